@@ -1,0 +1,21 @@
+#pragma once
+// Settings of the installation: the backend hosts, the crash-report DSN, the
+// Firebase options and the outside web services the screens link to.
+//
+// Each value is read, in this order, from the environment variable
+// VENDROVA_<KEY in upper case>, from the file "vendrova.ini" beside the
+// program (or the file VENDROVA_SETTINGS_FILE names), and from the built-in
+// default below. Values are read once and cached; tests call reload().
+
+#include <QString>
+#include <QStringList>
+
+class InstallationSettings {
+public:
+    static QString value(const QString& key);
+    // Every key with a built-in default, in a stable order (for the README
+    // and the tests).
+    static QStringList keys();
+    static QString builtInDefault(const QString& key);
+    static void reload();
+};

@@ -1,0 +1,33 @@
+#include "core/log.h"
+
+#include <QDebug>
+#include <QMap>
+
+namespace {
+QMap<int, std::function<void(const QString&)>>& sinks()
+{
+    static QMap<int, std::function<void(const QString&)>> s;
+    return s;
+}
+int nextSinkId = 1;
+} // namespace
+
+void debugLog(const QString& line)
+{
+    qDebug().noquote() << line;
+    const auto copy = sinks();
+    for (const auto& sink : copy)
+        sink(line);
+}
+
+int addLogSink(std::function<void(const QString&)> sink)
+{
+    const int id = nextSinkId++;
+    sinks().insert(id, std::move(sink));
+    return id;
+}
+
+void removeLogSink(int id)
+{
+    sinks().remove(id);
+}

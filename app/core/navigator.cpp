@@ -1,0 +1,181 @@
+#include "core/navigator.h"
+
+#include "core/log.h"
+#include "core/service_registry.h"
+
+#include <qcoro/qcorosignal.h>
+
+Navigator* Navigator::instance()
+{
+    static Navigator* navigator = new Navigator();
+    return navigator;
+}
+
+void Navigator::setRoutes(QHash<QString, RouteSpec> routes)
+{
+    m_routes = std::move(routes);
+}
+
+bool Navigator::hasRoute(const QString& name) const
+{
+    return m_routes.contains(name);
+}
+
+QString Navigator::currentRoute() const
+{
+    return m_stack.empty() ? QString() : m_stack.back().name;
+}
+
+QStringList Navigator::stackNames() const
+{
+    QStringList names;
+    for (const auto& e : m_stack)
+        names << e.name;
+    return names;
+}
+
+QVariantMap Navigator::currentArguments() const
+{
+    return m_stack.empty() ? QVariantMap() : m_stack.back().arguments;
+}
+
+void Navigator::addBackInterceptor(std::function<bool()> interceptor)
+{
+    m_backInterceptors.push_back(std::move(interceptor));
+}
+
+int Navigator::open(const QString& name, const QUrl& page, const QVariantMap& arguments, const QVariantMap& properties,
+                    Transition transition, Op op)
+{
+    const QString from = currentRoute();
+    std::vector<Entry> leaving;
+    if (op == Op::Replace && !m_stack.empty()) {
+        leaving.push_back(m_stack.back());
+        m_stack.pop_back();
+    } else if (op == Op::ReplaceAll) {
+        leaving = std::move(m_stack);
+        m_stack.clear();
+    }
+
+    Entry entry{m_nextId++, name, arguments, new RouteCompleter()};
+    m_stack.push_back(entry);
+
+    // The page registers its controllers while the shell builds it.
+    auto& registry = ServiceRegistry::instance();
+    registry.openScope(entry.id);
+    switch (op) {
+    case Op::Push:
+        emit pushRequested(entry.id, page, properties, transition);
+        break;
+    case Op::Replace:
+        emit replaceRequested(entry.id, page, properties, transition);
+        break;
+    case Op::ReplaceAll:
+        emit replaceAllRequested(entry.id, page, properties, transition);
+        break;
+    }
+    registry.closeCurrentScope();
+
+    // Routes that left the stack close their controllers, newest first.
+    for (auto it = leaving.rbegin(); it != leaving.rend(); ++it)
+        finish(*it, QVariant());
+
+    emit stackChanged();
+    emit routeChanged(from, name);
+    return entry.id;
+}
+
+void Navigator::finish(Entry entry, const QVariant& result)
+{
+    ServiceRegistry::instance().disposeScope(entry.id);
+    if (entry.completer) {
+        emit entry.completer->completed(result);
+        entry.completer->deleteLater();
+    }
+}
+
+QCoro::Task<QVariant> Navigator::push(const QString& name, const QVariantMap& arguments)
+{
+    auto it = m_routes.constFind(name);
+    if (it == m_routes.constEnd()) {
+        debugLog(QStringLiteral("Navigator: route %1 is not available").arg(name));
+        co_return QVariant();
+    }
+    const QVariantMap props = it->properties ? it->properties(arguments) : arguments;
+    open(name, it->page, arguments, props, it->transition, Op::Push);
+    QPointer<RouteCompleter> completer = m_stack.back().completer;
+    if (!completer)
+        co_return QVariant();
+    const QVariant result = co_await qCoro(completer.data(), &RouteCompleter::completed);
+    co_return result;
+}
+
+QCoro::Task<QVariant> Navigator::pushPage(const QUrl& page, const QVariantMap& properties, Transition transition)
+{
+    open(page.fileName(), page, properties, properties, transition, Op::Push);
+    QPointer<RouteCompleter> completer = m_stack.back().completer;
+    if (!completer)
+        co_return QVariant();
+    const QVariant result = co_await qCoro(completer.data(), &RouteCompleter::completed);
+    co_return result;
+}
+
+void Navigator::open(const QString& name, const QVariantMap& arguments)
+{
+    auto it = m_routes.constFind(name);
+    if (it == m_routes.constEnd()) {
+        debugLog(QStringLiteral("Navigator: route %1 is not available").arg(name));
+        return;
+    }
+    const QVariantMap props = it->properties ? it->properties(arguments) : arguments;
+    open(name, it->page, arguments, props, it->transition, Op::Push);
+}
+
+void Navigator::replace(const QString& name, const QVariantMap& arguments)
+{
+    auto it = m_routes.constFind(name);
+    if (it == m_routes.constEnd()) {
+        debugLog(QStringLiteral("Navigator: route %1 is not available").arg(name));
+        return;
+    }
+    const QVariantMap props = it->properties ? it->properties(arguments) : arguments;
+    open(name, it->page, arguments, props, it->transition, Op::Replace);
+}
+
+void Navigator::replaceAll(const QString& name, const QVariantMap& arguments)
+{
+    auto it = m_routes.constFind(name);
+    if (it == m_routes.constEnd()) {
+        debugLog(QStringLiteral("Navigator: route %1 is not available").arg(name));
+        return;
+    }
+    const QVariantMap props = it->properties ? it->properties(arguments) : arguments;
+    open(name, it->page, arguments, props, it->transition, Op::ReplaceAll);
+}
+
+void Navigator::back(const QVariant& result)
+{
+    for (const auto& interceptor : m_backInterceptors) {
+        if (interceptor && interceptor())
+            return;
+    }
+    if (m_stack.empty())
+        return;
+    const QString from = currentRoute();
+    Entry top = m_stack.back();
+    m_stack.pop_back();
+    emit popRequested(top.id);
+    finish(top, result);
+    emit stackChanged();
+    emit routeChanged(from, currentRoute());
+}
+
+void Navigator::resetForTests()
+{
+    auto leaving = std::move(m_stack);
+    m_stack.clear();
+    for (auto it = leaving.rbegin(); it != leaving.rend(); ++it)
+        finish(*it, QVariant());
+    m_backInterceptors.clear();
+    emit stackChanged();
+}

@@ -1,0 +1,123 @@
+#include "core/service_registry.h"
+
+#include <algorithm>
+
+ServiceRegistry& ServiceRegistry::instance()
+{
+    static ServiceRegistry registry;
+    return registry;
+}
+
+QObject* ServiceRegistry::findRaw(const std::pair<std::type_index, QString>& k) const
+{
+    for (const auto& e : m_entries) {
+        if (e.type == k.first && e.tag == k.second)
+            return e.object;
+    }
+    return nullptr;
+}
+
+QObject* ServiceRegistry::putRaw(const std::pair<std::type_index, QString>& k, QObject* object, Lifecycle* lifecycle,
+                                 bool permanent)
+{
+    if (!object)
+        return nullptr;
+    if (QObject* existing = findRaw(k)) {
+        if (existing != object)
+            delete object;
+        return existing;
+    }
+    m_entries.push_back(Entry{k.first, k.second, object, lifecycle, permanent, permanent ? 0 : currentScope()});
+    if (lifecycle)
+        lifecycle->onInit();
+    return object;
+}
+
+bool ServiceRegistry::removeRaw(const std::pair<std::type_index, QString>& k, bool force)
+{
+    auto it = std::find_if(m_entries.begin(), m_entries.end(),
+                           [&](const Entry& e) { return e.type == k.first && e.tag == k.second; });
+    if (it == m_entries.end() || (it->permanent && !force))
+        return false;
+    Entry entry = *it;
+    m_entries.erase(it);
+    destroy(entry);
+    return true;
+}
+
+void ServiceRegistry::destroy(Entry entry)
+{
+    if (entry.lifecycle)
+        entry.lifecycle->onClose();
+    // Deleted from the event loop: the page that showed it may still be
+    // finishing its exit transition or a pending signal.
+    entry.object->deleteLater();
+}
+
+void ServiceRegistry::registerFactory(const QString& name, Factory factory,
+                                      const std::function<QObject*(const QString&)>& finder,
+                                      const std::function<QObject*(QObject*, const QString&)>& putter)
+{
+    m_factories.insert(name, NamedFactory{std::move(factory), finder, putter});
+}
+
+QObject* ServiceRegistry::findByName(const QString& name, const QString& tag) const
+{
+    auto it = m_factories.constFind(name);
+    return it == m_factories.constEnd() ? nullptr : it->find(tag);
+}
+
+QObject* ServiceRegistry::putByName(const QString& name, const QString& tag)
+{
+    auto it = m_factories.constFind(name);
+    if (it == m_factories.constEnd())
+        return nullptr;
+    if (QObject* existing = it->find(tag))
+        return existing;
+    return it->put(it->create(), tag);
+}
+
+void ServiceRegistry::openScope(int scopeId)
+{
+    m_scopeStack.push_back(scopeId);
+}
+
+void ServiceRegistry::closeCurrentScope()
+{
+    if (!m_scopeStack.empty())
+        m_scopeStack.pop_back();
+}
+
+int ServiceRegistry::currentScope() const
+{
+    return m_scopeStack.empty() ? 0 : m_scopeStack.back();
+}
+
+void ServiceRegistry::disposeScope(int scopeId)
+{
+    if (scopeId == 0)
+        return;
+    std::vector<Entry> doomed;
+    for (auto it = m_entries.begin(); it != m_entries.end();) {
+        if (!it->permanent && it->scope == scopeId) {
+            doomed.push_back(*it);
+            it = m_entries.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (auto& e : doomed)
+        destroy(e);
+}
+
+void ServiceRegistry::reset()
+{
+    auto doomed = std::move(m_entries);
+    m_entries.clear();
+    m_scopeStack.clear();
+    for (auto& e : doomed) {
+        if (e.lifecycle)
+            e.lifecycle->onClose();
+        delete e.object;
+    }
+}

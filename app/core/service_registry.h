@@ -1,0 +1,133 @@
+#pragma once
+// The service registry: one instance of a class (optionally per tag), found
+// by class. Permanent instances live for the process; the others belong to
+// the route during whose build they were first registered and are closed and
+// deleted when that route leaves the navigation stack.
+
+#include <QHash>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <functional>
+#include <typeindex>
+#include <vector>
+
+#include "core/lifecycle.h"
+
+class ServiceRegistry {
+public:
+    static ServiceRegistry& instance();
+
+    // Registers `object`, taking ownership, and runs its onInit. When the
+    // class (and tag) is registered already, the existing instance stays,
+    // the new one is deleted and the existing one is returned.
+    template<typename T>
+    T* put(T* object, bool permanent = false, const QString& tag = {})
+    {
+        return static_cast<T*>(putRaw(key<T>(tag), object, asLifecycle(object), permanent));
+    }
+
+    // The registered instance, or nullptr.
+    template<typename T>
+    T* find(const QString& tag = {}) const
+    {
+        return static_cast<T*>(findRaw(key<T>(tag)));
+    }
+
+    template<typename T>
+    bool isRegistered(const QString& tag = {}) const
+    {
+        return findRaw(key<T>(tag)) != nullptr;
+    }
+
+    // The registered instance, or a new one from `create` registered now.
+    template<typename T>
+    T* findOrPut(const std::function<T*()>& create, bool permanent = false, const QString& tag = {})
+    {
+        if (T* existing = find<T>(tag))
+            return existing;
+        return put<T>(create(), permanent, tag);
+    }
+
+    // Removes and deletes a non-permanent instance (runs onClose). A
+    // permanent one is removed only with `force`. True when removed.
+    template<typename T>
+    bool remove(const QString& tag = {}, bool force = false)
+    {
+        return removeRaw(key<T>(tag), force);
+    }
+
+    // Name-keyed access for QML: the class name given to registerFactory.
+    using Factory = std::function<QObject*()>;
+    void registerFactory(const QString& name, Factory factory, const std::function<QObject*(const QString& tag)>& finder,
+                         const std::function<QObject*(QObject*, const QString& tag)>& putter);
+    QObject* findByName(const QString& name, const QString& tag = {}) const;
+    QObject* putByName(const QString& name, const QString& tag = {});
+
+    // Route scopes. Registrations made while a scope is open belong to it.
+    void openScope(int scopeId);
+    void closeCurrentScope();
+    int currentScope() const;
+    // Closes and deletes every non-permanent instance of the scope.
+    void disposeScope(int scopeId);
+
+    // Tests: drops everything, permanent services included.
+    void reset();
+
+    int count() const { return int(m_entries.size()); }
+
+    template<typename T>
+    struct Key {};
+
+private:
+    struct Entry {
+        std::type_index type;
+        QString tag;
+        QObject* object;
+        Lifecycle* lifecycle;
+        bool permanent;
+        int scope;
+    };
+    struct NamedFactory {
+        Factory create;
+        std::function<QObject*(const QString&)> find;
+        std::function<QObject*(QObject*, const QString&)> put;
+    };
+
+    template<typename T>
+    static std::pair<std::type_index, QString> key(const QString& tag)
+    {
+        return {std::type_index(typeid(T)), tag};
+    }
+    template<typename T>
+    static Lifecycle* asLifecycle(T* object)
+    {
+        if constexpr (std::is_base_of_v<Lifecycle, T>)
+            return static_cast<Lifecycle*>(object);
+        else
+            return dynamic_cast<Lifecycle*>(object);
+    }
+
+    QObject* putRaw(const std::pair<std::type_index, QString>& k, QObject* object, Lifecycle* lifecycle, bool permanent);
+    QObject* findRaw(const std::pair<std::type_index, QString>& k) const;
+    bool removeRaw(const std::pair<std::type_index, QString>& k, bool force);
+    void destroy(Entry entry);
+
+    std::vector<Entry> m_entries;
+    std::vector<int> m_scopeStack;
+    QHash<QString, NamedFactory> m_factories;
+};
+
+// Registers a QObject class for name-keyed look-up from QML
+// (Services.put("SplashController")).
+template<typename T>
+void registerControllerFactory(const QString& name)
+{
+    auto& registry = ServiceRegistry::instance();
+    registry.registerFactory(
+        name, [] { return static_cast<QObject*>(new T()); },
+        [](const QString& tag) { return static_cast<QObject*>(ServiceRegistry::instance().find<T>(tag)); },
+        [](QObject* o, const QString& tag) {
+            return static_cast<QObject*>(ServiceRegistry::instance().put<T>(static_cast<T*>(o), false, tag));
+        });
+}

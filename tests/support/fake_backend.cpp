@@ -1,0 +1,147 @@
+#include "fake_backend.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QThread>
+#include <QUrl>
+#include <QUrlQuery>
+
+#include <httplib.h>
+#include <thread>
+
+struct FakeBackend::Impl {
+    httplib::Server server;
+    std::thread thread;
+    int port = 0;
+    mutable std::mutex mutex;
+    QMap<QString, FakeHandler> handlers;   // "METHOD path"
+    FakeHandler fallback;
+    QList<RecordedRequest> log;
+
+    void handle(const httplib::Request& req, httplib::Response& res)
+    {
+        RecordedRequest r;
+        r.method = QString::fromStdString(req.method);
+        r.path = QString::fromStdString(req.path);
+        r.target = QString::fromStdString(req.target);
+        for (const auto& [k, v] : req.params)
+            r.query.insert(QString::fromStdString(k), QString::fromStdString(v));
+        for (const auto& [k, v] : req.headers)
+            r.headers.insert(QString::fromStdString(k).toLower(), QString::fromStdString(v));
+        r.body = QByteArray::fromStdString(req.body);
+        for (const auto& [name, file] : req.files) {
+            r.parts.append(RecordedPart{QString::fromStdString(file.name), QString::fromStdString(file.filename),
+                                        QString::fromStdString(file.content_type),
+                                        QByteArray::fromStdString(file.content)});
+        }
+        FakeHandler handler;
+        {
+            std::lock_guard lock(mutex);
+            log.append(r);
+            handler = handlers.value(r.method + QLatin1Char(' ') + r.path);
+            if (!handler)
+                handler = fallback;
+        }
+        FakeResponse out = handler ? handler(r) : FakeResponse{404, "{}"};
+        if (out.delay.count() > 0)
+            std::this_thread::sleep_for(out.delay);
+        res.status = out.status;
+        res.set_content(out.body.toStdString(), out.contentType.toStdString());
+    }
+};
+
+FakeBackend::FakeBackend()
+    : d(std::make_unique<Impl>())
+{
+    auto handler = [this](const httplib::Request& req, httplib::Response& res) { d->handle(req, res); };
+    d->server.Get(".*", handler);
+    d->server.Post(".*", handler);
+    d->server.Put(".*", handler);
+    d->server.Patch(".*", handler);
+    d->server.Delete(".*", handler);
+    d->server.Options(".*", handler);
+    d->port = d->server.bind_to_any_port("127.0.0.1");
+    d->thread = std::thread([this] { d->server.listen_after_bind(); });
+    while (!d->server.is_running())
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+FakeBackend::~FakeBackend()
+{
+    stop();
+}
+
+void FakeBackend::stop()
+{
+    if (d->thread.joinable()) {
+        d->server.stop();
+        d->thread.join();
+    }
+}
+
+int FakeBackend::port() const { return d->port; }
+QString FakeBackend::origin() const { return QStringLiteral("http://127.0.0.1:%1").arg(d->port); }
+QString FakeBackend::apiUrl() const { return origin() + QStringLiteral("/api"); }
+
+void FakeBackend::on(const QString& method, const QString& path, FakeHandler handler)
+{
+    std::lock_guard lock(d->mutex);
+    d->handlers.insert(method.toUpper() + QLatin1Char(' ') + path, std::move(handler));
+}
+
+void FakeBackend::on(const QString& method, const QString& path, int status, const QByteArray& body)
+{
+    on(method, path, [status, body](const RecordedRequest&) { return FakeResponse{status, body}; });
+}
+
+void FakeBackend::onAnything(FakeHandler handler)
+{
+    std::lock_guard lock(d->mutex);
+    d->fallback = std::move(handler);
+}
+
+void FakeBackend::clearHandlers()
+{
+    std::lock_guard lock(d->mutex);
+    d->handlers.clear();
+    d->fallback = nullptr;
+}
+
+QList<RecordedRequest> FakeBackend::requests() const
+{
+    std::lock_guard lock(d->mutex);
+    return d->log;
+}
+
+QList<RecordedRequest> FakeBackend::requestsTo(const QString& method, const QString& path) const
+{
+    QList<RecordedRequest> out;
+    for (const auto& r : requests()) {
+        if (r.method == method.toUpper() && r.path == path)
+            out.append(r);
+    }
+    return out;
+}
+
+int FakeBackend::count(const QString& method, const QString& path) const
+{
+    return int(requestsTo(method, path).size());
+}
+
+void FakeBackend::clearLog()
+{
+    std::lock_guard lock(d->mutex);
+    d->log.clear();
+}
+
+bool FakeBackend::waitForRequests(int n, int timeoutMs) const
+{
+    QDeadlineTimer deadline(timeoutMs);
+    while (!deadline.hasExpired()) {
+        if (requests().size() >= n)
+            return true;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(1);
+    }
+    return requests().size() >= n;
+}

@@ -1,0 +1,84 @@
+#pragma once
+// A real HTTP server on 127.0.0.1 with a free port, for tests. Each test
+// installs handlers for the requests it expects; every request is logged
+// (method, raw target, headers, body, multipart parts) for assertions.
+//
+// Handlers run on the server's own thread: they must not touch Qt objects
+// of the test thread. Keep them to building a FakeResponse.
+
+#include <QByteArray>
+#include <QList>
+#include <QMap>
+#include <QString>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <mutex>
+
+struct RecordedPart {
+    QString name;
+    QString fileName;
+    QString contentType;
+    QByteArray content;
+};
+
+struct RecordedRequest {
+    QString method;
+    QString path;      // decoded path without the query
+    QString target;    // the raw request target as sent (path and query)
+    QMap<QString, QString> query;
+    QMultiMap<QString, QString> headers;   // names in lower case
+    QByteArray body;
+    QList<RecordedPart> parts;
+
+    QString header(const QString& name) const { return headers.value(name.toLower()); }
+    bool hasHeader(const QString& name) const { return headers.contains(name.toLower()); }
+};
+
+struct FakeResponse {
+    int status = 200;
+    QByteArray body;
+    QString contentType = QStringLiteral("application/json");
+    std::chrono::milliseconds delay{0};
+
+    static FakeResponse json(int status, const QByteArray& body) { return FakeResponse{status, body}; }
+    static FakeResponse json(const QByteArray& body) { return FakeResponse{200, body}; }
+};
+
+using FakeHandler = std::function<FakeResponse(const RecordedRequest&)>;
+
+class FakeBackend {
+public:
+    FakeBackend();
+    ~FakeBackend();
+    FakeBackend(const FakeBackend&) = delete;
+    FakeBackend& operator=(const FakeBackend&) = delete;
+
+    int port() const;
+    // "http://127.0.0.1:<port>"
+    QString origin() const;
+    // origin() + "/api": what tests give the app as its API URL.
+    QString apiUrl() const;
+
+    // Answers `method` on `path` (exact, without the query). A later handler
+    // for the same pair replaces the earlier one.
+    void on(const QString& method, const QString& path, FakeHandler handler);
+    void on(const QString& method, const QString& path, int status, const QByteArray& body);
+    // Answers everything no other handler takes (default: 404 "{}").
+    void onAnything(FakeHandler handler);
+    void clearHandlers();
+
+    QList<RecordedRequest> requests() const;
+    QList<RecordedRequest> requestsTo(const QString& method, const QString& path) const;
+    int count(const QString& method, const QString& path) const;
+    void clearLog();
+    // Blocks (pumping the Qt event loop) until `n` requests were logged or
+    // the time-out passes; true when they were.
+    bool waitForRequests(int n, int timeoutMs = 5000) const;
+
+    void stop();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};

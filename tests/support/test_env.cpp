@@ -1,0 +1,44 @@
+#include "test_env.h"
+
+#include <QDir>
+#include <QLocale>
+#include <ctime>
+#include <memory>
+
+namespace {
+std::unique_ptr<QTemporaryDir>& homeDir()
+{
+    static std::unique_ptr<QTemporaryDir> dir;
+    return dir;
+}
+} // namespace
+
+void TestEnvironment::prepare(const QByteArray& timeZone)
+{
+    homeDir() = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/vendrova-test-XXXXXX"));
+    const QByteArray home = homeDir()->path().toUtf8();
+    qputenv("HOME", home);
+    qputenv("XDG_CONFIG_HOME", home + "/.config");
+    qputenv("XDG_DATA_HOME", home + "/.local/share");
+    qputenv("XDG_CACHE_HOME", home + "/.cache");
+    qunsetenv("XDG_DOCUMENTS_DIR");
+    QDir(QString::fromUtf8(home)).mkpath(QStringLiteral("Documents"));
+    qputenv("TZ", timeZone);
+    tzset();
+    qputenv("LANG", "en_US.UTF-8");
+    qputenv("LC_ALL", "en_US.UTF-8");
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    qputenv("QT_QUICK_CONTROLS_STYLE", "Material");
+}
+
+QString TestEnvironment::home()
+{
+    return homeDir() ? homeDir()->path() : QDir::homePath();
+}
+
+QString TestEnvironment::documentsDir()
+{
+    return home() + QStringLiteral("/Documents");
+}

@@ -1,0 +1,39 @@
+#pragma once
+// The environment every test runs in: a temporary HOME (so the documents,
+// config and data folders are the test's own), a pinned time zone and
+// locale, and the offscreen platform unless a test asks for a display.
+
+#include <QByteArray>
+#include <QTemporaryDir>
+#include <QString>
+
+class TestEnvironment {
+public:
+    // Call before the application object exists.
+    static void prepare(const QByteArray& timeZone = "UTC");
+    // The temporary HOME of this test process.
+    static QString home();
+    static QString documentsDir();
+};
+
+// A QtTest main with the pinned environment and a QGuiApplication.
+#define VENDROVA_TEST_MAIN(TestObject)                                   \
+    int main(int argc, char** argv)                                      \
+    {                                                                    \
+        TestEnvironment::prepare();                                      \
+        QGuiApplication app(argc, argv);                                 \
+        TestObject tc;                                                   \
+        QTEST_SET_MAIN_SOURCE_PATH                                       \
+        return QTest::qExec(&tc, argc, argv);                            \
+    }
+
+// The same with a non-UTC zone, for tests of time handling.
+#define VENDROVA_TEST_MAIN_TZ(TestObject, zone)                          \
+    int main(int argc, char** argv)                                      \
+    {                                                                    \
+        TestEnvironment::prepare(zone);                                  \
+        QGuiApplication app(argc, argv);                                 \
+        TestObject tc;                                                   \
+        QTEST_SET_MAIN_SOURCE_PATH                                       \
+        return QTest::qExec(&tc, argc, argv);                            \
+    }
