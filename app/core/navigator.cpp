@@ -5,6 +5,8 @@
 
 #include <qcoro/qcorosignal.h>
 
+using namespace Qt::StringLiterals;
+
 Navigator* Navigator::instance()
 {
     static Navigator* navigator = new Navigator();
@@ -98,7 +100,7 @@ QCoro::Task<QVariant> Navigator::push(const QString& name, const QVariantMap& ar
 {
     auto it = m_routes.constFind(name);
     if (it == m_routes.constEnd()) {
-        debugLog(QStringLiteral("Navigator: route %1 is not available").arg(name));
+        debugLog(u"Navigator: route %1 is not available"_s.arg(name));
         co_return QVariant();
     }
     const QVariantMap props = it->properties ? it->properties(arguments) : arguments;
@@ -124,7 +126,7 @@ void Navigator::open(const QString& name, const QVariantMap& arguments)
 {
     auto it = m_routes.constFind(name);
     if (it == m_routes.constEnd()) {
-        debugLog(QStringLiteral("Navigator: route %1 is not available").arg(name));
+        debugLog(u"Navigator: route %1 is not available"_s.arg(name));
         return;
     }
     const QVariantMap props = it->properties ? it->properties(arguments) : arguments;
@@ -135,7 +137,7 @@ void Navigator::replace(const QString& name, const QVariantMap& arguments)
 {
     auto it = m_routes.constFind(name);
     if (it == m_routes.constEnd()) {
-        debugLog(QStringLiteral("Navigator: route %1 is not available").arg(name));
+        debugLog(u"Navigator: route %1 is not available"_s.arg(name));
         return;
     }
     const QVariantMap props = it->properties ? it->properties(arguments) : arguments;
@@ -146,7 +148,7 @@ void Navigator::replaceAll(const QString& name, const QVariantMap& arguments)
 {
     auto it = m_routes.constFind(name);
     if (it == m_routes.constEnd()) {
-        debugLog(QStringLiteral("Navigator: route %1 is not available").arg(name));
+        debugLog(u"Navigator: route %1 is not available"_s.arg(name));
         return;
     }
     const QVariantMap props = it->properties ? it->properties(arguments) : arguments;

@@ -1,0 +1,33 @@
+#pragma once
+// The application's end of the plugins' message channels. Start-up sets the
+// engine's messenger; tests set their own and register fake handlers on the
+// same channel names.
+//
+// Channel protocol (the plugins implement the other end):
+//   "window_manager": ensureInitialized; waitUntilReadyToShow(options map:
+//       width, height, minWidth, minHeight, center, backgroundColor (ARGB int),
+//       skipTaskbar, titleBarStyle, title) -> replies once the window is ready
+//       and the options are applied; setSize/setMinimumSize/setMaximumSize
+//       {width, height}; center; setResizable/setMaximizable {value};
+//       isResizable, isMaximizable, isVisible -> bool; getSize -> {width, height};
+//       getPosition -> {x, y}; setTitle {title}; setBackgroundColor {color};
+//       show; focus.
+//   "screen_retriever": getPrimaryDisplay -> display map; getAllDisplays ->
+//       list of display maps. A display map: id, name, size {width, height},
+//       visiblePosition {x, y}, visibleSize {width, height}, scaleFactor.
+//   "url_launcher": canLaunch {url} -> bool; launch {url} -> bool. Only
+//       http, https and mailto are ever launched.
+//   "connectivity": check -> list of "wifi", "ethernet", "mobile", "vpn",
+//       "other" or "none". Changes come the other way: the plugin calls
+//       "changed" with that list on "connectivity/status".
+//   "firebase_core": initializeCore {name, options map} -> {name, options};
+//       error "invalid-options" when a required option is missing.
+
+#include "engine/method_channel.h"
+
+class PlatformChannels {
+public:
+    static void setMessenger(engine::BinaryMessenger* messenger);
+    static engine::BinaryMessenger* messenger();
+    static engine::MethodChannel channel(const QString& name);
+};

@@ -1,0 +1,17 @@
+#pragma once
+// Opening links with the system's default handler, through the url_launcher
+// plugin. Only http, https and mailto links are ever opened: links can come
+// from backend answers, and no other scheme is needed.
+
+#include <QString>
+#include <QUrl>
+#include <qcoro/qcorotask.h>
+
+class UrlLauncher {
+public:
+    static bool isAllowedScheme(const QUrl& url);
+    // False for a disallowed scheme without asking the plugin.
+    static QCoro::Task<bool> canLaunch(const QString& url);
+    // Throws engine::MethodError when the plugin fails.
+    static QCoro::Task<bool> launch(const QString& url);
+};
