@@ -1,0 +1,308 @@
+#include "storage/session_manager.h"
+
+#include "core/async.h"
+#include "core/clock.h"
+#include "core/log.h"
+#include "storage/token_store.h"
+
+#include <QByteArray>
+#include <QJsonDocument>
+#include <QJsonValue>
+#include <QSettings>
+#include <QStandardPaths>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString kAuthEntry = u"auth"_s;
+const QString kRefreshEntry = u"refreshToken"_s;
+
+struct State {
+    bool loaded = false;
+    QString auth;
+    QString refresh;
+    std::unique_ptr<QSettings> prefs;
+    std::shared_ptr<TokenStore> store;
+    SessionNotifier* notifier = nullptr;
+};
+
+State& state()
+{
+    static State s;
+    return s;
+}
+
+// Claims copied by setAuth, in this order.
+const std::pair<const char*, const char*> kClaims[] = {
+    {"sub", "userId"},
+    {"business_name", "businessName"},
+    {"role", "userRole"},
+    {"user_name", "userName"},
+    {"user_email", "userEmail"},
+    {"first_name", "userFirstName"},
+    {"last_name", "userLastName"},
+    {"phone", "userPhone"},
+    {"phone_country_code", "userPhoneCountryCode"},
+    {"business_id", "businessId"},
+};
+
+// Keys clearSession removes; the others outlive the session.
+const char* const kSessionKeys[] = {
+    "businessName", "userRole", "userName", "userEmail", "userFirstName", "userLastName",
+    "userPhone", "userPhoneCountryCode", "businessId", "userCurrency", "userAvatarUrl", "isEmailVerified",
+};
+
+void persistToken(const QString& entry, const QString& value)
+{
+    auto store = state().store;
+    if (!store)
+        return;
+    startDetached(
+        [](std::shared_ptr<TokenStore> s, QString e, QString v) -> QCoro::Task<void> {
+            if (v.isEmpty())
+                co_await s->remove(e);
+            else
+                co_await s->write(e, v);
+        }(store, entry, value),
+        u"SessionManager"_s);
+}
+
+void notifyChanged()
+{
+    emit SessionManager::notifier()->changed();
+}
+
+} // namespace
+
+bool SessionNotifier::signedIn() const
+{
+    return SessionManager::isLoggedIn();
+}
+
+SessionNotifier* SessionManager::notifier()
+{
+    if (!state().notifier)
+        state().notifier = new SessionNotifier();
+    return state().notifier;
+}
+
+void SessionManager::setTokenStore(std::shared_ptr<TokenStore> store)
+{
+    state().store = std::move(store);
+}
+
+std::shared_ptr<TokenStore> SessionManager::tokenStore()
+{
+    return state().store;
+}
+
+QSettings* SessionManager::preferences()
+{
+    State& s = state();
+    if (!s.prefs) {
+        // One INI file in the user's config folder.
+        const QString dir = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+        s.prefs = std::make_unique<QSettings>(dir + u"/Vendrova/preferences.ini"_s, QSettings::IniFormat);
+    }
+    return s.prefs.get();
+}
+
+QCoro::Task<void> SessionManager::initSharedPrefrence()
+{
+    State& s = state();
+    preferences();
+    if (!s.store)
+        s.store = std::make_shared<KeychainTokenStore>();
+    QString auth;
+    QString refresh;
+    try {
+        auth = (co_await s.store->read(kAuthEntry)).value_or(QString());
+        refresh = (co_await s.store->read(kRefreshEntry)).value_or(QString());
+    } catch (const std::exception& e) {
+        // Without the credential store nobody is signed in; the program
+        // still starts.
+        debugLog(u"SessionManager error: "_s + QString::fromUtf8(e.what()));
+        auth.clear();
+        refresh.clear();
+    }
+    s.auth = auth;
+    s.refresh = refresh;
+    s.loaded = true;
+    notifyChanged();
+}
+
+bool SessionManager::isLoaded()
+{
+    return state().loaded;
+}
+
+QString SessionManager::getAuth() { return state().auth; }
+QString SessionManager::getRefreshToken() { return state().refresh; }
+
+void SessionManager::setAuth(const QString& token)
+{
+    State& s = state();
+    s.auth = token;
+    persistToken(kAuthEntry, token);
+    if (const auto payload = decodeJwtPayload(token)) {
+        for (const auto& [claim, key] : kClaims) {
+            const QJsonValue v = payload->value(QLatin1String(claim));
+            if (v.isUndefined() || v.isNull())
+                continue;
+            // A claim that is not a text ends the copying here.
+            if (!v.isString())
+                break;
+            preferences()->setValue(QLatin1String(key), v.toString());
+        }
+    }
+    notifyChanged();
+}
+
+void SessionManager::setRefreshToken(const QString& token)
+{
+    state().refresh = token;
+    persistToken(kRefreshEntry, token);
+    notifyChanged();
+}
+
+std::optional<QJsonObject> SessionManager::decodeJwtPayload(const QString& token)
+{
+    const QStringList parts = token.split(u'.');
+    if (parts.size() < 2)
+        return std::nullopt;
+    const auto decoded = QByteArray::fromBase64Encoding(parts.at(1).toLatin1(),
+                                                        QByteArray::Base64UrlEncoding | QByteArray::AbortOnBase64DecodingErrors);
+    if (!decoded)
+        return std::nullopt;
+    QJsonParseError error{};
+    const QJsonDocument doc = QJsonDocument::fromJson(*decoded, &error);
+    if (error.error != QJsonParseError::NoError || !doc.isObject())
+        return std::nullopt;
+    return doc.object();
+}
+
+bool SessionManager::isTokenExpired(const QString& token)
+{
+    if (token.isEmpty())
+        return true;
+    const auto payload = decodeJwtPayload(token);
+    if (!payload)
+        return true;
+    const QJsonValue exp = payload->value(u"exp"_s);
+    if (!exp.isDouble())
+        return true;
+    const qint64 expiry = qint64(exp.toDouble());
+    return Clock::currentSecsSinceEpoch() > expiry;
+}
+
+bool SessionManager::isAccessTokenExpired() { return isTokenExpired(state().auth); }
+bool SessionManager::isRefreshTokenExpired() { return isTokenExpired(state().refresh); }
+
+bool SessionManager::isLoggedIn()
+{
+    return !state().refresh.isEmpty() && !isRefreshTokenExpired();
+}
+
+QString SessionManager::text(const char* key)
+{
+    if (!state().loaded)
+        return {};
+    return preferences()->value(QLatin1String(key)).toString();
+}
+
+void SessionManager::setText(const char* key, const QString& value)
+{
+    if (!state().loaded)
+        return;
+    preferences()->setValue(QLatin1String(key), value);
+    notifyChanged();
+}
+
+QString SessionManager::getUserId() { return text("userId"); }
+QString SessionManager::getBusinessName() { return text("businessName"); }
+QString SessionManager::getUserRole() { return text("userRole"); }
+QString SessionManager::getUserName() { return text("userName"); }
+QString SessionManager::getUserEmail() { return text("userEmail"); }
+QString SessionManager::getUserFirstName() { return text("userFirstName"); }
+QString SessionManager::getUserLastName() { return text("userLastName"); }
+QString SessionManager::getUserPhone() { return text("userPhone"); }
+QString SessionManager::getUserPhoneCountryCode() { return text("userPhoneCountryCode"); }
+QString SessionManager::getBusinessId() { return text("businessId"); }
+QString SessionManager::getUserCurrency() { return text("userCurrency"); }
+QString SessionManager::getUserAvatarUrl() { return text("userAvatarUrl"); }
+
+void SessionManager::setUserName(const QString& v) { setText("userName", v); }
+void SessionManager::setUserEmail(const QString& v) { setText("userEmail", v); }
+void SessionManager::setUserFirstName(const QString& v) { setText("userFirstName", v); }
+void SessionManager::setUserLastName(const QString& v) { setText("userLastName", v); }
+void SessionManager::setUserPhone(const QString& v) { setText("userPhone", v); }
+void SessionManager::setUserPhoneCountryCode(const QString& v) { setText("userPhoneCountryCode", v); }
+void SessionManager::setUserCurrency(const QString& v) { setText("userCurrency", v); }
+void SessionManager::setUserAvatarUrl(const QString& v) { setText("userAvatarUrl", v); }
+
+bool SessionManager::getIsEmailVerified()
+{
+    return state().loaded && preferences()->value(u"isEmailVerified"_s, false).toBool();
+}
+
+void SessionManager::setIsEmailVerified(bool value)
+{
+    if (!state().loaded)
+        return;
+    preferences()->setValue(u"isEmailVerified"_s, value);
+    notifyChanged();
+}
+
+bool SessionManager::isOnboardingCompleted()
+{
+    return state().loaded && preferences()->value(u"onboardingCompleted"_s, false).toBool();
+}
+
+void SessionManager::setOnboardingCompleted()
+{
+    if (!state().loaded)
+        return;
+    preferences()->setValue(u"onboardingCompleted"_s, true);
+}
+
+std::optional<QString> SessionManager::getSavedThemeMode()
+{
+    if (!state().loaded || !preferences()->contains(u"themeMode"_s))
+        return std::nullopt;
+    return preferences()->value(u"themeMode"_s).toString();
+}
+
+QCoro::Task<void> SessionManager::saveThemeMode(const QString& mode)
+{
+    preferences()->setValue(u"themeMode"_s, mode);
+    preferences()->sync();
+    co_return;
+}
+
+void SessionManager::clearSession()
+{
+    State& s = state();
+    s.auth.clear();
+    s.refresh.clear();
+    persistToken(kAuthEntry, QString());
+    persistToken(kRefreshEntry, QString());
+    for (const char* key : kSessionKeys)
+        preferences()->remove(QLatin1String(key));
+    notifyChanged();
+    emit notifier()->cleared();
+}
+
+void SessionManager::resetForTests()
+{
+    State& s = state();
+    s.loaded = false;
+    s.auth.clear();
+    s.refresh.clear();
+    if (s.prefs) {
+        s.prefs->clear();
+        s.prefs->sync();
+    }
+    s.prefs.reset();
+    s.store.reset();
+}

@@ -1,0 +1,97 @@
+#pragma once
+// The signed-in user's session and the choices that outlive it. The two
+// tokens live in the credential store; everything else in the preferences
+// store. Loaded once at start-up; every getter then answers at once.
+
+#include <QJsonObject>
+#include <QObject>
+#include <QString>
+#include <memory>
+#include <optional>
+#include <qcoro/qcorotask.h>
+
+class QSettings;
+class TokenStore;
+
+// Observable face of the session for QML and controllers.
+class SessionNotifier : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(bool signedIn READ signedIn NOTIFY changed)
+public:
+    bool signedIn() const;
+signals:
+    // Sign-in, sign-out, a token refresh or a profile value changed.
+    void changed();
+    // The session was cleared (sign-out, an expired session, account deletion).
+    void cleared();
+};
+
+class SessionManager {
+public:
+    SessionManager() = delete;
+
+    // Opens the preferences store and reads the two tokens. A failing
+    // credential store leaves the user signed out; start-up goes on.
+    static QCoro::Task<void> initSharedPrefrence();
+    static bool isLoaded();
+
+    static QString getAuth();
+    static QString getRefreshToken();
+    static void setAuth(const QString& token);
+    static void setRefreshToken(const QString& token);
+    static bool isAccessTokenExpired();
+    static bool isRefreshTokenExpired();
+    static bool isLoggedIn();
+
+    static QString getUserId();
+    static QString getBusinessName();
+    static QString getUserRole();
+    static QString getUserName();
+    static QString getUserEmail();
+    static QString getUserFirstName();
+    static QString getUserLastName();
+    static QString getUserPhone();
+    static QString getUserPhoneCountryCode();
+    static QString getBusinessId();
+    static QString getUserCurrency();
+    static QString getUserAvatarUrl();
+
+    static void setUserName(const QString& value);
+    static void setUserEmail(const QString& value);
+    static void setUserFirstName(const QString& value);
+    static void setUserLastName(const QString& value);
+    static void setUserPhone(const QString& value);
+    static void setUserPhoneCountryCode(const QString& value);
+    static void setUserCurrency(const QString& value);
+    static void setUserAvatarUrl(const QString& value);
+
+    static bool getIsEmailVerified();
+    static void setIsEmailVerified(bool value);
+
+    static bool isOnboardingCompleted();
+    static void setOnboardingCompleted();
+    static std::optional<QString> getSavedThemeMode();
+    static QCoro::Task<void> saveThemeMode(const QString& mode);
+
+    static void clearSession();
+
+    // The payload of a JSON Web Token, without checking its signature;
+    // nullopt when it does not decode to an object.
+    static std::optional<QJsonObject> decodeJwtPayload(const QString& token);
+    // Expired when empty, undecodable, without a numeric "exp", or now > exp.
+    static bool isTokenExpired(const QString& token);
+
+    // The preferences store shared by every Part that keeps choices there.
+    static QSettings* preferences();
+    static SessionNotifier* notifier();
+
+    // Tests: the token store to use (before initSharedPrefrence), and a way
+    // back to the not-loaded state.
+    static void setTokenStore(std::shared_ptr<TokenStore> store);
+    static std::shared_ptr<TokenStore> tokenStore();
+    static void resetForTests();
+
+private:
+    static QString text(const char* key);
+    static void setText(const char* key, const QString& value);
+};

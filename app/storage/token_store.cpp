@@ -1,0 +1,122 @@
+#include "storage/token_store.h"
+
+#include <qt6keychain/keychain.h>
+#include <qcoro/qcorosignal.h>
+#include <stdexcept>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+// The head entry of a value kept in parts: this prefix and the part count.
+const QString kPartsMarker = u"\u0001parts:"_s;
+}
+
+QCoro::Task<std::optional<QString>> MemoryTokenStore::read(const QString& key)
+{
+    auto it = entries.constFind(key);
+    if (it == entries.constEnd())
+        co_return std::nullopt;
+    co_return *it;
+}
+
+QCoro::Task<void> MemoryTokenStore::write(const QString& key, const QString& value)
+{
+    entries.insert(key, value);
+    co_return;
+}
+
+QCoro::Task<void> MemoryTokenStore::remove(const QString& key)
+{
+    entries.remove(key);
+    co_return;
+}
+
+KeychainTokenStore::KeychainTokenStore(QString service)
+    : m_service(std::move(service))
+{
+}
+
+QCoro::Task<std::optional<QString>> KeychainTokenStore::readEntry(const QString& key)
+{
+    auto* job = new QKeychain::ReadPasswordJob(m_service);
+    job->setAutoDelete(true);
+    job->setKey(key);
+    job->start();
+    co_await qCoro(job, &QKeychain::Job::finished);
+    if (job->error() == QKeychain::EntryNotFound)
+        co_return std::nullopt;
+    if (job->error() != QKeychain::NoError)
+        throw std::runtime_error("credential store read failed: " + job->errorString().toStdString());
+    co_return job->textData();
+}
+
+QCoro::Task<void> KeychainTokenStore::writeEntry(const QString& key, const QString& value)
+{
+    auto* job = new QKeychain::WritePasswordJob(m_service);
+    job->setAutoDelete(true);
+    job->setKey(key);
+    job->setTextData(value);
+    job->start();
+    co_await qCoro(job, &QKeychain::Job::finished);
+    if (job->error() != QKeychain::NoError)
+        throw std::runtime_error("credential store write failed: " + job->errorString().toStdString());
+}
+
+QCoro::Task<void> KeychainTokenStore::removeEntry(const QString& key)
+{
+    auto* job = new QKeychain::DeletePasswordJob(m_service);
+    job->setAutoDelete(true);
+    job->setKey(key);
+    job->start();
+    co_await qCoro(job, &QKeychain::Job::finished);
+    if (job->error() != QKeychain::NoError && job->error() != QKeychain::EntryNotFound)
+        throw std::runtime_error("credential store delete failed: " + job->errorString().toStdString());
+}
+
+QCoro::Task<std::optional<QString>> KeychainTokenStore::read(const QString& key)
+{
+    const auto head = co_await readEntry(key);
+    if (!head || !head->startsWith(kPartsMarker))
+        co_return head;
+    bool ok = false;
+    const int parts = head->mid(kPartsMarker.size()).toInt(&ok);
+    if (!ok || parts <= 0)
+        co_return std::nullopt;
+    QString whole;
+    for (int i = 1; i <= parts; ++i) {
+        const auto part = co_await readEntry(key + u'.' + QString::number(i));
+        if (!part)
+            co_return std::nullopt;   // a half-written value counts as none
+        whole += *part;
+    }
+    co_return whole;
+}
+
+QCoro::Task<void> KeychainTokenStore::write(const QString& key, const QString& value)
+{
+    // Parts of an earlier, longer value are removed first so a read never
+    // mixes two values.
+    co_await remove(key);
+    if (value.toUtf8().size() <= kMaxEntryBytes) {
+        co_await writeEntry(key, value);
+        co_return;
+    }
+    // Tokens are ASCII (base64url and dots), so characters are bytes.
+    const int partChars = kMaxEntryBytes;
+    const int parts = int((value.size() + partChars - 1) / partChars);
+    for (int i = 0; i < parts; ++i)
+        co_await writeEntry(key + u'.' + QString::number(i + 1), value.mid(i * partChars, partChars));
+    co_await writeEntry(key, kPartsMarker + QString::number(parts));
+}
+
+QCoro::Task<void> KeychainTokenStore::remove(const QString& key)
+{
+    const auto head = co_await readEntry(key);
+    if (head && head->startsWith(kPartsMarker)) {
+        const int parts = head->mid(kPartsMarker.size()).toInt();
+        for (int i = 1; i <= parts; ++i)
+            co_await removeEntry(key + u'.' + QString::number(i));
+    }
+    if (head)
+        co_await removeEntry(key);
+}
