@@ -1,0 +1,169 @@
+#include "services/socket_service.h"
+
+#include <QJsonDocument>
+#include <QUrl>
+#include <algorithm>
+#include <socketio/socketio_client.h>
+
+#include "constants/app_config.h"
+#include "core/log.h"
+#include "core/service_registry.h"
+#include "storage/session_manager.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+SocketIoClient::Json authFor(const QString& token)
+{
+    return SocketIoClient::Json{{"token", token.toStdString()}};
+}
+} // namespace
+
+SocketService::SocketService(QObject* parent) : SocketService(Timings{}, parent) {}
+
+SocketService::SocketService(Timings timings, QObject* parent) : Controller(parent), m_timings(timings) {}
+
+SocketService::~SocketService() = default;
+
+SocketService* SocketService::to()
+{
+    return ServiceRegistry::instance().find<SocketService>();
+}
+
+QCoro::Task<SocketService*> SocketService::init()
+{
+    if (m_socket)
+        co_return this;
+    SocketIoClient::Options options;
+    options.url = QUrl(AppConfig::socketUrl());
+    options.auth = authFor(SessionManager::getAuth());
+    options.reconnectionDelayMs = m_timings.reconnectionDelayMs;
+    options.reconnectionDelayMaxMs = m_timings.reconnectionDelayMaxMs;
+    options.randomizationFactor = m_timings.randomizationFactor;
+    options.timeoutMs = m_timings.timeoutMs;
+    options.log = [](const QString& line) { debugLog(line); };
+    m_socket = new SocketIoClient(std::move(options), this);
+
+    connect(m_socket, &SocketIoClient::connected, this, &SocketService::onConnected);
+    connect(m_socket, &SocketIoClient::disconnected, this, [this] {
+        debugLog(u"Socket disconnected"_s);
+        setConnected(false);
+    });
+    connect(m_socket, &SocketIoClient::error, this,
+            [](const QString& error) { debugLog(u"Socket error: "_s + error); });
+    m_socket->on(u"receive_message"_s, [this](const SocketIoClient::Json& args) {
+        if (args.empty() || !args[0].is_object()) {
+            debugLog(u"SocketService error: receive_message without a message object"_s);
+            return;
+        }
+        const QByteArray json = QByteArray::fromStdString(args[0].dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+        deliver(QJsonDocument::fromJson(json).toVariant().toMap());
+    });
+    // A cleared session must not keep the previous user's connection.
+    connect(SessionManager::notifier(), &SessionNotifier::cleared, this, &SocketService::onSessionCleared);
+
+    m_socket->connectToServer();
+    co_return this;
+}
+
+void SocketService::reconnectWithToken()
+{
+    if (!m_socket)
+        return;
+    const QString token = SessionManager::getAuth();
+    m_socket->disconnectFromServer();
+    m_socket->setAuth(authFor(token));
+    m_socket->connectToServer();
+}
+
+void SocketService::onSessionCleared()
+{
+    // The rooms were the previous user's.
+    m_rooms.clear();
+    m_joinsInBuffer.clear();
+    reconnectWithToken();
+}
+
+void SocketService::onConnected()
+{
+    debugLog(u"Socket connected"_s);
+    // The server forgets a connection's rooms with it: join them again,
+    // except those whose join has just gone out of the send buffer.
+    if (m_connectedBefore) {
+        for (const QString& room : m_rooms) {
+            if (!m_joinsInBuffer.contains(room))
+                emitEvent("join", {{u"conversation_id"_s, room}});
+        }
+    }
+    m_joinsInBuffer.clear();
+    m_connectedBefore = true;
+    setConnected(true);
+}
+
+void SocketService::setConnected(bool connected)
+{
+    if (m_isConnected == connected)
+        return;
+    m_isConnected = connected;
+    emit isConnectedChanged(connected);
+}
+
+void SocketService::emitEvent(const char* event, const QVariantMap& payload)
+{
+    if (!m_socket)
+        return;
+    SocketIoClient::Json object = SocketIoClient::Json::object();
+    for (auto it = payload.begin(); it != payload.end(); ++it)
+        object[it.key().toStdString()] = it.value().toString().toStdString();
+    m_socket->emitEvent(QString::fromLatin1(event), SocketIoClient::Json::array({object}));
+}
+
+void SocketService::joinRoom(const QString& conversationId)
+{
+    if (!m_rooms.contains(conversationId))
+        m_rooms.append(conversationId);
+    if (m_socket && !m_socket->isConnected())
+        m_joinsInBuffer.insert(conversationId);
+    emitEvent("join", {{u"conversation_id"_s, conversationId}});
+}
+
+void SocketService::leaveRoom(const QString& conversationId)
+{
+    m_rooms.removeAll(conversationId);
+    m_joinsInBuffer.remove(conversationId);
+    emitEvent("leave", {{u"conversation_id"_s, conversationId}});
+}
+
+void SocketService::sendMessage(const QString& conversationId, const QString& content, const QString& senderType,
+                                const QString& senderId)
+{
+    if (!m_socket)
+        return;
+    // Built in the wire order of the event's keys.
+    SocketIoClient::Json object{{"conversation_id", conversationId.toStdString()},
+                                {"content", content.toStdString()},
+                                {"sender_type", senderType.toStdString()},
+                                {"sender_id", senderId.toStdString()}};
+    m_socket->emitEvent(u"send_message"_s, SocketIoClient::Json::array({object}));
+}
+
+void SocketService::addHandler(QObject* receiver, const QByteArray& key, std::function<void(const QVariantMap&)> call)
+{
+    m_handlers.push_back({receiver, receiver, key, std::move(call)});
+}
+
+void SocketService::removeHandler(QObject* receiver, const QByteArray& key)
+{
+    std::erase_if(m_handlers, [&](const Handler& h) { return h.identity == receiver && h.method == key; });
+}
+
+void SocketService::deliver(const QVariantMap& message)
+{
+    std::erase_if(m_handlers, [](const Handler& h) { return h.receiver.isNull(); });
+    // A handler may add or remove handlers: call a copy of the list.
+    const auto handlers = m_handlers;
+    for (const Handler& h : handlers) {
+        if (!h.receiver.isNull())
+            h.call(message);
+    }
+}

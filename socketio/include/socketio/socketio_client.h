@@ -1,0 +1,116 @@
+#pragma once
+// A Socket.IO client (protocol 5) for the default namespace over an
+// Engine.IO (protocol 4) connection that uses the WebSocket transport only.
+//
+// One object is both the connection manager (it opens the WebSocket, keeps
+// it alive with pings and reconnects with back-off) and the socket of the
+// namespace "/" (connect with an auth map, events, the send buffer).
+// Everything runs on the thread that owns the object.
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QTimer>
+#include <QUrl>
+#include <functional>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <vector>
+
+class QWebSocket;
+
+class SocketIoClient : public QObject {
+    Q_OBJECT
+public:
+    using Json = nlohmann::ordered_json;
+    // Receives the arguments of one event (a JSON array, possibly empty).
+    using Handler = std::function<void(const Json& args)>;
+
+    struct Options {
+        // http, https, ws or wss origin; http(s) becomes ws(s).
+        QUrl url;
+        QString path = QStringLiteral("/socket.io/");
+        Json auth = Json::object();
+        bool reconnection = true;
+        int reconnectionDelayMs = 1000;
+        int reconnectionDelayMaxMs = 5000;
+        double randomizationFactor = 0.5;
+        // How long one attempt may take until the namespace is connected.
+        int timeoutMs = 20000;
+        // One line of diagnostics; never handed a payload.
+        std::function<void(const QString&)> log;
+    };
+
+    explicit SocketIoClient(Options options, QObject* parent = nullptr);
+    ~SocketIoClient() override;
+
+    // Opens the connection unless it is open or opening. Returns at once.
+    void connectToServer();
+    // Leaves the namespace (disconnect packet when connected) and closes the
+    // connection; no reconnection follows until connectToServer.
+    void disconnectFromServer();
+
+    // Sends an event with its arguments. While the namespace is not
+    // connected it waits in the send buffer, flushed in order on connect.
+    void emitEvent(const QString& name, const Json& args = Json::array());
+
+    // Listeners of incoming events, removed by the id that `on` returns.
+    int on(const QString& event, Handler handler);
+    void off(int id);
+
+    void setAuth(const Json& auth) { m_options.auth = auth; }
+    const Json& auth() const { return m_options.auth; }
+    bool isConnected() const { return m_state == State::Connected; }
+    // Attempts made since the last successful connection.
+    int reconnectAttempts() const { return m_attempts; }
+    int bufferedCount() const { return int(m_sendBuffer.size()); }
+    QUrl endpoint() const;
+
+    // The delay before reconnection attempt `attempt` (0 = first): base
+    // times 2^attempt, spread by the randomisation factor, capped at the
+    // maximum. `unit` in [0, 1) is the random draw.
+    static int backoffDelay(int attempt, int baseMs, int maxMs, double randomization, double unit);
+
+signals:
+    // The namespace connection is established.
+    void connected();
+    // The namespace connection was lost or closed ("io client disconnect",
+    // "io server disconnect", "transport close", "ping timeout", ...).
+    void disconnected(const QString& reason);
+    // The server refused the namespace connect; its error data.
+    void connectError(const QString& message);
+    // The underlying connection failed (an attempt, or a time-out).
+    void error(const QString& message);
+    // A reconnection attempt is scheduled after `delayMs`.
+    void reconnecting(int attempt, int delayMs);
+
+private:
+    enum class State { Closed, Opening, Open, Connected };
+
+    void open();
+    void closeTransport(bool graceful = true);
+    void onTextMessage(const QString& text);
+    void onEnginePacket(const QString& text);
+    void onSocketPacket(QStringView text);
+    void onTransportClosed(const QString& reason);
+    void onNamespaceConnected();
+    void scheduleReconnect();
+    void sendRaw(const QString& text);
+    void dropped(const char* why, qsizetype size);
+    void log(const QString& line) const;
+
+    Options m_options;
+    QPointer<QWebSocket> m_ws;
+    State m_state = State::Closed;
+    bool m_wanted = false;           // connect asked for and not disconnected since
+    bool m_refused = false;          // the server refused the last namespace connect
+    int m_attempts = 0;
+    int m_pingWindowMs = 0;
+    QTimer m_pingTimer;              // interval + timeout without a ping closes
+    QTimer m_timeoutTimer;           // an attempt that takes too long
+    QTimer m_reconnectTimer;
+    std::vector<QString> m_sendBuffer;
+    struct Listener { int id; QString event; Handler handler; };
+    std::vector<Listener> m_listeners;
+    int m_nextListenerId = 1;
+};

@@ -1,0 +1,353 @@
+#include "socketio/socketio_client.h"
+
+#include <QDebug>
+#include <QRandomGenerator>
+#include <QUrlQuery>
+#include <QWebSocket>
+#include <algorithm>
+#include <cmath>
+
+// Engine.IO packet types (first character of a text frame).
+namespace {
+constexpr char16_t kEngineOpen = u'0';
+constexpr char16_t kEngineClose = u'1';
+constexpr char16_t kEnginePing = u'2';
+constexpr char16_t kEnginePong = u'3';
+constexpr char16_t kEngineMessage = u'4';
+constexpr char16_t kEngineNoop = u'6';
+
+// Socket.IO packet types (first character inside an Engine.IO message).
+constexpr char16_t kConnect = u'0';
+constexpr char16_t kDisconnect = u'1';
+constexpr char16_t kEvent = u'2';
+constexpr char16_t kAck = u'3';
+constexpr char16_t kConnectError = u'4';
+constexpr char16_t kBinaryEvent = u'5';
+constexpr char16_t kBinaryAck = u'6';
+
+QString dumpJson(const SocketIoClient::Json& json)
+{
+    return QString::fromStdString(json.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+}
+
+SocketIoClient::Json parseJson(QStringView text)
+{
+    return SocketIoClient::Json::parse(text.toUtf8().toStdString(), nullptr, false);
+}
+} // namespace
+
+SocketIoClient::SocketIoClient(Options options, QObject* parent)
+    : QObject(parent), m_options(std::move(options))
+{
+    m_pingTimer.setSingleShot(true);
+    m_timeoutTimer.setSingleShot(true);
+    m_reconnectTimer.setSingleShot(true);
+    connect(&m_pingTimer, &QTimer::timeout, this, [this] {
+        log(QStringLiteral("Socket.IO: no ping from the server, closing"));
+        onTransportClosed(QStringLiteral("ping timeout"));
+    });
+    connect(&m_timeoutTimer, &QTimer::timeout, this, [this] {
+        // The attempt took too long: it counts as a failed one.
+        onTransportClosed(QStringLiteral("timeout"));
+    });
+    connect(&m_reconnectTimer, &QTimer::timeout, this, [this] {
+        if (m_wanted && m_state == State::Closed)
+            open();
+    });
+}
+
+SocketIoClient::~SocketIoClient()
+{
+    closeTransport();
+}
+
+QUrl SocketIoClient::endpoint() const
+{
+    QUrl url = m_options.url;
+    const QString scheme = url.scheme().toLower();
+    url.setScheme(scheme == u"https" || scheme == u"wss" ? QStringLiteral("wss") : QStringLiteral("ws"));
+    url.setPath(m_options.path);
+    QUrlQuery query;
+    query.addQueryItem(QStringLiteral("EIO"), QStringLiteral("4"));
+    query.addQueryItem(QStringLiteral("transport"), QStringLiteral("websocket"));
+    url.setQuery(query);
+    url.setFragment({});
+    return url;
+}
+
+int SocketIoClient::backoffDelay(int attempt, int baseMs, int maxMs, double randomization, double unit)
+{
+    double ms = double(baseMs) * std::pow(2.0, std::clamp(attempt, 0, 30));
+    if (randomization > 0)
+        ms *= 1.0 + randomization * (2.0 * unit - 1.0);
+    return int(std::clamp(ms, 0.0, double(maxMs)));
+}
+
+void SocketIoClient::connectToServer()
+{
+    m_wanted = true;
+    if (m_state != State::Closed)
+        return;
+    m_reconnectTimer.stop();
+    open();
+}
+
+void SocketIoClient::disconnectFromServer()
+{
+    m_wanted = false;
+    m_reconnectTimer.stop();
+    const bool wasConnected = m_state == State::Connected;
+    if (wasConnected)
+        sendRaw(QString(kEngineMessage) + kDisconnect);
+    closeTransport();
+    m_state = State::Closed;
+    m_attempts = 0;
+    if (wasConnected)
+        emit disconnected(QStringLiteral("io client disconnect"));
+}
+
+void SocketIoClient::emitEvent(const QString& name, const Json& args)
+{
+    Json packet = Json::array({name.toStdString()});
+    if (args.is_array()) {
+        for (const auto& arg : args)
+            packet.push_back(arg);
+    } else {
+        packet.push_back(args);
+    }
+    const QString frame = QString(kEngineMessage) + kEvent + dumpJson(packet);
+    if (m_state == State::Connected)
+        sendRaw(frame);
+    else
+        m_sendBuffer.push_back(frame);
+}
+
+int SocketIoClient::on(const QString& event, Handler handler)
+{
+    const int id = m_nextListenerId++;
+    m_listeners.push_back({id, event, std::move(handler)});
+    return id;
+}
+
+void SocketIoClient::off(int id)
+{
+    std::erase_if(m_listeners, [id](const Listener& l) { return l.id == id; });
+}
+
+void SocketIoClient::open()
+{
+    closeTransport();
+    m_state = State::Opening;
+    m_refused = false;
+    auto* ws = new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, this);
+    m_ws = ws;
+    connect(ws, &QWebSocket::textMessageReceived, this, [this, ws](const QString& text) {
+        if (ws == m_ws)
+            onTextMessage(text);
+    });
+    connect(ws, &QWebSocket::binaryMessageReceived, this, [this, ws](const QByteArray& data) {
+        if (ws == m_ws)
+            dropped("binary frame", data.size());
+    });
+    connect(ws, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this, [this, ws](QAbstractSocket::SocketError) {
+        if (ws == m_ws)
+            onTransportClosed(ws->errorString());
+    });
+    connect(ws, &QWebSocket::disconnected, this, [this, ws] {
+        if (ws == m_ws)
+            onTransportClosed(QStringLiteral("transport close"));
+    });
+    m_timeoutTimer.start(std::max(1, m_options.timeoutMs));
+    ws->open(endpoint());
+}
+
+void SocketIoClient::closeTransport(bool graceful)
+{
+    m_pingTimer.stop();
+    m_timeoutTimer.stop();
+    if (QWebSocket* ws = m_ws) {
+        m_ws = nullptr;
+        disconnect(ws, nullptr, this, nullptr);
+        if (graceful && ws->state() == QAbstractSocket::ConnectedState)
+            ws->close();
+        else
+            ws->abort();
+        ws->deleteLater();
+    }
+}
+
+void SocketIoClient::sendRaw(const QString& text)
+{
+    if (m_ws)
+        m_ws->sendTextMessage(text);
+}
+
+void SocketIoClient::log(const QString& line) const
+{
+    if (m_options.log)
+        m_options.log(line);
+    else
+        qDebug().noquote() << line;
+}
+
+void SocketIoClient::dropped(const char* why, qsizetype size)
+{
+    log(QStringLiteral("Socket.IO: dropped a malformed packet (%1, %2 bytes)").arg(QLatin1String(why)).arg(size));
+}
+
+void SocketIoClient::onTextMessage(const QString& text)
+{
+    if (text.isEmpty())
+        return dropped("empty frame", 0);
+    const QStringView rest = QStringView(text).mid(1);
+    switch (text.front().unicode()) {
+    case kEngineOpen: {
+        const Json open = parseJson(rest);
+        if (!open.is_object() || !open.contains("pingInterval") || !open["pingInterval"].is_number_integer()
+            || !open.contains("pingTimeout") || !open["pingTimeout"].is_number_integer())
+            return dropped("open packet", text.size());
+        if (m_state != State::Opening)
+            return;
+        m_state = State::Open;
+        m_pingWindowMs = open["pingInterval"].get<int>() + open["pingTimeout"].get<int>();
+        m_pingTimer.start(std::max(1, m_pingWindowMs));
+        sendRaw(QString(kEngineMessage) + kConnect + dumpJson(m_options.auth));
+        return;
+    }
+    case kEngineClose:
+        return onTransportClosed(QStringLiteral("transport close"));
+    case kEnginePing:
+        if (m_state == State::Opening)
+            return dropped("ping before open", text.size());
+        sendRaw(QString(kEnginePong) + rest.toString());
+        m_pingTimer.start(std::max(1, m_pingWindowMs));
+        return;
+    case kEnginePong:
+    case kEngineNoop:
+        return;
+    case kEngineMessage:
+        if (m_state == State::Opening)
+            return dropped("message before open", text.size());
+        return onSocketPacket(rest);
+    default:
+        return dropped("unknown engine packet", text.size());
+    }
+}
+
+void SocketIoClient::onSocketPacket(QStringView text)
+{
+    if (text.isEmpty())
+        return dropped("empty packet", 0);
+    const char16_t type = text.front().unicode();
+    QStringView rest = text.mid(1);
+    // An optional namespace ("/name,"): only the default one is served.
+    if (rest.startsWith(u'/')) {
+        const qsizetype comma = rest.indexOf(u',');
+        const QStringView nsp = comma < 0 ? rest : rest.left(comma);
+        if (nsp != u"/")
+            return dropped("other namespace", text.size());
+        rest = comma < 0 ? QStringView() : rest.mid(comma + 1);
+    }
+    // An optional acknowledgement id.
+    qsizetype digits = 0;
+    while (digits < rest.size() && rest[digits].isDigit())
+        ++digits;
+    rest = rest.mid(digits);
+
+    switch (type) {
+    case kConnect: {
+        const Json data = rest.isEmpty() ? Json::object() : parseJson(rest);
+        if (!data.is_object())
+            return dropped("connect packet", text.size());
+        if (m_state == State::Open)
+            onNamespaceConnected();
+        return;
+    }
+    case kConnectError: {
+        const Json data = rest.isEmpty() ? Json::object() : parseJson(rest);
+        if (data.is_discarded())
+            return dropped("connect error packet", text.size());
+        QString message;
+        if (data.is_object() && data.contains("message") && data["message"].is_string())
+            message = QString::fromStdString(data["message"].get<std::string>());
+        else
+            message = dumpJson(data);
+        m_refused = true;
+        m_timeoutTimer.stop();
+        emit connectError(message);
+        return;
+    }
+    case kDisconnect: {
+        const bool wasConnected = m_state == State::Connected;
+        // The server closed the namespace: the standard client does not
+        // reconnect by itself after that.
+        m_wanted = false;
+        closeTransport();
+        m_state = State::Closed;
+        if (wasConnected)
+            emit disconnected(QStringLiteral("io server disconnect"));
+        return;
+    }
+    case kEvent: {
+        const Json args = parseJson(rest);
+        if (!args.is_array() || args.empty() || !args[0].is_string())
+            return dropped("event packet", text.size());
+        if (m_state != State::Connected)
+            return;
+        const QString name = QString::fromStdString(args[0].get<std::string>());
+        const Json payload(args.begin() + 1, args.end());
+        // A handler may add or remove listeners: call a copy of the list.
+        const auto listeners = m_listeners;
+        for (const auto& l : listeners) {
+            if (l.event == name)
+                l.handler(payload);
+        }
+        return;
+    }
+    case kAck:
+        return; // never asked for
+    case kBinaryEvent:
+    case kBinaryAck:
+        return dropped("binary packet", text.size());
+    default:
+        return dropped("unknown socket packet", text.size());
+    }
+}
+
+void SocketIoClient::onNamespaceConnected()
+{
+    m_state = State::Connected;
+    m_attempts = 0;
+    m_refused = false;
+    m_timeoutTimer.stop();
+    std::vector<QString> buffer;
+    buffer.swap(m_sendBuffer);
+    for (const QString& frame : buffer)
+        sendRaw(frame);
+    emit connected();
+}
+
+void SocketIoClient::onTransportClosed(const QString& reason)
+{
+    if (m_state == State::Closed)
+        return;
+    const bool wasConnected = m_state == State::Connected;
+    m_state = State::Closed;
+    // A silent or failed peer gets no closing handshake.
+    closeTransport(reason == u"transport close");
+    if (wasConnected)
+        emit disconnected(reason);
+    else
+        emit error(reason);
+    if (m_wanted && m_options.reconnection)
+        scheduleReconnect();
+}
+
+void SocketIoClient::scheduleReconnect()
+{
+    const int delay = backoffDelay(m_attempts, m_options.reconnectionDelayMs, m_options.reconnectionDelayMaxMs,
+                                   m_options.randomizationFactor, QRandomGenerator::global()->generateDouble());
+    ++m_attempts;
+    emit reconnecting(m_attempts, delay);
+    m_reconnectTimer.start(delay);
+}

@@ -1,0 +1,126 @@
+#pragma once
+// The npm Socket.IO server (tests/peers/socketio_server.js) run by node on
+// 127.0.0.1: started, stopped, frozen and restarted on the same port by the
+// tests; every line it reports is kept for assertions.
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QStringList>
+#include <QTest>
+#include <csignal>
+#include <functional>
+#include <memory>
+#include <signal.h>
+
+struct SocketIoPeerSettings {
+    int pingIntervalMs = 25000;
+    int pingTimeoutMs = 20000;
+    QString refuseToken;
+};
+
+class SocketIoPeer {
+public:
+    using Settings = SocketIoPeerSettings;
+
+    explicit SocketIoPeer(Settings settings = {}) : m_settings(std::move(settings)) {}
+    ~SocketIoPeer() { stop(); }
+
+    // Starts the server (on the port it had before, after a stop) and waits
+    // until it listens. False when node or the server package is missing.
+    bool start()
+    {
+        const QString node = QStandardPaths::findExecutable(QStringLiteral("node"));
+        const QString script = QString::fromLocal8Bit(qgetenv("VENDROVA_SOURCE_DIR")) + "/tests/peers/socketio_server.js";
+        if (node.isEmpty() || !QFile::exists(script))
+            return false;
+        m_process = std::make_unique<QProcess>();
+        m_process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        QObject::connect(m_process.get(), &QProcess::readyReadStandardOutput, [this] { readLines(); });
+        QStringList args{script, "--port", QString::number(m_port), "--ping-interval",
+                         QString::number(m_settings.pingIntervalMs), "--ping-timeout", QString::number(m_settings.pingTimeoutMs)};
+        if (!m_settings.refuseToken.isNull())
+            args << "--refuse" << m_settings.refuseToken;
+        const qsizetype from = m_lines.size();
+        m_process->start(node, args);
+        if (!m_process->waitForStarted(10000))
+            return false;
+        for (int i = 0; i < 300 && !find("listening", from); ++i)
+            QTest::qWait(50);
+        const auto listening = find("listening", from);
+        if (!listening)
+            return false;
+        m_port = listening->value("port").toInt();
+        return true;
+    }
+
+    void stop()
+    {
+        if (!m_process)
+            return;
+        resume();
+        m_process->kill();
+        m_process->waitForFinished(5000);
+        m_process.reset();
+    }
+
+    // The server stops answering anything (its process is suspended).
+    void freeze() { ::kill(pid_t(m_process->processId()), SIGSTOP); m_frozen = true; }
+    void resume()
+    {
+        if (m_frozen && m_process)
+            ::kill(pid_t(m_process->processId()), SIGCONT);
+        m_frozen = false;
+    }
+
+    void command(const QJsonObject& cmd)
+    {
+        m_process->write(QJsonDocument(cmd).toJson(QJsonDocument::Compact) + "\n");
+    }
+    void emitToAll(const QString& event, const QJsonArray& args)
+    {
+        command({{"cmd", "emit"}, {"event", event}, {"args", args}});
+    }
+    void sendRaw(const QString& frame) { command({{"cmd", "raw"}, {"data", frame}}); }
+
+    int port() const { return m_port; }
+    QString url() const { return QStringLiteral("http://127.0.0.1:%1").arg(m_port); }
+
+    const QList<QJsonObject>& lines() const { return m_lines; }
+    QList<QJsonObject> linesOf(const QString& type) const
+    {
+        QList<QJsonObject> out;
+        for (const auto& l : m_lines)
+            if (l.value("type").toString() == type)
+                out << l;
+        return out;
+    }
+    // Events the clients sent, as [name, args...] pairs.
+    QList<QJsonObject> events() const { return linesOf("event"); }
+    std::optional<QJsonObject> find(const QString& type, qsizetype from = 0) const
+    {
+        for (qsizetype i = from; i < m_lines.size(); ++i)
+            if (m_lines[i].value("type").toString() == type)
+                return m_lines[i];
+        return std::nullopt;
+    }
+    void clearLines() { m_lines.clear(); }
+
+private:
+    void readLines()
+    {
+        while (m_process && m_process->canReadLine()) {
+            const QJsonDocument doc = QJsonDocument::fromJson(m_process->readLine());
+            if (doc.isObject())
+                m_lines << doc.object();
+        }
+    }
+
+    Settings m_settings;
+    std::unique_ptr<QProcess> m_process;
+    QList<QJsonObject> m_lines;
+    int m_port = 0;
+    bool m_frozen = false;
+};

@@ -1,0 +1,306 @@
+// SocketService against the real npm Socket.IO server on loopback, with
+// the session store on memory tokens.
+
+#include <QGuiApplication>
+#include <QSignalSpy>
+#include <QtTest>
+#include <qcoro/qcorotask.h>
+
+#include "core/log.h"
+#include "core/service_registry.h"
+#include "services/deep_link_service.h"
+#include "services/socket_service.h"
+#include "services/voucher_service.h"
+#include "socketio_peer.h"
+#include "storage/session_manager.h"
+#include "storage/token_store.h"
+#include "test_env.h"
+
+namespace {
+// Stands in for a conversation page: its handler method is passed to
+// onMessageReceived and offMessageReceived.
+class Page : public QObject {
+public:
+    QList<QVariantMap> received;
+    QList<QVariantMap> receivedByOther;
+    void onMessage(const QVariantMap& m) { received << m; }
+    void onOther(const QVariantMap& m) { receivedByOther << m; }
+};
+
+QString argOf(const QJsonObject& event, const char* key)
+{
+    return event.value("args").toArray().at(0).toObject().value(key).toString();
+}
+} // namespace
+
+class TestSocketService : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<SocketIoPeer> m_peer;
+    QStringList m_log;
+    int m_sink = -1;
+
+    void signIn(const QString& token) { SessionManager::setAuth(token); }
+
+    // The service as start-up makes it: registered permanently, init awaited.
+    SocketService* startService()
+    {
+        qputenv("VENDROVA_SOCKET_URL", m_peer->url().toUtf8());
+        auto* service = ServiceRegistry::instance().put(
+            new SocketService({.reconnectionDelayMs = 100, .reconnectionDelayMaxMs = 400, .timeoutMs = 3000}), true);
+        auto task = service->init();
+        SocketService* result = QCoro::waitFor(task);
+        return result;
+    }
+
+    bool waitConnected(SocketService* s) { return QTest::qWaitFor([s] { return s->isConnected(); }, 10000); }
+
+private slots:
+    void init()
+    {
+        SessionManager::resetForTests();
+        SessionManager::setTokenStore(std::make_shared<MemoryTokenStore>());
+        auto load = SessionManager::initSharedPrefrence();
+        QCoro::waitFor(load);
+        m_log.clear();
+        m_sink = addLogSink([this](const QString& line) { m_log << line; });
+        m_peer = std::make_unique<SocketIoPeer>(SocketIoPeer::Settings{.refuseToken = "revoked"});
+        QVERIFY(m_peer->start());
+    }
+    void cleanup()
+    {
+        ServiceRegistry::instance().reset();
+        removeLogSink(m_sink);
+        m_peer.reset();
+    }
+
+    void initConnectsWithStoredToken_data()
+    {
+        QTest::addColumn<QString>("token");
+        QTest::newRow("signed out") << "";
+        QTest::newRow("signed in") << "stored-access-token";
+    }
+    void initConnectsWithStoredToken()
+    {
+        QFETCH(QString, token);
+        if (!token.isEmpty())
+            signIn(token);
+        SocketService* service = startService();
+        QVERIFY(service);
+        QCOMPARE(SocketService::to(), service);
+        QSignalSpy changed(service, &SocketService::isConnectedChanged);
+        QVERIFY(waitConnected(service));
+        QCOMPARE(changed.count(), 1);
+        QTRY_VERIFY_WITH_TIMEOUT(m_peer->find("connection").has_value(), 5000);
+        QCOMPARE(m_peer->find("connection")->value("auth").toObject(), QJsonObject({{"token", token}}));
+        QVERIFY(m_log.contains("Socket connected"));
+        // No log line carries the token.
+        for (const QString& line : m_log)
+            QVERIFY(token.isEmpty() || !line.contains(token));
+    }
+
+    void initWithServerDownLogsAndRetries()
+    {
+        const int port = m_peer->port();
+        m_peer->stop();
+        SocketService* service = startService();
+        QTRY_VERIFY_WITH_TIMEOUT(m_log.filter(QRegularExpression("^Socket error: ")).size() >= 2, 10000);
+        QVERIFY(!service->isConnected());
+        service->joinRoom("c1");
+        QVERIFY(m_peer->start());
+        QCOMPARE(m_peer->port(), port);
+        QVERIFY(waitConnected(service));
+        // The join made while down arrives once.
+        QTRY_COMPARE_WITH_TIMEOUT(m_peer->events().size(), 1, 5000);
+        QTest::qWait(300);
+        QCOMPARE(m_peer->events().size(), 1);
+        QCOMPARE(argOf(m_peer->events().at(0), "conversation_id"), QStringLiteral("c1"));
+    }
+
+    void reconnectWithTokenSendsNewToken_data()
+    {
+        QTest::addColumn<bool>("serverDownMeanwhile");
+        QTest::newRow("connected") << false;
+        QTest::newRow("connection down") << true;
+    }
+    void reconnectWithTokenSendsNewToken()
+    {
+        QFETCH(bool, serverDownMeanwhile);
+        SocketService* service = startService();
+        QVERIFY(waitConnected(service));
+        if (serverDownMeanwhile) {
+            m_peer->stop();
+            QTRY_VERIFY_WITH_TIMEOUT(!service->isConnected(), 10000);
+        }
+        m_log.clear();
+        signIn("new-user-token");
+        SocketService::to()->reconnectWithToken();
+        QVERIFY(!service->isConnected());
+        if (serverDownMeanwhile) {
+            m_peer->clearLines();
+            QVERIFY(m_peer->start());
+        } else {
+            QCOMPARE(m_log.count("Socket disconnected"), 1);
+        }
+        QVERIFY(waitConnected(service));
+        QTRY_VERIFY_WITH_TIMEOUT(m_peer->linesOf("connection").size() >= 1, 5000);
+        QCOMPARE(m_peer->linesOf("connection").last().value("token").toString(), QStringLiteral("new-user-token"));
+        if (!serverDownMeanwhile) {
+            QCOMPARE(m_peer->linesOf("connection").size(), 2);
+            QTRY_VERIFY_WITH_TIMEOUT(m_peer->find("disconnect").has_value(), 5000);
+        }
+    }
+
+    void tokenNotAcceptedStaysDisconnected()
+    {
+        SocketService* service = startService();
+        QVERIFY(waitConnected(service));
+        signIn("revoked");
+        service->reconnectWithToken();
+        QTRY_VERIFY_WITH_TIMEOUT(m_peer->find("refused").has_value(), 10000);
+        QTest::qWait(300);
+        QVERIFY(!service->isConnected());
+    }
+
+    void tokenStoredWithoutReconnectIsNotSent()
+    {
+        // A refresh or a business switch stores a token and nothing else.
+        signIn("first-token");
+        SocketService* service = startService();
+        QVERIFY(waitConnected(service));
+        signIn("switched-business-token");
+        m_peer->stop();
+        m_peer->clearLines();
+        QVERIFY(m_peer->start());
+        QTRY_VERIFY_WITH_TIMEOUT(m_peer->find("connection").has_value(), 15000);
+        QCOMPARE(m_peer->find("connection")->value("token").toString(), QStringLiteral("first-token"));
+    }
+
+    void roomEventsCarryExactPayloads_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("event");
+        QTest::addColumn<QJsonObject>("payload");
+        QTest::newRow("join") << "join" << "join" << QJsonObject{{"conversation_id", "conv-42"}};
+        QTest::newRow("leave") << "leave" << "leave" << QJsonObject{{"conversation_id", "conv-42"}};
+        QTest::newRow("send") << "send" << "send_message"
+                              << QJsonObject{{"conversation_id", "conv-42"}, {"content", "Ṣé ó wà? 10% off"},
+                                             {"sender_type", "BUSINESS"}, {"sender_id", "user-9"}};
+    }
+    void roomEventsCarryExactPayloads()
+    {
+        QFETCH(QString, action);
+        QFETCH(QString, event);
+        QFETCH(QJsonObject, payload);
+        SocketService* service = startService();
+        QVERIFY(waitConnected(service));
+        if (action == "join")
+            service->joinRoom("conv-42");
+        else if (action == "leave")
+            service->leaveRoom("conv-42");
+        else
+            service->sendMessage("conv-42", payload["content"].toString(), "BUSINESS", "user-9");
+        QTRY_COMPARE_WITH_TIMEOUT(m_peer->events().size(), 1, 5000);
+        QCOMPARE(m_peer->events().at(0).value("name").toString(), event);
+        QCOMPARE(m_peer->events().at(0).value("args").toArray(), QJsonArray{payload});
+    }
+
+    void messagesReachEveryHandler()
+    {
+        SocketService* service = startService();
+        QVERIFY(waitConnected(service));
+        Page first, second;
+        service->onMessageReceived(&first, &Page::onMessage);
+        service->onMessageReceived(&second, &Page::onMessage);
+        service->onMessageReceived(&first, &Page::onOther);
+        // Removing what was never added changes nothing.
+        Page stranger;
+        service->offMessageReceived(&stranger, &Page::onMessage);
+        service->offMessageReceived(&second, &Page::onOther);
+        QCOMPARE(service->messageHandlerCount(), 3);
+
+        const QJsonObject message{{"id", "m1"}, {"conversation_id", "c1"}, {"sender_type", "USER"},
+                                  {"sender_id", "u1"}, {"content", "hi"}, {"created_at", "2026-12-14T10:00:00.000Z"}};
+        m_peer->emitToAll("receive_message", {message});
+        QTRY_COMPARE_WITH_TIMEOUT(second.received.size(), 1, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(first.received.size(), 1, 5000);
+        QCOMPARE(first.receivedByOther.size(), 1);
+        QCOMPARE(first.received.at(0), message.toVariantMap());
+
+        // Same method of the same object: only that one goes.
+        service->offMessageReceived(&first, &Page::onMessage);
+        QCOMPARE(service->messageHandlerCount(), 2);
+        m_peer->emitToAll("receive_message", {message});
+        QTRY_COMPARE_WITH_TIMEOUT(second.received.size(), 2, 5000);
+        QCOMPARE(first.received.size(), 1);
+        QCOMPARE(first.receivedByOther.size(), 2);
+
+        // A page destroyed without unregistering is not called.
+        {
+            Page shortLived;
+            service->onMessageReceived(&shortLived, &Page::onMessage);
+        }
+        m_peer->emitToAll("receive_message", {message});
+        QTRY_COMPARE_WITH_TIMEOUT(second.received.size(), 3, 5000);
+        QCOMPARE(service->messageHandlerCount(), 2);
+    }
+
+    void roomsJoinedAgainAfterReconnection()
+    {
+        SocketService* service = startService();
+        QVERIFY(waitConnected(service));
+        service->joinRoom("a");
+        service->joinRoom("b");
+        service->leaveRoom("b");
+        QTRY_COMPARE_WITH_TIMEOUT(m_peer->events().size(), 3, 5000);
+
+        m_peer->stop();
+        QTRY_VERIFY_WITH_TIMEOUT(!service->isConnected(), 10000);
+        service->joinRoom("c"); // waits in the send buffer
+        m_peer->clearLines();
+        QVERIFY(m_peer->start());
+        QVERIFY(waitConnected(service));
+        QTRY_COMPARE_WITH_TIMEOUT(m_peer->events().size(), 2, 5000);
+        QTest::qWait(300);
+        QStringList joined;
+        for (const auto& e : m_peer->events()) {
+            QCOMPARE(e.value("name").toString(), QStringLiteral("join"));
+            joined << argOf(e, "conversation_id");
+        }
+        joined.sort();
+        QCOMPARE(joined, QStringList({"a", "c"}));
+        QCOMPARE(service->rooms(), QStringList({"a", "c"}));
+    }
+
+    void clearedSessionDropsTheUsersConnection()
+    {
+        signIn("user-token");
+        SocketService* service = startService();
+        QVERIFY(waitConnected(service));
+        service->joinRoom("private-chat");
+        QTRY_COMPARE_WITH_TIMEOUT(m_peer->events().size(), 1, 5000);
+
+        SessionManager::clearSession();
+        QTRY_COMPARE_WITH_TIMEOUT(m_peer->linesOf("connection").size(), 2, 10000);
+        QCOMPARE(m_peer->linesOf("connection").last().value("token").toString(), QString());
+        QVERIFY(waitConnected(service));
+        QTest::qWait(300);
+        // The rooms of the previous user are not joined on the new connection.
+        QCOMPARE(m_peer->events().size(), 1);
+        QVERIFY(service->rooms().isEmpty());
+    }
+
+    void emptyServicesRegisterPermanently()
+    {
+        auto& registry = ServiceRegistry::instance();
+        auto* voucher = registry.put(new VoucherService, true);
+        auto* deepLink = registry.put(new DeepLinkService, true);
+        QCOMPARE(registry.find<VoucherService>(), voucher);
+        QCOMPARE(registry.find<DeepLinkService>(), deepLink);
+        QVERIFY(!registry.remove<VoucherService>());
+        QVERIFY(!registry.remove<DeepLinkService>());
+    }
+};
+
+VENDROVA_TEST_MAIN(TestSocketService)
+#include "tst_socket_service.moc"

@@ -1,0 +1,363 @@
+// The Socket.IO client against the real npm server on loopback.
+
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QtTest>
+#include <socketio/socketio_client.h>
+
+#include "socketio_peer.h"
+#include "test_env.h"
+
+using Json = SocketIoClient::Json;
+
+namespace {
+QJsonValue toQt(const Json& json)
+{
+    return QJsonDocument::fromJson(QByteArray::fromStdString(Json::array({json}).dump())).array().at(0);
+}
+} // namespace
+
+class TestSocketIoClient : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<SocketIoClient> makeClient(const QString& url, const Json& auth, QStringList* log = nullptr)
+    {
+        SocketIoClient::Options o;
+        o.url = QUrl(url);
+        o.auth = auth;
+        o.reconnectionDelayMs = 100;
+        o.reconnectionDelayMaxMs = 400;
+        o.timeoutMs = 3000;
+        o.log = [log](const QString& line) { if (log) *log << line; };
+        return std::make_unique<SocketIoClient>(std::move(o));
+    }
+
+private slots:
+    void endpointFollowsScheme_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<QString>("endpoint");
+        QTest::newRow("http") << "http://127.0.0.1:3000" << "ws://127.0.0.1:3000/socket.io/?EIO=4&transport=websocket";
+        QTest::newRow("https") << "https://api.example.test" << "wss://api.example.test/socket.io/?EIO=4&transport=websocket";
+        QTest::newRow("trailing slash") << "https://api.example.test/" << "wss://api.example.test/socket.io/?EIO=4&transport=websocket";
+    }
+    void endpointFollowsScheme()
+    {
+        QFETCH(QString, url);
+        QFETCH(QString, endpoint);
+        QCOMPARE(makeClient(url, Json::object())->endpoint().toString(), endpoint);
+    }
+
+    void backoffDelay_data()
+    {
+        QTest::addColumn<int>("attempt");
+        QTest::addColumn<double>("unit");
+        QTest::addColumn<int>("delay");
+        QTest::newRow("first, middle draw") << 0 << 0.5 << 1000;
+        QTest::newRow("first, lowest draw") << 0 << 0.0 << 500;
+        QTest::newRow("first, highest draw") << 0 << 0.999 << 1499;
+        QTest::newRow("second doubles") << 1 << 0.5 << 2000;
+        QTest::newRow("third doubles again") << 2 << 0.5 << 4000;
+        QTest::newRow("capped at the maximum") << 3 << 0.5 << 5000;
+        QTest::newRow("capped after many attempts") << 1000 << 0.0 << 5000;
+    }
+    void backoffDelay()
+    {
+        QFETCH(int, attempt);
+        QFETCH(double, unit);
+        QFETCH(int, delay);
+        QCOMPARE(SocketIoClient::backoffDelay(attempt, 1000, 5000, 0.5, unit), delay);
+    }
+
+    void connectsWithAuth_data()
+    {
+        QTest::addColumn<QString>("token");
+        QTest::newRow("signed in") << "eyJhbGciOi.token-of-a-user";
+        QTest::newRow("signed out") << "";
+    }
+    void connectsWithAuth()
+    {
+        QFETCH(QString, token);
+        SocketIoPeer peer;
+        QVERIFY(peer.start());
+        auto client = makeClient(peer.url(), Json{{"token", token.toStdString()}});
+        QSignalSpy connected(client.get(), &SocketIoClient::connected);
+        client->connectToServer();
+        QTRY_COMPARE_WITH_TIMEOUT(connected.count(), 1, 10000);
+        QVERIFY(client->isConnected());
+        QTRY_VERIFY_WITH_TIMEOUT(peer.find("connection").has_value(), 5000);
+        const QJsonObject conn = *peer.find("connection");
+        QCOMPARE(conn.value("auth").toObject(), QJsonObject({{"token", token}}));
+        QCOMPARE(conn.value("token").toString(), token);
+    }
+
+    void refusedNamespaceConnect()
+    {
+        SocketIoPeer peer({.refuseToken = "revoked"});
+        QVERIFY(peer.start());
+        auto client = makeClient(peer.url(), Json{{"token", "revoked"}});
+        QSignalSpy connected(client.get(), &SocketIoClient::connected);
+        QSignalSpy refused(client.get(), &SocketIoClient::connectError);
+        client->connectToServer();
+        QTRY_COMPARE_WITH_TIMEOUT(refused.count(), 1, 10000);
+        QCOMPARE(refused.at(0).at(0).toString(), QStringLiteral("unauthorized"));
+        QTest::qWait(300);
+        QCOMPARE(connected.count(), 0);
+        QVERIFY(!client->isConnected());
+        QVERIFY(peer.find("refused").has_value());
+        QVERIFY(!peer.find("connection").has_value());
+        // An event emitted meanwhile stays in the buffer.
+        client->emitEvent("join", Json::array({Json{{"conversation_id", "c1"}}}));
+        QCOMPARE(client->bufferedCount(), 1);
+    }
+
+    void eventsReachServerExactly_data()
+    {
+        QTest::addColumn<QString>("event");
+        QTest::addColumn<QString>("payload");
+        QTest::newRow("join") << "join" << "{\"conversation_id\":\"conv-1\"}";
+        QTest::newRow("leave") << "leave" << "{\"conversation_id\":\"conv-1\"}";
+        QTest::newRow("send_message") << "send_message"
+                                      << "{\"conversation_id\":\"conv-1\",\"content\":\"Is it still available?\",\"sender_type\":\"USER\",\"sender_id\":\"u-7\"}";
+        QTest::newRow("non-ASCII and quotes") << "send_message"
+                                              << "{\"conversation_id\":\"c\",\"content\":\"Ẹ ku àárọ̀ \\\"boss\\\" 👋\\n₦5,000\",\"sender_type\":\"BUSINESS\",\"sender_id\":\"b\"}";
+    }
+    void eventsReachServerExactly()
+    {
+        QFETCH(QString, event);
+        QFETCH(QString, payload);
+        SocketIoPeer peer;
+        QVERIFY(peer.start());
+        auto client = makeClient(peer.url(), Json{{"token", ""}});
+        QSignalSpy connected(client.get(), &SocketIoClient::connected);
+        client->connectToServer();
+        QTRY_COMPARE_WITH_TIMEOUT(connected.count(), 1, 10000);
+        client->emitEvent(event, Json::array({Json::parse(payload.toStdString())}));
+        QTRY_COMPARE_WITH_TIMEOUT(peer.events().size(), 1, 5000);
+        const QJsonObject got = peer.events().at(0);
+        QCOMPARE(got.value("name").toString(), event);
+        QCOMPARE(got.value("args").toArray(), QJsonArray({QJsonDocument::fromJson(payload.toUtf8()).object()}));
+    }
+
+    void incomingEventsReachEveryListener()
+    {
+        SocketIoPeer peer;
+        QVERIFY(peer.start());
+        auto client = makeClient(peer.url(), Json{{"token", ""}});
+        QList<QJsonValue> first, second, other;
+        client->on("receive_message", [&](const Json& a) { first << toQt(a); });
+        const int secondId = client->on("receive_message", [&](const Json& a) { second << toQt(a); });
+        client->on("something_else", [&](const Json& a) { other << toQt(a); });
+        QSignalSpy connected(client.get(), &SocketIoClient::connected);
+        client->connectToServer();
+        QTRY_COMPARE_WITH_TIMEOUT(connected.count(), 1, 10000);
+        const QJsonObject message{{"id", "m1"}, {"conversation_id", "c1"}, {"sender_type", "BUSINESS"},
+                                  {"sender_id", "b1"}, {"content", "Hello"}, {"created_at", "2026-01-02T10:00:00Z"}};
+        peer.emitToAll("receive_message", {message});
+        QTRY_COMPARE_WITH_TIMEOUT(first.size(), 1, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(second.size(), 1, 5000);
+        QCOMPARE(first.at(0), QJsonValue(QJsonArray{message}));
+        QCOMPARE(second.at(0), first.at(0));
+        QVERIFY(other.isEmpty());
+
+        client->off(secondId);
+        peer.emitToAll("receive_message", {message});
+        QTRY_COMPARE_WITH_TIMEOUT(first.size(), 2, 5000);
+        QTest::qWait(200);
+        QCOMPARE(second.size(), 1);
+    }
+
+    void bufferedEmitsFlushInOrderOnConnect()
+    {
+        SocketIoPeer peer;
+        QVERIFY(peer.start());
+        auto client = makeClient(peer.url(), Json{{"token", "t"}});
+        for (int i = 0; i < 5; ++i)
+            client->emitEvent("join", Json::array({Json{{"conversation_id", std::to_string(i)}}}));
+        QCOMPARE(client->bufferedCount(), 5);
+        client->connectToServer();
+        QTRY_COMPARE_WITH_TIMEOUT(peer.events().size(), 5, 10000);
+        for (int i = 0; i < 5; ++i)
+            QCOMPARE(peer.events().at(i).value("args").toArray().at(0).toObject().value("conversation_id").toString(),
+                     QString::number(i));
+        QCOMPARE(client->bufferedCount(), 0);
+    }
+
+    // The server goes away and comes back on the same port: the client
+    // retries with growing delays, sends its auth again, then the events
+    // emitted meanwhile, in order.
+    void reconnectsAfterServerRestart()
+    {
+        SocketIoPeer peer;
+        QVERIFY(peer.start());
+        auto client = makeClient(peer.url(), Json{{"token", "user-token"}});
+        QSignalSpy connected(client.get(), &SocketIoClient::connected);
+        QSignalSpy disconnected(client.get(), &SocketIoClient::disconnected);
+        QSignalSpy reconnecting(client.get(), &SocketIoClient::reconnecting);
+        QSignalSpy errors(client.get(), &SocketIoClient::error);
+        client->connectToServer();
+        QTRY_COMPARE_WITH_TIMEOUT(connected.count(), 1, 10000);
+
+        peer.stop();
+        QTRY_COMPARE_WITH_TIMEOUT(disconnected.count(), 1, 10000);
+        QVERIFY(!client->isConnected());
+        for (int i = 0; i < 3; ++i)
+            client->emitEvent("send_message", Json::array({Json{{"conversation_id", "c"}, {"content", std::to_string(i)}}}));
+        // Several failed attempts, with delays that grow to the cap.
+        QTRY_VERIFY_WITH_TIMEOUT(reconnecting.count() >= 4, 15000);
+        QVERIFY(errors.count() >= 3);
+        QList<int> delays;
+        for (const auto& call : reconnecting)
+            delays << call.at(1).toInt();
+        QVERIFY2(delays.at(0) >= 50 && delays.at(0) <= 150, qPrintable(QString::number(delays.at(0))));
+        QVERIFY2(delays.at(3) >= 200 && delays.at(3) <= 400, qPrintable(QString::number(delays.at(3))));
+        for (int d : delays)
+            QVERIFY(d <= 400);
+        for (int i = 0; i < reconnecting.count(); ++i)
+            QCOMPARE(reconnecting.at(i).at(0).toInt(), i + 1);
+
+        peer.clearLines();
+        QVERIFY(peer.start());
+        QTRY_COMPARE_WITH_TIMEOUT(connected.count(), 2, 15000);
+        QCOMPARE(client->reconnectAttempts(), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(peer.events().size(), 3, 5000);
+        QCOMPARE(peer.find("connection")->value("token").toString(), QStringLiteral("user-token"));
+        for (int i = 0; i < 3; ++i)
+            QCOMPARE(peer.events().at(i).value("args").toArray().at(0).toObject().value("content").toString(), QString::number(i));
+    }
+
+    void answersPingsAndNoticesSilentServer()
+    {
+        const int interval = 300, timeout = 300;
+        SocketIoPeer peer({.pingIntervalMs = interval, .pingTimeoutMs = timeout});
+        QVERIFY(peer.start());
+        auto client = makeClient(peer.url(), Json{{"token", ""}});
+        QSignalSpy connected(client.get(), &SocketIoClient::connected);
+        QSignalSpy disconnected(client.get(), &SocketIoClient::disconnected);
+        client->connectToServer();
+        QTRY_COMPARE_WITH_TIMEOUT(connected.count(), 1, 10000);
+        // Many ping windows pass: the server would drop a client that does
+        // not answer its pings.
+        QTest::qWait(5 * (interval + timeout));
+        QCOMPARE(disconnected.count(), 0);
+        QVERIFY(!peer.find("disconnect").has_value());
+
+        QElapsedTimer clock;
+        peer.freeze();
+        clock.start();
+        QTRY_COMPARE_WITH_TIMEOUT(disconnected.count(), 1, 10000);
+        QCOMPARE(disconnected.at(0).at(0).toString(), QStringLiteral("ping timeout"));
+        // Within interval + timeout of the last ping (plus scheduling slack).
+        QVERIFY2(clock.elapsed() < interval + timeout + 3000, qPrintable(QString::number(clock.elapsed())));
+        peer.resume();
+        // It then reconnects to the server that answers again.
+        QTRY_COMPARE_WITH_TIMEOUT(connected.count(), 2, 15000);
+    }
+
+    void malformedFramesAreDropped_data()
+    {
+        QTest::addColumn<QString>("frame");
+        QTest::newRow("not JSON") << "42not json";
+        QTest::newRow("event not an array") << "42{\"a\":1}";
+        QTest::newRow("event without a name") << "42[]";
+        QTest::newRow("event name not text") << "42[7,\"x\"]";
+        QTest::newRow("unknown engine type") << "9hello";
+        QTest::newRow("unknown socket type") << "48[\"x\"]";
+        QTest::newRow("binary event") << "451-[\"x\",{\"_placeholder\":true,\"num\":0}]";
+        QTest::newRow("truncated array") << "42[\"receive_message\",{\"id\":";
+        QTest::newRow("open packet broken") << "0{\"pingInterval\":\"soon\"}";
+        QTest::newRow("other namespace") << "42/admin,[\"receive_message\",{}]";
+    }
+    void malformedFramesAreDropped()
+    {
+        QFETCH(QString, frame);
+        SocketIoPeer peer;
+        QVERIFY(peer.start());
+        QStringList log;
+        auto client = makeClient(peer.url(), Json{{"token", ""}}, &log);
+        QList<QJsonValue> got;
+        client->on("receive_message", [&](const Json& a) { got << toQt(a); });
+        QSignalSpy connected(client.get(), &SocketIoClient::connected);
+        QSignalSpy disconnected(client.get(), &SocketIoClient::disconnected);
+        client->connectToServer();
+        QTRY_COMPARE_WITH_TIMEOUT(connected.count(), 1, 10000);
+
+        peer.sendRaw(frame);
+        QTRY_COMPARE_WITH_TIMEOUT(log.size(), 1, 5000);
+        QVERIFY(log.at(0).contains("malformed"));
+        // The line names no content of the frame.
+        QVERIFY(!log.at(0).contains("receive_message") && !log.at(0).contains("hello"));
+        QVERIFY(got.isEmpty());
+        // The connection goes on.
+        peer.emitToAll("receive_message", {QJsonObject{{"id", "after"}}});
+        QTRY_COMPARE_WITH_TIMEOUT(got.size(), 1, 5000);
+        QCOMPARE(disconnected.count(), 0);
+        QVERIFY(client->isConnected());
+    }
+
+    void serverSideDisconnectIsFinal()
+    {
+        SocketIoPeer peer;
+        QVERIFY(peer.start());
+        auto client = makeClient(peer.url(), Json{{"token", ""}});
+        QSignalSpy connected(client.get(), &SocketIoClient::connected);
+        QSignalSpy disconnected(client.get(), &SocketIoClient::disconnected);
+        client->connectToServer();
+        QTRY_COMPARE_WITH_TIMEOUT(connected.count(), 1, 10000);
+        peer.command({{"cmd", "kick"}});
+        QTRY_COMPARE_WITH_TIMEOUT(disconnected.count(), 1, 5000);
+        QCOMPARE(disconnected.at(0).at(0).toString(), QStringLiteral("io server disconnect"));
+        QTest::qWait(1000);
+        QCOMPARE(connected.count(), 1);
+        // An explicit connect opens it again.
+        client->connectToServer();
+        QTRY_COMPARE_WITH_TIMEOUT(connected.count(), 2, 10000);
+    }
+
+    void clientDisconnectIsSeenByServer()
+    {
+        SocketIoPeer peer;
+        QVERIFY(peer.start());
+        auto client = makeClient(peer.url(), Json{{"token", ""}});
+        QSignalSpy connected(client.get(), &SocketIoClient::connected);
+        QSignalSpy disconnected(client.get(), &SocketIoClient::disconnected);
+        client->connectToServer();
+        QTRY_COMPARE_WITH_TIMEOUT(connected.count(), 1, 10000);
+        client->disconnectFromServer();
+        QCOMPARE(disconnected.count(), 1);
+        QCOMPARE(disconnected.at(0).at(0).toString(), QStringLiteral("io client disconnect"));
+        QTRY_VERIFY_WITH_TIMEOUT(peer.find("disconnect").has_value(), 5000);
+        QCOMPARE(peer.find("disconnect")->value("reason").toString(), QStringLiteral("client namespace disconnect"));
+        QTest::qWait(600);
+        QCOMPARE(connected.count(), 1);
+    }
+
+    // A peer that accepts the TCP connection and never answers: the attempt
+    // fails after the time-out and another one follows.
+    void silentPeerTimesOut()
+    {
+        QTcpServer silent;
+        QVERIFY(silent.listen(QHostAddress::LocalHost));
+        QList<QTcpSocket*> accepted;
+        QObject::connect(&silent, &QTcpServer::newConnection, [&] { accepted << silent.nextPendingConnection(); });
+        SocketIoClient::Options o;
+        o.url = QUrl(QStringLiteral("http://127.0.0.1:%1").arg(silent.serverPort()));
+        o.timeoutMs = 500;
+        o.reconnectionDelayMs = 100;
+        o.reconnectionDelayMaxMs = 100;
+        o.log = [](const QString&) {};
+        SocketIoClient client(o);
+        QSignalSpy errors(&client, &SocketIoClient::error);
+        client.connectToServer();
+        QTRY_VERIFY_WITH_TIMEOUT(errors.count() >= 1, 10000);
+        QCOMPARE(errors.at(0).at(0).toString(), QStringLiteral("timeout"));
+        QTRY_VERIFY_WITH_TIMEOUT(accepted.size() >= 2, 10000);
+        client.disconnectFromServer();
+    }
+};
+
+VENDROVA_TEST_MAIN(TestSocketIoClient)
+#include "tst_socketio_client.moc"
