@@ -138,7 +138,6 @@ void SocketIoClient::open()
 {
     closeTransport();
     m_state = State::Opening;
-    m_refused = false;
     auto* ws = new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, this);
     m_ws = ws;
     connect(ws, &QWebSocket::textMessageReceived, this, [this, ws](const QString& text) {
@@ -272,7 +271,6 @@ void SocketIoClient::onSocketPacket(QStringView text)
             message = QString::fromStdString(data["message"].get<std::string>());
         else
             message = dumpJson(data);
-        m_refused = true;
         m_timeoutTimer.stop();
         emit connectError(message);
         return;
@@ -318,7 +316,6 @@ void SocketIoClient::onNamespaceConnected()
 {
     m_state = State::Connected;
     m_attempts = 0;
-    m_refused = false;
     m_timeoutTimer.stop();
     std::vector<QString> buffer;
     buffer.swap(m_sendBuffer);

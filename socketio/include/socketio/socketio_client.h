@@ -103,7 +103,6 @@ private:
     QPointer<QWebSocket> m_ws;
     State m_state = State::Closed;
     bool m_wanted = false;           // connect asked for and not disconnected since
-    bool m_refused = false;          // the server refused the last namespace connect
     int m_attempts = 0;
     int m_pingWindowMs = 0;
     QTimer m_pingTimer;              // interval + timeout without a ping closes
