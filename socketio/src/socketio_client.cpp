@@ -86,6 +86,12 @@ int SocketIoClient::backoffDelay(int attempt, int baseMs, int maxMs, double rand
 void SocketIoClient::connectToServer()
 {
     m_wanted = true;
+    if (m_state == State::Open && !m_awaitingConnect) {
+        // The connection is up but the namespace refused us: ask again,
+        // with the auth as it is now.
+        sendConnect();
+        return;
+    }
     if (m_state != State::Closed)
         return;
     m_reconnectTimer.stop();
@@ -138,6 +144,7 @@ void SocketIoClient::open()
 {
     closeTransport();
     m_state = State::Opening;
+    m_awaitingConnect = false;
     auto* ws = new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, this);
     m_ws = ws;
     connect(ws, &QWebSocket::textMessageReceived, this, [this, ws](const QString& text) {
@@ -175,6 +182,12 @@ void SocketIoClient::closeTransport(bool graceful)
     }
 }
 
+void SocketIoClient::sendConnect()
+{
+    m_awaitingConnect = true;
+    sendRaw(QString(kEngineMessage) + kConnect + dumpJson(m_options.auth));
+}
+
 void SocketIoClient::sendRaw(const QString& text)
 {
     if (m_ws)
@@ -210,7 +223,7 @@ void SocketIoClient::onTextMessage(const QString& text)
         m_state = State::Open;
         m_pingWindowMs = open["pingInterval"].get<int>() + open["pingTimeout"].get<int>();
         m_pingTimer.start(std::max(1, m_pingWindowMs));
-        sendRaw(QString(kEngineMessage) + kConnect + dumpJson(m_options.auth));
+        sendConnect();
         return;
     }
     case kEngineClose:
@@ -271,6 +284,7 @@ void SocketIoClient::onSocketPacket(QStringView text)
             message = QString::fromStdString(data["message"].get<std::string>());
         else
             message = dumpJson(data);
+        m_awaitingConnect = false;
         m_timeoutTimer.stop();
         emit connectError(message);
         return;
@@ -315,6 +329,7 @@ void SocketIoClient::onSocketPacket(QStringView text)
 void SocketIoClient::onNamespaceConnected()
 {
     m_state = State::Connected;
+    m_awaitingConnect = false;
     m_attempts = 0;
     m_timeoutTimer.stop();
     std::vector<QString> buffer;

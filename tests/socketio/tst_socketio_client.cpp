@@ -112,6 +112,13 @@ private slots:
         // An event emitted meanwhile stays in the buffer.
         client->emitEvent("join", Json::array({Json{{"conversation_id", "c1"}}}));
         QCOMPARE(client->bufferedCount(), 1);
+        // Asked again with an accepted token, on the same connection.
+        client->setAuth(Json{{"token", "fresh"}});
+        client->connectToServer();
+        QTRY_COMPARE_WITH_TIMEOUT(connected.count(), 1, 10000);
+        QCOMPARE(peer.find("connection")->value("token").toString(), QStringLiteral("fresh"));
+        QTRY_COMPARE_WITH_TIMEOUT(peer.events().size(), 1, 5000);
+        QCOMPARE(client->bufferedCount(), 0);
     }
 
     void eventsReachServerExactly_data()

@@ -44,7 +44,8 @@ public:
     explicit SocketIoClient(Options options, QObject* parent = nullptr);
     ~SocketIoClient() override;
 
-    // Opens the connection unless it is open or opening. Returns at once.
+    // Opens the connection unless it is open or opening; after a refused
+    // namespace connect, asks for the namespace again. Returns at once.
     void connectToServer();
     // Leaves the namespace (disconnect packet when connected) and closes the
     // connection; no reconnection follows until connectToServer.
@@ -95,6 +96,7 @@ private:
     void onTransportClosed(const QString& reason);
     void onNamespaceConnected();
     void scheduleReconnect();
+    void sendConnect();
     void sendRaw(const QString& text);
     void dropped(const char* why, qsizetype size);
     void log(const QString& line) const;
@@ -103,6 +105,7 @@ private:
     QPointer<QWebSocket> m_ws;
     State m_state = State::Closed;
     bool m_wanted = false;           // connect asked for and not disconnected since
+    bool m_awaitingConnect = false;  // namespace connect sent, no answer yet
     int m_attempts = 0;
     int m_pingWindowMs = 0;
     QTimer m_pingTimer;              // interval + timeout without a ping closes
