@@ -11,6 +11,7 @@
 #include "services/deep_link_service.h"
 #include "services/socket_service.h"
 #include "services/voucher_service.h"
+#include <socketio/socketio_client.h>
 #include "socketio_peer.h"
 #include "storage/session_manager.h"
 #include "storage/token_store.h"
@@ -97,6 +98,30 @@ private slots:
         // No log line carries the token.
         for (const QString& line : m_log)
             QVERIFY(token.isEmpty() || !line.contains(token));
+    }
+
+    // Production settings: the standard back-off and time-out, the default
+    // path, WebSocket on the configured origin.
+    void defaultConnectionSettings()
+    {
+        qputenv("VENDROVA_SOCKET_URL", m_peer->url().toUtf8());
+        auto* service = ServiceRegistry::instance().put(new SocketService, true);
+        auto task = service->init();
+        QCoro::waitFor(task);
+        const SocketIoClient::Options& o = service->socket()->options();
+        QCOMPARE(o.reconnectionDelayMs, 1000);
+        QCOMPARE(o.reconnectionDelayMaxMs, 5000);
+        QCOMPARE(o.randomizationFactor, 0.5);
+        QCOMPARE(o.timeoutMs, 20000);
+        QVERIFY(o.reconnection);
+        QCOMPARE(service->socket()->endpoint().toString(),
+                 QStringLiteral("ws://127.0.0.1:%1/socket.io/?EIO=4&transport=websocket").arg(m_peer->port()));
+        QVERIFY(waitConnected(service));
+        // A second init keeps the one socket.
+        SocketIoClient* socket = service->socket();
+        auto again = service->init();
+        QCOMPARE(QCoro::waitFor(again), service);
+        QCOMPARE(service->socket(), socket);
     }
 
     void initWithServerDownLogsAndRetries()

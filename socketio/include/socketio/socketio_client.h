@@ -61,6 +61,7 @@ public:
 
     void setAuth(const Json& auth) { m_options.auth = auth; }
     const Json& auth() const { return m_options.auth; }
+    const Options& options() const { return m_options; }
     bool isConnected() const { return m_state == State::Connected; }
     // Attempts made since the last successful connection.
     int reconnectAttempts() const { return m_attempts; }
