@@ -30,8 +30,40 @@ QString dumpJson(const SocketIoClient::Json& json)
     return QString::fromStdString(json.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
 }
 
+// Deeper JSON is refused: copying and writing a value recurses once per
+// level, and a hostile frame must not be able to exhaust the stack.
+constexpr int kMaxDepth = 64;
+
+bool tooDeep(QStringView text)
+{
+    int depth = 0;
+    bool inString = false;
+    bool escaped = false;
+    for (QChar c : text) {
+        if (inString) {
+            if (escaped)
+                escaped = false;
+            else if (c == u'\\')
+                escaped = true;
+            else if (c == u'"')
+                inString = false;
+        } else if (c == u'"') {
+            inString = true;
+        } else if (c == u'[' || c == u'{') {
+            if (++depth > kMaxDepth)
+                return true;
+        } else if (c == u']' || c == u'}') {
+            --depth;
+        }
+    }
+    return false;
+}
+
+// A discarded value when the text is not JSON or nests too deep.
 SocketIoClient::Json parseJson(QStringView text)
 {
+    if (tooDeep(text))
+        return SocketIoClient::Json(SocketIoClient::Json::value_t::discarded);
     return SocketIoClient::Json::parse(text.toUtf8().toStdString(), nullptr, false);
 }
 } // namespace

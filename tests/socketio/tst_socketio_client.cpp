@@ -276,6 +276,7 @@ private slots:
         QTest::newRow("binary event") << "451-[\"x\",{\"_placeholder\":true,\"num\":0}]";
         QTest::newRow("truncated array") << "42[\"receive_message\",{\"id\":";
         QTest::newRow("open packet broken") << "0{\"pingInterval\":\"soon\"}";
+        QTest::newRow("nested too deep") << "42[\"receive_message\"," + QString(100000, u'[') + QString(100000, u']') + "]";
         QTest::newRow("other namespace") << "42/admin,[\"receive_message\",{}]";
     }
     void malformedFramesAreDropped()
