@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <signal.h>
+#include <sys/prctl.h>
 
 struct SocketIoPeerSettings {
     int pingIntervalMs = 25000;
@@ -38,6 +39,8 @@ public:
             return false;
         m_process = std::make_unique<QProcess>();
         m_process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        // Gone with the test, even when the test dies while it is frozen.
+        m_process->setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
         QObject::connect(m_process.get(), &QProcess::readyReadStandardOutput, [this] { readLines(); });
         QStringList args{script, "--port", QString::number(m_port), "--ping-interval",
                          QString::number(m_settings.pingIntervalMs), "--ping-timeout", QString::number(m_settings.pingTimeoutMs)};
