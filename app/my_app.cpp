@@ -13,7 +13,6 @@
 #include <QQmlComponent>
 #include <QQmlContext>
 #include <QQmlEngine>
-#include <QQmlProperty>
 
 using namespace Qt::StringLiterals;
 
@@ -58,11 +57,15 @@ private:
     }
 };
 
+// The same C++ instance in every QML engine (the tests run several).
 template<typename T>
 void registerSingleton(const char* name, T* instance)
 {
     QQmlEngine::setObjectOwnership(instance, QQmlEngine::CppOwnership);
-    qmlRegisterSingletonInstance("Vendrova", 1, 0, name, instance);
+    qmlRegisterSingletonType<T>("Vendrova", 1, 0, name, [instance](QQmlEngine*, QJSEngine*) -> QObject* {
+        QQmlEngine::setObjectOwnership(instance, QQmlEngine::CppOwnership);
+        return instance;
+    });
 }
 
 } // namespace
@@ -126,7 +129,13 @@ QQuickItem* MyApp::run(QQmlEngine* engine, QQuickItem* parent, const QString& in
     root->setParentItem(parent);
     component.completeCreate();
     // Fill the parent (the window's content item).
-    QQmlProperty(root, u"anchors.fill"_s).write(QVariant::fromValue(parent));
+    const auto fill = [root = QPointer<QQuickItem>(root), parent] {
+        if (root)
+            root->setSize(parent->size());
+    };
+    fill();
+    QObject::connect(parent, &QQuickItem::widthChanged, root, fill);
+    QObject::connect(parent, &QQuickItem::heightChanged, root, fill);
 
     shellRoot() = root;
     Snackbar::instance()->setViewAttached(true);

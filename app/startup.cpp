@@ -87,7 +87,8 @@ int startApplication(engine::AppContext* context)
         return 1;
     }
     PlatformChannels::setMessenger(context->messenger);
-    QQuickStyle::setStyle(u"Material"_s);
+    if (QQuickStyle::name() != u"Material"_s)
+        QQuickStyle::setStyle(u"Material"_s);
     AppTheme::loadFonts();
     QFont font(AppTheme::fontFamily());
     font.setPixelSize(14);

@@ -66,6 +66,12 @@ int Navigator::open(const QString& name, const QUrl& page, const QVariantMap& ar
         m_stack.clear();
     }
 
+    // The leaving routes' controllers go first, so that the new page
+    // registers fresh ones in its own scope (they are deleted later, from
+    // the event loop, while the old page finishes its exit).
+    for (auto it = leaving.rbegin(); it != leaving.rend(); ++it)
+        ServiceRegistry::instance().disposeScope(it->id);
+
     Entry entry{m_nextId++, name, arguments, new RouteCompleter()};
     m_stack.push_back(entry);
 

@@ -8,7 +8,11 @@
 
 ShellHarness::ShellHarness()
 {
-    QQuickStyle::setStyle(QStringLiteral("Material"));
+    static const bool styled = [] {
+        QQuickStyle::setStyle(QStringLiteral("Material"));
+        return true;
+    }();
+    Q_UNUSED(styled);
     m_engine = std::make_unique<QQmlEngine>();
     m_window = std::make_unique<QQuickWindow>();
     m_window->resize(450, 800);
@@ -17,6 +21,8 @@ ShellHarness::ShellHarness()
     m_messenger->setHandler(QStringLiteral("window_manager"),
                             [this](const engine::MethodCall& call, std::unique_ptr<engine::MethodResult> result) {
                                 m_windowCalls.append({call.method, call.arguments});
+                                if (call.method == QLatin1String("show"))
+                                    m_window->show();
                                 if (call.method.startsWith(QLatin1String("is")))
                                     result->success(true);
                                 else

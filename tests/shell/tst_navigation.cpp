@@ -278,7 +278,9 @@ private slots:
         QFETCH(QString, title);
         QFETCH(QColor, background);
         ShellHarness harness;
+        harness.window()->show();
         QVERIFY(MyApp::run(harness.engine(), harness.window()->contentItem(), QStringLiteral("/a")));
+        QTRY_COMPARE(MyApp::root()->height(), 800.0);
         error ? ToastHelper::showError(QStringLiteral("msg")) : ToastHelper::showSuccess(QStringLiteral("msg"));
         auto* snackbar = Snackbar::instance();
         QVERIFY(snackbar->isShowing());

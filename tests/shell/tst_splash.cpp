@@ -83,6 +83,8 @@ class TestSplash : public QObject {
     {
         QVERIFY(item);
         QTRY_VERIFY(item->isVisible() && item->isEnabled() && item->width() > 0);
+        // The page stack takes no input while a transition runs.
+        QTRY_VERIFY(!h.findItem(QStringLiteral("pageStack"))->property("busy").toBool());
         const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
         QTest::mouseClick(h.window(), Qt::LeftButton, {}, centre.toPoint());
     }
@@ -299,7 +301,8 @@ private slots:
         QCOMPARE(calls[5].arguments.toMap().value("value").toBool(), false);
         // The shell fills the window and starts on the splash.
         QCOMPARE(Navigator::instance()->currentRoute(), QStringLiteral("/splash"));
-        QCOMPARE(MyApp::root()->width(), harness.window()->contentItem()->width());
+        QTRY_COMPARE(MyApp::root()->width(), 450.0);
+        QCOMPARE(MyApp::root()->height(), 800.0);
         QTRY_COMPARE_WITH_TIMEOUT(Navigator::instance()->stackNames(), QStringList{"/onboarding"}, 15000);
         QCOMPARE(harness.windowCalls().mid(6), kWindowLimits);
         qputenv("VENDROVA_API_URL", m_backend.apiUrl().toUtf8());
