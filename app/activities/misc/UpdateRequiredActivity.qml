@@ -3,6 +3,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtQuick.Layouts
+import Qt5Compat.GraphicalEffects
 import Vendrova 1.0
 import "../../components"
 
@@ -70,8 +71,6 @@ Item {
                 highlighted: true
                 Material.accent: "white"
                 Material.foreground: "#2F65F6"
-                icon.source: "../../components/icons/download.svg"
-                icon.color: "#2F65F6"
                 text: "Update App Now"
                 onClicked: page.controller.openDownloadLink()
                 contentItem: Item {
@@ -93,7 +92,9 @@ Item {
                             anchors.verticalCenter: parent.verticalCenter
                             sourceSize: Qt.size(20, 20)
                             source: "../../components/icons/download.svg"
-                            layer.enabled: false
+                            // The icon is white; on the white button it takes the label's blue.
+                            layer.enabled: true
+                            layer.effect: ColorOverlay { color: "#2F65F6" }
                         }
                         Label {
                             anchors.verticalCenter: parent.verticalCenter
