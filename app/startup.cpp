@@ -11,6 +11,7 @@
 
 #include <QFont>
 #include <QGuiApplication>
+#include <QLocale>
 #include <QPointer>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -90,6 +91,8 @@ int startApplication(engine::AppContext* context)
     if (QQuickStyle::name() != u"Material"_s)
         QQuickStyle::setStyle(u"Material"_s);
     AppTheme::loadFonts();
+    // English (United States) is the one supported locale.
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     QFont font(AppTheme::fontFamily());
     font.setPixelSize(14);
     QGuiApplication::setFont(font);

@@ -52,6 +52,18 @@ AppTheme* AppTheme::instance()
 AppTheme::AppTheme()
 {
     m_systemDark = readSystemPrefersDark();
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (bus.isConnected()) {
+        bus.connect(QStringLiteral("org.freedesktop.portal.Desktop"), QStringLiteral("/org/freedesktop/portal/desktop"),
+                    QStringLiteral("org.freedesktop.portal.Settings"), QStringLiteral("SettingChanged"), this,
+                    SLOT(onPortalSettingChanged(QString, QString, QDBusVariant)));
+    }
+}
+
+void AppTheme::onPortalSettingChanged(const QString& group, const QString& key, const QDBusVariant&)
+{
+    if (group == QLatin1String("org.freedesktop.appearance") && key == QLatin1String("color-scheme"))
+        refreshSystemTheme();
 }
 
 void AppTheme::setSystemThemeSource(SystemThemeSource source)

@@ -6,10 +6,12 @@
 // the XDG desktop portal ("org.freedesktop.appearance" "color-scheme" over
 // the D-Bus session bus: 1 prefers dark, 2 prefers light). When there is no
 // portal or it states no preference, the application palette decides: a
-// dark window colour means a dark system theme. Tests replace the whole
+// dark window colour means a dark system theme. A change announced by the
+// portal while the program runs is followed at once. Tests replace the whole
 // reading with setSystemThemeSource.
 
 #include <QColor>
+#include <QDBusVariant>
 #include <QObject>
 #include <functional>
 
@@ -46,6 +48,9 @@ public:
 
 signals:
     void changed();
+
+private slots:
+    void onPortalSettingChanged(const QString& group, const QString& key, const QDBusVariant& value);
 
 private:
     AppTheme();

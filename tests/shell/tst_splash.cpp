@@ -280,6 +280,9 @@ private slots:
     {
         qputenv("VENDROVA_API_URL", "http://127.0.0.1:1/api");
         InstallationSettings::reload();
+        // The decision waits until the ready step is surely done, so their
+        // window calls cannot interleave on a busy machine.
+        SplashController::setDelaysForTests(1500, 50);
         ShellHarness harness;
         QCOMPARE(startApplication(harness.context()), 0);
         QTRY_VERIFY_WITH_TIMEOUT(MyApp::root() != nullptr, 10000);
@@ -305,6 +308,7 @@ private slots:
         QCOMPARE(MyApp::root()->height(), 800.0);
         QTRY_COMPARE_WITH_TIMEOUT(Navigator::instance()->stackNames(), QStringList{"/onboarding"}, 15000);
         QCOMPARE(harness.windowCalls().mid(6), kWindowLimits);
+        SplashController::setDelaysForTests(50, 50);
         qputenv("VENDROVA_API_URL", m_backend.apiUrl().toUtf8());
         InstallationSettings::reload();
     }
