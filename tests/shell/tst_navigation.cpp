@@ -192,6 +192,26 @@ private slots:
         QCOMPARE(stack->property("depth").toInt(), 1);
     }
 
+    // A permanent service first registered while a page builds outlives
+    // that page's route.
+    void permanentServiceOutlivesItsRoute()
+    {
+        ShellHarness harness;
+        QVERIFY(MyApp::run(harness.engine(), harness.window()->contentItem(), QStringLiteral("/a")));
+        auto* nav = Navigator::instance();
+        QPointer<OtherService> service;
+        const auto connection = QObject::connect(nav, &Navigator::pushRequested, [&] {
+            service = ServiceRegistry::instance().put(new OtherService(), true);
+        });
+        nav->open(QStringLiteral("/b"));
+        QObject::disconnect(connection);
+        QVERIFY(service);
+        nav->replaceAll(QStringLiteral("/c"));
+        QTest::qWait(50);   // deletions run from the event loop
+        QVERIFY(service);
+        QCOMPARE(ServiceRegistry::instance().find<OtherService>(), service.data());
+    }
+
     void awaitableRouteResult_data()
     {
         QTest::addColumn<QVariant>("given");
