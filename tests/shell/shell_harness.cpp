@@ -21,6 +21,10 @@ ShellHarness::ShellHarness()
     m_messenger->setHandler(QStringLiteral("window_manager"),
                             [this](const engine::MethodCall& call, std::unique_ptr<engine::MethodResult> result) {
                                 m_windowCalls.append({call.method, call.arguments});
+                                if (windowFails) {
+                                    result->error(QStringLiteral("window"), QStringLiteral("no window"));
+                                    return;
+                                }
                                 if (call.method == QLatin1String("show"))
                                     m_window->show();
                                 if (call.method.startsWith(QLatin1String("is")))

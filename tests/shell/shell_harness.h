@@ -35,6 +35,8 @@ public:
     // url_launcher: which links were asked about and opened; canLaunch
     // answers `launchable` (the client itself refuses non-web schemes).
     QStringList launched;
+    // window_manager answers every call with an error when set.
+    bool windowFails = false;
     QStringList asked;
     bool launchable = true;
 

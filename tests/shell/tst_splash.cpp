@@ -173,6 +173,18 @@ private slots:
         QCOMPARE(m_backend.count(QStringLiteral("GET"), kPath), 1);
     }
 
+    // A window manager that fails does not keep the user on the splash.
+    void failingWindowManagerStillRoutes()
+    {
+        SessionManager::setOnboardingCompleted();
+        m_backend.on(QStringLiteral("GET"), kPath, 200, "{}");
+        ShellHarness harness;
+        harness.windowFails = true;
+        QVERIFY(MyApp::run(harness.engine(), harness.window()->contentItem(), QStringLiteral("/splash")));
+        QTRY_COMPARE_WITH_TIMEOUT(Navigator::instance()->stackNames(), QStringList{"/marketplace-home"}, 15000);
+        QCOMPARE(harness.windowCalls().first(), QStringLiteral("setResizable"));
+    }
+
     void splashAnimates()
     {
         SplashController::setDelaysForTests(60000, 50);
