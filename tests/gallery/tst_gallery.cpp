@@ -6,6 +6,7 @@
 // and the fake-backend answers it needs.
 #include <QDir>
 #include <QGuiApplication>
+#include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickStyle>
@@ -117,6 +118,47 @@ private slots:
         delete MyApp::root();
         delete m_window;
         Navigator::instance()->resetForTests();
+    }
+
+    // The glass card blurs what lies behind it: over black and white
+    // stripes, the pixels inside the card are far closer to each other than
+    // outside it.
+    void glassBlursWhatLiesBehind()
+    {
+        QQmlComponent component(m_engine);
+        component.setData("import QtQuick\n"
+                          "import \"qrc:/components\"\n"
+                          "Item {\n"
+                          "  width: 400; height: 300\n"
+                          "  Row { id: stripes; anchors.fill: parent\n"
+                          "    Repeater { model: 100; Rectangle { width: 4; height: 300; color: index % 2 ? 'black' : 'white' } } }\n"
+                          "  GlassContainer { x: 100; y: 75; width: 200; height: 150; backdrop: stripes }\n"
+                          "}\n",
+                          QUrl(QStringLiteral("qrc:/gallery/glass.qml")));
+        std::unique_ptr<QObject> object(component.create());
+        QVERIFY2(object, qPrintable(component.errorString()));
+        auto* scene = qobject_cast<QQuickItem*>(object.get());
+        QQuickWindow window;
+        window.resize(400, 300);
+        scene->setParentItem(window.contentItem());
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTest::qWait(300);
+        const QImage image = window.grabWindow().scaled(400, 300);
+        QVERIFY(image.save(m_out.filePath(QStringLiteral("glass-container.png"))));
+        const auto spread = [&](int y, int x0, int x1) {
+            int lo = 255, hi = 0;
+            for (int x = x0; x < x1; ++x) {
+                const int g = qGray(image.pixel(x, y));
+                lo = qMin(lo, g);
+                hi = qMax(hi, g);
+            }
+            return hi - lo;
+        };
+        const int outside = spread(30, 120, 280);
+        const int inside = spread(150, 140, 260);
+        QVERIFY2(outside > 200, qPrintable(QStringLiteral("outside spread %1").arg(outside)));
+        QVERIFY2(inside < 80, qPrintable(QStringLiteral("inside spread %1").arg(inside)));
     }
 
     void route_data()
