@@ -1,2 +1,5 @@
 # Extra libraries of the application.
 target_link_libraries(vendrova_app_lib PUBLIC Qt6Keychain::Qt6Keychain)
+# The system theme is read from the XDG desktop portal over D-Bus.
+target_link_libraries(vendrova_app_lib PUBLIC Qt6::DBus)
+include(${CMAKE_CURRENT_SOURCE_DIR}/fonts.cmake)

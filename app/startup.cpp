@@ -1,9 +1,103 @@
 #include "startup.h"
 
+#include "constants/app_theme.h"
+#include "core/async.h"
+#include "core/log.h"
 #include "engine/app_entry.h"
+#include "my_app.h"
+#include "services/platform/platform_channels.h"
+#include "services/platform/window_manager.h"
+#include "storage/session_manager.h"
+
+#include <QFont>
+#include <QGuiApplication>
+#include <QLocale>
+#include <QPointer>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickStyle>
+#include <QQuickWindow>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// The window as it first appears: small, centred, fixed until the splash
+// screen has decided the route.
+WindowOptions startupWindowOptions()
+{
+    WindowOptions options;
+    options.size = QSize(450, 800);
+    options.minimumSize = QSize(450, 800);
+    options.center = true;
+    options.backgroundColor = QColor(0, 0, 0, 0);
+    options.skipTaskbar = false;
+    options.titleBarStyle = u"normal"_s;
+    options.title = QString::fromLatin1(MyApp::kTitle);
+    return options;
+}
+
+QCoro::Task<void> prepareWindow()
+{
+    co_await WindowManager::waitUntilReadyToShow(startupWindowOptions());
+    co_await WindowManager::show();
+    co_await WindowManager::focus();
+    co_await WindowManager::setResizable(false);
+    co_await WindowManager::setMaximizable(false);
+}
+
+QCoro::Task<void> runStartup(QQmlEngine* engine, QPointer<QQuickWindow> view)
+{
+    // 1. Crash reporting runs the rest of the sequence (wired in with the
+    //    crash reporter).
+
+    // 2. The UI toolkit: the application object exists; the Material style
+    //    and the fixed pixel font are set before anything imports Controls.
+
+    // 3. The session store.
+    co_await SessionManager::initSharedPrefrence();
+    AppTheme::instance()->loadSavedMode();
+
+    // 4. Firebase core (any failure ignored).
+
+    // 5.-13. The permanent services, each registered with the permanent
+    //    flag in this order: AppDatabase; PowerSyncService (then its
+    //    connectivity listener); CustomerService; VoucherService;
+    //    MediaSyncService; SyncManagerService; SocketService (init awaited);
+    //    DeepLinkService.
+
+    // 14. Referral recovery, not awaited.
+
+    // 15. The window manager.
+    co_await WindowManager::ensureInitialized();
+
+    // 16. The window's first options and the ready step, not awaited.
+    startDetached(prepareWindow(), u"WindowManager"_s);
+
+    // 17. The app shell with its first route.
+    if (view)
+        MyApp::run(engine, view->contentItem(), QString::fromLatin1(MyApp::kInitialRoute));
+}
+
+} // namespace
 
 int startApplication(engine::AppContext* context)
 {
-    Q_UNUSED(context);
+    if (!context || !context->qmlEngine) {
+        debugLog(u"startApplication: no QML engine"_s);
+        return 1;
+    }
+    PlatformChannels::setMessenger(context->messenger);
+    if (QQuickStyle::name() != u"Material"_s)
+        QQuickStyle::setStyle(u"Material"_s);
+    AppTheme::loadFonts();
+    // English (United States) is the one supported locale.
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    QFont font(AppTheme::fontFamily());
+    font.setPixelSize(14);
+    QGuiApplication::setFont(font);
+    MyApp::registerQmlTypes();
+
+    startDetached(runStartup(context->qmlEngine, QPointer<QQuickWindow>(context->view)), u"Start-up"_s);
     return 0;
 }

@@ -41,9 +41,16 @@ QVariantMap Navigator::currentArguments() const
     return m_stack.empty() ? QVariantMap() : m_stack.back().arguments;
 }
 
-void Navigator::addBackInterceptor(std::function<bool()> interceptor)
+int Navigator::addBackInterceptor(std::function<bool()> interceptor)
 {
-    m_backInterceptors.push_back(std::move(interceptor));
+    const int id = m_nextInterceptorId++;
+    m_backInterceptors.emplace_back(id, std::move(interceptor));
+    return id;
+}
+
+void Navigator::removeBackInterceptor(int id)
+{
+    std::erase_if(m_backInterceptors, [id](const auto& entry) { return entry.first == id; });
 }
 
 int Navigator::open(const QString& name, const QUrl& page, const QVariantMap& arguments, const QVariantMap& properties,
@@ -58,6 +65,12 @@ int Navigator::open(const QString& name, const QUrl& page, const QVariantMap& ar
         leaving = std::move(m_stack);
         m_stack.clear();
     }
+
+    // The leaving routes' controllers go first, so that the new page
+    // registers fresh ones in its own scope (they are deleted later, from
+    // the event loop, while the old page finishes its exit).
+    for (auto it = leaving.rbegin(); it != leaving.rend(); ++it)
+        ServiceRegistry::instance().disposeScope(it->id);
 
     Entry entry{m_nextId++, name, arguments, new RouteCompleter()};
     m_stack.push_back(entry);
@@ -103,7 +116,7 @@ QCoro::Task<QVariant> Navigator::push(const QString& name, const QVariantMap& ar
         debugLog(u"Navigator: route %1 is not available"_s.arg(name));
         co_return QVariant();
     }
-    const QVariantMap props = it->properties ? it->properties(arguments) : arguments;
+    const QVariantMap props = it->properties ? it->properties(arguments) : QVariantMap();
     open(name, it->page, arguments, props, it->transition, Op::Push);
     QPointer<RouteCompleter> completer = m_stack.back().completer;
     if (!completer)
@@ -129,7 +142,7 @@ void Navigator::open(const QString& name, const QVariantMap& arguments)
         debugLog(u"Navigator: route %1 is not available"_s.arg(name));
         return;
     }
-    const QVariantMap props = it->properties ? it->properties(arguments) : arguments;
+    const QVariantMap props = it->properties ? it->properties(arguments) : QVariantMap();
     open(name, it->page, arguments, props, it->transition, Op::Push);
 }
 
@@ -140,7 +153,7 @@ void Navigator::replace(const QString& name, const QVariantMap& arguments)
         debugLog(u"Navigator: route %1 is not available"_s.arg(name));
         return;
     }
-    const QVariantMap props = it->properties ? it->properties(arguments) : arguments;
+    const QVariantMap props = it->properties ? it->properties(arguments) : QVariantMap();
     open(name, it->page, arguments, props, it->transition, Op::Replace);
 }
 
@@ -151,17 +164,21 @@ void Navigator::replaceAll(const QString& name, const QVariantMap& arguments)
         debugLog(u"Navigator: route %1 is not available"_s.arg(name));
         return;
     }
-    const QVariantMap props = it->properties ? it->properties(arguments) : arguments;
+    const QVariantMap props = it->properties ? it->properties(arguments) : QVariantMap();
     open(name, it->page, arguments, props, it->transition, Op::ReplaceAll);
 }
 
 void Navigator::back(const QVariant& result)
 {
-    for (const auto& interceptor : m_backInterceptors) {
+    // A copy: an interceptor may remove itself.
+    const auto interceptors = m_backInterceptors;
+    for (const auto& [id, interceptor] : interceptors) {
         if (interceptor && interceptor())
             return;
     }
-    if (m_stack.empty())
+    // The first route stays: closing it would leave an empty window (the
+    // update-required page, alone on the stack, cannot be left this way).
+    if (m_stack.size() <= 1)
         return;
     const QString from = currentRoute();
     Entry top = m_stack.back();
@@ -178,6 +195,5 @@ void Navigator::resetForTests()
     m_stack.clear();
     for (auto it = leaving.rbegin(); it != leaving.rend(); ++it)
         finish(*it, QVariant());
-    m_backInterceptors.clear();
     emit stackChanged();
 }

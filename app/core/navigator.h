@@ -34,7 +34,9 @@ public:
         QUrl page;                 // the QML page the route builds
         Transition transition = Fade;
         // Optional: turns the navigation arguments into the page's
-        // properties (e.g. "/chat-list" reads "is_business" itself).
+        // properties (e.g. "/chat-list" reads "is_business" itself). Without
+        // it the page gets no properties and reads its arguments with
+        // Navigator.currentArguments() while it builds.
         std::function<QVariantMap(const QVariantMap& arguments)> properties;
     };
 
@@ -56,7 +58,7 @@ public:
     // From QML: open a route without awaiting it.
     Q_INVOKABLE void open(const QString& name, const QVariantMap& arguments = {});
     // Closes the top route (or, first, whatever an interceptor claims: an
-    // open snackbar).
+    // open snackbar or dialog). The only route left on the stack stays.
     Q_INVOKABLE void back(const QVariant& result = {});
 
     QString currentRoute() const;
@@ -67,9 +69,12 @@ public:
 
     // back() asks each interceptor first; one that returns true took the
     // back action (the snackbar closes itself this way).
-    void addBackInterceptor(std::function<bool()> interceptor);
+    // Returns an id for removeBackInterceptor.
+    int addBackInterceptor(std::function<bool()> interceptor);
+    void removeBackInterceptor(int id);
 
-    // Tests: forget the stack without touching the QML side.
+    // Tests: forget the stack without touching the QML side (the back
+    // interceptors stay).
     void resetForTests();
 
 signals:
@@ -97,6 +102,7 @@ private:
 
     QHash<QString, RouteSpec> m_routes;
     std::vector<Entry> m_stack;
-    std::vector<std::function<bool()>> m_backInterceptors;
+    std::vector<std::pair<int, std::function<bool()>>> m_backInterceptors;
+    int m_nextInterceptorId = 1;
     int m_nextId = 1;
 };

@@ -1,0 +1,56 @@
+// Draws the one Snackbar of the window at its top or bottom edge.
+import QtQuick
+import QtQuick.Controls
+import Vendrova 1.0
+
+Item {
+    id: view
+
+    Rectangle {
+        id: bar
+        objectName: "snackbar"
+        visible: opacity > 0
+        opacity: Snackbar.showing ? 1 : 0
+        Behavior on opacity { NumberAnimation { duration: 200 } }
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.margins: Snackbar.margin
+        y: Snackbar.position === 0 ? Snackbar.margin : parent.height - height - Snackbar.margin
+        height: column.implicitHeight + 24
+        radius: 8
+        color: Snackbar.backgroundColor
+
+        Column {
+            id: column
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.verticalCenter: parent.verticalCenter
+            anchors.leftMargin: 16
+            anchors.rightMargin: 16
+            spacing: 2
+            Label {
+                objectName: "snackbarTitle"
+                width: parent.width
+                visible: text.length > 0
+                text: Snackbar.title
+                color: Snackbar.textColor
+                font.bold: true
+                font.pixelSize: 15
+                wrapMode: Text.Wrap
+            }
+            Label {
+                objectName: "snackbarMessage"
+                width: parent.width
+                text: Snackbar.message
+                color: Snackbar.textColor
+                font.pixelSize: 14
+                wrapMode: Text.Wrap
+            }
+        }
+        MouseArea {
+            anchors.fill: parent
+            enabled: Snackbar.showing
+            onClicked: Snackbar.dismiss()
+        }
+    }
+}

@@ -1,0 +1,50 @@
+#include "constants/app_color.h"
+
+#include "constants/app_theme.h"
+
+namespace {
+QColor pick(QRgb dark, QRgb light)
+{
+    return QColor::fromRgba(AppTheme::instance()->isDark() ? dark : light);
+}
+
+struct StatusColors {
+    const char* status;
+    QRgb text;
+    QRgb background;
+};
+const StatusColors kStatusColors[] = {
+    {"PENDING", 0xFFE65100, 0xFFFFE0B2},   {"PAID", 0xFF1565C0, 0xFFBBDEFB},
+    {"SHIPPED", 0xFF6A1B9A, 0xFFE1BEE7},   {"DELIVERED", 0xFF2E7D32, 0xFFC8E6C9},
+    {"CANCELLED", 0xFFC62828, 0xFFFFCDD2},
+};
+const StatusColors kOtherStatus = {"", 0xFF424242, 0xFFEEEEEE};
+
+const StatusColors& statusColors(const QString& status)
+{
+    const QString upper = status.toUpper();
+    for (const auto& c : kStatusColors) {
+        if (upper == QLatin1String(c.status))
+            return c;
+    }
+    return kOtherStatus;
+}
+} // namespace
+
+QColor AppColor::background() { return pick(0xFF060812, 0xFFF5F6FC); }
+QColor AppColor::surface() { return pick(0xFF1A1D2E, 0xFFFFFFFF); }
+QColor AppColor::label() { return pick(0xFFE8EAF0, 0xFF384050); }
+QColor AppColor::sublabel() { return pick(0xFF9BA3AF, 0xFF727986); }
+QColor AppColor::hint() { return pick(0xFF6B7280, 0xFF9E9E9E); }
+QColor AppColor::inputBackground() { return pick(0xFF12151F, 0xFFF5F5F5); }
+
+QColor AppColor::getStatusTextColor(const QString& status) { return QColor::fromRgba(statusColors(status).text); }
+QColor AppColor::getStatusBgColor(const QString& status) { return QColor::fromRgba(statusColors(status).background); }
+
+AppColorObject::AppColorObject(QObject* parent) : QObject(parent)
+{
+    connect(AppTheme::instance(), &AppTheme::changed, this, &AppColorObject::changed);
+}
+
+QColor AppColorObject::pageBackground() const { return pick(0xFF060812, 0xFFF5F6FC); }
+QColor AppColorObject::onPrimary() const { return pick(0xFF000000, 0xFFFFFFFF); }

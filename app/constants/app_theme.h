@@ -1,0 +1,59 @@
+#pragma once
+// The running theme: the saved choice ("dark", "light") or, without one, the
+// operating system's preference.
+//
+// Qt 6.4 has no colour-scheme query, so the system preference is read from
+// the XDG desktop portal ("org.freedesktop.appearance" "color-scheme" over
+// the D-Bus session bus: 1 prefers dark, 2 prefers light). When there is no
+// portal or it states no preference, the application palette decides: a
+// dark window colour means a dark system theme. A change announced by the
+// portal while the program runs is followed at once. Tests replace the whole
+// reading with setSystemThemeSource.
+
+#include <QColor>
+#include <QDBusVariant>
+#include <QObject>
+#include <functional>
+
+class AppTheme : public QObject {
+    Q_OBJECT
+    // "dark", "light" or "system".
+    Q_PROPERTY(QString themeMode READ themeMode WRITE setThemeMode NOTIFY changed)
+    Q_PROPERTY(bool dark READ isDark NOTIFY changed)
+    Q_PROPERTY(int themeAnimationMs READ themeAnimationMs CONSTANT)
+    Q_PROPERTY(int transitionMs READ transitionMs CONSTANT)
+    Q_PROPERTY(QString fontFamily READ fontFamily CONSTANT)
+public:
+    static AppTheme* instance();
+
+    // Reads the saved theme mode (call after the session store is loaded).
+    void loadSavedMode();
+    QString themeMode() const { return m_mode; }
+    // Switches the running theme; the settings page saves the choice itself.
+    void setThemeMode(const QString& mode);
+    bool isDark() const;
+    // Asks the system again (the portal or the palette changed).
+    Q_INVOKABLE void refreshSystemTheme();
+
+    static int themeAnimationMs() { return 200; }
+    static int transitionMs() { return 300; }
+    static QString fontFamily() { return QStringLiteral("Mulish"); }
+    // Registers the bundled font files with the font database (once).
+    static void loadFonts();
+
+    // The system preference: true for dark.
+    using SystemThemeSource = std::function<bool()>;
+    static void setSystemThemeSource(SystemThemeSource source);
+    static bool readSystemPrefersDark();
+
+signals:
+    void changed();
+
+private slots:
+    void onPortalSettingChanged(const QString& group, const QString& key, const QDBusVariant& value);
+
+private:
+    AppTheme();
+    QString m_mode = QStringLiteral("system");
+    bool m_systemDark = false;
+};

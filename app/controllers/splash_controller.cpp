@@ -1,0 +1,113 @@
+#include "controllers/splash_controller.h"
+
+#include "core/async.h"
+#include "core/log.h"
+#include "core/navigator.h"
+#include "my_app.h"
+#include "services/force_update_service.h"
+#include "services/platform/window_manager.h"
+#include "storage/session_manager.h"
+
+#include <QEasingCurve>
+#include <QTimer>
+#include <qcoro/qcorotimer.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+constexpr int kAnimationMs = 1500;
+constexpr int kDecisionMs = 2500;
+constexpr int kSoftUpdateDelayMs = 500;
+// Opacity and scale move during the first 60 % of the run.
+constexpr qreal kIntervalEnd = 0.6;
+
+struct Delays {
+    int decision = kDecisionMs;
+    int softUpdate = kSoftUpdateDelayMs;
+};
+Delays& delays()
+{
+    static Delays d;
+    return d;
+}
+} // namespace
+
+SplashController::SplashController(QObject* parent) : Controller(parent) {}
+
+void SplashController::setDelaysForTests(int decisionMs, int softUpdateMs)
+{
+    delays() = Delays{decisionMs, softUpdateMs};
+}
+
+void SplashController::resetDelays()
+{
+    delays() = Delays{};
+}
+
+void SplashController::applyProgress(qreal t)
+{
+    const qreal local = qBound(0.0, t / kIntervalEnd, 1.0);
+    m_opacity = QEasingCurve(QEasingCurve::InCubic).valueForProgress(local);
+    m_scale = 0.8 + 0.2 * QEasingCurve(QEasingCurve::OutBack).valueForProgress(local);
+    emit animationChanged();
+}
+
+void SplashController::onInit()
+{
+    m_animation = new QVariantAnimation(this);
+    m_animation->setDuration(kAnimationMs);
+    m_animation->setStartValue(0.0);
+    m_animation->setEndValue(1.0);
+    connect(m_animation, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) { applyProgress(v.toReal()); });
+    applyProgress(0.0);
+    m_animation->start();
+
+    // Not tied to this controller: the decision runs even when the splash
+    // route has been removed in the meantime.
+    QTimer::singleShot(delays().decision, qApp, [] { startDetached(decide(), u"SplashController"_s); });
+}
+
+void SplashController::onClose()
+{
+    if (m_animation) {
+        m_animation->stop();
+        m_animation->deleteLater();
+        m_animation = nullptr;
+    }
+}
+
+QCoro::Task<void> SplashController::decide()
+{
+    const auto status = co_await ForceUpdateService::instance()->checkUpdateStatus();
+    auto* navigator = Navigator::instance();
+    if (status == ForceUpdateService::UpdateStatus::forceUpdate) {
+        navigator->replaceAll(u"/update-required"_s);
+        co_return;
+    }
+
+    // The window becomes a normal one. A failing window manager must not
+    // keep the user on the splash: the error is logged and routing goes on.
+    try {
+        co_await WindowManager::setResizable(true);
+        co_await WindowManager::setMaximizable(true);
+        co_await WindowManager::setMaximumSize(QSize(9999, 9999));
+        co_await WindowManager::setMinimumSize(QSize(200, 200));
+        co_await WindowManager::setSize(QSize(1200, 800));
+        co_await WindowManager::center();
+    } catch (const std::exception& e) {
+        debugLog(u"SplashController: window limits failed: "_s + QString::fromUtf8(e.what()));
+    }
+
+    if (SessionManager::isOnboardingCompleted()) {
+        const bool merchant = SessionManager::isLoggedIn() && SessionManager::getUserRole() == u"merchant"_s;
+        navigator->replaceAll(merchant ? u"/business-home"_s : u"/marketplace-home"_s);
+    } else {
+        navigator->replace(u"/onboarding"_s);
+    }
+
+    if (status == ForceUpdateService::UpdateStatus::softUpdate && MyApp::root()) {
+        co_await QCoro::sleepFor(std::chrono::milliseconds(delays().softUpdate));
+        if (MyApp::root())
+            MyApp::showDialog(QUrl(u"qrc:/activities/misc/SoftUpdateDialog.qml"_s));
+    }
+}

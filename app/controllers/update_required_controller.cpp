@@ -1,0 +1,67 @@
+#include "controllers/update_required_controller.h"
+
+#include "constants/app_color.h"
+#include "core/async.h"
+#include "core/snackbar.h"
+#include "services/force_update_service.h"
+#include "services/platform/url_launcher.h"
+
+#include <QPointer>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+void showFailure(const QString& message)
+{
+    SnackbarOptions options;
+    options.message = message;
+    options.position = SnackbarOptions::Bottom;
+    options.backgroundColor = AppColor::error();
+    options.textColor = Qt::white;
+    Snackbar::instance()->show(options);
+}
+} // namespace
+
+UpdateRequiredController::UpdateRequiredController(QObject* parent) : Controller(parent)
+{
+    connect(ForceUpdateService::instance(), &ForceUpdateService::configurationChanged, this,
+            &UpdateRequiredController::changed);
+}
+
+void UpdateRequiredController::onInit()
+{
+    m_installedVersion = ForceUpdateService::installedVersion();
+    emit changed();
+}
+
+QString UpdateRequiredController::title() const { return ForceUpdateService::instance()->getUpdateTitle(); }
+QString UpdateRequiredController::message() const { return ForceUpdateService::instance()->getUpdateMessage(); }
+
+void UpdateRequiredController::openDownloadLink()
+{
+    if (m_busy)
+        return;
+    startDetached(launchUpdate(), u"UpdateRequiredController"_s);
+}
+
+QCoro::Task<void> UpdateRequiredController::launchUpdate()
+{
+    if (m_busy)
+        co_return;
+    QPointer<UpdateRequiredController> self(this);
+    m_busy = true;
+    emit changed();
+    const QString url = ForceUpdateService::instance()->getStoreUrl();
+    try {
+        if (co_await UrlLauncher::canLaunch(url))
+            co_await UrlLauncher::launch(url);
+        else
+            showFailure(u"Could not open download link: "_s + url);
+    } catch (const std::exception& e) {
+        showFailure(u"Error launching update link: "_s + QString::fromUtf8(e.what()));
+    }
+    if (!self)
+        co_return;
+    m_busy = false;
+    emit changed();
+}

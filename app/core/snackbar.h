@@ -1,0 +1,61 @@
+#pragma once
+// The one snackbar of the window: a short message with a title, shown at the
+// top or the bottom for a while. The shell's snackbar view draws it; without
+// a view (no window) showing it only logs "title: message".
+// The back action closes an open snackbar before it closes a route.
+
+#include <QColor>
+#include <QObject>
+#include <QTimer>
+
+struct SnackbarOptions {
+    enum Position { Top = 0, Bottom = 1 };
+    QString title;
+    QString message;
+    Position position = Bottom;
+    QColor backgroundColor = QColor(0x30, 0x30, 0x30);
+    QColor textColor = Qt::white;
+    int durationMs = 3000;
+    int margin = 16;
+};
+
+class Snackbar : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(bool showing READ isShowing NOTIFY changed)
+    Q_PROPERTY(QString title READ title NOTIFY changed)
+    Q_PROPERTY(QString message READ message NOTIFY changed)
+    Q_PROPERTY(int position READ position NOTIFY changed)
+    Q_PROPERTY(QColor backgroundColor READ backgroundColor NOTIFY changed)
+    Q_PROPERTY(QColor textColor READ textColor NOTIFY changed)
+    Q_PROPERTY(int margin READ margin NOTIFY changed)
+public:
+    static Snackbar* instance();
+
+    void show(const SnackbarOptions& options);
+    Q_INVOKABLE void show(const QString& title, const QString& message);
+    bool isShowing() const { return m_showing; }
+    // Closes the snackbar now; true when one was showing.
+    Q_INVOKABLE bool dismiss();
+
+    // The shell's view registers itself; without one, show() only logs.
+    void setViewAttached(bool attached);
+    bool hasView() const { return m_viewAttached; }
+
+    QString title() const { return m_options.title; }
+    QString message() const { return m_options.message; }
+    int position() const { return m_options.position; }
+    QColor backgroundColor() const { return m_options.backgroundColor; }
+    QColor textColor() const { return m_options.textColor; }
+    int margin() const { return m_options.margin; }
+    SnackbarOptions options() const { return m_options; }
+
+signals:
+    void changed();
+
+private:
+    Snackbar();
+    SnackbarOptions m_options;
+    bool m_showing = false;
+    bool m_viewAttached = false;
+    QTimer m_timer;
+};

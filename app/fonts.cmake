@@ -1,0 +1,15 @@
+# The "Mulish" font, bundled as a resource under qrc:/fonts/. Its TTF files
+# come from the npm package installed by scripts/setup into tools/fonts/.
+set(MULISH_DIR ${CMAKE_SOURCE_DIR}/tools/fonts/node_modules/@expo-google-fonts/mulish)
+file(GLOB MULISH_FILES CONFIGURE_DEPENDS ${MULISH_DIR}/*/Mulish_*.ttf)
+if(MULISH_FILES)
+  set(MULISH_ALIASED)
+  foreach(f ${MULISH_FILES})
+    get_filename_component(n ${f} NAME)
+    set_source_files_properties(${f} PROPERTIES QT_RESOURCE_ALIAS ${n})
+    list(APPEND MULISH_ALIASED ${f})
+  endforeach()
+  qt_add_resources(vendrova_app_lib app_fonts PREFIX "/fonts" FILES ${MULISH_ALIASED})
+else()
+  message(WARNING "Mulish font files not found in ${MULISH_DIR}: run scripts/setup")
+endif()

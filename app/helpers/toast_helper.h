@@ -1,0 +1,17 @@
+#pragma once
+// Short error and success messages at the bottom of the window.
+
+#include <QObject>
+#include <QString>
+
+class ToastHelper : public QObject {
+    Q_OBJECT
+public:
+    explicit ToastHelper(QObject* parent = nullptr) : QObject(parent) {}
+    static void showError(const QString& message);
+    static void showSuccess(const QString& message);
+
+    // The same for QML (the singleton "ToastHelper").
+    Q_INVOKABLE void error(const QString& message) const { showError(message); }
+    Q_INVOKABLE void success(const QString& message) const { showSuccess(message); }
+};

@@ -1,0 +1,174 @@
+#include "my_app.h"
+
+#include "constants/app_color.h"
+#include "constants/app_theme.h"
+#include "controllers/splash_controller.h"
+#include "controllers/update_required_controller.h"
+#include "core/log.h"
+#include "core/service_registry.h"
+#include "core/snackbar.h"
+#include "helpers/toast_helper.h"
+#include "services/force_update_service.h"
+
+#include <QQmlComponent>
+#include <QQmlContext>
+#include <QQmlEngine>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QHash<QString, Navigator::RouteSpec>& testRoutes()
+{
+    static QHash<QString, Navigator::RouteSpec> routes;
+    return routes;
+}
+
+QPointer<QQuickItem>& shellRoot()
+{
+    static QPointer<QQuickItem> root;
+    return root;
+}
+
+// "Services" in QML: the registry by class name.
+class ServicesObject : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+    // The registered instance of the class, registered now (in the route
+    // being built) when there is none.
+    Q_INVOKABLE QObject* put(const QString& name, const QString& tag = {}) const
+    {
+        return keep(ServiceRegistry::instance().putByName(name, tag), name);
+    }
+    Q_INVOKABLE QObject* find(const QString& name, const QString& tag = {}) const
+    {
+        return keep(ServiceRegistry::instance().findByName(name, tag), QString());
+    }
+
+private:
+    static QObject* keep(QObject* object, const QString& name)
+    {
+        if (object)
+            QQmlEngine::setObjectOwnership(object, QQmlEngine::CppOwnership);   // the registry owns it
+        else if (!name.isEmpty())
+            debugLog(u"Services: no controller named %1"_s.arg(name));
+        return object;
+    }
+};
+
+// The same C++ instance in every QML engine (the tests run several).
+template<typename T>
+void registerSingleton(const char* name, T* instance)
+{
+    QQmlEngine::setObjectOwnership(instance, QQmlEngine::CppOwnership);
+    qmlRegisterSingletonType<T>("Vendrova", 1, 0, name, [instance](QQmlEngine*, QJSEngine*) -> QObject* {
+        QQmlEngine::setObjectOwnership(instance, QQmlEngine::CppOwnership);
+        return instance;
+    });
+}
+
+} // namespace
+
+QHash<QString, Navigator::RouteSpec> MyApp::routeTable()
+{
+    const auto page = [](const char* path) { return QUrl(u"qrc:/"_s + QLatin1String(path)); };
+    // One line per route whose page exists. Routes not listed here log one
+    // line when opened and do nothing.
+    return {
+        {u"/splash"_s, {page("activities/misc/SplashActivity.qml"), Navigator::Fade, {}}},
+        {u"/update-required"_s, {page("activities/misc/UpdateRequiredActivity.qml"), Navigator::Fade, {}}},
+    };
+}
+
+void MyApp::setTestRoutes(QHash<QString, Navigator::RouteSpec> routes)
+{
+    testRoutes() = std::move(routes);
+}
+
+void MyApp::registerControllers()
+{
+    registerControllerFactory<SplashController>(u"SplashController"_s);
+    registerControllerFactory<UpdateRequiredController>(u"UpdateRequiredController"_s);
+}
+
+void MyApp::registerQmlTypes()
+{
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    registerSingleton("Navigator", Navigator::instance());
+    registerSingleton("Services", new ServicesObject());
+    registerSingleton("Snackbar", Snackbar::instance());
+    registerSingleton("AppColor", new AppColorObject());
+    registerSingleton("AppTheme", AppTheme::instance());
+    registerSingleton("ToastHelper", new ToastHelper());
+    registerSingleton("UpdateService", ForceUpdateService::instance());
+}
+
+QQuickItem* MyApp::run(QQmlEngine* engine, QQuickItem* parent, const QString& initialRoute)
+{
+    registerQmlTypes();
+    registerControllers();
+    AppTheme::loadFonts();
+    auto routes = routeTable();
+    routes.insert(testRoutes());
+    Navigator::instance()->setRoutes(routes);
+
+    QQmlComponent component(engine, QUrl(u"qrc:/qml/MyApp.qml"_s));
+    QObject* object = component.beginCreate(engine->rootContext());
+    auto* root = qobject_cast<QQuickItem*>(object);
+    if (!root) {
+        debugLog(u"MyApp: the shell could not be built: "_s + component.errorString());
+        delete object;
+        return nullptr;
+    }
+    QQmlEngine::setObjectOwnership(root, QQmlEngine::CppOwnership);
+    root->setParent(parent);
+    root->setParentItem(parent);
+    component.completeCreate();
+    // Fill the parent (the window's content item).
+    const auto fill = [root = QPointer<QQuickItem>(root), parent] {
+        if (root)
+            root->setSize(parent->size());
+    };
+    fill();
+    QObject::connect(parent, &QQuickItem::widthChanged, root, fill);
+    QObject::connect(parent, &QQuickItem::heightChanged, root, fill);
+
+    shellRoot() = root;
+    Snackbar::instance()->setViewAttached(true);
+    const int interceptor = Navigator::instance()->addBackInterceptor([root = QPointer<QQuickItem>(root)] {
+        if (!root)
+            return false;
+        QVariant closed;
+        QMetaObject::invokeMethod(root, "closeTopDialog", Q_RETURN_ARG(QVariant, closed));
+        return closed.toBool();
+    });
+    QObject::connect(root, &QObject::destroyed, [interceptor] {
+        Navigator::instance()->removeBackInterceptor(interceptor);
+        Snackbar::instance()->setViewAttached(false);
+    });
+
+    Navigator::instance()->replaceAll(initialRoute);
+    return root;
+}
+
+QQuickItem* MyApp::root()
+{
+    return shellRoot();
+}
+
+QObject* MyApp::showDialog(const QUrl& url, const QVariantMap& properties)
+{
+    QQuickItem* root = shellRoot();
+    if (!root)
+        return nullptr;
+    QVariant dialog;
+    QMetaObject::invokeMethod(root, "openDialog", Q_RETURN_ARG(QVariant, dialog), Q_ARG(QVariant, url),
+                              Q_ARG(QVariant, properties));
+    return dialog.value<QObject*>();
+}
+
+#include "my_app.moc"

@@ -1,0 +1,45 @@
+#pragma once
+// The app shell: the root item of the window (qrc:/qml/MyApp.qml) with the
+// themes, the page stack driven by the Navigator, the snackbar view and the
+// dialogs, plus the one route table and the QML names of the C++ side.
+//
+// Adding a route: one line in routeTable() (my_app.cpp). Adding a page's
+// controller: one line in registerControllers(); the page then registers it
+// while it builds with `Services.put("LoginController")`.
+
+#include <QHash>
+#include <QPointer>
+#include <QQuickItem>
+#include <QUrl>
+#include <QVariantMap>
+
+#include "core/navigator.h"
+
+class QQmlEngine;
+
+class MyApp {
+public:
+    static constexpr const char* kTitle = "Vendrova";
+    static constexpr const char* kInitialRoute = "/splash";
+
+    // The named routes of the application.
+    static QHash<QString, Navigator::RouteSpec> routeTable();
+    // Tests: routes of their own pages, added to the table by run().
+    static void setTestRoutes(QHash<QString, Navigator::RouteSpec> routes);
+    // Name-keyed controller factories for QML.
+    static void registerControllers();
+    // The QML module "Vendrova": Navigator, Services, Snackbar, AppColor,
+    // AppTheme, ToastHelper, UpdateService. Once per process.
+    static void registerQmlTypes();
+
+    // Builds the shell inside `parent` (filling it), installs the routes and
+    // opens `initialRoute`. Returns the shell's root item, or nullptr when it
+    // could not be built (the error is logged).
+    static QQuickItem* run(QQmlEngine* engine, QQuickItem* parent, const QString& initialRoute = kInitialRoute);
+    // The running shell, or nullptr.
+    static QQuickItem* root();
+
+    // Shows a dialog (a Popup component) over the top page; it closes on the
+    // back action. Returns the dialog, or nullptr without a shell.
+    static QObject* showDialog(const QUrl& component, const QVariantMap& properties = {});
+};

@@ -1,0 +1,232 @@
+// Renders every route of the route table, in the light and the dark theme,
+// on a real X display, and writes one PNG per route and theme into
+// <build>/gallery/. Each picture must be non-empty and not one flat colour.
+//
+// Adding a screen: one row in galleryCases() with its route, its arguments
+// and the fake-backend answers it needs.
+#include <QDir>
+#include <QGuiApplication>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickStyle>
+#include <QQuickWindow>
+#include <QSet>
+#include <QtTest>
+#include <functional>
+
+#include "constants/app_theme.h"
+#include "constants/installation_settings.h"
+#include "controllers/splash_controller.h"
+#include "core/navigator.h"
+#include "core/service_registry.h"
+#include "engine/method_channel.h"
+#include "fake_backend.h"
+#include "my_app.h"
+#include "services/force_update_service.h"
+#include "services/platform/platform_channels.h"
+#include "storage/session_manager.h"
+#include "storage/token_store.h"
+#include "test_env.h"
+
+namespace {
+
+struct GalleryCase {
+    QString route;
+    QVariantMap arguments;
+    QSize windowSize{1200, 800};
+    // Answers of the fake backend the page needs.
+    std::function<void(FakeBackend&)> fixture;
+    // Work before the route opens (e.g. loading a policy the page shows).
+    std::function<QCoro::Task<void>()> before;
+    // How long the page animates before it is pictured.
+    int settleMs = 400;
+};
+
+QCoro::Task<void> loadVersionPolicy()
+{
+    co_await ForceUpdateService::instance()->checkUpdateStatus();
+}
+
+QList<GalleryCase> galleryCases()
+{
+    return {
+        {"/splash", {}, {450, 800}, [](FakeBackend& b) { b.on("GET", "/api/health/app-version", 200, "{}"); }, {}, 1800},
+        {"/update-required", {}, {450, 800},
+         [](FakeBackend& b) {
+             b.on("GET", "/api/health/app-version", 200,
+                  "{\"min_required_version\":\"9.0.0\",\"force_update_enabled\":true}");
+         },
+         loadVersionPolicy, 600},
+    };
+}
+
+QString fileName(const QString& route, bool dark)
+{
+    QString name = route.mid(1);
+    name.replace(QLatin1Char('/'), QLatin1Char('_'));
+    return name + (dark ? QStringLiteral("-dark.png") : QStringLiteral("-light.png"));
+}
+
+} // namespace
+
+class TestGallery : public QObject {
+    Q_OBJECT
+    FakeBackend m_backend;
+    QQmlEngine* m_engine = nullptr;
+    QQuickWindow* m_window = nullptr;
+    engine::BinaryMessenger m_messenger;
+    QDir m_out;
+
+private slots:
+    void initTestCase()
+    {
+        if (qEnvironmentVariableIsEmpty("VENDROVA_TEST_DISPLAY"))
+            QSKIP("no X display (scripts/test provides one in VENDROVA_TEST_DISPLAY)");
+        qputenv("VENDROVA_API_URL", m_backend.apiUrl().toUtf8());
+        InstallationSettings::reload();
+        SessionManager::setTokenStore(std::make_shared<MemoryTokenStore>());
+        bool loaded = false;
+        [](bool* d) -> QCoro::Task<void> {
+            co_await SessionManager::initSharedPrefrence();
+            *d = true;
+        }(&loaded);
+        QTRY_VERIFY(loaded);
+        // The window plugin is not needed for pictures: every call succeeds.
+        m_messenger.setHandler(QStringLiteral("window_manager"),
+                               [](const engine::MethodCall&, std::unique_ptr<engine::MethodResult> r) { r->success(); });
+        PlatformChannels::setMessenger(&m_messenger);
+        // The splash stays put while it is pictured.
+        SplashController::setDelaysForTests(600000, 600000);
+
+        const QString build = qEnvironmentVariable("VENDROVA_BUILD_DIR", QDir::currentPath());
+        m_out = QDir(build + QStringLiteral("/gallery"));
+        QVERIFY(m_out.mkpath(QStringLiteral(".")));
+
+        QQuickStyle::setStyle(QStringLiteral("Material"));
+        AppTheme::loadFonts();
+        m_engine = new QQmlEngine(this);
+        m_window = new QQuickWindow();
+        m_window->resize(450, 800);
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window));
+        QVERIFY(MyApp::run(m_engine, m_window->contentItem(), QStringLiteral("/splash")));
+    }
+
+    void cleanupTestCase()
+    {
+        delete MyApp::root();
+        delete m_window;
+        Navigator::instance()->resetForTests();
+    }
+
+    // The glass card blurs what lies behind it: over black and white
+    // stripes, the pixels inside the card are far closer to each other than
+    // outside it.
+    void glassBlursWhatLiesBehind()
+    {
+        QQmlComponent component(m_engine);
+        component.setData("import QtQuick\n"
+                          "import \"qrc:/components\"\n"
+                          "Item {\n"
+                          "  width: 400; height: 300\n"
+                          "  Row { id: stripes; anchors.fill: parent\n"
+                          "    Repeater { model: 100; Rectangle { width: 4; height: 300; color: index % 2 ? 'black' : 'white' } } }\n"
+                          "  GlassContainer { x: 100; y: 75; width: 200; height: 150; backdrop: stripes }\n"
+                          "}\n",
+                          QUrl(QStringLiteral("qrc:/gallery/glass.qml")));
+        std::unique_ptr<QObject> object(component.create());
+        QVERIFY2(object, qPrintable(component.errorString()));
+        auto* scene = qobject_cast<QQuickItem*>(object.get());
+        QQuickWindow window;
+        window.resize(400, 300);
+        scene->setParentItem(window.contentItem());
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTest::qWait(300);
+        const QImage image = window.grabWindow().scaled(400, 300);
+        QVERIFY(image.save(m_out.filePath(QStringLiteral("glass-container.png"))));
+        const auto spread = [&](int y, int x0, int x1) {
+            int lo = 255, hi = 0;
+            for (int x = x0; x < x1; ++x) {
+                const int g = qGray(image.pixel(x, y));
+                lo = qMin(lo, g);
+                hi = qMax(hi, g);
+            }
+            return hi - lo;
+        };
+        const int outside = spread(30, 120, 280);
+        const int inside = spread(150, 140, 260);
+        QVERIFY2(outside > 200, qPrintable(QStringLiteral("outside spread %1").arg(outside)));
+        QVERIFY2(inside < 80, qPrintable(QStringLiteral("inside spread %1").arg(inside)));
+    }
+
+    void route_data()
+    {
+        QTest::addColumn<int>("index");
+        QTest::addColumn<bool>("dark");
+        const auto cases = galleryCases();
+        for (int i = 0; i < cases.size(); ++i) {
+            QTest::addRow("%s light", qPrintable(cases[i].route)) << i << false;
+            QTest::addRow("%s dark", qPrintable(cases[i].route)) << i << true;
+        }
+    }
+    void route()
+    {
+        QFETCH(int, index);
+        QFETCH(bool, dark);
+        const GalleryCase c = galleryCases().at(index);
+        QVERIFY2(Navigator::instance()->hasRoute(c.route), "the gallery lists a route the table does not have");
+
+        m_backend.clearHandlers();
+        ForceUpdateService::resetForTests();
+        if (c.fixture)
+            c.fixture(m_backend);
+        if (c.before) {
+            bool done = false;
+            [](std::function<QCoro::Task<void>()> f, bool* d) -> QCoro::Task<void> {
+                co_await f();
+                *d = true;
+            }(c.before, &done);
+            QTRY_VERIFY_WITH_TIMEOUT(done, 10000);
+        }
+        AppTheme::instance()->setThemeMode(dark ? QStringLiteral("dark") : QStringLiteral("light"));
+        m_window->resize(c.windowSize);
+        Navigator::instance()->replaceAll(c.route, c.arguments);
+        auto* stack = MyApp::root()->findChild<QQuickItem*>(QStringLiteral("pageStack"));
+        QVERIFY(stack);
+        QTRY_VERIFY_WITH_TIMEOUT(!stack->property("busy").toBool(), 10000);
+        QTest::qWait(c.settleMs);
+        QTRY_COMPARE(m_window->size(), c.windowSize);
+
+        const QImage image = m_window->grabWindow();
+        QVERIFY(!image.isNull());
+        QCOMPARE(image.size(), c.windowSize * m_window->devicePixelRatio());
+        QSet<QRgb> colours;
+        for (int y = 0; y < image.height() && colours.size() < 2; y += 7) {
+            for (int x = 0; x < image.width() && colours.size() < 2; x += 7)
+                colours.insert(image.pixel(x, y));
+        }
+        QVERIFY2(colours.size() > 1, "the page rendered as one flat colour");
+        const QString path = m_out.filePath(fileName(c.route, dark));
+        QVERIFY(image.save(path));
+        QVERIFY(QFileInfo(path).size() > 0);
+    }
+};
+
+int main(int argc, char** argv)
+{
+    TestEnvironment::prepare();
+    // A real display: offscreen drops Material's elevation backgrounds.
+    const QByteArray display = qgetenv("VENDROVA_TEST_DISPLAY");
+    if (!display.isEmpty()) {
+        qputenv("DISPLAY", display);
+        qputenv("QT_QPA_PLATFORM", "xcb");
+    }
+    QGuiApplication app(argc, argv);
+    TestGallery tc;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&tc, argc, argv);
+}
+
+#include "tst_gallery.moc"

@@ -1,0 +1,99 @@
+#include "shell_harness.h"
+
+#include "core/navigator.h"
+#include "my_app.h"
+#include "services/platform/platform_channels.h"
+
+#include <QQuickStyle>
+
+ShellHarness::ShellHarness()
+{
+    static const bool styled = [] {
+        QQuickStyle::setStyle(QStringLiteral("Material"));
+        return true;
+    }();
+    Q_UNUSED(styled);
+    m_engine = std::make_unique<QQmlEngine>();
+    m_window = std::make_unique<QQuickWindow>();
+    m_window->resize(450, 800);
+    m_messenger = std::make_unique<engine::BinaryMessenger>();
+
+    m_messenger->setHandler(QStringLiteral("window_manager"),
+                            [this](const engine::MethodCall& call, std::unique_ptr<engine::MethodResult> result) {
+                                m_windowCalls.append({call.method, call.arguments});
+                                if (windowFails) {
+                                    result->error(QStringLiteral("window"), QStringLiteral("no window"));
+                                    return;
+                                }
+                                if (call.method == QLatin1String("show"))
+                                    m_window->show();
+                                if (call.method.startsWith(QLatin1String("is")))
+                                    result->success(true);
+                                else
+                                    result->success();
+                            });
+    m_messenger->setHandler(QStringLiteral("url_launcher"),
+                            [this](const engine::MethodCall& call, std::unique_ptr<engine::MethodResult> result) {
+                                const QString url = call.arguments.toMap().value(QStringLiteral("url")).toString();
+                                if (call.method == QLatin1String("canLaunch")) {
+                                    asked << url;
+                                    result->success(launchable);
+                                } else if (call.method == QLatin1String("launch")) {
+                                    launched << url;
+                                    result->success(true);
+                                } else {
+                                    result->notImplemented();
+                                }
+                            });
+    m_context.messenger = m_messenger.get();
+    m_context.qmlEngine = m_engine.get();
+    m_context.view = m_window.get();
+    PlatformChannels::setMessenger(m_messenger.get());
+}
+
+ShellHarness::~ShellHarness()
+{
+    // The shell goes before the engine; the Navigator forgets its stack.
+    if (QQuickItem* root = MyApp::root())
+        delete root;
+    Navigator::instance()->resetForTests();
+    PlatformChannels::setMessenger(nullptr);
+}
+
+QStringList ShellHarness::windowCalls() const
+{
+    QStringList out;
+    for (const auto& c : m_windowCalls)
+        out << c.method;
+    return out;
+}
+
+namespace {
+QQuickItem* findVisualChild(QQuickItem* item, const QString& name)
+{
+    if (!item)
+        return nullptr;
+    if (item->objectName() == name)
+        return item;
+    for (QQuickItem* child : item->childItems()) {
+        if (QQuickItem* found = findVisualChild(child, name))
+            return found;
+    }
+    return nullptr;
+}
+} // namespace
+
+QQuickItem* ShellHarness::findItem(const QString& name) const
+{
+    // Pages and dialog contents hang in the item tree (dialogs under the
+    // window's overlay), not always in the object tree.
+    if (QQuickItem* found = findVisualChild(MyApp::root(), name))
+        return found;
+    return findVisualChild(m_window->contentItem(), name);
+}
+
+QObject* ShellHarness::findObject(const QString& name) const
+{
+    QQuickItem* root = MyApp::root();
+    return root ? root->findChild<QObject*>(name) : nullptr;
+}

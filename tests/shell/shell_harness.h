@@ -1,0 +1,54 @@
+#pragma once
+// A window, a QML engine and a messenger with stand-ins for the
+// window_manager and url_launcher plugins, as the engine would give them to
+// the application.
+
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QStringList>
+#include <QVariantMap>
+#include <memory>
+
+#include "engine/app_entry.h"
+#include "engine/method_channel.h"
+
+struct RecordedCall {
+    QString method;
+    QVariant arguments;
+};
+
+class ShellHarness {
+public:
+    ShellHarness();
+    ~ShellHarness();
+
+    engine::AppContext* context() { return &m_context; }
+    QQuickWindow* window() { return m_window.get(); }
+    QQmlEngine* engine() { return m_engine.get(); }
+
+    // Calls the window_manager stand-in received, in order.
+    QStringList windowCalls() const;
+    QList<RecordedCall> windowCallsWithArgs() const { return m_windowCalls; }
+    void clearWindowCalls() { m_windowCalls.clear(); }
+
+    // url_launcher: which links were asked about and opened; canLaunch
+    // answers `launchable` (the client itself refuses non-web schemes).
+    QStringList launched;
+    // window_manager answers every call with an error when set.
+    bool windowFails = false;
+    QStringList asked;
+    bool launchable = true;
+
+    // Finds an item of the shell by objectName (nullptr when none).
+    QQuickItem* findItem(const QString& name) const;
+    // Finds a dialog (Popup) by objectName among the shell's children.
+    QObject* findObject(const QString& name) const;
+
+private:
+    std::unique_ptr<QQmlEngine> m_engine;
+    std::unique_ptr<QQuickWindow> m_window;
+    std::unique_ptr<engine::BinaryMessenger> m_messenger;
+    engine::AppContext m_context;
+    QList<RecordedCall> m_windowCalls;
+};

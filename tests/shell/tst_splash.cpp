@@ -1,0 +1,330 @@
+// Start-up, the splash decision, the update-required page and the
+// soft-update dialog, in the real shell with stand-in plugins and a real
+// HTTP server for the version policy.
+#include <QGuiApplication>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "constants/installation_settings.h"
+#include "controllers/splash_controller.h"
+#include "core/navigator.h"
+#include "core/service_registry.h"
+#include "core/snackbar.h"
+#include "fake_backend.h"
+#include "my_app.h"
+#include "services/force_update_service.h"
+#include "shell_harness.h"
+#include "startup.h"
+#include "storage/session_manager.h"
+#include "storage/token_store.h"
+#include "test_env.h"
+
+namespace {
+// JSON written with single quotes, for readability in tables.
+QByteArray J(const char* text)
+{
+    return QByteArray(text).replace('\'', '"');
+}
+const QString kPath = QStringLiteral("/api/health/app-version");
+const QStringList kWindowLimits = {QStringLiteral("setResizable"), QStringLiteral("setMaximizable"),
+                                   QStringLiteral("setMaximumSize"), QStringLiteral("setMinimumSize"),
+                                   QStringLiteral("setSize"), QStringLiteral("center")};
+
+QString jwt(const QJsonObject& claims)
+{
+    const auto part = [](const QByteArray& b) {
+        return b.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals);
+    };
+    return QString::fromLatin1(part(J("{'alg':'HS256','typ':'JWT'}")) + '.' +
+                               part(QJsonDocument(claims).toJson(QJsonDocument::Compact)) + ".c2ln");
+}
+
+void runSync(QCoro::Task<void> task)
+{
+    bool done = false;
+    [](QCoro::Task<void> t, bool* d) -> QCoro::Task<void> {
+        co_await std::move(t);
+        *d = true;
+    }(std::move(task), &done);
+    QTRY_VERIFY(done);
+}
+
+QString windowCallsText(const ShellHarness& h)
+{
+    return h.windowCalls().join(QLatin1Char('.'));
+}
+} // namespace
+
+class TestSplash : public QObject {
+    Q_OBJECT
+    FakeBackend m_backend;
+    QTemporaryDir m_dir;
+
+    void signIn(const QString& role)
+    {
+        const qint64 exp = QDateTime::currentSecsSinceEpoch() + 3600;
+        SessionManager::setAuth(jwt({{"sub", "u-1"}, {"role", role}, {"exp", exp}}));
+        SessionManager::setRefreshToken(jwt({{"sub", "u-1"}, {"exp", exp}}));
+    }
+
+    QPointer<QObject> waitForDialog(ShellHarness&)
+    {
+        QPointer<QObject> dialog;
+        QTest::qWaitFor([&] {
+            dialog = MyApp::root() ? MyApp::root()->findChild<QObject*>(QStringLiteral("softUpdateDialog")) : nullptr;
+            return dialog && dialog->property("opened").toBool();
+        }, 10000);
+        return dialog;
+    }
+
+    void click(ShellHarness& h, QQuickItem* item)
+    {
+        QVERIFY(item);
+        QTRY_VERIFY(item->isVisible() && item->isEnabled() && item->width() > 0);
+        // The page stack takes no input while a transition runs.
+        QTRY_VERIFY(!h.findItem(QStringLiteral("pageStack"))->property("busy").toBool());
+        const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+        QTest::mouseClick(h.window(), Qt::LeftButton, {}, centre.toPoint());
+    }
+
+private slots:
+    void initTestCase()
+    {
+        qputenv("VENDROVA_API_URL", m_backend.apiUrl().toUtf8());
+        InstallationSettings::reload();
+        SessionManager::setTokenStore(std::make_shared<MemoryTokenStore>());
+        runSync(SessionManager::initSharedPrefrence());
+        // Pages for the routes other screens will own.
+        QFile page(m_dir.filePath(QStringLiteral("Stand.qml")));
+        QVERIFY(page.open(QIODevice::WriteOnly));
+        page.write("import QtQuick\nRectangle { color: \"gray\" }\n");
+        page.close();
+        const QUrl url = QUrl::fromLocalFile(page.fileName());
+        MyApp::setTestRoutes({{QStringLiteral("/onboarding"), {url, Navigator::Fade, {}}},
+                              {QStringLiteral("/business-home"), {url, Navigator::Fade, {}}},
+                              {QStringLiteral("/marketplace-home"), {url, Navigator::Fade, {}}},
+                              {QStringLiteral("/base"), {url, Navigator::Fade, {}}}});
+        SplashController::setDelaysForTests(50, 50);
+    }
+
+    void init()
+    {
+        ForceUpdateService::resetForTests();
+        ServiceRegistry::instance().reset();
+        m_backend.clearHandlers();
+        m_backend.clearLog();
+        SessionManager::clearSession();
+        SessionManager::preferences()->remove(QStringLiteral("onboardingCompleted"));
+        Snackbar::instance()->dismiss();
+    }
+
+    void decision_data()
+    {
+        QTest::addColumn<bool>("onboarded");
+        QTest::addColumn<QString>("role");   // empty: signed out
+        QTest::addColumn<QByteArray>("policy");
+        QTest::addColumn<QStringList>("stack");
+        QTest::addColumn<bool>("windowLimits");
+        const QByteArray none = "{}";
+        const QByteArray forced = J("{'min_required_version':'9.0.0','force_update_enabled':true}");
+        QTest::newRow("onboarding replaces only the splash")
+            << false << "" << none << QStringList{"/base", "/onboarding"} << true;
+        QTest::newRow("signed-in merchant") << true << "merchant" << none << QStringList{"/business-home"} << true;
+        QTest::newRow("signed-in ADMIN") << true << "ADMIN" << none << QStringList{"/marketplace-home"} << true;
+        QTest::newRow("Merchant is not merchant") << true << "Merchant" << none << QStringList{"/marketplace-home"} << true;
+        QTest::newRow("signed out") << true << "" << none << QStringList{"/marketplace-home"} << true;
+        QTest::newRow("forced update") << true << "merchant" << forced << QStringList{"/update-required"} << false;
+        QTest::newRow("forced before onboarding") << false << "" << forced << QStringList{"/update-required"} << false;
+    }
+    void decision()
+    {
+        QFETCH(bool, onboarded);
+        QFETCH(QString, role);
+        QFETCH(QByteArray, policy);
+        QFETCH(QStringList, stack);
+        QFETCH(bool, windowLimits);
+        if (onboarded)
+            SessionManager::setOnboardingCompleted();
+        if (!role.isEmpty())
+            signIn(role);
+        m_backend.on(QStringLiteral("GET"), kPath, 200, policy);
+
+        ShellHarness harness;
+        QVERIFY(MyApp::run(harness.engine(), harness.window()->contentItem(), QStringLiteral("/base")));
+        Navigator::instance()->open(QStringLiteral("/splash"));
+        QVERIFY(ServiceRegistry::instance().isRegistered<SplashController>());
+        QTRY_COMPARE_WITH_TIMEOUT(Navigator::instance()->stackNames(), stack, 15000);
+        // The splash's controller went with its route.
+        QTRY_VERIFY(!ServiceRegistry::instance().isRegistered<SplashController>());
+        if (windowLimits) {
+            QTRY_COMPARE(harness.windowCalls(), kWindowLimits);
+            const auto calls = harness.windowCallsWithArgs();
+            QCOMPARE(calls[0].arguments.toMap().value("value").toBool(), true);
+            QCOMPARE(calls[1].arguments.toMap().value("value").toBool(), true);
+            QCOMPARE(calls[2].arguments.toMap(), (QVariantMap{{"width", 9999}, {"height", 9999}}));
+            QCOMPARE(calls[3].arguments.toMap(), (QVariantMap{{"width", 200}, {"height", 200}}));
+            QCOMPARE(calls[4].arguments.toMap(), (QVariantMap{{"width", 1200}, {"height", 800}}));
+        } else {
+            QTest::qWait(200);
+            QVERIFY2(harness.windowCalls().isEmpty(), qPrintable(windowCallsText(harness)));
+        }
+        QCOMPARE(m_backend.count(QStringLiteral("GET"), kPath), 1);
+    }
+
+    // A window manager that fails does not keep the user on the splash.
+    void failingWindowManagerStillRoutes()
+    {
+        SessionManager::setOnboardingCompleted();
+        m_backend.on(QStringLiteral("GET"), kPath, 200, "{}");
+        ShellHarness harness;
+        harness.windowFails = true;
+        QVERIFY(MyApp::run(harness.engine(), harness.window()->contentItem(), QStringLiteral("/splash")));
+        QTRY_COMPARE_WITH_TIMEOUT(Navigator::instance()->stackNames(), QStringList{"/marketplace-home"}, 15000);
+        QCOMPARE(harness.windowCalls().first(), QStringLiteral("setResizable"));
+    }
+
+    void splashAnimates()
+    {
+        SplashController::setDelaysForTests(60000, 50);
+        ShellHarness harness;
+        QVERIFY(MyApp::run(harness.engine(), harness.window()->contentItem(), QStringLiteral("/splash")));
+        auto* controller = ServiceRegistry::instance().find<SplashController>();
+        QVERIFY(controller);
+        QVERIFY(controller->opacity() < 0.5);
+        QVERIFY(controller->scale() < 0.95);
+        QTRY_VERIFY_WITH_TIMEOUT(controller->animationController()->state() == QAbstractAnimation::Stopped, 10000);
+        QCOMPARE(controller->opacity(), 1.0);
+        QCOMPARE(controller->scale(), 1.0);
+        auto* content = harness.findItem(QStringLiteral("splashContent"));
+        QVERIFY(content);
+        QCOMPARE(content->opacity(), 1.0);
+        SplashController::setDelaysForTests(50, 50);
+    }
+
+    // The soft-update dialog: "Later" closes; "Update" opens the link and
+    // closes; back closes it too.
+    void softUpdateDialog_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::newRow("Later") << "laterButton";
+        QTest::newRow("Update") << "updateButton";
+        QTest::newRow("back") << "back";
+    }
+    void softUpdateDialog()
+    {
+        QFETCH(QString, action);
+        SessionManager::setOnboardingCompleted();
+        m_backend.on(QStringLiteral("GET"), kPath, 200,
+                     J("{'latest_version':'9.0.0','soft_update_enabled':'true','desktop_download_url':'https://example.org/get'}"));
+        ShellHarness harness;
+        harness.window()->show();
+        QVERIFY(MyApp::run(harness.engine(), harness.window()->contentItem(), QStringLiteral("/splash")));
+        QTRY_COMPARE_WITH_TIMEOUT(Navigator::instance()->currentRoute(), QStringLiteral("/marketplace-home"), 15000);
+        QPointer<QObject> dialog = waitForDialog(harness);
+        QVERIFY(dialog);
+        if (action == QLatin1String("back")) {
+            Navigator::instance()->back();
+        } else {
+            click(harness, harness.findItem(action));
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(dialog.isNull(), 10000);
+        QCOMPARE(harness.launched,
+                 action == QLatin1String("updateButton") ? QStringList{"https://example.org/get"} : QStringList{});
+        QCOMPARE(Navigator::instance()->currentRoute(), QStringLiteral("/marketplace-home"));
+    }
+
+    void updateRequiredButton_data()
+    {
+        QTest::addColumn<QString>("link");
+        QTest::addColumn<bool>("launchable");
+        QTest::addColumn<QStringList>("launched");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("https opened") << "https://example.org/app" << true << QStringList{"https://example.org/app"} << "";
+        QTest::newRow("http opened") << "http://example.org/app" << true << QStringList{"http://example.org/app"} << "";
+        QTest::newRow("file link refused") << "file:///bin/sh" << true << QStringList{}
+                                           << "Could not open download link: file:///bin/sh";
+        QTest::newRow("custom scheme refused") << "market://details?id=x" << true << QStringList{}
+                                               << "Could not open download link: market://details?id=x";
+        QTest::newRow("system cannot open") << "https://example.org/app" << false << QStringList{}
+                                            << "Could not open download link: https://example.org/app";
+    }
+    void updateRequiredButton()
+    {
+        QFETCH(QString, link);
+        QFETCH(bool, launchable);
+        QFETCH(QStringList, launched);
+        QFETCH(QString, message);
+        QJsonObject policy{{"min_required_version", "9.0.0"}, {"force_update_enabled", true},
+                           {"desktop_download_url", link}, {"update_title", "Please update"}};
+        m_backend.on(QStringLiteral("GET"), kPath, 200, QJsonDocument(policy).toJson());
+        ShellHarness harness;
+        harness.launchable = launchable;
+        harness.window()->show();
+        QVERIFY(MyApp::run(harness.engine(), harness.window()->contentItem(), QStringLiteral("/splash")));
+        QTRY_COMPARE_WITH_TIMEOUT(Navigator::instance()->stackNames(), QStringList{"/update-required"}, 15000);
+        QTRY_COMPARE(harness.findItem("updateTitle")->property("text").toString(), QStringLiteral("Please update"));
+        QCOMPARE(harness.findItem("installedVersion")->property("text").toString(),
+                 QStringLiteral("Installed Version: v1.0.2+5"));
+        // Back cannot leave the page.
+        Navigator::instance()->back();
+        QCOMPARE(Navigator::instance()->stackNames(), QStringList{"/update-required"});
+
+        click(harness, harness.findItem("updateButton"));
+        QTRY_VERIFY(harness.findItem("updateButton")->isEnabled());
+        QCOMPARE(harness.launched, launched);
+        if (message.isEmpty()) {
+            QVERIFY(!Snackbar::instance()->isShowing());
+        } else {
+            QVERIFY(Snackbar::instance()->isShowing());
+            QCOMPARE(Snackbar::instance()->message(), message);
+            QCOMPARE(Snackbar::instance()->backgroundColor(), QColor(0xEF, 0x77, 0x7B));
+            QCOMPARE(Snackbar::instance()->position(), int(SnackbarOptions::Bottom));
+        }
+        QCOMPARE(Navigator::instance()->currentRoute(), QStringLiteral("/update-required"));
+    }
+
+    // The whole start-up as the engine runs it: the window's first options,
+    // the ready step in order, then the splash; with no network the version
+    // check reports no update and the user is routed on.
+    void startupSequence()
+    {
+        qputenv("VENDROVA_API_URL", "http://127.0.0.1:1/api");
+        InstallationSettings::reload();
+        // The decision waits until the ready step is surely done, so their
+        // window calls cannot interleave on a busy machine.
+        SplashController::setDelaysForTests(1500, 50);
+        ShellHarness harness;
+        QCOMPARE(startApplication(harness.context()), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(MyApp::root() != nullptr, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(harness.windowCalls().mid(0, 6),
+                                  (QStringList{"ensureInitialized", "waitUntilReadyToShow", "show", "focus",
+                                               "setResizable", "setMaximizable"}),
+                                  10000);
+        const auto calls = harness.windowCallsWithArgs();
+        const QVariantMap options = calls[1].arguments.toMap();
+        QCOMPARE(options.value("width").toInt(), 450);
+        QCOMPARE(options.value("height").toInt(), 800);
+        QCOMPARE(options.value("minWidth").toInt(), 450);
+        QCOMPARE(options.value("minHeight").toInt(), 800);
+        QCOMPARE(options.value("center").toBool(), true);
+        QCOMPARE(options.value("backgroundColor").toLongLong(), 0);
+        QCOMPARE(options.value("title").toString(), QStringLiteral("Vendrova"));
+        QCOMPARE(options.value("skipTaskbar").toBool(), false);
+        QCOMPARE(calls[4].arguments.toMap().value("value").toBool(), false);
+        QCOMPARE(calls[5].arguments.toMap().value("value").toBool(), false);
+        // The shell fills the window and starts on the splash.
+        QCOMPARE(Navigator::instance()->currentRoute(), QStringLiteral("/splash"));
+        QTRY_COMPARE(MyApp::root()->width(), 450.0);
+        QCOMPARE(MyApp::root()->height(), 800.0);
+        QTRY_COMPARE_WITH_TIMEOUT(Navigator::instance()->stackNames(), QStringList{"/onboarding"}, 15000);
+        QCOMPARE(harness.windowCalls().mid(6), kWindowLimits);
+        SplashController::setDelaysForTests(50, 50);
+        qputenv("VENDROVA_API_URL", m_backend.apiUrl().toUtf8());
+        InstallationSettings::reload();
+    }
+};
+
+VENDROVA_TEST_MAIN(TestSplash)
+#include "tst_splash.moc"
