@@ -12,9 +12,9 @@ QSize sizeFrom(const QVariant& value)
 }
 } // namespace
 
-Display Display::fromMap(const QVariantMap& map)
+ScreenDisplay ScreenDisplay::fromMap(const QVariantMap& map)
 {
-    Display d;
+    ScreenDisplay d;
     d.id = map.value(u"id"_s).toString();
     d.name = map.value(u"name"_s).toString();
     d.size = sizeFrom(map.value(u"size"_s));
@@ -27,17 +27,17 @@ Display Display::fromMap(const QVariantMap& map)
     return d;
 }
 
-QCoro::Task<Display> ScreenRetriever::getPrimaryDisplay()
+QCoro::Task<ScreenDisplay> ScreenRetriever::getPrimaryDisplay()
 {
     const QVariant r = co_await PlatformChannels::channel(u"screen_retriever"_s).invokeMethod(u"getPrimaryDisplay"_s);
-    co_return Display::fromMap(r.toMap());
+    co_return ScreenDisplay::fromMap(r.toMap());
 }
 
-QCoro::Task<QList<Display>> ScreenRetriever::getAllDisplays()
+QCoro::Task<QList<ScreenDisplay>> ScreenRetriever::getAllDisplays()
 {
     const QVariant r = co_await PlatformChannels::channel(u"screen_retriever"_s).invokeMethod(u"getAllDisplays"_s);
-    QList<Display> displays;
+    QList<ScreenDisplay> displays;
     for (const QVariant& item : r.toList())
-        displays.append(Display::fromMap(item.toMap()));
+        displays.append(ScreenDisplay::fromMap(item.toMap()));
     co_return displays;
 }

@@ -8,7 +8,7 @@
 #include <QVariantMap>
 #include <qcoro/qcorotask.h>
 
-struct Display {
+struct ScreenDisplay {
     QString id;
     QString name;
     QSize size;              // logical pixels
@@ -16,12 +16,12 @@ struct Display {
     QSize visibleSize;
     double scaleFactor = 1.0;
 
-    static Display fromMap(const QVariantMap& map);
+    static ScreenDisplay fromMap(const QVariantMap& map);
 };
 
 class ScreenRetriever {
 public:
     // Both throw engine::MethodError when the plugin fails.
-    static QCoro::Task<Display> getPrimaryDisplay();
-    static QCoro::Task<QList<Display>> getAllDisplays();
+    static QCoro::Task<ScreenDisplay> getPrimaryDisplay();
+    static QCoro::Task<QList<ScreenDisplay>> getAllDisplays();
 };
