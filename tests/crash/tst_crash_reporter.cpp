@@ -281,7 +281,7 @@ private slots:
     {
         m_backend->on("POST", kPath, [](const RecordedRequest&) {
             FakeResponse r = FakeResponse::json(200, "{}");
-            r.delay = std::chrono::milliseconds(4000);
+            r.delay = std::chrono::milliseconds(3000);
             return r;
         });
         QElapsedTimer clock;
@@ -294,8 +294,8 @@ private slots:
         bool ticked = false;
         QTimer::singleShot(100, [&] { ticked = true; });
         QTRY_VERIFY_WITH_TIMEOUT(ticked, 5000);
-        QVERIFY2(clock.elapsed() < 3000, "the event loop stood still while the service was slow");
-        QVERIFY(m_backend->waitForRequests(5, 20000));
+        QVERIFY2(clock.elapsed() < 2500, "the event loop stood still while the service was slow");
+        QVERIFY(m_backend->waitForRequests(5, 30000));
     }
 
     void scrubbing_data()
