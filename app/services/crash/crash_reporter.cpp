@@ -357,11 +357,11 @@ QString CrashReporter::scrub(const QString& text)
 void CrashReporter::shutdownForTests()
 {
     State& s = state();
+    QObject::disconnect(s.navigatorConnection);
     if (!isEnabled())
         return;
     qInstallMessageHandler(s.previousHandler);
     removeLogSink(s.logSink);
-    QObject::disconnect(s.navigatorConnection);
     QPointer<Transport> transport;
     {
         QMutexLocker lock(&s.mutex);
