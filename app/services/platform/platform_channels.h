@@ -13,15 +13,22 @@
 //       getPosition -> {x, y}; setTitle {title}; setBackgroundColor {color};
 //       show; focus.
 //   "screen_retriever": getPrimaryDisplay -> display map; getAllDisplays ->
-//       list of display maps. A display map: id, name, size {width, height},
-//       visiblePosition {x, y}, visibleSize {width, height}, scaleFactor.
+//       list of display maps (the primary one first). A display map: id (the
+//       connector name, else the screen's index), name, size {width,
+//       height}, visiblePosition {x, y}, visibleSize {width, height} (all in
+//       logical pixels), scaleFactor.
 //   "url_launcher": canLaunch {url} -> bool; launch {url} -> bool. Only
 //       http, https and mailto are ever launched.
 //   "connectivity": check -> list of "wifi", "ethernet", "mobile", "vpn",
-//       "other" or "none". Changes come the other way: the plugin calls
-//       "changed" with that list on "connectivity/status".
+//       "other" or "none" (a state the system cannot tell is "other"). Changes
+//       come the other way: the plugin calls "changed" with that list on
+//       "connectivity/status" whenever the list changes.
 //   "firebase_core": initializeCore {name, options map} -> {name, options};
-//       error "invalid-options" when a required option is missing.
+//       the name defaults to "[DEFAULT]"; options "apiKey", "appId",
+//       "messagingSenderId", "projectId" (all four required: error
+//       "invalid-options" when one is missing or blank), "authDomain",
+//       "storageBucket", "measurementId" (blank ones are left out of the
+//       answer). The same name again with other options: "duplicate-app".
 
 #include "engine/method_channel.h"
 
