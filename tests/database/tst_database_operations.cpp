@@ -185,7 +185,7 @@ private slots:
             error = awaitError(db().run([&](DatabaseExecutor&) {
                 WriteForm values = c.writeForm();
                 values.emplace_back(&db().locations().columnInfos()[LocationsTable::idx_name], QVariant());
-                checkIntegrity(db().locations(), values, true, c.text());
+                checkIntegrity(db().locations(), values, true, [&] { return c.text(); });
                 return 0;
             }));
             break;
@@ -193,7 +193,7 @@ private slots:
         case 3: {
             error = awaitError(db().run([&](DatabaseExecutor&) {
                 WriteForm values{{&db().staff().columnInfos()[StaffTable::idx_isActive], QVariant()}};
-                checkIntegrity(db().staff(), values, false, u"StaffCompanion(...)"_s);
+                checkIntegrity(db().staff(), values, false, [] { return u"StaffCompanion(...)"_s; });
                 return 0;
             }));
             break;
@@ -470,12 +470,8 @@ private slots:
     void nullInNonNullableColumnCannotBeRead()
     {
         await(db().insert(db().locations(), LocationsCompanion::insert(u"x"_s, u"b1"_s, u"Main"_s, kT1, kT1)));
-        {
-            RawFile f(path());
-            QCOMPARE(f.exec(u"PRAGMA writable_schema = 0; CREATE TABLE t2 AS SELECT 1;"_s), QString());
-        }
-        // SQLite refuses the NULL itself; a file written by another program
-        // could still hold one, so read through a view of the table with one.
+        // SQLite refuses the NULL itself, so hand the reader a result row
+        // that holds one.
         const QString error = awaitError(db().run([&](DatabaseExecutor& ex) {
             QList<LocalLocation> out;
             ex.query(u"SELECT id, business_id, NULL AS name, address, phone, deleted_at, created_at, updated_at FROM locations"_s,
