@@ -90,6 +90,25 @@ private slots:
         QVERIFY(!(a == b));
     }
 
+    void commonAccessorsAndAlias()
+    {
+        LocalLocation l;
+        l.updatedAt = kT2;
+        QCOMPARE(updatedAtOf(l), std::optional<QDateTime>(kT2));
+        LocalBusinessSetting s;
+        QCOMPARE(updatedAtOf(s), std::nullopt);
+        QCOMPARE(updatedAtOf(LocalOrder{}), std::nullopt); // no such column
+        const ListingsTable excluded = db().listings().createAlias(u"excluded"_s);
+        QCOMPARE(excluded.actualName(), u"excluded"_s);
+        QCOMPARE(excluded.sqlName(), u"listings"_s);
+        QCOMPARE(excluded.name.ref(), u"\"excluded\".\"name\""_s);
+        QCOMPARE(excluded.name.tableName(), u"excluded"_s);
+        QCOMPARE(db().listings().primaryKey(), QStringList{u"id"_s});
+        QCOMPARE(db().allTables().size(), size_t(15));
+        QVERIFY(db().listings().isPublic.info().requiredOnInsert() == false);
+        QCOMPARE(db().listings().isPublic.info().extraConstraint(), u"CHECK (\"is_public\" IN (0, 1))"_s);
+    }
+
     void jsonForm()
     {
         LocalInventoryLedger e;
