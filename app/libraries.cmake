@@ -3,3 +3,6 @@ target_link_libraries(vendrova_app_lib PUBLIC Qt6Keychain::Qt6Keychain)
 # The system theme is read from the XDG desktop portal over D-Bus.
 target_link_libraries(vendrova_app_lib PUBLIC Qt6::DBus)
 include(${CMAKE_CURRENT_SOURCE_DIR}/fonts.cmake)
+# The local database: SQLite through its C API.
+find_package(SQLite3 REQUIRED)
+target_link_libraries(vendrova_app_lib PUBLIC SQLite::SQLite3)
