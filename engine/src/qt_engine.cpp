@@ -30,9 +30,9 @@ namespace {
 
 QString resolved(const QString& path)
 {
-    if (path.isEmpty() || QDir::isAbsolutePath(path))
+    if (path.isEmpty())
         return path;
-    return QDir(QCoreApplication::applicationDirPath()).absoluteFilePath(path);
+    return QDir::cleanPath(QDir(QCoreApplication::applicationDirPath()).absoluteFilePath(path));
 }
 
 void logLine(const QString& line)

@@ -174,6 +174,11 @@ private:
         m_window->setMaximumSize(QSize(kMaxWindowSize, kMaxWindowSize));
         m_window->setMaximumSize(max);
         m_window->setMinimumSize(min);
+        // Qt brings a shown window inside its limits; a hidden one only
+        // records them, so bring it there here.
+        const QSize bounded = m_window->size().boundedTo(max).expandedTo(min);
+        if (bounded != m_window->size())
+            m_window->resize(bounded);
     }
 
     // Not resizable: the user cannot change the size (minimum = maximum =
