@@ -1,0 +1,99 @@
+#include "x11_windows.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+namespace {
+Display* dpy(void* d)
+{
+    return static_cast<Display*>(d);
+}
+
+QByteArray property(Display* d, Window w, const char* name, Atom type)
+{
+    Atom atom = XInternAtom(d, name, True);
+    if (atom == None)
+        return {};
+    Atom actualType = None;
+    int format = 0;
+    unsigned long items = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(d, w, atom, 0, 1024, False, type, &actualType, &format, &items, &after, &data) != Success || !data)
+        return {};
+    QByteArray out;
+    if (actualType != None)
+        out = QByteArray(reinterpret_cast<const char*>(data), int(items * (format == 32 ? sizeof(long) : size_t(format / 8))));
+    XFree(data);
+    return out;
+}
+} // namespace
+
+X11Display::X11Display(const QString& name)
+    : m_display(XOpenDisplay(name.toLocal8Bit().constData()))
+{
+}
+
+X11Display::~X11Display()
+{
+    if (m_display)
+        XCloseDisplay(dpy(m_display));
+}
+
+QSize X11Display::rootSize() const
+{
+    Display* d = dpy(m_display);
+    XWindowAttributes a{};
+    XGetWindowAttributes(d, DefaultRootWindow(d), &a);
+    return {a.width, a.height};
+}
+
+QList<X11Window> X11Display::windowsOf(qint64 pid) const
+{
+    QList<X11Window> out;
+    Display* d = dpy(m_display);
+    if (!d)
+        return out;
+    Window root = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &count))
+        return out;
+    for (unsigned int i = 0; i < count; ++i) {
+        const QByteArray pidData = property(d, children[i], "_NET_WM_PID", XA_CARDINAL);
+        if (pidData.size() < int(sizeof(long)) || qint64(*reinterpret_cast<const long*>(pidData.constData())) != pid)
+            continue;
+        X11Window w;
+        w.id = children[i];
+        Atom utf8 = XInternAtom(d, "UTF8_STRING", False);
+        w.title = QString::fromUtf8(property(d, children[i], "_NET_WM_NAME", utf8));
+        if (w.title.isEmpty())
+            w.title = QString::fromLocal8Bit(property(d, children[i], "WM_NAME", XA_STRING));
+        XWindowAttributes a{};
+        if (XGetWindowAttributes(d, children[i], &a)) {
+            w.viewable = a.map_state == IsViewable;
+            w.geometry = QRect(a.x, a.y, a.width, a.height);
+        }
+        out << w;
+    }
+    if (children)
+        XFree(children);
+    return out;
+}
+
+bool X11Display::sendDelete(unsigned long window) const
+{
+    Display* d = dpy(m_display);
+    if (!d)
+        return false;
+    XEvent ev{};
+    ev.xclient.type = ClientMessage;
+    ev.xclient.window = window;
+    ev.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
+    ev.xclient.format = 32;
+    ev.xclient.data.l[0] = long(XInternAtom(d, "WM_DELETE_WINDOW", False));
+    ev.xclient.data.l[1] = CurrentTime;
+    const bool sent = XSendEvent(d, window, False, NoEventMask, &ev) != 0;
+    XFlush(d);
+    return sent;
+}
