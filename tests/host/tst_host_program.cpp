@@ -127,7 +127,7 @@ void TestHostProgram::windowAppearsAndClosesWithZero_data()
 {
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<QSize>("size");
-    QTest::addColumn<bool>("centred");
+    QTest::addColumn<bool>("prepared"); // centred, fixed size, no maximize
     QTest::newRow("as the host opens it") << QStringList{"alpha", "two words", "Ünï ✓"} << QSize(1280, 720) << false;
     QTest::newRow("prepared through the window manager") << QStringList{"--window-options"} << QSize(450, 800) << true;
 }
@@ -136,7 +136,7 @@ void TestHostProgram::windowAppearsAndClosesWithZero()
 {
     QFETCH(QStringList, arguments);
     QFETCH(QSize, size);
-    QFETCH(bool, centred);
+    QFETCH(bool, prepared);
     if (display().isEmpty())
         QSKIP("needs the X display of scripts/test (VENDROVA_TEST_DISPLAY)");
     X11Display x(display());
@@ -154,12 +154,19 @@ void TestHostProgram::windowAppearsAndClosesWithZero()
 
     std::optional<X11Window> w;
     QTRY_VERIFY_WITH_TIMEOUT((w = shownWindow(x, p.processId())) && w->geometry.size() == size, 30000);
-    if (centred) {
+    if (prepared) {
         QTRY_VERIFY_WITH_TIMEOUT(readLines(record).contains("window-options:done"), 20000);
         w = shownWindow(x, p.processId());
         QVERIFY(w);
         const QSize root = x.rootSize();
         QCOMPARE(w->geometry.topLeft(), QPoint((root.width() - size.width()) / 2, (root.height() - size.height()) / 2));
+        // What a window manager reads: the user cannot resize or maximize.
+        QCOMPARE(w->minimumSize, size);
+        QCOMPARE(w->maximumSize, size);
+        QVERIFY(!w->maximizable);
+    } else {
+        QVERIFY(w->maximumSize.isEmpty() || w->maximumSize != w->minimumSize);
+        QVERIFY(w->maximizable);
     }
     QStringList expected;
     for (const QString& a : arguments)

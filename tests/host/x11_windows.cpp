@@ -69,6 +69,25 @@ QList<X11Window> X11Display::windowsOf(qint64 pid) const
         w.title = QString::fromUtf8(property(d, children[i], "_NET_WM_NAME", utf8));
         if (w.title.isEmpty())
             w.title = QString::fromLocal8Bit(property(d, children[i], "WM_NAME", XA_STRING));
+        XSizeHints hints{};
+        long supplied = 0;
+        if (XGetWMNormalHints(d, children[i], &hints, &supplied)) {
+            if (hints.flags & PMinSize)
+                w.minimumSize = QSize(hints.min_width, hints.min_height);
+            if (hints.flags & PMaxSize)
+                w.maximumSize = QSize(hints.max_width, hints.max_height);
+        }
+        // Motif hints: flags, functions, decorations, ... (32-bit items).
+        Atom motif = XInternAtom(d, "_MOTIF_WM_HINTS", False);
+        const QByteArray m = property(d, children[i], "_MOTIF_WM_HINTS", motif);
+        if (m.size() >= int(3 * sizeof(long))) {
+            const long* v = reinterpret_cast<const long*>(m.constData());
+            const long functionsGiven = 1, decorationsGiven = 2, funcAll = 1, funcMaximize = 16, decorAll = 1, decorMaximize = 64;
+            if ((v[0] & functionsGiven) && !(v[1] & funcAll) && !(v[1] & funcMaximize))
+                w.maximizable = false;
+            if ((v[0] & decorationsGiven) && !(v[2] & decorAll) && !(v[2] & decorMaximize))
+                w.maximizable = false;
+        }
         XWindowAttributes a{};
         if (XGetWindowAttributes(d, children[i], &a)) {
             w.viewable = a.map_state == IsViewable;

@@ -11,6 +11,9 @@ struct X11Window {
     QString title;
     bool viewable = false;
     QRect geometry; // relative to the root window
+    QSize minimumSize; // WM_NORMAL_HINTS; empty when not given
+    QSize maximumSize;
+    bool maximizable = true; // no _MOTIF_WM_HINTS, or they allow maximizing
 };
 
 class X11Display {
