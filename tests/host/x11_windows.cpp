@@ -29,9 +29,18 @@ QByteArray property(Display* d, Window w, const char* name, Atom type)
 }
 } // namespace
 
+// Windows come and go while they are looked at (another program's, or one
+// closing): an error about a vanished window is not fatal here, as it would
+// be with Xlib's default handler.
+static int ignoreErrors(Display*, XErrorEvent*)
+{
+    return 0;
+}
+
 X11Display::X11Display(const QString& name)
     : m_display(XOpenDisplay(name.toLocal8Bit().constData()))
 {
+    XSetErrorHandler(ignoreErrors);
 }
 
 X11Display::~X11Display()
@@ -89,6 +98,7 @@ QList<X11Window> X11Display::windowsOf(qint64 pid) const
                 w.maximizable = false;
         }
         XWindowAttributes a{};
+        XSync(d, False);
         if (XGetWindowAttributes(d, children[i], &a)) {
             w.viewable = a.map_state == IsViewable;
             w.geometry = QRect(a.x, a.y, a.width, a.height);
