@@ -1,6 +1,7 @@
 // The program: opens the engine's window, runs the application in it with
 // the native plugins, and ends when the window is closed.
 #include "bench_probe.h"
+#include "command_line.h"
 #include "plugin_registrant.h"
 
 #include "engine/embedding.h"
@@ -12,9 +13,7 @@ int main(int argc, char** argv)
 {
     // Every argument after the program name goes to the application, taken
     // before Qt removes the options it knows.
-    QStringList arguments;
-    for (int i = 1; i < argc; ++i)
-        arguments << QString::fromLocal8Bit(argv[i]);
+    const QStringList arguments = commandLineArguments(argc, argv);
 
     QGuiApplication app(argc, argv);
     QGuiApplication::setApplicationVersion(QStringLiteral(VENDROVA_VERSION));
