@@ -39,12 +39,13 @@ QString display()
     return qEnvironmentVariable("VENDROVA_TEST_DISPLAY");
 }
 
-void configure(QProcess& p, const QTemporaryDir& dir, bool onDisplay, const QString& record = {})
+void configure(QProcess& p, const QTemporaryDir& dir, bool onDisplay, const QString& record = {},
+               const QString& displayName = display())
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.remove("VENDROVA_BENCH_FIRST_FRAME");
     if (onDisplay) {
-        env.insert("DISPLAY", display());
+        env.insert("DISPLAY", displayName);
         env.insert("QT_QPA_PLATFORM", "xcb");
     } else {
         env.insert("QT_QPA_PLATFORM", "offscreen");
@@ -90,31 +91,34 @@ struct Reaper {
 class TestHostProgram : public QObject {
     Q_OBJECT
 private slots:
-    void exitsOneWithoutRunnableApplication_data();
-    void exitsOneWithoutRunnableApplication();
+    void exitsOneWhenWindowOrEngineCannotBeCreated_data();
+    void exitsOneWhenWindowOrEngineCannotBeCreated();
     void windowAppearsAndClosesWithZero_data();
     void windowAppearsAndClosesWithZero();
     void windowStaysHiddenUntilFirstContent();
     void realApplicationWindowAppearsAndCloses();
 };
 
-void TestHostProgram::exitsOneWithoutRunnableApplication_data()
+void TestHostProgram::exitsOneWhenWindowOrEngineCannotBeCreated_data()
 {
     QTest::addColumn<QString>("application");
-    QTest::newRow("data/app.so missing") << "";
-    QTest::newRow("data/app.so without the entry") << VENDROVA_NO_ENTRY_APP;
-    QTest::newRow("data/app.so not a library") << "text";
+    QTest::addColumn<QString>("displayName"); // "": no window system (offscreen)
+    QTest::newRow("data/app.so missing") << "" << "";
+    QTest::newRow("data/app.so without the entry") << VENDROVA_NO_ENTRY_APP << "";
+    QTest::newRow("data/app.so not a library") << "text" << "";
+    QTest::newRow("no X display to open the window on") << VENDROVA_TEST_APP << ":4711";
 }
 
-void TestHostProgram::exitsOneWithoutRunnableApplication()
+void TestHostProgram::exitsOneWhenWindowOrEngineCannotBeCreated()
 {
     QFETCH(QString, application);
+    QFETCH(QString, displayName);
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     QVERIFY(layOut(dir, application));
     QProcess p;
     Reaper reaper{p};
-    configure(p, dir, false);
+    configure(p, dir, !displayName.isEmpty(), {}, displayName);
     p.setArguments({"a"});
     p.start();
     QVERIFY(p.waitForStarted(10000));
