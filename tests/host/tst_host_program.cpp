@@ -2,6 +2,7 @@
 // like a real one: the program with the engine and plugin libraries beside
 // it and the application in data/app.so. Window checks run under the X
 // display that scripts/test starts (VENDROVA_TEST_DISPLAY).
+#include "fake_backend.h"
 #include "test_env.h"
 #include "x11_windows.h"
 
@@ -157,7 +158,7 @@ void TestHostProgram::windowAppearsAndClosesWithZero()
     QVERIFY(p.waitForStarted(10000));
 
     std::optional<X11Window> w;
-    QTRY_VERIFY_WITH_TIMEOUT((w = shownWindow(x, p.processId())) && w->geometry.size() == size, 30000);
+    QTRY_VERIFY_WITH_TIMEOUT((w = shownWindow(x, p.processId())) && w->geometry.size() == size, 20000);
     if (prepared) {
         QTRY_VERIFY_WITH_TIMEOUT(readLines(record).contains("window-options:done"), 20000);
         w = shownWindow(x, p.processId());
@@ -201,7 +202,7 @@ void TestHostProgram::windowStaysHiddenUntilFirstContent()
     p.start();
     QVERIFY(p.waitForStarted(10000));
     // The entry has run, but without content the window is never shown.
-    QTRY_VERIFY_WITH_TIMEOUT(readLines(record).contains("window_manager:yes"), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(readLines(record).contains("window_manager:yes"), 20000);
     QTest::qWait(1500);
     QVERIFY(!shownWindow(x, p.processId()));
     QCOMPARE(p.state(), QProcess::Running);
@@ -221,13 +222,21 @@ void TestHostProgram::realApplicationWindowAppearsAndCloses()
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     QVERIFY(layOut(dir, VENDROVA_REAL_APP));
+    // The application reaches its backend at start-up (socket, update
+    // check): only ever the test's own, on loopback.
+    FakeBackend backend;
     QProcess p;
     Reaper reaper{p};
     configure(p, dir, true);
+    QProcessEnvironment env = p.processEnvironment();
+    env.insert("VENDROVA_API_URL", backend.apiUrl());
+    env.insert("VENDROVA_SOCKET_URL", backend.origin());
+    env.insert("VENDROVA_SENTRY_DSN", "");
+    p.setProcessEnvironment(env);
     p.start();
     QVERIFY(p.waitForStarted(10000));
     std::optional<X11Window> w;
-    QTRY_VERIFY_WITH_TIMEOUT((w = shownWindow(x, p.processId())), 60000);
+    QTRY_VERIFY_WITH_TIMEOUT((w = shownWindow(x, p.processId())), 40000);
     QVERIFY(x.sendDelete(w->id));
     QVERIFY(p.waitForFinished(30000));
     QCOMPARE(p.exitStatus(), QProcess::NormalExit);
