@@ -66,6 +66,10 @@ public:
         , m_view(view)
     {
         m_qmlEngine = std::make_unique<QQmlEngine>();
+        // Asynchronous loading (Loader.asynchronous, incubators) advances
+        // with the view's frames and idle time.
+        if (view)
+            m_qmlEngine->setIncubationController(view->incubationController());
         m_messenger = std::make_unique<BinaryMessenger>();
         m_context.messenger = m_messenger.get();
         m_context.qmlEngine = m_qmlEngine.get();

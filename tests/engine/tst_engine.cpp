@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QGuiApplication>
+#include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -51,6 +52,8 @@ private slots:
     void hiddenViewNextFrameIsFirstContent();
     void hiddenViewWithContentFiresOnce();
     void visibleViewNextFrameIsSwappedFrame();
+    void asynchronousLoadingRunsFromEventLoop_data();
+    void asynchronousLoadingRunsFromEventLoop();
 };
 
 void TestEngine::dataDirectoryLayout()
@@ -256,6 +259,36 @@ void TestEngine::visibleViewNextFrameIsSwappedFrame()
     vc->forceRedraw();
     QTest::qWait(200);
     QCOMPARE(fired, 1);
+}
+
+void TestEngine::asynchronousLoadingRunsFromEventLoop_data()
+{
+    QTest::addColumn<bool>("shown");
+    QTest::newRow("hidden view") << false;
+    QTest::newRow("shown view") << true;
+}
+
+void TestEngine::asynchronousLoadingRunsFromEventLoop()
+{
+    QFETCH(bool, shown);
+    auto vc = ViewController::create(320, 240, projectFor(VENDROVA_TEST_APP, {"--no-content"}));
+    QVERIFY(vc);
+    if (shown)
+        vc->view()->show();
+    QQmlComponent component(vc->engine()->qmlEngine());
+    component.setData("import QtQuick\n"
+                      "Item { property alias status: loader.status\n"
+                      "  Loader { id: loader; asynchronous: true\n"
+                      "    sourceComponent: Rectangle { width: 10; height: 10 } } }",
+                      QUrl());
+    std::unique_ptr<QObject> object(component.create());
+    QVERIFY2(object, qPrintable(component.errorString()));
+    auto* item = qobject_cast<QQuickItem*>(object.get());
+    item->setParentItem(vc->view()->contentItem());
+    // Loading goes on from the event loop, not inside create().
+    QCOMPARE(object->property("status").toInt(), 2 /* Loader.Loading */);
+    QTRY_COMPARE_WITH_TIMEOUT(object->property("status").toInt(), 1 /* Loader.Ready */, 10000);
+    object.reset();
 }
 
 VENDROVA_TEST_MAIN(TestEngine)
