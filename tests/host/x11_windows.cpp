@@ -1,5 +1,7 @@
 #include "x11_windows.h"
 
+#include <QThread>
+
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -38,9 +40,14 @@ static int ignoreErrors(Display*, XErrorEvent*)
 }
 
 X11Display::X11Display(const QString& name)
-    : m_display(XOpenDisplay(name.toLocal8Bit().constData()))
 {
     XSetErrorHandler(ignoreErrors);
+    // A busy server may turn a connection away for a moment.
+    for (int attempt = 0; attempt < 25 && !m_display; ++attempt) {
+        m_display = XOpenDisplay(name.toLocal8Bit().constData());
+        if (!m_display)
+            QThread::msleep(200);
+    }
 }
 
 X11Display::~X11Display()
