@@ -19,11 +19,13 @@ namespace engine {
 class BinaryMessenger;
 class PluginRegistrar;
 
-// Where the engine finds what it runs. Paths are absolute.
+// Where the engine finds what it runs. Relative paths are taken from the
+// folder of the program.
 struct ENGINE_EXPORT EngineProject {
-    QString assetsPath;          // <data>/flutter_assets equivalent: "<data>/assets"
-    QString icuDataPath;         // "<data>/icudtl.dat"
+    QString assetsPath;          // "<data>/assets"
+    QString icuDataPath;         // "<data>/icudtl.dat" (Qt uses the system's ICU; not required)
     QString aotLibraryPath;      // "<data>/app.so"
+    QString entrypoint;          // empty: the application's default entry
     QStringList entrypointArguments;
 
     // The layout of an installation: a "data" folder beside the program.
@@ -66,7 +68,17 @@ public:
     // A top-level window message offered to the engine first; true when the
     // engine consumed it. Used by the Windows host's window procedure.
     virtual bool handleTopLevelWindowProc(void* hwnd, unsigned message, quintptr wparam, qintptr lparam, qintptr* result) = 0;
+    // Asks the view to render a frame at once.
+    virtual void forceRedraw() = 0;
 };
+
+// The dots per inch of a monitor. The handle is the platform's monitor
+// handle; the Qt engine takes a QScreen* (nullptr: the primary screen).
+ENGINE_EXPORT int monitorDpi(void* monitor);
+
+// Re-synchronises the engine's own output streams with the process's after
+// the host has (re)opened them, e.g. on a newly created console.
+ENGINE_EXPORT void resyncOutputStreams();
 
 // What a plugin is given at registration.
 class ENGINE_EXPORT PluginRegistrar {

@@ -1,0 +1,103 @@
+// Starts the program a few times under an X display and prints the median
+// time from process start to the first frame shown and the resident memory
+// at that moment, as the program itself measures them
+// (VENDROVA_BENCH_FIRST_FRAME).
+//
+//   vendrova_bench_startup [--program PATH] [--runs N] [--timeout SECONDS]
+//
+// The display is VENDROVA_TEST_DISPLAY when set, else DISPLAY.
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QProcess>
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+
+constexpr double kTargetMs = 400;
+constexpr double kTargetMb = 150;
+
+struct Figures {
+    double ms = -1;
+    double mb = -1;
+};
+
+Figures runOnce(const QString& program, const QString& display, int timeoutSeconds)
+{
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("VENDROVA_BENCH_FIRST_FRAME", "1");
+    env.insert("DISPLAY", display);
+    env.insert("QT_QPA_PLATFORM", "xcb");
+    p.setProcessEnvironment(env);
+    p.setProcessChannelMode(QProcess::SeparateChannels);
+    p.start(program, {});
+    if (!p.waitForStarted(10000))
+        return {};
+    if (!p.waitForFinished(timeoutSeconds * 1000)) {
+        p.kill();
+        p.waitForFinished(5000);
+        return {};
+    }
+    static const QRegularExpression line(QStringLiteral("first-frame ms=(\\d+) rss-kb=(\\d+)"));
+    const auto m = line.match(QString::fromUtf8(p.readAllStandardOutput()));
+    if (!m.hasMatch())
+        return {};
+    return {m.captured(1).toDouble(), m.captured(2).toDouble() / 1024.0};
+}
+
+double median(QList<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const qsizetype n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QCommandLineParser parser;
+    parser.setApplicationDescription("Start-up benchmark: time to the first frame and resident memory.");
+    parser.addHelpOption();
+    parser.addOption({"program", "The program to start.", "path", QStringLiteral(VENDROVA_PROGRAM)});
+    parser.addOption({"runs", "How many runs.", "n", "5"});
+    parser.addOption({"timeout", "Seconds to wait for one run's first frame.", "seconds", "30"});
+    parser.process(app);
+
+    QString display = qEnvironmentVariable("VENDROVA_TEST_DISPLAY");
+    if (display.isEmpty())
+        display = qEnvironmentVariable("DISPLAY");
+    if (display.isEmpty()) {
+        std::fprintf(stderr, "needs an X display: set DISPLAY or VENDROVA_TEST_DISPLAY (or run under xvfb-run)\n");
+        return 2;
+    }
+    const QString program = parser.value("program");
+    const int runs = std::max(1, parser.value("runs").toInt());
+    const int timeout = std::max(1, parser.value("timeout").toInt());
+
+    QList<double> ms, mb;
+    for (int i = 1; i <= runs; ++i) {
+        const Figures f = runOnce(program, display, timeout);
+        if (f.ms < 0) {
+            std::printf("run %d: no first frame within %d s\n", i, timeout);
+            continue;
+        }
+        std::printf("run %d: first frame %.0f ms, resident %.1f MB\n", i, f.ms, f.mb);
+        ms << f.ms;
+        mb << f.mb;
+    }
+    if (ms.isEmpty()) {
+        std::printf("no run reached its first frame\n");
+        return 1;
+    }
+    const double medMs = median(ms), medMb = median(mb);
+    std::printf("median of %lld runs: first frame %.0f ms (target < %.0f ms: %s), resident %.1f MB (target < %.0f MB: %s)\n",
+                qlonglong(ms.size()), medMs, kTargetMs, medMs < kTargetMs ? "met" : "missed",
+                medMb, kTargetMb, medMb < kTargetMb ? "met" : "missed");
+    return 0;
+}

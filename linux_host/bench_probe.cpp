@@ -1,0 +1,62 @@
+#include "bench_probe.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QQuickWindow>
+
+#include <atomic>
+#include <cstdio>
+#include <ctime>
+#include <memory>
+#include <unistd.h>
+
+namespace {
+
+// Milliseconds since this process started: its start time from
+// /proc/self/stat (clock ticks after boot) against the boot-time clock.
+long long millisecondsSinceProcessStart()
+{
+    QFile stat(QStringLiteral("/proc/self/stat"));
+    if (!stat.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray line = stat.readAll();
+    // The command name may hold spaces; the fields after it are counted
+    // from its closing parenthesis. Start time is field 22.
+    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() < 20)
+        return -1;
+    const double startSeconds = fields.at(19).toDouble() / double(sysconf(_SC_CLK_TCK));
+    timespec now{};
+    clock_gettime(CLOCK_BOOTTIME, &now);
+    const double nowSeconds = double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+    return qRound64((nowSeconds - startSeconds) * 1000.0);
+}
+
+long long residentKilobytes()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+    }
+    return -1;
+}
+
+} // namespace
+
+void armFirstFrameProbe(QQuickWindow* view)
+{
+    if (qEnvironmentVariableIsEmpty("VENDROVA_BENCH_FIRST_FRAME"))
+        return;
+    auto fired = std::make_shared<std::atomic_bool>(false);
+    // frameSwapped may come from the render thread: measure right there.
+    QObject::connect(view, &QQuickWindow::frameSwapped, view, [fired] {
+        if (fired->exchange(true))
+            return;
+        std::printf("first-frame ms=%lld rss-kb=%lld\n", millisecondsSinceProcessStart(), residentKilobytes());
+        std::fflush(stdout);
+        QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit, Qt::QueuedConnection);
+    }, Qt::DirectConnection);
+}

@@ -1,0 +1,70 @@
+// The program: opens the engine's window, runs the application in it with
+// the native plugins, and ends when the window is closed.
+#include "bench_probe.h"
+#include "command_line.h"
+#include "plugin_registrant.h"
+
+#include "engine/embedding.h"
+
+#include <QGuiApplication>
+#include <QQuickWindow>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+// Until the window and the engine exist, a fatal Qt error (no display, no
+// platform plugin) means the window cannot be created: exit code 1.
+QtMessageHandler g_defaultHandler = nullptr;
+
+void startupMessageHandler(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (type != QtFatalMsg) {
+        g_defaultHandler(type, context, message);
+        return;
+    }
+    std::fprintf(stderr, "%s\n", qUtf8Printable(message));
+    std::fflush(stderr);
+    std::_Exit(1);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // Every argument after the program name goes to the application, taken
+    // before Qt removes the options it knows.
+    const QStringList arguments = commandLineArguments(argc, argv);
+
+    g_defaultHandler = qInstallMessageHandler(startupMessageHandler);
+    QGuiApplication app(argc, argv);
+    QGuiApplication::setApplicationVersion(QStringLiteral(VENDROVA_VERSION));
+
+    // The "data" folder beside the program.
+    engine::EngineProject project = engine::EngineProject::forDataDirectory(QStringLiteral("data"));
+    project.entrypointArguments = arguments;
+
+    auto controller = engine::ViewController::create(1280, 720, project);
+    if (!controller) {
+        qInstallMessageHandler(g_defaultHandler);
+        return 1;
+    }
+    QQuickWindow* view = controller->view();
+    view->setTitle(QStringLiteral("Vendrova"));
+    view->setPosition(10, 10);
+
+    registerNativePlugins(controller->engine());
+    qInstallMessageHandler(g_defaultHandler);
+
+    // Hidden until the application has drawn something.
+    controller->setNextFrameCallback([view] {
+        armFirstFrameProbe(view);
+        view->showNormal();
+    });
+    controller->forceRedraw();
+
+    app.exec();
+    controller.reset();
+    return 0;
+}

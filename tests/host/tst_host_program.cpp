@@ -1,0 +1,247 @@
+// The real program `vendrova`, run from a temporary installation laid out
+// like a real one: the program with the engine and plugin libraries beside
+// it and the application in data/app.so. Window checks run under the X
+// display that scripts/test starts (VENDROVA_TEST_DISPLAY).
+#include "fake_backend.h"
+#include "test_env.h"
+#include "x11_windows.h"
+
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+// Lays out an installation in `dir`. `application`: the library to put in
+// data/app.so ("" for none; "text" for a file that is no library).
+bool layOut(const QTemporaryDir& dir, const QString& application)
+{
+    // The program is copied: it finds "data" beside its own resolved path.
+    if (!QFile::copy(VENDROVA_PROGRAM, dir.filePath("vendrova")))
+        return false;
+    const QDir out(VENDROVA_PROGRAM_DIR);
+    for (const QString& lib : out.entryList({"*.so", "*.so.*"}, QDir::Files))
+        if (!QFile::link(out.filePath(lib), dir.filePath(lib)))
+            return false;
+    if (!QDir(dir.path()).mkpath("data"))
+        return false;
+    if (application == "text") {
+        QFile f(dir.filePath("data/app.so"));
+        return f.open(QIODevice::WriteOnly) && f.write("no library\n") > 0;
+    }
+    return application.isEmpty() || QFile::link(application, dir.filePath("data/app.so"));
+}
+
+QString display()
+{
+    return qEnvironmentVariable("VENDROVA_TEST_DISPLAY");
+}
+
+void configure(QProcess& p, const QTemporaryDir& dir, bool onDisplay, const QString& record = {},
+               const QString& displayName = display())
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove("VENDROVA_BENCH_FIRST_FRAME");
+    if (onDisplay) {
+        env.insert("DISPLAY", displayName);
+        env.insert("QT_QPA_PLATFORM", "xcb");
+    } else {
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+    }
+    if (!record.isEmpty())
+        env.insert("VENDROVA_TEST_APP_RECORD", record);
+    p.setProcessEnvironment(env);
+    p.setProgram(dir.filePath("vendrova"));
+    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+}
+
+QStringList readLines(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(f.readAll()).split('\n', Qt::SkipEmptyParts);
+}
+
+// The viewable window titled "Vendrova" of the process, if there is one.
+std::optional<X11Window> shownWindow(const X11Display& x, qint64 pid)
+{
+    for (const X11Window& w : x.windowsOf(pid))
+        if (w.viewable && w.title == "Vendrova")
+            return w;
+    return std::nullopt;
+}
+
+// Stops a program that a failed check left running.
+struct Reaper {
+    QProcess& p;
+    ~Reaper()
+    {
+        if (p.state() != QProcess::NotRunning) {
+            p.kill();
+            p.waitForFinished(5000);
+        }
+    }
+};
+
+} // namespace
+
+class TestHostProgram : public QObject {
+    Q_OBJECT
+private slots:
+    void exitsOneWhenWindowOrEngineCannotBeCreated_data();
+    void exitsOneWhenWindowOrEngineCannotBeCreated();
+    void windowAppearsAndClosesWithZero_data();
+    void windowAppearsAndClosesWithZero();
+    void windowStaysHiddenUntilFirstContent();
+    void realApplicationWindowAppearsAndCloses();
+};
+
+void TestHostProgram::exitsOneWhenWindowOrEngineCannotBeCreated_data()
+{
+    QTest::addColumn<QString>("application");
+    QTest::addColumn<QString>("displayName"); // "": no window system (offscreen)
+    QTest::newRow("data/app.so missing") << "" << "";
+    QTest::newRow("data/app.so without the entry") << VENDROVA_NO_ENTRY_APP << "";
+    QTest::newRow("data/app.so not a library") << "text" << "";
+    QTest::newRow("no X display to open the window on") << VENDROVA_TEST_APP << ":4711";
+}
+
+void TestHostProgram::exitsOneWhenWindowOrEngineCannotBeCreated()
+{
+    QFETCH(QString, application);
+    QFETCH(QString, displayName);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QVERIFY(layOut(dir, application));
+    QProcess p;
+    Reaper reaper{p};
+    configure(p, dir, !displayName.isEmpty(), {}, displayName);
+    p.setArguments({"a"});
+    p.start();
+    QVERIFY(p.waitForStarted(10000));
+    QVERIFY(p.waitForFinished(30000));
+    QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(p.exitCode(), 1);
+}
+
+void TestHostProgram::windowAppearsAndClosesWithZero_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<bool>("prepared"); // centred, fixed size, no maximize
+    QTest::newRow("as the host opens it") << QStringList{"alpha", "two words", "Ünï ✓"} << QSize(1280, 720) << false;
+    QTest::newRow("prepared through the window manager") << QStringList{"--window-options"} << QSize(450, 800) << true;
+}
+
+void TestHostProgram::windowAppearsAndClosesWithZero()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QSize, size);
+    QFETCH(bool, prepared);
+    if (display().isEmpty())
+        QSKIP("needs the X display of scripts/test (VENDROVA_TEST_DISPLAY)");
+    X11Display x(display());
+    QVERIFY(x.isOpen());
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QVERIFY(layOut(dir, VENDROVA_TEST_APP));
+    const QString record = dir.filePath("record.txt");
+    QProcess p;
+    Reaper reaper{p};
+    configure(p, dir, true, record);
+    p.setArguments(arguments);
+    p.start();
+    QVERIFY(p.waitForStarted(10000));
+
+    std::optional<X11Window> w;
+    QTRY_VERIFY_WITH_TIMEOUT((w = shownWindow(x, p.processId())) && w->geometry.size() == size, 20000);
+    if (prepared) {
+        QTRY_VERIFY_WITH_TIMEOUT(readLines(record).contains("window-options:done"), 20000);
+        w = shownWindow(x, p.processId());
+        QVERIFY(w);
+        const QSize root = x.rootSize();
+        QCOMPARE(w->geometry.topLeft(), QPoint((root.width() - size.width()) / 2, (root.height() - size.height()) / 2));
+        // What a window manager reads: the user cannot resize or maximize.
+        QCOMPARE(w->minimumSize, size);
+        QCOMPARE(w->maximumSize, size);
+        QVERIFY(!w->maximizable);
+    } else {
+        QVERIFY(w->maximumSize.isEmpty() || w->maximumSize != w->minimumSize);
+        QVERIFY(w->maximizable);
+    }
+    QStringList expected;
+    for (const QString& a : arguments)
+        expected << "arg:" + a;
+    expected << "window_manager:yes";
+    QCOMPARE(readLines(record).mid(0, expected.size()), expected);
+
+    QVERIFY(x.sendDelete(w->id));
+    QVERIFY(p.waitForFinished(30000));
+    QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(p.exitCode(), 0);
+}
+
+void TestHostProgram::windowStaysHiddenUntilFirstContent()
+{
+    if (display().isEmpty())
+        QSKIP("needs the X display of scripts/test (VENDROVA_TEST_DISPLAY)");
+    X11Display x(display());
+    QVERIFY(x.isOpen());
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QVERIFY(layOut(dir, VENDROVA_TEST_APP));
+    const QString record = dir.filePath("record.txt");
+    QProcess p;
+    Reaper reaper{p};
+    configure(p, dir, true, record);
+    p.setArguments({"--no-content"});
+    p.start();
+    QVERIFY(p.waitForStarted(10000));
+    // The entry has run, but without content the window is never shown.
+    QTRY_VERIFY_WITH_TIMEOUT(readLines(record).contains("window_manager:yes"), 20000);
+    QTest::qWait(1500);
+    QVERIFY(!shownWindow(x, p.processId()));
+    QCOMPARE(p.state(), QProcess::Running);
+}
+
+// Registered as its own CTest case (tst_host_program_real_app), which sets
+// VENDROVA_HOST_TEST_REAL_APP.
+void TestHostProgram::realApplicationWindowAppearsAndCloses()
+{
+    if (qEnvironmentVariableIsEmpty("VENDROVA_HOST_TEST_REAL_APP"))
+        QSKIP("runs as the CTest case tst_host_program_real_app");
+    if (display().isEmpty())
+        QSKIP("needs the X display of scripts/test (VENDROVA_TEST_DISPLAY)");
+    X11Display x(display());
+    QVERIFY(x.isOpen());
+    QVERIFY(QFile::exists(VENDROVA_REAL_APP));
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QVERIFY(layOut(dir, VENDROVA_REAL_APP));
+    // The application reaches its backend at start-up (socket, update
+    // check): only ever the test's own, on loopback.
+    FakeBackend backend;
+    QProcess p;
+    Reaper reaper{p};
+    configure(p, dir, true);
+    QProcessEnvironment env = p.processEnvironment();
+    env.insert("VENDROVA_API_URL", backend.apiUrl());
+    env.insert("VENDROVA_SOCKET_URL", backend.origin());
+    env.insert("VENDROVA_SENTRY_DSN", "");
+    p.setProcessEnvironment(env);
+    p.start();
+    QVERIFY(p.waitForStarted(10000));
+    std::optional<X11Window> w;
+    QTRY_VERIFY_WITH_TIMEOUT((w = shownWindow(x, p.processId())), 40000);
+    QVERIFY(x.sendDelete(w->id));
+    QVERIFY(p.waitForFinished(30000));
+    QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(p.exitCode(), 0);
+}
+
+VENDROVA_TEST_MAIN(TestHostProgram)
+#include "tst_host_program.moc"
