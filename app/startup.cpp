@@ -4,7 +4,15 @@
 #include "core/async.h"
 #include "core/log.h"
 #include "engine/app_entry.h"
+#include "constants/app_config.h"
+#include "core/service_registry.h"
 #include "my_app.h"
+#include "services/crash/crash_reporter.h"
+#include "services/deep_link_service.h"
+#include "services/platform/firebase_core.h"
+#include "services/socket_service.h"
+#include "services/voucher_service.h"
+#include "storage/database/app_database.h"
 #include "services/platform/platform_channels.h"
 #include "services/platform/window_manager.h"
 #include "storage/session_manager.h"
@@ -46,11 +54,17 @@ QCoro::Task<void> prepareWindow()
     co_await WindowManager::setMaximizable(false);
 }
 
+QCoro::Task<void> initializeFirebase()
+{
+    try {
+        co_await FirebaseCore::initializeApp(FirebaseOptions::fromInstallationSettings());
+    } catch (...) {
+        // Firebase is optional: any failure is ignored, and not logged.
+    }
+}
+
 QCoro::Task<void> runStartup(QQmlEngine* engine, QPointer<QQuickWindow> view)
 {
-    // 1. Crash reporting runs the rest of the sequence (wired in with the
-    //    crash reporter).
-
     // 2. The UI toolkit: the application object exists; the Material style
     //    and the fixed pixel font are set before anything imports Controls.
 
@@ -59,12 +73,23 @@ QCoro::Task<void> runStartup(QQmlEngine* engine, QPointer<QQuickWindow> view)
     AppTheme::instance()->loadSavedMode();
 
     // 4. Firebase core (any failure ignored).
+    co_await initializeFirebase();
 
     // 5.-13. The permanent services, each registered with the permanent
-    //    flag in this order: AppDatabase; PowerSyncService (then its
-    //    connectivity listener); CustomerService; VoucherService;
-    //    MediaSyncService; SyncManagerService; SocketService (init awaited);
-    //    DeepLinkService.
+    //    flag in this order. Their own initialisation runs at registration.
+    auto& registry = ServiceRegistry::instance();
+    // 5. The one local database; its file opens at the first statement.
+    registry.put(new AppDatabase(), true);
+    // 6.-7. PowerSyncService (then its connectivity listener).
+    // 8. CustomerService.
+    // 9. VoucherService.
+    registry.put(new VoucherService(), true);
+    // 10. MediaSyncService.
+    // 11. SyncManagerService.
+    // 12. SocketService: connects at once, signed in or not.
+    co_await registry.put(new SocketService(), true)->init();
+    // 13. DeepLinkService.
+    registry.put(new DeepLinkService(), true);
 
     // 14. Referral recovery, not awaited.
 
@@ -79,6 +104,18 @@ QCoro::Task<void> runStartup(QQmlEngine* engine, QPointer<QQuickWindow> view)
         MyApp::run(engine, view->contentItem(), QString::fromLatin1(MyApp::kInitialRoute));
 }
 
+// 1. Crash reporting runs the rest of the sequence: an error that ends it is
+//    reported before it is logged.
+QCoro::Task<void> runReported(QQmlEngine* engine, QPointer<QQuickWindow> view)
+{
+    try {
+        co_await runStartup(engine, view);
+    } catch (const std::exception& e) {
+        CrashReporter::captureException(u"StartupError"_s, QString::fromUtf8(e.what()));
+        throw;
+    }
+}
+
 } // namespace
 
 int startApplication(engine::AppContext* context)
@@ -88,6 +125,8 @@ int startApplication(engine::AppContext* context)
         return 1;
     }
     PlatformChannels::setMessenger(context->messenger);
+    CrashReporter::init(AppConfig::sentryDsn(), 1.0, 1.0);
+    CrashReporter::attachNavigator(Navigator::instance());
     if (QQuickStyle::name() != u"Material"_s)
         QQuickStyle::setStyle(u"Material"_s);
     AppTheme::loadFonts();
@@ -98,6 +137,6 @@ int startApplication(engine::AppContext* context)
     QGuiApplication::setFont(font);
     MyApp::registerQmlTypes();
 
-    startDetached(runStartup(context->qmlEngine, QPointer<QQuickWindow>(context->view)), u"Start-up"_s);
+    startDetached(runReported(context->qmlEngine, QPointer<QQuickWindow>(context->view)), u"Start-up"_s);
     return 0;
 }
