@@ -3,7 +3,8 @@
 // and a path written relative to it ("auth/login"). Identifiers go into the
 // path through "{}" placeholders and are percent-encoded, so no id can
 // change which path a request reaches; for every valid id the encoded form
-// is the id itself.
+// is the id itself. An id that is empty, "." or ".." would still name
+// another path and raises ApiError(TypeError).
 //
 //   ApiUrl::of(u"orders/{}/cancel"_s, {orderId})
 //   ApiUrl::of(u"sales"_s).query(u"start_date"_s, from, QueryStyle::Component)
