@@ -125,6 +125,8 @@ private slots:
         QTest::addColumn<QString>("expected");
         QTest::newRow("HTML 502") << 502 << QByteArray("<html>Bad gateway</html>")
                                   << R"({"status":"error","message":"Failed to parse response","statusCode":502})";
+        QTest::newRow("truncated JSON") << 200 << QByteArray("{\"access_token\":\"SECRETTOKEN")
+                                        << R"({"status":"error","message":"Failed to parse response","statusCode":200})";
         QTest::newRow("JSON list") << 200 << QByteArray("[1,2]")
                                    << R"({"status":"error","message":"Failed to parse response","statusCode":200})";
         QTest::newRow("empty body") << 204 << QByteArray()
@@ -146,7 +148,9 @@ private slots:
         QVERIFY(!t.signedOut());
         QCOMPARE(t.homeSpy->count(), 0);
         for (const QString& line : t.log)
-            QVERIFY2(!line.contains("Bad gateway"), qPrintable(line));
+            QVERIFY2(!line.contains("Bad gateway") && !line.contains("SECRETTOKEN"), qPrintable(line));
+        // One debug line for an answer that cannot be used, none otherwise.
+        QCOMPARE(t.log.filter("AuthApi").size(), expected.contains("Failed to parse response") ? 1 : 0);
     }
 
     void localRefusalBecomesAMap()
