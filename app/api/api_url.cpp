@@ -67,6 +67,11 @@ QString ApiUrl::encodeSegment(const QString& id)
     return encode(id, "-_.~");
 }
 
+QString ApiUrl::numberText(double value)
+{
+    return QString::fromStdString(Json(value).dump());
+}
+
 QString ApiUrl::encodeComponent(const QString& value) { return encode(value, "-_.!~*'()"); }
 QString ApiUrl::encodeForm(const QString& value) { return encode(value, "-._~", true); }
 

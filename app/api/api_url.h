@@ -41,6 +41,11 @@ public:
     QString toString() const { return m_url; }
     operator QString() const { return m_url; }
 
+    // A number as query text: integers plainly ("20"), doubles as the
+    // shortest text that reads back the same, with a fraction ("50.0").
+    static QString numberText(double value);
+    static QString numberText(qint64 value) { return QString::number(value); }
+
     static QString encodeSegment(const QString& id);
     static QString encodeComponent(const QString& value);
     static QString encodeForm(const QString& value);

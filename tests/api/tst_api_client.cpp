@@ -190,7 +190,7 @@ private slots:
         const QString refresh = SessionManager::getRefreshToken();
         const QString newAccess = makeJwtExpiringIn(ApiTestBase::now(), 3600, {{"sub", "u1"}});
         FakeResponse refreshed{200, refreshAnswer(newAccess)};
-        refreshed.delay = 5000ms;   // over the waiters' 20 x 200 ms
+        refreshed.delay = 7000ms;   // well over the waiters' 20 x 200 ms
         t.backend->on("POST", "/api/auth/token/refresh", [=](const RecordedRequest&) { return refreshed; });
         t.backend->on("GET", "/api/a", 200, "{}");
         t.backend->on("GET", "/api/b", 200, "{}");

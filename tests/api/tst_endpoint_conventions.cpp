@@ -120,6 +120,23 @@ private slots:
         QVERIFY(refused);
     }
 
+    void numberText_data()
+    {
+        QTest::addColumn<double>("value");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("whole double") << 50.0 << "50.0";
+        QTest::newRow("fraction") << 6.5244 << "6.5244";
+        QTest::newRow("shortest round trip") << 0.1 << "0.1";
+        QTest::newRow("negative") << -3.25 << "-3.25";
+    }
+    void numberText()
+    {
+        QFETCH(double, value);
+        QFETCH(QString, expected);
+        QCOMPARE(ApiUrl::numberText(value), expected);
+        QCOMPARE(ApiUrl::numberText(qint64(20)), QString("20"));
+    }
+
     void placeholderCountMustMatch()
     {
         QVERIFY_THROWS_EXCEPTION(std::invalid_argument, ApiUrl::of("a/{}/b/{}", {"1"}));
