@@ -1,0 +1,115 @@
+#include "storage/database/app_database.h"
+
+#include <QMetaObject>
+
+#include "core/log.h"
+
+AppDatabase::AppDatabase(QString path, QObject* parent) : QObject(parent), m_executor(std::move(path)) {}
+
+AppDatabase::~AppDatabase()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_stopping = true;
+    }
+    m_wake.notify_all();
+    if (m_thread.joinable())
+        m_thread.join();
+}
+
+void AppDatabase::post(std::function<void(DatabaseExecutor&)> job)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        // The worker starts with the first statement.
+        if (!m_thread.joinable())
+            m_thread = std::thread([this] { workerLoop(); });
+        m_jobs.push_back(std::move(job));
+    }
+    m_wake.notify_one();
+}
+
+void AppDatabase::workerLoop()
+{
+    for (;;) {
+        std::function<void(DatabaseExecutor&)> job;
+        {
+            std::unique_lock lock(m_mutex);
+            m_wake.wait(lock, [this] { return m_stopping || !m_jobs.empty(); });
+            if (m_jobs.empty())
+                return;
+            job = std::move(m_jobs.front());
+            m_jobs.pop_front();
+        }
+        job(m_executor);
+    }
+}
+
+void AppDatabase::reportChanges(DatabaseExecutor& ex)
+{
+    const QSet<QString> changed = ex.takeCommittedChanges();
+    if (changed.isEmpty())
+        return;
+    QMetaObject::invokeMethod(this, [this, changed] { emit tablesUpdated(changed); }, Qt::QueuedConnection);
+}
+
+void AppDatabase::resumeOnUiThread(std::coroutine_handle<> h)
+{
+    QMetaObject::invokeMethod(this, [h] { h.resume(); }, Qt::QueuedConnection);
+}
+
+QueryWatch::QueryWatch(AppDatabase* db, QSet<QString> tables, Fetch fetch, QObject* parent)
+    : QObject(parent), m_db(db), m_tables(std::move(tables)), m_fetch(std::move(fetch))
+{
+    connect(db, &AppDatabase::tablesUpdated, this, &QueryWatch::tablesChanged);
+    run();
+}
+
+void QueryWatch::tablesChanged(const QSet<QString>& tables)
+{
+    if (!m_tables.intersects(tables))
+        return;
+    if (m_running)
+        m_dirty = true;
+    else
+        run();
+}
+
+void QueryWatch::run()
+{
+    if (!m_db)
+        return;
+    m_running = true;
+    m_dirty = false;
+    QPointer<QueryWatch> self(this);
+    AppDatabase* db = m_db;
+    db->post([self, db, fetch = m_fetch](DatabaseExecutor& ex) {
+        std::function<void()> deliver;
+        QString error;
+        try {
+            ex.ensureOpen();
+            deliver = fetch(ex);
+        } catch (const std::exception& e) {
+            error = QString::fromUtf8(e.what());
+        }
+        // Delivered through the database object, which outlives the worker;
+        // the watch may be gone by then.
+        QMetaObject::invokeMethod(db, [self, deliver = std::move(deliver), error] {
+            if (!self)
+                return;
+            self->m_running = false;
+            if (deliver) {
+                ++self->m_results;
+                deliver();
+                if (!self)
+                    return;
+                emit self->updated();
+            } else {
+                debugLog(QStringLiteral("Watched query failed: ") + error);
+                emit self->failed(error);
+            }
+            if (self && self->m_dirty)
+                self->run();
+        }, Qt::QueuedConnection);
+    });
+}

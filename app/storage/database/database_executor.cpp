@@ -1,0 +1,437 @@
+#include "storage/database/database_executor.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <sqlite3.h>
+
+namespace {
+const ListingsTable kListings;
+const CategoriesTable kCategories;
+const SubcategoriesTable kSubcategories;
+const InventoryLedgerTable kInventoryLedger;
+const LocationsTable kLocations;
+const StaffTable kStaff;
+const SuppliersTable kSuppliers;
+const SyncQueueTable kSyncQueue;
+const GlobalCategoriesTable kGlobalCategories;
+const GlobalSubcategoriesTable kGlobalSubcategories;
+const BusinessCustomersTable kBusinessCustomers;
+const OrdersTable kOrders;
+const SubOrdersTable kSubOrders;
+const OrderItemsTable kOrderItems;
+const BusinessSettingsTable kBusinessSettings;
+} // namespace
+
+const std::vector<const TableBase*>& DatabaseExecutor::tables()
+{
+    static const std::vector<const TableBase*> list{
+        &kListings, &kCategories, &kSubcategories, &kInventoryLedger, &kLocations,
+        &kStaff, &kSuppliers, &kSyncQueue, &kGlobalCategories, &kGlobalSubcategories,
+        &kBusinessCustomers, &kOrders, &kSubOrders, &kOrderItems, &kBusinessSettings};
+    return list;
+}
+
+DatabaseExecutor::DatabaseExecutor(QString path) : m_path(std::move(path)) {}
+
+DatabaseExecutor::~DatabaseExecutor()
+{
+    for (sqlite3_stmt* s : std::as_const(m_statements))
+        sqlite3_finalize(s);
+    if (m_db)
+        sqlite3_close_v2(m_db);
+}
+
+void DatabaseExecutor::fail(int rc, const QString& sql) const
+{
+    const QString message = m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QString::fromUtf8(sqlite3_errstr(rc));
+    const int code = m_db ? sqlite3_extended_errcode(m_db) : rc;
+    throw SqliteException(code, QStringLiteral("SqliteException(%1): %2").arg(code).arg(message), sql);
+}
+
+void DatabaseExecutor::ensureOpen()
+{
+    if (m_db)
+        return;
+    open();
+    try {
+        migrate();
+    } catch (...) {
+        // Leave the connection closed so that the next statement tries again.
+        for (sqlite3_stmt* s : std::as_const(m_statements))
+            sqlite3_finalize(s);
+        m_statements.clear();
+        m_columnIndexes.clear();
+        sqlite3_close_v2(m_db);
+        m_db = nullptr;
+        m_depth = 0;
+        throw;
+    }
+}
+
+void DatabaseExecutor::open()
+{
+    if (m_path.isEmpty()) {
+        const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+        if (documents.isEmpty())
+            throw std::runtime_error("The documents directory could not be found");
+        m_path = QDir(documents).filePath(QStringLiteral("vendrova.db"));
+    }
+    const QString folder = QFileInfo(m_path).absolutePath();
+    if (!QDir().mkpath(folder))
+        throw std::runtime_error(("Cannot create the folder " + folder).toStdString());
+    sqlite3* db = nullptr;
+    const int rc = sqlite3_open_v2(QFile::encodeName(m_path).constData(), &db,
+                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+    if (rc != SQLITE_OK) {
+        const QString message = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
+        sqlite3_close_v2(db);
+        throw SqliteException(rc, QStringLiteral("SqliteException(%1): %2").arg(rc).arg(message));
+    }
+    m_db = db;
+}
+
+sqlite3_stmt* DatabaseExecutor::prepare(const QString& sql)
+{
+    if (!m_db)
+        ensureOpen();
+    if (sqlite3_stmt* cached = m_statements.value(sql))
+        return cached;
+    sqlite3_stmt* stmt = nullptr;
+    const QByteArray utf8 = sql.toUtf8();
+    const int rc = sqlite3_prepare_v3(m_db, utf8.constData(), int(utf8.size()), SQLITE_PREPARE_PERSISTENT, &stmt, nullptr);
+    if (rc != SQLITE_OK)
+        fail(rc, sql);
+    m_statements.insert(sql, stmt);
+    return stmt;
+}
+
+void DatabaseExecutor::bindAll(sqlite3_stmt* stmt, const QVariantList& args, const QString& sql)
+{
+    if (sqlite3_bind_parameter_count(stmt) != args.size())
+        throw std::logic_error(("Parameter count mismatch in " + sql).toStdString());
+    for (int i = 0; i < args.size(); ++i) {
+        const QVariant& v = args.at(i);
+        int rc = SQLITE_OK;
+        switch (v.typeId()) {
+        case QMetaType::UnknownType:
+            rc = sqlite3_bind_null(stmt, i + 1);
+            break;
+        case QMetaType::Bool:
+            rc = sqlite3_bind_int64(stmt, i + 1, v.toBool() ? 1 : 0);
+            break;
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::LongLong:
+        case QMetaType::ULongLong:
+        case QMetaType::Long:
+        case QMetaType::ULong:
+            rc = sqlite3_bind_int64(stmt, i + 1, v.toLongLong());
+            break;
+        case QMetaType::Double:
+        case QMetaType::Float:
+            rc = sqlite3_bind_double(stmt, i + 1, v.toDouble());
+            break;
+        default: {
+            if (v.isNull()) {
+                rc = sqlite3_bind_null(stmt, i + 1);
+                break;
+            }
+            const QByteArray text = v.toString().toUtf8();
+            rc = sqlite3_bind_text(stmt, i + 1, text.constData(), int(text.size()), SQLITE_TRANSIENT);
+        }
+        }
+        if (rc != SQLITE_OK)
+            fail(rc, sql);
+    }
+}
+
+void DatabaseExecutor::query(const QString& sql, const QVariantList& args,
+                             const std::function<void(const ResultRow&)>& onRow)
+{
+    sqlite3_stmt* stmt = prepare(sql);
+    struct Reset {
+        sqlite3_stmt* s;
+        ~Reset()
+        {
+            sqlite3_reset(s);
+            sqlite3_clear_bindings(s);
+        }
+    } reset{stmt};
+    bindAll(stmt, args, sql);
+    std::shared_ptr<QHash<QString, int>>& index = m_columnIndexes[sql];
+    const int count = sqlite3_column_count(stmt);
+    if (!index) {
+        index = std::make_shared<QHash<QString, int>>();
+        for (int c = 0; c < count; ++c)
+            index->insert(QString::fromUtf8(sqlite3_column_name(stmt, c)), c);
+    }
+    for (;;) {
+        const int rc = sqlite3_step(stmt);
+        if (rc == SQLITE_DONE)
+            break;
+        if (rc != SQLITE_ROW)
+            fail(rc, sql);
+        if (!onRow)
+            continue;
+        QVariantList values;
+        values.reserve(count);
+        for (int c = 0; c < count; ++c) {
+            switch (sqlite3_column_type(stmt, c)) {
+            case SQLITE_INTEGER:
+                values.append(QVariant::fromValue<qint64>(sqlite3_column_int64(stmt, c)));
+                break;
+            case SQLITE_FLOAT:
+                values.append(sqlite3_column_double(stmt, c));
+                break;
+            case SQLITE_NULL:
+                values.append(QVariant());
+                break;
+            default:
+                values.append(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, c)),
+                                                sqlite3_column_bytes(stmt, c)));
+            }
+        }
+        onRow(ResultRow(index.get(), std::move(values)));
+    }
+}
+
+void DatabaseExecutor::execute(const QString& sql, const QVariantList& args)
+{
+    query(sql, args, {});
+}
+
+int DatabaseExecutor::userVersion()
+{
+    int version = 0;
+    query(QStringLiteral("PRAGMA user_version;"), {}, [&](const ResultRow& r) {
+        version = r.value(QStringLiteral("user_version")).toInt();
+    });
+    return version;
+}
+
+qint64 DatabaseExecutor::lastInsertRowId() const { return sqlite3_last_insert_rowid(m_db); }
+int DatabaseExecutor::changes() const { return sqlite3_changes(m_db); }
+
+void DatabaseExecutor::transaction(const std::function<void()>& fn)
+{
+    ensureOpen();
+    const QString savepoint = QStringLiteral("s%1").arg(m_depth);
+    if (m_depth == 0)
+        execute(QStringLiteral("BEGIN TRANSACTION;"));
+    else
+        execute(QStringLiteral("SAVEPOINT ") + savepoint + QLatin1Char(';'));
+    ++m_depth;
+    try {
+        fn();
+    } catch (...) {
+        --m_depth;
+        try {
+            if (m_depth == 0) {
+                execute(QStringLiteral("ROLLBACK;"));
+                m_changed.clear();
+            } else {
+                execute(QStringLiteral("ROLLBACK TO ") + savepoint + QLatin1Char(';'));
+                execute(QStringLiteral("RELEASE ") + savepoint + QLatin1Char(';'));
+            }
+        } catch (...) {
+            // The original failure is what the caller needs to see.
+        }
+        throw;
+    }
+    --m_depth;
+    if (m_depth == 0)
+        execute(QStringLiteral("COMMIT;"));
+    else
+        execute(QStringLiteral("RELEASE ") + savepoint + QLatin1Char(';'));
+}
+
+QSet<QString> DatabaseExecutor::takeCommittedChanges()
+{
+    if (m_depth > 0)
+        return {};
+    return std::exchange(m_changed, {});
+}
+
+void DatabaseExecutor::selectRows(const TableBase& table, const Query& q,
+                                  const std::function<void(const ResultRow&)>& onRow)
+{
+    QStringList columns;
+    const QString name = quoted(table.actualName());
+    for (const ColumnInfo& c : table.columnInfos())
+        columns << name + QLatin1Char('.') + quoted(c.name) + QStringLiteral(" AS ") + quoted(c.name);
+    QString sql = QStringLiteral("SELECT ") + columns.join(QStringLiteral(", ")) + QStringLiteral(" FROM ")
+        + quoted(table.sqlName());
+    if (!table.alias().isEmpty())
+        sql += QLatin1Char(' ') + name;
+    QVariantList args;
+    if (q.where) {
+        sql += QStringLiteral(" WHERE ") + q.where->sql;
+        args = q.where->args;
+    }
+    if (!q.orderBy.isEmpty()) {
+        QStringList terms;
+        for (const OrderTerm& t : q.orderBy)
+            terms << t.sql;
+        sql += QStringLiteral(" ORDER BY ") + terms.join(QStringLiteral(", "));
+    }
+    if (q.limit >= 0) {
+        sql += QStringLiteral(" LIMIT ?");
+        args << QVariant::fromValue<qint64>(q.limit);
+    }
+    query(sql + QLatin1Char(';'), args, onRow);
+}
+
+qint64 DatabaseExecutor::insertRow(const TableBase& table, const WriteForm& values, InsertMode mode, bool updateOnConflict)
+{
+    QString sql = mode == InsertMode::InsertOrReplace ? QStringLiteral("INSERT OR REPLACE INTO ")
+                                                      : QStringLiteral("INSERT INTO ");
+    sql += quoted(table.sqlName());
+    QVariantList args;
+    if (values.empty()) {
+        sql += QStringLiteral(" DEFAULT VALUES");
+    } else {
+        QStringList names, marks, sets;
+        for (const auto& [info, value] : values) {
+            names << quoted(info->name);
+            marks << QStringLiteral("?");
+            sets << quoted(info->name) + QStringLiteral(" = \"excluded\".") + quoted(info->name);
+            args << value;
+        }
+        sql += QStringLiteral(" (") + names.join(QStringLiteral(", ")) + QStringLiteral(") VALUES (")
+            + marks.join(QStringLiteral(", ")) + QLatin1Char(')');
+        if (updateOnConflict)
+            sql += QStringLiteral(" ON CONFLICT(\"id\") DO UPDATE SET ") + sets.join(QStringLiteral(", "));
+    }
+    execute(sql + QLatin1Char(';'), args);
+    markChanged(table.sqlName());
+    return lastInsertRowId();
+}
+
+int DatabaseExecutor::updateRows(const TableBase& table, const WriteForm& values, const std::optional<Expr>& where)
+{
+    if (values.empty())
+        return 0;
+    QStringList sets;
+    QVariantList args;
+    for (const auto& [info, value] : values) {
+        sets << quoted(info->name) + QStringLiteral(" = ?");
+        args << value;
+    }
+    QString sql = QStringLiteral("UPDATE ") + quoted(table.sqlName()) + QStringLiteral(" SET ") + sets.join(QStringLiteral(", "));
+    if (where) {
+        sql += QStringLiteral(" WHERE ") + where->sql;
+        args += where->args;
+    }
+    execute(sql + QLatin1Char(';'), args);
+    const int n = changes();
+    if (n > 0)
+        markChanged(table.sqlName());
+    return n;
+}
+
+int DatabaseExecutor::deleteRows(const TableBase& table, const std::optional<Expr>& where)
+{
+    QString sql = QStringLiteral("DELETE FROM ") + quoted(table.sqlName());
+    QVariantList args;
+    if (where) {
+        sql += QStringLiteral(" WHERE ") + where->sql;
+        args = where->args;
+    }
+    execute(sql + QLatin1Char(';'), args);
+    const int n = changes();
+    if (n > 0)
+        markChanged(table.sqlName());
+    return n;
+}
+
+// ---------------------------------------------------------------- schema
+
+namespace {
+const TableBase& tableNamed(const char* name)
+{
+    for (const TableBase* t : DatabaseExecutor::tables()) {
+        if (t->sqlName() == QLatin1String(name))
+            return *t;
+    }
+    throw std::logic_error(name);
+}
+} // namespace
+
+void DatabaseExecutor::migrate()
+{
+    const int from = userVersion();
+    // A file of a newer program is left exactly as it is.
+    if (from >= schemaVersion)
+        return;
+    // Creation or upgrade and the version stamp commit together: a failed
+    // step leaves the file as it was, and the next start tries again.
+    transaction([&] {
+        if (from == 0) {
+            for (const TableBase* t : tables())
+                execute(t->createStatement());
+        } else {
+            upgrade(from);
+        }
+        execute(QStringLiteral("PRAGMA user_version = %1;").arg(schemaVersion));
+    });
+    m_changed.clear();
+}
+
+void DatabaseExecutor::guarded(const std::function<void()>& steps)
+{
+    execute(QStringLiteral("SAVEPOINT guarded_step;"));
+    try {
+        steps();
+        execute(QStringLiteral("RELEASE guarded_step;"));
+    } catch (const SqliteException&) {
+        // The step's failure is ignored; whatever it did is undone.
+        execute(QStringLiteral("ROLLBACK TO guarded_step;"));
+        execute(QStringLiteral("RELEASE guarded_step;"));
+    }
+}
+
+void DatabaseExecutor::upgrade(int from)
+{
+    auto add = [&](const char* table, const char* column) {
+        execute(tableNamed(table).addColumnStatement(QLatin1String(column)));
+    };
+    auto create = [&](const char* table) { execute(tableNamed(table).createStatement()); };
+
+    if (from < 2) {
+        add("staff", "user_name");
+        add("staff", "user_email");
+        add("staff", "user_phone");
+    }
+    if (from < 3) {
+        create("global_categories");
+        create("global_subcategories");
+    }
+    if (from < 4)
+        create("business_customers");
+    if (from < 8) {
+        create("orders");
+        create("sub_orders");
+        create("order_items");
+    }
+    if (from < 9)
+        guarded([&] { add("staff", "invite_status"); });
+    if (from < 10)
+        add("inventory_ledger", "staff_id");
+    if (from < 11)
+        create("business_settings");
+    if (from < 12)
+        add("inventory_ledger", "reason_code");
+    if (from < 13)
+        guarded([&] {
+            add("business_customers", "voucher_code");
+            add("business_customers", "voucher_balance");
+        });
+    if (from < 14)
+        guarded([&] {
+            add("listings", "approval_status");
+            add("listings", "rejection_reason");
+        });
+    if (from < 15)
+        guarded([&] { add("listings", "store_stocks"); });
+}

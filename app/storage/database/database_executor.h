@@ -1,0 +1,135 @@
+#pragma once
+// The one SQLite connection and every statement the system runs on it. It
+// lives on the database's worker thread: AppDatabase hands it to the jobs it
+// runs there, and transaction bodies receive it directly.
+
+#include <QHash>
+#include <QSet>
+#include <functional>
+#include <memory>
+
+#include "storage/database/tables.h"
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+enum class InsertMode { Insert, InsertOrReplace };
+
+class DatabaseExecutor {
+public:
+    // `path` is the database file; empty means "vendrova.db" in the user's
+    // documents folder, found when the file is first opened.
+    explicit DatabaseExecutor(QString path = {});
+    ~DatabaseExecutor();
+    DatabaseExecutor(const DatabaseExecutor&) = delete;
+    DatabaseExecutor& operator=(const DatabaseExecutor&) = delete;
+
+    // Opens the file and brings its schema to the current version; does
+    // nothing once that has succeeded. Throws when it fails; a later call
+    // tries again.
+    void ensureOpen();
+    bool isOpen() const { return m_db != nullptr; }
+    QString path() const { return m_path; }
+    static constexpr int schemaVersion = 15;
+    // The tables in registration order (the order a new file creates them).
+    static const std::vector<const TableBase*>& tables();
+
+    // Raw statements with bound values.
+    void execute(const QString& sql, const QVariantList& args = {});
+    void query(const QString& sql, const QVariantList& args, const std::function<void(const ResultRow&)>& onRow);
+    int userVersion();
+    qint64 lastInsertRowId() const;
+    int changes() const;
+
+    // Runs fn so that all its statements take effect together or, when it
+    // throws, none; nested calls use savepoints. The exception is rethrown.
+    void transaction(const std::function<void()>& fn);
+    bool inTransaction() const { return m_depth > 0; }
+
+    // Tables written since the last committed change was reported.
+    void markChanged(const QString& table) { m_changed.insert(table); }
+    // The committed changes not yet reported (empty inside a transaction).
+    QSet<QString> takeCommittedChanges();
+
+    // ---- typed operations
+    template <class T> QList<typename T::Row> select(const T& table, const Query& q = {})
+    {
+        QList<typename T::Row> rows;
+        selectRows(table, q, [&](const ResultRow& r) { rows.append(table.map(r)); });
+        return rows;
+    }
+    // The first row, or nothing.
+    template <class T> std::optional<typename T::Row> selectSingle(const T& table, Query q = {})
+    {
+        q.limit = 1;
+        std::optional<typename T::Row> row;
+        selectRows(table, q, [&](const ResultRow& r) { row = table.map(r); });
+        return row;
+    }
+    // Inserts a partial row (exactly its present columns); returns the row id.
+    template <class T> qint64 insert(const T& table, const typename T::Partial& c, InsertMode mode = InsertMode::Insert)
+    {
+        table.validateIntegrity(c, true);
+        return insertRow(table, c.writeForm(), mode, false);
+    }
+    // Inserts a whole row record; a null field is left out so its default applies.
+    template <class T> qint64 insert(const T& table, const typename T::Row& r, InsertMode mode = InsertMode::Insert)
+    {
+        table.validateIntegrity(r, true);
+        return insertRow(table, r.writeForm(true), mode, false);
+    }
+    // Insert, and on a key conflict update exactly the columns written.
+    template <class T> qint64 insertOnConflictUpdate(const T& table, const typename T::Partial& c)
+    {
+        table.validateIntegrity(c, true);
+        return insertRow(table, c.writeForm(), InsertMode::Insert, true);
+    }
+    template <class T> qint64 insertOnConflictUpdate(const T& table, const typename T::Row& r)
+    {
+        table.validateIntegrity(r, true);
+        return insertRow(table, r.writeForm(true), InsertMode::Insert, true);
+    }
+    // Writes the present columns of `c` into every row matching `where`.
+    template <class T> int update(const T& table, const std::optional<Expr>& where, const typename T::Partial& c)
+    {
+        table.validateIntegrity(c, false);
+        return updateRows(table, c.writeForm(), where);
+    }
+    // Replaces the row with the record's key, every column written (a null as
+    // NULL). True when a row was replaced.
+    template <class T> bool replace(const T& table, const typename T::Row& r)
+    {
+        table.validateIntegrity(r, true);
+        const WriteForm values = r.writeForm(false);
+        const QVariant key = std::find_if(values.begin(), values.end(), [](const auto& p) {
+                                 return p.first->name == QLatin1String("id");
+                             })->second;
+        return updateRows(table, values, Expr{quoted(table.actualName()) + QStringLiteral(".\"id\" = ?"), {key}}) > 0;
+    }
+    template <class T> int deleteWhere(const T& table, const std::optional<Expr>& where)
+    {
+        return deleteRows(table, where);
+    }
+
+    // The non-template halves.
+    void selectRows(const TableBase& table, const Query& q, const std::function<void(const ResultRow&)>& onRow);
+    qint64 insertRow(const TableBase& table, const WriteForm& values, InsertMode mode, bool updateOnConflict);
+    int updateRows(const TableBase& table, const WriteForm& values, const std::optional<Expr>& where);
+    int deleteRows(const TableBase& table, const std::optional<Expr>& where);
+
+private:
+    sqlite3_stmt* prepare(const QString& sql);
+    void bindAll(sqlite3_stmt* stmt, const QVariantList& args, const QString& sql);
+    [[noreturn]] void fail(int rc, const QString& sql = {}) const;
+    void open();
+    void migrate();
+    void upgrade(int from);
+    void guarded(const std::function<void()>& steps);
+
+    QString m_path;
+    sqlite3* m_db = nullptr;
+    QHash<QString, sqlite3_stmt*> m_statements;
+    QHash<QString, std::shared_ptr<QHash<QString, int>>> m_columnIndexes;
+    int m_depth = 0;
+    QSet<QString> m_changed;
+};
