@@ -6,6 +6,9 @@
 
 using namespace Qt::StringLiterals;
 
+// Every task is made in a statement of its own and then awaited: GCC 12
+// destroys the temporaries of a co_await expression twice.
+
 namespace {
 SyncApiResult resultOf(const ApiResponse& response)
 {
@@ -21,19 +24,22 @@ ResultMap SyncApi::_processResponse(const ApiResponse& response)
 QCoro::Task<SyncApiResult> SyncApi::postRecord(const QString& endpointPath, Json body)
 {
     const QString url = ApiUrl::of(endpointPath);
-    co_return resultOf(co_await ApiClient::post(url, true, std::move(body)));
+    auto task = ApiClient::post(url, true, std::move(body));
+    co_return resultOf(co_await std::move(task));
 }
 
 QCoro::Task<SyncApiResult> SyncApi::putRecord(const QString& endpointPath, const QString& recordId, Json body)
 {
     const QString url = ApiUrl::of(endpointPath + u"/{}"_s, {recordId});
-    co_return resultOf(co_await ApiClient::put(url, std::move(body)));
+    auto task = ApiClient::put(url, std::move(body));
+    co_return resultOf(co_await std::move(task));
 }
 
 QCoro::Task<SyncApiResult> SyncApi::deleteRecord(const QString& endpointPath, const QString& recordId)
 {
     const QString url = ApiUrl::of(endpointPath + u"/{}"_s, {recordId});
-    co_return resultOf(co_await ApiClient::delete_(url));
+    auto task = ApiClient::delete_(url);
+    co_return resultOf(co_await std::move(task));
 }
 
 QCoro::Task<SyncApiResult> SyncApi::pushLedger(Json entries)
@@ -41,7 +47,8 @@ QCoro::Task<SyncApiResult> SyncApi::pushLedger(Json entries)
     Json body = Json::object();
     body["entries"] = std::move(entries);
     const QString url = ApiUrl::of(u"sync/push"_s);
-    co_return resultOf(co_await ApiClient::post(url, true, std::move(body)));
+    auto task = ApiClient::post(url, true, std::move(body));
+    co_return resultOf(co_await std::move(task));
 }
 
 QCoro::Task<SyncApiResult> SyncApi::getDelta(const QString& entityPath, const QString& cursor)
@@ -49,14 +56,15 @@ QCoro::Task<SyncApiResult> SyncApi::getDelta(const QString& entityPath, const QS
     ApiUrl url = ApiUrl::of(entityPath);
     if (!cursor.isEmpty())
         url.query(u"last_synced_at"_s, cursor, QueryStyle::Component);
-    co_return resultOf(co_await ApiClient::get(url.toString()));
+    auto task = ApiClient::get(url.toString());
+    co_return resultOf(co_await std::move(task));
 }
 
 QCoro::Task<std::optional<QString>> SyncApi::uploadMedia(const QString& filePath)
 {
     try {
-        const ApiResponse response =
-            co_await ApiClient::multipartPost(ApiUrl::of(u"business/media/upload"_s), filePath);
+        auto task = ApiClient::multipartPost(ApiUrl::of(u"business/media/upload"_s), filePath);
+        const ApiResponse response = co_await std::move(task);
         if (response.statusCode != 200)
             co_return std::nullopt;
         const ResponseNormaliser::Parsed parsed = ResponseNormaliser::parse(response);

@@ -15,6 +15,9 @@
 
 using namespace Qt::StringLiterals;
 
+// Every task is made in a statement of its own and then awaited: GCC 12
+// destroys the temporaries of a co_await expression twice.
+
 // What one row's backend call came to. `answer` is the normalised answer
 // when there was one; `error` the error text a route chose itself.
 struct PowerSyncService::Outcome {
@@ -212,7 +215,8 @@ QCoro::Task<bool> PowerSyncService::processSyncQueue()
         m_pushRequested = true;
         QPointer<PowerSyncService> self(this);
         for (;;) {
-            const auto finished = co_await qCoro(this, &PowerSyncService::pushRunFinished);
+            auto next = qCoro(this, &PowerSyncService::pushRunFinished);
+            const auto finished = co_await std::move(next);
             if (!self)
                 co_return false;
             if (std::get<0>(finished) >= wanted)
@@ -225,7 +229,8 @@ QCoro::Task<bool> PowerSyncService::processSyncQueue()
         m_pushRequested = false;
         const quint64 run = ++m_runsStarted;
         try {
-            result = co_await runPush();
+            auto task = runPush();
+            result = co_await std::move(task);
         } catch (const std::exception& e) {
             debugLog(u"PowerSyncService error: "_s + QString::fromUtf8(e.what()));
             result = false;
@@ -249,7 +254,8 @@ QCoro::Task<bool> PowerSyncService::runPush()
     const SyncQueueTable queue = m_db->syncQueue();
     Query all;
     all.orderBy = {queue.id.asc()};
-    const QList<LocalSyncQueueItem> rows = co_await m_db->select(queue, all);
+    auto reading = m_db->select(queue, all);
+    const QList<LocalSyncQueueItem> rows = co_await std::move(reading);
 
     // Records whose earlier change the backend refused for good: their later
     // changes wait behind it; other records go on.
@@ -264,12 +270,14 @@ QCoro::Task<bool> PowerSyncService::runPush()
         std::optional<QString> raised;
         try {
             payload = cleanPayload(parseJson(row.payload.toUtf8()), row.action == "UPDATE"_L1);
-            out = co_await pushRow(row, payload);
+            auto task = pushRow(row, payload);
+            out = co_await std::move(task);
         } catch (const std::exception& e) {
             raised = QString::fromUtf8(e.what());
         }
         if (!raised && out.ok) {
-            co_await m_db->deleteWhere(queue, queue.id.equals(row.id));
+            auto removal = m_db->deleteWhere(queue, queue.id.equals(row.id));
+            co_await std::move(removal);
             continue;
         }
 
@@ -309,16 +317,33 @@ QCoro::Task<PowerSyncService::Outcome> PowerSyncService::pushRow(const LocalSync
     const QString& table = row.targetTable;
     const QString& action = row.action;
     if (table == "listings"_L1 && (action == "INSERT"_L1 || action == "UPDATE"_L1)) {
-        co_await uploadLocalMedia(row.recordId, payload);
-        co_return co_await genericRoute(row, payload);
+        auto media = uploadLocalMedia(row.recordId, payload);
+        co_await std::move(media);
+        auto task = genericRoute(row, payload);
+        co_return co_await std::move(task);
     }
-    if (table == "inventory_ledger"_L1)
-        co_return action == "INSERT"_L1 ? co_await ledgerPush(payload) : Outcome{};
-    if (table == "business_settings"_L1)
-        co_return action == "UPDATE"_L1 ? co_await settingsUpdate(payload) : Outcome{};
-    if (table == "marketplace_checkout"_L1)
-        co_return action == "INSERT"_L1 ? co_await checkoutPush(row) : Outcome{};
-    co_return co_await genericRoute(row, payload);
+    // A special route met with an action it does not take fails without an
+    // answer.
+    if (table == "inventory_ledger"_L1) {
+        if (action != "INSERT"_L1)
+            co_return Outcome{};
+        auto task = ledgerPush(payload);
+        co_return co_await std::move(task);
+    }
+    if (table == "business_settings"_L1) {
+        if (action != "UPDATE"_L1)
+            co_return Outcome{};
+        auto task = settingsUpdate(payload);
+        co_return co_await std::move(task);
+    }
+    if (table == "marketplace_checkout"_L1) {
+        if (action != "INSERT"_L1)
+            co_return Outcome{};
+        auto task = checkoutPush(row);
+        co_return co_await std::move(task);
+    }
+    auto task = genericRoute(row, payload);
+    co_return co_await std::move(task);
 }
 
 QCoro::Task<PowerSyncService::Outcome> PowerSyncService::genericRoute(const LocalSyncQueueItem& row, const Json& payload)
@@ -330,11 +355,14 @@ QCoro::Task<PowerSyncService::Outcome> PowerSyncService::genericRoute(const Loca
         Json body = payload;
         if (!body.contains("id"))
             body["id"] = row.recordId.toStdString();
-        result = co_await SyncApi::postRecord(endpoint, std::move(body));
+        auto task = SyncApi::postRecord(endpoint, std::move(body));
+        result = co_await std::move(task);
     } else if (row.action == "UPDATE"_L1) {
-        result = co_await SyncApi::putRecord(endpoint, row.recordId, payload);
+        auto task = SyncApi::putRecord(endpoint, row.recordId, payload);
+        result = co_await std::move(task);
     } else if (row.action == "DELETE"_L1) {
-        result = co_await SyncApi::deleteRecord(endpoint, row.recordId);
+        auto task = SyncApi::deleteRecord(endpoint, row.recordId);
+        result = co_await std::move(task);
     } else {
         co_return Outcome{};
     }
@@ -345,7 +373,8 @@ QCoro::Task<PowerSyncService::Outcome> PowerSyncService::ledgerPush(const Json& 
 {
     Json entries = Json::array();
     entries.push_back(payload);
-    const SyncApiResult result = co_await SyncApi::pushLedger(std::move(entries));
+    auto task = SyncApi::pushLedger(std::move(entries));
+    const SyncApiResult result = co_await std::move(task);
     const Json& answer = result.map;
 
     qint64 failed = 0;
@@ -382,7 +411,8 @@ QCoro::Task<PowerSyncService::Outcome> PowerSyncService::ledgerPush(const Json& 
 
 QCoro::Task<PowerSyncService::Outcome> PowerSyncService::settingsUpdate(const Json& payload)
 {
-    const ApiResponse response = co_await ApiClient::put(ApiUrl::of(u"business/settings"_s), payload);
+    auto task = ApiClient::put(ApiUrl::of(u"business/settings"_s), payload);
+    const ApiResponse response = co_await std::move(task);
     // Fails the row (raises) when the answer is not a JSON object.
     const Json answer = ResponseNormaliser::plainDecode(response);
     co_return Outcome{accepted(response.statusCode, answer), answer, std::nullopt, response.statusCode};
@@ -394,7 +424,7 @@ QCoro::Task<PowerSyncService::Outcome> PowerSyncService::checkoutPush(const Loca
     const SubOrdersTable subs = m_db->subOrders();
     const OrderItemsTable lines = m_db->orderItems();
     const QString orderId = row.recordId;
-    const Sale sale = co_await m_db->run([orders, subs, lines, orderId](DatabaseExecutor& ex) {
+    auto reading = m_db->run([orders, subs, lines, orderId](DatabaseExecutor& ex) {
         Sale s;
         Query byId;
         byId.where = orders.id.equals(orderId);
@@ -409,10 +439,12 @@ QCoro::Task<PowerSyncService::Outcome> PowerSyncService::checkoutPush(const Loca
         s.items = ex.select(lines, itemQuery);
         return s;
     });
+    const Sale sale = co_await std::move(reading);
     // An order that no longer exists has nothing to push.
     if (!sale.order)
         co_return Outcome{true};
-    const SyncApiResult result = co_await SyncApi::postRecord(u"marketplace/checkout"_s, checkoutBody(sale));
+    auto task = SyncApi::postRecord(u"marketplace/checkout"_s, checkoutBody(sale));
+    const SyncApiResult result = co_await std::move(task);
     co_return Outcome{accepted(result.statusCode, result.map), result.map, std::nullopt, result.statusCode};
 }
 
@@ -436,7 +468,8 @@ QCoro::Task<void> PowerSyncService::uploadLocalMedia(const QString& listingId, J
                 updated.push_back(entry.toStdString());
                 continue;
             }
-            const std::optional<QString> url = co_await SyncApi::uploadMedia(entry);
+            auto upload = SyncApi::uploadMedia(entry);
+            const std::optional<QString> url = co_await std::move(upload);
             if (!url)
                 throw std::runtime_error(("Exception: Media upload failed for " + entry).toStdString());
             updated.push_back(url->toStdString());
@@ -448,7 +481,8 @@ QCoro::Task<void> PowerSyncService::uploadLocalMedia(const QString& listingId, J
             ListingsCompanion change;
             change.mediaUrls = QString::fromStdString(text);
             const ListingsTable listings = m_db->listings();
-            co_await m_db->update(listings, listings.id.equals(listingId), change);
+            auto write = m_db->update(listings, listings.id.equals(listingId), change);
+            co_await std::move(write);
         }
     } catch (const std::exception& e) {
         failure = QString::fromUtf8(e.what());

@@ -10,6 +10,9 @@
 #include <stdexcept>
 
 using namespace Qt::StringLiterals;
+
+// Every task is made in a statement of its own and then awaited: GCC 12
+// destroys the temporaries of a co_await expression twice.
 using Json = LocalRepository::Json;
 
 namespace {
@@ -177,17 +180,19 @@ QCoro::Task<void> LocalRepository::writeAndQueue(std::function<void(DatabaseExec
     const QString text = encodePayload(payload);
     const SyncQueueCompanion row = SyncQueueCompanion::insert(target, action, recordId, text, Clock::now());
     const SyncQueueTable queue = m_db->syncQueue();
-    co_await m_db->transaction([local = std::move(local), row, queue](DatabaseExecutor& ex) {
+    auto task = m_db->transaction([local = std::move(local), row, queue](DatabaseExecutor& ex) {
         if (local)
             local(ex);
         ex.insert(queue, row);
     });
+    co_await std::move(task);
     _triggerSync();
 }
 
 QCoro::Task<void> LocalRepository::_enqueue(QString targetTable, QString action, QString recordId, Json payload)
 {
-    co_await writeAndQueue({}, std::move(targetTable), std::move(action), std::move(recordId), payload);
+    auto task = writeAndQueue({}, std::move(targetTable), std::move(action), std::move(recordId), payload);
+    co_await std::move(task);
 }
 
 template <class T, class C, class Build>
@@ -200,8 +205,9 @@ QCoro::Task<QString> LocalRepository::createRow(const T& table, C entry, QString
     stamps.updatedAt = Clock::now();
     const C row = entry.copyWith(stamps);
     const Json payload = build(row);
-    co_await writeAndQueue([table, row](DatabaseExecutor& ex) { ex.insert(table, row); }, target, u"INSERT"_s, id,
+    auto task = writeAndQueue([table, row](DatabaseExecutor& ex) { ex.insert(table, row); }, target, u"INSERT"_s, id,
                            payload);
+    co_await std::move(task);
     co_return id;
 }
 
@@ -213,8 +219,9 @@ QCoro::Task<void> LocalRepository::updateRow(const T& table, QString id, C entry
     const C row = entry.copyWith(stamps);
     const Json payload = build(entry);
     const Expr where = table.id.equals(id);
-    co_await writeAndQueue([table, row, where](DatabaseExecutor& ex) { ex.update(table, where, row); }, target,
+    auto task = writeAndQueue([table, row, where](DatabaseExecutor& ex) { ex.update(table, where, row); }, target,
                            u"UPDATE"_s, id, payload);
+    co_await std::move(task);
 }
 
 template <class T, class C>
@@ -226,8 +233,9 @@ QCoro::Task<void> LocalRepository::softDelete(const T& table, QString id, QStrin
     Json payload = Json::object();
     payload["deleted_at"] = isoTime(now).toStdString();
     const Expr where = table.id.equals(id);
-    co_await writeAndQueue([table, change, where](DatabaseExecutor& ex) { ex.update(table, where, change); }, target,
+    auto task = writeAndQueue([table, change, where](DatabaseExecutor& ex) { ex.update(table, where, change); }, target,
                            u"DELETE"_s, id, payload);
+    co_await std::move(task);
 }
 
 // ---------------------------------------------------------------- listings
@@ -238,12 +246,13 @@ QCoro::Task<QString> LocalRepository::createListing(ListingsCompanion entry, std
     entry.storeStocks = {};
     if (storeStocks)
         entry.storeStocks = std::optional<QString>(QString::fromStdString(storeStocks->dump()));
-    co_return co_await createRow(m_db->listings(), std::move(entry), u"listings"_s,
+    auto task = createRow(m_db->listings(), std::move(entry), u"listings"_s,
                                  [storeStocks](const ListingsCompanion& row) {
                                      Json p = listingInsertPayload(row);
                                      addStoreStocks(p, storeStocks);
                                      return p;
                                  });
+    co_return co_await std::move(task);
 }
 
 QCoro::Task<void> LocalRepository::updateListing(QString id, ListingsCompanion entry, std::optional<Json> storeStocks)
@@ -251,87 +260,98 @@ QCoro::Task<void> LocalRepository::updateListing(QString id, ListingsCompanion e
     entry.storeStocks = {};
     if (storeStocks)
         entry.storeStocks = std::optional<QString>(QString::fromStdString(storeStocks->dump()));
-    co_await updateRow(m_db->listings(), std::move(id), std::move(entry), u"listings"_s,
+    auto task = updateRow(m_db->listings(), std::move(id), std::move(entry), u"listings"_s,
                        [storeStocks](const ListingsCompanion& c) {
                            Json p = listingUpdatePayload(c);
                            addStoreStocks(p, storeStocks);
                            return p;
                        });
+    co_await std::move(task);
 }
 
 QCoro::Task<void> LocalRepository::deleteListing(QString id)
 {
-    co_await softDelete<ListingsTable, ListingsCompanion>(m_db->listings(), std::move(id), u"listings"_s);
+    auto task = softDelete<ListingsTable, ListingsCompanion>(m_db->listings(), std::move(id), u"listings"_s);
+    co_await std::move(task);
 }
 
 // ---------------------------------------------------------------- categories
 
 QCoro::Task<QString> LocalRepository::createCategory(CategoriesCompanion entry)
 {
-    co_return co_await createRow(m_db->categories(), std::move(entry), u"categories"_s, [](const CategoriesCompanion& c) {
+    auto task = createRow(m_db->categories(), std::move(entry), u"categories"_s, [](const CategoriesCompanion& c) {
         return Payload{}.always("business_id", c.businessId).always("name", c.name).always("slug", c.slug).json;
     });
+    co_return co_await std::move(task);
 }
 
 QCoro::Task<void> LocalRepository::updateCategory(QString id, CategoriesCompanion entry)
 {
-    co_await updateRow(m_db->categories(), std::move(id), std::move(entry), u"categories"_s,
+    auto task = updateRow(m_db->categories(), std::move(id), std::move(entry), u"categories"_s,
                        [](const CategoriesCompanion& c) { return Payload{}.ifPresent("name", c.name).ifPresent("slug", c.slug).json; });
+    co_await std::move(task);
 }
 
 QCoro::Task<void> LocalRepository::deleteCategory(QString id)
 {
-    co_await softDelete<CategoriesTable, CategoriesCompanion>(m_db->categories(), std::move(id), u"categories"_s);
+    auto task = softDelete<CategoriesTable, CategoriesCompanion>(m_db->categories(), std::move(id), u"categories"_s);
+    co_await std::move(task);
 }
 
 QCoro::Task<QString> LocalRepository::createSubcategory(SubcategoriesCompanion entry)
 {
-    co_return co_await createRow(m_db->subcategories(), std::move(entry), u"subcategories"_s,
+    auto task = createRow(m_db->subcategories(), std::move(entry), u"subcategories"_s,
                                  [](const SubcategoriesCompanion& c) {
                                      return Payload{}
                                          .always("business_id", c.businessId).always("category_id", c.categoryId)
                                          .always("name", c.name).always("slug", c.slug)
                                          .json;
                                  });
+    co_return co_await std::move(task);
 }
 
 QCoro::Task<void> LocalRepository::updateSubcategory(QString id, SubcategoriesCompanion entry)
 {
-    co_await updateRow(m_db->subcategories(), std::move(id), std::move(entry), u"subcategories"_s,
+    auto task = updateRow(m_db->subcategories(), std::move(id), std::move(entry), u"subcategories"_s,
                        [](const SubcategoriesCompanion& c) { return Payload{}.ifPresent("name", c.name).ifPresent("slug", c.slug).json; });
+    co_await std::move(task);
 }
 
 QCoro::Task<void> LocalRepository::deleteSubcategory(QString id)
 {
-    co_await softDelete<SubcategoriesTable, SubcategoriesCompanion>(m_db->subcategories(), std::move(id),
+    auto task = softDelete<SubcategoriesTable, SubcategoriesCompanion>(m_db->subcategories(), std::move(id),
                                                                     u"subcategories"_s);
+    co_await std::move(task);
 }
 
 // ---------------------------------------------------------------- suppliers
 
 QCoro::Task<QString> LocalRepository::createSupplier(SuppliersCompanion entry)
 {
-    co_return co_await createRow(m_db->suppliers(), std::move(entry), u"suppliers"_s, [](const SuppliersCompanion& c) {
+    auto task = createRow(m_db->suppliers(), std::move(entry), u"suppliers"_s, [](const SuppliersCompanion& c) {
         return Payload{}
             .always("business_id", c.businessId).always("supplier_business_id", c.supplierBusinessId)
             .always("name", c.name).always("email", c.email).always("phone", c.phone).always("address", c.address)
             .json;
     });
+    co_return co_await std::move(task);
 }
 
 QCoro::Task<void> LocalRepository::updateSupplier(QString id, SuppliersCompanion entry)
 {
-    co_await updateRow(m_db->suppliers(), std::move(id), std::move(entry), u"suppliers"_s, [](const SuppliersCompanion& c) {
+    auto task = updateRow(m_db->suppliers(), std::move(id), std::move(entry), u"suppliers"_s, [](const SuppliersCompanion& c) {
         return Payload{}
             .ifPresent("name", c.name).ifPresent("email", c.email).ifPresent("phone", c.phone)
             .ifPresent("address", c.address)
             .json;
     });
+    co_await std::move(task);
 }
 
 QCoro::Task<void> LocalRepository::deleteSupplier(QString id)
 {
-    co_await softDelete<SuppliersTable, SuppliersCompanion>(m_db->suppliers(), std::move(id), u"suppliers"_s);
+    auto task = softDelete<SuppliersTable, SuppliersCompanion>(m_db->suppliers(), std::move(id), u"suppliers"_s);
+    co_await std::move(task);
 }
 
 // ---------------------------------------------------------------- ledger
@@ -357,8 +377,9 @@ QCoro::Task<QString> LocalRepository::createLedgerEntry(InventoryLedgerCompanion
     p.json["idempotency_key"] = (ownKey ? *row.idempotencyKey.value() : id).toStdString();
 
     const InventoryLedgerTable table = m_db->inventoryLedger();
-    co_await writeAndQueue([table, row](DatabaseExecutor& ex) { ex.insert(table, row); }, u"inventory_ledger"_s,
+    auto task = writeAndQueue([table, row](DatabaseExecutor& ex) { ex.insert(table, row); }, u"inventory_ledger"_s,
                            u"INSERT"_s, id, p.json);
+    co_await std::move(task);
     co_return id;
 }
 
@@ -368,7 +389,7 @@ QCoro::Task<void> LocalRepository::syncGlobalCategories(Json categories)
 {
     const GlobalCategoriesTable globals = m_db->globalCategories();
     const GlobalSubcategoriesTable subs = m_db->globalSubcategories();
-    co_await m_db->transaction([globals, subs, categories = std::move(categories)](DatabaseExecutor& ex) {
+    auto task = m_db->transaction([globals, subs, categories = std::move(categories)](DatabaseExecutor& ex) {
         ex.deleteWhere(subs, std::nullopt);
         ex.deleteWhere(globals, std::nullopt);
         if (!categories.is_array())
@@ -391,70 +412,78 @@ QCoro::Task<void> LocalRepository::syncGlobalCategories(Json categories)
             }
         }
     });
+    co_await std::move(task);
 }
 
 // ---------------------------------------------------------------- staff
 
 QCoro::Task<QString> LocalRepository::createStaff(StaffCompanion entry)
 {
-    co_return co_await createRow(m_db->staff(), std::move(entry), u"staff"_s, [](const StaffCompanion& c) {
+    auto task = createRow(m_db->staff(), std::move(entry), u"staff"_s, [](const StaffCompanion& c) {
         return Payload{}
             .always("user_id", c.userId).always("business_id", c.businessId).always("role", c.role)
             .always("permissions", c.permissions).always("user_name", c.userName).always("user_email", c.userEmail)
             .always("user_phone", c.userPhone).always("is_active", c.isActive)
             .json;
     });
+    co_return co_await std::move(task);
 }
 
 QCoro::Task<void> LocalRepository::updateStaff(QString id, StaffCompanion entry)
 {
-    co_await updateRow(m_db->staff(), std::move(id), std::move(entry), u"staff"_s, [](const StaffCompanion& c) {
+    auto task = updateRow(m_db->staff(), std::move(id), std::move(entry), u"staff"_s, [](const StaffCompanion& c) {
         return Payload{}
             .ifPresent("role", c.role).ifPresent("permissions", c.permissions).ifPresent("is_active", c.isActive)
             .ifPresent("user_name", c.userName).ifPresent("user_email", c.userEmail)
             .ifPresent("user_phone", c.userPhone)
             .json;
     });
+    co_await std::move(task);
 }
 
 QCoro::Task<void> LocalRepository::deleteStaff(QString id)
 {
-    co_await softDelete<StaffTable, StaffCompanion>(m_db->staff(), std::move(id), u"staff"_s);
+    auto task = softDelete<StaffTable, StaffCompanion>(m_db->staff(), std::move(id), u"staff"_s);
+    co_await std::move(task);
 }
 
 // ---------------------------------------------------------------- locations
 
 QCoro::Task<QString> LocalRepository::createLocation(LocationsCompanion entry, LocationExtras extras)
 {
-    co_return co_await createRow(m_db->locations(), std::move(entry), u"locations"_s,
+    auto task = createRow(m_db->locations(), std::move(entry), u"locations"_s,
                                  [extras](const LocationsCompanion& c) {
                                      Payload p;
                                      p.always("business_id", c.businessId).always("name", c.name)
                                          .always("address", c.address).always("phone", c.phone);
                                      return locationPayload(p, extras);
                                  });
+    co_return co_await std::move(task);
 }
 
 QCoro::Task<void> LocalRepository::updateLocation(QString id, LocationsCompanion entry, LocationExtras extras)
 {
-    co_await updateRow(m_db->locations(), std::move(id), std::move(entry), u"locations"_s,
+    auto task = updateRow(m_db->locations(), std::move(id), std::move(entry), u"locations"_s,
                        [extras](const LocationsCompanion& c) {
                            Payload p;
                            p.ifPresent("name", c.name).ifPresent("address", c.address).ifPresent("phone", c.phone);
                            return locationPayload(p, extras);
                        });
+    co_await std::move(task);
 }
 
 QCoro::Task<void> LocalRepository::deleteLocation(QString id)
 {
-    co_await softDelete<LocationsTable, LocationsCompanion>(m_db->locations(), std::move(id), u"locations"_s);
+    auto task = softDelete<LocationsTable, LocationsCompanion>(m_db->locations(), std::move(id), u"locations"_s);
+    co_await std::move(task);
 }
 
 // ---------------------------------------------------------------- settings
 
 QCoro::Task<void> LocalRepository::enqueueSync(Json payload, QString recordId)
 {
-    co_await _enqueue(u"business_settings"_s, u"UPDATE"_s, std::move(recordId), std::move(payload));
+    auto task = _enqueue(u"business_settings"_s, u"UPDATE"_s, std::move(recordId), std::move(payload));
+    co_await std::move(task);
 }
 
 // ---------------------------------------------------------------- business customers
@@ -464,7 +493,8 @@ QCoro::Task<QList<LocalBusinessCustomer>> LocalRepository::getBusinessCustomers(
     const BusinessCustomersTable t = m_db->businessCustomers();
     Query q;
     q.where = t.businessId.equals(businessId);
-    co_return co_await m_db->select(t, q);
+    auto task = m_db->select(t, q);
+    co_return co_await std::move(task);
 }
 
 QCoro::Task<std::optional<LocalBusinessCustomer>> LocalRepository::getBusinessCustomerById(QString id)
@@ -472,7 +502,8 @@ QCoro::Task<std::optional<LocalBusinessCustomer>> LocalRepository::getBusinessCu
     const BusinessCustomersTable t = m_db->businessCustomers();
     Query q;
     q.where = t.id.equals(id);
-    co_return co_await m_db->selectSingle(t, q);
+    auto task = m_db->selectSingle(t, q);
+    co_return co_await std::move(task);
 }
 
 QCoro::Task<void> LocalRepository::insertBusinessCustomer(LocalBusinessCustomer customer)
@@ -486,8 +517,9 @@ QCoro::Task<void> LocalRepository::insertBusinessCustomer(LocalBusinessCustomer 
     p["total_spent"] = jv(customer.totalSpent);
     p["created_at"] = jv(customer.createdAt);
     const BusinessCustomersTable t = m_db->businessCustomers();
-    co_await writeAndQueue([t, customer](DatabaseExecutor& ex) { ex.insert(t, customer, InsertMode::InsertOrReplace); },
+    auto task = writeAndQueue([t, customer](DatabaseExecutor& ex) { ex.insert(t, customer, InsertMode::InsertOrReplace); },
                            u"business_customers"_s, u"INSERT"_s, customer.id, p);
+    co_await std::move(task);
 }
 
 QCoro::Task<void> LocalRepository::updateBusinessCustomer(LocalBusinessCustomer customer)
@@ -498,8 +530,9 @@ QCoro::Task<void> LocalRepository::updateBusinessCustomer(LocalBusinessCustomer 
     p["email"] = jv(customer.email);
     p["address"] = jv(customer.address);
     const BusinessCustomersTable t = m_db->businessCustomers();
-    co_await writeAndQueue([t, customer](DatabaseExecutor& ex) { ex.replace(t, customer); }, u"business_customers"_s,
+    auto task = writeAndQueue([t, customer](DatabaseExecutor& ex) { ex.replace(t, customer); }, u"business_customers"_s,
                            u"UPDATE"_s, customer.id, p);
+    co_await std::move(task);
 }
 
 // ---------------------------------------------------------------- point of sale
@@ -511,7 +544,7 @@ QCoro::Task<void> LocalRepository::saveCheckoutLocally(LocalOrder order, QList<L
     const SubOrdersTable subs = m_db->subOrders();
     const OrderItemsTable lines = m_db->orderItems();
     const QString orderId = order.id;
-    co_await writeAndQueue(
+    auto task = writeAndQueue(
         [orders, subs, lines, order = std::move(order), subOrders = std::move(subOrders),
          items = std::move(items)](DatabaseExecutor& ex) {
             ex.insert(orders, order, InsertMode::InsertOrReplace);
@@ -521,4 +554,5 @@ QCoro::Task<void> LocalRepository::saveCheckoutLocally(LocalOrder order, QList<L
                 ex.insert(lines, i, InsertMode::InsertOrReplace);
         },
         u"marketplace_checkout"_s, u"INSERT"_s, orderId, Json::object());
+    co_await std::move(task);
 }

@@ -98,13 +98,17 @@ public:
     template <class Fn> auto run(Fn fn) -> QCoro::Task<std::invoke_result_t<Fn, DatabaseExecutor&>>
     {
         using R = std::invoke_result_t<Fn, DatabaseExecutor&>;
+        // The awaitables are named locals: GCC 12 destroys temporaries of a
+        // co_await expression twice.
         if constexpr (std::is_void_v<R>) {
-            co_await WorkerCall<bool>{this, [fn = std::move(fn)](DatabaseExecutor& ex) mutable {
-                                          fn(ex);
-                                          return true;
-                                      }};
+            WorkerCall<bool> call{this, [fn = std::move(fn)](DatabaseExecutor& ex) mutable {
+                                      fn(ex);
+                                      return true;
+                                  }};
+            co_await call;
         } else {
-            co_return co_await WorkerCall<R>{this, std::move(fn)};
+            WorkerCall<R> call{this, std::move(fn)};
+            co_return co_await call;
         }
     }
 
