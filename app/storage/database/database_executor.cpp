@@ -284,26 +284,40 @@ void DatabaseExecutor::selectRows(const TableBase& table, const Query& q,
 
 qint64 DatabaseExecutor::insertRow(const TableBase& table, const WriteForm& values, InsertMode mode, bool updateOnConflict)
 {
-    QString sql = mode == InsertMode::InsertOrReplace ? QStringLiteral("INSERT OR REPLACE INTO ")
-                                                      : QStringLiteral("INSERT INTO ");
-    sql += quoted(table.sqlName());
+    // The statement depends only on the table, the written columns and the
+    // mode: build it once for each combination.
+    const ColumnInfo* first = table.columnInfos().data();
+    quint64 mask = 0;
     QVariantList args;
-    if (values.empty()) {
-        sql += QStringLiteral(" DEFAULT VALUES");
-    } else {
-        QStringList names, marks, sets;
-        for (const auto& [info, value] : values) {
-            names << quoted(info->name);
-            marks << QStringLiteral("?");
-            sets << quoted(info->name) + QStringLiteral(" = \"excluded\".") + quoted(info->name);
-            args << value;
-        }
-        sql += QStringLiteral(" (") + names.join(QStringLiteral(", ")) + QStringLiteral(") VALUES (")
-            + marks.join(QStringLiteral(", ")) + QLatin1Char(')');
-        if (updateOnConflict)
-            sql += QStringLiteral(" ON CONFLICT(\"id\") DO UPDATE SET ") + sets.join(QStringLiteral(", "));
+    args.reserve(int(values.size()));
+    for (const auto& [info, value] : values) {
+        mask |= quint64(1) << (info - first);
+        args << value;
     }
-    execute(sql + QLatin1Char(';'), args);
+    const QString key = table.sqlName() + QLatin1Char(':') + QString::number(mask) + QLatin1Char(':')
+        + QString::number(int(mode) * 2 + int(updateOnConflict));
+    QString& sql = m_insertSql[key];
+    if (sql.isEmpty()) {
+        sql = mode == InsertMode::InsertOrReplace ? QStringLiteral("INSERT OR REPLACE INTO ") : QStringLiteral("INSERT INTO ");
+        sql += quoted(table.sqlName());
+        if (values.empty()) {
+            sql += QStringLiteral(" DEFAULT VALUES");
+        } else {
+            QStringList names, marks, sets;
+            for (const auto& entry : values) {
+                const QString name = quoted(entry.first->name);
+                names << name;
+                marks << QStringLiteral("?");
+                sets << name + QStringLiteral(" = \"excluded\".") + name;
+            }
+            sql += QStringLiteral(" (") + names.join(QStringLiteral(", ")) + QStringLiteral(") VALUES (")
+                + marks.join(QStringLiteral(", ")) + QLatin1Char(')');
+            if (updateOnConflict)
+                sql += QStringLiteral(" ON CONFLICT(\"id\") DO UPDATE SET ") + sets.join(QStringLiteral(", "));
+        }
+        sql += QLatin1Char(';');
+    }
+    execute(sql, args);
     markChanged(table.sqlName());
     return lastInsertRowId();
 }

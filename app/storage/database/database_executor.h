@@ -66,28 +66,19 @@ public:
         selectRows(table, q, [&](const ResultRow& r) { row = table.map(r); });
         return row;
     }
-    // Inserts a partial row (exactly its present columns); returns the row id.
-    template <class T> qint64 insert(const T& table, const typename T::Partial& c, InsertMode mode = InsertMode::Insert)
+    // Inserts a partial row (exactly its present columns) or a whole row
+    // record (a null field left out, so its default applies); returns the
+    // row id.
+    template <class T, class V> qint64 insert(const T& table, const V& value, InsertMode mode = InsertMode::Insert)
     {
-        table.validateIntegrity(c, true);
-        return insertRow(table, c.writeForm(), mode, false);
-    }
-    // Inserts a whole row record; a null field is left out so its default applies.
-    template <class T> qint64 insert(const T& table, const typename T::Row& r, InsertMode mode = InsertMode::Insert)
-    {
-        table.validateIntegrity(r, true);
-        return insertRow(table, r.writeForm(true), mode, false);
+        const WriteForm values = checkedInsertForm(table, value);
+        return insertRow(table, values, mode, false);
     }
     // Insert, and on a key conflict update exactly the columns written.
-    template <class T> qint64 insertOnConflictUpdate(const T& table, const typename T::Partial& c)
+    template <class T, class V> qint64 insertOnConflictUpdate(const T& table, const V& value)
     {
-        table.validateIntegrity(c, true);
-        return insertRow(table, c.writeForm(), InsertMode::Insert, true);
-    }
-    template <class T> qint64 insertOnConflictUpdate(const T& table, const typename T::Row& r)
-    {
-        table.validateIntegrity(r, true);
-        return insertRow(table, r.writeForm(true), InsertMode::Insert, true);
+        const WriteForm values = checkedInsertForm(table, value);
+        return insertRow(table, values, InsertMode::Insert, true);
     }
     // Writes the present columns of `c` into every row matching `where`.
     template <class T> int update(const T& table, const std::optional<Expr>& where, const typename T::Partial& c)
@@ -118,6 +109,18 @@ public:
     int deleteRows(const TableBase& table, const std::optional<Expr>& where);
 
 private:
+    template <class T> static WriteForm checkedInsertForm(const T& table, const typename T::Partial& c)
+    {
+        WriteForm values = c.writeForm();
+        checkIntegrity(table, values, true, [&] { return c.text(); });
+        return values;
+    }
+    template <class T> static WriteForm checkedInsertForm(const T& table, const typename T::Row& r)
+    {
+        WriteForm values = r.writeForm(true);
+        checkIntegrity(table, values, true, [&] { return r.text(); });
+        return values;
+    }
     sqlite3_stmt* prepare(const QString& sql);
     void bindAll(sqlite3_stmt* stmt, const QVariantList& args, const QString& sql);
     [[noreturn]] void fail(int rc, const QString& sql = {}) const;
@@ -129,6 +132,7 @@ private:
     QString m_path;
     sqlite3* m_db = nullptr;
     QHash<QString, sqlite3_stmt*> m_statements;
+    QHash<QString, QString> m_insertSql; // by table, written columns and mode
     QHash<QString, std::shared_ptr<QHash<QString, int>>> m_columnIndexes;
     int m_depth = 0;
     QSet<QString> m_changed;

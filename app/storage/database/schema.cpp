@@ -123,11 +123,13 @@ const ColumnInfo* TableBase::columnInfo(const QString& name) const
     return nullptr;
 }
 
-void checkIntegrity(const TableBase& table, const WriteForm& values, bool isInserting, const QString& valueText)
+void checkIntegrity(const TableBase& table, const WriteForm& values, bool isInserting,
+                    const std::function<QString()>& valueText)
 {
     QStringList failures;
     for (const ColumnInfo& c : table.columnInfos()) {
-        auto it = std::find_if(values.begin(), values.end(), [&](const auto& p) { return p.first->name == c.name; });
+        auto it = std::find_if(values.begin(), values.end(),
+                               [&](const auto& p) { return p.first == &c || p.first->name == c.name; });
         if (it != values.end()) {
             if (it->second.isNull() && !c.nullable())
                 failures << c.fieldName + QStringLiteral(": This column is not nullable and doesn't have a default "
@@ -138,7 +140,7 @@ void checkIntegrity(const TableBase& table, const WriteForm& values, bool isInse
     }
     if (failures.isEmpty())
         return;
-    QString message = QStringLiteral("Sorry, ") + valueText + QStringLiteral(" cannot be used for that because: \n");
+    QString message = QStringLiteral("Sorry, ") + valueText() + QStringLiteral(" cannot be used for that because: \n");
     for (const QString& f : failures)
         message += QStringLiteral("• ") + f + QLatin1Char('\n');
     throw InvalidDataException(message);

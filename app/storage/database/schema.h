@@ -11,6 +11,7 @@
 #include <QStringList>
 #include <QVariant>
 #include <nlohmann/json.hpp>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <vector>
@@ -287,7 +288,9 @@ protected:
 
 // The integrity check shared by every table: `values` are the columns a value
 // carries (a null QVariant is a present null). Throws InvalidDataException.
-void checkIntegrity(const TableBase& table, const WriteForm& values, bool isInserting, const QString& valueText);
+// `valueText` gives the value's text form, made only when the check fails.
+void checkIntegrity(const TableBase& table, const WriteForm& values, bool isInserting,
+                    const std::function<QString()>& valueText);
 
 // Reads one field of a row under "<prefix>.<column>" or the plain name.
 template <class F>

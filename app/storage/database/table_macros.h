@@ -194,10 +194,10 @@ template <class R> std::optional<QDateTime> updatedAtOf(const R& r)
         }                                                                                          \
         void validateIntegrity(const Companion& c, bool isInserting) const                        \
         {                                                                                          \
-            checkIntegrity(*this, c.writeForm(), isInserting, c.text());                           \
+            checkIntegrity(*this, c.writeForm(), isInserting, [&] { return c.text(); });                           \
         }                                                                                          \
         void validateIntegrity(const Record& r, bool isInserting) const                           \
         {                                                                                          \
-            checkIntegrity(*this, r.writeForm(false), isInserting, r.text());                      \
+            checkIntegrity(*this, r.writeForm(true), isInserting, [&] { return r.text(); });                      \
         }                                                                                          \
     };
