@@ -10,6 +10,8 @@
 #include <qcoro/qcorotask.h>
 
 #include "api/api_client.h"
+
+#include <QNetworkAccessManager>
 #include "constants/installation_settings.h"
 #include "core/clock.h"
 #include "core/log.h"
@@ -99,7 +101,10 @@ struct SyncFixture {
         sync = nullptr;
         delete db;
         db = nullptr;
+        // Close kept-alive connections so the server stops at once.
+        ApiClient::network()->clearConnectionCache();
         backend.reset();
+        QCoro::waitFor(SessionManager::flushTokenWrites());
         Clock::setOverride(nullptr);
         SessionManager::resetForTests();
         ApiClient::resetForTests();
