@@ -260,7 +260,11 @@ QCoro::Task<bool> PowerSyncService::runPush()
     // Records whose earlier change the backend refused for good: their later
     // changes wait behind it; other records go on.
     QSet<QString> heldRecords;
-    bool everyRowPushed = true;
+    // An accepted row's deletion goes to the database worker while the next
+    // row is sent; the worker keeps their order, and the run awaits them all
+    // before it ends.
+    std::vector<QCoro::Task<int>> removals;
+    bool result = true;
     for (const LocalSyncQueueItem& row : rows) {
         const QString recordKey = row.targetTable + QChar(0x1f) + row.recordId;
         if (heldRecords.contains(recordKey))
@@ -276,8 +280,7 @@ QCoro::Task<bool> PowerSyncService::runPush()
             raised = QString::fromUtf8(e.what());
         }
         if (!raised && out.ok) {
-            auto removal = m_db->deleteWhere(queue, queue.id.equals(row.id));
-            co_await std::move(removal);
+            removals.push_back(m_db->deleteWhere(queue, queue.id.equals(row.id)));
             continue;
         }
 
@@ -302,14 +305,23 @@ QCoro::Task<bool> PowerSyncService::runPush()
             line += u", Error: "_s + error;
         debugLog(line);
 
-        everyRowPushed = false;
+        result = false;
         if (!raised && refusedForGood(out.httpStatus)) {
             heldRecords.insert(recordKey);
             continue;
         }
-        co_return false;
+        break;
     }
-    co_return everyRowPushed;
+    for (auto& removal : removals) {
+        try {
+            co_await std::move(removal);
+        } catch (const std::exception& e) {
+            // The row stays and goes again with the next run.
+            debugLog(u"PowerSyncService error: "_s + QString::fromUtf8(e.what()));
+            result = false;
+        }
+    }
+    co_return result;
 }
 
 QCoro::Task<PowerSyncService::Outcome> PowerSyncService::pushRow(const LocalSyncQueueItem& row, Json& payload)
