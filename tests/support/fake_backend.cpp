@@ -110,6 +110,11 @@ void FakeBackend::clearHandlers()
     d->fallback = nullptr;
 }
 
+void FakeBackend::setKeepAliveMaxCount(int requests)
+{
+    d->server.set_keep_alive_max_count(size_t(requests));
+}
+
 QList<RecordedRequest> FakeBackend::requests() const
 {
     std::lock_guard lock(d->mutex);
