@@ -504,6 +504,9 @@ void TestPowerSync::connectivityStartsPush()
     QCOMPARE(f.backend->requests().size(), 1);
     QCOMPARE(f.logCount(QStringLiteral("Network online detected. Triggering queue processing and remote sync...")), 1);
     PlatformChannels::setMessenger(nullptr);
+    // Waits for the started push to end (a request during a run is served by
+    // the run after it).
+    QVERIFY(f.push());
 }
 
 // With the engine registered, every local write starts a push; the sale's
@@ -529,6 +532,7 @@ void TestPowerSync::writesStartPush()
     QCOMPARE(QString::fromStdString(sale["id"].get<std::string>()), orderId);
     QCOMPARE(sale["cart_items"].size(), size_t(1));
     QCOMPARE(QString::fromStdString(Json::parse(f.backend->requestsTo(QStringLiteral("POST"), QStringLiteral("/api/categories"))[0].body.toStdString())["id"].get<std::string>()), id);
+    QVERIFY(f.push());
 }
 
 VENDROVA_TEST_MAIN(TestPowerSync)
