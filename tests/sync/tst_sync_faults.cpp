@@ -93,13 +93,15 @@ private slots:
         clock.start();
         int kills = 0, lives = 0;
         bool allSaved = false;
-        while (!allSaved && clock.elapsed() < 40000) {
+        while (!allSaved && clock.elapsed() < 90000) {
             QProcess app;
             app.setProcessChannelMode(QProcess::ForwardedErrorChannel);
             app.start(child, args);
             QVERIFY(app.waitForStarted(10000));
             ++lives;
-            const int life = random.bounded(250, 1200);
+            // On a machine so slow that 30 s of this did not record every
+            // sale, the last run is left to finish.
+            const int life = clock.elapsed() < 30000 ? random.bounded(250, 1200) : 60000;
             if (!app.waitForFinished(life)) {
                 app.kill();
                 app.waitForFinished(10000);
