@@ -206,7 +206,7 @@ QCoro::Task<QString> LocalRepository::createRow(const T& table, C entry, QString
     const C row = entry.copyWith(stamps);
     const Json payload = build(row);
     auto task = writeAndQueue([table, row](DatabaseExecutor& ex) { ex.insert(table, row); }, target, u"INSERT"_s, id,
-                           payload);
+                              payload);
     co_await std::move(task);
     co_return id;
 }
@@ -220,7 +220,7 @@ QCoro::Task<void> LocalRepository::updateRow(const T& table, QString id, C entry
     const Json payload = build(entry);
     const Expr where = table.id.equals(id);
     auto task = writeAndQueue([table, row, where](DatabaseExecutor& ex) { ex.update(table, where, row); }, target,
-                           u"UPDATE"_s, id, payload);
+                              u"UPDATE"_s, id, payload);
     co_await std::move(task);
 }
 
@@ -234,7 +234,7 @@ QCoro::Task<void> LocalRepository::softDelete(const T& table, QString id, QStrin
     payload["deleted_at"] = isoTime(now).toStdString();
     const Expr where = table.id.equals(id);
     auto task = writeAndQueue([table, change, where](DatabaseExecutor& ex) { ex.update(table, where, change); }, target,
-                           u"DELETE"_s, id, payload);
+                              u"DELETE"_s, id, payload);
     co_await std::move(task);
 }
 
@@ -247,11 +247,11 @@ QCoro::Task<QString> LocalRepository::createListing(ListingsCompanion entry, std
     if (storeStocks)
         entry.storeStocks = std::optional<QString>(QString::fromStdString(storeStocks->dump()));
     auto task = createRow(m_db->listings(), std::move(entry), u"listings"_s,
-                                 [storeStocks](const ListingsCompanion& row) {
-                                     Json p = listingInsertPayload(row);
-                                     addStoreStocks(p, storeStocks);
-                                     return p;
-                                 });
+                          [storeStocks](const ListingsCompanion& row) {
+                              Json p = listingInsertPayload(row);
+                              addStoreStocks(p, storeStocks);
+                              return p;
+                          });
     co_return co_await std::move(task);
 }
 
@@ -261,11 +261,11 @@ QCoro::Task<void> LocalRepository::updateListing(QString id, ListingsCompanion e
     if (storeStocks)
         entry.storeStocks = std::optional<QString>(QString::fromStdString(storeStocks->dump()));
     auto task = updateRow(m_db->listings(), std::move(id), std::move(entry), u"listings"_s,
-                       [storeStocks](const ListingsCompanion& c) {
-                           Json p = listingUpdatePayload(c);
-                           addStoreStocks(p, storeStocks);
-                           return p;
-                       });
+                          [storeStocks](const ListingsCompanion& c) {
+                              Json p = listingUpdatePayload(c);
+                              addStoreStocks(p, storeStocks);
+                              return p;
+                          });
     co_await std::move(task);
 }
 
@@ -288,7 +288,7 @@ QCoro::Task<QString> LocalRepository::createCategory(CategoriesCompanion entry)
 QCoro::Task<void> LocalRepository::updateCategory(QString id, CategoriesCompanion entry)
 {
     auto task = updateRow(m_db->categories(), std::move(id), std::move(entry), u"categories"_s,
-                       [](const CategoriesCompanion& c) { return Payload{}.ifPresent("name", c.name).ifPresent("slug", c.slug).json; });
+                          [](const CategoriesCompanion& c) { return Payload{}.ifPresent("name", c.name).ifPresent("slug", c.slug).json; });
     co_await std::move(task);
 }
 
@@ -301,26 +301,26 @@ QCoro::Task<void> LocalRepository::deleteCategory(QString id)
 QCoro::Task<QString> LocalRepository::createSubcategory(SubcategoriesCompanion entry)
 {
     auto task = createRow(m_db->subcategories(), std::move(entry), u"subcategories"_s,
-                                 [](const SubcategoriesCompanion& c) {
-                                     return Payload{}
-                                         .always("business_id", c.businessId).always("category_id", c.categoryId)
-                                         .always("name", c.name).always("slug", c.slug)
-                                         .json;
-                                 });
+                          [](const SubcategoriesCompanion& c) {
+                              return Payload{}
+                                  .always("business_id", c.businessId).always("category_id", c.categoryId)
+                                  .always("name", c.name).always("slug", c.slug)
+                                  .json;
+                          });
     co_return co_await std::move(task);
 }
 
 QCoro::Task<void> LocalRepository::updateSubcategory(QString id, SubcategoriesCompanion entry)
 {
     auto task = updateRow(m_db->subcategories(), std::move(id), std::move(entry), u"subcategories"_s,
-                       [](const SubcategoriesCompanion& c) { return Payload{}.ifPresent("name", c.name).ifPresent("slug", c.slug).json; });
+                          [](const SubcategoriesCompanion& c) { return Payload{}.ifPresent("name", c.name).ifPresent("slug", c.slug).json; });
     co_await std::move(task);
 }
 
 QCoro::Task<void> LocalRepository::deleteSubcategory(QString id)
 {
     auto task = softDelete<SubcategoriesTable, SubcategoriesCompanion>(m_db->subcategories(), std::move(id),
-                                                                    u"subcategories"_s);
+                                                                       u"subcategories"_s);
     co_await std::move(task);
 }
 
@@ -378,7 +378,7 @@ QCoro::Task<QString> LocalRepository::createLedgerEntry(InventoryLedgerCompanion
 
     const InventoryLedgerTable table = m_db->inventoryLedger();
     auto task = writeAndQueue([table, row](DatabaseExecutor& ex) { ex.insert(table, row); }, u"inventory_ledger"_s,
-                           u"INSERT"_s, id, p.json);
+                              u"INSERT"_s, id, p.json);
     co_await std::move(task);
     co_return id;
 }
@@ -452,23 +452,23 @@ QCoro::Task<void> LocalRepository::deleteStaff(QString id)
 QCoro::Task<QString> LocalRepository::createLocation(LocationsCompanion entry, LocationExtras extras)
 {
     auto task = createRow(m_db->locations(), std::move(entry), u"locations"_s,
-                                 [extras](const LocationsCompanion& c) {
-                                     Payload p;
-                                     p.always("business_id", c.businessId).always("name", c.name)
-                                         .always("address", c.address).always("phone", c.phone);
-                                     return locationPayload(p, extras);
-                                 });
+                          [extras](const LocationsCompanion& c) {
+                              Payload p;
+                              p.always("business_id", c.businessId).always("name", c.name)
+                                  .always("address", c.address).always("phone", c.phone);
+                              return locationPayload(p, extras);
+                          });
     co_return co_await std::move(task);
 }
 
 QCoro::Task<void> LocalRepository::updateLocation(QString id, LocationsCompanion entry, LocationExtras extras)
 {
     auto task = updateRow(m_db->locations(), std::move(id), std::move(entry), u"locations"_s,
-                       [extras](const LocationsCompanion& c) {
-                           Payload p;
-                           p.ifPresent("name", c.name).ifPresent("address", c.address).ifPresent("phone", c.phone);
-                           return locationPayload(p, extras);
-                       });
+                          [extras](const LocationsCompanion& c) {
+                              Payload p;
+                              p.ifPresent("name", c.name).ifPresent("address", c.address).ifPresent("phone", c.phone);
+                              return locationPayload(p, extras);
+                          });
     co_await std::move(task);
 }
 
@@ -518,7 +518,7 @@ QCoro::Task<void> LocalRepository::insertBusinessCustomer(LocalBusinessCustomer 
     p["created_at"] = jv(customer.createdAt);
     const BusinessCustomersTable t = m_db->businessCustomers();
     auto task = writeAndQueue([t, customer](DatabaseExecutor& ex) { ex.insert(t, customer, InsertMode::InsertOrReplace); },
-                           u"business_customers"_s, u"INSERT"_s, customer.id, p);
+                              u"business_customers"_s, u"INSERT"_s, customer.id, p);
     co_await std::move(task);
 }
 
@@ -531,7 +531,7 @@ QCoro::Task<void> LocalRepository::updateBusinessCustomer(LocalBusinessCustomer 
     p["address"] = jv(customer.address);
     const BusinessCustomersTable t = m_db->businessCustomers();
     auto task = writeAndQueue([t, customer](DatabaseExecutor& ex) { ex.replace(t, customer); }, u"business_customers"_s,
-                           u"UPDATE"_s, customer.id, p);
+                              u"UPDATE"_s, customer.id, p);
     co_await std::move(task);
 }
 
@@ -545,14 +545,14 @@ QCoro::Task<void> LocalRepository::saveCheckoutLocally(LocalOrder order, QList<L
     const OrderItemsTable lines = m_db->orderItems();
     const QString orderId = order.id;
     auto task = writeAndQueue(
-        [orders, subs, lines, order = std::move(order), subOrders = std::move(subOrders),
-         items = std::move(items)](DatabaseExecutor& ex) {
-            ex.insert(orders, order, InsertMode::InsertOrReplace);
-            for (const LocalSubOrder& s : subOrders)
-                ex.insert(subs, s, InsertMode::InsertOrReplace);
-            for (const LocalOrderItem& i : items)
-                ex.insert(lines, i, InsertMode::InsertOrReplace);
-        },
-        u"marketplace_checkout"_s, u"INSERT"_s, orderId, Json::object());
+                              [orders, subs, lines, order = std::move(order), subOrders = std::move(subOrders),
+                               items = std::move(items)](DatabaseExecutor& ex) {
+                                  ex.insert(orders, order, InsertMode::InsertOrReplace);
+                                  for (const LocalSubOrder& s : subOrders)
+                                      ex.insert(subs, s, InsertMode::InsertOrReplace);
+                                  for (const LocalOrderItem& i : items)
+                                      ex.insert(lines, i, InsertMode::InsertOrReplace);
+                              },
+                              u"marketplace_checkout"_s, u"INSERT"_s, orderId, Json::object());
     co_await std::move(task);
 }
