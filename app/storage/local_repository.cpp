@@ -288,7 +288,9 @@ QCoro::Task<QString> LocalRepository::createCategory(CategoriesCompanion entry)
 QCoro::Task<void> LocalRepository::updateCategory(QString id, CategoriesCompanion entry)
 {
     auto task = updateRow(m_db->categories(), std::move(id), std::move(entry), u"categories"_s,
-                          [](const CategoriesCompanion& c) { return Payload{}.ifPresent("name", c.name).ifPresent("slug", c.slug).json; });
+                          [](const CategoriesCompanion& c) {
+                              return Payload{}.ifPresent("name", c.name).ifPresent("slug", c.slug).json;
+                          });
     co_await std::move(task);
 }
 
@@ -313,7 +315,9 @@ QCoro::Task<QString> LocalRepository::createSubcategory(SubcategoriesCompanion e
 QCoro::Task<void> LocalRepository::updateSubcategory(QString id, SubcategoriesCompanion entry)
 {
     auto task = updateRow(m_db->subcategories(), std::move(id), std::move(entry), u"subcategories"_s,
-                          [](const SubcategoriesCompanion& c) { return Payload{}.ifPresent("name", c.name).ifPresent("slug", c.slug).json; });
+                          [](const SubcategoriesCompanion& c) {
+                              return Payload{}.ifPresent("name", c.name).ifPresent("slug", c.slug).json;
+                          });
     co_await std::move(task);
 }
 
@@ -517,7 +521,9 @@ QCoro::Task<void> LocalRepository::insertBusinessCustomer(LocalBusinessCustomer 
     p["total_spent"] = jv(customer.totalSpent);
     p["created_at"] = jv(customer.createdAt);
     const BusinessCustomersTable t = m_db->businessCustomers();
-    auto task = writeAndQueue([t, customer](DatabaseExecutor& ex) { ex.insert(t, customer, InsertMode::InsertOrReplace); },
+    auto task = writeAndQueue([t, customer](DatabaseExecutor& ex) {
+                                  ex.insert(t, customer, InsertMode::InsertOrReplace);
+                              },
                               u"business_customers"_s, u"INSERT"_s, customer.id, p);
     co_await std::move(task);
 }
