@@ -90,7 +90,10 @@ private slots:
     void ledgerAnswers();
     void stopsAtFirstFailure();
     void refusedRowHoldsOnlyItsRecord();
+    void holdOrStop_data();
+    void holdOrStop();
     void transportFailureKeepsRowFirst();
+    void timeOutKeepsRowFirst();
     void signedOutDoesNothing();
     void mediaUpload();
     void mediaUploadFailure();
@@ -371,6 +374,34 @@ void TestPowerSync::refusedRowHoldsOnlyItsRecord()
     QCOMPARE(f.sync->syncFailures()[1].readableTitle(), QStringLiteral("Supplier (bad)"));
 }
 
+void TestPowerSync::holdOrStop_data()
+{
+    QTest::addColumn<int>("status");
+    QTest::addColumn<bool>("goesOn");
+    for (int status : {400, 403, 404, 409, 422})
+        QTest::newRow(qPrintable(QString::number(status))) << status << true;
+    for (int status : {401, 408, 429, 500, 502, 503})
+        QTest::newRow(qPrintable(QString::number(status))) << status << false;
+}
+
+// Which refusals let the other records go on and which end the run.
+void TestPowerSync::holdOrStop()
+{
+    QFETCH(int, status);
+    QFETCH(bool, goesOn);
+    f.backend->onAnything([status](const RecordedRequest& r) {
+        return r.path.endsWith(QStringLiteral("/A")) ? FakeResponse{status, R"({"status":"error","message":"no"})"}
+                                                     : FakeResponse{200, kOk};
+    });
+    f.enqueue(QStringLiteral("staff"), QStringLiteral("UPDATE"), QStringLiteral("A"), R"({"role":"ADMIN"})");
+    f.enqueue(QStringLiteral("staff"), QStringLiteral("UPDATE"), QStringLiteral("B"), R"({"role":"CASHIER"})");
+    QVERIFY(!f.push());
+    QCOMPARE(f.backend->count(QStringLiteral("PUT"), QStringLiteral("/api/staff/B")), goesOn ? 1 : 0);
+    QCOMPARE(f.queue().size(), goesOn ? 1 : 2);
+    QCOMPARE(f.queue()[0].recordId, QStringLiteral("A"));
+    QCOMPARE(f.sync->syncFailures().size(), 1);
+}
+
 void TestPowerSync::transportFailureKeepsRowFirst()
 {
     f.enqueue(QStringLiteral("staff"), QStringLiteral("DELETE"), QStringLiteral("T1"), "{}");
@@ -383,6 +414,29 @@ void TestPowerSync::transportFailureKeepsRowFirst()
     QVERIFY(!f.sync->syncFailures()[0].error.isEmpty());
     QCOMPARE(f.logCount(QStringLiteral("Failed to sync queue item 1: Exception: ")), 1);
     QCOMPARE(f.logCount(QStringLiteral("Failed to sync queue item 1 (Action: DELETE, Table: staff, RecordId: T1), Error: ")), 1);
+}
+
+// An answer that comes after the client's time-out counts as a transport
+// failure: the run ends and the row is sent again by the next run.
+void TestPowerSync::timeOutKeepsRowFirst()
+{
+    ApiClient::setTimeoutsForTests(std::chrono::milliseconds(300), std::nullopt);
+    f.backend->onAnything([](const RecordedRequest&) {
+        FakeResponse r{200, kOk};
+        r.delay = std::chrono::milliseconds(1500);
+        return r;
+    });
+    f.enqueue(QStringLiteral("locations"), QStringLiteral("DELETE"), QStringLiteral("O1"), "{}");
+    f.enqueue(QStringLiteral("locations"), QStringLiteral("DELETE"), QStringLiteral("O2"), "{}");
+    QVERIFY(!f.push());
+    QCOMPARE(f.backend->requests().size(), 1);
+    QCOMPARE(f.queue().size(), 2);
+    QCOMPARE(f.sync->syncFailures().size(), 1);
+    QCOMPARE(f.sync->syncFailures()[0].error, QStringLiteral("request timed out"));
+    ApiClient::setTimeoutsForTests(std::nullopt, std::nullopt);
+    answerAll(200, kOk);
+    QVERIFY(f.push());
+    QCOMPARE(f.queue().size(), 0);
 }
 
 void TestPowerSync::signedOutDoesNothing()
