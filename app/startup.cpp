@@ -10,6 +10,7 @@
 #include "services/crash/crash_reporter.h"
 #include "services/deep_link_service.h"
 #include "services/platform/firebase_core.h"
+#include "services/power_sync_service.h"
 #include "services/socket_service.h"
 #include "services/voucher_service.h"
 #include "storage/database/app_database.h"
@@ -25,6 +26,7 @@
 #include <QQuickItem>
 #include <QQuickStyle>
 #include <QQuickWindow>
+#include <QSettings>
 
 using namespace Qt::StringLiterals;
 
@@ -79,8 +81,11 @@ QCoro::Task<void> runStartup(QQmlEngine* engine, QPointer<QQuickWindow> view)
     //    flag in this order. Their own initialisation runs at registration.
     auto& registry = ServiceRegistry::instance();
     // 5. The one local database; its file opens at the first statement.
-    registry.put(new AppDatabase(), true);
-    // 6.-7. PowerSyncService (then its connectivity listener).
+    auto* database = registry.put(new AppDatabase(), true);
+    // 6. The preferences store. 7. PowerSyncService, then its connectivity
+    //    listener.
+    QSettings* preferences = SessionManager::preferences();
+    registry.put(new PowerSyncService(database, preferences), true)->initializeConnectivityListener();
     // 8. CustomerService.
     // 9. VoucherService.
     registry.put(new VoucherService(), true);

@@ -60,6 +60,9 @@ FakeBackend::FakeBackend()
     d->server.Patch(".*", handler);
     d->server.Delete(".*", handler);
     d->server.Options(".*", handler);
+    // Headers and body leave in separate writes; without this Nagle's rule
+    // holds the body back until the client's delayed ACK (some 40 ms).
+    d->server.set_tcp_nodelay(true);
     d->port = d->server.bind_to_any_port("127.0.0.1");
     d->thread = std::thread([this] { d->server.listen_after_bind(); });
     while (!d->server.is_running())
@@ -105,6 +108,11 @@ void FakeBackend::clearHandlers()
     std::lock_guard lock(d->mutex);
     d->handlers.clear();
     d->fallback = nullptr;
+}
+
+void FakeBackend::setKeepAliveMaxCount(int requests)
+{
+    d->server.set_keep_alive_max_count(size_t(requests));
 }
 
 QList<RecordedRequest> FakeBackend::requests() const

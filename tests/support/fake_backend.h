@@ -67,6 +67,9 @@ public:
     // Answers everything no other handler takes (default: 404 "{}").
     void onAnything(FakeHandler handler);
     void clearHandlers();
+    // Requests one connection may carry before the server closes it (the
+    // server's default keeps connections open for several).
+    void setKeepAliveMaxCount(int requests);
 
     QList<RecordedRequest> requests() const;
     QList<RecordedRequest> requestsTo(const QString& method, const QString& path) const;

@@ -1,0 +1,82 @@
+#include "api/sync_api.h"
+
+#include "api/api_client.h"
+#include "api/api_url.h"
+#include "api/response_normaliser.h"
+
+using namespace Qt::StringLiterals;
+
+// Every task is made in a statement of its own and then awaited: GCC 12
+// destroys the temporaries of a co_await expression twice.
+
+namespace {
+SyncApiResult resultOf(const ApiResponse& response)
+{
+    return SyncApiResult{response.statusCode, SyncApi::_processResponse(response)};
+}
+} // namespace
+
+ResultMap SyncApi::_processResponse(const ApiResponse& response)
+{
+    return ResponseNormaliser::wrapWithStatus(response);
+}
+
+QCoro::Task<SyncApiResult> SyncApi::postRecord(const QString& endpointPath, Json body)
+{
+    const QString url = ApiUrl::of(endpointPath);
+    auto task = ApiClient::post(url, true, std::move(body));
+    co_return resultOf(co_await std::move(task));
+}
+
+QCoro::Task<SyncApiResult> SyncApi::putRecord(const QString& endpointPath, const QString& recordId, Json body)
+{
+    const QString url = ApiUrl::of(endpointPath + u"/{}"_s, {recordId});
+    auto task = ApiClient::put(url, std::move(body));
+    co_return resultOf(co_await std::move(task));
+}
+
+QCoro::Task<SyncApiResult> SyncApi::deleteRecord(const QString& endpointPath, const QString& recordId)
+{
+    const QString url = ApiUrl::of(endpointPath + u"/{}"_s, {recordId});
+    auto task = ApiClient::delete_(url);
+    co_return resultOf(co_await std::move(task));
+}
+
+QCoro::Task<SyncApiResult> SyncApi::pushLedger(Json entries)
+{
+    Json body = Json::object();
+    body["entries"] = std::move(entries);
+    const QString url = ApiUrl::of(u"sync/push"_s);
+    auto task = ApiClient::post(url, true, std::move(body));
+    co_return resultOf(co_await std::move(task));
+}
+
+QCoro::Task<SyncApiResult> SyncApi::getDelta(const QString& entityPath, const QString& cursor)
+{
+    ApiUrl url = ApiUrl::of(entityPath);
+    if (!cursor.isEmpty())
+        url.query(u"last_synced_at"_s, cursor, QueryStyle::Component);
+    auto task = ApiClient::get(url.toString());
+    co_return resultOf(co_await std::move(task));
+}
+
+QCoro::Task<std::optional<QString>> SyncApi::uploadMedia(const QString& filePath)
+{
+    try {
+        auto task = ApiClient::multipartPost(ApiUrl::of(u"business/media/upload"_s), filePath);
+        const ApiResponse response = co_await std::move(task);
+        if (response.statusCode != 200)
+            co_return std::nullopt;
+        const ResponseNormaliser::Parsed parsed = ResponseNormaliser::parse(response);
+        if (parsed.kind != ResponseNormaliser::Parsed::Object)
+            co_return std::nullopt;
+        const Json& body = parsed.value;
+        const auto status = body.find("status");
+        const auto url = body.find("url");
+        if (status == body.end() || *status != "success" || url == body.end() || !url->is_string())
+            co_return std::nullopt;
+        co_return QString::fromStdString(url->get<std::string>());
+    } catch (...) {
+        co_return std::nullopt;
+    }
+}

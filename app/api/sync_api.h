@@ -1,0 +1,42 @@
+#pragma once
+// The sync engine's endpoints: the generic create, update and delete of a
+// queued record, the stock-ledger push, the delta pull of one entity and the
+// upload of one local media file. Everything goes through ApiClient and is
+// authenticated; transport failures are raised as ApiError.
+
+#include "api/api_types.h"
+
+#include <QString>
+#include <optional>
+#include <qcoro/qcorotask.h>
+
+// A normalised answer together with the HTTP status it came with: the push
+// counts an answer as accepted only with a 2xx status.
+struct SyncApiResult {
+    int statusCode = 0;
+    ResultMap map = ResultMap::object();
+};
+
+class SyncApi {
+public:
+    SyncApi() = delete;
+
+    // POST <base>/<endpointPath> with `body`. `endpointPath` is one of the
+    // program's own paths ("listings", "staff/resend") and is used as it is.
+    static QCoro::Task<SyncApiResult> postRecord(const QString& endpointPath, Json body);
+    // PUT <base>/<endpointPath>/<recordId>; the id is percent-encoded.
+    static QCoro::Task<SyncApiResult> putRecord(const QString& endpointPath, const QString& recordId, Json body);
+    // DELETE <base>/<endpointPath>/<recordId> without a body.
+    static QCoro::Task<SyncApiResult> deleteRecord(const QString& endpointPath, const QString& recordId);
+    // POST <base>/sync/push with {"entries": entries}.
+    static QCoro::Task<SyncApiResult> pushLedger(Json entries);
+    // GET <base>/<entityPath>[?last_synced_at=<cursor>].
+    static QCoro::Task<SyncApiResult> getDelta(const QString& entityPath, const QString& cursor);
+    // The uploaded file's URL, or nullopt on any failure; never throws.
+    static QCoro::Task<std::optional<QString>> uploadMedia(const QString& filePath);
+
+    // An object body as it is; other JSON {"status":"success","data",
+    // "statusCode"}; anything else {"status":"error","message":"Invalid
+    // response format","statusCode"}. The status is not judged here.
+    static ResultMap _processResponse(const ApiResponse& response);
+};

@@ -1,0 +1,22 @@
+#pragma once
+// One queued change that the push could not deliver: what it was, why it
+// failed, and the payload as the push sent it (or would have sent it).
+
+#include <QString>
+#include <nlohmann/json.hpp>
+
+struct SyncFailureItem {
+    QString targetTable;
+    QString action;
+    QString recordId;
+    QString error;
+    nlohmann::ordered_json payload = nlohmann::ordered_json::object();
+
+    // The change named for a person ("Product/Service (Rice 5kg)").
+    QString readableTitle() const;
+    // The title, ": " and the error.
+    QString toString() const;
+};
+
+// A JSON value as text: a string as itself, anything else as its JSON form.
+QString jsonValueText(const nlohmann::ordered_json& value);

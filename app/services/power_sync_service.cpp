@@ -1,0 +1,506 @@
+#include "services/power_sync_service.h"
+
+#include "api/api_client.h"
+#include "api/api_url.h"
+#include "api/response_normaliser.h"
+#include "api/sync_api.h"
+#include "core/async.h"
+#include "core/log.h"
+#include "services/platform/connectivity.h"
+#include "storage/session_manager.h"
+
+#include <QSet>
+#include <qcoro/qcorosignal.h>
+#include <stdexcept>
+
+using namespace Qt::StringLiterals;
+
+// Every task is made in a statement of its own and then awaited: GCC 12
+// destroys the temporaries of a co_await expression twice.
+
+// What one row's backend call came to. `answer` is the normalised answer
+// when there was one; `error` the error text a route chose itself.
+struct PowerSyncService::Outcome {
+    bool ok = false;
+    std::optional<Json> answer;
+    std::optional<QString> error;
+    int httpStatus = 0;
+};
+
+namespace {
+
+bool is2xx(int status) { return status >= 200 && status <= 299; }
+
+bool memberEquals(const Json& map, const char* key, const Json& value)
+{
+    if (!map.is_object())
+        return false;
+    const auto it = map.find(key);
+    return it != map.end() && *it == value;
+}
+
+// A member as text, or nullopt when it is absent or null.
+std::optional<QString> memberText(const Json& map, const char* key)
+{
+    if (!map.is_object())
+        return std::nullopt;
+    const auto it = map.find(key);
+    if (it == map.end() || it->is_null())
+        return std::nullopt;
+    return jsonValueText(*it);
+}
+
+// The answer's "message", else its "error", else the whole answer as JSON.
+QString answerErrorText(const Json& answer)
+{
+    if (auto m = memberText(answer, "message"))
+        return *m;
+    if (auto e = memberText(answer, "error"))
+        return *e;
+    return QString::fromStdString(answer.dump());
+}
+
+// Accepted: a 2xx status and "status" "success" or "success" true.
+bool accepted(int status, const Json& answer)
+{
+    return is2xx(status) && (memberEquals(answer, "status", "success") || memberEquals(answer, "success", true));
+}
+
+// A refusal that another attempt will not change: a 4xx other than 401
+// (session), 408 (time-out) and 429 (too many requests).
+bool refusedForGood(int status)
+{
+    return status >= 400 && status <= 499 && status != 401 && status != 408 && status != 429;
+}
+
+bool isLocalMedia(const QString& entry)
+{
+    return !entry.startsWith(u"http"_s);
+}
+
+const Json* member(const Json& map, const char* key)
+{
+    if (!map.is_object())
+        return nullptr;
+    const auto it = map.find(key);
+    return it == map.end() ? nullptr : &*it;
+}
+
+template <class T> Json orNull(const std::optional<T>& v)
+{
+    if (!v)
+        return nullptr;
+    if constexpr (std::is_same_v<T, QString>)
+        return v->toStdString();
+    else
+        return *v;
+}
+
+struct Sale {
+    std::optional<LocalOrder> order;
+    QList<LocalSubOrder> subOrders;
+    QList<LocalOrderItem> items;
+};
+
+Json checkoutBody(const Sale& sale)
+{
+    const LocalOrder& o = *sale.order;
+    const LocalSubOrder* first = sale.subOrders.isEmpty() ? nullptr : &sale.subOrders.first();
+    Json body = Json::object();
+    body["id"] = o.id.toStdString();
+    body["order_num"] = o.orderNum.toStdString();
+    body["total_amount"] = o.totalAmount;
+    body["status"] = o.status.toStdString();
+    body["payment_method"] = orNull(o.paymentMethod);
+    body["payment_status"] = orNull(o.paymentStatus);
+    body["checkout_currency"] = o.checkoutCurrency.value_or(u"NGN"_s).toStdString();
+    body["business_customer_id"] = first ? orNull(first->businessCustomerId) : Json(nullptr);
+    body["location_id"] = first ? orNull(first->locationId) : Json(nullptr);
+    body["pricing_mode"] = first ? orNull(first->pricingMode) : Json("selling");
+    body["is_pos"] = true;
+    Json items = Json::array();
+    for (const LocalOrderItem& i : sale.items) {
+        if (i.orderId != o.id)
+            continue;
+        Json item = Json::object();
+        item["id"] = i.id.toStdString();
+        item["sub_order_id"] = i.subOrderId.toStdString();
+        item["listing_id"] = i.listingId.toStdString();
+        item["business_id"] = i.businessId.toStdString();
+        item["quantity"] = i.quantity;
+        item["price"] = i.price;
+        for (const LocalSubOrder& s : sale.subOrders) {
+            if (s.id == i.subOrderId) {
+                if (s.affiliateCode)
+                    item["affiliate_code"] = s.affiliateCode->toStdString();
+                break;
+            }
+        }
+        items.push_back(std::move(item));
+    }
+    body["cart_items"] = std::move(items);
+    Json vouchers = Json::object();
+    for (const LocalSubOrder& s : sale.subOrders) {
+        if (s.appliedVoucher)
+            vouchers[s.businessId.toStdString()] = s.appliedVoucher->toStdString();
+    }
+    if (!vouchers.empty())
+        body["applied_vouchers"] = std::move(vouchers);
+    return body;
+}
+
+} // namespace
+
+PowerSyncService::PowerSyncService(AppDatabase* database, QSettings* preferences, QObject* parent)
+    : QObject(parent)
+    , m_db(database)
+    , m_preferences(preferences)
+{
+}
+
+QVariantList PowerSyncService::syncFailureList() const
+{
+    QVariantList out;
+    for (const SyncFailureItem& f : m_syncFailures) {
+        out.append(QVariantMap{{u"targetTable"_s, f.targetTable},
+                               {u"action"_s, f.action},
+                               {u"recordId"_s, f.recordId},
+                               {u"error"_s, f.error},
+                               {u"title"_s, f.readableTitle()}});
+    }
+    return out;
+}
+
+void PowerSyncService::initializeConnectivityListener()
+{
+    if (m_listening)
+        return;
+    m_listening = true;
+    connect(Connectivity::instance(), &Connectivity::changed, this, [this](const QStringList& kinds) {
+        if (!Connectivity::isOnline(kinds))
+            return;
+        debugLog(u"Network online detected. Triggering queue processing and remote sync..."_s);
+        startDetached(processSyncQueue(), u"PowerSyncService"_s);
+    });
+}
+
+Json PowerSyncService::cleanPayload(const Json& payload, bool keepNulls)
+{
+    Json out = Json::object();
+    if (!payload.is_object())
+        throw std::invalid_argument("the queued payload is not a JSON object");
+    for (const auto& [key, value] : payload.items()) {
+        if (value.is_string()) {
+            const QString trimmed = QString::fromStdString(value.get<std::string>()).trimmed();
+            if (!trimmed.isEmpty())
+                out[key] = trimmed.toStdString();
+            else if (keepNulls)
+                out[key] = nullptr;
+        } else if (value.is_null()) {
+            if (keepNulls)
+                out[key] = nullptr;
+        } else {
+            out[key] = value;
+        }
+    }
+    return out;
+}
+
+QCoro::Task<bool> PowerSyncService::processSyncQueue()
+{
+    if (m_pushRunning) {
+        // The running push read the queue before this request: wait for the
+        // run after it and answer with that run's result.
+        const quint64 wanted = m_runsStarted + 1;
+        m_pushRequested = true;
+        QPointer<PowerSyncService> self(this);
+        for (;;) {
+            auto next = qCoro(this, &PowerSyncService::pushRunFinished);
+            const auto finished = co_await std::move(next);
+            if (!self)
+                co_return false;
+            if (std::get<0>(finished) >= wanted)
+                co_return std::get<1>(finished);
+        }
+    }
+    m_pushRunning = true;
+    bool result = true;
+    do {
+        m_pushRequested = false;
+        const quint64 run = ++m_runsStarted;
+        try {
+            auto task = runPush();
+            result = co_await std::move(task);
+        } catch (const std::exception& e) {
+            debugLog(u"PowerSyncService error: "_s + QString::fromUtf8(e.what()));
+            result = false;
+        }
+        emit pushRunFinished(run, result);
+    } while (m_pushRequested);
+    m_pushRunning = false;
+    co_return result;
+}
+
+QCoro::Task<bool> PowerSyncService::runPush()
+{
+    if (!SessionManager::isLoggedIn()) {
+        debugLog(u"Skipping processSyncQueue: User is not logged in."_s);
+        co_return true;
+    }
+    if (!m_syncFailures.isEmpty()) {
+        m_syncFailures.clear();
+        emit syncFailuresChanged();
+    }
+    const SyncQueueTable queue = m_db->syncQueue();
+    Query all;
+    all.orderBy = {queue.id.asc()};
+    auto reading = m_db->select(queue, all);
+    const QList<LocalSyncQueueItem> rows = co_await std::move(reading);
+
+    // Records whose earlier change the backend refused for good: their later
+    // changes wait behind it; other records go on.
+    QSet<QString> heldRecords;
+    // An accepted row's deletion goes to the database worker while the next
+    // row is sent; the worker keeps their order, and the run awaits them all
+    // before it ends.
+    std::vector<QCoro::Task<int>> removals;
+    bool result = true;
+    for (const LocalSyncQueueItem& row : rows) {
+        const QString recordKey = row.targetTable + QChar(0x1f) + row.recordId;
+        if (heldRecords.contains(recordKey))
+            continue;
+        Json payload = Json::object();
+        Outcome out;
+        std::optional<QString> raised;
+        try {
+            payload = cleanPayload(parseJson(row.payload.toUtf8()), row.action == "UPDATE"_L1);
+            auto task = pushRow(row, payload);
+            out = co_await std::move(task);
+        } catch (const std::exception& e) {
+            raised = QString::fromUtf8(e.what());
+        }
+        if (!raised && out.ok) {
+            removals.push_back(m_db->deleteWhere(queue, queue.id.equals(row.id)));
+            continue;
+        }
+
+        QString error;
+        bool errorIsAnswer = false;
+        if (raised) {
+            debugLog(u"Failed to sync queue item %1: Exception: %2"_s.arg(row.id).arg(*raised));
+            error = *raised;
+        } else if (out.error) {
+            error = *out.error;
+        } else if (out.answer) {
+            error = answerErrorText(*out.answer);
+            errorIsAnswer = !memberText(*out.answer, "message") && !memberText(*out.answer, "error");
+        } else {
+            error = u"Unknown sync error"_s;
+        }
+        m_syncFailures.append(SyncFailureItem{row.targetTable, row.action, row.recordId, error, payload});
+        emit syncFailuresChanged();
+        QString line = u"Failed to sync queue item %1 (Action: %2, Table: %3, RecordId: %4)"_s.arg(row.id).arg(
+            row.action, row.targetTable, row.recordId);
+        if (!errorIsAnswer)
+            line += u", Error: "_s + error;
+        debugLog(line);
+
+        result = false;
+        if (!raised && refusedForGood(out.httpStatus)) {
+            heldRecords.insert(recordKey);
+            continue;
+        }
+        break;
+    }
+    for (auto& removal : removals) {
+        try {
+            co_await std::move(removal);
+        } catch (const std::exception& e) {
+            // The row stays and goes again with the next run.
+            debugLog(u"PowerSyncService error: "_s + QString::fromUtf8(e.what()));
+            result = false;
+        }
+    }
+    co_return result;
+}
+
+QCoro::Task<PowerSyncService::Outcome> PowerSyncService::pushRow(const LocalSyncQueueItem& row, Json& payload)
+{
+    const QString& table = row.targetTable;
+    const QString& action = row.action;
+    if (table == "listings"_L1 && (action == "INSERT"_L1 || action == "UPDATE"_L1)) {
+        auto media = uploadLocalMedia(row.recordId, payload);
+        co_await std::move(media);
+        auto task = genericRoute(row, payload);
+        co_return co_await std::move(task);
+    }
+    // A special route met with an action it does not take fails without an
+    // answer.
+    if (table == "inventory_ledger"_L1) {
+        if (action != "INSERT"_L1)
+            co_return Outcome{};
+        auto task = ledgerPush(payload);
+        co_return co_await std::move(task);
+    }
+    if (table == "business_settings"_L1) {
+        if (action != "UPDATE"_L1)
+            co_return Outcome{};
+        auto task = settingsUpdate(payload);
+        co_return co_await std::move(task);
+    }
+    if (table == "marketplace_checkout"_L1) {
+        if (action != "INSERT"_L1)
+            co_return Outcome{};
+        auto task = checkoutPush(row);
+        co_return co_await std::move(task);
+    }
+    auto task = genericRoute(row, payload);
+    co_return co_await std::move(task);
+}
+
+QCoro::Task<PowerSyncService::Outcome> PowerSyncService::genericRoute(const LocalSyncQueueItem& row, const Json& payload)
+{
+    QString endpoint = row.targetTable;
+    endpoint.replace(u'_', u'-');
+    SyncApiResult result;
+    if (row.action == "INSERT"_L1) {
+        Json body = payload;
+        if (!body.contains("id"))
+            body["id"] = row.recordId.toStdString();
+        auto task = SyncApi::postRecord(endpoint, std::move(body));
+        result = co_await std::move(task);
+    } else if (row.action == "UPDATE"_L1) {
+        auto task = SyncApi::putRecord(endpoint, row.recordId, payload);
+        result = co_await std::move(task);
+    } else if (row.action == "DELETE"_L1) {
+        auto task = SyncApi::deleteRecord(endpoint, row.recordId);
+        result = co_await std::move(task);
+    } else {
+        co_return Outcome{};
+    }
+    co_return Outcome{accepted(result.statusCode, result.map), result.map, std::nullopt, result.statusCode};
+}
+
+QCoro::Task<PowerSyncService::Outcome> PowerSyncService::ledgerPush(const Json& payload)
+{
+    Json entries = Json::array();
+    entries.push_back(payload);
+    auto task = SyncApi::pushLedger(std::move(entries));
+    const SyncApiResult result = co_await std::move(task);
+    const Json& answer = result.map;
+
+    qint64 failed = 0;
+    if (const Json* f = member(answer, "failed"); f && !f->is_null()) {
+        if (f->is_number())
+            failed = f->get<qint64>();
+        else
+            failed = jsonValueText(*f).toLongLong();
+    }
+    Outcome out{is2xx(result.statusCode) && memberEquals(answer, "status", "success") && failed == 0, answer,
+                std::nullopt, result.statusCode};
+    if (out.ok)
+        co_return out;
+
+    auto errorOf = [](const Json* entry) { return entry ? memberText(*entry, "error") : std::nullopt; };
+    const Json* failedEntries = member(answer, "failed_entries");
+    const Json* results = member(answer, "results");
+    if (failedEntries && failedEntries->is_array() && !failedEntries->empty()) {
+        out.error = errorOf(&failedEntries->front());
+    } else if (results && results->is_array() && !results->empty()) {
+        for (const Json& r : *results) {
+            if (memberEquals(r, "status", "error")) {
+                out.error = errorOf(&r);
+                break;
+            }
+        }
+    }
+    if (!out.error)
+        out.error = memberText(answer, "message");
+    if (!out.error)
+        out.error = u"Failed to sync inventory ledger entry."_s;
+    co_return out;
+}
+
+QCoro::Task<PowerSyncService::Outcome> PowerSyncService::settingsUpdate(const Json& payload)
+{
+    auto task = ApiClient::put(ApiUrl::of(u"business/settings"_s), payload);
+    const ApiResponse response = co_await std::move(task);
+    // Fails the row (raises) when the answer is not a JSON object.
+    const Json answer = ResponseNormaliser::plainDecode(response);
+    co_return Outcome{accepted(response.statusCode, answer), answer, std::nullopt, response.statusCode};
+}
+
+QCoro::Task<PowerSyncService::Outcome> PowerSyncService::checkoutPush(const LocalSyncQueueItem& row)
+{
+    const OrdersTable orders = m_db->orders();
+    const SubOrdersTable subs = m_db->subOrders();
+    const OrderItemsTable lines = m_db->orderItems();
+    const QString orderId = row.recordId;
+    auto reading = m_db->run([orders, subs, lines, orderId](DatabaseExecutor& ex) {
+        Sale s;
+        Query byId;
+        byId.where = orders.id.equals(orderId);
+        s.order = ex.selectSingle(orders, byId);
+        if (!s.order)
+            return s;
+        Query subQuery;
+        subQuery.where = subs.orderId.equals(orderId);
+        s.subOrders = ex.select(subs, subQuery);
+        Query itemQuery;
+        itemQuery.where = lines.orderId.equals(orderId);
+        s.items = ex.select(lines, itemQuery);
+        return s;
+    });
+    const Sale sale = co_await std::move(reading);
+    // An order that no longer exists has nothing to push.
+    if (!sale.order)
+        co_return Outcome{true};
+    auto task = SyncApi::postRecord(u"marketplace/checkout"_s, checkoutBody(sale));
+    const SyncApiResult result = co_await std::move(task);
+    co_return Outcome{accepted(result.statusCode, result.map), result.map, std::nullopt, result.statusCode};
+}
+
+QCoro::Task<void> PowerSyncService::uploadLocalMedia(const QString& listingId, Json& payload)
+{
+    const Json* media = member(payload, "media_urls");
+    if (!media || media->is_null())
+        co_return;
+    std::optional<QString> failure;
+    try {
+        if (!media->is_string())
+            throw std::invalid_argument("media_urls is not the JSON text of a list");
+        const Json entries = parseJson(QByteArray::fromStdString(media->get<std::string>()));
+        if (!entries.is_array())
+            throw std::invalid_argument("media_urls is not the JSON text of a list");
+        Json updated = Json::array();
+        bool uploaded = false;
+        for (const Json& e : entries) {
+            const QString entry = jsonValueText(e);
+            if (!isLocalMedia(entry)) {
+                updated.push_back(entry.toStdString());
+                continue;
+            }
+            auto upload = SyncApi::uploadMedia(entry);
+            const std::optional<QString> url = co_await std::move(upload);
+            if (!url)
+                throw std::runtime_error(("Exception: Media upload failed for " + entry).toStdString());
+            updated.push_back(url->toStdString());
+            uploaded = true;
+        }
+        if (uploaded) {
+            const std::string text = updated.dump();
+            payload["media_urls"] = text;
+            ListingsCompanion change;
+            change.mediaUrls = QString::fromStdString(text);
+            const ListingsTable listings = m_db->listings();
+            auto write = m_db->update(listings, listings.id.equals(listingId), change);
+            co_await std::move(write);
+        }
+    } catch (const std::exception& e) {
+        failure = QString::fromUtf8(e.what());
+    }
+    if (failure) {
+        debugLog(u"Failed to upload local media: "_s + *failure);
+        throw std::runtime_error(failure->toStdString());
+    }
+}

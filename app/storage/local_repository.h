@@ -1,0 +1,109 @@
+#pragma once
+// The write path of the local-first business data. Each create, update or
+// soft delete changes the local row and appends one sync-queue row that
+// describes the change for the backend, both in one transaction, and then
+// asks the push engine to run. Any number of instances may exist; they share
+// nothing but the database.
+
+#include "storage/database/app_database.h"
+
+#include <QList>
+#include <QString>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <qcoro/qcorotask.h>
+
+// What a location carries beyond its local row; it travels only in the
+// queued payload.
+struct LocationExtrasValue {
+    std::optional<qint64> cityId;
+    std::optional<qint64> countryId;
+    std::optional<qint64> stateId;
+    bool isPrimary = false;
+    std::optional<double> latitude;
+    std::optional<double> longitude;
+};
+
+class LocalRepository {
+public:
+    using Json = nlohmann::ordered_json;
+
+    using LocationExtras = LocationExtrasValue;
+
+    explicit LocalRepository(AppDatabase* database);
+
+    // `storeStocks`: a JSON list of {"location_id", "quantity", "is_available"}.
+    QCoro::Task<QString> createListing(ListingsCompanion entry, std::optional<Json> storeStocks = std::nullopt);
+    QCoro::Task<void> updateListing(QString id, ListingsCompanion entry, std::optional<Json> storeStocks = std::nullopt);
+    QCoro::Task<void> deleteListing(QString id);
+
+    QCoro::Task<QString> createCategory(CategoriesCompanion entry);
+    QCoro::Task<void> updateCategory(QString id, CategoriesCompanion entry);
+    QCoro::Task<void> deleteCategory(QString id);
+
+    QCoro::Task<QString> createSubcategory(SubcategoriesCompanion entry);
+    QCoro::Task<void> updateSubcategory(QString id, SubcategoriesCompanion entry);
+    QCoro::Task<void> deleteSubcategory(QString id);
+
+    QCoro::Task<QString> createSupplier(SuppliersCompanion entry);
+    QCoro::Task<void> updateSupplier(QString id, SuppliersCompanion entry);
+    QCoro::Task<void> deleteSupplier(QString id);
+
+    // A correction is a new entry: nothing changes or removes one.
+    QCoro::Task<QString> createLedgerEntry(InventoryLedgerCompanion entry, std::optional<QString> locationId = std::nullopt);
+
+    // Replaces the whole global category tree (nothing is queued).
+    QCoro::Task<void> syncGlobalCategories(Json categories);
+
+    QCoro::Task<QString> createStaff(StaffCompanion entry);
+    QCoro::Task<void> updateStaff(QString id, StaffCompanion entry);
+    QCoro::Task<void> deleteStaff(QString id);
+
+    QCoro::Task<QString> createLocation(LocationsCompanion entry, LocationExtras extras = {});
+    QCoro::Task<void> updateLocation(QString id, LocationsCompanion entry, LocationExtras extras = {});
+    QCoro::Task<void> deleteLocation(QString id);
+
+    // Queues the business settings as the settings page tried to send them;
+    // the caller has written the local row itself.
+    QCoro::Task<void> enqueueSync(Json payload, QString recordId);
+
+    QCoro::Task<QList<LocalBusinessCustomer>> getBusinessCustomers(QString businessId);
+    QCoro::Task<std::optional<LocalBusinessCustomer>> getBusinessCustomerById(QString id);
+    QCoro::Task<void> insertBusinessCustomer(LocalBusinessCustomer customer);
+    QCoro::Task<void> updateBusinessCustomer(LocalBusinessCustomer customer);
+
+    // One point-of-sale sale: its rows and its queue row in one transaction;
+    // the push starts after the commit.
+    QCoro::Task<void> saveCheckoutLocally(LocalOrder order, QList<LocalSubOrder> subOrders, QList<LocalOrderItem> items);
+
+    // The given id when it is not blank (kept with its own spaces), else a
+    // new version 4 UUID.
+    static QString _ensureUuid(const std::optional<QString>& id);
+    // Appends one queue row in a statement of its own and starts a push.
+    QCoro::Task<void> _enqueue(QString targetTable, QString action, QString recordId, Json payload);
+    // Starts a push when a PowerSyncService is registered; never fails.
+    static void _triggerSync();
+
+    // The payload as stored: top-level texts trimmed, blank texts null, keys
+    // in their order. Throws std::invalid_argument for a number JSON cannot
+    // hold (NaN, infinity).
+    static QString encodePayload(const Json& payload);
+    // ISO-8601 local date and time with milliseconds, no zone ("Z" for a UTC
+    // time).
+    static QString isoTime(const QDateTime& time);
+
+private:
+    template <class T, class C, class Payload>
+    QCoro::Task<QString> createRow(const T& table, C entry, QString target, Payload payload);
+    template <class T, class C, class Payload>
+    QCoro::Task<void> updateRow(const T& table, QString id, C entry, QString target, Payload payload);
+    template <class T, class C>
+    QCoro::Task<void> softDelete(const T& table, QString id, QString target);
+
+    // The local write (may be empty) and the queue row, in one transaction;
+    // then a push.
+    QCoro::Task<void> writeAndQueue(std::function<void(DatabaseExecutor&)> local, QString target, QString action,
+                                    QString recordId, const Json& payload);
+
+    AppDatabase* m_db;
+};

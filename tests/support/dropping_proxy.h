@@ -1,0 +1,27 @@
+#pragma once
+// A raw TCP relay on 127.0.0.1 in front of another local port that can
+// close every n-th connection as soon as it is accepted, before a byte is
+// read: the client sees its connection reset or closed without an answer.
+// Used to test how the app survives a network that drops connections.
+
+#include <atomic>
+#include <memory>
+
+class DroppingProxy {
+public:
+    // Relays to 127.0.0.1:`targetPort`; `dropEvery` 0 relays everything.
+    DroppingProxy(int targetPort, int dropEvery);
+    ~DroppingProxy();
+    DroppingProxy(const DroppingProxy&) = delete;
+    DroppingProxy& operator=(const DroppingProxy&) = delete;
+
+    int port() const;
+    void setDropEvery(int n);
+    int accepted() const;
+    int dropped() const;
+    void stop();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};

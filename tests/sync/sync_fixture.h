@@ -1,0 +1,148 @@
+#pragma once
+// Shared set-up of the sync tests: a real database file in a temporary
+// folder, the fake backend on loopback as the API base, a signed-in session
+// over an in-memory credential store, and a recorder of the log.
+
+#include <QGuiApplication>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <memory>
+#include <qcoro/qcorotask.h>
+
+#include "api/api_client.h"
+
+#include <QNetworkAccessManager>
+#include "constants/installation_settings.h"
+#include "core/clock.h"
+#include "core/log.h"
+#include "core/service_registry.h"
+#include "fake_backend.h"
+#include "services/power_sync_service.h"
+#include "storage/database/app_database.h"
+#include "storage/local_repository.h"
+#include "storage/session_manager.h"
+#include "storage/token_store.h"
+#include "test_env.h"
+
+using Json = nlohmann::ordered_json;
+
+// Blocks on a task and returns its value or rethrows its exception
+// (QCoro::waitFor never returns when the task throws).
+template <class T> T awaitTask(QCoro::Task<T> task)
+{
+    std::exception_ptr error;
+    std::optional<std::conditional_t<std::is_void_v<T>, bool, T>> value;
+    auto run = [&]() -> QCoro::Task<void> {
+        try {
+            if constexpr (std::is_void_v<T>) {
+                co_await std::move(task);
+                value = true;
+            } else {
+                value = co_await std::move(task);
+            }
+        } catch (...) {
+            error = std::current_exception();
+        }
+    };
+    QCoro::waitFor(run());
+    if (error)
+        std::rethrow_exception(error);
+    if constexpr (!std::is_void_v<T>)
+        return std::move(*value);
+}
+
+// An unsigned token whose payload carries "exp" (the session reads only that).
+inline QString makeToken(qint64 expiresAt)
+{
+    auto b64 = [](const QByteArray& b) {
+        return b.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals);
+    };
+    const QByteArray payload = QByteArray(R"({"sub":"u1","exp":)") + QByteArray::number(expiresAt) + "}";
+    return QString::fromLatin1(b64(R"({"alg":"HS256","typ":"JWT"})") + '.' + b64(payload) + '.' + b64("sig"));
+}
+
+struct SyncFixture {
+    std::unique_ptr<QTemporaryDir> dir;
+    std::unique_ptr<FakeBackend> backend;
+    AppDatabase* db = nullptr;
+    PowerSyncService* sync = nullptr;
+    QStringList log;
+    int sink = -1;
+
+    // `registered`: the push engine is put in the service registry, so the
+    // repository's writes start pushes.
+    void setUp(bool registered)
+    {
+        dir = std::make_unique<QTemporaryDir>();
+        backend = std::make_unique<FakeBackend>();
+        qputenv("VENDROVA_API_URL", backend->apiUrl().toUtf8());
+        InstallationSettings::reload();
+        ApiClient::resetForTests();
+        SessionManager::resetForTests();
+        SessionManager::setTokenStore(std::make_shared<MemoryTokenStore>());
+        QCoro::waitFor(SessionManager::initSharedPrefrence());
+        signIn();
+        ServiceRegistry::instance().reset();
+        db = new AppDatabase(dir->filePath(QStringLiteral("vendrova.db")));
+        sync = new PowerSyncService(db, SessionManager::preferences());
+        if (registered)
+            ServiceRegistry::instance().put<PowerSyncService>(sync, true);
+        log.clear();
+        sink = addLogSink([this](const QString& line) { log << line; });
+    }
+
+    void tearDown()
+    {
+        removeLogSink(sink);
+        if (ServiceRegistry::instance().find<PowerSyncService>() == sync)
+            ServiceRegistry::instance().reset();
+        else
+            delete sync;
+        sync = nullptr;
+        delete db;
+        db = nullptr;
+        // Close kept-alive connections so the server stops at once.
+        ApiClient::network()->clearConnectionCache();
+        backend.reset();
+        QCoro::waitFor(SessionManager::flushTokenWrites());
+        Clock::setOverride(nullptr);
+        SessionManager::resetForTests();
+        ApiClient::resetForTests();
+        qunsetenv("VENDROVA_API_URL");
+        InstallationSettings::reload();
+        dir.reset();
+    }
+
+    static void signIn()
+    {
+        const qint64 now = QDateTime::currentSecsSinceEpoch();
+        SessionManager::setAuth(makeToken(now + 3600));
+        SessionManager::setRefreshToken(makeToken(now + 86400));
+    }
+
+    QList<LocalSyncQueueItem> queue() const
+    {
+        return awaitTask(db->select(db->syncQueue(), LocalQueriesQueueOrder(db)));
+    }
+    static Query LocalQueriesQueueOrder(AppDatabase* d)
+    {
+        Query q;
+        q.orderBy = {d->syncQueue().id.asc()};
+        return q;
+    }
+    // Appends a queue row as the repository would have written it.
+    qint64 enqueue(const QString& table, const QString& action, const QString& recordId, const QByteArray& payload)
+    {
+        return awaitTask(db->insert(db->syncQueue(),
+                                         SyncQueueCompanion::insert(table, action, recordId, QString::fromUtf8(payload),
+                                                                    QDateTime::currentDateTime())));
+    }
+    bool push() { return awaitTask(sync->processSyncQueue()); }
+    int logCount(const QString& prefix) const
+    {
+        int n = 0;
+        for (const QString& l : log)
+            n += l.startsWith(prefix) ? 1 : 0;
+        return n;
+    }
+};

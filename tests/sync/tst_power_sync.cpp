@@ -1,0 +1,593 @@
+// The push against the fake backend with a real database file: where each
+// queued change goes, how answers are judged, where a run stops, and what
+// starts a push.
+
+#include "sync_fixture.h"
+
+#include "engine/method_channel.h"
+#include "services/platform/connectivity.h"
+#include "services/platform/platform_channels.h"
+
+#include <QFile>
+
+namespace {
+const QByteArray kOk = R"({"status":"success"})";
+
+LocalOrder makeOrder(const QString& id, std::optional<QString> currency)
+{
+    LocalOrder o;
+    o.id = id;
+    o.userId = QString();
+    o.orderNum = QStringLiteral("VN-20260301-ABC123");
+    o.totalAmount = 5375;
+    o.status = QStringLiteral("COMPLETED");
+    o.paymentMethod = QStringLiteral("CASH");
+    o.paymentStatus = QStringLiteral("PAID");
+    o.checkoutCurrency = currency;
+    o.createdAt = QDateTime::currentDateTime();
+    return o;
+}
+
+LocalSubOrder makeSub(const QString& id, const QString& orderId, std::optional<QString> voucher,
+                      std::optional<QString> affiliate)
+{
+    LocalSubOrder s;
+    s.id = id;
+    s.orderId = orderId;
+    s.businessId = QStringLiteral("b1");
+    s.orderNum = QStringLiteral("VN-20260301-ABC123-S1");
+    s.status = QStringLiteral("COMPLETED");
+    s.subtotal = 5375;
+    s.pricingMode = QStringLiteral("wholesale");
+    s.businessCustomerId = QStringLiteral("C1");
+    s.locationId = QStringLiteral("loc1");
+    s.appliedVoucher = voucher;
+    s.affiliateCode = affiliate;
+    s.createdAt = QDateTime::currentDateTime();
+    return s;
+}
+
+LocalOrderItem makeItem(const QString& id, const QString& orderId, const QString& subId, qint64 qty)
+{
+    LocalOrderItem i;
+    i.id = id;
+    i.orderId = orderId;
+    i.subOrderId = subId;
+    i.listingId = QStringLiteral("L-") + id;
+    i.businessId = QStringLiteral("b1");
+    i.name = QStringLiteral("Item");
+    i.price = 2500;
+    i.quantity = qty;
+    i.createdAt = QDateTime::currentDateTime();
+    return i;
+}
+} // namespace
+
+class TestPowerSync : public QObject {
+    Q_OBJECT
+    SyncFixture f;
+
+    void answerAll(int status, const QByteArray& body)
+    {
+        f.backend->onAnything([status, body](const RecordedRequest&) { return FakeResponse{status, body}; });
+    }
+
+private slots:
+    void init()
+    {
+        f.setUp(false);
+        answerAll(200, kOk);
+    }
+    void cleanup() { f.tearDown(); }
+
+    void routes_data();
+    void routes();
+    void checkout_data();
+    void checkout();
+    void answers_data();
+    void answers();
+    void ledgerAnswers_data();
+    void ledgerAnswers();
+    void stopsAtFirstFailure();
+    void refusedRowHoldsOnlyItsRecord();
+    void holdOrStop_data();
+    void holdOrStop();
+    void transportFailureKeepsRowFirst();
+    void timeOutKeepsRowFirst();
+    void signedOutDoesNothing();
+    void mediaUpload();
+    void mediaUploadFailure();
+    void requestDuringRunIsRunAfterIt();
+    void connectivityStartsPush();
+    void writesStartPush();
+};
+
+void TestPowerSync::routes_data()
+{
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QString>("recordId");
+    QTest::addColumn<QByteArray>("payload");
+    QTest::addColumn<QString>("method");
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<QByteArray>("body");
+
+    QTest::newRow("listing insert, remote media only")
+        << "listings" << "INSERT" << "L1"
+        << QByteArray(R"({"name":" Rice ","brand":"  ","model":null,"cost_price":1500.0,"media_urls":"[\"https://cdn/a.png\"]"})")
+        << "POST" << "/api/listings"
+        << QByteArray(R"({"name":"Rice","cost_price":1500.0,"media_urls":"[\"https://cdn/a.png\"]","id":"L1"})");
+    QTest::newRow("listing update sends its nulls")
+        << "listings" << "UPDATE" << "L1" << QByteArray(R"({"name":"Rice","cost_price":null,"brand":"   "})")
+        << "PUT" << "/api/listings/L1" << QByteArray(R"({"name":"Rice","cost_price":null,"brand":null})");
+    QTest::newRow("listing delete") << "listings" << "DELETE" << "L1"
+                                    << QByteArray(R"({"deleted_at":"2026-03-01T10:00:00.000"})") << "DELETE"
+                                    << "/api/listings/L1" << QByteArray();
+    QTest::newRow("category insert") << "categories" << "INSERT" << "K1"
+                                     << QByteArray(R"({"business_id":"b1","name":"Food","slug":"food"})") << "POST"
+                                     << "/api/categories"
+                                     << QByteArray(R"({"business_id":"b1","name":"Food","slug":"food","id":"K1"})");
+    QTest::newRow("subcategory update") << "subcategories" << "UPDATE" << "S1" << QByteArray(R"({"name":"Rice"})")
+                                        << "PUT" << "/api/subcategories/S1" << QByteArray(R"({"name":"Rice"})");
+    QTest::newRow("supplier delete") << "suppliers" << "DELETE" << "P1" << QByteArray("{}") << "DELETE"
+                                     << "/api/suppliers/P1" << QByteArray();
+    QTest::newRow("staff insert keeps its own id")
+        << "staff" << "INSERT" << "T1" << QByteArray(R"({"id":"other","role":"CASHIER"})") << "POST"
+        << "/api/staff" << QByteArray(R"({"id":"other","role":"CASHIER"})");
+    QTest::newRow("location update") << "locations" << "UPDATE" << "O1"
+                                     << QByteArray(R"({"phone":"0809","is_primary":false,"is_default":false})")
+                                     << "PUT" << "/api/locations/O1"
+                                     << QByteArray(R"({"phone":"0809","is_primary":false,"is_default":false})");
+    QTest::newRow("customer update") << "business_customers" << "UPDATE" << "C1" << QByteArray(R"({"name":"Ada"})")
+                                     << "PUT" << "/api/business-customers/C1" << QByteArray(R"({"name":"Ada"})");
+    QTest::newRow("customer insert") << "business_customers" << "INSERT" << "C1"
+                                     << QByteArray(R"({"id":"C1","name":"Ada","email":null})") << "POST"
+                                     << "/api/business-customers" << QByteArray(R"({"id":"C1","name":"Ada"})");
+    QTest::newRow("invitation resend") << "staff/resend" << "INSERT" << "R1"
+                                       << QByteArray(R"({"user_email":" a@b.ng "})") << "POST" << "/api/staff/resend"
+                                       << QByteArray(R"({"user_email":"a@b.ng","id":"R1"})");
+    QTest::newRow("ledger entry") << "inventory_ledger" << "INSERT" << "E1"
+                                  << QByteArray(R"({"business_id":"b1","quantity":12,"notes":null,"type":"RESTOCK"})")
+                                  << "POST" << "/api/sync/push"
+                                  << QByteArray(R"({"entries":[{"business_id":"b1","quantity":12,"type":"RESTOCK"}]})");
+    QTest::newRow("settings") << "business_settings" << "UPDATE" << "b1"
+                              << QByteArray(R"({"name":"Shop","fee_bearer":null,"social_links":{"facebook":""}})")
+                              << "PUT" << "/api/business/settings"
+                              << QByteArray(R"({"name":"Shop","fee_bearer":null,"social_links":{"facebook":""}})");
+    QTest::newRow("id that would change the path")
+        << "listings" << "UPDATE" << "../x?y=1#z" << QByteArray(R"({"name":"A"})") << "PUT"
+        << "/api/listings/..%2Fx%3Fy%3D1%23z" << QByteArray(R"({"name":"A"})");
+}
+
+// Each target and action reaches its method, path and body; the row is gone
+// afterwards.
+void TestPowerSync::routes()
+{
+    QFETCH(QString, table);
+    QFETCH(QString, action);
+    QFETCH(QString, recordId);
+    QFETCH(QByteArray, payload);
+    QFETCH(QString, method);
+    QFETCH(QString, target);
+    QFETCH(QByteArray, body);
+    f.enqueue(table, action, recordId, payload);
+    QVERIFY(f.push());
+    const auto requests = f.backend->requests();
+    QCOMPARE(requests.size(), 1);
+    QCOMPARE(requests[0].method, method);
+    QCOMPARE(requests[0].target, target);
+    QCOMPARE(requests[0].body, body);
+    QVERIFY(requests[0].header(QStringLiteral("Authorization")).startsWith(QStringLiteral("Bearer ")));
+    QCOMPARE(f.queue().size(), 0);
+    QVERIFY(f.sync->syncFailures().isEmpty());
+}
+
+void TestPowerSync::checkout_data()
+{
+    QTest::addColumn<int>("shape");
+    QTest::addColumn<QByteArray>("body");
+    QTest::newRow("voucher and affiliate code")
+        << 0
+        << QByteArray(R"({"id":"O1","order_num":"VN-20260301-ABC123","total_amount":5375,"status":"COMPLETED","payment_method":"CASH","payment_status":"PAID","checkout_currency":"NGN","business_customer_id":"C1","location_id":"loc1","pricing_mode":"wholesale","is_pos":true,"cart_items":[{"id":"I1","sub_order_id":"S1","listing_id":"L-I1","business_id":"b1","quantity":1,"price":2500,"affiliate_code":"REP1"},{"id":"I2","sub_order_id":"S1","listing_id":"L-I2","business_id":"b1","quantity":2,"price":2500,"affiliate_code":"REP1"}],"applied_vouchers":{"b1":"VOUCH"}})");
+    QTest::newRow("no sub-orders")
+        << 1
+        << QByteArray(R"({"id":"O1","order_num":"VN-20260301-ABC123","total_amount":5375,"status":"COMPLETED","payment_method":"CASH","payment_status":"PAID","checkout_currency":"USD","business_customer_id":null,"location_id":null,"pricing_mode":"selling","is_pos":true,"cart_items":[]})");
+    QTest::newRow("order gone") << 2 << QByteArray();
+}
+
+// The sale is rebuilt from the order tables; a sale whose order is gone is
+// dropped from the queue without a request.
+void TestPowerSync::checkout()
+{
+    QFETCH(int, shape);
+    QFETCH(QByteArray, body);
+    const QString id = QStringLiteral("O1");
+    if (shape == 0) {
+        awaitTask(f.db->insert(f.db->orders(), makeOrder(id, std::nullopt)));
+        awaitTask(f.db->insert(f.db->subOrders(), makeSub(QStringLiteral("S1"), id, QStringLiteral("VOUCH"), QStringLiteral("REP1"))));
+        awaitTask(f.db->insert(f.db->orderItems(), makeItem(QStringLiteral("I1"), id, QStringLiteral("S1"), 1)));
+        awaitTask(f.db->insert(f.db->orderItems(), makeItem(QStringLiteral("I2"), id, QStringLiteral("S1"), 2)));
+        awaitTask(f.db->insert(f.db->orderItems(), makeItem(QStringLiteral("I3"), QStringLiteral("other"), QStringLiteral("S9"), 2)));
+    } else if (shape == 1) {
+        awaitTask(f.db->insert(f.db->orders(), makeOrder(id, QStringLiteral("USD"))));
+    }
+    f.enqueue(QStringLiteral("marketplace_checkout"), QStringLiteral("INSERT"), id, "{}");
+    QVERIFY(f.push());
+    QCOMPARE(f.queue().size(), 0);
+    if (body.isEmpty()) {
+        QCOMPARE(f.backend->requests().size(), 0);
+        return;
+    }
+    const auto requests = f.backend->requestsTo(QStringLiteral("POST"), QStringLiteral("/api/marketplace/checkout"));
+    QCOMPARE(requests.size(), 1);
+    QCOMPARE(requests[0].body, body);
+}
+
+void TestPowerSync::answers_data()
+{
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("answer");
+    QTest::addColumn<bool>("ok");
+    QTest::addColumn<QString>("error");
+    QTest::addColumn<bool>("errorLogged");
+
+    QTest::newRow("success") << 200 << kOk << true << QString() << false;
+    QTest::newRow("created, success flag") << 201 << QByteArray(R"({"success":true})") << true << QString() << false;
+    QTest::newRow("list with 200") << 200 << QByteArray("[1,2]") << true << QString() << false;
+    QTest::newRow("list with 500") << 500 << QByteArray("[1,2]") << false
+                                   << QStringLiteral(R"({"status":"success","data":[1,2],"statusCode":500})") << false;
+    QTest::newRow("null with 503") << 503 << QByteArray("null") << false
+                                   << QStringLiteral(R"({"status":"success","data":null,"statusCode":503})") << false;
+    QTest::newRow("success body with 500") << 500 << kOk << false << QStringLiteral(R"({"status":"success"})") << false;
+    QTest::newRow("error with message") << 200 << QByteArray(R"({"status":"error","message":"Name taken"})") << false
+                                        << QStringLiteral("Name taken") << true;
+    QTest::newRow("error member") << 500 << QByteArray(R"({"status":"error","error":"db down"})") << false
+                                  << QStringLiteral("db down") << true;
+    QTest::newRow("bare error") << 200 << QByteArray(R"({"status":"error","secret":"t0k"})") << false
+                                << QStringLiteral(R"({"status":"error","secret":"t0k"})") << false;
+    QTest::newRow("html page") << 502 << QByteArray("<html>Bad gateway</html>") << false
+                               << QStringLiteral("Invalid response format") << true;
+    QTest::newRow("session expired") << 401 << QByteArray(R"({"status":"error","message":"Unauthorized"})")
+                                     << false << QStringLiteral("Unauthorized") << true;
+}
+
+// How an answer is judged, the failure's error text, and that the log line
+// never carries the answer itself.
+void TestPowerSync::answers()
+{
+    QFETCH(int, status);
+    QFETCH(QByteArray, answer);
+    QFETCH(bool, ok);
+    QFETCH(QString, error);
+    QFETCH(bool, errorLogged);
+    answerAll(status, answer);
+    f.enqueue(QStringLiteral("listings"), QStringLiteral("UPDATE"), QStringLiteral("L1"), R"({"name":"Rice"})");
+    QCOMPARE(f.push(), ok);
+    QCOMPARE(f.queue().size(), ok ? 0 : 1);
+    if (ok) {
+        QVERIFY(f.sync->syncFailures().isEmpty());
+        return;
+    }
+    QCOMPARE(f.sync->syncFailures().size(), 1);
+    const SyncFailureItem& failure = f.sync->syncFailures()[0];
+    QCOMPARE(failure.error, error);
+    QCOMPARE(failure.recordId, QStringLiteral("L1"));
+    QCOMPARE(failure.payload.dump(), std::string(R"({"name":"Rice"})"));
+    const QString line = QStringLiteral("Failed to sync queue item 1 (Action: UPDATE, Table: listings, RecordId: L1)");
+    QVERIFY2(f.log.contains(errorLogged ? line + QStringLiteral(", Error: ") + error : line), qPrintable(f.log.join(u'\n')));
+    for (const QString& l : f.log)
+        QVERIFY(!l.contains(QStringLiteral("t0k")));
+}
+
+void TestPowerSync::ledgerAnswers_data()
+{
+    QTest::addColumn<QByteArray>("answer");
+    QTest::addColumn<bool>("ok");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("success") << QByteArray(R"({"status":"success","failed":0})") << true << QString();
+    QTest::newRow("success, failed absent") << QByteArray(R"({"status":"success","failed":null})") << true << QString();
+    QTest::newRow("failed entry wins over message")
+        << QByteArray(R"({"status":"success","failed":1,"message":"partly","failed_entries":[{"error":"Unknown listing"}],"results":[{"status":"error","error":"other"}]})")
+        << false << QStringLiteral("Unknown listing");
+    QTest::newRow("first error result")
+        << QByteArray(R"({"status":"success","failed":1,"results":[{"status":"ok"},{"status":"error","error":"Stock below zero"}]})")
+        << false << QStringLiteral("Stock below zero");
+    QTest::newRow("failed entry without error falls to message")
+        << QByteArray(R"({"status":"success","failed":1,"message":"partly","failed_entries":[{"id":"E1"}]})") << false
+        << QStringLiteral("partly");
+    QTest::newRow("no error result, no message")
+        << QByteArray(R"({"status":"success","failed":2,"results":[{"status":"ok"}]})") << false
+        << QStringLiteral("Failed to sync inventory ledger entry.");
+    QTest::newRow("bare error") << QByteArray(R"({"status":"error"})") << false
+                                << QStringLiteral("Failed to sync inventory ledger entry.");
+}
+
+void TestPowerSync::ledgerAnswers()
+{
+    QFETCH(QByteArray, answer);
+    QFETCH(bool, ok);
+    QFETCH(QString, error);
+    answerAll(200, answer);
+    f.enqueue(QStringLiteral("inventory_ledger"), QStringLiteral("INSERT"), QStringLiteral("E1"),
+              R"({"type":"RESTOCK","quantity":12})");
+    QCOMPARE(f.push(), ok);
+    QCOMPARE(f.queue().size(), ok ? 0 : 1);
+    if (!ok) {
+        QCOMPARE(f.sync->syncFailures().size(), 1);
+        QCOMPARE(f.sync->syncFailures()[0].error, error);
+        QCOMPARE(f.sync->syncFailures()[0].readableTitle(), QStringLiteral("RESTOCK (Qty: 12)"));
+    }
+}
+
+// A row that fails for a reason that may pass (here a 500) ends the run: the
+// rows before it are gone, it and the rows after it stay, in order.
+void TestPowerSync::stopsAtFirstFailure()
+{
+    f.backend->onAnything([](const RecordedRequest& r) {
+        return r.path.endsWith(QStringLiteral("/K2")) ? FakeResponse{500, R"({"status":"error","message":"busy"})"}
+                                                      : FakeResponse{200, kOk};
+    });
+    f.enqueue(QStringLiteral("categories"), QStringLiteral("UPDATE"), QStringLiteral("K1"), R"({"name":"A"})");
+    f.enqueue(QStringLiteral("categories"), QStringLiteral("UPDATE"), QStringLiteral("K2"), R"({"name":"B"})");
+    f.enqueue(QStringLiteral("suppliers"), QStringLiteral("UPDATE"), QStringLiteral("P3"), R"({"name":"C"})");
+    QVERIFY(!f.push());
+    QCOMPARE(f.backend->requests().size(), 2);
+    const auto rows = f.queue();
+    QCOMPARE(rows.size(), 2);
+    QCOMPARE(rows[0].recordId, QStringLiteral("K2"));
+    QCOMPARE(rows[1].recordId, QStringLiteral("P3"));
+    QCOMPARE(f.sync->syncFailures().size(), 1);
+    QCOMPARE(f.sync->syncFailures()[0].toString(), QStringLiteral("categories (UPDATE): busy"));
+
+    // The next run tries the failed row first; the failure list starts anew.
+    answerAll(200, kOk);
+    f.backend->clearLog();
+    QVERIFY(f.push());
+    QCOMPARE(f.backend->requests()[0].path, QStringLiteral("/api/categories/K2"));
+    QCOMPARE(f.queue().size(), 0);
+    QVERIFY(f.sync->syncFailures().isEmpty());
+}
+
+// A change the backend refuses for good stays queued and is reported; only
+// the later changes of the same record wait behind it.
+void TestPowerSync::refusedRowHoldsOnlyItsRecord()
+{
+    f.backend->onAnything([](const RecordedRequest& r) {
+        return r.body.contains("\"bad\"") ? FakeResponse{422, R"({"status":"error","message":"Invalid price"})"}
+                                          : FakeResponse{200, kOk};
+    });
+    f.enqueue(QStringLiteral("listings"), QStringLiteral("INSERT"), QStringLiteral("A"), R"({"name":"bad"})");
+    f.enqueue(QStringLiteral("listings"), QStringLiteral("UPDATE"), QStringLiteral("A"), R"({"name":"A2"})");
+    f.enqueue(QStringLiteral("marketplace_checkout"), QStringLiteral("INSERT"), QStringLiteral("gone"), "{}");
+    f.enqueue(QStringLiteral("listings"), QStringLiteral("INSERT"), QStringLiteral("B"), R"({"name":"B"})");
+    f.enqueue(QStringLiteral("suppliers"), QStringLiteral("INSERT"), QStringLiteral("P"), R"({"name":"bad"})");
+    QVERIFY(!f.push());
+    const auto rows = f.queue();
+    QCOMPARE(rows.size(), 3);
+    QCOMPARE(rows[0].recordId, QStringLiteral("A"));
+    QCOMPARE(rows[1].recordId, QStringLiteral("A"));
+    QCOMPARE(rows[2].recordId, QStringLiteral("P"));
+    QCOMPARE(f.backend->count(QStringLiteral("PUT"), QStringLiteral("/api/listings/A")), 0);
+    QCOMPARE(f.backend->count(QStringLiteral("POST"), QStringLiteral("/api/listings")), 2);
+    QCOMPARE(f.sync->syncFailures().size(), 2);
+    QCOMPARE(f.sync->syncFailures()[0].toString(), QStringLiteral("Product/Service (bad): Invalid price"));
+    QCOMPARE(f.sync->syncFailures()[1].readableTitle(), QStringLiteral("Supplier (bad)"));
+}
+
+void TestPowerSync::holdOrStop_data()
+{
+    QTest::addColumn<int>("status");
+    QTest::addColumn<bool>("goesOn");
+    for (int status : {400, 403, 404, 409, 422})
+        QTest::newRow(qPrintable(QString::number(status))) << status << true;
+    for (int status : {401, 408, 429, 500, 502, 503})
+        QTest::newRow(qPrintable(QString::number(status))) << status << false;
+}
+
+// Which refusals let the other records go on and which end the run.
+void TestPowerSync::holdOrStop()
+{
+    QFETCH(int, status);
+    QFETCH(bool, goesOn);
+    f.backend->onAnything([status](const RecordedRequest& r) {
+        return r.path.endsWith(QStringLiteral("/A")) ? FakeResponse{status, R"({"status":"error","message":"no"})"}
+                                                     : FakeResponse{200, kOk};
+    });
+    f.enqueue(QStringLiteral("staff"), QStringLiteral("UPDATE"), QStringLiteral("A"), R"({"role":"ADMIN"})");
+    f.enqueue(QStringLiteral("staff"), QStringLiteral("UPDATE"), QStringLiteral("B"), R"({"role":"CASHIER"})");
+    QVERIFY(!f.push());
+    QCOMPARE(f.backend->count(QStringLiteral("PUT"), QStringLiteral("/api/staff/B")), goesOn ? 1 : 0);
+    QCOMPARE(f.queue().size(), goesOn ? 1 : 2);
+    QCOMPARE(f.queue()[0].recordId, QStringLiteral("A"));
+    QCOMPARE(f.sync->syncFailures().size(), 1);
+}
+
+void TestPowerSync::transportFailureKeepsRowFirst()
+{
+    f.enqueue(QStringLiteral("staff"), QStringLiteral("DELETE"), QStringLiteral("T1"), "{}");
+    f.enqueue(QStringLiteral("staff"), QStringLiteral("DELETE"), QStringLiteral("T2"), "{}");
+    f.backend->stop();
+    QVERIFY(!f.push());
+    QCOMPARE(f.queue().size(), 2);
+    QCOMPARE(f.queue()[0].recordId, QStringLiteral("T1"));
+    QCOMPARE(f.sync->syncFailures().size(), 1);
+    QVERIFY(!f.sync->syncFailures()[0].error.isEmpty());
+    QCOMPARE(f.logCount(QStringLiteral("Failed to sync queue item 1: Exception: ")), 1);
+    QCOMPARE(f.logCount(QStringLiteral("Failed to sync queue item 1 (Action: DELETE, Table: staff, RecordId: T1), Error: ")), 1);
+}
+
+// An answer that comes after the client's time-out counts as a transport
+// failure: the run ends and the row is sent again by the next run.
+void TestPowerSync::timeOutKeepsRowFirst()
+{
+    ApiClient::setTimeoutsForTests(std::chrono::milliseconds(300), std::nullopt);
+    f.backend->onAnything([](const RecordedRequest&) {
+        FakeResponse r{200, kOk};
+        r.delay = std::chrono::milliseconds(1500);
+        return r;
+    });
+    f.enqueue(QStringLiteral("locations"), QStringLiteral("DELETE"), QStringLiteral("O1"), "{}");
+    f.enqueue(QStringLiteral("locations"), QStringLiteral("DELETE"), QStringLiteral("O2"), "{}");
+    QVERIFY(!f.push());
+    QCOMPARE(f.backend->requests().size(), 1);
+    QCOMPARE(f.queue().size(), 2);
+    QCOMPARE(f.sync->syncFailures().size(), 1);
+    QCOMPARE(f.sync->syncFailures()[0].error, QStringLiteral("request timed out"));
+    ApiClient::setTimeoutsForTests(std::nullopt, std::nullopt);
+    answerAll(200, kOk);
+    QVERIFY(f.push());
+    QCOMPARE(f.queue().size(), 0);
+}
+
+void TestPowerSync::signedOutDoesNothing()
+{
+    answerAll(500, R"({"status":"error","message":"down"})");
+    f.enqueue(QStringLiteral("staff"), QStringLiteral("DELETE"), QStringLiteral("T1"), "{}");
+    QVERIFY(!f.push());
+    QCOMPARE(f.sync->syncFailures().size(), 1);
+    f.backend->clearLog();
+    f.log.clear();
+    SessionManager::clearSession();
+    QVERIFY(!SessionManager::isLoggedIn());
+    QVERIFY(f.push());
+    QCOMPARE(f.log, QStringList{QStringLiteral("Skipping processSyncQueue: User is not logged in.")});
+    QCOMPARE(f.backend->requests().size(), 0);
+    QCOMPARE(f.queue().size(), 1);
+    QCOMPARE(f.sync->syncFailures().size(), 1);
+}
+
+// A local media file is uploaded before the listing is sent; the uploaded URL
+// replaces it in the request and in the local row, whose updated_at stays.
+void TestPowerSync::mediaUpload()
+{
+    const QString file = f.dir->filePath(QStringLiteral("photo.png"));
+    QFile out(file);
+    QVERIFY(out.open(QIODevice::WriteOnly));
+    out.write("PNGDATA");
+    out.close();
+    f.backend->on(QStringLiteral("POST"), QStringLiteral("/api/business/media/upload"), 200,
+                  R"({"status":"success","url":"https://cdn/new.png"})");
+    const QDateTime stamp(QDate(2026, 2, 1), QTime(8, 0, 0));
+    ListingsCompanion row = ListingsCompanion::insert(QStringLiteral("L1"), QStringLiteral("b1"), QStringLiteral("PRODUCT"),
+                                                      QStringLiteral("FIXED"), QStringLiteral("Rice"), 100.0,
+                                                      QStringLiteral("[]"), stamp, stamp);
+    awaitTask(f.db->insert(f.db->listings(), row));
+    const Json media = Json::array({"https://cdn/old.png", file.toStdString()});
+    Json payload = Json::object();
+    payload["media_urls"] = media.dump();
+    f.enqueue(QStringLiteral("listings"), QStringLiteral("UPDATE"), QStringLiteral("L1"),
+              QByteArray::fromStdString(payload.dump()));
+    QVERIFY(f.push());
+    const auto uploads = f.backend->requestsTo(QStringLiteral("POST"), QStringLiteral("/api/business/media/upload"));
+    QCOMPARE(uploads.size(), 1);
+    QCOMPARE(uploads[0].parts.size(), 1);
+    QCOMPARE(uploads[0].parts[0].name, QStringLiteral("file"));
+    QCOMPARE(uploads[0].parts[0].content, QByteArray("PNGDATA"));
+    const QByteArray expected = R"({"media_urls":"[\"https://cdn/old.png\",\"https://cdn/new.png\"]"})";
+    QCOMPARE(f.backend->requestsTo(QStringLiteral("PUT"), QStringLiteral("/api/listings/L1"))[0].body, expected);
+    const auto stored = awaitTask(f.db->selectSingle(f.db->listings()));
+    QCOMPARE(stored->mediaUrls, QStringLiteral(R"(["https://cdn/old.png","https://cdn/new.png"])"));
+    QCOMPARE(stored->updatedAt, stamp);
+}
+
+void TestPowerSync::mediaUploadFailure()
+{
+    f.backend->on(QStringLiteral("POST"), QStringLiteral("/api/business/media/upload"), 201,
+                  R"({"status":"success","url":"https://cdn/new.png"})");
+    const QString path = QStringLiteral("/nowhere/photo.png");
+    Json payload = Json::object();
+    payload["name"] = "Rice";
+    payload["media_urls"] = Json::array({path.toStdString()}).dump();
+    f.enqueue(QStringLiteral("listings"), QStringLiteral("INSERT"), QStringLiteral("L1"),
+              QByteArray::fromStdString(payload.dump()));
+    QVERIFY(!f.push());
+    QCOMPARE(f.backend->count(QStringLiteral("POST"), QStringLiteral("/api/listings")), 0);
+    const QString error = QStringLiteral("Exception: Media upload failed for ") + path;
+    QCOMPARE(f.sync->syncFailures()[0].error, error);
+    QCOMPARE(f.sync->syncFailures()[0].readableTitle(), QStringLiteral("Product/Service (Rice)"));
+    QVERIFY(f.log.contains(QStringLiteral("Failed to upload local media: ") + error));
+    QCOMPARE(f.queue().size(), 1);
+}
+
+// A push requested while one runs is run once more after it (the running
+// one read the queue before the new row existed), and the caller gets that
+// later run's result; no row is ever sent twice.
+void TestPowerSync::requestDuringRunIsRunAfterIt()
+{
+    f.backend->onAnything([](const RecordedRequest&) {
+        FakeResponse r{200, kOk};
+        r.delay = std::chrono::milliseconds(300);
+        return r;
+    });
+    f.enqueue(QStringLiteral("categories"), QStringLiteral("UPDATE"), QStringLiteral("K1"), R"({"name":"A"})");
+    std::optional<bool> first, second;
+    auto firstRun = [&]() -> QCoro::Task<void> { first = co_await f.sync->processSyncQueue(); };
+    auto firstTask = firstRun();
+    QTRY_VERIFY_WITH_TIMEOUT(f.backend->requests().size() == 1, 10000);
+    f.enqueue(QStringLiteral("categories"), QStringLiteral("UPDATE"), QStringLiteral("K2"), R"({"name":"B"})");
+    auto secondRun = [&]() -> QCoro::Task<void> { second = co_await f.sync->processSyncQueue(); };
+    auto secondTask = secondRun();
+    QTRY_VERIFY_WITH_TIMEOUT(first.has_value() && second.has_value(), 20000);
+    QVERIFY(*first);
+    QVERIFY(*second);
+    const auto requests = f.backend->requests();
+    QCOMPARE(requests.size(), 2);
+    QCOMPARE(requests[0].path, QStringLiteral("/api/categories/K1"));
+    QCOMPARE(requests[1].path, QStringLiteral("/api/categories/K2"));
+    QCOMPARE(f.queue().size(), 0);
+}
+
+// Connectivity reports arrive on the plugin's channel; a report that says
+// online starts a push, one that says "none" does not.
+void TestPowerSync::connectivityStartsPush()
+{
+    engine::BinaryMessenger messenger;
+    PlatformChannels::setMessenger(&messenger);
+    Connectivity::instance()->listen();
+    f.sync->initializeConnectivityListener();
+    f.enqueue(QStringLiteral("categories"), QStringLiteral("DELETE"), QStringLiteral("K1"), "{}");
+    auto report = [&](const QStringList& kinds) {
+        messenger.send(QStringLiteral("connectivity/status"), engine::MethodCall{QStringLiteral("changed"), kinds},
+                       [](bool, QVariant, QString, QString) {});
+    };
+    report({QStringLiteral("none")});
+    QTest::qWait(300);
+    QCOMPARE(f.backend->requests().size(), 0);
+    report({QStringLiteral("none"), QStringLiteral("wifi")});
+    QTRY_COMPARE_WITH_TIMEOUT(f.queue().size(), 0, 10000);
+    QCOMPARE(f.backend->requests().size(), 1);
+    QCOMPARE(f.logCount(QStringLiteral("Network online detected. Triggering queue processing and remote sync...")), 1);
+    PlatformChannels::setMessenger(nullptr);
+    // Waits for the started push to end (a request during a run is served by
+    // the run after it).
+    QVERIFY(f.push());
+}
+
+// With the engine registered, every local write starts a push; the sale's
+// push reads it only after its transaction committed.
+void TestPowerSync::writesStartPush()
+{
+    ServiceRegistry::instance().put<PowerSyncService>(f.sync, true);
+    LocalRepository repo(f.db);
+    CategoriesCompanion c;
+    c.businessId = QStringLiteral("b1");
+    c.name = QStringLiteral("Food");
+    c.slug = QStringLiteral("food");
+    const QString id = awaitTask(repo.createCategory(c));
+    const QString orderId = QStringLiteral("O-9");
+    awaitTask(repo.saveCheckoutLocally(makeOrder(orderId, QStringLiteral("NGN")),
+                                       {makeSub(QStringLiteral("S9"), orderId, std::nullopt, std::nullopt)},
+                                       {makeItem(QStringLiteral("I9"), orderId, QStringLiteral("S9"), 3)}));
+    QTRY_COMPARE_WITH_TIMEOUT(f.queue().size(), 0, 10000);
+    QCOMPARE(f.backend->count(QStringLiteral("POST"), QStringLiteral("/api/categories")), 1);
+    const auto sales = f.backend->requestsTo(QStringLiteral("POST"), QStringLiteral("/api/marketplace/checkout"));
+    QCOMPARE(sales.size(), 1);
+    const Json sale = Json::parse(sales[0].body.toStdString());
+    QCOMPARE(QString::fromStdString(sale["id"].get<std::string>()), orderId);
+    QCOMPARE(sale["cart_items"].size(), size_t(1));
+    QCOMPARE(QString::fromStdString(Json::parse(f.backend->requestsTo(QStringLiteral("POST"), QStringLiteral("/api/categories"))[0].body.toStdString())["id"].get<std::string>()), id);
+    QVERIFY(f.push());
+}
+
+VENDROVA_TEST_MAIN(TestPowerSync)
+#include "tst_power_sync.moc"
