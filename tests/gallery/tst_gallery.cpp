@@ -204,8 +204,11 @@ private slots:
         m_backend.clearHandlers();
         ForceUpdateService::resetForTests();
         // No dialog of an earlier picture stays over this one.
-        for (QVariant closed = true; closed.toBool();)
-            QMetaObject::invokeMethod(MyApp::root(), "closeTopDialog", Q_RETURN_ARG(QVariant, closed));
+        const auto openDialogs = [] { return MyApp::root()->property("dialogs").toList().size(); };
+        for (qsizetype open = openDialogs(); open > 0; open = openDialogs()) {
+            QMetaObject::invokeMethod(MyApp::root(), "closeTopDialog");
+            QTRY_VERIFY_WITH_TIMEOUT(openDialogs() < open, 5000);
+        }
         if (c.fixture)
             c.fixture(m_backend);
         if (c.before) {

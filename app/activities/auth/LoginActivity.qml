@@ -122,6 +122,7 @@ Item {
                 Layout.alignment: Qt.AlignRight
                 flat: true
                 text: "Forgot Password?"
+                font.capitalization: Font.MixedCase
                 Material.foreground: "white"
                 onClicked: page.controller.openForgotPassword()
             }
@@ -167,6 +168,7 @@ Item {
                     objectName: "registerButton"
                     flat: true
                     text: "Register"
+                    font.capitalization: Font.MixedCase
                     font.weight: Font.Bold
                     Material.foreground: "white"
                     onClicked: page.controller.openRegister()

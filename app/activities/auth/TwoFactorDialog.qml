@@ -12,6 +12,8 @@ Dialog {
     // Nulled when the request goes.
     property QtObject request: null
     modal: true
+    Material.theme: AppTheme.dark ? Material.Dark : Material.Light
+    Material.accent: AppColor.primary
     // A tap outside does not close it; the cross, Escape and back do.
     closePolicy: Popup.CloseOnEscape
     anchors.centerIn: Overlay.overlay
@@ -86,6 +88,8 @@ Dialog {
             Layout.fillWidth: true
             highlighted: true
             text: "Verify and Login"
+            font.capitalization: Font.MixedCase
+            font.weight: Font.Bold
             onClicked: {
                 if (code.text.length !== 6) {
                     error.text = "Please enter 6 digits"
