@@ -180,8 +180,9 @@ QCoro::Task<void> LoginController::_show2FALoginDialog(QString tempToken)
             ToastHelper::showError(u"Login failed"_s);
     } catch (const std::exception&) {
         debugLog(u"LoginController: the code verification call failed"_s);
-        if (self)
-            setLoading(false);
+        if (!self)
+            co_return;
+        setLoading(false);
         ToastHelper::showError(u"Verification failed. Please try again."_s);
     }
 }
