@@ -556,6 +556,22 @@ private slots:
         QCOMPARE(m_backend.requests().size(), 0);
     }
 
+    // Enter in a field does not sign in; only the button does.
+    void enterDoesNotSignIn()
+    {
+        m_backend.on("POST", kLogin, 401, J("{'status':'error','message':'No'}"));
+        auto h = openLogin();
+        QVERIFY(h);
+        fill(*h, "ada@example.org", kPassword);
+        QTest::keyClick(h->window(), Qt::Key_Return);
+        type(*h, h->findItem(QStringLiteral("emailFieldInput")), QString());
+        QTest::keyClick(h->window(), Qt::Key_Enter);
+        QTest::qWait(500);
+        QCOMPARE(m_backend.requests().size(), 0);
+        QVERIFY(!controller()->isLoading());
+        QVERIFY(!Snackbar::instance()->isShowing());
+    }
+
     // The typed text lives in the controller: a rebuilt page shows it again.
     void textSurvivesRebuild()
     {
