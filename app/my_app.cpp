@@ -2,6 +2,7 @@
 
 #include "constants/app_color.h"
 #include "constants/app_theme.h"
+#include "controllers/login_controller.h"
 #include "controllers/splash_controller.h"
 #include "controllers/update_required_controller.h"
 #include "core/log.h"
@@ -78,6 +79,7 @@ QHash<QString, Navigator::RouteSpec> MyApp::routeTable()
     return {
         {u"/splash"_s, {page("activities/misc/SplashActivity.qml"), Navigator::Fade, {}}},
         {u"/update-required"_s, {page("activities/misc/UpdateRequiredActivity.qml"), Navigator::Fade, {}}},
+        {u"/login"_s, {page("activities/auth/LoginActivity.qml"), Navigator::Fade, {}}},
     };
 }
 
@@ -90,6 +92,7 @@ void MyApp::registerControllers()
 {
     registerControllerFactory<SplashController>(u"SplashController"_s);
     registerControllerFactory<UpdateRequiredController>(u"UpdateRequiredController"_s);
+    registerControllerFactory<LoginController>(u"LoginController"_s);
 }
 
 void MyApp::registerQmlTypes()

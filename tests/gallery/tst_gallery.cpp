@@ -12,11 +12,13 @@
 #include <QQuickStyle>
 #include <QQuickWindow>
 #include <QSet>
+#include <QTimer>
 #include <QtTest>
 #include <functional>
 
 #include "constants/app_theme.h"
 #include "constants/installation_settings.h"
+#include "controllers/login_controller.h"
 #include "controllers/splash_controller.h"
 #include "core/navigator.h"
 #include "core/service_registry.h"
@@ -41,11 +43,26 @@ struct GalleryCase {
     std::function<QCoro::Task<void>()> before;
     // How long the page animates before it is pictured.
     int settleMs = 400;
+    // The picture's name when one route is pictured in more than one state.
+    QString picture = {};
 };
 
 QCoro::Task<void> loadVersionPolicy()
 {
     co_await ForceUpdateService::instance()->checkUpdateStatus();
+}
+
+// Signs in on the page just opened, so that the backend asks for the code.
+QCoro::Task<void> openTwoFactorDialog()
+{
+    QTimer::singleShot(500, qApp, [] {
+        if (auto* login = ServiceRegistry::instance().find<LoginController>()) {
+            login->emailController()->setText(QStringLiteral("ada@example.org"));
+            login->passwordController()->setText(QStringLiteral("secret"));
+            login->startLogin();
+        }
+    });
+    co_return;
 }
 
 QList<GalleryCase> galleryCases()
@@ -58,12 +75,17 @@ QList<GalleryCase> galleryCases()
                   "{\"min_required_version\":\"9.0.0\",\"force_update_enabled\":true}");
          },
          loadVersionPolicy, 600},
+        {"/login", {}, {1200, 800}, {}, {}, 600},
+        {"/login", {}, {450, 800}, {}, {}, 600, "login-narrow"},
+        {"/login", {}, {1200, 800},
+         [](FakeBackend& b) { b.on("POST", "/api/auth/login", 200, "{\"status\":\"2fa_required\",\"temp_token\":\"t\"}"); },
+         openTwoFactorDialog, 1800, "login-two-factor"},
     };
 }
 
-QString fileName(const QString& route, bool dark)
+QString fileName(const GalleryCase& c, bool dark)
 {
-    QString name = route.mid(1);
+    QString name = c.picture.isEmpty() ? c.route.mid(1) : c.picture;
     name.replace(QLatin1Char('/'), QLatin1Char('_'));
     return name + (dark ? QStringLiteral("-dark.png") : QStringLiteral("-light.png"));
 }
@@ -167,8 +189,9 @@ private slots:
         QTest::addColumn<bool>("dark");
         const auto cases = galleryCases();
         for (int i = 0; i < cases.size(); ++i) {
-            QTest::addRow("%s light", qPrintable(cases[i].route)) << i << false;
-            QTest::addRow("%s dark", qPrintable(cases[i].route)) << i << true;
+            const QString name = cases[i].picture.isEmpty() ? cases[i].route : cases[i].picture;
+            QTest::addRow("%s light", qPrintable(name)) << i << false;
+            QTest::addRow("%s dark", qPrintable(name)) << i << true;
         }
     }
     void route()
@@ -180,6 +203,12 @@ private slots:
 
         m_backend.clearHandlers();
         ForceUpdateService::resetForTests();
+        // No dialog of an earlier picture stays over this one.
+        const auto openDialogs = [] { return MyApp::root()->property("dialogs").toList().size(); };
+        for (qsizetype open = openDialogs(); open > 0; open = openDialogs()) {
+            QMetaObject::invokeMethod(MyApp::root(), "closeTopDialog");
+            QTRY_VERIFY_WITH_TIMEOUT(openDialogs() < open, 5000);
+        }
         if (c.fixture)
             c.fixture(m_backend);
         if (c.before) {
@@ -208,7 +237,7 @@ private slots:
                 colours.insert(image.pixel(x, y));
         }
         QVERIFY2(colours.size() > 1, "the page rendered as one flat colour");
-        const QString path = m_out.filePath(fileName(c.route, dark));
+        const QString path = m_out.filePath(fileName(c, dark));
         QVERIFY(image.save(path));
         QVERIFY(QFileInfo(path).size() > 0);
     }

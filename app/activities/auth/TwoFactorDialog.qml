@@ -1,0 +1,106 @@
+// The two-factor code of a sign-in: six characters, then "Verify and Login".
+// The answer goes to `request` (submit with the code, or dismiss).
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import QtQuick.Layouts
+import Vendrova 1.0
+
+Dialog {
+    id: dialog
+    objectName: "twoFactorDialog"
+    // Nulled when the request goes.
+    property QtObject request: null
+    modal: true
+    Material.theme: AppTheme.dark ? Material.Dark : Material.Light
+    Material.accent: AppColor.primary
+    // A tap outside does not close it; the cross, Escape and back do.
+    closePolicy: Popup.CloseOnEscape
+    anchors.centerIn: Overlay.overlay
+    width: Math.min(parent ? parent.width - 48 : 400, 420)
+    padding: 24
+    background: Rectangle {
+        radius: 16
+        color: AppColor.surface
+    }
+
+    onClosed: if (request) request.dismiss()
+
+    contentItem: ColumnLayout {
+        spacing: 16
+
+        RowLayout {
+            Layout.fillWidth: true
+            spacing: 10
+            Image {
+                sourceSize: Qt.size(28, 28)
+                source: "icons/shield.svg"
+            }
+            Label {
+                Layout.fillWidth: true
+                text: "2FA Verification"
+                color: AppColor.label
+                font.pixelSize: 20
+                font.weight: Font.Bold
+            }
+            ToolButton {
+                objectName: "twoFactorCloseButton"
+                icon.source: "icons/close.svg"
+                icon.color: AppColor.sublabel
+                onClicked: dialog.close()
+            }
+        }
+        Rectangle {
+            Layout.fillWidth: true
+            height: 1
+            color: Qt.rgba(AppColor.sublabel.r, AppColor.sublabel.g, AppColor.sublabel.b, 0.3)
+        }
+        Label {
+            Layout.fillWidth: true
+            wrapMode: Text.Wrap
+            text: "Two-factor authentication is active on your account. Please enter the code from your Authenticator app or check your email:"
+            color: AppColor.sublabel
+        }
+        TextField {
+            id: code
+            objectName: "twoFactorCodeInput"
+            Layout.fillWidth: true
+            horizontalAlignment: TextInput.AlignHCenter
+            maximumLength: 6
+            inputMethodHints: Qt.ImhDigitsOnly
+            placeholderText: "000000"
+            font.pixelSize: 28
+            font.letterSpacing: 10
+            color: AppColor.label
+            onTextEdited: error.text = ""
+            Component.onCompleted: forceActiveFocus()
+        }
+        Label {
+            id: error
+            objectName: "twoFactorCodeError"
+            Layout.fillWidth: true
+            visible: text.length > 0
+            color: AppColor.error
+            font.pixelSize: 12
+        }
+        Button {
+            objectName: "twoFactorVerifyButton"
+            Layout.fillWidth: true
+            highlighted: true
+            text: "Verify and Login"
+            font.capitalization: Font.MixedCase
+            font.weight: Font.Bold
+            onClicked: {
+                if (code.text.length !== 6) {
+                    error.text = "Please enter 6 digits"
+                    return
+                }
+                // The code goes first; closing afterwards only dismisses an
+                // unanswered request.
+                if (dialog.request)
+                    dialog.request.submit(code.text)
+                dialog.close()
+            }
+        }
+    }
+}

@@ -1,0 +1,207 @@
+#include "controllers/login_controller.h"
+
+#include "api/auth_api.h"
+#include "core/async.h"
+#include "core/log.h"
+#include "core/navigator.h"
+#include "core/snackbar.h"
+#include "helpers/toast_helper.h"
+#include "my_app.h"
+#include "services/socket_service.h"
+#include "storage/session_manager.h"
+
+#include <QPointer>
+#include <QUrl>
+#include <qcoro/qcorosignal.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+// A red message at the bottom with its own title, styled as the error toast.
+void showFailure(const QString& title, const QString& message)
+{
+    SnackbarOptions options;
+    options.title = title;
+    options.message = message;
+    options.position = SnackbarOptions::Bottom;
+    options.backgroundColor = QColor::fromRgba(0xFFF44336);
+    options.textColor = Qt::white;
+    options.margin = 16;
+    Snackbar::instance()->show(options);
+}
+
+int statusCode(const ResultMap& answer)
+{
+    const auto it = answer.find("statusCode");
+    return it != answer.end() && it->is_number_integer() ? it->get<int>() : 0;
+}
+
+// The answer's "message" when it is a non-empty text, else `fallback`.
+QString messageOr(const ResultMap& answer, const QString& fallback)
+{
+    const QString message = jsonText(answer, "message");
+    return message.isEmpty() ? fallback : message;
+}
+
+bool isText(const ResultMap& answer, const char* key)
+{
+    const auto it = answer.find(key);
+    return it != answer.end() && it->is_string();
+}
+} // namespace
+
+void TwoFactorRequest::submit(const QString& code)
+{
+    if (m_answered)
+        return;
+    m_answered = true;
+    emit finished(true, code);
+}
+
+void TwoFactorRequest::dismiss()
+{
+    if (m_answered)
+        return;
+    m_answered = true;
+    emit finished(false, QString());
+}
+
+LoginController::LoginController(QObject* parent)
+    : Controller(parent), m_email(new TextFieldController(this)), m_password(new TextFieldController(this))
+{
+}
+
+void LoginController::onClose()
+{
+    if (m_request)
+        m_request->dismiss();
+    delete m_email;
+    delete m_password;
+    m_email = nullptr;
+    m_password = nullptr;
+}
+
+void LoginController::setLoading(bool loading)
+{
+    if (loading == m_isLoading)
+        return;
+    m_isLoading = loading;
+    emit isLoadingChanged();
+}
+
+void LoginController::startLogin()
+{
+    // The button is disabled while a call runs; a second press is ignored.
+    if (m_isLoading || !m_email)
+        return;
+    startDetached(login(), u"LoginController"_s);
+}
+
+void LoginController::openRegister()
+{
+    Navigator::instance()->open(u"/register"_s);
+}
+
+void LoginController::openForgotPassword()
+{
+    Navigator::instance()->open(u"/forgot-password"_s);
+}
+
+QCoro::Task<void> LoginController::login()
+{
+    if (!m_email || !m_password)
+        co_return;
+    const QString email = m_email->text();
+    const QString password = m_password->text();
+    // On the raw text: blanks alone pass.
+    if (email.isEmpty() || password.isEmpty()) {
+        ToastHelper::showError(u"Please fill in all fields"_s);
+        co_return;
+    }
+
+    QPointer<LoginController> self(this);
+    setLoading(true);
+    try {
+        const ResultMap answer = co_await AuthApi::login(email.trimmed().toLower(), password);
+        // The page has gone: the late answer is dropped.
+        if (!self)
+            co_return;
+        if (statusCode(answer) == 200) {
+            const QString status = jsonText(answer, "status");
+            if (status == u"success"_s) {
+                if (!completeSignIn(answer))
+                    ToastHelper::showError(u"Login failed"_s);
+            } else if (status == u"2fa_required"_s) {
+                startDetached(_show2FALoginDialog(jsonText(answer, "temp_token")), u"LoginController"_s);
+            } else {
+                ToastHelper::showError(u"Login failed"_s);
+            }
+        } else {
+            ToastHelper::showError(messageOr(answer, u"Login failed"_s));
+        }
+    } catch (const std::exception&) {
+        debugLog(u"LoginController: the sign-in call failed"_s);
+        if (!self)
+            co_return;
+        ToastHelper::showError(u"Failed to connect to server"_s);
+    }
+    // A completed sign-in has closed this controller with its route.
+    if (self)
+        setLoading(false);
+}
+
+QCoro::Task<void> LoginController::_show2FALoginDialog(QString tempToken)
+{
+    QPointer<LoginController> self(this);
+    // Not a child of this controller: closing the route answers it instead.
+    auto* request = new TwoFactorRequest();
+    QVariantMap properties;
+    properties.insert(u"request"_s, QVariant::fromValue<QObject*>(request));
+    if (!MyApp::showDialog(QUrl(QString::fromLatin1(kTwoFactorDialog)), properties)) {
+        delete request;
+        co_return;
+    }
+    m_request = request;
+    const auto [hasCode, code] = co_await qCoro(request, &TwoFactorRequest::finished);
+    request->deleteLater();   // it is still emitting
+    if (!self || !hasCode)
+        co_return;
+    m_request = nullptr;
+
+    setLoading(true);
+    try {
+        const ResultMap answer = co_await AuthApi::verify2faLogin(tempToken, code);
+        if (!self)
+            co_return;
+        setLoading(false);
+        if (statusCode(answer) != 200 || jsonText(answer, "status") != u"success"_s)
+            showFailure(u"Verification Failed"_s, messageOr(answer, u"Invalid 2FA verification code"_s));
+        else if (!completeSignIn(answer))
+            ToastHelper::showError(u"Login failed"_s);
+    } catch (const std::exception&) {
+        debugLog(u"LoginController: the code verification call failed"_s);
+        if (!self)
+            co_return;
+        setLoading(false);
+        ToastHelper::showError(u"Verification failed. Please try again."_s);
+    }
+}
+
+bool LoginController::completeSignIn(const ResultMap& answer)
+{
+    // Both tokens must be texts before anything is stored.
+    if (!isText(answer, "access_token") || !isText(answer, "refresh_token"))
+        return false;
+    // Nothing of a previous account (its business above all) carries over.
+    SessionManager::clearIdentityForSignIn();
+    SessionManager::setAuth(jsonText(answer, "access_token"));
+    SessionManager::setRefreshToken(jsonText(answer, "refresh_token"));
+    const auto currency = answer.find("default_currency");
+    if (currency != answer.end() && currency->is_string())
+        SessionManager::setUserCurrency(QString::fromStdString(currency->get<std::string>()));
+    if (SocketService* socket = SocketService::to())
+        socket->reconnectWithToken();
+    const bool member = !SessionManager::getUserRole().isEmpty();
+    Navigator::instance()->replaceAll(member ? u"/business-home"_s : u"/marketplace-home"_s);
+    return true;
+}

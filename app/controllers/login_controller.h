@@ -1,0 +1,91 @@
+#pragma once
+// The sign-in page's logic: the password sign-in, the two-factor dialog and
+// its verification, and what a completed sign-in stores and where it goes.
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <qcoro/qcorotask.h>
+
+#include "api/api_types.h"
+#include "core/lifecycle.h"
+
+// The text of one input field, shared by the page and its controller so the
+// typed text survives the page being rebuilt.
+class TextFieldController : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(QString text READ text WRITE setText NOTIFY textChanged)
+public:
+    using QObject::QObject;
+    QString text() const { return m_text; }
+    void setText(const QString& text)
+    {
+        if (text == m_text)
+            return;
+        m_text = text;
+        emit textChanged();
+    }
+signals:
+    void textChanged();
+
+private:
+    QString m_text;
+};
+
+// What the two-factor dialog hands back: a code, or nothing when it was
+// closed without one. The dialog gets it as its `request` property.
+class TwoFactorRequest : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+    Q_INVOKABLE void submit(const QString& code);
+    Q_INVOKABLE void dismiss();
+    bool answered() const { return m_answered; }
+signals:
+    void finished(bool hasCode, const QString& code);
+
+private:
+    bool m_answered = false;
+};
+
+class LoginController : public Controller {
+    Q_OBJECT
+    Q_PROPERTY(TextFieldController* emailController READ emailController CONSTANT)
+    Q_PROPERTY(TextFieldController* passwordController READ passwordController CONSTANT)
+    Q_PROPERTY(bool isLoading READ isLoading NOTIFY isLoadingChanged)
+public:
+    static constexpr const char* kTwoFactorDialog = "qrc:/activities/auth/TwoFactorDialog.qml";
+
+    explicit LoginController(QObject* parent = nullptr);
+
+    void onClose() override;
+
+    TextFieldController* emailController() const { return m_email; }
+    TextFieldController* passwordController() const { return m_password; }
+    bool isLoading() const { return m_isLoading; }
+
+    // The sign-in button: runs login() without waiting for it.
+    Q_INVOKABLE void startLogin();
+    QCoro::Task<void> login();
+    // Opens the code dialog; when it closes with a code, verifies it.
+    QCoro::Task<void> _show2FALoginDialog(QString tempToken);
+
+    Q_INVOKABLE void openRegister();
+    Q_INVOKABLE void openForgotPassword();
+
+signals:
+    void isLoadingChanged();
+
+private:
+    void setLoading(bool loading);
+    // Stores the answer's tokens and currency, reconnects the socket and
+    // replaces the stack with the user's home. False (nothing stored) when
+    // the answer lacks usable tokens.
+    static bool completeSignIn(const ResultMap& answer);
+
+    TextFieldController* m_email = nullptr;
+    TextFieldController* m_password = nullptr;
+    bool m_isLoading = false;
+    // The open code dialog's answer, while one is open.
+    QPointer<TwoFactorRequest> m_request;
+};
