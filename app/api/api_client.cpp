@@ -1,0 +1,262 @@
+#include "api/api_client.h"
+
+#include "constants/app_config.h"
+#include "core/log.h"
+#include "core/navigator.h"
+#include "storage/session_manager.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QHttpMultiPart>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPointer>
+#include <qcoro/qcoronetworkreply.h>
+#include <qcoro/qcorotimer.h>
+
+using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
+
+namespace {
+
+struct ClientState {
+    bool refreshing = false;
+    std::chrono::milliseconds requestTimeout = 30s;
+    std::chrono::milliseconds uploadTimeout = 120s;
+};
+
+ClientState& client()
+{
+    static ClientState s;
+    return s;
+}
+
+// The refresh's shared wait: 20 looks at the flag, 200 ms apart.
+constexpr int kRefreshPolls = 20;
+constexpr auto kRefreshPollInterval = 200ms;
+
+QNetworkRequest jsonRequest(const QString& url, bool withToken, std::chrono::milliseconds timeout)
+{
+    QNetworkRequest request{QUrl(url)};
+    request.setHeader(QNetworkRequest::ContentTypeHeader, u"application/json"_s);
+    if (withToken) {
+        const QString token = SessionManager::getAuth();
+        if (!token.isEmpty())
+            request.setRawHeader("Authorization", "Bearer " + token.toUtf8());
+    }
+    request.setTransferTimeout(int(timeout.count()));
+    return request;
+}
+
+// The reply's answer, or ApiError(Transport) when no HTTP answer came.
+ApiResponse answerOf(QNetworkReply* reply)
+{
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (!status.isValid()) {
+        const QString why = reply->error() == QNetworkReply::OperationCanceledError
+                                ? u"request timed out"_s
+                                : reply->errorString();
+        throw ApiError(ApiError::Transport, why);
+    }
+    ApiResponse response;
+    response.statusCode = status.toInt();
+    response.body = reply->readAll();
+    response.headers = reply->rawHeaderPairs();
+    return response;
+}
+
+// "file.png" from a path; a quotation mark or line break could not stand
+// inside the part's header, so they are percent-encoded.
+QString partFileName(const QString& path)
+{
+    QString name = QFileInfo(path).fileName();
+    name.replace(u'"', u"%22"_s).replace(u'\r', u"%0D"_s).replace(u'\n', u"%0A"_s);
+    return name;
+}
+
+} // namespace
+
+struct ApiClient::Request {
+    QByteArray verb;
+    QString url;
+    bool authenticated = true;
+    std::optional<Json> body;
+    QString filePath;   // multipart upload when set
+};
+
+QNetworkAccessManager* ApiClient::network()
+{
+    static QPointer<QNetworkAccessManager> manager;
+    if (!manager)
+        manager = new QNetworkAccessManager();
+    return manager;
+}
+
+ApiResponse ApiClient::localRefusal()
+{
+    ApiResponse response;
+    response.statusCode = 401;
+    response.body = R"({"status":"error","message":"Session expired"})";
+    return response;
+}
+
+QCoro::Task<ApiResponse> ApiClient::get(const QString& url, bool requiresAuth)
+{
+    co_return co_await _handleRequestWithRefresh(Request{"GET", url, requiresAuth, std::nullopt, {}});
+}
+
+QCoro::Task<ApiResponse> ApiClient::post(const QString& url, bool requiresAuth, std::optional<Json> body)
+{
+    co_return co_await _handleRequestWithRefresh(Request{"POST", url, requiresAuth, std::move(body), {}});
+}
+
+QCoro::Task<ApiResponse> ApiClient::put(const QString& url, Json body)
+{
+    co_return co_await _handleRequestWithRefresh(Request{"PUT", url, true, std::move(body), {}});
+}
+
+QCoro::Task<ApiResponse> ApiClient::patch(const QString& url, Json body)
+{
+    co_return co_await _handleRequestWithRefresh(Request{"PATCH", url, true, std::move(body), {}});
+}
+
+QCoro::Task<ApiResponse> ApiClient::delete_(const QString& url, std::optional<Json> body)
+{
+    co_return co_await _handleRequestWithRefresh(Request{"DELETE", url, true, std::move(body), {}});
+}
+
+QCoro::Task<ApiResponse> ApiClient::multipartPost(const QString& url, const QString& filePath)
+{
+    co_return co_await _handleRequestWithRefresh(Request{"POST", url, true, std::nullopt, filePath});
+}
+
+QCoro::Task<ApiResponse> ApiClient::_handleRequestWithRefresh(Request request)
+{
+    if (request.authenticated && !co_await ensureValidToken())
+        co_return localRefusal();
+    // Headers are built now, after any refresh, so the new token is sent.
+    ApiResponse response = co_await send(request);
+    if (response.statusCode == 401 && request.authenticated)
+        _logout();
+    co_return response;
+}
+
+QCoro::Task<ApiResponse> ApiClient::send(const Request& request)
+{
+    QNetworkAccessManager* nam = network();
+    QNetworkReply* reply = nullptr;
+    if (!request.filePath.isEmpty()) {
+        auto* file = new QFile(request.filePath);
+        if (!file->open(QIODevice::ReadOnly)) {
+            const QString why = file->errorString();
+            delete file;
+            throw ApiError(ApiError::Transport, u"cannot read the file to upload: "_s + why);
+        }
+        auto* multipart = new QHttpMultiPart(QHttpMultiPart::FormDataType);
+        QHttpPart part;
+        part.setRawHeader("Content-Disposition",
+                          "form-data; name=\"file\"; filename=\"" + partFileName(request.filePath).toUtf8() + '"');
+        part.setHeader(QNetworkRequest::ContentTypeHeader, u"application/octet-stream"_s);
+        part.setHeader(QNetworkRequest::ContentLengthHeader, file->size());
+        part.setBodyDevice(file);
+        file->setParent(multipart);
+        multipart->append(part);
+        // The multipart type with its boundary replaces the JSON type.
+        QNetworkRequest req = jsonRequest(request.url, true, client().uploadTimeout);
+        req.setHeader(QNetworkRequest::ContentTypeHeader, QVariant());
+        reply = nam->post(req, multipart);
+        multipart->setParent(reply);
+    } else {
+        const QNetworkRequest req = jsonRequest(request.url, request.authenticated, client().requestTimeout);
+        if (request.body)
+            reply = nam->sendCustomRequest(req, request.verb, toJsonText(*request.body));
+        else
+            reply = nam->sendCustomRequest(req, request.verb);
+    }
+    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> owner(reply, [](QNetworkReply* r) { r->deleteLater(); });
+    co_await reply;
+    co_return answerOf(reply);
+}
+
+QCoro::Task<bool> ApiClient::ensureValidToken()
+{
+    if (!SessionManager::isAccessTokenExpired())
+        co_return true;
+    if (SessionManager::isRefreshTokenExpired()) {
+        _logout();
+        co_return false;
+    }
+    if (client().refreshing) {
+        for (int i = 0; i < kRefreshPolls; ++i) {
+            co_await QCoro::sleepFor(kRefreshPollInterval);
+            if (!client().refreshing)
+                co_return !SessionManager::isAccessTokenExpired();
+        }
+        co_return false;
+    }
+    co_return co_await refreshAccessToken();
+}
+
+QCoro::Task<bool> ApiClient::refreshAccessToken()
+{
+    client().refreshing = true;
+    QString failure;
+    try {
+        Json body = Json::object();
+        body["refresh_token"] = SessionManager::getRefreshToken().toStdString();
+        const QNetworkRequest req = jsonRequest(AppConfig::apiUrl() + u"/auth/token/refresh"_s, false, client().requestTimeout);
+        QNetworkReply* reply = network()->post(req, toJsonText(body));
+        std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> owner(reply, [](QNetworkReply* r) { r->deleteLater(); });
+        co_await reply;
+        const ApiResponse answer = answerOf(reply);
+        if (answer.statusCode == 200) {
+            Json decoded;
+            try {
+                decoded = parseJson(answer.body);
+            } catch (const ApiError&) {
+                // Only the kind of fault: the body may hold tokens.
+                throw ApiError(ApiError::ParseError, u"the answer is not JSON"_s);
+            }
+            if (!decoded.is_object())
+                throw ApiError(ApiError::TypeError, u"the answer is not a JSON object"_s);
+            const auto token = decoded.find("access_token");
+            if (decoded.value("status", Json()) == "success" && token != decoded.end() && !token->is_null()) {
+                if (!token->is_string())
+                    throw ApiError(ApiError::TypeError, u"the access token is not a text"_s);
+                SessionManager::setAuth(QString::fromStdString(token->get<std::string>()));
+                client().refreshing = false;
+                co_return true;
+            }
+        }
+    } catch (const std::exception& e) {
+        failure = QString::fromUtf8(e.what());
+        if (failure.isEmpty())
+            failure = u"unknown error"_s;
+    }
+    if (!failure.isEmpty())
+        debugLog(u"Automatic token refresh failed: "_s + failure);
+    client().refreshing = false;
+    _logout();
+    co_return false;
+}
+
+void ApiClient::_logout()
+{
+    SessionManager::clearSession();
+    Navigator::instance()->replaceAll(u"/marketplace-home"_s);
+}
+
+void ApiClient::setTimeoutsForTests(std::optional<std::chrono::milliseconds> request,
+                                    std::optional<std::chrono::milliseconds> upload)
+{
+    client().requestTimeout = request.value_or(30s);
+    client().uploadTimeout = upload.value_or(120s);
+}
+
+bool ApiClient::refreshInProgress() { return client().refreshing; }
+
+void ApiClient::resetForTests()
+{
+    client() = ClientState{};
+}

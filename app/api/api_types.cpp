@@ -1,0 +1,97 @@
+#include "api/api_types.h"
+
+#include <QVariantList>
+#include <QVariantMap>
+
+Json parseJson(const QByteArray& text)
+{
+    try {
+        return Json::parse(text.constBegin(), text.constEnd());
+    } catch (const Json::parse_error& e) {
+        throw ApiError(ApiError::ParseError, QString::fromUtf8(e.what()));
+    }
+}
+
+QByteArray toJsonText(const Json& value)
+{
+    const std::string s = value.dump();
+    return QByteArray(s.data(), qsizetype(s.size()));
+}
+
+QVariant toVariant(const Json& value)
+{
+    switch (value.type()) {
+    case Json::value_t::null:
+    case Json::value_t::discarded:
+        return QVariant::fromValue(nullptr);
+    case Json::value_t::boolean:
+        return value.get<bool>();
+    case Json::value_t::number_integer:
+        return QVariant::fromValue(value.get<qint64>());
+    case Json::value_t::number_unsigned:
+        return QVariant::fromValue(value.get<quint64>());
+    case Json::value_t::number_float:
+        return value.get<double>();
+    case Json::value_t::string:
+        return QString::fromStdString(value.get<std::string>());
+    case Json::value_t::array: {
+        QVariantList list;
+        for (const auto& item : value)
+            list.append(toVariant(item));
+        return list;
+    }
+    case Json::value_t::object: {
+        QVariantMap map;
+        for (auto it = value.begin(); it != value.end(); ++it)
+            map.insert(QString::fromStdString(it.key()), toVariant(it.value()));
+        return map;
+    }
+    case Json::value_t::binary:
+        break;
+    }
+    return {};
+}
+
+Json fromVariant(const QVariant& value)
+{
+    if (!value.isValid() || value.isNull())
+        return nullptr;
+    switch (value.metaType().id()) {
+    case QMetaType::Bool:
+        return value.toBool();
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::UInt:
+    case QMetaType::ULongLong:
+        return value.toLongLong();
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return value.toDouble();
+    case QMetaType::QVariantMap: {
+        Json object = Json::object();
+        const QVariantMap map = value.toMap();
+        for (auto it = map.begin(); it != map.end(); ++it)
+            object[it.key().toStdString()] = fromVariant(it.value());
+        return object;
+    }
+    case QMetaType::QVariantList:
+    case QMetaType::QStringList: {
+        Json array = Json::array();
+        for (const QVariant& item : value.toList())
+            array.push_back(fromVariant(item));
+        return array;
+    }
+    default:
+        return value.toString().toStdString();
+    }
+}
+
+QString jsonText(const Json& object, const char* key)
+{
+    if (!object.is_object())
+        return {};
+    const auto it = object.find(key);
+    if (it == object.end() || !it->is_string())
+        return {};
+    return QString::fromStdString(it->get<std::string>());
+}

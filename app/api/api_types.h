@@ -1,0 +1,53 @@
+#pragma once
+// What the backend client hands back: the raw response, the result map the
+// endpoint classes make of it, and the one error type of the client.
+
+#include <QByteArray>
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QVariant>
+#include <nlohmann/json.hpp>
+#include <stdexcept>
+
+// Result maps (and every JSON value of an answer) keep the key order of the
+// wire. Screens hand them to QML through toVariant().
+using Json = nlohmann::ordered_json;
+using ResultMap = nlohmann::ordered_json;
+
+// The HTTP answer as received: status, body text and headers.
+struct ApiResponse {
+    int statusCode = 0;
+    QByteArray body;
+    QList<QPair<QByteArray, QByteArray>> headers;
+
+    QString text() const { return QString::fromUtf8(body); }
+};
+
+// A call that did not produce a usable answer: a transport failure (no
+// connection, time-out, TLS, a file that cannot be read for upload), or a
+// value of the wrong type or an unparsable body where an endpoint fails the
+// call instead of making up a result map.
+class ApiError : public std::runtime_error {
+public:
+    enum Kind { Transport, TypeError, ParseError, Refused };
+    ApiError(Kind kind, const QString& message)
+        : std::runtime_error(message.toStdString()), m_kind(kind) { }
+    Kind kind() const { return m_kind; }
+    QString message() const { return QString::fromUtf8(what()); }
+
+private:
+    Kind m_kind;
+};
+
+// JSON text to a value; throws ApiError(ParseError) when it is not JSON.
+Json parseJson(const QByteArray& text);
+// ordered_json text with its key order; doubles keep their fraction
+// ("1500.0"), integers stay integers ("1500").
+QByteArray toJsonText(const Json& value);
+// For QML: objects become QVariantMap, arrays QVariantList.
+QVariant toVariant(const Json& value);
+// From QML or a controller's QVariantMap to JSON (key order of the map).
+Json fromVariant(const QVariant& value);
+// A text member of an object, "" when absent or not a text.
+QString jsonText(const Json& object, const char* key);

@@ -1,0 +1,136 @@
+#include "api/response_normaliser.h"
+
+#include "core/log.h"
+
+ResponseNormaliser::Parsed ResponseNormaliser::parse(const ApiResponse& response)
+{
+    Parsed parsed;
+    try {
+        parsed.value = parseJson(response.body);
+        parsed.kind = parsed.value.is_object() ? Parsed::Object : Parsed::OtherJson;
+    } catch (const ApiError& e) {
+        parsed.kind = Parsed::Unparsable;
+        parsed.error = e.message();
+    }
+    return parsed;
+}
+
+ResultMap ResponseNormaliser::errorMap(const QString& message)
+{
+    ResultMap map = ResultMap::object();
+    map["status"] = "error";
+    map["message"] = message.toStdString();
+    return map;
+}
+
+ResultMap ResponseNormaliser::withStatusCode(const ApiResponse& response, const QString& owner)
+{
+    Parsed parsed = parse(response);
+    if (parsed.kind == Parsed::Object) {
+        parsed.value["statusCode"] = response.statusCode;
+        return parsed.value;
+    }
+    // The reader's error only: the body itself is never logged.
+    debugLog(owner + QStringLiteral(": failed to parse response: ")
+             + (parsed.kind == Parsed::OtherJson ? QStringLiteral("the answer is not a JSON object") : parsed.error.left(200)));
+    ResultMap map = errorMap(QStringLiteral("Failed to parse response"));
+    map["statusCode"] = response.statusCode;
+    return map;
+}
+
+Json ResponseNormaliser::valueOrError(const ApiResponse& response, const QString& unparsableMessage, bool appendParseError)
+{
+    const Parsed parsed = parse(response);
+    if (parsed.kind != Parsed::Unparsable)
+        return parsed.value;
+    return errorMap(appendParseError ? unparsableMessage + QStringLiteral(": ") + parsed.error : unparsableMessage);
+}
+
+ResultMap ResponseNormaliser::requireMap(const Json& value)
+{
+    if (!value.is_object())
+        throw ApiError(ApiError::TypeError, QStringLiteral("expected a JSON object, got %1").arg(QString::fromUtf8(value.type_name())));
+    return value;
+}
+
+ResultMap ResponseNormaliser::wrapWithStatus(const ApiResponse& response)
+{
+    const Parsed parsed = parse(response);
+    if (parsed.kind == Parsed::Object)
+        return parsed.value;
+    ResultMap map = ResultMap::object();
+    if (parsed.kind == Parsed::OtherJson) {
+        map["status"] = "success";
+        map["data"] = parsed.value;
+    } else {
+        map = errorMap(QStringLiteral("Invalid response format"));
+    }
+    map["statusCode"] = response.statusCode;
+    return map;
+}
+
+ResultMap ResponseNormaliser::statusChecked(const ApiResponse& response)
+{
+    const Parsed parsed = parse(response);
+    const bool ok = response.statusCode >= 200 && response.statusCode <= 299;
+    if (parsed.kind == Parsed::Unparsable || (!ok && parsed.kind == Parsed::OtherJson))
+        return errorMap(QStringLiteral("An unexpected error occurred."));
+    if (ok) {
+        if (parsed.kind == Parsed::Object)
+            return parsed.value;
+        ResultMap map = ResultMap::object();
+        map["status"] = "success";
+        map["data"] = parsed.value;
+        return map;
+    }
+    ResultMap map = ResultMap::object();
+    map["status"] = "error";
+    const auto message = parsed.value.find("message");
+    if (message == parsed.value.end() || message->is_null())
+        map["message"] = "Request failed with status " + std::to_string(response.statusCode);
+    else
+        map["message"] = *message;
+    return map;
+}
+
+ResultMap ResponseNormaliser::objectOr(const ApiResponse& response, const QString& fixedText)
+{
+    const Parsed parsed = parse(response);
+    return parsed.kind == Parsed::Object ? parsed.value : errorMap(fixedText);
+}
+
+ResultMap ResponseNormaliser::wrapped(const ApiResponse& response)
+{
+    const Parsed parsed = parse(response);
+    if (parsed.kind == Parsed::Object)
+        return parsed.value;
+    if (parsed.kind == Parsed::Unparsable)
+        return errorMap(QStringLiteral("Invalid response format"));
+    ResultMap map = ResultMap::object();
+    map["status"] = "success";
+    map["data"] = parsed.value;
+    return map;
+}
+
+Json ResponseNormaliser::listRule(const ApiResponse& response)
+{
+    const Parsed parsed = parse(response);
+    if (parsed.kind == Parsed::Object && parsed.value.value("status", Json()) == "success") {
+        const auto data = parsed.value.find("data");
+        if (data != parsed.value.end() && data->is_array())
+            return *data;
+    }
+    return Json::array();
+}
+
+ResultMap ResponseNormaliser::plainDecode(const ApiResponse& response)
+{
+    return requireMap(parseJson(response.body));
+}
+
+ResultMap ResponseNormaliser::statusGated(const ApiResponse& response, const std::set<int>& accepted, const QString& failureText)
+{
+    if (!accepted.count(response.statusCode))
+        throw ApiError(ApiError::Refused, failureText);
+    return plainDecode(response);
+}
