@@ -16,8 +16,9 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// One plain GET; the whole exchange is given up after `limit`.
-QCoro::Task<ApiResponse> plainGet(QString url, std::chrono::milliseconds limit)
+// One plain GET; the whole exchange is given up after `limit`. Called only
+// inside the co_await of its caller, whose `url` outlives it.
+QCoro::Task<ApiResponse> plainGet(const QString& url, std::chrono::milliseconds limit)
 {
     QNetworkRequest request{QUrl(url)};
     request.setTransferTimeout(int(limit.count()));
@@ -99,8 +100,8 @@ QCoro::Task<Json> GeoApi::getCities(std::optional<QString> stateId)
 QCoro::Task<std::optional<Json>> GeoApi::detectLocationByIp()
 {
     try {
-        co_return successData(co_await plainGet(ApiUrl::below(baseUrl(), u"geo/detect-ip"_s), kDetectTimeout),
-                              Json::value_t::object);
+        const QString url = ApiUrl::below(baseUrl(), u"geo/detect-ip"_s);
+        co_return successData(co_await plainGet(url, kDetectTimeout), Json::value_t::object);
     } catch (const std::exception&) {
         co_return std::nullopt;
     }

@@ -59,7 +59,7 @@ QCoro::Task<ResultMap> MarketplaceApi::getGlobalFeed(FeedQuery q)
         params.append({u"page"_s, QString::number(*q.page)});
     if (q.limit)
         params.append({u"limit"_s, QString::number(*q.limit)});
-    co_return co_await publicRead(ApiUrl::of(u"marketplace/feed"_s).formQuery(params));
+    return publicRead(ApiUrl::of(u"marketplace/feed"_s).formQuery(params));
 }
 
 QCoro::Task<ResultMap> MarketplaceApi::getSponsoredFeed()

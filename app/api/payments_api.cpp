@@ -36,7 +36,8 @@ QCoro::Task<Json> postValue(QString url, Json body)
 
 QCoro::Task<ResultMap> postMap(QString url, Json body)
 {
-    co_return ResponseNormaliser::requireMap(co_await postValue(std::move(url), std::move(body)));
+    co_return ResponseNormaliser::requireMap(
+        PaymentsApi::_processResponse(co_await ApiClient::post(url, true, std::move(body))));
 }
 
 } // namespace
