@@ -10,6 +10,8 @@
 #include <QJsonValue>
 #include <QSettings>
 #include <QStandardPaths>
+#include <deque>
+#include <qcoro/qcorotimer.h>
 
 using namespace Qt::StringLiterals;
 
@@ -53,19 +55,51 @@ const char* const kSessionKeys[] = {
     "userPhone", "userPhoneCountryCode", "businessId", "userCurrency", "userAvatarUrl", "isEmailVerified",
 };
 
+// Token writes reach the credential store one after another, in the order
+// they were made: a sign-out followed at once by a sign-in must not let the
+// removal land after the new token.
+struct TokenWrites {
+    std::deque<std::pair<QString, QString>> pending;
+    bool running = false;
+};
+
+TokenWrites& tokenWrites()
+{
+    static TokenWrites w;
+    return w;
+}
+
+QCoro::Task<void> drainTokenWrites()
+{
+    TokenWrites& w = tokenWrites();
+    while (!w.pending.empty()) {
+        auto [entry, value] = w.pending.front();
+        w.pending.pop_front();
+        auto store = state().store;
+        if (!store)
+            continue;
+        try {
+            if (value.isEmpty())
+                co_await store->remove(entry);
+            else
+                co_await store->write(entry, value);
+        } catch (const std::exception& e) {
+            debugLog(u"SessionManager error: "_s + QString::fromUtf8(e.what()));
+        }
+    }
+    w.running = false;
+}
+
 void persistToken(const QString& entry, const QString& value)
 {
-    auto store = state().store;
-    if (!store)
+    if (!state().store)
         return;
-    startDetached(
-        [](std::shared_ptr<TokenStore> s, QString e, QString v) -> QCoro::Task<void> {
-            if (v.isEmpty())
-                co_await s->remove(e);
-            else
-                co_await s->write(e, v);
-        }(store, entry, value),
-        u"SessionManager"_s);
+    TokenWrites& w = tokenWrites();
+    w.pending.emplace_back(entry, value);
+    if (w.running)
+        return;
+    w.running = true;
+    startDetached(drainTokenWrites(), u"SessionManager"_s);
 }
 
 void notifyChanged()
@@ -291,6 +325,35 @@ void SessionManager::clearSession()
         preferences()->remove(QLatin1String(key));
     notifyChanged();
     emit notifier()->cleared();
+}
+
+void SessionManager::clearIdentityForSignIn()
+{
+    // The previous account's identity must not survive into the next one: a
+    // token without "business_id" would otherwise inherit its business.
+    for (const auto& [claim, key] : kClaims)
+        preferences()->remove(QLatin1String(key));
+    for (const char* key : kSessionKeys)
+        preferences()->remove(QLatin1String(key));
+    notifyChanged();
+}
+
+QCoro::Task<void> SessionManager::flushTokenWrites()
+{
+    using namespace std::chrono_literals;
+    while (tokenWrites().running)
+        co_await QCoro::sleepFor(10ms);
+}
+
+void SessionManager::unloadForTests()
+{
+    State& s = state();
+    s.loaded = false;
+    s.auth.clear();
+    s.refresh.clear();
+    if (s.prefs)
+        s.prefs->sync();
+    s.prefs.reset();
 }
 
 void SessionManager::resetForTests()

@@ -74,6 +74,12 @@ public:
     static QCoro::Task<void> saveThemeMode(const QString& mode);
 
     static void clearSession();
+    // Sign-in calls this before it stores the new tokens: the previous
+    // account's user, business, role, names and profile keys go, so nothing
+    // of it carries over to the new one. A token refresh does not.
+    static void clearIdentityForSignIn();
+    // Waits until every token write made so far has reached the store.
+    static QCoro::Task<void> flushTokenWrites();
 
     // The payload of a JSON Web Token, without checking its signature;
     // nullopt when it does not decode to an object.
@@ -90,6 +96,8 @@ public:
     static void setTokenStore(std::shared_ptr<TokenStore> store);
     static std::shared_ptr<TokenStore> tokenStore();
     static void resetForTests();
+    // Tests: back to not loaded, keeping the stores, as a restart would.
+    static void unloadForTests();
 
 private:
     static QString text(const char* key);

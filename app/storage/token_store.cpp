@@ -2,6 +2,7 @@
 
 #include <qt6keychain/keychain.h>
 #include <qcoro/qcorosignal.h>
+#include <QStringList>
 #include <stdexcept>
 
 using namespace Qt::StringLiterals;
@@ -101,11 +102,28 @@ QCoro::Task<void> KeychainTokenStore::write(const QString& key, const QString& v
         co_await writeEntry(key, value);
         co_return;
     }
-    // Tokens are ASCII (base64url and dots), so characters are bytes.
-    const int partChars = kMaxEntryBytes;
-    const int parts = int((value.size() + partChars - 1) / partChars);
+    // Parts of at most kMaxEntryBytes UTF-8 bytes, never splitting a
+    // character (tokens are ASCII, but nothing here relies on it).
+    QStringList chunks;
+    QString chunk;
+    qsizetype chunkBytes = 0;
+    for (qsizetype i = 0; i < value.size();) {
+        const qsizetype len = (value.at(i).isHighSurrogate() && i + 1 < value.size()) ? 2 : 1;
+        const QString ch = value.mid(i, len);
+        const qsizetype bytes = ch.toUtf8().size();
+        if (chunkBytes + bytes > kMaxEntryBytes) {
+            chunks << chunk;
+            chunk.clear();
+            chunkBytes = 0;
+        }
+        chunk += ch;
+        chunkBytes += bytes;
+        i += len;
+    }
+    chunks << chunk;
+    const int parts = int(chunks.size());
     for (int i = 0; i < parts; ++i)
-        co_await writeEntry(key + u'.' + QString::number(i + 1), value.mid(i * partChars, partChars));
+        co_await writeEntry(key + u'.' + QString::number(i + 1), chunks.at(i));
     co_await writeEntry(key, kPartsMarker + QString::number(parts));
 }
 
