@@ -103,32 +103,32 @@ ApiResponse ApiClient::localRefusal()
 
 QCoro::Task<ApiResponse> ApiClient::get(const QString& url, bool requiresAuth)
 {
-    co_return co_await _handleRequestWithRefresh(Request{"GET", url, requiresAuth, std::nullopt, {}});
+    return _handleRequestWithRefresh(Request{"GET", url, requiresAuth, std::nullopt, {}});
 }
 
 QCoro::Task<ApiResponse> ApiClient::post(const QString& url, bool requiresAuth, std::optional<Json> body)
 {
-    co_return co_await _handleRequestWithRefresh(Request{"POST", url, requiresAuth, std::move(body), {}});
+    return _handleRequestWithRefresh(Request{"POST", url, requiresAuth, std::move(body), {}});
 }
 
 QCoro::Task<ApiResponse> ApiClient::put(const QString& url, Json body)
 {
-    co_return co_await _handleRequestWithRefresh(Request{"PUT", url, true, std::move(body), {}});
+    return _handleRequestWithRefresh(Request{"PUT", url, true, std::move(body), {}});
 }
 
 QCoro::Task<ApiResponse> ApiClient::patch(const QString& url, Json body)
 {
-    co_return co_await _handleRequestWithRefresh(Request{"PATCH", url, true, std::move(body), {}});
+    return _handleRequestWithRefresh(Request{"PATCH", url, true, std::move(body), {}});
 }
 
 QCoro::Task<ApiResponse> ApiClient::delete_(const QString& url, std::optional<Json> body)
 {
-    co_return co_await _handleRequestWithRefresh(Request{"DELETE", url, true, std::move(body), {}});
+    return _handleRequestWithRefresh(Request{"DELETE", url, true, std::move(body), {}});
 }
 
 QCoro::Task<ApiResponse> ApiClient::multipartPost(const QString& url, const QString& filePath)
 {
-    co_return co_await _handleRequestWithRefresh(Request{"POST", url, true, std::nullopt, filePath});
+    return _handleRequestWithRefresh(Request{"POST", url, true, std::nullopt, filePath});
 }
 
 QCoro::Task<ApiResponse> ApiClient::_handleRequestWithRefresh(Request request)
@@ -169,10 +169,14 @@ QCoro::Task<ApiResponse> ApiClient::send(const Request& request)
         multipart->setParent(reply);
     } else {
         const QNetworkRequest req = jsonRequest(request.url, request.authenticated, client().requestTimeout);
+        // Without a body a GET sends nothing; other verbs send an empty
+        // body ("Content-Length: 0"), never the text "null".
         if (request.body)
             reply = nam->sendCustomRequest(req, request.verb, toJsonText(*request.body));
-        else
+        else if (request.verb == "GET")
             reply = nam->sendCustomRequest(req, request.verb);
+        else
+            reply = nam->sendCustomRequest(req, request.verb, QByteArray());
     }
     std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> owner(reply, [](QNetworkReply* r) { r->deleteLater(); });
     co_await reply;

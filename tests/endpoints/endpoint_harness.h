@@ -14,7 +14,10 @@
 
 #include <QUrl>
 #include <QtTest>
+#include <QEventLoop>
+#include <exception>
 #include <functional>
+#include <optional>
 #include <qcoro/qcorotask.h>
 
 // One endpoint operation, its result seen as JSON.
@@ -25,6 +28,33 @@ Q_DECLARE_METATYPE(Call)
 
 enum class Auth { Bearer, None };
 Q_DECLARE_METATYPE(Auth)
+
+// Runs a task to its end in a nested event loop and hands back its value,
+// or raises what it raised (QCoro::waitFor never returns from a task that
+// throws).
+template<typename T>
+T awaitTask(QCoro::Task<T> task)
+{
+    std::optional<T> result;
+    std::exception_ptr error;
+    bool done = false;
+    QEventLoop loop;
+    auto runner = [&]() -> QCoro::Task<void> {
+        try {
+            result = co_await std::move(task);
+        } catch (...) {
+            error = std::current_exception();
+        }
+        done = true;
+        loop.quit();
+    };
+    auto running = runner();
+    if (!done)
+        loop.exec();
+    if (error)
+        std::rethrow_exception(error);
+    return std::move(*result);
+}
 
 inline Json parsed(const QByteArray& text)
 {
@@ -47,7 +77,7 @@ public:
         InstallationSettings::reload();
         SessionManager::resetForTests();
         SessionManager::setTokenStore(std::make_shared<MemoryTokenStore>());
-        QCoro::waitFor(SessionManager::initSharedPrefrence());
+        QCoro::waitFor(SessionManager::initSharedPrefrence());   // never throws
     }
 
     static QString token(const char* subject)
@@ -66,7 +96,7 @@ public:
     }
     void signOut() { SessionManager::clearSession(); }
 
-    static Json run(const Call& call) { return QCoro::waitFor(call.run()); }
+    static Json run(const Call& call) { return awaitTask(call.run()); }
 
     // The one request the operation sent must match; the result must equal
     // `expected` (JSON text). The backend answers `answer` with `status`.

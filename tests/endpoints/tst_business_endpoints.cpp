@@ -294,11 +294,11 @@ private slots:
             qputenv("VENDROVA_API_URL", h->backend.apiUrl().toUtf8());
             InstallationSettings::reload();
         });
-        QCOMPARE(raisedKind([] { QCoro::waitFor(BusinessApi::getSettings()); }), int(ApiError::Transport));
-        QCOMPARE(raisedKind([] { QCoro::waitFor(BusinessOrdersApi::getOrders(u""_s)); }), int(ApiError::Transport));
-        QCOMPARE(raisedKind([] { QCoro::waitFor(StaffApi::generatePermitCode(u"s"_s)); }), int(ApiError::Transport));
+        QCOMPARE(raisedKind([] { awaitTask(BusinessApi::getSettings()); }), int(ApiError::Transport));
+        QCOMPARE(raisedKind([] { awaitTask(BusinessOrdersApi::getOrders(u""_s)); }), int(ApiError::Transport));
+        QCOMPARE(raisedKind([] { awaitTask(StaffApi::generatePermitCode(u"s"_s)); }), int(ApiError::Transport));
         // The timeline read gives an empty list instead.
-        QCOMPARE(QCoro::waitFor(BusinessOrdersApi::getSubOrderTimeline(kSubOrder)), Json::array());
+        QCOMPARE(awaitTask(BusinessOrdersApi::getSubOrderTimeline(kSubOrder)), Json::array());
     }
 
     void uploadMediaSendsOneFilePart()
@@ -314,7 +314,7 @@ private slots:
         h->backend.clearHandlers();
         h->backend.clearLog();
         h->backend.on(u"POST"_s, u"/api/business/media/upload"_s, 200, Fixtures::load(u"media_upload"_s));
-        const Json result = QCoro::waitFor(BusinessApi::uploadMedia(path));
+        const Json result = awaitTask(BusinessApi::uploadMedia(path));
         QCOMPARE(jsonText(result, "url"), u"https://cdn.vendrova.com/media/b7e4c1d2/uploads/8d2f1e0c-receipt-photo.jpg"_s);
 
         const auto sent = h->backend.requests();
@@ -333,7 +333,7 @@ private slots:
     void uploadOfAMissingFileIsATransportFailure()
     {
         h->backend.clearLog();
-        QCOMPARE(raisedKind([] { QCoro::waitFor(BusinessApi::uploadMedia(u"/nonexistent/photo.jpg"_s)); }),
+        QCOMPARE(raisedKind([] { awaitTask(BusinessApi::uploadMedia(u"/nonexistent/photo.jpg"_s)); }),
                  int(ApiError::Transport));
         QCOMPARE(h->backend.requests().size(), 0);
     }
@@ -346,9 +346,9 @@ private slots:
         h->backend.clearHandlers();
         h->backend.clearLog();
         h->backend.on(u"GET"_s, u"/api/business/currencies"_s, 200, Fixtures::load(u"currencies"_s));
-        const Json settings = QCoro::waitFor(BusinessApi::getSettings());
+        const Json settings = awaitTask(BusinessApi::getSettings());
         QCOMPARE(QString::fromUtf8(jsonBytes(settings)), uR"({"status":"error","message":"Session expired"})"_s);
-        const Json currencies = QCoro::waitFor(BusinessApi::getCurrencies());
+        const Json currencies = awaitTask(BusinessApi::getCurrencies());
         QCOMPARE(currencies["data"].size(), size_t(6));
         QCOMPARE(h->backend.requests().size(), 1);
         QVERIFY(!h->backend.requests().first().hasHeader(u"Authorization"_s));
