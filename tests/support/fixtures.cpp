@@ -90,5 +90,8 @@ int Fixtures::install(FakeBackend& backend, const QString& set)
                        return FakeResponse{404, R"({"status":"error","message":"Not found"})"};
                    });
     }
+    backend.onAnything([](const RecordedRequest&) {
+        return FakeResponse{404, R"({"status":"error","message":"Not found"})"};
+    });
     return int(order.size());
 }

@@ -25,6 +25,7 @@ public:
     // relative to the API base ("business/memberships" answers
     // "/api/business/memberships"); an entry with "query" answers only
     // requests whose query holds those members, and the first matching
-    // entry of a route wins. Returns the number of routes installed.
+    // entry of a route wins; anything else is answered 404 with an error
+    // envelope. Returns the number of routes installed.
     static int install(FakeBackend& backend, const QString& set = QStringLiteral("default"));
 };
