@@ -8,7 +8,13 @@ Json parseJson(const QByteArray& text)
     try {
         return Json::parse(text.constBegin(), text.constEnd());
     } catch (const Json::parse_error& e) {
-        throw ApiError(ApiError::ParseError, QString::fromUtf8(e.what()));
+        // The reader quotes what it last read, which may be part of a token:
+        // only the kind and place of the fault are kept.
+        QString message = QString::fromUtf8(e.what());
+        const qsizetype quoted = message.indexOf(QLatin1String("; last read:"));
+        if (quoted >= 0)
+            message.truncate(quoted);
+        throw ApiError(ApiError::ParseError, message);
     }
 }
 

@@ -1,5 +1,6 @@
 #include "api/api_url.h"
 
+#include "api/api_types.h"
 #include "constants/app_config.h"
 
 #include <cstring>
@@ -58,11 +59,17 @@ QString fill(const QString& pathTemplate, const QStringList& ids)
 
 QString ApiUrl::encodeSegment(const QString& id)
 {
-    // "." and ".." would be read as path steps; their dots are encoded too.
-    QString encoded = encode(id, "-_.~");
-    if (id == QLatin1String(".") || id == QLatin1String(".."))
-        encoded.replace(QLatin1Char('.'), QLatin1String("%2E"));
-    return encoded;
+    // "." and ".." are path steps even when encoded (servers decode before
+    // they resolve), and an empty id joins its neighbours: none of them can
+    // name a record, so the call fails rather than reach another path.
+    if (id.isEmpty() || id == QLatin1String(".") || id == QLatin1String(".."))
+        throw ApiError(ApiError::TypeError, QStringLiteral("not a valid identifier for a path: \"%1\"").arg(id));
+    return encode(id, "-_.~");
+}
+
+QString ApiUrl::numberText(double value)
+{
+    return QString::fromStdString(Json(value).dump());
 }
 
 QString ApiUrl::encodeComponent(const QString& value) { return encode(value, "-_.!~*'()"); }

@@ -3,7 +3,8 @@
 // and a path written relative to it ("auth/login"). Identifiers go into the
 // path through "{}" placeholders and are percent-encoded, so no id can
 // change which path a request reaches; for every valid id the encoded form
-// is the id itself.
+// is the id itself. An id that is empty, "." or ".." would still name
+// another path and raises ApiError(TypeError).
 //
 //   ApiUrl::of(u"orders/{}/cancel"_s, {orderId})
 //   ApiUrl::of(u"sales"_s).query(u"start_date"_s, from, QueryStyle::Component)
@@ -39,6 +40,11 @@ public:
 
     QString toString() const { return m_url; }
     operator QString() const { return m_url; }
+
+    // A number as query text: integers plainly ("20"), doubles as the
+    // shortest text that reads back the same, with a fraction ("50.0").
+    static QString numberText(double value);
+    static QString numberText(qint64 value) { return QString::number(value); }
 
     static QString encodeSegment(const QString& id);
     static QString encodeComponent(const QString& value);

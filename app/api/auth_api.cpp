@@ -9,6 +9,14 @@
 using namespace Qt::StringLiterals;
 
 namespace {
+// The operations are plain functions that start the request and hand it to
+// this one coroutine, so no temporary lives across a suspension.
+QCoro::Task<ResultMap> processed(QCoro::Task<ApiResponse> pending)
+{
+    const ApiResponse response = co_await std::move(pending);
+    co_return AuthApi::_processResponse(response);
+}
+
 std::string text(const QString& s) { return s.toStdString(); }
 std::string email(const QString& s) { return s.trimmed().toLower().toStdString(); }
 } // namespace
@@ -23,7 +31,7 @@ QCoro::Task<ResultMap> AuthApi::login(const QString& mail, const QString& passwo
     Json body = Json::object();
     body["email"] = email(mail);
     body["password"] = text(password);
-    co_return _processResponse(co_await ApiClient::post(AppConfig::loginEndpoint(), false, body));
+    return processed(ApiClient::post(AppConfig::loginEndpoint(), false, body));
 }
 
 QCoro::Task<ResultMap> AuthApi::verify2faLogin(const QString& tempToken, const QString& otp)
@@ -31,7 +39,7 @@ QCoro::Task<ResultMap> AuthApi::verify2faLogin(const QString& tempToken, const Q
     Json body = Json::object();
     body["temp_token"] = text(tempToken);
     body["otp"] = text(otp);
-    co_return _processResponse(co_await ApiClient::post(ApiUrl::of(u"auth/2fa/login-verify"_s), false, body));
+    return processed(ApiClient::post(ApiUrl::of(u"auth/2fa/login-verify"_s), false, body));
 }
 
 QCoro::Task<ResultMap> AuthApi::registerUser(const QString& firstName, const QString& lastName, const QString& mail,
@@ -44,19 +52,19 @@ QCoro::Task<ResultMap> AuthApi::registerUser(const QString& firstName, const QSt
     body["phone"] = text(phone.trimmed());
     body["phone_country_code"] = text(phoneCountryCode);
     body["password"] = text(password);
-    co_return _processResponse(co_await ApiClient::post(AppConfig::registerEndpoint(), false, body));
+    return processed(ApiClient::post(AppConfig::registerEndpoint(), false, body));
 }
 
 QCoro::Task<ResultMap> AuthApi::requestPasswordReset(const QString& mail)
 {
     Json body = Json::object();
     body["email"] = email(mail);
-    co_return _processResponse(co_await ApiClient::post(AppConfig::passwordResetEndpoint(), false, body));
+    return processed(ApiClient::post(AppConfig::passwordResetEndpoint(), false, body));
 }
 
 QCoro::Task<ResultMap> AuthApi::getProfile()
 {
-    co_return _processResponse(co_await ApiClient::get(ApiUrl::of(u"auth/profile"_s)));
+    return processed(ApiClient::get(ApiUrl::of(u"auth/profile"_s)));
 }
 
 QCoro::Task<ResultMap> AuthApi::updateProfile(const QString& firstName, const QString& lastName, const QString& phone,
@@ -67,7 +75,7 @@ QCoro::Task<ResultMap> AuthApi::updateProfile(const QString& firstName, const QS
     body["last_name"] = text(lastName);
     body["phone"] = text(phone);
     body["phone_country_code"] = text(phoneCountryCode);
-    co_return _processResponse(co_await ApiClient::put(ApiUrl::of(u"auth/profile"_s), body));
+    return processed(ApiClient::put(ApiUrl::of(u"auth/profile"_s), body));
 }
 
 QCoro::Task<ResultMap> AuthApi::updateNotificationSettings(bool emailNotifications, bool pushNotifications)
@@ -75,12 +83,12 @@ QCoro::Task<ResultMap> AuthApi::updateNotificationSettings(bool emailNotificatio
     Json body = Json::object();
     body["email_notifications"] = emailNotifications;
     body["push_notifications"] = pushNotifications;
-    co_return _processResponse(co_await ApiClient::put(ApiUrl::of(u"auth/profile"_s), body));
+    return processed(ApiClient::put(ApiUrl::of(u"auth/profile"_s), body));
 }
 
 QCoro::Task<ResultMap> AuthApi::uploadAvatar(const QString& filePath)
 {
-    co_return _processResponse(co_await ApiClient::multipartPost(AppConfig::avatarUploadEndpoint(), filePath));
+    return processed(ApiClient::multipartPost(AppConfig::avatarUploadEndpoint(), filePath));
 }
 
 QCoro::Task<ResultMap> AuthApi::changePassword(const QString& currentPassword, const QString& newPassword)
@@ -88,31 +96,31 @@ QCoro::Task<ResultMap> AuthApi::changePassword(const QString& currentPassword, c
     Json body = Json::object();
     body["old_password"] = text(currentPassword);
     body["new_password"] = text(newPassword);
-    co_return _processResponse(co_await ApiClient::post(AppConfig::changePasswordEndpoint(), true, body));
+    return processed(ApiClient::post(AppConfig::changePasswordEndpoint(), true, body));
 }
 
 QCoro::Task<ResultMap> AuthApi::setup2fa()
 {
-    co_return _processResponse(co_await ApiClient::post(AppConfig::setup2faEndpoint(), true));
+    return processed(ApiClient::post(AppConfig::setup2faEndpoint(), true));
 }
 
 QCoro::Task<ResultMap> AuthApi::verify2fa(const QString& otp)
 {
     Json body = Json::object();
     body["otp"] = text(otp);
-    co_return _processResponse(co_await ApiClient::post(AppConfig::verify2faEndpoint(), true, body));
+    return processed(ApiClient::post(AppConfig::verify2faEndpoint(), true, body));
 }
 
 QCoro::Task<ResultMap> AuthApi::disable2fa(const QString& otp)
 {
     Json body = Json::object();
     body["otp"] = text(otp);
-    co_return _processResponse(co_await ApiClient::post(AppConfig::disable2faEndpoint(), true, body));
+    return processed(ApiClient::post(AppConfig::disable2faEndpoint(), true, body));
 }
 
 QCoro::Task<ResultMap> AuthApi::resendEmailVerification()
 {
-    co_return _processResponse(co_await ApiClient::post(ApiUrl::of(u"auth/email/resend-verification"_s), true));
+    return processed(ApiClient::post(ApiUrl::of(u"auth/email/resend-verification"_s), true));
 }
 
 QCoro::Task<ResultMap> AuthApi::deleteAccount(const QString& password, const QString& otpCode)
@@ -121,12 +129,12 @@ QCoro::Task<ResultMap> AuthApi::deleteAccount(const QString& password, const QSt
     body["password"] = text(password);
     if (!otpCode.isEmpty())
         body["otp_code"] = text(otpCode);
-    co_return _processResponse(co_await ApiClient::delete_(AppConfig::profileEndpoint(), body));
+    return processed(ApiClient::delete_(AppConfig::profileEndpoint(), body));
 }
 
 QCoro::Task<ResultMap> AuthApi::logout()
 {
     Json body = Json::object();
     body["refresh_token"] = text(SessionManager::getRefreshToken());
-    co_return _processResponse(co_await ApiClient::post(AppConfig::logoutEndpoint(), true, body));
+    return processed(ApiClient::post(AppConfig::logoutEndpoint(), true, body));
 }

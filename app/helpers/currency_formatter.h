@@ -1,0 +1,15 @@
+#pragma once
+// Money amounts in major units, with a currency code or symbol.
+
+#include <QString>
+
+class CurrencyFormatter {
+public:
+    CurrencyFormatter() = delete;
+
+    // "#,##0.00" in the default locale; with a three-letter ISO code the
+    // code's simple-currency form ("$1,234.50", "₦1,234.50", "¥1,235"); with
+    // any other text that text directly before the number; with no currency
+    // (null, empty or blank) the number alone.
+    static QString formatPrice(const QString& currency, double amount);
+};

@@ -1,0 +1,95 @@
+#pragma once
+// Shared set-up of the backend tests: a fake backend on loopback as the API
+// base, a loaded session over an in-memory credential store, the home route
+// in the navigator and a log recorder.
+
+#include <QNetworkAccessManager>
+#include <QSignalSpy>
+#include <QtTest>
+#include <memory>
+
+#include "api/api_client.h"
+#include "constants/installation_settings.h"
+#include "core/clock.h"
+#include "core/log.h"
+#include "core/navigator.h"
+#include "fake_backend.h"
+#include "jwt.h"
+#include "storage/session_manager.h"
+#include "storage/token_store.h"
+
+// The kind of ApiError a task raises, or -1 when it finishes normally.
+// (QCoro::waitFor does not hand an exception back, so it is caught inside.)
+template<typename T>
+int raisedKind(QCoro::Task<T> task)
+{
+    auto wrapper = [](QCoro::Task<T> t) -> QCoro::Task<int> {
+        try {
+            co_await std::move(t);
+        } catch (const ApiError& e) {
+            co_return int(e.kind());
+        }
+        co_return -1;
+    };
+    return QCoro::waitFor(wrapper(std::move(task)));
+}
+
+struct ApiTestBase {
+    std::unique_ptr<FakeBackend> backend;
+    std::shared_ptr<MemoryTokenStore> store;
+    std::unique_ptr<QSignalSpy> homeSpy;
+    QStringList log;
+    int sink = -1;
+
+    void setUp()
+    {
+        backend = std::make_unique<FakeBackend>();
+        qputenv("VENDROVA_API_URL", backend->apiUrl().toUtf8());
+        InstallationSettings::reload();
+        ApiClient::resetForTests();
+        SessionManager::resetForTests();
+        store = std::make_shared<MemoryTokenStore>();
+        SessionManager::setTokenStore(store);
+        QCoro::waitFor(SessionManager::initSharedPrefrence());
+        Navigator::instance()->resetForTests();
+        QHash<QString, Navigator::RouteSpec> routes;
+        routes.insert(QStringLiteral("/marketplace-home"), Navigator::RouteSpec{QUrl(QStringLiteral("qrc:/home.qml"))});
+        routes.insert(QStringLiteral("/cart"), Navigator::RouteSpec{QUrl(QStringLiteral("qrc:/cart.qml"))});
+        Navigator::instance()->setRoutes(routes);
+        Navigator::instance()->open(QStringLiteral("/cart"));
+        homeSpy = std::make_unique<QSignalSpy>(Navigator::instance(), &Navigator::replaceAllRequested);
+        log.clear();
+        sink = addLogSink([this](const QString& line) { log << line; });
+    }
+
+    void tearDown()
+    {
+        removeLogSink(sink);
+        // Close kept-alive connections so the server stops at once.
+        ApiClient::network()->clearConnectionCache();
+        backend.reset();
+        QCoro::waitFor(SessionManager::flushTokenWrites());
+        SessionManager::resetForTests();
+        ApiClient::resetForTests();
+        qunsetenv("VENDROVA_API_URL");
+        InstallationSettings::reload();
+    }
+
+    static qint64 now() { return Clock::currentSecsSinceEpoch(); }
+    // Access token valid for an hour (or already expired), refresh token valid.
+    void signIn(bool accessExpired = false, const QString& refresh = {})
+    {
+        SessionManager::setAuth(makeJwtExpiringIn(now(), accessExpired ? -60 : 3600, {{"sub", "u1"}, {"business_id", "b1"}}));
+        SessionManager::setRefreshToken(refresh.isEmpty() ? makeJwtExpiringIn(now(), 86400, {{"sub", "u1"}}) : refresh);
+    }
+    bool signedOut() const
+    {
+        return SessionManager::getAuth().isEmpty() && SessionManager::getRefreshToken().isEmpty()
+               && SessionManager::getBusinessId().isEmpty();
+    }
+    bool wentHome() const
+    {
+        return homeSpy->count() == 1 && Navigator::instance()->currentRoute() == QStringLiteral("/marketplace-home");
+    }
+    QString url(const QString& path) const { return backend->apiUrl() + QLatin1Char('/') + path; }
+};

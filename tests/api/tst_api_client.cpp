@@ -1,0 +1,300 @@
+#include <QGuiApplication>
+#include <QTemporaryDir>
+
+#include "api_test_base.h"
+#include "test_env.h"
+
+using namespace std::chrono_literals;
+
+namespace {
+const QByteArray kRefusal = R"({"status":"error","message":"Session expired"})";
+
+enum class Access { Valid, Expired };
+enum class Refresh { Valid, Expired, Absent };
+
+QByteArray refreshAnswer(const QString& token)
+{
+    return "{\"status\":\"success\",\"access_token\":\"" + token.toUtf8()
+           + "\",\"refresh_token\":\"ignored-refresh\"}";
+}
+} // namespace
+
+class TestApiClient : public QObject {
+    Q_OBJECT
+    ApiTestBase t;
+
+private slots:
+    void init() { t.setUp(); }
+    void cleanup() { t.tearDown(); }
+
+    // Every row of the client's failure table for an authenticated GET.
+    void authenticatedRequest_data()
+    {
+        QTest::addColumn<int>("access");
+        QTest::addColumn<int>("refresh");
+        QTest::addColumn<int>("refreshStatus");     // 0: no refresh expected
+        QTest::addColumn<QByteArray>("refreshBody");
+        QTest::addColumn<int>("refreshDelayMs");
+        QTest::addColumn<int>("requestStatus");      // what the backend answers the request
+        QTest::addColumn<int>("expectedStatus");
+        QTest::addColumn<bool>("requestSent");
+        QTest::addColumn<bool>("expectSignedOut");
+        QTest::addColumn<bool>("expectLogLine");
+
+        const QByteArray fresh = "FRESH";   // replaced by a real token in the test
+        QTest::newRow("valid token") << int(Access::Valid) << int(Refresh::Valid) << 0 << QByteArray() << 0
+                                     << 200 << 200 << true << false << false;
+        QTest::newRow("expired, refresh succeeds") << int(Access::Expired) << int(Refresh::Valid) << 200 << fresh << 0
+                                                   << 200 << 200 << true << false << false;
+        QTest::newRow("refresh token expired") << int(Access::Expired) << int(Refresh::Expired) << 0 << QByteArray() << 0
+                                               << 200 << 401 << false << true << false;
+        QTest::newRow("refresh token absent") << int(Access::Expired) << int(Refresh::Absent) << 0 << QByteArray() << 0
+                                              << 200 << 401 << false << true << false;
+        QTest::newRow("refresh says error") << int(Access::Expired) << int(Refresh::Valid) << 200
+                                            << QByteArray(R"({"status":"error","access_token":"x"})") << 0
+                                            << 200 << 401 << false << true << false;
+        QTest::newRow("refresh without token") << int(Access::Expired) << int(Refresh::Valid) << 200
+                                               << QByteArray(R"({"status":"success","access_token":null})") << 0
+                                               << 200 << 401 << false << true << false;
+        QTest::newRow("refresh answers 500") << int(Access::Expired) << int(Refresh::Valid) << 500
+                                             << QByteArray(R"({"status":"success","access_token":"x"})") << 0
+                                             << 200 << 401 << false << true << false;
+        QTest::newRow("refresh answers HTML") << int(Access::Expired) << int(Refresh::Valid) << 200
+                                              << QByteArray("<html>secret-body</html>") << 0
+                                              << 200 << 401 << false << true << true;
+        QTest::newRow("refresh times out") << int(Access::Expired) << int(Refresh::Valid) << 200 << fresh << 2500
+                                           << 200 << 401 << false << true << true;
+        QTest::newRow("backend answers 401") << int(Access::Valid) << int(Refresh::Valid) << 0 << QByteArray() << 0
+                                             << 401 << 401 << true << true << false;
+    }
+    void authenticatedRequest()
+    {
+        QFETCH(int, access);
+        QFETCH(int, refresh);
+        QFETCH(int, refreshStatus);
+        QFETCH(QByteArray, refreshBody);
+        QFETCH(int, refreshDelayMs);
+        QFETCH(int, requestStatus);
+        QFETCH(int, expectedStatus);
+        QFETCH(bool, requestSent);
+        QFETCH(bool, expectSignedOut);
+        QFETCH(bool, expectLogLine);
+
+        ApiClient::setTimeoutsForTests(1000ms, 1000ms);
+        const QString refreshToken = refresh == int(Refresh::Expired) ? makeJwtExpiringIn(ApiTestBase::now(), -5)
+                                                                       : makeJwtExpiringIn(ApiTestBase::now(), 86400);
+        t.signIn(access == int(Access::Expired), refreshToken);
+        if (refresh == int(Refresh::Absent))
+            SessionManager::setRefreshToken(QString());
+        const QString newAccess = makeJwtExpiringIn(ApiTestBase::now(), 3600, {{"sub", "u1"}, {"role", "ADMIN"}});
+        if (refreshBody == "FRESH")
+            refreshBody = refreshAnswer(newAccess);
+        FakeResponse refreshResponse{refreshStatus, refreshBody};
+        refreshResponse.delay = std::chrono::milliseconds(refreshDelayMs);
+        t.backend->on("POST", "/api/auth/token/refresh", [=](const RecordedRequest&) { return refreshResponse; });
+        t.backend->on("GET", "/api/things", requestStatus, R"({"status":"ok"})");
+
+        const QString accessBefore = SessionManager::getAuth();
+        const ApiResponse r = QCoro::waitFor(ApiClient::get(t.url("things")));
+        QCOMPARE(r.statusCode, expectedStatus);
+        if (!requestSent)
+            QCOMPARE(r.body, kRefusal);
+        QCOMPARE(t.backend->count("GET", "/api/things"), requestSent ? 1 : 0);
+        QCOMPARE(t.backend->count("POST", "/api/auth/token/refresh"), refreshStatus ? 1 : 0);
+        if (refreshStatus) {
+            const RecordedRequest sent = t.backend->requestsTo("POST", "/api/auth/token/refresh").first();
+            QVERIFY(!sent.hasHeader("Authorization"));
+            QCOMPARE(sent.header("Content-Type"), QString("application/json"));
+            QCOMPARE(sent.body, "{\"refresh_token\":\"" + refreshToken.toUtf8() + "\"}");
+        }
+        if (requestSent) {
+            const RecordedRequest sent = t.backend->requestsTo("GET", "/api/things").first();
+            QCOMPARE(sent.header("Authorization"), "Bearer " + (refreshStatus ? newAccess : accessBefore));
+            if (refreshStatus && !expectSignedOut) {
+                QCOMPARE(sent.header("Authorization"), "Bearer " + newAccess);
+                QCOMPARE(SessionManager::getAuth(), newAccess);
+                QCOMPARE(SessionManager::getUserRole(), QString("ADMIN"));
+                QCOMPARE(SessionManager::getRefreshToken(), refreshToken);   // the answer's refresh token is ignored
+            }
+        }
+        QCOMPARE(t.signedOut(), expectSignedOut);
+        QCOMPARE(t.wentHome(), expectSignedOut);
+        QVERIFY(!ApiClient::refreshInProgress());
+        const QStringList failures = t.log.filter("Automatic token refresh failed: ");
+        QCOMPARE(failures.size(), expectLogLine ? 1 : 0);
+        // No log line holds a token or the answer's body.
+        for (const QString& line : t.log) {
+            QVERIFY2(!line.contains(refreshToken) && !line.contains("secret-body") && !line.contains(newAccess),
+                     qPrintable(line));
+        }
+    }
+
+    void unauthenticated401GoesBackToTheCaller()
+    {
+        t.signIn();
+        t.backend->on("POST", "/api/auth/login", 401, R"({"status":"error","message":"Invalid credentials"})");
+        Json body = Json::object();
+        body["email"] = "a@b.c";
+        const ApiResponse r = QCoro::waitFor(ApiClient::post(t.url("auth/login"), false, body));
+        QCOMPARE(r.statusCode, 401);
+        QCOMPARE(r.body, QByteArray(R"({"status":"error","message":"Invalid credentials"})"));
+        // No bearer token even though signed in, and nobody signed out.
+        QVERIFY(!t.backend->requests().first().hasHeader("Authorization"));
+        QVERIFY(!t.signedOut());
+        QCOMPARE(t.homeSpy->count(), 0);
+        QCOMPARE(Navigator::instance()->currentRoute(), QString("/cart"));
+    }
+
+    void transportFailureIsRaised_data()
+    {
+        QTest::addColumn<bool>("serverDown");
+        QTest::newRow("time-out") << false;
+        QTest::newRow("connection refused") << true;
+    }
+    void transportFailureIsRaised()
+    {
+        QFETCH(bool, serverDown);
+        ApiClient::setTimeoutsForTests(800ms, 800ms);
+        t.signIn();
+        FakeResponse slow{200, "{}"};
+        slow.delay = 3000ms;
+        t.backend->on("GET", "/api/slow", [=](const RecordedRequest&) { return slow; });
+        if (serverDown)
+            t.backend->stop();
+        QCOMPARE(raisedKind(ApiClient::get(t.url("slow"))), int(ApiError::Transport));
+        QVERIFY(!t.signedOut());
+        QCOMPARE(t.homeSpy->count(), 0);
+    }
+
+    void concurrentRequestsShareOneRefresh()
+    {
+        t.signIn(true);
+        const QString newAccess = makeJwtExpiringIn(ApiTestBase::now(), 3600, {{"sub", "u1"}});
+        FakeResponse refreshed{200, refreshAnswer(newAccess)};
+        refreshed.delay = 600ms;   // long enough for the second caller to find it under way
+        t.backend->on("POST", "/api/auth/token/refresh", [=](const RecordedRequest&) { return refreshed; });
+        t.backend->on("GET", "/api/a", 200, "{}");
+        t.backend->on("GET", "/api/b", 200, "{}");
+        auto first = ApiClient::get(t.url("a"));
+        auto second = ApiClient::get(t.url("b"));
+        QCOMPARE(QCoro::waitFor(std::move(first)).statusCode, 200);
+        QCOMPARE(QCoro::waitFor(std::move(second)).statusCode, 200);
+        QCOMPARE(t.backend->count("POST", "/api/auth/token/refresh"), 1);
+        QCOMPARE(t.backend->requestsTo("GET", "/api/a").first().header("Authorization"), "Bearer " + newAccess);
+        QCOMPARE(t.backend->requestsTo("GET", "/api/b").first().header("Authorization"), "Bearer " + newAccess);
+    }
+
+    void slowRefreshAnswersWaitersLocally()
+    {
+        t.signIn(true);
+        const QString refresh = SessionManager::getRefreshToken();
+        const QString newAccess = makeJwtExpiringIn(ApiTestBase::now(), 3600, {{"sub", "u1"}});
+        FakeResponse refreshed{200, refreshAnswer(newAccess)};
+        refreshed.delay = 7000ms;   // well over the waiters' 20 x 200 ms
+        t.backend->on("POST", "/api/auth/token/refresh", [=](const RecordedRequest&) { return refreshed; });
+        t.backend->on("GET", "/api/a", 200, "{}");
+        t.backend->on("GET", "/api/b", 200, "{}");
+        auto starter = ApiClient::get(t.url("a"));
+        QVERIFY(ApiClient::refreshInProgress());
+        const ApiResponse waiter = QCoro::waitFor(ApiClient::get(t.url("b")));
+        QCOMPARE(waiter.statusCode, 401);
+        QCOMPARE(waiter.body, kRefusal);
+        // Still signed in, nothing sent for the waiter, no navigation.
+        QCOMPARE(SessionManager::getRefreshToken(), refresh);
+        QCOMPARE(t.backend->count("GET", "/api/b"), 0);
+        QCOMPARE(t.homeSpy->count(), 0);
+        // The request that started the refresh goes out once it succeeds.
+        QCOMPARE(QCoro::waitFor(std::move(starter)).statusCode, 200);
+        QCOMPARE(t.backend->requestsTo("GET", "/api/a").first().header("Authorization"), "Bearer " + newAccess);
+    }
+
+    void bodies_data()
+    {
+        QTest::addColumn<QString>("verb");
+        QTest::addColumn<bool>("withBody");
+        QTest::addColumn<QByteArray>("expectedBody");
+        const QByteArray ordered = R"({"zeta":1500,"alpha":1500.0,"name":"Ada"})";
+        QTest::newRow("post no body") << "POST" << false << QByteArray();
+        QTest::newRow("delete no body") << "DELETE" << false << QByteArray();
+        QTest::newRow("post body") << "POST" << true << ordered;
+        QTest::newRow("put body") << "PUT" << true << ordered;
+        QTest::newRow("patch body") << "PATCH" << true << ordered;
+        QTest::newRow("delete body") << "DELETE" << true << ordered;
+    }
+    void bodies()
+    {
+        QFETCH(QString, verb);
+        QFETCH(bool, withBody);
+        QFETCH(QByteArray, expectedBody);
+        t.signIn();
+        t.backend->on(verb, "/api/items/1", 200, "{}");
+        Json body = Json::object();
+        body["zeta"] = 1500;
+        body["alpha"] = 1500.0;
+        body["name"] = "Ada";
+        const std::optional<Json> maybe = withBody ? std::optional<Json>(body) : std::nullopt;
+        const QString u = t.url("items/1");
+        ApiResponse r;
+        if (verb == "POST")
+            r = QCoro::waitFor(ApiClient::post(u, true, maybe));
+        else if (verb == "PUT")
+            r = QCoro::waitFor(ApiClient::put(u, body));
+        else if (verb == "PATCH")
+            r = QCoro::waitFor(ApiClient::patch(u, body));
+        else
+            r = QCoro::waitFor(ApiClient::delete_(u, maybe));
+        QCOMPARE(r.statusCode, 200);
+        const RecordedRequest sent = t.backend->requestsTo(verb, "/api/items/1").value(0);
+        QCOMPARE(sent.method, verb);
+        QCOMPARE(sent.body, expectedBody);
+        QCOMPARE(sent.header("Content-Type"), QString("application/json"));
+        QCOMPARE(sent.header("Authorization"), "Bearer " + SessionManager::getAuth());
+    }
+
+    void multipartStreamsOneFilePart()
+    {
+        t.signIn();
+        QTemporaryDir dir;
+        const QString path = dir.filePath("photo \"one\".png");
+        QByteArray content(300 * 1024, '\0');
+        for (int i = 0; i < content.size(); ++i)
+            content[i] = char(i * 7 % 251);
+        {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(content);
+        }
+        t.backend->on("POST", "/api/upload", 200, "{\"url\":\"cdn-x.png\"}");
+        const ApiResponse r = QCoro::waitFor(ApiClient::multipartPost(t.url("upload"), path));
+        QCOMPARE(r.statusCode, 200);
+        QCOMPARE(r.body, QByteArray("{\"url\":\"cdn-x.png\"}"));
+        const RecordedRequest sent = t.backend->requests().first();
+        QVERIFY(sent.header("Content-Type").startsWith("multipart/form-data; boundary="));
+        QCOMPARE(sent.headers.values("content-type").size(), 1);
+        QCOMPARE(sent.header("Authorization"), "Bearer " + SessionManager::getAuth());
+        QCOMPARE(sent.parts.size(), 1);
+        QCOMPARE(sent.parts.first().name, QString("file"));
+        QCOMPARE(sent.parts.first().fileName, QString("photo %22one%22.png"));
+        QCOMPARE(sent.parts.first().contentType, QString("application/octet-stream"));
+        QCOMPARE(sent.parts.first().content, content);
+    }
+
+    void multipartWithoutFileIsATransportFailure()
+    {
+        t.signIn();
+        QCOMPARE(raisedKind(ApiClient::multipartPost(t.url("upload"), "/nonexistent/file.png")), int(ApiError::Transport));
+        QCOMPARE(t.backend->requests().size(), 0);
+    }
+
+    void signedOutRequestSendsNothing()
+    {
+        const ApiResponse r = QCoro::waitFor(ApiClient::post(t.url("auth/logout"), true));
+        QCOMPARE(r.statusCode, 401);
+        QCOMPARE(r.body, kRefusal);
+        QCOMPARE(t.backend->requests().size(), 0);
+        QVERIFY(t.wentHome());
+    }
+};
+
+VENDROVA_TEST_MAIN(TestApiClient)
+#include "tst_api_client.moc"

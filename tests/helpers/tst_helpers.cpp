@@ -1,0 +1,124 @@
+#include <QGuiApplication>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QtTest>
+
+#include "helpers/currency_formatter.h"
+#include "helpers/responsive_layout.h"
+#include "helpers/validators.h"
+#include "test_env.h"
+
+class TestHelpers : public QObject {
+    Q_OBJECT
+private slots:
+    void formatPrice_data()
+    {
+        QTest::addColumn<QString>("currency");
+        QTest::addColumn<double>("amount");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("no currency") << QString() << 1234.5 << "1,234.50";
+        QTest::newRow("blank currency") << "   " << 1234.5 << "1,234.50";
+        QTest::newRow("USD") << "USD" << 1234.5 << "$1,234.50";
+        QTest::newRow("usd lower case") << "usd" << 1234.5 << "$1,234.50";
+        QTest::newRow("code with blanks") << "  NGN " << 1234.5 << "₦1,234.50";
+        QTest::newRow("EUR") << "EUR" << 0.5 << "€0.50";
+        QTest::newRow("GBP rounds") << "GBP" << 9.999 << "£10.00";
+        QTest::newRow("JPY no decimals") << "JPY" << 1234.5 << "¥1,235";
+        QTest::newRow("half rounds up") << QString() << 0.125 << "0.13";
+        QTest::newRow("negative") << "USD" << -5.5 << "-$5.50";
+        QTest::newRow("millions") << QString() << 1234567.891 << "1,234,567.89";
+        QTest::newRow("symbol no space") << "₦" << 1234.5 << "₦1,234.50";
+        QTest::newRow("symbol trimmed") << " US$ " << 5.0 << "US$5.00";
+        QTest::newRow("four letters is text") << "NGNX" << 1.0 << "NGNX1.00";
+        QTest::newRow("zero") << QString() << 0.0 << "0.00";
+    }
+    void formatPrice()
+    {
+        QFETCH(QString, currency);
+        QFETCH(double, amount);
+        QFETCH(QString, expected);
+        QCOMPARE(CurrencyFormatter::formatPrice(currency, amount), expected);
+    }
+
+    void email_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("valid");
+        QTest::newRow("usual") << "ada.obi@example.com" << true;
+        QTest::newRow("marks in local part") << "a+b!#$%&'*/=?^_`{|}~-,@x1.io" << true;
+        QTest::newRow("followed by more text") << "ada@example.com and more" << true;
+        QTest::newRow("subdomain passes by prefix") << "a@mail.example.com" << true;
+        QTest::newRow("no at-sign") << "ada.example.com" << false;
+        QTest::newRow("domain without dot") << "ada@localhost" << false;
+        QTest::newRow("starts with at-sign") << "@example.com" << false;
+        QTest::newRow("digit suffix") << "a@b.123" << false;
+        QTest::newRow("hyphen in domain") << "a@my-shop.com" << false;
+        QTest::newRow("leading space") << " a@b.co" << false;
+        QTest::newRow("non-ASCII local part") << "é@b.co" << false;
+        QTest::newRow("empty") << "" << false;
+    }
+    void email()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, valid);
+        QCOMPARE(isEmailValid(text), valid);
+    }
+
+    void breakpoints_data()
+    {
+        QTest::addColumn<double>("width");
+        QTest::addColumn<bool>("mobile");
+        QTest::addColumn<bool>("desktop");
+        QTest::addColumn<bool>("desktopPage");
+        QTest::newRow("599") << 599.0 << true << false << false;
+        QTest::newRow("599.5") << 599.5 << true << false << false;
+        QTest::newRow("600") << 600.0 << false << false << true;
+        QTest::newRow("1023") << 1023.0 << false << false << true;
+        QTest::newRow("1024") << 1024.0 << false << true << true;
+    }
+    void breakpoints()
+    {
+        QFETCH(double, width);
+        QFETCH(bool, mobile);
+        QFETCH(bool, desktop);
+        QFETCH(bool, desktopPage);
+        QCOMPARE(ResponsiveLayout::isMobile(width), mobile);
+        QCOMPARE(ResponsiveLayout::isDesktop(width), desktop);
+        QCOMPARE(ResponsiveLayout::showsDesktopPage(width), desktopPage);
+    }
+
+    // The QML element follows its width, both ways.
+    void layoutElementSwitchesPages()
+    {
+        QQmlEngine engine;
+        QQmlComponent component(&engine);
+        component.setData(R"(
+            import QtQuick
+            import "qrc:/components"
+            ResponsiveLayout {
+                width: 599; height: 400
+                mobile: Component { Item { objectName: "mobilePage" } }
+                desktop: Component { Item { objectName: "desktopPage" } }
+            })", QUrl("qrc:/components/test.qml"));
+        std::unique_ptr<QObject> root(component.create());
+        QVERIFY2(root, qPrintable(component.errorString()));
+        auto page = [&] {
+            auto* item = root->property("page").value<QQuickItem*>();
+            return item ? item->objectName() : QString();
+        };
+        QCOMPARE(page(), QString("mobilePage"));
+        root->setProperty("width", 600);
+        QTRY_COMPARE(page(), QString("desktopPage"));
+        root->setProperty("width", 320);
+        QTRY_COMPARE(page(), QString("mobilePage"));
+        QVariant result;
+        QMetaObject::invokeMethod(root.get(), "isMobile", Q_RETURN_ARG(QVariant, result), Q_ARG(QVariant, 600));
+        QCOMPARE(result.toBool(), ResponsiveLayout::isMobile(600));
+        QMetaObject::invokeMethod(root.get(), "isDesktop", Q_RETURN_ARG(QVariant, result), Q_ARG(QVariant, 1024));
+        QCOMPARE(result.toBool(), ResponsiveLayout::isDesktop(1024));
+    }
+};
+
+VENDROVA_TEST_MAIN(TestHelpers)
+#include "tst_helpers.moc"
