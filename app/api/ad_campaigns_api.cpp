@@ -76,7 +76,8 @@ QCoro::Task<ResultMap> AdCampaignsApi::verifyGatewayFunding(QString transactionI
 
 QCoro::Task<ResultMap> AdCampaignsApi::registerClick(QString campaignId)
 {
-    return posting(ApiUrl::of(u"ad-campaigns/{}/click"_s, {campaignId}), false, std::nullopt);
+    const QString url = ApiUrl::of(u"ad-campaigns/{}/click"_s, {campaignId});
+    co_return ResponseNormaliser::objectOr(co_await ApiClient::post(url, false), u"Invalid response format"_s);
 }
 
 void AdCampaignsApi::registerClickInBackground(const QString& campaignId)

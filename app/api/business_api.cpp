@@ -90,7 +90,8 @@ QCoro::Task<ResultMap> BusinessApi::getLocations()
 
 QCoro::Task<ResultMap> BusinessApi::getListing(QString listingId)
 {
-    return getMap(ApiUrl::of(u"listings/{}"_s, {listingId}));
+    const QString url = ApiUrl::of(u"listings/{}"_s, {listingId});
+    co_return ResponseNormaliser::requireMap(_processResponse(co_await ApiClient::get(url)));
 }
 
 QCoro::Task<ResultMap> BusinessApi::uploadMedia(QString filePath)

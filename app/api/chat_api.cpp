@@ -37,7 +37,8 @@ QCoro::Task<ResultMap> ChatApi::getBusinessConversations()
 
 QCoro::Task<ResultMap> ChatApi::getConversationMessages(QString conversationId)
 {
-    return read(ApiUrl::of(u"chat/conversations/{}/messages"_s, {conversationId}));
+    const QString url = ApiUrl::of(u"chat/conversations/{}/messages"_s, {conversationId});
+    co_return ResponseNormaliser::plainDecode(co_await ApiClient::get(url));
 }
 
 QCoro::Task<ResultMap> ChatApi::sendMessage(QString conversationId, QString content)

@@ -44,10 +44,12 @@ QCoro::Task<ResultMap> DisputesApi::submitEvidence(QString disputeId, Json evide
 {
     Json body = Json::object();
     body["evidence"] = std::move(evidence);
-    return posting(ApiUrl::of(u"disputes/{}/evidence"_s, {disputeId}), std::move(body));
+    const QString url = ApiUrl::of(u"disputes/{}/evidence"_s, {disputeId});
+    co_return ResponseNormaliser::objectOr(co_await ApiClient::post(url, true, std::move(body)), u"Invalid response format"_s);
 }
 
 QCoro::Task<ResultMap> DisputesApi::escalateDispute(QString disputeId)
 {
-    return posting(ApiUrl::of(u"disputes/{}/escalate"_s, {disputeId}), Json::object());
+    const QString url = ApiUrl::of(u"disputes/{}/escalate"_s, {disputeId});
+    co_return ResponseNormaliser::objectOr(co_await ApiClient::post(url, true, Json::object()), u"Invalid response format"_s);
 }

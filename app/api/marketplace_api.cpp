@@ -28,11 +28,6 @@ QCoro::Task<ResultMap> action(QString url, bool requiresAuth, Json body, QString
 
 } // namespace
 
-QString MarketplaceApi::decimalText(double value)
-{
-    return QString::fromStdString(Json(value).dump());
-}
-
 QCoro::Task<ResultMap> MarketplaceApi::getGlobalFeed(FeedQuery q)
 {
     QList<QPair<QString, QString>> params;
@@ -42,7 +37,7 @@ QCoro::Task<ResultMap> MarketplaceApi::getGlobalFeed(FeedQuery q)
     };
     const auto addNumber = [&params](const char* key, const std::optional<double>& value) {
         if (value)
-            params.append({QString::fromLatin1(key), decimalText(*value)});
+            params.append({QString::fromLatin1(key), ApiUrl::numberText(*value)});
     };
     addText("search", q.search, true);
     addText("global_category_id", q.globalCategoryId, false);
@@ -56,9 +51,9 @@ QCoro::Task<ResultMap> MarketplaceApi::getGlobalFeed(FeedQuery q)
     addText("city", q.city, true);
     addNumber("max_distance_km", q.maxDistanceKm);
     if (q.page)
-        params.append({u"page"_s, QString::number(*q.page)});
+        params.append({u"page"_s, ApiUrl::numberText(qint64(*q.page))});
     if (q.limit)
-        params.append({u"limit"_s, QString::number(*q.limit)});
+        params.append({u"limit"_s, ApiUrl::numberText(qint64(*q.limit))});
     return publicRead(ApiUrl::of(u"marketplace/feed"_s).formQuery(params));
 }
 
@@ -84,14 +79,16 @@ QCoro::Task<ResultMap> MarketplaceApi::searchBusinesses(QString query)
 
 QCoro::Task<ResultMap> MarketplaceApi::getStorefrontDetails(QString storeSlug, int page)
 {
-    return publicRead(ApiUrl::of(u"marketplace/business/{}"_s, {storeSlug})
-                          .query(u"page"_s, QString::number(page), QueryStyle::Raw)
-                          .query(u"limit"_s, u"20"_s, QueryStyle::Raw));
+    const QString url = ApiUrl::of(u"marketplace/business/{}"_s, {storeSlug})
+                            .query(u"page"_s, ApiUrl::numberText(qint64(page)), QueryStyle::Raw)
+                            .query(u"limit"_s, u"20"_s, QueryStyle::Raw);
+    co_return ResponseNormaliser::wrapped(co_await ApiClient::get(url, SessionManager::isLoggedIn()));
 }
 
 QCoro::Task<ResultMap> MarketplaceApi::getListingDetails(QString listingId)
 {
-    return publicRead(ApiUrl::of(u"marketplace/listing/{}"_s, {listingId}));
+    const QString url = ApiUrl::of(u"marketplace/listing/{}"_s, {listingId});
+    co_return ResponseNormaliser::wrapped(co_await ApiClient::get(url, SessionManager::isLoggedIn()));
 }
 
 QCoro::Task<ResultMap> MarketplaceApi::getFavorites()
@@ -139,7 +136,7 @@ QCoro::Task<ResultMap> MarketplaceApi::getOrderDetail(QString orderId)
 QCoro::Task<ResultMap> MarketplaceApi::getMySubOrders(int page, QString status)
 {
     ApiUrl url = ApiUrl::of(u"marketplace/my-sub-orders"_s);
-    url.query(u"page"_s, QString::number(page), QueryStyle::Raw).query(u"limit"_s, u"20"_s, QueryStyle::Raw);
+    url.query(u"page"_s, ApiUrl::numberText(qint64(page)), QueryStyle::Raw).query(u"limit"_s, u"20"_s, QueryStyle::Raw);
     if (!status.isEmpty() && status.compare(u"ALL"_s, Qt::CaseInsensitive) != 0)
         url.query(u"status"_s, status, QueryStyle::Component);
     co_return ResponseNormaliser::objectOr(co_await ApiClient::get(url), u"Failed to load sub-orders"_s);
@@ -157,16 +154,18 @@ QCoro::Task<Json> MarketplaceApi::getSubOrderTimeline(QString subOrderId)
 
 QCoro::Task<ResultMap> MarketplaceApi::confirmSubOrderReceipt(QString subOrderId)
 {
-    return action(ApiUrl::of(u"marketplace/my-sub-orders/{}/confirm-receipt"_s, {subOrderId}), true, Json::object(),
-                  u"Failed to confirm receipt"_s);
+    const QString url = ApiUrl::of(u"marketplace/my-sub-orders/{}/confirm-receipt"_s, {subOrderId});
+    co_return ResponseNormaliser::objectOr(co_await ApiClient::post(url, true, Json::object()),
+                                           u"Failed to confirm receipt"_s);
 }
 
 QCoro::Task<ResultMap> MarketplaceApi::requestDeliveryExtension(QString subOrderId, int days)
 {
     Json body = Json::object();
     body["days"] = days;
-    return action(ApiUrl::of(u"marketplace/my-sub-orders/{}/request-extension"_s, {subOrderId}), true, std::move(body),
-                  u"Failed to request extension"_s);
+    const QString url = ApiUrl::of(u"marketplace/my-sub-orders/{}/request-extension"_s, {subOrderId});
+    co_return ResponseNormaliser::objectOr(co_await ApiClient::post(url, true, std::move(body)),
+                                           u"Failed to request extension"_s);
 }
 
 QCoro::Task<ResultMap> MarketplaceApi::submitListingReview(QString subOrderId, QString listingId, int rating,
@@ -176,6 +175,7 @@ QCoro::Task<ResultMap> MarketplaceApi::submitListingReview(QString subOrderId, Q
     body["listing_id"] = listingId.toStdString();
     body["rating"] = rating;
     body["comment"] = comment.toStdString();
-    return action(ApiUrl::of(u"marketplace/my-sub-orders/{}/reviews"_s, {subOrderId}), true, std::move(body),
-                  u"Failed to submit review"_s);
+    const QString url = ApiUrl::of(u"marketplace/my-sub-orders/{}/reviews"_s, {subOrderId});
+    co_return ResponseNormaliser::objectOr(co_await ApiClient::post(url, true, std::move(body)),
+                                           u"Failed to submit review"_s);
 }

@@ -60,9 +60,4 @@ public:
     static QCoro::Task<ResultMap> confirmSubOrderReceipt(QString subOrderId);
     static QCoro::Task<ResultMap> requestDeliveryExtension(QString subOrderId, int days);
     static QCoro::Task<ResultMap> submitListingReview(QString subOrderId, QString listingId, int rating, QString comment);
-
-    // A number of the feed query as the backend's other clients write it:
-    // the shortest text that reads back as the same number, a whole number
-    // keeping ".0".
-    static QString decimalText(double value);
 };

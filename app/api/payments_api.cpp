@@ -29,11 +29,6 @@ QCoro::Task<Json> read(QString url)
     co_return PaymentsApi::_processResponse(co_await ApiClient::get(url));
 }
 
-QCoro::Task<Json> postValue(QString url, Json body)
-{
-    co_return PaymentsApi::_processResponse(co_await ApiClient::post(url, true, std::move(body)));
-}
-
 QCoro::Task<ResultMap> postMap(QString url, Json body)
 {
     co_return ResponseNormaliser::requireMap(
@@ -81,7 +76,7 @@ QCoro::Task<Json> PaymentsApi::getSupportedBanks(QString country)
 QCoro::Task<Json> PaymentsApi::getWithdrawalFee(qint64 amountCents, QString currency)
 {
     return read(ApiUrl::of(u"payments/withdrawals/fee"_s)
-                    .query(u"amount_cents"_s, QString::number(amountCents), QueryStyle::Raw)
+                    .query(u"amount_cents"_s, ApiUrl::numberText(amountCents), QueryStyle::Raw)
                     .query(u"currency"_s, currency, QueryStyle::Raw));
 }
 
@@ -123,5 +118,6 @@ QCoro::Task<Json> PaymentsApi::payExistingOrder(QString orderId)
 {
     Json body = Json::object();
     body["payment_gateway"] = "flutterwave";
-    return postValue(ApiUrl::of(u"payments/orders/{}/pay"_s, {orderId}), std::move(body));
+    const QString url = ApiUrl::of(u"payments/orders/{}/pay"_s, {orderId});
+    co_return _processResponse(co_await ApiClient::post(url, true, std::move(body)));
 }

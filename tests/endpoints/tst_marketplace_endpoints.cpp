@@ -364,21 +364,62 @@ private slots:
         QCOMPARE(awaitTask(MarketplaceApi::getSubOrderTimeline(kSubOrder)), Json::array());
     }
 
-    void decimalText_data()
+    // Numbers of the feed query: the shortest text that reads back as the
+    // same number, a whole radius keeping ".0".
+    void feedNumbers_data()
     {
-        QTest::addColumn<double>("value");
-        QTest::addColumn<QString>("text");
-        QTest::newRow("whole keeps .0") << 10.0 << u"10.0"_s;
-        QTest::newRow("fifty") << 50.0 << u"50.0"_s;
-        QTest::newRow("latitude") << 6.5244 << u"6.5244"_s;
-        QTest::newRow("negative") << -0.5 << u"-0.5"_s;
-        QTest::newRow("shortest round trip") << 0.1 + 0.2 << u"0.30000000000000004"_s;
+        QTest::addColumn<double>("radius");
+        QTest::addColumn<double>("latitude");
+        QTest::addColumn<QString>("query");
+        QTest::newRow("whole radius") << 10.0 << 6.5 << u"sort_by=distance_asc&lat=6.5&max_distance_km=10.0"_s;
+        QTest::newRow("fifty") << 50.0 << -0.5 << u"sort_by=distance_asc&lat=-0.5&max_distance_km=50.0"_s;
+        QTest::newRow("shortest round trip") << 2.5 << 0.1 + 0.2 << u"sort_by=distance_asc&lat=0.30000000000000004&max_distance_km=2.5"_s;
     }
-    void decimalText()
+    void feedNumbers()
     {
-        QFETCH(double, value);
-        QFETCH(QString, text);
-        QCOMPARE(MarketplaceApi::decimalText(value), text);
+        QFETCH(double, radius);
+        QFETCH(double, latitude);
+        QFETCH(QString, query);
+        MarketplaceApi::FeedQuery q;
+        q.maxDistanceKm = radius;
+        q.lat = latitude;
+        h->answerWith(feed(q), 200, Fixtures::load(u"feed_empty"_s));
+        QCOMPARE(h->backend.requests().size(), 1);
+        QCOMPARE(h->backend.requests().first().target, u"/api/marketplace/feed?"_s + query);
+    }
+
+    // An id that cannot name a record fails the call through its task (or
+    // gives the empty timeline) and sends nothing.
+    void unusableIdsSendNothing_data()
+    {
+        QTest::addColumn<Call>("call");
+        QTest::addColumn<int>("raises");
+        QTest::newRow("listing") << Call{[] { return MarketplaceApi::getListingDetails(u""_s); }} << int(ApiError::TypeError);
+        QTest::newRow("storefront") << Call{[] { return MarketplaceApi::getStorefrontDetails(u".."_s, 1); }} << int(ApiError::TypeError);
+        QTest::newRow("order") << Call{[] { return MarketplaceApi::getOrderDetail(u"."_s); }} << int(ApiError::TypeError);
+        QTest::newRow("review") << Call{[] { return MarketplaceApi::submitListingReview(u""_s, kListing, 5, u"x"_s); }} << int(ApiError::TypeError);
+        QTest::newRow("quote") << Call{[] { return QuotesApi::rejectQuote(u""_s); }} << int(ApiError::TypeError);
+        QTest::newRow("timeline") << Call{[] { return MarketplaceApi::getSubOrderTimeline(u""_s); }} << -1;
+    }
+    void unusableIdsSendNothing()
+    {
+        QFETCH(Call, call);
+        QFETCH(int, raises);
+        h->backend.clearLog();
+        // Raised by the task, not by the call that makes it: a caller that
+        // starts it without waiting must not see an exception escape.
+        std::optional<QCoro::Task<Json>> task;
+        try {
+            task.emplace(call.run());
+        } catch (...) {
+            QFAIL("the call raised before handing back its task");
+        }
+        Json result;
+        const int kind = raisedKind([&] { result = awaitTask(std::move(*task)); });
+        QCOMPARE(kind, raises);
+        if (raises == -1)
+            QCOMPARE(result, Json::array());
+        QCOMPARE(h->backend.requests().size(), 0);
     }
 };
 

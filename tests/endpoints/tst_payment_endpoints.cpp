@@ -251,6 +251,20 @@ private slots:
         QVERIFY2(lines.first().startsWith(u"AdCampaignsApi error: "_s), qPrintable(lines.first()));
     }
 
+    void clickWithoutACampaignIsCaught()
+    {
+        // A card without a usable campaign id: nothing is sent, one line is
+        // logged, and nothing escapes to the card.
+        QStringList lines;
+        const int sink = addLogSink([&lines](const QString& line) { lines << line; });
+        const auto removeSink = qScopeGuard([sink] { removeLogSink(sink); });
+        h->backend.clearLog();
+        AdCampaignsApi::registerClickInBackground(u""_s);
+        QTRY_COMPARE_WITH_TIMEOUT(lines.size(), 1, 5000);
+        QVERIFY2(lines.first().startsWith(u"AdCampaignsApi error: "_s), qPrintable(lines.first()));
+        QCOMPARE(h->backend.requests().size(), 0);
+    }
+
     void transportFailuresRaise()
     {
         FakeBackend closed;
