@@ -119,6 +119,9 @@ public:
         QCOMPARE(r.method, method);
         QCOMPARE(r.target, target);
         QCOMPARE(r.body, body);
+        // Everything but the plain geography look-ups speaks JSON.
+        if (!target.startsWith(QStringLiteral("/api/geo/")))
+            QCOMPARE(r.header(QStringLiteral("Content-Type")), QStringLiteral("application/json"));
         if (auth == Auth::Bearer)
             QCOMPARE(r.header(QStringLiteral("Authorization")), QStringLiteral("Bearer ") + accessToken());
         else
