@@ -15,6 +15,7 @@
 #include <QUrl>
 #include <QtTest>
 #include <QEventLoop>
+#include <QNetworkAccessManager>
 #include <exception>
 #include <functional>
 #include <optional>
@@ -79,6 +80,10 @@ public:
         SessionManager::setTokenStore(std::make_shared<MemoryTokenStore>());
         QCoro::waitFor(SessionManager::initSharedPrefrence());   // never throws
     }
+
+    // Closing the client's idle connections first lets the server stop at
+    // once instead of waiting out its keep-alive time.
+    ~EndpointHarness() { ApiClient::network()->clearConnectionCache(); }
 
     static QString token(const char* subject)
     {

@@ -257,6 +257,7 @@ private slots:
         QCOMPARE(awaitTask(GeoApi::getCountries()).size(), size_t(3));
         QCOMPARE(geo.count(u"GET"_s, u"/api/geo/countries"_s), 1);
         QCOMPARE(h->backend.requests().size(), 0);
+        ApiClient::network()->clearConnectionCache();
     }
 
     void locationGuessWithinItsTimeLimit()

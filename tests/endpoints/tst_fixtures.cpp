@@ -83,6 +83,7 @@ private slots:
             ++asked;
         }
         QCOMPARE(asked, int(entries.size()));
+        nam->clearConnectionCache();
     }
 
     void endpointsReadTheInstalledSet()
