@@ -258,6 +258,7 @@ void ApiClient::setTimeoutsForTests(std::optional<std::chrono::milliseconds> req
     client().uploadTimeout = upload.value_or(120s);
 }
 
+std::chrono::milliseconds ApiClient::requestTimeout() { return client().requestTimeout; }
 bool ApiClient::refreshInProgress() { return client().refreshing; }
 
 void ApiClient::resetForTests()

@@ -43,6 +43,9 @@ public:
     // Tests: shorter time-outs; nullopt restores 30 s / 120 s.
     static void setTimeoutsForTests(std::optional<std::chrono::milliseconds> request,
                                     std::optional<std::chrono::milliseconds> upload);
+    // The transfer time-out of a JSON request (also used by the plain
+    // requests that bypass the client).
+    static std::chrono::milliseconds requestTimeout();
     static bool refreshInProgress();
     static void resetForTests();
 

@@ -16,6 +16,8 @@ const std::vector<std::pair<QString, QString>>& defaults()
     static const std::vector<std::pair<QString, QString>> table = {
         {QStringLiteral("api_url"), QStringLiteral("https://api.vendrova.com/api")},
         {QStringLiteral("socket_url"), QStringLiteral("https://api.vendrova.com")},
+        // Host of the geography look-ups; empty: the API base.
+        {QStringLiteral("geo_api_url"), QString()},
         // Empty: crash reports are off unless an installation names its DSN.
         {QStringLiteral("sentry_dsn"), QString()},
         {QStringLiteral("firebase_api_key"), QString()},

@@ -1,0 +1,55 @@
+#include "api/disputes_api.h"
+
+#include "api/api_client.h"
+#include "api/api_url.h"
+#include "api/response_normaliser.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QCoro::Task<ResultMap> posting(QString url, Json body)
+{
+    co_return ResponseNormaliser::objectOr(co_await ApiClient::post(url, true, std::move(body)),
+                                           u"Invalid response format"_s);
+}
+
+} // namespace
+
+Json DisputesApi::textEvidence(const QString& content)
+{
+    Json item = Json::object();
+    item["type"] = "text";
+    item["content"] = content.toStdString();
+    return item;
+}
+
+Json DisputesApi::fileEvidence(const QString& type, const QString& url)
+{
+    Json item = Json::object();
+    item["type"] = type.toStdString();
+    item["url"] = url.toStdString();
+    return item;
+}
+
+QCoro::Task<ResultMap> DisputesApi::initiateDispute(QString subOrderId, Json evidence)
+{
+    Json body = Json::object();
+    body["sub_order_id"] = subOrderId.toStdString();
+    body["evidence"] = std::move(evidence);
+    return posting(ApiUrl::of(u"disputes/initiate"_s), std::move(body));
+}
+
+QCoro::Task<ResultMap> DisputesApi::submitEvidence(QString disputeId, Json evidence)
+{
+    Json body = Json::object();
+    body["evidence"] = std::move(evidence);
+    const QString url = ApiUrl::of(u"disputes/{}/evidence"_s, {disputeId});
+    co_return ResponseNormaliser::objectOr(co_await ApiClient::post(url, true, std::move(body)), u"Invalid response format"_s);
+}
+
+QCoro::Task<ResultMap> DisputesApi::escalateDispute(QString disputeId)
+{
+    const QString url = ApiUrl::of(u"disputes/{}/escalate"_s, {disputeId});
+    co_return ResponseNormaliser::objectOr(co_await ApiClient::post(url, true, Json::object()), u"Invalid response format"_s);
+}

@@ -1,0 +1,108 @@
+#include "api/geo_api.h"
+
+#include "api/api_client.h"
+#include "api/api_url.h"
+#include "api/response_normaliser.h"
+#include "constants/app_config.h"
+#include "constants/installation_settings.h"
+
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QTimer>
+#include <qcoro/qcoronetworkreply.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// One plain GET; the whole exchange is given up after `limit`. Called only
+// inside the co_await of its caller, whose `url` outlives it.
+QCoro::Task<ApiResponse> plainGet(const QString& url, std::chrono::milliseconds limit)
+{
+    QNetworkRequest request{QUrl(url)};
+    request.setTransferTimeout(int(limit.count()));
+    QNetworkReply* reply = ApiClient::network()->get(request);
+    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> owner(reply, [](QNetworkReply* r) { r->deleteLater(); });
+    QTimer::singleShot(limit, reply, &QNetworkReply::abort);
+    co_await reply;
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (reply->error() == QNetworkReply::OperationCanceledError || !status.isValid())
+        throw ApiError(ApiError::Transport, reply->errorString());
+    ApiResponse response;
+    response.statusCode = status.toInt();
+    response.body = reply->readAll();
+    co_return response;
+}
+
+// The "data" of a 200 answer whose "status" is "success", when it is of
+// the wanted type.
+std::optional<Json> successData(const ApiResponse& response, Json::value_t type)
+{
+    if (response.statusCode != 200)
+        return std::nullopt;
+    const auto parsed = ResponseNormaliser::parse(response);
+    if (parsed.kind != ResponseNormaliser::Parsed::Object || parsed.value.value("status", Json()) != "success")
+        return std::nullopt;
+    const auto data = parsed.value.find("data");
+    if (data == parsed.value.end() || data->type() != type)
+        return std::nullopt;
+    return *data;
+}
+
+QCoro::Task<Json> listRead(QString url)
+{
+    try {
+        const auto list = successData(co_await plainGet(url, ApiClient::requestTimeout()), Json::value_t::array);
+        if (!list)
+            co_return Json::array();
+        for (const Json& entry : *list) {
+            if (!entry.is_object())
+                co_return Json::array();
+        }
+        co_return *list;
+    } catch (const std::exception&) {
+        co_return Json::array();
+    }
+}
+
+QString narrowed(const QString& path, const char* key, const std::optional<QString>& id)
+{
+    ApiUrl url = ApiUrl::below(GeoApi::baseUrl(), path);
+    if (id && !id->isEmpty())
+        url.formQuery({{QString::fromLatin1(key), *id}});
+    return url;
+}
+
+} // namespace
+
+QString GeoApi::baseUrl()
+{
+    const QString configured = InstallationSettings::value(u"geo_api_url"_s);
+    return configured.isEmpty() ? AppConfig::apiUrl() : configured;
+}
+
+QCoro::Task<Json> GeoApi::getCountries()
+{
+    return listRead(ApiUrl::below(baseUrl(), u"geo/countries"_s));
+}
+
+QCoro::Task<Json> GeoApi::getStates(std::optional<QString> countryId)
+{
+    return listRead(narrowed(u"geo/states"_s, "country_id", countryId));
+}
+
+QCoro::Task<Json> GeoApi::getCities(std::optional<QString> stateId)
+{
+    return listRead(narrowed(u"geo/cities"_s, "state_id", stateId));
+}
+
+QCoro::Task<std::optional<Json>> GeoApi::detectLocationByIp()
+{
+    try {
+        const QString url = ApiUrl::below(baseUrl(), u"geo/detect-ip"_s);
+        co_return successData(co_await plainGet(url, kDetectTimeout), Json::value_t::object);
+    } catch (const std::exception&) {
+        co_return std::nullopt;
+    }
+}

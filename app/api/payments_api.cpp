@@ -1,0 +1,123 @@
+#include "api/payments_api.h"
+
+#include "api/api_client.h"
+#include "api/api_url.h"
+#include "api/response_normaliser.h"
+
+#include <initializer_list>
+#include <utility>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+using Member = std::pair<const char*, std::optional<QString>>;
+
+// `path` with each present, non-empty member appended in the given order.
+QString withQuery(const QString& path, std::initializer_list<Member> members)
+{
+    ApiUrl url = ApiUrl::of(path);
+    for (const auto& [key, value] : members) {
+        if (value && !value->isEmpty())
+            url.query(QString::fromLatin1(key), *value, QueryStyle::Raw);
+    }
+    return url;
+}
+
+QCoro::Task<Json> read(QString url)
+{
+    co_return PaymentsApi::_processResponse(co_await ApiClient::get(url));
+}
+
+QCoro::Task<ResultMap> postMap(QString url, Json body)
+{
+    co_return ResponseNormaliser::requireMap(
+        PaymentsApi::_processResponse(co_await ApiClient::post(url, true, std::move(body))));
+}
+
+} // namespace
+
+Json PaymentsApi::_processResponse(const ApiResponse& response)
+{
+    return ResponseNormaliser::valueOrError(response, u"Failed to parse response"_s, true);
+}
+
+QCoro::Task<Json> PaymentsApi::getWalletList(QString type, std::optional<QString> businessId)
+{
+    return read(withQuery(u"payments/wallet/list"_s, {{"business_id", businessId}, {"type", type}}));
+}
+
+QCoro::Task<Json> PaymentsApi::getWalletTransactions(QString currency, QString type, std::optional<QString> businessId)
+{
+    return read(withQuery(u"payments/wallet/transactions"_s,
+                          {{"currency", currency}, {"business_id", businessId}, {"type", type}}));
+}
+
+QCoro::Task<Json> PaymentsApi::getWithdrawals(QString businessId, QString currency)
+{
+    return read(withQuery(u"payments/withdrawals"_s, {{"business_id", businessId}, {"currency", currency}}));
+}
+
+QCoro::Task<Json> PaymentsApi::getBanks(QString businessId, std::optional<QString> currency)
+{
+    return read(withQuery(u"payments/banks"_s, {{"currency", currency}, {"business_id", businessId}}));
+}
+
+QCoro::Task<Json> PaymentsApi::getSupportedTransferCountries(QString currency)
+{
+    return read(withQuery(u"payments/banks/supported-countries"_s, {{"currency", currency}}));
+}
+
+QCoro::Task<Json> PaymentsApi::getSupportedBanks(QString country)
+{
+    return read(ApiUrl::of(u"payments/banks/supported-list"_s).query(u"country"_s, country, QueryStyle::Raw));
+}
+
+QCoro::Task<Json> PaymentsApi::getWithdrawalFee(qint64 amountCents, QString currency)
+{
+    return read(ApiUrl::of(u"payments/withdrawals/fee"_s)
+                    .query(u"amount_cents"_s, ApiUrl::numberText(amountCents), QueryStyle::Raw)
+                    .query(u"currency"_s, currency, QueryStyle::Raw));
+}
+
+QCoro::Task<ResultMap> PaymentsApi::addBank(Json bankAccount)
+{
+    return postMap(ApiUrl::of(u"payments/banks/add"_s), std::move(bankAccount));
+}
+
+QCoro::Task<ResultMap> PaymentsApi::modifyBank(Json bankAccount)
+{
+    return postMap(ApiUrl::of(u"payments/banks/modify"_s), std::move(bankAccount));
+}
+
+QCoro::Task<ResultMap> PaymentsApi::verifyBank(QString bankAccountId, QString otp)
+{
+    Json body = Json::object();
+    body["bank_account_id"] = bankAccountId.toStdString();
+    body["otp"] = otp.toStdString();
+    return postMap(ApiUrl::of(u"payments/banks/verify"_s), std::move(body));
+}
+
+QCoro::Task<ResultMap> PaymentsApi::resolveBank(QString accountNumber, QString bankCode)
+{
+    Json body = Json::object();
+    body["account_number"] = accountNumber.toStdString();
+    body["bank_code"] = bankCode.toStdString();
+    return postMap(ApiUrl::of(u"payments/banks/resolve"_s), std::move(body));
+}
+
+QCoro::Task<ResultMap> PaymentsApi::requestWithdrawal(QString bankAccountId, qint64 amountCents)
+{
+    Json body = Json::object();
+    body["bank_account_id"] = bankAccountId.toStdString();
+    body["amount_cents"] = amountCents;
+    return postMap(ApiUrl::of(u"payments/withdrawals"_s), std::move(body));
+}
+
+QCoro::Task<Json> PaymentsApi::payExistingOrder(QString orderId)
+{
+    Json body = Json::object();
+    body["payment_gateway"] = "flutterwave";
+    const QString url = ApiUrl::of(u"payments/orders/{}/pay"_s, {orderId});
+    co_return _processResponse(co_await ApiClient::post(url, true, std::move(body)));
+}

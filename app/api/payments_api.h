@@ -1,0 +1,43 @@
+#pragma once
+// Wallets and their transactions, payout bank accounts, withdrawals and
+// the payment of an existing unpaid order. Answers go through
+// _processResponse: the decoded value, or {"status":"error","message":
+// "Failed to parse response: <reader's error>"} for a body that is not
+// JSON. The reads and payExistingOrder return any JSON value; the other
+// postings return a map and fail with ApiError(TypeError) on other JSON.
+// Amounts are integers in minor units.
+
+#include "api/api_types.h"
+
+#include <QString>
+#include <optional>
+#include <qcoro/qcorotask.h>
+
+class PaymentsApi {
+public:
+    PaymentsApi() = delete;
+
+    // Query members are left out when absent or empty.
+    static QCoro::Task<Json> getWalletList(QString type, std::optional<QString> businessId = std::nullopt);
+    static QCoro::Task<Json> getWalletTransactions(QString currency, QString type,
+                                                   std::optional<QString> businessId = std::nullopt);
+    static QCoro::Task<Json> getWithdrawals(QString businessId, QString currency);
+    static QCoro::Task<Json> getBanks(QString businessId, std::optional<QString> currency = std::nullopt);
+    static QCoro::Task<Json> getSupportedTransferCountries(QString currency);
+    // "country" is sent even when empty.
+    static QCoro::Task<Json> getSupportedBanks(QString country);
+    static QCoro::Task<Json> getWithdrawalFee(qint64 amountCents, QString currency);
+
+    // The bank account map as the form built it. The backend e-mails a code
+    // that verifyBank then sends.
+    static QCoro::Task<ResultMap> addBank(Json bankAccount);
+    static QCoro::Task<ResultMap> modifyBank(Json bankAccount);
+    static QCoro::Task<ResultMap> verifyBank(QString bankAccountId, QString otp);
+    // "data" carries "account_name".
+    static QCoro::Task<ResultMap> resolveBank(QString accountNumber, QString bankCode);
+    static QCoro::Task<ResultMap> requestWithdrawal(QString bankAccountId, qint64 amountCents);
+    // "data" carries "payment_link", or "completed" true when paid at once.
+    static QCoro::Task<Json> payExistingOrder(QString orderId);
+
+    static Json _processResponse(const ApiResponse& response);
+};

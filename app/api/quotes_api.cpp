@@ -1,0 +1,42 @@
+#include "api/quotes_api.h"
+
+#include "api/api_client.h"
+#include "api/api_url.h"
+#include "api/response_normaliser.h"
+
+using namespace Qt::StringLiterals;
+
+Json QuotesApi::_processResponse(const ApiResponse& response)
+{
+    return ResponseNormaliser::valueOrError(response, u"Failed to parse response"_s, true);
+}
+
+QCoro::Task<Json> QuotesApi::getMyQuotes()
+{
+    co_return _processResponse(co_await ApiClient::get(ApiUrl::of(u"quotes/my"_s)));
+}
+
+QCoro::Task<Json> QuotesApi::getBusinessQuotes()
+{
+    co_return _processResponse(co_await ApiClient::get(ApiUrl::of(u"quotes/business"_s)));
+}
+
+QCoro::Task<ResultMap> QuotesApi::submitQuote(QString listingId, QString customerNotes)
+{
+    Json body = Json::object();
+    body["listing_id"] = listingId.toStdString();
+    body["customer_notes"] = customerNotes.toStdString();
+    co_return ResponseNormaliser::requireMap(_processResponse(co_await ApiClient::post(ApiUrl::of(u"quotes"_s), true, body)));
+}
+
+QCoro::Task<ResultMap> QuotesApi::replyToQuote(QString quoteId, Json reply)
+{
+    const QString url = ApiUrl::of(u"quotes/{}/reply"_s, {quoteId});
+    co_return ResponseNormaliser::requireMap(_processResponse(co_await ApiClient::patch(url, std::move(reply))));
+}
+
+QCoro::Task<ResultMap> QuotesApi::rejectQuote(QString quoteId)
+{
+    const QString url = ApiUrl::of(u"quotes/{}/reject"_s, {quoteId});
+    co_return ResponseNormaliser::requireMap(_processResponse(co_await ApiClient::post(url, true, Json::object())));
+}

@@ -1,0 +1,25 @@
+#pragma once
+// Quote requests between customers and businesses. Answers go through
+// _processResponse: the decoded value, or {"status":"error","message":
+// "Failed to parse response: <reader's error>"} for a body that is not
+// JSON. The reads return any JSON value; the three actions return a map and
+// fail with ApiError(TypeError) on other JSON.
+
+#include "api/api_types.h"
+
+#include <QString>
+#include <qcoro/qcorotask.h>
+
+class QuotesApi {
+public:
+    QuotesApi() = delete;
+
+    static QCoro::Task<Json> getMyQuotes();
+    static QCoro::Task<Json> getBusinessQuotes();
+    static QCoro::Task<ResultMap> submitQuote(QString listingId, QString customerNotes);
+    // The business's reply sends "quoted_price" (minor units) and "seller_reply".
+    static QCoro::Task<ResultMap> replyToQuote(QString quoteId, Json reply);
+    static QCoro::Task<ResultMap> rejectQuote(QString quoteId);
+
+    static Json _processResponse(const ApiResponse& response);
+};
