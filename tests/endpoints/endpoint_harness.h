@@ -142,6 +142,42 @@ public:
         backend.onAnything([status, body](const RecordedRequest&) { return FakeResponse{status, body}; });
         return run(call);
     }
+
+    // Tables of requests: call, method, raw target, body, credentials, the
+    // backend's answer and the expected result.
+    static void addRequestColumns()
+    {
+        QTest::addColumn<Call>("call");
+        QTest::addColumn<QString>("method");
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<Auth>("auth");
+        QTest::addColumn<QByteArray>("answer");
+        QTest::addColumn<QByteArray>("expected");
+    }
+    void checkRequestRow()
+    {
+        QFETCH(Call, call);
+        QFETCH(QString, method);
+        QFETCH(QString, target);
+        QFETCH(QByteArray, body);
+        QFETCH(Auth, auth);
+        QFETCH(QByteArray, answer);
+        QFETCH(QByteArray, expected);
+        check(call, method, target, body, auth, answer, expected);
+    }
+
+    // Tables of answers: call, HTTP status, body, the expected result and
+    // the ApiError kind raised instead (-1: none).
+    static void addAnswerColumns()
+    {
+        QTest::addColumn<Call>("call");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("answer");
+        QTest::addColumn<QByteArray>("expected");
+        QTest::addColumn<int>("raises");
+    }
+    void checkAnswerRow();
 };
 
 // What an operation raised, as ApiError's kind; -1 when it did not raise.
@@ -155,4 +191,18 @@ inline int raisedKind(const std::function<void()>& f, QString* message = nullptr
         return e.kind();
     }
     return -1;
+}
+
+inline void EndpointHarness::checkAnswerRow()
+{
+    QFETCH(Call, call);
+    QFETCH(int, status);
+    QFETCH(QByteArray, answer);
+    QFETCH(QByteArray, expected);
+    QFETCH(int, raises);
+    Json result;
+    const int kind = raisedKind([&] { result = answerWith(call, status, answer); });
+    QCOMPARE(kind, raises);
+    if (raises == -1)
+        QCOMPARE(QString::fromUtf8(jsonBytes(result)), QString::fromUtf8(jsonBytes(parsed(expected))));
 }

@@ -39,13 +39,7 @@ private slots:
 
     void requests_data()
     {
-        QTest::addColumn<Call>("call");
-        QTest::addColumn<QString>("method");
-        QTest::addColumn<QString>("target");
-        QTest::addColumn<QByteArray>("body");
-        QTest::addColumn<Auth>("auth");
-        QTest::addColumn<QByteArray>("answer");
-        QTest::addColumn<QByteArray>("expected");
+        EndpointHarness::addRequestColumns();
 
         const auto row = [](const char* name, Call call, const char* method, const QString& target, const QByteArray& body,
                             Auth auth, const char* fixture, QByteArray expected = {}) {
@@ -177,26 +171,12 @@ private slots:
         row("identity verification", {[] { return KycApi::initiateVerification(); }}, "POST", u"/api/kyc/verify?type=user"_s,
             R"({"type":"user"})", Auth::Bearer, "kyc_initiated");
     }
-    void requests()
-    {
-        QFETCH(Call, call);
-        QFETCH(QString, method);
-        QFETCH(QString, target);
-        QFETCH(QByteArray, body);
-        QFETCH(Auth, auth);
-        QFETCH(QByteArray, answer);
-        QFETCH(QByteArray, expected);
-        h->check(call, method, target, body, auth, answer, expected);
-    }
+    void requests() { h->checkRequestRow(); }
 
     // Each class's reading of answers it cannot use as they are.
     void answers_data()
     {
-        QTest::addColumn<Call>("call");
-        QTest::addColumn<int>("status");
-        QTest::addColumn<QByteArray>("answer");
-        QTest::addColumn<QByteArray>("expected");
-        QTest::addColumn<int>("raises");
+        EndpointHarness::addAnswerColumns();
 
         const Call settings{[] { return BusinessApi::getSettings(); }};
         const Call memberships{[] { return BusinessApi::getMemberships(); }};
@@ -252,19 +232,7 @@ private slots:
         QTest::newRow("identity start: 400 envelope") << kycStart << 400 << envelope << envelope << kNoError;
         QTest::newRow("identity start: 500") << kycStart << 500 << envelope << QByteArray() << int(ApiError::Refused);
     }
-    void answers()
-    {
-        QFETCH(Call, call);
-        QFETCH(int, status);
-        QFETCH(QByteArray, answer);
-        QFETCH(QByteArray, expected);
-        QFETCH(int, raises);
-        Json result;
-        const int kind = raisedKind([&] { result = h->answerWith(call, status, answer); });
-        QCOMPARE(kind, raises);
-        if (raises == kNoError)
-            QCOMPARE(QString::fromUtf8(jsonBytes(result)), QString::fromUtf8(jsonBytes(parsed(expected))));
-    }
+    void answers() { h->checkAnswerRow(); }
 
     void refusedIdentityChecksCarryTheirText_data()
     {

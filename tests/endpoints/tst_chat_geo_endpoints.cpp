@@ -64,13 +64,7 @@ private slots:
 
     void requests_data()
     {
-        QTest::addColumn<Call>("call");
-        QTest::addColumn<QString>("method");
-        QTest::addColumn<QString>("target");
-        QTest::addColumn<QByteArray>("body");
-        QTest::addColumn<Auth>("auth");
-        QTest::addColumn<QByteArray>("answer");
-        QTest::addColumn<QByteArray>("expected");
+        EndpointHarness::addRequestColumns();
 
         const auto row = [](const char* name, Call call, const char* method, const QString& target, const QByteArray& body,
                             Auth auth, const char* fixture, QByteArray expected = {}) {
@@ -148,25 +142,17 @@ private slots:
     }
     void requests()
     {
-        QFETCH(Call, call);
-        QFETCH(QString, method);
+        h->checkRequestRow();
+        if (QTest::currentTestFailed())
+            return;
         QFETCH(QString, target);
-        QFETCH(QByteArray, body);
-        QFETCH(Auth, auth);
-        QFETCH(QByteArray, answer);
-        QFETCH(QByteArray, expected);
-        h->check(call, method, target, body, auth, answer, expected);
         if (target.startsWith(u"/api/geo/"_s))   // plain requests: not even the JSON content type
             QVERIFY(!h->backend.requests().first().hasHeader(u"Content-Type"_s));
     }
 
     void answers_data()
     {
-        QTest::addColumn<Call>("call");
-        QTest::addColumn<int>("status");
-        QTest::addColumn<QByteArray>("answer");
-        QTest::addColumn<QByteArray>("expected");
-        QTest::addColumn<int>("raises");
+        EndpointHarness::addAnswerColumns();
 
         const Call conversations{[] { return ChatApi::getUserConversations(); }};
         const Call initiate{[] { return ChatApi::initiateConversation(u"b"_s); }};
@@ -205,16 +191,10 @@ private slots:
     }
     void answers()
     {
-        QFETCH(Call, call);
+        h->checkAnswerRow();
+        if (QTest::currentTestFailed())
+            return;
         QFETCH(int, status);
-        QFETCH(QByteArray, answer);
-        QFETCH(QByteArray, expected);
-        QFETCH(int, raises);
-        Json result;
-        const int kind = raisedKind([&] { result = h->answerWith(call, status, answer); });
-        QCOMPARE(kind, raises);
-        if (raises == kNoError)
-            QCOMPARE(QString::fromUtf8(jsonBytes(result)), QString::fromUtf8(jsonBytes(parsed(expected))));
         QVERIFY(SessionManager::isLoggedIn() || status == 401);
         if (QByteArray(QTest::currentDataTag()).startsWith("geo"))
             QVERIFY2(SessionManager::isLoggedIn(), "a geography look-up signed the user out");

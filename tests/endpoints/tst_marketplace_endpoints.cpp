@@ -54,13 +54,7 @@ private slots:
 
     void requests_data()
     {
-        QTest::addColumn<Call>("call");
-        QTest::addColumn<QString>("method");
-        QTest::addColumn<QString>("target");
-        QTest::addColumn<QByteArray>("body");
-        QTest::addColumn<Auth>("auth");
-        QTest::addColumn<QByteArray>("answer");
-        QTest::addColumn<QByteArray>("expected");
+        EndpointHarness::addRequestColumns();
 
         const auto row = [](const char* name, Call call, const char* method, const QString& target, const QByteArray& body,
                             Auth auth, const char* fixture, QByteArray expected = {}) {
@@ -180,17 +174,7 @@ private slots:
         row("reject quote", {[] { return QuotesApi::rejectQuote(kQuote); }}, "POST", u"/api/quotes/"_s + kQuote + u"/reject"_s,
             "{}", Auth::Bearer, "quote_rejected");
     }
-    void requests()
-    {
-        QFETCH(Call, call);
-        QFETCH(QString, method);
-        QFETCH(QString, target);
-        QFETCH(QByteArray, body);
-        QFETCH(Auth, auth);
-        QFETCH(QByteArray, answer);
-        QFETCH(QByteArray, expected);
-        h->check(call, method, target, body, auth, answer, expected);
-    }
+    void requests() { h->checkRequestRow(); }
 
     // Signed out, the public reads still go out, without credentials.
     void publicReadsWhileSignedOut_data()
@@ -265,11 +249,7 @@ private slots:
 
     void answers_data()
     {
-        QTest::addColumn<Call>("call");
-        QTest::addColumn<int>("status");
-        QTest::addColumn<QByteArray>("answer");
-        QTest::addColumn<QByteArray>("expected");
-        QTest::addColumn<int>("raises");
+        EndpointHarness::addAnswerColumns();
 
         const auto fixed = [](const char* text) {
             return "{\"status\":\"error\",\"message\":\"" + QByteArray(text) + "\"}";
@@ -316,19 +296,7 @@ private slots:
         QTest::newRow("quote submit: list fails") << submit << 200 << QByteArray("[]") << QByteArray() << int(ApiError::TypeError);
         QTest::newRow("quote reject: null fails") << reject << 200 << QByteArray("null") << QByteArray() << int(ApiError::TypeError);
     }
-    void answers()
-    {
-        QFETCH(Call, call);
-        QFETCH(int, status);
-        QFETCH(QByteArray, answer);
-        QFETCH(QByteArray, expected);
-        QFETCH(int, raises);
-        Json result;
-        const int kind = raisedKind([&] { result = h->answerWith(call, status, answer); });
-        QCOMPARE(kind, raises);
-        if (raises == kNoError)
-            QCOMPARE(QString::fromUtf8(jsonBytes(result)), QString::fromUtf8(jsonBytes(parsed(expected))));
-    }
+    void answers() { h->checkAnswerRow(); }
 
     void quoteParseFailureNamesTheReadersError_data()
     {

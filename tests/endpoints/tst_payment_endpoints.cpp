@@ -35,13 +35,7 @@ private slots:
 
     void requests_data()
     {
-        QTest::addColumn<Call>("call");
-        QTest::addColumn<QString>("method");
-        QTest::addColumn<QString>("target");
-        QTest::addColumn<QByteArray>("body");
-        QTest::addColumn<Auth>("auth");
-        QTest::addColumn<QByteArray>("answer");
-        QTest::addColumn<QByteArray>("expected");
+        EndpointHarness::addRequestColumns();
 
         const auto row = [](const char* name, Call call, const char* method, const QString& target, const QByteArray& body,
                             Auth auth, const char* fixture) {
@@ -135,25 +129,11 @@ private slots:
         row("click: no body, no credentials", {[] { return AdCampaignsApi::registerClick(kCampaign); }}, "POST",
             u"/api/ad-campaigns/"_s + kCampaign + u"/click"_s, "", Auth::None, "click_registered");
     }
-    void requests()
-    {
-        QFETCH(Call, call);
-        QFETCH(QString, method);
-        QFETCH(QString, target);
-        QFETCH(QByteArray, body);
-        QFETCH(Auth, auth);
-        QFETCH(QByteArray, answer);
-        QFETCH(QByteArray, expected);
-        h->check(call, method, target, body, auth, answer, expected);
-    }
+    void requests() { h->checkRequestRow(); }
 
     void answers_data()
     {
-        QTest::addColumn<Call>("call");
-        QTest::addColumn<int>("status");
-        QTest::addColumn<QByteArray>("answer");
-        QTest::addColumn<QByteArray>("expected");
-        QTest::addColumn<int>("raises");
+        EndpointHarness::addAnswerColumns();
 
         const Call withdrawals{[] { return PaymentsApi::getWithdrawals(kBusiness, u"NGN"_s); }};
         const Call withdraw{[] { return PaymentsApi::requestWithdrawal(u"ba-1"_s, 100); }};
@@ -179,19 +159,7 @@ private slots:
         QTest::newRow("ad posting: envelope kept") << fund << 400 << refused << refused << kNoError;
         QTest::newRow("click: HTML") << click << 500 << kHtml << fixed("Invalid response format") << kNoError;
     }
-    void answers()
-    {
-        QFETCH(Call, call);
-        QFETCH(int, status);
-        QFETCH(QByteArray, answer);
-        QFETCH(QByteArray, expected);
-        QFETCH(int, raises);
-        Json result;
-        const int kind = raisedKind([&] { result = h->answerWith(call, status, answer); });
-        QCOMPARE(kind, raises);
-        if (raises == kNoError)
-            QCOMPARE(QString::fromUtf8(jsonBytes(result)), QString::fromUtf8(jsonBytes(parsed(expected))));
-    }
+    void answers() { h->checkAnswerRow(); }
 
     void paymentsParseFailureNamesTheReadersError_data()
     {
