@@ -6,6 +6,7 @@
 
 #include "engine/embedding.h"
 
+#include <QEvent>
 #include <QGuiApplication>
 #include <QQuickWindow>
 
@@ -28,6 +29,17 @@ void startupMessageHandler(QtMsgType type, const QMessageLogContext& context, co
     std::fflush(stderr);
     std::_Exit(1);
 }
+
+// Ends the event loop when the user closes the window.
+class CloseEndsProgram : public QObject {
+public:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Close)
+            QCoreApplication::exit(0);
+        return QObject::eventFilter(watched, event);
+    }
+};
 
 } // namespace
 
@@ -63,6 +75,12 @@ int main(int argc, char** argv)
         view->showNormal();
     });
     controller->forceRedraw();
+
+    // Closing the window ends the program, even when start-up is still
+    // showing the window again at that moment (the window manager's ready
+    // step would otherwise keep a window, and the process, alive).
+    CloseEndsProgram closeEndsProgram;
+    view->installEventFilter(&closeEndsProgram);
 
     app.exec();
     controller.reset();

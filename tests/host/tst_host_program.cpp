@@ -96,6 +96,7 @@ private slots:
     void exitsOneWhenWindowOrEngineCannotBeCreated();
     void windowAppearsAndClosesWithZero_data();
     void windowAppearsAndClosesWithZero();
+    void closeEndsProgramEvenWhenShownAgain();
     void windowStaysHiddenUntilFirstContent();
     void realApplicationWindowAppearsAndCloses();
 };
@@ -179,6 +180,31 @@ void TestHostProgram::windowAppearsAndClosesWithZero()
     expected << "window_manager:yes";
     QCOMPARE(readLines(record).mid(0, expected.size()), expected);
 
+    QVERIFY(x.sendDelete(w->id));
+    QVERIFY(p.waitForFinished(30000));
+    QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(p.exitCode(), 0);
+}
+
+// A close that start-up answers by showing the window again still ends the
+// program.
+void TestHostProgram::closeEndsProgramEvenWhenShownAgain()
+{
+    if (display().isEmpty())
+        QSKIP("needs the X display of scripts/test (VENDROVA_TEST_DISPLAY)");
+    X11Display x(display());
+    QVERIFY(x.isOpen());
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QVERIFY(layOut(dir, VENDROVA_TEST_APP));
+    QProcess p;
+    Reaper reaper{p};
+    configure(p, dir, true, dir.filePath("record.txt"));
+    p.setArguments({QStringLiteral("--show-again")});
+    p.start();
+    QVERIFY(p.waitForStarted(10000));
+    std::optional<X11Window> w;
+    QTRY_VERIFY_WITH_TIMEOUT((w = shownWindow(x, p.processId())), 20000);
     QVERIFY(x.sendDelete(w->id));
     QVERIFY(p.waitForFinished(30000));
     QCOMPARE(p.exitStatus(), QProcess::NormalExit);

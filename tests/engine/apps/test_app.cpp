@@ -77,6 +77,15 @@ extern "C" __attribute__((visibility("default"))) int vendrova_app_main(engine::
 
     if (context->arguments.contains(QStringLiteral("--window-options")))
         prepareWindow(context->messenger);
+    // "--show-again": whenever the window is hidden, show it again through
+    // the window manager, as a start-up still running its ready step does.
+    if (context->view && context->arguments.contains(QStringLiteral("--show-again"))) {
+        engine::BinaryMessenger* messenger = context->messenger;
+        QObject::connect(context->view, &QWindow::visibleChanged, context->view, [messenger](bool visible) {
+            if (!visible)
+                messenger->send(QStringLiteral("window_manager"), {QStringLiteral("show"), {}}, {});
+        });
+    }
     if (context->view && !context->arguments.contains(QStringLiteral("--no-content"))) {
         QQmlComponent component(qml);
         component.setData("import QtQuick\n"
