@@ -75,6 +75,21 @@ std::optional<X11Window> shownWindow(const X11Display& x, qint64 pid)
     return std::nullopt;
 }
 
+// Closes the window as a user would; empty when the program then ended
+// normally with exit code 0, else what went wrong.
+QString closeAndWait(const X11Display& x, const X11Window& w, QProcess& p)
+{
+    if (!x.sendDelete(w.id))
+        return QStringLiteral("the close could not be sent");
+    if (!p.waitForFinished(30000))
+        return QStringLiteral("the program did not end after its window was closed");
+    if (p.exitStatus() != QProcess::NormalExit)
+        return QStringLiteral("the program crashed");
+    if (p.exitCode() != 0)
+        return QStringLiteral("exit code %1").arg(p.exitCode());
+    return {};
+}
+
 // Stops a program that a failed check left running.
 struct Reaper {
     QProcess& p;
@@ -180,10 +195,8 @@ void TestHostProgram::windowAppearsAndClosesWithZero()
     expected << "window_manager:yes";
     QCOMPARE(readLines(record).mid(0, expected.size()), expected);
 
-    QVERIFY(x.sendDelete(w->id));
-    QVERIFY(p.waitForFinished(30000));
-    QCOMPARE(p.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(p.exitCode(), 0);
+    const QString closed = closeAndWait(x, *w, p);
+    QVERIFY2(closed.isEmpty(), qPrintable(closed));
 }
 
 // A close that start-up answers by showing the window again still ends the
@@ -205,10 +218,8 @@ void TestHostProgram::closeEndsProgramEvenWhenShownAgain()
     QVERIFY(p.waitForStarted(10000));
     std::optional<X11Window> w;
     QTRY_VERIFY_WITH_TIMEOUT((w = shownWindow(x, p.processId())), 20000);
-    QVERIFY(x.sendDelete(w->id));
-    QVERIFY(p.waitForFinished(30000));
-    QCOMPARE(p.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(p.exitCode(), 0);
+    const QString closed = closeAndWait(x, *w, p);
+    QVERIFY2(closed.isEmpty(), qPrintable(closed));
 }
 
 void TestHostProgram::windowStaysHiddenUntilFirstContent()
@@ -263,10 +274,8 @@ void TestHostProgram::realApplicationWindowAppearsAndCloses()
     QVERIFY(p.waitForStarted(10000));
     std::optional<X11Window> w;
     QTRY_VERIFY_WITH_TIMEOUT((w = shownWindow(x, p.processId())), 40000);
-    QVERIFY(x.sendDelete(w->id));
-    QVERIFY(p.waitForFinished(30000));
-    QCOMPARE(p.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(p.exitCode(), 0);
+    const QString closed = closeAndWait(x, *w, p);
+    QVERIFY2(closed.isEmpty(), qPrintable(closed));
 }
 
 VENDROVA_TEST_MAIN(TestHostProgram)
