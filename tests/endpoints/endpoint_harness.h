@@ -12,6 +12,7 @@
 #include "storage/session_manager.h"
 #include "storage/token_store.h"
 
+#include <QScopeGuard>
 #include <QUrl>
 #include <QtTest>
 #include <QEventLoop>
@@ -141,6 +142,23 @@ public:
         backend.clearLog();
         backend.onAnything([status, body](const RecordedRequest&) { return FakeResponse{status, body}; });
         return run(call);
+    }
+
+    // Points the API base at a port nobody listens on (connections are
+    // refused) until the returned guard goes.
+    [[nodiscard]] auto unreachable()
+    {
+        QString url;
+        {
+            FakeBackend closed;
+            url = closed.apiUrl();
+        }
+        qputenv("VENDROVA_API_URL", url.toUtf8());
+        InstallationSettings::reload();
+        return qScopeGuard([this] {
+            qputenv("VENDROVA_API_URL", backend.apiUrl().toUtf8());
+            InstallationSettings::reload();
+        });
     }
 
     // Tables of requests: call, method, raw target, body, credentials, the

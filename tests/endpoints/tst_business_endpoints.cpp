@@ -252,16 +252,7 @@ private slots:
 
     void transportFailures()
     {
-        // A port nobody listens on: the connection is refused.
-        FakeBackend closed;
-        const QString url = closed.apiUrl();
-        closed.stop();
-        qputenv("VENDROVA_API_URL", url.toUtf8());
-        InstallationSettings::reload();
-        const auto restore = qScopeGuard([this] {
-            qputenv("VENDROVA_API_URL", h->backend.apiUrl().toUtf8());
-            InstallationSettings::reload();
-        });
+        const auto restore = h->unreachable();
         QCOMPARE(raisedKind([] { awaitTask(BusinessApi::getSettings()); }), int(ApiError::Transport));
         QCOMPARE(raisedKind([] { awaitTask(BusinessOrdersApi::getOrders(u""_s)); }), int(ApiError::Transport));
         QCOMPARE(raisedKind([] { awaitTask(StaffApi::generatePermitCode(u"s"_s)); }), int(ApiError::Transport));

@@ -317,15 +317,7 @@ private slots:
 
     void transportFailures()
     {
-        FakeBackend closed;
-        const QString url = closed.apiUrl();
-        closed.stop();
-        qputenv("VENDROVA_API_URL", url.toUtf8());
-        InstallationSettings::reload();
-        const auto restore = qScopeGuard([this] {
-            qputenv("VENDROVA_API_URL", h->backend.apiUrl().toUtf8());
-            InstallationSettings::reload();
-        });
+        const auto restore = h->unreachable();
         QCOMPARE(raisedKind([] { awaitTask(MarketplaceApi::getFeaturedAds()); }), int(ApiError::Transport));
         QCOMPARE(raisedKind([] { awaitTask(MarketplaceApi::checkout(checkoutMap())); }), int(ApiError::Transport));
         QCOMPARE(raisedKind([] { awaitTask(QuotesApi::getMyQuotes()); }), int(ApiError::Transport));

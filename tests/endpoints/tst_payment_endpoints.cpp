@@ -205,15 +205,7 @@ private slots:
         QTest::qWait(50);
         QVERIFY2(lines.isEmpty(), qPrintable(lines.join(u'\n')));
 
-        FakeBackend closed;
-        const QString url = closed.apiUrl();
-        closed.stop();
-        qputenv("VENDROVA_API_URL", url.toUtf8());
-        InstallationSettings::reload();
-        const auto restore = qScopeGuard([this] {
-            qputenv("VENDROVA_API_URL", h->backend.apiUrl().toUtf8());
-            InstallationSettings::reload();
-        });
+        const auto restore = h->unreachable();
         AdCampaignsApi::registerClickInBackground(kCampaign);
         QTRY_COMPARE_WITH_TIMEOUT(lines.size(), 1, 10000);
         QVERIFY2(lines.first().startsWith(u"AdCampaignsApi error: "_s), qPrintable(lines.first()));
@@ -235,15 +227,7 @@ private slots:
 
     void transportFailuresRaise()
     {
-        FakeBackend closed;
-        const QString url = closed.apiUrl();
-        closed.stop();
-        qputenv("VENDROVA_API_URL", url.toUtf8());
-        InstallationSettings::reload();
-        const auto restore = qScopeGuard([this] {
-            qputenv("VENDROVA_API_URL", h->backend.apiUrl().toUtf8());
-            InstallationSettings::reload();
-        });
+        const auto restore = h->unreachable();
         QCOMPARE(raisedKind([] { awaitTask(PaymentsApi::getWalletList(u"user"_s)); }), int(ApiError::Transport));
         QCOMPARE(raisedKind([] { awaitTask(PaymentsApi::addBank(Json::object())); }), int(ApiError::Transport));
         QCOMPARE(raisedKind([] { awaitTask(AdCampaignsApi::getCampaigns()); }), int(ApiError::Transport));
