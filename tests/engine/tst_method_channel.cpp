@@ -3,6 +3,7 @@
 // re-enter the caller.
 #include "test_env.h"
 
+#include "channel_call.h"
 #include "engine/method_channel.h"
 
 #include <QGuiApplication>
@@ -18,35 +19,6 @@ using engine::MethodError;
 using engine::MethodResult;
 
 namespace {
-
-struct Outcome {
-    bool ok = false;
-    QVariant value;
-    QString code;
-    QString message;
-    QVariant details;
-};
-
-// Awaits one call through the channel and says how it ended. (Coroutines
-// take their inputs as parameters: a lambda's captures would not outlive it.)
-QCoro::Task<Outcome> invokeTask(const MethodChannel* channel, QString method, QVariant arguments)
-{
-    Outcome out;
-    try {
-        out.value = co_await channel->invokeMethod(method, arguments);
-        out.ok = true;
-    } catch (const MethodError& e) {
-        out.code = e.code();
-        out.message = e.message();
-        out.details = e.details();
-    }
-    co_return out;
-}
-
-Outcome invoke(const MethodChannel& channel, const QString& method, const QVariant& arguments = {})
-{
-    return QCoro::waitFor(invokeTask(&channel, method, arguments));
-}
 
 QCoro::Task<void> awaitInto(const MethodChannel* channel, int* value, bool* resumed)
 {
@@ -112,7 +84,7 @@ void TestMethodChannel::answers()
             // "drop": the result goes out of scope unanswered.
         });
     }
-    const Outcome out = invoke(channel, "anything");
+    const ChannelReply out = invokeChannel(channel, "anything");
     QCOMPARE(out.ok, ok);
     if (ok) {
         QCOMPARE(out.value, value);
@@ -132,7 +104,7 @@ void TestMethodChannel::asynchronousReply()
         // The handler keeps the result and answers from a timer later.
         QTimer::singleShot(100, [r = std::shared_ptr<MethodResult>(std::move(result))] { r->success("late"); });
     });
-    const Outcome out = invoke(channel, "wait");
+    const ChannelReply out = invokeChannel(channel, "wait");
     QVERIFY(out.ok);
     QCOMPARE(out.value.toString(), QString("late"));
 }
@@ -141,7 +113,7 @@ void TestMethodChannel::onlyFirstAnswerCounts()
 {
     BinaryMessenger messenger;
     int replies = 0;
-    Outcome last;
+    ChannelReply last;
     messenger.setHandler("twice", [](const MethodCall&, std::unique_ptr<MethodResult> result) {
         result->success(1);
         result->error("late", "second answer");
@@ -170,7 +142,7 @@ void TestMethodChannel::argumentsReachHandler()
         result->success(call.arguments);
     });
     const QVariantMap args{{"title", "Vendrova"}, {"value", true}};
-    const Outcome out = invoke(channel, "setTitle", args);
+    const ChannelReply out = invokeChannel(channel, "setTitle", args);
     QCOMPARE(seen.method, QString("setTitle"));
     QCOMPARE(seen.arguments.toMap(), args);
     QCOMPARE(out.value.toMap(), args);
@@ -181,17 +153,17 @@ void TestMethodChannel::fakeReplacesHandler()
     BinaryMessenger messenger;
     MethodChannel plugin(&messenger, "window_manager");
     plugin.setMethodCallHandler([](const MethodCall&, std::unique_ptr<MethodResult> r) { r->success("real"); });
-    QCOMPARE(invoke(plugin, "isVisible").value.toString(), QString("real"));
+    QCOMPARE(invokeChannel(plugin, "isVisible").value.toString(), QString("real"));
 
     // A test stands in for the plugin on the same channel name.
     MethodChannel fake(&messenger, "window_manager");
     fake.setMethodCallHandler([](const MethodCall&, std::unique_ptr<MethodResult> r) { r->success("fake"); });
-    QCOMPARE(invoke(plugin, "isVisible").value.toString(), QString("fake"));
+    QCOMPARE(invokeChannel(plugin, "isVisible").value.toString(), QString("fake"));
 
     // Removing the handler leaves the channel unanswered.
     fake.setMethodCallHandler({});
     QVERIFY(!messenger.hasHandler("window_manager"));
-    QCOMPARE(invoke(plugin, "isVisible").code, MethodError::notImplementedCode());
+    QCOMPARE(invokeChannel(plugin, "isVisible").code, MethodError::notImplementedCode());
 }
 
 void TestMethodChannel::repliesAreNeverReentrant()
@@ -230,8 +202,8 @@ void TestMethodChannel::channelsAreSeparate()
     MethodChannel b(&messenger, "b");
     a.setMethodCallHandler([](const MethodCall& c, std::unique_ptr<MethodResult> r) { r->success("a:" + c.method); });
     b.setMethodCallHandler([](const MethodCall& c, std::unique_ptr<MethodResult> r) { r->success("b:" + c.method); });
-    QCOMPARE(invoke(a, "x").value.toString(), QString("a:x"));
-    QCOMPARE(invoke(b, "y").value.toString(), QString("b:y"));
+    QCOMPARE(invokeChannel(a, "x").value.toString(), QString("a:x"));
+    QCOMPARE(invokeChannel(b, "y").value.toString(), QString("b:y"));
 }
 
 VENDROVA_TEST_MAIN(TestMethodChannel)

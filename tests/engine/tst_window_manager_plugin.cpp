@@ -3,6 +3,7 @@
 #include "test_env.h"
 
 #include "engine/embedding.h"
+#include "channel_call.h"
 #include "engine/method_channel.h"
 #include "window_manager/window_manager_plugin.h"
 
@@ -20,31 +21,6 @@ using engine::MethodError;
 namespace {
 
 constexpr int kMax = (1 << 24) - 1;
-
-struct Reply {
-    bool ok = false;
-    QVariant value;
-    QString code;
-    QString message;
-};
-
-QCoro::Task<Reply> callTask(const MethodChannel* channel, QString method, QVariant args)
-{
-    Reply r;
-    try {
-        r.value = co_await channel->invokeMethod(method, args);
-        r.ok = true;
-    } catch (const MethodError& e) {
-        r.code = e.code();
-        r.message = e.message();
-    }
-    co_return r;
-}
-
-Reply call(const MethodChannel& channel, const QString& method, const QVariant& args = {})
-{
-    return QCoro::waitFor(callTask(&channel, method, args));
-}
 
 QVariantMap size(int w, int h)
 {
@@ -112,8 +88,8 @@ void TestWindowManagerPlugin::readyToShowAppliesOptions()
     const QVariantMap options{{"width", 450}, {"height", 500}, {"minWidth", 450}, {"minHeight", 500},
                               {"center", true}, {"backgroundColor", 0}, {"skipTaskbar", false},
                               {"titleBarStyle", "normal"}, {"title", "Vendrova"}};
-    QVERIFY(call(*m_channel, "ensureInitialized").ok);
-    const Reply r = call(*m_channel, "waitUntilReadyToShow", options);
+    QVERIFY(invokeChannel(*m_channel, "ensureInitialized").ok);
+    const ChannelReply r = invokeChannel(*m_channel, "waitUntilReadyToShow", options);
     QVERIFY2(r.ok, qPrintable(r.message));
     QCOMPARE(window()->size(), QSize(450, 500));
     QCOMPARE(window()->minimumSize(), QSize(450, 500));
@@ -122,14 +98,14 @@ void TestWindowManagerPlugin::readyToShowAppliesOptions()
     QCOMPARE(window()->format().alphaBufferSize(), 8);
     QCOMPARE(window()->framePosition(), centred(window()));
     QVERIFY(!window()->isVisible()); // showing is the application's next step
-    QCOMPARE(call(*m_channel, "getSize").value.toMap(), size(450, 500));
-    const QVariantMap at = call(*m_channel, "getPosition").value.toMap();
+    QCOMPARE(invokeChannel(*m_channel, "getSize").value.toMap(), size(450, 500));
+    const QVariantMap at = invokeChannel(*m_channel, "getPosition").value.toMap();
     QCOMPARE(QPoint(at["x"].toInt(), at["y"].toInt()), centred(window()));
 }
 
 void TestWindowManagerPlugin::readyToShowWithTitleOnlyKeepsSize()
 {
-    QVERIFY(call(*m_channel, "waitUntilReadyToShow", QVariantMap{{"title", "Other"}}).ok);
+    QVERIFY(invokeChannel(*m_channel, "waitUntilReadyToShow", QVariantMap{{"title", "Other"}}).ok);
     QCOMPARE(window()->size(), QSize(1280, 720));
     QCOMPARE(window()->title(), QString("Other"));
 }
@@ -179,30 +155,30 @@ void TestWindowManagerPlugin::sizesAndLimits()
     QFETCH(bool, resizable);
     for (const QVariant& s : steps) {
         const QVariantMap m = s.toMap();
-        const Reply r = call(*m_channel, m["m"].toString(), m["a"]);
+        const ChannelReply r = invokeChannel(*m_channel, m["m"].toString(), m["a"]);
         QVERIFY2(r.ok, qPrintable(m["m"].toString() + ": " + r.message));
     }
     QCOMPARE(window()->size(), expectedSize);
     QCOMPARE(window()->minimumSize(), expectedMin);
     QCOMPARE(window()->maximumSize(), expectedMax);
-    QCOMPARE(call(*m_channel, "isResizable").value.toBool(), resizable);
-    QCOMPARE(call(*m_channel, "getSize").value.toMap(), size(expectedSize.width(), expectedSize.height()));
+    QCOMPARE(invokeChannel(*m_channel, "isResizable").value.toBool(), resizable);
+    QCOMPARE(invokeChannel(*m_channel, "getSize").value.toMap(), size(expectedSize.width(), expectedSize.height()));
 }
 
 void TestWindowManagerPlugin::maximizable()
 {
-    QCOMPARE(call(*m_channel, "isMaximizable").value.toBool(), true);
-    QVERIFY(call(*m_channel, "setMaximizable", QVariantMap{{"value", false}}).ok);
+    QCOMPARE(invokeChannel(*m_channel, "isMaximizable").value.toBool(), true);
+    QVERIFY(invokeChannel(*m_channel, "setMaximizable", QVariantMap{{"value", false}}).ok);
     const Qt::WindowFlags f = window()->flags();
     QVERIFY(!f.testFlag(Qt::WindowMaximizeButtonHint));
     // The other buttons stay.
     QVERIFY(f.testFlag(Qt::WindowCloseButtonHint));
     QVERIFY(f.testFlag(Qt::WindowMinimizeButtonHint));
     QVERIFY(f.testFlag(Qt::WindowTitleHint));
-    QCOMPARE(call(*m_channel, "isMaximizable").value.toBool(), false);
-    QVERIFY(call(*m_channel, "setMaximizable", QVariantMap{{"value", true}}).ok);
+    QCOMPARE(invokeChannel(*m_channel, "isMaximizable").value.toBool(), false);
+    QVERIFY(invokeChannel(*m_channel, "setMaximizable", QVariantMap{{"value", true}}).ok);
     QVERIFY(window()->flags().testFlag(Qt::WindowMaximizeButtonHint));
-    QCOMPARE(call(*m_channel, "isMaximizable").value.toBool(), true);
+    QCOMPARE(invokeChannel(*m_channel, "isMaximizable").value.toBool(), true);
 }
 
 void TestWindowManagerPlugin::center_data()
@@ -217,8 +193,8 @@ void TestWindowManagerPlugin::center()
 {
     QFETCH(QSize, windowSize);
     window()->setPosition(3, 7);
-    QVERIFY(call(*m_channel, "setSize", size(windowSize.width(), windowSize.height())).ok);
-    QVERIFY(call(*m_channel, "center").ok);
+    QVERIFY(invokeChannel(*m_channel, "setSize", size(windowSize.width(), windowSize.height())).ok);
+    QVERIFY(invokeChannel(*m_channel, "center").ok);
     const QRect area = window()->screen()->availableGeometry();
     const QPoint expected(area.x() + (area.width() - windowSize.width()) / 2,
                           area.y() + (area.height() - windowSize.height()) / 2);
@@ -227,11 +203,11 @@ void TestWindowManagerPlugin::center()
 
 void TestWindowManagerPlugin::showFocusVisible()
 {
-    QCOMPARE(call(*m_channel, "isVisible").value.toBool(), false);
-    QVERIFY(call(*m_channel, "show").ok);
+    QCOMPARE(invokeChannel(*m_channel, "isVisible").value.toBool(), false);
+    QVERIFY(invokeChannel(*m_channel, "show").ok);
     QVERIFY(window()->isVisible());
-    QCOMPARE(call(*m_channel, "isVisible").value.toBool(), true);
-    QVERIFY(call(*m_channel, "focus").ok);
+    QCOMPARE(invokeChannel(*m_channel, "isVisible").value.toBool(), true);
+    QVERIFY(invokeChannel(*m_channel, "focus").ok);
     QTRY_COMPARE_WITH_TIMEOUT(QGuiApplication::focusWindow(), static_cast<QWindow*>(window()), 5000);
 }
 
@@ -258,7 +234,7 @@ void TestWindowManagerPlugin::badArgumentsChangeNothing()
     QFETCH(QString, method);
     QFETCH(QVariant, arguments);
     window()->setTitle("Before");
-    const Reply r = call(*m_channel, method, arguments);
+    const ChannelReply r = invokeChannel(*m_channel, method, arguments);
     QVERIFY(!r.ok);
     QCOMPARE(r.code, QString("bad-arguments"));
     QVERIFY2(r.message.startsWith(method + ": "), qPrintable(r.message));
@@ -266,12 +242,12 @@ void TestWindowManagerPlugin::badArgumentsChangeNothing()
     QCOMPARE(window()->minimumSize(), QSize(0, 0));
     QCOMPARE(window()->maximumSize(), QSize(kMax, kMax));
     QCOMPARE(window()->title(), QString("Before"));
-    QCOMPARE(call(*m_channel, "isResizable").value.toBool(), true);
+    QCOMPARE(invokeChannel(*m_channel, "isResizable").value.toBool(), true);
 }
 
 void TestWindowManagerPlugin::unknownMethodIsNotImplemented()
 {
-    const Reply r = call(*m_channel, "setAlwaysOnTop", QVariantMap{{"value", true}});
+    const ChannelReply r = invokeChannel(*m_channel, "setAlwaysOnTop", QVariantMap{{"value", true}});
     QVERIFY(!r.ok);
     QCOMPARE(r.code, MethodError::notImplementedCode());
 }
@@ -282,7 +258,7 @@ void TestWindowManagerPlugin::noWindow()
     QVERIFY(headless);
     WindowManagerPluginRegisterWithRegistrar(headless->registrarForPlugin("window_manager"));
     MethodChannel channel(headless->messenger(), "window_manager");
-    const Reply r = call(channel, "setSize", size(100, 100));
+    const ChannelReply r = invokeChannel(channel, "setSize", size(100, 100));
     QVERIFY(!r.ok);
     QCOMPARE(r.code, QString("no-window"));
 }
