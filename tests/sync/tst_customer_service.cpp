@@ -79,6 +79,7 @@ private slots:
     }
 
     void mergeSendsLocalCustomersAndStoresTheAnswer();
+    void mergeWithoutBusiness();
     void mergeAnswers_data();
     void mergeAnswers();
     void secondMergeIsDropped();
@@ -152,6 +153,21 @@ void TestCustomerService::mergeSendsLocalCustomersAndStoresTheAnswer()
     QCOMPARE(busy.count(), 2);
     QVERIFY(!service->isSyncing());
     QCOMPARE(service->syncProgress(), 1.0);
+    QCOMPARE(service->syncMessage(), QString());
+}
+
+// Without a current business the merge sends an empty list and still stores
+// what the backend returns.
+void TestCustomerService::mergeWithoutBusiness()
+{
+    store(customer(QStringLiteral("C1"), QStringLiteral("b1"), QStringLiteral("Ada")));
+    SessionManager::preferences()->remove(QStringLiteral("businessId"));
+    QCOMPARE(SessionManager::getBusinessId(), QString());
+    f.backend->on(QStringLiteral("POST"), QStringLiteral("/api/business-customers/sync"), 200,
+                  R"({"success":true,"customers":[{"id":"C5","business_id":"b5","name":"Eve"}]})");
+    awaitTask(service->syncCustomers());
+    QCOMPARE(f.backend->requests().at(0).body, QByteArray(R"({"customers":[]})"));
+    QCOMPARE(ids(stored()), (QStringList{"C1", "C5"}));
     QCOMPARE(service->syncMessage(), QString());
 }
 

@@ -265,7 +265,7 @@ void TestMediaSync::writeKeepsChangesMadeDuringTheRun()
 {
     const QString a = writeMedia(QStringLiteral("a.png"));
     insertListing(QStringLiteral("L1"), jsonList({a}));
-    answerUploads(std::chrono::milliseconds(800));
+    answerUploads(std::chrono::milliseconds(1500));
     bool done = false;
     connect(media, &MediaSyncService::runFinished, this, [&] { done = true; });
     startDetached(media->_syncMedia(), QStringLiteral("test"));
