@@ -10,6 +10,7 @@
 #include "core/snackbar.h"
 #include "helpers/toast_helper.h"
 #include "services/force_update_service.h"
+#include "services/sync_manager_service.h"
 
 #include <QQmlComponent>
 #include <QQmlContext>
@@ -93,6 +94,7 @@ void MyApp::registerControllers()
     registerControllerFactory<SplashController>(u"SplashController"_s);
     registerControllerFactory<UpdateRequiredController>(u"UpdateRequiredController"_s);
     registerControllerFactory<LoginController>(u"LoginController"_s);
+    registerServiceLookup<SyncManagerService>(u"SyncManagerService"_s);
 }
 
 void MyApp::registerQmlTypes()

@@ -8,10 +8,13 @@
 #include "core/service_registry.h"
 #include "my_app.h"
 #include "services/crash/crash_reporter.h"
+#include "services/customer_service.h"
 #include "services/deep_link_service.h"
+#include "services/media_sync_service.h"
 #include "services/platform/firebase_core.h"
 #include "services/power_sync_service.h"
 #include "services/socket_service.h"
+#include "services/sync_manager_service.h"
 #include "services/voucher_service.h"
 #include "storage/database/app_database.h"
 #include "services/platform/platform_channels.h"
@@ -87,10 +90,14 @@ QCoro::Task<void> runStartup(QQmlEngine* engine, QPointer<QQuickWindow> view)
     QSettings* preferences = SessionManager::preferences();
     registry.put(new PowerSyncService(database, preferences), true)->initializeConnectivityListener();
     // 8. CustomerService.
+    auto* customers = registry.put(new CustomerService(), true);
     // 9. VoucherService.
     registry.put(new VoucherService(), true);
-    // 10. MediaSyncService.
-    // 11. SyncManagerService.
+    // 10. MediaSyncService: its connectivity listener and a first run five
+    //     seconds later start at registration.
+    auto* media = registry.put(new MediaSyncService(database), true);
+    // 11. SyncManagerService over the customer, media and sync services.
+    registry.put(new SyncManagerService(customers, media, registry.find<PowerSyncService>()), true);
     // 12. SocketService: connects at once, signed in or not.
     co_await registry.put(new SocketService(), true)->init();
     // 13. DeepLinkService.

@@ -36,6 +36,7 @@ QColor AppColor::surface() { return pick(0xFF1A1D2E, 0xFFFFFFFF); }
 QColor AppColor::label() { return pick(0xFFE8EAF0, 0xFF384050); }
 QColor AppColor::sublabel() { return pick(0xFF9BA3AF, 0xFF727986); }
 QColor AppColor::hint() { return pick(0xFF6B7280, 0xFF9E9E9E); }
+QColor AppColor::appBarBackground() { return pick(0xFF1A1D2E, 0xFF1F2937); }
 QColor AppColor::inputBackground() { return pick(0xFF12151F, 0xFFF5F5F5); }
 
 QColor AppColor::getStatusTextColor(const QString& status) { return QColor::fromRgba(statusColors(status).text); }

@@ -25,6 +25,10 @@ public:
     static QColor primary() { return QColor::fromRgba(0xFF35A79C); }
     static QColor secondary() { return QColor::fromRgba(0xFF2F65F6); }
     static QColor error() { return QColor::fromRgba(0xFFEF777B); }
+    // The business workspace's app bar is dark in both themes; what sits on
+    // it is white.
+    static QColor appBarBackground();
+    static QColor onAppBar() { return QColor::fromRgba(0xFFFFFFFF); }
 };
 
 // The QML singleton "AppColor": the same getters as properties that change
@@ -43,6 +47,8 @@ class AppColorObject : public QObject {
     // The page background and the on-colours of the running theme.
     Q_PROPERTY(QColor pageBackground READ pageBackground NOTIFY changed)
     Q_PROPERTY(QColor onPrimary READ onPrimary NOTIFY changed)
+    Q_PROPERTY(QColor appBarBackground READ appBarBackground NOTIFY changed)
+    Q_PROPERTY(QColor onAppBar READ onAppBar CONSTANT)
 public:
     explicit AppColorObject(QObject* parent = nullptr);
     QColor background() const { return AppColor::background(); }
@@ -56,6 +62,8 @@ public:
     QColor error() const { return AppColor::error(); }
     QColor pageBackground() const;
     QColor onPrimary() const;
+    QColor appBarBackground() const { return AppColor::appBarBackground(); }
+    QColor onAppBar() const { return AppColor::onAppBar(); }
     Q_INVOKABLE QColor getStatusTextColor(const QString& status) const { return AppColor::getStatusTextColor(status); }
     Q_INVOKABLE QColor getStatusBgColor(const QString& status) const { return AppColor::getStatusBgColor(status); }
 signals:

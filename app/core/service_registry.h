@@ -131,3 +131,16 @@ void registerControllerFactory(const QString& name)
             return static_cast<QObject*>(ServiceRegistry::instance().put<T>(static_cast<T*>(o), false, tag));
         });
 }
+
+// Makes a service that start-up creates with its own arguments findable from
+// QML by name (Services.find("SyncManagerService")). QML never creates it:
+// put answers the registered instance or nothing.
+template<typename T>
+void registerServiceLookup(const QString& name)
+{
+    auto& registry = ServiceRegistry::instance();
+    const auto find = [](const QString& tag) { return static_cast<QObject*>(ServiceRegistry::instance().find<T>(tag)); };
+    registry.registerFactory(
+        name, [] { return static_cast<QObject*>(nullptr); }, find,
+        [find](QObject*, const QString& tag) { return find(tag); });
+}

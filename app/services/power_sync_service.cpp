@@ -6,6 +6,7 @@
 #include "api/sync_api.h"
 #include "core/async.h"
 #include "core/log.h"
+#include "services/media_upload_map.h"
 #include "services/platform/connectivity.h"
 #include "storage/session_manager.h"
 
@@ -480,7 +481,7 @@ QCoro::Task<void> PowerSyncService::uploadLocalMedia(const QString& listingId, J
                 updated.push_back(entry.toStdString());
                 continue;
             }
-            auto upload = SyncApi::uploadMedia(entry);
+            auto upload = MediaUploadMap::instance()->uploadedUrl(entry);
             const std::optional<QString> url = co_await std::move(upload);
             if (!url)
                 throw std::runtime_error(("Exception: Media upload failed for " + entry).toStdString());

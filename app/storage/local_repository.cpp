@@ -541,6 +541,13 @@ QCoro::Task<void> LocalRepository::updateBusinessCustomer(LocalBusinessCustomer 
     co_await std::move(task);
 }
 
+QCoro::Task<void> LocalRepository::storeMergedBusinessCustomer(LocalBusinessCustomer customer)
+{
+    const BusinessCustomersTable t = m_db->businessCustomers();
+    auto task = m_db->insert(t, std::move(customer), InsertMode::InsertOrReplace);
+    co_await std::move(task);
+}
+
 // ---------------------------------------------------------------- point of sale
 
 QCoro::Task<void> LocalRepository::saveCheckoutLocally(LocalOrder order, QList<LocalSubOrder> subOrders,

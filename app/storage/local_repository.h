@@ -71,6 +71,9 @@ public:
     QCoro::Task<std::optional<LocalBusinessCustomer>> getBusinessCustomerById(QString id);
     QCoro::Task<void> insertBusinessCustomer(LocalBusinessCustomer customer);
     QCoro::Task<void> updateBusinessCustomer(LocalBusinessCustomer customer);
+    // Stores a customer as the backend returned it from a merge, replacing a
+    // row with the same id, and queues nothing: the backend already has it.
+    QCoro::Task<void> storeMergedBusinessCustomer(LocalBusinessCustomer customer);
 
     // One point-of-sale sale: its rows and its queue row in one transaction;
     // the push starts after the commit.

@@ -27,8 +27,10 @@
 #include "my_app.h"
 #include "services/force_update_service.h"
 #include "services/platform/platform_channels.h"
+#include "services/sync_manager_service.h"
 #include "storage/session_manager.h"
 #include "storage/token_store.h"
+#include "sync_state_source.h"
 #include "test_env.h"
 
 namespace {
@@ -45,7 +47,49 @@ struct GalleryCase {
     int settleMs = 400;
     // The picture's name when one route is pictured in more than one state.
     QString picture = {};
+    // QML of a widget pictured on its own (instead of a route) in a window
+    // of `windowSize`.
+    QString widget = {};
 };
+
+// The sync indicator's three sources, which the registered manager folds.
+struct SyncSources {
+    SyncStateSource pull, customers, media;
+};
+SyncSources& syncSources()
+{
+    static SyncSources* sources = new SyncSources();
+    return *sources;
+}
+
+struct SyncValues {
+    bool busy;
+    double progress;
+    QString message;
+};
+// Sets the three sources (each busy first, so the manager folds them).
+std::function<QCoro::Task<void>()> syncState(SyncValues pull, SyncValues customers, SyncValues media)
+{
+    return [=]() -> QCoro::Task<void> {
+        auto& s = syncSources();
+        const std::pair<SyncStateSource*, SyncValues> all[] = {{&s.pull, pull}, {&s.customers, customers}, {&s.media, media}};
+        for (const auto& [source, values] : all)
+            source->setIsSyncing(true);
+        for (const auto& [source, values] : all)
+            source->set(values.busy, values.progress, values.message);
+        co_return;
+    };
+}
+
+// The indicator as the business app bar holds it.
+const QString kSyncStatusBar = QStringLiteral(
+    "import QtQuick\n"
+    "import Vendrova 1.0\n"
+    "import \"qrc:/components\"\n"
+    "Rectangle {\n"
+    "  color: AppColor.appBarBackground\n"
+    "  SyncStatusWidget { anchors.centerIn: parent }\n"
+    "}\n");
 
 QCoro::Task<void> loadVersionPolicy()
 {
@@ -80,6 +124,20 @@ QList<GalleryCase> galleryCases()
         {"/login", {}, {1200, 800},
          [](FakeBackend& b) { b.on("POST", "/api/auth/login", 200, "{\"status\":\"2fa_required\",\"temp_token\":\"t\"}"); },
          openTwoFactorDialog, 1800, "login-two-factor"},
+        // The sync indicator of the business app bar in its states.
+        {{}, {}, {320, 56}, {}, syncState({false, 1.0, {}}, {false, 1.0, {}}, {false, 1.0, {}}), 300,
+         "sync-status-idle", kSyncStatusBar},
+        {{}, {}, {320, 56}, {}, syncState({true, 0.5, "Syncing from server..."}, {false, 1.0, {}}, {false, 1.0, {}}), 300,
+         "sync-status-pulling", kSyncStatusBar},
+        {{}, {}, {320, 56}, {}, syncState({false, 1.0, {}}, {true, 0.0, "Syncing customers..."}, {false, 1.0, {}}), 300,
+         "sync-status-customers", kSyncStatusBar},
+        {{}, {}, {320, 56}, {},
+         syncState({true, 0.5, "Syncing from server..."}, {false, 1.0, {}}, {true, 0.0, "Uploading media..."}), 300,
+         "sync-status-media", kSyncStatusBar},
+        // A failed run is not shown once nothing is busy.
+        {{}, {}, {320, 56}, {},
+         syncState({false, 1.0, {}}, {false, 1.0, "Customer sync failed"}, {false, 1.0, "Media sync failed"}), 300,
+         "sync-status-failure", kSyncStatusBar},
     };
 }
 
@@ -118,6 +176,10 @@ private slots:
         m_messenger.setHandler(QStringLiteral("window_manager"),
                                [](const engine::MethodCall&, std::unique_ptr<engine::MethodResult> r) { r->success(); });
         PlatformChannels::setMessenger(&m_messenger);
+        // The sync indicator's manager, over sources each picture sets.
+        auto& sources = syncSources();
+        ServiceRegistry::instance().put(
+            new SyncManagerService(SyncManagerService::Sources{&sources.pull, &sources.customers, &sources.media}), true);
         // The splash stays put while it is pictured.
         SplashController::setDelaysForTests(600000, 600000);
 
@@ -199,6 +261,10 @@ private slots:
         QFETCH(int, index);
         QFETCH(bool, dark);
         const GalleryCase c = galleryCases().at(index);
+        if (!c.widget.isEmpty()) {
+            pictureWidget(c, dark);
+            return;
+        }
         QVERIFY2(Navigator::instance()->hasRoute(c.route), "the gallery lists a route the table does not have");
 
         m_backend.clearHandlers();
@@ -228,18 +294,52 @@ private slots:
         QTest::qWait(c.settleMs);
         QTRY_COMPARE(m_window->size(), c.windowSize);
 
-        const QImage image = m_window->grabWindow();
+        savePicture(m_window, c, dark);
+    }
+
+private:
+    void savePicture(QQuickWindow* window, const GalleryCase& c, bool dark)
+    {
+        const QImage image = window->grabWindow();
         QVERIFY(!image.isNull());
-        QCOMPARE(image.size(), c.windowSize * m_window->devicePixelRatio());
+        QCOMPARE(image.size(), c.windowSize * window->devicePixelRatio());
         QSet<QRgb> colours;
-        for (int y = 0; y < image.height() && colours.size() < 2; y += 7) {
-            for (int x = 0; x < image.width() && colours.size() < 2; x += 7)
+        for (int y = 0; y < image.height() && colours.size() < 2; y += 3) {
+            for (int x = 0; x < image.width() && colours.size() < 2; x += 3)
                 colours.insert(image.pixel(x, y));
         }
         QVERIFY2(colours.size() > 1, "the page rendered as one flat colour");
         const QString path = m_out.filePath(fileName(c, dark));
         QVERIFY(image.save(path));
         QVERIFY(QFileInfo(path).size() > 0);
+    }
+
+    // A widget on its own, in a window of the case's size.
+    void pictureWidget(const GalleryCase& c, bool dark)
+    {
+        if (c.before) {
+            bool done = false;
+            [](std::function<QCoro::Task<void>()> f, bool* d) -> QCoro::Task<void> {
+                co_await f();
+                *d = true;
+            }(c.before, &done);
+            QTRY_VERIFY_WITH_TIMEOUT(done, 10000);
+        }
+        AppTheme::instance()->setThemeMode(dark ? QStringLiteral("dark") : QStringLiteral("light"));
+        QQmlComponent component(m_engine);
+        component.setData(c.widget.toUtf8(), QUrl(QStringLiteral("qrc:/gallery/") + c.picture + QStringLiteral(".qml")));
+        std::unique_ptr<QObject> object(component.create());
+        QVERIFY2(object, qPrintable(component.errorString()));
+        auto* item = qobject_cast<QQuickItem*>(object.get());
+        QVERIFY(item);
+        QQuickWindow window;
+        window.resize(c.windowSize);
+        item->setParentItem(window.contentItem());
+        item->setSize(c.windowSize);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTest::qWait(c.settleMs);
+        savePicture(&window, c, dark);
     }
 };
 

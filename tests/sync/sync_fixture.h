@@ -17,6 +17,7 @@
 #include "core/log.h"
 #include "core/service_registry.h"
 #include "fake_backend.h"
+#include "services/media_upload_map.h"
 #include "services/power_sync_service.h"
 #include "storage/database/app_database.h"
 #include "storage/local_repository.h"
@@ -83,6 +84,9 @@ struct SyncFixture {
         QCoro::waitFor(SessionManager::initSharedPrefrence());
         signIn();
         ServiceRegistry::instance().reset();
+        // Uploaded files are remembered for the process: each test starts
+        // with none.
+        MediaUploadMap::instance()->clear();
         db = new AppDatabase(dir->filePath(QStringLiteral("vendrova.db")));
         sync = new PowerSyncService(db, SessionManager::preferences());
         if (registered)

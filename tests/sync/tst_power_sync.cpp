@@ -8,6 +8,7 @@
 #include "services/platform/connectivity.h"
 #include "services/platform/platform_channels.h"
 
+#include <QDir>
 #include <QFile>
 
 namespace {
@@ -460,7 +461,9 @@ void TestPowerSync::signedOutDoesNothing()
 // replaces it in the request and in the local row, whose updated_at stays.
 void TestPowerSync::mediaUpload()
 {
-    const QString file = f.dir->filePath(QStringLiteral("photo.png"));
+    // Only files inside the program's media folder are uploaded.
+    QVERIFY(QDir().mkpath(MediaUploadMap::mediaFolder()));
+    const QString file = QDir(MediaUploadMap::mediaFolder()).filePath(QStringLiteral("photo.png"));
     QFile out(file);
     QVERIFY(out.open(QIODevice::WriteOnly));
     out.write("PNGDATA");

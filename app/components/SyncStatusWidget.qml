@@ -1,0 +1,95 @@
+// The sync indicator of the business workspace's app bar: a spinner with the
+// combined sync message while anything synchronises, otherwise a cloud with
+// a check mark and "Synced". Shows nothing (and takes no space) when no
+// SyncManagerService is registered. Reacts to no input.
+import QtQuick
+import QtQuick.Controls
+import Vendrova 1.0
+
+Item {
+    id: root
+
+    // Anything with isSyncing, syncProgress and syncMessage.
+    property QtObject manager: Services.find("SyncManagerService")
+    property color color: AppColor.onAppBar
+
+    readonly property bool syncing: manager !== null && manager.isSyncing
+    readonly property real progress: manager !== null ? manager.syncProgress : 0
+    // A progress above 0 is shown as a fraction; 0 or less (or not a
+    // number) spins without a value.
+    readonly property bool determinate: syncing && progress > 0
+
+    objectName: "syncStatusWidget"
+    visible: manager !== null
+    implicitWidth: visible ? row.implicitWidth : 0
+    implicitHeight: visible ? row.implicitHeight : 0
+
+    Row {
+        id: row
+        anchors.verticalCenter: parent.verticalCenter
+        spacing: root.syncing ? 8 : 6
+
+        Canvas {
+            id: ring
+            objectName: "syncStatusSpinner"
+            visible: root.syncing
+            anchors.verticalCenter: parent.verticalCenter
+            width: 14
+            height: 14
+            readonly property real fraction: root.determinate ? Math.min(root.progress, 1) : 0.75
+            onFractionChanged: requestPaint()
+            onVisibleChanged: requestPaint()
+            onPaint: {
+                const ctx = getContext("2d");
+                ctx.reset();
+                ctx.lineWidth = 2;
+                ctx.lineCap = "butt";
+                ctx.strokeStyle = root.color;
+                ctx.beginPath();
+                const start = -Math.PI / 2;
+                ctx.arc(width / 2, height / 2, (width - 2) / 2, start, start + 2 * Math.PI * fraction, false);
+                ctx.stroke();
+            }
+            RotationAnimator on rotation {
+                from: 0
+                to: 360
+                duration: 1000
+                loops: Animation.Infinite
+                running: ring.visible && !root.determinate
+            }
+            Connections {
+                target: root
+                function onDeterminateChanged() { if (root.determinate) ring.rotation = 0 }
+            }
+        }
+
+        Canvas {
+            id: cloud
+            objectName: "syncStatusCloud"
+            visible: !root.syncing
+            anchors.verticalCenter: parent.verticalCenter
+            width: 18
+            height: 18
+            onVisibleChanged: requestPaint()
+            onPaint: {
+                const ctx = getContext("2d");
+                ctx.reset();
+                ctx.scale(width / 24, height / 24);
+                ctx.fillStyle = root.color;
+                ctx.path = "M19.35 10.04C18.67 6.59 15.64 4 12 4 9.11 4 6.6 5.64 5.35 8.04 2.34 8.36 0 10.91 0 14c0 3.31 2.69 6 6 6h13c2.76 0 5-2.24 5-5 0-2.64-2.05-4.78-4.65-4.96zM10 17l-3.5-3.5 1.41-1.41L10 14.17 15.18 9l1.41 1.41L10 17z";
+                ctx.fill();
+            }
+        }
+
+        Label {
+            objectName: "syncStatusText"
+            anchors.verticalCenter: parent.verticalCenter
+            textFormat: Text.PlainText
+            color: root.color
+            font.pixelSize: 12
+            text: root.syncing ? (root.manager.syncMessage.length > 0 ? root.manager.syncMessage : "Syncing...") : "Synced"
+        }
+    }
+
+    onColorChanged: { ring.requestPaint(); cloud.requestPaint() }
+}

@@ -1,0 +1,268 @@
+#include "services/customer_service.h"
+
+#include "core/clock.h"
+#include "core/log.h"
+#include "core/service_registry.h"
+#include "helpers/iso_time.h"
+#include "storage/session_manager.h"
+
+#include <cmath>
+#include <qcoro/qcorosignal.h>
+#include <stdexcept>
+
+using namespace Qt::StringLiterals;
+
+// Every task is made in a statement of its own and then awaited: GCC 12
+// destroys the temporaries of a co_await expression twice.
+
+namespace {
+
+const QString kSyncing = u"Syncing customers..."_s;
+
+[[noreturn]] void wrongType(const char* key, const char* what)
+{
+    throw std::invalid_argument(std::string("customer \"") + key + "\" is not " + what);
+}
+
+const Json* member(const Json& object, const char* key)
+{
+    const auto it = object.find(key);
+    return it == object.end() || it->is_null() ? nullptr : &*it;
+}
+
+std::optional<QString> optionalText(const Json& object, const char* key)
+{
+    const Json* v = member(object, key);
+    if (!v)
+        return std::nullopt;
+    if (!v->is_string())
+        wrongType(key, "a text");
+    return QString::fromStdString(v->get<std::string>());
+}
+
+QString requiredText(const Json& object, const char* key)
+{
+    const Json* v = member(object, key);
+    if (!v || !v->is_string())
+        throw std::invalid_argument(std::string("a customer without a text \"") + key + "\"");
+    return QString::fromStdString(v->get<std::string>());
+}
+
+std::optional<QDateTime> optionalTime(const Json& object, const char* key)
+{
+    const std::optional<QString> text = optionalText(object, key);
+    if (!text)
+        return std::nullopt;
+    std::optional<QDateTime> time = IsoTime::parse(*text);
+    if (!time)
+        throw std::invalid_argument(std::string("customer \"") + key + "\" is not an ISO-8601 time");
+    return time;
+}
+
+Json textOrNull(const std::optional<QString>& v)
+{
+    return v ? Json(v->toStdString()) : Json(nullptr);
+}
+
+} // namespace
+
+CustomerService::CustomerService(AppDatabase* database, QObject* parent)
+    : Controller(parent)
+    , m_db(database)
+{
+}
+
+CustomerService::~CustomerService() = default;
+
+LocalRepository& CustomerService::localRepo()
+{
+    if (!_localRepo) {
+        AppDatabase* db = m_db ? m_db : ServiceRegistry::instance().find<AppDatabase>();
+        if (!db)
+            throw std::runtime_error("no local database is registered");
+        _localRepo = std::make_unique<LocalRepository>(db);
+    }
+    return *_localRepo;
+}
+
+void CustomerService::setSyncing(bool value)
+{
+    if (m_isSyncing == value)
+        return;
+    m_isSyncing = value;
+    emit isSyncingChanged();
+}
+
+void CustomerService::setProgress(double value)
+{
+    if (m_syncProgress == value)
+        return;
+    m_syncProgress = value;
+    emit syncProgressChanged();
+}
+
+void CustomerService::setMessage(const QString& value)
+{
+    if (m_syncMessage == value)
+        return;
+    m_syncMessage = value;
+    emit syncMessageChanged();
+}
+
+LocalBusinessCustomer CustomerService::customerFromJson(const Json& object)
+{
+    if (!object.is_object())
+        throw std::invalid_argument("a customer that is not a JSON object");
+    LocalBusinessCustomer c;
+    c.id = requiredText(object, "id");
+    c.businessId = requiredText(object, "business_id");
+    c.userId = optionalText(object, "user_id").value_or(QString());
+    c.name = optionalText(object, "name").value_or(QString());
+    c.phone = optionalText(object, "phone_number");
+    c.email = optionalText(object, "email");
+    c.address = optionalText(object, "address");
+    c.totalSpent = 0.0;
+    if (const Json* v = member(object, "total_spent")) {
+        if (!v->is_number())
+            wrongType("total_spent", "a number");
+        c.totalSpent = v->get<double>();
+    }
+    c.voucherCode = optionalText(object, "voucher_code");
+    c.voucherBalance = 0;
+    if (const Json* v = member(object, "voucher_balance")) {
+        if (v->is_number_integer())
+            c.voucherBalance = v->get<qint64>();
+        else if (v->is_number_float() && std::isfinite(v->get<double>()))
+            c.voucherBalance = qint64(std::llround(v->get<double>()));   // a fraction is rounded, never 0
+        else
+            wrongType("voucher_balance", "an integer");
+    }
+    c.lastPurchaseDate = optionalTime(object, "last_purchase_date");
+    c.createdAt = optionalTime(object, "created_at").value_or(Clock::now());
+    c.updatedAt = optionalTime(object, "updated_at").value_or(Clock::now());
+    return c;
+}
+
+QCoro::Task<QList<LocalBusinessCustomer>> CustomerService::getLocalCustomers()
+{
+    auto task = localRepo().getBusinessCustomers(SessionManager::getBusinessId());
+    co_return co_await std::move(task);
+}
+
+QCoro::Task<void> CustomerService::syncCustomers()
+{
+    const QString businessId = SessionManager::getBusinessId();
+    if (m_isSyncing)
+        co_return;
+    // The message and progress first, so that an observer never sees the
+    // run busy with the previous run's message.
+    setMessage(kSyncing);
+    setProgress(0.0);
+    setSyncing(true);
+    try {
+        LocalRepository& repo = localRepo();
+        auto reading = repo.getBusinessCustomers(businessId);
+        const QList<LocalBusinessCustomer> locals = co_await std::move(reading);
+        Json customers = Json::array();
+        for (const LocalBusinessCustomer& c : locals) {
+            Json o = Json::object();
+            o["id"] = c.id.toStdString();
+            o["name"] = c.name.toStdString();
+            o["phone_number"] = textOrNull(c.phone);
+            o["email"] = textOrNull(c.email);
+            o["address"] = textOrNull(c.address);
+            o["total_spent"] = c.totalSpent;
+            o["created_at"] = LocalRepository::isoTime(c.createdAt).toStdString();
+            customers.push_back(std::move(o));
+        }
+        Json body = Json::object();
+        body["customers"] = std::move(customers);
+        auto sending = m_api.syncCustomers(std::move(body));
+        const ApiResponse response = co_await std::move(sending);
+        if (response.statusCode == 200) {
+            const Json answer = parseJson(response.body);
+            if (!answer.is_object())
+                throw std::invalid_argument("the answer is not a JSON object");
+            const auto success = answer.find("success");
+            if (success == answer.end() || !success->is_boolean())
+                throw std::invalid_argument("\"success\" is not a boolean");
+            if (success->get<bool>()) {
+                const Json* list = member(answer, "customers");
+                if (list && !list->is_array())
+                    throw std::invalid_argument("\"customers\" is not a list");
+                if (list) {
+                    for (const Json& object : *list) {
+                        auto storing = repo.storeMergedBusinessCustomer(customerFromJson(object));
+                        co_await std::move(storing);
+                    }
+                }
+            }
+        }
+    } catch (const std::exception& e) {
+        debugLog(u"Customer sync failed: "_s + QString::fromUtf8(e.what()));
+        setMessage(u"Customer sync failed"_s);
+    }
+    setSyncing(false);
+    setProgress(1.0);
+    if (m_syncMessage == kSyncing)
+        setMessage(QString());
+    emit mergeFinished();
+}
+
+QCoro::Task<std::optional<LocalBusinessCustomer>> CustomerService::linkRegisteredUser(QString userId)
+{
+    try {
+        auto sending = m_api.addRegisteredUser(userId);
+        const ApiResponse response = co_await std::move(sending);
+        if (response.statusCode != 200 && response.statusCode != 201)
+            co_return std::nullopt;
+        const Json answer = parseJson(response.body);
+        if (!answer.is_object() || answer.value("success", Json()) != Json(true))
+            co_return std::nullopt;
+        // A merge under way sent its list before the link: wait for it, then
+        // merge again so the new customer is fetched.
+        while (m_isSyncing) {
+            auto finished = qCoro(this, &CustomerService::mergeFinished);
+            co_await std::move(finished);
+        }
+        auto merging = syncCustomers();
+        co_await std::move(merging);
+        const Json* customer = member(answer, "customer");
+        if (!customer || !customer->is_object())
+            co_return std::nullopt;
+        const Json* id = member(*customer, "id");
+        if (!id || !id->is_string())
+            co_return std::nullopt;
+        auto reading = localRepo().getBusinessCustomerById(QString::fromStdString(id->get<std::string>()));
+        co_return co_await std::move(reading);
+    } catch (const std::exception& e) {
+        debugLog(u"Link registered user failed: "_s + QString::fromUtf8(e.what()));
+        co_return std::nullopt;
+    }
+}
+
+QCoro::Task<Json> CustomerService::searchUsers(QString query)
+{
+    if (query.isEmpty())
+        co_return Json::array();
+    try {
+        auto sending = m_api.searchUsers(query);
+        const ApiResponse response = co_await std::move(sending);
+        if (response.statusCode != 200)
+            co_return Json::array();
+        const Json answer = parseJson(response.body);
+        if (!answer.is_object() || answer.value("success", Json()) != Json(true))
+            co_return Json::array();
+        if (const Json* users = member(answer, "users")) {
+            if (!users->is_array())
+                throw std::invalid_argument("\"users\" is not a list");
+            co_return *users;
+        }
+        if (const Json* user = member(answer, "user"))
+            co_return Json::array({*user});
+        co_return Json::array();
+    } catch (const std::exception& e) {
+        debugLog(u"Search users failed: "_s + QString::fromUtf8(e.what()));
+        co_return Json::array();
+    }
+}

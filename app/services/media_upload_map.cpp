@@ -1,0 +1,119 @@
+#include "services/media_upload_map.h"
+
+#include "api/sync_api.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <qcoro/qcorosignal.h>
+
+using namespace Qt::StringLiterals;
+
+// Every task is made in a statement of its own and then awaited: GCC 12
+// destroys the temporaries of a co_await expression twice.
+
+MediaUploadMap* MediaUploadMap::instance()
+{
+    static MediaUploadMap* map = new MediaUploadMap();
+    return map;
+}
+
+QString MediaUploadMap::mediaFolder()
+{
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)).filePath(u"media"_s);
+}
+
+std::optional<QString> MediaUploadMap::uploadablePath(const QString& entry, QString* why)
+{
+    const auto refuse = [why](const QString& reason) -> std::optional<QString> {
+        if (why)
+            *why = reason;
+        return std::nullopt;
+    };
+    const QString folder = QFileInfo(mediaFolder()).canonicalFilePath();
+    if (folder.isEmpty())
+        return refuse(u"the media folder does not exist"_s);
+    const QFileInfo file(entry);
+    // canonicalFilePath resolves every symbolic link and is empty when the
+    // file does not exist.
+    const QString canonical = file.canonicalFilePath();
+    if (canonical.isEmpty())
+        return refuse(u"the file does not exist"_s);
+    if (!canonical.startsWith(folder + u'/'))
+        return refuse(u"the file is not inside the media folder"_s);
+    if (!QFileInfo(canonical).isFile())
+        return refuse(u"not a file"_s);
+    return canonical;
+}
+
+std::optional<QString> MediaUploadMap::urlFor(const QString& entry) const
+{
+    if (const auto it = m_urls.constFind(entry); it != m_urls.constEnd())
+        return *it;
+    const QString canonical = QFileInfo(entry).canonicalFilePath();
+    if (!canonical.isEmpty()) {
+        if (const auto it = m_urls.constFind(canonical); it != m_urls.constEnd())
+            return *it;
+    }
+    return std::nullopt;
+}
+
+QCoro::Task<MediaUploadMap::Upload> MediaUploadMap::upload(QString entry)
+{
+    if (auto known = urlFor(entry))
+        co_return Upload{known, {}};
+    QString why;
+    const std::optional<QString> canonical = uploadablePath(entry, &why);
+    if (!canonical)
+        co_return Upload{std::nullopt, why};
+
+    // The same file is being uploaded by another caller: its URL is ours.
+    while (m_inFlight.contains(*canonical)) {
+        auto finished = qCoro(this, &MediaUploadMap::uploadFinished);
+        const QString path = co_await std::move(finished);
+        if (path != *canonical)
+            continue;
+        if (auto url = urlFor(*canonical)) {
+            m_urls.insert(entry, *url);
+            co_return Upload{url, {}};
+        }
+        co_return Upload{std::nullopt, m_lastError.value(*canonical)};
+    }
+
+    m_inFlight.insert(*canonical);
+    std::optional<QString> url;
+    try {
+        // The canonical path is what is read, so a link swapped in after the
+        // check is not followed.
+        auto task = SyncApi::uploadMedia(*canonical);
+        url = co_await std::move(task);
+    } catch (...) {
+        url.reset();
+    }
+    m_inFlight.remove(*canonical);
+    Upload result;
+    if (url) {
+        m_urls.insert(entry, *url);
+        m_urls.insert(*canonical, *url);
+        m_lastError.remove(*canonical);
+        result.url = url;
+    } else {
+        result.error = u"the upload was refused or could not be made"_s;
+        m_lastError.insert(*canonical, result.error);
+    }
+    emit uploadFinished(*canonical);
+    co_return result;
+}
+
+QCoro::Task<std::optional<QString>> MediaUploadMap::uploadedUrl(QString entry)
+{
+    auto task = upload(std::move(entry));
+    const Upload result = co_await std::move(task);
+    co_return result.url;
+}
+
+void MediaUploadMap::clear()
+{
+    m_urls.clear();
+    m_lastError.clear();
+}

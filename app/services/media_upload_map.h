@@ -1,0 +1,56 @@
+#pragma once
+// The one map from local media file to uploaded URL, shared by the media
+// upload service and the push's media step, so that a file is uploaded once
+// per process whoever comes to it first. It also guards what may be
+// uploaded: only files whose canonical path lies inside the program's own
+// media folder (symbolic links resolved) leave the device.
+
+#include <QHash>
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <optional>
+#include <qcoro/qcorotask.h>
+
+class MediaUploadMap : public QObject {
+    Q_OBJECT
+public:
+    static MediaUploadMap* instance();
+
+    // "<documents>/media": where the listing form keeps its copies of
+    // picked files.
+    static QString mediaFolder();
+
+    // The canonical path of `entry` when it names an existing file inside
+    // the media folder; otherwise nullopt, and `why` (when given) says why.
+    static std::optional<QString> uploadablePath(const QString& entry, QString* why = nullptr);
+
+    // The URL this process already got for `entry`, or nullopt.
+    std::optional<QString> urlFor(const QString& entry) const;
+
+    struct Upload {
+        std::optional<QString> url;
+        QString error;   // why there is no URL
+    };
+    // The URL of `entry`: from the map when the file was uploaded before,
+    // else by joining an upload of the same file under way, else by
+    // uploading it now. A file outside the media folder, a missing file
+    // and a refused upload give no URL. Never throws.
+    QCoro::Task<Upload> upload(QString entry);
+    // The same, for callers that need only the URL.
+    QCoro::Task<std::optional<QString>> uploadedUrl(QString entry);
+
+    // Tests: forget every URL.
+    void clear();
+
+signals:
+    // An upload of the file at `canonicalPath` ended (with or without URL).
+    void uploadFinished(const QString& canonicalPath);
+
+private:
+    MediaUploadMap() = default;
+
+    QHash<QString, QString> m_urls;      // entry text and canonical path -> URL
+    QSet<QString> m_inFlight;            // canonical paths being uploaded
+    QHash<QString, QString> m_lastError; // canonical path -> why its last upload failed
+};

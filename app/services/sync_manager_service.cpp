@@ -1,0 +1,104 @@
+#include "services/sync_manager_service.h"
+
+#include "core/log.h"
+#include "services/customer_service.h"
+#include "services/media_sync_service.h"
+#include "services/power_sync_service.h"
+
+#include <QMetaMethod>
+#include <QMetaProperty>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+const char* const kValues[] = {"isSyncing", "syncProgress", "syncMessage"};
+}
+
+SyncManagerService::SyncManagerService(CustomerService* customers, MediaSyncService* media, PowerSyncService* engine,
+                                       QObject* parent)
+    : SyncManagerService(Sources{engine, customers, media}, parent)
+{
+}
+
+SyncManagerService::SyncManagerService(Sources sources, QObject* parent)
+    : Controller(parent)
+    , m_engine(sources.engine)
+    , m_customers(sources.customers)
+    , m_media(sources.media)
+{
+}
+
+void SyncManagerService::onInit()
+{
+    if (m_watching)
+        return;
+    m_watching = true;
+    const QMetaMethod update = metaObject()->method(metaObject()->indexOfMethod("_updateSyncState()"));
+    // The busy flags of engine, customers and media, then their progresses,
+    // then their messages.
+    for (const char* value : kValues) {
+        for (QObject* source : {m_engine.data(), m_customers.data(), m_media.data()}) {
+            if (!source)
+                continue;
+            const QMetaObject* meta = source->metaObject();
+            const int index = meta->indexOfProperty(value);
+            if (index < 0 || !meta->property(index).hasNotifySignal()) {
+                debugLog(u"SyncManagerService error: %1 has no observable %2"_s.arg(
+                    QString::fromLatin1(meta->className()), QString::fromLatin1(value)));
+                continue;
+            }
+            connect(source, meta->property(index).notifySignal(), this, update);
+        }
+    }
+}
+
+SyncManagerService::State SyncManagerService::stateOf(const QObject* source)
+{
+    if (!source)
+        return {};
+    return State{source->property("isSyncing").toBool(), source->property("syncProgress").toDouble(),
+                 source->property("syncMessage").toString()};
+}
+
+SyncManagerService::State SyncManagerService::fold(const State& engine, const State& customers, const State& media)
+{
+    State out;
+    out.isSyncing = engine.isSyncing || customers.isSyncing || media.isSyncing;
+    if (!out.isSyncing) {
+        out.syncProgress = 1.0;
+        return out;
+    }
+    if (media.isSyncing && !media.syncMessage.isEmpty())
+        out.syncMessage = media.syncMessage;
+    else if (customers.isSyncing && !customers.syncMessage.isEmpty())
+        out.syncMessage = customers.syncMessage;
+    else if (engine.isSyncing && !engine.syncMessage.isEmpty())
+        out.syncMessage = engine.syncMessage;
+    else
+        out.syncMessage = u"Syncing..."_s;
+    double sum = 0.0;
+    int busy = 0;
+    for (const State* s : {&engine, &customers, &media}) {
+        if (s->isSyncing) {
+            sum += s->syncProgress;
+            ++busy;
+        }
+    }
+    out.syncProgress = busy > 0 ? sum / busy : 0.0;
+    return out;
+}
+
+void SyncManagerService::_updateSyncState()
+{
+    const State next = fold(stateOf(m_engine), stateOf(m_customers), stateOf(m_media));
+    const bool busyChanged = next.isSyncing != m_state.isSyncing;
+    const bool progressChanged = next.syncProgress != m_state.syncProgress;
+    const bool messageChanged = next.syncMessage != m_state.syncMessage;
+    m_state = next;
+    if (busyChanged)
+        emit isSyncingChanged();
+    if (progressChanged)
+        emit syncProgressChanged();
+    if (messageChanged)
+        emit syncMessageChanged();
+}

@@ -1,0 +1,69 @@
+#pragma once
+// Folds the busy flags, progresses and messages of the three background sync
+// activities (the pull of the sync engine, the business-customer merge and
+// the media upload) into one of each, which the sync indicator shows. A push
+// alone does not show: the engine's three values describe its pull only.
+
+#include "core/lifecycle.h"
+
+#include <QPointer>
+#include <QString>
+
+class CustomerService;
+class MediaSyncService;
+class PowerSyncService;
+
+class SyncManagerService : public Controller {
+    Q_OBJECT
+    Q_PROPERTY(bool isSyncing READ isSyncing NOTIFY isSyncingChanged)
+    Q_PROPERTY(double syncProgress READ syncProgress NOTIFY syncProgressChanged)
+    Q_PROPERTY(QString syncMessage READ syncMessage NOTIFY syncMessageChanged)
+public:
+    SyncManagerService(CustomerService* customers, MediaSyncService* media, PowerSyncService* engine,
+                       QObject* parent = nullptr);
+
+    // Any three objects with the properties isSyncing, syncProgress and
+    // syncMessage and their NOTIFY signals (a missing one counts as idle).
+    struct Sources {
+        QObject* engine = nullptr;
+        QObject* customers = nullptr;
+        QObject* media = nullptr;
+    };
+    explicit SyncManagerService(Sources sources, QObject* parent = nullptr);
+
+    // Starts watching the nine source values; nothing is computed before the
+    // first of them changes.
+    void onInit() override;
+
+    bool isSyncing() const { return m_state.isSyncing; }
+    double syncProgress() const { return m_state.syncProgress; }
+    QString syncMessage() const { return m_state.syncMessage; }
+
+    struct State {
+        bool isSyncing = false;
+        double syncProgress = 0.0;
+        QString syncMessage;
+    };
+    // Busy when any source is; the message of the first busy source with a
+    // message, in the order media, customers, engine, else "Syncing...";
+    // the progress the mean of the busy sources' progresses. At rest: 1.0
+    // and no message.
+    static State fold(const State& engine, const State& customers, const State& media);
+
+    // Recomputes the three values from the sources.
+    Q_INVOKABLE void _updateSyncState();
+
+signals:
+    void isSyncingChanged();
+    void syncProgressChanged();
+    void syncMessageChanged();
+
+private:
+    static State stateOf(const QObject* source);
+
+    QPointer<QObject> m_engine;
+    QPointer<QObject> m_customers;
+    QPointer<QObject> m_media;
+    State m_state;
+    bool m_watching = false;
+};

@@ -1,0 +1,385 @@
+// The business-customer service against the fake backend with a real
+// database file: the merge (what it sends, what it stores, that it queues
+// nothing, how answers end it), linking a registered user and the user
+// search.
+
+#include "sync_fixture.h"
+
+#include "services/customer_service.h"
+
+#include <QSignalSpy>
+
+namespace {
+
+const QDateTime kNow(QDate(2026, 5, 4), QTime(9, 30, 0));
+
+LocalBusinessCustomer customer(const QString& id, const QString& businessId, const QString& name)
+{
+    LocalBusinessCustomer c;
+    c.id = id;
+    c.businessId = businessId;
+    c.userId = QString();
+    c.name = name;
+    c.phone = QStringLiteral("+2348000000");
+    c.email = QStringLiteral("old@example.org");
+    c.address = std::nullopt;
+    c.totalSpent = 125050.0;
+    c.voucherCode = std::nullopt;
+    c.voucherBalance = 0;
+    c.lastPurchaseDate = std::nullopt;
+    c.createdAt = QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5));
+    c.updatedAt = c.createdAt;
+    return c;
+}
+
+QStringList ids(const QList<LocalBusinessCustomer>& rows)
+{
+    QStringList out;
+    for (const auto& r : rows)
+        out << r.id;
+    out.sort();
+    return out;
+}
+
+} // namespace
+
+class TestCustomerService : public QObject {
+    Q_OBJECT
+    SyncFixture f;
+    CustomerService* service = nullptr;
+
+    void store(const LocalBusinessCustomer& c)
+    {
+        awaitTask(f.db->insert(f.db->businessCustomers(), c));
+    }
+    QList<LocalBusinessCustomer> stored()
+    {
+        return awaitTask(f.db->select(f.db->businessCustomers()));
+    }
+    std::optional<LocalBusinessCustomer> storedById(const QString& id)
+    {
+        Query q;
+        q.where = f.db->businessCustomers().id.equals(id);
+        return awaitTask(f.db->selectSingle(f.db->businessCustomers(), q));
+    }
+
+private slots:
+    void init()
+    {
+        f.setUp(false);
+        SessionManager::preferences()->setValue(QStringLiteral("businessId"), QStringLiteral("b1"));
+        Clock::setOverride([] { return kNow; });
+        service = new CustomerService(f.db);
+    }
+    void cleanup()
+    {
+        delete service;
+        service = nullptr;
+        f.tearDown();
+    }
+
+    void mergeSendsLocalCustomersAndStoresTheAnswer();
+    void mergeWithoutBusiness();
+    void mergeAnswers_data();
+    void mergeAnswers();
+    void secondMergeIsDropped();
+    void localCustomersAreTheCurrentBusinesses();
+    void link_data();
+    void link();
+    void linkDuringMergeWaitsForIt();
+    void search_data();
+    void search();
+};
+
+// The body lists the current business's customers only, in the fixed key
+// order; each returned customer is stored whole (a known one replaced, a new
+// one with the defaults of absent members) and nothing is queued.
+void TestCustomerService::mergeSendsLocalCustomersAndStoresTheAnswer()
+{
+    store(customer(QStringLiteral("C1"), QStringLiteral("b1"), QStringLiteral("Ada")));
+    store(customer(QStringLiteral("C9"), QStringLiteral("b2"), QStringLiteral("Other business")));
+    store(customer(QStringLiteral("C3"), QStringLiteral("b1"), QStringLiteral("Not returned")));
+    f.backend->on(QStringLiteral("POST"), QStringLiteral("/api/business-customers/sync"), 200,
+                  R"({"success":true,"customers":[
+                       {"id":"C1","business_id":"b1","user_id":"U1","name":"Ada L.","phone_number":"+2348111",
+                        "email":null,"address":"1 Road","total_spent":250000,"voucher_code":"VC-1","voucher_balance":2500,
+                        "last_purchase_date":"2026-04-01T12:00:00Z","created_at":"2026-01-02T03:04:05+01:00",
+                        "updated_at":"2026-04-01T12:00:00"},
+                       {"id":"C2","business_id":"b1"}]})");
+    QSignalSpy busy(service, &CustomerService::isSyncingChanged);
+    awaitTask(service->syncCustomers());
+
+    const auto requests = f.backend->requestsTo(QStringLiteral("POST"), QStringLiteral("/api/business-customers/sync"));
+    QCOMPARE(requests.size(), 1);
+    QVERIFY(requests[0].header(QStringLiteral("Authorization")).startsWith(QStringLiteral("Bearer ")));
+    const QByteArray expected =
+        R"({"customers":[{"id":"C1","name":"Ada","phone_number":"+2348000000","email":"old@example.org","address":null,)"
+        R"("total_spent":125050.0,"created_at":"2026-01-02T03:04:05.000"},)"
+        R"({"id":"C3","name":"Not returned","phone_number":"+2348000000","email":"old@example.org","address":null,)"
+        R"("total_spent":125050.0,"created_at":"2026-01-02T03:04:05.000"}]})";
+    QCOMPARE(requests[0].body, expected);
+
+    const auto c1 = storedById(QStringLiteral("C1"));
+    QVERIFY(c1);
+    QCOMPARE(c1->userId, QStringLiteral("U1"));
+    QCOMPARE(c1->name, QStringLiteral("Ada L."));
+    QCOMPARE(c1->phone, std::optional<QString>(QStringLiteral("+2348111")));
+    QCOMPARE(c1->email, std::optional<QString>());
+    QCOMPARE(c1->address, std::optional<QString>(QStringLiteral("1 Road")));
+    QCOMPARE(c1->totalSpent, 250000.0);
+    QCOMPARE(c1->voucherCode, std::optional<QString>(QStringLiteral("VC-1")));
+    QCOMPARE(c1->voucherBalance, qint64(2500));
+    QCOMPARE(c1->lastPurchaseDate->toUTC(), QDateTime(QDate(2026, 4, 1), QTime(12, 0), Qt::UTC));
+    QCOMPARE(c1->createdAt.toUTC(), QDateTime(QDate(2026, 1, 2), QTime(2, 4, 5), Qt::UTC));
+    // Without a zone: local time.
+    QCOMPARE(c1->updatedAt, QDateTime(QDate(2026, 4, 1), QTime(12, 0)));
+
+    const auto c2 = storedById(QStringLiteral("C2"));
+    QVERIFY(c2);
+    QCOMPARE(c2->userId, QString(""));
+    QCOMPARE(c2->name, QString(""));
+    QCOMPARE(c2->phone, std::optional<QString>());
+    QCOMPARE(c2->totalSpent, 0.0);
+    QCOMPARE(c2->voucherBalance, qint64(0));
+    QCOMPARE(c2->lastPurchaseDate, std::optional<QDateTime>());
+    QCOMPARE(c2->createdAt, kNow);
+    QCOMPARE(c2->updatedAt, kNow);
+
+    QCOMPARE(storedById(QStringLiteral("C3"))->name, QStringLiteral("Not returned"));
+    QCOMPARE(ids(stored()), (QStringList{"C1", "C2", "C3", "C9"}));
+    // Merged customers come from the backend: nothing goes back to it.
+    QCOMPARE(f.queue().size(), 0);
+
+    QCOMPARE(busy.count(), 2);
+    QVERIFY(!service->isSyncing());
+    QCOMPARE(service->syncProgress(), 1.0);
+    QCOMPARE(service->syncMessage(), QString());
+}
+
+// Without a current business the merge sends an empty list and still stores
+// what the backend returns.
+void TestCustomerService::mergeWithoutBusiness()
+{
+    store(customer(QStringLiteral("C1"), QStringLiteral("b1"), QStringLiteral("Ada")));
+    SessionManager::preferences()->remove(QStringLiteral("businessId"));
+    QCOMPARE(SessionManager::getBusinessId(), QString());
+    f.backend->on(QStringLiteral("POST"), QStringLiteral("/api/business-customers/sync"), 200,
+                  R"({"success":true,"customers":[{"id":"C5","business_id":"b5","name":"Eve"}]})");
+    awaitTask(service->syncCustomers());
+    QCOMPARE(f.backend->requests().at(0).body, QByteArray(R"({"customers":[]})"));
+    QCOMPARE(ids(stored()), (QStringList{"C1", "C5"}));
+    QCOMPARE(service->syncMessage(), QString());
+}
+
+void TestCustomerService::mergeAnswers_data()
+{
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QStringList>("storedIds");
+
+    const QString failed = QStringLiteral("Customer sync failed");
+    QTest::newRow("success false") << 200 << QByteArray(R"({"success":false,"customers":[{"id":"C1","business_id":"b1"}]})")
+                                   << QString() << QStringList{};
+    QTest::newRow("no success member") << 200 << QByteArray(R"({"customers":[{"id":"C1","business_id":"b1"}]})")
+                                       << failed << QStringList{};
+    QTest::newRow("success not a boolean") << 200 << QByteArray(R"({"success":"true"})") << failed << QStringList{};
+    QTest::newRow("not JSON") << 200 << QByteArray("<html>SECRETBODY</html>") << failed << QStringList{};
+    QTest::newRow("server error") << 500 << QByteArray(R"({"success":true,"customers":[{"id":"C1","business_id":"b1"}]})")
+                                  << QString() << QStringList{};
+    QTest::newRow("customers null") << 200 << QByteArray(R"({"success":true,"customers":null})") << QString()
+                                    << QStringList{};
+    QTest::newRow("customers absent") << 200 << QByteArray(R"({"success":true})") << QString() << QStringList{};
+    QTest::newRow("customers not a list") << 200 << QByteArray(R"({"success":true,"customers":{"id":"C1"}})") << failed
+                                          << QStringList{};
+    QTest::newRow("second without id: first stays")
+        << 200 << QByteArray(R"({"success":true,"customers":[{"id":"C1","business_id":"b1"},{"business_id":"b1"}]})")
+        << failed << QStringList{"C1"};
+    QTest::newRow("business id not a text")
+        << 200 << QByteArray(R"({"success":true,"customers":[{"id":"C1","business_id":7}]})") << failed << QStringList{};
+    QTest::newRow("unreadable time")
+        << 200 << QByteArray(R"({"success":true,"customers":[{"id":"C1","business_id":"b1","created_at":"yesterday"}]})")
+        << failed << QStringList{};
+    QTest::newRow("total spent a text")
+        << 200 << QByteArray(R"({"success":true,"customers":[{"id":"C1","business_id":"b1","total_spent":"12"}]})")
+        << failed << QStringList{};
+}
+
+// How the answer ends the merge: a failure leaves "Customer sync failed"
+// (logged without the answer), anything else an empty message.
+void TestCustomerService::mergeAnswers()
+{
+    QFETCH(int, status);
+    QFETCH(QByteArray, body);
+    QFETCH(QString, message);
+    QFETCH(QStringList, storedIds);
+    f.backend->on(QStringLiteral("POST"), QStringLiteral("/api/business-customers/sync"), status, body);
+    awaitTask(service->syncCustomers());
+    QCOMPARE(f.backend->count(QStringLiteral("POST"), QStringLiteral("/api/business-customers/sync")), 1);
+    QCOMPARE(service->syncMessage(), message);
+    QVERIFY(!service->isSyncing());
+    QCOMPARE(service->syncProgress(), 1.0);
+    QCOMPARE(ids(stored()), storedIds);
+    QCOMPARE(f.queue().size(), 0);
+    QCOMPARE(f.logCount(QStringLiteral("Customer sync failed: ")), message.isEmpty() ? 0 : 1);
+    for (const QString& line : f.log)
+        QVERIFY2(!line.contains(QStringLiteral("SECRETBODY")), qPrintable(line));
+}
+
+// A merge asked for while one runs returns at once, without a request.
+void TestCustomerService::secondMergeIsDropped()
+{
+    f.backend->on(QStringLiteral("POST"), QStringLiteral("/api/business-customers/sync"), [](const RecordedRequest&) {
+        FakeResponse r{200, R"({"success":true,"customers":[{"id":"C1","business_id":"b1"}]})"};
+        r.delay = std::chrono::milliseconds(400);
+        return r;
+    });
+    bool firstDone = false;
+    [](CustomerService* s, bool* done) -> QCoro::Task<void> {
+        co_await s->syncCustomers();
+        *done = true;
+    }(service, &firstDone);
+    QVERIFY(service->isSyncing());
+    QCOMPARE(service->syncMessage(), QStringLiteral("Syncing customers..."));
+    QCOMPARE(service->syncProgress(), 0.0);
+    awaitTask(service->syncCustomers());   // returns at once
+    QVERIFY(!firstDone);
+    QTRY_VERIFY_WITH_TIMEOUT(firstDone, 10000);
+    QCOMPARE(f.backend->count(QStringLiteral("POST"), QStringLiteral("/api/business-customers/sync")), 1);
+    QCOMPARE(ids(stored()), QStringList{"C1"});
+}
+
+void TestCustomerService::localCustomersAreTheCurrentBusinesses()
+{
+    store(customer(QStringLiteral("C1"), QStringLiteral("b1"), QStringLiteral("Ada")));
+    store(customer(QStringLiteral("C2"), QStringLiteral("b2"), QStringLiteral("Bob")));
+    QCOMPARE(ids(awaitTask(service->getLocalCustomers())), QStringList{"C1"});
+    SessionManager::preferences()->setValue(QStringLiteral("businessId"), QStringLiteral("b2"));
+    QCOMPARE(ids(awaitTask(service->getLocalCustomers())), QStringList{"C2"});
+}
+
+void TestCustomerService::link_data()
+{
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<int>("merges");
+    QTest::addColumn<QString>("returned");
+    QTest::addColumn<bool>("logged");
+
+    QTest::newRow("created with customer") << 201 << QByteArray(R"({"success":true,"customer":{"id":"C7"}})") << 1
+                                           << QStringLiteral("C7") << false;
+    QTest::newRow("ok with customer") << 200 << QByteArray(R"({"success":true,"customer":{"id":"C7"}})") << 1
+                                      << QStringLiteral("C7") << false;
+    QTest::newRow("customer not stored") << 201 << QByteArray(R"({"success":true,"customer":{"id":"C8"}})") << 1
+                                         << QString() << false;
+    QTest::newRow("success without customer") << 201 << QByteArray(R"({"success":true})") << 1 << QString() << false;
+    QTest::newRow("success false") << 200 << QByteArray(R"({"success":false,"customer":{"id":"C7"}})") << 0 << QString()
+                                   << false;
+    QTest::newRow("refused") << 400 << QByteArray(R"({"success":true,"customer":{"id":"C7"}})") << 0 << QString()
+                             << false;
+    QTest::newRow("not JSON") << 201 << QByteArray("oops") << 0 << QString() << true;
+}
+
+// A successful link merges and then returns the local row of the linked
+// customer; every other answer returns nothing.
+void TestCustomerService::link()
+{
+    QFETCH(int, status);
+    QFETCH(QByteArray, body);
+    QFETCH(int, merges);
+    QFETCH(QString, returned);
+    QFETCH(bool, logged);
+    f.backend->on(QStringLiteral("POST"), QStringLiteral("/api/business-customers/add_registered"), status, body);
+    f.backend->on(QStringLiteral("POST"), QStringLiteral("/api/business-customers/sync"), 200,
+                  R"({"success":true,"customers":[{"id":"C7","business_id":"b1","user_id":"U7","name":"Linked"}]})");
+    const auto result = awaitTask(service->linkRegisteredUser(QStringLiteral("U7")));
+    const auto links = f.backend->requestsTo(QStringLiteral("POST"), QStringLiteral("/api/business-customers/add_registered"));
+    QCOMPARE(links.size(), 1);
+    QCOMPARE(links[0].body, QByteArray(R"({"user_id":"U7"})"));
+    QCOMPARE(f.backend->count(QStringLiteral("POST"), QStringLiteral("/api/business-customers/sync")), merges);
+    QCOMPARE(result ? result->id : QString(), returned);
+    if (result)
+        QCOMPARE(result->userId, QStringLiteral("U7"));
+    QCOMPARE(f.logCount(QStringLiteral("Link registered user failed: ")), logged ? 1 : 0);
+}
+
+// A link that succeeds while a merge runs waits for that merge (which sent
+// its list before the link) and merges again, so the new customer is found.
+void TestCustomerService::linkDuringMergeWaitsForIt()
+{
+    std::atomic<int> merges{0};
+    f.backend->on(QStringLiteral("POST"), QStringLiteral("/api/business-customers/sync"), [&merges](const RecordedRequest&) {
+        const int n = ++merges;
+        FakeResponse r{200, n == 1 ? QByteArray(R"({"success":true,"customers":[]})")
+                                   : QByteArray(R"({"success":true,"customers":[{"id":"C7","business_id":"b1"}]})")};
+        r.delay = std::chrono::milliseconds(n == 1 ? 500 : 0);
+        return r;
+    });
+    f.backend->on(QStringLiteral("POST"), QStringLiteral("/api/business-customers/add_registered"), 201,
+                  R"({"success":true,"customer":{"id":"C7"}})");
+    [](CustomerService* s) -> QCoro::Task<void> { co_await s->syncCustomers(); }(service);
+    QVERIFY(service->isSyncing());
+    const auto result = awaitTask(service->linkRegisteredUser(QStringLiteral("U7")));
+    QVERIFY(result);
+    QCOMPARE(result->id, QStringLiteral("C7"));
+    QCOMPARE(merges.load(), 2);
+}
+
+void TestCustomerService::search_data()
+{
+    QTest::addColumn<QString>("query");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QString>("target");   // empty: no request
+    QTest::addColumn<QByteArray>("result");
+    QTest::addColumn<bool>("logged");
+
+    const QByteArray two = R"({"success":true,"users":[{"id":"U1"},{"id":"U2"}]})";
+    QTest::newRow("empty query") << QString() << 200 << two << QString() << QByteArray("[]") << false;
+    QTest::newRow("users") << QStringLiteral("ada") << 200 << two
+                           << QStringLiteral("/api/business-customers/search?query=ada")
+                           << QByteArray(R"([{"id":"U1"},{"id":"U2"}])") << false;
+    QTest::newRow("trimmed and encoded") << QStringLiteral(" a&b c ") << 200 << two
+                                         << QStringLiteral("/api/business-customers/search?query=a%26b%20c")
+                                         << QByteArray(R"([{"id":"U1"},{"id":"U2"}])") << false;
+    QTest::newRow("spaces only") << QStringLiteral("   ") << 200 << QByteArray(R"({"success":true,"users":[]})")
+                                 << QStringLiteral("/api/business-customers/search?query=") << QByteArray("[]") << false;
+    QTest::newRow("single user") << QStringLiteral("ada") << 200 << QByteArray(R"({"success":true,"user":{"id":"U1"}})")
+                                 << QStringLiteral("/api/business-customers/search?query=ada")
+                                 << QByteArray(R"([{"id":"U1"}])") << false;
+    QTest::newRow("users not a list") << QStringLiteral("ada") << 200 << QByteArray(R"({"success":true,"users":{"id":"U1"}})")
+                                      << QStringLiteral("/api/business-customers/search?query=ada") << QByteArray("[]")
+                                      << true;
+    QTest::newRow("success false") << QStringLiteral("ada") << 200 << QByteArray(R"({"success":false,"users":[{"id":"U1"}]})")
+                                   << QStringLiteral("/api/business-customers/search?query=ada") << QByteArray("[]")
+                                   << false;
+    QTest::newRow("server error") << QStringLiteral("ada") << 500 << two
+                                  << QStringLiteral("/api/business-customers/search?query=ada") << QByteArray("[]")
+                                  << false;
+    QTest::newRow("not JSON") << QStringLiteral("ada") << 200 << QByteArray("<html>")
+                              << QStringLiteral("/api/business-customers/search?query=ada") << QByteArray("[]") << true;
+}
+
+void TestCustomerService::search()
+{
+    QFETCH(QString, query);
+    QFETCH(int, status);
+    QFETCH(QByteArray, body);
+    QFETCH(QString, target);
+    QFETCH(QByteArray, result);
+    QFETCH(bool, logged);
+    f.backend->on(QStringLiteral("GET"), QStringLiteral("/api/business-customers/search"), status, body);
+    const Json users = awaitTask(service->searchUsers(query));
+    QCOMPARE(QByteArray::fromStdString(users.dump()), result);
+    const auto requests = f.backend->requests();
+    if (target.isEmpty()) {
+        QCOMPARE(requests.size(), 0);
+    } else {
+        QCOMPARE(requests.size(), 1);
+        QCOMPARE(requests[0].target, target);
+    }
+    QCOMPARE(f.logCount(QStringLiteral("Search users failed: ")), logged ? 1 : 0);
+}
+
+VENDROVA_TEST_MAIN_TZ(TestCustomerService, "Africa/Lagos")
+#include "tst_customer_service.moc"

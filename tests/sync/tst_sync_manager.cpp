@@ -1,0 +1,288 @@
+// The sync indicator: how SyncManagerService folds the busy flags,
+// progresses and messages of the pull, the customer merge and the media
+// upload, what SyncStatusWidget shows for it, and the same over the real
+// services (a push alone does not show).
+
+#include "sync_fixture.h"
+#include "sync_state_source.h"
+
+#include "engine/method_channel.h"
+#include "my_app.h"
+#include "services/customer_service.h"
+#include "services/media_sync_service.h"
+#include "services/media_upload_map.h"
+#include "services/platform/connectivity.h"
+#include "services/platform/platform_channels.h"
+#include "services/sync_manager_service.h"
+
+#include <QDir>
+#include <QFile>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QSignalSpy>
+
+namespace {
+
+struct Shown {
+    bool visible = false;
+    QString text;
+    bool spinner = false;
+    bool cloud = false;
+    bool determinate = false;
+};
+
+} // namespace
+
+class TestSyncManager : public QObject {
+    Q_OBJECT
+    QQmlEngine* engine = nullptr;
+
+    // The widget over `manager` (nullptr: the one the registry holds).
+    std::unique_ptr<QQuickItem> widget(QObject* manager)
+    {
+        QQmlComponent component(engine, QUrl(QStringLiteral("qrc:/components/SyncStatusWidget.qml")));
+        QVariantMap initial;
+        if (manager)
+            initial.insert(QStringLiteral("manager"), QVariant::fromValue(manager));
+        QObject* object = component.createWithInitialProperties(initial);
+        if (!object)
+            qWarning() << component.errorString();
+        return std::unique_ptr<QQuickItem>(qobject_cast<QQuickItem*>(object));
+    }
+    static Shown shown(QQuickItem* w)
+    {
+        Shown s;
+        s.visible = w->isVisible();
+        s.text = w->findChild<QObject*>(QStringLiteral("syncStatusText"))->property("text").toString();
+        s.spinner = w->findChild<QQuickItem*>(QStringLiteral("syncStatusSpinner"))->isVisible();
+        s.cloud = w->findChild<QQuickItem*>(QStringLiteral("syncStatusCloud"))->isVisible();
+        s.determinate = w->property("determinate").toBool();
+        return s;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        MyApp::registerQmlTypes();
+        MyApp::registerControllers();
+        engine = new QQmlEngine(this);
+    }
+    void cleanup() { ServiceRegistry::instance().reset(); }
+
+    void folding_data();
+    void folding();
+    void initialValuesShowSynced();
+    void widgetWithoutManagerTakesNoSpace();
+    void realServices();
+};
+
+void TestSyncManager::folding_data()
+{
+    QTest::addColumn<bool>("engineBusy");
+    QTest::addColumn<double>("engineProgress");
+    QTest::addColumn<QString>("engineMessage");
+    QTest::addColumn<bool>("customersBusy");
+    QTest::addColumn<double>("customersProgress");
+    QTest::addColumn<QString>("customersMessage");
+    QTest::addColumn<bool>("mediaBusy");
+    QTest::addColumn<double>("mediaProgress");
+    QTest::addColumn<QString>("mediaMessage");
+    QTest::addColumn<bool>("busy");
+    QTest::addColumn<double>("progress");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("text");
+
+    const QString pull = QStringLiteral("Syncing from server...");
+    const QString customers = QStringLiteral("Syncing customers...");
+    const QString uploading = QStringLiteral("Uploading media...");
+    const QString syncing = QStringLiteral("Syncing...");
+    const QString synced = QStringLiteral("Synced");
+    QTest::newRow("all at rest") << false << 1.0 << QString() << false << 1.0 << QString() << false << 1.0 << QString()
+                                 << false << 1.0 << QString() << synced;
+    QTest::newRow("pull only, half way") << true << 0.5 << pull << false << 0.0 << QString() << false << 0.0 << QString()
+                                         << true << 0.5 << pull << pull;
+    QTest::newRow("media over pull, mean progress") << true << 0.5 << pull << false << 1.0 << QString() << true << 0.0
+                                                    << uploading << true << 0.25 << uploading << uploading;
+    QTest::newRow("customers over pull") << true << 0.3 << pull << true << 0.0 << customers << false << 1.0 << QString()
+                                         << true << 0.15 << customers << customers;
+    QTest::newRow("customers without message") << false << 1.0 << QString() << true << 0.0 << QString() << false << 1.0
+                                               << QString() << true << 0.0 << syncing << syncing;
+    QTest::newRow("media without message: customers'") << false << 1.0 << QString() << true << 0.0 << customers << true
+                                                       << 0.0 << QString() << true << 0.0 << customers << customers;
+    QTest::newRow("pull without message") << true << 0.4 << QString() << false << 1.0 << QString() << false << 1.0
+                                          << QString() << true << 0.4 << syncing << syncing;
+    QTest::newRow("all three busy") << true << 0.9 << pull << true << 0.0 << customers << true << 0.0 << uploading << true
+                                    << 0.3 << uploading << uploading;
+    QTest::newRow("failure of an idle service while the pull runs")
+        << true << 0.2 << pull << false << 1.0 << QStringLiteral("Customer sync failed") << false << 1.0
+        << QStringLiteral("Media sync failed") << true << 0.2 << pull << pull;
+    QTest::newRow("failures at rest show Synced")
+        << false << 1.0 << QStringLiteral("Sync failed") << false << 1.0 << QStringLiteral("Customer sync failed") << false
+        << 1.0 << QStringLiteral("Media sync failed") << false << 1.0 << QString() << synced;
+}
+
+// Each row: the three sources' values, then what the manager holds and what
+// the indicator shows for them.
+void TestSyncManager::folding()
+{
+    QFETCH(bool, engineBusy);
+    QFETCH(double, engineProgress);
+    QFETCH(QString, engineMessage);
+    QFETCH(bool, customersBusy);
+    QFETCH(double, customersProgress);
+    QFETCH(QString, customersMessage);
+    QFETCH(bool, mediaBusy);
+    QFETCH(double, mediaProgress);
+    QFETCH(QString, mediaMessage);
+    QFETCH(bool, busy);
+    QFETCH(double, progress);
+    QFETCH(QString, message);
+    QFETCH(QString, text);
+
+    SyncStateSource pullSource, customerSource, mediaSource;
+    SyncManagerService manager(SyncManagerService::Sources{&pullSource, &customerSource, &mediaSource});
+    manager.onInit();
+    auto w = widget(&manager);
+    QVERIFY(w);
+    // Every source has been busy before it reaches the row's values.
+    for (SyncStateSource* s : {&pullSource, &customerSource, &mediaSource})
+        s->setIsSyncing(true);
+    pullSource.set(engineBusy, engineProgress, engineMessage);
+    customerSource.set(customersBusy, customersProgress, customersMessage);
+    mediaSource.set(mediaBusy, mediaProgress, mediaMessage);
+
+    QCOMPARE(manager.isSyncing(), busy);
+    QCOMPARE(manager.syncProgress(), progress);
+    QCOMPARE(manager.syncMessage(), message);
+    const SyncManagerService::State folded =
+        SyncManagerService::fold({engineBusy, engineProgress, engineMessage},
+                                 {customersBusy, customersProgress, customersMessage}, {mediaBusy, mediaProgress, mediaMessage});
+    QCOMPARE(folded.isSyncing, busy);
+    QCOMPARE(folded.syncProgress, progress);
+    QCOMPARE(folded.syncMessage, message);
+
+    const Shown s = shown(w.get());
+    QVERIFY(s.visible);
+    QCOMPARE(s.text, text);
+    QCOMPARE(s.spinner, busy);
+    QCOMPARE(s.cloud, !busy);
+    QCOMPARE(s.determinate, busy && progress > 0);
+}
+
+// Nothing is computed before the first change: the indicator starts on
+// "Synced" even while a source is already busy.
+void TestSyncManager::initialValuesShowSynced()
+{
+    SyncStateSource pullSource, customerSource, mediaSource;
+    pullSource.set(true, 0.5, QStringLiteral("Syncing from server..."));
+    SyncManagerService manager(SyncManagerService::Sources{&pullSource, &customerSource, &mediaSource});
+    manager.onInit();
+    QVERIFY(!manager.isSyncing());
+    QCOMPARE(manager.syncProgress(), 0.0);
+    QCOMPARE(manager.syncMessage(), QString());
+    auto w = widget(&manager);
+    QCOMPARE(shown(w.get()).text, QStringLiteral("Synced"));
+    pullSource.setSyncProgress(0.6);
+    QVERIFY(manager.isSyncing());
+    QCOMPARE(shown(w.get()).text, QStringLiteral("Syncing from server..."));
+}
+
+// Without a registered manager the widget shows nothing and takes no space;
+// with one, it finds it in the registry by itself.
+void TestSyncManager::widgetWithoutManagerTakesNoSpace()
+{
+    {
+        auto w = widget(nullptr);
+        QVERIFY(w);
+        QVERIFY(!w->isVisible());
+        QCOMPARE(w->implicitWidth(), 0.0);
+        QCOMPARE(w->implicitHeight(), 0.0);
+    }
+    SyncStateSource pullSource, customerSource, mediaSource;
+    auto* manager = ServiceRegistry::instance().put(
+        new SyncManagerService(SyncManagerService::Sources{&pullSource, &customerSource, &mediaSource}), true);
+    auto w = widget(nullptr);
+    QVERIFY(w);
+    QCOMPARE(w->property("manager").value<QObject*>(), manager);
+    QVERIFY(w->isVisible());
+    QVERIFY(w->implicitWidth() > 0);
+    QCOMPARE(shown(w.get()).text, QStringLiteral("Synced"));
+    customerSource.set(true, 0.0, QStringLiteral("Syncing customers..."));
+    QCOMPARE(shown(w.get()).text, QStringLiteral("Syncing customers..."));
+    ServiceRegistry::instance().reset();
+}
+
+// Over the real services: the customer merge and the media upload show
+// while they run and the indicator returns to "Synced" after; a push alone
+// never shows.
+void TestSyncManager::realServices()
+{
+    SyncFixture f;
+    f.setUp(true);
+    engine::BinaryMessenger messenger;
+    messenger.setHandler(QStringLiteral("connectivity"),
+                         [](const engine::MethodCall&, std::unique_ptr<engine::MethodResult> r) {
+                             r->success(QStringList{QStringLiteral("wifi")});
+                         });
+    PlatformChannels::setMessenger(&messenger);
+    auto* customers = ServiceRegistry::instance().put(new CustomerService(f.db), true);
+    auto* media = ServiceRegistry::instance().put(new MediaSyncService(f.db, std::chrono::hours(1)), true);
+    auto* manager = ServiceRegistry::instance().put(new SyncManagerService(customers, media, f.sync), true);
+    auto w = widget(nullptr);
+    QVERIFY(w);
+    QStringList texts;
+    const auto record = [&] {
+        const QString t = shown(w.get()).text;
+        if (texts.isEmpty() || texts.last() != t)
+            texts << t;
+    };
+    connect(manager, &SyncManagerService::syncMessageChanged, this, record);
+    connect(manager, &SyncManagerService::isSyncingChanged, this, record);
+
+    f.backend->onAnything([](const RecordedRequest& r) {
+        FakeResponse out{200, R"({"status":"success","url":"https://cdn/a.png"})"};
+        if (r.path == QLatin1String("/api/business-customers/sync"))
+            out.body = R"({"success":true,"customers":[]})";
+        out.delay = std::chrono::milliseconds(300);
+        return out;
+    });
+
+    // A push alone leaves the indicator at rest.
+    QSignalSpy busy(manager, &SyncManagerService::isSyncingChanged);
+    f.enqueue(QStringLiteral("categories"), QStringLiteral("DELETE"), QStringLiteral("K1"), "{}");
+    QVERIFY(f.push());
+    QCOMPARE(f.backend->count(QStringLiteral("DELETE"), QStringLiteral("/api/categories/K1")), 1);
+    QCOMPARE(busy.count(), 0);
+    QCOMPARE(shown(w.get()).text, QStringLiteral("Synced"));
+
+    awaitTask(customers->syncCustomers());
+    QCOMPARE(texts, (QStringList{QStringLiteral("Syncing customers..."), QStringLiteral("Synced")}));
+    QVERIFY(!manager->isSyncing());
+    QCOMPARE(manager->syncProgress(), 1.0);
+
+    texts.clear();
+    QVERIFY(QDir().mkpath(MediaUploadMap::mediaFolder()));
+    const QString file = QDir(MediaUploadMap::mediaFolder()).filePath(QStringLiteral("a.png"));
+    QFile out(file);
+    QVERIFY(out.open(QIODevice::WriteOnly));
+    out.write("PNG");
+    out.close();
+    const QDateTime stamp(QDate(2026, 2, 1), QTime(8, 0, 0));
+    awaitTask(f.db->insert(f.db->listings(),
+                           ListingsCompanion::insert(QStringLiteral("L1"), QStringLiteral("b1"), QStringLiteral("PRODUCT"),
+                                                     QStringLiteral("FIXED"), QStringLiteral("Rice"), 100.0,
+                                                     QString::fromStdString(Json::array({file.toStdString()}).dump()),
+                                                     stamp, stamp)));
+    awaitTask(media->_syncMedia());
+    QCOMPARE(texts, (QStringList{QStringLiteral("Preparing media sync..."), QStringLiteral("Uploading media..."),
+                                 QStringLiteral("Synced")}));
+    QVERIFY(!manager->isSyncing());
+
+    w.reset();
+    PlatformChannels::setMessenger(nullptr);
+    f.tearDown();
+}
+
+VENDROVA_TEST_MAIN(TestSyncManager)
+#include "tst_sync_manager.moc"
