@@ -16,17 +16,13 @@
 #include "storage/token_store.h"
 #include "test_env.h"
 
+using namespace Qt::StringLiterals;
+
 namespace {
-// The order of the permanent services. A service that is not built yet
-// stays in its place, marked false; mark it true once start-up creates it.
-struct PermanentService {
-    const char* name;
-    bool built;
-};
-constexpr PermanentService kOrder[] = {
-    {"AppDatabase", true},     {"PowerSyncService", true},   {"CustomerService", false},
-    {"VoucherService", true},  {"MediaSyncService", false},  {"SyncManagerService", false},
-    {"SocketService", true},   {"DeepLinkService", true},
+// The permanent services, in the order start-up registers them.
+const QStringList kOrder = {
+    u"AppDatabase"_s,      u"PowerSyncService"_s,   u"CustomerService"_s, u"VoucherService"_s,
+    u"MediaSyncService"_s, u"SyncManagerService"_s, u"SocketService"_s,   u"DeepLinkService"_s,
 };
 } // namespace
 
@@ -49,12 +45,7 @@ private slots:
         QCOMPARE(startApplication(harness.context()), 0);
         QTRY_VERIFY_WITH_TIMEOUT(MyApp::root() != nullptr, 20000);
 
-        QStringList expected;
-        for (const auto& service : kOrder) {
-            if (service.built)
-                expected << QString::fromLatin1(service.name);
-        }
-        QCOMPARE(ServiceRegistry::instance().permanentRegistrations(), expected);
+        QCOMPARE(ServiceRegistry::instance().permanentRegistrations(), kOrder);
 
         // The socket's init ran during start-up: it connects at once,
         // signed out, with the empty token.
