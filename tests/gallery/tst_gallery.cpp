@@ -65,6 +65,15 @@ QCoro::Task<void> openTwoFactorDialog()
     co_return;
 }
 
+// Offers a newer version over the page just opened, as the splash does.
+QCoro::Task<void> openSoftUpdateDialog()
+{
+    co_await ForceUpdateService::instance()->checkUpdateStatus();
+    QTimer::singleShot(500, qApp, [] {
+        MyApp::showDialog(QUrl(QStringLiteral("qrc:/activities/misc/SoftUpdateDialog.qml")));
+    });
+}
+
 QList<GalleryCase> galleryCases()
 {
     return {
@@ -80,6 +89,18 @@ QList<GalleryCase> galleryCases()
         {"/login", {}, {1200, 800},
          [](FakeBackend& b) { b.on("POST", "/api/auth/login", 200, "{\"status\":\"2fa_required\",\"temp_token\":\"t\"}"); },
          openTwoFactorDialog, 1800, "login-two-factor"},
+        {"/splash", {}, {1200, 800},
+         [](FakeBackend& b) {
+             b.on("GET", "/api/health/app-version", 200,
+                  "{\"latest_version\":\"9.0.0\",\"soft_update_enabled\":true}");
+         },
+         openSoftUpdateDialog, 1500, "soft-update-dialog"},
+        {"/splash", {}, {450, 800},
+         [](FakeBackend& b) {
+             b.on("GET", "/api/health/app-version", 200,
+                  "{\"latest_version\":\"9.0.0\",\"soft_update_enabled\":true}");
+         },
+         openSoftUpdateDialog, 1500, "soft-update-dialog-narrow"},
     };
 }
 
