@@ -444,10 +444,11 @@ private slots:
         QCOMPARE(options.value("skipTaskbar").toBool(), false);
         QCOMPARE(calls[4].arguments.toMap().value("value").toBool(), false);
         QCOMPARE(calls[5].arguments.toMap().value("value").toBool(), false);
-        // The shell fills the window and starts on the splash.
+        // The shell fills the window and starts on the splash. (The size the
+        // real window gets is the host program test's: this window is the
+        // test's own.)
         QCOMPARE(Navigator::instance()->currentRoute(), QStringLiteral("/splash"));
-        QTRY_COMPARE(MyApp::root()->width(), 450.0);
-        QCOMPARE(MyApp::root()->height(), 800.0);
+        QTRY_COMPARE(QSizeF(MyApp::root()->size()).toSize(), harness.window()->size());
         QTRY_COMPARE_WITH_TIMEOUT(Navigator::instance()->stackNames(), QStringList{"/onboarding"}, 15000);
         QCOMPARE(harness.windowCalls().mid(6), kWindowLimits);
         SplashController::setDelaysForTests(50, 50);
