@@ -344,6 +344,7 @@ unsigned VendrovaGetDpiForMonitor(void* monitor)
 
 void VendrovaResyncOutputStreams(void)
 {
+    Journal("resync-output-streams");
     std::ios::sync_with_stdio(true);
     std::fflush(stdout);
     std::fflush(stderr);

@@ -61,9 +61,35 @@ std::wstring TempPath(const std::wstring& name)
     return std::wstring(folder) + L"vendrova-host-test-" + std::to_wstring(::GetCurrentProcessId()) + L"-" + name;
 }
 
+// Passes the debug events of a program started under this test as its
+// debugger; true once the program has ended.
+bool ServeDebugEvents()
+{
+    DEBUG_EVENT event;
+    if (!::WaitForDebugEvent(&event, 20))
+        return false;
+    DWORD continueStatus = DBG_CONTINUE;
+    switch (event.dwDebugEventCode) {
+    case CREATE_PROCESS_DEBUG_EVENT:
+        if (event.u.CreateProcessInfo.hFile)
+            ::CloseHandle(event.u.CreateProcessInfo.hFile);
+        break;
+    case LOAD_DLL_DEBUG_EVENT:
+        if (event.u.LoadDll.hFile)
+            ::CloseHandle(event.u.LoadDll.hFile);
+        break;
+    case EXCEPTION_DEBUG_EVENT:
+        if (event.u.Exception.ExceptionRecord.ExceptionCode != EXCEPTION_BREAKPOINT)
+            continueStatus = DBG_EXCEPTION_NOT_HANDLED;
+        break;
+    }
+    ::ContinueDebugEvent(event.dwProcessId, event.dwThreadId, continueStatus);
+    return event.dwDebugEventCode == EXIT_PROCESS_DEBUG_EVENT;
+}
+
 // Starts the program in `folder` with the arguments, closes its window as a
 // user would once it is shown, and waits for the process to end.
-HostRun RunHost(const std::wstring& folder, const std::wstring& arguments)
+HostRun RunHost(const std::wstring& folder, const std::wstring& arguments, bool underDebugger = false)
 {
     static int runs = 0;
     const std::wstring journalPath = TempPath(L"journal-" + std::to_wstring(++runs) + L".txt");
@@ -78,17 +104,22 @@ HostRun RunHost(const std::wstring& folder, const std::wstring& arguments)
     STARTUPINFOW startup{sizeof(startup)};
     PROCESS_INFORMATION process{};
     HostRun run;
-    if (!::CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, workingFolder,
+    const DWORD flags = underDebugger ? DEBUG_ONLY_THIS_PROCESS : 0;
+    if (!::CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, flags, nullptr, workingFolder,
                           &startup, &process)) {
         ADD_FAILURE() << "the program could not be started: " << ::GetLastError();
         return run;
     }
 
     const ULONGLONG end = ::GetTickCount64() + 60000;
-    while (::WaitForSingleObject(process.hProcess, 20) == WAIT_TIMEOUT) {
+    for (;;) {
+        if (underDebugger ? ServeDebugEvents() : ::WaitForSingleObject(process.hProcess, 20) != WAIT_TIMEOUT)
+            break;
         if (::GetTickCount64() > end) {
             run.timedOut = true;
             ::TerminateProcess(process.hProcess, 99);
+            if (underDebugger)
+                ::DebugActiveProcessStop(process.dwProcessId);
             break;
         }
         if (run.closedByTest)
@@ -250,6 +281,26 @@ TEST_F(HostProgram, TheWindowIsHiddenUntilTheEnginesFirstFrameAndTheViewFillsIt)
     std::ostringstream viewSize;
     viewSize << "view-create size=" << placement.clientWidth << "," << placement.clientHeight;
     EXPECT_EQ(run->Lines("view-create").at(0), viewSize.str());
+}
+
+TEST(HostProgramConsole, OpensAConsoleOnlyUnderADebuggerWithoutAParentConsole)
+{
+    // Like a program started from the desktop, this test gives the host no
+    // console to attach to (wine hands console programs started from Linux
+    // one of its own; the test's output does not go through it). Without a
+    // debugger the program then runs without a console.
+    ::FreeConsole();
+    const HostRun plain = RunHost(test::ProgramFolder(), L"");
+    EXPECT_EQ(plain.exitCode, 0u);
+    EXPECT_TRUE(plain.Lines("resync-output-streams").empty());
+
+    // Under a debugger it opens one and has the engine resynchronise its
+    // output streams with it.
+    const HostRun debugged = RunHost(test::ProgramFolder(), L"", true);
+    EXPECT_FALSE(debugged.timedOut);
+    EXPECT_TRUE(debugged.closedByTest);
+    EXPECT_EQ(debugged.exitCode, 0u);
+    EXPECT_EQ(debugged.Lines("resync-output-streams").size(), 1u);
 }
 
 TEST(HostProgramDpi, OpensAtTheOriginAndSizeScaledForTheMonitorsDpi)
