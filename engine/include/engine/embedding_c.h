@@ -5,7 +5,8 @@
 // host and the engine need not share a compiler or a C++ runtime).
 //
 // Texts are UTF-8. On Windows a native window is an HWND and a monitor an
-// HMONITOR, both passed as void*.
+// HMONITOR, both passed as void*; the Qt engine on Linux, which implements
+// this interface too, gives its view's QWindow* and takes a QScreen*.
 
 #include <stdbool.h>
 #include <stddef.h>
@@ -82,6 +83,10 @@ VENDROVA_EMBEDDING_EXPORT VendrovaMessengerRef VendrovaPluginRegistrarGetMesseng
 // A plugin's side of a named message channel: the callback receives each
 // message the application sends on the channel and answers it through the
 // response handle, exactly once.
+//
+// A message is a UTF-8 JSON object {"method": text, "arguments": value}.
+// A response is {"ok": true, "value": value} or {"ok": false, "code": text,
+// "message": text}; an empty response means the method is not implemented.
 typedef void (*VendrovaMessageCallback)(VendrovaMessengerRef messenger, const char* channel,
     const uint8_t* message, size_t message_size, VendrovaMessageResponseHandle response, void* user_data);
 // Sets (or, with a null callback, removes) the handler of a channel.
