@@ -8,6 +8,7 @@
 #include "stand_in_control.h"
 
 #include <windows.h>
+#include <objbase.h>
 #include <shellscalingapi.h>
 
 #include <cstdarg>
@@ -223,6 +224,14 @@ VendrovaViewControllerRef VendrovaViewControllerCreate(int width, int height, Ve
     ::SetWindowLongPtrW(view, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(controller));
     ++liveControllers;
     Journal(Format("view-create size=%d,%d", width, height));
+    // The engine's platform work (dialogs, clipboard) needs the host thread
+    // in COM's single-threaded apartment.
+    APTTYPE apartment{};
+    APTTYPEQUALIFIER qualifier{};
+    const HRESULT com = ::CoGetApartmentType(&apartment, &qualifier);
+    Journal(FAILED(com) ? "com apartment=none"
+            : apartment == APTTYPE_STA || apartment == APTTYPE_MAINSTA ? "com apartment=single-threaded"
+                                                                          : "com apartment=other");
 
     // Start the application with its arguments.
     using Entry = int (*)(int, const char* const*);

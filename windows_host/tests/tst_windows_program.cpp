@@ -229,6 +229,11 @@ TEST_F(HostProgram, ClosingTheWindowEndsTheProgramWithZero)
     EXPECT_EQ(run->Lines("controller-destroy").size(), 1u);
 }
 
+TEST_F(HostProgram, RunsTheEngineInCOMsSingleThreadedApartment)
+{
+    EXPECT_EQ(run->Lines("com "), std::vector<std::string>{"com apartment=single-threaded"});
+}
+
 TEST_F(HostProgram, HandsTheArgumentsAfterTheProgramToTheEngineAsUtf8)
 {
     const std::vector<std::string> expected{"engine-create arguments=4", "argument a", "argument b c",
@@ -266,7 +271,7 @@ TEST_F(HostProgram, TheWindowIsHiddenUntilTheEnginesFirstFrameAndTheViewFillsIt)
         if (order.empty() || order.back() != kind)
             order.push_back(kind);
     }
-    const std::vector<std::string> expected{"engine-create", "argument", "view-create", "registrar", "channel",
+    const std::vector<std::string> expected{"engine-create", "argument", "view-create", "com", "registrar", "channel",
         "registrar", "channel", "registrar", "channel", "registrar", "channel", "registrar", "channel",
         "registrar", "channel", "registrar", "channel", "registrar", "channel", "registrar", "channel",
         "first-frame", "after-first-frame", "controller-destroy"};
