@@ -191,6 +191,10 @@ VendrovaEngineRef VendrovaEngineCreate(const VendrovaEngineProperties* propertie
     for (int i = 0; i < properties->entrypoint_argc; ++i)
         engine->arguments.emplace_back(properties->entrypoint_argv[i]);
     Journal(Format("engine-create arguments=%zu", engine->arguments.size()));
+    Journal(std::string("project assets=") + (properties->assets_path ? properties->assets_path : "") +
+            " icu=" + (properties->icu_data_path ? properties->icu_data_path : "") +
+            " application=" + properties->aot_library_path +
+            " entrypoint=" + (properties->entrypoint ? properties->entrypoint : ""));
     for (const std::string& argument : engine->arguments)
         Journal("argument " + argument);
     return engine.release();

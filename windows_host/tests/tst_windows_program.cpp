@@ -229,6 +229,14 @@ TEST_F(HostProgram, ClosingTheWindowEndsTheProgramWithZero)
     EXPECT_EQ(run->Lines("controller-destroy").size(), 1u);
 }
 
+TEST_F(HostProgram, DescribesTheProjectInTheDataDirectoryBesideTheProgram)
+{
+    // Relative paths (the engine takes them from the program's folder; the
+    // test started the program from another one) and the default entry.
+    EXPECT_EQ(run->Lines("project "), std::vector<std::string>{
+        "project assets=data\\assets icu=data\\icudtl.dat application=data\\app.so entrypoint="});
+}
+
 TEST_F(HostProgram, RunsTheEngineInCOMsSingleThreadedApartment)
 {
     EXPECT_EQ(run->Lines("com "), std::vector<std::string>{"com apartment=single-threaded"});
@@ -271,7 +279,7 @@ TEST_F(HostProgram, TheWindowIsHiddenUntilTheEnginesFirstFrameAndTheViewFillsIt)
         if (order.empty() || order.back() != kind)
             order.push_back(kind);
     }
-    const std::vector<std::string> expected{"engine-create", "argument", "view-create", "com", "registrar", "channel",
+    const std::vector<std::string> expected{"engine-create", "project", "argument", "view-create", "com", "registrar", "channel",
         "registrar", "channel", "registrar", "channel", "registrar", "channel", "registrar", "channel",
         "registrar", "channel", "registrar", "channel", "registrar", "channel", "registrar", "channel",
         "first-frame", "after-first-frame", "controller-destroy"};
