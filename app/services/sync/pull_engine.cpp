@@ -3,6 +3,11 @@
 #include "core/iso_time.h"
 
 #include <QSet>
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
 #include <cmath>
 #include <stdexcept>
 
@@ -312,6 +317,128 @@ QSet<QString> waitingRecords(DatabaseExecutor& ex, const QString& table)
     return ids;
 }
 
+// Reads a delta answer on a thread of its own and hands its rows over in
+// chunks, so that the database worker writes rows while later ones are
+// still being decoded. The answer without its rows (status, message,
+// "synced_at") is kept as its envelope.
+class RowStream {
+public:
+    explicit RowStream(QByteArray body)
+        : m_state(std::make_shared<State>())
+    {
+        m_state->body = std::move(body);
+        m_thread = std::thread([state = m_state] { read(*state); });
+    }
+    ~RowStream()
+    {
+        m_state->cancelled = true;
+        m_thread.join();
+    }
+    RowStream(const RowStream&) = delete;
+    RowStream& operator=(const RowStream&) = delete;
+
+    // The next chunk of rows; false after the last. Rethrows a read error.
+    bool next(std::vector<Json>& out)
+    {
+        std::unique_lock lock(m_state->mutex);
+        m_state->wake.wait(lock, [&] { return !m_state->chunks.empty() || m_state->done; });
+        if (!m_state->chunks.empty()) {
+            out = std::move(m_state->chunks.front());
+            m_state->chunks.pop_front();
+            return true;
+        }
+        if (m_state->error)
+            std::rethrow_exception(m_state->error);
+        return false;
+    }
+    // Valid after next() returned false.
+    const Json& envelope() const { return m_state->envelope; }
+    size_t rowCount() const { return m_state->rows; }
+    bool dataWasList() const { return m_state->dataList; }
+
+private:
+    struct State {
+        QByteArray body;
+        std::mutex mutex;
+        std::condition_variable wake;
+        std::deque<std::vector<Json>> chunks;
+        bool done = false;
+        std::exception_ptr error;
+        std::atomic<bool> cancelled{false};
+        Json envelope;
+        size_t rows = 0;
+        bool dataList = false;
+    };
+    struct Cancelled {};
+    static constexpr size_t kChunk = 256;
+
+    static void read(State& s)
+    {
+        std::vector<Json> chunk;
+        auto hand = [&] {
+            std::lock_guard lock(s.mutex);
+            s.chunks.push_back(std::move(chunk));
+            chunk = {};
+            s.wake.notify_all();
+        };
+        std::string key;
+        bool topObject = false, inData = false;
+        using Event = Json::parse_event_t;
+        try {
+            Json envelope = Json::parse(s.body.constBegin(), s.body.constEnd(),
+                                        [&](int depth, Event event, Json& parsed) {
+                if (s.cancelled)
+                    throw Cancelled{};
+                if (depth == 0 && event == Event::object_start)
+                    topObject = true;
+                if (depth == 1 && topObject) {
+                    if (event == Event::key) {
+                        key = parsed.get<std::string>();
+                    } else if (event == Event::array_start) {
+                        inData = key == "data";
+                        s.dataList = s.dataList || inData;
+                    } else if (event == Event::array_end) {
+                        inData = false;
+                    }
+                    return true;
+                }
+                if (inData && depth == 2
+                    && (event == Event::value || event == Event::object_end || event == Event::array_end)) {
+                    chunk.push_back(std::move(parsed));
+                    ++s.rows;
+                    if (chunk.size() >= kChunk)
+                        hand();
+                    return false;
+                }
+                return true;
+            });
+            if (!chunk.empty())
+                hand();
+            std::lock_guard lock(s.mutex);
+            s.envelope = std::move(envelope);
+        } catch (const Cancelled&) {
+        } catch (const Json::parse_error& e) {
+            // The reader quotes what it last read: only the kind and place
+            // of the fault are kept.
+            QString message = QString::fromUtf8(e.what());
+            const qsizetype quoted = message.indexOf(QLatin1String("; last read:"));
+            if (quoted >= 0)
+                message.truncate(quoted);
+            std::lock_guard lock(s.mutex);
+            s.error = std::make_exception_ptr(ApiError(ApiError::ParseError, message));
+        } catch (...) {
+            std::lock_guard lock(s.mutex);
+            s.error = std::current_exception();
+        }
+        std::lock_guard lock(s.mutex);
+        s.done = true;
+        s.wake.notify_all();
+    }
+
+    std::shared_ptr<State> m_state;
+    std::thread m_thread;
+};
+
 } // namespace
 
 namespace PullWriter {
@@ -353,26 +480,44 @@ WriteForm mapRow(const TableBase& table, const std::vector<PullField>& fields, c
     return values;
 }
 
-void applyRows(DatabaseExecutor& ex, const PullEntity& entity, const Json& data, PullReport& report);
+void applyRows(DatabaseExecutor& ex, const PullEntity& entity, RowStream& rows, PullReport& report);
 
 PullReport applyDelta(DatabaseExecutor& ex, const PullEntity& entity, int status, const QByteArray& body)
 {
     PullReport report;
-    const Json answer = decode(body);
-    // A success is a 2xx object answer with "status" "success" and "data"; a
-    // bare list is no such answer.
-    const Json* data = answer.is_object() ? memberOf(answer, "data") : nullptr;
-    const Json* st = answer.is_object() ? memberOf(answer, "status") : nullptr;
-    if (!is2xx(status) || !answer.is_object() || !st || *st != "success" || absentOrNull(data)) {
+    if (!is2xx(status)) {
+        Json answer;
+        try {
+            answer = decode(body);
+        } catch (const std::exception&) {
+        }
         report.failure = u"Failed to sync %1: %2"_s.arg(entity.path, messageOf(answer));
         return report;
     }
-    if (!data->is_array())
-        throw std::runtime_error("\"data\" is not a list");
-
-    ex.transaction([&] { applyRows(ex, entity, *data, report); });
-    const Json* syncedAt = memberOf(answer, "synced_at");
-    if (!data->empty() && !absentOrNull(syncedAt)) {
+    // The rows are written while the rest of the body is still being read;
+    // an answer that turns out not to be a success is rolled back whole.
+    struct NotSuccess {};
+    RowStream stream(body);
+    try {
+        ex.transaction([&] {
+            applyRows(ex, entity, stream, report);
+            const Json& answer = stream.envelope();
+            // A success is an object with "status" "success" and "data"; a
+            // bare list is no such answer.
+            const Json* data = answer.is_object() ? memberOf(answer, "data") : nullptr;
+            const Json* st = answer.is_object() ? memberOf(answer, "status") : nullptr;
+            if (!answer.is_object() || !st || *st != "success" || absentOrNull(data))
+                throw NotSuccess{};
+            if (!stream.dataWasList())
+                throw std::runtime_error("\"data\" is not a list");
+        });
+    } catch (const NotSuccess&) {
+        report = PullReport{};
+        report.failure = u"Failed to sync %1: %2"_s.arg(entity.path, messageOf(stream.envelope()));
+        return report;
+    }
+    const Json* syncedAt = memberOf(stream.envelope(), "synced_at");
+    if (stream.rowCount() > 0 && !absentOrNull(syncedAt)) {
         if (syncedAt->is_string())
             report.cursor = QString::fromStdString(syncedAt->get<std::string>());
         else
@@ -381,7 +526,7 @@ PullReport applyDelta(DatabaseExecutor& ex, const PullEntity& entity, int status
     return report;
 }
 
-void applyRows(DatabaseExecutor& ex, const PullEntity& entity, const Json& data, PullReport& report)
+void applyRows(DatabaseExecutor& ex, const PullEntity& entity, RowStream& rows, PullReport& report)
 {
     const TableBase& table = *entity.table;
     // Rows with a change still waiting in the queue: the backend's version
@@ -390,8 +535,9 @@ void applyRows(DatabaseExecutor& ex, const PullEntity& entity, const Json& data,
     // has delivered it and a later pull brings the result.
     const QSet<QString> waiting = waitingRecords(ex, table.sqlName());
     const QString localStamp = u"SELECT \"updated_at\" FROM "_s + quoted(table.sqlName()) + u" WHERE \"id\" = ?"_s;
-    {
-        for (const Json& row : data) {
+    std::vector<Json> chunk;
+    while (rows.next(chunk)) {
+        for (const Json& row : chunk) {
             QString id;
             WriteForm values;
             std::optional<QDateTime> remote;
