@@ -149,6 +149,7 @@ private slots:
     void isoTimes();
     void conflictRule_data();
     void conflictRule();
+    void waitingLocalChangeIsKept();
     void listingMapping();
     void staffPermissions_data();
     void staffPermissions();
@@ -290,6 +291,43 @@ void TestPull::conflictRule()
         QCOMPARE(scalar(u"SELECT updated_at AS v FROM \"%1\" WHERE id = 'R1'"_s.arg(table)).toLongLong(),
                  utcSecs("2026-03-01T10:00:06Z"));
     }
+}
+
+// A row whose local change still waits in the queue keeps its local
+// version whatever the remote time says (the backend stamps a change when
+// it receives it), and the cursor stays so the row comes again; a remote
+// deletion still wins.
+void TestPull::waitingLocalChangeIsKept()
+{
+    f.backend->on(u"GET"_s, u"/api/suppliers"_s, 200,
+                  delta(Json::array({rowOf(u"suppliers"_s, u"P1"_s, u"seed"_s, u"2026-01-01T00:00:00Z"_s),
+                                     rowOf(u"suppliers"_s, u"P2"_s, u"seed"_s, u"2026-01-01T00:00:00Z"_s)}),
+                        "c-1"));
+    pullEntity(u"suppliers"_s);
+    exec(u"UPDATE suppliers SET name = 'local', updated_at = ?"_s, {utcSecs("2026-03-01T10:00:00Z")});
+    f.enqueue(u"suppliers"_s, u"UPDATE"_s, u"P1"_s, R"({"name":"local"})");
+    f.enqueue(u"categories"_s, u"UPDATE"_s, u"P2"_s, R"({"name":"other table"})");
+    f.backend->on(u"GET"_s, u"/api/suppliers"_s, 200,
+                  delta(Json::array({rowOf(u"suppliers"_s, u"P1"_s, u"remote"_s, u"2026-03-01T11:00:00Z"_s),
+                                     rowOf(u"suppliers"_s, u"P2"_s, u"remote"_s, u"2026-03-01T11:00:00Z"_s)}),
+                        "c-2"));
+    pullEntity(u"suppliers"_s);
+    QCOMPARE(scalar(u"SELECT name AS v FROM suppliers WHERE id = 'P1'"_s).toString(), u"local"_s);
+    QCOMPARE(scalar(u"SELECT name AS v FROM suppliers WHERE id = 'P2'"_s).toString(), u"remote"_s);
+    QCOMPARE(f.logCount(u"Conflict: keeping local version for P1 on suppliers (local change not pushed yet)"_s), 1);
+    QCOMPARE(cursorOf(u"suppliers"_s), u"c-1"_s);
+    // Pushed: the same answer now applies and moves the cursor.
+    exec(u"DELETE FROM sync_queue WHERE record_id = 'P1'"_s);
+    pullEntity(u"suppliers"_s);
+    QCOMPARE(scalar(u"SELECT name AS v FROM suppliers WHERE id = 'P1'"_s).toString(), u"remote"_s);
+    QCOMPARE(cursorOf(u"suppliers"_s), u"c-2"_s);
+    // A deletion wins over a waiting change.
+    f.enqueue(u"suppliers"_s, u"UPDATE"_s, u"P1"_s, R"({"name":"again"})");
+    Json gone = rowOf(u"suppliers"_s, u"P1"_s, u"remote"_s, u"2026-03-01T12:00:00Z"_s);
+    gone["deleted_at"] = "2026-03-01T12:00:00Z";
+    f.backend->on(u"GET"_s, u"/api/suppliers"_s, 200, delta(Json::array({gone}), "c-3"));
+    pullEntity(u"suppliers"_s);
+    QCOMPARE(rows(u"suppliers"_s), 1);
 }
 
 // A listing's defaults and JSON texts; a time without zone is stored as

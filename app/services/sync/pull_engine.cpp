@@ -517,7 +517,13 @@ PullReport applyDelta(DatabaseExecutor& ex, const PullEntity& entity, int status
         return report;
     }
     const Json* syncedAt = memberOf(stream.envelope(), "synced_at");
-    if (stream.rowCount() > 0 && !absentOrNull(syncedAt)) {
+    if (report.waiting > 0) {
+        // The backend's versions of those rows must come again once their
+        // local changes are pushed: a pull racing the push would otherwise
+        // skip the backend's result for good.
+        report.log << u"Cursor of %1 not moved: %2 rows wait for local changes to be pushed"_s.arg(entity.path)
+                          .arg(report.waiting);
+    } else if (stream.rowCount() > 0 && !absentOrNull(syncedAt)) {
         if (syncedAt->is_string())
             report.cursor = QString::fromStdString(syncedAt->get<std::string>());
         else
@@ -575,6 +581,7 @@ void applyRows(DatabaseExecutor& ex, const PullEntity& entity, RowStream& rows, 
             }
             if (waiting.contains(id)) {
                 ++report.kept;
+                ++report.waiting;
                 report.log << u"Conflict: keeping local version for %1 on %2 (local change not pushed yet)"_s.arg(
                     id, entity.path);
                 continue;
@@ -640,6 +647,7 @@ PullReport applyCustomers(DatabaseExecutor& ex, int status, const QByteArray& bo
             const QString id = values.front().second.toString();
             if (waiting.contains(id)) {
                 ++report.kept;
+                ++report.waiting;
                 report.log << u"Conflict: keeping local version for %1 on business-customers (local change not pushed yet)"_s.arg(id);
                 continue;
             }

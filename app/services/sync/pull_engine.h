@@ -58,6 +58,7 @@ const PullEntity* pullEntity(const QString& path);
 struct PullReport {
     QStringList log;                    // lines to write, in order
     int applied = 0, deleted = 0, kept = 0, skipped = 0;
+    int waiting = 0;                    // rows kept out because a local change waits in the queue
     std::optional<QString> cursor;      // the "synced_at" to store
     std::optional<QString> failure;     // the answer could not be used (its log line)
     bool answered = true;               // false: a status that skips the step silently
@@ -76,7 +77,10 @@ qint64 minorUnits(const Json* value);
 
 // One entity's delta answer: every usable row applied in one transaction.
 // A row that cannot be read is skipped and logged; deletions always win; a
-// remote row older than (or as old as) the local one is kept out.
+// remote row older than (or as old as) the local one is kept out, and so is
+// one whose local row has a change waiting in the sync queue; then the
+// cursor is not moved, so that the row comes again once the change is
+// pushed.
 // Throws when the body is not JSON or "data" is not a list.
 PullReport applyDelta(DatabaseExecutor& ex, const PullEntity& entity, int status, const QByteArray& body);
 
