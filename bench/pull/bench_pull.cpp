@@ -6,9 +6,12 @@
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QNetworkAccessManager>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <algorithm>
 #include <cstdio>
+#include <vector>
 #include <qcoro/qcorotask.h>
 
 #include "api/api_client.h"
@@ -124,47 +127,60 @@ int main(int argc, char** argv)
     SessionManager::setAuth(token(now + 3600));
     SessionManager::setRefreshToken(token(now + 86400));
 
-    QTemporaryDir dir;
-    AppDatabase db(dir.filePath(QStringLiteral("vendrova.db")));
-    // Open the file first: its creation is not part of the pull.
-    QCoro::waitFor(db.run([](DatabaseExecutor&) {}));
-    PowerSyncService sync(&db, SessionManager::preferences());
+    // Five first pulls, each into a new database file without cursors.
+    constexpr int kRuns = 5;
+    std::vector<double> rates, stalls;
+    bool allStored = true;
+    for (int run = 0; run < kRuns; ++run) {
+        QTemporaryDir dir;
+        AppDatabase db(dir.filePath(QStringLiteral("vendrova.db")));
+        // Open the file first: its creation is not part of the pull.
+        QCoro::waitFor(db.run([](DatabaseExecutor&) {}));
+        SessionManager::preferences()->remove(QStringLiteral("sync_cursors"));
+        PowerSyncService sync(&db, SessionManager::preferences());
 
-    // The UI thread's longest gap between two ticks while the pull runs.
-    QElapsedTimer sinceTick;
-    qint64 longestGapNs = 0;
-    QTimer ticker;
-    ticker.setTimerType(Qt::PreciseTimer);
-    ticker.setInterval(2);
-    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        // The UI thread's longest gap between two ticks while the pull runs.
+        QElapsedTimer sinceTick;
+        qint64 longestGapNs = 0;
+        QTimer ticker;
+        ticker.setTimerType(Qt::PreciseTimer);
+        ticker.setInterval(2);
+        QObject::connect(&ticker, &QTimer::timeout, [&] {
+            longestGapNs = std::max(longestGapNs, sinceTick.nsecsElapsed());
+            sinceTick.restart();
+        });
+
+        QElapsedTimer timer;
+        timer.start();
+        sinceTick.start();
+        ticker.start();
+        QCoro::waitFor(sync.syncFromRemote(true));
+        const double seconds = timer.nsecsElapsed() / 1e9;
         longestGapNs = std::max(longestGapNs, sinceTick.nsecsElapsed());
-        sinceTick.restart();
-    });
+        ticker.stop();
 
-    QElapsedTimer timer;
-    timer.start();
-    sinceTick.start();
-    ticker.start();
-    QCoro::waitFor(sync.syncFromRemote(true));
-    const double seconds = timer.nsecsElapsed() / 1e9;
-    longestGapNs = std::max(longestGapNs, sinceTick.nsecsElapsed());
-    ticker.stop();
-
-    const auto count = [&](const char* table) {
-        return QCoro::waitFor(db.run([table](DatabaseExecutor& ex) {
-            qint64 n = 0;
-            ex.query(QStringLiteral("SELECT COUNT(*) AS n FROM %1").arg(QLatin1String(table)), {},
-                     [&](const ResultRow& r) { n = r.value(QStringLiteral("n")).toLongLong(); });
-            return n;
-        }));
-    };
-    const qint64 stored = count("listings") + count("inventory_ledger");
-    std::printf("first pull: %lld rows (%d listings, %d ledger entries, %.1f MB of JSON) in %.3f s = %.0f rows/s "
-                "(target >= 50000), all stored: %s\n",
-                stored, kListings, kLedger, (listings.size() + ledger.size()) / 1e6, seconds, stored / seconds,
-                stored == kListings + kLedger ? "yes" : "NO");
-    std::printf("UI thread during the pull: longest stall %.1f ms (timer every 2 ms; target <= 50 ms)\n",
-                longestGapNs / 1e6);
+        const auto count = [&](const char* table) {
+            return QCoro::waitFor(db.run([table](DatabaseExecutor& ex) {
+                qint64 n = 0;
+                ex.query(QStringLiteral("SELECT COUNT(*) AS n FROM %1").arg(QLatin1String(table)), {},
+                         [&](const ResultRow& r) { n = r.value(QStringLiteral("n")).toLongLong(); });
+                return n;
+            }));
+        };
+        const qint64 stored = count("listings") + count("inventory_ledger");
+        allStored = allStored && stored == kListings + kLedger;
+        rates.push_back(stored / seconds);
+        stalls.push_back(longestGapNs / 1e6);
+        std::printf("run %d: %.3f s, %.0f rows/s, longest UI stall %.1f ms\n", run + 1, seconds, stored / seconds,
+                    longestGapNs / 1e6);
+    }
+    std::sort(rates.begin(), rates.end());
+    std::printf("first pull of %d listings and %d ledger entries (%.1f MB of JSON): median %.0f rows/s, best %.0f rows/s "
+                "over %d runs (target >= 50000), all stored: %s\n",
+                kListings, kLedger, (listings.size() + ledger.size()) / 1e6, rates[kRuns / 2], rates.back(), kRuns,
+                allStored ? "yes" : "NO");
+    std::printf("UI thread during the pulls (timer every 2 ms): longest stall %.1f ms (target <= 50 ms)\n",
+                *std::max_element(stalls.begin(), stalls.end()));
     ApiClient::network()->clearConnectionCache();
     return 0;
 }

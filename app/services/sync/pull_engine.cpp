@@ -31,9 +31,9 @@ const SyncQueueTable kQueue;
 
 using C = PullConv;
 
-const std::vector<PullEntity>& entities()
+std::vector<PullEntity> entityList()
 {
-    static const std::vector<PullEntity> list{
+    return {
         {u"categories"_s, &kCategories,
          {{"id", "id", C::Text}, {"business_id", "business_id", C::Text}, {"name", "name", C::Text},
           {"slug", "slug", C::Text}, {"deleted_at", "deleted_at", C::TimeOrNull},
@@ -111,12 +111,33 @@ const std::vector<PullEntity>& entities()
           {"label_print_type", "label_print_type", C::TextOrNull}, {"deleted_at", "deleted_at", C::TimeOrNull},
           {"created_at", "created_at", C::TimeOrNull}, {"updated_at", "updated_at", C::TimeOrNull}}},
     };
+}
+
+// The column descriptions of a mapper's fields, found once.
+template <class List> List resolved(List list, const TableBase& table)
+{
+    for (PullField& f : list) {
+        f.info = table.columnInfo(QLatin1String(f.column));
+        if (!f.info)
+            throw std::logic_error(f.column);
+    }
+    return list;
+}
+
+const std::vector<PullEntity>& entities()
+{
+    static const std::vector<PullEntity> list = [] {
+        std::vector<PullEntity> out = entityList();
+        for (PullEntity& e : out)
+            e.fields = resolved(std::move(e.fields), *e.table);
+        return out;
+    }();
     return list;
 }
 
 const std::vector<PullField>& customerFields()
 {
-    static const std::vector<PullField> list{
+    static const std::vector<PullField> list = resolved(std::vector<PullField>{
         {"id", "id", C::Text},
         {"business_id", "business_id", C::Text},
         {"user_id", "user_id", C::TextOrEmpty},
@@ -130,7 +151,7 @@ const std::vector<PullField>& customerFields()
         {"last_purchase_date", "last_purchase_date", C::TimeOrNull},
         {"created_at", "created_at", C::Time},
         {"updated_at", "updated_at", C::Time},
-    };
+    }, kCustomers);
     return list;
 }
 
@@ -317,15 +338,56 @@ QSet<QString> waitingRecords(DatabaseExecutor& ex, const QString& table)
     return ids;
 }
 
-// Reads a delta answer on a thread of its own and hands its rows over in
-// chunks, so that the database worker writes rows while later ones are
-// still being decoded. The answer without its rows (status, message,
+// One row of a delta answer, read and mapped, ready to be written.
+struct PreparedRow {
+    QString id;
+    WriteForm values;
+    std::optional<QDateTime> remote;   // its updated_at, a time without zone read as UTC
+    bool deletion = false;
+    std::optional<QString> error;      // why it cannot be read
+};
+
+WriteForm mapFields(const TableBase& table, const std::vector<PullField>& fields, const Json& row);
+
+PreparedRow prepareRow(const PullEntity& entity, const Json& row)
+{
+    PreparedRow out;
+    try {
+        if (!row.is_object())
+            throw std::runtime_error("the row is not an object");
+        const Json* idMember = memberOf(row, "id");
+        if (!idMember || !idMember->is_string())
+            throw std::runtime_error("\"id\" is not a text");
+        out.id = QString::fromStdString(idMember->get<std::string>());
+        out.deletion = !absentOrNull(memberOf(row, "deleted_at"));
+        if (out.deletion)
+            return out;
+        out.values = mapFields(*entity.table, entity.fields, row);
+        checkIntegrity(*entity.table, out.values, true, [] { return QString(); });
+        const Json* stamp = entity.hasUpdatedAt ? memberOf(row, "updated_at") : nullptr;
+        if (!absentOrNull(stamp)) {
+            out.remote = parseIsoTime(std::string_view(stamp->get_ref<const std::string&>()), Qt::UTC);
+            if (!out.remote)
+                throw std::runtime_error("\"updated_at\" is not a time");
+        }
+    } catch (const std::exception& e) {
+        if (out.id.isEmpty())
+            out.id = idText(row);
+        out.error = QString::fromUtf8(e.what());
+    }
+    return out;
+}
+
+// Reads a delta answer on a thread of its own, maps its rows there and
+// hands them over in chunks, so that the database worker writes rows while
+// later ones are still being decoded. The answer without its rows (status, message,
 // "synced_at") is kept as its envelope.
 class RowStream {
 public:
-    explicit RowStream(QByteArray body)
+    RowStream(const PullEntity& entity, QByteArray body)
         : m_state(std::make_shared<State>())
     {
+        m_state->entity = &entity;
         m_state->body = std::move(body);
         m_thread = std::thread([state = m_state] { read(*state); });
     }
@@ -338,7 +400,7 @@ public:
     RowStream& operator=(const RowStream&) = delete;
 
     // The next chunk of rows; false after the last. Rethrows a read error.
-    bool next(std::vector<Json>& out)
+    bool next(std::vector<PreparedRow>& out)
     {
         std::unique_lock lock(m_state->mutex);
         m_state->wake.wait(lock, [&] { return !m_state->chunks.empty() || m_state->done; });
@@ -358,10 +420,11 @@ public:
 
 private:
     struct State {
+        const PullEntity* entity = nullptr;
         QByteArray body;
         std::mutex mutex;
         std::condition_variable wake;
-        std::deque<std::vector<Json>> chunks;
+        std::deque<std::vector<PreparedRow>> chunks;
         bool done = false;
         std::exception_ptr error;
         std::atomic<bool> cancelled{false};
@@ -374,7 +437,7 @@ private:
 
     static void read(State& s)
     {
-        std::vector<Json> chunk;
+        std::vector<PreparedRow> chunk;
         auto hand = [&] {
             std::lock_guard lock(s.mutex);
             s.chunks.push_back(std::move(chunk));
@@ -404,7 +467,7 @@ private:
                 }
                 if (inData && depth == 2
                     && (event == Event::value || event == Event::object_end || event == Event::array_end)) {
-                    chunk.push_back(std::move(parsed));
+                    chunk.push_back(prepareRow(*s.entity, parsed));
                     ++s.rows;
                     if (chunk.size() >= kChunk)
                         hand();
@@ -471,14 +534,46 @@ qint64 minorUnits(const Json* v)
 
 WriteForm mapRow(const TableBase& table, const std::vector<PullField>& fields, const Json& row)
 {
+    return mapFields(table, fields, row);
+}
+
+} // namespace PullWriter
+
+namespace {
+
+WriteForm mapFields(const TableBase& table, const std::vector<PullField>& fields, const Json& row)
+{
     if (!row.is_object())
         throw std::runtime_error("the row is not an object");
+    // Rows usually carry their members in one order: each look-up first
+    // tries the member after the last one found.
+    const auto& members = row.get_ref<const Json::object_t&>();
+    auto next = members.begin();
+    auto find = [&](const char* key) -> const Json* {
+        if (next != members.end() && next->first == key)
+            return &(next++)->second;
+        for (auto it = members.begin(); it != members.end(); ++it) {
+            if (it->first == key) {
+                next = it + 1;
+                return &it->second;
+            }
+        }
+        return nullptr;
+    };
     WriteForm values;
     values.reserve(fields.size());
-    for (const PullField& f : fields)
-        put(values, table, f.column, convert(memberOf(row, f.member), f));
+    for (const PullField& f : fields) {
+        const ColumnInfo* info = f.info ? f.info : table.columnInfo(QLatin1String(f.column));
+        if (!info)
+            throw std::logic_error(f.column);
+        values.emplace_back(info, convert(find(f.member), f));
+    }
     return values;
 }
+
+} // namespace
+
+namespace PullWriter {
 
 void applyRows(DatabaseExecutor& ex, const PullEntity& entity, RowStream& rows, PullReport& report);
 
@@ -497,7 +592,7 @@ PullReport applyDelta(DatabaseExecutor& ex, const PullEntity& entity, int status
     // The rows are written while the rest of the body is still being read;
     // an answer that turns out not to be a success is rolled back whole.
     struct NotSuccess {};
-    RowStream stream(body);
+    RowStream stream(entity, body);
     try {
         ex.transaction([&] {
             applyRows(ex, entity, stream, report);
@@ -541,38 +636,24 @@ void applyRows(DatabaseExecutor& ex, const PullEntity& entity, RowStream& rows, 
     // has delivered it and a later pull brings the result.
     const QSet<QString> waiting = waitingRecords(ex, table.sqlName());
     const QString localStamp = u"SELECT \"updated_at\" FROM "_s + quoted(table.sqlName()) + u" WHERE \"id\" = ?"_s;
-    std::vector<Json> chunk;
+    // A table empty before this answer (a first pull) can hold only rows of
+    // this answer: their ids are remembered, and other ids need no look-up.
+    bool startedEmpty = true;
+    ex.query(u"SELECT 1 AS one FROM "_s + quoted(table.sqlName()) + u" LIMIT 1"_s, {},
+             [&](const ResultRow&) { startedEmpty = false; });
+    QSet<QString> written;
+    std::vector<PreparedRow> chunk;
     while (rows.next(chunk)) {
-        for (const Json& row : chunk) {
-            QString id;
-            WriteForm values;
-            std::optional<QDateTime> remote;
-            bool deletion = false;
-            try {
-                if (!row.is_object())
-                    throw std::runtime_error("the row is not an object");
-                const Json* idMember = memberOf(row, "id");
-                if (!idMember || !idMember->is_string())
-                    throw std::runtime_error("\"id\" is not a text");
-                id = QString::fromStdString(idMember->get<std::string>());
-                deletion = !absentOrNull(memberOf(row, "deleted_at"));
-                if (!deletion) {
-                    values = mapRow(table, entity.fields, row);
-                    checkIntegrity(table, values, true, [] { return QString(); });
-                }
-                const Json* stamp = entity.hasUpdatedAt && !deletion ? memberOf(row, "updated_at") : nullptr;
-                if (!absentOrNull(stamp)) {
-                    // A time without zone counts as UTC here.
-                    remote = parseIsoTime(std::string_view(stamp->get_ref<const std::string&>()), Qt::UTC);
-                    if (!remote)
-                        throw std::runtime_error("\"updated_at\" is not a time");
-                }
-            } catch (const std::exception& e) {
+        for (PreparedRow& row : chunk) {
+            const QString& id = row.id;
+            if (row.error) {
                 ++report.skipped;
-                report.log << u"Skipped an unreadable row of %1 (id %2): %3"_s.arg(entity.path, id.isEmpty() ? idText(row) : id,
-                                                                                  QString::fromUtf8(e.what()));
+                report.log << u"Skipped an unreadable row of %1 (id %2): %3"_s.arg(entity.path, id, *row.error);
                 continue;
             }
+            const bool deletion = row.deletion;
+            const std::optional<QDateTime>& remote = row.remote;
+            WriteForm& values = row.values;
             if (deletion) {
                 // A deletion wins whatever the local row's time.
                 ex.deleteRows(table, idIs(table, id));
@@ -586,7 +667,7 @@ void applyRows(DatabaseExecutor& ex, const PullEntity& entity, RowStream& rows, 
                     id, entity.path);
                 continue;
             }
-            if (remote) {
+            if (remote && (!startedEmpty || written.contains(id))) {
                 bool found = false;
                 std::optional<qint64> local;
                 ex.query(localStamp, {id}, [&](const ResultRow& r) {
@@ -603,6 +684,8 @@ void applyRows(DatabaseExecutor& ex, const PullEntity& entity, RowStream& rows, 
                 }
             }
             ex.insertRow(table, values, InsertMode::Insert, true);
+            if (startedEmpty)
+                written.insert(id);
             ++report.applied;
         }
     }

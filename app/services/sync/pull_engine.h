@@ -39,6 +39,7 @@ struct PullField {
     const char* member;   // the member of the row object
     const char* column;   // the column it is written to
     PullConv conv;
+    const ColumnInfo* info = nullptr;   // the column's description, found once
 };
 
 // One delta entity: its path on the backend (also its cursor's name), its
