@@ -189,7 +189,7 @@ QVariant timeValue(const Json& v, const char* member)
     const std::string& s = v.get_ref<const std::string&>();
     const auto t = parseIsoTime(std::string_view(s), Qt::LocalTime);
     if (!t)
-        throw std::runtime_error(std::string("\"") + member + "\" is not a time: " + s);
+        unreadable(member, "a time");
     return QVariant::fromValue<qint64>(t->toSecsSinceEpoch());
 }
 
