@@ -745,7 +745,7 @@ void TestPull::secondPullReturnsAtOnce()
 {
     f.backend->on(u"GET"_s, u"/api/categories"_s, [](const RecordedRequest&) {
         FakeResponse r = FakeResponse::json(kEmptyDelta);
-        r.delay = std::chrono::milliseconds(400);
+        r.delay = std::chrono::milliseconds(1000);
         return r;
     });
     bool firstDone = false;
@@ -775,7 +775,7 @@ void TestPull::pullAndPushOverlap()
 {
     f.backend->on(u"GET"_s, u"/api/listings"_s, [](const RecordedRequest&) {
         FakeResponse r = FakeResponse::json(kEmptyDelta);
-        r.delay = std::chrono::milliseconds(500);
+        r.delay = std::chrono::milliseconds(1500);
         return r;
     });
     f.backend->on(u"DELETE"_s, u"/api/categories/K1"_s, 200, R"({"status":"success"})");
