@@ -162,6 +162,7 @@ private slots:
     void customers();
     void salesMapping();
     void salesWindow();
+    void transportFailures();
     void signedOutDoesNothing();
     void runProgressAndRateLimit();
     void secondPullReturnsAtOnce();
@@ -680,6 +681,31 @@ void TestPull::salesWindow()
     pull();
     QCOMPARE(f.logCount(u"Error during syncFromRemote execution: "_s), 1);
     QCOMPARE(f.sync->isSyncing(), false);
+}
+
+// A transport failure skips its entity and the run goes on; one during the
+// customer list ends the run before the sales. The busy flag ends false.
+void TestPull::transportFailures()
+{
+    ApiClient::setTimeoutsForTests(std::chrono::milliseconds(1000), std::nullopt);
+    auto stalled = [](const RecordedRequest&) {
+        FakeResponse r = FakeResponse::json(kEmptyDelta);
+        r.delay = std::chrono::milliseconds(2500);
+        return r;
+    };
+    f.backend->on(u"GET"_s, u"/api/categories"_s, stalled);
+    f.backend->on(u"GET"_s, u"/api/subcategories"_s, 200,
+                  delta(Json::array({rowOf(u"subcategories"_s, u"SC1"_s, u"n"_s, u"2026-03-01T10:00:00Z"_s)}), "c-1"));
+    f.backend->on(u"GET"_s, u"/api/business-customers"_s, stalled);
+    pull();
+    QCOMPARE(f.logCount(u"Error syncing entity categories: "_s), 1);
+    QCOMPARE(rows(u"subcategories"_s), 1);
+    QCOMPARE(cursorOf(u"subcategories"_s), u"c-1"_s);
+    QCOMPARE(f.backend->count(u"GET"_s, u"/api/business/settings/sync"_s), 1);
+    QCOMPARE(f.logCount(u"Error during syncFromRemote execution: "_s), 1);
+    QCOMPARE(f.backend->count(u"GET"_s, u"/api/business-orders/sales"_s), 0);
+    QCOMPARE(f.sync->isSyncing(), false);
+    QCOMPARE(f.sync->syncProgress(), 1.0);
 }
 
 void TestPull::signedOutDoesNothing()
