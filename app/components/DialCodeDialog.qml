@@ -40,7 +40,11 @@ Popup {
         color: AppColor.surface
     }
 
-    onOpened: search.forceActiveFocus()
+    onOpened: {
+        // The favourites' header is sized after the list: show it.
+        list.positionViewAtBeginning()
+        search.forceActiveFocus()
+    }
 
     component CountryRow: ItemDelegate {
         id: row
@@ -122,7 +126,10 @@ Popup {
                 border.color: search.activeFocus ? AppColor.primary
                                                  : Qt.rgba(AppColor.sublabel.r, AppColor.sublabel.g, AppColor.sublabel.b, 0.3)
             }
-            onTextChanged: list.currentIndex = -1
+            onTextChanged: {
+                list.currentIndex = -1
+                list.positionViewAtBeginning()
+            }
             Icon {
                 anchors.left: parent.left
                 anchors.leftMargin: 12

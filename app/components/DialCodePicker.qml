@@ -37,8 +37,12 @@ AbstractButton {
             opened.open()
         }
         dialog = opened
-        opened.selected.connect(function(code) { picker.countryChosen(code) })
+        opened.selected.connect(function(code) { if (picker) picker.countryChosen(code) })
+        // The picker may have gone with its page by the time the dialog
+        // closes.
         opened.closed.connect(function() {
+            if (!picker)
+                return
             picker.dialog = null
             picker.forceActiveFocus()
         })

@@ -61,8 +61,12 @@ FocusScope {
             opened.open()
         }
         sheet = opened
-        opened.selected.connect(function(id) { field.changed(id) })
+        opened.selected.connect(function(id) { if (field) field.changed(id) })
+        // The field may have gone with its page by the time the sheet
+        // closes.
         opened.closed.connect(function() {
+            if (!field)
+                return
             field.sheet = null
             field.forceActiveFocus()
         })
