@@ -33,7 +33,9 @@ public:
     void initializeConnectivityListener();
 
     // True when there was nothing to push, everything was pushed, or no one
-    // is signed in; false when a row failed (see syncFailures).
+    // is signed in; false when a row failed. syncFailures then holds the
+    // failures of the run this result comes from: a run replaces the list
+    // when it ends, together with its result.
     QCoro::Task<bool> processSyncQueue();
 
     bool isSyncing() const { return m_isSyncing; }
@@ -61,7 +63,7 @@ signals:
 
 private:
     struct Outcome;
-    QCoro::Task<bool> runPush();
+    QCoro::Task<bool> runPush(QList<SyncFailureItem>& failures, bool& signedIn);
     QCoro::Task<Outcome> pushRow(const LocalSyncQueueItem& row, Json& payload);
     QCoro::Task<Outcome> genericRoute(const LocalSyncQueueItem& row, const Json& payload);
     QCoro::Task<Outcome> ledgerPush(const Json& payload);
@@ -79,5 +81,7 @@ private:
     bool m_pushRunning = false;
     bool m_pushRequested = false;
     quint64 m_runsStarted = 0;
+    quint64 m_runsFinished = 0;
+    bool m_lastResult = true;
     bool m_listening = false;
 };
