@@ -8,7 +8,7 @@ import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Vendrova 1.0
 
-Popup {
+AppPopup {
     id: dialog
     objectName: "dialCodeDialog"
 
@@ -24,21 +24,14 @@ Popup {
         selected(code)
     }
 
+    // Centred like AppDialog, but of a fixed height whose list scrolls.
     parent: Overlay.overlay
-    modal: true
-    focus: true
+    // A tap outside closes it too.
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
-    Material.theme: AppTheme.dark ? Material.Dark : Material.Light
-    Material.accent: AppColor.primary
     anchors.centerIn: parent
     width: Math.min(parent ? parent.width - 32 : 440, 480)
     height: Math.min(parent ? parent.height - 64 : 640, 640)
     padding: 0
-
-    background: Rectangle {
-        radius: 16
-        color: AppColor.surface
-    }
 
     onOpened: {
         // The favourites' header is sized after the list: show it.
@@ -60,24 +53,21 @@ Popup {
         onClicked: dialog.choose(country.code)
         contentItem: RowLayout {
             spacing: 14
-            Text {
+            AppLabel {
                 text: row.country.flag
-                textFormat: Text.PlainText
                 font.family: "Noto Color Emoji"
                 font.pixelSize: 22
             }
-            Label {
+            AppLabel {
                 Layout.fillWidth: true
                 text: row.country.name
-                textFormat: Text.PlainText
                 elide: Text.ElideRight
                 color: row.country.code === dialog.selectedCode ? AppColor.primary : AppColor.label
                 font.weight: row.country.code === dialog.selectedCode ? Font.Bold : Font.Normal
                 font.pixelSize: 15
             }
-            Label {
+            AppLabel {
                 text: row.country.dialCode
-                textFormat: Text.PlainText
                 color: AppColor.sublabel
                 font.pixelSize: 14
             }
@@ -92,7 +82,7 @@ Popup {
             Layout.leftMargin: 20
             Layout.rightMargin: 8
             Layout.topMargin: 8
-            Label {
+            AppLabel {
                 Layout.fillWidth: true
                 text: "Select Country"
                 color: AppColor.label
@@ -196,7 +186,7 @@ Popup {
                 marked: ListView.isCurrentItem
             }
 
-            footer: Label {
+            footer: AppLabel {
                 objectName: "dialCodeEmpty"
                 width: ListView.view.width
                 visible: dialog.countries.length === 0

@@ -70,17 +70,15 @@ AbstractButton {
             id: row
             anchors.centerIn: parent
             spacing: 6
-            Text {
+            AppLabel {
                 objectName: "dialCodePickerFlag"
                 text: picker.country.flag !== undefined ? picker.country.flag : ""
-                textFormat: Text.PlainText
                 font.family: "Noto Color Emoji"
                 font.pixelSize: 20
             }
-            Label {
+            AppLabel {
                 objectName: "dialCodePickerCode"
                 text: picker.country.dialCode !== undefined ? picker.country.dialCode : ""
-                textFormat: Text.PlainText
                 color: picker.textColor
                 font.pixelSize: 15
                 font.weight: Font.DemiBold

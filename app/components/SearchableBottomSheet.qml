@@ -9,7 +9,7 @@ import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Vendrova 1.0
 
-Popup {
+AppPopup {
     id: sheet
     objectName: "searchableBottomSheet"
 
@@ -48,12 +48,9 @@ Popup {
     }
 
     parent: Overlay.overlay
-    modal: true
-    focus: true
+    // A tap on the dimmed page closes it too.
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
-    Material.theme: AppTheme.dark ? Material.Dark : Material.Light
-    Material.accent: AppColor.primary
-    Material.primary: AppColor.primary
+    radius: 20
 
     readonly property real windowHeight: parent ? parent.height : 800
     readonly property real windowWidth: parent ? parent.width : 450
@@ -73,7 +70,7 @@ Popup {
 
     background: Rectangle {
         color: AppColor.surface
-        radius: 20
+        radius: sheet.radius
         // Square lower corners.
         Rectangle {
             anchors.left: parent.left
@@ -113,11 +110,10 @@ Popup {
             Layout.leftMargin: 20
             Layout.rightMargin: 8
             spacing: 8
-            Label {
+            AppLabel {
                 objectName: "searchableSheetTitle"
                 Layout.fillWidth: true
                 text: "Select " + sheet.label
-                textFormat: Text.PlainText
                 elide: Text.ElideRight
                 color: AppColor.label
                 font.pixelSize: 18
@@ -240,22 +236,20 @@ Popup {
                         ColumnLayout {
                             Layout.fillWidth: true
                             spacing: 2
-                            Label {
+                            AppLabel {
                                 objectName: "searchableRowName"
                                 Layout.fillWidth: true
                                 text: String(row.modelData.name)
-                                textFormat: Text.PlainText
                                 elide: Text.ElideRight
                                 color: row.isSelected ? AppColor.primary : AppColor.label
                                 font.weight: row.isSelected ? Font.Bold : Font.Normal
                                 font.pixelSize: 15
                             }
-                            Label {
+                            AppLabel {
                                 Layout.fillWidth: true
                                 visible: row.modelData.subtitle !== undefined && row.modelData.subtitle !== null
                                          && String(row.modelData.subtitle).length > 0
                                 text: visible ? String(row.modelData.subtitle) : ""
-                                textFormat: Text.PlainText
                                 elide: Text.ElideRight
                                 color: AppColor.sublabel
                                 font.pixelSize: 12
@@ -296,13 +290,12 @@ Popup {
                     size: 48
                     color: AppColor.hint
                 }
-                Label {
+                AppLabel {
                     objectName: "searchableSheetEmptyText"
                     Layout.fillWidth: true
                     horizontalAlignment: Text.AlignHCenter
                     wrapMode: Text.Wrap
                     text: "No results for \"" + search.text + "\""
-                    textFormat: Text.PlainText
                     color: AppColor.sublabel
                     font.pixelSize: 15
                 }

@@ -86,11 +86,10 @@ FocusScope {
         anchors.right: parent.right
         spacing: 6
 
-        Label {
+        AppLabel {
             objectName: field.objectName + "Label"
             visible: field.label.length > 0
             text: field.label
-            textFormat: Text.PlainText
             color: AppColor.label
             font.pixelSize: 13
             font.weight: Font.DemiBold
@@ -116,11 +115,10 @@ FocusScope {
                 anchors.rightMargin: 10
                 spacing: 8
 
-                Label {
+                AppLabel {
                     objectName: field.objectName + "Text"
                     Layout.fillWidth: true
                     text: field.selectedItem ? String(field.selectedItem.name) : field.hint
-                    textFormat: Text.PlainText
                     elide: Text.ElideRight
                     maximumLineCount: 1
                     color: field.selectedItem ? AppColor.label : AppColor.hint

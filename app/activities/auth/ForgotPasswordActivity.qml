@@ -17,14 +17,14 @@ AuthScaffold {
 
     onBackRequested: Navigator.back()
 
-    Label {
+    AppLabel {
         Layout.fillWidth: true
         text: "Reset Password"
         color: "white"
         font.pixelSize: 30
         font.weight: Font.Bold
     }
-    Label {
+    AppLabel {
         Layout.fillWidth: true
         Layout.topMargin: -8
         text: "Enter your email and we'll send you a reset link."
@@ -39,7 +39,7 @@ AuthScaffold {
         iconSource: "icons/email.svg"
         fieldController: page.controller ? page.controller.emailController : null
     }
-    Button {
+    AppButton {
         id: sendButton
         objectName: "sendButton"
         Layout.fillWidth: true
@@ -59,7 +59,7 @@ AuthScaffold {
                 running: visible
                 Material.accent: "white"
             }
-            Label {
+            AppLabel {
                 anchors.centerIn: parent
                 visible: !page.loading
                 text: sendButton.text
@@ -72,11 +72,11 @@ AuthScaffold {
     RowLayout {
         Layout.alignment: Qt.AlignHCenter
         spacing: 0
-        Label {
+        AppLabel {
             text: "Remember your password?"
             color: Qt.rgba(1, 1, 1, 0.85)
         }
-        Button {
+        AppButton {
             objectName: "logInButton"
             flat: true
             text: "Log In"

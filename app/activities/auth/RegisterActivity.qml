@@ -19,14 +19,14 @@ AuthScaffold {
 
     onBackRequested: Navigator.back()
 
-    Label {
+    AppLabel {
         Layout.fillWidth: true
         text: "Register"
         color: "white"
         font.pixelSize: 30
         font.weight: Font.Bold
     }
-    Label {
+    AppLabel {
         Layout.fillWidth: true
         Layout.topMargin: -8
         text: "Join Vendrova and discover a global marketplace"
@@ -139,7 +139,7 @@ AuthScaffold {
             cursorShape: legal.hoveredLink.length > 0 ? Qt.PointingHandCursor : Qt.ArrowCursor
         }
     }
-    Button {
+    AppButton {
         id: registerButton
         objectName: "registerButton"
         Layout.fillWidth: true
@@ -159,7 +159,7 @@ AuthScaffold {
                 running: visible
                 Material.accent: "white"
             }
-            Label {
+            AppLabel {
                 anchors.centerIn: parent
                 visible: !page.loading
                 text: registerButton.text
@@ -172,11 +172,11 @@ AuthScaffold {
     RowLayout {
         Layout.alignment: Qt.AlignHCenter
         spacing: 0
-        Label {
+        AppLabel {
             text: "Already have an account?"
             color: Qt.rgba(1, 1, 1, 0.85)
         }
-        Button {
+        AppButton {
             objectName: "logInButton"
             flat: true
             text: "Log In"

@@ -201,23 +201,21 @@ Rectangle {
                     anchors.leftMargin: 32
                     anchors.rightMargin: 32
                     spacing: 14
-                    Label {
+                    AppLabel {
                         objectName: "onboardingTitle" + slideItem.index
                         Layout.fillWidth: true
                         horizontalAlignment: Text.AlignHCenter
                         wrapMode: Text.Wrap
                         text: slideItem.modelData.title
-                        textFormat: Text.PlainText
                         color: page.titleColor
                         font.pixelSize: 28
                         font.weight: Font.Black
                     }
-                    Label {
+                    AppLabel {
                         Layout.fillWidth: true
                         horizontalAlignment: Text.AlignHCenter
                         wrapMode: Text.Wrap
                         text: slideItem.modelData.description
-                        textFormat: Text.PlainText
                         color: page.textColor
                         font.pixelSize: 16
                         lineHeight: 1.5
@@ -238,7 +236,7 @@ Rectangle {
             anchors.bottomMargin: 24
             height: 72
 
-            Button {
+            AppButton {
                 id: skip
                 objectName: "skipButton"
                 anchors.left: parent.left
