@@ -109,6 +109,10 @@ AppPopup {
             color: AppColor.label
             placeholderTextColor: AppColor.hint
             leftPadding: 44
+            topPadding: 0
+            bottomPadding: 0
+            implicitHeight: 48
+            verticalAlignment: TextInput.AlignVCenter
             background: Rectangle {
                 radius: 12
                 color: AppColor.inputBackground

@@ -1,4 +1,5 @@
-// A one-colour icon from an SVG drawn in black, tinted with `color`.
+// A one-colour icon from an SVG drawn in black, tinted with `color` (an
+// opaque colour: fade the icon with `opacity`).
 import QtQuick
 import Qt5Compat.GraphicalEffects
 

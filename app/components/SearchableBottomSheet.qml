@@ -140,6 +140,10 @@ AppPopup {
             color: AppColor.label
             placeholderTextColor: AppColor.hint
             leftPadding: 44
+            topPadding: 0
+            bottomPadding: 0
+            implicitHeight: 48
+            verticalAlignment: TextInput.AlignVCenter
             rightPadding: clear.visible ? 44 : 12
             background: Rectangle {
                 radius: 12

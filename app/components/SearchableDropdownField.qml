@@ -129,8 +129,8 @@ FocusScope {
                     objectName: field.objectName + "Arrow"
                     source: "icons/chevron_down.svg"
                     size: 22
-                    color: field.canOpen ? AppColor.sublabel : Qt.rgba(AppColor.hint.r, AppColor.hint.g,
-                                                                         AppColor.hint.b, 0.45)
+                    color: field.canOpen ? AppColor.sublabel : AppColor.hint
+                    opacity: field.canOpen ? 1 : 0.45
                 }
             }
 

@@ -81,7 +81,7 @@ Rectangle {
             anchors.left: parent.left
             anchors.right: parent.right
             anchors.top: parent.top
-            anchors.bottom: controls.top
+            anchors.bottom: parent.bottom
             orientation: ListView.Horizontal
             snapMode: ListView.SnapOneItem
             boundsBehavior: Flickable.StopAtBounds
@@ -131,14 +131,14 @@ Rectangle {
                 width: pager.width
                 height: pager.height
 
-                // The upper six tenths: the picture.
+                // The upper six tenths: the picture, over the band.
                 Item {
                     id: picture
                     anchors.left: parent.left
                     anchors.right: parent.right
                     anchors.top: parent.top
                     anchors.margins: 24
-                    height: parent.height * 0.6 - 24
+                    height: parent.height * 0.6 - 48
 
                     Image {
                         id: single
@@ -155,7 +155,7 @@ Rectangle {
                         visible: single.visible && single.status !== Image.Ready
                         source: "../../components/icons/image_outline.svg"
                         size: 96
-                        color: Qt.rgba(0.45, 0.47, 0.53, 0.5)
+                        color: "#9BA3AF"
                     }
 
                     // Three pictures in one scene: two at the bottom, one
@@ -192,12 +192,12 @@ Rectangle {
                     }
                 }
 
-                // The lower four tenths: title and description.
+                // The lower four tenths, on the white panel: title and
+                // description, clear of the controls below.
                 ColumnLayout {
                     anchors.left: parent.left
                     anchors.right: parent.right
-                    anchors.top: picture.bottom
-                    anchors.topMargin: 28
+                    y: parent.height * 0.6 + 28
                     anchors.leftMargin: 32
                     anchors.rightMargin: 32
                     spacing: 14
@@ -225,7 +225,7 @@ Rectangle {
         }
 
         // Skip on the left; the progress ring and the circular button on
-        // the right.
+        // the right, over the pager's lower edge.
         Item {
             id: controls
             anchors.left: parent.left
