@@ -758,7 +758,9 @@ void TestPowerSync::connectivityStartsPush()
     QCOMPARE(f.backend->requests().size(), 0);
     report({QStringLiteral("none"), QStringLiteral("wifi")});
     QTRY_COMPARE_WITH_TIMEOUT(f.queue().size(), 0, 10000);
-    QCOMPARE(f.backend->requests().size(), 1);
+    // The unforced pull starts too (its own tests are in tst_pull).
+    QTRY_VERIFY_WITH_TIMEOUT(!f.sync->isSyncing(), 10000);
+    QCOMPARE(f.backend->count(QStringLiteral("DELETE"), QStringLiteral("/api/categories/K1")), 1);
     QCOMPARE(f.logCount(QStringLiteral("Network online detected. Triggering queue processing and remote sync...")), 1);
     PlatformChannels::setMessenger(nullptr);
     // Waits for the started push to end (a request during a run is served by
