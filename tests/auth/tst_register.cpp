@@ -463,6 +463,41 @@ private slots:
         QCOMPARE(m_backend.requests().size(), 0);
     }
 
+    // The real sign-in page leads to the real registration and password
+    // reset pages.
+    void reachedFromSignIn_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("route");
+        QTest::addColumn<QString>("page");
+        QTest::newRow("register") << "registerButton" << "/register" << "registerActivity";
+        QTest::newRow("forgot password") << "forgotPasswordButton" << "/forgot-password" << "forgotPasswordActivity";
+    }
+    void reachedFromSignIn()
+    {
+        QFETCH(QString, button);
+        QFETCH(QString, route);
+        QFETCH(QString, page);
+        MyApp::setTestRoutes({{QStringLiteral("/base"), {m_standIn, Navigator::Fade, {}}}});
+        // The other tests' stand-in sign-in page comes back whatever happens.
+        const auto restore = qScopeGuard([this] {
+            MyApp::setTestRoutes({{QStringLiteral("/base"), {m_standIn, Navigator::Fade, {}}},
+                                  {QStringLiteral("/login"), {m_standIn, Navigator::Fade, {}}}});
+        });
+        auto h = std::make_unique<ShellHarness>();
+        h->window()->show();
+        QVERIFY(QTest::qWaitForWindowExposed(h->window()));
+        QVERIFY(MyApp::run(h->engine(), h->window()->contentItem(), QStringLiteral("/base")));
+        Navigator::instance()->open(QStringLiteral("/login"));
+        QTRY_VERIFY(h->findItem(QStringLiteral("loginActivity")));
+        QVERIFY(h->click(h->findItem(button)));
+        QTRY_COMPARE_WITH_TIMEOUT(Navigator::instance()->stackNames(), (QStringList{"/base", "/login", route}), 10000);
+        QTRY_VERIFY(h->findItem(page));
+        QVERIFY(h->waitIdle());
+        Navigator::instance()->back();
+        QTRY_COMPARE_WITH_TIMEOUT(Navigator::instance()->currentRoute(), QStringLiteral("/login"), 10000);
+    }
+
     // Enter in a field does not register; only the button does.
     void enterDoesNotRegister()
     {
