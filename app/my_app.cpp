@@ -9,6 +9,7 @@
 #include "core/service_registry.h"
 #include "core/snackbar.h"
 #include "helpers/toast_helper.h"
+#include "services/deferred_attribution_service.h"
 #include "services/force_update_service.h"
 #include "services/sync_manager_service.h"
 
@@ -110,6 +111,19 @@ void MyApp::registerQmlTypes()
     registerSingleton("AppTheme", AppTheme::instance());
     registerSingleton("ToastHelper", new ToastHelper());
     registerSingleton("UpdateService", ForceUpdateService::instance());
+}
+
+void MyApp::followServiceRequests()
+{
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    QObject::connect(DeferredAttributionService::instance(), &DeferredAttributionService::listingReferralRecovered,
+                     Navigator::instance(), [](const QString& listingId, const QString& ref) {
+                         Navigator::instance()->open(u"/marketplace-listing-detail"_s,
+                                                     {{u"listing_id"_s, listingId}, {u"ref"_s, ref}});
+                     });
 }
 
 QQuickItem* MyApp::run(QQmlEngine* engine, QQuickItem* parent, const QString& initialRoute)
