@@ -1,6 +1,9 @@
 #include "my_app.h"
 
+#include "activities/marketplace/web_pages.h"
 #include "constants/app_color.h"
+#include "controllers/marketplace/custom_webview_controller.h"
+#include "controllers/marketplace/payment_webview_controller.h"
 #include "constants/app_theme.h"
 #include "controllers/login_controller.h"
 #include "controllers/splash_controller.h"
@@ -95,6 +98,8 @@ void MyApp::registerControllers()
     registerControllerFactory<SplashController>(u"SplashController"_s);
     registerControllerFactory<UpdateRequiredController>(u"UpdateRequiredController"_s);
     registerControllerFactory<LoginController>(u"LoginController"_s);
+    registerControllerFactory<CustomWebviewController>(u"CustomWebviewController"_s);
+    registerControllerFactory<PaymentWebviewController>(u"PaymentWebviewController"_s);
     registerServiceLookup<SyncManagerService>(u"SyncManagerService"_s);
 }
 
@@ -111,6 +116,7 @@ void MyApp::registerQmlTypes()
     registerSingleton("AppTheme", AppTheme::instance());
     registerSingleton("ToastHelper", new ToastHelper());
     registerSingleton("UpdateService", ForceUpdateService::instance());
+    registerSingleton("WebPages", new WebPagesObject());
 }
 
 void MyApp::followServiceRequests()

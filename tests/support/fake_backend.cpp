@@ -46,6 +46,8 @@ struct FakeBackend::Impl {
         if (out.delay.count() > 0)
             std::this_thread::sleep_for(out.delay);
         res.status = out.status;
+        for (const auto& [name, value] : out.headers)
+            res.set_header(name.toStdString(), value.toStdString());
         res.set_content(out.body.toStdString(), out.contentType.toStdString());
     }
 };
