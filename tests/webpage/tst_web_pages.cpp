@@ -81,12 +81,19 @@ class TestWebPages : public QObject {
         return QTest::qWaitFor([&] { return controller && !controller->isLoading() && webView(); }, kLoadTimeoutMs);
     }
 
-    void clickPage()
+    // Presses the middle of the page until the page reports the press (a
+    // page just shown may take a moment to take input).
+    void pressPage()
     {
         QQuickItem* view = webView();
         QVERIFY(view);
-        const QPointF centre = view->mapToScene(QPointF(view->width() / 2, view->height() / 2));
-        QTest::mouseClick(m_shell->window(), Qt::LeftButton, {}, centre.toPoint());
+        QTRY_VERIFY(view->isVisible());
+        for (int attempt = 0; attempt < 20 && view->property("title").toString() != QLatin1String("pressed"); ++attempt) {
+            const QPointF centre = view->mapToScene(QPointF(view->width() / 2, view->height() / 2));
+            QTest::mouseClick(m_shell->window(), Qt::LeftButton, {}, centre.toPoint());
+            QTest::qWaitFor([&] { return view->property("title").toString() == QLatin1String("pressed"); }, 1000);
+        }
+        QCOMPARE(view->property("title").toString(), QStringLiteral("pressed"));
     }
 
 private slots:
@@ -329,8 +336,7 @@ private slots:
         QVERIFY(loaded(payment()));
         QQuickItem* view = webView();
         QTRY_COMPARE(view->property("title").toString(), QStringLiteral("ready"));
-        clickPage();
-        QTRY_COMPARE_WITH_TIMEOUT(view->property("title").toString(), QStringLiteral("pressed"), 10000);
+        pressPage();
         QTest::qWait(1500);
         QCOMPARE(m_opener.opened, QList<QUrl>());
         QCOMPARE(view->property("url").toUrl(), QUrl(page("/links.html")));
@@ -383,8 +389,7 @@ private slots:
         QVERIFY(loaded(payment()));
         QQuickItem* view = webView();
         QTRY_COMPARE(view->property("title").toString(), QStringLiteral("ready"));
-        clickPage();
-        QTRY_COMPARE_WITH_TIMEOUT(view->property("title").toString(), QStringLiteral("pressed"), 10000);
+        pressPage();
         QTRY_VERIFY_WITH_TIMEOUT(refused.count() >= 1, 10000);
         QTest::qWait(1000);
         QCOMPARE(m_backend.count("GET", "/popup-target.html"), 0);

@@ -55,7 +55,17 @@ Page {
         // The engine starts in the background, so the bar shows at once.
         asynchronous: true
         active: false
-        visible: !scaffold.showsError
+        // Hidden until its first page has loaded: the themed page with the
+        // loading indicator shows until then (no white flash in the dark).
+        visible: !scaffold.showsError && scaffold.contentShown
+    }
+    property bool contentShown: false
+    Connections {
+        target: scaffold.controller
+        function onLoadingChanged() {
+            if (!scaffold.controller.isLoading && scaffold.controller.errorText === "")
+                scaffold.contentShown = true
+        }
     }
     // The web content is created once there is an address to show.
     readonly property bool hasAddress: controller !== null && controller !== undefined
