@@ -12,7 +12,8 @@ using namespace Qt::StringLiterals;
 namespace {
 SyncApiResult resultOf(const ApiResponse& response)
 {
-    return SyncApiResult{response.statusCode, SyncApi::_processResponse(response)};
+    return SyncApiResult{response.statusCode, SyncApi::_processResponse(response),
+                         response.body.trimmed().isEmpty()};
 }
 } // namespace
 
@@ -60,23 +61,46 @@ QCoro::Task<SyncApiResult> SyncApi::getDelta(const QString& entityPath, const QS
     co_return resultOf(co_await std::move(task));
 }
 
+QCoro::Task<ApiResponse> SyncApi::getDeltaResponse(const QString& entityPath, const QString& cursor)
+{
+    ApiUrl url = ApiUrl::of(entityPath);
+    if (!cursor.isEmpty())
+        url.query(u"last_synced_at"_s, cursor, QueryStyle::Component);
+    auto task = ApiClient::get(url.toString());
+    co_return co_await std::move(task);
+}
+
 QCoro::Task<std::optional<QString>> SyncApi::uploadMedia(const QString& filePath)
 {
+    auto task = uploadMediaAnswer(filePath);
+    const MediaUploadAnswer answer = co_await std::move(task);
+    co_return answer.url;
+}
+
+QCoro::Task<MediaUploadAnswer> SyncApi::uploadMediaAnswer(const QString& filePath)
+{
+    MediaUploadAnswer answer;
     try {
         auto task = ApiClient::multipartPost(ApiUrl::of(u"business/media/upload"_s), filePath);
         const ApiResponse response = co_await std::move(task);
+        answer.statusCode = response.statusCode;
         if (response.statusCode != 200)
-            co_return std::nullopt;
+            co_return answer;
         const ResponseNormaliser::Parsed parsed = ResponseNormaliser::parse(response);
         if (parsed.kind != ResponseNormaliser::Parsed::Object)
-            co_return std::nullopt;
+            co_return answer;
         const Json& body = parsed.value;
         const auto status = body.find("status");
         const auto url = body.find("url");
         if (status == body.end() || *status != "success" || url == body.end() || !url->is_string())
-            co_return std::nullopt;
-        co_return QString::fromStdString(url->get<std::string>());
+            co_return answer;
+        answer.url = QString::fromStdString(url->get<std::string>());
+    } catch (const std::exception& e) {
+        answer.statusCode = 0;
+        answer.transportError = QString::fromUtf8(e.what());
     } catch (...) {
-        co_return std::nullopt;
+        answer.statusCode = 0;
+        answer.transportError = u"upload failed"_s;
     }
+    co_return answer;
 }

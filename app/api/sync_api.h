@@ -15,6 +15,17 @@
 struct SyncApiResult {
     int statusCode = 0;
     ResultMap map = ResultMap::object();
+    // The answer had no body at all (a 204, or a 2xx that sends nothing).
+    bool emptyBody = false;
+};
+
+// What became of one media upload: the URL when the backend took the file;
+// otherwise the status it answered with (0 when no answer came) and, for a
+// transport failure or a file that cannot be read, the error's text.
+struct MediaUploadAnswer {
+    std::optional<QString> url;
+    int statusCode = 0;
+    QString transportError;
 };
 
 class SyncApi {
@@ -32,8 +43,14 @@ public:
     static QCoro::Task<SyncApiResult> pushLedger(Json entries);
     // GET <base>/<entityPath>[?last_synced_at=<cursor>].
     static QCoro::Task<SyncApiResult> getDelta(const QString& entityPath, const QString& cursor);
+    // The same request answered raw, for a caller that reads the body
+    // itself (the pull decodes it off the UI thread).
+    static QCoro::Task<ApiResponse> getDeltaResponse(const QString& entityPath, const QString& cursor);
     // The uploaded file's URL, or nullopt on any failure; never throws.
     static QCoro::Task<std::optional<QString>> uploadMedia(const QString& filePath);
+    // The same upload, telling a refusal from a failure to get an answer;
+    // never throws.
+    static QCoro::Task<MediaUploadAnswer> uploadMediaAnswer(const QString& filePath);
 
     // An object body as it is; other JSON {"status":"success","data",
     // "statusCode"}; anything else {"status":"error","message":"Invalid

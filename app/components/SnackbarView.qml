@@ -28,7 +28,7 @@ Item {
             anchors.leftMargin: 16
             anchors.rightMargin: 16
             spacing: 2
-            Label {
+            AppLabel {
                 objectName: "snackbarTitle"
                 width: parent.width
                 visible: text.length > 0
@@ -38,7 +38,7 @@ Item {
                 font.pixelSize: 15
                 wrapMode: Text.Wrap
             }
-            Label {
+            AppLabel {
                 objectName: "snackbarMessage"
                 width: parent.width
                 text: Snackbar.message

@@ -11,7 +11,7 @@ Item {
 
     // Anything with isSyncing, syncProgress and syncMessage.
     property QtObject manager: Services.find("SyncManagerService")
-    property color color: AppColor.onAppBar
+    property color color: AppColor.appBarForeground
 
     readonly property bool syncing: manager !== null && manager.isSyncing
     readonly property real progress: manager !== null ? manager.syncProgress : 0
@@ -81,10 +81,9 @@ Item {
             }
         }
 
-        Label {
+        AppLabel {
             objectName: "syncStatusText"
             anchors.verticalCenter: parent.verticalCenter
-            textFormat: Text.PlainText
             color: root.color
             font.pixelSize: 12
             text: root.syncing ? (root.manager.syncMessage.length > 0 ? root.manager.syncMessage : "Syncing...") : "Synced"

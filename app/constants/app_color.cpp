@@ -36,8 +36,15 @@ QColor AppColor::surface() { return pick(0xFF1A1D2E, 0xFFFFFFFF); }
 QColor AppColor::label() { return pick(0xFFE8EAF0, 0xFF384050); }
 QColor AppColor::sublabel() { return pick(0xFF9BA3AF, 0xFF727986); }
 QColor AppColor::hint() { return pick(0xFF6B7280, 0xFF9E9E9E); }
-QColor AppColor::appBarBackground() { return pick(0xFF1A1D2E, 0xFF1F2937); }
 QColor AppColor::inputBackground() { return pick(0xFF12151F, 0xFFF5F5F5); }
+
+QColor AppColor::pageBackground() { return pick(0xFF060812, 0xFFF5F6FC); }
+QColor AppColor::onPrimary() { return pick(0xFF000000, 0xFFFFFFFF); }
+QColor AppColor::onError() { return pick(0xFF000000, 0xFFFFFFFF); }
+QColor AppColor::schemeSurface() { return pick(0xFF060812, 0xFFFFFFFF); }
+QColor AppColor::onSchemeSurface() { return pick(0xFFF5F5F5, 0xFF384050); }
+QColor AppColor::schemeBackground() { return pick(0xFF121212, 0xFFFFFFFF); }
+QColor AppColor::onSchemeBackground() { return pick(0xFFFFFFFF, 0xFF000000); }
 
 QColor AppColor::getStatusTextColor(const QString& status) { return QColor::fromRgba(statusColors(status).text); }
 QColor AppColor::getStatusBgColor(const QString& status) { return QColor::fromRgba(statusColors(status).background); }
@@ -47,5 +54,4 @@ AppColorObject::AppColorObject(QObject* parent) : QObject(parent)
     connect(AppTheme::instance(), &AppTheme::changed, this, &AppColorObject::changed);
 }
 
-QColor AppColorObject::pageBackground() const { return pick(0xFF060812, 0xFFF5F6FC); }
-QColor AppColorObject::onPrimary() const { return pick(0xFF000000, 0xFFFFFFFF); }
+

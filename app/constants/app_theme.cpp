@@ -4,7 +4,7 @@
 
 #include <QDBusConnection>
 #include <QDBusMessage>
-#include <QDBusReply>
+#include <QDBusPendingCallWatcher>
 #include <QDBusVariant>
 #include <QDir>
 #include <QFontDatabase>
@@ -19,26 +19,26 @@ AppTheme::SystemThemeSource& sourceOverride()
     return source;
 }
 
-// 0: no preference or no portal, 1: dark, 2: light.
-int portalColorScheme()
+const QString kPortalService = QStringLiteral("org.freedesktop.portal.Desktop");
+const QString kPortalPath = QStringLiteral("/org/freedesktop/portal/desktop");
+const QString kPortalInterface = QStringLiteral("org.freedesktop.portal.Settings");
+const QString kAppearance = QStringLiteral("org.freedesktop.appearance");
+const QString kColorScheme = QStringLiteral("color-scheme");
+
+// 0: no preference or unreadable, 1: dark, 2: light. The value arrives as a
+// variant, sometimes wrapped in a second one.
+int schemeOf(QVariant v)
 {
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected())
-        return 0;
-    QDBusMessage call = QDBusMessage::createMethodCall(
-        QStringLiteral("org.freedesktop.portal.Desktop"), QStringLiteral("/org/freedesktop/portal/desktop"),
-        QStringLiteral("org.freedesktop.portal.Settings"), QStringLiteral("Read"));
-    call << QStringLiteral("org.freedesktop.appearance") << QStringLiteral("color-scheme");
-    const QDBusMessage reply = bus.call(call, QDBus::Block, 500);
-    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
-        return 0;
-    // The value arrives as a variant, sometimes wrapped in a second one.
-    QVariant v = reply.arguments().first();
-    while (v.canConvert<QDBusVariant>() && v.userType() == qMetaTypeId<QDBusVariant>())
+    while (v.userType() == qMetaTypeId<QDBusVariant>())
         v = v.value<QDBusVariant>().variant();
     bool ok = false;
     const uint scheme = v.toUInt(&ok);
     return ok && scheme <= 2 ? int(scheme) : 0;
+}
+
+bool paletteIsDark()
+{
+    return qGuiApp && QGuiApplication::palette().color(QPalette::Window).lightnessF() < 0.5;
 }
 
 } // namespace
@@ -51,19 +51,71 @@ AppTheme* AppTheme::instance()
 
 AppTheme::AppTheme()
 {
-    m_systemDark = readSystemPrefersDark();
+    m_systemDark = systemPrefersDark();
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (bus.isConnected()) {
-        bus.connect(QStringLiteral("org.freedesktop.portal.Desktop"), QStringLiteral("/org/freedesktop/portal/desktop"),
-                    QStringLiteral("org.freedesktop.portal.Settings"), QStringLiteral("SettingChanged"), this,
+        bus.connect(kPortalService, kPortalPath, kPortalInterface, QStringLiteral("SettingChanged"), this,
                     SLOT(onPortalSettingChanged(QString, QString, QDBusVariant)));
+    }
+    if (!sourceOverride())
+        readPortal();
+}
+
+void AppTheme::readPortal()
+{
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected())
+        return;
+    QDBusMessage call = QDBusMessage::createMethodCall(kPortalService, kPortalPath, kPortalInterface,
+                                                       QStringLiteral("Read"));
+    call << kAppearance << kColorScheme;
+    const quint64 reading = ++m_portalReading;
+    auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, 2000), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, watcher, reading] {
+        watcher->deleteLater();
+        if (reading != m_portalReading || sourceOverride())
+            return;
+        const QDBusMessage reply = watcher->reply();
+        const bool answered = reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty();
+        setPortalScheme(answered ? schemeOf(reply.arguments().first()) : 0);
+    });
+}
+
+void AppTheme::onPortalSettingChanged(const QString& group, const QString& key, const QDBusVariant& value)
+{
+    if (group != kAppearance || key != kColorScheme || sourceOverride())
+        return;
+    // The announced value is the answer: a reading still under way is older.
+    ++m_portalReading;
+    setPortalScheme(schemeOf(value.variant()));
+}
+
+void AppTheme::setPortalScheme(int scheme)
+{
+    m_portalScheme = scheme;
+    updateSystemDark();
+}
+
+bool AppTheme::systemPrefersDark() const
+{
+    if (sourceOverride())
+        return sourceOverride()();
+    switch (m_portalScheme) {
+    case 1:
+        return true;
+    case 2:
+        return false;
+    default:
+        return paletteIsDark();
     }
 }
 
-void AppTheme::onPortalSettingChanged(const QString& group, const QString& key, const QDBusVariant&)
+void AppTheme::updateSystemDark()
 {
-    if (group == QLatin1String("org.freedesktop.appearance") && key == QLatin1String("color-scheme"))
-        refreshSystemTheme();
+    const bool before = isDark();
+    m_systemDark = systemPrefersDark();
+    if (before != isDark())
+        emit changed();
 }
 
 void AppTheme::setSystemThemeSource(SystemThemeSource source)
@@ -72,29 +124,13 @@ void AppTheme::setSystemThemeSource(SystemThemeSource source)
     instance()->refreshSystemTheme();
 }
 
-bool AppTheme::readSystemPrefersDark()
-{
-    if (sourceOverride())
-        return sourceOverride()();
-    switch (portalColorScheme()) {
-    case 1:
-        return true;
-    case 2:
-        return false;
-    default:
-        break;
-    }
-    if (!qGuiApp)
-        return false;
-    return QGuiApplication::palette().color(QPalette::Window).lightnessF() < 0.5;
-}
-
 void AppTheme::refreshSystemTheme()
 {
-    const bool before = isDark();
-    m_systemDark = readSystemPrefersDark();
-    if (before != isDark())
-        emit changed();
+    // The palette may have changed; the portal's last answer holds until
+    // its new one arrives.
+    updateSystemDark();
+    if (!sourceOverride())
+        readPortal();
 }
 
 void AppTheme::loadSavedMode()

@@ -4,11 +4,12 @@
 //
 // Qt 6.4 has no colour-scheme query, so the system preference is read from
 // the XDG desktop portal ("org.freedesktop.appearance" "color-scheme" over
-// the D-Bus session bus: 1 prefers dark, 2 prefers light). When there is no
-// portal or it states no preference, the application palette decides: a
-// dark window colour means a dark system theme. A change announced by the
-// portal while the program runs is followed at once. Tests replace the whole
-// reading with setSystemThemeSource.
+// the D-Bus session bus: 1 prefers dark, 2 prefers light). The reading never
+// waits on the UI thread: it is an asynchronous call, and until its answer
+// arrives (or when there is no portal, or it states no preference) the
+// application palette decides: a dark window colour means a dark system
+// theme. A change announced by the portal carries its value and is followed
+// at once. Tests replace the whole reading with setSystemThemeSource.
 
 #include <QColor>
 #include <QDBusVariant>
@@ -32,7 +33,8 @@ public:
     // Switches the running theme; the settings page saves the choice itself.
     void setThemeMode(const QString& mode);
     bool isDark() const;
-    // Asks the system again (the portal or the palette changed).
+    // Asks the system again (the portal or the palette changed). The value
+    // known so far holds until the portal answers.
     Q_INVOKABLE void refreshSystemTheme();
 
     static int themeAnimationMs() { return 200; }
@@ -44,7 +46,6 @@ public:
     // The system preference: true for dark.
     using SystemThemeSource = std::function<bool()>;
     static void setSystemThemeSource(SystemThemeSource source);
-    static bool readSystemPrefersDark();
 
 signals:
     void changed();
@@ -54,6 +55,17 @@ private slots:
 
 private:
     AppTheme();
+    // Starts an asynchronous reading of the portal's colour scheme.
+    void readPortal();
+    // 0: no preference (the palette decides), 1: dark, 2: light.
+    void setPortalScheme(int scheme);
+    // The system preference from what is known now.
+    bool systemPrefersDark() const;
+    void updateSystemDark();
+
     QString m_mode = QStringLiteral("system");
     bool m_systemDark = false;
+    int m_portalScheme = 0;
+    // Answers of earlier readings that arrive late are dropped.
+    quint64 m_portalReading = 0;
 };

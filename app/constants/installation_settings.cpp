@@ -4,7 +4,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
-#include <QSettings>
+#include <QFile>
 #include <utility>
 #include <vector>
 
@@ -58,6 +58,27 @@ QString settingsFilePath()
     return QDir(dir).filePath(QStringLiteral("vendrova.ini"));
 }
 
+// One line of the settings file: "key = value". Everything after the first
+// "=" is the value as written (commas, semicolons, "#" and backslashes
+// included), trimmed, and without one pair of surrounding double quotes.
+// Lines beginning with ";" or "#" are comments; "[section]" lines only
+// group keys.
+void readLine(const QString& raw, QHash<QString, QString>& into)
+{
+    const QString line = raw.trimmed();
+    if (line.isEmpty() || line.startsWith(QLatin1Char(';')) || line.startsWith(QLatin1Char('#'))
+        || line.startsWith(QLatin1Char('[')))
+        return;
+    const qsizetype eq = line.indexOf(QLatin1Char('='));
+    if (eq <= 0)
+        return;
+    const QString key = line.left(eq).trimmed();
+    QString value = line.mid(eq + 1).trimmed();
+    if (value.size() >= 2 && value.startsWith(QLatin1Char('"')) && value.endsWith(QLatin1Char('"')))
+        value = value.mid(1, value.size() - 2);
+    into.insert(key, value);
+}
+
 void load()
 {
     Cache& c = cache();
@@ -65,29 +86,42 @@ void load()
         return;
     c.loaded = true;
     c.fileValues.clear();
-    const QString path = settingsFilePath();
-    if (!QFileInfo::exists(path))
+    QFile file(settingsFilePath());
+    if (!file.open(QIODevice::ReadOnly))
         return;
-    QSettings file(path, QSettings::IniFormat);
-    for (const QString& key : file.allKeys()) {
-        // Keys may stand in a section ("[installation]") or at the top.
-        const QString bare = key.section(QLatin1Char('/'), -1);
-        c.fileValues.insert(bare, file.value(key).toString());
+    QString text = QString::fromUtf8(file.readAll());
+    if (text.startsWith(QChar(0xFEFF)))
+        text.remove(0, 1);
+    for (const QString& line : text.split(QLatin1Char('\n')))
+        readLine(line, c.fileValues);
+}
+
+// The API bases are written without a trailing slash, so that the paths
+// built on them never hold "//".
+QString normalised(const QString& key, QString value)
+{
+    if (key == QLatin1String("api_url") || key == QLatin1String("geo_api_url")) {
+        while (value.endsWith(QLatin1Char('/')))
+            value.chop(1);
     }
+    return value;
 }
 
 } // namespace
 
 QString InstallationSettings::value(const QString& key)
 {
+    // An empty (or blank) value, in the environment or the file, means the
+    // built-in default.
     const QByteArray envName = "VENDROVA_" + key.toUpper().toUtf8();
-    if (qEnvironmentVariableIsSet(envName.constData()))
-        return qEnvironmentVariable(envName.constData());
+    const QString fromEnv = qEnvironmentVariable(envName.constData());
+    if (!fromEnv.trimmed().isEmpty())
+        return normalised(key, fromEnv);
     load();
-    auto it = cache().fileValues.constFind(key);
-    if (it != cache().fileValues.constEnd())
-        return *it;
-    return builtInDefault(key);
+    const QString fromFile = cache().fileValues.value(key);
+    if (!fromFile.isEmpty())
+        return normalised(key, fromFile);
+    return normalised(key, builtInDefault(key));
 }
 
 QStringList InstallationSettings::keys()

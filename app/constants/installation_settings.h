@@ -5,7 +5,12 @@
 // Each value is read, in this order, from the environment variable
 // VENDROVA_<KEY in upper case>, from the file "vendrova.ini" beside the
 // program (or the file VENDROVA_SETTINGS_FILE names), and from the built-in
-// default below. Values are read once and cached; tests call reload().
+// default below; an empty value means "use the next source". The file holds
+// "key = value" lines (in a section such as "[installation]" or at the top;
+// ";" or "#" begin a comment line) and a value is read as written: only the
+// blanks around it and one pair of surrounding double quotes are dropped.
+// The API bases (api_url, geo_api_url) lose any trailing slash. The file is
+// read once and cached; tests call reload().
 
 #include <QString>
 #include <QStringList>

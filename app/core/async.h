@@ -1,23 +1,30 @@
 #pragma once
 // Starting work nobody awaits. Every such task goes through startDetached,
-// which catches and logs whatever it throws: an exception never ends the
-// process.
+// which catches whatever it throws: an exception never ends the process. It
+// is logged ("<what> error: <message>") and reported to crash reporting as
+// an error event, since nothing else will see it.
 
 #include <QString>
 #include <exception>
 #include <qcoro/qcorotask.h>
+#include <typeinfo>
 
 #include "core/log.h"
 
 namespace detail {
+// The readable name of an exception's dynamic type ("std::runtime_error").
+QString exceptionTypeName(const std::exception& e);
+// Logs the escaped error and reports it as an error event.
+void reportDetachedError(const QString& what, const QString& type, const QString& message);
+
 inline QCoro::Task<void> runDetached(QCoro::Task<void> task, QString what)
 {
     try {
         co_await std::move(task);
     } catch (const std::exception& e) {
-        debugLog(what + QStringLiteral(" error: ") + QString::fromUtf8(e.what()));
+        reportDetachedError(what, exceptionTypeName(e), QString::fromUtf8(e.what()));
     } catch (...) {
-        debugLog(what + QStringLiteral(" error: unknown"));
+        reportDetachedError(what, QStringLiteral("unknown"), QStringLiteral("unknown"));
     }
 }
 } // namespace detail

@@ -12,12 +12,25 @@ QMap<int, std::function<void(const QString&)>>& sinks()
 int nextSinkId = 1;
 } // namespace
 
-void debugLog(const QString& line)
+namespace {
+void toSinks(const QString& line)
 {
-    qDebug().noquote() << line;
     const auto copy = sinks();
     for (const auto& sink : copy)
         sink(line);
+}
+} // namespace
+
+void debugLog(const QString& line)
+{
+    qDebug().noquote() << line;
+    toSinks(line);
+}
+
+void debugLog(const QLoggingCategory& category, const QString& line)
+{
+    qCDebug(category).noquote() << line;
+    toSinks(line);
 }
 
 int addLogSink(std::function<void(const QString&)> sink)

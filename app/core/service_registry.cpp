@@ -28,6 +28,8 @@ QObject* ServiceRegistry::putRaw(const std::pair<std::type_index, QString>& k, Q
         return existing;
     }
     m_entries.push_back(Entry{k.first, k.second, object, lifecycle, permanent, permanent ? 0 : currentScope()});
+    if (permanent)
+        m_permanentLog.append(QString::fromLatin1(object->metaObject()->className()));
     if (lifecycle)
         lifecycle->onInit();
     return object;
@@ -115,6 +117,7 @@ void ServiceRegistry::reset()
     auto doomed = std::move(m_entries);
     m_entries.clear();
     m_scopeStack.clear();
+    m_permanentLog.clear();
     for (auto& e : doomed) {
         if (e.lifecycle)
             e.lifecycle->onClose();

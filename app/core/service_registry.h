@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <typeindex>
 #include <vector>
@@ -76,6 +77,10 @@ public:
 
     int count() const { return int(m_entries.size()); }
 
+    // The class names of the permanent registrations since the last reset,
+    // in the order they were made (a service's onInit ran at that moment).
+    const QStringList& permanentRegistrations() const { return m_permanentLog; }
+
     template<typename T>
     struct Key {};
 
@@ -116,6 +121,7 @@ private:
     std::vector<Entry> m_entries;
     std::vector<int> m_scopeStack;
     QHash<QString, NamedFactory> m_factories;
+    QStringList m_permanentLog;
 };
 
 // Registers a QObject class for name-keyed look-up from QML

@@ -1,12 +1,13 @@
 #include "helpers/web_link.h"
 
+#include "services/platform/url_launcher.h"
+
 namespace WebLink {
 
 bool isWebLink(const QUrl& url)
 {
-    const QString scheme = url.scheme().toLower();
-    return url.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https"))
-        && !url.host().isEmpty();
+    // The same rule as the links the system opens.
+    return url.isValid() && UrlLauncher::isAllowedScheme(url);
 }
 
 bool isWebLink(const QString& text)

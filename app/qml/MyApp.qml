@@ -10,8 +10,10 @@ Page {
     id: root
     objectName: "myApp"
 
+    // The theme of the pages; dialogs and sheets take the same from
+    // components/AppPopup.qml (popups do not inherit it).
     Material.theme: AppTheme.dark ? Material.Dark : Material.Light
-    Material.primary: AppColor.primary
+    Material.primary: AppColor.appBarBackground
     Material.accent: AppColor.primary
     Material.foreground: AppColor.label
     Material.background: AppColor.pageBackground
@@ -94,6 +96,9 @@ Page {
             return null
         dialogs.push(dialog)
         dialog.closed.connect(function() {
+            // The shell itself may be going (its dialogs close with it).
+            if (!root || !root.dialogs)
+                return
             const i = root.dialogs.indexOf(dialog)
             if (i >= 0)
                 root.dialogs.splice(i, 1)
@@ -115,9 +120,11 @@ Page {
         z: 100
     }
 
-    // Escape and the mouse's back button go back.
+    // The back key and the mouse's back button go back. Escape only closes
+    // the top dialog or sheet, which each popup does itself
+    // (Popup.CloseOnEscape): it never leaves a page.
     Shortcut {
-        sequences: [StandardKey.Back, "Esc"]
+        sequences: [StandardKey.Back]
         onActivated: Navigator.back()
     }
     MouseArea {

@@ -64,8 +64,12 @@ QCoro::Task<MediaUploadMap::Upload> MediaUploadMap::upload(QString entry)
         co_return Upload{known, {}};
     QString why;
     const std::optional<QString> canonical = uploadablePath(entry, &why);
-    if (!canonical)
-        co_return Upload{std::nullopt, why};
+    if (!canonical) {
+        Upload refused;
+        refused.error = why;
+        refused.notUploadable = true;
+        co_return refused;
+    }
 
     // The same file is being uploaded by another caller: its URL is ours.
     while (m_inFlight.contains(*canonical)) {
@@ -77,29 +81,24 @@ QCoro::Task<MediaUploadMap::Upload> MediaUploadMap::upload(QString entry)
             m_urls.insert(entry, *url);
             co_return Upload{url, {}};
         }
-        co_return Upload{std::nullopt, m_lastError.value(*canonical)};
+        co_return m_lastFailure.value(*canonical);
     }
 
     m_inFlight.insert(*canonical);
-    std::optional<QString> url;
-    try {
-        // The canonical path is what is read, so a link swapped in after the
-        // check is not followed.
-        auto task = SyncApi::uploadMedia(*canonical);
-        url = co_await std::move(task);
-    } catch (...) {
-        url.reset();
-    }
-    m_inFlight.remove(*canonical);
+    // The canonical path is what is read, so a link swapped in after the
+    // check is not followed. uploadMediaAnswer never throws.
+    auto task = SyncApi::uploadMediaAnswer(*canonical);
     Upload result;
-    if (url) {
-        m_urls.insert(entry, *url);
-        m_urls.insert(*canonical, *url);
-        m_lastError.remove(*canonical);
-        result.url = url;
+    result.answer = co_await std::move(task);
+    m_inFlight.remove(*canonical);
+    if (result.answer.url) {
+        result.url = result.answer.url;
+        m_urls.insert(entry, *result.url);
+        m_urls.insert(*canonical, *result.url);
+        m_lastFailure.remove(*canonical);
     } else {
         result.error = u"the upload was refused or could not be made"_s;
-        m_lastError.insert(*canonical, result.error);
+        m_lastFailure.insert(*canonical, result);
     }
     emit uploadFinished(*canonical);
     co_return result;
@@ -115,5 +114,5 @@ QCoro::Task<std::optional<QString>> MediaUploadMap::uploadedUrl(QString entry)
 void MediaUploadMap::clear()
 {
     m_urls.clear();
-    m_lastError.clear();
+    m_lastFailure.clear();
 }

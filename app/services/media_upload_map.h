@@ -5,6 +5,8 @@
 // uploaded: only files whose canonical path lies inside the program's own
 // media folder (symbolic links resolved) leave the device.
 
+#include "api/sync_api.h"
+
 #include <QHash>
 #include <QObject>
 #include <QSet>
@@ -31,6 +33,11 @@ public:
     struct Upload {
         std::optional<QString> url;
         QString error;   // why there is no URL
+        // Set when the file may not or cannot be uploaded at all (missing,
+        // outside the media folder); trying again will not help.
+        bool notUploadable = false;
+        // The backend's answer to the upload, when one was made.
+        MediaUploadAnswer answer;
     };
     // The URL of `entry`: from the map when the file was uploaded before,
     // else by joining an upload of the same file under way, else by
@@ -52,5 +59,5 @@ private:
 
     QHash<QString, QString> m_urls;      // entry text and canonical path -> URL
     QSet<QString> m_inFlight;            // canonical paths being uploaded
-    QHash<QString, QString> m_lastError; // canonical path -> why its last upload failed
+    QHash<QString, Upload> m_lastFailure; // canonical path -> its last failed upload
 };

@@ -10,6 +10,7 @@
 #include "services/platform/connectivity.h"
 #include "storage/session_manager.h"
 
+#include <QFileInfo>
 #include <QSet>
 #include <qcoro/qcorosignal.h>
 #include <stdexcept>
@@ -26,6 +27,9 @@ struct PowerSyncService::Outcome {
     std::optional<Json> answer;
     std::optional<QString> error;
     int httpStatus = 0;
+    // The backend refused this change in a way another attempt will not
+    // change: only the later changes of the same record wait behind it.
+    bool forGood = false;
 };
 
 namespace {
@@ -61,10 +65,12 @@ QString answerErrorText(const Json& answer)
     return QString::fromStdString(answer.dump());
 }
 
-// Accepted: a 2xx status and "status" "success" or "success" true.
-bool accepted(int status, const Json& answer)
+// Accepted: a 2xx status with no body at all, or with "status" "success"
+// or "success" true.
+bool accepted(int status, const Json& answer, bool emptyBody)
 {
-    return is2xx(status) && (memberEquals(answer, "status", "success") || memberEquals(answer, "success", true));
+    return is2xx(status)
+        && (emptyBody || memberEquals(answer, "status", "success") || memberEquals(answer, "success", true));
 }
 
 // A refusal that another attempt will not change: a 4xx other than 401
@@ -74,9 +80,27 @@ bool refusedForGood(int status)
     return status >= 400 && status <= 499 && status != 401 && status != 408 && status != 429;
 }
 
+// A change the backend or the device refused for good before its request
+// could be made (a refused media upload, a media file that is gone).
+class RefusedForGood : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
 bool isLocalMedia(const QString& entry)
 {
     return !entry.startsWith(u"http"_s);
+}
+
+// How a generic, checkout or settings answer came out.
+template <class Outcome> Outcome judged(const SyncApiResult& r)
+{
+    Outcome out;
+    out.ok = accepted(r.statusCode, r.map, r.emptyBody);
+    out.answer = r.map;
+    out.httpStatus = r.statusCode;
+    out.forGood = !out.ok && refusedForGood(r.statusCode);
+    return out;
 }
 
 const Json* member(const Json& map, const char* key)
@@ -182,6 +206,7 @@ void PowerSyncService::initializeConnectivityListener()
             return;
         debugLog(u"Network online detected. Triggering queue processing and remote sync..."_s);
         startDetached(processSyncQueue(), u"PowerSyncService"_s);
+        startDetached(syncFromRemote(false), u"PowerSyncService"_s);
     });
 }
 
@@ -211,46 +236,55 @@ QCoro::Task<bool> PowerSyncService::processSyncQueue()
 {
     if (m_pushRunning) {
         // The running push read the queue before this request: wait for the
-        // run after it and answer with that run's result.
+        // run after it. The answer is the result of the latest run that has
+        // ended by the time this caller resumes; the failure list belongs to
+        // that same run, because a run publishes both only when it ends.
         const quint64 wanted = m_runsStarted + 1;
         m_pushRequested = true;
         QPointer<PowerSyncService> self(this);
-        for (;;) {
+        while (m_runsFinished < wanted) {
             auto next = qCoro(this, &PowerSyncService::pushRunFinished);
-            const auto finished = co_await std::move(next);
+            co_await std::move(next);
             if (!self)
                 co_return false;
-            if (std::get<0>(finished) >= wanted)
-                co_return std::get<1>(finished);
         }
+        co_return m_lastResult;
     }
     m_pushRunning = true;
-    bool result = true;
     do {
         m_pushRequested = false;
         const quint64 run = ++m_runsStarted;
+        QList<SyncFailureItem> failures;
+        bool signedIn = true;
+        bool result = false;
         try {
-            auto task = runPush();
+            auto task = runPush(failures, signedIn);
             result = co_await std::move(task);
         } catch (const std::exception& e) {
             debugLog(u"PowerSyncService error: "_s + QString::fromUtf8(e.what()));
             result = false;
         }
+        // A run that did nothing while signed out leaves the list as it was.
+        if (signedIn) {
+            const bool changed = !failures.isEmpty() || !m_syncFailures.isEmpty();
+            m_syncFailures = std::move(failures);
+            if (changed)
+                emit syncFailuresChanged();
+        }
+        m_lastResult = result;
+        m_runsFinished = run;
         emit pushRunFinished(run, result);
     } while (m_pushRequested);
     m_pushRunning = false;
-    co_return result;
+    co_return m_lastResult;
 }
 
-QCoro::Task<bool> PowerSyncService::runPush()
+QCoro::Task<bool> PowerSyncService::runPush(QList<SyncFailureItem>& failures, bool& signedIn)
 {
     if (!SessionManager::isLoggedIn()) {
         debugLog(u"Skipping processSyncQueue: User is not logged in."_s);
+        signedIn = false;
         co_return true;
-    }
-    if (!m_syncFailures.isEmpty()) {
-        m_syncFailures.clear();
-        emit syncFailuresChanged();
     }
     const SyncQueueTable queue = m_db->syncQueue();
     Query all;
@@ -258,7 +292,7 @@ QCoro::Task<bool> PowerSyncService::runPush()
     auto reading = m_db->select(queue, all);
     const QList<LocalSyncQueueItem> rows = co_await std::move(reading);
 
-    // Records whose earlier change the backend refused for good: their later
+    // Records whose earlier change was refused for good: their later
     // changes wait behind it; other records go on.
     QSet<QString> heldRecords;
     // An accepted row's deletion goes to the database worker while the next
@@ -273,10 +307,14 @@ QCoro::Task<bool> PowerSyncService::runPush()
         Json payload = Json::object();
         Outcome out;
         std::optional<QString> raised;
+        bool raisedForGood = false;
         try {
             payload = cleanPayload(parseJson(row.payload.toUtf8()), row.action == "UPDATE"_L1);
             auto task = pushRow(row, payload);
             out = co_await std::move(task);
+        } catch (const RefusedForGood& e) {
+            raised = QString::fromUtf8(e.what());
+            raisedForGood = true;
         } catch (const std::exception& e) {
             raised = QString::fromUtf8(e.what());
         }
@@ -298,8 +336,7 @@ QCoro::Task<bool> PowerSyncService::runPush()
         } else {
             error = u"Unknown sync error"_s;
         }
-        m_syncFailures.append(SyncFailureItem{row.targetTable, row.action, row.recordId, error, payload});
-        emit syncFailuresChanged();
+        failures.append(SyncFailureItem{row.targetTable, row.action, row.recordId, error, payload});
         QString line = u"Failed to sync queue item %1 (Action: %2, Table: %3, RecordId: %4)"_s.arg(row.id).arg(
             row.action, row.targetTable, row.recordId);
         if (!errorIsAnswer)
@@ -307,7 +344,7 @@ QCoro::Task<bool> PowerSyncService::runPush()
         debugLog(line);
 
         result = false;
-        if (!raised && refusedForGood(out.httpStatus)) {
+        if (raisedForGood || (!raised && out.forGood)) {
             heldRecords.insert(recordKey);
             continue;
         }
@@ -379,7 +416,7 @@ QCoro::Task<PowerSyncService::Outcome> PowerSyncService::genericRoute(const Loca
     } else {
         co_return Outcome{};
     }
-    co_return Outcome{accepted(result.statusCode, result.map), result.map, std::nullopt, result.statusCode};
+    co_return judged<Outcome>(result);
 }
 
 QCoro::Task<PowerSyncService::Outcome> PowerSyncService::ledgerPush(const Json& payload)
@@ -397,10 +434,16 @@ QCoro::Task<PowerSyncService::Outcome> PowerSyncService::ledgerPush(const Json& 
         else
             failed = jsonValueText(*f).toLongLong();
     }
-    Outcome out{is2xx(result.statusCode) && memberEquals(answer, "status", "success") && failed == 0, answer,
-                std::nullopt, result.statusCode};
+    Outcome out;
+    out.ok = is2xx(result.statusCode)
+        && (result.emptyBody || (memberEquals(answer, "status", "success") && failed == 0));
+    out.answer = answer;
+    out.httpStatus = result.statusCode;
     if (out.ok)
         co_return out;
+    // An entry refused inside an answer the backend did give (a 2xx that
+    // counts it as failed) is refused for good, like a 4xx.
+    out.forGood = refusedForGood(result.statusCode) || (is2xx(result.statusCode) && failed != 0);
 
     auto errorOf = [](const Json* entry) { return entry ? memberText(*entry, "error") : std::nullopt; };
     const Json* failedEntries = member(answer, "failed_entries");
@@ -426,9 +469,15 @@ QCoro::Task<PowerSyncService::Outcome> PowerSyncService::settingsUpdate(const Js
 {
     auto task = ApiClient::put(ApiUrl::of(u"business/settings"_s), payload);
     const ApiResponse response = co_await std::move(task);
-    // Fails the row (raises) when the answer is not a JSON object.
+    // The status decides first: a refusal may come as an HTML page, which is
+    // judged like any other refusal, not read as JSON.
+    if (!is2xx(response.statusCode))
+        co_return judged<Outcome>(SyncApiResult{response.statusCode, SyncApi::_processResponse(response), false});
+    if (response.body.trimmed().isEmpty())
+        co_return judged<Outcome>(SyncApiResult{response.statusCode, ResultMap::object(), true});
+    // Fails the row (raises) when a 2xx answer is not a JSON object.
     const Json answer = ResponseNormaliser::plainDecode(response);
-    co_return Outcome{accepted(response.statusCode, answer), answer, std::nullopt, response.statusCode};
+    co_return judged<Outcome>(SyncApiResult{response.statusCode, answer, false});
 }
 
 QCoro::Task<PowerSyncService::Outcome> PowerSyncService::checkoutPush(const LocalSyncQueueItem& row)
@@ -458,7 +507,7 @@ QCoro::Task<PowerSyncService::Outcome> PowerSyncService::checkoutPush(const Loca
         co_return Outcome{true};
     auto task = SyncApi::postRecord(u"marketplace/checkout"_s, checkoutBody(sale));
     const SyncApiResult result = co_await std::move(task);
-    co_return Outcome{accepted(result.statusCode, result.map), result.map, std::nullopt, result.statusCode};
+    co_return judged<Outcome>(result);
 }
 
 QCoro::Task<void> PowerSyncService::uploadLocalMedia(const QString& listingId, Json& payload)
@@ -467,6 +516,7 @@ QCoro::Task<void> PowerSyncService::uploadLocalMedia(const QString& listingId, J
     if (!media || media->is_null())
         co_return;
     std::optional<QString> failure;
+    bool forGood = false;
     try {
         if (!media->is_string())
             throw std::invalid_argument("media_urls is not the JSON text of a list");
@@ -481,10 +531,25 @@ QCoro::Task<void> PowerSyncService::uploadLocalMedia(const QString& listingId, J
                 updated.push_back(entry.toStdString());
                 continue;
             }
-            auto upload = MediaUploadMap::instance()->uploadedUrl(entry);
-            const std::optional<QString> url = co_await std::move(upload);
-            if (!url)
-                throw std::runtime_error(("Exception: Media upload failed for " + entry).toStdString());
+            auto upload = MediaUploadMap::instance()->upload(entry);
+            const MediaUploadMap::Upload result = co_await std::move(upload);
+            if (!result.url) {
+                // A file that is gone, or one the program may not send, will
+                // not become uploadable by trying again.
+                if (!QFileInfo(entry).isFile())
+                    throw RefusedForGood(("Media file not found: " + entry).toStdString());
+                const std::string text = ("Exception: Media upload failed for " + entry).toStdString();
+                if (result.notUploadable)
+                    throw RefusedForGood(text);
+                // The backend answered and would not take the file (a 4xx
+                // such as 413, or a 2xx without a URL): refused for good. No
+                // answer, a 5xx, 401, 408 or 429 may pass another time.
+                const int status = result.answer.statusCode;
+                if (result.answer.transportError.isEmpty() && (is2xx(status) || refusedForGood(status)))
+                    throw RefusedForGood(text);
+                throw std::runtime_error(text);
+            }
+            const std::optional<QString>& url = result.url;
             updated.push_back(url->toStdString());
             uploaded = true;
         }
@@ -497,11 +562,16 @@ QCoro::Task<void> PowerSyncService::uploadLocalMedia(const QString& listingId, J
             auto write = m_db->update(listings, listings.id.equals(listingId), change);
             co_await std::move(write);
         }
+    } catch (const RefusedForGood& e) {
+        failure = QString::fromUtf8(e.what());
+        forGood = true;
     } catch (const std::exception& e) {
         failure = QString::fromUtf8(e.what());
     }
     if (failure) {
         debugLog(u"Failed to upload local media: "_s + *failure);
+        if (forGood)
+            throw RefusedForGood(failure->toStdString());
         throw std::runtime_error(failure->toStdString());
     }
 }

@@ -12,6 +12,10 @@
 
 using namespace Qt::StringLiterals;
 
+// The connection's own lines: one per failed attempt while the backend is
+// out of reach, so they stay off the console unless asked for.
+Q_LOGGING_CATEGORY(lcSocket, "vendrova.socket", QtInfoMsg)
+
 namespace {
 SocketIoClient::Json authFor(const QString& token)
 {
@@ -36,24 +40,27 @@ QCoro::Task<SocketService*> SocketService::init()
         co_return this;
     SocketIoClient::Options options;
     options.url = QUrl(AppConfig::socketUrl());
-    options.auth = authFor(SessionManager::getAuth());
+    // Every attempt, the reconnections after a lost connection included,
+    // carries the token stored at that moment: a refreshed or re-issued
+    // token is used from the next attempt on, without forcing one.
+    options.authSource = [] { return authFor(SessionManager::getAuth()); };
     options.reconnectionDelayMs = m_timings.reconnectionDelayMs;
     options.reconnectionDelayMaxMs = m_timings.reconnectionDelayMaxMs;
     options.randomizationFactor = m_timings.randomizationFactor;
     options.timeoutMs = m_timings.timeoutMs;
-    options.log = [](const QString& line) { debugLog(line); };
+    options.log = [](const QString& line) { debugLog(lcSocket(), line); };
     m_socket = new SocketIoClient(std::move(options), this);
 
     connect(m_socket, &SocketIoClient::connected, this, &SocketService::onConnected);
     connect(m_socket, &SocketIoClient::disconnected, this, [this] {
-        debugLog(u"Socket disconnected"_s);
+        debugLog(lcSocket(), u"Socket disconnected"_s);
         setConnected(false);
     });
     connect(m_socket, &SocketIoClient::error, this,
-            [](const QString& error) { debugLog(u"Socket error: "_s + error); });
+            [](const QString& error) { debugLog(lcSocket(), u"Socket error: "_s + error); });
     m_socket->on(u"receive_message"_s, [this](const SocketIoClient::Json& args) {
         if (args.empty() || !args[0].is_object()) {
-            debugLog(u"SocketService error: receive_message without a message object"_s);
+            debugLog(lcSocket(), u"SocketService error: receive_message without a message object"_s);
             return;
         }
         const QByteArray json = QByteArray::fromStdString(args[0].dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
@@ -70,23 +77,25 @@ void SocketService::reconnectWithToken()
 {
     if (!m_socket)
         return;
-    const QString token = SessionManager::getAuth();
+    // The new connection's connect packet reads the token now stored.
     m_socket->disconnectFromServer();
-    m_socket->setAuth(authFor(token));
     m_socket->connectToServer();
 }
 
 void SocketService::onSessionCleared()
 {
-    // The rooms were the previous user's.
+    // The rooms, and whatever waits to be sent, were the previous user's:
+    // none of it may reach the next connection.
     m_rooms.clear();
     m_joinsInBuffer.clear();
+    if (m_socket)
+        m_socket->clearSendBuffer();
     reconnectWithToken();
 }
 
 void SocketService::onConnected()
 {
-    debugLog(u"Socket connected"_s);
+    debugLog(lcSocket(), u"Socket connected"_s);
     // The server forgets a connection's rooms with it: join them again,
     // except those whose join has just gone out of the send buffer.
     if (m_connectedBefore) {

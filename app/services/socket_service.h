@@ -35,8 +35,9 @@ public:
     SocketService(Timings timings, QObject* parent = nullptr);
     ~SocketService() override;
 
-    // Creates the socket with the stored access token and connects without
-    // waiting for the connection. Never raises. Returns the service.
+    // Creates the socket and connects without waiting for the connection.
+    // Every connection attempt carries the access token stored at that
+    // moment. Never raises. Returns the service.
     QCoro::Task<SocketService*> init();
     // The instance registered at start-up (nullptr before).
     static SocketService* to();

@@ -217,7 +217,7 @@ void SocketIoClient::closeTransport(bool graceful)
 void SocketIoClient::sendConnect()
 {
     m_awaitingConnect = true;
-    sendRaw(QString(kEngineMessage) + kConnect + dumpJson(m_options.auth));
+    sendRaw(QString(kEngineMessage) + kConnect + dumpJson(auth()));
 }
 
 void SocketIoClient::sendRaw(const QString& text)
@@ -389,8 +389,9 @@ void SocketIoClient::onTransportClosed(const QString& reason)
 
 void SocketIoClient::scheduleReconnect()
 {
+    const double unit = m_options.random ? m_options.random() : QRandomGenerator::global()->generateDouble();
     const int delay = backoffDelay(m_attempts, m_options.reconnectionDelayMs, m_options.reconnectionDelayMaxMs,
-                                   m_options.randomizationFactor, QRandomGenerator::global()->generateDouble());
+                                   m_options.randomizationFactor, unit);
     ++m_attempts;
     emit reconnecting(m_attempts, delay);
     m_reconnectTimer.start(delay);

@@ -5,7 +5,9 @@
 #include <QStandardPaths>
 #include <QtTest>
 #include <nlohmann/json.hpp>
+#include <qcoro/qcorotimer.h>
 
+#include "core/async.h"
 #include "core/log.h"
 #include "core/navigator.h"
 #include "fake_backend.h"
@@ -330,6 +332,41 @@ private slots:
         const RecordedRequest request = nextRequest();
         QVERIFY(!request.body.contains("rt-999"));
         QVERIFY(!request.body.contains("abcdef"));
+    }
+
+    // An exception that escapes fire-and-forget work is logged and reported
+    // as an error event, whatever it is.
+    void detachedTaskErrorIsReported_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<QString>("value");
+        QTest::newRow("runtime_error") << 0 << "std::runtime_error" << "CartController: stock lookup failed";
+        QTest::newRow("not a std::exception") << 1 << "unknown" << "CartController: unknown";
+    }
+    void detachedTaskErrorIsReported()
+    {
+        QFETCH(int, kind);
+        QFETCH(QString, type);
+        QFETCH(QString, value);
+        start();
+        QStringList lines;
+        const int sink = addLogSink([&](const QString& line) { lines.append(line); });
+        auto failing = [](int kind) -> QCoro::Task<void> {
+            co_await QCoro::sleepFor(std::chrono::milliseconds(10));
+            if (kind == 0)
+                throw std::runtime_error("stock lookup failed");
+            throw 42;
+        };
+        startDetached(failing(kind), QStringLiteral("CartController"));
+        const Json event = eventOfType("event");
+        removeLogSink(sink);
+        QCOMPARE(event["level"], "error");
+        QCOMPARE(event["exception"]["values"].size(), size_t(1));
+        QCOMPARE(text(event["exception"]["values"][0]["type"]), type);
+        QCOMPARE(text(event["exception"]["values"][0]["value"]), value);
+        QVERIFY2(lines.contains(QStringLiteral("CartController error: ") + value.section(QStringLiteral(": "), 1)),
+                 qPrintable(lines.join('\n')));
     }
 
     // A fatal message ends the process: its event waits on disk and the

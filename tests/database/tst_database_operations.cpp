@@ -456,6 +456,79 @@ private slots:
         QCOMPARE(f.scalar(u"SELECT created_at FROM locations"_s), QString::number(written.toSecsSinceEpoch()));
     }
 
+    // An unset date-time is no value: in a required column the write is
+    // refused before any SQL runs, in an optional one it is stored as NULL
+    // (never as 0, which would read back as 1970).
+    void unsetDateTime_data()
+    {
+        QTest::addColumn<int>("which");
+        QTest::addColumn<QString>("failure"); // empty: the write succeeds
+        const QString notNull = u"This column is not nullable and doesn't have a default value. Null fields thus can't be inserted."_s;
+        QTest::newRow("insert, required created_at") << 0 << u"• createdAt: "_s + notNull + u"\n"_s;
+        QTest::newRow("insert of a record, required created_at") << 1 << u"• createdAt: "_s + notNull + u"\n"_s;
+        QTest::newRow("update, required updated_at") << 2 << u"• updatedAt: "_s + notNull + u"\n"_s;
+        QTest::newRow("replace, required created_at") << 3 << u"• createdAt: "_s + notNull + u"\n"_s;
+        QTest::newRow("insert, optional deleted_at") << 4 << QString();
+        QTest::newRow("update, optional deleted_at") << 5 << QString();
+    }
+    void unsetDateTime()
+    {
+        QFETCH(int, which);
+        QFETCH(QString, failure);
+        const LocationsTable& t = db().locations();
+        const OrdersTable& o = db().orders();
+        LocalOrder order{u"o1"_s, QString(), u"VN-20260101-ABCDEF"_s, 5000, u"COMPLETED"_s, u"CASH"_s, u"PAID"_s, u"NGN"_s, kT1};
+        if (which == 2 || which == 3 || which == 5) {
+            LocationsCompanion stored = LocationsCompanion::insert(u"x"_s, u"b1"_s, u"Main"_s, kT1, kT1);
+            stored.deletedAt = kT2;
+            await(db().insert(t, stored));
+            await(db().insert(o, order));
+        }
+        QString error;
+        switch (which) {
+        case 0:
+            error = awaitError(db().insert(t, LocationsCompanion::insert(u"x"_s, u"b1"_s, u"Main"_s, QDateTime(), kT1)));
+            break;
+        case 1: {
+            LocalOrder unset = order;
+            unset.createdAt = QDateTime();
+            error = awaitError(db().insert(o, unset, InsertMode::InsertOrReplace));
+            break;
+        }
+        case 2:
+            error = awaitError(db().update(t, t.id.equals(u"x"_s), LocationsCompanion{.updatedAt = QDateTime()}));
+            break;
+        case 3: {
+            LocalOrder unset = order;
+            unset.totalAmount = 1;
+            unset.createdAt = QDateTime();
+            error = awaitError(db().replace(o, unset));
+            break;
+        }
+        case 4: {
+            LocationsCompanion c = LocationsCompanion::insert(u"x"_s, u"b1"_s, u"Main"_s, kT1, kT1);
+            c.deletedAt = std::optional<QDateTime>(QDateTime());
+            error = awaitError(db().insert(t, c));
+            break;
+        }
+        case 5:
+            error = awaitError(db().update(t, t.id.equals(u"x"_s), LocationsCompanion{.deletedAt = std::optional<QDateTime>(QDateTime())}));
+            break;
+        }
+        RawFile f(path());
+        if (!failure.isEmpty()) {
+            QVERIFY2(error.startsWith(u"Sorry, "_s) && error.endsWith(failure), qPrintable(error));
+            // Nothing was written: no new row, and the stored times are unchanged.
+            QCOMPARE(f.scalar(u"SELECT count(*) FROM locations WHERE created_at = 0 OR updated_at = 0"_s), u"0"_s);
+            QCOMPARE(f.scalar(u"SELECT count(*) FROM orders WHERE created_at = 0 OR total_amount = 1"_s), u"0"_s);
+            return;
+        }
+        QCOMPARE(error, QString());
+        QCOMPARE(f.rows(u"SELECT typeof(deleted_at), created_at FROM locations"_s),
+                 QList<QStringList>({{u"null"_s, QString::number(kT1.toSecsSinceEpoch())}}));
+        QCOMPARE(await(db().selectSingle(t))->deletedAt, std::nullopt);
+    }
+
     void booleanColumnsHoldOnlyZeroAndOne()
     {
         await(db().insert(db().staff(), StaffCompanion::insert(u"s1"_s, u"u1"_s, u"b1"_s, u"ADMIN"_s, u"[]"_s, kT1, kT1)));
@@ -604,6 +677,47 @@ private slots:
         await(db().insert(t, SuppliersCompanion::insert(u"s4"_s, u"b1"_s, u"Late"_s, kT1, kT1)));
         QTest::qWait(200);
         QCOMPARE(results.size(), 3);
+    }
+
+    void watchKeepsCommittedWritesOfAFailedTransactionsJob_data()
+    {
+        QTest::addColumn<bool>("nested");
+        QTest::newRow("committed write, then a failed transaction") << false;
+        QTest::newRow("write in a transaction, then a failed nested one") << true;
+    }
+    // A rolled-back transaction forgets only its own writes: a write that
+    // committed in the same worker job still reaches the watch.
+    void watchKeepsCommittedWritesOfAFailedTransactionsJob()
+    {
+        QFETCH(bool, nested);
+        const SuppliersTable& t = db().suppliers();
+        QList<int> counts;
+        auto watch = db().watch(t, Query{}, [&](const QList<LocalSupplier>& rows) { counts << int(rows.size()); });
+        QTRY_COMPARE_WITH_TIMEOUT(counts.size(), 1, 10000);
+        QCOMPARE(counts.last(), 0);
+        await(db().run([&](DatabaseExecutor& ex) {
+            auto failing = [&] {
+                try {
+                    ex.transaction([&] {
+                        ex.insert(t, SuppliersCompanion::insert(u"s2"_s, u"b1"_s, u"Lost"_s, kT1, kT1));
+                        throw std::runtime_error("abandoned");
+                    });
+                } catch (const std::runtime_error&) {
+                }
+            };
+            if (nested) {
+                ex.transaction([&] {
+                    ex.insert(t, SuppliersCompanion::insert(u"s1"_s, u"b1"_s, u"Zed Foods"_s, kT1, kT1));
+                    failing();
+                });
+            } else {
+                ex.insert(t, SuppliersCompanion::insert(u"s1"_s, u"b1"_s, u"Zed Foods"_s, kT1, kT1));
+                failing();
+            }
+        }));
+        QCOMPARE(await(db().select(t)).size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(counts.size(), 2, 10000);
+        QCOMPARE(counts.last(), 1);
     }
 
     void restockHistoryJoin()

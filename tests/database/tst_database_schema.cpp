@@ -160,15 +160,20 @@ private slots:
             await(db.insert(db.globalCategories(), GlobalCategoriesCompanion::insert(u"g1"_s, u"A"_s, u"a"_s, u"BOTH"_s)));
         }
         {
+            // A table the creation would make again, and a column an upgrade
+            // step would add again: a second start must touch neither.
             RawFile f(path);
-            // A marker the creation would not remove but an upgrade would trip on.
-            QCOMPARE(f.exec(u"CREATE TABLE \"marker\" (\"x\" TEXT);"_s), QString());
+            QCOMPARE(f.exec(u"DROP TABLE \"suppliers\";"_s), QString());
+            QCOMPARE(f.exec(u"ALTER TABLE \"listings\" DROP COLUMN \"store_stocks\";"_s), QString());
         }
         AppDatabase db(path);
         QCOMPARE(await(db.select(db.globalCategories())).size(), 1);
         RawFile f(path);
         QCOMPARE(f.scalar(u"PRAGMA user_version;"_s), u"15"_s);
         QCOMPARE(f.scalar(u"SELECT count(*) FROM global_categories"_s), u"1"_s);
+        QVERIFY(!f.tables().contains(u"suppliers"_s));
+        QVERIFY(!f.columns(u"listings"_s).contains(u"store_stocks"_s));
+        QCOMPARE(f.tables().size(), kExpectedSchema.size() - 1);
     }
 
     void upgradeFromEveryOlderVersion_data()

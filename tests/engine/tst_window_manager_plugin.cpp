@@ -40,7 +40,9 @@ QPoint centred(QWindow* w)
 {
     const QRect area = w->screen()->availableGeometry();
     const QSize outer = w->size().grownBy(w->frameMargins());
-    return {area.x() + (area.width() - outer.width()) / 2, area.y() + (area.height() - outer.height()) / 2};
+    // Never above or left of the available area: the title bar stays on it.
+    return {qMax(area.x(), area.x() + (area.width() - outer.width()) / 2),
+            qMax(area.y(), area.y() + (area.height() - outer.height()) / 2)};
 }
 
 } // namespace
@@ -187,6 +189,11 @@ void TestWindowManagerPlugin::center_data()
     QTest::newRow("small") << QSize(200, 100);
     QTest::newRow("odd sizes") << QSize(451, 333);
     QTest::newRow("as large as the screen") << QGuiApplication::primaryScreen()->availableGeometry().size();
+    // Larger than the screen: the title bar stays on it (top left corner in
+    // the available area), the rest hangs over the right and bottom edges.
+    const QSize area = QGuiApplication::primaryScreen()->availableGeometry().size();
+    QTest::newRow("wider and taller than the screen") << area + QSize(400, 200);
+    QTest::newRow("only taller than the screen") << QSize(area.width() / 2, area.height() + 100);
 }
 
 void TestWindowManagerPlugin::center()
@@ -196,8 +203,8 @@ void TestWindowManagerPlugin::center()
     QVERIFY(invokeChannel(*m_channel, "setSize", size(windowSize.width(), windowSize.height())).ok);
     QVERIFY(invokeChannel(*m_channel, "center").ok);
     const QRect area = window()->screen()->availableGeometry();
-    const QPoint expected(area.x() + (area.width() - windowSize.width()) / 2,
-                          area.y() + (area.height() - windowSize.height()) / 2);
+    const QPoint expected(qMax(area.x(), area.x() + (area.width() - windowSize.width()) / 2),
+                          qMax(area.y(), area.y() + (area.height() - windowSize.height()) / 2));
     QCOMPARE(window()->framePosition(), expected);
 }
 

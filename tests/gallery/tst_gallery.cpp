@@ -106,7 +106,7 @@ const QString kSyncStatusBar = QStringLiteral(
     "import Vendrova 1.0\n"
     "import \"qrc:/components\"\n"
     "Rectangle {\n"
-    "  color: AppColor.appBarBackground\n"
+    "  color: AppColor.businessAppBar\n"
     "  SyncStatusWidget { anchors.centerIn: parent }\n"
     "}\n");
 
@@ -126,6 +126,15 @@ QCoro::Task<void> openTwoFactorDialog()
         }
     });
     co_return;
+}
+
+// Offers a newer version over the page just opened, as the splash does.
+QCoro::Task<void> openSoftUpdateDialog()
+{
+    co_await ForceUpdateService::instance()->checkUpdateStatus();
+    QTimer::singleShot(500, qApp, [] {
+        MyApp::showDialog(QUrl(QStringLiteral("qrc:/activities/misc/SoftUpdateDialog.qml")));
+    });
 }
 
 // The local pages the embedded web pages show.
@@ -245,6 +254,18 @@ QList<GalleryCase> galleryCases()
         {{}, {}, {320, 56}, {},
          syncState({false, 1.0, {}}, {false, 1.0, "Customer sync failed"}, {false, 1.0, "Media sync failed"}), 300,
          "sync-status-failure", kSyncStatusBar},
+        {"/splash", {}, {1200, 800},
+         [](FakeBackend& b) {
+             b.on("GET", "/api/health/app-version", 200,
+                  "{\"latest_version\":\"9.0.0\",\"soft_update_enabled\":true}");
+         },
+         openSoftUpdateDialog, 1500, "soft-update-dialog"},
+        {"/splash", {}, {450, 800},
+         [](FakeBackend& b) {
+             b.on("GET", "/api/health/app-version", 200,
+                  "{\"latest_version\":\"9.0.0\",\"soft_update_enabled\":true}");
+         },
+         openSoftUpdateDialog, 1500, "soft-update-dialog-narrow"},
     } + webPageCases();
 }
 

@@ -113,6 +113,7 @@ private slots:
     void windowAppearsAndClosesWithZero();
     void closeEndsProgramEvenWhenShownAgain();
     void windowStaysHiddenUntilFirstContent();
+    void realApplicationWindowAppearsAndCloses_data();
     void realApplicationWindowAppearsAndCloses();
 };
 
@@ -245,16 +246,75 @@ void TestHostProgram::windowStaysHiddenUntilFirstContent()
     QCOMPARE(p.state(), QProcess::Running);
 }
 
+// An X server of its own with one screen of the given size, for as long as
+// the object lives (started on a free display number, local socket only).
+class OwnXServer {
+public:
+    explicit OwnXServer(QSize screen)
+    {
+        for (int n = 130; n < 200 && m_name.isEmpty(); ++n) {
+            if (QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n)) || QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(n)))
+                continue;
+            m_server.start(QStringLiteral("Xvfb"), {QStringLiteral(":%1").arg(n), QStringLiteral("-screen"), QStringLiteral("0"),
+                                                   QStringLiteral("%1x%2x24").arg(screen.width()).arg(screen.height()),
+                                                   QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+            if (!m_server.waitForStarted(10000))
+                return;
+            if (QTest::qWaitFor([&] { return QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n)) || m_server.state() != QProcess::Running; }, 20000)
+                && m_server.state() == QProcess::Running)
+                m_name = QStringLiteral(":%1").arg(n);
+            else
+                m_server.waitForFinished(1000);   // another server took the number first
+        }
+    }
+    ~OwnXServer()
+    {
+        if (m_server.state() != QProcess::NotRunning) {
+            m_server.terminate();
+            if (!m_server.waitForFinished(5000)) {
+                m_server.kill();
+                m_server.waitForFinished(5000);
+            }
+        }
+    }
+    QString name() const { return m_name; }
+
+private:
+    QProcess m_server;
+    QString m_name;
+};
+
 // Registered as its own CTest case (tst_host_program_real_app), which sets
-// VENDROVA_HOST_TEST_REAL_APP.
+// VENDROVA_HOST_TEST_REAL_APP. The real application's window as a window
+// manager sees it: first 450 x 800, centred and fixed; once the splash has
+// decided (no update), 1200 x 800, centred, resizable and maximizable. On a
+// screen smaller than the window its title bar stays on the screen.
+void TestHostProgram::realApplicationWindowAppearsAndCloses_data()
+{
+    QTest::addColumn<QSize>("screen");   // empty: the display of scripts/test
+    QTest::newRow("display of the tests") << QSize();
+    QTest::newRow("screen smaller than the window") << QSize(1024, 768);
+}
+
 void TestHostProgram::realApplicationWindowAppearsAndCloses()
 {
+    QFETCH(QSize, screen);
     if (qEnvironmentVariableIsEmpty("VENDROVA_HOST_TEST_REAL_APP"))
         QSKIP("runs as the CTest case tst_host_program_real_app");
     if (display().isEmpty())
         QSKIP("needs the X display of scripts/test (VENDROVA_TEST_DISPLAY)");
-    X11Display x(display());
+    std::unique_ptr<OwnXServer> server;
+    QString displayName = display();
+    if (screen.isValid()) {
+        server = std::make_unique<OwnXServer>(screen);
+        QVERIFY2(!server->name().isEmpty(), "Xvfb could not be started");
+        displayName = server->name();
+    }
+    X11Display x(displayName);
     QVERIFY(x.isOpen());
+    const QSize root = x.rootSize();
+    if (screen.isValid())
+        QCOMPARE(root, screen);
     QVERIFY(QFile::exists(VENDROVA_REAL_APP));
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
@@ -262,9 +322,10 @@ void TestHostProgram::realApplicationWindowAppearsAndCloses()
     // The application reaches its backend at start-up (socket, update
     // check): only ever the test's own, on loopback.
     FakeBackend backend;
+    backend.on("GET", "/api/health/app-version", 200, "{}");
     QProcess p;
     Reaper reaper{p};
-    configure(p, dir, true);
+    configure(p, dir, true, {}, displayName);
     QProcessEnvironment env = p.processEnvironment();
     env.insert("VENDROVA_API_URL", backend.apiUrl());
     env.insert("VENDROVA_SOCKET_URL", backend.origin());
@@ -272,8 +333,29 @@ void TestHostProgram::realApplicationWindowAppearsAndCloses()
     p.setProcessEnvironment(env);
     p.start();
     QVERIFY(p.waitForStarted(10000));
+
+    // Centred, but never above or left of the screen.
+    const auto placed = [&](QSize size) {
+        return QPoint(qMax(0, (root.width() - size.width()) / 2), qMax(0, (root.height() - size.height()) / 2));
+    };
     std::optional<X11Window> w;
     QTRY_VERIFY_WITH_TIMEOUT((w = shownWindow(x, p.processId())), 40000);
+    QCOMPARE(w->geometry, QRect(placed(QSize(450, 800)), QSize(450, 800)));
+    // Fixed once shown: the user cannot resize or maximize it.
+    QTRY_VERIFY_WITH_TIMEOUT((w = shownWindow(x, p.processId())) && w->maximumSize == QSize(450, 800), 20000);
+    QCOMPARE(w->minimumSize, QSize(450, 800));
+    QTRY_VERIFY_WITH_TIMEOUT((w = shownWindow(x, p.processId())) && !w->maximizable, 20000);
+    QCOMPARE(w->geometry, QRect(placed(QSize(450, 800)), QSize(450, 800)));
+
+    // The splash decides after 2.5 s and the version check.
+    const QSize wide(1200, 800);
+    QTRY_VERIFY_WITH_TIMEOUT((w = shownWindow(x, p.processId())) && w->geometry.size() == wide, 40000);
+    QCOMPARE(backend.count("GET", "/api/health/app-version"), 1);
+    QTRY_VERIFY_WITH_TIMEOUT((w = shownWindow(x, p.processId())) && w->geometry.topLeft() == placed(wide), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT((w = shownWindow(x, p.processId())) && w->maximizable, 10000);
+    QCOMPARE(w->minimumSize, QSize(200, 200));
+    QCOMPARE(w->maximumSize, QSize(9999, 9999));
+
     const QString closed = closeAndWait(x, *w, p);
     QVERIFY2(closed.isEmpty(), qPrintable(closed));
 }

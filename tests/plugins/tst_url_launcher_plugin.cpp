@@ -46,30 +46,33 @@ private slots:
     void links_data()
     {
         QTest::addColumn<QString>("url");
-        QTest::addColumn<bool>("allowed");
-        QTest::newRow("https") << "https://vendrova.com/terms" << true;
-        QTest::newRow("http with query") << "http://example.com/a?b=c&d=e" << true;
-        QTest::newRow("upper-case scheme") << "HTTPS://EXAMPLE.COM/x" << true;
-        QTest::newRow("mailto") << "mailto:support@vendrova.com" << true;
-        QTest::newRow("mailto with subject") << "mailto:support@vendrova.com?subject=Order%20help" << true;
-        QTest::newRow("file") << "file:///etc/passwd" << false;
-        QTest::newRow("javascript") << "javascript:alert(1)" << false;
-        QTest::newRow("ftp") << "ftp://example.com/x" << false;
-        QTest::newRow("tel") << "tel:+2348000000000" << false;
-        QTest::newRow("data") << "data:text/html,<b>x</b>" << false;
-        QTest::newRow("smb") << "smb://host/share" << false;
-        QTest::newRow("own scheme") << "vendrova://ref?data=x" << false;
-        QTest::newRow("mailto without address") << "mailto:" << false;
-        QTest::newRow("http without host") << "http:///path" << false;
-        QTest::newRow("no scheme") << "example.com/page" << false;
-        QTest::newRow("empty") << "" << false;
+        QTest::addColumn<bool>("allowed");      // by the plugin
+        QTest::addColumn<bool>("appAllowed");   // by the application's client
+        QTest::newRow("https") << "https://vendrova.com/terms" << true << true;
+        QTest::newRow("http with query") << "http://example.com/a?b=c&d=e" << true << true;
+        QTest::newRow("upper-case scheme") << "HTTPS://EXAMPLE.COM/x" << true << true;
+        // The plugin opens mail links; the application never asks it to.
+        QTest::newRow("mailto") << "mailto:support@vendrova.com" << true << false;
+        QTest::newRow("mailto with subject") << "mailto:support@vendrova.com?subject=Order%20help" << true << false;
+        QTest::newRow("file") << "file:///etc/passwd" << false << false;
+        QTest::newRow("javascript") << "javascript:alert(1)" << false << false;
+        QTest::newRow("ftp") << "ftp://example.com/x" << false << false;
+        QTest::newRow("tel") << "tel:+2348000000000" << false << false;
+        QTest::newRow("data") << "data:text/html,<b>x</b>" << false << false;
+        QTest::newRow("smb") << "smb://host/share" << false << false;
+        QTest::newRow("own scheme") << "vendrova://ref?data=x" << false << false;
+        QTest::newRow("mailto without address") << "mailto:" << false << false;
+        QTest::newRow("http without host") << "http:///path" << false << false;
+        QTest::newRow("no scheme") << "example.com/page" << false << false;
+        QTest::newRow("empty") << "" << false << false;
     }
 
     // What the app's client does: refuses early, and the plugin opens.
     void links()
     {
         QFETCH(QString, url);
-        QFETCH(bool, allowed);
+        QFETCH(bool, appAllowed);
+        const bool allowed = appAllowed;
         QCOMPARE(awaitTask(UrlLauncher::canLaunch(url)), allowed);
         QVERIFY(m_opener.opened.isEmpty());
         QCOMPARE(awaitTask(UrlLauncher::launch(url)), allowed);

@@ -272,6 +272,35 @@ private slots:
         QCOMPARE(Navigator::instance()->currentRoute(), QStringLiteral("/a"));
     }
 
+    // Escape closes the top dialog only; it never leaves the page.
+    void escapeClosesOnlyTheTopDialog()
+    {
+        ShellHarness harness;
+        harness.window()->show();
+        harness.window()->requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(harness.window()));
+        QVERIFY(MyApp::run(harness.engine(), harness.window()->contentItem(), QStringLiteral("/a")));
+        Navigator::instance()->open(QStringLiteral("/b"));
+        auto* stack = harness.findItem(QStringLiteral("pageStack"));
+        QTRY_VERIFY(!stack->property("busy").toBool());
+        QTest::keyClick(harness.window(), Qt::Key_Escape);
+        QTest::qWait(100);
+        QCOMPARE(Navigator::instance()->stackNames(), (QStringList{QStringLiteral("/a"), QStringLiteral("/b")}));
+
+        QPointer<QObject> first = MyApp::showDialog(m_dialog);
+        QPointer<QObject> second = MyApp::showDialog(m_dialog);
+        QTRY_VERIFY(first->property("opened").toBool() && second->property("opened").toBool());
+        QTest::keyClick(harness.window(), Qt::Key_Escape);
+        QTRY_VERIFY(second.isNull());
+        QVERIFY(first);
+        QTest::keyClick(harness.window(), Qt::Key_Escape);
+        QTRY_VERIFY(first.isNull());
+        QTest::keyClick(harness.window(), Qt::Key_Escape);
+        QTest::qWait(100);
+        QCOMPARE(Navigator::instance()->currentRoute(), QStringLiteral("/b"));
+        QCOMPARE(stack->property("depth").toInt(), 2);
+    }
+
     void snackbarWithoutWindowLogsTheLine()
     {
         QVERIFY(!MyApp::root());

@@ -6,7 +6,9 @@
 #include <QJsonObject>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <cmath>
 
+#include "constants/app_theme.h"
 #include "constants/installation_settings.h"
 #include "controllers/splash_controller.h"
 #include "core/navigator.h"
@@ -49,6 +51,31 @@ void runSync(QCoro::Task<void> task)
         *d = true;
     }(std::move(task), &done);
     QTRY_VERIFY(done);
+}
+
+// WCAG contrast ratio of two opaque colours.
+double contrast(const QColor& a, const QColor& b)
+{
+    const auto luminance = [](const QColor& c) {
+        const auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+    };
+    const double la = luminance(a), lb = luminance(b);
+    return (qMax(la, lb) + 0.05) / (qMin(la, lb) + 0.05);
+}
+
+// The first item below `item` (itself included) showing `text`.
+QQuickItem* itemWithText(QQuickItem* item, const QString& text)
+{
+    if (!item)
+        return nullptr;
+    if (item->property("text").toString() == text && item->property("color").isValid())
+        return item;
+    for (QQuickItem* child : item->childItems()) {
+        if (QQuickItem* found = itemWithText(child, text))
+            return found;
+    }
+    return nullptr;
 }
 
 QString windowCallsText(const ShellHarness& h)
@@ -208,16 +235,25 @@ private slots:
     void softUpdateDialog_data()
     {
         QTest::addColumn<QString>("action");
-        QTest::newRow("Later") << "laterButton";
-        QTest::newRow("Update") << "updateButton";
-        QTest::newRow("back") << "back";
+        QTest::addColumn<QString>("link");
+        QTest::addColumn<QStringList>("launched");
+        const QString web = QStringLiteral("https://example.org/get");
+        QTest::newRow("Later") << "laterButton" << web << QStringList{};
+        QTest::newRow("Update") << "updateButton" << web << QStringList{web};
+        QTest::newRow("back") << "back" << web << QStringList{};
+        QTest::newRow("Escape") << "escape" << web << QStringList{};
+        // Only http and https links are opened.
+        QTest::newRow("Update with a mailto link") << "updateButton" << "mailto:sales@example.org" << QStringList{};
+        QTest::newRow("Update with a file link") << "updateButton" << "file:///etc/passwd" << QStringList{};
     }
     void softUpdateDialog()
     {
         QFETCH(QString, action);
+        QFETCH(QString, link);
+        QFETCH(QStringList, launched);
         SessionManager::setOnboardingCompleted();
-        m_backend.on(QStringLiteral("GET"), kPath, 200,
-                     J("{'latest_version':'9.0.0','soft_update_enabled':'true','desktop_download_url':'https://example.org/get'}"));
+        QJsonObject policy{{"latest_version", "9.0.0"}, {"soft_update_enabled", "true"}, {"desktop_download_url", link}};
+        m_backend.on(QStringLiteral("GET"), kPath, 200, QJsonDocument(policy).toJson());
         ShellHarness harness;
         harness.window()->show();
         QVERIFY(MyApp::run(harness.engine(), harness.window()->contentItem(), QStringLiteral("/splash")));
@@ -226,13 +262,105 @@ private slots:
         QVERIFY(dialog);
         if (action == QLatin1String("back")) {
             Navigator::instance()->back();
+        } else if (action == QLatin1String("escape")) {
+            harness.window()->requestActivate();
+            QVERIFY(QTest::qWaitForWindowActive(harness.window()));
+            QTest::keyClick(harness.window(), Qt::Key_Escape);
         } else {
             click(harness, harness.findItem(action));
         }
         QTRY_VERIFY_WITH_TIMEOUT(dialog.isNull(), 10000);
-        QCOMPARE(harness.launched,
-                 action == QLatin1String("updateButton") ? QStringList{"https://example.org/get"} : QStringList{});
+        QCOMPARE(harness.launched, launched);
+        if (launched.isEmpty())
+            QVERIFY2(harness.asked.isEmpty(), qPrintable(harness.asked.join(' ')));
         QCOMPARE(Navigator::instance()->currentRoute(), QStringLiteral("/marketplace-home"));
+    }
+
+    // The dialog wears the running theme: its card, its title and its
+    // buttons are readable in both (popups do not inherit the shell's
+    // style settings by themselves).
+    void softUpdateDialogFollowsTheTheme_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << false;
+        QTest::newRow("dark") << true;
+    }
+    void softUpdateDialogFollowsTheTheme()
+    {
+        QFETCH(bool, dark);
+        AppTheme::instance()->setThemeMode(dark ? QStringLiteral("dark") : QStringLiteral("light"));
+        const auto restore = qScopeGuard([] { AppTheme::instance()->setThemeMode(QString()); });
+        SessionManager::setOnboardingCompleted();
+        m_backend.on(QStringLiteral("GET"), kPath, 200, J("{'latest_version':'9.0.0','soft_update_enabled':true}"));
+        ShellHarness harness;
+        harness.window()->show();
+        QVERIFY(MyApp::run(harness.engine(), harness.window()->contentItem(), QStringLiteral("/splash")));
+        QPointer<QObject> dialog = waitForDialog(harness);
+        QVERIFY(dialog);
+
+        auto* card = dialog->property("background").value<QQuickItem*>();
+        QVERIFY(card);
+        const QColor surface = card->property("color").value<QColor>();
+        QCOMPARE(surface, QColor::fromRgba(dark ? 0xFF1A1D2E : 0xFFFFFFFF));
+        QQuickItem* title = itemWithText(dialog->property("contentItem").value<QQuickItem*>(),
+                                         QStringLiteral("New Update Available"));
+        QVERIFY(title);
+        const QColor titleColor = title->property("color").value<QColor>();
+        QVERIFY2(contrast(titleColor, surface) >= 4.5, qPrintable(titleColor.name() + " on " + surface.name()));
+
+        // "Update" is a primary button: the brand colour with its on-colour.
+        auto* update = harness.findItem(QStringLiteral("updateButton"));
+        QVERIFY(update);
+        auto* face = update->property("background").value<QQuickItem*>();
+        QCOMPARE(face->property("color").value<QColor>(), QColor::fromRgba(0xFF35A79C));
+        auto* label = update->property("contentItem").value<QQuickItem*>();
+        QCOMPARE(label->property("color").value<QColor>(), QColor::fromRgba(dark ? 0xFF000000 : 0xFFFFFFFF));
+        // "Later" is readable on the card.
+        auto* later = harness.findItem(QStringLiteral("laterButton"));
+        const QColor laterColor = later->property("contentItem").value<QQuickItem*>()->property("color").value<QColor>();
+        QVERIFY2(contrast(laterColor, surface) >= 3.0, qPrintable(laterColor.name() + " on " + surface.name()));
+    }
+
+    // Texts of the version answer are shown as plain text: markup is shown
+    // as written, and an image it names is never fetched.
+    void backendTextsArePlain_data()
+    {
+        QTest::addColumn<bool>("forced");
+        QTest::addColumn<QStringList>("items");
+        QTest::newRow("update-required page") << true << QStringList{"updateTitle", "updateMessage"};
+        QTest::newRow("soft-update dialog") << false << QStringList{"softUpdateMessage"};
+    }
+    void backendTextsArePlain()
+    {
+        QFETCH(bool, forced);
+        QFETCH(QStringList, items);
+        SessionManager::setOnboardingCompleted();
+        const QString image = m_backend.origin() + QStringLiteral("/api/pixel.png");
+        const QString title = QStringLiteral("<b>Update</b> <font color=\"red\">now</font>");
+        const QString message = QStringLiteral("<img src=\"%1\" width=\"20\" height=\"20\"> See <a href=\"https://evil.example\">here</a>")
+                                    .arg(image);
+        m_backend.on(QStringLiteral("GET"), QStringLiteral("/api/pixel.png"), 200, "not an image");
+        QJsonObject policy{{"min_required_version", "9.0.0"}, {"latest_version", "9.0.0"},
+                           {"force_update_enabled", forced}, {"soft_update_enabled", !forced},
+                           {"update_title", title}, {"update_message", message}};
+        m_backend.on(QStringLiteral("GET"), kPath, 200, QJsonDocument(policy).toJson());
+        ShellHarness harness;
+        harness.window()->show();
+        QVERIFY(MyApp::run(harness.engine(), harness.window()->contentItem(), QStringLiteral("/splash")));
+        if (forced)
+            QTRY_COMPARE_WITH_TIMEOUT(Navigator::instance()->stackNames(), QStringList{"/update-required"}, 15000);
+        else
+            QVERIFY(waitForDialog(harness));
+        for (const QString& name : items) {
+            QQuickItem* item = nullptr;
+            QTRY_VERIFY((item = harness.findItem(name)));
+            QTRY_VERIFY(item->property("text").toString() == (name == QLatin1String("updateTitle") ? title : message));
+            QCOMPARE(item->property("textFormat").toInt(), 0);   // Text.PlainText
+            QVERIFY2(item->property("hoveredLink").toString().isEmpty(), qPrintable(name));
+        }
+        // Long enough for an image request to have gone out.
+        QTest::qWait(1000);
+        QCOMPARE(m_backend.count(QStringLiteral("GET"), QStringLiteral("/api/pixel.png")), 0);
     }
 
     void updateRequiredButton_data()
@@ -247,6 +375,8 @@ private slots:
                                            << "Could not open download link: file:///bin/sh";
         QTest::newRow("custom scheme refused") << "market://details?id=x" << true << QStringList{}
                                                << "Could not open download link: market://details?id=x";
+        QTest::newRow("mailto refused") << "mailto:support@vendrova.com" << true << QStringList{}
+                                        << "Could not open download link: mailto:support@vendrova.com";
         QTest::newRow("system cannot open") << "https://example.org/app" << false << QStringList{}
                                             << "Could not open download link: https://example.org/app";
     }
@@ -314,10 +444,11 @@ private slots:
         QCOMPARE(options.value("skipTaskbar").toBool(), false);
         QCOMPARE(calls[4].arguments.toMap().value("value").toBool(), false);
         QCOMPARE(calls[5].arguments.toMap().value("value").toBool(), false);
-        // The shell fills the window and starts on the splash.
+        // The shell fills the window and starts on the splash. (The size the
+        // real window gets is the host program test's: this window is the
+        // test's own.)
         QCOMPARE(Navigator::instance()->currentRoute(), QStringLiteral("/splash"));
-        QTRY_COMPARE(MyApp::root()->width(), 450.0);
-        QCOMPARE(MyApp::root()->height(), 800.0);
+        QTRY_COMPARE(QSizeF(MyApp::root()->size()).toSize(), harness.window()->size());
         QTRY_COMPARE_WITH_TIMEOUT(Navigator::instance()->stackNames(), QStringList{"/onboarding"}, 15000);
         QCOMPARE(harness.windowCalls().mid(6), kWindowLimits);
         SplashController::setDelaysForTests(50, 50);

@@ -1,10 +1,21 @@
-// Theme colours, status colours and the theme-mode choice.
+// Theme colours as pages show them, status colours and the theme-mode
+// choice.
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QtTest>
 
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTemporaryDir>
+#include <cmath>
+
 #include "constants/app_color.h"
 #include "constants/app_theme.h"
+#include "core/navigator.h"
+#include "my_app.h"
+#include "shell_harness.h"
 #include "storage/session_manager.h"
 #include "storage/token_store.h"
 #include "test_env.h"
@@ -13,6 +24,61 @@
 
 namespace {
 bool systemDark = false;
+
+// Every colour of the QML singleton with its dark and light value.
+const struct {
+    const char* name;
+    QRgb dark, light;
+} kColourTable[] = {
+    // The colours screens use directly.
+    {"background", 0xFF060812, 0xFFF5F6FC},
+    {"surface", 0xFF1A1D2E, 0xFFFFFFFF},
+    {"label", 0xFFE8EAF0, 0xFF384050},
+    {"sublabel", 0xFF9BA3AF, 0xFF727986},
+    {"hint", 0xFF6B7280, 0xFF9E9E9E},
+    {"inputBackground", 0xFF12151F, 0xFFF5F5F5},
+    // The themes.
+    {"pageBackground", 0xFF060812, 0xFFF5F6FC},
+    {"primary", 0xFF35A79C, 0xFF35A79C},
+    {"onPrimary", 0xFF000000, 0xFFFFFFFF},
+    {"secondary", 0xFF2F65F6, 0xFF2F65F6},
+    {"onSecondary", 0xFF000000, 0xFF000000},
+    {"error", 0xFFEF777B, 0xFFEF777B},
+    {"onError", 0xFF000000, 0xFFFFFFFF},
+    {"schemeSurface", 0xFF060812, 0xFFFFFFFF},
+    {"onSchemeSurface", 0xFFF5F5F5, 0xFF384050},
+    {"schemeBackground", 0xFF121212, 0xFFFFFFFF},
+    {"onSchemeBackground", 0xFFFFFFFF, 0xFF000000},
+    {"appBarBackground", 0xFF35A79C, 0xFF35A79C},
+    {"appBarForeground", 0xFFFFFFFF, 0xFFFFFFFF},
+};
+constexpr int kSwatch = 20;
+constexpr int kColumns = 5;
+
+int colourIndex(const QString& name)
+{
+    for (int i = 0; i < int(std::size(kColourTable)); ++i) {
+        if (name == QLatin1String(kColourTable[i].name))
+            return i;
+    }
+    return -1;
+}
+
+QPoint swatchCentre(int index)
+{
+    return {(index % kColumns) * kSwatch + kSwatch / 2, (index / kColumns) * kSwatch + kSwatch / 2};
+}
+
+// WCAG contrast ratio of two opaque colours.
+double contrast(const QColor& a, const QColor& b)
+{
+    const auto luminance = [](const QColor& c) {
+        const auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+    };
+    const double la = luminance(a), lb = luminance(b);
+    return (qMax(la, lb) + 0.05) / (qMin(la, lb) + 0.05);
+}
 
 void runSync(QCoro::Task<void> task)
 {
@@ -27,51 +93,130 @@ void runSync(QCoro::Task<void> task)
 
 class TestTheme : public QObject {
     Q_OBJECT
+    QTemporaryDir m_dir;
+    QUrl m_dialog;
+    QQmlEngine m_engine;
+    std::unique_ptr<QQuickItem> m_grid;
+    std::unique_ptr<QQuickWindow> m_swatches;
+
 private slots:
     void initTestCase()
     {
         AppTheme::setSystemThemeSource([] { return systemDark; });
         SessionManager::setTokenStore(std::make_shared<MemoryTokenStore>());
         runSync(SessionManager::initSharedPrefrence());
+        QVERIFY(m_dir.isValid());
+
+        // A page without content over which the shell shows its own
+        // background, and a dialog built on the project's themed dialog.
+        const auto write = [&](const char* name, const QByteArray& text) {
+            QFile f(m_dir.filePath(QLatin1String(name)));
+            f.open(QIODevice::WriteOnly);
+            f.write(text);
+            return QUrl::fromLocalFile(f.fileName());
+        };
+        MyApp::setTestRoutes({{QStringLiteral("/blank"), {write("Blank.qml", "import QtQuick\nItem {}\n"), Navigator::Fade, {}}}});
+        m_dialog = write("ThemeDialog.qml",
+                         "import QtQuick\nimport \"qrc:/components\"\n"
+                         "AppDialog { title: \"Theme\"\n"
+                         "  AppLabel { objectName: \"themeTestText\"; text: \"Readable text\"; font.pixelSize: 20 } }\n");
+
+        // Every colour of the QML singleton as a swatch.
+        MyApp::registerQmlTypes();
+        QByteArray names;
+        for (const auto& row : kColourTable)
+            names += QByteArray("\"") + row.name + "\",";
+        QQmlComponent component(&m_engine);
+        component.setData("import QtQuick\nimport Vendrova 1.0\n"
+                          "Grid { columns: " + QByteArray::number(kColumns) + "\n"
+                          "  Repeater { model: [" + names + "]\n"
+                          "    Rectangle { width: " + QByteArray::number(kSwatch) + "; height: width; color: AppColor[modelData] } } }\n",
+                          QUrl(QStringLiteral("qrc:/theme-test/Swatches.qml")));
+        m_grid.reset(qobject_cast<QQuickItem*>(component.create()));
+        QVERIFY2(m_grid, qPrintable(component.errorString()));
+        m_swatches = std::make_unique<QQuickWindow>();
+        m_swatches->resize(kColumns * kSwatch, 4 * kSwatch);
+        m_grid->setParentItem(m_swatches->contentItem());
+        m_swatches->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_swatches.get()));
     }
 
-    void themeColors_data()
+    void cleanupTestCase()
     {
-        QTest::addColumn<bool>("dark");
-        QTest::addColumn<QString>("getter");
-        QTest::addColumn<QColor>("expected");
-        const struct {
-            const char* name;
-            QRgb dark, light;
-        } table[] = {
-            {"background", 0xFF060812, 0xFFF5F6FC}, {"surface", 0xFF1A1D2E, 0xFFFFFFFF},
-            {"label", 0xFFE8EAF0, 0xFF384050},      {"sublabel", 0xFF9BA3AF, 0xFF727986},
-            {"hint", 0xFF6B7280, 0xFF9E9E9E},       {"inputBackground", 0xFF12151F, 0xFFF5F5F5},
-        };
-        for (const auto& row : table) {
-            QTest::addRow("%s dark", row.name) << true << row.name << QColor::fromRgba(row.dark);
-            QTest::addRow("%s light", row.name) << false << row.name << QColor::fromRgba(row.light);
+        m_grid.reset();
+        m_swatches.reset();
+    }
+
+    // The colours pages actually show: every colour of the QML singleton
+    // drawn in a window and read back from the rendered frame, in each mode,
+    // and the same after a switch at run time.
+    void renderedColours_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QColor>("dark");
+        QTest::addColumn<QColor>("light");
+        for (const auto& row : kColourTable)
+            QTest::newRow(row.name) << QString::fromLatin1(row.name) << QColor::fromRgba(row.dark)
+                                    << QColor::fromRgba(row.light);
+    }
+    void renderedColours()
+    {
+        QFETCH(QString, name);
+        QFETCH(QColor, dark);
+        QFETCH(QColor, light);
+        const int index = colourIndex(name);
+        QVERIFY(index >= 0);
+        for (const bool isDark : {true, false, true}) {
+            AppTheme::instance()->setThemeMode(isDark ? QStringLiteral("dark") : QStringLiteral("light"));
+            const QImage frame = m_swatches->grabWindow();
+            QCOMPARE(frame.pixelColor(swatchCentre(index)), isDark ? dark : light);
         }
     }
-    void themeColors()
+
+    // The shell's page and a dialog over it, as rendered: the page
+    // background of the mode, the dialog's card in the surface colour and
+    // its text in a readable colour.
+    void renderedShellAndDialog_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << false;
+        QTest::newRow("dark") << true;
+    }
+    void renderedShellAndDialog()
     {
         QFETCH(bool, dark);
-        QFETCH(QString, getter);
-        QFETCH(QColor, expected);
         AppTheme::instance()->setThemeMode(dark ? QStringLiteral("dark") : QStringLiteral("light"));
-        const QHash<QString, QColor (*)()> getters = {
-            {QStringLiteral("background"), &AppColor::background}, {QStringLiteral("surface"), &AppColor::surface},
-            {QStringLiteral("label"), &AppColor::label},           {QStringLiteral("sublabel"), &AppColor::sublabel},
-            {QStringLiteral("hint"), &AppColor::hint}, {QStringLiteral("inputBackground"), &AppColor::inputBackground},
-        };
-        QCOMPARE(getters.value(getter)(), expected);
-        // The QML singleton answers the same, and follows a switch.
-        AppColorObject qml;
-        QCOMPARE(qml.property(getter.toUtf8()).value<QColor>(), expected);
-        QSignalSpy spy(&qml, &AppColorObject::changed);
-        AppTheme::instance()->setThemeMode(dark ? QStringLiteral("light") : QStringLiteral("dark"));
-        QCOMPARE(spy.count(), 1);
-        QVERIFY(qml.property(getter.toUtf8()).value<QColor>() == getters.value(getter)());
+        ShellHarness harness;
+        harness.window()->resize(450, 800);
+        harness.window()->show();
+        QVERIFY(QTest::qWaitForWindowExposed(harness.window()));
+        QVERIFY(MyApp::run(harness.engine(), harness.window()->contentItem(), QStringLiteral("/blank")));
+        const QColor page = QColor::fromRgba(dark ? 0xFF060812 : 0xFFF5F6FC);
+        // The page background fades with the theme (200 ms).
+        QTRY_COMPARE(harness.window()->grabWindow().pixelColor(20, 20), page);
+
+        QPointer<QObject> dialog = MyApp::showDialog(m_dialog);
+        QVERIFY(dialog);
+        QTRY_VERIFY(dialog->property("opened").toBool());
+        auto* text = harness.findItem(QStringLiteral("themeTestText"));
+        QVERIFY(text);
+        QTest::qWait(400);   // the dialog's entrance
+        const QImage frame = harness.window()->grabWindow();
+        const QRectF box = text->mapRectToScene(QRectF(0, 0, text->width(), text->height()));
+        const QColor card = QColor::fromRgba(dark ? 0xFF1A1D2E : 0xFFFFFFFF);
+        // Just left of the text lies the card (give or take rounding).
+        const QColor beside = frame.pixelColor(int(box.left()) - 4, int(box.center().y()));
+        QVERIFY2(qAbs(beside.red() - card.red()) <= 2 && qAbs(beside.green() - card.green()) <= 2
+                     && qAbs(beside.blue() - card.blue()) <= 2,
+                 qPrintable(beside.name() + " is not " + card.name()));
+        // The text's strongest pixel stands out from the card.
+        double best = 0;
+        for (int y = int(box.top()); y < int(box.bottom()); ++y)
+            for (int x = int(box.left()); x < int(box.right()); ++x)
+                best = qMax(best, contrast(frame.pixelColor(x, y), card));
+        QVERIFY2(best >= 4.5, qPrintable(QString::number(best)));
+        // Outside the dialog the page is dimmed, not covered by the card.
+        QVERIFY(frame.pixelColor(5, 5) != card);
     }
 
     void statusColors_data()

@@ -2,6 +2,7 @@
 // the session store on memory tokens.
 
 #include <QGuiApplication>
+#include <QLoggingCategory>
 #include <QSignalSpy>
 #include <QtTest>
 #include <qcoro/qcorotask.h>
@@ -26,6 +27,45 @@ public:
     QList<QVariantMap> receivedByOther;
     void onMessage(const QVariantMap& m) { received << m; }
     void onOther(const QVariantMap& m) { receivedByOther << m; }
+};
+
+// What reaches the console while it lives (category and text of every
+// message), with the given logging rules in force.
+class ConsoleCapture {
+public:
+    explicit ConsoleCapture(const QString& rules)
+    {
+        lines().clear();
+        QLoggingCategory::setFilterRules(rules);
+        s_previous = qInstallMessageHandler(&ConsoleCapture::handle);
+    }
+    ~ConsoleCapture()
+    {
+        qInstallMessageHandler(s_previous);
+        QLoggingCategory::setFilterRules(QString());
+    }
+    QList<QPair<QString, QString>> linesStartingWith(const QString& prefix) const
+    {
+        QList<QPair<QString, QString>> out;
+        for (const auto& l : lines())
+            if (l.second.startsWith(prefix))
+                out << l;
+        return out;
+    }
+
+private:
+    static QList<QPair<QString, QString>>& lines()
+    {
+        static QList<QPair<QString, QString>> l;
+        return l;
+    }
+    static void handle(QtMsgType type, const QMessageLogContext& context, const QString& message)
+    {
+        lines() << qMakePair(QString::fromLatin1(context.category ? context.category : ""), message);
+        if (s_previous)
+            s_previous(type, context, message);
+    }
+    static inline QtMessageHandler s_previous = nullptr;
 };
 
 QString argOf(const QJsonObject& event, const char* key)
@@ -187,18 +227,41 @@ private slots:
         QVERIFY(!service->isConnected());
     }
 
-    void tokenStoredWithoutReconnectIsNotSent()
+    // A refresh or a business switch stores a token and nothing else: the
+    // connection stays as it is, and the next connection attempt, whenever
+    // it comes, carries the token stored by then.
+    void tokenStoredWithoutReconnectIsSentAtNextReconnection_data()
     {
-        // A refresh or a business switch stores a token and nothing else.
+        QTest::addColumn<bool>("storedWhileDown");
+        QTest::newRow("stored while connected") << false;
+        QTest::newRow("stored while the server is away") << true;
+    }
+    void tokenStoredWithoutReconnectIsSentAtNextReconnection()
+    {
+        QFETCH(bool, storedWhileDown);
         signIn("first-token");
         SocketService* service = startService();
         QVERIFY(waitConnected(service));
-        signIn("switched-business-token");
-        m_peer->stop();
+        QTRY_COMPARE_WITH_TIMEOUT(m_peer->linesOf("connection").size(), 1, 5000);
+        QCOMPARE(m_peer->linesOf("connection").at(0).value("token").toString(), QStringLiteral("first-token"));
+        if (storedWhileDown) {
+            m_peer->stop();
+            QTRY_VERIFY_WITH_TIMEOUT(!service->isConnected(), 10000);
+            signIn("refreshed-token");
+        } else {
+            signIn("refreshed-token");
+            // Storing it forces no reconnection.
+            QTest::qWait(500);
+            QVERIFY(service->isConnected());
+            QCOMPARE(m_peer->linesOf("connection").size(), 1);
+            QVERIFY(!m_peer->find("disconnect").has_value());
+            m_peer->stop();
+        }
         m_peer->clearLines();
         QVERIFY(m_peer->start());
+        QVERIFY(waitConnected(service));
         QTRY_VERIFY_WITH_TIMEOUT(m_peer->find("connection").has_value(), 15000);
-        QCOMPARE(m_peer->find("connection")->value("token").toString(), QStringLiteral("first-token"));
+        QCOMPARE(m_peer->find("connection")->value("auth").toObject(), QJsonObject({{"token", "refreshed-token"}}));
     }
 
     void roomEventsCarryExactPayloads_data()
@@ -313,6 +376,133 @@ private slots:
         // The rooms of the previous user are not joined on the new connection.
         QCOMPARE(m_peer->events().size(), 1);
         QVERIFY(service->rooms().isEmpty());
+    }
+
+    // Sign-out while the server is away: what the previous user queued to
+    // send is dropped, and the next user's sends still wait and go out.
+    void clearedSessionDropsQueuedSends_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::newRow("join") << "join";
+        QTest::newRow("leave") << "leave";
+        QTest::newRow("send_message") << "send";
+    }
+    void clearedSessionDropsQueuedSends()
+    {
+        QFETCH(QString, action);
+        signIn("user-token");
+        SocketService* service = startService();
+        QVERIFY(waitConnected(service));
+        m_peer->stop();
+        QTRY_VERIFY_WITH_TIMEOUT(!service->isConnected(), 10000);
+        if (action == "join")
+            service->joinRoom("private-chat");
+        else if (action == "leave")
+            service->leaveRoom("private-chat");
+        else
+            service->sendMessage("private-chat", "my address is ...", "USER", "u-1");
+        QCOMPARE(service->socket()->bufferedCount(), 1);
+
+        SessionManager::clearSession();
+        service->joinRoom("next-users-chat"); // waits for the new connection
+        m_peer->clearLines();
+        QVERIFY(m_peer->start());
+        QVERIFY(waitConnected(service));
+        QTRY_VERIFY_WITH_TIMEOUT(m_peer->find("connection").has_value(), 5000);
+        QCOMPARE(m_peer->find("connection")->value("token").toString(), QString());
+        QTRY_COMPARE_WITH_TIMEOUT(m_peer->events().size(), 1, 5000);
+        QTest::qWait(300);
+        QCOMPARE(m_peer->events().size(), 1);
+        QCOMPARE(m_peer->events().at(0).value("name").toString(), QStringLiteral("join"));
+        QCOMPARE(argOf(m_peer->events().at(0), "conversation_id"), QStringLiteral("next-users-chat"));
+    }
+
+    // The server restarts several times: a message emitted once reaches the
+    // server once, and one pushed once reaches the page once.
+    void messageDeliveredOnceAcrossReconnects_data()
+    {
+        QTest::addColumn<QString>("when");
+        QTest::newRow("sent while connected") << "sent connected";
+        QTest::newRow("sent while the server is away") << "sent down";
+        QTest::newRow("received after the reconnections") << "received";
+    }
+    void messageDeliveredOnceAcrossReconnects()
+    {
+        QFETCH(QString, when);
+        SocketService* service = startService();
+        QVERIFY(waitConnected(service));
+        Page page;
+        service->onMessageReceived(&page, &Page::onMessage);
+        const auto sends = [this] {
+            int n = 0;
+            for (const auto& e : m_peer->events())
+                n += e.value("name").toString() == "send_message" ? 1 : 0;
+            return n;
+        };
+        const auto send = [service] { service->sendMessage("c1", "only once", "USER", "u-1"); };
+        if (when == "sent connected") {
+            send();
+            QTRY_COMPARE_WITH_TIMEOUT(sends(), 1, 5000);
+        }
+        QSignalSpy connects(service, &SocketService::isConnectedChanged);
+        for (int restart = 0; restart < 3; ++restart) {
+            m_peer->stop();
+            QTRY_VERIFY_WITH_TIMEOUT(!service->isConnected(), 10000);
+            if (when == "sent down" && restart == 0)
+                send();
+            QVERIFY(m_peer->start());
+            QVERIFY(waitConnected(service));
+            // Flushed on this connection; it must not go out again later.
+            if (when == "sent down" && restart == 0)
+                QTRY_COMPARE_WITH_TIMEOUT(sends(), 1, 5000);
+        }
+        QCOMPARE(connects.count(), 6); // three losses, three connections
+        if (when == "received") {
+            m_peer->emitToAll("receive_message", {QJsonObject{{"id", "m1"}, {"conversation_id", "c1"}, {"content", "hi"}}});
+            QTRY_COMPARE_WITH_TIMEOUT(page.received.size(), 1, 5000);
+        } else {
+            QTRY_COMPARE_WITH_TIMEOUT(sends(), 1, 5000);
+        }
+        QTest::qWait(500);
+        QCOMPARE(page.received.size(), when == "received" ? 1 : 0);
+        QCOMPARE(sends(), when == "received" ? 0 : 1);
+        QCOMPARE(service->socket()->bufferedCount(), 0);
+    }
+
+    // The line of every failed attempt (and of connect and disconnect) is a
+    // debug line of the category "vendrova.socket": on the console only when
+    // debug logging is turned on for it; the log sinks always get it.
+    void socketLinesReachConsoleOnlyWithDebugLogging_data()
+    {
+        QTest::addColumn<QString>("rules");
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("default rules") << QString() << false;
+        QTest::newRow("socket debug logging on") << "vendrova.socket.debug=true" << true;
+        QTest::newRow("all debug logging on") << "*.debug=true" << true;
+        QTest::newRow("another category on") << "vendrova.sync.debug=true" << false;
+    }
+    void socketLinesReachConsoleOnlyWithDebugLogging()
+    {
+        QFETCH(QString, rules);
+        QFETCH(bool, shown);
+        ConsoleCapture console(rules);
+        m_peer->stop();
+        SocketService* service = startService();
+        QTRY_VERIFY_WITH_TIMEOUT(m_log.filter(QRegularExpression("^Socket error: ")).size() >= 2, 10000);
+        QVERIFY(m_peer->start());
+        QVERIFY(waitConnected(service));
+        m_peer->stop();
+        QTRY_VERIFY_WITH_TIMEOUT(!service->isConnected(), 10000);
+        QVERIFY(m_log.contains("Socket connected"));
+        QVERIFY(m_log.contains("Socket disconnected"));
+
+        const QStringList prefixes{"Socket error: ", "Socket connected", "Socket disconnected"};
+        for (const QString& prefix : prefixes) {
+            const auto lines = console.linesStartingWith(prefix);
+            QVERIFY2(lines.isEmpty() != shown, qPrintable(prefix));
+            for (const auto& line : lines)
+                QCOMPARE(line.first, QStringLiteral("vendrova.socket"));
+        }
     }
 
     void emptyServicesRegisterPermanently()

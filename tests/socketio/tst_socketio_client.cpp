@@ -236,6 +236,54 @@ private slots:
             QCOMPARE(peer.events().at(i).value("args").toArray().at(0).toObject().value("content").toString(), QString::number(i));
     }
 
+    // The standard back-off (1 s doubling to 5 s, spread by half either way)
+    // against a port where nothing listens: the delays the client schedules
+    // follow the draws, and the attempts are really that far apart.
+    void standardBackoffBetweenFailedAttempts()
+    {
+        QTcpServer probe;
+        QVERIFY(probe.listen(QHostAddress::LocalHost));
+        const quint16 port = probe.serverPort();
+        probe.close();
+
+        const QList<double> draws{0.0, 0.875, 0.5, 0.0, 0.75};
+        // base * 2^attempt * (1 + 0.5 * (2 * draw - 1)), at most 5000.
+        const QList<int> expected{500, 2750, 4000, 4000, 5000};
+        qsizetype next = 0;
+        SocketIoClient::Options o;
+        o.url = QUrl(QStringLiteral("http://127.0.0.1:%1").arg(port));
+        o.reconnectionDelayMs = 1000;
+        o.reconnectionDelayMaxMs = 5000;
+        o.randomizationFactor = 0.5;
+        o.random = [&] { return next < draws.size() ? draws.at(next++) : 0.5; };
+        o.log = [](const QString&) {};
+        SocketIoClient client(o);
+        QSignalSpy reconnecting(&client, &SocketIoClient::reconnecting);
+        QList<qint64> failedAt;
+        QElapsedTimer clock;
+        clock.start();
+        connect(&client, &SocketIoClient::error, this, [&](const QString&) { failedAt << clock.elapsed(); });
+        client.connectToServer();
+        QTRY_VERIFY_WITH_TIMEOUT(reconnecting.count() >= expected.size(), 60000);
+        client.disconnectFromServer();
+
+        QList<int> scheduled;
+        for (qsizetype i = 0; i < expected.size(); ++i) {
+            QCOMPARE(reconnecting.at(i).at(0).toInt(), int(i + 1));
+            scheduled << reconnecting.at(i).at(1).toInt();
+        }
+        QCOMPARE(scheduled, expected);
+        // Each failed attempt follows the previous one after its delay: a
+        // timer may fire a little early, a busy machine makes it late.
+        QVERIFY(failedAt.size() >= expected.size());
+        for (qsizetype i = 0; i + 1 < expected.size(); ++i) {
+            const qint64 gap = failedAt.at(i + 1) - failedAt.at(i);
+            QVERIFY2(gap >= expected.at(i) * 9 / 10 && gap <= expected.at(i) + 3000,
+                     qPrintable(QStringLiteral("attempt %1: %2 ms after the previous one, delay %3 ms")
+                                    .arg(i + 2).arg(gap).arg(expected.at(i))));
+        }
+    }
+
     void answersPingsAndNoticesSilentServer()
     {
         const int interval = 300, timeout = 300;

@@ -17,14 +17,28 @@ struct DroppingProxy::Impl {
     int port = 0;
     int targetPort = 0;
     std::atomic<int> dropEvery{0};
+    std::atomic<int> cutEvery{0};
     std::atomic<int> accepted{0};
     std::atomic<int> dropped{0};
+    std::atomic<int> relayed{0};
+    std::atomic<int> cut{0};
     std::atomic<bool> stopping{false};
     std::thread acceptThread;
     std::mutex mutex;
     std::vector<std::thread> relays;
 
-    static void relay(int a, int b, const std::atomic<bool>& stopping)
+    // Resets a connection: the peer must not take it for a clean end.
+    static void reset(int fd)
+    {
+        linger l{1, 0};
+        ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &l, sizeof l);
+        ::close(fd);
+    }
+
+    // Relays between the client `a` and the server `b`. With `cutAnswer`,
+    // the first bytes the server sends back (its answer to a request it has
+    // handled) are not passed on: the client's connection is reset instead.
+    void relay(int a, int b, bool cutAnswer)
     {
         char buf[16384];
         pollfd fds[2] = {{a, POLLIN, 0}, {b, POLLIN, 0}};
@@ -42,6 +56,12 @@ struct DroppingProxy::Impl {
                 if (got <= 0) {
                     done = true;
                     break;
+                }
+                if (cutAnswer && i == 1) {
+                    ++cut;
+                    reset(a);
+                    ::close(b);
+                    return;
                 }
                 ssize_t sent = 0;
                 while (sent < got) {
@@ -75,9 +95,7 @@ struct DroppingProxy::Impl {
                 ++dropped;
                 // Reset rather than a clean close: the client must not take
                 // it for an empty answer.
-                linger l{1, 0};
-                ::setsockopt(client, SOL_SOCKET, SO_LINGER, &l, sizeof l);
-                ::close(client);
+                reset(client);
                 continue;
             }
             const int upstream = ::socket(AF_INET, SOCK_STREAM, 0);
@@ -91,8 +109,10 @@ struct DroppingProxy::Impl {
                 ::close(client);
                 continue;
             }
+            const int cutting = cutEvery;
+            const bool cutAnswer = cutting > 0 && ++relayed % cutting == 0;
             std::lock_guard lock(mutex);
-            relays.emplace_back(relay, client, upstream, std::cref(stopping));
+            relays.emplace_back([this, client, upstream, cutAnswer] { relay(client, upstream, cutAnswer); });
         }
     }
 };
@@ -136,5 +156,7 @@ void DroppingProxy::stop()
 
 int DroppingProxy::port() const { return d->port; }
 void DroppingProxy::setDropEvery(int n) { d->dropEvery = n; }
+void DroppingProxy::setCutAnswerEvery(int m) { d->cutEvery = m; }
+int DroppingProxy::cut() const { return d->cut; }
 int DroppingProxy::accepted() const { return d->accepted; }
 int DroppingProxy::dropped() const { return d->dropped; }

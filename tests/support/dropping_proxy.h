@@ -2,6 +2,9 @@
 // A raw TCP relay on 127.0.0.1 in front of another local port that can
 // close every n-th connection as soon as it is accepted, before a byte is
 // read: the client sees its connection reset or closed without an answer.
+// It can also cut every m-th relayed connection once the server has handled
+// a request on it: the request reaches the server, and the connection is
+// reset as the answer starts to come back, so the client never gets it.
 // Used to test how the app survives a network that drops connections.
 
 #include <atomic>
@@ -17,8 +20,12 @@ public:
 
     int port() const;
     void setDropEvery(int n);
+    // Every m-th connection that is relayed loses its first answer; 0 none.
+    void setCutAnswerEvery(int m);
     int accepted() const;
     int dropped() const;
+    // Answers cut after the server had handled the request.
+    int cut() const;
     void stop();
 
 private:

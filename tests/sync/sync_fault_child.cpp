@@ -2,8 +2,8 @@
 // the test kills at random: it records point-of-sale sales in the database
 // file given to it until the file holds the wanted number, each save
 // starting a push as the sales screen does, and then pushes until the queue
-// is empty. It prints "SAVED <n>" after each committed sale, "ALL SAVED"
-// and "DRAINED".
+// is empty. It prints "SAVED <order id> <order number>" after each committed
+// sale, "ALL SAVED" and "DRAINED".
 //
 // Arguments: <database file> <API URL> <sales wanted> <request time-out ms>
 // <pause between sales in ms>
@@ -91,7 +91,7 @@ QCoro::Task<void> work(AppDatabase* db, PowerSyncService* sync, int wanted, int 
         auto save = repo.saveCheckoutLocally(order, {sub}, items);
         co_await std::move(save);
         ++saved;
-        say("SAVED " + QByteArray::number(saved));
+        say("SAVED " + uuid.toUtf8() + ' ' + order.orderNum.toUtf8());
         // The next customer at the counter.
         QTimer next;
         next.start(std::chrono::milliseconds(pauseMs));

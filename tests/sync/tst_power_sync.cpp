@@ -10,6 +10,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <atomic>
+#include <sqlite3.h>
 
 namespace {
 const QByteArray kOk = R"({"status":"success"})";
@@ -98,9 +100,14 @@ private slots:
     void signedOutDoesNothing();
     void mediaUpload();
     void mediaUploadFailure();
+    void refusalForGoodLetsTheSaleThrough_data();
+    void refusalForGoodLetsTheSaleThrough();
+    void emptyAnswerOfA2xxIsSuccess_data();
+    void emptyAnswerOfA2xxIsSuccess();
     void requestDuringRunIsRunAfterIt();
+    void waitingCallerGetsFailuresOfItsOwnRun();
     void connectivityStartsPush();
-    void writesStartPush();
+    void writesStartPushAndSaleArrivesCommitted();
 };
 
 void TestPowerSync::routes_data()
@@ -497,19 +504,176 @@ void TestPowerSync::mediaUploadFailure()
 {
     f.backend->on(QStringLiteral("POST"), QStringLiteral("/api/business/media/upload"), 201,
                   R"({"status":"success","url":"https://cdn/new.png"})");
-    const QString path = QStringLiteral("/nowhere/photo.png");
+    QVERIFY(QDir().mkpath(MediaUploadMap::mediaFolder()));
+    const QString path = QDir(MediaUploadMap::mediaFolder()).filePath(QStringLiteral("photo.png"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("PNGDATA");
+    file.close();
     Json payload = Json::object();
     payload["name"] = "Rice";
     payload["media_urls"] = Json::array({path.toStdString()}).dump();
     f.enqueue(QStringLiteral("listings"), QStringLiteral("INSERT"), QStringLiteral("L1"),
               QByteArray::fromStdString(payload.dump()));
     QVERIFY(!f.push());
+    QCOMPARE(f.backend->count(QStringLiteral("POST"), QStringLiteral("/api/business/media/upload")), 1);
     QCOMPARE(f.backend->count(QStringLiteral("POST"), QStringLiteral("/api/listings")), 0);
     const QString error = QStringLiteral("Exception: Media upload failed for ") + path;
     QCOMPARE(f.sync->syncFailures()[0].error, error);
     QCOMPARE(f.sync->syncFailures()[0].readableTitle(), QStringLiteral("Product/Service (Rice)"));
     QVERIFY(f.log.contains(QStringLiteral("Failed to upload local media: ") + error));
     QCOMPARE(f.queue().size(), 1);
+}
+
+void TestPowerSync::refusalForGoodLetsTheSaleThrough_data()
+{
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QString>("media");     // "file", "missing", "outside" (a file outside the media folder) or ""
+    QTest::addColumn<QString>("path");      // where the faulty row's answer comes from
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("answer");
+    QTest::addColumn<bool>("goesOn");
+    QTest::addColumn<QString>("error");     // "%1" stands for the media file
+
+    const QString upload = QStringLiteral("/api/business/media/upload");
+    const QString media = QStringLiteral("Exception: Media upload failed for %1");
+    QTest::newRow("upload refused, 413") << "listings" << "INSERT" << "file" << upload << 413
+                                         << QByteArray(R"({"status":"error","message":"File too large"})") << true << media;
+    QTest::newRow("upload answered without a URL") << "listings" << "UPDATE" << "file" << upload << 200
+                                                   << QByteArray(R"({"status":"error"})") << true << media;
+    QTest::newRow("media file gone") << "listings" << "INSERT" << "missing" << upload << 200
+                                     << QByteArray(R"({"status":"success","url":"https://cdn/x.png"})") << true
+                                     << QStringLiteral("Media file not found: %1");
+    QTest::newRow("file outside the media folder") << "listings" << "INSERT" << "outside" << upload << 200
+                                                   << QByteArray(R"({"status":"success","url":"https://cdn/x.png"})")
+                                                   << true << media;
+    QTest::newRow("upload failed, 500") << "listings" << "INSERT" << "file" << upload << 500
+                                        << QByteArray(R"({"status":"error","message":"disk full"})") << false << media;
+    QTest::newRow("upload, too many requests") << "listings" << "INSERT" << "file" << upload << 429
+                                             << QByteArray(R"({"status":"error"})") << false << media;
+    QTest::newRow("ledger entry refused inside a 200")
+        << "inventory_ledger" << "INSERT" << "" << "/api/sync/push" << 200
+        << QByteArray(R"({"status":"success","failed":1,"failed_entries":[{"error":"Unknown listing"}]})") << true
+        << QStringLiteral("Unknown listing");
+    QTest::newRow("ledger push failed, 500") << "inventory_ledger" << "INSERT" << "" << "/api/sync/push" << 500
+                                             << QByteArray(R"({"status":"error","message":"try later"})") << false
+                                             << QStringLiteral("try later");
+    QTest::newRow("settings refused with an HTML page")
+        << "business_settings" << "UPDATE" << "" << "/api/business/settings" << 404
+        << QByteArray("<html><body>Not Found</body></html>") << true << QStringLiteral("Invalid response format");
+    QTest::newRow("settings, HTML gateway error")
+        << "business_settings" << "UPDATE" << "" << "/api/business/settings" << 502
+        << QByteArray("<html><body>Bad Gateway</body></html>") << false << QStringLiteral("Invalid response format");
+}
+
+// A change refused for good is reported and holds back only the later
+// changes of its own record: the sale queued behind it still reaches the
+// backend. A failure that may pass (no answer, a 5xx, 429) ends the run with
+// the row first, as before.
+void TestPowerSync::refusalForGoodLetsTheSaleThrough()
+{
+    QFETCH(QString, table);
+    QFETCH(QString, action);
+    QFETCH(QString, media);
+    QFETCH(QString, path);
+    QFETCH(int, status);
+    QFETCH(QByteArray, answer);
+    QFETCH(bool, goesOn);
+    QFETCH(QString, error);
+
+    // Only files inside the program's media folder may be uploaded.
+    const QString file = media == QLatin1String("outside")
+        ? f.dir->filePath(QStringLiteral("photo.png"))
+        : QDir(MediaUploadMap::mediaFolder()).filePath(QStringLiteral("photo.png"));
+    QFile::remove(file);
+    if (media == QLatin1String("file") || media == QLatin1String("outside")) {
+        QVERIFY(QDir().mkpath(QFileInfo(file).absolutePath()));
+        QFile out(file);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.write("PNGDATA");
+    }
+    const QString method = path.endsWith(QLatin1String("settings")) ? QStringLiteral("PUT") : QStringLiteral("POST");
+    f.backend->on(method, path, [status, answer](const RecordedRequest&) {
+        FakeResponse r{status, answer};
+        if (answer.startsWith('<'))
+            r.contentType = QStringLiteral("text/html");
+        return r;
+    });
+    Json first = Json::object();
+    first["name"] = "first";
+    if (!media.isEmpty())
+        first["media_urls"] = Json::array({"https://cdn/old.png", file.toStdString()}).dump();
+    const QString record = QStringLiteral("R1");
+    f.enqueue(table, action, record, QByteArray::fromStdString(first.dump()));
+    // A later change of the same record, and a sale of the counter.
+    f.enqueue(table, table == QLatin1String("listings") ? QStringLiteral("UPDATE") : action, record,
+              R"({"name":"second"})");
+    awaitTask(f.db->insert(f.db->orders(), makeOrder(QStringLiteral("O1"), QStringLiteral("NGN"))));
+    f.enqueue(QStringLiteral("marketplace_checkout"), QStringLiteral("INSERT"), QStringLiteral("O1"), "{}");
+
+    QVERIFY(!f.push());
+    QCOMPARE(f.sync->syncFailures().size(), 1);
+    const SyncFailureItem& failure = f.sync->syncFailures()[0];
+    QCOMPARE(failure.targetTable, table);
+    QCOMPARE(failure.recordId, record);
+    QCOMPARE(failure.error, error.contains(QLatin1String("%1")) ? error.arg(file) : error);
+    QCOMPARE(f.backend->count(QStringLiteral("POST"), QStringLiteral("/api/marketplace/checkout")), goesOn ? 1 : 0);
+    QCOMPARE(f.backend->count(QStringLiteral("POST"), QStringLiteral("/api/business/media/upload")),
+             media == QLatin1String("file") ? 1 : 0);
+    for (const RecordedRequest& r : f.backend->requests())
+        QVERIFY2(!r.body.contains("second"), qPrintable(r.method + u' ' + r.path));
+    // The refused row and the later change of its record stay, in order.
+    const auto rows = f.queue();
+    QCOMPARE(rows.size(), goesOn ? 2 : 3);
+    QCOMPARE(rows[0].recordId, record);
+    QCOMPARE(rows[1].recordId, record);
+    QVERIFY(rows[0].id < rows[1].id);
+}
+
+void TestPowerSync::emptyAnswerOfA2xxIsSuccess_data()
+{
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QString>("method");
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<bool>("ok");
+    QTest::newRow("update, 204") << "listings" << "UPDATE" << "PUT" << "/api/listings/R1" << 204 << true;
+    QTest::newRow("delete, 204") << "staff" << "DELETE" << "DELETE" << "/api/staff/R1" << 204 << true;
+    QTest::newRow("create, 201") << "categories" << "INSERT" << "POST" << "/api/categories" << 201 << true;
+    QTest::newRow("settings, 204") << "business_settings" << "UPDATE" << "PUT" << "/api/business/settings" << 204 << true;
+    QTest::newRow("ledger, 200") << "inventory_ledger" << "INSERT" << "POST" << "/api/sync/push" << 200 << true;
+    QTest::newRow("sale, 201") << "marketplace_checkout" << "INSERT" << "POST" << "/api/marketplace/checkout" << 201 << true;
+    QTest::newRow("update, 500") << "listings" << "UPDATE" << "PUT" << "/api/listings/R1" << 500 << false;
+    QTest::newRow("settings, 503") << "business_settings" << "UPDATE" << "PUT" << "/api/business/settings" << 503 << false;
+}
+
+// A 2xx answer without a body is the backend's acceptance; without a 2xx
+// an empty body is still a failure.
+void TestPowerSync::emptyAnswerOfA2xxIsSuccess()
+{
+    QFETCH(QString, table);
+    QFETCH(QString, action);
+    QFETCH(QString, method);
+    QFETCH(QString, path);
+    QFETCH(int, status);
+    QFETCH(bool, ok);
+    answerAll(status, QByteArray());
+    const QString record = table == QLatin1String("marketplace_checkout") ? QStringLiteral("O1") : QStringLiteral("R1");
+    if (table == QLatin1String("marketplace_checkout"))
+        awaitTask(f.db->insert(f.db->orders(), makeOrder(record, QStringLiteral("NGN"))));
+    f.enqueue(table, action, record, R"({"name":"A"})");
+    f.enqueue(QStringLiteral("suppliers"), QStringLiteral("DELETE"), QStringLiteral("P9"), "{}");
+    QCOMPARE(f.push(), ok);
+    QCOMPARE(f.backend->count(method, path), 1);
+    QCOMPARE(f.queue().size(), ok ? 0 : 2);
+    if (ok) {
+        QVERIFY(f.sync->syncFailures().isEmpty());
+    } else {
+        QCOMPARE(f.sync->syncFailures().size(), 1);
+        QCOMPARE(f.sync->syncFailures()[0].error, QStringLiteral("Invalid response format"));
+    }
 }
 
 // A push requested while one runs is run once more after it (the running
@@ -540,6 +704,42 @@ void TestPowerSync::requestDuringRunIsRunAfterIt()
     QCOMPARE(f.queue().size(), 0);
 }
 
+// "Sync Now" awaits the push and then reads the failure list: both must
+// describe the same run, even when another request has already started the
+// next run by the time the waiting caller resumes.
+void TestPowerSync::waitingCallerGetsFailuresOfItsOwnRun()
+{
+    f.backend->onAnything([](const RecordedRequest&) {
+        FakeResponse r{500, R"({"status":"error","message":"busy"})"};
+        r.delay = std::chrono::milliseconds(800);
+        return r;
+    });
+    f.enqueue(QStringLiteral("categories"), QStringLiteral("UPDATE"), QStringLiteral("K1"), R"({"name":"A"})");
+    struct Seen {
+        std::optional<bool> result;
+        QList<SyncFailureItem> failures;
+    } first, syncNow, last;
+    auto caller = [this](Seen* seen) -> QCoro::Task<void> {
+        seen->result = co_await f.sync->processSyncQueue();
+        seen->failures = f.sync->syncFailures();
+    };
+    auto firstTask = caller(&first);
+    QVERIFY(f.backend->waitForRequests(1, 10000));
+    // Waits for the run after the one under way.
+    auto syncNowTask = caller(&syncNow);
+    QVERIFY(f.backend->waitForRequests(2, 20000));
+    // Arrives while that second run is under way: a third run follows it at
+    // once.
+    auto lastTask = caller(&last);
+    QTRY_VERIFY_WITH_TIMEOUT(first.result && syncNow.result && last.result, 30000);
+    QCOMPARE(f.backend->requests().size(), 3);
+    for (const Seen* seen : {&first, &syncNow, &last}) {
+        QCOMPARE(*seen->result, false);
+        QCOMPARE(seen->failures.size(), 1);
+        QCOMPARE(seen->failures[0].toString(), QStringLiteral("categories (UPDATE): busy"));
+    }
+}
+
 // Connectivity reports arrive on the plugin's channel; a report that says
 // online starts a push, one that says "none" does not.
 void TestPowerSync::connectivityStartsPush()
@@ -558,7 +758,9 @@ void TestPowerSync::connectivityStartsPush()
     QCOMPARE(f.backend->requests().size(), 0);
     report({QStringLiteral("none"), QStringLiteral("wifi")});
     QTRY_COMPARE_WITH_TIMEOUT(f.queue().size(), 0, 10000);
-    QCOMPARE(f.backend->requests().size(), 1);
+    // The unforced pull starts too (its own tests are in tst_pull).
+    QTRY_VERIFY_WITH_TIMEOUT(!f.sync->isSyncing(), 10000);
+    QCOMPARE(f.backend->count(QStringLiteral("DELETE"), QStringLiteral("/api/categories/K1")), 1);
     QCOMPARE(f.logCount(QStringLiteral("Network online detected. Triggering queue processing and remote sync...")), 1);
     PlatformChannels::setMessenger(nullptr);
     // Waits for the started push to end (a request during a run is served by
@@ -566,10 +768,34 @@ void TestPowerSync::connectivityStartsPush()
     QVERIFY(f.push());
 }
 
-// With the engine registered, every local write starts a push; the sale's
-// push reads it only after its transaction committed.
-void TestPowerSync::writesStartPush()
+// With the engine registered, every local write starts a push. The sale is
+// saved while no push runs, so its own request is the only one that can send
+// it: a push started before the sale's transaction would find the queue
+// without it and leave it there. When the sale reaches the backend, its
+// order, item and queue row are already committed: the backend looks into
+// the database file through a connection of its own, which sees nothing of a
+// transaction that has not committed.
+void TestPowerSync::writesStartPushAndSaleArrivesCommitted()
 {
+    const QString file = f.dir->filePath(QStringLiteral("vendrova.db"));
+    auto seen = std::make_shared<std::atomic<int>>(-1);
+    f.backend->on(QStringLiteral("POST"), QStringLiteral("/api/marketplace/checkout"), [file, seen](const RecordedRequest&) {
+        sqlite3* other = nullptr;
+        int committed = 0;
+        if (sqlite3_open_v2(QFile::encodeName(file).constData(), &other, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+            sqlite3_busy_timeout(other, 5000);
+            const char* sql = "SELECT (SELECT count(*) FROM orders WHERE id = 'O-9') + "
+                              "(SELECT count(*) FROM order_items WHERE order_id = 'O-9') + "
+                              "(SELECT count(*) FROM sync_queue WHERE record_id = 'O-9');";
+            sqlite3_stmt* stmt = nullptr;
+            if (sqlite3_prepare_v2(other, sql, -1, &stmt, nullptr) == SQLITE_OK && sqlite3_step(stmt) == SQLITE_ROW)
+                committed = sqlite3_column_int(stmt, 0);
+            sqlite3_finalize(stmt);
+        }
+        sqlite3_close(other);
+        seen->store(committed);
+        return FakeResponse{200, R"({"status":"success"})"};
+    });
     ServiceRegistry::instance().put<PowerSyncService>(f.sync, true);
     LocalRepository repo(f.db);
     CategoriesCompanion c;
@@ -577,6 +803,9 @@ void TestPowerSync::writesStartPush()
     c.name = QStringLiteral("Food");
     c.slug = QStringLiteral("food");
     const QString id = awaitTask(repo.createCategory(c));
+    QTRY_COMPARE_WITH_TIMEOUT(f.queue().size(), 0, 10000);
+    // Returns once no push runs any more.
+    QVERIFY(f.push());
     const QString orderId = QStringLiteral("O-9");
     awaitTask(repo.saveCheckoutLocally(makeOrder(orderId, QStringLiteral("NGN")),
                                        {makeSub(QStringLiteral("S9"), orderId, std::nullopt, std::nullopt)},
@@ -588,6 +817,8 @@ void TestPowerSync::writesStartPush()
     const Json sale = Json::parse(sales[0].body.toStdString());
     QCOMPARE(QString::fromStdString(sale["id"].get<std::string>()), orderId);
     QCOMPARE(sale["cart_items"].size(), size_t(1));
+    // The order, its one item and its queue row.
+    QCOMPARE(seen->load(), 3);
     QCOMPARE(QString::fromStdString(Json::parse(f.backend->requestsTo(QStringLiteral("POST"), QStringLiteral("/api/categories"))[0].body.toStdString())["id"].get<std::string>()), id);
     QVERIFY(f.push());
 }

@@ -5,6 +5,7 @@ import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Vendrova 1.0
+import "../../components"
 
 ColumnLayout {
     id: root
@@ -17,7 +18,7 @@ ColumnLayout {
     Layout.fillWidth: true
     spacing: 6
 
-    Label {
+    AppLabel {
         text: root.label
         color: "white"
         font.weight: Font.DemiBold

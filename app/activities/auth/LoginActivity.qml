@@ -89,14 +89,14 @@ Item {
             width: parent ? parent.width : 0
             spacing: 16
 
-            Label {
+            AppLabel {
                 Layout.fillWidth: true
                 text: "Login"
                 color: "white"
                 font.pixelSize: 30
                 font.weight: Font.Bold
             }
-            Label {
+            AppLabel {
                 Layout.fillWidth: true
                 Layout.topMargin: -8
                 text: "Welcome back, kindly login"
@@ -147,7 +147,7 @@ Item {
                         running: visible
                         Material.accent: "white"
                     }
-                    Label {
+                    AppLabel {
                         anchors.centerIn: parent
                         visible: !loginButton.loading
                         text: loginButton.text
@@ -160,7 +160,7 @@ Item {
             RowLayout {
                 Layout.alignment: Qt.AlignHCenter
                 spacing: 0
-                Label {
+                AppLabel {
                     text: "Don't have an account?"
                     color: Qt.rgba(1, 1, 1, 0.85)
                 }

@@ -2,31 +2,22 @@
 // The answer goes to `request` (submit with the code, or dismiss).
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Vendrova 1.0
+import "../../components"
 
-Dialog {
+AppDialog {
     id: dialog
     objectName: "twoFactorDialog"
     // Nulled when the request goes.
     property QtObject request: null
-    modal: true
-    Material.theme: AppTheme.dark ? Material.Dark : Material.Light
-    Material.accent: AppColor.primary
     // A tap outside does not close it; the cross, Escape and back do.
     closePolicy: Popup.CloseOnEscape
-    anchors.centerIn: Overlay.overlay
-    width: Math.min(parent ? parent.width - 48 : 400, 420)
-    padding: 24
-    background: Rectangle {
-        radius: 16
-        color: AppColor.surface
-    }
 
     onClosed: if (request) request.dismiss()
 
-    contentItem: ColumnLayout {
+    ColumnLayout {
+        Layout.fillWidth: true
         spacing: 16
 
         RowLayout {
@@ -36,7 +27,7 @@ Dialog {
                 sourceSize: Qt.size(28, 28)
                 source: "icons/shield.svg"
             }
-            Label {
+            AppLabel {
                 Layout.fillWidth: true
                 text: "2FA Verification"
                 color: AppColor.label
@@ -55,7 +46,7 @@ Dialog {
             height: 1
             color: Qt.rgba(AppColor.sublabel.r, AppColor.sublabel.g, AppColor.sublabel.b, 0.3)
         }
-        Label {
+        AppLabel {
             Layout.fillWidth: true
             wrapMode: Text.Wrap
             text: "Two-factor authentication is active on your account. Please enter the code from your Authenticator app or check your email:"
@@ -75,7 +66,7 @@ Dialog {
             onTextEdited: error.text = ""
             Component.onCompleted: forceActiveFocus()
         }
-        Label {
+        AppLabel {
             id: error
             objectName: "twoFactorCodeError"
             Layout.fillWidth: true
@@ -83,12 +74,11 @@ Dialog {
             color: AppColor.error
             font.pixelSize: 12
         }
-        Button {
+        AppButton {
             objectName: "twoFactorVerifyButton"
             Layout.fillWidth: true
             highlighted: true
             text: "Verify and Login"
-            font.capitalization: Font.MixedCase
             font.weight: Font.Bold
             onClicked: {
                 if (code.text.length !== 6) {

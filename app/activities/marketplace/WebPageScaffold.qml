@@ -6,6 +6,7 @@ import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Vendrova 1.0
+import "../../components"
 
 Page {
     id: scaffold
@@ -35,11 +36,10 @@ Page {
                 icon.color: scaffold.iconColor
                 onClicked: Navigator.back()
             }
-            Label {
+            AppLabel {
                 objectName: "webPageTitle"
                 Layout.fillWidth: true
                 text: scaffold.title
-                textFormat: Text.PlainText
                 elide: Text.ElideRight
                 maximumLineCount: 1
                 font.pixelSize: 18
@@ -101,17 +101,16 @@ Page {
         width: Math.min(parent.width - 48, 420)
         visible: scaffold.showsError
         spacing: 16
-        Label {
+        AppLabel {
             objectName: "webPageErrorText"
             Layout.fillWidth: true
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.Wrap
-            textFormat: Text.PlainText
             text: scaffold.controller ? scaffold.controller.errorText : ""
             color: AppColor.label
             font.pixelSize: 15
         }
-        Button {
+        AppButton {
             objectName: "webPageRetry"
             Layout.alignment: Qt.AlignHCenter
             visible: scaffold.controller && scaffold.controller.url.toString() !== ""

@@ -5,59 +5,55 @@ import QtQuick.Layouts
 import Vendrova 1.0
 import "../../components"
 
-Dialog {
+AppDialog {
     id: dialog
     objectName: "softUpdateDialog"
-    modal: true
     // A tap outside dismisses it; Escape and back close it too.
     closePolicy: Popup.CloseOnPressOutside | Popup.CloseOnEscape
-    anchors.centerIn: Overlay.overlay
-    width: Math.min(parent ? parent.width - 48 : 360, 400)
-    padding: 24
+    maxWidth: 400
 
-    contentItem: ColumnLayout {
+    Image {
+        Layout.alignment: Qt.AlignHCenter
+        sourceSize: Qt.size(48, 48)
+        source: "../../components/icons/new_release.svg"
+    }
+    AppLabel {
+        objectName: "softUpdateTitle"
+        Layout.fillWidth: true
+        horizontalAlignment: Text.AlignHCenter
+        wrapMode: Text.Wrap
+        text: "New Update Available"
+        font.pixelSize: 20
+        font.weight: Font.Bold
+        color: AppColor.label
+    }
+    AppLabel {
+        objectName: "softUpdateMessage"
+        Layout.fillWidth: true
+        horizontalAlignment: Text.AlignHCenter
+        wrapMode: Text.Wrap
+        text: UpdateService.updateMessage
+        color: AppColor.sublabel
+    }
+    RowLayout {
+        Layout.fillWidth: true
+        Layout.topMargin: 8
         spacing: 12
-        Image {
-            Layout.alignment: Qt.AlignHCenter
-            sourceSize: Qt.size(48, 48)
-            source: "../../components/icons/new_release.svg"
-        }
-        Label {
+        AppButton {
+            objectName: "laterButton"
             Layout.fillWidth: true
-            horizontalAlignment: Text.AlignHCenter
-            text: "New Update Available"
-            font.pixelSize: 20
-            font.weight: Font.Bold
-            color: AppColor.label
+            flat: true
+            text: "Later"
+            onClicked: dialog.close()
         }
-        Label {
-            objectName: "softUpdateMessage"
+        AppButton {
+            objectName: "updateButton"
             Layout.fillWidth: true
-            horizontalAlignment: Text.AlignHCenter
-            wrapMode: Text.Wrap
-            text: UpdateService.updateMessage
-            color: AppColor.sublabel
-        }
-        RowLayout {
-            Layout.fillWidth: true
-            Layout.topMargin: 8
-            spacing: 12
-            Button {
-                objectName: "laterButton"
-                Layout.fillWidth: true
-                flat: true
-                text: "Later"
-                onClicked: dialog.close()
-            }
-            Button {
-                objectName: "updateButton"
-                Layout.fillWidth: true
-                highlighted: true
-                text: "Update"
-                onClicked: {
-                    enabled = false
-                    UpdateService.openStoreLinkQuietly()
-                }
+            highlighted: true
+            text: "Update"
+            onClicked: {
+                enabled = false
+                UpdateService.openStoreLinkQuietly()
             }
         }
     }

@@ -38,7 +38,7 @@ Item {
                 sourceSize: Qt.size(130, 130)
                 source: "../../components/icons/app_icon.svg"
             }
-            Label {
+            AppLabel {
                 anchors.horizontalCenter: parent.horizontalCenter
                 text: "Vendrova"
                 color: "white"

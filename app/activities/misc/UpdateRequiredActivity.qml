@@ -34,7 +34,7 @@ Item {
                 sourceSize: Qt.size(64, 64)
                 source: "../../components/icons/update.svg"
             }
-            Label {
+            AppLabel {
                 objectName: "updateTitle"
                 Layout.fillWidth: true
                 horizontalAlignment: Text.AlignHCenter
@@ -44,7 +44,7 @@ Item {
                 font.pixelSize: 24
                 font.weight: Font.Bold
             }
-            Label {
+            AppLabel {
                 objectName: "updateMessage"
                 Layout.fillWidth: true
                 horizontalAlignment: Text.AlignHCenter
@@ -53,7 +53,7 @@ Item {
                 color: Qt.rgba(1, 1, 1, 0.9)
                 font.pixelSize: 15
             }
-            Label {
+            AppLabel {
                 objectName: "installedVersion"
                 Layout.fillWidth: true
                 horizontalAlignment: Text.AlignHCenter
@@ -96,7 +96,7 @@ Item {
                             layer.enabled: true
                             layer.effect: ColorOverlay { color: "#2F65F6" }
                         }
-                        Label {
+                        AppLabel {
                             anchors.verticalCenter: parent.verticalCenter
                             text: updateButton.text
                             color: "#2F65F6"

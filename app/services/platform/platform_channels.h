@@ -17,8 +17,9 @@
 //       connector name, else the screen's index), name, size {width,
 //       height}, visiblePosition {x, y}, visibleSize {width, height} (all in
 //       logical pixels), scaleFactor.
-//   "url_launcher": canLaunch {url} -> bool; launch {url} -> bool. Only
-//       http, https and mailto are ever launched.
+//   "url_launcher": canLaunch {url} -> bool; launch {url} -> bool. The
+//       plugin refuses all but http, https and mailto; the application
+//       itself asks only for http and https.
 //   "connectivity": check -> list of "wifi", "ethernet", "mobile", "vpn",
 //       "other" or "none" (a state the system cannot tell is "other"). Changes
 //       come the other way: the plugin calls "changed" with that list on

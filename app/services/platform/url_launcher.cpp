@@ -7,8 +7,6 @@ using namespace Qt::StringLiterals;
 bool UrlLauncher::isAllowedScheme(const QUrl& url)
 {
     const QString scheme = url.scheme().toLower();
-    if (scheme == QLatin1String("mailto"))
-        return !url.path().isEmpty();
     return (scheme == QLatin1String("http") || scheme == QLatin1String("https")) && !url.host().isEmpty();
 }
 

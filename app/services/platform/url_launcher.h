@@ -1,7 +1,8 @@
 #pragma once
 // Opening links with the system's default handler, through the url_launcher
-// plugin. Only http, https and mailto links are ever opened: links can come
-// from backend answers, and no other scheme is needed.
+// plugin. Only http and https links with a host are ever opened: links can
+// come from backend answers, route arguments or the clipboard, and no other
+// scheme is needed.
 
 #include <QString>
 #include <QUrl>

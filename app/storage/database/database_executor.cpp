@@ -217,6 +217,9 @@ void DatabaseExecutor::transaction(const std::function<void()>& fn)
 {
     ensureOpen();
     const QString savepoint = QStringLiteral("s%1").arg(m_depth);
+    // The tables marked before this level began: a rollback forgets only what
+    // the rolled-back level itself wrote, not writes that already committed.
+    const QSet<QString> changedBefore = m_changed;
     if (m_depth == 0)
         execute(QStringLiteral("BEGIN TRANSACTION;"));
     else
@@ -229,11 +232,11 @@ void DatabaseExecutor::transaction(const std::function<void()>& fn)
         try {
             if (m_depth == 0) {
                 execute(QStringLiteral("ROLLBACK;"));
-                m_changed.clear();
             } else {
                 execute(QStringLiteral("ROLLBACK TO ") + savepoint + QLatin1Char(';'));
                 execute(QStringLiteral("RELEASE ") + savepoint + QLatin1Char(';'));
             }
+            m_changed = changedBefore;
         } catch (...) {
             // The original failure is what the caller needs to see.
         }

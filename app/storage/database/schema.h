@@ -86,8 +86,12 @@ inline QVariant toSql(const QString& v) { return v; }
 inline QVariant toSql(qint64 v) { return QVariant::fromValue<qint64>(v); }
 inline QVariant toSql(double v) { return v; }
 inline QVariant toSql(bool v) { return QVariant::fromValue<qint64>(v ? 1 : 0); }
-// Whole seconds since the epoch; the fraction of a second is dropped.
-inline QVariant toSql(const QDateTime& v) { return QVariant::fromValue<qint64>(v.toSecsSinceEpoch()); }
+// Whole seconds since the epoch; the fraction of a second is dropped. An
+// unset date-time is no value (NULL), never the epoch itself.
+inline QVariant toSql(const QDateTime& v)
+{
+    return v.isValid() ? QVariant::fromValue<qint64>(v.toSecsSinceEpoch()) : QVariant();
+}
 inline QVariant toSql(ReasonCode v) { return reasonCodeName(v); }
 inline QVariant toSql(const char* v) { return QString::fromUtf8(v); }
 inline QVariant toSql(int v) { return QVariant::fromValue<qint64>(v); }

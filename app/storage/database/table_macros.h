@@ -29,7 +29,9 @@ template <class R> size_t recordHash(const R& r, size_t seed)
     return h;
 }
 
-// Every column with its value; with nullToAbsent a null field is left out.
+// Every column with its value; with nullToAbsent a null field of a nullable
+// column is left out. A non-nullable field that has no value (an unset
+// date-time) stays in as NULL, so the integrity check refuses it.
 template <class R> WriteForm recordWriteForm(const R& r, bool nullToAbsent)
 {
     const auto& cols = R::Columns::infos();
@@ -37,7 +39,7 @@ template <class R> WriteForm recordWriteForm(const R& r, bool nullToAbsent)
     out.reserve(cols.size());
     r.forEachField([&](int i, const auto& v) {
         QVariant sql = toSql(v);
-        if (nullToAbsent && sql.isNull())
+        if (nullToAbsent && sql.isNull() && cols[i].nullable())
             return;
         out.emplace_back(&cols[i], std::move(sql));
     });

@@ -204,8 +204,11 @@ private:
         return {};
     }
 
-    // Centred in the available area of the window's screen. A Wayland
-    // compositor places windows itself, so there it does nothing.
+    // Centred in the available area of the window's screen. A window larger
+    // than that area keeps its title bar on it: its top left corner never
+    // goes above or left of the area (the rest hangs over the right and
+    // bottom edges). A Wayland compositor places windows itself, so there it
+    // does nothing.
     QVariant center()
     {
         if (QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
@@ -216,8 +219,8 @@ private:
         const QRect area = screen->availableGeometry();
         const QMargins m = m_window->frameMargins();
         const QSize outer = m_window->size().grownBy(m);
-        m_window->setFramePosition(QPoint(area.x() + (area.width() - outer.width()) / 2,
-                                          area.y() + (area.height() - outer.height()) / 2));
+        m_window->setFramePosition(QPoint(qMax(area.x(), area.x() + (area.width() - outer.width()) / 2),
+                                          qMax(area.y(), area.y() + (area.height() - outer.height()) / 2)));
         return {};
     }
 

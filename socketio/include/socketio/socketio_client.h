@@ -31,10 +31,16 @@ public:
         QUrl url;
         QString path = QStringLiteral("/socket.io/");
         Json auth = Json::object();
+        // When set, read at every namespace connect (each attempt) and sent
+        // in place of `auth`.
+        std::function<Json()> authSource;
         bool reconnection = true;
         int reconnectionDelayMs = 1000;
         int reconnectionDelayMaxMs = 5000;
         double randomizationFactor = 0.5;
+        // The random draw in [0, 1) that spreads each back-off delay; empty
+        // uses the system's generator. Tests fix it.
+        std::function<double()> random;
         // How long one attempt may take until the namespace is connected.
         int timeoutMs = 20000;
         // One line of diagnostics; never handed a payload.
@@ -43,6 +49,9 @@ public:
 
     explicit SocketIoClient(Options options, QObject* parent = nullptr);
     ~SocketIoClient() override;
+
+    // Drops the events waiting in the send buffer.
+    void clearSendBuffer() { m_sendBuffer.clear(); }
 
     // Opens the connection unless it is open or opening; after a refused
     // namespace connect, asks for the namespace again. Returns at once.
@@ -60,7 +69,8 @@ public:
     void off(int id);
 
     void setAuth(const Json& auth) { m_options.auth = auth; }
-    const Json& auth() const { return m_options.auth; }
+    // The auth map the next namespace connect carries.
+    Json auth() const { return m_options.authSource ? m_options.authSource() : m_options.auth; }
     const Options& options() const { return m_options; }
     bool isConnected() const { return m_state == State::Connected; }
     // Attempts made since the last successful connection.

@@ -6,6 +6,8 @@
 #include "engine/method_channel.h"
 
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -75,6 +77,21 @@ extern "C" __attribute__((visibility("default"))) int vendrova_app_main(engine::
         record(QStringLiteral("arg:") + argument);
     record(QStringLiteral("window_manager:%1").arg(context->messenger->hasHandler(QStringLiteral("window_manager")) ? "yes" : "no"));
 
+    // "--call=<channel>:<method>": one call on a plugin's channel, its reply
+    // recorded as "reply:<ok>:<value as JSON>:<code>:<message>".
+    for (const QString& argument : context->arguments) {
+        if (!argument.startsWith(QStringLiteral("--call=")))
+            continue;
+        const QStringList target = argument.mid(7).split(QLatin1Char(':'));
+        const QVariantMap arguments{{QStringLiteral("n"), 1}, {QStringLiteral("text"), QStringLiteral("caf\u00e9")}};
+        context->messenger->send(target.value(0), {target.value(1), arguments},
+                                 [](bool ok, QVariant value, QString code, QString message) {
+                                     const QByteArray json = QJsonDocument(QJsonArray{QJsonValue::fromVariant(value)})
+                                                                 .toJson(QJsonDocument::Compact);
+                                     record(QStringLiteral("reply:%1:%2:%3:%4")
+                                                .arg(ok ? "ok" : "error", QString::fromUtf8(json), code, message));
+                                 });
+    }
     if (context->arguments.contains(QStringLiteral("--window-options")))
         prepareWindow(context->messenger);
     // "--show-again": whenever the window is hidden, show it again through

@@ -1,0 +1,32 @@
+#include "core/async.h"
+
+#include "services/crash/crash_reporter.h"
+
+#include <cstdlib>
+#include <memory>
+#if defined(__GNUG__)
+#include <cxxabi.h>
+#endif
+
+namespace detail {
+
+QString exceptionTypeName(const std::exception& e)
+{
+    const char* raw = typeid(e).name();
+#if defined(__GNUG__)
+    int status = 0;
+    std::unique_ptr<char, void (*)(void*)> demangled(abi::__cxa_demangle(raw, nullptr, nullptr, &status), std::free);
+    if (status == 0 && demangled)
+        return QString::fromUtf8(demangled.get());
+#endif
+    return QString::fromUtf8(raw);
+}
+
+void reportDetachedError(const QString& what, const QString& type, const QString& message)
+{
+    debugLog(what + QStringLiteral(" error: ") + message);
+    // The reporter removes what looks like a secret from the text.
+    CrashReporter::captureException(type, what + QStringLiteral(": ") + message);
+}
+
+} // namespace detail

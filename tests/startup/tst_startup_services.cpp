@@ -1,0 +1,61 @@
+// The real start-up sequence registers the permanent services in their
+// fixed order, with the realtime socket connecting at once while signed out.
+
+#include <QGuiApplication>
+#include <QtTest>
+
+#include "constants/installation_settings.h"
+#include "core/service_registry.h"
+#include "fake_backend.h"
+#include "my_app.h"
+#include "services/socket_service.h"
+#include "shell_harness.h"
+#include "socketio_peer.h"
+#include "startup.h"
+#include "storage/session_manager.h"
+#include "storage/token_store.h"
+#include "test_env.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+// The permanent services, in the order start-up registers them.
+const QStringList kOrder = {
+    u"AppDatabase"_s,      u"PowerSyncService"_s,   u"CustomerService"_s, u"VoucherService"_s,
+    u"MediaSyncService"_s, u"SyncManagerService"_s, u"SocketService"_s,   u"DeepLinkService"_s,
+};
+} // namespace
+
+class TestStartupServices : public QObject {
+    Q_OBJECT
+    FakeBackend m_backend;
+
+private slots:
+    void permanentServicesRegisteredInOrder()
+    {
+        SocketIoPeer peer;
+        QVERIFY(peer.start());
+        qputenv("VENDROVA_API_URL", m_backend.apiUrl().toUtf8());
+        qputenv("VENDROVA_SOCKET_URL", peer.url().toUtf8());
+        InstallationSettings::reload();
+        SessionManager::setTokenStore(std::make_shared<MemoryTokenStore>());
+        ServiceRegistry::instance().reset();
+
+        ShellHarness harness;
+        QCOMPARE(startApplication(harness.context()), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(MyApp::root() != nullptr, 20000);
+
+        QCOMPARE(ServiceRegistry::instance().permanentRegistrations(), kOrder);
+
+        // The socket's init ran during start-up: it connects at once,
+        // signed out, with the empty token.
+        SocketService* socket = SocketService::to();
+        QVERIFY(socket);
+        QTRY_VERIFY_WITH_TIMEOUT(socket->isConnected(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(peer.find("connection").has_value(), 5000);
+        QCOMPARE(peer.find("connection")->value("auth").toObject(), QJsonObject({{"token", ""}}));
+    }
+};
+
+VENDROVA_TEST_MAIN(TestStartupServices)
+#include "tst_startup_services.moc"
