@@ -10,6 +10,7 @@
 #include <QJsonValue>
 #include <QSettings>
 #include <QStandardPaths>
+#include <algorithm>
 #include <deque>
 #include <qcoro/qcorotimer.h>
 
@@ -375,7 +376,9 @@ std::optional<QString> SessionManager::getActiveAffiliateForBusiness(const QStri
     const auto& entry = map[key];
     qint64 expiresAt = 0;
     if (const auto it = entry.find("expires_at"); it != entry.end() && it->is_number())
-        expiresAt = it->is_number_float() ? qint64(it->get<double>()) : it->get<qint64>();
+        expiresAt = it->is_number_float() ? qint64(std::clamp(it->get<double>(), -9.0e18, 9.0e18))
+                                          : it->is_number_unsigned() ? qint64(std::min<quint64>(it->get<quint64>(), INT64_MAX))
+                                                                     : it->get<qint64>();
     if (Clock::nowUtc().toMSecsSinceEpoch() < expiresAt) {
         const auto code = entry.find("code");
         if (code != entry.end() && code->is_string())

@@ -185,6 +185,14 @@ private slots:
         QCOMPARE(SessionManager::getActiveAffiliateForBusiness("b1"), std::nullopt);
         QCOMPARE(storedText(), QStringLiteral("{\"b2\":{\"code\":\"B\",\"expires_at\":9999999999999}}"));
         QCOMPARE(SessionManager::getActiveAffiliateForBusiness("b2"), std::optional<QString>("B"));
+        // Expiries written as fractions or beyond any clock still read.
+        SessionManager::preferences()->setValue(
+            kStoredKey, "{\"b3\":{\"code\":\"C\",\"expires_at\":1e30},\"b4\":{\"code\":\"D\",\"expires_at\":18446744073709551615},"
+                        "\"b5\":{\"code\":\"E\",\"expires_at\":1800000000000.5},\"b6\":{\"code\":\"F\",\"expires_at\":\"9999999999999\"}}");
+        QCOMPARE(SessionManager::getActiveAffiliateForBusiness("b3"), std::optional<QString>("C"));
+        QCOMPARE(SessionManager::getActiveAffiliateForBusiness("b4"), std::optional<QString>("D"));
+        QCOMPARE(SessionManager::getActiveAffiliateForBusiness("b5"), std::nullopt);   // now == 1800000000000
+        QCOMPARE(SessionManager::getActiveAffiliateForBusiness("b6"), std::nullopt);   // not a number: 0
     }
 
     void nothingBeforeTheStoreIsLoaded()

@@ -340,6 +340,7 @@ private slots:
         QTest::qWait(1500);
         QCOMPARE(m_opener.opened, QList<QUrl>());
         QCOMPARE(view->property("url").toUrl(), QUrl(page("/links.html")));
+        QCOMPARE(payment()->errorText(), QString());
         QVERIFY(!outcome->done);
         Navigator::instance()->back();
         QTRY_VERIFY(outcome->done);
@@ -371,6 +372,8 @@ private slots:
         QCOMPARE(found, QStringList());
         QVERIFY(!outcome->done);
         QCOMPARE(webView()->property("url").toUrl(), QUrl(page("/download.html")));
+        QCOMPARE(payment()->errorText(), QString());
+        QVERIFY(webView()->isVisible());
         Navigator::instance()->back();
         QTRY_VERIFY(outcome->done);
         QCOMPARE(outcome->id, std::nullopt);
@@ -395,6 +398,7 @@ private slots:
         QCOMPARE(m_backend.count("GET", "/popup-target.html"), 0);
         QCOMPARE(m_backend.count("GET", "/popup-script.html"), 0);
         QCOMPARE(view->property("url").toUrl(), QUrl(page("/popup.html")));
+        QCOMPARE(payment()->errorText(), QString());
         QVERIFY(!outcome->done);
         Navigator::instance()->back();
         QTRY_VERIFY(outcome->done);
