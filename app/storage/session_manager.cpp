@@ -28,6 +28,7 @@ struct State {
     std::unique_ptr<QSettings> prefs;
     std::shared_ptr<TokenStore> store;
     SessionNotifier* notifier = nullptr;
+    quint64 generation = 0;   // never reset: late work of any earlier session stays stale
 };
 
 State& state()
@@ -390,9 +391,15 @@ std::optional<QString> SessionManager::getActiveAffiliateForBusiness(const QStri
     return std::nullopt;
 }
 
+quint64 SessionManager::sessionGeneration()
+{
+    return state().generation;
+}
+
 void SessionManager::clearSession()
 {
     State& s = state();
+    ++s.generation;
     s.auth.clear();
     s.refresh.clear();
     persistToken(kAuthEntry, QString());
@@ -407,6 +414,7 @@ void SessionManager::clearIdentityForSignIn()
 {
     // The previous account's identity must not survive into the next one: a
     // token without "business_id" would otherwise inherit its business.
+    ++state().generation;
     for (const auto& [claim, key] : kClaims)
         preferences()->remove(QLatin1String(key));
     for (const char* key : kSessionKeys)
