@@ -1,7 +1,10 @@
 #include "my_app.h"
 
+#include "activities/marketplace/web_pages.h"
 #include "api/api_client.h"
 #include "constants/app_color.h"
+#include "controllers/marketplace/custom_webview_controller.h"
+#include "controllers/marketplace/payment_webview_controller.h"
 #include "constants/app_theme.h"
 #include "controllers/forgot_password_controller.h"
 #include "controllers/login_controller.h"
@@ -14,6 +17,7 @@
 #include "core/snackbar.h"
 #include "helpers/country_codes.h"
 #include "helpers/toast_helper.h"
+#include "services/deferred_attribution_service.h"
 #include "services/force_update_service.h"
 #include "services/sync_manager_service.h"
 
@@ -118,6 +122,8 @@ void MyApp::registerControllers()
     registerControllerFactory<RegisterController>(u"RegisterController"_s);
     registerControllerFactory<ForgotPasswordController>(u"ForgotPasswordController"_s);
     registerControllerFactory<OnboardingController>(u"OnboardingController"_s);
+    registerControllerFactory<CustomWebviewController>(u"CustomWebviewController"_s);
+    registerControllerFactory<PaymentWebviewController>(u"PaymentWebviewController"_s);
     registerServiceLookup<SyncManagerService>(u"SyncManagerService"_s);
 }
 
@@ -136,6 +142,20 @@ void MyApp::registerQmlTypes()
     registerSingleton("UpdateService", ForceUpdateService::instance());
     registerSingleton("CountryCodes", new CountryCodesObject());
     registerSingleton("Dialogs", new DialogsObject());
+    registerSingleton("WebPages", new WebPagesObject());
+}
+
+void MyApp::followServiceRequests()
+{
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    QObject::connect(DeferredAttributionService::instance(), &DeferredAttributionService::listingReferralRecovered,
+                     Navigator::instance(), [](const QString& listingId, const QString& ref) {
+                         Navigator::instance()->open(u"/marketplace-listing-detail"_s,
+                                                     {{u"listing_id"_s, listingId}, {u"ref"_s, ref}});
+                     });
 }
 
 QQuickItem* MyApp::run(QQmlEngine* engine, QQuickItem* parent, const QString& initialRoute)
