@@ -2,14 +2,18 @@
 
 #include "constants/app_color.h"
 #include "constants/app_theme.h"
+#include "controllers/business_controller.h"
+#include "controllers/business_home_controller.h"
 #include "controllers/login_controller.h"
 #include "controllers/splash_controller.h"
 #include "controllers/update_required_controller.h"
 #include "core/log.h"
 #include "core/service_registry.h"
 #include "core/snackbar.h"
+#include "helpers/business_currency.h"
 #include "helpers/toast_helper.h"
 #include "services/force_update_service.h"
+#include "services/power_sync_service.h"
 #include "services/sync_manager_service.h"
 
 #include <QQmlComponent>
@@ -81,6 +85,7 @@ QHash<QString, Navigator::RouteSpec> MyApp::routeTable()
         {u"/splash"_s, {page("activities/misc/SplashActivity.qml"), Navigator::Fade, {}}},
         {u"/update-required"_s, {page("activities/misc/UpdateRequiredActivity.qml"), Navigator::Fade, {}}},
         {u"/login"_s, {page("activities/auth/LoginActivity.qml"), Navigator::Fade, {}}},
+        {u"/business-home"_s, {page("activities/business/BusinessHomeActivity.qml"), Navigator::Fade, {}}},
     };
 }
 
@@ -94,7 +99,10 @@ void MyApp::registerControllers()
     registerControllerFactory<SplashController>(u"SplashController"_s);
     registerControllerFactory<UpdateRequiredController>(u"UpdateRequiredController"_s);
     registerControllerFactory<LoginController>(u"LoginController"_s);
+    registerControllerFactory<BusinessHomeController>(u"BusinessHomeController"_s);
+    registerControllerFactory<BusinessController>(u"BusinessController"_s);
     registerServiceLookup<SyncManagerService>(u"SyncManagerService"_s);
+    registerServiceLookup<PowerSyncService>(u"PowerSyncService"_s);
 }
 
 void MyApp::registerQmlTypes()
@@ -110,6 +118,7 @@ void MyApp::registerQmlTypes()
     registerSingleton("AppTheme", AppTheme::instance());
     registerSingleton("ToastHelper", new ToastHelper());
     registerSingleton("UpdateService", ForceUpdateService::instance());
+    registerSingleton("BusinessCurrency", BusinessCurrency::instance());
 }
 
 QQuickItem* MyApp::run(QQmlEngine* engine, QQuickItem* parent, const QString& initialRoute)
