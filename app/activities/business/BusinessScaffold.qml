@@ -29,6 +29,8 @@ Item {
     readonly property string userNameShown: controller && controller.userName !== "" ? controller.userName : "User"
     readonly property string roleShown: controller ? controller.roleLabel(controller.userRole) : ""
 
+    function openDrawer() { drawer.open() }
+
     function openAvatarMenu() {
         avatarMenu.memberships = controller && controller.businessController
                                  ? controller.businessController.memberships : []
