@@ -20,9 +20,8 @@ void startForcedPull(const QString& failurePrefix)
         debugLog(failurePrefix + u"PowerSyncService is not registered"_s);
         return;
     }
-    // TODO(pull): start sync->syncFromRemote(true) without waiting once the
-    // pull engine is merged.
-    Q_UNUSED(sync);
+    // A pull requested while one runs is ignored by the service.
+    startDetached(sync->syncFromRemote(true), u"PowerSyncService"_s);
 }
 
 BusinessController::BusinessController(QObject* parent) : Controller(parent) {}

@@ -22,7 +22,9 @@
 #include "helpers/business_currency.h"
 #include "jwt.h"
 #include "my_app.h"
+#include "services/power_sync_service.h"
 #include "services/socket_service.h"
+#include "storage/database/app_database.h"
 #include "storage/session_manager.h"
 #include "storage/token_store.h"
 #include "test_env.h"
@@ -615,6 +617,64 @@ private slots:
         ServiceRegistry::instance().reset();
         qunsetenv("VENDROVA_SOCKET_URL");
         InstallationSettings::reload();
+    }
+
+    // The forced pull: when the home opens (its banner shows the pull's
+    // progress), after a switch to a business with the new token, and not
+    // after the switch to the personal account.
+    void forcedPull_data()
+    {
+        QTest::addColumn<QString>("target");   // empty: the personal account
+        QTest::newRow("switch to a business") << "b-2";
+        QTest::newRow("switch to the personal account") << "";
+    }
+    void forcedPull()
+    {
+        QFETCH(QString, target);
+        auto* db = new AppDatabase(m_dir.filePath(QStringLiteral("pull-%1.db").arg(QTest::currentDataTag()).replace(' ', '-')));
+        auto* sync = ServiceRegistry::instance().put(new PowerSyncService(db, SessionManager::preferences()), true);
+        db->setParent(sync);
+        QSignalSpy pulls(sync, &PowerSyncService::isSyncingChanged);
+        stubStart();
+        // The first entity answers late, so the pull is seen running.
+        m_backend.on("GET", "/api/categories", [](const RecordedRequest&) {
+            FakeResponse r = FakeResponse::json(QByteArray("{\"status\":\"success\",\"data\":[]}"));
+            r.delay = std::chrono::milliseconds(1500);
+            return r;
+        });
+        const QString kiosk = memberToken("CASHIER", "Kiosk", "b-2");
+        const QString personal = accessToken({{"user_name", "Ada Lovelace"}});
+        m_backend.on("POST", kSwitch, 200,
+                     json(QJsonObject{{"status", "success"}, {"access_token", target.isEmpty() ? personal : kiosk}}));
+        signIn(memberToken("ADMIN"));
+        auto h = openHome({450, 800});
+        QVERIFY(h);
+        QTRY_VERIFY_WITH_TIMEOUT(sync->isSyncing(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(h->findItem("syncBanner") && h->findItem("syncBanner")->isVisible(), 10000);
+        QCOMPARE(h->findItem("syncBannerText")->property("text").toString(), QStringLiteral("Syncing business data... 0%"));
+        QTRY_VERIFY_WITH_TIMEOUT(!sync->isSyncing(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!h->findItem("syncBanner")->isVisible(), 10000);
+        waitForHome();
+
+        pulls.clear();
+        m_backend.clearLog();
+        if (target.isEmpty())
+            home()->startGoToMarketplace();
+        else
+            home()->startSwitchBusiness(target);
+        QTRY_COMPARE_WITH_TIMEOUT(SessionManager::getAuth(), target.isEmpty() ? personal : kiosk, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(Navigator::instance()->stackNames(),
+                                  QStringList{target.isEmpty() ? "/marketplace-home" : "/business-home"}, 10000);
+        if (target.isEmpty()) {
+            QVERIFY(pulls.isEmpty());
+            QCOMPARE(m_backend.count("GET", "/api/categories"), 0);
+            return;
+        }
+        QVERIFY(!pulls.isEmpty());
+        QTRY_COMPARE_WITH_TIMEOUT(m_backend.count("GET", "/api/categories"), 1, 10000);
+        QCOMPARE(m_backend.requestsTo("GET", "/api/categories").first().header("Authorization"), "Bearer " + kiosk);
+        QTRY_VERIFY_WITH_TIMEOUT(!sync->isSyncing(), 20000);
+        waitForHome();
     }
 
     // Sign-out clears the session and opens the marketplace, also when the
