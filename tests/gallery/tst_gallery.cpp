@@ -5,6 +5,7 @@
 // Adding a screen: one row in galleryCases() with its route, its arguments
 // and the fake-backend answers it needs.
 #include <QDir>
+#include <QTemporaryDir>
 #include <QGuiApplication>
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -27,6 +28,8 @@
 #include "my_app.h"
 #include "services/force_update_service.h"
 #include "services/platform/platform_channels.h"
+#include "services/power_sync_service.h"
+#include "storage/database/app_database.h"
 #include "services/sync_manager_service.h"
 #include "storage/session_manager.h"
 #include "storage/token_store.h"
@@ -119,11 +122,30 @@ QCoro::Task<void> openSoftUpdateDialog()
     });
 }
 
+// The pull engine, registered only for the picture of its banner (its
+// pull would otherwise run under every business picture).
+void usePullEngine(bool use)
+{
+    auto& registry = ServiceRegistry::instance();
+    if (!use) {
+        registry.remove<PowerSyncService>(QString(), true);
+        return;
+    }
+    if (registry.find<PowerSyncService>())
+        return;
+    static QTemporaryDir* dir = new QTemporaryDir();
+    auto* db = new AppDatabase(dir->filePath(QStringLiteral("gallery.db")));
+    auto* sync = new PowerSyncService(db, SessionManager::preferences());
+    db->setParent(sync);
+    registry.put(sync, true);
+}
+
 // The business home signed in with `role` (as a member of "Ada's Shop").
 std::function<QCoro::Task<void>()> businessMember(QString role, QString name = QStringLiteral("Ada Lovelace"),
-                                                  std::function<void()> then = {})
+                                                  std::function<void()> then = {}, bool pulling = false)
 {
     return [=]() -> QCoro::Task<void> {
+        usePullEngine(pulling);
         const qint64 now = QDateTime::currentSecsSinceEpoch();
         SessionManager::setAuth(makeJwtExpiringIn(now, 3600, {{"sub", "u-7"}, {"role", role}, {"user_name", name},
                                                                 {"business_name", "Ada's Shop"}, {"business_id", "b-1"}}));
@@ -238,6 +260,28 @@ QList<GalleryCase> galleryCases()
          businessMember("ADMIN", "Ada Lovelace", onScaffold("openAvatarMenu")), 1500, "business-home-switcher-narrow"},
         {"/business-home", {}, {450, 800}, [](FakeBackend& b) { businessAnswers(b); },
          businessMember("CASHIER", "Ada Lovelace", onScaffold("openDrawer")), 1500, "business-home-drawer"},
+        // The banner of the pull that opening the home starts (held at its
+        // first step).
+        {"/business-home", {}, {1200, 800},
+         [](FakeBackend& b) {
+             businessAnswers(b);
+             b.on("GET", "/api/categories", [](const RecordedRequest&) {
+                 FakeResponse r = FakeResponse::json(QByteArray("{\"status\":\"success\",\"data\":[]}"));
+                 r.delay = std::chrono::milliseconds(6000);
+                 return r;
+             });
+         },
+         businessMember("ADMIN", "Ada Lovelace", {}, true), 900, "business-home-pulling"},
+        {"/business-home", {}, {450, 800},
+         [](FakeBackend& b) {
+             businessAnswers(b);
+             b.on("GET", "/api/categories", [](const RecordedRequest&) {
+                 FakeResponse r = FakeResponse::json(QByteArray("{\"status\":\"success\",\"data\":[]}"));
+                 r.delay = std::chrono::milliseconds(6000);
+                 return r;
+             });
+         },
+         businessMember("ADMIN", "Ada Lovelace", {}, true), 900, "business-home-pulling-narrow"},
     };
 }
 

@@ -242,8 +242,10 @@ Item {
                     anchors.rightMargin: 16
                     spacing: 10
                     BusyIndicator {
-                        Layout.preferredWidth: 20
-                        Layout.preferredHeight: 20
+                        Layout.preferredWidth: 18
+                        Layout.preferredHeight: 18
+                        padding: 0
+                        Material.accent: scaffold.accent
                         running: scaffold.syncing
                     }
                     AppLabel {
