@@ -6,6 +6,8 @@
 #include "controllers/marketplace/custom_webview_controller.h"
 #include "controllers/marketplace/payment_webview_controller.h"
 #include "constants/app_theme.h"
+#include "controllers/business_controller.h"
+#include "controllers/business_home_controller.h"
 #include "controllers/forgot_password_controller.h"
 #include "controllers/login_controller.h"
 #include "controllers/onboarding_controller.h"
@@ -15,10 +17,12 @@
 #include "core/log.h"
 #include "core/service_registry.h"
 #include "core/snackbar.h"
+#include "helpers/business_currency.h"
 #include "helpers/country_codes.h"
 #include "helpers/toast_helper.h"
 #include "services/deferred_attribution_service.h"
 #include "services/force_update_service.h"
+#include "services/power_sync_service.h"
 #include "services/sync_manager_service.h"
 
 #include <QQmlComponent>
@@ -104,6 +108,7 @@ QHash<QString, Navigator::RouteSpec> MyApp::routeTable()
         {u"/update-required"_s, {page("activities/misc/UpdateRequiredActivity.qml"), Navigator::Fade, {}}},
         {u"/onboarding"_s, {page("activities/misc/OnboardingActivity.qml"), Navigator::Fade, {}}},
         {u"/login"_s, {page("activities/auth/LoginActivity.qml"), Navigator::Fade, {}}},
+        {u"/business-home"_s, {page("activities/business/BusinessHomeActivity.qml"), Navigator::Fade, {}}},
         {u"/register"_s, {page("activities/auth/RegisterActivity.qml"), Navigator::Fade, {}}},
         {u"/forgot-password"_s, {page("activities/auth/ForgotPasswordActivity.qml"), Navigator::Fade, {}}},
     };
@@ -119,12 +124,15 @@ void MyApp::registerControllers()
     registerControllerFactory<SplashController>(u"SplashController"_s);
     registerControllerFactory<UpdateRequiredController>(u"UpdateRequiredController"_s);
     registerControllerFactory<LoginController>(u"LoginController"_s);
+    registerControllerFactory<BusinessHomeController>(u"BusinessHomeController"_s);
+    registerControllerFactory<BusinessController>(u"BusinessController"_s);
     registerControllerFactory<RegisterController>(u"RegisterController"_s);
     registerControllerFactory<ForgotPasswordController>(u"ForgotPasswordController"_s);
     registerControllerFactory<OnboardingController>(u"OnboardingController"_s);
     registerControllerFactory<CustomWebviewController>(u"CustomWebviewController"_s);
     registerControllerFactory<PaymentWebviewController>(u"PaymentWebviewController"_s);
     registerServiceLookup<SyncManagerService>(u"SyncManagerService"_s);
+    registerServiceLookup<PowerSyncService>(u"PowerSyncService"_s);
 }
 
 void MyApp::registerQmlTypes()
@@ -140,6 +148,7 @@ void MyApp::registerQmlTypes()
     registerSingleton("AppTheme", AppTheme::instance());
     registerSingleton("ToastHelper", new ToastHelper());
     registerSingleton("UpdateService", ForceUpdateService::instance());
+    registerSingleton("BusinessCurrency", BusinessCurrency::instance());
     registerSingleton("CountryCodes", new CountryCodesObject());
     registerSingleton("Dialogs", new DialogsObject());
     registerSingleton("WebPages", new WebPagesObject());

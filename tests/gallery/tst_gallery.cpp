@@ -5,6 +5,7 @@
 // Adding a screen: one row in galleryCases() with its route, its arguments
 // and the fake-backend answers it needs.
 #include <QDir>
+#include <QTemporaryDir>
 #include <QGuiApplication>
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -31,9 +32,12 @@
 #include "my_app.h"
 #include "services/force_update_service.h"
 #include "services/platform/platform_channels.h"
+#include "services/power_sync_service.h"
+#include "storage/database/app_database.h"
 #include "services/sync_manager_service.h"
 #include "storage/session_manager.h"
 #include "storage/token_store.h"
+#include "jwt.h"
 #include "sync_state_source.h"
 #include "test_env.h"
 
@@ -137,6 +141,70 @@ QCoro::Task<void> openSoftUpdateDialog()
     QTimer::singleShot(500, qApp, [] {
         MyApp::showDialog(QUrl(QStringLiteral("qrc:/activities/misc/SoftUpdateDialog.qml")));
     });
+}
+
+// The pull engine, registered only for the picture of its banner (its
+// pull would otherwise run under every business picture).
+void usePullEngine(bool use)
+{
+    auto& registry = ServiceRegistry::instance();
+    if (!use) {
+        registry.remove<PowerSyncService>(QString(), true);
+        return;
+    }
+    if (registry.find<PowerSyncService>())
+        return;
+    static QTemporaryDir* dir = new QTemporaryDir();
+    auto* db = new AppDatabase(dir->filePath(QStringLiteral("gallery.db")));
+    auto* sync = new PowerSyncService(db, SessionManager::preferences());
+    db->setParent(sync);
+    registry.put(sync, true);
+}
+
+// The business home signed in with `role` (as a member of "Ada's Shop").
+std::function<QCoro::Task<void>()> businessMember(QString role, QString name = QStringLiteral("Ada Lovelace"),
+                                                  std::function<void()> then = {}, bool pulling = false)
+{
+    return [=]() -> QCoro::Task<void> {
+        usePullEngine(pulling);
+        const qint64 now = QDateTime::currentSecsSinceEpoch();
+        SessionManager::setAuth(makeJwtExpiringIn(now, 3600, {{"sub", "u-7"}, {"role", role}, {"user_name", name},
+                                                                {"business_name", "Ada's Shop"}, {"business_id", "b-1"}}));
+        SessionManager::setRefreshToken(makeJwtExpiringIn(now, 86400, {{"sub", "u-7"}}));
+        if (then)
+            QTimer::singleShot(700, qApp, then);
+        co_return;
+    };
+}
+
+// Calls a function of the business scaffold on the page just opened.
+std::function<void()> onScaffold(const char* function)
+{
+    return [function] {
+        if (auto* scaffold = MyApp::root()->findChild<QQuickItem*>(QStringLiteral("businessScaffold")))
+            QMetaObject::invokeMethod(scaffold, function);
+    };
+}
+
+// The figures and memberships of the business home.
+void businessAnswers(FakeBackend& b, int statsDelayMs = 0, int statsStatus = 200)
+{
+    b.on("GET", "/api/business-orders/dashboard-stats", [=](const RecordedRequest&) {
+        FakeResponse r = FakeResponse::json(
+            statsStatus,
+            statsStatus == 200
+                ? QByteArray("{\"status\":\"success\",\"data\":{\"todays_sales\":184250.5,\"inventory_count\":312,"
+                             "\"pending_quotes\":4,\"active_orders\":17,\"active_staff\":6,"
+                             "\"business_currency\":\"NGN\",\"todays_affiliate_earnings\":12500,"
+                             "\"total_affiliate_sales_count\":9,\"affiliate_listings_count\":41}}")
+                : QByteArray("{\"status\":\"error\",\"message\":\"Service unavailable\"}"));
+        r.delay = std::chrono::milliseconds(statsDelayMs);
+        return r;
+    });
+    b.on("GET", "/api/business/memberships", 200,
+         "[{\"business_id\":\"b-1\",\"name\":\"Ada's Shop\",\"role\":\"ADMIN\",\"is_active\":true},"
+         "{\"business_id\":\"b-2\",\"name\":\"Lagos Kiosk\",\"role\":\"CASHIER\",\"is_active\":false},"
+         "{\"business_id\":\"b-3\",\"role\":\"SALES_REP\"}]");
 }
 
 // Opens the dialling-code dialog of the registration page just opened.
@@ -355,6 +423,61 @@ QList<GalleryCase> galleryCases()
         {{}, {}, {450, 800}, {}, {}, 400, "searchable-picker", searchablePicker(false)},
         {{}, {}, {450, 800}, {}, {}, 800, "searchable-picker-sheet-narrow", searchablePicker(true)},
         {{}, {}, {1200, 800}, {}, {}, 800, "searchable-picker-sheet", searchablePicker(true)},
+        // The business home for each role, wide (rail) and narrow (drawer).
+        {"/business-home", {}, {1200, 800}, [](FakeBackend& b) { businessAnswers(b); }, businessMember("ADMIN"), 900,
+         "business-home-admin"},
+        {"/business-home", {}, {450, 800}, [](FakeBackend& b) { businessAnswers(b); }, businessMember("ADMIN"), 900,
+         "business-home-admin-narrow"},
+        {"/business-home", {}, {1200, 800}, [](FakeBackend& b) { businessAnswers(b); }, businessMember("CASHIER"), 900,
+         "business-home-cashier"},
+        {"/business-home", {}, {450, 800}, [](FakeBackend& b) { businessAnswers(b); }, businessMember("CASHIER"), 900,
+         "business-home-cashier-narrow"},
+        {"/business-home", {}, {1200, 800}, [](FakeBackend& b) { businessAnswers(b); },
+         businessMember("INVENTORY_MANAGER"), 900, "business-home-inventory-manager"},
+        {"/business-home", {}, {450, 800}, [](FakeBackend& b) { businessAnswers(b); },
+         businessMember("INVENTORY_MANAGER"), 900, "business-home-inventory-manager-narrow"},
+        {"/business-home", {}, {1200, 800}, [](FakeBackend& b) { businessAnswers(b); }, businessMember("SALES_REP"), 900,
+         "business-home-sales-rep"},
+        {"/business-home", {}, {450, 800}, [](FakeBackend& b) { businessAnswers(b); }, businessMember("SALES_REP"), 900,
+         "business-home-sales-rep-narrow"},
+        {"/business-home", {}, {1200, 800}, [](FakeBackend& b) { businessAnswers(b); }, businessMember("OWNER", ""), 900,
+         "business-home-unknown-role"},
+        // The dashboard while its figures load, and after they failed.
+        {"/business-home", {}, {1200, 800}, [](FakeBackend& b) { businessAnswers(b, 8000); }, businessMember("ADMIN"),
+         900, "business-home-loading"},
+        {"/business-home", {}, {450, 800}, [](FakeBackend& b) { businessAnswers(b, 0, 503); }, businessMember("ADMIN"),
+         900, "business-home-error-narrow"},
+        {"/business-home", {}, {1200, 800}, [](FakeBackend& b) { businessAnswers(b, 0, 503); }, businessMember("ADMIN"),
+         900, "business-home-error"},
+        // The avatar menu with its "SWITCH TO" list, and the drawer.
+        {"/business-home", {}, {1200, 800}, [](FakeBackend& b) { businessAnswers(b); },
+         businessMember("ADMIN", "Ada Lovelace", onScaffold("openAvatarMenu")), 1500, "business-home-switcher"},
+        {"/business-home", {}, {450, 800}, [](FakeBackend& b) { businessAnswers(b); },
+         businessMember("ADMIN", "Ada Lovelace", onScaffold("openAvatarMenu")), 1500, "business-home-switcher-narrow"},
+        {"/business-home", {}, {450, 800}, [](FakeBackend& b) { businessAnswers(b); },
+         businessMember("CASHIER", "Ada Lovelace", onScaffold("openDrawer")), 1500, "business-home-drawer"},
+        // The banner of the pull that opening the home starts (held at its
+        // first step).
+        {"/business-home", {}, {1200, 800},
+         [](FakeBackend& b) {
+             businessAnswers(b);
+             b.on("GET", "/api/categories", [](const RecordedRequest&) {
+                 FakeResponse r = FakeResponse::json(QByteArray("{\"status\":\"success\",\"data\":[]}"));
+                 r.delay = std::chrono::milliseconds(6000);
+                 return r;
+             });
+         },
+         businessMember("ADMIN", "Ada Lovelace", {}, true), 900, "business-home-pulling"},
+        {"/business-home", {}, {450, 800},
+         [](FakeBackend& b) {
+             businessAnswers(b);
+             b.on("GET", "/api/categories", [](const RecordedRequest&) {
+                 FakeResponse r = FakeResponse::json(QByteArray("{\"status\":\"success\",\"data\":[]}"));
+                 r.delay = std::chrono::milliseconds(6000);
+                 return r;
+             });
+         },
+         businessMember("ADMIN", "Ada Lovelace", {}, true), 900, "business-home-pulling-narrow"},
     } + webPageCases();
 }
 
