@@ -73,8 +73,18 @@ std::optional<QString> networkFailureOf(const QNetworkReply* reply)
     if (RequestDeadline::expired(reply))
         return u"request timed out"_s;
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (status.isValid() && reply->error() == errorOfStatus(status.toInt()))
+    if (status.isValid() && reply->error() == errorOfStatus(status.toInt())) {
+        // Qt does not always report a connection closed before the end of
+        // the body: an answer shorter than its announced length was cut
+        // short. (A compressed body's length counts the compressed bytes,
+        // so only a body sent as it is can be measured.) The reply must not
+        // have been read yet.
+        const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+        if (length.isValid() && !reply->hasRawHeader("Content-Encoding")
+            && reply->bytesAvailable() < length.toLongLong())
+            return u"the answer was cut short"_s;
         return std::nullopt;
+    }
     if (reply->error() == QNetworkReply::NoError)
         return u"no answer"_s;
     return reply->errorString();
