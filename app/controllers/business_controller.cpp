@@ -102,7 +102,11 @@ QCoro::Task<bool> BusinessController::switchBusiness(std::optional<QString> busi
             co_return false;
         }
         // Stored last: nothing after it can fail, so a failure above never
-        // leaves half a session. The new home reads the claims it carries.
+        // leaves half a session. The new home reads the claims it carries;
+        // the personal account's token carries no business, so the previous
+        // business's keys go first.
+        if (!businessId)
+            SessionManager::clearBusinessScope();
         SessionManager::setAuth(token);
         if (businessId)
             startForcedPull(u"Failed to trigger background sync: "_s);

@@ -422,6 +422,13 @@ void SessionManager::clearIdentityForSignIn()
     notifyChanged();
 }
 
+void SessionManager::clearBusinessScope()
+{
+    for (const char* key : {"businessId", "businessName", "userRole"})
+        preferences()->remove(QLatin1String(key));
+    notifyChanged();
+}
+
 QCoro::Task<void> SessionManager::flushTokenWrites()
 {
     using namespace std::chrono_literals;

@@ -577,6 +577,13 @@ private slots:
             waitForHome();
         } else {
             QTRY_VERIFY_WITH_TIMEOUT(!home(), 10000);
+            // The personal token names no business: nothing of the previous
+            // business stays in the session, which goes on.
+            QCOMPARE(SessionManager::getBusinessId(), QString());
+            QCOMPARE(SessionManager::getBusinessName(), QString());
+            QCOMPARE(SessionManager::getUserRole(), QString());
+            QCOMPARE(SessionManager::getUserName(), QStringLiteral("Ada Lovelace"));
+            QVERIFY(SessionManager::isLoggedIn());
         }
     }
 
