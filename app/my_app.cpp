@@ -1,4 +1,8 @@
 #include "my_app.h"
+#include "controllers/marketplace/marketplace_home_controller.h"
+#include "core/network_image_cache.h"
+#include "models/listing_list_model.h"
+#include "models/listing_record.h"
 
 #include "api/api_client.h"
 #include "constants/app_color.h"
@@ -95,6 +99,7 @@ void MyApp::registerControllers()
     registerControllerFactory<SplashController>(u"SplashController"_s);
     registerControllerFactory<UpdateRequiredController>(u"UpdateRequiredController"_s);
     registerControllerFactory<LoginController>(u"LoginController"_s);
+    registerControllerFactory<MarketplaceHomeController>(u"MarketplaceHomeController"_s);
     registerServiceLookup<SyncManagerService>(u"SyncManagerService"_s);
 }
 
@@ -111,12 +116,16 @@ void MyApp::registerQmlTypes()
     registerSingleton("AppTheme", AppTheme::instance());
     registerSingleton("ToastHelper", new ToastHelper());
     registerSingleton("UpdateService", ForceUpdateService::instance());
+    registerSingleton("ListingRecord", new ListingRecordObject());
+    qmlRegisterUncreatableType<ListingViewMode>("Vendrova", 1, 0, "ListingViewMode", u"an enumeration"_s);
+    qmlRegisterUncreatableType<ListingListModel>("Vendrova", 1, 0, "ListingListModel", u"made by controllers"_s);
 }
 
 QQuickItem* MyApp::run(QQmlEngine* engine, QQuickItem* parent, const QString& initialRoute)
 {
     registerQmlTypes();
     registerControllers();
+    NetworkImageCacheFactory::installOn(engine);
     AppTheme::loadFonts();
     auto routes = routeTable();
     routes.insert(testRoutes());
