@@ -118,7 +118,7 @@ void MyApp::registerQmlTypes()
     registerSingleton("UpdateService", ForceUpdateService::instance());
     registerSingleton("ListingRecord", new ListingRecordObject());
     qmlRegisterUncreatableType<ListingViewMode>("Vendrova", 1, 0, "ListingViewMode", u"an enumeration"_s);
-    qmlRegisterUncreatableType<ListingListModel>("Vendrova", 1, 0, "ListingListModel", u"made by controllers"_s);
+    qmlRegisterType<ListingListModel>("Vendrova", 1, 0, "ListingListModel");
 }
 
 QQuickItem* MyApp::run(QQmlEngine* engine, QQuickItem* parent, const QString& initialRoute)

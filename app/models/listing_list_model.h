@@ -9,6 +9,9 @@
 class ListingListModel : public QAbstractListModel {
     Q_OBJECT
     Q_PROPERTY(int count READ count NOTIFY countChanged)
+    // The whole list; a page's own list can be given in QML:
+    //   ListingListModel { listings: favoritesController.favorites }
+    Q_PROPERTY(QVariantList listings READ listings WRITE setListings NOTIFY listingsChanged)
 public:
     enum Role { ListingRole = Qt::UserRole + 1 };
     using QAbstractListModel::QAbstractListModel;
@@ -18,7 +21,7 @@ public:
     QHash<int, QByteArray> roleNames() const override { return {{ListingRole, "listing"}}; }
 
     int count() const { return int(m_items.size()); }
-    const QVariantList& listings() const { return m_items; }
+    QVariantList listings() const { return m_items; }
     Q_INVOKABLE QVariantMap get(int row) const { return m_items.value(row).toMap(); }
 
     // The masonry placement of the cards: each card goes into the column

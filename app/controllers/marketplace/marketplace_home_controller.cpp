@@ -370,8 +370,8 @@ QCoro::Task<void> MarketplaceHomeController::fetchCategories()
 
 std::optional<bool> MarketplaceHomeController::currentFlag(const QString& listingId) const
 {
-    for (const QVariantList* list : {&m_public->listings(), &m_sponsored, &m_search->listings()}) {
-        for (const auto& entry : *list) {
+    for (const QVariantList& list : {m_public->listings(), m_sponsored, m_search->listings()}) {
+        for (const auto& entry : list) {
             const QVariantMap record = entry.toMap();
             if (ListingRecord::favoriteId(record) == listingId)
                 return ListingRecord::isFavorite(record);
@@ -515,7 +515,7 @@ void MarketplaceHomeController::applyFavorite(const QString& listingId, bool isF
 {
     // Every occurrence changes: a listing can stand on several feed pages.
     const auto update = [&](ListingListModel* model) {
-        const QVariantList& items = model->listings();
+        const QVariantList items = model->listings();
         for (int i = 0; i < items.size(); ++i) {
             QVariantMap record = items.at(i).toMap();
             if (ListingRecord::favoriteId(record) != listingId || ListingRecord::isFavorite(record) == isFavorite)

@@ -95,8 +95,8 @@ public:
     void setUserAvatarUrl(const QString& url);
     ListingListModel* publicListingsModel() const { return m_public; }
     ListingListModel* searchResultsModel() const { return m_search; }
-    const QVariantList& publicListings() const { return m_public->listings(); }
-    const QVariantList& searchResults() const { return m_search->listings(); }
+    QVariantList publicListings() const { return m_public->listings(); }
+    QVariantList searchResults() const { return m_search->listings(); }
     QVariantList sponsoredListings() const { return m_sponsored; }
     QVariantList featuredAds() const { return m_featuredAds; }
     QVariantList globalCategories() const { return m_categories; }
