@@ -14,7 +14,9 @@
 #include <QtTest>
 
 #include "../endpoints/endpoint_harness.h"
+#include "controllers/marketplace/marketplace_home_controller.h"
 #include "core/navigator.h"
+#include "core/service_registry.h"
 #include "core/network_image_cache.h"
 #include "models/listing_list_model.h"
 #include "models/listing_record.h"
@@ -25,6 +27,13 @@ namespace {
 QVariantMap R(const char* json)
 {
     return toVariant(parseJson(QByteArray(json).replace('\'', '"'))).toMap();
+}
+QByteArray listingsPage(int n, int pages)
+{
+    QStringList items;
+    for (int i = 0; i < n; ++i)
+        items << QStringLiteral("{\"id\":\"s%1\",\"name\":\"Result %1\"}").arg(i);
+    return QStringLiteral("{\"status\":\"success\",\"data\":[%1],\"pages\":%2}").arg(items.join(u',')).arg(pages).toUtf8();
 }
 QByteArray pngBytes()
 {
@@ -325,7 +334,60 @@ private slots:
         band->setProperty("hasMembership", true);
         QTRY_COMPARE(find("sellerSlideButton")->property("text").toString(), QStringLiteral("Create Ad"));
     }
+
+    // The search section's listing block: the end line only after the last
+    // page with 8 or more listings; the empty cards; stores hidden with a
+    // listing type chosen do not leave a blank.
+    void searchSection_data()
+    {
+        QTest::addColumn<QString>("itemType");
+        QTest::addColumn<QByteArray>("stores");
+        QTest::addColumn<QByteArray>("page");
+        QTest::addColumn<QString>("shown");   // objectName expected visible
+        QTest::addColumn<QString>("hidden");
+        const QByteArray none = "{\"status\":\"success\",\"data\":[]}";
+        const QByteArray three = "{\"status\":\"success\",\"data\":[{\"id\":\"b1\",\"name\":\"A\"},{\"id\":\"b2\"},{\"id\":\"b3\"}]}";
+        QTest::newRow("8 listings, last page: end line") << "" << none << listingsPage(8, 1) << "endOfResults" << "noListings";
+        QTest::newRow("7 listings, last page: no end line") << "" << none << listingsPage(7, 1) << "listingGrid" << "endOfResults";
+        QTest::newRow("8 listings, more pages: no end line") << "" << none << listingsPage(8, 2) << "listingGrid" << "endOfResults";
+        QTest::newRow("nothing found") << "" << none << listingsPage(0, 1) << "noListings" << "listingGrid";
+        QTest::newRow("stores only, all listings: strip, no empty card") << "" << three << listingsPage(0, 1) << "viewAllStores" << "noListings";
+        QTest::newRow("stores chosen, none found") << "STORE" << none << listingsPage(5, 1) << "noStores" << "listingGrid";
+        QTest::newRow("products chosen, stores matched, no listing") << "PRODUCT" << three << listingsPage(0, 1) << "noListings" << "viewAllStores";
+    }
+    void searchSection()
+    {
+        QFETCH(QString, itemType);
+        QFETCH(QByteArray, stores);
+        QFETCH(QByteArray, page);
+        QFETCH(QString, shown);
+        QFETCH(QString, hidden);
+        auto& b = h->backend;
+        const QByteArray none = "{\"status\":\"success\",\"data\":[]}";
+        b.on("GET", "/api/marketplace/featured-ads", 200, none);
+        b.on("GET", "/api/marketplace/global-categories", 200, none);
+        b.on("GET", "/api/marketplace/feed/sponsored", 200, none);
+        b.on("GET", "/api/marketplace/business/search", 200, stores);
+        b.on("GET", "/api/marketplace/feed", 200, page);
+        auto* home = ServiceRegistry::instance().put(new MarketplaceHomeController());
+        home->filterItemType(itemType);
+        home->startSearch(QStringLiteral("tea"));
+        QTRY_VERIFY_WITH_TIMEOUT(!home->isSearching() && !home->isLoading(), 15000);
+        QQuickItem* section = load(QStringLiteral("HomeSearchResults { width: 800 }"), {{"controller", QVariant::fromValue<QObject*>(home)}});
+        QVERIFY(section);
+        const auto visibleItem = [&](const QString& name) {
+            const auto all = findAll(name.toLatin1().constData());
+            return std::any_of(all.begin(), all.end(), [](QQuickItem* i) { return i->isVisible(); });
+        };
+        QTRY_VERIFY2(visibleItem(shown), qPrintable(shown));
+        QVERIFY2(!visibleItem(hidden), qPrintable(hidden));
+        QCOMPARE(find("searchCount")->property("text").toString(),
+                 QStringLiteral("Found %1 items matching \"tea\"").arg(home->searchResultsModel()->count()));
+        m_item.reset();
+        ServiceRegistry::instance().remove<MarketplaceHomeController>();
+    }
 };
+
 
 VENDROVA_TEST_MAIN(TestListingWidgets)
 #include "tst_listing_widgets.moc"
