@@ -28,22 +28,24 @@ Item {
     // card, so a masonry layout knows each card's height beforehand.
     readonly property int infoHeight: 124
     readonly property bool isList: viewMode === ListingViewMode.List
-    readonly property int pictureHeight: ListingRecord.pictureHeight(listing, viewMode)
+    // The record read once per change (one call into C++).
+    readonly property var view: ListingRecord.cardView(listing)
+    readonly property int pictureHeight: view.pictureHeights[Math.max(0, Math.min(2, viewMode))]
     readonly property int preferredHeight: isList ? 132 : pictureHeight + infoHeight
 
-    readonly property string cardId: ListingRecord.cardId(listing)
-    readonly property string favoriteId: ListingRecord.favoriteId(listing)
-    readonly property string typeLabel: ListingRecord.typeLabel(listing)
-    readonly property string priceText: ListingRecord.priceText(listing)
-    readonly property string pictureUrl: ListingRecord.pictureUrl(listing)
-    readonly property int reviewsCount: ListingRecord.reviewsCount(listing)
-    readonly property string ratingText: ListingRecord.ratingText(listing)
-    readonly property bool isAd: ListingRecord.isAd(listing)
-    readonly property bool isFavorite: ListingRecord.isFavorite(listing)
-    readonly property string placeText: ListingRecord.placeText(listing)
-    readonly property string distanceText: ListingRecord.distanceText(listing)
-    readonly property string sellerLine: ListingRecord.sellerName(listing) + (placeText.length > 0 ? " • " + placeText : "")
-    readonly property string name: listing && listing.name !== undefined && listing.name !== null ? String(listing.name) : ""
+    readonly property string cardId: view.cardId
+    readonly property string favoriteId: view.favoriteId
+    readonly property string typeLabel: view.typeLabel
+    readonly property string priceText: view.priceText
+    readonly property string pictureUrl: view.pictureUrl
+    readonly property int reviewsCount: view.reviewsCount
+    readonly property string ratingText: view.ratingText
+    readonly property bool isAd: view.isAd
+    readonly property bool isFavorite: view.isFavorite
+    readonly property string placeText: view.placeText
+    readonly property string distanceText: view.distanceText
+    readonly property string sellerLine: view.sellerName + (placeText.length > 0 ? " • " + placeText : "")
+    readonly property string name: view.name
 
     readonly property color accent: "#35A79C"
     implicitHeight: preferredHeight
@@ -186,7 +188,7 @@ Item {
                 objectName: "cardDescription"
                 visible: card.isList && text.length > 0
                 Layout.fillWidth: true
-                text: ListingRecord.description(card.listing)
+                text: card.view.description
                 font.pixelSize: 11
                 color: AppColor.hint
                 elide: Text.ElideRight

@@ -296,6 +296,29 @@ QString adPictureUrl(const QVariantMap& ad)
 
 } // namespace ListingRecord
 
+QVariantMap ListingRecordObject::cardView(const QVariantMap& r) const
+{
+    using namespace ListingRecord;
+    const QString id = cardId(r);
+    return {
+        {u"cardId"_s, id},
+        {u"favoriteId"_s, favoriteId(r)},
+        {u"typeLabel"_s, typeLabel(r)},
+        {u"priceText"_s, cardPriceText(r)},
+        {u"pictureUrl"_s, cardPictureUrl(r)},
+        {u"reviewsCount"_s, reviewsCount(r)},
+        {u"ratingText"_s, ratingText(r)},
+        {u"isAd"_s, isAd(r)},
+        {u"isFavorite"_s, isFavorite(r)},
+        {u"placeText"_s, placeText(r)},
+        {u"distanceText"_s, distanceText(r)},
+        {u"sellerName"_s, sellerName(r)},
+        {u"name"_s, isPresent(r, u"name"_s) ? r.value(u"name"_s).toString() : QString()},
+        {u"description"_s, description(r)},
+        {u"pictureHeights"_s, QVariantList{135, staggeredHeight(id), 120}},
+    };
+}
+
 QString ListingRecordObject::distanceText(const QVariantMap& r) const
 {
     const auto km = ListingRecord::distanceKm(r);

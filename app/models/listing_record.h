@@ -91,6 +91,11 @@ class ListingRecordObject : public QObject {
 public:
     using QObject::QObject;
 
+    // Everything a card shows, read once: cardId, favoriteId, typeLabel,
+    // priceText, pictureUrl, reviewsCount, ratingText, isAd, isFavorite,
+    // placeText, distanceText, sellerName, name, description, and
+    // pictureHeights (grid, staggered, list).
+    Q_INVOKABLE QVariantMap cardView(const QVariantMap& r) const;
     Q_INVOKABLE QString cardId(const QVariantMap& r) const { return ListingRecord::cardId(r); }
     Q_INVOKABLE QString favoriteId(const QVariantMap& r) const { return ListingRecord::favoriteId(r); }
     Q_INVOKABLE QString typeLabel(const QVariantMap& r) const { return ListingRecord::typeLabel(r); }
