@@ -2,8 +2,8 @@
 // listing cards in the masonry grid, pictures served by the fake backend
 // on loopback through the engine's disk cache. The view scrolls a fixed
 // step per frame from top to bottom; every frame's interval is recorded.
-// Printed per pass: median, 95th percentile and the longest frame, and the
-// cards built. Passes: grid cold (pictures fetched), grid warm, staggered.
+// Printed per pass: median, 95th percentile and the longest frame. Passes:
+// grid cold (pictures fetched), grid warm, staggered, list.
 //
 // Needs an X display (VENDROVA_TEST_DISPLAY or DISPLAY); Qt Quick then
 // draws with the machine's OpenGL, under Xvfb Mesa's software renderer.
