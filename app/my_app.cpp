@@ -4,17 +4,29 @@
 #include "models/listing_list_model.h"
 #include "models/listing_record.h"
 
+#include "activities/marketplace/web_pages.h"
 #include "api/api_client.h"
 #include "constants/app_color.h"
+#include "controllers/marketplace/custom_webview_controller.h"
+#include "controllers/marketplace/payment_webview_controller.h"
 #include "constants/app_theme.h"
+#include "controllers/business_controller.h"
+#include "controllers/business_home_controller.h"
+#include "controllers/forgot_password_controller.h"
 #include "controllers/login_controller.h"
+#include "controllers/onboarding_controller.h"
+#include "controllers/register_controller.h"
 #include "controllers/splash_controller.h"
 #include "controllers/update_required_controller.h"
 #include "core/log.h"
 #include "core/service_registry.h"
 #include "core/snackbar.h"
+#include "helpers/business_currency.h"
+#include "helpers/country_codes.h"
 #include "helpers/toast_helper.h"
+#include "services/deferred_attribution_service.h"
 #include "services/force_update_service.h"
+#include "services/power_sync_service.h"
 #include "services/sync_manager_service.h"
 
 #include <QQmlComponent>
@@ -64,6 +76,19 @@ private:
     }
 };
 
+// "Dialogs" in QML: MyApp::showDialog, for dialogs and sheets that a page
+// or a component opens itself.
+class DialogsObject : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+    // The dialog, or null without a shell (a component shown on its own).
+    Q_INVOKABLE QObject* open(const QUrl& component, const QVariantMap& properties = {}) const
+    {
+        return MyApp::showDialog(component, properties);
+    }
+};
+
 // The same C++ instance in every QML engine (the tests run several).
 template<typename T>
 void registerSingleton(const char* name, T* instance)
@@ -85,7 +110,11 @@ QHash<QString, Navigator::RouteSpec> MyApp::routeTable()
     return {
         {u"/splash"_s, {page("activities/misc/SplashActivity.qml"), Navigator::Fade, {}}},
         {u"/update-required"_s, {page("activities/misc/UpdateRequiredActivity.qml"), Navigator::Fade, {}}},
+        {u"/onboarding"_s, {page("activities/misc/OnboardingActivity.qml"), Navigator::Fade, {}}},
         {u"/login"_s, {page("activities/auth/LoginActivity.qml"), Navigator::Fade, {}}},
+        {u"/business-home"_s, {page("activities/business/BusinessHomeActivity.qml"), Navigator::Fade, {}}},
+        {u"/register"_s, {page("activities/auth/RegisterActivity.qml"), Navigator::Fade, {}}},
+        {u"/forgot-password"_s, {page("activities/auth/ForgotPasswordActivity.qml"), Navigator::Fade, {}}},
     };
 }
 
@@ -100,7 +129,15 @@ void MyApp::registerControllers()
     registerControllerFactory<UpdateRequiredController>(u"UpdateRequiredController"_s);
     registerControllerFactory<LoginController>(u"LoginController"_s);
     registerControllerFactory<MarketplaceHomeController>(u"MarketplaceHomeController"_s);
+    registerControllerFactory<BusinessHomeController>(u"BusinessHomeController"_s);
+    registerControllerFactory<BusinessController>(u"BusinessController"_s);
+    registerControllerFactory<RegisterController>(u"RegisterController"_s);
+    registerControllerFactory<ForgotPasswordController>(u"ForgotPasswordController"_s);
+    registerControllerFactory<OnboardingController>(u"OnboardingController"_s);
+    registerControllerFactory<CustomWebviewController>(u"CustomWebviewController"_s);
+    registerControllerFactory<PaymentWebviewController>(u"PaymentWebviewController"_s);
     registerServiceLookup<SyncManagerService>(u"SyncManagerService"_s);
+    registerServiceLookup<PowerSyncService>(u"PowerSyncService"_s);
 }
 
 void MyApp::registerQmlTypes()
@@ -119,6 +156,23 @@ void MyApp::registerQmlTypes()
     registerSingleton("ListingRecord", new ListingRecordObject());
     qmlRegisterUncreatableType<ListingViewMode>("Vendrova", 1, 0, "ListingViewMode", u"an enumeration"_s);
     qmlRegisterType<ListingListModel>("Vendrova", 1, 0, "ListingListModel");
+    registerSingleton("BusinessCurrency", BusinessCurrency::instance());
+    registerSingleton("CountryCodes", new CountryCodesObject());
+    registerSingleton("Dialogs", new DialogsObject());
+    registerSingleton("WebPages", new WebPagesObject());
+}
+
+void MyApp::followServiceRequests()
+{
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    QObject::connect(DeferredAttributionService::instance(), &DeferredAttributionService::listingReferralRecovered,
+                     Navigator::instance(), [](const QString& listingId, const QString& ref) {
+                         Navigator::instance()->open(u"/marketplace-listing-detail"_s,
+                                                     {{u"listing_id"_s, listingId}, {u"ref"_s, ref}});
+                     });
 }
 
 QQuickItem* MyApp::run(QQmlEngine* engine, QQuickItem* parent, const QString& initialRoute)

@@ -8,6 +8,7 @@
 #include "core/log.h"
 #include "services/media_upload_map.h"
 #include "services/platform/connectivity.h"
+#include "storage/database/sync_queue_owners.h"
 #include "storage/session_manager.h"
 
 #include <QFileInfo>
@@ -120,6 +121,13 @@ template <class T> Json orNull(const std::optional<T>& v)
     else
         return *v;
 }
+
+// The queue as one run reads it: the rows, oldest first, and the owners of
+// the rows that have one.
+struct QueueSnapshot {
+    QList<LocalSyncQueueItem> rows;
+    QHash<qint64, QueueOwner> owners;
+};
 
 struct Sale {
     std::optional<LocalOrder> order;
@@ -256,9 +264,10 @@ QCoro::Task<bool> PowerSyncService::processSyncQueue()
         const quint64 run = ++m_runsStarted;
         QList<SyncFailureItem> failures;
         bool signedIn = true;
+        std::optional<int> held;
         bool result = false;
         try {
-            auto task = runPush(failures, signedIn);
+            auto task = runPush(failures, signedIn, held);
             result = co_await std::move(task);
         } catch (const std::exception& e) {
             debugLog(u"PowerSyncService error: "_s + QString::fromUtf8(e.what()));
@@ -271,6 +280,11 @@ QCoro::Task<bool> PowerSyncService::processSyncQueue()
             if (changed)
                 emit syncFailuresChanged();
         }
+        // Known once the run has read the queue.
+        if (held && *held != m_heldQueueRows) {
+            m_heldQueueRows = *held;
+            emit heldQueueRowsChanged();
+        }
         m_lastResult = result;
         m_runsFinished = run;
         emit pushRunFinished(run, result);
@@ -279,18 +293,47 @@ QCoro::Task<bool> PowerSyncService::processSyncQueue()
     co_return m_lastResult;
 }
 
-QCoro::Task<bool> PowerSyncService::runPush(QList<SyncFailureItem>& failures, bool& signedIn)
+QCoro::Task<bool> PowerSyncService::runPush(QList<SyncFailureItem>& failures, bool& signedIn, std::optional<int>& held)
 {
     if (!SessionManager::isLoggedIn()) {
         debugLog(u"Skipping processSyncQueue: User is not logged in."_s);
         signedIn = false;
         co_return true;
     }
+    // The run sends the rows of the session signed in when it starts.
+    const QueueOwner session = SyncQueueOwners::current();
     const SyncQueueTable queue = m_db->syncQueue();
     Query all;
     all.orderBy = {queue.id.asc()};
-    auto reading = m_db->select(queue, all);
-    const QList<LocalSyncQueueItem> rows = co_await std::move(reading);
+    auto reading = m_db->run([queue, all](DatabaseExecutor& ex) {
+        QueueSnapshot s;
+        s.rows = ex.select(queue, all);
+        s.owners = SyncQueueOwners::read(ex);
+        return s;
+    });
+    const QueueSnapshot snapshot = co_await std::move(reading);
+
+    // Rows written under another user or business wait for their session:
+    // not sent, not deleted, not failures. A later row of the same record
+    // waits behind them, whoever wrote it, so each record's changes reach
+    // the backend in the order they were made. A row without an owner was
+    // written before owners were recorded and counts as this session's.
+    QList<LocalSyncQueueItem> rows;
+    QSet<QString> heldForSession;
+    int heldCount = 0;
+    for (const LocalSyncQueueItem& row : snapshot.rows) {
+        const QString recordKey = row.targetTable + QChar(0x1f) + row.recordId;
+        const auto owner = snapshot.owners.constFind(row.id);
+        if ((owner != snapshot.owners.cend() && *owner != session) || heldForSession.contains(recordKey)) {
+            heldForSession.insert(recordKey);
+            ++heldCount;
+            continue;
+        }
+        rows.append(row);
+    }
+    held = heldCount;
+    if (heldCount > 0)
+        debugLog(u"Sync queue: %1 change(s) of another session held until it signs in again"_s.arg(heldCount));
 
     // Records whose earlier change was refused for good: their later
     // changes wait behind it; other records go on.
@@ -301,6 +344,13 @@ QCoro::Task<bool> PowerSyncService::runPush(QList<SyncFailureItem>& failures, bo
     std::vector<QCoro::Task<int>> removals;
     bool result = true;
     for (const LocalSyncQueueItem& row : rows) {
+        // Each request goes with the token of the session signed in at that
+        // moment: once that is no longer the run's session, the rest of the
+        // run's rows wait for a run of their own session.
+        if (!SessionManager::isLoggedIn() || SyncQueueOwners::current() != session) {
+            debugLog(u"Sync queue: the session changed during the push; the rest waits for its session"_s);
+            break;
+        }
         const QString recordKey = row.targetTable + QChar(0x1f) + row.recordId;
         if (heldRecords.contains(recordKey))
             continue;
@@ -319,7 +369,8 @@ QCoro::Task<bool> PowerSyncService::runPush(QList<SyncFailureItem>& failures, bo
             raised = QString::fromUtf8(e.what());
         }
         if (!raised && out.ok) {
-            removals.push_back(m_db->deleteWhere(queue, queue.id.equals(row.id)));
+            const qint64 id = row.id;
+            removals.push_back(m_db->run([id](DatabaseExecutor& ex) { return SyncQueueOwners::remove(ex, id); }));
             continue;
         }
 

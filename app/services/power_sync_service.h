@@ -26,6 +26,9 @@ class PowerSyncService : public QObject {
     Q_PROPERTY(QString syncMessage READ syncMessage NOTIFY syncMessageChanged)
     // Each failure as {targetTable, action, recordId, error, title}.
     Q_PROPERTY(QVariantList syncFailures READ syncFailureList NOTIFY syncFailuresChanged)
+    // Queued changes of another user or business, held until that session
+    // signs in again (they stay queued); counted by each signed-in run.
+    Q_PROPERTY(int heldQueueRows READ heldQueueRows NOTIFY heldQueueRowsChanged)
 public:
     PowerSyncService(AppDatabase* database, QSettings* preferences, QObject* parent = nullptr);
 
@@ -33,8 +36,10 @@ public:
     // push and an unforced pull. Call once.
     void initializeConnectivityListener();
 
-    // True when there was nothing to push, everything was pushed, or no one
-    // is signed in; false when a row failed. syncFailures then holds the
+    // Sends the rows of the session signed in (and the rows written before
+    // rows had owners); the rows of other sessions are held (heldQueueRows).
+    // True when there was nothing to push, everything of this session was
+    // pushed, or no one is signed in; false when a row failed. syncFailures then holds the
     // failures of the run this result comes from: a run replaces the list
     // when it ends, together with its result.
     QCoro::Task<bool> processSyncQueue();
@@ -56,6 +61,7 @@ public:
     QString syncMessage() const { return m_syncMessage; }
     const QList<SyncFailureItem>& syncFailures() const { return m_syncFailures; }
     QVariantList syncFailureList() const;
+    int heldQueueRows() const { return m_heldQueueRows; }
     std::optional<QDateTime> lastRemoteSync;
 
     AppDatabase* database() const { return m_db; }
@@ -71,12 +77,13 @@ signals:
     void syncProgressChanged();
     void syncMessageChanged();
     void syncFailuresChanged();
+    void heldQueueRowsChanged();
     // A push run ended; `run` counts the runs of this service from 1.
     void pushRunFinished(quint64 run, bool result);
 
 private:
     struct Outcome;
-    QCoro::Task<bool> runPush(QList<SyncFailureItem>& failures, bool& signedIn);
+    QCoro::Task<bool> runPush(QList<SyncFailureItem>& failures, bool& signedIn, std::optional<int>& held);
     QCoro::Task<Outcome> pushRow(const LocalSyncQueueItem& row, Json& payload);
     QCoro::Task<Outcome> genericRoute(const LocalSyncQueueItem& row, const Json& payload);
     QCoro::Task<Outcome> ledgerPush(const Json& payload);
@@ -92,6 +99,7 @@ private:
     double m_syncProgress = 0.0;
     QString m_syncMessage;
     QList<SyncFailureItem> m_syncFailures;
+    int m_heldQueueRows = 0;
 
     bool m_pushRunning = false;
     bool m_pushRequested = false;

@@ -4,6 +4,7 @@
 #include "core/clock.h"
 #include "core/service_registry.h"
 #include "services/power_sync_service.h"
+#include "storage/database/sync_queue_owners.h"
 
 #include <QUuid>
 #include <cmath>
@@ -179,14 +180,28 @@ QCoro::Task<void> LocalRepository::writeAndQueue(std::function<void(DatabaseExec
     // Encoded first: a payload that cannot be encoded writes nothing at all.
     const QString text = encodePayload(payload);
     const SyncQueueCompanion row = SyncQueueCompanion::insert(target, action, recordId, text, Clock::now());
-    const SyncQueueTable queue = m_db->syncQueue();
-    auto task = m_db->transaction([local = std::move(local), row, queue](DatabaseExecutor& ex) {
+    // The row belongs to the session under which it is written.
+    const QueueOwner owner = SyncQueueOwners::current();
+    auto task = m_db->transaction([local = std::move(local), row, owner](DatabaseExecutor& ex) {
         if (local)
             local(ex);
-        ex.insert(queue, row);
+        SyncQueueOwners::append(ex, row, owner);
     });
     co_await std::move(task);
     _triggerSync();
+}
+
+QCoro::Task<QString> LocalRepository::enqueueStaffResend(QString email)
+{
+    const QString recordId = _ensureUuid(std::nullopt);
+    Json payload = Json::object();
+    payload["user_email"] = email.toStdString();
+    const SyncQueueCompanion row = SyncQueueCompanion::insert(u"staff/resend"_s, u"INSERT"_s, recordId,
+                                                              QString::fromStdString(payload.dump()), Clock::now());
+    const QueueOwner owner = SyncQueueOwners::current();
+    auto task = m_db->transaction([row, owner](DatabaseExecutor& ex) { SyncQueueOwners::append(ex, row, owner); });
+    co_await std::move(task);
+    co_return recordId;
 }
 
 QCoro::Task<void> LocalRepository::_enqueue(QString targetTable, QString action, QString recordId, Json payload)

@@ -1,7 +1,8 @@
 #pragma once
 // The write path of the local-first business data. Each create, update or
 // soft delete changes the local row and appends one sync-queue row that
-// describes the change for the backend, both in one transaction, and then
+// describes the change for the backend, with the row's owner (the user and
+// business signed in when it is written), all in one transaction, and then
 // asks the push engine to run. Any number of instances may exist; they share
 // nothing but the database.
 
@@ -66,6 +67,11 @@ public:
     // Queues the business settings as the settings page tried to send them;
     // the caller has written the local row itself.
     QCoro::Task<void> enqueueSync(Json payload, QString recordId);
+    // Queues a staff invitation to be resent (the online resend failed):
+    // target "staff/resend", a new UUID as record id, {"user_email": email}
+    // with the address as given (not trimmed). Starts no push; the row goes
+    // with the next one. Returns the record id.
+    QCoro::Task<QString> enqueueStaffResend(QString email);
 
     QCoro::Task<QList<LocalBusinessCustomer>> getBusinessCustomers(QString businessId);
     QCoro::Task<std::optional<LocalBusinessCustomer>> getBusinessCustomerById(QString id);

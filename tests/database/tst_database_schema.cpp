@@ -47,6 +47,12 @@ const QList<QPair<QString, QString>> kExpectedSchema = {
      uR"(CREATE TABLE "business_settings" ("id" TEXT NOT NULL, "name" TEXT NOT NULL, "subdomain" TEXT NOT NULL, "vat_percentage" REAL NULL, "fee_bearer" TEXT NULL, "description" TEXT NULL, "logo_url" TEXT NULL, "banner_url" TEXT NULL, "default_currency" TEXT NULL, "label_width_mm" REAL NULL, "label_height_mm" REAL NULL, "label_show_price" INTEGER NULL CHECK ("label_show_price" IN (0, 1)), "label_show_name" INTEGER NULL CHECK ("label_show_name" IN (0, 1)), "label_print_type" TEXT NULL, "enable_vouchers" INTEGER NULL CHECK ("enable_vouchers" IN (0, 1)), "voucher_profit_spend_amount" REAL NULL, "voucher_reward_amount" REAL NULL, "voucher_max_usage_percentage" REAL NULL, "created_at" INTEGER NULL, "updated_at" INTEGER NULL, "deleted_at" INTEGER NULL, PRIMARY KEY ("id")))"_s},
 };
 
+// The owner table of the queue rows, beside the 15 (it belongs to no schema
+// version): every opened file has it, made last.
+const QPair<QString, QString> kOwnerTable = {
+    u"sync_queue_owners"_s,
+    uR"(CREATE TABLE "sync_queue_owners" ("queue_id" INTEGER NOT NULL PRIMARY KEY, "user_id" TEXT NOT NULL, "business_id" TEXT NOT NULL))"_s};
+
 // What each version added, newest first: undoing these in turn from the
 // current schema gives the schema of every older version.
 struct Addition {
@@ -124,10 +130,11 @@ private slots:
         RawFile f(path);
         QCOMPARE(f.scalar(u"PRAGMA user_version;"_s), u"15"_s);
         const auto rows = f.rows(u"SELECT name, sql FROM sqlite_master WHERE type = 'table' AND name != 'sqlite_sequence' ORDER BY rowid"_s);
-        QCOMPARE(rows.size(), kExpectedSchema.size());
+        const auto expected = kExpectedSchema + QList{kOwnerTable};
+        QCOMPARE(rows.size(), expected.size());
         for (int i = 0; i < rows.size(); ++i) {
-            QCOMPARE(rows[i][0], kExpectedSchema[i].first);
-            QCOMPARE(rows[i][1], kExpectedSchema[i].second);
+            QCOMPARE(rows[i][0], expected[i].first);
+            QCOMPARE(rows[i][1], expected[i].second);
         }
         // No indexes of our own, views or triggers (only SQLite's key indexes).
         QCOMPARE(f.scalar(u"SELECT count(*) FROM sqlite_master WHERE type != 'table' AND sql IS NOT NULL"_s), u"0"_s);
@@ -173,7 +180,9 @@ private slots:
         QCOMPARE(f.scalar(u"SELECT count(*) FROM global_categories"_s), u"1"_s);
         QVERIFY(!f.tables().contains(u"suppliers"_s));
         QVERIFY(!f.columns(u"listings"_s).contains(u"store_stocks"_s));
-        QCOMPARE(f.tables().size(), kExpectedSchema.size() - 1);
+        // The 14 tables left and the owner table.
+        QCOMPARE(f.tables().size(), kExpectedSchema.size());
+        QVERIFY(f.tables().contains(kOwnerTable.first));
     }
 
     void upgradeFromEveryOlderVersion_data()
@@ -211,7 +220,8 @@ private slots:
         QStringList names;
         for (const auto& e : kExpectedSchema)
             names << e.first;
-        QCOMPARE(f.tables().filter(QRegularExpression(u"^(?!sqlite_)"_s)).size(), 15);
+        QCOMPARE(f.tables().filter(QRegularExpression(u"^(?!sqlite_)"_s)).size(), 16);
+        QCOMPARE(f.tables().last(), kOwnerTable.first);
         for (const QString& table : names) {
             QStringList columns = f.columns(table);
             QStringList expected = expectedColumns(table);
@@ -265,6 +275,43 @@ private slots:
         RawFile f(path);
         QCOMPARE(f.scalar(u"PRAGMA user_version;"_s), u"16"_s);
         QVERIFY(!f.columns(u"staff"_s).contains(u"user_phone"_s));
+    }
+
+    void fileWithoutOwnerTable_data()
+    {
+        QTest::addColumn<int>("version");
+        QTest::newRow("written by the previous program") << 15;
+        QTest::newRow("of a newer program") << 16;
+    }
+    // A file made before queue rows had owners gains the owner table; its
+    // tables, its rows and its version stay as they were.
+    void fileWithoutOwnerTable()
+    {
+        QFETCH(int, version);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(u"vendrova.db"_s);
+        buildOldFile(path, 15);
+        QStringList schemaBefore;
+        {
+            RawFile f(path);
+            QCOMPARE(f.exec(u"PRAGMA user_version = %1;"_s.arg(version)), QString());
+            QCOMPARE(f.exec(u"INSERT INTO sync_queue (target_table, action, record_id, payload, created_at) "
+                             "VALUES ('listings', 'DELETE', 'l1', '{}', 1);"_s),
+                     QString());
+            for (const auto& r : f.rows(u"SELECT sql FROM sqlite_master ORDER BY rowid"_s))
+                schemaBefore << r.first();
+        }
+        AppDatabase db(path);
+        const auto queue = await(db.select(db.syncQueue()));
+        QCOMPARE(queue.size(), 1);
+        QCOMPARE(queue.first().recordId, u"l1"_s);
+        RawFile f(path);
+        QCOMPARE(f.scalar(u"PRAGMA user_version;"_s), QString::number(version));
+        QStringList schemaAfter;
+        for (const auto& r : f.rows(u"SELECT sql FROM sqlite_master ORDER BY rowid"_s))
+            schemaAfter << r.first();
+        QCOMPARE(schemaAfter, schemaBefore + QStringList{kOwnerTable.second});
+        QCOMPARE(f.scalar(u"SELECT count(*) FROM sync_queue_owners"_s), u"0"_s);
     }
 
     // A step that fails half-way leaves the version and the schema exactly as

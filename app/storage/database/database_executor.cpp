@@ -1,5 +1,7 @@
 #include "storage/database/database_executor.h"
 
+#include "storage/database/sync_queue_owners.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
@@ -378,19 +380,23 @@ const TableBase& tableNamed(const char* name)
 void DatabaseExecutor::migrate()
 {
     const int from = userVersion();
-    // A file of a newer program is left exactly as it is.
-    if (from >= schemaVersion)
-        return;
     // Creation or upgrade and the version stamp commit together: a failed
-    // step leaves the file as it was, and the next start tries again.
+    // step leaves the file as it was, and the next start tries again. A file
+    // of a newer program keeps its tables and its version. Every file gets
+    // the owner table of the queue rows when it has none (a file written
+    // before owners were recorded included): it sits beside the 15 tables
+    // and changes neither them nor the version.
     transaction([&] {
-        if (from == 0) {
-            for (const TableBase* t : tables())
-                execute(t->createStatement());
-        } else {
-            upgrade(from);
+        if (from < schemaVersion) {
+            if (from == 0) {
+                for (const TableBase* t : tables())
+                    execute(t->createStatement());
+            } else {
+                upgrade(from);
+            }
+            execute(QStringLiteral("PRAGMA user_version = %1;").arg(schemaVersion));
         }
-        execute(QStringLiteral("PRAGMA user_version = %1;").arg(schemaVersion));
+        execute(SyncQueueOwners::createStatement());
     });
     m_changed.clear();
 }

@@ -1,0 +1,62 @@
+#include "storage/database/sync_queue_owners.h"
+
+#include "storage/database/database_executor.h"
+#include "storage/session_manager.h"
+
+using namespace Qt::StringLiterals;
+
+namespace SyncQueueOwners {
+
+namespace {
+QString table() { return quoted(QLatin1String(tableName)); }
+} // namespace
+
+QString createStatement()
+{
+    return u"CREATE TABLE IF NOT EXISTS "_s + table()
+        + uR"( ("queue_id" INTEGER NOT NULL PRIMARY KEY, "user_id" TEXT NOT NULL, "business_id" TEXT NOT NULL);)"_s;
+}
+
+QueueOwner current()
+{
+    return {SessionManager::getUserId(), SessionManager::getBusinessId()};
+}
+
+qint64 append(DatabaseExecutor& ex, const SyncQueueCompanion& row, const QueueOwner& owner)
+{
+    const SyncQueueTable queue;
+    const qint64 id = ex.insert(queue, row);
+    // OR REPLACE: a stray owner row left by some other removal of a queue
+    // row must not make the write fail (ids are never reused, so it names
+    // no living row).
+    ex.execute(u"INSERT OR REPLACE INTO "_s + table() + uR"( ("queue_id", "user_id", "business_id") VALUES (?, ?, ?);)"_s,
+               {QVariant::fromValue<qint64>(id), owner.userId, owner.businessId});
+    ex.markChanged(QLatin1String(tableName));
+    return id;
+}
+
+int remove(DatabaseExecutor& ex, qint64 queueId)
+{
+    int removed = 0;
+    ex.transaction([&] {
+        const SyncQueueTable queue;
+        removed = ex.deleteWhere(queue, queue.id.equals(queueId));
+        ex.execute(u"DELETE FROM "_s + table() + uR"( WHERE "queue_id" = ?;)"_s, {QVariant::fromValue<qint64>(queueId)});
+        if (ex.changes() > 0)
+            ex.markChanged(QLatin1String(tableName));
+    });
+    return removed;
+}
+
+QHash<qint64, QueueOwner> read(DatabaseExecutor& ex)
+{
+    QHash<qint64, QueueOwner> owners;
+    ex.query(uR"(SELECT "queue_id", "user_id", "business_id" FROM )"_s + table() + u";"_s, {},
+             [&](const ResultRow& r) {
+                 owners.insert(r.value(u"queue_id"_s).toLongLong(),
+                               QueueOwner{r.value(u"user_id"_s).toString(), r.value(u"business_id"_s).toString()});
+             });
+    return owners;
+}
+
+} // namespace SyncQueueOwners

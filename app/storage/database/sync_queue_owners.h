@@ -1,0 +1,47 @@
+#pragma once
+// Who wrote each sync-queue row: the user and the business of the session
+// under which it was appended. The push sends only the rows of the session
+// that is signed in now and holds the others until their session returns.
+//
+// The owners live in a small table of their own beside the 15 tables
+// ("sync_queue_owners": queue row id -> user id, business id), so the queue
+// table keeps its definition. A queue row without an owner row was written
+// before owners were recorded and counts as the current session's. Queue
+// ids are never handed out twice (AUTOINCREMENT), so an owner row can never
+// be taken for a later queue row's.
+
+#include <QHash>
+#include <QString>
+
+#include "storage/database/tables.h"
+
+class DatabaseExecutor;
+
+struct QueueOwner {
+    QString userId;
+    QString businessId;
+    bool operator==(const QueueOwner&) const = default;
+};
+
+namespace SyncQueueOwners {
+
+inline constexpr const char* tableName = "sync_queue_owners";
+
+// CREATE TABLE IF NOT EXISTS of the owner table.
+QString createStatement();
+
+// The session signed in now (SessionManager; UI thread only).
+QueueOwner current();
+
+// Appends one queue row and its owner row; call it inside a transaction so
+// that both are written or neither. Returns the queue row's id.
+qint64 append(DatabaseExecutor& ex, const SyncQueueCompanion& row, const QueueOwner& owner);
+
+// Deletes the queue row with this id and its owner row, together. Returns
+// the number of queue rows deleted (0 or 1).
+int remove(DatabaseExecutor& ex, qint64 queueId);
+
+// The owner of every queue row that has one, by queue row id.
+QHash<qint64, QueueOwner> read(DatabaseExecutor& ex);
+
+} // namespace SyncQueueOwners
