@@ -198,13 +198,23 @@ private slots:
         QVERIFY(!c->isLoading());
     }
 
-    // A failed further page ends paging and keeps what is shown.
-    void failedFurtherPageEndsPaging()
+    // A failed or empty further page ends paging and keeps what is shown.
+    void furtherPageEndsPaging_data()
     {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("answer");
+        QTest::newRow("server error") << 500 << QByteArray("{}");
+        QTest::newRow("error answer") << 200 << QByteArray("{\"status\":\"error\"}");
+        QTest::newRow("empty page") << 200 << page("B", 0);
+    }
+    void furtherPageEndsPaging()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, answer);
         serve({{"1", page("A", 12)}});
         auto* c = start();
         waitFeed(c);
-        h->backend.on("GET", kFeed, 500, "{}");
+        h->backend.on("GET", kFeed, status, answer);
         c->onScroll(1000, 1000);
         QTRY_VERIFY_WITH_TIMEOUT(!c->hasMore(), 15000);
         QCOMPARE(c->publicListings().size(), 12);
