@@ -1,4 +1,8 @@
 #include "my_app.h"
+#include "controllers/marketplace/marketplace_home_controller.h"
+#include "core/network_image_cache.h"
+#include "models/listing_list_model.h"
+#include "models/listing_record.h"
 
 #include "activities/marketplace/web_pages.h"
 #include "api/api_client.h"
@@ -124,6 +128,7 @@ void MyApp::registerControllers()
     registerControllerFactory<SplashController>(u"SplashController"_s);
     registerControllerFactory<UpdateRequiredController>(u"UpdateRequiredController"_s);
     registerControllerFactory<LoginController>(u"LoginController"_s);
+    registerControllerFactory<MarketplaceHomeController>(u"MarketplaceHomeController"_s);
     registerControllerFactory<BusinessHomeController>(u"BusinessHomeController"_s);
     registerControllerFactory<BusinessController>(u"BusinessController"_s);
     registerControllerFactory<RegisterController>(u"RegisterController"_s);
@@ -148,6 +153,9 @@ void MyApp::registerQmlTypes()
     registerSingleton("AppTheme", AppTheme::instance());
     registerSingleton("ToastHelper", new ToastHelper());
     registerSingleton("UpdateService", ForceUpdateService::instance());
+    registerSingleton("ListingRecord", new ListingRecordObject());
+    qmlRegisterUncreatableType<ListingViewMode>("Vendrova", 1, 0, "ListingViewMode", u"an enumeration"_s);
+    qmlRegisterType<ListingListModel>("Vendrova", 1, 0, "ListingListModel");
     registerSingleton("BusinessCurrency", BusinessCurrency::instance());
     registerSingleton("CountryCodes", new CountryCodesObject());
     registerSingleton("Dialogs", new DialogsObject());
@@ -171,6 +179,7 @@ QQuickItem* MyApp::run(QQmlEngine* engine, QQuickItem* parent, const QString& in
 {
     registerQmlTypes();
     registerControllers();
+    NetworkImageCacheFactory::installOn(engine);
     AppTheme::loadFonts();
     auto routes = routeTable();
     routes.insert(testRoutes());

@@ -4,7 +4,9 @@
 //
 // Adding a screen: one row in galleryCases() with its route, its arguments
 // and the fake-backend answers it needs.
+#include <QBuffer>
 #include <QDir>
+#include <QPainter>
 #include <QTemporaryDir>
 #include <QGuiApplication>
 #include <QQmlComponent>
@@ -16,12 +18,14 @@
 #include <QTimer>
 #include <QtTest>
 #include <functional>
+#include <mutex>
 
 #include "activities/marketplace/web_pages.h"
 #include "constants/app_theme.h"
 #include "core/async.h"
 #include "constants/installation_settings.h"
 #include "controllers/login_controller.h"
+#include "controllers/marketplace/marketplace_home_controller.h"
 #include "controllers/onboarding_controller.h"
 #include "controllers/register_controller.h"
 #include "controllers/splash_controller.h"
@@ -29,6 +33,7 @@
 #include "core/service_registry.h"
 #include "engine/method_channel.h"
 #include "fake_backend.h"
+#include "generated_pictures.h"
 #include "my_app.h"
 #include "services/force_update_service.h"
 #include "services/platform/platform_channels.h"
@@ -115,6 +120,145 @@ const QString kSyncStatusBar = QStringLiteral(
     "  color: AppColor.businessAppBar\n"
     "  SyncStatusWidget { anchors.centerIn: parent }\n"
     "}\n");
+
+// Generated pictures for the listing cards ("/pictures/<n>.png";
+// "/pictures/gone.png" is missing).
+void servePictures(FakeBackend& b)
+{
+    GeneratedPictures::serve(b);
+}
+
+// Listing records in the card's states, as a JS array; BACKEND is the
+// fake backend's origin.
+const QString kSampleListings = QStringLiteral(
+    "[{id:'l1',name:'Ofada Rice 5kg bag, stone-free',business_name:'Mama Put Provisions',base_price:850000,business_currency:'NGN',"
+    "  image_url:'BACKEND/pictures/1.png',average_rating:4.6,reviews_count:12,distance_km:2.1,nearest_store_location:{city:'Yaba'},is_favorite:true},"
+    " {id:'l2',name:'Samsung Galaxy A15 128GB',business_name:'Ikeja Gadget Hub',base_price:18500000,business_currency:'NGN',"
+    "  image_url:'BACKEND/pictures/2.png',is_sponsored:true,campaign_id:'ac-1',distance_km:0.45},"
+    " {id:'l3',name:'Home cleaning, deep clean packages',item_type:'SERVICE',pricing_model:'PACKAGES_TIER',business_name:'SparkleCo',"
+    "  packages:[{name:'Basic',price:2500000}],business_currency:'NGN',media_urls:['BACKEND/pictures/3.png'],average_rating:4.16,reviews_count:3},"
+    " {listing_id:'l4',name:'Handwoven basket (no id)',business_name:'Aba Crafts',selling_price:1200000,business_currency:'NGN'},"
+    " {id:'l5',name:'Picture that cannot load',base_price:99900,business_currency:'USD',image_url:'BACKEND/pictures/gone.png'},"
+    " {id:'l6',name:'Fresh tomatoes basket',business_name:'Mile 12 Market',base_price:450000,business_currency:'NGN',"
+    "  image_url:'BACKEND/pictures/6.png',nearest_store_location:{state:'Lagos'},distance_km:12.34},"
+    " {id:'l7',name:'Leather sandals, handmade in Kano',business_name:'Kano Leather',base_price:1500000,business_currency:'NGN',"
+    "  image_url:'BACKEND/pictures/7.png',average_rating:5,reviews_count:1},"
+    " {id:'l8',name:'Solar lantern',base_price:2200000,business_currency_symbol:'₦',image_url:'BACKEND/pictures/8.png'},"
+    " {id:'l9',name:'Plantain chips (12 packs)',business_name:'Crunchy Bites',base_price:360000,business_currency:'NGN',image_url:'BACKEND/pictures/9.png'},"
+    " {id:'l10',name:'Phone repair',item_type:'SERVICE',business_name:'FixIt',base_price:500000,business_currency:'NGN',image_url:'BACKEND/pictures/10.png',description:'Screens, batteries and charging ports while you wait.'},"
+    " {id:'l11',name:'Ankara fabric, 6 yards',business_name:'Balogun Textiles',base_price:1800000,business_currency:'NGN',image_url:'BACKEND/pictures/11.png'},"
+    " {id:'l12',name:'Groundnut oil 5L',business_name:'Mama Put Provisions',base_price:1100000,business_currency:'NGN',image_url:'BACKEND/pictures/12.png'}]");
+
+// The listing grid as the home places it: a header with the toggle above
+// the grid in a scroll view, for the layout `mode`.
+QString listingGrid(const char* mode)
+{
+    return QStringLiteral(
+               "import QtQuick\n"
+               "import QtQuick.Controls\n"
+               "import Vendrova 1.0\n"
+               "import \"qrc:/components\"\n"
+               "Rectangle {\n"
+               "  id: page\n"
+               "  color: AppColor.background\n"
+               "  property int mode: ListingViewMode.%1\n"
+               "  Flickable {\n"
+               "    id: flick\n"
+               "    anchors.fill: parent\n"
+               "    contentHeight: column.height + 32\n"
+               "    Column {\n"
+               "      id: column\n"
+               "      x: 16; y: 16; width: page.width - 32; spacing: 12\n"
+               "      Item { width: parent.width; height: 32\n"
+               "        AppLabel { text: 'Listings'; font.pixelSize: 16; font.bold: true; color: AppColor.label; anchors.verticalCenter: parent.verticalCenter }\n"
+               "        ViewModeToggleWidget { anchors.right: parent.right; currentMode: page.mode; onModeChanged: (m) => page.mode = m }\n"
+               "      }\n"
+               "      ListingMasonryGrid {\n"
+               "        width: parent.width\n"
+               "        viewMode: page.mode\n"
+               "        columns: ListingRecord.homeColumns(page.width)\n"
+               "        viewportTop: flick.contentY - y; viewportHeight: flick.height\n"
+               "        model: ListingListModel { listings: %2 }\n"
+               "      }\n"
+               "    }\n"
+               "  }\n"
+               "}\n")
+        .arg(QLatin1String(mode), kSampleListings);
+}
+
+// The featured band over the page's background.
+QString featuredBand(const QString& properties)
+{
+    return QStringLiteral(
+               "import QtQuick\n"
+               "import Vendrova 1.0\n"
+               "import \"qrc:/components\"\n"
+               "Rectangle {\n"
+               "  color: AppColor.background\n"
+               "  FeaturedAdsCarousel { width: parent.width; height: 196; running: false; %1 }\n"
+               "}\n")
+        .arg(properties);
+}
+
+// The search answers: stores and a first page of listings with pictures.
+void serveSearch(FakeBackend& b)
+{
+    servePictures(b);
+    b.on("GET", "/api/marketplace/featured-ads", 200, "{\"status\":\"success\",\"data\":[]}");
+    b.on("GET", "/api/marketplace/global-categories", 200, "{\"status\":\"success\",\"data\":[]}");
+    b.on("GET", "/api/marketplace/feed/sponsored", 200, "{\"status\":\"success\",\"data\":[]}");
+    b.on("GET", "/api/marketplace/business/search", 200,
+         "{\"status\":\"success\",\"data\":["
+         "{\"id\":\"b1\",\"name\":\"Mama Put Provisions\",\"subdomain\":\"mamaput\",\"business_code\":\"MP-104\",\"description\":\"Rice, beans, oil and everything for the pot, delivered in Yaba.\"},"
+         "{\"id\":\"b2\",\"name\":\"Rice Republic\",\"subdomain\":\"ricerepublic\"},"
+         "{\"id\":\"b3\",\"name\":\"ofada corner\"}]}");
+    const QString origin = b.origin();
+    b.on("GET", "/api/marketplace/feed", [origin](const RecordedRequest& r) {
+        const QString q = r.query.value(QStringLiteral("search"));
+        if (q == u"nothing")
+            return FakeResponse::json("{\"status\":\"success\",\"data\":[],\"total\":0,\"pages\":1}");
+        QStringList items;
+        const char* names[] = {"Ofada Rice 5kg", "Basmati Rice 10kg", "Rice cooker 1.8L", "Jollof rice party tray",
+                               "Rice flour 1kg", "Brown rice 2kg", "Fried rice platter", "Rice sack (50kg)", "Coconut rice"};
+        for (int i = 0; i < 9; ++i)
+            items << QStringLiteral("{\"id\":\"r%1\",\"name\":\"%2\",\"business_name\":\"Rice Republic\",\"base_price\":%3,"
+                                    "\"business_currency\":\"NGN\",\"image_url\":\"%4/pictures/%1.png\",\"average_rating\":4.%1,\"reviews_count\":%1}")
+                         .arg(i + 1).arg(QLatin1String(names[i])).arg((i + 2) * 135000).arg(origin);
+        return FakeResponse::json(QStringLiteral("{\"status\":\"success\",\"data\":[%1],\"total\":23,\"pages\":3}")
+                                      .arg(items.join(u',')).toUtf8());
+    });
+}
+
+// A home controller whose search for `query` (with `itemType`) has ended.
+std::function<QCoro::Task<void>()> searchFor(QString query, QString itemType)
+{
+    return [=]() -> QCoro::Task<void> {
+        ServiceRegistry::instance().remove<MarketplaceHomeController>();
+        auto* home = ServiceRegistry::instance().put(new MarketplaceHomeController());
+        home->filterItemType(itemType);
+        co_await home->performSearch(query);
+    };
+}
+
+QString searchSection()
+{
+    return QStringLiteral(
+        "import QtQuick\n"
+        "import Vendrova 1.0\n"
+        "import \"qrc:/components\"\n"
+        "Rectangle {\n"
+        "  id: page\n"
+        "  color: AppColor.background\n"
+        "  Flickable {\n"
+        "    id: flick\n"
+        "    anchors.fill: parent\n"
+        "    contentHeight: results.height\n"
+        "    HomeSearchResults { id: results; y: 12; width: page.width; windowWidth: page.width\n"
+        "      controller: Services.find('MarketplaceHomeController')\n"
+        "      viewportTop: flick.contentY - y; viewportHeight: flick.height }\n"
+        "  }\n"
+        "}\n");
+}
 
 QCoro::Task<void> loadVersionPolicy()
 {
@@ -403,6 +547,26 @@ QList<GalleryCase> galleryCases()
                   "{\"latest_version\":\"9.0.0\",\"soft_update_enabled\":true}");
          },
          openSoftUpdateDialog, 1500, "soft-update-dialog"},
+        // The listing cards in the three layouts, wide and narrow.
+        {{}, {}, {1200, 800}, servePictures, {}, 1200, "listing-grid", listingGrid("Grid")},
+        {{}, {}, {450, 800}, servePictures, {}, 1200, "listing-grid-narrow", listingGrid("Grid")},
+        {{}, {}, {1200, 800}, servePictures, {}, 1200, "listing-staggered", listingGrid("Staggered")},
+        {{}, {}, {450, 800}, servePictures, {}, 1200, "listing-staggered-narrow", listingGrid("Staggered")},
+        {{}, {}, {800, 800}, servePictures, {}, 1200, "listing-list", listingGrid("List")},
+        {{}, {}, {450, 800}, servePictures, {}, 1200, "listing-list-narrow", listingGrid("List")},
+        // The featured band: ads, no ads (seller and knowledge slides), loading.
+        {{}, {}, {1200, 196}, servePictures, {}, 1200, "featured-ads",
+         featuredBand(QStringLiteral("ads: [{id:'a1',name:'Galaxy A15, Christmas deal',campaign_id:'ac-1',base_price:18500000,"
+                                     "business_currency:'NGN',business_name:'Ikeja Gadget Hub',banner_image_url:'BACKEND/pictures/2.png'}]"))},
+        {{}, {}, {450, 196}, servePictures, {}, 600, "featured-ads-seller-narrow", featuredBand(QStringLiteral("ads: []"))},
+        {{}, {}, {1200, 196}, servePictures, {}, 600, "featured-ads-seller", featuredBand(QStringLiteral("ads: []; hasMembership: true"))},
+        {{}, {}, {1200, 196}, {}, {}, 300, "featured-ads-loading", featuredBand(QStringLiteral("loading: true"))},
+        // The home's search section: results with stores, the stores list,
+        // nothing found.
+        {{}, {}, {1200, 800}, serveSearch, searchFor(QStringLiteral("rice"), QString()), 2000, "search-results", searchSection()},
+        {{}, {}, {450, 800}, serveSearch, searchFor(QStringLiteral("rice"), QString()), 1200, "search-results-narrow", searchSection()},
+        {{}, {}, {1200, 800}, serveSearch, searchFor(QStringLiteral("rice"), QStringLiteral("STORE")), 600, "search-stores", searchSection()},
+        {{}, {}, {450, 800}, serveSearch, searchFor(QStringLiteral("nothing"), QStringLiteral("PRODUCT")), 600, "search-empty-narrow", searchSection()},
         {"/splash", {}, {450, 800},
          [](FakeBackend& b) {
              b.on("GET", "/api/health/app-version", 200,
@@ -667,6 +831,9 @@ private:
     // A widget on its own, in a window of the case's size.
     void pictureWidget(const GalleryCase& c, bool dark)
     {
+        m_backend.clearHandlers();
+        if (c.fixture)
+            c.fixture(m_backend);
         if (c.before) {
             bool done = false;
             [](std::function<QCoro::Task<void>()> f, bool* d) -> QCoro::Task<void> {
@@ -677,7 +844,9 @@ private:
         }
         AppTheme::instance()->setThemeMode(dark ? QStringLiteral("dark") : QStringLiteral("light"));
         QQmlComponent component(m_engine);
-        component.setData(c.widget.toUtf8(), QUrl(QStringLiteral("qrc:/gallery/") + c.picture + QStringLiteral(".qml")));
+        QString widget = c.widget;
+        widget.replace(QStringLiteral("BACKEND"), m_backend.origin());
+        component.setData(widget.toUtf8(), QUrl(QStringLiteral("qrc:/gallery/") + c.picture + QStringLiteral(".qml")));
         std::unique_ptr<QObject> object(component.create());
         QVERIFY2(object, qPrintable(component.errorString()));
         auto* item = qobject_cast<QQuickItem*>(object.get());

@@ -1,0 +1,173 @@
+// Frame times of the home grid scrolled through 1,000 listings: the real
+// listing cards in the masonry grid, pictures served by the fake backend
+// on loopback through the engine's disk cache. The view scrolls a fixed
+// step per frame from top to bottom; every frame's interval is recorded.
+// Printed per pass: median, 95th percentile and the longest frame. Passes:
+// grid cold (pictures fetched), grid warm, staggered, list.
+//
+// Needs an X display (VENDROVA_TEST_DISPLAY or DISPLAY); Qt Quick then
+// draws with the machine's OpenGL, under Xvfb Mesa's software renderer.
+//   bench_home_grid [--listings 1000] [--step 24] [--width 1200] [--height 800]
+
+#include <QCommandLineParser>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickStyle>
+#include <QQuickWindow>
+#include <QJsonDocument>
+#include <QTimer>
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+#include "constants/app_theme.h"
+#include "core/network_image_cache.h"
+#include "demo_catalogue.h"
+#include "fake_backend.h"
+#include "models/listing_list_model.h"
+#include "my_app.h"
+#include "test_env.h"
+
+namespace {
+const char* kScene = R"(
+import QtQuick
+import Vendrova 1.0
+import "qrc:/components"
+Rectangle {
+    id: page
+    color: AppColor.background
+    property alias flick: flick
+    property alias grid: grid
+    property var listings
+    Flickable {
+        id: flick
+        anchors.fill: parent
+        contentHeight: grid.height + 32
+        ListingMasonryGrid {
+            id: grid
+            x: 16; y: 16; width: page.width - 32
+            columns: ListingRecord.homeColumns(page.width)
+            viewportTop: flick.contentY - y; viewportHeight: flick.height
+            model: ListingListModel { listings: page.listings }
+        }
+    }
+}
+)";
+
+struct Figures {
+    double median = 0, p95 = 0, worst = 0;
+    int frames = 0;
+};
+
+Figures figures(std::vector<double> ms)
+{
+    Figures f;
+    if (ms.empty())
+        return f;
+    std::sort(ms.begin(), ms.end());
+    f.frames = int(ms.size());
+    f.median = ms[ms.size() / 2];
+    f.p95 = ms[std::min(ms.size() - 1, size_t(double(ms.size()) * 0.95))];
+    f.worst = ms.back();
+    return f;
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    TestEnvironment::prepare();
+    const QByteArray display = qgetenv("VENDROVA_TEST_DISPLAY");
+    if (!display.isEmpty()) {
+        qputenv("DISPLAY", display);
+        qputenv("QT_QPA_PLATFORM", "xcb");
+    }
+    QGuiApplication app(argc, argv);
+    QCommandLineParser parser;
+    QCommandLineOption listingsOption(QStringLiteral("listings"), QStringLiteral("listings"), QStringLiteral("n"), QStringLiteral("1000"));
+    QCommandLineOption stepOption(QStringLiteral("step"), QStringLiteral("pixels per frame"), QStringLiteral("px"), QStringLiteral("24"));
+    QCommandLineOption widthOption(QStringLiteral("width"), QStringLiteral("window width"), QStringLiteral("px"), QStringLiteral("1200"));
+    QCommandLineOption heightOption(QStringLiteral("height"), QStringLiteral("window height"), QStringLiteral("px"), QStringLiteral("800"));
+    parser.addOptions({listingsOption, stepOption, widthOption, heightOption});
+    parser.process(app);
+    if (QGuiApplication::platformName() == u"offscreen") {
+        std::printf("bench_home_grid: needs an X display (VENDROVA_TEST_DISPLAY or DISPLAY)\n");
+        return 1;
+    }
+
+    FakeBackend backend;
+    const DemoCatalogue catalogue(parser.value(listingsOption).toInt(), backend.origin());
+    catalogue.install(backend);
+
+    QQuickStyle::setStyle(QStringLiteral("Material"));
+    AppTheme::loadFonts();
+    MyApp::registerQmlTypes();
+    QQmlEngine engine;
+    NetworkImageCacheFactory::installOn(&engine);
+    QQmlComponent component(&engine);
+    component.setData(kScene, QUrl(QStringLiteral("qrc:/bench/home_grid.qml")));
+    std::unique_ptr<QObject> object(component.createWithInitialProperties(
+        {{QStringLiteral("listings"), catalogue.listings().toVariantList()}}));
+    if (!object) {
+        std::printf("bench_home_grid: %s\n", qPrintable(component.errorString()));
+        return 1;
+    }
+    auto* page = qobject_cast<QQuickItem*>(object.get());
+    QQuickWindow window;
+    const QSize size(parser.value(widthOption).toInt(), parser.value(heightOption).toInt());
+    window.resize(size);
+    page->setParentItem(window.contentItem());
+    page->setSize(size);
+    window.show();
+    auto* flick = page->property("flick").value<QQuickItem*>();
+    auto* grid = page->property("grid").value<QQuickItem*>();
+    const double step = parser.value(stepOption).toDouble();
+
+    std::printf("home grid: %d listings, %dx%d, %s, %s, %.0f px per frame\n", int(catalogue.listings().size()), size.width(),
+                size.height(), qPrintable(QGuiApplication::platformName()),
+                qPrintable(window.rendererInterface() ? QStringLiteral("graphics api %1").arg(int(window.rendererInterface()->graphicsApi())) : QString()),
+                step);
+
+    const auto pass = [&](const char* name, int mode) {
+        grid->setProperty("viewMode", mode);
+        flick->setProperty("contentY", 0);
+        QElapsedTimer settle;
+        settle.start();
+        while (settle.elapsed() < 1000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        std::vector<double> intervals;
+        QElapsedTimer clock;
+        bool done = false;
+        qint64 last = -1;
+        const auto connection = QObject::connect(&window, &QQuickWindow::frameSwapped, &window, [&] {
+            const qint64 now = clock.nsecsElapsed();
+            if (last >= 0)
+                intervals.push_back(double(now - last) / 1e6);
+            last = now;
+            const double max = flick->property("contentHeight").toDouble() - flick->height();
+            const double y = flick->property("contentY").toDouble();
+            if (y >= max) {
+                done = true;
+                return;
+            }
+            flick->setProperty("contentY", std::min(max, y + step));
+            window.update();
+        });
+        clock.start();
+        window.update();
+        while (!done && clock.elapsed() < 600000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        QObject::disconnect(connection);
+        const Figures f = figures(intervals);
+        std::printf("%-16s frames=%d median=%.1f ms p95=%.1f ms max=%.1f ms (target p95 <= 16.7 ms), %.1f s\n", name,
+                    f.frames, f.median, f.p95, f.worst, double(clock.elapsed()) / 1000.0);
+        std::fflush(stdout);
+    };
+    pass("grid (cold)", 0);
+    pass("grid (warm)", 0);
+    pass("staggered", 1);
+    pass("list", 2);
+    return 0;
+}
