@@ -6,11 +6,14 @@
 #include "controllers/login_controller.h"
 #include "controllers/splash_controller.h"
 #include "controllers/update_required_controller.h"
+#include "components/map_viewport.h"
 #include "core/log.h"
+#include "core/network_cache.h"
 #include "core/service_registry.h"
 #include "core/snackbar.h"
 #include "helpers/toast_helper.h"
 #include "services/force_update_service.h"
+#include "services/platform/geolocation.h"
 #include "services/sync_manager_service.h"
 
 #include <QQmlComponent>
@@ -112,12 +115,15 @@ void MyApp::registerQmlTypes()
     registerSingleton("AppTheme", AppTheme::instance());
     registerSingleton("ToastHelper", new ToastHelper());
     registerSingleton("UpdateService", ForceUpdateService::instance());
+    registerSingleton("Geolocation", Geolocation::instance());
+    qmlRegisterType<MapViewport>("Vendrova", 1, 0, "MapViewport");
 }
 
 QQuickItem* MyApp::run(QQmlEngine* engine, QQuickItem* parent, const QString& initialRoute)
 {
     registerQmlTypes();
     registerControllers();
+    AppNetworkAccessManagerFactory::install(engine);
     AppTheme::loadFonts();
     auto routes = routeTable();
     routes.insert(testRoutes());
