@@ -1,5 +1,6 @@
 #include "my_app.h"
 
+#include "api/api_client.h"
 #include "constants/app_color.h"
 #include "constants/app_theme.h"
 #include "controllers/business_settings_controller.h"
@@ -152,6 +153,11 @@ QQuickItem* MyApp::run(QQmlEngine* engine, QQuickItem* parent, const QString& in
 
     shellRoot() = root;
     Snackbar::instance()->setViewAttached(true);
+    // The backend client ended the session (a refused request or token
+    // refresh): the user goes back to the marketplace home. The client
+    // reports it once per session.
+    QObject::connect(ApiClient::events(), &ApiClientEvents::sessionEnded, root,
+                     [] { Navigator::instance()->replaceAll(u"/marketplace-home"_s); });
     const int interceptor = Navigator::instance()->addBackInterceptor([root = QPointer<QQuickItem>(root)] {
         if (!root)
             return false;

@@ -1,8 +1,8 @@
 #include "api/api_client.h"
 
+#include "api/request_deadline.h"
 #include "constants/app_config.h"
 #include "core/log.h"
-#include "core/navigator.h"
 #include "storage/session_manager.h"
 
 #include <QFile>
@@ -21,7 +21,9 @@ using namespace std::chrono_literals;
 namespace {
 
 struct ClientState {
+    // A refresh is under way for the session `refreshSession`.
     bool refreshing = false;
+    quint64 refreshSession = 0;
     std::chrono::milliseconds requestTimeout = 30s;
     std::chrono::milliseconds uploadTimeout = 120s;
 };
@@ -36,7 +38,7 @@ ClientState& client()
 constexpr int kRefreshPolls = 20;
 constexpr auto kRefreshPollInterval = 200ms;
 
-QNetworkRequest jsonRequest(const QString& url, bool withToken, std::chrono::milliseconds timeout)
+QNetworkRequest jsonRequest(const QString& url, bool withToken)
 {
     QNetworkRequest request{QUrl(url)};
     request.setHeader(QNetworkRequest::ContentTypeHeader, u"application/json"_s);
@@ -45,22 +47,18 @@ QNetworkRequest jsonRequest(const QString& url, bool withToken, std::chrono::mil
         if (!token.isEmpty())
             request.setRawHeader("Authorization", "Bearer " + token.toUtf8());
     }
-    request.setTransferTimeout(int(timeout.count()));
     return request;
 }
 
-// The reply's answer, or ApiError(Transport) when no HTTP answer came.
+// The reply's answer, or ApiError(Transport) when it ended in a network
+// failure: no answer, the deadline, a reset or a body cut short. An error
+// status with its body is an answer.
 ApiResponse answerOf(QNetworkReply* reply)
 {
-    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (!status.isValid()) {
-        const QString why = reply->error() == QNetworkReply::OperationCanceledError
-                                ? u"request timed out"_s
-                                : reply->errorString();
-        throw ApiError(ApiError::Transport, why);
-    }
+    if (const auto failure = networkFailureOf(reply))
+        throw ApiError(ApiError::Transport, *failure);
     ApiResponse response;
-    response.statusCode = status.toInt();
+    response.statusCode = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     response.body = reply->readAll();
     response.headers = reply->rawHeaderPairs();
     return response;
@@ -91,6 +89,12 @@ QNetworkAccessManager* ApiClient::network()
     if (!manager)
         manager = new QNetworkAccessManager();
     return manager;
+}
+
+ApiClientEvents* ApiClient::events()
+{
+    static ApiClientEvents* events = new ApiClientEvents();
+    return events;
 }
 
 ApiResponse ApiClient::localRefusal()
@@ -133,12 +137,14 @@ QCoro::Task<ApiResponse> ApiClient::multipartPost(const QString& url, const QStr
 
 QCoro::Task<ApiResponse> ApiClient::_handleRequestWithRefresh(Request request)
 {
-    if (request.authenticated && !co_await ensureValidToken())
+    // The session this request belongs to: a refusal ends that one only.
+    const quint64 session = SessionManager::sessionGeneration();
+    if (request.authenticated && !co_await ensureValidToken(session))
         co_return localRefusal();
     // Headers are built now, after any refresh, so the new token is sent.
     ApiResponse response = co_await send(request);
     if (response.statusCode == 401 && request.authenticated)
-        _logout();
+        _logout(session);
     co_return response;
 }
 
@@ -163,12 +169,13 @@ QCoro::Task<ApiResponse> ApiClient::send(const Request& request)
         file->setParent(multipart);
         multipart->append(part);
         // The multipart type with its boundary replaces the JSON type.
-        QNetworkRequest req = jsonRequest(request.url, true, client().uploadTimeout);
+        QNetworkRequest req = jsonRequest(request.url, true);
         req.setHeader(QNetworkRequest::ContentTypeHeader, QVariant());
         reply = nam->post(req, multipart);
         multipart->setParent(reply);
+        RequestDeadline::arm(reply, client().uploadTimeout);
     } else {
-        const QNetworkRequest req = jsonRequest(request.url, request.authenticated, client().requestTimeout);
+        const QNetworkRequest req = jsonRequest(request.url, request.authenticated);
         // Without a body a GET sends nothing; other verbs send an empty
         // body ("Content-Length: 0"), never the text "null".
         if (request.body)
@@ -177,6 +184,7 @@ QCoro::Task<ApiResponse> ApiClient::send(const Request& request)
             reply = nam->sendCustomRequest(req, request.verb);
         else
             reply = nam->sendCustomRequest(req, request.verb, QByteArray());
+        RequestDeadline::arm(reply, client().requestTimeout);
     }
     std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> owner(reply, [](QNetworkReply* r) { r->deleteLater(); });
     co_await reply;
@@ -185,34 +193,58 @@ QCoro::Task<ApiResponse> ApiClient::send(const Request& request)
 
 QCoro::Task<bool> ApiClient::ensureValidToken()
 {
+    return ensureValidToken(SessionManager::sessionGeneration());
+}
+
+QCoro::Task<bool> ApiClient::ensureValidToken(quint64 session)
+{
     if (!SessionManager::isAccessTokenExpired())
         co_return true;
     if (SessionManager::isRefreshTokenExpired()) {
-        _logout();
+        _logout(session);
         co_return false;
     }
-    if (client().refreshing) {
+    // Wait for a refresh of this session; one left over from an ended
+    // session is not waited for.
+    if (client().refreshing && client().refreshSession == session) {
         for (int i = 0; i < kRefreshPolls; ++i) {
             co_await QCoro::sleepFor(kRefreshPollInterval);
-            if (!client().refreshing)
+            if (SessionManager::sessionGeneration() != session)
+                co_return false;
+            if (!client().refreshing || client().refreshSession != session)
                 co_return !SessionManager::isAccessTokenExpired();
         }
         co_return false;
     }
-    co_return co_await refreshAccessToken();
+    co_return co_await refreshAccessToken(session);
 }
 
-QCoro::Task<bool> ApiClient::refreshAccessToken()
+QCoro::Task<bool> ApiClient::refreshAccessToken(quint64 session)
 {
     client().refreshing = true;
+    client().refreshSession = session;
+    // The flag is this refresh's only while no newer session took it over.
+    const auto finish = [session] {
+        if (client().refreshSession == session)
+            client().refreshing = false;
+    };
+    const auto sessionEnded = [session] { return SessionManager::sessionGeneration() != session; };
     QString failure;
     try {
         Json body = Json::object();
         body["refresh_token"] = SessionManager::getRefreshToken().toStdString();
-        const QNetworkRequest req = jsonRequest(AppConfig::apiUrl() + u"/auth/token/refresh"_s, false, client().requestTimeout);
+        const QNetworkRequest req = jsonRequest(AppConfig::apiUrl() + u"/auth/token/refresh"_s, false);
         QNetworkReply* reply = network()->post(req, toJsonText(body));
+        RequestDeadline::arm(reply, client().requestTimeout);
         std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> owner(reply, [](QNetworkReply* r) { r->deleteLater(); });
         co_await reply;
+        // The session ended while the answer was on its way (a sign-out, or
+        // a sign-in as someone else): its answer, whatever it says, is
+        // dropped; it must neither bring that session back nor end the new one.
+        if (sessionEnded()) {
+            finish();
+            co_return false;
+        }
         const ApiResponse answer = answerOf(reply);
         if (answer.statusCode == 200) {
             Json decoded;
@@ -229,7 +261,7 @@ QCoro::Task<bool> ApiClient::refreshAccessToken()
                 if (!token->is_string())
                     throw ApiError(ApiError::TypeError, u"the access token is not a text"_s);
                 SessionManager::setAuth(QString::fromStdString(token->get<std::string>()));
-                client().refreshing = false;
+                finish();
                 co_return true;
             }
         }
@@ -240,15 +272,19 @@ QCoro::Task<bool> ApiClient::refreshAccessToken()
     }
     if (!failure.isEmpty())
         debugLog(u"Automatic token refresh failed: "_s + failure);
-    client().refreshing = false;
-    _logout();
+    finish();
+    _logout(session);
     co_return false;
 }
 
-void ApiClient::_logout()
+void ApiClient::_logout(quint64 session)
 {
+    // Once per session: later refusals of the same session, and those of a
+    // session that has ended since, change nothing.
+    if (SessionManager::sessionGeneration() != session)
+        return;
     SessionManager::clearSession();
-    Navigator::instance()->replaceAll(u"/marketplace-home"_s);
+    emit events()->sessionEnded();
 }
 
 void ApiClient::setTimeoutsForTests(std::optional<std::chrono::milliseconds> request,

@@ -5,17 +5,32 @@
 // authenticated request. It hands back the raw answer; reading it is the
 // caller's business. One QNetworkAccessManager serves the whole process.
 //
-// Every request has a transfer time-out (30 s; uploads 120 s); a time-out
-// or any other transport failure is raised as ApiError(Transport).
+// Every request has a deadline on the whole request (30 s; uploads 120 s).
+// A reply that ended in a network failure (the deadline, a reset, a body cut
+// short) is raised as ApiError(Transport), never handed back as an answer.
+//
+// The client knows nothing of screens: when it ends a session it emits
+// events()->sessionEnded(), and the shell moves the user.
 
 #include "api/api_types.h"
 
+#include <QObject>
 #include <QString>
 #include <chrono>
 #include <optional>
 #include <qcoro/qcorotask.h>
 
 class QNetworkAccessManager;
+
+// What the client reports to the layers above it.
+class ApiClientEvents : public QObject {
+    Q_OBJECT
+signals:
+    // The client ended the session (a refused authenticated request, a
+    // refused or failed token refresh, an expired refresh token). Emitted
+    // once per session; the shell takes the user to the marketplace home.
+    void sessionEnded();
+};
 
 class ApiClient {
 public:
@@ -35,6 +50,7 @@ public:
     static QCoro::Task<bool> ensureValidToken();
 
     static QNetworkAccessManager* network();
+    static ApiClientEvents* events();
 
     // The answer given without any traffic when a request cannot be
     // authenticated: 401 {"status":"error","message":"Session expired"}.
@@ -43,8 +59,7 @@ public:
     // Tests: shorter time-outs; nullopt restores 30 s / 120 s.
     static void setTimeoutsForTests(std::optional<std::chrono::milliseconds> request,
                                     std::optional<std::chrono::milliseconds> upload);
-    // The transfer time-out of a JSON request (also used by the plain
-    // requests that bypass the client).
+    // The whole-request limit of a JSON request.
     static std::chrono::milliseconds requestTimeout();
     static bool refreshInProgress();
     static void resetForTests();
@@ -53,6 +68,9 @@ private:
     struct Request;
     static QCoro::Task<ApiResponse> _handleRequestWithRefresh(Request request);
     static QCoro::Task<ApiResponse> send(const Request& request);
-    static QCoro::Task<bool> refreshAccessToken();
-    static void _logout();
+    // `session` is the session generation the caller started in: work of a
+    // session that has ended since is dropped.
+    static QCoro::Task<bool> ensureValidToken(quint64 session);
+    static QCoro::Task<bool> refreshAccessToken(quint64 session);
+    static void _logout(quint64 session);
 };

@@ -2,6 +2,7 @@
 
 #include "api/api_client.h"
 #include "api/api_url.h"
+#include "api/request_deadline.h"
 #include "api/response_normaliser.h"
 #include "constants/app_config.h"
 #include "constants/installation_settings.h"
@@ -9,7 +10,6 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QTimer>
 #include <qcoro/qcoronetworkreply.h>
 
 using namespace Qt::StringLiterals;
@@ -21,16 +21,14 @@ namespace {
 QCoro::Task<ApiResponse> plainGet(const QString& url, std::chrono::milliseconds limit)
 {
     QNetworkRequest request{QUrl(url)};
-    request.setTransferTimeout(int(limit.count()));
     QNetworkReply* reply = ApiClient::network()->get(request);
     std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> owner(reply, [](QNetworkReply* r) { r->deleteLater(); });
-    QTimer::singleShot(limit, reply, &QNetworkReply::abort);
+    RequestDeadline::arm(reply, limit);
     co_await reply;
-    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (reply->error() == QNetworkReply::OperationCanceledError || !status.isValid())
-        throw ApiError(ApiError::Transport, reply->errorString());
+    if (const auto failure = networkFailureOf(reply))
+        throw ApiError(ApiError::Transport, *failure);
     ApiResponse response;
-    response.statusCode = status.toInt();
+    response.statusCode = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     response.body = reply->readAll();
     co_return response;
 }

@@ -61,6 +61,15 @@ QCoro::Task<SyncApiResult> SyncApi::getDelta(const QString& entityPath, const QS
     co_return resultOf(co_await std::move(task));
 }
 
+QCoro::Task<ApiResponse> SyncApi::getDeltaResponse(const QString& entityPath, const QString& cursor)
+{
+    ApiUrl url = ApiUrl::of(entityPath);
+    if (!cursor.isEmpty())
+        url.query(u"last_synced_at"_s, cursor, QueryStyle::Component);
+    auto task = ApiClient::get(url.toString());
+    co_return co_await std::move(task);
+}
+
 QCoro::Task<std::optional<QString>> SyncApi::uploadMedia(const QString& filePath)
 {
     auto task = uploadMediaAnswer(filePath);

@@ -43,6 +43,9 @@ public:
     static QCoro::Task<SyncApiResult> pushLedger(Json entries);
     // GET <base>/<entityPath>[?last_synced_at=<cursor>].
     static QCoro::Task<SyncApiResult> getDelta(const QString& entityPath, const QString& cursor);
+    // The same request answered raw, for a caller that reads the body
+    // itself (the pull decodes it off the UI thread).
+    static QCoro::Task<ApiResponse> getDeltaResponse(const QString& entityPath, const QString& cursor);
     // The uploaded file's URL, or nullopt on any failure; never throws.
     static QCoro::Task<std::optional<QString>> uploadMedia(const QString& filePath);
     // The same upload, telling a refusal from a failure to get an answer;

@@ -3,7 +3,7 @@
 #include "core/clock.h"
 #include "core/log.h"
 #include "core/service_registry.h"
-#include "helpers/iso_time.h"
+#include "core/iso_time.h"
 #include "storage/session_manager.h"
 
 #include <cmath>
@@ -53,7 +53,7 @@ std::optional<QDateTime> optionalTime(const Json& object, const char* key)
     const std::optional<QString> text = optionalText(object, key);
     if (!text)
         return std::nullopt;
-    std::optional<QDateTime> time = IsoTime::parse(*text);
+    std::optional<QDateTime> time = parseIsoTime(*text, Qt::LocalTime);
     if (!time)
         throw std::invalid_argument(std::string("customer \"") + key + "\" is not an ISO-8601 time");
     return time;

@@ -1,5 +1,6 @@
 #include "services/force_update_service.h"
 
+#include "api/request_deadline.h"
 #include "constants/app_config.h"
 #include "constants/installation_settings.h"
 #include "core/async.h"
@@ -201,8 +202,10 @@ QCoro::Task<void> ForceUpdateService::initializeAndFetch()
     QPointer<ForceUpdateService> self(this);
     QNetworkAccessManager manager;
     QNetworkRequest request{QUrl(AppConfig::versionCheckEndpoint())};
-    request.setTransferTimeout(overrides().timeoutMs);
     std::unique_ptr<QNetworkReply> reply(manager.get(request));
+    // The limit is on the whole answer: one that trickles in after prompt
+    // headers counts as late too.
+    RequestDeadline::arm(reply.get(), std::chrono::milliseconds(overrides().timeoutMs));
     co_await qCoro(reply.get()).waitForFinished();
     if (!self)
         co_return;

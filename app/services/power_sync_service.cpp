@@ -206,6 +206,7 @@ void PowerSyncService::initializeConnectivityListener()
             return;
         debugLog(u"Network online detected. Triggering queue processing and remote sync..."_s);
         startDetached(processSyncQueue(), u"PowerSyncService"_s);
+        startDetached(syncFromRemote(false), u"PowerSyncService"_s);
     });
 }
 

@@ -17,6 +17,7 @@
 #include <qcoro/qcorotask.h>
 
 class QSettings;
+struct PullEntity;
 
 class PowerSyncService : public QObject {
     Q_OBJECT
@@ -29,7 +30,7 @@ public:
     PowerSyncService(AppDatabase* database, QSettings* preferences, QObject* parent = nullptr);
 
     // Every report of the connectivity monitor that says online starts a
-    // push. Call once.
+    // push and an unforced pull. Call once.
     void initializeConnectivityListener();
 
     // True when there was nothing to push, everything was pushed, or no one
@@ -37,6 +38,18 @@ public:
     // failures of the run this result comes from: a run replaces the list
     // when it ends, together with its result.
     QCoro::Task<bool> processSyncQueue();
+
+    // The pull (app/services/sync/power_sync_pull.cpp): the eight delta
+    // entities, the business customers and the sales of the last 30 days.
+    // Does nothing while signed out; returns at once while a pull runs; an
+    // unforced pull within 60 s of the last run's start is skipped. Never
+    // fails. isSyncing, syncProgress and syncMessage describe the pull.
+    QCoro::Task<void> syncFromRemote(bool force = false);
+    // One delta entity of the pull; never fails.
+    QCoro::Task<void> syncEntity(const PullEntity& entity);
+    // The preferences key of an entity's cursor for the signed-in user and
+    // the current business.
+    static QString cursorKey(const QString& entityPath);
 
     bool isSyncing() const { return m_isSyncing; }
     double syncProgress() const { return m_syncProgress; }
@@ -70,6 +83,8 @@ private:
     QCoro::Task<Outcome> settingsUpdate(const Json& payload);
     QCoro::Task<Outcome> checkoutPush(const LocalSyncQueueItem& row);
     QCoro::Task<void> uploadLocalMedia(const QString& listingId, Json& payload);
+
+    void setPullState(std::optional<bool> syncing, std::optional<double> progress, std::optional<QString> message);
 
     AppDatabase* m_db;
     QSettings* m_preferences;

@@ -27,6 +27,7 @@ struct State {
     std::unique_ptr<QSettings> prefs;
     std::shared_ptr<TokenStore> store;
     SessionNotifier* notifier = nullptr;
+    quint64 generation = 0;   // never reset: late work of any earlier session stays stale
 };
 
 State& state()
@@ -314,9 +315,15 @@ QCoro::Task<void> SessionManager::saveThemeMode(const QString& mode)
     co_return;
 }
 
+quint64 SessionManager::sessionGeneration()
+{
+    return state().generation;
+}
+
 void SessionManager::clearSession()
 {
     State& s = state();
+    ++s.generation;
     s.auth.clear();
     s.refresh.clear();
     persistToken(kAuthEntry, QString());
@@ -331,6 +338,7 @@ void SessionManager::clearIdentityForSignIn()
 {
     // The previous account's identity must not survive into the next one: a
     // token without "business_id" would otherwise inherit its business.
+    ++state().generation;
     for (const auto& [claim, key] : kClaims)
         preferences()->remove(QLatin1String(key));
     for (const char* key : kSessionKeys)

@@ -75,9 +75,16 @@ public:
 
     static void clearSession();
     // Sign-in calls this before it stores the new tokens: the previous
-    // account's user, business, role, names and profile keys go, so nothing
-    // of it carries over to the new one. A token refresh does not.
+    // account's user, business, role, names and profile keys (the currency
+    // too) go, so nothing of it carries over to the new one. A token refresh
+    // does not. It begins a new session.
     static void clearIdentityForSignIn();
+    // Numbers the sessions: moves on when one ends (clearSession) and when a
+    // sign-in begins one (clearIdentityForSignIn); never within a session
+    // (a token refresh, a business switch). Work started in one session
+    // compares it after every wait and drops what it would store or do once
+    // it has moved on.
+    static quint64 sessionGeneration();
     // Waits until every token write made so far has reached the store.
     static QCoro::Task<void> flushTokenWrites();
 

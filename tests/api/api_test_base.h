@@ -1,7 +1,8 @@
 #pragma once
 // Shared set-up of the backend tests: a fake backend on loopback as the API
 // base, a loaded session over an in-memory credential store, the home route
-// in the navigator and a log recorder.
+// in the navigator (the client itself must never navigate), a spy on the
+// client's session-ended signal and a log recorder.
 
 #include <QNetworkAccessManager>
 #include <QSignalSpy>
@@ -34,10 +35,27 @@ int raisedKind(QCoro::Task<T> task)
     return QCoro::waitFor(wrapper(std::move(task)));
 }
 
+// The task's value, or nothing with the error's text in `error` when it
+// raised one (QCoro::waitFor alone would never return then).
+template<typename T>
+std::optional<T> settle(QCoro::Task<T> task, QString* error)
+{
+    auto wrapper = [](QCoro::Task<T> t, QString* e) -> QCoro::Task<std::optional<T>> {
+        try {
+            co_return co_await std::move(t);
+        } catch (const std::exception& x) {
+            *e = QString::fromUtf8(x.what());
+        }
+        co_return std::nullopt;
+    };
+    return QCoro::waitFor(wrapper(std::move(task), error));
+}
+
 struct ApiTestBase {
     std::unique_ptr<FakeBackend> backend;
     std::shared_ptr<MemoryTokenStore> store;
-    std::unique_ptr<QSignalSpy> homeSpy;
+    std::unique_ptr<QSignalSpy> homeSpy;    // navigations to a new stack
+    std::unique_ptr<QSignalSpy> endedSpy;   // the client ended the session
     QStringList log;
     int sink = -1;
 
@@ -58,6 +76,7 @@ struct ApiTestBase {
         Navigator::instance()->setRoutes(routes);
         Navigator::instance()->open(QStringLiteral("/cart"));
         homeSpy = std::make_unique<QSignalSpy>(Navigator::instance(), &Navigator::replaceAllRequested);
+        endedSpy = std::make_unique<QSignalSpy>(ApiClient::events(), &ApiClientEvents::sessionEnded);
         log.clear();
         sink = addLogSink([this](const QString& line) { log << line; });
     }
@@ -87,9 +106,12 @@ struct ApiTestBase {
         return SessionManager::getAuth().isEmpty() && SessionManager::getRefreshToken().isEmpty()
                && SessionManager::getBusinessId().isEmpty();
     }
-    bool wentHome() const
+    // The client reported the end of the session exactly once, and left
+    // the navigation to the shell.
+    bool sessionEndedOnce() const
     {
-        return homeSpy->count() == 1 && Navigator::instance()->currentRoute() == QStringLiteral("/marketplace-home");
+        return endedSpy->count() == 1 && homeSpy->count() == 0
+               && Navigator::instance()->currentRoute() == QStringLiteral("/cart");
     }
     QString url(const QString& path) const { return backend->apiUrl() + QLatin1Char('/') + path; }
 };

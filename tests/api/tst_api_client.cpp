@@ -118,7 +118,8 @@ private slots:
             }
         }
         QCOMPARE(t.signedOut(), expectSignedOut);
-        QCOMPARE(t.wentHome(), expectSignedOut);
+        QCOMPARE(t.sessionEndedOnce(), expectSignedOut);
+        QCOMPARE(t.endedSpy->count(), expectSignedOut ? 1 : 0);
         QVERIFY(!ApiClient::refreshInProgress());
         const QStringList failures = t.log.filter("Automatic token refresh failed: ");
         QCOMPARE(failures.size(), expectLogLine ? 1 : 0);
@@ -142,28 +143,76 @@ private slots:
         QVERIFY(!t.backend->requests().first().hasHeader("Authorization"));
         QVERIFY(!t.signedOut());
         QCOMPARE(t.homeSpy->count(), 0);
+        QCOMPARE(t.endedSpy->count(), 0);
         QCOMPARE(Navigator::instance()->currentRoute(), QString("/cart"));
     }
 
-    void transportFailureIsRaised_data()
+    // A reply that ended in a network error is a transport failure, even
+    // when its status line had already arrived: a stalled, cut or endless
+    // answer never passes for a (truncated) success. The time-out limits
+    // the whole request, not the silence between two bytes.
+    void networkFailureIsRaised_data()
     {
-        QTest::addColumn<bool>("serverDown");
-        QTest::newRow("time-out") << false;
-        QTest::newRow("connection refused") << true;
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<bool>("authenticated");
+        QTest::newRow("no answer within the time-out") << "silent" << 200 << true;
+        QTest::newRow("connection refused") << "down" << 200 << true;
+        QTest::newRow("headers, then a stall") << "stall at once" << 200 << true;
+        QTest::newRow("headers and part of the body, then a stall") << "stall" << 200 << true;
+        QTest::newRow("closed mid-body") << "cut" << 200 << true;
+        QTest::newRow("closed mid-body of a 201") << "cut" << 201 << false;
+        QTest::newRow("closed mid-body of a 500") << "cut" << 500 << true;
+        QTest::newRow("answer trickled past the time-out") << "trickle" << 200 << true;
+        QTest::newRow("unauthenticated, trickled past the time-out") << "trickle" << 200 << false;
     }
-    void transportFailureIsRaised()
+    void networkFailureIsRaised()
     {
-        QFETCH(bool, serverDown);
+        QFETCH(QString, fault);
+        QFETCH(int, status);
+        QFETCH(bool, authenticated);
         ApiClient::setTimeoutsForTests(800ms, 800ms);
         t.signIn();
-        FakeResponse slow{200, "{}"};
-        slow.delay = 3000ms;
-        t.backend->on("GET", "/api/slow", [=](const RecordedRequest&) { return slow; });
-        if (serverDown)
+        FakeResponse answer{status, R"({"status":"success","data":{"id":"order-1","total":150000}})"};
+        if (fault == "silent")
+            answer.delay = 3000ms;
+        if (fault.startsWith("stall")) {
+            answer.cutAfter = fault == "stall" ? 12 : 0;
+            answer.stallFor = 4000ms;
+        }
+        if (fault == "cut")
+            answer.cutAfter = 12;
+        if (fault == "trickle") {
+            // Each gap is well inside the time-out; the whole is far beyond it.
+            answer.trickleInterval = 250ms;
+            answer.trickleBytes = 2;
+        }
+        t.backend->on("GET", "/api/orders", [=](const RecordedRequest&) { return answer; });
+        if (fault == "down")
             t.backend->stop();
-        QCOMPARE(raisedKind(ApiClient::get(t.url("slow"))), int(ApiError::Transport));
+        QCOMPARE(raisedKind(ApiClient::get(t.url("orders"), authenticated)), int(ApiError::Transport));
         QVERIFY(!t.signedOut());
         QCOMPARE(t.homeSpy->count(), 0);
+        QCOMPARE(t.endedSpy->count(), 0);
+    }
+
+    // An error status with its body is an answer, not a transport failure.
+    void errorStatusIsAnAnswer_data()
+    {
+        QTest::addColumn<int>("status");
+        for (int status : {400, 401, 403, 404, 405, 407, 409, 410, 418, 422, 429, 500, 501, 502, 503, 504})
+            QTest::addRow("%d", status) << status;
+    }
+    void errorStatusIsAnAnswer()
+    {
+        QFETCH(int, status);
+        const QByteArray body = R"({"status":"error","message":"refused here"})";
+        t.backend->on("GET", "/api/listings/9", status, body);
+        QString error;
+        const auto r = settle(ApiClient::get(t.url("listings/9"), false), &error);
+        QVERIFY2(r, qPrintable(error));
+        QCOMPARE(r->statusCode, status);
+        QCOMPARE(r->body, body);
     }
 
     void concurrentRequestsShareOneRefresh()
@@ -203,9 +252,119 @@ private slots:
         QCOMPARE(SessionManager::getRefreshToken(), refresh);
         QCOMPARE(t.backend->count("GET", "/api/b"), 0);
         QCOMPARE(t.homeSpy->count(), 0);
+        QCOMPARE(t.endedSpy->count(), 0);
         // The request that started the refresh goes out once it succeeds.
         QCOMPARE(QCoro::waitFor(std::move(starter)).statusCode, 200);
         QCOMPARE(t.backend->requestsTo("GET", "/api/a").first().header("Authorization"), "Bearer " + newAccess);
+    }
+
+    // A refresh answer that arrives after its session ended is dropped: it
+    // neither brings the old account back nor mixes it into the new one,
+    // and a late refusal signs nobody out.
+    void lateRefreshAfterTheSessionEnded_data()
+    {
+        QTest::addColumn<bool>("refreshSucceeds");
+        QTest::addColumn<bool>("secondUserSignsIn");
+        QTest::newRow("success, signed out meanwhile") << true << false;
+        QTest::newRow("success, another user signed in meanwhile") << true << true;
+        QTest::newRow("refused, signed out meanwhile") << false << false;
+        QTest::newRow("refused, another user signed in meanwhile") << false << true;
+    }
+    void lateRefreshAfterTheSessionEnded()
+    {
+        QFETCH(bool, refreshSucceeds);
+        QFETCH(bool, secondUserSignsIn);
+        t.signIn(true);
+        const QString lateAccess = makeJwtExpiringIn(ApiTestBase::now(), 3600,
+                                                     {{"sub", "u1"}, {"business_id", "b1"}, {"role", "ADMIN"}});
+        FakeResponse refreshed{refreshSucceeds ? 200 : 401,
+                               refreshSucceeds ? refreshAnswer(lateAccess) : QByteArray(R"({"status":"error"})")};
+        refreshed.delay = 1500ms;
+        t.backend->on("POST", "/api/auth/token/refresh", [=](const RecordedRequest&) { return refreshed; });
+        t.backend->on("GET", "/api/orders", 200, "{}");
+
+        auto request = ApiClient::get(t.url("orders"));
+        QVERIFY(t.backend->waitForRequests(1, 10000));   // the refresh is under way
+        SessionManager::clearSession();                  // the user signs out
+        const QString access2 = makeJwtExpiringIn(ApiTestBase::now(), 3600,
+                                                  {{"sub", "u2"}, {"business_id", "b2"}, {"role", "CASHIER"}});
+        const QString refresh2 = makeJwtExpiringIn(ApiTestBase::now(), 86400, {{"sub", "u2"}});
+        if (secondUserSignsIn) {
+            // As the sign-in stores a new account.
+            SessionManager::clearIdentityForSignIn();
+            SessionManager::setAuth(access2);
+            SessionManager::setRefreshToken(refresh2);
+        }
+        const ApiResponse r = QCoro::waitFor(std::move(request));
+        // The request of the ended session goes nowhere, with nobody's token.
+        QCOMPARE(r.statusCode, 401);
+        QCOMPARE(r.body, kRefusal);
+        QCOMPARE(t.backend->count("GET", "/api/orders"), 0);
+        QVERIFY(!ApiClient::refreshInProgress());
+        // Nobody was signed out by the client.
+        QCOMPARE(t.endedSpy->count(), 0);
+        QCOMPARE(t.homeSpy->count(), 0);
+        QCoro::waitFor(SessionManager::flushTokenWrites());
+        if (secondUserSignsIn) {
+            QCOMPARE(SessionManager::getAuth(), access2);
+            QCOMPARE(SessionManager::getRefreshToken(), refresh2);
+            QCOMPARE(SessionManager::getUserId(), QString("u2"));
+            QCOMPARE(SessionManager::getBusinessId(), QString("b2"));
+            QCOMPARE(SessionManager::getUserRole(), QString("CASHIER"));
+            QVERIFY(SessionManager::isLoggedIn());
+            QCOMPARE(t.store->entries.value("auth"), access2);
+            QCOMPARE(t.store->entries.value("refreshToken"), refresh2);
+        } else {
+            QVERIFY(t.signedOut());
+            QCOMPARE(SessionManager::getUserRole(), QString());
+            QVERIFY(!SessionManager::isLoggedIn());
+            // Nothing survives a restart either.
+            QVERIFY(t.store->entries.isEmpty());
+            // The next authenticated call carries no token: it is refused here.
+            QCOMPARE(QCoro::waitFor(ApiClient::get(t.url("orders"))).statusCode, 401);
+            QCOMPARE(t.backend->count("GET", "/api/orders"), 0);
+        }
+    }
+
+    // Requests started in one session that are all refused end it once.
+    void concurrentRefusalsEndTheSessionOnce()
+    {
+        t.signIn();
+        FakeResponse refused{401, R"({"status":"error","message":"Unauthorized"})"};
+        refused.delay = 300ms;   // all five are under way before the first answer
+        t.backend->on("GET", "/api/orders", [=](const RecordedRequest&) { return refused; });
+        std::vector<QCoro::Task<ApiResponse>> requests;
+        for (int i = 0; i < 5; ++i)
+            requests.push_back(ApiClient::get(t.url("orders")));
+        for (auto& request : requests)
+            QCOMPARE(QCoro::waitFor(std::move(request)).statusCode, 401);
+        QCOMPARE(t.backend->count("GET", "/api/orders"), 5);
+        QVERIFY(t.signedOut());
+        QVERIFY(t.sessionEndedOnce());
+
+        // A refusal in the next session ends that one too.
+        t.signIn();
+        QCOMPARE(QCoro::waitFor(ApiClient::get(t.url("orders"))).statusCode, 401);
+        QCOMPARE(t.endedSpy->count(), 2);
+    }
+
+    // Every request of the client, the token refresh included, goes through
+    // the one network manager: one after another they reuse one kept-alive
+    // connection instead of opening one each.
+    void requestsShareOneConnection()
+    {
+        t.signIn(true);
+        const QString newAccess = makeJwtExpiringIn(ApiTestBase::now(), 3600, {{"sub", "u1"}});
+        t.backend->on("POST", "/api/auth/token/refresh", 200, refreshAnswer(newAccess));
+        t.backend->on("GET", "/api/orders", 200, "{}");
+        t.backend->on("POST", "/api/marketplace/checkout/fees", 200, "{}");
+        QCOMPARE(QCoro::waitFor(ApiClient::get(t.url("orders"))).statusCode, 200);
+        QCOMPARE(QCoro::waitFor(ApiClient::post(t.url("marketplace/checkout/fees"), false, Json::object())).statusCode, 200);
+        const QList<RecordedRequest> sent = t.backend->requests();
+        QCOMPARE(sent.size(), 3);
+        QVERIFY(sent[0].remotePort > 0);
+        for (const RecordedRequest& r : sent)
+            QCOMPARE(r.remotePort, sent[0].remotePort);
     }
 
     void bodies_data()
@@ -292,7 +451,7 @@ private slots:
         QCOMPARE(r.statusCode, 401);
         QCOMPARE(r.body, kRefusal);
         QCOMPARE(t.backend->requests().size(), 0);
-        QVERIFY(t.wentHome());
+        QVERIFY(t.sessionEndedOnce());
     }
 };
 

@@ -147,6 +147,7 @@ private slots:
         QCOMPARE(QString::fromStdString(result.dump()), expected);
         QVERIFY(!t.signedOut());
         QCOMPARE(t.homeSpy->count(), 0);
+        QCOMPARE(t.endedSpy->count(), 0);
         for (const QString& line : t.log)
             QVERIFY2(!line.contains("Bad gateway") && !line.contains("SECRETTOKEN"), qPrintable(line));
         // One debug line for an answer that cannot be used, none otherwise.

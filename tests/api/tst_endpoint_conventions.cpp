@@ -237,12 +237,6 @@ private slots:
         }
         QCOMPARE(dump(result), expected);
     }
-
-    void oneNetworkManager()
-    {
-        QCOMPARE(ApiClient::network(), ApiClient::network());
-        QVERIFY(ApiClient::network() != nullptr);
-    }
 };
 
 VENDROVA_TEST_MAIN(TestEndpointConventions)

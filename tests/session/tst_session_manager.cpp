@@ -218,6 +218,7 @@ private slots:
         QCOMPARE(SessionManager::getBusinessId(), QString());
         QCOMPARE(SessionManager::getBusinessName(), QString());
         QCOMPARE(SessionManager::getUserFirstName(), QString());
+        // The currency goes with the account: it never carries over.
         QCOMPARE(SessionManager::getUserCurrency(), QString());
         QVERIFY(SessionManager::isOnboardingCompleted());
         // A refresh (setAuth alone) keeps the business, as before.

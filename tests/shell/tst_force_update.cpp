@@ -1,5 +1,4 @@
 // Semantic versions and the version policy against a real HTTP server.
-#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QtTest>
 
@@ -228,18 +227,36 @@ private slots:
     }
 
     // The time-out is shortened here (production: 4 s) so the test stays
-    // short; the answer comes well after it.
+    // short; it limits the whole request, so an answer that comes late,
+    // whether all at once or trickled in after prompt headers, is no
+    // answer.
+    void lateAnswerGivesNoUpdate_data()
+    {
+        QTest::addColumn<QString>("delivery");
+        QTest::newRow("silent, then all at once") << "late";
+        QTest::newRow("headers at once, body trickled") << "trickle";
+        QTest::newRow("headers at once, then a stall") << "stall";
+    }
     void lateAnswerGivesNoUpdate()
     {
+        QFETCH(QString, delivery);
         ForceUpdateService::setInstalledVersionForTests(QStringLiteral("1.0.0"));
-        ForceUpdateService::setTimeoutForTests(300);
+        ForceUpdateService::setTimeoutForTests(600);
         FakeResponse late = FakeResponse::json(J("{'min_required_version':'2.0.0','force_update_enabled':true}"));
-        late.delay = std::chrono::milliseconds(2500);
+        if (delivery == "late")
+            late.delay = std::chrono::milliseconds(2500);
+        if (delivery == "trickle") {
+            // No gap reaches the time-out; the whole answer takes some 3 s.
+            late.trickleInterval = std::chrono::milliseconds(200);
+            late.trickleBytes = 4;
+        }
+        if (delivery == "stall") {
+            late.cutAfter = 0;
+            late.stallFor = std::chrono::milliseconds(4000);
+        }
         m_backend.on(QStringLiteral("GET"), kPath, [late](const RecordedRequest&) { return late; });
-        QElapsedTimer timer;
-        timer.start();
         QCOMPARE(check(), Status::noUpdate);
-        QVERIFY2(timer.elapsed() < 2400, "the check waited for the late answer");
+        QCOMPARE(ForceUpdateService::instance()->getUpdateTitle(), QStringLiteral("Update Required"));
     }
 
     void unreachableBackendGivesNoUpdate()

@@ -6,6 +6,7 @@
 #include <QUrl>
 #include <QUrlQuery>
 
+#include <atomic>
 #include <httplib.h>
 #include <thread>
 
@@ -17,6 +18,38 @@ struct FakeBackend::Impl {
     QMap<QString, FakeHandler> handlers;   // "METHOD path"
     FakeHandler fallback;
     QList<RecordedRequest> log;
+    std::atomic<bool> stopping{false};
+
+    // Sleeps, but gives up when the server is being stopped.
+    void pause(std::chrono::milliseconds duration) const
+    {
+        const auto end = std::chrono::steady_clock::now() + duration;
+        while (!stopping && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+
+    // The body in pieces, cut short or stalled as the response asks.
+    void deliverWithFaults(const FakeResponse& out, httplib::Response& res)
+    {
+        auto body = std::make_shared<std::string>(out.body.toStdString());
+        const size_t limit = out.cutAfter < 0 ? body->size() : std::min(size_t(out.cutAfter), body->size());
+        const size_t piece = out.trickleInterval.count() > 0 ? size_t(std::max(1, out.trickleBytes)) : body->size();
+        res.set_content_provider(
+            body->size(), out.contentType.toStdString(),
+            [this, body, limit, piece, out](size_t offset, size_t, httplib::DataSink& sink) {
+                if (offset >= limit) {
+                    pause(out.stallFor);
+                    return false;   // closes the connection
+                }
+                if (offset > 0)
+                    pause(out.trickleInterval);
+                if (stopping)
+                    return false;
+                const size_t n = std::min(piece, limit - offset);
+                sink.write(body->data() + offset, n);
+                return true;
+            });
+    }
 
     void handle(const httplib::Request& req, httplib::Response& res)
     {
@@ -29,6 +62,7 @@ struct FakeBackend::Impl {
         for (const auto& [k, v] : req.headers)
             r.headers.insert(QString::fromStdString(k).toLower(), QString::fromStdString(v));
         r.body = QByteArray::fromStdString(req.body);
+        r.remotePort = req.remote_port;
         for (const auto& [name, file] : req.files) {
             r.parts.append(RecordedPart{QString::fromStdString(file.name), QString::fromStdString(file.filename),
                                         QString::fromStdString(file.content_type),
@@ -46,7 +80,10 @@ struct FakeBackend::Impl {
         if (out.delay.count() > 0)
             std::this_thread::sleep_for(out.delay);
         res.status = out.status;
-        res.set_content(out.body.toStdString(), out.contentType.toStdString());
+        if (out.trickleInterval.count() > 0 || out.cutAfter >= 0)
+            deliverWithFaults(out, res);
+        else
+            res.set_content(out.body.toStdString(), out.contentType.toStdString());
     }
 };
 
@@ -77,6 +114,7 @@ FakeBackend::~FakeBackend()
 void FakeBackend::stop()
 {
     if (d->thread.joinable()) {
+        d->stopping = true;
         d->server.stop();
         d->thread.join();
     }

@@ -30,6 +30,7 @@ struct RecordedRequest {
     QMultiMap<QString, QString> headers;   // names in lower case
     QByteArray body;
     QList<RecordedPart> parts;
+    int remotePort = -1;   // the client's end of the connection
 
     QString header(const QString& name) const { return headers.value(name.toLower()); }
     bool hasHeader(const QString& name) const { return headers.contains(name.toLower()); }
@@ -39,7 +40,17 @@ struct FakeResponse {
     int status = 200;
     QByteArray body;
     QString contentType = QStringLiteral("application/json");
-    std::chrono::milliseconds delay{0};
+    std::chrono::milliseconds delay{0};   // before the headers
+
+    // Delivery faults after the headers, which always announce the whole
+    // body's length. The body leaves in pieces of `trickleBytes` with
+    // `trickleInterval` of silence between them (0: at once); only its
+    // first `cutAfter` bytes are sent (-1: all of it), after which the
+    // server stays silent for `stallFor` and closes the connection.
+    std::chrono::milliseconds trickleInterval{0};
+    int trickleBytes = 1;
+    qsizetype cutAfter = -1;
+    std::chrono::milliseconds stallFor{0};
 
     static FakeResponse json(int status, const QByteArray& body) { return FakeResponse{status, body}; }
     static FakeResponse json(const QByteArray& body) { return FakeResponse{200, body}; }

@@ -108,6 +108,8 @@ private slots:
     void waitingCallerGetsFailuresOfItsOwnRun();
     void connectivityStartsPush();
     void writesStartPushAndSaleArrivesCommitted();
+    void successCutShortKeepsTheRow_data();
+    void successCutShortKeepsTheRow();
 };
 
 void TestPowerSync::routes_data()
@@ -676,6 +678,55 @@ void TestPowerSync::emptyAnswerOfA2xxIsSuccess()
     }
 }
 
+void TestPowerSync::successCutShortKeepsTheRow_data()
+{
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QString>("method");
+    QTest::addColumn<QString>("path");
+    QTest::newRow("sale") << "marketplace_checkout" << "INSERT" << "POST" << "/api/marketplace/checkout";
+    QTest::newRow("update") << "listings" << "UPDATE" << "PUT" << "/api/listings/R1";
+    QTest::newRow("create") << "categories" << "INSERT" << "POST" << "/api/categories";
+}
+
+// A success whose body is cut short (the connection closes mid-answer) is
+// no answer: the row stays first in the queue, the run ends, and the row is
+// sent again by the next run, which is answered whole.
+void TestPowerSync::successCutShortKeepsTheRow()
+{
+    QFETCH(QString, table);
+    QFETCH(QString, action);
+    QFETCH(QString, method);
+    QFETCH(QString, path);
+    // What arrives before the cut reads as a whole success: only the
+    // connection's end says that the answer is incomplete.
+    const QByteArray head = R"({"status":"success","message":"stored","data":{"id":"R1"}})";
+    const QByteArray body = head + QByteArray(64, ' ');
+    f.backend->on(method, path, [body, head](const RecordedRequest&) {
+        FakeResponse r{200, body};
+        r.cutAfter = head.size();
+        return r;
+    });
+    const QString record = table == QLatin1String("marketplace_checkout") ? QStringLiteral("O1") : QStringLiteral("R1");
+    if (table == QLatin1String("marketplace_checkout"))
+        awaitTask(f.db->insert(f.db->orders(), makeOrder(record, QStringLiteral("NGN"))));
+    f.enqueue(table, action, record, R"({"name":"A"})");
+    f.enqueue(QStringLiteral("suppliers"), QStringLiteral("DELETE"), QStringLiteral("P9"), "{}");
+
+    QVERIFY(!f.push());
+    QCOMPARE(f.backend->count(method, path), 1);
+    // The run ended at the row: the later row was not sent.
+    QCOMPARE(f.backend->count(QStringLiteral("DELETE"), QStringLiteral("/api/suppliers/P9")), 0);
+    const auto rows = f.queue();
+    QCOMPARE(rows.size(), 2);
+    QCOMPARE(rows[0].recordId, record);
+
+    f.backend->on(method, path, 200, body);
+    QVERIFY(f.push());
+    QCOMPARE(f.backend->count(method, path), 2);
+    QVERIFY(f.queue().isEmpty());
+}
+
 // A push requested while one runs is run once more after it (the running
 // one read the queue before the new row existed), and the caller gets that
 // later run's result; no row is ever sent twice.
@@ -758,7 +809,9 @@ void TestPowerSync::connectivityStartsPush()
     QCOMPARE(f.backend->requests().size(), 0);
     report({QStringLiteral("none"), QStringLiteral("wifi")});
     QTRY_COMPARE_WITH_TIMEOUT(f.queue().size(), 0, 10000);
-    QCOMPARE(f.backend->requests().size(), 1);
+    // The unforced pull starts too (its own tests are in tst_pull).
+    QTRY_VERIFY_WITH_TIMEOUT(!f.sync->isSyncing(), 10000);
+    QCOMPARE(f.backend->count(QStringLiteral("DELETE"), QStringLiteral("/api/categories/K1")), 1);
     QCOMPARE(f.logCount(QStringLiteral("Network online detected. Triggering queue processing and remote sync...")), 1);
     PlatformChannels::setMessenger(nullptr);
     // Waits for the started push to end (a request during a run is served by

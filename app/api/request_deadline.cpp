@@ -1,0 +1,81 @@
+#include "api/request_deadline.h"
+
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QTimer>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+constexpr const char* kExpired = "vendrova_deadlineExpired";
+
+// The error Qt reports for an answer whose status says no (its own
+// mapping of status codes). Such an answer, with its body, is complete;
+// a reply that ended with any other error did not arrive whole.
+QNetworkReply::NetworkError errorOfStatus(int status)
+{
+    switch (status) {
+    case 400:
+    case 418:
+        return QNetworkReply::ProtocolInvalidOperationError;
+    case 401:
+        return QNetworkReply::AuthenticationRequiredError;
+    case 403:
+        return QNetworkReply::ContentAccessDenied;
+    case 404:
+        return QNetworkReply::ContentNotFoundError;
+    case 405:
+        return QNetworkReply::ContentOperationNotPermittedError;
+    case 407:
+        return QNetworkReply::ProxyAuthenticationRequiredError;
+    case 409:
+        return QNetworkReply::ContentConflictError;
+    case 410:
+        return QNetworkReply::ContentGoneError;
+    case 500:
+        return QNetworkReply::InternalServerError;
+    case 501:
+        return QNetworkReply::OperationNotImplementedError;
+    case 503:
+        return QNetworkReply::ServiceUnavailableError;
+    default:
+        if (status > 500)
+            return QNetworkReply::UnknownServerError;
+        if (status >= 400)
+            return QNetworkReply::UnknownContentError;
+        return QNetworkReply::NoError;
+    }
+}
+} // namespace
+
+void RequestDeadline::arm(QNetworkReply* reply, std::chrono::milliseconds limit)
+{
+    auto* timer = new QTimer(reply);
+    timer->setSingleShot(true);
+    timer->setTimerType(Qt::PreciseTimer);
+    QObject::connect(timer, &QTimer::timeout, reply, [reply] {
+        if (reply->isFinished())
+            return;
+        reply->setProperty(kExpired, true);
+        reply->abort();
+    });
+    QObject::connect(reply, &QNetworkReply::finished, timer, &QTimer::stop);
+    timer->start(limit);
+}
+
+bool RequestDeadline::expired(const QNetworkReply* reply)
+{
+    return reply->property(kExpired).toBool();
+}
+
+std::optional<QString> networkFailureOf(const QNetworkReply* reply)
+{
+    if (RequestDeadline::expired(reply))
+        return u"request timed out"_s;
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (status.isValid() && reply->error() == errorOfStatus(status.toInt()))
+        return std::nullopt;
+    if (reply->error() == QNetworkReply::NoError)
+        return u"no answer"_s;
+    return reply->errorString();
+}

@@ -1,0 +1,30 @@
+#pragma once
+// How long a network request may take, and how it ended. Qt's transfer
+// time-out only measures silence, so an answer trickled a byte at a time
+// never ends under it; a RequestDeadline limits the whole request, from the
+// moment it is sent to its last byte, and aborts the reply when the limit
+// passes, whatever has arrived by then. Used by the backend client and by
+// the plain requests that bypass it (the update check).
+
+#include <QString>
+#include <chrono>
+#include <optional>
+
+class QNetworkReply;
+
+class RequestDeadline {
+public:
+    RequestDeadline() = delete;
+
+    // Aborts `reply` when it has not finished within `limit` of now. Call
+    // right after the request was handed to the network manager.
+    static void arm(QNetworkReply* reply, std::chrono::milliseconds limit);
+    // True when the reply was ended by its deadline.
+    static bool expired(const QNetworkReply* reply);
+};
+
+// Why a finished reply is no answer: it ended in a network failure (its
+// deadline passed, the connection was refused or reset, the body was cut
+// short, ...), even when a status line had already arrived. Nothing when the
+// reply is an answer, which includes an HTTP error status with its body.
+std::optional<QString> networkFailureOf(const QNetworkReply* reply);

@@ -1,0 +1,902 @@
+#include "services/sync/pull_engine.h"
+
+#include "core/iso_time.h"
+
+#include <QSet>
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+#include <cmath>
+#include <stdexcept>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const CategoriesTable kCategories;
+const SubcategoriesTable kSubcategories;
+const ListingsTable kListings;
+const LocationsTable kLocations;
+const StaffTable kStaff;
+const SuppliersTable kSuppliers;
+const InventoryLedgerTable kLedger;
+const BusinessSettingsTable kSettings;
+const BusinessCustomersTable kCustomers;
+const OrdersTable kOrders;
+const SubOrdersTable kSubOrders;
+const OrderItemsTable kOrderItems;
+const SyncQueueTable kQueue;
+
+using C = PullConv;
+
+std::vector<PullEntity> entityList()
+{
+    return {
+        {u"categories"_s, &kCategories,
+         {{"id", "id", C::Text}, {"business_id", "business_id", C::Text}, {"name", "name", C::Text},
+          {"slug", "slug", C::Text}, {"deleted_at", "deleted_at", C::TimeOrNull},
+          {"created_at", "created_at", C::Time}, {"updated_at", "updated_at", C::Time}}},
+        {u"subcategories"_s, &kSubcategories,
+         {{"id", "id", C::Text}, {"business_id", "business_id", C::Text}, {"category_id", "category_id", C::Text},
+          {"name", "name", C::Text}, {"slug", "slug", C::Text}, {"deleted_at", "deleted_at", C::TimeOrNull},
+          {"created_at", "created_at", C::Time}, {"updated_at", "updated_at", C::Time}}},
+        {u"listings"_s, &kListings,
+         {{"id", "id", C::Text},
+          {"business_id", "business_id", C::Text},
+          {"category_id", "category_id", C::TextOrNull},
+          {"subcategory_id", "subcategory_id", C::TextOrNull},
+          {"global_category_id", "global_category_id", C::TextOrNull},
+          {"global_subcategory_id", "global_subcategory_id", C::TextOrNull},
+          {"item_type", "item_type", C::Text},
+          {"pricing_model", "pricing_model", C::Text},
+          {"packages", "packages", C::JsonTextOrNull},
+          {"name", "name", C::Text},
+          {"model", "model", C::TextOrNull},
+          {"brand", "brand", C::TextOrNull},
+          {"description", "description", C::TextOrNull},
+          {"barcode", "barcode", C::TextOrNull},
+          {"cost_price", "cost_price", C::RealOrNull},
+          {"selling_price", "selling_price", C::Real},
+          {"wholesale_price", "wholesale_price", C::RealOrNull},
+          {"affiliate_price", "affiliate_price", C::RealOrNull},
+          {"duration_minutes", "duration_minutes", C::IntegerOrNull},
+          {"service_location", "service_location", C::TextOrNull},
+          {"total_quantity_bought", "total_quantity_bought", C::Integer0},
+          {"total_sold_so_far", "total_sold_so_far", C::Integer0},
+          {"is_public", "is_public", C::BoolTrue},
+          {"approval_status", "approval_status", C::TextOrPending},
+          {"rejection_reason", "rejection_reason", C::TextOrNull},
+          {"media_urls", "media_urls", C::JsonTextOrList},
+          {"store_stocks", "store_stocks", C::JsonTextOrNull},
+          {"deleted_at", "deleted_at", C::TimeOrNull},
+          {"created_at", "created_at", C::Time},
+          {"updated_at", "updated_at", C::Time}}},
+        {u"locations"_s, &kLocations,
+         {{"id", "id", C::Text}, {"business_id", "business_id", C::Text}, {"name", "name", C::Text},
+          {"address", "address", C::TextOrNull}, {"phone", "phone", C::TextOrNull},
+          {"deleted_at", "deleted_at", C::TimeOrNull}, {"created_at", "created_at", C::Time},
+          {"updated_at", "updated_at", C::Time}}},
+        {u"staff"_s, &kStaff,
+         {{"id", "id", C::Text}, {"user_id", "user_id", C::Text}, {"business_id", "business_id", C::Text},
+          {"role", "role", C::Text}, {"permissions", "permissions", C::JsonTextOrList},
+          {"user_name", "user_name", C::TextOrNull}, {"user_email", "user_email", C::TextOrNull},
+          {"user_phone", "user_phone", C::TextOrNull}, {"invite_status", "invite_status", C::TextOrPending},
+          {"is_active", "is_active", C::BoolTrue}, {"deleted_at", "deleted_at", C::TimeOrNull},
+          {"created_at", "created_at", C::Time}, {"updated_at", "updated_at", C::Time}}},
+        {u"suppliers"_s, &kSuppliers,
+         {{"id", "id", C::Text}, {"business_id", "business_id", C::Text},
+          {"supplier_business_id", "supplier_business_id", C::TextOrNull}, {"name", "name", C::Text},
+          {"email", "email", C::TextOrNull}, {"phone", "phone", C::TextOrNull},
+          {"address", "address", C::TextOrNull}, {"deleted_at", "deleted_at", C::TimeOrNull},
+          {"created_at", "created_at", C::Time}, {"updated_at", "updated_at", C::Time}}},
+        // reason_code is not pulled: an entry keeps the reason stored for it.
+        {u"inventory/ledger"_s, &kLedger,
+         {{"id", "id", C::Text}, {"business_id", "business_id", C::Text}, {"listing_id", "listing_id", C::Text},
+          {"supplier_id", "supplier_id", C::TextOrNull}, {"staff_id", "staff_id", C::TextOrNull},
+          {"quantity_delta", "quantity_delta", C::Integer}, {"unit_cost_price", "unit_cost_price", C::RealOrNull},
+          {"type", "type", C::Text}, {"notes", "notes", C::TextOrNull},
+          {"idempotency_key", "idempotency_key", C::TextOrNull}, {"created_at", "created_at", C::Time}},
+         false},
+        // The voucher columns are not pulled and keep their stored values.
+        {u"business/settings/sync"_s, &kSettings,
+         {{"id", "id", C::Text}, {"name", "name", C::Text}, {"subdomain", "subdomain", C::Text},
+          {"vat_percentage", "vat_percentage", C::RealOrNull}, {"fee_bearer", "fee_bearer", C::TextOrNull},
+          {"description", "description", C::TextOrNull}, {"logo_url", "logo_url", C::TextOrNull},
+          {"banner_url", "banner_url", C::TextOrNull}, {"default_currency", "default_currency", C::TextOrNull},
+          {"label_width_mm", "label_width_mm", C::RealOrNull}, {"label_height_mm", "label_height_mm", C::RealOrNull},
+          {"label_show_price", "label_show_price", C::BoolOrNull},
+          {"label_show_name", "label_show_name", C::BoolOrNull},
+          {"label_print_type", "label_print_type", C::TextOrNull}, {"deleted_at", "deleted_at", C::TimeOrNull},
+          {"created_at", "created_at", C::TimeOrNull}, {"updated_at", "updated_at", C::TimeOrNull}}},
+    };
+}
+
+// The column descriptions of a mapper's fields, found once.
+template <class List> List resolved(List list, const TableBase& table)
+{
+    for (PullField& f : list) {
+        f.info = table.columnInfo(QLatin1String(f.column));
+        if (!f.info)
+            throw std::logic_error(f.column);
+    }
+    return list;
+}
+
+const std::vector<PullEntity>& entities()
+{
+    static const std::vector<PullEntity> list = [] {
+        std::vector<PullEntity> out = entityList();
+        for (PullEntity& e : out)
+            e.fields = resolved(std::move(e.fields), *e.table);
+        return out;
+    }();
+    return list;
+}
+
+const std::vector<PullField>& customerFields()
+{
+    static const std::vector<PullField> list = resolved(std::vector<PullField>{
+        {"id", "id", C::Text},
+        {"business_id", "business_id", C::Text},
+        {"user_id", "user_id", C::TextOrEmpty},
+        {"name", "name", C::Text},
+        {"email", "email", C::TextOrNull},
+        {"phone_number", "phone", C::TextOrNull},
+        {"address", "address", C::TextOrNull},
+        {"total_spent", "total_spent", C::Real0},
+        {"voucher_code", "voucher_code", C::TextOrNull},
+        {"voucher_balance", "voucher_balance", C::Money0},
+        {"last_purchase_date", "last_purchase_date", C::TimeOrNull},
+        {"created_at", "created_at", C::Time},
+        {"updated_at", "updated_at", C::Time},
+    }, kCustomers);
+    return list;
+}
+
+[[noreturn]] void unreadable(const char* member, const char* expected)
+{
+    throw std::runtime_error(std::string("\"") + member + "\" is not " + expected);
+}
+
+const Json* memberOf(const Json& object, const char* key)
+{
+    const auto it = object.find(key);
+    return it == object.end() ? nullptr : &*it;
+}
+
+bool absentOrNull(const Json* v) { return !v || v->is_null(); }
+
+QVariant textValue(const Json& v) { return QString::fromStdString(v.get_ref<const std::string&>()); }
+
+std::optional<qint64> integerOf(const Json& v)
+{
+    if (v.is_number_integer())
+        return v.get<qint64>();
+    if (v.is_number_float()) {
+        const double d = v.get<double>();
+        if (std::isfinite(d) && d == std::trunc(d) && std::fabs(d) < 9.0e15)
+            return qint64(d);
+    }
+    return std::nullopt;
+}
+
+QVariant timeValue(const Json& v, const char* member)
+{
+    if (!v.is_string())
+        unreadable(member, "a time");
+    const std::string& s = v.get_ref<const std::string&>();
+    const auto t = parseIsoTime(std::string_view(s), Qt::LocalTime);
+    if (!t)
+        unreadable(member, "a time");
+    return QVariant::fromValue<qint64>(t->toSecsSinceEpoch());
+}
+
+QVariant convert(const Json* v, const PullField& f)
+{
+    const char* m = f.member;
+    switch (f.conv) {
+    case C::Text:
+        if (!v || !v->is_string())
+            unreadable(m, "a text");
+        return textValue(*v);
+    case C::TextOrNull:
+    case C::TextOrEmpty:
+    case C::TextOrPending:
+        if (absentOrNull(v)) {
+            if (f.conv == C::TextOrEmpty)
+                return QString(u""_s);
+            if (f.conv == C::TextOrPending)
+                return u"PENDING"_s;
+            return QVariant();
+        }
+        if (!v->is_string())
+            unreadable(m, "a text or null");
+        return textValue(*v);
+    case C::Integer:
+    case C::IntegerOrNull:
+    case C::Integer0: {
+        if (absentOrNull(v)) {
+            if (f.conv == C::Integer)
+                unreadable(m, "an integer");
+            return f.conv == C::Integer0 ? QVariant::fromValue<qint64>(0) : QVariant();
+        }
+        const auto i = integerOf(*v);
+        if (!i)
+            unreadable(m, "an integer");
+        return QVariant::fromValue<qint64>(*i);
+    }
+    case C::Money0:
+        if (absentOrNull(v))
+            return QVariant::fromValue<qint64>(0);
+        if (!v->is_number())
+            unreadable(m, "a number");
+        return QVariant::fromValue<qint64>(PullWriter::minorUnits(v));
+    case C::Real:
+    case C::RealOrNull:
+    case C::Real0:
+        if (absentOrNull(v)) {
+            if (f.conv == C::Real)
+                unreadable(m, "a number");
+            return f.conv == C::Real0 ? QVariant(0.0) : QVariant();
+        }
+        if (!v->is_number())
+            unreadable(m, "a number");
+        return QVariant(v->get<double>());
+    case C::BoolOrNull:
+    case C::BoolTrue:
+        if (absentOrNull(v))
+            return f.conv == C::BoolTrue ? QVariant::fromValue<qint64>(1) : QVariant();
+        if (!v->is_boolean())
+            unreadable(m, "a boolean");
+        return QVariant::fromValue<qint64>(v->get<bool>() ? 1 : 0);
+    case C::Time:
+        if (absentOrNull(v))
+            unreadable(m, "a time");
+        return timeValue(*v, m);
+    case C::TimeOrNull:
+        if (absentOrNull(v))
+            return QVariant();
+        return timeValue(*v, m);
+    case C::JsonTextOrNull:
+    case C::JsonTextOrList:
+        if (absentOrNull(v))
+            return f.conv == C::JsonTextOrList ? QVariant(u"[]"_s) : QVariant();
+        if (v->is_string())
+            return textValue(*v);
+        return QString::fromStdString(v->dump());
+    }
+    return QVariant();
+}
+
+void put(WriteForm& values, const TableBase& table, const char* column, QVariant value)
+{
+    const ColumnInfo* info = table.columnInfo(QLatin1String(column));
+    if (!info)
+        throw std::logic_error(column);
+    values.emplace_back(info, std::move(value));
+}
+
+Expr idIs(const TableBase& table, const QString& id)
+{
+    return Expr{quoted(table.sqlName()) + u".\"id\" = ?"_s, {id}};
+}
+
+QString idText(const Json& row)
+{
+    const Json* id = row.is_object() ? memberOf(row, "id") : nullptr;
+    return id && id->is_string() ? QString::fromStdString(id->get<std::string>()) : u"(no id)"_s;
+}
+
+// The value's text for a log line: never the row, only a short value.
+QString localTimeText(qint64 secs)
+{
+    return QDateTime::fromSecsSinceEpoch(secs, Qt::UTC).toString(Qt::ISODate);
+}
+
+Json decode(const QByteArray& body)
+{
+    return parseJson(body);
+}
+
+QString messageOf(const Json& answer)
+{
+    if (answer.is_object()) {
+        const Json* m = memberOf(answer, "message");
+        if (m && m->is_string())
+            return QString::fromStdString(m->get<std::string>());
+        if (m && !m->is_null())
+            return QString::fromStdString(m->dump());
+    }
+    return u"Unknown error"_s;
+}
+
+bool is2xx(int status) { return status >= 200 && status <= 299; }
+
+} // namespace
+
+const std::vector<PullEntity>& pullEntities() { return entities(); }
+
+const PullEntity* pullEntity(const QString& path)
+{
+    for (const PullEntity& e : entities()) {
+        if (e.path == path)
+            return &e;
+    }
+    return nullptr;
+}
+
+namespace {
+
+// The ids of `table` that have a change waiting in the sync queue.
+QSet<QString> waitingRecords(DatabaseExecutor& ex, const QString& table)
+{
+    QSet<QString> ids;
+    ex.query(u"SELECT \"record_id\" AS id FROM \"sync_queue\" WHERE \"target_table\" = ?"_s, {table},
+             [&](const ResultRow& r) { ids.insert(r.value(u"id"_s).toString()); });
+    return ids;
+}
+
+// One row of a delta answer, read and mapped, ready to be written.
+struct PreparedRow {
+    QString id;
+    WriteForm values;
+    std::optional<QDateTime> remote;   // its updated_at, a time without zone read as UTC
+    bool deletion = false;
+    std::optional<QString> error;      // why it cannot be read
+};
+
+WriteForm mapFields(const TableBase& table, const std::vector<PullField>& fields, const Json& row);
+
+PreparedRow prepareRow(const PullEntity& entity, const Json& row)
+{
+    PreparedRow out;
+    try {
+        if (!row.is_object())
+            throw std::runtime_error("the row is not an object");
+        const Json* idMember = memberOf(row, "id");
+        if (!idMember || !idMember->is_string())
+            throw std::runtime_error("\"id\" is not a text");
+        out.id = QString::fromStdString(idMember->get<std::string>());
+        out.deletion = !absentOrNull(memberOf(row, "deleted_at"));
+        if (out.deletion)
+            return out;
+        out.values = mapFields(*entity.table, entity.fields, row);
+        checkIntegrity(*entity.table, out.values, true, [] { return QString(); });
+        const Json* stamp = entity.hasUpdatedAt ? memberOf(row, "updated_at") : nullptr;
+        if (!absentOrNull(stamp)) {
+            out.remote = parseIsoTime(std::string_view(stamp->get_ref<const std::string&>()), Qt::UTC);
+            if (!out.remote)
+                throw std::runtime_error("\"updated_at\" is not a time");
+        }
+    } catch (const std::exception& e) {
+        if (out.id.isEmpty())
+            out.id = idText(row);
+        out.error = QString::fromUtf8(e.what());
+    }
+    return out;
+}
+
+// Reads a delta answer on a thread of its own, maps its rows there and
+// hands them over in chunks, so that the database worker writes rows while
+// later ones are still being decoded. The answer without its rows (status, message,
+// "synced_at") is kept as its envelope.
+class RowStream {
+public:
+    RowStream(const PullEntity& entity, QByteArray body)
+        : m_state(std::make_shared<State>())
+    {
+        m_state->entity = &entity;
+        m_state->body = std::move(body);
+        m_thread = std::thread([state = m_state] { read(*state); });
+    }
+    ~RowStream()
+    {
+        m_state->cancelled = true;
+        m_thread.join();
+    }
+    RowStream(const RowStream&) = delete;
+    RowStream& operator=(const RowStream&) = delete;
+
+    // The next chunk of rows; false after the last. Rethrows a read error.
+    bool next(std::vector<PreparedRow>& out)
+    {
+        std::unique_lock lock(m_state->mutex);
+        m_state->wake.wait(lock, [&] { return !m_state->chunks.empty() || m_state->done; });
+        if (!m_state->chunks.empty()) {
+            out = std::move(m_state->chunks.front());
+            m_state->chunks.pop_front();
+            return true;
+        }
+        if (m_state->error)
+            std::rethrow_exception(m_state->error);
+        return false;
+    }
+    // Valid after next() returned false.
+    const Json& envelope() const { return m_state->envelope; }
+    size_t rowCount() const { return m_state->rows; }
+    bool dataWasList() const { return m_state->dataList; }
+
+private:
+    struct State {
+        const PullEntity* entity = nullptr;
+        QByteArray body;
+        std::mutex mutex;
+        std::condition_variable wake;
+        std::deque<std::vector<PreparedRow>> chunks;
+        bool done = false;
+        std::exception_ptr error;
+        std::atomic<bool> cancelled{false};
+        Json envelope;
+        size_t rows = 0;
+        bool dataList = false;
+    };
+    struct Cancelled {};
+    static constexpr size_t kChunk = 256;
+
+    static void read(State& s)
+    {
+        std::vector<PreparedRow> chunk;
+        auto hand = [&] {
+            std::lock_guard lock(s.mutex);
+            s.chunks.push_back(std::move(chunk));
+            chunk = {};
+            s.wake.notify_all();
+        };
+        std::string key;
+        bool topObject = false, inData = false;
+        using Event = Json::parse_event_t;
+        try {
+            Json envelope = Json::parse(s.body.constBegin(), s.body.constEnd(),
+                                        [&](int depth, Event event, Json& parsed) {
+                if (s.cancelled)
+                    throw Cancelled{};
+                if (depth == 0 && event == Event::object_start)
+                    topObject = true;
+                if (depth == 1 && topObject) {
+                    if (event == Event::key) {
+                        key = parsed.get<std::string>();
+                    } else if (event == Event::array_start) {
+                        inData = key == "data";
+                        s.dataList = s.dataList || inData;
+                    } else if (event == Event::array_end) {
+                        inData = false;
+                    }
+                    return true;
+                }
+                if (inData && depth == 2
+                    && (event == Event::value || event == Event::object_end || event == Event::array_end)) {
+                    chunk.push_back(prepareRow(*s.entity, parsed));
+                    ++s.rows;
+                    if (chunk.size() >= kChunk)
+                        hand();
+                    return false;
+                }
+                return true;
+            });
+            if (!chunk.empty())
+                hand();
+            std::lock_guard lock(s.mutex);
+            s.envelope = std::move(envelope);
+        } catch (const Cancelled&) {
+        } catch (const Json::parse_error& e) {
+            // The reader quotes what it last read: only the kind and place
+            // of the fault are kept.
+            QString message = QString::fromUtf8(e.what());
+            const qsizetype quoted = message.indexOf(QLatin1String("; last read:"));
+            if (quoted >= 0)
+                message.truncate(quoted);
+            std::lock_guard lock(s.mutex);
+            s.error = std::make_exception_ptr(ApiError(ApiError::ParseError, message));
+        } catch (...) {
+            std::lock_guard lock(s.mutex);
+            s.error = std::current_exception();
+        }
+        std::lock_guard lock(s.mutex);
+        s.done = true;
+        s.wake.notify_all();
+    }
+
+    std::shared_ptr<State> m_state;
+    std::thread m_thread;
+};
+
+} // namespace
+
+namespace PullWriter {
+
+qint64 minorUnits(const Json* v)
+{
+    if (absentOrNull(v))
+        return 0;
+    if (v->is_number_integer())
+        return v->get<qint64>();
+    double d = 0;
+    if (v->is_number_float()) {
+        d = v->get<double>();
+    } else if (v->is_string()) {
+        const QString text = QString::fromStdString(v->get<std::string>()).trimmed();
+        bool ok = false;
+        const qint64 whole = text.toLongLong(&ok);
+        if (ok)
+            return whole;
+        d = text.toDouble(&ok);
+        if (!ok)
+            return 0;
+    } else {
+        return 0;
+    }
+    if (!std::isfinite(d) || std::fabs(d) > 9.0e15)
+        return 0;
+    return qint64(std::llround(d));   // halves away from zero
+}
+
+WriteForm mapRow(const TableBase& table, const std::vector<PullField>& fields, const Json& row)
+{
+    return mapFields(table, fields, row);
+}
+
+} // namespace PullWriter
+
+namespace {
+
+WriteForm mapFields(const TableBase& table, const std::vector<PullField>& fields, const Json& row)
+{
+    if (!row.is_object())
+        throw std::runtime_error("the row is not an object");
+    // Rows usually carry their members in one order: each look-up first
+    // tries the member after the last one found.
+    const auto& members = row.get_ref<const Json::object_t&>();
+    auto next = members.begin();
+    auto find = [&](const char* key) -> const Json* {
+        if (next != members.end() && next->first == key)
+            return &(next++)->second;
+        for (auto it = members.begin(); it != members.end(); ++it) {
+            if (it->first == key) {
+                next = it + 1;
+                return &it->second;
+            }
+        }
+        return nullptr;
+    };
+    WriteForm values;
+    values.reserve(fields.size());
+    for (const PullField& f : fields) {
+        const ColumnInfo* info = f.info ? f.info : table.columnInfo(QLatin1String(f.column));
+        if (!info)
+            throw std::logic_error(f.column);
+        values.emplace_back(info, convert(find(f.member), f));
+    }
+    return values;
+}
+
+} // namespace
+
+namespace PullWriter {
+
+void applyRows(DatabaseExecutor& ex, const PullEntity& entity, RowStream& rows, PullReport& report);
+
+PullReport applyDelta(DatabaseExecutor& ex, const PullEntity& entity, int status, const QByteArray& body)
+{
+    PullReport report;
+    if (!is2xx(status)) {
+        Json answer;
+        try {
+            answer = decode(body);
+        } catch (const std::exception&) {
+        }
+        report.failure = u"Failed to sync %1: %2"_s.arg(entity.path, messageOf(answer));
+        return report;
+    }
+    // The rows are written while the rest of the body is still being read;
+    // an answer that turns out not to be a success is rolled back whole.
+    struct NotSuccess {};
+    RowStream stream(entity, body);
+    try {
+        ex.transaction([&] {
+            applyRows(ex, entity, stream, report);
+            const Json& answer = stream.envelope();
+            // A success is an object with "status" "success" and "data"; a
+            // bare list is no such answer.
+            const Json* data = answer.is_object() ? memberOf(answer, "data") : nullptr;
+            const Json* st = answer.is_object() ? memberOf(answer, "status") : nullptr;
+            if (!answer.is_object() || !st || *st != "success" || absentOrNull(data))
+                throw NotSuccess{};
+            if (!stream.dataWasList())
+                throw std::runtime_error("\"data\" is not a list");
+        });
+    } catch (const NotSuccess&) {
+        report = PullReport{};
+        report.failure = u"Failed to sync %1: %2"_s.arg(entity.path, messageOf(stream.envelope()));
+        return report;
+    }
+    const Json* syncedAt = memberOf(stream.envelope(), "synced_at");
+    if (report.waiting > 0) {
+        // The backend's versions of those rows must come again once their
+        // local changes are pushed: a pull racing the push would otherwise
+        // skip the backend's result for good.
+        report.log << u"Cursor of %1 not moved: %2 rows wait for local changes to be pushed"_s.arg(entity.path)
+                          .arg(report.waiting);
+    } else if (stream.rowCount() > 0 && !absentOrNull(syncedAt)) {
+        if (syncedAt->is_string())
+            report.cursor = QString::fromStdString(syncedAt->get<std::string>());
+        else
+            report.log << u"Error syncing entity %1: \"synced_at\" is not a text"_s.arg(entity.path);
+    }
+    return report;
+}
+
+void applyRows(DatabaseExecutor& ex, const PullEntity& entity, RowStream& rows, PullReport& report)
+{
+    const TableBase& table = *entity.table;
+    // Rows with a change still waiting in the queue: the backend's version
+    // is older than that change whatever its time says (the backend stamps
+    // a change when it receives it), so the local row stays until the push
+    // has delivered it and a later pull brings the result.
+    const QSet<QString> waiting = waitingRecords(ex, table.sqlName());
+    const QString localStamp = u"SELECT \"updated_at\" FROM "_s + quoted(table.sqlName()) + u" WHERE \"id\" = ?"_s;
+    // A table empty before this answer (a first pull) can hold only rows of
+    // this answer: their ids are remembered, and other ids need no look-up.
+    bool startedEmpty = true;
+    ex.query(u"SELECT 1 AS one FROM "_s + quoted(table.sqlName()) + u" LIMIT 1"_s, {},
+             [&](const ResultRow&) { startedEmpty = false; });
+    QSet<QString> written;
+    std::vector<PreparedRow> chunk;
+    while (rows.next(chunk)) {
+        for (PreparedRow& row : chunk) {
+            const QString& id = row.id;
+            if (row.error) {
+                ++report.skipped;
+                report.log << u"Skipped an unreadable row of %1 (id %2): %3"_s.arg(entity.path, id, *row.error);
+                continue;
+            }
+            const bool deletion = row.deletion;
+            const std::optional<QDateTime>& remote = row.remote;
+            WriteForm& values = row.values;
+            if (deletion) {
+                // A deletion wins whatever the local row's time.
+                ex.deleteRows(table, idIs(table, id));
+                ++report.deleted;
+                continue;
+            }
+            if (waiting.contains(id)) {
+                ++report.kept;
+                ++report.waiting;
+                report.log << u"Conflict: keeping local version for %1 on %2 (local change not pushed yet)"_s.arg(
+                    id, entity.path);
+                continue;
+            }
+            if (remote && (!startedEmpty || written.contains(id))) {
+                bool found = false;
+                std::optional<qint64> local;
+                ex.query(localStamp, {id}, [&](const ResultRow& r) {
+                    found = true;
+                    const QVariant v = r.value(u"updated_at"_s);
+                    if (!v.isNull())
+                        local = v.toLongLong();
+                });
+                if (found && local && *local * 1000 >= remote->toMSecsSinceEpoch()) {
+                    ++report.kept;
+                    report.log << u"Conflict: keeping local version for %1 on %2 (local: %3, remote: %4)"_s.arg(
+                        id, entity.path, localTimeText(*local), remote->toUTC().toString(Qt::ISODateWithMs));
+                    continue;
+                }
+            }
+            ex.insertRow(table, values, InsertMode::Insert, true);
+            if (startedEmpty)
+                written.insert(id);
+            ++report.applied;
+        }
+    }
+}
+
+PullReport applyCustomers(DatabaseExecutor& ex, int status, const QByteArray& body)
+{
+    PullReport report;
+    if (!is2xx(status)) {
+        report.answered = false;
+        return report;
+    }
+    const Json answer = decode(body);
+    const Json* list = nullptr;
+    if (answer.is_array()) {
+        list = &answer;
+    } else if (answer.is_object()) {
+        list = memberOf(answer, "data");
+    } else {
+        throw std::runtime_error("the customer list is not a JSON list or object");
+    }
+    if (absentOrNull(list))
+        return report;
+    if (!list->is_array())
+        throw std::runtime_error("the customer list's \"data\" is not a list");
+    std::vector<WriteForm> rows;
+    rows.reserve(list->size());
+    for (const Json& element : *list) {
+        try {
+            WriteForm values = mapRow(kCustomers, customerFields(), element);
+            checkIntegrity(kCustomers, values, true, [] { return QString(); });
+            rows.push_back(std::move(values));
+        } catch (const std::exception& e) {
+            ++report.skipped;
+            report.log << u"Skipped an unreadable business customer (id %1): %2"_s.arg(idText(element),
+                                                                                     QString::fromUtf8(e.what()));
+        }
+    }
+    ex.transaction([&] {
+        const QSet<QString> waiting = waitingRecords(ex, kCustomers.sqlName());
+        for (const WriteForm& values : rows) {
+            const QString id = values.front().second.toString();
+            if (waiting.contains(id)) {
+                ++report.kept;
+                ++report.waiting;
+                report.log << u"Conflict: keeping local version for %1 on business-customers (local change not pushed yet)"_s.arg(id);
+                continue;
+            }
+            ex.insertRow(kCustomers, values, InsertMode::InsertOrReplace, false);
+            ++report.applied;
+        }
+    });
+    return report;
+}
+
+namespace {
+
+struct SaleRows {
+    std::optional<WriteForm> order;
+    WriteForm subOrder;
+    std::vector<WriteForm> items;
+};
+
+QVariant textOr(const Json* v, const char* member, std::optional<QString> fallback)
+{
+    if (absentOrNull(v)) {
+        if (fallback)
+            return *fallback;
+        return QVariant();
+    }
+    if (!v->is_string())
+        unreadable(member, "a text or null");
+    return textValue(*v);
+}
+
+QVariant requiredText(const Json* v, const char* member)
+{
+    if (!v || !v->is_string())
+        unreadable(member, "a text");
+    return textValue(*v);
+}
+
+QVariant requiredTime(const Json* v, const char* member)
+{
+    if (absentOrNull(v))
+        unreadable(member, "a time");
+    return timeValue(*v, member);
+}
+
+SaleRows mapSale(const Json& e, const QString& businessId)
+{
+    if (!e.is_object())
+        throw std::runtime_error("the sale is not an object");
+    SaleRows sale;
+    const Json* order = memberOf(e, "order");
+    if (!absentOrNull(order)) {
+        if (!order->is_object())
+            unreadable("order", "an object");
+        WriteForm o;
+        put(o, kOrders, "id", requiredText(memberOf(*order, "id"), "order.id"));
+        put(o, kOrders, "user_id", textOr(memberOf(*order, "user_id"), "order.user_id", QString(u""_s)));
+        put(o, kOrders, "order_num", textOr(memberOf(*order, "order_num"), "order.order_num", QString(u""_s)));
+        put(o, kOrders, "total_amount", QVariant::fromValue<qint64>(PullWriter::minorUnits(memberOf(*order, "total_amount"))));
+        put(o, kOrders, "status", requiredText(memberOf(*order, "status"), "order.status"));
+        put(o, kOrders, "payment_method", textOr(memberOf(*order, "payment_method"), "order.payment_method", u"UNKNOWN"_s));
+        put(o, kOrders, "payment_status", textOr(memberOf(*order, "payment_status"), "order.payment_status", u"PENDING"_s));
+        put(o, kOrders, "created_at", requiredTime(memberOf(*order, "created_at"), "order.created_at"));
+        checkIntegrity(kOrders, o, true, [] { return QString(); });
+        sale.order = std::move(o);
+    }
+    const QVariant orderId = requiredText(memberOf(e, "order_id"), "order_id");
+    const QVariant subId = requiredText(memberOf(e, "id"), "id");
+    const QVariant created = requiredTime(memberOf(e, "created_at"), "created_at");
+    WriteForm& s = sale.subOrder;
+    put(s, kSubOrders, "id", subId);
+    put(s, kSubOrders, "order_id", orderId);
+    put(s, kSubOrders, "business_id", businessId);
+    put(s, kSubOrders, "order_num", textOr(memberOf(e, "order_num"), "order_num", QString(u""_s)));
+    put(s, kSubOrders, "status", requiredText(memberOf(e, "status"), "status"));
+    put(s, kSubOrders, "subtotal", QVariant::fromValue<qint64>(PullWriter::minorUnits(memberOf(e, "subtotal"))));
+    put(s, kSubOrders, "business_customer_id", textOr(memberOf(e, "business_customer_id"), "business_customer_id", std::nullopt));
+    put(s, kSubOrders, "applied_voucher", textOr(memberOf(e, "applied_voucher"), "applied_voucher", std::nullopt));
+    put(s, kSubOrders, "affiliate_code", textOr(memberOf(e, "affiliate_code"), "affiliate_code", std::nullopt));
+    put(s, kSubOrders, "created_at", created);
+    checkIntegrity(kSubOrders, s, true, [] { return QString(); });
+    const Json* items = memberOf(e, "items");
+    if (!absentOrNull(items)) {
+        if (!items->is_array())
+            unreadable("items", "a list");
+        for (const Json& line : *items) {
+            if (!line.is_object())
+                unreadable("items", "a list of objects");
+            WriteForm i;
+            put(i, kOrderItems, "id", requiredText(memberOf(line, "id"), "items.id"));
+            put(i, kOrderItems, "sub_order_id", requiredText(memberOf(line, "sub_order_id"), "items.sub_order_id"));
+            put(i, kOrderItems, "listing_id", requiredText(memberOf(line, "listing_id"), "items.listing_id"));
+            put(i, kOrderItems, "order_id", orderId);
+            put(i, kOrderItems, "business_id", businessId);
+            put(i, kOrderItems, "name", textOr(memberOf(line, "package_name"), "items.package_name", u"Item"_s));
+            put(i, kOrderItems, "price", QVariant::fromValue<qint64>(PullWriter::minorUnits(memberOf(line, "unit_price"))));
+            put(i, kOrderItems, "quantity", QVariant::fromValue<qint64>(PullWriter::minorUnits(memberOf(line, "quantity"))));
+            put(i, kOrderItems, "created_at", created);
+            checkIntegrity(kOrderItems, i, true, [] { return QString(); });
+            sale.items.push_back(std::move(i));
+        }
+    }
+    return sale;
+}
+
+} // namespace
+
+PullReport applySales(DatabaseExecutor& ex, int status, const QByteArray& body, const QString& businessId,
+                      qint64 cutoffSecs)
+{
+    PullReport report;
+    if (!is2xx(status)) {
+        report.answered = false;
+        return report;
+    }
+    const Json answer = decode(body);
+    const Json* data = answer.is_object() ? memberOf(answer, "data") : nullptr;
+    if (!data || !data->is_object())
+        throw std::runtime_error("the sales answer has no \"data\" object");
+    const Json* items = memberOf(*data, "items");
+    std::vector<SaleRows> sales;
+    if (!absentOrNull(items)) {
+        if (!items->is_array())
+            throw std::runtime_error("the sales answer's \"items\" is not a list");
+        sales.reserve(items->size());
+        for (const Json& element : *items) {
+            try {
+                sales.push_back(mapSale(element, businessId));
+            } catch (const std::exception& e) {
+                ++report.skipped;
+                report.log << u"Skipped an unreadable sale (id %1): %2"_s.arg(idText(element), QString::fromUtf8(e.what()));
+            }
+        }
+    }
+    // Orders, then sub-orders, then items; an existing row keeps the columns
+    // the answer does not carry (checkout currency, pricing mode, location).
+    ex.transaction([&] {
+        for (const SaleRows& s : sales) {
+            if (s.order)
+                ex.insertRow(kOrders, *s.order, InsertMode::Insert, true);
+        }
+        for (const SaleRows& s : sales)
+            ex.insertRow(kSubOrders, s.subOrder, InsertMode::Insert, true);
+        for (const SaleRows& s : sales) {
+            for (const WriteForm& i : s.items)
+                ex.insertRow(kOrderItems, i, InsertMode::Insert, true);
+        }
+        report.applied = int(sales.size());
+    });
+    // Sales older than the window leave, except those whose checkout still
+    // waits to be pushed: the push rebuilds the checkout from these rows.
+    const QString waiting = u"SELECT \"record_id\" FROM "_s + quoted(kQueue.sqlName())
+        + u" WHERE \"target_table\" = 'marketplace_checkout'"_s;
+    const QVariant cutoff = QVariant::fromValue<qint64>(cutoffSecs);
+    report.deleted += ex.deleteRows(kSubOrders, Expr{quoted(kSubOrders.sqlName()) + u".\"created_at\" < ? AND "_s
+                                                        + quoted(kSubOrders.sqlName()) + u".\"order_id\" NOT IN ("_s
+                                                        + waiting + u")"_s,
+                                                    {cutoff}});
+    report.deleted += ex.deleteRows(kOrders, Expr{quoted(kOrders.sqlName()) + u".\"created_at\" < ? AND "_s
+                                                     + quoted(kOrders.sqlName()) + u".\"id\" NOT IN ("_s + waiting
+                                                     + u")"_s,
+                                                 {cutoff}});
+    report.deleted += ex.deleteRows(kOrderItems, Expr{quoted(kOrderItems.sqlName()) + u".\"created_at\" < ? AND "_s
+                                                         + quoted(kOrderItems.sqlName()) + u".\"order_id\" NOT IN ("_s
+                                                         + waiting + u")"_s,
+                                                     {cutoff}});
+    return report;
+}
+
+} // namespace PullWriter

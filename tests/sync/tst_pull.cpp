@@ -1,0 +1,853 @@
+// The pull against the fake backend with a real database file: each
+// entity's mapping and conflict rule, the cursors, unreadable rows, times
+// with zones, the business customers, the sales window, and what starts,
+// skips or overlaps a pull. Runs in a zone east of UTC, so a time read in
+// the wrong zone shows.
+
+#include "sync_fixture.h"
+
+#include "core/iso_time.h"
+#include "engine/method_channel.h"
+#include "services/platform/connectivity.h"
+#include "services/platform/platform_channels.h"
+#include "services/sync/pull_engine.h"
+
+#include <QSettings>
+#include <QUrl>
+#include <qcoro/qcorotimer.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QByteArray kEmptyDelta = R"({"status":"success","data":[],"synced_at":"2026-03-01T10:00:00Z"})";
+
+QString tokenFor(const QString& user, const QString& business, qint64 expiresAt)
+{
+    auto b64 = [](const QByteArray& b) { return b.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals); };
+    Json claims = {{"sub", user.toStdString()}, {"business_id", business.toStdString()}, {"exp", expiresAt}};
+    return QString::fromLatin1(b64(R"({"alg":"HS256","typ":"JWT"})") + '.' + b64(QByteArray::fromStdString(claims.dump()))
+                               + '.' + b64("sig"));
+}
+
+void signInAs(const QString& user, const QString& business)
+{
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    SessionManager::setAuth(tokenFor(user, business, now + 3600));
+    SessionManager::setRefreshToken(tokenFor(user, business, now + 86400));
+}
+
+QByteArray delta(const Json& rows, const std::optional<std::string>& syncedAt = "2026-03-01T10:00:00.123456Z")
+{
+    Json answer = {{"status", "success"}, {"data", rows}};
+    if (syncedAt)
+        answer["synced_at"] = *syncedAt;
+    return QByteArray::fromStdString(answer.dump());
+}
+
+// A minimal readable row of each entity; `marker` goes into the column that
+// tells the versions apart.
+struct EntityCase {
+    const char* path;
+    const char* table;
+    const char* markerColumn;
+};
+const EntityCase kEntities[] = {
+    {"categories", "categories", "name"},     {"subcategories", "subcategories", "name"},
+    {"listings", "listings", "name"},         {"locations", "locations", "name"},
+    {"staff", "staff", "user_name"},          {"suppliers", "suppliers", "name"},
+    {"inventory/ledger", "inventory_ledger", "notes"},
+    {"business/settings/sync", "business_settings", "name"},
+};
+
+Json rowOf(const QString& path, const QString& id, const QString& marker, const std::optional<QString>& updatedAt)
+{
+    Json r = {{"id", id.toStdString()}};
+    const std::string m = marker.toStdString();
+    if (path == "business/settings/sync"_L1) {
+        r["name"] = m;
+        r["subdomain"] = "shop";
+    } else {
+        r["business_id"] = "b1";
+        r["created_at"] = "2026-02-01T08:00:00Z";
+    }
+    if (path == "categories"_L1 || path == "subcategories"_L1) {
+        r["name"] = m;
+        r["slug"] = "slug";
+        if (path == "subcategories"_L1)
+            r["category_id"] = "K1";
+    } else if (path == "listings"_L1) {
+        r["name"] = m;
+        r["item_type"] = "PRODUCT";
+        r["pricing_model"] = "FIXED";
+        r["selling_price"] = 1500.0;
+    } else if (path == "locations"_L1 || path == "suppliers"_L1) {
+        r["name"] = m;
+    } else if (path == "staff"_L1) {
+        r["user_name"] = m;
+        r["user_id"] = "u9";
+        r["role"] = "CASHIER";
+    } else if (path == "inventory/ledger"_L1) {
+        r["notes"] = m;
+        r["listing_id"] = "L1";
+        r["quantity_delta"] = 5;
+        r["type"] = "RESTOCK";
+    }
+    if (updatedAt)
+        r["updated_at"] = updatedAt->toStdString();
+    return r;
+}
+
+qint64 utcSecs(const char* iso)
+{
+    return QDateTime::fromString(QString::fromLatin1(iso), Qt::ISODate).toSecsSinceEpoch();
+}
+
+} // namespace
+
+class TestPull : public QObject {
+    Q_OBJECT
+    SyncFixture f;
+
+    // Every pull request answered with an empty delta, the customer list and
+    // the sales with nothing.
+    void answerEmpty()
+    {
+        for (const EntityCase& e : kEntities)
+            f.backend->on(u"GET"_s, u"/api/"_s + QLatin1String(e.path), 200, kEmptyDelta);
+        f.backend->on(u"GET"_s, u"/api/business-customers"_s, 200, R"({"status":"success","data":[]})");
+        f.backend->on(u"GET"_s, u"/api/business-orders/sales"_s, 200, R"({"status":"success","data":{"items":[]}})");
+    }
+    void pullEntity(const QString& path) { awaitTask(f.sync->syncEntity(*::pullEntity(path))); }
+    void pull(bool force = true) { awaitTask(f.sync->syncFromRemote(force)); }
+
+    QVariant scalar(const QString& sql, const QVariantList& args = {})
+    {
+        return awaitTask(f.db->run([sql, args](DatabaseExecutor& ex) {
+            QVariant out;
+            ex.query(sql, args, [&](const ResultRow& r) { out = r.value(u"v"_s); });
+            return out;
+        }));
+    }
+    void exec(const QString& sql, const QVariantList& args = {})
+    {
+        awaitTask(f.db->run([sql, args](DatabaseExecutor& ex) { ex.execute(sql, args); }));
+    }
+    int rows(const QString& table) { return scalar(u"SELECT COUNT(*) AS v FROM \"%1\""_s.arg(table)).toInt(); }
+    QString cursorOf(const QString& path) { return f.sync->preferences()->value(PowerSyncService::cursorKey(path)).toString(); }
+
+private slots:
+    void init()
+    {
+        f.setUp(false);
+        signInAs(u"u1"_s, u"b1"_s);
+        answerEmpty();
+    }
+    void cleanup() { f.tearDown(); }
+
+    void isoTimes_data();
+    void isoTimes();
+    void conflictRule_data();
+    void conflictRule();
+    void waitingLocalChangeIsKept();
+    void listingMapping();
+    void staffPermissions_data();
+    void staffPermissions();
+    void ledgerKeepsReasonAndSettingsKeepVouchers();
+    void unreadableRowIsSkipped();
+    void unusableAnswers_data();
+    void unusableAnswers();
+    void cursors();
+    void cursorsPerUserAndBusiness();
+    void customers();
+    void salesMapping();
+    void salesWindow();
+    void transportFailures();
+    void signedOutDoesNothing();
+    void runProgressAndRateLimit();
+    void secondPullReturnsAtOnce();
+    void pullAndPushOverlap();
+    void connectivityStartsPushAndPull();
+};
+
+// One reader of times: "Z" and numeric offsets are instants; a time without
+// zone is read in the zone asked for.
+void TestPull::isoTimes_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("zonelessUtc");
+    QTest::addColumn<qint64>("msecs"); // -1: refused
+    const qint64 base = QDateTime(QDate(2026, 3, 1), QTime(10, 0), Qt::UTC).toMSecsSinceEpoch();
+    QTest::newRow("Z") << u"2026-03-01T10:00:00Z"_s << false << base;
+    QTest::newRow("fraction Z") << u"2026-03-01T10:00:00.250Z"_s << false << base + 250;
+    QTest::newRow("microseconds") << u"2026-03-01T10:00:00.123456Z"_s << false << base + 123;
+    QTest::newRow("+01:00") << u"2026-03-01T11:00:00+01:00"_s << false << base;
+    QTest::newRow("-0530") << u"2026-03-01T04:30:00-0530"_s << false << base;
+    QTest::newRow("+01") << u"2026-03-01T11:00:00+01"_s << false << base;
+    QTest::newRow("zoneless as UTC") << u"2026-03-01T10:00:00"_s << true << base;
+    QTest::newRow("zoneless as local (Lagos)") << u"2026-03-01T11:00:00"_s << false << base;
+    QTest::newRow("space separator") << u"2026-03-01 10:00:00Z"_s << false << base;
+    QTest::newRow("no seconds") << u"2026-03-01T10:00Z"_s << false << base;
+    QTest::newRow("date only") << u"2026-03-01"_s << true << base - 10 * 3600 * 1000;
+    QTest::newRow("garbage") << u"yesterday"_s << false << qint64(-1);
+    QTest::newRow("bad month") << u"2026-13-01T10:00:00Z"_s << false << qint64(-1);
+    QTest::newRow("Z then offset") << u"2026-03-01T10:00:00Z+01:00"_s << false << qint64(-1);
+    QTest::newRow("bad offset") << u"2026-03-01T10:00:00+1"_s << false << qint64(-1);
+    QTest::newRow("empty") << QString() << false << qint64(-1);
+}
+
+void TestPull::isoTimes()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, zonelessUtc);
+    QFETCH(qint64, msecs);
+    const auto t = parseIsoTime(text, zonelessUtc ? Qt::UTC : Qt::LocalTime);
+    if (msecs < 0) {
+        QVERIFY(!t);
+        return;
+    }
+    QVERIFY(t);
+    QCOMPARE(t->toMSecsSinceEpoch(), msecs);
+}
+
+// Each entity's conflict rule against a local row whose updated_at is
+// 10:00:05 UTC (remote times without zone count as UTC); the inventory
+// ledger has no updated_at, so the remote row always wins there.
+void TestPull::conflictRule_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<bool>("localRow");
+    QTest::addColumn<QString>("remoteUpdatedAt");
+    QTest::addColumn<bool>("remoteDeleted");
+    QTest::addColumn<QString>("expected"); // marker left, or "" when the row is gone
+    struct Case {
+        const char* name;
+        bool local;
+        const char* remote;
+        bool deleted;
+        const char* expected;        // entities with updated_at
+        const char* expectedLedger;  // the ledger
+    };
+    const Case cases[] = {
+        {"local newer", true, "2026-03-01T10:00:00", false, "local", "remote"},
+        {"remote newer", true, "2026-03-01T10:00:06", false, "remote", "remote"},
+        {"equal", true, "2026-03-01T10:00:05.000Z", false, "local", "remote"},
+        {"remote newer by its offset", true, "2026-03-01T11:00:06+01:00", false, "remote", "remote"},
+        {"remote older by its offset", true, "2026-03-01T10:00:06+01:00", false, "local", "remote"},
+        {"local newer, deleted remotely", true, "2026-03-01T09:00:00Z", true, "", ""},
+        {"unknown local row", false, "2026-03-01T09:00:00Z", false, "remote", "remote"},
+        {"unknown local row, deleted remotely", false, "2026-03-01T09:00:00Z", true, "", ""},
+    };
+    for (const EntityCase& e : kEntities) {
+        const bool ledger = QLatin1String(e.path) == "inventory/ledger"_L1;
+        for (const Case& c : cases) {
+            QTest::addRow("%s: %s", e.path, c.name)
+                << QString::fromLatin1(e.path) << c.local << QString::fromLatin1(c.remote) << c.deleted
+                << QString::fromLatin1(ledger ? c.expectedLedger : c.expected);
+        }
+    }
+}
+
+void TestPull::conflictRule()
+{
+    QFETCH(QString, path);
+    QFETCH(bool, localRow);
+    QFETCH(QString, remoteUpdatedAt);
+    QFETCH(bool, remoteDeleted);
+    QFETCH(QString, expected);
+    const EntityCase* e = std::find_if(std::begin(kEntities), std::end(kEntities),
+                                       [&](const EntityCase& c) { return path == QLatin1String(c.path); });
+    const QString table = QLatin1String(e->table);
+    const QString marker = QLatin1String(e->markerColumn);
+    const bool ledger = table == "inventory_ledger"_L1;
+    if (localRow) {
+        f.backend->on(u"GET"_s, u"/api/"_s + path, 200,
+                      delta(Json::array({rowOf(path, u"R1"_s, u"seed"_s, u"2026-01-01T00:00:00Z"_s)})));
+        pullEntity(path);
+        QCOMPARE(rows(table), 1);
+        if (ledger)
+            exec(u"UPDATE inventory_ledger SET notes = 'local' WHERE id = 'R1'"_s);
+        else
+            exec(u"UPDATE \"%1\" SET \"%2\" = 'local', updated_at = ? WHERE id = 'R1'"_s.arg(table, marker),
+                 {utcSecs("2026-03-01T10:00:05Z")});
+    }
+    Json remote = rowOf(path, u"R1"_s, u"remote"_s, remoteUpdatedAt);
+    if (remoteDeleted)
+        remote["deleted_at"] = "2026-03-01T09:30:00Z";
+    f.log.clear();
+    f.backend->on(u"GET"_s, u"/api/"_s + path, 200, delta(Json::array({remote})));
+    pullEntity(path);
+    const QVariant left = scalar(u"SELECT \"%1\" AS v FROM \"%2\" WHERE id = 'R1'"_s.arg(marker, table));
+    if (expected.isEmpty()) {
+        QVERIFY2(!left.isValid(), qPrintable(left.toString()));
+        QCOMPARE(rows(table), 0);
+        return;
+    }
+    QCOMPARE(left.toString(), expected);
+    QCOMPARE(rows(table), 1);
+    const int conflicts = f.logCount(u"Conflict: keeping local version for R1 on "_s + path + u" (local: "_s);
+    QCOMPARE(conflicts, expected == "local"_L1 ? 1 : 0);
+    if (expected == "remote"_L1 && !ledger && remoteUpdatedAt.endsWith(u"+01:00"_s)) {
+        // The stored time is the remote instant.
+        QCOMPARE(scalar(u"SELECT updated_at AS v FROM \"%1\" WHERE id = 'R1'"_s.arg(table)).toLongLong(),
+                 utcSecs("2026-03-01T10:00:06Z"));
+    }
+}
+
+// A row whose local change still waits in the queue keeps its local
+// version whatever the remote time says (the backend stamps a change when
+// it receives it), and the cursor stays so the row comes again; a remote
+// deletion still wins.
+void TestPull::waitingLocalChangeIsKept()
+{
+    f.backend->on(u"GET"_s, u"/api/suppliers"_s, 200,
+                  delta(Json::array({rowOf(u"suppliers"_s, u"P1"_s, u"seed"_s, u"2026-01-01T00:00:00Z"_s),
+                                     rowOf(u"suppliers"_s, u"P2"_s, u"seed"_s, u"2026-01-01T00:00:00Z"_s)}),
+                        "c-1"));
+    pullEntity(u"suppliers"_s);
+    exec(u"UPDATE suppliers SET name = 'local', updated_at = ?"_s, {utcSecs("2026-03-01T10:00:00Z")});
+    f.enqueue(u"suppliers"_s, u"UPDATE"_s, u"P1"_s, R"({"name":"local"})");
+    f.enqueue(u"categories"_s, u"UPDATE"_s, u"P2"_s, R"({"name":"other table"})");
+    f.backend->on(u"GET"_s, u"/api/suppliers"_s, 200,
+                  delta(Json::array({rowOf(u"suppliers"_s, u"P1"_s, u"remote"_s, u"2026-03-01T11:00:00Z"_s),
+                                     rowOf(u"suppliers"_s, u"P2"_s, u"remote"_s, u"2026-03-01T11:00:00Z"_s)}),
+                        "c-2"));
+    pullEntity(u"suppliers"_s);
+    QCOMPARE(scalar(u"SELECT name AS v FROM suppliers WHERE id = 'P1'"_s).toString(), u"local"_s);
+    QCOMPARE(scalar(u"SELECT name AS v FROM suppliers WHERE id = 'P2'"_s).toString(), u"remote"_s);
+    QCOMPARE(f.logCount(u"Conflict: keeping local version for P1 on suppliers (local change not pushed yet)"_s), 1);
+    QCOMPARE(cursorOf(u"suppliers"_s), u"c-1"_s);
+    // Pushed: the same answer now applies and moves the cursor.
+    exec(u"DELETE FROM sync_queue WHERE record_id = 'P1'"_s);
+    pullEntity(u"suppliers"_s);
+    QCOMPARE(scalar(u"SELECT name AS v FROM suppliers WHERE id = 'P1'"_s).toString(), u"remote"_s);
+    QCOMPARE(cursorOf(u"suppliers"_s), u"c-2"_s);
+    // A deletion wins over a waiting change.
+    f.enqueue(u"suppliers"_s, u"UPDATE"_s, u"P1"_s, R"({"name":"again"})");
+    Json gone = rowOf(u"suppliers"_s, u"P1"_s, u"remote"_s, u"2026-03-01T12:00:00Z"_s);
+    gone["deleted_at"] = "2026-03-01T12:00:00Z";
+    f.backend->on(u"GET"_s, u"/api/suppliers"_s, 200, delta(Json::array({gone}), "c-3"));
+    pullEntity(u"suppliers"_s);
+    QCOMPARE(rows(u"suppliers"_s), 1);
+}
+
+// A listing's defaults and JSON texts; a time without zone is stored as
+// local time (Lagos, UTC+1).
+void TestPull::listingMapping()
+{
+    Json bare = rowOf(u"listings"_s, u"L1"_s, u"Rice"_s, u"2026-03-01T10:00:00"_s);
+    bare["is_public"] = nullptr;
+    Json rich = rowOf(u"listings"_s, u"L2"_s, u"Beans"_s, u"2026-03-01T10:00:00Z"_s);
+    rich["media_urls"] = Json::array({"https://cdn/x.png", "https://cdn/y.png"});
+    rich["packages"] = Json::array({{{"name", "Bag"}, {"price", 100}}});
+    rich["store_stocks"] = "[{\"location_id\":\"loc1\",\"quantity\":3}]";
+    rich["is_public"] = false;
+    rich["approval_status"] = "APPROVED";
+    rich["cost_price"] = 900;
+    rich["duration_minutes"] = 30;
+    rich["total_sold_so_far"] = 7;
+    f.backend->on(u"GET"_s, u"/api/listings"_s, 200, delta(Json::array({bare, rich})));
+    pullEntity(u"listings"_s);
+    const auto listings = awaitTask(f.db->select(f.db->listings()));
+    QCOMPARE(listings.size(), 2);
+    const LocalListing& a = listings[0].id == "L1"_L1 ? listings[0] : listings[1];
+    const LocalListing& b = listings[0].id == "L1"_L1 ? listings[1] : listings[0];
+    QCOMPARE(a.mediaUrls, u"[]"_s);
+    QCOMPARE(a.isPublic, true);
+    QCOMPARE(a.approvalStatus, std::optional<QString>(u"PENDING"_s));
+    QCOMPARE(a.totalSoldSoFar, qint64(0));
+    QVERIFY(!a.packages);
+    QCOMPARE(a.sellingPrice, 1500.0);
+    QCOMPARE(a.updatedAt.toSecsSinceEpoch(), utcSecs("2026-03-01T09:00:00Z"));
+    QCOMPARE(b.mediaUrls, u"[\"https://cdn/x.png\",\"https://cdn/y.png\"]"_s);
+    QCOMPARE(b.packages, std::optional<QString>(u"[{\"name\":\"Bag\",\"price\":100}]"_s));
+    QCOMPARE(b.storeStocks, std::optional<QString>(u"[{\"location_id\":\"loc1\",\"quantity\":3}]"_s));
+    QCOMPARE(b.isPublic, false);
+    QCOMPARE(b.approvalStatus, std::optional<QString>(u"APPROVED"_s));
+    QCOMPARE(b.costPrice, std::optional<double>(900.0));
+    QCOMPARE(b.durationMinutes, std::optional<qint64>(30));
+    QCOMPARE(b.totalSoldSoFar, qint64(7));
+    QCOMPARE(b.updatedAt.toSecsSinceEpoch(), utcSecs("2026-03-01T10:00:00Z"));
+}
+
+void TestPull::staffPermissions_data()
+{
+    QTest::addColumn<QByteArray>("permissions"); // JSON of the member, empty: absent
+    QTest::addColumn<QString>("stored");
+    QTest::newRow("list") << QByteArray(R"(["SELL","STOCK"])") << u"[\"SELL\",\"STOCK\"]"_s;
+    QTest::newRow("text") << QByteArray(R"("[\"SELL\"]")") << u"[\"SELL\"]"_s;
+    QTest::newRow("absent") << QByteArray() << u"[]"_s;
+    QTest::newRow("null") << QByteArray("null") << u"[]"_s;
+}
+
+void TestPull::staffPermissions()
+{
+    QFETCH(QByteArray, permissions);
+    QFETCH(QString, stored);
+    Json row = rowOf(u"staff"_s, u"S1"_s, u"Ada"_s, u"2026-03-01T10:00:00Z"_s);
+    if (!permissions.isEmpty())
+        row["permissions"] = Json::parse(permissions.toStdString());
+    f.backend->on(u"GET"_s, u"/api/staff"_s, 200, delta(Json::array({row})));
+    pullEntity(u"staff"_s);
+    const auto staff = awaitTask(f.db->select(f.db->staff()));
+    QCOMPARE(staff.size(), 1);
+    QCOMPARE(staff[0].permissions, stored);
+    QCOMPARE(staff[0].inviteStatus, u"PENDING"_s);
+    QCOMPARE(staff[0].isActive, true);
+}
+
+// Columns the pull does not carry keep their stored values.
+void TestPull::ledgerKeepsReasonAndSettingsKeepVouchers()
+{
+    exec(u"INSERT INTO inventory_ledger (id, business_id, listing_id, quantity_delta, type, reason_code, created_at) "
+         "VALUES ('E1', 'b1', 'L1', -2, 'ADJUSTMENT', 'SPOILT', 0)"_s);
+    Json entry = rowOf(u"inventory/ledger"_s, u"E1"_s, u"pulled"_s, std::nullopt);
+    entry["quantity_delta"] = -3;
+    f.backend->on(u"GET"_s, u"/api/inventory/ledger"_s, 200, delta(Json::array({entry})));
+    pullEntity(u"inventory/ledger"_s);
+    const auto ledger = awaitTask(f.db->select(f.db->inventoryLedger()));
+    QCOMPARE(ledger.size(), 1);
+    QCOMPARE(ledger[0].quantityDelta, qint64(-3));
+    QCOMPARE(ledger[0].notes, std::optional<QString>(u"pulled"_s));
+    QCOMPARE(ledger[0].reasonCode, std::optional<ReasonCode>(ReasonCode::SPOILT));
+
+    exec(u"INSERT INTO business_settings (id, name, subdomain, enable_vouchers, voucher_reward_amount) "
+         "VALUES ('B1', 'Old', 'old', 1, 250.0)"_s);
+    Json settings = rowOf(u"business/settings/sync"_s, u"B1"_s, u"New"_s, std::nullopt);
+    settings["label_show_price"] = true;
+    settings["vat_percentage"] = 7.5;
+    f.backend->on(u"GET"_s, u"/api/business/settings/sync"_s, 200, delta(Json::array({settings})));
+    pullEntity(u"business/settings/sync"_s);
+    const auto s = awaitTask(f.db->select(f.db->businessSettings()));
+    QCOMPARE(s.size(), 1);
+    QCOMPARE(s[0].name, u"New"_s);
+    QCOMPARE(s[0].vatPercentage, std::optional<double>(7.5));
+    QCOMPARE(s[0].labelShowPrice, std::optional<bool>(true));
+    QCOMPARE(s[0].enableVouchers, std::optional<bool>(true));
+    QCOMPARE(s[0].voucherRewardAmount, std::optional<double>(250.0));
+}
+
+// One unreadable row among 50: it is skipped and logged, the other 49 are
+// applied and the cursor moves on.
+void TestPull::unreadableRowIsSkipped()
+{
+    Json list = Json::array();
+    for (int i = 0; i < 50; ++i) {
+        Json r = rowOf(u"listings"_s, u"L%1"_s.arg(i), u"n"_s, u"2026-03-01T10:00:00Z"_s);
+        if (i == 17)
+            r["selling_price"] = "cheap";
+        list.push_back(r);
+    }
+    list.push_back(Json::array({1, 2}));               // not an object
+    list.push_back(Json{{"id", 5}, {"name", "x"}});    // id not a text
+    Json badTime = rowOf(u"listings"_s, u"LT"_s, u"n"_s, u"tomorrow"_s);
+    list.push_back(badTime);
+    f.backend->on(u"GET"_s, u"/api/listings"_s, 200, delta(list, "c-2"));
+    pullEntity(u"listings"_s);
+    QCOMPARE(rows(u"listings"_s), 49);
+    QVERIFY(!scalar(u"SELECT id AS v FROM listings WHERE id = 'L17'"_s).isValid());
+    QCOMPARE(f.logCount(u"Skipped an unreadable row of listings (id L17): \"selling_price\" is not a number"_s), 1);
+    QCOMPARE(f.logCount(u"Skipped an unreadable row of listings"_s), 4);
+    QCOMPARE(cursorOf(u"listings"_s), u"c-2"_s);
+    for (const QString& line : f.log)
+        QVERIFY2(!line.contains(u"cheap"_s), qPrintable(line));
+}
+
+// Answers that are not a usable delta change nothing and leave the cursor.
+void TestPull::unusableAnswers_data()
+{
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QString>("logLine");
+    const QByteArray rows = delta(Json::array({rowOf(u"categories"_s, u"K1"_s, u"n"_s, u"2026-03-01T10:00:00Z"_s)}), "c-9");
+    QTest::newRow("bare list") << 200
+                               << QByteArray::fromStdString(
+                                      Json::array({rowOf(u"categories"_s, u"K1"_s, u"n"_s, u"2026-03-01T10:00:00Z"_s)}).dump())
+                               << u"Failed to sync categories: Unknown error"_s;
+    QTest::newRow("500 with rows") << 500 << rows << u"Failed to sync categories: Unknown error"_s;
+    QTest::newRow("error status") << 200 << QByteArray(R"({"status":"error","message":"No business"})")
+                                  << u"Failed to sync categories: No business"_s;
+    QTest::newRow("no data") << 200 << QByteArray(R"({"status":"success"})") << u"Failed to sync categories: Unknown error"_s;
+    QTest::newRow("not JSON") << 200 << QByteArray("<html>oops</html>") << u"Error syncing entity categories: "_s;
+    QTest::newRow("data an object") << 200 << QByteArray(R"({"status":"success","data":{"id":"K1"}})")
+                                    << u"Error syncing entity categories: \"data\" is not a list"_s;
+}
+
+void TestPull::unusableAnswers()
+{
+    QFETCH(int, status);
+    QFETCH(QByteArray, body);
+    QFETCH(QString, logLine);
+    f.sync->preferences()->setValue(PowerSyncService::cursorKey(u"categories"_s), u"c-1"_s);
+    f.backend->on(u"GET"_s, u"/api/categories"_s, status, body);
+    pullEntity(u"categories"_s);
+    QCOMPARE(rows(u"categories"_s), 0);
+    QCOMPARE(cursorOf(u"categories"_s), u"c-1"_s);
+    QCOMPARE(f.logCount(logLine), 1);
+}
+
+// No cursor: no query; rows with "synced_at": the next request carries it,
+// percent-encoded; an empty list leaves it.
+void TestPull::cursors()
+{
+    const std::string stamp = "2026-03-01T10:00:00.5+01:00";
+    f.backend->on(u"GET"_s, u"/api/inventory/ledger"_s, 200,
+                  delta(Json::array({rowOf(u"inventory/ledger"_s, u"E1"_s, u"n"_s, std::nullopt)}), stamp));
+    pullEntity(u"inventory/ledger"_s);
+    f.backend->on(u"GET"_s, u"/api/inventory/ledger"_s, 200, delta(Json::array(), "2026-03-02T00:00:00Z"));
+    pullEntity(u"inventory/ledger"_s);
+    pullEntity(u"inventory/ledger"_s);
+    const auto requests = f.backend->requestsTo(u"GET"_s, u"/api/inventory/ledger"_s);
+    QCOMPARE(requests.size(), 3);
+    QCOMPARE(requests[0].target, u"/api/inventory/ledger"_s);
+    QCOMPARE(requests[1].target, u"/api/inventory/ledger?last_synced_at=2026-03-01T10%3A00%3A00.5%2B01%3A00"_s);
+    QCOMPARE(requests[2].target, requests[1].target);
+    QCOMPARE(cursorOf(u"inventory/ledger"_s), QString::fromStdString(stamp));
+}
+
+// A cursor read for one user and business is not used for another.
+void TestPull::cursorsPerUserAndBusiness()
+{
+    f.backend->on(u"GET"_s, u"/api/categories"_s, 200,
+                  delta(Json::array({rowOf(u"categories"_s, u"K1"_s, u"n"_s, u"2026-03-01T10:00:00Z"_s)}), "b1-cursor"));
+    pullEntity(u"categories"_s);
+    signInAs(u"u1"_s, u"b2"_s);
+    pullEntity(u"categories"_s);
+    signInAs(u"u2"_s, u"b1"_s);
+    pullEntity(u"categories"_s);
+    signInAs(u"u1"_s, u"b1"_s);
+    pullEntity(u"categories"_s);
+    const auto requests = f.backend->requestsTo(u"GET"_s, u"/api/categories"_s);
+    QCOMPARE(requests.size(), 4);
+    QCOMPARE(requests[0].target, u"/api/categories"_s);
+    QCOMPARE(requests[1].target, u"/api/categories"_s);
+    QCOMPARE(requests[2].target, u"/api/categories"_s);
+    QCOMPARE(requests[3].target, u"/api/categories?last_synced_at=b1-cursor"_s);
+}
+
+// The customer list: a bare list or "data"; phone_number into phone;
+// defaults; a customer replaced whole; an unreadable one skipped.
+void TestPull::customers()
+{
+    exec(u"INSERT INTO business_customers (id, business_id, user_id, name, email, created_at, updated_at) "
+         "VALUES ('C1', 'b1', 'u5', 'Old', 'old@x', 0, 0)"_s);
+    const Json list = Json::array({
+        {{"id", "C1"}, {"business_id", "b1"}, {"name", "Ada"}, {"phone_number", "+2348000"},
+         {"voucher_balance", 1250.5}, {"created_at", "2026-03-01T10:00:00Z"}, {"updated_at", "2026-03-01T10:00:00Z"}},
+        {{"id", "C2"}, {"business_id", "b1"}, {"name", "Bola"}, {"total_spent", 5000}, {"user_id", "u7"},
+         {"last_purchase_date", "2026-03-01T12:00:00+01:00"}, {"created_at", "2026-03-01T10:00:00Z"},
+         {"updated_at", "2026-03-01T10:00:00Z"}},
+        {{"id", "C3"}, {"business_id", "b1"}, {"name", 42}, {"created_at", "2026-03-01T10:00:00Z"},
+         {"updated_at", "2026-03-01T10:00:00Z"}},
+    });
+    for (const bool bare : {false, true}) {
+        exec(u"DELETE FROM business_customers WHERE id <> 'C1'"_s);
+        const Json body = bare ? list : Json{{"status", "success"}, {"data", list}};
+        f.backend->on(u"GET"_s, u"/api/business-customers"_s, 200, QByteArray::fromStdString(body.dump()));
+        f.log.clear();
+        pull();
+        const auto customers = awaitTask(f.db->select(f.db->businessCustomers()));
+        QCOMPARE(customers.size(), 2);
+        for (const LocalBusinessCustomer& c : customers) {
+            if (c.id == "C1"_L1) {
+                QCOMPARE(c.name, u"Ada"_s);
+                QCOMPARE(c.phone, std::optional<QString>(u"+2348000"_s));
+                QCOMPARE(c.userId, QString());
+                QVERIFY(!c.email);   // replaced whole
+                QCOMPARE(c.totalSpent, 0.0);
+                QCOMPARE(c.voucherBalance, qint64(1251));
+            } else {
+                QCOMPARE(c.totalSpent, 5000.0);
+                QCOMPARE(c.userId, u"u7"_s);
+                QCOMPARE(c.lastPurchaseDate->toSecsSinceEpoch(), utcSecs("2026-03-01T11:00:00Z"));
+            }
+        }
+        QCOMPARE(f.logCount(u"Skipped an unreadable business customer (id C3)"_s), 1);
+    }
+    // Another status skips the step silently and the run goes on.
+    f.backend->on(u"GET"_s, u"/api/business-customers"_s, 503, "{}");
+    f.log.clear();
+    pull();
+    QCOMPARE(rows(u"business_customers"_s), 2);
+    QCOMPARE(f.backend->count(u"GET"_s, u"/api/business-orders/sales"_s), 3);
+    QCOMPARE(f.logCount(u"Error during syncFromRemote"_s), 0);
+}
+
+// Sales: the three order tables, amounts in minor units (a fraction is
+// rounded), defaults, and the local-only columns of a sale made here.
+void TestPull::salesMapping()
+{
+    exec(u"INSERT INTO orders (id, order_num, total_amount, status, checkout_currency, created_at) "
+         "VALUES ('O1', 'VN-1', 1, 'PENDING', 'GHS', ?)"_s,
+         {QDateTime::currentSecsSinceEpoch()});
+    exec(u"INSERT INTO sub_orders (id, order_id, business_id, order_num, status, subtotal, pricing_mode, location_id, "
+         "created_at) VALUES ('S1', 'O1', 'b1', 'VN-1-S1', 'PENDING', 1, 'wholesale', 'loc1', ?)"_s,
+         {QDateTime::currentSecsSinceEpoch()});
+    const QString now = QDateTime::currentDateTimeUtc().toString(Qt::ISODate);
+    const Json items = Json::array({
+        {{"id", "S1"}, {"order_id", "O1"}, {"order_num", "VN-1-S1"}, {"status", "COMPLETED"}, {"subtotal", "5375"},
+         {"business_customer_id", "C1"}, {"created_at", now.toStdString()},
+         {"order", {{"id", "O1"}, {"order_num", "VN-1"}, {"total_amount", 5375.6}, {"status", "COMPLETED"},
+                    {"payment_method", "CASH"}, {"created_at", now.toStdString()}}},
+         {"items", Json::array({{{"id", "I1"}, {"sub_order_id", "S1"}, {"listing_id", "L1"}, {"unit_price", 2687.5},
+                                 {"quantity", 2}},
+                                {{"id", "I2"}, {"sub_order_id", "S1"}, {"listing_id", "L2"}, {"package_name", "Box"},
+                                 {"unit_price", "1200.40"}, {"quantity", "3"}}})}},
+        {{"id", "S2"}, {"order_id", "O2"}, {"status", "PAID"}, {"subtotal", 100}, {"created_at", now.toStdString()},
+         {"order", nullptr}, {"items", nullptr}},
+        {{"id", "S3"}, {"order_id", "O3"}, {"status", 7}, {"created_at", now.toStdString()}},
+    });
+    f.backend->on(u"GET"_s, u"/api/business-orders/sales"_s, 200,
+                  QByteArray::fromStdString(Json{{"status", "success"}, {"data", {{"items", items}}}}.dump()));
+    pull();
+    const auto orders = awaitTask(f.db->select(f.db->orders()));
+    QCOMPARE(orders.size(), 1);
+    QCOMPARE(orders[0].totalAmount, qint64(5376));
+    QCOMPARE(orders[0].status, u"COMPLETED"_s);
+    QCOMPARE(orders[0].paymentMethod, std::optional<QString>(u"CASH"_s));
+    QCOMPARE(orders[0].paymentStatus, std::optional<QString>(u"PENDING"_s));
+    QCOMPARE(orders[0].userId, std::optional<QString>(QString()));
+    QCOMPARE(orders[0].checkoutCurrency, std::optional<QString>(u"GHS"_s));
+    const auto subs = awaitTask(f.db->select(f.db->subOrders()));
+    QCOMPARE(subs.size(), 2);
+    for (const LocalSubOrder& s : subs) {
+        QCOMPARE(s.businessId, u"b1"_s);
+        if (s.id == "S1"_L1) {
+            QCOMPARE(s.subtotal, qint64(5375));
+            QCOMPARE(s.pricingMode, std::optional<QString>(u"wholesale"_s));
+            QCOMPARE(s.locationId, std::optional<QString>(u"loc1"_s));
+            QCOMPARE(s.businessCustomerId, std::optional<QString>(u"C1"_s));
+        } else {
+            QCOMPARE(s.orderNum, QString());
+            QCOMPARE(s.subtotal, qint64(100));
+        }
+    }
+    auto lines = awaitTask(f.db->select(f.db->orderItems()));
+    std::sort(lines.begin(), lines.end(), [](const auto& a, const auto& b) { return a.id < b.id; });
+    QCOMPARE(lines.size(), 2);
+    QCOMPARE(lines[0].name, u"Item"_s);
+    QCOMPARE(lines[0].price, qint64(2688));
+    QCOMPARE(lines[0].orderId, u"O1"_s);
+    QCOMPARE(lines[1].name, u"Box"_s);
+    QCOMPARE(lines[1].price, qint64(1200));
+    QCOMPARE(lines[1].quantity, qint64(3));
+    QCOMPARE(f.logCount(u"Skipped an unreadable sale (id S3)"_s), 1);
+    // The window's start, local time without zone, encoded.
+    const auto req = f.backend->requestsTo(u"GET"_s, u"/api/business-orders/sales"_s).last();
+    QCOMPARE(req.query.value(u"limit"_s), u"1000"_s);
+    const QDateTime start = QDateTime::fromString(req.query.value(u"start_date"_s), u"yyyy-MM-dd'T'HH:mm:ss.zzz"_s);
+    QVERIFY(start.isValid());
+    QVERIFY(qAbs(start.secsTo(QDateTime::currentDateTime().addDays(-30))) < 60);
+    QVERIFY(req.target.contains(u"start_date="_s + start.toString(u"yyyy-MM-dd'T'HH'%3A'mm'%3A'ss.zzz"_s)));
+}
+
+// After a sales pull, sales older than 30 days leave all three tables,
+// except one whose checkout still waits in the queue; one of 29 days stays.
+void TestPull::salesWindow()
+{
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    const struct {
+        const char* id;
+        qint64 age;
+    } sales[] = {{"OLD", 31 * 86400}, {"WAITING", 31 * 86400}, {"RECENT", 29 * 86400}};
+    for (const auto& s : sales) {
+        const QString id = QLatin1String(s.id);
+        const qint64 at = now - s.age;
+        exec(u"INSERT INTO orders (id, order_num, total_amount, status, created_at) VALUES (?, 'N', 1, 'COMPLETED', ?)"_s,
+             {id, at});
+        exec(u"INSERT INTO sub_orders (id, order_id, business_id, order_num, status, subtotal, created_at) "
+             "VALUES (?, ?, 'b1', 'N', 'COMPLETED', 1, ?)"_s,
+             {id + u"-S"_s, id, at});
+        exec(u"INSERT INTO order_items (id, order_id, sub_order_id, listing_id, business_id, name, price, quantity, "
+             "created_at) VALUES (?, ?, ?, 'L1', 'b1', 'Item', 1, 1, ?)"_s,
+             {id + u"-I"_s, id, id + u"-S"_s, at});
+    }
+    f.enqueue(u"marketplace_checkout"_s, u"INSERT"_s, u"WAITING"_s, "{}");
+    // A failed sales answer deletes nothing.
+    f.backend->on(u"GET"_s, u"/api/business-orders/sales"_s, 500, "{}");
+    pull();
+    QCOMPARE(rows(u"orders"_s), 3);
+    f.backend->on(u"GET"_s, u"/api/business-orders/sales"_s, 200, R"({"status":"success","data":{"items":[]}})");
+    pull();
+    for (const QString& table : {u"orders"_s, u"sub_orders"_s, u"order_items"_s}) {
+        QCOMPARE(rows(table), 2);
+        const QString key = table == "orders"_L1 ? u"id"_s : u"order_id"_s;
+        QVERIFY(!scalar(u"SELECT %1 AS v FROM %2 WHERE %1 = 'OLD'"_s.arg(key, table)).isValid());
+        QVERIFY(scalar(u"SELECT %1 AS v FROM %2 WHERE %1 = 'WAITING'"_s.arg(key, table)).isValid());
+    }
+    // A sales body without a "data" object ends the run with its log line.
+    f.backend->on(u"GET"_s, u"/api/business-orders/sales"_s, 200, R"([1,2])");
+    f.log.clear();
+    pull();
+    QCOMPARE(f.logCount(u"Error during syncFromRemote execution: "_s), 1);
+    QCOMPARE(f.sync->isSyncing(), false);
+}
+
+// A transport failure skips its entity and the run goes on; one during the
+// customer list ends the run before the sales. The busy flag ends false.
+void TestPull::transportFailures()
+{
+    ApiClient::setTimeoutsForTests(std::chrono::milliseconds(1000), std::nullopt);
+    auto stalled = [](const RecordedRequest&) {
+        FakeResponse r = FakeResponse::json(kEmptyDelta);
+        r.delay = std::chrono::milliseconds(2500);
+        return r;
+    };
+    f.backend->on(u"GET"_s, u"/api/categories"_s, stalled);
+    f.backend->on(u"GET"_s, u"/api/subcategories"_s, 200,
+                  delta(Json::array({rowOf(u"subcategories"_s, u"SC1"_s, u"n"_s, u"2026-03-01T10:00:00Z"_s)}), "c-1"));
+    f.backend->on(u"GET"_s, u"/api/business-customers"_s, stalled);
+    pull();
+    QCOMPARE(f.logCount(u"Error syncing entity categories: "_s), 1);
+    QCOMPARE(rows(u"subcategories"_s), 1);
+    QCOMPARE(cursorOf(u"subcategories"_s), u"c-1"_s);
+    QCOMPARE(f.backend->count(u"GET"_s, u"/api/business/settings/sync"_s), 1);
+    QCOMPARE(f.logCount(u"Error during syncFromRemote execution: "_s), 1);
+    QCOMPARE(f.backend->count(u"GET"_s, u"/api/business-orders/sales"_s), 0);
+    QCOMPARE(f.sync->isSyncing(), false);
+    QCOMPARE(f.sync->syncProgress(), 1.0);
+}
+
+void TestPull::signedOutDoesNothing()
+{
+    SessionManager::clearSession();
+    QVERIFY(!SessionManager::isLoggedIn());
+    pull(true);
+    pull(false);
+    QCOMPARE(f.backend->requests().size(), 0);
+    QCOMPARE(f.logCount(u"Skipping remote sync: User is not logged in."_s), 2);
+    QCOMPARE(f.sync->isSyncing(), false);
+    QCOMPARE(f.sync->syncMessage(), QString());
+}
+
+// A complete run: every step in order, progress in ninths up to 1.0; an
+// unforced pull within 60 s is skipped; a forced one runs.
+void TestPull::runProgressAndRateLimit()
+{
+    QList<double> progress;
+    QList<bool> busy;
+    connect(f.sync, &PowerSyncService::syncProgressChanged, this, [&] { progress << f.sync->syncProgress(); });
+    connect(f.sync, &PowerSyncService::isSyncingChanged, this, [&] { busy << f.sync->isSyncing(); });
+    QDateTime clock = QDateTime::currentDateTime();
+    Clock::setOverride([&] { return clock; });
+    pull(false);
+    QStringList paths;
+    for (const RecordedRequest& r : f.backend->requests())
+        paths << r.path;
+    QCOMPARE(paths, (QStringList{u"/api/categories"_s, u"/api/subcategories"_s, u"/api/listings"_s, u"/api/locations"_s,
+                                 u"/api/staff"_s, u"/api/suppliers"_s, u"/api/inventory/ledger"_s,
+                                 u"/api/business/settings/sync"_s, u"/api/business-customers"_s,
+                                 u"/api/business-orders/sales"_s}));
+    QCOMPARE(progress.size(), 9);
+    QCOMPARE(progress.first(), 1 / 9.0);
+    QCOMPARE(progress.last(), 1.0);
+    QCOMPARE(busy, (QList<bool>{true, false}));
+    QCOMPARE(f.sync->syncMessage(), u"Syncing from server..."_s);
+    QCOMPARE(*f.sync->lastRemoteSync, clock);
+
+    clock = clock.addSecs(30);
+    f.backend->clearLog();
+    progress.clear();
+    busy.clear();
+    pull(false);
+    QCOMPARE(f.backend->requests().size(), 0);
+    QCOMPARE(f.logCount(u"Skipping syncFromRemote: rate limit active (last synced: "_s), 1);
+    QCOMPARE(busy, (QList<bool>{true, false}));
+    QCOMPARE(f.sync->syncProgress(), 1.0);
+    QCOMPARE(f.sync->syncMessage(), QString());
+    QCOMPARE(*f.sync->lastRemoteSync, clock.addSecs(-30));
+
+    pull(true);
+    QCOMPARE(f.backend->requests().size(), 10);
+    clock = clock.addSecs(61);
+    f.backend->clearLog();
+    pull(false);
+    QCOMPARE(f.backend->requests().size(), 10);
+}
+
+// A pull requested while one runs returns at once and leaves the running
+// one alone.
+void TestPull::secondPullReturnsAtOnce()
+{
+    f.backend->on(u"GET"_s, u"/api/categories"_s, [](const RecordedRequest&) {
+        FakeResponse r = FakeResponse::json(kEmptyDelta);
+        r.delay = std::chrono::milliseconds(1000);
+        return r;
+    });
+    bool firstDone = false;
+    // The coroutine's lambda is kept alive while it runs.
+    auto body = [&]() -> QCoro::Task<void> {
+        auto task = f.sync->syncFromRemote(true);
+        co_await std::move(task);
+        firstDone = true;
+    };
+    auto first = body();
+    QVERIFY(f.sync->isSyncing());
+    int changes = 0;
+    connect(f.sync, &PowerSyncService::syncProgressChanged, this, [&] { ++changes; });
+    connect(f.sync, &PowerSyncService::syncMessageChanged, this, [&] { ++changes; });
+    const double before = f.sync->syncProgress();
+    pull(true);
+    QVERIFY(!firstDone);
+    QCOMPARE(changes, 0);
+    QCOMPARE(f.sync->syncProgress(), before);
+    QTRY_VERIFY_WITH_TIMEOUT(firstDone, 20000);
+    QCOMPARE(f.backend->count(u"GET"_s, u"/api/categories"_s), 1);
+    QCOMPARE(f.sync->isSyncing(), false);
+}
+
+// A push may run while a pull runs; the busy flag stays the pull's.
+void TestPull::pullAndPushOverlap()
+{
+    f.backend->on(u"GET"_s, u"/api/listings"_s, [](const RecordedRequest&) {
+        FakeResponse r = FakeResponse::json(kEmptyDelta);
+        r.delay = std::chrono::milliseconds(1500);
+        return r;
+    });
+    f.backend->on(u"DELETE"_s, u"/api/categories/K1"_s, 200, R"({"status":"success"})");
+    f.enqueue(u"categories"_s, u"DELETE"_s, u"K1"_s, "{}");
+    bool pulled = false;
+    auto body = [&]() -> QCoro::Task<void> {
+        auto task = f.sync->syncFromRemote(true);
+        co_await std::move(task);
+        pulled = true;
+    };
+    auto pulling = body();
+    QVERIFY(f.push());
+    QVERIFY(!pulled);
+    QVERIFY(f.sync->isSyncing());
+    QCOMPARE(f.queue().size(), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(pulled, 20000);
+}
+
+// Online starts the push and the unforced pull; a second report within
+// 60 s pulls no more.
+void TestPull::connectivityStartsPushAndPull()
+{
+    engine::BinaryMessenger messenger;
+    PlatformChannels::setMessenger(&messenger);
+    Connectivity::instance()->listen();
+    f.sync->initializeConnectivityListener();
+    f.backend->on(u"DELETE"_s, u"/api/categories/K1"_s, 200, R"({"status":"success"})");
+    f.enqueue(u"categories"_s, u"DELETE"_s, u"K1"_s, "{}");
+    auto report = [&](const QStringList& kinds) {
+        messenger.send(u"connectivity/status"_s, engine::MethodCall{u"changed"_s, kinds}, [](bool, QVariant, QString, QString) {});
+    };
+    report({u"none"_s});
+    QTest::qWait(200);
+    QCOMPARE(f.backend->requests().size(), 0);
+    report({u"wifi"_s});
+    QTRY_COMPARE_WITH_TIMEOUT(f.backend->count(u"GET"_s, u"/api/business-orders/sales"_s), 1, 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(!f.sync->isSyncing(), 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(f.queue().size(), 0, 20000);
+    report({u"ethernet"_s});
+    QTest::qWait(300);
+    QTRY_VERIFY_WITH_TIMEOUT(!f.sync->isSyncing(), 20000);
+    QCOMPARE(f.backend->count(u"GET"_s, u"/api/categories"_s), 1);
+    QCOMPARE(f.logCount(u"Skipping syncFromRemote: rate limit active"_s), 1);
+    PlatformChannels::setMessenger(nullptr);
+    QVERIFY(f.push());
+}
+
+VENDROVA_TEST_MAIN_TZ(TestPull, "Africa/Lagos")
+#include "tst_pull.moc"
