@@ -4,6 +4,7 @@
 #include "constants/app_color.h"
 #include "constants/app_theme.h"
 #include "controllers/business_settings_controller.h"
+#include "controllers/create_business_controller.h"
 #include "controllers/login_controller.h"
 #include "controllers/splash_controller.h"
 #include "controllers/update_required_controller.h"
@@ -100,6 +101,7 @@ void MyApp::registerControllers()
     registerControllerFactory<UpdateRequiredController>(u"UpdateRequiredController"_s);
     registerControllerFactory<LoginController>(u"LoginController"_s);
     registerControllerFactory<BusinessSettingsController>(u"BusinessSettingsController"_s);
+    registerControllerFactory<CreateBusinessController>(u"CreateBusinessController"_s);
     registerServiceLookup<SyncManagerService>(u"SyncManagerService"_s);
 }
 
