@@ -24,6 +24,8 @@
 #include "core/service_registry.h"
 #include "engine/method_channel.h"
 #include "fake_backend.h"
+#include "fixtures.h"
+#include "map_tiles.h"
 #include "my_app.h"
 #include "services/force_update_service.h"
 #include "services/platform/platform_channels.h"
@@ -118,6 +120,55 @@ QCoro::Task<void> openSoftUpdateDialog()
     });
 }
 
+// The create-business page (pushed, not a route) in a window of its own,
+// with its lists and the map tiles from the fake backend.
+const QString kCreateBusiness = QStringLiteral(
+    "import QtQuick\n"
+    "import \"qrc:/activities/business\"\n"
+    "CreateBusinessActivity {}\n");
+// The same page scrolled to its end: the map, the geography and the button.
+const QString kCreateBusinessEnd = QStringLiteral(
+    "import QtQuick\n"
+    "import \"qrc:/activities/business\"\n"
+    "CreateBusinessActivity {\n"
+    "  id: page\n"
+    "  Timer { interval: 300; running: true; onTriggered: page.contentY = page.maxContentY }\n"
+    "}\n");
+const QString kMapPicker = QStringLiteral(
+    "import QtQuick\n"
+    "import Vendrova 1.0\n"
+    "import \"qrc:/components\"\n"
+    "Rectangle {\n"
+    "  color: AppColor.surface\n"
+    "  LocationPickerMapWidget { anchors.fill: parent; anchors.margins: 16 }\n"
+    "}\n");
+const QString kMapPickerPinned = QStringLiteral(
+    "import QtQuick\n"
+    "import Vendrova 1.0\n"
+    "import \"qrc:/components\"\n"
+    "Rectangle {\n"
+    "  color: AppColor.surface\n"
+    "  LocationPickerMapWidget { anchors.fill: parent; anchors.margins: 16; latitude: 6.4541; longitude: 3.3947 }\n"
+    "}\n");
+
+void businessCreationAnswers(FakeBackend& b)
+{
+    MapTiles::serve(b);
+    b.on("GET", "/api/business/currencies", 200, Fixtures::load("currencies"));
+    b.on("GET", "/api/geo/countries", 200, Fixtures::load("geo_countries"));
+    b.on("GET", "/api/geo/states", 200, Fixtures::load("geo_states"));
+    b.on("GET", "/api/geo/cities", 200, Fixtures::load("geo_cities"));
+}
+
+// The e-mail verification dialog of business creation over a page.
+QCoro::Task<void> openEmailVerificationDialog()
+{
+    QTimer::singleShot(500, qApp, [] {
+        MyApp::showDialog(QUrl(QStringLiteral("qrc:/activities/business/EmailVerificationDialog.qml")));
+    });
+    co_return;
+}
+
 QList<GalleryCase> galleryCases()
 {
     return {
@@ -159,6 +210,15 @@ QList<GalleryCase> galleryCases()
                   "{\"latest_version\":\"9.0.0\",\"soft_update_enabled\":true}");
          },
          openSoftUpdateDialog, 1500, "soft-update-dialog-narrow"},
+        // Business creation with its map, and the map pin picker alone.
+        {{}, {}, {1200, 800}, businessCreationAnswers, {}, 2500, "create-business", kCreateBusiness},
+        {{}, {}, {450, 800}, businessCreationAnswers, {}, 2500, "create-business-narrow", kCreateBusiness},
+        {{}, {}, {1200, 800}, businessCreationAnswers, {}, 2500, "create-business-end", kCreateBusinessEnd},
+        {{}, {}, {450, 800}, businessCreationAnswers, {}, 2500, "create-business-end-narrow", kCreateBusinessEnd},
+        {{}, {}, {432, 232}, businessCreationAnswers, {}, 2000, "map-picker", kMapPicker},
+        {{}, {}, {432, 232}, businessCreationAnswers, {}, 2000, "map-picker-pinned", kMapPickerPinned},
+        {"/splash", {}, {1200, 800}, [](FakeBackend& b) { b.on("GET", "/api/health/app-version", 200, "{}"); },
+         openEmailVerificationDialog, 1500, "email-verification-dialog"},
     };
 }
 
@@ -185,6 +245,7 @@ private slots:
         if (qEnvironmentVariableIsEmpty("VENDROVA_TEST_DISPLAY"))
             QSKIP("no X display (scripts/test provides one in VENDROVA_TEST_DISPLAY)");
         qputenv("VENDROVA_API_URL", m_backend.apiUrl().toUtf8());
+        qputenv("VENDROVA_TILE_HOST", m_backend.origin().toUtf8());
         InstallationSettings::reload();
         SessionManager::setTokenStore(std::make_shared<MemoryTokenStore>());
         bool loaded = false;
@@ -338,6 +399,9 @@ private:
     // A widget on its own, in a window of the case's size.
     void pictureWidget(const GalleryCase& c, bool dark)
     {
+        m_backend.clearHandlers();
+        if (c.fixture)
+            c.fixture(m_backend);
         if (c.before) {
             bool done = false;
             [](std::function<QCoro::Task<void>()> f, bool* d) -> QCoro::Task<void> {

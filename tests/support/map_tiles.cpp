@@ -27,6 +27,7 @@ QByteArray tilePng(int z, int x, int y)
     p.setPen(QPen(QColor(0xF7, 0xC8, 0x6A), 6));
     p.drawLine(0, 200, 256, 60 + seed % 80);
     p.setPen(QPen(QColor(0xC8, 0xC0, 0xB4), 1));
+    p.setBrush(Qt::NoBrush);
     p.drawRect(0, 0, 255, 255);
     p.end();
     QByteArray bytes;

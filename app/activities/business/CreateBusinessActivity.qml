@@ -12,6 +12,9 @@ Page {
     id: page
     objectName: "createBusinessActivity"
     readonly property var controller: Services.put("CreateBusinessController")
+    // The page's scroll position.
+    property alias contentY: flick.contentY
+    readonly property real maxContentY: Math.max(0, flick.contentHeight - flick.height)
     background: Rectangle { color: AppColor.background }
 
     header: ToolBar {
