@@ -12,3 +12,9 @@ if(NOT TARGET PkgConfig::ICU)
   pkg_check_modules(ICU REQUIRED IMPORTED_TARGET GLOBAL icu-uc icu-i18n)
 endif()
 target_link_libraries(vendrova_app_lib PUBLIC PkgConfig::ICU)
+# Dialling codes of the countries: libphonenumber (no CMake or pkg-config
+# files in Debian).
+find_library(PHONENUMBER_LIBRARY phonenumber REQUIRED)
+find_path(PHONENUMBER_INCLUDE_DIR phonenumbers/phonenumberutil.h REQUIRED)
+target_include_directories(vendrova_app_lib PRIVATE ${PHONENUMBER_INCLUDE_DIR})
+target_link_libraries(vendrova_app_lib PUBLIC ${PHONENUMBER_LIBRARY})

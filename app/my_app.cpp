@@ -5,7 +5,10 @@
 #include "constants/app_theme.h"
 #include "controllers/business_settings_controller.h"
 #include "controllers/create_business_controller.h"
+#include "controllers/forgot_password_controller.h"
 #include "controllers/login_controller.h"
+#include "controllers/onboarding_controller.h"
+#include "controllers/register_controller.h"
 #include "controllers/splash_controller.h"
 #include "controllers/update_required_controller.h"
 #include "components/map_viewport.h"
@@ -13,6 +16,7 @@
 #include "core/network_cache.h"
 #include "core/service_registry.h"
 #include "core/snackbar.h"
+#include "helpers/country_codes.h"
 #include "helpers/toast_helper.h"
 #include "services/force_update_service.h"
 #include "services/platform/geolocation.h"
@@ -65,6 +69,19 @@ private:
     }
 };
 
+// "Dialogs" in QML: MyApp::showDialog, for dialogs and sheets that a page
+// or a component opens itself.
+class DialogsObject : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+    // The dialog, or null without a shell (a component shown on its own).
+    Q_INVOKABLE QObject* open(const QUrl& component, const QVariantMap& properties = {}) const
+    {
+        return MyApp::showDialog(component, properties);
+    }
+};
+
 // The same C++ instance in every QML engine (the tests run several).
 template<typename T>
 void registerSingleton(const char* name, T* instance)
@@ -86,7 +103,10 @@ QHash<QString, Navigator::RouteSpec> MyApp::routeTable()
     return {
         {u"/splash"_s, {page("activities/misc/SplashActivity.qml"), Navigator::Fade, {}}},
         {u"/update-required"_s, {page("activities/misc/UpdateRequiredActivity.qml"), Navigator::Fade, {}}},
+        {u"/onboarding"_s, {page("activities/misc/OnboardingActivity.qml"), Navigator::Fade, {}}},
         {u"/login"_s, {page("activities/auth/LoginActivity.qml"), Navigator::Fade, {}}},
+        {u"/register"_s, {page("activities/auth/RegisterActivity.qml"), Navigator::Fade, {}}},
+        {u"/forgot-password"_s, {page("activities/auth/ForgotPasswordActivity.qml"), Navigator::Fade, {}}},
     };
 }
 
@@ -102,6 +122,9 @@ void MyApp::registerControllers()
     registerControllerFactory<LoginController>(u"LoginController"_s);
     registerControllerFactory<BusinessSettingsController>(u"BusinessSettingsController"_s);
     registerControllerFactory<CreateBusinessController>(u"CreateBusinessController"_s);
+    registerControllerFactory<RegisterController>(u"RegisterController"_s);
+    registerControllerFactory<ForgotPasswordController>(u"ForgotPasswordController"_s);
+    registerControllerFactory<OnboardingController>(u"OnboardingController"_s);
     registerServiceLookup<SyncManagerService>(u"SyncManagerService"_s);
 }
 
@@ -120,6 +143,8 @@ void MyApp::registerQmlTypes()
     registerSingleton("UpdateService", ForceUpdateService::instance());
     registerSingleton("Geolocation", Geolocation::instance());
     qmlRegisterType<MapViewport>("Vendrova", 1, 0, "MapViewport");
+    registerSingleton("CountryCodes", new CountryCodesObject());
+    registerSingleton("Dialogs", new DialogsObject());
 }
 
 QQuickItem* MyApp::run(QQmlEngine* engine, QQuickItem* parent, const QString& initialRoute)

@@ -9,28 +9,7 @@
 
 #include "api/api_types.h"
 #include "core/lifecycle.h"
-
-// The text of one input field, shared by the page and its controller so the
-// typed text survives the page being rebuilt.
-class TextFieldController : public QObject {
-    Q_OBJECT
-    Q_PROPERTY(QString text READ text WRITE setText NOTIFY textChanged)
-public:
-    using QObject::QObject;
-    QString text() const { return m_text; }
-    void setText(const QString& text)
-    {
-        if (text == m_text)
-            return;
-        m_text = text;
-        emit textChanged();
-    }
-signals:
-    void textChanged();
-
-private:
-    QString m_text;
-};
+#include "core/text_field_controller.h"
 
 // What the two-factor dialog hands back: a code, or nothing when it was
 // closed without one. The dialog gets it as its `request` property.

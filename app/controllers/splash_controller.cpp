@@ -3,9 +3,9 @@
 #include "core/async.h"
 #include "core/log.h"
 #include "core/navigator.h"
+#include "helpers/window_limits.h"
 #include "my_app.h"
 #include "services/force_update_service.h"
-#include "services/platform/window_manager.h"
 #include "storage/session_manager.h"
 
 #include <QEasingCurve>
@@ -85,18 +85,9 @@ QCoro::Task<void> SplashController::decide()
         co_return;
     }
 
-    // The window becomes a normal one. A failing window manager must not
-    // keep the user on the splash: the error is logged and routing goes on.
-    try {
-        co_await WindowManager::setResizable(true);
-        co_await WindowManager::setMaximizable(true);
-        co_await WindowManager::setMaximumSize(QSize(9999, 9999));
-        co_await WindowManager::setMinimumSize(QSize(200, 200));
-        co_await WindowManager::setSize(QSize(1200, 800));
-        co_await WindowManager::center();
-    } catch (const std::exception& e) {
-        debugLog(u"SplashController: window limits failed: "_s + QString::fromUtf8(e.what()));
-    }
+    // The window becomes a normal one; a failing window manager does not
+    // keep the user on the splash.
+    co_await applyMainWindowLimits(u"SplashController"_s);
 
     if (SessionManager::isOnboardingCompleted()) {
         const bool merchant = SessionManager::isLoggedIn() && SessionManager::getUserRole() == u"merchant"_s;

@@ -19,6 +19,8 @@
 #include "constants/app_theme.h"
 #include "constants/installation_settings.h"
 #include "controllers/login_controller.h"
+#include "controllers/onboarding_controller.h"
+#include "controllers/register_controller.h"
 #include "controllers/splash_controller.h"
 #include "core/navigator.h"
 #include "core/service_registry.h"
@@ -169,6 +171,79 @@ QCoro::Task<void> openEmailVerificationDialog()
     co_return;
 }
 
+// Opens the dialling-code dialog of the registration page just opened.
+QCoro::Task<void> openDialCodeDialog()
+{
+    QTimer::singleShot(500, qApp, [] {
+        if (QQuickItem* root = MyApp::root()) {
+            if (auto* picker = root->findChild<QQuickItem*>(QStringLiteral("dialCodePicker")))
+                QMetaObject::invokeMethod(picker, "openDialog");
+        }
+    });
+    co_return;
+}
+
+// Fills the registration form, so the picture shows typed text and a
+// chosen country.
+QCoro::Task<void> fillRegistration()
+{
+    QTimer::singleShot(300, qApp, [] {
+        if (auto* c = ServiceRegistry::instance().find<RegisterController>()) {
+            c->firstNameController()->setText(QStringLiteral("Ada"));
+            c->lastNameController()->setText(QStringLiteral("Lovelace"));
+            c->emailController()->setText(QStringLiteral("ada@example.org"));
+            c->phoneController()->setText(QStringLiteral("803 555 0100"));
+            c->passwordController()->setText(QStringLiteral("secret"));
+            c->selectCountry(QStringLiteral("NG"));
+        }
+    });
+    co_return;
+}
+
+// Turns the onboarding to its last slide, one slide at a time.
+QCoro::Task<void> lastOnboardingSlide()
+{
+    for (int i = 1; i <= 3; ++i) {
+        QTimer::singleShot(300 + 700 * (i - 1), qApp, [] {
+            if (auto* c = ServiceRegistry::instance().find<OnboardingController>())
+                c->showNextSlide();
+        });
+    }
+    co_return;
+}
+
+// The searchable picker on its own: two fields (one with a choice, one
+// without entries), and its sheet open over the window when `open` is set.
+QString searchablePicker(bool open)
+{
+    return QStringLiteral(
+               "import QtQuick\n"
+               "import Vendrova 1.0\n"
+               "import \"qrc:/components\"\n"
+               "Rectangle {\n"
+               "  id: scene\n"
+               "  color: AppColor.pageBackground\n"
+               "  Component { id: badge; Rectangle { width: 30; height: 30; radius: 15; color: AppColor.primary\n"
+               "    AppLabel { anchors.centerIn: parent; text: '$'; color: 'white'; font.bold: true } } }\n"
+               "  property var entries: [ { id: 'USD', name: 'US Dollar', subtitle: 'United States', leading: badge },\n"
+               "             { id: 'NGN', name: 'Nigerian Naira', subtitle: 'Nigeria' },\n"
+               "             { id: 'GHS', name: 'Ghanaian Cedi', subtitle: 'Ghana' },\n"
+               "             { id: 'KES', name: 'Kenyan Shilling', subtitle: 'Kenya' },\n"
+               "             { id: 'EUR', name: 'Euro' } ]\n"
+               "  SearchableDropdownField {\n"
+               "    x: 24; y: 24; width: Math.min(parent.width - 48, 420)\n"
+               "    label: 'Currency'; hint: 'Choose a currency'; value: 'NGN'; items: scene.entries\n"
+               "  }\n"
+               "  SearchableDropdownField {\n"
+               "    x: 24; y: 120; width: Math.min(parent.width - 48, 420)\n"
+               "    label: 'Supplier'; hint: 'Choose a supplier'; items: []\n"
+               "  }\n"
+               "  SearchableBottomSheet { id: sheet; label: 'Currency'; items: scene.entries; selectedId: 'NGN' }\n"
+               "  Timer { interval: 100; running: %1; onTriggered: sheet.open() }\n"
+               "}\n")
+        .arg(open ? QStringLiteral("true") : QStringLiteral("false"));
+}
+
 QList<GalleryCase> galleryCases()
 {
     return {
@@ -219,6 +294,20 @@ QList<GalleryCase> galleryCases()
         {{}, {}, {432, 232}, businessCreationAnswers, {}, 2000, "map-picker-pinned", kMapPickerPinned},
         {"/splash", {}, {1200, 800}, [](FakeBackend& b) { b.on("GET", "/api/health/app-version", 200, "{}"); },
          openEmailVerificationDialog, 1500, "email-verification-dialog"},
+        {"/register", {}, {1200, 800}, {}, fillRegistration, 800},
+        {"/register", {}, {450, 800}, {}, fillRegistration, 800, "register-narrow"},
+        {"/register", {}, {1200, 800}, {}, openDialCodeDialog, 1500, "register-dial-code"},
+        {"/register", {}, {450, 800}, {}, openDialCodeDialog, 1500, "register-dial-code-narrow"},
+        {"/forgot-password", {}, {1200, 800}, {}, {}, 600},
+        {"/forgot-password", {}, {450, 800}, {}, {}, 600, "forgot-password-narrow"},
+        {"/onboarding", {}, {1200, 800}, {}, {}, 900},
+        {"/onboarding", {}, {450, 800}, {}, {}, 900, "onboarding-narrow"},
+        {"/onboarding", {}, {1200, 800}, {}, lastOnboardingSlide, 2800, "onboarding-last"},
+        {"/onboarding", {}, {450, 800}, {}, lastOnboardingSlide, 2800, "onboarding-last-narrow"},
+        // The searchable picker: the fields, and the sheet open.
+        {{}, {}, {450, 800}, {}, {}, 400, "searchable-picker", searchablePicker(false)},
+        {{}, {}, {450, 800}, {}, {}, 800, "searchable-picker-sheet-narrow", searchablePicker(true)},
+        {{}, {}, {1200, 800}, {}, {}, 800, "searchable-picker-sheet", searchablePicker(true)},
     };
 }
 

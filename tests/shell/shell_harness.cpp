@@ -5,6 +5,7 @@
 #include "services/platform/platform_channels.h"
 
 #include <QQuickStyle>
+#include <QtTest>
 
 ShellHarness::ShellHarness()
 {
@@ -96,4 +97,35 @@ QObject* ShellHarness::findObject(const QString& name) const
 {
     QQuickItem* root = MyApp::root();
     return root ? root->findChild<QObject*>(name) : nullptr;
+}
+
+bool ShellHarness::waitIdle(int timeoutMs) const
+{
+    QQuickItem* stack = findItem(QStringLiteral("pageStack"));
+    if (!stack)
+        return true;
+    return QTest::qWaitFor([stack] { return !stack->property("busy").toBool(); }, timeoutMs);
+}
+
+bool ShellHarness::click(QQuickItem* item)
+{
+    if (!item || !waitIdle())
+        return false;
+    if (!QTest::qWaitFor([item] { return item->isVisible() && item->isEnabled() && item->width() > 0; }, 10000))
+        return false;
+    const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+    QTest::mouseClick(m_window.get(), Qt::LeftButton, {}, centre.toPoint());
+    return true;
+}
+
+bool ShellHarness::typeText(QQuickItem* input, const QString& text)
+{
+    if (!input || !waitIdle())
+        return false;
+    input->forceActiveFocus();
+    if (!QTest::qWaitFor([input] { return input->hasActiveFocus(); }, 5000))
+        return false;
+    for (const QChar c : text)
+        QTest::sendKeyEvent(QTest::Click, m_window.get(), Qt::Key_unknown, QString(c), Qt::NoModifier);
+    return true;
 }

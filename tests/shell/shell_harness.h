@@ -45,6 +45,14 @@ public:
     // Finds a dialog (Popup) by objectName among the shell's children.
     QObject* findObject(const QString& name) const;
 
+    // Driving pages as a user would. Each waits for the page stack to stand
+    // still (it takes no input during a transition) and returns false when
+    // the item cannot be used.
+    bool waitIdle(int timeoutMs = 10000) const;
+    bool click(QQuickItem* item);
+    // Focuses `input` and types `text` key by key (any characters).
+    bool typeText(QQuickItem* input, const QString& text);
+
 private:
     std::unique_ptr<QQmlEngine> m_engine;
     std::unique_ptr<QQuickWindow> m_window;

@@ -245,15 +245,15 @@ private slots:
         QStringList lines;
         const int sink = addLogSink([&](const QString& l) { lines << l; });
         auto* nav = Navigator::instance();
-        nav->open(QStringLiteral("/onboarding"));
-        nav->replace(QStringLiteral("/onboarding"));
+        nav->open(QStringLiteral("/not-a-route"));
+        nav->replace(QStringLiteral("/not-a-route"));
         auto out = std::make_shared<Awaited<QVariant>>();
         collect(nav->push(QStringLiteral("/nowhere")), out);
         removeLogSink(sink);
         QVERIFY(out->done);
         QCOMPARE(nav->stackNames(), QStringList{QStringLiteral("/a")});
         QCOMPARE(lines.size(), 3);
-        QVERIFY(lines.at(0).contains(QStringLiteral("/onboarding")));
+        QVERIFY(lines.at(0).contains(QStringLiteral("/not-a-route")));
     }
 
     void dialogClosesOnBack()

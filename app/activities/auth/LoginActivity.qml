@@ -8,172 +8,99 @@ import QtQuick.Layouts
 import Vendrova 1.0
 import "../../components"
 
-Item {
+// Wider than 800: the form sits in a 500-wide glass card.
+AuthScaffold {
     id: page
     objectName: "loginActivity"
+    name: "login"
+    cardWidth: 500
     readonly property var controller: Services.put("LoginController")
-    // Wider than 800: the form sits in a 500-wide glass card.
-    readonly property bool wide: width > 800
 
-    BrandGradient {
-        id: backdrop
-        anchors.fill: parent
+    onBackRequested: Navigator.back()
 
-        // Decoration only.
-        Rectangle {
-            width: 320; height: width; radius: width / 2
-            x: -width / 3; y: -width / 4
-            color: Qt.rgba(1, 1, 1, 0.12)
-        }
-        Rectangle {
-            width: 260; height: width; radius: width / 2
-            x: parent.width - width * 2 / 3; y: parent.height - width * 3 / 4
-            color: Qt.rgba(1, 1, 1, 0.10)
-        }
-        // The dark theme dims the gradient.
-        Rectangle {
-            anchors.fill: parent
-            color: AppColor.background
-            opacity: AppTheme.dark ? 0.55 : 0
-        }
+    AppLabel {
+        Layout.fillWidth: true
+        text: "Login"
+        color: "white"
+        font.pixelSize: 30
+        font.weight: Font.Bold
     }
-
-    // The transparent app bar: only the back button.
-    ToolButton {
-        id: backButton
-        objectName: "backButton"
-        z: 2
-        x: 8
-        y: 8
-        icon.source: "icons/back.svg"
-        icon.color: "white"
-        onClicked: Navigator.back()
+    AppLabel {
+        Layout.fillWidth: true
+        Layout.topMargin: -8
+        text: "Welcome back, kindly login"
+        color: Qt.rgba(1, 1, 1, 0.85)
+        font.pixelSize: 15
     }
-
-    Flickable {
-        anchors.fill: parent
-        anchors.topMargin: backButton.y + backButton.height
-        contentWidth: width
-        contentHeight: Math.max(height, (page.wide ? card.height : form.implicitHeight) + 64)
-        boundsBehavior: Flickable.StopAtBounds
-        clip: true
-
-        GlassContainer {
-            id: card
-            objectName: "loginCard"
-            visible: page.wide
-            anchors.centerIn: parent
-            backdrop: backdrop
-            width: 500
-            height: form.implicitHeight + 2 * padding
-            padding: 32
-            Item {
-                id: cardSlot
-                width: parent.width
-                height: form.implicitHeight
+    AuthField {
+        objectName: "emailField"
+        Layout.topMargin: 16
+        label: "E-mail/Username"
+        iconSource: "icons/email.svg"
+        fieldController: page.controller ? page.controller.emailController : null
+    }
+    AuthField {
+        objectName: "passwordField"
+        label: "Password"
+        iconSource: "icons/lock.svg"
+        echoMode: TextInput.Password
+        fieldController: page.controller ? page.controller.passwordController : null
+    }
+    Button {
+        objectName: "forgotPasswordButton"
+        Layout.alignment: Qt.AlignRight
+        flat: true
+        text: "Forgot Password?"
+        font.capitalization: Font.MixedCase
+        Material.foreground: "white"
+        onClicked: page.controller.openForgotPassword()
+    }
+    Button {
+        id: loginButton
+        objectName: "loginButton"
+        Layout.fillWidth: true
+        Layout.preferredHeight: 52
+        readonly property bool loading: page.controller ? page.controller.isLoading : false
+        enabled: !loading
+        highlighted: true
+        text: "Login"
+        onClicked: page.controller.startLogin()
+        contentItem: Item {
+            implicitHeight: 24
+            BusyIndicator {
+                objectName: "loginSpinner"
+                anchors.centerIn: parent
+                width: 24
+                height: 24
+                visible: loginButton.loading
+                running: visible
+                Material.accent: "white"
             }
-        }
-
-        Item {
-            id: narrowSlot
-            x: 32
-            width: parent.width - 64
-            height: form.implicitHeight
-            anchors.verticalCenter: parent.verticalCenter
-        }
-
-        ColumnLayout {
-            id: form
-            objectName: "loginForm"
-            parent: page.wide ? cardSlot : narrowSlot
-            width: parent ? parent.width : 0
-            spacing: 16
-
             AppLabel {
-                Layout.fillWidth: true
-                text: "Login"
+                anchors.centerIn: parent
+                visible: !loginButton.loading
+                text: loginButton.text
                 color: "white"
-                font.pixelSize: 30
                 font.weight: Font.Bold
+                font.pixelSize: 16
             }
-            AppLabel {
-                Layout.fillWidth: true
-                Layout.topMargin: -8
-                text: "Welcome back, kindly login"
-                color: Qt.rgba(1, 1, 1, 0.85)
-                font.pixelSize: 15
-            }
-            AuthField {
-                objectName: "emailField"
-                Layout.topMargin: 16
-                label: "E-mail/Username"
-                iconSource: "icons/email.svg"
-                fieldController: page.controller ? page.controller.emailController : null
-            }
-            AuthField {
-                objectName: "passwordField"
-                label: "Password"
-                iconSource: "icons/lock.svg"
-                echoMode: TextInput.Password
-                fieldController: page.controller ? page.controller.passwordController : null
-            }
-            Button {
-                objectName: "forgotPasswordButton"
-                Layout.alignment: Qt.AlignRight
-                flat: true
-                text: "Forgot Password?"
-                font.capitalization: Font.MixedCase
-                Material.foreground: "white"
-                onClicked: page.controller.openForgotPassword()
-            }
-            Button {
-                id: loginButton
-                objectName: "loginButton"
-                Layout.fillWidth: true
-                Layout.preferredHeight: 52
-                readonly property bool loading: page.controller ? page.controller.isLoading : false
-                enabled: !loading
-                highlighted: true
-                text: "Login"
-                onClicked: page.controller.startLogin()
-                contentItem: Item {
-                    implicitHeight: 24
-                    BusyIndicator {
-                        objectName: "loginSpinner"
-                        anchors.centerIn: parent
-                        width: 24
-                        height: 24
-                        visible: loginButton.loading
-                        running: visible
-                        Material.accent: "white"
-                    }
-                    AppLabel {
-                        anchors.centerIn: parent
-                        visible: !loginButton.loading
-                        text: loginButton.text
-                        color: "white"
-                        font.weight: Font.Bold
-                        font.pixelSize: 16
-                    }
-                }
-            }
-            RowLayout {
-                Layout.alignment: Qt.AlignHCenter
-                spacing: 0
-                AppLabel {
-                    text: "Don't have an account?"
-                    color: Qt.rgba(1, 1, 1, 0.85)
-                }
-                Button {
-                    objectName: "registerButton"
-                    flat: true
-                    text: "Register"
-                    font.capitalization: Font.MixedCase
-                    font.weight: Font.Bold
-                    Material.foreground: "white"
-                    onClicked: page.controller.openRegister()
-                }
-            }
+        }
+    }
+    RowLayout {
+        Layout.alignment: Qt.AlignHCenter
+        spacing: 0
+        AppLabel {
+            text: "Don't have an account?"
+            color: Qt.rgba(1, 1, 1, 0.85)
+        }
+        Button {
+            objectName: "registerButton"
+            flat: true
+            text: "Register"
+            font.capitalization: Font.MixedCase
+            font.weight: Font.Bold
+            Material.foreground: "white"
+            onClicked: page.controller.openRegister()
         }
     }
 }

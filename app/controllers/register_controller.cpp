@@ -1,0 +1,153 @@
+#include "controllers/register_controller.h"
+
+#include "api/auth_api.h"
+#include "constants/legal_pages.h"
+#include "core/async.h"
+#include "core/log.h"
+#include "core/navigator.h"
+#include "helpers/country_codes.h"
+#include "helpers/toast_helper.h"
+
+#include <QPointer>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+QUrl& webPageOverride()
+{
+    static QUrl page;
+    return page;
+}
+
+int statusCode(const ResultMap& answer)
+{
+    const auto it = answer.find("statusCode");
+    return it != answer.end() && it->is_number_integer() ? it->get<int>() : 0;
+}
+} // namespace
+
+RegisterController::RegisterController(QObject* parent)
+    : Controller(parent),
+      m_firstName(new TextFieldController(this)),
+      m_lastName(new TextFieldController(this)),
+      m_email(new TextFieldController(this)),
+      m_phone(new TextFieldController(this)),
+      m_password(new TextFieldController(this))
+{
+}
+
+void RegisterController::onClose()
+{
+    // The password goes with the page.
+    m_password->clear();
+    for (TextFieldController** field : {&m_firstName, &m_lastName, &m_email, &m_phone, &m_password}) {
+        delete *field;
+        *field = nullptr;
+    }
+}
+
+void RegisterController::setLoading(bool loading)
+{
+    if (loading == m_isLoading)
+        return;
+    m_isLoading = loading;
+    emit isLoadingChanged();
+}
+
+void RegisterController::selectCountry(const QString& code)
+{
+    const auto country = CountryCodes::find(code);
+    if (!country)
+        return;
+    m_countryCode = country->code;
+    m_dialCode = country->dialCode.isEmpty() ? QString::fromLatin1(kDefaultDialCode) : country->dialCode;
+    emit selectedCountryChanged();
+}
+
+void RegisterController::startRegister()
+{
+    // The button is disabled while the call runs; a second press is ignored.
+    if (m_isLoading || !m_email)
+        return;
+    startDetached(registerUser(), u"RegisterController"_s);
+}
+
+QCoro::Task<void> RegisterController::registerUser()
+{
+    if (!m_email)
+        co_return;
+    const QString firstName = m_firstName->text();
+    const QString lastName = m_lastName->text();
+    const QString email = m_email->text();
+    const QString phone = m_phone->text();
+    const QString password = m_password->text();
+    // On the raw text: blanks alone pass; the phone number is optional.
+    if (firstName.isEmpty() || lastName.isEmpty() || email.isEmpty() || password.isEmpty()) {
+        ToastHelper::showError(u"Please fill in all required fields"_s);
+        co_return;
+    }
+
+    QPointer<RegisterController> self(this);
+    setLoading(true);
+    try {
+        const ResultMap answer = co_await AuthApi::registerUser(firstName.trimmed(), lastName.trimmed(),
+                                                                email.trimmed().toLower(), phone.trimmed(), m_dialCode,
+                                                                password);
+        // The page has gone: the late answer is dropped.
+        if (!self)
+            co_return;
+        if (statusCode(answer) == 201) {
+            setLoading(false);
+            ToastHelper::showSuccess(u"Registration successful. Please login."_s);
+            // Closes this controller with its route.
+            Navigator::instance()->replace(u"/login"_s);
+            co_return;
+        }
+        const QString message = jsonText(answer, "message");
+        ToastHelper::showError(message.isEmpty() ? u"Registration failed"_s : message);
+    } catch (const std::exception& e) {
+        debugLog(u"RegisterController error: "_s + QString::fromUtf8(e.what()));
+        if (!self)
+            co_return;
+        ToastHelper::showError(u"Failed to connect to server"_s);
+    }
+    if (self)
+        setLoading(false);
+}
+
+void RegisterController::openPrivacyPolicy()
+{
+    openWebPage(LegalPages::privacyPolicyUrl(), LegalPages::privacyPolicyTitle());
+}
+
+void RegisterController::openTerms()
+{
+    openWebPage(LegalPages::termsUrl(), LegalPages::termsTitle());
+}
+
+void RegisterController::openWebPage(const QString& url, const QString& title)
+{
+    // While the registration runs its answer replaces this page: nothing
+    // may be pushed above it.
+    if (m_isLoading)
+        return;
+    startDetached(Navigator::instance()->pushPage(webPage(), {{u"url"_s, url}, {u"title"_s, title}}),
+                  u"RegisterController"_s);
+}
+
+void RegisterController::backToLogin()
+{
+    Navigator::instance()->back();
+}
+
+QUrl RegisterController::webPage()
+{
+    if (!webPageOverride().isEmpty())
+        return webPageOverride();
+    return QUrl(u"qrc:/activities/marketplace/CustomWebviewActivity.qml"_s);
+}
+
+void RegisterController::setWebPageForTests(const QUrl& page)
+{
+    webPageOverride() = page;
+}

@@ -1,0 +1,237 @@
+// The onboarding, driven through the real page offscreen: the slides, the
+// circular button, "Skip", the keyboard, dragging, the band's colour, the
+// progress ring, and the end (flag, window limits, marketplace home).
+#include <QGuiApplication>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "auth_test_support.h"
+#include "constants/installation_settings.h"
+#include "controllers/onboarding_controller.h"
+#include "controllers/splash_controller.h"
+#include "core/navigator.h"
+#include "core/service_registry.h"
+#include "my_app.h"
+#include "services/force_update_service.h"
+#include "../shell/shell_harness.h"
+#include "storage/session_manager.h"
+#include "storage/token_store.h"
+#include "test_env.h"
+
+using namespace authtest;
+
+namespace {
+const QStringList kWindowLimits = {QStringLiteral("setResizable"), QStringLiteral("setMaximizable"),
+                                   QStringLiteral("setMaximumSize"), QStringLiteral("setMinimumSize"),
+                                   QStringLiteral("setSize"), QStringLiteral("center")};
+const QList<QRgb> kBands = {0xFFE5F5F3, 0xFFEBF0FE, 0xFFE5F5F3, 0xFFEBF0FE};
+} // namespace
+
+class TestOnboarding : public QObject {
+    Q_OBJECT
+    FakeBackend m_backend;
+    QTemporaryDir m_dir;
+
+    std::unique_ptr<ShellHarness> openOnboarding(QSize size = {1200, 800}, bool windowFails = false)
+    {
+        auto h = std::make_unique<ShellHarness>();
+        h->windowFails = windowFails;
+        h->window()->resize(size);
+        h->window()->show();
+        if (!QTest::qWaitForWindowExposed(h->window()))
+            return nullptr;
+        if (!MyApp::run(h->engine(), h->window()->contentItem(), QStringLiteral("/onboarding")))
+            return nullptr;
+        if (!h->findItem(QStringLiteral("onboardingActivity")) || !h->waitIdle())
+            return nullptr;
+        return h;
+    }
+
+    OnboardingController* controller() { return ServiceRegistry::instance().find<OnboardingController>(); }
+
+    // The slide shown, as the user sees it: the controller's page, the
+    // pager's position, "Skip", the button's icon and the ring.
+    void expectSlide(ShellHarness& h, int index)
+    {
+        QTRY_COMPARE_WITH_TIMEOUT(controller()->currentPage(), index, 5000);
+        auto* pager = h.findItem(QStringLiteral("onboardingPager"));
+        QTRY_COMPARE(pager->property("contentX").toReal(), index * pager->width());
+        const bool last = index == 3;
+        QTRY_COMPARE(h.findItem(QStringLiteral("skipButton"))->opacity(), last ? 0.0 : 1.0);
+        QCOMPARE(h.findItem(QStringLiteral("skipButton"))->isEnabled(), !last);
+        QCOMPARE(h.findItem(QStringLiteral("nextIcon"))->property("kind").toString(),
+                 last ? QStringLiteral("check") : QStringLiteral("arrow"));
+        QTRY_COMPARE(h.findItem(QStringLiteral("onboardingRing"))->property("value").toReal(), (index + 1) / 4.0);
+        QTRY_COMPARE(h.findItem(QStringLiteral("onboardingBand"))->property("color").value<QColor>().rgba(),
+                     kBands[index]);
+    }
+
+    void expectFinished(ShellHarness& h)
+    {
+        QTRY_COMPARE_WITH_TIMEOUT(Navigator::instance()->stackNames(), QStringList{"/marketplace-home"}, 10000);
+        QVERIFY(SessionManager::isOnboardingCompleted());
+        QCOMPARE(h.windowCalls(), kWindowLimits);
+        const auto calls = h.windowCallsWithArgs();
+        QCOMPARE(calls[0].arguments.toMap().value("value").toBool(), true);
+        QCOMPARE(calls[4].arguments.toMap().value("width").toDouble(), 1200.0);
+        QCOMPARE(calls[4].arguments.toMap().value("height").toDouble(), 800.0);
+        QTRY_VERIFY(!ServiceRegistry::instance().isRegistered<OnboardingController>());
+    }
+
+private slots:
+    void initTestCase()
+    {
+        qputenv("VENDROVA_API_URL", m_backend.apiUrl().toUtf8());
+        InstallationSettings::reload();
+        SessionManager::setTokenStore(std::make_shared<MemoryTokenStore>());
+        QVERIFY(QCoro::waitFor([]() -> QCoro::Task<bool> {
+            co_await SessionManager::initSharedPrefrence();
+            co_return true;
+        }()));
+        const QUrl standIn = standInPage(m_dir);
+        MyApp::setTestRoutes({{QStringLiteral("/marketplace-home"), {standIn, Navigator::Fade, {}}}});
+        SplashController::setDelaysForTests(50, 50);
+    }
+
+    void init()
+    {
+        ServiceRegistry::instance().reset();
+        Navigator::instance()->resetForTests();
+        SessionManager::preferences()->remove(QStringLiteral("onboardingCompleted"));
+        ForceUpdateService::resetForTests();
+        m_backend.clearHandlers();
+    }
+
+    void slides()
+    {
+        const auto& slides = OnboardingController::slides();
+        QCOMPARE(slides.size(), 4);
+        QCOMPARE(slides[0].title, QStringLiteral("Marketplace"));
+        QCOMPARE(slides[3].title, QStringLiteral("Inventory & POS"));
+        QCOMPARE(slides[3].imageAssets, (QStringList{"assets/images/onboarding/slide1.svg",
+                                                     "assets/images/onboarding/slide2.svg",
+                                                     "assets/images/onboarding/slide3.svg"}));
+        // The pictures ship with the program.
+        for (int i = 1; i <= 3; ++i)
+            QVERIFY(QFile::exists(QStringLiteral(":/assets/images/onboarding/slide%1.svg").arg(i)));
+    }
+
+    // The circular button on slides 1 to 3 turns to the next slide; on
+    // slide 4 it ends the onboarding.
+    void buttonWalksThroughAndFinishes()
+    {
+        auto h = openOnboarding();
+        QVERIFY(h);
+        expectSlide(*h, 0);
+        QCOMPARE(h->findItem(QStringLiteral("onboardingTitle0"))->property("text").toString(),
+                 QStringLiteral("Marketplace"));
+        for (int i = 1; i <= 3; ++i) {
+            QVERIFY(h->click(h->findItem(QStringLiteral("nextButton"))));
+            expectSlide(*h, i);
+            QVERIFY(!SessionManager::isOnboardingCompleted());
+        }
+        QVERIFY(h->click(h->findItem(QStringLiteral("nextButton"))));
+        expectFinished(*h);
+    }
+
+    // "Skip" on slide 1 ends at once; a second press changes nothing.
+    void skipFinishesAtOnce()
+    {
+        auto h = openOnboarding();
+        QVERIFY(h);
+        QVERIFY(h->click(h->findItem(QStringLiteral("skipButton"))));
+        controller()->startFinish();
+        expectFinished(*h);
+    }
+
+    // The arrow keys move between slides without passing the ends; Enter
+    // is the circular button.
+    void keyboard()
+    {
+        auto h = openOnboarding();
+        QVERIFY(h);
+        QTest::keyClick(h->window(), Qt::Key_Left);
+        QTest::qWait(100);
+        expectSlide(*h, 0);
+        for (int i = 1; i <= 3; ++i) {
+            QTest::keyClick(h->window(), Qt::Key_Right);
+            expectSlide(*h, i);
+        }
+        QTest::keyClick(h->window(), Qt::Key_Right);
+        QTest::qWait(700);
+        expectSlide(*h, 3);
+        // Back from slide 4 to slide 3: "Skip" returns, the check turns
+        // into an arrow, the ring goes back to 0.75.
+        QTest::keyClick(h->window(), Qt::Key_Left);
+        expectSlide(*h, 2);
+        QTest::keyClick(h->window(), Qt::Key_Return);
+        expectSlide(*h, 3);
+        QVERIFY(!SessionManager::isOnboardingCompleted());
+        QTest::keyClick(h->window(), Qt::Key_Enter);
+        expectFinished(*h);
+    }
+
+    // Dragging the pager turns the page too.
+    void dragging()
+    {
+        auto h = openOnboarding({450, 800});
+        QVERIFY(h);
+        auto* pager = h->findItem(QStringLiteral("onboardingPager"));
+        const QPoint from = pager->mapToScene(QPointF(pager->width() * 0.8, pager->height() / 2)).toPoint();
+        const QPoint to = pager->mapToScene(QPointF(pager->width() * 0.1, pager->height() / 2)).toPoint();
+        QTest::mousePress(h->window(), Qt::LeftButton, {}, from);
+        for (int step = 1; step <= 10; ++step)
+            QTest::mouseMove(h->window(), from + (to - from) * step / 10, 16);
+        QTest::mouseRelease(h->window(), Qt::LeftButton, {}, to, 16);
+        expectSlide(*h, 1);
+    }
+
+    // The pager is at most 600 wide, centred.
+    void pagerWidth_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<qreal>("pager");
+        QTest::newRow("1200") << 1200 << 600.0;
+        QTest::newRow("600") << 600 << 600.0;
+        QTest::newRow("450") << 450 << 450.0;
+    }
+    void pagerWidth()
+    {
+        QFETCH(int, width);
+        QFETCH(qreal, pager);
+        auto h = openOnboarding({width, 800});
+        QVERIFY(h);
+        auto* item = h->findItem(QStringLiteral("onboardingPager"));
+        QTRY_COMPARE(item->width(), pager);
+        QCOMPARE(item->mapToScene(QPointF(0, 0)).x(), (width - pager) / 2);
+        QCOMPARE(h->findItem(QStringLiteral("onboardingBand"))->height(), 800 * 0.65);
+    }
+
+    // A failing window manager does not keep the user on the slides.
+    void windowManagerFails()
+    {
+        auto h = openOnboarding({1200, 800}, true);
+        QVERIFY(h);
+        QVERIFY(h->click(h->findItem(QStringLiteral("skipButton"))));
+        QTRY_COMPARE_WITH_TIMEOUT(Navigator::instance()->stackNames(), QStringList{"/marketplace-home"}, 10000);
+        QVERIFY(SessionManager::isOnboardingCompleted());
+    }
+
+    // A fresh installation: the splash gives way to the real onboarding
+    // page, which is then the only page.
+    void splashLeadsHere()
+    {
+        m_backend.on("GET", "/api/health/app-version", 200, "{}");
+        auto h = std::make_unique<ShellHarness>();
+        h->window()->show();
+        QVERIFY(QTest::qWaitForWindowExposed(h->window()));
+        QVERIFY(MyApp::run(h->engine(), h->window()->contentItem(), QStringLiteral("/splash")));
+        QTRY_COMPARE_WITH_TIMEOUT(Navigator::instance()->stackNames(), QStringList{"/onboarding"}, 15000);
+        QTRY_VERIFY(h->findItem(QStringLiteral("onboardingActivity")));
+        QVERIFY(controller());
+        QCOMPARE(controller()->currentPage(), 0);
+    }
+};
+
+VENDROVA_TEST_MAIN(TestOnboarding)
+#include "tst_onboarding.moc"
