@@ -208,6 +208,37 @@ private slots:
         QCOMPARE(c->countryName(), "Ghana");
     }
 
+    // The pickers open their sheet; a chosen country loads its states, a
+    // chosen state its cities; the fields show the chosen names.
+    void pickersThroughSheets()
+    {
+        auto h = openPage(QSize(450, 800));
+        QVERIFY(h);
+        waitLoaded();
+        // The city picker does not open before a state is chosen.
+        QVERIFY(!h->findItem(QStringLiteral("cityPicker"))->property("canOpen").toBool());
+        const auto pick = [&](const char* picker, const QString& entry) {
+            click(*h, h->findItem(QLatin1String(picker) + QStringLiteral("Box")));
+            QQuickItem* row = nullptr;
+            QTRY_VERIFY_WITH_TIMEOUT((row = h->findItem(QStringLiteral("searchableRow_") + entry)) && row->isVisible(), 10000);
+            QTest::qWait(300);   // the sheet's opening animation
+            click(*h, row);
+            QTRY_VERIFY_WITH_TIMEOUT(!h->findItem(QStringLiteral("searchableRow_") + entry), 10000);
+        };
+        pick("countryPicker", QStringLiteral("Ghana"));
+        QCOMPARE(controller()->countryId(), "83");
+        QCOMPARE(controller()->selectedCurrency(), "GHS");
+        QCOMPARE(h->findItem(QStringLiteral("currencyPickerText"))->property("text").toString(), "GHS (GH₵) — Ghanaian Cedi");
+        QTRY_COMPARE(m_backend.requestsTo("GET", "/api/geo/states").last().query.value("country_id"), "83");
+        pick("statePicker", QStringLiteral("Ogun"));
+        QTRY_COMPARE(m_backend.requestsTo("GET", "/api/geo/cities").last().query.value("state_id"), "307");
+        QTRY_VERIFY(h->findItem(QStringLiteral("cityPicker"))->property("canOpen").toBool());
+        pick("cityPicker", QStringLiteral("Surulere"));
+        QCOMPARE(controller()->cityName(), "Surulere");
+        QCOMPARE(h->findItem(QStringLiteral("statePickerText"))->property("text").toString(), "Ogun");
+        QCOMPARE(h->findItem(QStringLiteral("cityPickerText"))->property("text").toString(), "Surulere");
+    }
+
     // Empty name or subdomain: the message and nothing sent.
     void validation_data()
     {

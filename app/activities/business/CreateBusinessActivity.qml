@@ -17,6 +17,30 @@ Page {
     readonly property real maxContentY: Math.max(0, flick.contentHeight - flick.height)
     background: Rectangle { color: AppColor.background }
 
+    Component {
+        id: symbolBadge
+        Rectangle {
+            // The sheet's row that shows it carries the entry.
+            readonly property var entry: {
+                for (let p = parent; p; p = p.parent)
+                    if (p.modelData !== undefined)
+                        return p.modelData
+                return null
+            }
+            implicitWidth: Math.max(32, badgeText.implicitWidth + 12)
+            implicitHeight: 28
+            radius: 8
+            color: Qt.rgba(AppColor.primary.r, AppColor.primary.g, AppColor.primary.b, 0.15)
+            AppLabel {
+                id: badgeText
+                anchors.centerIn: parent
+                text: parent.entry ? String(parent.entry.symbol) : ""
+                color: AppColor.primary
+                font.weight: Font.Bold
+            }
+        }
+    }
+
     header: ToolBar {
         Material.background: AppColor.appBarBackground
         Material.foreground: AppColor.appBarForeground
@@ -106,11 +130,13 @@ Page {
                         suffix: page.controller ? page.controller.storefrontDomain : ""
                         fieldController: page.controller ? page.controller.subdomainController : null
                     }
-                    PickerField {
+                    SearchableDropdownField {
                         objectName: "currencyPicker"
+                        Layout.fillWidth: true
                         label: "Default Currency"
                         hint: "Select currency"
-                        items: page.controller ? page.controller.currencyItems : []
+                        // Each entry with its symbol in a badge in front.
+                        items: (page.controller ? page.controller.currencyItems : []).map(c => Object.assign({}, c, { leading: symbolBadge }))
                         value: page.controller ? page.controller.selectedCurrency : ""
                         onChanged: id => page.controller.chooseCurrency(id)
                     }
@@ -178,18 +204,20 @@ Page {
                     RowLayout {
                         Layout.fillWidth: true
                         spacing: 12
-                        PickerField {
+                        SearchableDropdownField {
                             objectName: "countryPicker"
                             Layout.preferredWidth: 1
+                            Layout.fillWidth: true
                             label: "Country"
                             hint: "Select country"
                             items: page.controller ? page.controller.countryItems : []
                             value: page.controller ? page.controller.countryName : ""
                             onChanged: id => page.controller.chooseCountry(id)
                         }
-                        PickerField {
+                        SearchableDropdownField {
                             objectName: "statePicker"
                             Layout.preferredWidth: 1
+                            Layout.fillWidth: true
                             label: "State / Region"
                             hint: "Select state"
                             items: page.controller ? page.controller.stateItems : []
@@ -197,8 +225,9 @@ Page {
                             onChanged: id => page.controller.chooseState(id)
                         }
                     }
-                    PickerField {
+                    SearchableDropdownField {
                         objectName: "cityPicker"
+                        Layout.fillWidth: true
                         label: "City / Municipality"
                         hint: "Select city"
                         items: page.controller ? page.controller.cityItems : []
