@@ -42,8 +42,7 @@ QNetworkReply* AppNetworkAccessManager::createRequest(Operation op, const QNetwo
         return QNetworkAccessManager::createRequest(op, request, data);
     QNetworkRequest tileRequest(request);
     tileRequest.setHeader(QNetworkRequest::UserAgentHeader, InstallationSettings::value(u"tile_user_agent"_s));
-    // Tiles change rarely: a cached one is used while the service allows.
-    tileRequest.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::PreferCache);
+    // The disk cache answers while the service's cache headers allow.
     return QNetworkAccessManager::createRequest(op, tileRequest, data);
 }
 

@@ -2,7 +2,9 @@
 // service (served as generated PNGs by the fake backend, with the
 // User-Agent header), drag and zoom, and where the pin lands and what it
 // reports. The real component is loaded offscreen and driven with the mouse.
+#include <QDirIterator>
 #include <QGuiApplication>
+#include <QStandardPaths>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -96,6 +98,9 @@ class TestLocationPickerMap : public QObject {
 private slots:
     void initTestCase()
     {
+        // A cache folder of the tests' own, empty at the start.
+        QStandardPaths::setTestModeEnabled(true);
+        QDir(AppNetworkAccessManager::cacheDirectory()).removeRecursively();
         MyApp::registerQmlTypes();
         MapTiles::serve(m_tiles);
         qputenv("VENDROVA_TILE_HOST", m_tiles.origin().toUtf8());
@@ -222,6 +227,10 @@ private slots:
             QVERIFY2(r.path.startsWith("/13/") && r.path.endsWith(".png"), qPrintable(r.path));
             QCOMPARE(r.header("User-Agent"), kUserAgent);
         }
+        // The tiles went into the disk cache.
+        QTRY_VERIFY_WITH_TIMEOUT(
+            QDirIterator(AppNetworkAccessManager::cacheDirectory(), QDir::Files, QDirIterator::Subdirectories).hasNext(),
+            10000);
     }
 
     // Built with coordinates: the pin there, zoom 15, its position shown.
