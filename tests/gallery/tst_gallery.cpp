@@ -162,6 +162,22 @@ void businessCreationAnswers(FakeBackend& b)
     b.on("GET", "/api/geo/cities", 200, Fixtures::load("geo_cities"));
 }
 
+// Pushes the create-business page over the page just opened and opens its
+// currency picker's sheet.
+QCoro::Task<void> openCreateBusinessCurrencies()
+{
+    QTimer::singleShot(300, qApp, [] {
+        Navigator::instance()->pushPage(QUrl(QStringLiteral("qrc:/activities/business/CreateBusinessActivity.qml")));
+    });
+    QTimer::singleShot(1500, qApp, [] {
+        if (QQuickItem* root = MyApp::root()) {
+            if (auto* picker = root->findChild<QQuickItem*>(QStringLiteral("currencyPicker")))
+                QMetaObject::invokeMethod(picker, "open");
+        }
+    });
+    co_return;
+}
+
 // The e-mail verification dialog of business creation over a page.
 QCoro::Task<void> openEmailVerificationDialog()
 {
@@ -290,6 +306,18 @@ QList<GalleryCase> galleryCases()
         {{}, {}, {450, 800}, businessCreationAnswers, {}, 2500, "create-business-narrow", kCreateBusiness},
         {{}, {}, {1200, 800}, businessCreationAnswers, {}, 2500, "create-business-end", kCreateBusinessEnd},
         {{}, {}, {450, 800}, businessCreationAnswers, {}, 2500, "create-business-end-narrow", kCreateBusinessEnd},
+        {"/splash", {}, {1200, 800},
+         [](FakeBackend& b) {
+             businessCreationAnswers(b);
+             b.on("GET", "/api/health/app-version", 200, "{}");
+         },
+         openCreateBusinessCurrencies, 2600, "create-business-currencies"},
+        {"/splash", {}, {450, 800},
+         [](FakeBackend& b) {
+             businessCreationAnswers(b);
+             b.on("GET", "/api/health/app-version", 200, "{}");
+         },
+         openCreateBusinessCurrencies, 2600, "create-business-currencies-narrow"},
         {{}, {}, {432, 232}, businessCreationAnswers, {}, 2000, "map-picker", kMapPicker},
         {{}, {}, {432, 232}, businessCreationAnswers, {}, 2000, "map-picker-pinned", kMapPickerPinned},
         {"/splash", {}, {1200, 800}, [](FakeBackend& b) { b.on("GET", "/api/health/app-version", 200, "{}"); },

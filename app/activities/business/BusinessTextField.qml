@@ -21,9 +21,9 @@ ColumnLayout {
     AppLabel {
         Layout.fillWidth: true
         text: field.label
-        color: AppColor.sublabel
+        color: AppColor.label
         font.pixelSize: 13
-        font.weight: Font.Medium
+        font.weight: Font.DemiBold
     }
     Rectangle {
         Layout.fillWidth: true

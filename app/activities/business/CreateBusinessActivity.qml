@@ -27,15 +27,19 @@ Page {
                         return p.modelData
                 return null
             }
-            implicitWidth: Math.max(32, badgeText.implicitWidth + 12)
+            implicitWidth: 44
             implicitHeight: 28
             radius: 8
             color: Qt.rgba(AppColor.primary.r, AppColor.primary.g, AppColor.primary.b, 0.15)
             AppLabel {
                 id: badgeText
                 anchors.centerIn: parent
+                width: parent.width - 6
+                horizontalAlignment: Text.AlignHCenter
+                elide: Text.ElideRight
                 text: parent.entry ? String(parent.entry.symbol) : ""
                 color: AppColor.primary
+                font.pixelSize: 13
                 font.weight: Font.Bold
             }
         }
