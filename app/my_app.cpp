@@ -1,10 +1,15 @@
 #include "my_app.h"
 
+#include "activities/marketplace/web_pages.h"
 #include "api/api_client.h"
 #include "constants/app_color.h"
+#include "controllers/marketplace/custom_webview_controller.h"
+#include "controllers/marketplace/payment_webview_controller.h"
 #include "constants/app_theme.h"
 #include "controllers/business_settings_controller.h"
 #include "controllers/create_business_controller.h"
+#include "controllers/business_controller.h"
+#include "controllers/business_home_controller.h"
 #include "controllers/forgot_password_controller.h"
 #include "controllers/login_controller.h"
 #include "controllers/onboarding_controller.h"
@@ -16,10 +21,13 @@
 #include "core/network_cache.h"
 #include "core/service_registry.h"
 #include "core/snackbar.h"
+#include "helpers/business_currency.h"
 #include "helpers/country_codes.h"
 #include "helpers/toast_helper.h"
+#include "services/deferred_attribution_service.h"
 #include "services/force_update_service.h"
 #include "services/platform/geolocation.h"
+#include "services/power_sync_service.h"
 #include "services/sync_manager_service.h"
 
 #include <QQmlComponent>
@@ -105,6 +113,7 @@ QHash<QString, Navigator::RouteSpec> MyApp::routeTable()
         {u"/update-required"_s, {page("activities/misc/UpdateRequiredActivity.qml"), Navigator::Fade, {}}},
         {u"/onboarding"_s, {page("activities/misc/OnboardingActivity.qml"), Navigator::Fade, {}}},
         {u"/login"_s, {page("activities/auth/LoginActivity.qml"), Navigator::Fade, {}}},
+        {u"/business-home"_s, {page("activities/business/BusinessHomeActivity.qml"), Navigator::Fade, {}}},
         {u"/register"_s, {page("activities/auth/RegisterActivity.qml"), Navigator::Fade, {}}},
         {u"/forgot-password"_s, {page("activities/auth/ForgotPasswordActivity.qml"), Navigator::Fade, {}}},
     };
@@ -122,10 +131,15 @@ void MyApp::registerControllers()
     registerControllerFactory<LoginController>(u"LoginController"_s);
     registerControllerFactory<BusinessSettingsController>(u"BusinessSettingsController"_s);
     registerControllerFactory<CreateBusinessController>(u"CreateBusinessController"_s);
+    registerControllerFactory<BusinessHomeController>(u"BusinessHomeController"_s);
+    registerControllerFactory<BusinessController>(u"BusinessController"_s);
     registerControllerFactory<RegisterController>(u"RegisterController"_s);
     registerControllerFactory<ForgotPasswordController>(u"ForgotPasswordController"_s);
     registerControllerFactory<OnboardingController>(u"OnboardingController"_s);
+    registerControllerFactory<CustomWebviewController>(u"CustomWebviewController"_s);
+    registerControllerFactory<PaymentWebviewController>(u"PaymentWebviewController"_s);
     registerServiceLookup<SyncManagerService>(u"SyncManagerService"_s);
+    registerServiceLookup<PowerSyncService>(u"PowerSyncService"_s);
 }
 
 void MyApp::registerQmlTypes()
@@ -143,8 +157,23 @@ void MyApp::registerQmlTypes()
     registerSingleton("UpdateService", ForceUpdateService::instance());
     registerSingleton("Geolocation", Geolocation::instance());
     qmlRegisterType<MapViewport>("Vendrova", 1, 0, "MapViewport");
+    registerSingleton("BusinessCurrency", BusinessCurrency::instance());
     registerSingleton("CountryCodes", new CountryCodesObject());
     registerSingleton("Dialogs", new DialogsObject());
+    registerSingleton("WebPages", new WebPagesObject());
+}
+
+void MyApp::followServiceRequests()
+{
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    QObject::connect(DeferredAttributionService::instance(), &DeferredAttributionService::listingReferralRecovered,
+                     Navigator::instance(), [](const QString& listingId, const QString& ref) {
+                         Navigator::instance()->open(u"/marketplace-listing-detail"_s,
+                                                     {{u"listing_id"_s, listingId}, {u"ref"_s, ref}});
+                     });
 }
 
 QQuickItem* MyApp::run(QQmlEngine* engine, QQuickItem* parent, const QString& initialRoute)

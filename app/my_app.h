@@ -32,6 +32,11 @@ public:
     // AppTheme, ToastHelper, UpdateService. Once per process.
     static void registerQmlTypes();
 
+    // Turns what the services ask to be shown into navigation: the listing
+    // of a recovered referral link opens "/marketplace-listing-detail" on
+    // top of whatever is shown. Once per process; start-up calls it.
+    static void followServiceRequests();
+
     // Builds the shell inside `parent` (filling it), installs the routes and
     // opens `initialRoute`. Returns the shell's root item, or nullptr when it
     // could not be built (the error is logged).

@@ -10,6 +10,7 @@
 #include "services/crash/crash_reporter.h"
 #include "services/customer_service.h"
 #include "services/deep_link_service.h"
+#include "services/deferred_attribution_service.h"
 #include "services/media_sync_service.h"
 #include "services/platform/firebase_core.h"
 #include "services/power_sync_service.h"
@@ -103,7 +104,10 @@ QCoro::Task<void> runStartup(QQmlEngine* engine, QPointer<QQuickWindow> view)
     // 13. DeepLinkService.
     registry.put(new DeepLinkService(), true);
 
-    // 14. Referral recovery, not awaited.
+    // 14. Referral recovery, not awaited; the listing it may name opens
+    //     through the shell's navigation.
+    MyApp::followServiceRequests();
+    startDetached(DeferredAttributionService::checkDeferredAttribution(), u"DeferredAttributionService"_s);
 
     // 15. The window manager.
     co_await WindowManager::ensureInitialized();

@@ -50,6 +50,10 @@ int main(int argc, char** argv)
     const QStringList arguments = commandLineArguments(argc, argv);
 
     g_defaultHandler = qInstallMessageHandler(startupMessageHandler);
+    // The embedded web pages (QtWebEngine, loaded only when one opens) draw
+    // through OpenGL contexts shared with the window's; the sharing must be
+    // asked for before the application object exists.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QGuiApplication app(argc, argv);
     QGuiApplication::setApplicationVersion(QStringLiteral(VENDROVA_VERSION));
 

@@ -37,4 +37,10 @@ Popup {
         radius: popup.radius
         color: AppColor.surface
     }
+
+    // The veil behind a modal popup darkens the page in both themes (the
+    // toolkit's own veil is light in its dark theme).
+    Overlay.modal: Rectangle {
+        color: AppTheme.dark ? "#99000000" : "#66000000"
+    }
 }

@@ -168,6 +168,25 @@ void Navigator::replaceAll(const QString& name, const QVariantMap& arguments)
     open(name, it->page, arguments, props, it->transition, Op::ReplaceAll);
 }
 
+int Navigator::currentEntryId() const
+{
+    return m_stack.empty() ? 0 : m_stack.back().id;
+}
+
+bool Navigator::closeEntry(int entryId, const QVariant& result)
+{
+    if (m_stack.empty() || m_stack.back().id != entryId || m_stack.size() <= 1)
+        return false;
+    const QString from = currentRoute();
+    Entry top = m_stack.back();
+    m_stack.pop_back();
+    emit popRequested(top.id);
+    finish(top, result);
+    emit stackChanged();
+    emit routeChanged(from, currentRoute());
+    return true;
+}
+
 void Navigator::back(const QVariant& result)
 {
     // A copy: an interceptor may remove itself.

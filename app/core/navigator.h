@@ -61,6 +61,14 @@ public:
     // open snackbar or dialog). The only route left on the stack stays.
     Q_INVOKABLE void back(const QVariant& result = {});
 
+    // The entry id of the top route; a page reads it while it builds, to
+    // close itself later with closeEntry.
+    Q_INVOKABLE int currentEntryId() const;
+    // Closes the route `entryId` with `result` when it is the top route,
+    // without asking the back interceptors (a page ending its own work,
+    // e.g. the payment page at its callback). False when it is not on top.
+    Q_INVOKABLE bool closeEntry(int entryId, const QVariant& result = {});
+
     QString currentRoute() const;
     int depth() const { return int(m_stack.size()); }
     QStringList stackNames() const;

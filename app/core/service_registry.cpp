@@ -32,6 +32,7 @@ QObject* ServiceRegistry::putRaw(const std::pair<std::type_index, QString>& k, Q
         m_permanentLog.append(QString::fromLatin1(object->metaObject()->className()));
     if (lifecycle)
         lifecycle->onInit();
+    notifyChanged();
     return object;
 }
 
@@ -44,6 +45,7 @@ bool ServiceRegistry::removeRaw(const std::pair<std::type_index, QString>& k, bo
     Entry entry = *it;
     m_entries.erase(it);
     destroy(entry);
+    notifyChanged();
     return true;
 }
 
@@ -110,6 +112,8 @@ void ServiceRegistry::disposeScope(int scopeId)
     }
     for (auto& e : doomed)
         destroy(e);
+    if (!doomed.empty())
+        notifyChanged();
 }
 
 void ServiceRegistry::reset()
@@ -123,4 +127,25 @@ void ServiceRegistry::reset()
             e.lifecycle->onClose();
         delete e.object;
     }
+    notifyChanged();
+}
+
+int ServiceRegistry::addChangeListener(std::function<void()> listener)
+{
+    const int id = m_nextListenerId++;
+    m_listeners.emplace_back(id, std::move(listener));
+    return id;
+}
+
+void ServiceRegistry::removeChangeListener(int id)
+{
+    std::erase_if(m_listeners, [id](const auto& l) { return l.first == id; });
+}
+
+void ServiceRegistry::notifyChanged()
+{
+    // A listener may add or remove listeners: call a copy.
+    const auto listeners = m_listeners;
+    for (const auto& [id, listener] : listeners)
+        listener();
 }

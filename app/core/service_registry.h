@@ -77,6 +77,12 @@ public:
 
     int count() const { return int(m_entries.size()); }
 
+    // Called after an instance was registered (its onInit has run) or
+    // removed, so that a reader of registered instances by name can follow
+    // them. Returns an id for removeChangeListener.
+    int addChangeListener(std::function<void()> listener);
+    void removeChangeListener(int id);
+
     // The class names of the permanent registrations since the last reset,
     // in the order they were made (a service's onInit ran at that moment).
     const QStringList& permanentRegistrations() const { return m_permanentLog; }
@@ -118,8 +124,12 @@ private:
     bool removeRaw(const std::pair<std::type_index, QString>& k, bool force);
     void destroy(Entry entry);
 
+    void notifyChanged();
+
     std::vector<Entry> m_entries;
     std::vector<int> m_scopeStack;
+    std::vector<std::pair<int, std::function<void()>>> m_listeners;
+    int m_nextListenerId = 1;
     QHash<QString, NamedFactory> m_factories;
     QStringList m_permanentLog;
 };

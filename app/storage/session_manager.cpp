@@ -10,6 +10,7 @@
 #include <QJsonValue>
 #include <QSettings>
 #include <QStandardPaths>
+#include <algorithm>
 #include <deque>
 #include <qcoro/qcorotimer.h>
 
@@ -313,6 +314,81 @@ QCoro::Task<void> SessionManager::saveThemeMode(const QString& mode)
     preferences()->setValue(u"themeMode"_s, mode);
     preferences()->sync();
     co_return;
+}
+
+nlohmann::ordered_json SessionManager::_decodeMap(const QString& text)
+{
+    // Members whose value is an object, in the text's order; anything that
+    // does not decode to an object reads as an empty map.
+    auto map = nlohmann::ordered_json::object();
+    const auto decoded = nlohmann::ordered_json::parse(text.toStdString(), nullptr, false);
+    if (decoded.is_discarded() || !decoded.is_object())
+        return map;
+    for (const auto& [businessId, entry] : decoded.items()) {
+        if (entry.is_object())
+            map[businessId] = entry;
+    }
+    return map;
+}
+
+QString SessionManager::_encodeMap(const nlohmann::ordered_json& map)
+{
+    // Compact, keys in the map's order, JSON's escapes for texts.
+    return QString::fromStdString(map.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace));
+}
+
+nlohmann::ordered_json SessionManager::_getRawAttributionsMap()
+{
+    if (!state().loaded)
+        return nlohmann::ordered_json::object();
+    const QString stored = preferences()->value(u"affiliate_attributions"_s).toString();
+    if (stored.isEmpty())
+        return nlohmann::ordered_json::object();
+    return _decodeMap(stored);
+}
+
+void SessionManager::saveAffiliateAttribution(const QString& businessId, const QString& code,
+                                              const std::optional<QString>& listingId)
+{
+    // The code is tested before it is trimmed: blanks only are saved as "".
+    if (businessId.isEmpty() || code.isEmpty() || !state().loaded)
+        return;
+    auto map = _getRawAttributionsMap();
+    const qint64 now = Clock::nowUtc().toMSecsSinceEpoch();
+    auto entry = nlohmann::ordered_json::object();
+    entry["code"] = code.trimmed().toUpper().toStdString();
+    entry["expires_at"] = now + kAttributionLifetimeMs;
+    entry["timestamp"] = now;
+    if (listingId)
+        entry["listing_id"] = listingId->toStdString();
+    // Replacing keeps the business's place in the map.
+    map[businessId.toStdString()] = std::move(entry);
+    preferences()->setValue(u"affiliate_attributions"_s, _encodeMap(map));
+}
+
+std::optional<QString> SessionManager::getActiveAffiliateForBusiness(const QString& businessId)
+{
+    if (businessId.isEmpty() || !state().loaded)
+        return std::nullopt;
+    auto map = _getRawAttributionsMap();
+    const std::string key = businessId.toStdString();
+    if (!map.contains(key))
+        return std::nullopt;
+    const auto& entry = map[key];
+    qint64 expiresAt = 0;
+    if (const auto it = entry.find("expires_at"); it != entry.end() && it->is_number())
+        expiresAt = it->is_number_float() ? qint64(std::clamp(it->get<double>(), -9.0e18, 9.0e18))
+                                          : it->is_number_unsigned() ? qint64(std::min<quint64>(it->get<quint64>(), INT64_MAX))
+                                                                     : it->get<qint64>();
+    if (Clock::nowUtc().toMSecsSinceEpoch() < expiresAt) {
+        const auto code = entry.find("code");
+        if (code != entry.end() && code->is_string())
+            return QString::fromStdString(code->get<std::string>());
+        return std::nullopt;
+    }
+    map.erase(key);
+    preferences()->setValue(u"affiliate_attributions"_s, _encodeMap(map));
+    return std::nullopt;
 }
 
 quint64 SessionManager::sessionGeneration()

@@ -8,6 +8,7 @@
 #include <QString>
 #include <memory>
 #include <optional>
+#include <nlohmann/json.hpp>
 #include <qcoro/qcorotask.h>
 
 class QSettings;
@@ -73,6 +74,16 @@ public:
     static std::optional<QString> getSavedThemeMode();
     static QCoro::Task<void> saveThemeMode(const QString& mode);
 
+    // Affiliate attributions: per business, the referring affiliate's code
+    // (trimmed, upper-cased), held 30 days from its last save, under
+    // "affiliate_attributions" as one JSON object text. Nothing happens
+    // before the store is loaded.
+    static constexpr qint64 kAttributionLifetimeMs = 2'592'000'000;
+    static void saveAffiliateAttribution(const QString& businessId, const QString& code,
+                                         const std::optional<QString>& listingId = std::nullopt);
+    // The valid code for the business; an expired entry is removed.
+    static std::optional<QString> getActiveAffiliateForBusiness(const QString& businessId);
+
     static void clearSession();
     // Sign-in calls this before it stores the new tokens: the previous
     // account's user, business, role, names and profile keys (the currency
@@ -107,6 +118,11 @@ public:
     static void unloadForTests();
 
 private:
+    // The attribution map (an ordered JSON object: business id -> entry).
+    static nlohmann::ordered_json _getRawAttributionsMap();
+    static QString _encodeMap(const nlohmann::ordered_json& map);
+    static nlohmann::ordered_json _decodeMap(const QString& text);
+
     static QString text(const char* key);
     static void setText(const char* key, const QString& value);
 };

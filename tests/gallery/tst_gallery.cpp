@@ -5,6 +5,7 @@
 // Adding a screen: one row in galleryCases() with its route, its arguments
 // and the fake-backend answers it needs.
 #include <QDir>
+#include <QTemporaryDir>
 #include <QGuiApplication>
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -16,7 +17,9 @@
 #include <QtTest>
 #include <functional>
 
+#include "activities/marketplace/web_pages.h"
 #include "constants/app_theme.h"
+#include "core/async.h"
 #include "constants/installation_settings.h"
 #include "controllers/login_controller.h"
 #include "controllers/onboarding_controller.h"
@@ -31,13 +34,27 @@
 #include "my_app.h"
 #include "services/force_update_service.h"
 #include "services/platform/platform_channels.h"
+#include "services/power_sync_service.h"
+#include "storage/database/app_database.h"
 #include "services/sync_manager_service.h"
 #include "storage/session_manager.h"
 #include "storage/token_store.h"
+#include "jwt.h"
 #include "sync_state_source.h"
 #include "test_env.h"
 
 namespace {
+
+// The fake backend's origin, known once the test object exists.
+QString& galleryOrigin()
+{
+    static QString origin;
+    return origin;
+}
+QString galleryBackendOrigin()
+{
+    return galleryOrigin();
+}
 
 struct GalleryCase {
     QString route;
@@ -54,6 +71,12 @@ struct GalleryCase {
     // QML of a widget pictured on its own (instead of a route) in a window
     // of `windowSize`.
     QString widget = {};
+    // A page pushed directly (not by route name) over "/login", with these
+    // properties, instead of `route` (the embedded web pages).
+    QUrl page = {};
+    QVariantMap pageProperties = {};
+    // Pictured once this holds (e.g. the web page has loaded).
+    std::function<bool()> ready = {};
 };
 
 // The sync indicator's three sources, which the registered manager folds.
@@ -187,6 +210,70 @@ QCoro::Task<void> openEmailVerificationDialog()
     co_return;
 }
 
+// The pull engine, registered only for the picture of its banner (its
+// pull would otherwise run under every business picture).
+void usePullEngine(bool use)
+{
+    auto& registry = ServiceRegistry::instance();
+    if (!use) {
+        registry.remove<PowerSyncService>(QString(), true);
+        return;
+    }
+    if (registry.find<PowerSyncService>())
+        return;
+    static QTemporaryDir* dir = new QTemporaryDir();
+    auto* db = new AppDatabase(dir->filePath(QStringLiteral("gallery.db")));
+    auto* sync = new PowerSyncService(db, SessionManager::preferences());
+    db->setParent(sync);
+    registry.put(sync, true);
+}
+
+// The business home signed in with `role` (as a member of "Ada's Shop").
+std::function<QCoro::Task<void>()> businessMember(QString role, QString name = QStringLiteral("Ada Lovelace"),
+                                                  std::function<void()> then = {}, bool pulling = false)
+{
+    return [=]() -> QCoro::Task<void> {
+        usePullEngine(pulling);
+        const qint64 now = QDateTime::currentSecsSinceEpoch();
+        SessionManager::setAuth(makeJwtExpiringIn(now, 3600, {{"sub", "u-7"}, {"role", role}, {"user_name", name},
+                                                                {"business_name", "Ada's Shop"}, {"business_id", "b-1"}}));
+        SessionManager::setRefreshToken(makeJwtExpiringIn(now, 86400, {{"sub", "u-7"}}));
+        if (then)
+            QTimer::singleShot(700, qApp, then);
+        co_return;
+    };
+}
+
+// Calls a function of the business scaffold on the page just opened.
+std::function<void()> onScaffold(const char* function)
+{
+    return [function] {
+        if (auto* scaffold = MyApp::root()->findChild<QQuickItem*>(QStringLiteral("businessScaffold")))
+            QMetaObject::invokeMethod(scaffold, function);
+    };
+}
+
+// The figures and memberships of the business home.
+void businessAnswers(FakeBackend& b, int statsDelayMs = 0, int statsStatus = 200)
+{
+    b.on("GET", "/api/business-orders/dashboard-stats", [=](const RecordedRequest&) {
+        FakeResponse r = FakeResponse::json(
+            statsStatus,
+            statsStatus == 200
+                ? QByteArray("{\"status\":\"success\",\"data\":{\"todays_sales\":184250.5,\"inventory_count\":312,"
+                             "\"pending_quotes\":4,\"active_orders\":17,\"active_staff\":6,"
+                             "\"business_currency\":\"NGN\",\"todays_affiliate_earnings\":12500,"
+                             "\"total_affiliate_sales_count\":9,\"affiliate_listings_count\":41}}")
+                : QByteArray("{\"status\":\"error\",\"message\":\"Service unavailable\"}"));
+        r.delay = std::chrono::milliseconds(statsDelayMs);
+        return r;
+    });
+    b.on("GET", "/api/business/memberships", 200,
+         "[{\"business_id\":\"b-1\",\"name\":\"Ada's Shop\",\"role\":\"ADMIN\",\"is_active\":true},"
+         "{\"business_id\":\"b-2\",\"name\":\"Lagos Kiosk\",\"role\":\"CASHIER\",\"is_active\":false},"
+         "{\"business_id\":\"b-3\",\"role\":\"SALES_REP\"}]");
+}
+
 // Opens the dialling-code dialog of the registration page just opened.
 QCoro::Task<void> openDialCodeDialog()
 {
@@ -260,9 +347,97 @@ QString searchablePicker(bool open)
         .arg(open ? QStringLiteral("true") : QStringLiteral("false"));
 }
 
+// The local pages the embedded web pages show.
+const QByteArray kTermsPage =
+    "<html><head><title>Terms</title><style>body{font-family:sans-serif;margin:24px;line-height:1.5;color:#222}"
+    "h1{color:#35a79c}</style></head><body><h1>Terms of Service</h1>"
+    "<p>These terms govern your use of the Vendrova marketplace and its desktop client.</p>"
+    "<h2>1. Accounts</h2><p>You are responsible for the activity on your account and for keeping your "
+    "password safe.</p><h2>2. Orders and payments</h2><p>Payments are processed by our payment partners; "
+    "funds are released to sellers after delivery.</p></body></html>";
+const QByteArray kGatewayPage =
+    "<html><head><title>Pay</title><style>body{font-family:sans-serif;background:#f4f6fb;margin:0}"
+    ".card{max-width:380px;margin:40px auto;background:#fff;border-radius:12px;padding:24px;"
+    "box-shadow:0 2px 12px rgba(0,0,0,.12)}label{display:block;color:#555;margin-top:12px;font-size:13px}"
+    ".f{border:1px solid #ccd;border-radius:6px;padding:10px;margin-top:4px;color:#999}"
+    "button{margin-top:20px;width:100%;padding:12px;border:0;border-radius:6px;background:#2f65f6;color:#fff;"
+    "font-size:15px}</style></head><body><div class='card'><h2>Pay NGN 12,500.00</h2>"
+    "<label>Card number</label><div class='f'>0000 0000 0000 0000</div><label>Expiry</label>"
+    "<div class='f'>MM / YY</div><button>Pay now</button></div></body></html>";
+
+bool webPageLoaded()
+{
+    for (const char* name : {"CustomWebviewController", "PaymentWebviewController"}) {
+        QObject* controller = ServiceRegistry::instance().findByName(QString::fromLatin1(name), {});
+        if (controller && !controller->property("isLoading").toBool())
+            return true;
+    }
+    return false;
+}
+
+// The web page and the payment page, loading and loaded.
+QList<GalleryCase> webPageCases()
+{
+    const auto pages = [](std::chrono::milliseconds delay) {
+        return [delay](FakeBackend& b) {
+            b.on("GET", "/terms", [delay](const RecordedRequest&) {
+                FakeResponse r = FakeResponse::html(kTermsPage);
+                r.delay = delay;
+                return r;
+            });
+            b.on("GET", "/pay", [delay](const RecordedRequest&) {
+                FakeResponse r = FakeResponse::html(kGatewayPage);
+                r.delay = delay;
+                return r;
+            });
+        };
+    };
+    const auto webPage = [](const QString& origin) {
+        return QVariantMap{{"url", origin + "/terms"}, {"title", "Terms of Service"}};
+    };
+    const auto paymentPage = [](const QString& origin) {
+        return QVariantMap{{"paymentLink", origin + "/pay"}, {"title", "Checkout Payment"},
+                           {"callbackUrl", "/checkout/verify"}};
+    };
+    const QString origin = galleryBackendOrigin();
+    QList<GalleryCase> cases;
+    for (const QSize size : {QSize(1200, 800), QSize(450, 800)}) {
+        const QString suffix = size.width() < 600 ? QStringLiteral("-narrow") : QString();
+        GalleryCase loaded{{}, {}, size, pages(std::chrono::milliseconds(0)), {}, 800, "web-page" + suffix};
+        loaded.page = CustomWebviewActivity::page();
+        loaded.pageProperties = webPage(origin);
+        loaded.ready = webPageLoaded;
+        cases << loaded;
+        GalleryCase loading{{}, {}, size, pages(std::chrono::milliseconds(6000)), {}, 1200, "web-page-loading" + suffix};
+        loading.page = CustomWebviewActivity::page();
+        loading.pageProperties = webPage(origin);
+        cases << loading;
+        GalleryCase paying{{}, {}, size, pages(std::chrono::milliseconds(0)), {}, 800, "payment-page" + suffix};
+        paying.page = PaymentWebviewActivity::page();
+        paying.pageProperties = paymentPage(origin);
+        paying.ready = webPageLoaded;
+        cases << paying;
+        GalleryCase payLoading{{}, {}, size, pages(std::chrono::milliseconds(6000)), {}, 1200,
+                               "payment-page-loading" + suffix};
+        payLoading.page = PaymentWebviewActivity::page();
+        payLoading.pageProperties = paymentPage(origin);
+        cases << payLoading;
+    }
+    // Nothing answers at the address.
+    GalleryCase failed{{}, {}, {1200, 800}, {}, {}, 600, "web-page-error"};
+    failed.page = CustomWebviewActivity::page();
+    failed.pageProperties = QVariantMap{{"url", "http://127.0.0.1:9/terms"}, {"title", "Terms of Service"}};
+    failed.ready = [] {
+        QObject* controller = ServiceRegistry::instance().findByName(QStringLiteral("CustomWebviewController"), {});
+        return controller && !controller->property("errorText").toString().isEmpty();
+    };
+    cases << failed;
+    return cases;
+}
+
 QList<GalleryCase> galleryCases()
 {
-    return {
+    return QList<GalleryCase>{
         {"/splash", {}, {450, 800}, [](FakeBackend& b) { b.on("GET", "/api/health/app-version", 200, "{}"); }, {}, 1800},
         {"/update-required", {}, {450, 800},
          [](FakeBackend& b) {
@@ -336,7 +511,62 @@ QList<GalleryCase> galleryCases()
         {{}, {}, {450, 800}, {}, {}, 400, "searchable-picker", searchablePicker(false)},
         {{}, {}, {450, 800}, {}, {}, 800, "searchable-picker-sheet-narrow", searchablePicker(true)},
         {{}, {}, {1200, 800}, {}, {}, 800, "searchable-picker-sheet", searchablePicker(true)},
-    };
+        // The business home for each role, wide (rail) and narrow (drawer).
+        {"/business-home", {}, {1200, 800}, [](FakeBackend& b) { businessAnswers(b); }, businessMember("ADMIN"), 900,
+         "business-home-admin"},
+        {"/business-home", {}, {450, 800}, [](FakeBackend& b) { businessAnswers(b); }, businessMember("ADMIN"), 900,
+         "business-home-admin-narrow"},
+        {"/business-home", {}, {1200, 800}, [](FakeBackend& b) { businessAnswers(b); }, businessMember("CASHIER"), 900,
+         "business-home-cashier"},
+        {"/business-home", {}, {450, 800}, [](FakeBackend& b) { businessAnswers(b); }, businessMember("CASHIER"), 900,
+         "business-home-cashier-narrow"},
+        {"/business-home", {}, {1200, 800}, [](FakeBackend& b) { businessAnswers(b); },
+         businessMember("INVENTORY_MANAGER"), 900, "business-home-inventory-manager"},
+        {"/business-home", {}, {450, 800}, [](FakeBackend& b) { businessAnswers(b); },
+         businessMember("INVENTORY_MANAGER"), 900, "business-home-inventory-manager-narrow"},
+        {"/business-home", {}, {1200, 800}, [](FakeBackend& b) { businessAnswers(b); }, businessMember("SALES_REP"), 900,
+         "business-home-sales-rep"},
+        {"/business-home", {}, {450, 800}, [](FakeBackend& b) { businessAnswers(b); }, businessMember("SALES_REP"), 900,
+         "business-home-sales-rep-narrow"},
+        {"/business-home", {}, {1200, 800}, [](FakeBackend& b) { businessAnswers(b); }, businessMember("OWNER", ""), 900,
+         "business-home-unknown-role"},
+        // The dashboard while its figures load, and after they failed.
+        {"/business-home", {}, {1200, 800}, [](FakeBackend& b) { businessAnswers(b, 8000); }, businessMember("ADMIN"),
+         900, "business-home-loading"},
+        {"/business-home", {}, {450, 800}, [](FakeBackend& b) { businessAnswers(b, 0, 503); }, businessMember("ADMIN"),
+         900, "business-home-error-narrow"},
+        {"/business-home", {}, {1200, 800}, [](FakeBackend& b) { businessAnswers(b, 0, 503); }, businessMember("ADMIN"),
+         900, "business-home-error"},
+        // The avatar menu with its "SWITCH TO" list, and the drawer.
+        {"/business-home", {}, {1200, 800}, [](FakeBackend& b) { businessAnswers(b); },
+         businessMember("ADMIN", "Ada Lovelace", onScaffold("openAvatarMenu")), 1500, "business-home-switcher"},
+        {"/business-home", {}, {450, 800}, [](FakeBackend& b) { businessAnswers(b); },
+         businessMember("ADMIN", "Ada Lovelace", onScaffold("openAvatarMenu")), 1500, "business-home-switcher-narrow"},
+        {"/business-home", {}, {450, 800}, [](FakeBackend& b) { businessAnswers(b); },
+         businessMember("CASHIER", "Ada Lovelace", onScaffold("openDrawer")), 1500, "business-home-drawer"},
+        // The banner of the pull that opening the home starts (held at its
+        // first step).
+        {"/business-home", {}, {1200, 800},
+         [](FakeBackend& b) {
+             businessAnswers(b);
+             b.on("GET", "/api/categories", [](const RecordedRequest&) {
+                 FakeResponse r = FakeResponse::json(QByteArray("{\"status\":\"success\",\"data\":[]}"));
+                 r.delay = std::chrono::milliseconds(6000);
+                 return r;
+             });
+         },
+         businessMember("ADMIN", "Ada Lovelace", {}, true), 900, "business-home-pulling"},
+        {"/business-home", {}, {450, 800},
+         [](FakeBackend& b) {
+             businessAnswers(b);
+             b.on("GET", "/api/categories", [](const RecordedRequest&) {
+                 FakeResponse r = FakeResponse::json(QByteArray("{\"status\":\"success\",\"data\":[]}"));
+                 r.delay = std::chrono::milliseconds(6000);
+                 return r;
+             });
+         },
+         businessMember("ADMIN", "Ada Lovelace", {}, true), 900, "business-home-pulling-narrow"},
+    } + webPageCases();
 }
 
 QString fileName(const GalleryCase& c, bool dark)
@@ -363,6 +593,7 @@ private slots:
             QSKIP("no X display (scripts/test provides one in VENDROVA_TEST_DISPLAY)");
         qputenv("VENDROVA_API_URL", m_backend.apiUrl().toUtf8());
         qputenv("VENDROVA_TILE_HOST", m_backend.origin().toUtf8());
+        galleryOrigin() = m_backend.origin();
         InstallationSettings::reload();
         SessionManager::setTokenStore(std::make_shared<MemoryTokenStore>());
         bool loaded = false;
@@ -464,7 +695,8 @@ private slots:
             pictureWidget(c, dark);
             return;
         }
-        QVERIFY2(Navigator::instance()->hasRoute(c.route), "the gallery lists a route the table does not have");
+        QVERIFY2(!c.page.isEmpty() || Navigator::instance()->hasRoute(c.route),
+                 "the gallery lists a route the table does not have");
 
         m_backend.clearHandlers();
         ForceUpdateService::resetForTests();
@@ -486,10 +718,18 @@ private slots:
         }
         AppTheme::instance()->setThemeMode(dark ? QStringLiteral("dark") : QStringLiteral("light"));
         m_window->resize(c.windowSize);
-        Navigator::instance()->replaceAll(c.route, c.arguments);
+        if (c.page.isEmpty()) {
+            Navigator::instance()->replaceAll(c.route, c.arguments);
+        } else {
+            Navigator::instance()->replaceAll(QStringLiteral("/login"));
+            startDetached(Navigator::instance()->pushPage(c.page, c.pageProperties, Navigator::NoTransition),
+                          QStringLiteral("Gallery"));
+        }
         auto* stack = MyApp::root()->findChild<QQuickItem*>(QStringLiteral("pageStack"));
         QVERIFY(stack);
         QTRY_VERIFY_WITH_TIMEOUT(!stack->property("busy").toBool(), 10000);
+        if (c.ready)
+            QTRY_VERIFY_WITH_TIMEOUT(c.ready(), 60000);
         QTest::qWait(c.settleMs);
         QTRY_COMPARE(m_window->size(), c.windowSize);
 
@@ -554,6 +794,11 @@ int main(int argc, char** argv)
         qputenv("DISPLAY", display);
         qputenv("QT_QPA_PLATFORM", "xcb");
     }
+    // The embedded web pages: Chromium will not start its sandbox as root,
+    // and shares OpenGL contexts with the window, as in the program.
+    if (geteuid() == 0)
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QGuiApplication app(argc, argv);
     TestGallery tc;
     QTEST_SET_MAIN_SOURCE_PATH

@@ -369,6 +369,35 @@ private slots:
         QVERIFY(!Snackbar::instance()->dismiss());
     }
 
+    // A page that ends its own work (the payment page at its callback)
+    // closes exactly itself with its result, even with a snackbar showing,
+    // and nothing when it is no longer on top.
+    void closeEntryClosesOnlyThatTopRoute()
+    {
+        ShellHarness harness;
+        QVERIFY(MyApp::run(harness.engine(), harness.window()->contentItem(), QStringLiteral("/a")));
+        auto* nav = Navigator::instance();
+        auto out = std::make_shared<Awaited<QVariant>>();
+        collect(nav->pushPage(m_pageB, {}), out);
+        const int paymentEntry = nav->currentEntryId();
+        nav->open(QStringLiteral("/c"));
+        QVERIFY(!nav->closeEntry(paymentEntry, QStringLiteral("T-1")));
+        QCOMPARE(nav->depth(), 3);
+        nav->back();
+        SnackbarOptions options;
+        options.title = QStringLiteral("Hi");
+        options.durationMs = 60000;
+        Snackbar::instance()->show(options);
+        QVERIFY(nav->closeEntry(paymentEntry, QStringLiteral("T-1")));
+        QTRY_VERIFY(out->done);
+        QCOMPARE(out->value, QVariant(QStringLiteral("T-1")));
+        QCOMPARE(nav->stackNames(), QStringList{QStringLiteral("/a")});
+        QVERIFY(Snackbar::instance()->isShowing());
+        // The first route is never closed this way.
+        QVERIFY(!nav->closeEntry(nav->currentEntryId()));
+        QVERIFY(Snackbar::instance()->dismiss());
+    }
+
     void snackbarGoesAfterItsDuration()
     {
         ShellHarness harness;

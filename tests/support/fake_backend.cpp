@@ -80,6 +80,8 @@ struct FakeBackend::Impl {
         if (out.delay.count() > 0)
             std::this_thread::sleep_for(out.delay);
         res.status = out.status;
+        for (const auto& [name, value] : out.headers)
+            res.set_header(name.toStdString(), value.toStdString());
         if (out.trickleInterval.count() > 0 || out.cutAfter >= 0)
             deliverWithFaults(out, res);
         else

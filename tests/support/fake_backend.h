@@ -51,9 +51,19 @@ struct FakeResponse {
     int trickleBytes = 1;
     qsizetype cutAfter = -1;
     std::chrono::milliseconds stallFor{0};
+    // Further headers of the answer (a redirect's "Location", a download's
+    // "Content-Disposition").
+    QList<QPair<QByteArray, QByteArray>> headers = {};
 
     static FakeResponse json(int status, const QByteArray& body) { return FakeResponse{status, body}; }
     static FakeResponse json(const QByteArray& body) { return FakeResponse{200, body}; }
+    static FakeResponse html(const QByteArray& body) { return FakeResponse{200, body, QStringLiteral("text/html")}; }
+    static FakeResponse redirect(const QString& location)
+    {
+        FakeResponse r{302, {}, QStringLiteral("text/plain")};
+        r.headers = {{"Location", location.toUtf8()}};
+        return r;
+    }
 };
 
 using FakeHandler = std::function<FakeResponse(const RecordedRequest&)>;

@@ -1,0 +1,124 @@
+#include "controllers/business_controller.h"
+
+#include "api/business_api.h"
+#include "core/async.h"
+#include "core/log.h"
+#include "core/navigator.h"
+#include "core/service_registry.h"
+#include "helpers/toast_helper.h"
+#include "services/power_sync_service.h"
+#include "storage/session_manager.h"
+
+#include <QPointer>
+
+using namespace Qt::StringLiterals;
+
+void startForcedPull(const QString& failurePrefix)
+{
+    auto* sync = ServiceRegistry::instance().find<PowerSyncService>();
+    if (!sync) {
+        debugLog(failurePrefix + u"PowerSyncService is not registered"_s);
+        return;
+    }
+    // A pull requested while one runs is ignored by the service.
+    startDetached(sync->syncFromRemote(true), u"PowerSyncService"_s);
+}
+
+BusinessController::BusinessController(QObject* parent) : Controller(parent) {}
+
+void BusinessController::beginLoading()
+{
+    if (m_loadingCount++ == 0)
+        emit isLoadingChanged();
+}
+
+void BusinessController::endLoading()
+{
+    if (m_loadingCount > 0 && --m_loadingCount == 0)
+        emit isLoadingChanged();
+}
+
+void BusinessController::setErrorMessage(const QString& message)
+{
+    if (message == m_errorMessage)
+        return;
+    m_errorMessage = message;
+    emit errorMessageChanged();
+}
+
+QCoro::Task<void> BusinessController::fetchMemberships()
+{
+    QPointer<BusinessController> self(this);
+    beginLoading();
+    setErrorMessage(QString());
+    try {
+        const Json answer = co_await BusinessApi::getMemberships();
+        if (!self)
+            co_return;
+        const Json* list = nullptr;
+        if (answer.is_array()) {
+            list = &answer;
+        } else if (answer.is_object() && jsonText(answer, "status") == u"success"_s && answer.contains("data")
+                   && !answer["data"].is_null()) {
+            list = &answer["data"];
+            if (!list->is_array())
+                throw ApiError(ApiError::TypeError, u"The memberships are not a list"_s);
+        }
+        if (list) {
+            m_memberships = toVariant(*list).toList();
+            emit membershipsChanged();
+        } else {
+            setErrorMessage(u"Failed to fetch memberships"_s);
+        }
+    } catch (const std::exception& e) {
+        if (!self)
+            co_return;
+        debugLog(u"BusinessController error: "_s + QString::fromUtf8(e.what()));
+        setErrorMessage(QString::fromUtf8(e.what()));
+    }
+    endLoading();
+}
+
+QCoro::Task<bool> BusinessController::switchBusiness(std::optional<QString> businessId)
+{
+    QPointer<BusinessController> self(this);
+    beginLoading();
+    setErrorMessage(QString());
+    try {
+        auto call = BusinessApi::switchBusiness(businessId);
+        const ResultMap answer = co_await std::move(call);
+        if (!self)
+            co_return false;
+        const QString token = jsonText(answer, "access_token");
+        if (jsonText(answer, "status") != u"success"_s || token.isEmpty()) {
+            // Without a new token the switch has not happened: the old
+            // session stays whole and the page stays.
+            const QString message = jsonText(answer, "message");
+            setErrorMessage(message.isEmpty() || jsonText(answer, "status") == u"success"_s
+                                ? u"Failed to switch business"_s
+                                : message);
+            ToastHelper::showError(m_errorMessage);
+            endLoading();
+            co_return false;
+        }
+        // Stored last: nothing after it can fail, so a failure above never
+        // leaves half a session. The new home reads the claims it carries.
+        SessionManager::setAuth(token);
+        if (businessId)
+            startForcedPull(u"Failed to trigger background sync: "_s);
+        // The realtime connection is left as it is: its next connection
+        // attempt reads the token stored now.
+        Navigator::instance()->replaceAll(businessId ? u"/business-home"_s : u"/marketplace-home"_s);
+        if (self)
+            endLoading();
+        co_return true;
+    } catch (const std::exception& e) {
+        if (!self)
+            co_return false;
+        debugLog(u"BusinessController error: "_s + QString::fromUtf8(e.what()));
+        setErrorMessage(QString::fromUtf8(e.what()));
+        ToastHelper::showError(u"An unexpected error occurred"_s);
+        endLoading();
+        co_return false;
+    }
+}

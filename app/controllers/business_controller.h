@@ -1,0 +1,53 @@
+#pragma once
+// The account's business memberships and the switch between them (or back
+// to the personal account). A switch asks the backend for a token scoped to
+// the chosen business, stores it with its claims, starts a forced pull of
+// that business's data and reopens the workspace from scratch.
+
+#include <QObject>
+#include <QString>
+#include <QVariantList>
+#include <optional>
+#include <qcoro/qcorotask.h>
+
+#include "core/lifecycle.h"
+
+class BusinessController : public Controller {
+    Q_OBJECT
+    Q_PROPERTY(bool isLoading READ isLoading NOTIFY isLoadingChanged)
+    Q_PROPERTY(QString errorMessage READ errorMessage NOTIFY errorMessageChanged)
+    // Each membership as the backend sends it: business_id, name, role,
+    // is_active.
+    Q_PROPERTY(QVariantList memberships READ memberships NOTIFY membershipsChanged)
+public:
+    explicit BusinessController(QObject* parent = nullptr);
+
+    bool isLoading() const { return m_loadingCount > 0; }
+    QString errorMessage() const { return m_errorMessage; }
+    QVariantList memberships() const { return m_memberships; }
+
+    QCoro::Task<void> fetchMemberships();
+    // No id: back to the personal account. True when the switch succeeded
+    // and the navigation stack was replaced; false when it failed (shown).
+    QCoro::Task<bool> switchBusiness(std::optional<QString> businessId);
+
+signals:
+    void isLoadingChanged();
+    void errorMessageChanged();
+    void membershipsChanged();
+
+private:
+    // Each operation holds the flag for itself while it runs.
+    void beginLoading();
+    void endLoading();
+    void setErrorMessage(const QString& message);
+
+    int m_loadingCount = 0;
+    QString m_errorMessage;
+    QVariantList m_memberships;
+};
+
+// Starts the forced pull of the current business's data without waiting.
+// `failurePrefix` begins the log line when it cannot be started (no sync
+// service registered).
+void startForcedPull(const QString& failurePrefix);

@@ -1,0 +1,54 @@
+#pragma once
+// The one place a screen learns the current business's currency: the
+// business home's currency (from the dashboard figures), else the business
+// settings' default currency, else nothing (the currency is not known yet,
+// and money is not shown with a guessed one).
+//
+// Both controllers are found in the service registry by name, so this works
+// whichever of them is registered, and follows them as routes come and go.
+// QML: the singleton "BusinessCurrency" (`code`, `known`, `format(amount)`).
+
+#include <QMetaObject>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+class BusinessCurrency : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(QString code READ code NOTIFY codeChanged)
+    Q_PROPERTY(bool known READ known NOTIFY codeChanged)
+public:
+    static constexpr const char* kHomeController = "BusinessHomeController";
+    static constexpr const char* kHomeProperty = "businessCurrency";
+    static constexpr const char* kSettingsController = "BusinessSettingsController";
+    static constexpr const char* kSettingsProperty = "defaultCurrency";
+
+    static BusinessCurrency* instance();
+
+    // The currency code now, or an empty text when it is not known.
+    static QString current();
+
+    QString code() const { return m_code; }
+    bool known() const { return !m_code.isEmpty(); }
+    // The amount (major units) in the currency; an empty text while the
+    // currency is not known.
+    Q_INVOKABLE QString format(double amount) const;
+
+signals:
+    void codeChanged();
+
+private slots:
+    void refresh();
+
+private:
+    explicit BusinessCurrency(QObject* parent = nullptr);
+    // Finds the two controllers again and follows their currency values.
+    void rebind();
+    void follow(QPointer<QObject>& slot, QMetaObject::Connection& connection, const char* name, const char* property);
+
+    QPointer<QObject> m_home;
+    QPointer<QObject> m_settings;
+    QMetaObject::Connection m_homeConnection;
+    QMetaObject::Connection m_settingsConnection;
+    QString m_code;
+};

@@ -1,0 +1,878 @@
+// The business workspace's home: its controller against the fake backend
+// (tabs by role, dashboard figures, memberships, switching, sign-out), the
+// currency accessor, and the real page driven offscreen (rail or drawer by
+// width, tab changes, the avatar menu).
+#include <QGuiApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "../shell/shell_harness.h"
+#include "../socketio/socketio_peer.h"
+#include "constants/installation_settings.h"
+#include "controllers/business_controller.h"
+#include "controllers/business_home_controller.h"
+#include "core/log.h"
+#include "core/navigator.h"
+#include "core/service_registry.h"
+#include "core/snackbar.h"
+#include "fake_backend.h"
+#include "helpers/business_currency.h"
+#include "jwt.h"
+#include "my_app.h"
+#include "services/power_sync_service.h"
+#include "services/socket_service.h"
+#include "storage/database/app_database.h"
+#include "storage/session_manager.h"
+#include "storage/token_store.h"
+#include "test_env.h"
+
+namespace {
+const QString kStats = QStringLiteral("/api/business-orders/dashboard-stats");
+const QString kMemberships = QStringLiteral("/api/business/memberships");
+const QString kSwitch = QStringLiteral("/api/business/switch");
+const QString kLogout = QStringLiteral("/api/auth/logout");
+
+QByteArray json(const QJsonValue& value)
+{
+    return value.isArray() ? QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact)
+                           : QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact);
+}
+
+QString accessToken(const QJsonObject& claims)
+{
+    QJsonObject all = claims;
+    all.insert("sub", "u-7");
+    all.insert("exp", double(QDateTime::currentSecsSinceEpoch() + 3600));
+    return makeJwt(all);
+}
+
+QString memberToken(const QString& role, const QString& business = QStringLiteral("Ada's Shop"),
+                    const QString& businessId = QStringLiteral("b-1"))
+{
+    QJsonObject claims{{"user_name", "Ada Lovelace"}, {"business_name", business}, {"business_id", businessId}};
+    if (!role.isNull())
+        claims.insert("role", role);
+    return accessToken(claims);
+}
+
+// A stand-in for the business settings controller: only what the currency
+// accessor reads of it.
+class SettingsStandIn : public Controller {
+    Q_OBJECT
+    Q_PROPERTY(QString defaultCurrency READ defaultCurrency WRITE setDefaultCurrency NOTIFY defaultCurrencyChanged)
+public:
+    using Controller::Controller;
+    QString defaultCurrency() const { return m_currency; }
+    void setDefaultCurrency(const QString& c)
+    {
+        m_currency = c;
+        emit defaultCurrencyChanged();
+    }
+signals:
+    void defaultCurrencyChanged();
+
+private:
+    QString m_currency;
+};
+} // namespace
+
+class TestBusinessHome : public QObject {
+    Q_OBJECT
+    FakeBackend m_backend;
+    FakeBackend m_dead;
+    QTemporaryDir m_dir;
+    QUrl m_standPage;
+    QUrl m_tabPage;
+    QStringList m_log;
+    int m_sink = 0;
+
+    void useBackend(const FakeBackend& backend)
+    {
+        qputenv("VENDROVA_API_URL", backend.apiUrl().toUtf8());
+        InstallationSettings::reload();
+    }
+
+    void signIn(const QString& access)
+    {
+        SessionManager::setAuth(access);
+        SessionManager::setRefreshToken(makeJwtExpiringIn(QDateTime::currentSecsSinceEpoch(), 86400, {{"sub", "u-7"}}));
+    }
+
+    // Every tab shows a page (real pages of most tabs come later).
+    void givePagesToEveryTab()
+    {
+        QHash<QString, QUrl> pages;
+        for (const auto& tab : BusinessHomeController::tabTable())
+            if (tab.key != QLatin1String("dashboard"))
+                pages.insert(tab.key, m_tabPage);
+        BusinessHomeController::setTabPagesForTests(pages);
+    }
+
+    std::unique_ptr<ShellHarness> openHome(QSize size = {1200, 800})
+    {
+        auto h = std::make_unique<ShellHarness>();
+        h->window()->resize(size);
+        h->window()->show();
+        if (!QTest::qWaitForWindowExposed(h->window()))
+            return nullptr;
+        if (!MyApp::run(h->engine(), h->window()->contentItem(), QStringLiteral("/business-home")))
+            return nullptr;
+        return h;
+    }
+
+    BusinessHomeController* home() { return ServiceRegistry::instance().find<BusinessHomeController>(); }
+
+    // The home has opened and its start-up requests have been answered.
+    void waitForHome()
+    {
+        QTRY_VERIFY_WITH_TIMEOUT(home(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!home()->isDashboardLoading(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(home()->businessController() && !home()->businessController()->isLoading(), 10000);
+    }
+
+    static void waitIdle(ShellHarness& h)
+    {
+        QTRY_VERIFY_WITH_TIMEOUT(!h.findItem(QStringLiteral("pageStack"))->property("busy").toBool(), 10000);
+    }
+
+    void click(ShellHarness& h, QQuickItem* item)
+    {
+        QVERIFY(item);
+        waitIdle(h);
+        QTRY_VERIFY(item->isVisible() && item->isEnabled() && item->width() > 0);
+        const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+        QTest::mouseClick(h.window(), Qt::LeftButton, {}, centre.toPoint());
+    }
+
+    void stubStart(const QJsonObject& stats = {{"status", "success"}, {"data", QJsonObject{}}},
+                   const QJsonValue& memberships = QJsonArray{})
+    {
+        m_backend.on("GET", kStats, 200, json(stats));
+        m_backend.on("GET", kMemberships, 200, json(memberships));
+    }
+
+    template<typename T>
+    T await(QCoro::Task<T> task)
+    {
+        return QCoro::waitFor(std::move(task));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        m_dead.stop();
+        useBackend(m_backend);
+        SessionManager::setTokenStore(std::make_shared<MemoryTokenStore>());
+        QVERIFY(QCoro::waitFor([]() -> QCoro::Task<bool> {
+            co_await SessionManager::initSharedPrefrence();
+            co_return true;
+        }()));
+        const auto write = [this](const char* name, const QByteArray& qml) {
+            QFile page(m_dir.filePath(QLatin1String(name)));
+            page.open(QIODevice::WriteOnly);
+            page.write(qml);
+            return QUrl::fromLocalFile(page.fileName());
+        };
+        m_standPage = write("Stand.qml", "import QtQuick\nRectangle { color: \"gray\" }\n");
+        m_tabPage = write("Tab.qml", "import QtQuick\nRectangle { objectName: \"standInTabPage\"; color: \"teal\" }\n");
+        QHash<QString, Navigator::RouteSpec> routes;
+        routes.insert(QStringLiteral("/marketplace-home"), {m_standPage, Navigator::Fade, {}});
+        MyApp::setTestRoutes(routes);
+        MyApp::registerControllers();
+        m_sink = addLogSink([this](const QString& line) { m_log << line; });
+    }
+
+    void cleanupTestCase() { removeLogSink(m_sink); }
+
+    void init()
+    {
+        useBackend(m_backend);
+        ServiceRegistry::instance().reset();
+        Navigator::instance()->resetForTests();
+        BusinessHomeController::setTabPagesForTests({});
+        m_backend.clearHandlers();
+        m_backend.clearLog();
+        SessionManager::clearSession();
+        Snackbar::instance()->dismiss();
+        m_log.clear();
+    }
+
+    // The tabs of each role, the role tests and the access flags. An
+    // unknown or empty role gets the least access.
+    void tabsByRole_data()
+    {
+        QTest::addColumn<QString>("role");
+        QTest::addColumn<QStringList>("keys");
+        QTest::addColumn<QStringList>("labels");
+        QTest::addColumn<QStringList>("flags");
+        const QStringList adminKeys{"dashboard", "inbox", "pos", "inventory", "suppliers", "sales", "salesrep",
+                                    "quotes", "customers", "campaigns", "orders", "billing", "settings"};
+        QTest::newRow("admin") << "ADMIN" << adminKeys
+                               << QStringList{"Dashboard", "Inbox", "POS", "Inventory", "Suppliers", "Sales", "Sales Rep",
+                                              "Quotes", "Customers", "Ad Campaigns", "Orders", "Revenue", "Settings"}
+                               << QStringList{"admin", "sales", "suppliers", "inventory", "pos"};
+        QTest::newRow("sales rep") << "SALES_REP" << QStringList{"dashboard", "inventory", "sales", "billing"}
+                                   << QStringList{"Dashboard", "Listings", "Sales", "Revenue"}
+                                   << QStringList{"salesrep", "sales", "inventory"};
+        QTest::newRow("cashier") << "CASHIER" << QStringList{"dashboard", "inbox", "pos", "orders", "quotes"}
+                                 << QStringList{"Dashboard", "Inbox", "POS", "Orders", "Quotes"}
+                                 << QStringList{"cashier", "pos"};
+        QTest::newRow("inventory manager")
+            << "INVENTORY_MANAGER"
+            << QStringList{"dashboard", "inbox", "pos", "inventory", "suppliers", "customers", "orders", "quotes"}
+            << QStringList{"Dashboard", "Inbox", "POS", "Inventory", "Suppliers", "Customers", "Orders", "Quotes"}
+            << QStringList{"inventorymanager", "suppliers", "inventory", "pos"};
+        QTest::newRow("empty role") << "" << QStringList{"dashboard"} << QStringList{"Dashboard"} << QStringList{};
+        QTest::newRow("unknown role") << "OWNER" << QStringList{"dashboard"} << QStringList{"Dashboard"} << QStringList{};
+        QTest::newRow("role compared exactly") << "admin" << QStringList{"dashboard"} << QStringList{"Dashboard"}
+                                               << QStringList{};
+    }
+    void tabsByRole()
+    {
+        QFETCH(QString, role);
+        QFETCH(QStringList, keys);
+        QFETCH(QStringList, labels);
+        QFETCH(QStringList, flags);
+        stubStart();
+        signIn(memberToken(role));
+        QCOMPARE(BusinessHomeController::tabKeysForRole(role), keys);
+
+        // Until their pages are built, only the dashboard is shown.
+        auto* c = ServiceRegistry::instance().put(new BusinessHomeController());
+        const auto keysOf = [](const QVariantList& tabs) {
+            QStringList out;
+            for (const auto& t : tabs)
+                out << t.toMap().value("key").toString();
+            return out;
+        };
+        QCOMPARE(keysOf(c->visibleTabs()), QStringList{"dashboard"});
+        ServiceRegistry::instance().reset();
+
+        givePagesToEveryTab();
+        c = ServiceRegistry::instance().put(new BusinessHomeController());
+        QCOMPARE(c->userRole(), role);
+        const QVariantList tabs = c->visibleTabs();
+        QCOMPARE(keysOf(tabs), keys);
+        QStringList shownLabels;
+        for (const auto& t : tabs) {
+            shownLabels << t.toMap().value("label").toString();
+            QCOMPARE(t.toMap().value("icon").toString(),
+                     "qrc:/activities/business/icons/" + t.toMap().value("key").toString() + ".svg");
+        }
+        QCOMPARE(shownLabels, labels);
+        QCOMPARE(c->isAdmin(), flags.contains("admin"));
+        QCOMPARE(c->isCashier(), flags.contains("cashier"));
+        QCOMPARE(c->isInventoryManager(), flags.contains("inventorymanager"));
+        QCOMPARE(c->isSalesRep(), flags.contains("salesrep"));
+        QCOMPARE(c->canAccessSales(), flags.contains("sales"));
+        QCOMPARE(c->canAccessSuppliers(), flags.contains("suppliers"));
+        QCOMPARE(c->canAccessInventory(), flags.contains("inventory"));
+        QCOMPARE(c->canAccessPOS(), flags.contains("pos"));
+        QTRY_VERIFY_WITH_TIMEOUT(!c->isDashboardLoading(), 10000);
+    }
+
+    // Tab selection: only existing indexes, only the role's keys.
+    void tabSelection_data()
+    {
+        QTest::addColumn<QString>("role");
+        QTest::addColumn<QString>("action");   // "tap:<n>" or "key:<key>"
+        QTest::addColumn<int>("expected");
+        QTest::newRow("tap within range") << "ADMIN" << "tap:3" << 3;
+        QTest::newRow("tap -1 ignored") << "ADMIN" << "tap:-1" << 0;
+        QTest::newRow("tap past the end ignored") << "CASHIER" << "tap:5" << 0;
+        QTest::newRow("tap the last") << "CASHIER" << "tap:4" << 4;
+        QTest::newRow("key of the role") << "ADMIN" << "key:salesrep" << 6;
+        QTest::newRow("cashier has no sales") << "CASHIER" << "key:sales" << 0;
+        QTest::newRow("sales rep's listings") << "SALES_REP" << "key:inventory" << 1;
+        QTest::newRow("unknown role: dashboard only") << "OWNER" << "key:settings" << 0;
+    }
+    void tabSelection()
+    {
+        QFETCH(QString, role);
+        QFETCH(QString, action);
+        QFETCH(int, expected);
+        stubStart();
+        givePagesToEveryTab();
+        signIn(memberToken(role));
+        auto* c = ServiceRegistry::instance().put(new BusinessHomeController());
+        const QString arg = action.section(':', 1);
+        if (action.startsWith("tap"))
+            c->onTabTapped(arg.toInt());
+        else
+            c->navigateToTabKey(arg);
+        QCOMPARE(c->selectedTabIndex(), expected);
+        QTRY_VERIFY_WITH_TIMEOUT(!c->isDashboardLoading(), 10000);
+    }
+
+    // The dashboard figures and what a failure leaves.
+    void dashboardFigures_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QVariantMap>("expected");
+        QTest::addColumn<bool>("failed");
+        const QJsonObject full{{"todays_sales", 1500.5}, {"inventory_count", 42}, {"pending_quotes", 3},
+                               {"active_orders", 7}, {"active_staff", 4}, {"business_currency", "NGN"},
+                               {"business_subdomain", "ada"}, {"todays_affiliate_earnings", 12.25},
+                               {"total_affiliate_sales_count", 5}, {"affiliate_listings_count", 9},
+                               {"affiliate_code", "ADA1"}, {"staff_id", "s-9"}};
+        const QVariantMap fullValues{{"todaysSales", 1500.5}, {"inventoryCount", 42}, {"pendingQuotes", 3},
+                                     {"activeOrders", 7}, {"activeStaff", 4}, {"businessCurrency", "NGN"},
+                                     {"businessSubdomain", "ada"}, {"todaysAffiliateEarnings", 12.25},
+                                     {"affiliateSalesCount", 5}, {"affiliateListingsCount", 9},
+                                     {"affiliateCode", "ADA1"}, {"staffId", "s-9"}};
+        const QVariantMap initial{{"todaysSales", 0.0}, {"inventoryCount", 0}, {"businessCurrency", ""},
+                                  {"affiliateCode", ""}, {"staffId", ""}};
+        QTest::newRow("every figure") << 200 << json(QJsonObject{{"status", "success"}, {"data", full}}) << fullValues
+                                      << false;
+        QTest::newRow("absent figures, no currency named")
+            << 200 << json(QJsonObject{{"status", "success"}, {"data", QJsonObject{{"inventory_count", 2}}}})
+            << QVariantMap{{"inventoryCount", 2}, {"todaysSales", 0.0}, {"businessCurrency", ""}, {"affiliateCode", ""}}
+            << false;
+        QTest::newRow("nulls and a fractional count")
+            << 200
+            << json(QJsonObject{{"status", "success"},
+                                {"data", QJsonObject{{"todays_sales", QJsonValue::Null}, {"active_orders", 7.9},
+                                                     {"business_currency", QJsonValue::Null}}}})
+            << QVariantMap{{"todaysSales", 0.0}, {"activeOrders", 7}, {"businessCurrency", ""}} << false;
+        QTest::newRow("error status") << 200 << json(QJsonObject{{"status", "error"}, {"message", "Not allowed"}})
+                                      << initial << true;
+        QTest::newRow("not JSON") << 200 << QByteArray("<html>oops</html>") << initial << true;
+        QTest::newRow("wrong kind stops at its key")
+            << 200
+            << json(QJsonObject{{"status", "success"},
+                                {"data", QJsonObject{{"todays_sales", 10}, {"inventory_count", "many"},
+                                                     {"active_orders", 5}}}})
+            << QVariantMap{{"todaysSales", 10.0}, {"inventoryCount", 0}, {"activeOrders", 0}} << true;
+    }
+    void dashboardFigures()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        QFETCH(QVariantMap, expected);
+        QFETCH(bool, failed);
+        m_backend.on("GET", kStats, status, body);
+        m_backend.on("GET", kMemberships, 200, "[]");
+        signIn(memberToken("ADMIN"));
+        auto* c = ServiceRegistry::instance().put(new BusinessHomeController());
+        QTRY_VERIFY_WITH_TIMEOUT(m_backend.count("GET", kStats) == 1 && !c->isDashboardLoading(), 10000);
+        for (auto it = expected.cbegin(); it != expected.cend(); ++it)
+            QCOMPARE(c->property(qPrintable(it.key())), it.value());
+        QCOMPARE(!c->dashboardError().isEmpty(), failed);
+        QCOMPARE(BusinessCurrency::current(), c->businessCurrency());
+        if (failed)
+            QVERIFY(m_log.join('\n').contains("Error fetching dashboard stats: "));
+    }
+
+    // A failed reload keeps the figures already shown; a later success
+    // clears the error.
+    void dashboardFailureKeepsFigures()
+    {
+        stubStart({{"status", "success"}, {"data", QJsonObject{{"active_orders", 7}, {"business_currency", "GHS"}}}});
+        signIn(memberToken("ADMIN"));
+        auto* c = ServiceRegistry::instance().put(new BusinessHomeController());
+        QTRY_COMPARE_WITH_TIMEOUT(c->activeOrders(), 7, 10000);
+        useBackend(m_dead);
+        c->reloadDashboard();
+        QTRY_VERIFY_WITH_TIMEOUT(!c->dashboardError().isEmpty(), 15000);
+        QCOMPARE(c->activeOrders(), 7);
+        QCOMPARE(c->businessCurrency(), QStringLiteral("GHS"));
+        useBackend(m_backend);
+        c->reloadDashboard();
+        QTRY_VERIFY_WITH_TIMEOUT(c->dashboardError().isEmpty() && !c->isDashboardLoading(), 10000);
+    }
+
+    // Overlapping loads: only the latest request's answer is applied.
+    void dashboardLatestAnswerWins()
+    {
+        signIn(memberToken("ADMIN"));
+        m_backend.on("GET", kMemberships, 200, "[]");
+        std::atomic<int> calls{0};
+        m_backend.on("GET", kStats, [&calls](const RecordedRequest&) {
+            // The first answer arrives last.
+            const int n = ++calls;
+            FakeResponse r = FakeResponse::json(
+                json(QJsonObject{{"status", "success"}, {"data", QJsonObject{{"active_orders", n}}}}));
+            if (n == 1)
+                r.delay = std::chrono::milliseconds(1500);
+            return r;
+        });
+        auto* c = ServiceRegistry::instance().put(new BusinessHomeController());
+        QTRY_COMPARE_WITH_TIMEOUT(calls.load(), 1, 10000);
+        c->reloadDashboard();
+        QTRY_VERIFY_WITH_TIMEOUT(calls.load() == 2 && !c->isDashboardLoading(), 15000);
+        QCOMPARE(c->activeOrders(), 2);
+    }
+
+    // The one business-currency accessor: the home's currency, else the
+    // settings' default currency, else nothing.
+    void currencyAccessor()
+    {
+        registerControllerFactory<SettingsStandIn>(QString::fromLatin1(BusinessCurrency::kSettingsController));
+        auto* accessor = BusinessCurrency::instance();
+        QSignalSpy changed(accessor, &BusinessCurrency::codeChanged);
+        QCOMPARE(BusinessCurrency::current(), QString());
+        QVERIFY(!accessor->known());
+        QCOMPARE(accessor->format(12.5), QString());
+
+        auto* settings = ServiceRegistry::instance().put(new SettingsStandIn());
+        settings->setDefaultCurrency("KES");
+        QCOMPARE(accessor->code(), QStringLiteral("KES"));
+
+        stubStart({{"status", "success"}, {"data", QJsonObject{{"business_currency", "NGN"}}}});
+        signIn(memberToken("ADMIN"));
+        auto* c = ServiceRegistry::instance().put(new BusinessHomeController());
+        QTRY_COMPARE_WITH_TIMEOUT(accessor->code(), QStringLiteral("NGN"), 10000);
+        QCOMPARE(accessor->format(1234.5), QStringLiteral("₦1,234.50"));
+        QVERIFY(changed.size() >= 2);
+
+        // The home leaves: the settings' currency again, then nothing.
+        Q_UNUSED(c);
+        ServiceRegistry::instance().remove<BusinessHomeController>();
+        QCOMPARE(accessor->code(), QStringLiteral("KES"));
+        ServiceRegistry::instance().remove<SettingsStandIn>();
+        QCOMPARE(accessor->code(), QString());
+    }
+
+    // Memberships: a bare list or an envelope; anything else keeps the list.
+    void memberships_data()
+    {
+        QTest::addColumn<QByteArray>("first");
+        QTest::addColumn<QByteArray>("second");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<QString>("error");
+        const QJsonArray two{QJsonObject{{"business_id", "b-1"}, {"name", "Ada's Shop"}, {"role", "ADMIN"}, {"is_active", true}},
+                             QJsonObject{{"business_id", "b-2"}, {"name", "Kiosk"}, {"role", "CASHIER"}, {"is_active", false}}};
+        const QByteArray list = json(two);
+        QTest::newRow("bare list") << list << list << 2 << "";
+        QTest::newRow("envelope") << json(QJsonObject{{"status", "success"}, {"data", two}}) << list << 2 << "";
+        QTest::newRow("envelope without data keeps the list")
+            << list << json(QJsonObject{{"status", "success"}}) << 2 << "Failed to fetch memberships";
+        QTest::newRow("error status keeps the list")
+            << list << json(QJsonObject{{"status", "error"}, {"message", "No"}}) << 2 << "Failed to fetch memberships";
+        QTest::newRow("not JSON keeps the list") << list << QByteArray("<html>") << 2 << "Failed to fetch memberships";
+        QTest::newRow("data not a list keeps the list")
+            << list << json(QJsonObject{{"status", "success"}, {"data", QJsonObject{}}}) << 2 << "*";
+    }
+    void memberships()
+    {
+        QFETCH(QByteArray, first);
+        QFETCH(QByteArray, second);
+        QFETCH(int, count);
+        QFETCH(QString, error);
+        signIn(memberToken("ADMIN"));
+        auto* c = ServiceRegistry::instance().put(new BusinessController());
+        m_backend.on("GET", kMemberships, 200, first);
+        await(c->fetchMemberships());
+        QCOMPARE(c->memberships().size(), 2);
+        QCOMPARE(c->errorMessage(), QString());
+        m_backend.on("GET", kMemberships, 200, second);
+        await(c->fetchMemberships());
+        QCOMPARE(c->memberships().size(), count);
+        QCOMPARE(c->memberships().at(1).toMap().value("name").toString(), QStringLiteral("Kiosk"));
+        if (error == "*")
+            QVERIFY(!c->errorMessage().isEmpty());
+        else
+            QCOMPARE(c->errorMessage(), error);
+        QVERIFY(!c->isLoading());
+    }
+
+    // A failed memberships call keeps the list and records the error.
+    void membershipsTransportFailure()
+    {
+        signIn(memberToken("ADMIN"));
+        auto* c = ServiceRegistry::instance().put(new BusinessController());
+        useBackend(m_dead);
+        await(c->fetchMemberships());
+        QVERIFY(!c->errorMessage().isEmpty());
+        QVERIFY(c->memberships().isEmpty());
+        QVERIFY(!c->isLoading());
+    }
+
+    // Switching: where it goes, what is sent, what is stored; a failure
+    // leaves the old session whole and the page in place.
+    void switchBusiness_data()
+    {
+        QTest::addColumn<QString>("target");   // empty: the personal account
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("answer");
+        QTest::addColumn<QString>("landing");  // empty: the switch failed
+        QTest::addColumn<QString>("message");
+        const QString kioskToken = memberToken("CASHIER", "Kiosk", "b-2");
+        const QString personal = accessToken({{"user_name", "Ada Lovelace"}});
+        QTest::newRow("to a business") << "b-2" << 200
+                                       << json(QJsonObject{{"status", "success"}, {"access_token", kioskToken}})
+                                       << "/business-home" << "";
+        QTest::newRow("to the personal account")
+            << "" << 200 << json(QJsonObject{{"status", "success"}, {"access_token", personal}})
+            << "/marketplace-home" << "";
+        QTest::newRow("error with message") << "b-2" << 403
+                                            << json(QJsonObject{{"status", "error"}, {"message", "Not a member"}})
+                                            << "" << "Not a member";
+        QTest::newRow("error without message") << "b-2" << 400 << json(QJsonObject{{"status", "error"}}) << ""
+                                               << "Failed to switch business";
+        QTest::newRow("success without a token") << "b-2" << 200 << json(QJsonObject{{"status", "success"}}) << ""
+                                                 << "Failed to switch business";
+        QTest::newRow("not a JSON object") << "b-2" << 200 << QByteArray("[1,2]") << ""
+                                           << "An unexpected error occurred";
+    }
+    void switchBusiness()
+    {
+        QFETCH(QString, target);
+        QFETCH(int, status);
+        QFETCH(QByteArray, answer);
+        QFETCH(QString, landing);
+        QFETCH(QString, message);
+        stubStart({{"status", "success"}, {"data", QJsonObject{}}},
+                  QJsonArray{QJsonObject{{"business_id", "b-1"}, {"name", "Ada's Shop"}},
+                             QJsonObject{{"business_id", "b-2"}, {"name", "Kiosk"}}});
+        m_backend.on("POST", kSwitch, status, answer);
+        const QString before = memberToken("ADMIN");
+        signIn(before);
+        auto h = openHome();
+        QVERIFY(h);
+        waitForHome();
+        QCOMPARE(home()->businessName(), QStringLiteral("Ada's Shop"));
+        const int statsBefore = m_backend.count("GET", kStats);
+
+        auto* controller = home();
+        if (target.isEmpty())
+            controller->startGoToMarketplace();
+        else
+            controller->startSwitchBusiness(target);
+        QTRY_COMPARE_WITH_TIMEOUT(m_backend.count("POST", kSwitch), 1, 10000);
+        const QJsonObject sent = QJsonDocument::fromJson(m_backend.requestsTo("POST", kSwitch).first().body).object();
+        QCOMPARE(sent, (target.isEmpty() ? QJsonObject{} : QJsonObject{{"business_id", target}}));
+
+        if (landing.isEmpty()) {
+            QTRY_VERIFY_WITH_TIMEOUT(Snackbar::instance()->isShowing(), 10000);
+            QCOMPARE(Snackbar::instance()->title(), QStringLiteral("Error"));
+            QCOMPARE(Snackbar::instance()->message(), message);
+            QCOMPARE(Navigator::instance()->stackNames(), QStringList{"/business-home"});
+            QCOMPARE(home(), controller);
+            QTRY_VERIFY(!controller->businessController()->isLoading());
+            QCOMPARE(controller->businessController()->errorMessage().isEmpty(), false);
+            // The old session, whole.
+            QCOMPARE(SessionManager::getAuth(), before);
+            QCOMPARE(SessionManager::getBusinessName(), QStringLiteral("Ada's Shop"));
+            QCOMPARE(SessionManager::getUserRole(), QStringLiteral("ADMIN"));
+            QCOMPARE(SessionManager::getBusinessId(), QStringLiteral("b-1"));
+            // The home's figures are fetched again after the attempt.
+            QTRY_COMPARE_WITH_TIMEOUT(m_backend.count("GET", kStats), statsBefore + 1, 10000);
+            return;
+        }
+        const QString token = QJsonDocument::fromJson(answer)["access_token"].toString();
+        QTRY_COMPARE_WITH_TIMEOUT(SessionManager::getAuth(), token, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(Navigator::instance()->stackNames(), QStringList{landing}, 10000);
+        if (landing == "/business-home") {
+            // A fresh home on the new business's claims.
+            QTRY_VERIFY_WITH_TIMEOUT(home() && home() != controller, 10000);
+            QCOMPARE(home()->businessName(), QStringLiteral("Kiosk"));
+            QCOMPARE(home()->userRole(), QStringLiteral("CASHIER"));
+            QCOMPARE(home()->selectedTabIndex(), 0);
+            QCOMPARE(SessionManager::getBusinessId(), QStringLiteral("b-2"));
+            waitForHome();
+        } else {
+            QTRY_VERIFY_WITH_TIMEOUT(!home(), 10000);
+        }
+    }
+
+    // A switch leaves the realtime connection as it is; the next
+    // connection attempt would read the new token.
+    void switchKeepsSocketConnection()
+    {
+        SocketIoPeer peer;
+        if (!peer.start())
+            QSKIP("node or the Socket.IO server package is missing (scripts/setup installs them)");
+        qputenv("VENDROVA_SOCKET_URL", peer.url().toUtf8());
+        InstallationSettings::reload();
+        const QString before = memberToken("ADMIN");
+        signIn(before);
+        auto* socket = ServiceRegistry::instance().put(
+            new SocketService({.reconnectionDelayMs = 100, .reconnectionDelayMaxMs = 400, .timeoutMs = 3000}), true);
+        QCOMPARE(QCoro::waitFor(socket->init()), socket);
+        QTRY_VERIFY_WITH_TIMEOUT(socket->isConnected(), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(peer.linesOf("connection").size(), 1, 10000);
+        const QString connectionId = peer.linesOf("connection").first().value("id").toString();
+
+        stubStart();
+        const QString kiosk = memberToken("CASHIER", "Kiosk", "b-2");
+        m_backend.on("POST", kSwitch, 200, json(QJsonObject{{"status", "success"}, {"access_token", kiosk}}));
+        auto h = openHome();
+        QVERIFY(h);
+        waitForHome();
+        home()->startSwitchBusiness("b-2");
+        QTRY_VERIFY_WITH_TIMEOUT(SessionManager::getAuth() == kiosk && home() && home()->userRole() == "CASHIER", 10000);
+
+        // A message sent after the switch travels on the same connection.
+        socket->joinRoom("conv-1");
+        QTRY_VERIFY_WITH_TIMEOUT(!peer.events().isEmpty(), 10000);
+        QCOMPARE(peer.events().last().value("id").toString(), connectionId);
+        QCOMPARE(peer.linesOf("connection").size(), 1);
+        QVERIFY(peer.linesOf("disconnect").isEmpty());
+        QVERIFY(socket->isConnected());
+        ServiceRegistry::instance().reset();
+        qunsetenv("VENDROVA_SOCKET_URL");
+        InstallationSettings::reload();
+    }
+
+    // The forced pull: when the home opens (its banner shows the pull's
+    // progress), after a switch to a business with the new token, and not
+    // after the switch to the personal account.
+    void forcedPull_data()
+    {
+        QTest::addColumn<QString>("target");   // empty: the personal account
+        QTest::newRow("switch to a business") << "b-2";
+        QTest::newRow("switch to the personal account") << "";
+    }
+    void forcedPull()
+    {
+        QFETCH(QString, target);
+        auto* db = new AppDatabase(m_dir.filePath(QStringLiteral("pull-%1.db").arg(QTest::currentDataTag()).replace(' ', '-')));
+        auto* sync = ServiceRegistry::instance().put(new PowerSyncService(db, SessionManager::preferences()), true);
+        db->setParent(sync);
+        QSignalSpy pulls(sync, &PowerSyncService::isSyncingChanged);
+        stubStart();
+        // The first entity answers late, so the pull is seen running.
+        m_backend.on("GET", "/api/categories", [](const RecordedRequest&) {
+            FakeResponse r = FakeResponse::json(QByteArray("{\"status\":\"success\",\"data\":[]}"));
+            r.delay = std::chrono::milliseconds(1500);
+            return r;
+        });
+        const QString kiosk = memberToken("CASHIER", "Kiosk", "b-2");
+        const QString personal = accessToken({{"user_name", "Ada Lovelace"}});
+        m_backend.on("POST", kSwitch, 200,
+                     json(QJsonObject{{"status", "success"}, {"access_token", target.isEmpty() ? personal : kiosk}}));
+        signIn(memberToken("ADMIN"));
+        auto h = openHome({450, 800});
+        QVERIFY(h);
+        QTRY_VERIFY_WITH_TIMEOUT(sync->isSyncing(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(h->findItem("syncBanner") && h->findItem("syncBanner")->isVisible(), 10000);
+        QCOMPARE(h->findItem("syncBannerText")->property("text").toString(), QStringLiteral("Syncing business data... 0%"));
+        QTRY_VERIFY_WITH_TIMEOUT(!sync->isSyncing(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!h->findItem("syncBanner")->isVisible(), 10000);
+        waitForHome();
+
+        pulls.clear();
+        m_backend.clearLog();
+        if (target.isEmpty())
+            home()->startGoToMarketplace();
+        else
+            home()->startSwitchBusiness(target);
+        QTRY_COMPARE_WITH_TIMEOUT(SessionManager::getAuth(), target.isEmpty() ? personal : kiosk, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(Navigator::instance()->stackNames(),
+                                  QStringList{target.isEmpty() ? "/marketplace-home" : "/business-home"}, 10000);
+        if (target.isEmpty()) {
+            QVERIFY(pulls.isEmpty());
+            QCOMPARE(m_backend.count("GET", "/api/categories"), 0);
+            return;
+        }
+        QVERIFY(!pulls.isEmpty());
+        QTRY_COMPARE_WITH_TIMEOUT(m_backend.count("GET", "/api/categories"), 1, 10000);
+        QCOMPARE(m_backend.requestsTo("GET", "/api/categories").first().header("Authorization"), "Bearer " + kiosk);
+        QTRY_VERIFY_WITH_TIMEOUT(!sync->isSyncing(), 20000);
+        waitForHome();
+    }
+
+    // Sign-out clears the session and opens the marketplace, also when the
+    // backend cannot be reached.
+    void logout_data()
+    {
+        QTest::addColumn<bool>("reachable");
+        QTest::newRow("backend answers") << true;
+        QTest::newRow("backend unreachable") << false;
+    }
+    void logout()
+    {
+        QFETCH(bool, reachable);
+        stubStart();
+        m_backend.on("POST", kLogout, 200, "{\"status\":\"success\"}");
+        signIn(memberToken("ADMIN"));
+        const QString refresh = SessionManager::getRefreshToken();
+        auto h = openHome();
+        QVERIFY(h);
+        waitForHome();
+        if (!reachable)
+            useBackend(m_dead);
+        home()->startLogout();
+        QTRY_COMPARE_WITH_TIMEOUT(Navigator::instance()->stackNames(), QStringList{"/marketplace-home"}, 15000);
+        QCOMPARE(SessionManager::getAuth(), QString());
+        QCOMPARE(SessionManager::getRefreshToken(), QString());
+        QCOMPARE(SessionManager::getUserRole(), QString());
+        if (reachable) {
+            const auto sent = m_backend.requestsTo("POST", kLogout);
+            QCOMPARE(sent.size(), 1);
+            QCOMPARE(QJsonDocument::fromJson(sent.first().body).object(), (QJsonObject{{"refresh_token", refresh}}));
+        } else {
+            QVERIFY(m_log.join('\n').contains("Logout API error: "));
+        }
+    }
+
+    // The page: the rail from 600 wide, the drawer below; choosing a tab
+    // shows its page.
+    void layoutByWidth_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("rail");
+        QTest::newRow("599 drawer") << 599 << false;
+        QTest::newRow("600 rail") << 600 << true;
+        QTest::newRow("1200 rail") << 1200 << true;
+    }
+    void layoutByWidth()
+    {
+        QFETCH(int, width);
+        QFETCH(bool, rail);
+        stubStart();
+        givePagesToEveryTab();
+        signIn(memberToken("CASHIER"));
+        auto h = openHome({width, 800});
+        QVERIFY(h);
+        waitForHome();
+        waitIdle(*h);
+        QTRY_COMPARE(h->findItem("businessScaffold")->width(), qreal(width));
+        QCOMPARE(h->findItem("navigationRail")->isVisible(), rail);
+        QCOMPARE(h->findItem("drawerButton")->isVisible(), !rail);
+        QVERIFY(h->findItem("dashboardTab"));
+
+        if (rail) {
+            click(*h, h->findItem("railTab_orders"));
+        } else {
+            click(*h, h->findItem("drawerButton"));
+            auto* drawer = h->findObject("businessDrawer");
+            QVERIFY(drawer);
+            QTRY_VERIFY_WITH_TIMEOUT(drawer->property("opened").toBool(), 10000);
+            QCOMPARE(h->findItem("drawerUserName")->property("text").toString(), QStringLiteral("Ada Lovelace"));
+            click(*h, h->findItem("drawerTab_orders"));
+            QTRY_VERIFY_WITH_TIMEOUT(!drawer->property("visible").toBool(), 10000);
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(home()->selectedTabIndex(), 3, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(h->findItem("standInTabPage"), 10000);
+        QVERIFY(!h->findItem("dashboardTab"));
+        QCOMPARE(h->findItem("tabBody")->property("tabKey").toString(), QStringLiteral("orders"));
+
+        // A dashboard tile selects its tab; one the role lacks does nothing.
+        home()->onTabTapped(0);
+        QTRY_VERIFY_WITH_TIMEOUT(h->findItem("dashboardTab"), 10000);
+        click(*h, h->findItem("kpi_sales_Today's Sales"));
+        QCOMPARE(home()->selectedTabIndex(), 0);
+        click(*h, h->findItem("kpi_quotes_Pending Quotes"));
+        QTRY_COMPARE_WITH_TIMEOUT(home()->selectedTabIndex(), 4, 10000);
+    }
+
+    // The dashboard's tiles by role and layout, its greeting and badge.
+    void dashboardContent_data()
+    {
+        QTest::addColumn<QString>("role");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<QStringList>("tiles");
+        QTest::addColumn<QString>("greeting");
+        QTest::addColumn<QString>("badge");
+        QTest::newRow("admin narrow at 800") << "ADMIN" << "Ann Lee" << 800
+                                             << QStringList{"Today's Sales", "Active Orders", "Inventory Items",
+                                                            "Pending Quotes", "Active Staff"}
+                                             << "Ann" << "Role: Admin";
+        QTest::newRow("admin wide at 801") << "ADMIN" << "Ann Lee" << 801
+                                           << QStringList{"Today's Sales", "Active Orders", "Inventory Items",
+                                                          "Pending Quotes"}
+                                           << "Ann" << "Role: Admin";
+        QTest::newRow("sales rep") << "SALES_REP" << "" << 1200
+                                   << QStringList{"Today's Affiliate Earnings", "Affiliate Sales", "Affiliate Listings"}
+                                   << "there" << "Role: Sales Rep";
+        QTest::newRow("inventory manager") << "INVENTORY_MANAGER" << "Bo" << 1200
+                                           << QStringList{"Active Orders", "Inventory Items", "Pending Quotes"}
+                                           << "Bo" << "Role: Inventory Manager";
+        QTest::newRow("unknown role") << "OWNER" << "Bo" << 1200 << QStringList{} << "Bo" << "Role: OWNER";
+    }
+    void dashboardContent()
+    {
+        QFETCH(QString, role);
+        QFETCH(QString, name);
+        QFETCH(int, width);
+        QFETCH(QStringList, tiles);
+        QFETCH(QString, greeting);
+        QFETCH(QString, badge);
+        stubStart({{"status", "success"},
+                   {"data", QJsonObject{{"todays_sales", 1234.5}, {"business_currency", "NGN"},
+                                        {"todays_affiliate_earnings", 20}}}});
+        signIn(accessToken({{"user_name", name}, {"role", role}, {"business_name", "Ada's Shop"}}));
+        auto h = openHome({width, 800});
+        QVERIFY(h);
+        waitForHome();
+        waitIdle(*h);
+        QCOMPARE(h->findItem("welcomeName")->property("text").toString(), greeting);
+        QCOMPARE(h->findItem("roleBadgeText")->property("text").toString(), badge);
+        QStringList shown;
+        auto* grid = h->findItem("kpiTiles");
+        QVERIFY(grid);
+        QString moneyShown;
+        for (QQuickItem* child : grid->childItems()) {
+            const QString objectName = child->objectName();
+            if (!objectName.startsWith("kpi_") || !child->isVisible())
+                continue;
+            shown << objectName.section('_', 2);
+            if (objectName.endsWith("Today's Sales") || objectName.endsWith("Affiliate Earnings"))
+                moneyShown = child->findChild<QQuickItem*>("kpiValue")->property("text").toString();
+        }
+        QCOMPARE(shown, tiles);
+        if (tiles.contains("Today's Sales"))
+            QCOMPARE(moneyShown, QStringLiteral("₦1,234.50"));
+        if (tiles.contains("Today's Affiliate Earnings"))
+            QCOMPARE(moneyShown, QStringLiteral("₦20.00"));
+    }
+
+    // The avatar menu lists the memberships and switches to the one chosen.
+    void avatarMenuSwitches()
+    {
+        stubStart({{"status", "success"}, {"data", QJsonObject{}}},
+                  QJsonArray{QJsonObject{{"business_id", "b-1"}, {"name", "Ada's Shop"}, {"role", "ADMIN"}},
+                             QJsonObject{{"business_id", "b-2"}, {"role", "CASHIER"}, {"is_active", false}}});
+        const QString kiosk = memberToken("CASHIER", "Kiosk", "b-2");
+        m_backend.on("POST", kSwitch, 200, json(QJsonObject{{"status", "success"}, {"access_token", kiosk}}));
+        signIn(memberToken("ADMIN"));
+        auto h = openHome();
+        QVERIFY(h);
+        waitForHome();
+        QCOMPARE(h->findItem("avatarInitials")->property("text").toString(), QStringLiteral("AL"));
+        click(*h, h->findItem("avatarButton"));
+        auto* menu = h->findObject("avatarMenu");
+        QVERIFY(menu);
+        QTRY_VERIFY_WITH_TIMEOUT(menu->property("opened").toBool(), 10000);
+        auto* second = h->findItem("menuBusiness_b-2");
+        QVERIFY(second);
+        QVERIFY(h->findItem("menuBusiness_b-1"));
+        QStringList statuses;
+        for (auto* label : second->findChildren<QQuickItem*>("membershipStatus"))
+            statuses << label->property("text").toString();
+        QCOMPARE(statuses, QStringList{"Inactive"});
+        click(*h, second);
+        QTRY_VERIFY_WITH_TIMEOUT(home() && home()->businessName() == "Kiosk", 10000);
+        QCOMPARE(QJsonDocument::fromJson(m_backend.requestsTo("POST", kSwitch).first().body).object(),
+                 (QJsonObject{{"business_id", "b-2"}}));
+    }
+
+    // Initials of the avatar.
+    void initials_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("letters");
+        QTest::newRow("empty") << "" << "?";
+        QTest::newRow("blank") << "   " << "?";
+        QTest::newRow("one word") << "ann" << "A";
+        QTest::newRow("two words") << "Ann Lee" << "AL";
+        QTest::newRow("three words") << "Mary Ann Lee" << "ML";
+        QTest::newRow("padded") << "  bo  chen " << "BC";
+    }
+    void initials()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, letters);
+        QCOMPARE(BusinessHomeController::initials(name), letters);
+    }
+};
+
+VENDROVA_TEST_MAIN(TestBusinessHome)
+#include "tst_business_home.moc"
