@@ -1,6 +1,7 @@
 #include "controllers/create_business_controller.h"
 
 #include "api/geo_api.h"
+#include "controllers/business_controller.h"
 #include "constants/installation_settings.h"
 #include "core/async.h"
 #include "core/log.h"
@@ -9,7 +10,6 @@
 #include "core/snackbar.h"
 #include "my_app.h"
 #include "services/platform/geolocation.h"
-#include "services/power_sync_service.h"
 #include "storage/session_manager.h"
 
 #include <QUrl>
@@ -98,11 +98,19 @@ CreateBusinessController::CreateBusinessController(QObject* parent)
 
 void CreateBusinessController::onInit()
 {
+    // The memberships and the switch, registered with this page when no
+    // other page has one.
+    businessController();
     startDetached(_loadCurrencies(), u"CreateBusinessController"_s);
     startDetached(_loadCountries(), u"CreateBusinessController"_s);
 }
 
 void CreateBusinessController::onClose() {}
+
+BusinessController* CreateBusinessController::businessController()
+{
+    return ServiceRegistry::instance().findOrPut<BusinessController>([] { return new BusinessController(); });
+}
 
 QString CreateBusinessController::storefrontDomain()
 {
@@ -468,18 +476,6 @@ QCoro::Task<void> CreateBusinessController::_onCreate()
     co_await std::move(task);
 }
 
-QCoro::Task<std::optional<Json>> CreateBusinessController::fetchMemberships()
-{
-    auto task = BusinessApi::getMemberships();
-    const Json answer = co_await std::move(task);
-    if (answer.is_array())
-        co_return answer;
-    if (answer.is_object() && jsonText(answer, "status") == u"success"_s && answer.contains("data")
-        && answer["data"].is_array())
-        co_return answer["data"];
-    co_return std::nullopt;
-}
-
 QCoro::Task<bool> CreateBusinessController::createBusiness(BusinessApi::TenantDetails details)
 {
     QPointer<CreateBusinessController> self(this);
@@ -497,20 +493,20 @@ QCoro::Task<bool> CreateBusinessController::createBusiness(BusinessApi::TenantDe
             const auto data = answer.find("data");
             if (data != answer.end() && data->is_object())
                 businessId = member(*data, "business_id");
-            // The new business is looked up among the memberships (by its id,
-            // else by its name) and switched to.
-            auto memberships = fetchMemberships();
-            const auto list = co_await std::move(memberships);
-            if (!self)
+            // The new business is looked up among the refreshed memberships
+            // (by its id, else by its name) and switched to.
+            QPointer<BusinessController> business(businessController());
+            auto memberships = business->fetchMemberships();
+            co_await std::move(memberships);
+            if (!self || !business)
                 co_return false;
             QString found;
-            for (const auto& m : list.value_or(Json::array())) {
-                if (!m.is_object())
-                    continue;
-                const QString id = member(m, "business_id");
+            for (const QVariant& entry : business->memberships()) {
+                const QVariantMap m = entry.toMap();
+                const QString id = m.value(u"business_id"_s).toString();
                 if (id.isEmpty())
                     continue;
-                if (businessId.isEmpty() ? jsonText(m, "name") == businessName : id == businessId)
+                if (businessId.isEmpty() ? m.value(u"name"_s).toString() == businessName : id == businessId)
                     found = id;
             }
             if (found.isEmpty()) {
@@ -518,7 +514,10 @@ QCoro::Task<bool> CreateBusinessController::createBusiness(BusinessApi::TenantDe
                 showMessage(u"Error"_s, m_errorMessage, kRed);
             } else {
                 showMessage(u"Success"_s, u"Business created successfully"_s, kGreen);
-                auto sw = switchBusiness(found);
+                // The switch stores the business's token, starts its forced
+                // pull and replaces every route with "/business-home"; it
+                // shows its own failures.
+                auto sw = business->switchBusiness(found);
                 result = co_await std::move(sw);
                 if (!self)
                     co_return result;
@@ -538,44 +537,4 @@ QCoro::Task<bool> CreateBusinessController::createBusiness(BusinessApi::TenantDe
     }
     setLoading(false);
     co_return result;
-}
-
-QCoro::Task<bool> CreateBusinessController::switchBusiness(QString businessId)
-{
-    QPointer<CreateBusinessController> self(this);
-    try {
-        auto task = BusinessApi::switchBusiness(businessId);
-        const ResultMap answer = co_await std::move(task);
-        if (!self)
-            co_return false;
-        if (jsonText(answer, "status") != u"success"_s) {
-            const QString message = jsonText(answer, "message");
-            setErrorMessage(message.isEmpty() ? u"Failed to switch business"_s : message);
-            showMessage(u"Error"_s, m_errorMessage, kRed);
-            co_return false;
-        }
-        // Without a token scoped to the new business there is nothing to
-        // open: the old session stays whole.
-        const QString token = jsonText(answer, "access_token");
-        if (token.isEmpty()) {
-            setErrorMessage(u"Failed to switch business"_s);
-            showMessage(u"Error"_s, m_errorMessage, kRed);
-            co_return false;
-        }
-        SessionManager::setAuth(token);
-        try {
-            if (auto* sync = ServiceRegistry::instance().find<PowerSyncService>())
-                startDetached(sync->syncFromRemote(true), u"PowerSyncService"_s);
-        } catch (const std::exception& e) {
-            debugLog(u"Failed to trigger background sync: "_s + QString::fromUtf8(e.what()));
-        }
-        Navigator::instance()->replaceAll(u"/business-home"_s);
-        co_return true;
-    } catch (const std::exception& e) {
-        if (!self)
-            co_return false;
-        setErrorMessage(QString::fromUtf8(e.what()));
-        showMessage(u"Error"_s, u"An unexpected error occurred"_s, kRed);
-        co_return false;
-    }
 }

@@ -5,10 +5,10 @@
 // "Get GPS Pin", and the creation itself. Nothing is stored locally.
 //
 // After the backend has created the business, the new business is looked
-// up in the account's memberships and switched to (the switch stores the
-// token scoped to it, starts a forced pull and replaces every route with
-// "/business-home"); when it is not among the memberships, an error is
-// shown and the page stays.
+// up in the account's memberships and switched to through BusinessController
+// (the switch stores the token scoped to it, starts a forced pull and
+// replaces every route with "/business-home"); when it is not among the
+// memberships, an error is shown and the page stays.
 
 #include <QObject>
 #include <QPointer>
@@ -22,6 +22,8 @@
 #include "api/business_api.h"
 #include "controllers/login_controller.h"   // TextFieldController
 #include "core/lifecycle.h"
+
+class BusinessController;
 
 class CreateBusinessController : public Controller {
     Q_OBJECT
@@ -118,11 +120,9 @@ private:
     void setErrorMessage(const QString& value);
     void setCapturing(bool value);
     void setSelectedCurrency(const QString& code);
-    // Memberships as a list (a bare list or an envelope's "data").
-    static QCoro::Task<std::optional<Json>> fetchMemberships();
-    // Switches the session to the business and opens its home. False (the
-    // failure shown) when the switch failed.
-    QCoro::Task<bool> switchBusiness(QString businessId);
+    // The registered BusinessController (memberships and switching), or a
+    // new one registered now.
+    static BusinessController* businessController();
 
     TextFieldController* m_name;
     TextFieldController* m_subdomain;
