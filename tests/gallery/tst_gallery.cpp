@@ -477,24 +477,24 @@ QList<GalleryCase> galleryCases()
          },
          openSoftUpdateDialog, 1500, "soft-update-dialog-narrow"},
         // Business creation with its map, and the map pin picker alone.
-        {{}, {}, {1200, 800}, businessCreationAnswers, {}, 2500, "create-business", kCreateBusiness},
-        {{}, {}, {450, 800}, businessCreationAnswers, {}, 2500, "create-business-narrow", kCreateBusiness},
-        {{}, {}, {1200, 800}, businessCreationAnswers, {}, 2500, "create-business-end", kCreateBusinessEnd},
-        {{}, {}, {450, 800}, businessCreationAnswers, {}, 2500, "create-business-end-narrow", kCreateBusinessEnd},
+        {{}, {}, {1200, 800}, businessCreationAnswers, {}, 1300, "create-business", kCreateBusiness},
+        {{}, {}, {450, 800}, businessCreationAnswers, {}, 1300, "create-business-narrow", kCreateBusiness},
+        {{}, {}, {1200, 800}, businessCreationAnswers, {}, 1300, "create-business-end", kCreateBusinessEnd},
+        {{}, {}, {450, 800}, businessCreationAnswers, {}, 1300, "create-business-end-narrow", kCreateBusinessEnd},
         {"/splash", {}, {1200, 800},
          [](FakeBackend& b) {
              businessCreationAnswers(b);
              b.on("GET", "/api/health/app-version", 200, "{}");
          },
-         openCreateBusinessCurrencies, 2600, "create-business-currencies"},
+         openCreateBusinessCurrencies, 2000, "create-business-currencies"},
         {"/splash", {}, {450, 800},
          [](FakeBackend& b) {
              businessCreationAnswers(b);
              b.on("GET", "/api/health/app-version", 200, "{}");
          },
-         openCreateBusinessCurrencies, 2600, "create-business-currencies-narrow"},
-        {{}, {}, {432, 232}, businessCreationAnswers, {}, 2000, "map-picker", kMapPicker},
-        {{}, {}, {432, 232}, businessCreationAnswers, {}, 2000, "map-picker-pinned", kMapPickerPinned},
+         openCreateBusinessCurrencies, 2000, "create-business-currencies-narrow"},
+        {{}, {}, {432, 232}, businessCreationAnswers, {}, 1000, "map-picker", kMapPicker},
+        {{}, {}, {432, 232}, businessCreationAnswers, {}, 1000, "map-picker-pinned", kMapPickerPinned},
         {"/splash", {}, {1200, 800}, [](FakeBackend& b) { b.on("GET", "/api/health/app-version", 200, "{}"); },
          openEmailVerificationDialog, 1500, "email-verification-dialog"},
         {"/register", {}, {1200, 800}, {}, fillRegistration, 800},
