@@ -1,6 +1,5 @@
 #include "my_app.h"
 #include "controllers/marketplace/marketplace_home_controller.h"
-#include "core/network_image_cache.h"
 #include "models/listing_list_model.h"
 #include "models/listing_record.h"
 
@@ -10,6 +9,8 @@
 #include "controllers/marketplace/custom_webview_controller.h"
 #include "controllers/marketplace/payment_webview_controller.h"
 #include "constants/app_theme.h"
+#include "controllers/business_settings_controller.h"
+#include "controllers/create_business_controller.h"
 #include "controllers/business_controller.h"
 #include "controllers/business_home_controller.h"
 #include "controllers/forgot_password_controller.h"
@@ -18,7 +19,9 @@
 #include "controllers/register_controller.h"
 #include "controllers/splash_controller.h"
 #include "controllers/update_required_controller.h"
+#include "components/map_viewport.h"
 #include "core/log.h"
+#include "core/network_cache.h"
 #include "core/service_registry.h"
 #include "core/snackbar.h"
 #include "helpers/business_currency.h"
@@ -26,6 +29,7 @@
 #include "helpers/toast_helper.h"
 #include "services/deferred_attribution_service.h"
 #include "services/force_update_service.h"
+#include "services/platform/geolocation.h"
 #include "services/power_sync_service.h"
 #include "services/sync_manager_service.h"
 
@@ -129,6 +133,8 @@ void MyApp::registerControllers()
     registerControllerFactory<UpdateRequiredController>(u"UpdateRequiredController"_s);
     registerControllerFactory<LoginController>(u"LoginController"_s);
     registerControllerFactory<MarketplaceHomeController>(u"MarketplaceHomeController"_s);
+    registerControllerFactory<BusinessSettingsController>(u"BusinessSettingsController"_s);
+    registerControllerFactory<CreateBusinessController>(u"CreateBusinessController"_s);
     registerControllerFactory<BusinessHomeController>(u"BusinessHomeController"_s);
     registerControllerFactory<BusinessController>(u"BusinessController"_s);
     registerControllerFactory<RegisterController>(u"RegisterController"_s);
@@ -156,6 +162,8 @@ void MyApp::registerQmlTypes()
     registerSingleton("ListingRecord", new ListingRecordObject());
     qmlRegisterUncreatableType<ListingViewMode>("Vendrova", 1, 0, "ListingViewMode", u"an enumeration"_s);
     qmlRegisterType<ListingListModel>("Vendrova", 1, 0, "ListingListModel");
+    registerSingleton("Geolocation", Geolocation::instance());
+    qmlRegisterType<MapViewport>("Vendrova", 1, 0, "MapViewport");
     registerSingleton("BusinessCurrency", BusinessCurrency::instance());
     registerSingleton("CountryCodes", new CountryCodesObject());
     registerSingleton("Dialogs", new DialogsObject());
@@ -179,7 +187,7 @@ QQuickItem* MyApp::run(QQmlEngine* engine, QQuickItem* parent, const QString& in
 {
     registerQmlTypes();
     registerControllers();
-    NetworkImageCacheFactory::installOn(engine);
+    AppNetworkAccessManagerFactory::install(engine);
     AppTheme::loadFonts();
     auto routes = routeTable();
     routes.insert(testRoutes());

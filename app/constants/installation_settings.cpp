@@ -30,6 +30,8 @@ const std::vector<std::pair<QString, QString>>& defaults()
         {QStringLiteral("site_host"), QStringLiteral("vendrova.com")},
         {QStringLiteral("tile_host"), QStringLiteral("tile.openstreetmap.org")},
         {QStringLiteral("tile_user_agent"), QStringLiteral("com.vendrova.desktop")},
+        // The placeholder pictures of a business without its own logo or banner.
+        {QStringLiteral("placeholder_image_url"), QStringLiteral("https://picsum.photos")},
         // The links of the update check (only the desktop one is opened here).
         {QStringLiteral("android_store_url"), QStringLiteral("https://play.google.com/store/apps/details?id=com.vendrova.app")},
         {QStringLiteral("ios_store_url"), QStringLiteral("https://apps.apple.com/app/vendrova")},

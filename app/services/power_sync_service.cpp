@@ -516,8 +516,15 @@ QCoro::Task<PowerSyncService::Outcome> PowerSyncService::ledgerPush(const Json& 
     co_return out;
 }
 
-QCoro::Task<PowerSyncService::Outcome> PowerSyncService::settingsUpdate(const Json& payload)
+QCoro::Task<PowerSyncService::Outcome> PowerSyncService::settingsUpdate(const Json& queued)
 {
+    // A field cleared on the settings page is queued as null; the update
+    // sends it as an empty text, so the backend clears it too instead of
+    // keeping the old value.
+    Json payload = queued;
+    for (auto& [key, value] : payload.items())
+        if (value.is_null())
+            value = "";
     auto task = ApiClient::put(ApiUrl::of(u"business/settings"_s), payload);
     const ApiResponse response = co_await std::move(task);
     // The status decides first: a refusal may come as an HTML page, which is

@@ -24,7 +24,7 @@
 #include <vector>
 
 #include "constants/app_theme.h"
-#include "core/network_image_cache.h"
+#include "core/network_cache.h"
 #include "demo_catalogue.h"
 #include "fake_backend.h"
 #include "models/listing_list_model.h"
@@ -105,7 +105,7 @@ int main(int argc, char** argv)
     AppTheme::loadFonts();
     MyApp::registerQmlTypes();
     QQmlEngine engine;
-    NetworkImageCacheFactory::installOn(&engine);
+    AppNetworkAccessManagerFactory::install(&engine);
     QQmlComponent component(&engine);
     component.setData(kScene, QUrl(QStringLiteral("qrc:/bench/home_grid.qml")));
     std::unique_ptr<QObject> object(component.createWithInitialProperties(

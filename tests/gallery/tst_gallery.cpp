@@ -33,7 +33,9 @@
 #include "core/service_registry.h"
 #include "engine/method_channel.h"
 #include "fake_backend.h"
+#include "fixtures.h"
 #include "generated_pictures.h"
+#include "map_tiles.h"
 #include "my_app.h"
 #include "services/force_update_service.h"
 #include "services/platform/platform_channels.h"
@@ -285,6 +287,71 @@ QCoro::Task<void> openSoftUpdateDialog()
     QTimer::singleShot(500, qApp, [] {
         MyApp::showDialog(QUrl(QStringLiteral("qrc:/activities/misc/SoftUpdateDialog.qml")));
     });
+}
+
+// The create-business page (pushed, not a route) in a window of its own,
+// with its lists and the map tiles from the fake backend.
+const QString kCreateBusiness = QStringLiteral(
+    "import QtQuick\n"
+    "import \"qrc:/activities/business\"\n"
+    "CreateBusinessActivity {}\n");
+// The same page scrolled to its end: the map, the geography and the button.
+const QString kCreateBusinessEnd = QStringLiteral(
+    "import QtQuick\n"
+    "import \"qrc:/activities/business\"\n"
+    "CreateBusinessActivity {\n"
+    "  id: page\n"
+    "  Timer { interval: 300; running: true; onTriggered: page.contentY = page.maxContentY }\n"
+    "}\n");
+const QString kMapPicker = QStringLiteral(
+    "import QtQuick\n"
+    "import Vendrova 1.0\n"
+    "import \"qrc:/components\"\n"
+    "Rectangle {\n"
+    "  color: AppColor.surface\n"
+    "  LocationPickerMapWidget { anchors.fill: parent; anchors.margins: 16 }\n"
+    "}\n");
+const QString kMapPickerPinned = QStringLiteral(
+    "import QtQuick\n"
+    "import Vendrova 1.0\n"
+    "import \"qrc:/components\"\n"
+    "Rectangle {\n"
+    "  color: AppColor.surface\n"
+    "  LocationPickerMapWidget { anchors.fill: parent; anchors.margins: 16; latitude: 6.4541; longitude: 3.3947 }\n"
+    "}\n");
+
+void businessCreationAnswers(FakeBackend& b)
+{
+    MapTiles::serve(b);
+    b.on("GET", "/api/business/currencies", 200, Fixtures::load("currencies"));
+    b.on("GET", "/api/geo/countries", 200, Fixtures::load("geo_countries"));
+    b.on("GET", "/api/geo/states", 200, Fixtures::load("geo_states"));
+    b.on("GET", "/api/geo/cities", 200, Fixtures::load("geo_cities"));
+}
+
+// Pushes the create-business page over the page just opened and opens its
+// currency picker's sheet.
+QCoro::Task<void> openCreateBusinessCurrencies()
+{
+    QTimer::singleShot(300, qApp, [] {
+        Navigator::instance()->pushPage(QUrl(QStringLiteral("qrc:/activities/business/CreateBusinessActivity.qml")));
+    });
+    QTimer::singleShot(1500, qApp, [] {
+        if (QQuickItem* root = MyApp::root()) {
+            if (auto* picker = root->findChild<QQuickItem*>(QStringLiteral("currencyPicker")))
+                QMetaObject::invokeMethod(picker, "open");
+        }
+    });
+    co_return;
+}
+
+// The e-mail verification dialog of business creation over a page.
+QCoro::Task<void> openEmailVerificationDialog()
+{
+    QTimer::singleShot(500, qApp, [] {
+        MyApp::showDialog(QUrl(QStringLiteral("qrc:/activities/business/EmailVerificationDialog.qml")));
+    });
+    co_return;
 }
 
 // The pull engine, registered only for the picture of its banner (its
@@ -573,6 +640,27 @@ QList<GalleryCase> galleryCases()
                   "{\"latest_version\":\"9.0.0\",\"soft_update_enabled\":true}");
          },
          openSoftUpdateDialog, 1500, "soft-update-dialog-narrow"},
+        // Business creation with its map, and the map pin picker alone.
+        {{}, {}, {1200, 800}, businessCreationAnswers, {}, 1300, "create-business", kCreateBusiness},
+        {{}, {}, {450, 800}, businessCreationAnswers, {}, 1300, "create-business-narrow", kCreateBusiness},
+        {{}, {}, {1200, 800}, businessCreationAnswers, {}, 1300, "create-business-end", kCreateBusinessEnd},
+        {{}, {}, {450, 800}, businessCreationAnswers, {}, 1300, "create-business-end-narrow", kCreateBusinessEnd},
+        {"/splash", {}, {1200, 800},
+         [](FakeBackend& b) {
+             businessCreationAnswers(b);
+             b.on("GET", "/api/health/app-version", 200, "{}");
+         },
+         openCreateBusinessCurrencies, 2000, "create-business-currencies"},
+        {"/splash", {}, {450, 800},
+         [](FakeBackend& b) {
+             businessCreationAnswers(b);
+             b.on("GET", "/api/health/app-version", 200, "{}");
+         },
+         openCreateBusinessCurrencies, 2000, "create-business-currencies-narrow"},
+        {{}, {}, {432, 232}, businessCreationAnswers, {}, 1000, "map-picker", kMapPicker},
+        {{}, {}, {432, 232}, businessCreationAnswers, {}, 1000, "map-picker-pinned", kMapPickerPinned},
+        {"/splash", {}, {1200, 800}, [](FakeBackend& b) { b.on("GET", "/api/health/app-version", 200, "{}"); },
+         openEmailVerificationDialog, 1500, "email-verification-dialog"},
         {"/register", {}, {1200, 800}, {}, fillRegistration, 800},
         {"/register", {}, {450, 800}, {}, fillRegistration, 800, "register-narrow"},
         {"/register", {}, {1200, 800}, {}, openDialCodeDialog, 1500, "register-dial-code"},
@@ -668,6 +756,7 @@ private slots:
         if (qEnvironmentVariableIsEmpty("VENDROVA_TEST_DISPLAY"))
             QSKIP("no X display (scripts/test provides one in VENDROVA_TEST_DISPLAY)");
         qputenv("VENDROVA_API_URL", m_backend.apiUrl().toUtf8());
+        qputenv("VENDROVA_TILE_HOST", m_backend.origin().toUtf8());
         galleryOrigin() = m_backend.origin();
         InstallationSettings::reload();
         SessionManager::setTokenStore(std::make_shared<MemoryTokenStore>());

@@ -6,6 +6,7 @@
 #include <QBuffer>
 #include <QGuiApplication>
 #include <QImage>
+#include <QNetworkDiskCache>
 #include <QQmlComponent>
 #include <QQmlContext>
 #include <QQmlEngine>
@@ -17,7 +18,7 @@
 #include "controllers/marketplace/marketplace_home_controller.h"
 #include "core/navigator.h"
 #include "core/service_registry.h"
-#include "core/network_image_cache.h"
+#include "core/network_cache.h"
 #include "models/listing_list_model.h"
 #include "models/listing_record.h"
 #include "my_app.h"
@@ -120,7 +121,7 @@ private slots:
                    return QVariantMap();
                }}}});
         m_engine = new QQmlEngine(this);
-        NetworkImageCacheFactory::installOn(m_engine);
+        AppNetworkAccessManagerFactory::install(m_engine);
         m_window = std::make_unique<QQuickWindow>();
         m_window->resize(800, 700);
         m_window->show();
@@ -140,10 +141,13 @@ private slots:
 
     void engineHasOneDiskCache()
     {
-        auto* factory = dynamic_cast<NetworkImageCacheFactory*>(m_engine->networkAccessManagerFactory());
+        auto* factory = dynamic_cast<AppNetworkAccessManagerFactory*>(m_engine->networkAccessManagerFactory());
         QVERIFY(factory);
-        QVERIFY(factory->directory().endsWith(QStringLiteral("/images")));
-        NetworkImageCacheFactory::installOn(m_engine);   // a second call keeps the first
+        std::unique_ptr<QNetworkAccessManager> manager(factory->create(nullptr));
+        auto* cache = qobject_cast<QNetworkDiskCache*>(manager->cache());
+        QVERIFY(cache);
+        QCOMPARE(cache->cacheDirectory(), AppNetworkAccessManager::cacheDirectory() + u'/');
+        AppNetworkAccessManagerFactory::install(m_engine);   // a second call keeps the first
         QCOMPARE(m_engine->networkAccessManagerFactory(), factory);
     }
 

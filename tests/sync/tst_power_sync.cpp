@@ -163,7 +163,7 @@ void TestPowerSync::routes_data()
     QTest::newRow("settings") << "business_settings" << "UPDATE" << "b1"
                               << QByteArray(R"({"name":"Shop","fee_bearer":null,"social_links":{"facebook":""}})")
                               << "PUT" << "/api/business/settings"
-                              << QByteArray(R"({"name":"Shop","fee_bearer":null,"social_links":{"facebook":""}})");
+                              << QByteArray(R"({"name":"Shop","fee_bearer":"","social_links":{"facebook":""}})");
     QTest::newRow("id that would change the path")
         << "listings" << "UPDATE" << "../x?y=1#z" << QByteArray(R"({"name":"A"})") << "PUT"
         << "/api/listings/..%2Fx%3Fy%3D1%23z" << QByteArray(R"({"name":"A"})");

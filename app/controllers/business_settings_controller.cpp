@@ -1,0 +1,755 @@
+#include "controllers/business_settings_controller.h"
+
+#include "api/api_client.h"
+#include "api/api_url.h"
+#include "api/business_api.h"
+#include "api/kyc_api.h"
+#include "constants/installation_settings.h"
+#include "core/async.h"
+#include "core/clock.h"
+#include "core/log.h"
+#include "core/service_registry.h"
+#include "core/snackbar.h"
+#include "storage/database/local_queries.h"
+#include "storage/local_repository.h"
+#include "storage/session_manager.h"
+
+#include <QRegularExpression>
+#include <QSettings>
+#include <cmath>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+constexpr QRgb kGreen = 0xFF4CAF50;
+constexpr QRgb kRed = 0xFFF44336;
+constexpr QRgb kBlue = 0xFF2196F3;
+
+// A double as the settings show it: always with a fraction ("0.0", "16.0",
+// "7.5").
+QString doubleText(double value)
+{
+    QString text = QString::number(value, 'g', QLocale::FloatingPointShortest);
+    if (!text.contains(u'.') && !text.contains(u'e') && !text.contains(u"inf"_s) && !text.contains(u"nan"_s))
+        text += u".0"_s;
+    return text;
+}
+
+// A JSON number's own text: an integer without a fraction ("50"), a double
+// with one ("50.5", "50.0").
+QString numberText(const Json& value)
+{
+    if (value.is_number_integer())
+        return QString::number(value.get<qint64>());
+    if (value.is_number_unsigned())
+        return QString::number(value.get<quint64>());
+    if (value.is_number_float())
+        return doubleText(value.get<double>());
+    throw std::invalid_argument("a settings number is not a number");
+}
+
+// A text member: empty when absent or null; throws for another type.
+QString textMember(const Json& data, const char* key, const QString& absent = {})
+{
+    const auto it = data.find(key);
+    if (it == data.end() || it->is_null())
+        return absent;
+    if (!it->is_string())
+        throw std::invalid_argument(std::string("settings member ") + key + " is not a text");
+    return QString::fromStdString(it->get<std::string>());
+}
+
+QString numberMember(const Json& data, const char* key, const QString& absent)
+{
+    const auto it = data.find(key);
+    if (it == data.end() || it->is_null())
+        return absent;
+    return numberText(*it);
+}
+
+bool flagMember(const Json& data, const char* key, bool absent)
+{
+    const auto it = data.find(key);
+    if (it == data.end() || it->is_null())
+        return absent;
+    if (!it->is_boolean())
+        throw std::invalid_argument(std::string("settings member ") + key + " is not a flag");
+    return it->get<bool>();
+}
+
+// The typed number, or nothing when the text is not a finite number
+// (a decimal comma is not read).
+std::optional<double> parseNumber(const QString& text)
+{
+    bool ok = false;
+    const double value = text.trimmed().toDouble(&ok);
+    if (!ok || !std::isfinite(value))
+        return std::nullopt;
+    return value;
+}
+
+std::string str(const QString& text)
+{
+    return text.toStdString();
+}
+} // namespace
+
+BusinessSettingsController::BusinessSettingsController(QObject* parent, AppDatabase* database)
+    : Controller(parent),
+      m_db(database ? database : ServiceRegistry::instance().find<AppDatabase>()),
+      m_name(new TextFieldController(this)),
+      m_subdomain(new TextFieldController(this)),
+      m_description(new TextFieldController(this)),
+      m_logoUrl(new TextFieldController(this)),
+      m_bannerUrl(new TextFieldController(this)),
+      m_operatingHours(new TextFieldController(this)),
+      m_address(new TextFieldController(this)),
+      m_phone(new TextFieldController(this)),
+      m_email(new TextFieldController(this)),
+      m_facebook(new TextFieldController(this)),
+      m_instagram(new TextFieldController(this)),
+      m_twitter(new TextFieldController(this)),
+      m_linkedin(new TextFieldController(this)),
+      m_vat(new TextFieldController(this)),
+      m_labelWidth(new TextFieldController(this)),
+      m_labelHeight(new TextFieldController(this)),
+      m_voucherSpend(new TextFieldController(this)),
+      m_voucherReward(new TextFieldController(this)),
+      m_voucherMaxUsage(new TextFieldController(this))
+{
+    m_vat->setText(u"0.0"_s);
+    m_labelWidth->setText(u"50.0"_s);
+    m_labelHeight->setText(u"30.0"_s);
+    m_voucherSpend->setText(u"0.0"_s);
+    m_voucherReward->setText(u"0.0"_s);
+    m_voucherMaxUsage->setText(u"100.0"_s);
+}
+
+BusinessSettingsController::~BusinessSettingsController() = default;
+
+void BusinessSettingsController::onInit()
+{
+    _bindStreams();
+    startDetached(fetchSupportedCurrencies(), u"BusinessSettingsController"_s);
+    startDetached(fetchSettings(), u"BusinessSettingsController"_s);
+    startDetached(fetchStaff(), u"BusinessSettingsController"_s);
+    startDetached(fetchLocations(), u"BusinessSettingsController"_s);
+    startDetached(_loadPrinters(), u"BusinessSettingsController"_s);
+    startDetached(fetchKycStatus(), u"BusinessSettingsController"_s);
+}
+
+void BusinessSettingsController::onClose()
+{
+    m_staffSubscription.reset();
+    m_locationsSubscription.reset();
+}
+
+// ---------------------------------------------------------------- fields
+
+void BusinessSettingsController::setLoading(bool value)
+{
+    if (value == m_isLoading)
+        return;
+    m_isLoading = value;
+    emit isLoadingChanged();
+}
+
+void BusinessSettingsController::setSaving(bool value)
+{
+    if (value == m_isSaving)
+        return;
+    m_isSaving = value;
+    emit isSavingChanged();
+    emit canSaveChanged();
+}
+
+void BusinessSettingsController::setSettingsLoaded(bool value)
+{
+    if (value == m_settingsLoaded)
+        return;
+    m_settingsLoaded = value;
+    emit settingsLoadedChanged();
+    emit canSaveChanged();
+}
+
+void BusinessSettingsController::setDefaultCurrency(const QString& code)
+{
+    if (code == m_defaultCurrency)
+        return;
+    m_defaultCurrency = code;
+    emit defaultCurrencyChanged();
+    ensureCurrencyListed();
+}
+
+QVariantList BusinessSettingsController::supportedCurrenciesVariant() const
+{
+    return toVariant(m_supportedCurrencies).toList();
+}
+
+void BusinessSettingsController::setFeeBearer(const QString& value)
+{
+    if (value == m_feeBearer)
+        return;
+    m_feeBearer = value;
+    emit feeBearerChanged();
+}
+
+void BusinessSettingsController::setVatPercentage(double value)
+{
+    if (value == m_vatPercentage)
+        return;
+    m_vatPercentage = value;
+    emit vatPercentageChanged();
+}
+
+void BusinessSettingsController::setLabelShowPrice(bool value)
+{
+    if (value == m_labelShowPrice)
+        return;
+    m_labelShowPrice = value;
+    emit labelShowPriceChanged();
+}
+
+void BusinessSettingsController::setLabelShowName(bool value)
+{
+    if (value == m_labelShowName)
+        return;
+    m_labelShowName = value;
+    emit labelShowNameChanged();
+}
+
+void BusinessSettingsController::setLabelPrintType(const QString& value)
+{
+    if (value == m_labelPrintType)
+        return;
+    m_labelPrintType = value;
+    emit labelPrintTypeChanged();
+}
+
+void BusinessSettingsController::setEnableVouchers(bool value)
+{
+    if (value == m_enableVouchers)
+        return;
+    m_enableVouchers = value;
+    emit enableVouchersChanged();
+}
+
+void BusinessSettingsController::setKycStatus(const QString& value)
+{
+    if (value == m_kycStatus)
+        return;
+    m_kycStatus = value;
+    emit kycStatusChanged();
+}
+
+void BusinessSettingsController::ensureCurrencyListed()
+{
+    if (m_defaultCurrency.isEmpty())
+        return;
+    for (const auto& entry : m_supportedCurrencies)
+        if (entry.is_object() && jsonText(entry, "code") == m_defaultCurrency)
+            return;
+    Json entry = Json::object();
+    entry["code"] = str(m_defaultCurrency);
+    entry["name"] = str(m_defaultCurrency);
+    entry["symbol"] = "";
+    m_supportedCurrencies.push_back(entry);
+    emit supportedCurrenciesChanged();
+}
+
+QString BusinessSettingsController::defaultLogoUrl()
+{
+    return InstallationSettings::value(u"placeholder_image_url"_s) + u"/id/1/100/100"_s;
+}
+
+QString BusinessSettingsController::defaultBannerUrl()
+{
+    return InstallationSettings::value(u"placeholder_image_url"_s) + u"/id/180/800/300"_s;
+}
+
+void BusinessSettingsController::_loadDefaults()
+{
+    m_name->setText(SessionManager::getBusinessName());
+    m_subdomain->setText(u"my-store"_s);
+    m_description->setText(u"Welcome to our premium store."_s);
+    m_logoUrl->setText(defaultLogoUrl());
+    m_bannerUrl->setText(defaultBannerUrl());
+    setDefaultCurrency(u"NGN"_s);
+    setFeeBearer(u"BUSINESS"_s);
+    setVatPercentage(0);
+    m_vat->setText(u"0.0"_s);
+    m_labelWidth->setText(u"50.0"_s);
+    m_labelHeight->setText(u"30.0"_s);
+    setLabelShowPrice(true);
+    setLabelShowName(true);
+    setLabelPrintType(u"qrcode"_s);
+    setEnableVouchers(false);
+    m_voucherSpend->setText(u"0.0"_s);
+    m_voucherReward->setText(u"0.0"_s);
+    m_voucherMaxUsage->setText(u"100.0"_s);
+    for (auto* field : {m_operatingHours, m_address, m_phone, m_email, m_facebook, m_instagram, m_twitter, m_linkedin})
+        field->setText(QString());
+}
+
+void BusinessSettingsController::applySettings(const Json& data)
+{
+    m_name->setText(textMember(data, "name"));
+    m_subdomain->setText(textMember(data, "subdomain"));
+    m_description->setText(textMember(data, "description"));
+    m_logoUrl->setText(textMember(data, "logo_url"));
+    m_bannerUrl->setText(textMember(data, "banner_url"));
+    setDefaultCurrency(textMember(data, "default_currency", u"NGN"_s));
+    setFeeBearer(textMember(data, "fee_bearer", u"BUSINESS"_s));
+    const auto vat = data.find("vat_percentage");
+    double vatValue = 0;
+    if (vat != data.end() && !vat->is_null()) {
+        if (!vat->is_number())
+            throw std::invalid_argument("settings member vat_percentage is not a number");
+        vatValue = vat->get<double>();
+    }
+    setVatPercentage(vatValue);
+    m_vat->setText(doubleText(vatValue));
+    m_labelWidth->setText(numberMember(data, "label_width_mm", u"50.0"_s));
+    m_labelHeight->setText(numberMember(data, "label_height_mm", u"30.0"_s));
+    setLabelShowPrice(flagMember(data, "label_show_price", true));
+    setLabelShowName(flagMember(data, "label_show_name", true));
+    setLabelPrintType(textMember(data, "label_print_type", u"qrcode"_s));
+    setEnableVouchers(flagMember(data, "enable_vouchers", false));
+    m_voucherSpend->setText(numberMember(data, "voucher_profit_spend_amount", u"0.0"_s));
+    m_voucherReward->setText(numberMember(data, "voucher_reward_amount", u"0.0"_s));
+    m_voucherMaxUsage->setText(numberMember(data, "voucher_max_usage_percentage", u"100.0"_s));
+    m_operatingHours->setText(textMember(data, "operating_hours"));
+    m_address->setText(textMember(data, "address"));
+    m_phone->setText(textMember(data, "phone"));
+    m_email->setText(textMember(data, "email"));
+    Json social = Json::object();
+    const auto links = data.find("social_links");
+    if (links != data.end() && links->is_object())
+        social = *links;
+    m_facebook->setText(textMember(social, "facebook"));
+    m_instagram->setText(textMember(social, "instagram"));
+    m_twitter->setText(textMember(social, "twitter"));
+    m_linkedin->setText(textMember(social, "linkedin"));
+}
+
+void BusinessSettingsController::applyLocalRow(const LocalBusinessSetting& row)
+{
+    // The row holds what the last save sent; the texts it has no column for
+    // (hours, address, phone, e-mail, social links) stay empty.
+    _loadDefaults();
+    m_name->setText(row.name);
+    m_subdomain->setText(row.subdomain);
+    m_description->setText(row.description.value_or(QString()));
+    m_logoUrl->setText(row.logoUrl.value_or(QString()));
+    m_bannerUrl->setText(row.bannerUrl.value_or(QString()));
+    setDefaultCurrency(row.defaultCurrency.value_or(u"NGN"_s));
+    setFeeBearer(row.feeBearer.value_or(u"BUSINESS"_s));
+    const double vat = row.vatPercentage.value_or(0);
+    setVatPercentage(vat);
+    m_vat->setText(doubleText(vat));
+    m_labelWidth->setText(doubleText(row.labelWidthMm.value_or(50)));
+    m_labelHeight->setText(doubleText(row.labelHeightMm.value_or(30)));
+    setLabelShowPrice(row.labelShowPrice.value_or(true));
+    setLabelShowName(row.labelShowName.value_or(true));
+    setLabelPrintType(row.labelPrintType.value_or(u"qrcode"_s));
+    setEnableVouchers(row.enableVouchers.value_or(false));
+    m_voucherSpend->setText(doubleText(row.voucherProfitSpendAmount.value_or(0)));
+    m_voucherReward->setText(doubleText(row.voucherRewardAmount.value_or(0)));
+    m_voucherMaxUsage->setText(doubleText(row.voucherMaxUsagePercentage.value_or(100)));
+}
+
+LocalRepository& BusinessSettingsController::repository()
+{
+    if (!m_repository)
+        m_repository = std::make_unique<LocalRepository>(m_db.data());
+    return *m_repository;
+}
+
+void BusinessSettingsController::showMessage(const QString& title, const QString& message, QRgb background)
+{
+    SnackbarOptions options;
+    options.title = title;
+    options.message = message;
+    options.position = SnackbarOptions::Top;
+    options.backgroundColor = QColor::fromRgba(background);
+    options.textColor = Qt::white;
+    Snackbar::instance()->show(options);
+}
+
+// ---------------------------------------------------------------- loads
+
+QCoro::Task<void> BusinessSettingsController::fetchSettings()
+{
+    QPointer<BusinessSettingsController> self(this);
+    const int generation = ++m_settingsGeneration;
+    setLoading(true);
+    bool offline = false;
+    try {
+        auto task = BusinessApi::getSettings();
+        const ResultMap answer = co_await std::move(task);
+        if (!self || generation != m_settingsGeneration)
+            co_return;
+        const auto data = answer.find("data");
+        if (jsonText(answer, "status") == u"success"_s && data != answer.end() && data->is_object()) {
+            applySettings(*data);
+            setSettingsLoaded(true);
+        } else {
+            _loadDefaults();
+        }
+    } catch (const ApiError& e) {
+        if (!self || generation != m_settingsGeneration)
+            co_return;
+        debugLog(u"BusinessSettingsController error: "_s + e.message());
+        offline = e.kind() == ApiError::Transport;
+        _loadDefaults();
+    } catch (const std::exception& e) {
+        if (!self || generation != m_settingsGeneration)
+            co_return;
+        debugLog(u"BusinessSettingsController error: "_s + QString::fromUtf8(e.what()));
+        _loadDefaults();
+    }
+    if (offline && m_db) {
+        // Without a connection the settings last saved on this computer are
+        // shown; without such a row, nothing was loaded and Save stays off.
+        const QString businessId = SessionManager::getBusinessId();
+        try {
+            const BusinessSettingsTable t = m_db->businessSettings();
+            Query q;
+            q.where = t.id.equals(businessId);
+            auto task = m_db->selectSingle(t, q);
+            const auto row = co_await std::move(task);
+            if (!self || generation != m_settingsGeneration)
+                co_return;
+            if (row && !businessId.isEmpty()) {
+                applyLocalRow(*row);
+                setSettingsLoaded(true);
+            }
+        } catch (const std::exception& e) {
+            if (!self)
+                co_return;
+            debugLog(u"BusinessSettingsController error: "_s + QString::fromUtf8(e.what()));
+        }
+    }
+    if (self && generation == m_settingsGeneration)
+        setLoading(false);
+}
+
+QCoro::Task<void> BusinessSettingsController::fetchSupportedCurrencies()
+{
+    QPointer<BusinessSettingsController> self(this);
+    try {
+        auto task = ApiClient::get(ApiUrl::of(u"business/currencies"_s));
+        const ApiResponse response = co_await std::move(task);
+        if (!self)
+            co_return;
+        if (response.statusCode != 200)
+            co_return;
+        const Json answer = parseJson(response.body);
+        if (!answer.is_object() || jsonText(answer, "status") != u"success"_s)
+            co_return;
+        Json list = Json::array();
+        const auto data = answer.find("data");
+        if (data != answer.end() && !data->is_null()) {
+            if (!data->is_array())
+                throw std::invalid_argument("\"data\" is not a list");
+            for (const auto& entry : *data) {
+                if (!entry.is_object())
+                    throw std::invalid_argument("a currency is not an object");
+                list.push_back(entry);
+            }
+        }
+        m_supportedCurrencies = std::move(list);
+        emit supportedCurrenciesChanged();
+        ensureCurrencyListed();
+    } catch (const std::exception& e) {
+        if (!self)
+            co_return;
+        debugLog(u"Error fetching supported currencies: "_s + QString::fromUtf8(e.what()));
+    }
+}
+
+void BusinessSettingsController::_bindStreams()
+{
+    if (!m_db)
+        return;
+    const QString businessId = SessionManager::getBusinessId();
+    m_staffSubscription.reset();
+    const StaffTable staff = m_db->staff();
+    m_staffSubscription = m_db->watch(staff, LocalQueries::activeStaff(staff, businessId),
+                                      [this](const QList<LocalStaff>& rows) {
+                                          m_staff = rows;
+                                          emit staffMembersChanged();
+                                      });
+    m_locationsSubscription.reset();
+    const LocationsTable locations = m_db->locations();
+    m_locationsSubscription = m_db->watch(locations, LocalQueries::activeLocations(locations, businessId),
+                                          [this](const QList<LocalLocation>& rows) {
+                                              m_locations = rows;
+                                              emit locationsChanged();
+                                          });
+}
+
+QCoro::Task<void> BusinessSettingsController::fetchStaff()
+{
+    if (!m_db)
+        co_return;
+    QPointer<BusinessSettingsController> self(this);
+    try {
+        const StaffTable t = m_db->staff();
+        auto task = m_db->select(t, LocalQueries::activeStaff(t, SessionManager::getBusinessId()));
+        const auto rows = co_await std::move(task);
+        if (!self)
+            co_return;
+        m_staff = rows;
+        emit staffMembersChanged();
+    } catch (const std::exception& e) {
+        if (self)
+            debugLog(u"Error fetching staff: "_s + QString::fromUtf8(e.what()));
+    }
+}
+
+QCoro::Task<void> BusinessSettingsController::fetchLocations()
+{
+    QPointer<BusinessSettingsController> self(this);
+    const QString businessId = SessionManager::getBusinessId();
+    try {
+        auto task = ApiClient::get(ApiUrl::of(u"locations"_s));
+        const ApiResponse response = co_await std::move(task);
+        if (!self)
+            co_return;
+        if (response.statusCode == 200) {
+            const Json answer = parseJson(response.body);
+            const auto data = answer.is_object() ? answer.find("data") : answer.end();
+            if (answer.is_object() && jsonText(answer, "status") == u"success"_s && data != answer.end()
+                && data->is_array()) {
+                QHash<QString, Json> details;
+                for (const auto& item : *data) {
+                    const auto id = item.is_object() ? item.find("id") : item.end();
+                    if (!item.is_object() || id == item.end() || id->is_null())
+                        continue;
+                    const QString key = id->is_string() ? QString::fromStdString(id->get<std::string>())
+                                                        : QString::fromStdString(id->dump());
+                    details.insert(key, item);
+                }
+                m_remoteLocationDetails = std::move(details);
+                emit remoteLocationDetailsChanged();
+            }
+        }
+    } catch (const std::exception&) {
+        // The backend's records are optional; the local rows follow.
+    }
+    if (!self || !m_db)
+        co_return;
+    try {
+        const LocationsTable t = m_db->locations();
+        auto task = m_db->select(t, LocalQueries::activeLocations(t, businessId));
+        const auto rows = co_await std::move(task);
+        if (!self)
+            co_return;
+        m_locations = rows;
+        emit locationsChanged();
+    } catch (const std::exception& e) {
+        if (self)
+            debugLog(u"Error fetching locations: "_s + QString::fromUtf8(e.what()));
+    }
+}
+
+QCoro::Task<void> BusinessSettingsController::fetchKycStatus()
+{
+    QPointer<BusinessSettingsController> self(this);
+    try {
+        auto task = KycApi::getKycStatus();
+        const ResultMap answer = co_await std::move(task);
+        if (!self)
+            co_return;
+        if (jsonText(answer, "status") != u"success"_s)
+            co_return;
+        const auto data = answer.find("data");
+        QString status;
+        if (data != answer.end() && data->is_object())
+            status = jsonText(*data, "kyc_status");
+        setKycStatus(status.isEmpty() ? u"UNVERIFIED"_s : status);
+    } catch (const std::exception& e) {
+        if (self)
+            debugLog(u"Error fetching kyc status: "_s + QString::fromUtf8(e.what()));
+    }
+}
+
+QCoro::Task<void> BusinessSettingsController::_loadPrinters()
+{
+    // The saved receipt printer of this computer: both keys or none.
+    QSettings* prefs = SessionManager::preferences();
+    if (prefs && prefs->contains(u"default_pos_printer_url"_s) && prefs->contains(u"default_pos_printer_name"_s)) {
+        const QString name = prefs->value(u"default_pos_printer_name"_s).toString();
+        if (name != m_defaultPrinterName) {
+            m_defaultPrinterName = name;
+            emit defaultPrinterNameChanged();
+        }
+    }
+    co_return;
+}
+
+// ---------------------------------------------------------------- saving
+
+void BusinessSettingsController::startSave()
+{
+    if (!canSave())
+        return;
+    startDetached(saveSettings(), u"BusinessSettingsController"_s);
+}
+
+QCoro::Task<bool> BusinessSettingsController::saveSettings()
+{
+    if (!m_settingsLoaded || m_isSaving)
+        co_return false;
+    const auto refuse = [this](const QString& message) { showMessage(u"Validation Error"_s, message, kRed); };
+    const QString name = m_name->text().trimmed();
+    const QString subdomain = m_subdomain->text().trimmed().toLower();
+    if (name.isEmpty()) {
+        refuse(u"Business Name cannot be empty"_s);
+        co_return false;
+    }
+    if (subdomain.isEmpty()) {
+        refuse(u"Subdomain cannot be empty"_s);
+        co_return false;
+    }
+    static const QRegularExpression pattern(u"^[a-zA-Z0-9-]+$"_s);
+    if (!pattern.match(subdomain).hasMatch()) {
+        refuse(u"Subdomain must be alphanumeric and can contain hyphens."_s);
+        co_return false;
+    }
+    const auto vat = parseNumber(m_vat->text());
+    if (!vat || *vat < 0) {
+        refuse(u"VAT percentage must be a non-negative number."_s);
+        co_return false;
+    }
+    const auto width = parseNumber(m_labelWidth->text());
+    const auto height = parseNumber(m_labelHeight->text());
+    if (!width || !height || *width <= 0 || *height <= 0) {
+        refuse(u"Label dimensions must be positive numbers."_s);
+        co_return false;
+    }
+    // Amounts: an empty field is 0; a typed amount that cannot be read, or
+    // a negative one, is refused rather than stored as 0.
+    const auto amount = [](const QString& text) -> std::optional<double> {
+        if (text.trimmed().isEmpty())
+            return 0.0;
+        const auto value = parseNumber(text);
+        if (!value || *value < 0)
+            return std::nullopt;
+        return value;
+    };
+    const auto spend = amount(m_voucherSpend->text());
+    const auto reward = amount(m_voucherReward->text());
+    if (!spend || !reward) {
+        refuse(u"Voucher amounts must be non-negative numbers."_s);
+        co_return false;
+    }
+    const double maxUsage = parseNumber(m_voucherMaxUsage->text()).value_or(100.0);
+
+    QPointer<BusinessSettingsController> self(this);
+    setSaving(true);
+    const QString businessId = SessionManager::getBusinessId();
+    Json body = Json::object();
+    body["name"] = str(name);
+    body["subdomain"] = str(subdomain);
+    body["description"] = str(m_description->text().trimmed());
+    body["logo_url"] = str(m_logoUrl->text().trimmed());
+    body["banner_url"] = str(m_bannerUrl->text().trimmed());
+    body["default_currency"] = str(m_defaultCurrency);
+    body["fee_bearer"] = str(m_feeBearer);
+    body["vat_percentage"] = *vat;
+    body["label_width_mm"] = *width;
+    body["label_height_mm"] = *height;
+    body["label_show_price"] = m_labelShowPrice;
+    body["label_show_name"] = m_labelShowName;
+    body["label_print_type"] = str(m_labelPrintType);
+    body["enable_vouchers"] = m_enableVouchers;
+    body["voucher_profit_spend_amount"] = *spend;
+    body["voucher_reward_amount"] = *reward;
+    body["voucher_max_usage_percentage"] = maxUsage;
+    body["operating_hours"] = str(m_operatingHours->text().trimmed());
+    body["address"] = str(m_address->text().trimmed());
+    body["phone"] = str(m_phone->text().trimmed());
+    body["email"] = str(m_email->text().trimmed());
+    Json social = Json::object();
+    social["facebook"] = str(m_facebook->text().trimmed());
+    social["instagram"] = str(m_instagram->text().trimmed());
+    social["twitter"] = str(m_twitter->text().trimmed());
+    social["linkedin"] = str(m_linkedin->text().trimmed());
+    body["social_links"] = social;
+
+    bool result = false;
+    bool goOffline = false;
+    try {
+        auto task = BusinessApi::updateSettings(body);
+        const ResultMap answer = co_await std::move(task);
+        if (!self)
+            co_return false;
+        if (jsonText(answer, "status") == u"success"_s) {
+            auto write = writeLocalRow(businessId, body);
+            co_await std::move(write);
+            if (!self)
+                co_return true;
+            setVatPercentage(*vat);
+            showMessage(u"Success"_s, u"Settings updated successfully."_s, kGreen);
+            result = true;
+        } else {
+            const QString message = jsonText(answer, "message");
+            showMessage(u"Error"_s, message.isEmpty() ? u"Failed to update remote settings."_s : message, kRed);
+        }
+    } catch (const std::exception& e) {
+        if (!self)
+            co_return false;
+        debugLog(u"BusinessSettingsController error: "_s + QString::fromUtf8(e.what()));
+        goOffline = true;
+    }
+    if (goOffline) {
+        try {
+            auto write = writeLocalRow(businessId, body);
+            co_await std::move(write);
+            auto queue = repository().enqueueSync(body, businessId);
+            co_await std::move(queue);
+        } catch (...) {
+            if (self)
+                setSaving(false);
+            throw;
+        }
+        if (!self)
+            co_return true;
+        setVatPercentage(*vat);
+        showMessage(u"Offline mode"_s, u"Working offline. Settings queued for sync."_s, kBlue);
+        result = true;
+    }
+    setSaving(false);
+    co_return result;
+}
+
+QCoro::Task<void> BusinessSettingsController::writeLocalRow(QString businessId, Json body)
+{
+    if (!m_db)
+        throw std::runtime_error("no local database");
+    const auto text = [&](const char* key) { return QString::fromStdString(body[key].get<std::string>()); };
+    BusinessSettingsCompanion row;
+    row.id = businessId;
+    row.name = text("name");
+    row.subdomain = text("subdomain");
+    row.description = std::optional<QString>(text("description"));
+    row.logoUrl = std::optional<QString>(text("logo_url"));
+    row.bannerUrl = std::optional<QString>(text("banner_url"));
+    row.defaultCurrency = std::optional<QString>(text("default_currency"));
+    row.feeBearer = std::optional<QString>(text("fee_bearer"));
+    row.vatPercentage = std::optional<double>(body["vat_percentage"].get<double>());
+    row.labelWidthMm = std::optional<double>(body["label_width_mm"].get<double>());
+    row.labelHeightMm = std::optional<double>(body["label_height_mm"].get<double>());
+    row.labelShowPrice = std::optional<bool>(body["label_show_price"].get<bool>());
+    row.labelShowName = std::optional<bool>(body["label_show_name"].get<bool>());
+    row.labelPrintType = std::optional<QString>(text("label_print_type"));
+    row.enableVouchers = std::optional<bool>(body["enable_vouchers"].get<bool>());
+    row.voucherProfitSpendAmount = std::optional<double>(body["voucher_profit_spend_amount"].get<double>());
+    row.voucherRewardAmount = std::optional<double>(body["voucher_reward_amount"].get<double>());
+    row.voucherMaxUsagePercentage = std::optional<double>(body["voucher_max_usage_percentage"].get<double>());
+    row.updatedAt = std::optional<QDateTime>(Clock::now());
+    auto task = m_db->insertOnConflictUpdate(m_db->businessSettings(), std::move(row));
+    co_await std::move(task);
+}

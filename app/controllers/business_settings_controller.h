@@ -1,0 +1,227 @@
+#pragma once
+// Everything the business settings page edits for the current business:
+// the store profile, the configuration (currency, fee bearer, VAT,
+// vouchers), the label settings, the receipt printer, the verification
+// state, the staff and the store locations. It is also where the rest of
+// the program finds the business's default currency and VAT.
+//
+// Settings load from the backend; without a connection they come from the
+// local business_settings row, and while neither gave settings, saving is
+// refused (canSave false), so defaults never overwrite real settings.
+// Saving is backend-first; when the call cannot be made, the local row is
+// written and the update queued for the push.
+
+#include <QColor>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QVariantList>
+#include <QVariantMap>
+#include <memory>
+#include <optional>
+#include <qcoro/qcorotask.h>
+
+#include "api/api_types.h"
+#include "controllers/login_controller.h"   // TextFieldController
+#include "core/lifecycle.h"
+#include "storage/database/app_database.h"
+
+class LocalRepository;
+class QueryWatch;
+
+class BusinessSettingsController : public Controller {
+    Q_OBJECT
+    Q_PROPERTY(bool isLoading READ isLoading NOTIFY isLoadingChanged)
+    Q_PROPERTY(bool isSaving READ isSaving NOTIFY isSavingChanged)
+    Q_PROPERTY(bool settingsLoaded READ settingsLoaded NOTIFY settingsLoadedChanged)
+    Q_PROPERTY(bool canSave READ canSave NOTIFY canSaveChanged)
+    Q_PROPERTY(TextFieldController* nameController READ nameController CONSTANT)
+    Q_PROPERTY(TextFieldController* subdomainController READ subdomainController CONSTANT)
+    Q_PROPERTY(TextFieldController* descriptionController READ descriptionController CONSTANT)
+    Q_PROPERTY(TextFieldController* logoUrlController READ logoUrlController CONSTANT)
+    Q_PROPERTY(TextFieldController* bannerUrlController READ bannerUrlController CONSTANT)
+    Q_PROPERTY(TextFieldController* operatingHoursController READ operatingHoursController CONSTANT)
+    Q_PROPERTY(TextFieldController* addressController READ addressController CONSTANT)
+    Q_PROPERTY(TextFieldController* phoneController READ phoneController CONSTANT)
+    Q_PROPERTY(TextFieldController* emailController READ emailController CONSTANT)
+    Q_PROPERTY(TextFieldController* facebookController READ facebookController CONSTANT)
+    Q_PROPERTY(TextFieldController* instagramController READ instagramController CONSTANT)
+    Q_PROPERTY(TextFieldController* twitterController READ twitterController CONSTANT)
+    Q_PROPERTY(TextFieldController* linkedinController READ linkedinController CONSTANT)
+    Q_PROPERTY(TextFieldController* vatController READ vatController CONSTANT)
+    Q_PROPERTY(TextFieldController* labelWidthController READ labelWidthController CONSTANT)
+    Q_PROPERTY(TextFieldController* labelHeightController READ labelHeightController CONSTANT)
+    Q_PROPERTY(TextFieldController* voucherProfitSpendController READ voucherProfitSpendController CONSTANT)
+    Q_PROPERTY(TextFieldController* voucherRewardController READ voucherRewardController CONSTANT)
+    Q_PROPERTY(TextFieldController* voucherMaxUsageController READ voucherMaxUsageController CONSTANT)
+    Q_PROPERTY(QString defaultCurrency READ defaultCurrency WRITE setDefaultCurrency NOTIFY defaultCurrencyChanged)
+    Q_PROPERTY(QVariantList supportedCurrencies READ supportedCurrenciesVariant NOTIFY supportedCurrenciesChanged)
+    Q_PROPERTY(QString feeBearer READ feeBearer WRITE setFeeBearer NOTIFY feeBearerChanged)
+    Q_PROPERTY(double vatPercentage READ vatPercentage NOTIFY vatPercentageChanged)
+    Q_PROPERTY(bool labelShowPrice READ labelShowPrice WRITE setLabelShowPrice NOTIFY labelShowPriceChanged)
+    Q_PROPERTY(bool labelShowName READ labelShowName WRITE setLabelShowName NOTIFY labelShowNameChanged)
+    Q_PROPERTY(QString labelPrintType READ labelPrintType WRITE setLabelPrintType NOTIFY labelPrintTypeChanged)
+    Q_PROPERTY(bool enableVouchers READ enableVouchers WRITE setEnableVouchers NOTIFY enableVouchersChanged)
+    Q_PROPERTY(QString defaultPrinterName READ defaultPrinterName NOTIFY defaultPrinterNameChanged)
+    Q_PROPERTY(QString kycStatus READ kycStatus NOTIFY kycStatusChanged)
+    Q_PROPERTY(int staffCount READ staffCount NOTIFY staffMembersChanged)
+    Q_PROPERTY(int locationCount READ locationCount NOTIFY locationsChanged)
+public:
+    // The local database is the registered AppDatabase unless one is given.
+    explicit BusinessSettingsController(QObject* parent = nullptr, AppDatabase* database = nullptr);
+    ~BusinessSettingsController() override;
+
+    void onInit() override;
+    void onClose() override;
+
+    // The fields as the page reads them.
+    bool isLoading() const { return m_isLoading; }
+    bool isSaving() const { return m_isSaving; }
+    bool settingsLoaded() const { return m_settingsLoaded; }
+    bool canSave() const { return m_settingsLoaded && !m_isSaving; }
+    TextFieldController* nameController() const { return m_name; }
+    TextFieldController* subdomainController() const { return m_subdomain; }
+    TextFieldController* descriptionController() const { return m_description; }
+    TextFieldController* logoUrlController() const { return m_logoUrl; }
+    TextFieldController* bannerUrlController() const { return m_bannerUrl; }
+    TextFieldController* operatingHoursController() const { return m_operatingHours; }
+    TextFieldController* addressController() const { return m_address; }
+    TextFieldController* phoneController() const { return m_phone; }
+    TextFieldController* emailController() const { return m_email; }
+    TextFieldController* facebookController() const { return m_facebook; }
+    TextFieldController* instagramController() const { return m_instagram; }
+    TextFieldController* twitterController() const { return m_twitter; }
+    TextFieldController* linkedinController() const { return m_linkedin; }
+    TextFieldController* vatController() const { return m_vat; }
+    TextFieldController* labelWidthController() const { return m_labelWidth; }
+    TextFieldController* labelHeightController() const { return m_labelHeight; }
+    TextFieldController* voucherProfitSpendController() const { return m_voucherSpend; }
+    TextFieldController* voucherRewardController() const { return m_voucherReward; }
+    TextFieldController* voucherMaxUsageController() const { return m_voucherMaxUsage; }
+
+    QString defaultCurrency() const { return m_defaultCurrency; }
+    void setDefaultCurrency(const QString& code);
+    const Json& supportedCurrencies() const { return m_supportedCurrencies; }
+    QVariantList supportedCurrenciesVariant() const;
+    QString feeBearer() const { return m_feeBearer; }
+    void setFeeBearer(const QString& value);
+    double vatPercentage() const { return m_vatPercentage; }
+    bool labelShowPrice() const { return m_labelShowPrice; }
+    void setLabelShowPrice(bool value);
+    bool labelShowName() const { return m_labelShowName; }
+    void setLabelShowName(bool value);
+    QString labelPrintType() const { return m_labelPrintType; }
+    void setLabelPrintType(const QString& value);
+    bool enableVouchers() const { return m_enableVouchers; }
+    void setEnableVouchers(bool value);
+    QString defaultPrinterName() const { return m_defaultPrinterName; }
+    QString kycStatus() const { return m_kycStatus; }
+    const QList<LocalStaff>& staffMembers() const { return m_staff; }
+    const QList<LocalLocation>& locations() const { return m_locations; }
+    const QHash<QString, Json>& remoteLocationDetails() const { return m_remoteLocationDetails; }
+    int staffCount() const { return int(m_staff.size()); }
+    int locationCount() const { return int(m_locations.size()); }
+
+    // The loads onInit starts.
+    QCoro::Task<void> fetchSettings();
+    QCoro::Task<void> fetchSupportedCurrencies();
+    QCoro::Task<void> fetchStaff();
+    QCoro::Task<void> fetchLocations();
+    QCoro::Task<void> fetchKycStatus();
+    QCoro::Task<void> _loadPrinters();
+    void _bindStreams();
+    void _loadDefaults();
+
+    // Validates and saves. True when saved or queued; false when refused by
+    // validation or by the backend, or when no settings were loaded.
+    QCoro::Task<bool> saveSettings();
+    // The Save button: runs saveSettings unless a save runs or nothing
+    // could be loaded.
+    Q_INVOKABLE void startSave();
+
+    // The placeholder pictures of the defaults.
+    static QString defaultLogoUrl();
+    static QString defaultBannerUrl();
+
+signals:
+    void isLoadingChanged();
+    void isSavingChanged();
+    void settingsLoadedChanged();
+    void canSaveChanged();
+    void defaultCurrencyChanged();
+    void supportedCurrenciesChanged();
+    void feeBearerChanged();
+    void vatPercentageChanged();
+    void labelShowPriceChanged();
+    void labelShowNameChanged();
+    void labelPrintTypeChanged();
+    void enableVouchersChanged();
+    void defaultPrinterNameChanged();
+    void kycStatusChanged();
+    void staffMembersChanged();
+    void locationsChanged();
+    void remoteLocationDetailsChanged();
+
+private:
+    void setLoading(bool value);
+    void setSaving(bool value);
+    void setSettingsLoaded(bool value);
+    void setVatPercentage(double value);
+    void setKycStatus(const QString& value);
+    // Fills the fields from the backend's settings object; throws on a value
+    // of the wrong type.
+    void applySettings(const Json& data);
+    void applyLocalRow(const LocalBusinessSetting& row);
+    // Adds the default currency to the list when the backend does not
+    // offer it, so the screen shows what is saved.
+    void ensureCurrencyListed();
+    LocalRepository& repository();
+    // Writes (inserts or updates) the local row from the body just sent.
+    QCoro::Task<void> writeLocalRow(QString businessId, Json body);
+    void showMessage(const QString& title, const QString& message, QRgb background);
+
+    QPointer<AppDatabase> m_db;
+    std::unique_ptr<LocalRepository> m_repository;
+    std::unique_ptr<QueryWatch> m_staffSubscription;
+    std::unique_ptr<QueryWatch> m_locationsSubscription;
+
+    bool m_isLoading = false;
+    bool m_isSaving = false;
+    bool m_settingsLoaded = false;
+    // Only the latest settings load writes the fields.
+    int m_settingsGeneration = 0;
+
+    TextFieldController* m_name;
+    TextFieldController* m_subdomain;
+    TextFieldController* m_description;
+    TextFieldController* m_logoUrl;
+    TextFieldController* m_bannerUrl;
+    TextFieldController* m_operatingHours;
+    TextFieldController* m_address;
+    TextFieldController* m_phone;
+    TextFieldController* m_email;
+    TextFieldController* m_facebook;
+    TextFieldController* m_instagram;
+    TextFieldController* m_twitter;
+    TextFieldController* m_linkedin;
+    TextFieldController* m_vat;
+    TextFieldController* m_labelWidth;
+    TextFieldController* m_labelHeight;
+    TextFieldController* m_voucherSpend;
+    TextFieldController* m_voucherReward;
+    TextFieldController* m_voucherMaxUsage;
+
+    QString m_defaultCurrency = QStringLiteral("NGN");
+    Json m_supportedCurrencies = Json::array();
+    QString m_feeBearer = QStringLiteral("BUSINESS");
+    double m_vatPercentage = 0;
+    bool m_labelShowPrice = true;
+    bool m_labelShowName = true;
+    QString m_labelPrintType = QStringLiteral("qrcode");
+    bool m_enableVouchers = false;
+    QString m_defaultPrinterName;
+    QString m_kycStatus = QStringLiteral("UNVERIFIED");
+    QList<LocalStaff> m_staff;
+    QList<LocalLocation> m_locations;
+    QHash<QString, Json> m_remoteLocationDetails;
+};

@@ -1,0 +1,540 @@
+#include "controllers/create_business_controller.h"
+
+#include "api/geo_api.h"
+#include "controllers/business_controller.h"
+#include "constants/installation_settings.h"
+#include "core/async.h"
+#include "core/log.h"
+#include "core/navigator.h"
+#include "core/service_registry.h"
+#include "core/snackbar.h"
+#include "my_app.h"
+#include "services/platform/geolocation.h"
+#include "storage/session_manager.h"
+
+#include <QUrl>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+constexpr QRgb kRed = 0xFFF44336;
+constexpr QRgb kGreen = 0xFF4CAF50;
+constexpr QRgb kOrange = 0xFFFF9800;
+constexpr QRgb kTeal = 0xFF009688;
+
+void showMessage(const QString& title, const QString& message, QRgb background)
+{
+    SnackbarOptions options;
+    options.title = title;
+    options.message = message;
+    options.backgroundColor = QColor::fromRgba(background);
+    options.textColor = Qt::white;
+    Snackbar::instance()->show(options);
+}
+
+// An id as text: a text as it is, a number as written.
+QString idText(const Json& value)
+{
+    if (value.is_string())
+        return QString::fromStdString(value.get<std::string>());
+    if (value.is_number_integer())
+        return QString::number(value.get<qint64>());
+    if (value.is_number())
+        return QString::fromStdString(value.dump());
+    return {};
+}
+
+QString member(const Json& record, const char* key)
+{
+    if (!record.is_object())
+        return {};
+    const auto it = record.find(key);
+    return it == record.end() ? QString() : idText(*it);
+}
+
+// The first record whose "name" equals `name`.
+const Json* byName(const Json& list, const QString& name)
+{
+    for (const auto& record : list)
+        if (record.is_object() && jsonText(record, "name") == name)
+            return &record;
+    return nullptr;
+}
+
+QVariantList pickerItems(const Json& list, const char* subtitleKey = nullptr)
+{
+    QVariantList items;
+    for (const auto& record : list) {
+        if (!record.is_object())
+            continue;
+        const QString name = jsonText(record, "name");
+        QVariantMap item{{u"id"_s, name}, {u"name"_s, name}};
+        if (subtitleKey)
+            item.insert(u"subtitle"_s, member(record, subtitleKey));
+        items.append(item);
+    }
+    return items;
+}
+
+std::optional<double> number(const Json& object, const char* key)
+{
+    const auto it = object.find(key);
+    if (it == object.end() || !it->is_number())
+        return std::nullopt;
+    return it->get<double>();
+}
+} // namespace
+
+CreateBusinessController::CreateBusinessController(QObject* parent)
+    : Controller(parent),
+      m_name(new TextFieldController(this)),
+      m_subdomain(new TextFieldController(this)),
+      m_locationName(new TextFieldController(this)),
+      m_address(new TextFieldController(this)),
+      m_phone(new TextFieldController(this))
+{
+    m_locationName->setText(u"Main Store"_s);
+}
+
+void CreateBusinessController::onInit()
+{
+    // The memberships and the switch, registered with this page when no
+    // other page has one.
+    businessController();
+    startDetached(_loadCurrencies(), u"CreateBusinessController"_s);
+    startDetached(_loadCountries(), u"CreateBusinessController"_s);
+}
+
+void CreateBusinessController::onClose() {}
+
+BusinessController* CreateBusinessController::businessController()
+{
+    return ServiceRegistry::instance().findOrPut<BusinessController>([] { return new BusinessController(); });
+}
+
+QString CreateBusinessController::storefrontDomain()
+{
+    return u"."_s + InstallationSettings::value(u"site_host"_s);
+}
+
+void CreateBusinessController::setLoading(bool value)
+{
+    if (value == m_isLoading)
+        return;
+    m_isLoading = value;
+    emit isLoadingChanged();
+}
+
+void CreateBusinessController::setErrorMessage(const QString& value)
+{
+    if (value == m_errorMessage)
+        return;
+    m_errorMessage = value;
+    emit errorMessageChanged();
+}
+
+void CreateBusinessController::setCapturing(bool value)
+{
+    if (value == m_isCapturing)
+        return;
+    m_isCapturing = value;
+    emit isCapturingChanged();
+}
+
+void CreateBusinessController::setSelectedCurrency(const QString& code)
+{
+    if (code == m_selectedCurrency)
+        return;
+    m_selectedCurrency = code;
+    emit selectedCurrencyChanged();
+}
+
+QVariantList CreateBusinessController::currencyItems() const
+{
+    QVariantList items;
+    for (const auto& c : m_currencies)
+        items.append(QVariantMap{{u"id"_s, c.code},
+                                 {u"name"_s, u"%1 (%2) — %3"_s.arg(c.code, c.symbol, c.name)},
+                                 {u"subtitle"_s, c.name},
+                                 {u"symbol"_s, c.symbol}});
+    return items;
+}
+
+QVariantList CreateBusinessController::countryItems() const
+{
+    return pickerItems(m_countries, "iso2");
+}
+
+QVariantList CreateBusinessController::stateItems() const
+{
+    return pickerItems(m_states);
+}
+
+QVariantList CreateBusinessController::cityItems() const
+{
+    return pickerItems(m_cities);
+}
+
+// ---------------------------------------------------------------- loads
+
+QCoro::Task<void> CreateBusinessController::_loadCurrencies()
+{
+    QPointer<CreateBusinessController> self(this);
+    try {
+        auto task = BusinessApi::getCurrencies();
+        const ResultMap answer = co_await std::move(task);
+        if (!self)
+            co_return;
+        const auto data = answer.find("data");
+        if (jsonText(answer, "status") != u"success"_s || data == answer.end() || !data->is_array())
+            co_return;
+        QList<Currency> records;
+        for (const auto& entry : *data) {
+            if (!entry.is_object() || !entry.contains("code") || entry["code"].is_null())
+                continue;
+            Currency c;
+            c.code = idText(entry["code"]);
+            c.symbol = member(entry, "symbol");
+            c.name = entry.contains("name") && !entry["name"].is_null() ? member(entry, "name") : c.code;
+            records.append(c);
+        }
+        if (records.isEmpty())
+            co_return;
+        m_currencies = records;
+        emit currenciesChanged();
+        if (m_selectedCurrency.isEmpty())
+            setSelectedCurrency(records.first().code);
+    } catch (const std::exception& e) {
+        if (self)
+            debugLog(u"CreateBusinessController error: "_s + QString::fromUtf8(e.what()));
+    }
+}
+
+QCoro::Task<void> CreateBusinessController::_loadCountries()
+{
+    QPointer<CreateBusinessController> self(this);
+    auto task = GeoApi::getCountries();
+    const Json countries = co_await std::move(task);
+    if (!self)
+        co_return;
+    m_countries = countries.is_array() ? countries : Json::array();
+    emit geographyChanged();
+    if (m_countries.empty())
+        co_return;
+    const Json* chosen = nullptr;
+    for (const auto& c : m_countries)
+        if (c.is_object() && jsonText(c, "iso2") == u"NG"_s) {
+            chosen = &c;
+            break;
+        }
+    if (!chosen)
+        chosen = &m_countries.front();
+    const Json country = *chosen;
+    m_countryId = member(country, "id");
+    m_countryName = jsonText(country, "name");
+    emit geographyChanged();
+    // The default country's currency wins over the first of the list.
+    const QString currency = member(country, "currency");
+    if (!currency.isEmpty())
+        setSelectedCurrency(currency);
+    auto states = _loadStates(m_countryId);
+    co_await std::move(states);
+}
+
+QCoro::Task<void> CreateBusinessController::_loadStates(QString countryId)
+{
+    QPointer<CreateBusinessController> self(this);
+    const int generation = ++m_statesGeneration;
+    auto task = GeoApi::getStates(countryId);
+    const Json states = co_await std::move(task);
+    if (!self || generation != m_statesGeneration)
+        co_return;
+    m_states = states.is_array() ? states : Json::array();
+    m_stateId.clear();
+    m_stateName.clear();
+    m_cityId.clear();
+    m_cityName.clear();
+    m_cities = Json::array();
+    ++m_citiesGeneration;   // a cities answer of the old state is dropped
+    emit geographyChanged();
+}
+
+QCoro::Task<void> CreateBusinessController::_loadCities(QString stateId)
+{
+    QPointer<CreateBusinessController> self(this);
+    const int generation = ++m_citiesGeneration;
+    auto task = GeoApi::getCities(stateId);
+    const Json cities = co_await std::move(task);
+    if (!self || generation != m_citiesGeneration)
+        co_return;
+    m_cities = cities.is_array() ? cities : Json::array();
+    m_cityId.clear();
+    m_cityName.clear();
+    emit geographyChanged();
+}
+
+// ---------------------------------------------------------------- choices
+
+void CreateBusinessController::chooseCurrency(const QString& code)
+{
+    setSelectedCurrency(code);
+}
+
+void CreateBusinessController::chooseCountry(const QString& name)
+{
+    const Json* found = byName(m_countries, name);
+    if (!found)
+        return;
+    const Json record = *found;
+    m_countryId = member(record, "id");
+    m_countryName = jsonText(record, "name");
+    emit geographyChanged();
+    QString currency = member(record, "currency");
+    if (currency.isEmpty())
+        currency = member(record, "default_currency");
+    if (!currency.isEmpty())
+        setSelectedCurrency(currency);
+    if (!m_countryId.isEmpty())
+        startDetached(_loadStates(m_countryId), u"CreateBusinessController"_s);
+}
+
+void CreateBusinessController::chooseState(const QString& name)
+{
+    const Json* found = byName(m_states, name);
+    if (!found)
+        return;
+    const Json record = *found;
+    m_stateId = member(record, "id");
+    m_stateName = jsonText(record, "name");
+    emit geographyChanged();
+    if (!m_stateId.isEmpty())
+        startDetached(_loadCities(m_stateId), u"CreateBusinessController"_s);
+}
+
+void CreateBusinessController::chooseCity(const QString& name)
+{
+    const Json* found = byName(m_cities, name);
+    if (!found)
+        return;
+    m_cityId = member(*found, "id");
+    m_cityName = jsonText(*found, "name");
+    emit geographyChanged();
+}
+
+void CreateBusinessController::setPin(double latitude, double longitude)
+{
+    m_latitude = latitude;
+    m_longitude = longitude;
+    emit coordinatesChanged();
+}
+
+// ---------------------------------------------------------------- GPS
+
+void CreateBusinessController::captureCurrentLocation()
+{
+    if (m_isCapturing)
+        return;
+    startDetached(_captureCurrentLocation(), u"CreateBusinessController"_s);
+}
+
+QCoro::Task<void> CreateBusinessController::_captureCurrentLocation()
+{
+    QPointer<CreateBusinessController> self(this);
+    setCapturing(true);
+    std::optional<double> lat, lng;
+    QString city, state, country;
+
+    QString permission = Geolocation::checkPermission();
+    if (permission == u"denied"_s)
+        permission = Geolocation::requestPermission();
+    if (permission == u"whileInUse"_s || permission == u"always"_s) {
+        if (const auto last = Geolocation::lastKnownPosition()) {
+            lat = last->latitude();
+            lng = last->longitude();
+        }
+        auto task = Geolocation::currentPosition(std::chrono::seconds(5));
+        const auto current = co_await std::move(task);
+        if (!self)
+            co_return;
+        if (current) {
+            lat = current->latitude();
+            lng = current->longitude();
+        } else {
+            debugLog(u"CoreLocation / GPS error (normal on macOS without GPS chip): no position within 5 seconds"_s);
+        }
+    }
+    if (!lat || !lng) {
+        auto task = GeoApi::detectLocationByIp();
+        const auto answer = co_await std::move(task);
+        if (!self)
+            co_return;
+        if (answer && answer->is_object()) {
+            lat = number(*answer, "latitude");
+            lng = number(*answer, "longitude");
+            city = member(*answer, "city");
+            state = member(*answer, "state");
+            country = member(*answer, "country");
+        }
+    }
+    if (!lat || !lng) {
+        showMessage(u"Location Notice"_s,
+                    u"Could not detect exact GPS coordinates. Please select your country, state, and city below."_s,
+                    kOrange);
+        setCapturing(false);
+        co_return;
+    }
+    setPin(*lat, *lng);
+    // Only the names of the network look-up are matched to the pickers.
+    if (!country.isEmpty() && !m_countries.empty()) {
+        for (const auto& c : m_countries) {
+            if (!c.is_object())
+                continue;
+            if (jsonText(c, "name").toLower() == country.toLower() || jsonText(c, "iso2").toLower() == country.toLower()) {
+                m_countryId = member(c, "id");
+                m_countryName = jsonText(c, "name");
+                emit geographyChanged();
+                auto states = _loadStates(m_countryId);
+                co_await std::move(states);
+                if (!self)
+                    co_return;
+                break;
+            }
+        }
+    }
+    if (!state.isEmpty() && !m_states.empty()) {
+        for (const auto& s : m_states) {
+            if (s.is_object() && jsonText(s, "name").toLower() == state.toLower()) {
+                m_stateId = member(s, "id");
+                m_stateName = jsonText(s, "name");
+                emit geographyChanged();
+                auto cities = _loadCities(m_stateId);
+                co_await std::move(cities);
+                if (!self)
+                    co_return;
+                break;
+            }
+        }
+    }
+    if (!city.isEmpty() && !m_cities.empty()) {
+        for (const auto& c : m_cities) {
+            if (c.is_object() && jsonText(c, "name").toLower() == city.toLower()) {
+                m_cityId = member(c, "id");
+                m_cityName = jsonText(c, "name");
+                emit geographyChanged();
+                break;
+            }
+        }
+    }
+    showMessage(u"Location Captured"_s,
+                u"Coordinates: %1, %2"_s.arg(QString::number(*lat, 'f', 4), QString::number(*lng, 'f', 4)), kTeal);
+    setCapturing(false);
+}
+
+// ---------------------------------------------------------------- creation
+
+void CreateBusinessController::launch()
+{
+    // "Launch My Store" is disabled while a creation runs; a second press
+    // does nothing.
+    if (m_isLoading)
+        return;
+    startDetached(_onCreate(), u"CreateBusinessController"_s);
+}
+
+QCoro::Task<void> CreateBusinessController::_onCreate()
+{
+    BusinessApi::TenantDetails d;
+    d.businessName = m_name->text().trimmed();
+    d.subdomain = m_subdomain->text().trimmed().toLower();
+    if (d.businessName.isEmpty() || d.subdomain.isEmpty()) {
+        showMessage(u"Error"_s, u"Please enter business name and subdomain"_s, kRed);
+        co_return;
+    }
+    const QString locationName = m_locationName->text().trimmed();
+    const QString address = m_address->text().trimmed();
+    if (!m_selectedCurrency.isEmpty())
+        d.defaultCurrency = m_selectedCurrency;
+    d.locationName = locationName.isEmpty() ? u"Main Store"_s : locationName;
+    d.address = address;
+    d.formattedAddress = address;
+    d.latitude = m_latitude;
+    d.longitude = m_longitude;
+    if (!m_cityId.isEmpty()) {
+        bool ok = false;
+        const qint64 id = m_cityId.toLongLong(&ok);
+        if (ok)
+            d.cityId = id;
+    }
+    if (!m_countryId.isEmpty())
+        d.countryId = m_countryId;
+    if (!m_stateName.isEmpty())
+        d.state = m_stateName;
+    if (!m_cityName.isEmpty())
+        d.city = m_cityName;
+    d.phone = m_phone->text().trimmed();
+    auto task = createBusiness(std::move(d));
+    co_await std::move(task);
+}
+
+QCoro::Task<bool> CreateBusinessController::createBusiness(BusinessApi::TenantDetails details)
+{
+    QPointer<CreateBusinessController> self(this);
+    const QString businessName = details.businessName;
+    setLoading(true);
+    setErrorMessage(QString());
+    bool result = false;
+    try {
+        auto task = BusinessApi::createTenant(std::move(details));
+        const ResultMap answer = co_await std::move(task);
+        if (!self)
+            co_return false;
+        if (jsonText(answer, "status") == u"success"_s) {
+            QString businessId;
+            const auto data = answer.find("data");
+            if (data != answer.end() && data->is_object())
+                businessId = member(*data, "business_id");
+            // The new business is looked up among the refreshed memberships
+            // (by its id, else by its name) and switched to.
+            QPointer<BusinessController> business(businessController());
+            auto memberships = business->fetchMemberships();
+            co_await std::move(memberships);
+            if (!self || !business)
+                co_return false;
+            QString found;
+            for (const QVariant& entry : business->memberships()) {
+                const QVariantMap m = entry.toMap();
+                const QString id = m.value(u"business_id"_s).toString();
+                if (id.isEmpty())
+                    continue;
+                if (businessId.isEmpty() ? m.value(u"name"_s).toString() == businessName : id == businessId)
+                    found = id;
+            }
+            if (found.isEmpty()) {
+                setErrorMessage(u"Your business was created, but it could not be opened. Please switch to it from your businesses."_s);
+                showMessage(u"Error"_s, m_errorMessage, kRed);
+            } else {
+                showMessage(u"Success"_s, u"Business created successfully"_s, kGreen);
+                // The switch stores the business's token, starts its forced
+                // pull and replaces every route with "/business-home"; it
+                // shows its own failures.
+                auto sw = business->switchBusiness(found);
+                result = co_await std::move(sw);
+                if (!self)
+                    co_return result;
+            }
+        } else if (jsonText(answer, "code") == u"EMAIL_NOT_VERIFIED"_s) {
+            MyApp::showDialog(QUrl(QString::fromLatin1(kEmailDialog)));
+        } else {
+            const QString message = jsonText(answer, "message");
+            setErrorMessage(message.isEmpty() ? u"Failed to create business"_s : message);
+            showMessage(u"Error"_s, m_errorMessage, kRed);
+        }
+    } catch (const std::exception& e) {
+        if (!self)
+            co_return false;
+        setErrorMessage(QString::fromUtf8(e.what()));
+        showMessage(u"Error"_s, u"An unexpected error occurred"_s, kRed);
+    }
+    setLoading(false);
+    co_return result;
+}

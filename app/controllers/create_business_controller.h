@@ -1,0 +1,145 @@
+#pragma once
+// The create-business page: the store identity (name, subdomain, default
+// currency) and the first store location (outlet name, street address,
+// country, state and city, phone, map pin), the GPS capture behind
+// "Get GPS Pin", and the creation itself. Nothing is stored locally.
+//
+// After the backend has created the business, the new business is looked
+// up in the account's memberships and switched to through BusinessController
+// (the switch stores the token scoped to it, starts a forced pull and
+// replaces every route with "/business-home"); when it is not among the
+// memberships, an error is shown and the page stays.
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QVariant>
+#include <QVariantList>
+#include <optional>
+#include <qcoro/qcorotask.h>
+
+#include "api/api_types.h"
+#include "api/business_api.h"
+#include "controllers/login_controller.h"   // TextFieldController
+#include "core/lifecycle.h"
+
+class BusinessController;
+
+class CreateBusinessController : public Controller {
+    Q_OBJECT
+    Q_PROPERTY(TextFieldController* nameController READ nameController CONSTANT)
+    Q_PROPERTY(TextFieldController* subdomainController READ subdomainController CONSTANT)
+    Q_PROPERTY(TextFieldController* locationNameController READ locationNameController CONSTANT)
+    Q_PROPERTY(TextFieldController* addressController READ addressController CONSTANT)
+    Q_PROPERTY(TextFieldController* phoneController READ phoneController CONSTANT)
+    Q_PROPERTY(bool isLoading READ isLoading NOTIFY isLoadingChanged)
+    Q_PROPERTY(QString errorMessage READ errorMessage NOTIFY errorMessageChanged)
+    Q_PROPERTY(bool isCapturing READ isCapturing NOTIFY isCapturingChanged)
+    Q_PROPERTY(QVariantList currencyItems READ currencyItems NOTIFY currenciesChanged)
+    Q_PROPERTY(QString selectedCurrency READ selectedCurrency NOTIFY selectedCurrencyChanged)
+    Q_PROPERTY(QVariantList countryItems READ countryItems NOTIFY geographyChanged)
+    Q_PROPERTY(QVariantList stateItems READ stateItems NOTIFY geographyChanged)
+    Q_PROPERTY(QVariantList cityItems READ cityItems NOTIFY geographyChanged)
+    Q_PROPERTY(QString countryName READ countryName NOTIFY geographyChanged)
+    Q_PROPERTY(QString stateName READ stateName NOTIFY geographyChanged)
+    Q_PROPERTY(QString cityName READ cityName NOTIFY geographyChanged)
+    Q_PROPERTY(QVariant latitude READ latitude NOTIFY coordinatesChanged)
+    Q_PROPERTY(QVariant longitude READ longitude NOTIFY coordinatesChanged)
+    Q_PROPERTY(QString storefrontDomain READ storefrontDomain CONSTANT)
+public:
+    struct Currency {
+        QString code, symbol, name;
+    };
+
+    explicit CreateBusinessController(QObject* parent = nullptr);
+
+    void onInit() override;
+    void onClose() override;
+
+    TextFieldController* nameController() const { return m_name; }
+    TextFieldController* subdomainController() const { return m_subdomain; }
+    TextFieldController* locationNameController() const { return m_locationName; }
+    TextFieldController* addressController() const { return m_address; }
+    TextFieldController* phoneController() const { return m_phone; }
+    bool isLoading() const { return m_isLoading; }
+    QString errorMessage() const { return m_errorMessage; }
+    bool isCapturing() const { return m_isCapturing; }
+    const QList<Currency>& currencies() const { return m_currencies; }
+    QVariantList currencyItems() const;
+    QString selectedCurrency() const { return m_selectedCurrency; }
+    QVariantList countryItems() const;
+    QVariantList stateItems() const;
+    QVariantList cityItems() const;
+    const Json& countries() const { return m_countries; }
+    const Json& states() const { return m_states; }
+    const Json& cities() const { return m_cities; }
+    QString countryId() const { return m_countryId; }
+    QString countryName() const { return m_countryName; }
+    QString stateId() const { return m_stateId; }
+    QString stateName() const { return m_stateName; }
+    QString cityId() const { return m_cityId; }
+    QString cityName() const { return m_cityName; }
+    QVariant latitude() const { return m_latitude ? QVariant(*m_latitude) : QVariant(); }
+    QVariant longitude() const { return m_longitude ? QVariant(*m_longitude) : QVariant(); }
+    // The storefront domain shown after the subdomain ("." + the site's host).
+    static QString storefrontDomain();
+
+    QCoro::Task<void> _loadCurrencies();
+    QCoro::Task<void> _loadCountries();
+    QCoro::Task<void> _loadStates(QString countryId);
+    QCoro::Task<void> _loadCities(QString stateId);
+    QCoro::Task<void> _captureCurrentLocation();
+    QCoro::Task<void> _onCreate();
+    // Creates the business and opens its workspace. True when the business
+    // home was opened.
+    QCoro::Task<bool> createBusiness(BusinessApi::TenantDetails details);
+
+    // The page's actions.
+    Q_INVOKABLE void chooseCurrency(const QString& code);
+    // The pickers report the chosen entry's name.
+    Q_INVOKABLE void chooseCountry(const QString& name);
+    Q_INVOKABLE void chooseState(const QString& name);
+    Q_INVOKABLE void chooseCity(const QString& name);
+    Q_INVOKABLE void setPin(double latitude, double longitude);
+    Q_INVOKABLE void captureCurrentLocation();
+    Q_INVOKABLE void launch();
+
+    static constexpr const char* kEmailDialog = "qrc:/activities/business/EmailVerificationDialog.qml";
+
+signals:
+    void isLoadingChanged();
+    void errorMessageChanged();
+    void isCapturingChanged();
+    void currenciesChanged();
+    void selectedCurrencyChanged();
+    void geographyChanged();
+    void coordinatesChanged();
+
+private:
+    void setLoading(bool value);
+    void setErrorMessage(const QString& value);
+    void setCapturing(bool value);
+    void setSelectedCurrency(const QString& code);
+    // The registered BusinessController (memberships and switching), or a
+    // new one registered now.
+    static BusinessController* businessController();
+
+    TextFieldController* m_name;
+    TextFieldController* m_subdomain;
+    TextFieldController* m_locationName;
+    TextFieldController* m_address;
+    TextFieldController* m_phone;
+    bool m_isLoading = false;
+    QString m_errorMessage;
+    bool m_isCapturing = false;
+    QList<Currency> m_currencies;
+    QString m_selectedCurrency;
+    Json m_countries = Json::array();
+    Json m_states = Json::array();
+    Json m_cities = Json::array();
+    QString m_countryId, m_countryName, m_stateId, m_stateName, m_cityId, m_cityName;
+    std::optional<double> m_latitude, m_longitude;
+    // Only the latest states or cities look-up fills its list.
+    int m_statesGeneration = 0;
+    int m_citiesGeneration = 0;
+};

@@ -1,0 +1,27 @@
+#pragma once
+// The network access of the QML engine (remote pictures and map tiles): one
+// disk cache (200 MB) behind every network access manager the engine makes,
+// so a picture or tile seen once comes from the disk afterwards, and the map tile
+// service's User-Agent header on the requests to that service (its usage
+// policy asks every client to name itself).
+
+#include <QNetworkAccessManager>
+#include <QQmlNetworkAccessManagerFactory>
+
+class AppNetworkAccessManager : public QNetworkAccessManager {
+    Q_OBJECT
+public:
+    explicit AppNetworkAccessManager(QObject* parent = nullptr);
+    // The folder of the disk cache.
+    static QString cacheDirectory();
+
+protected:
+    QNetworkReply* createRequest(Operation op, const QNetworkRequest& request, QIODevice* data) override;
+};
+
+class AppNetworkAccessManagerFactory : public QQmlNetworkAccessManagerFactory {
+public:
+    QNetworkAccessManager* create(QObject* parent) override;
+    // Gives `engine` the program's network access unless it has its own.
+    static void install(class QQmlEngine* engine);
+};
