@@ -9,6 +9,9 @@
 #include "core/log.h"
 #include "core/service_registry.h"
 #include "core/snackbar.h"
+#include "helpers/icon_mapper.h"
+#include "controllers/location_filter_controller.h"
+#include "services/location/user_location_service.h"
 #include "helpers/toast_helper.h"
 #include "services/force_update_service.h"
 #include "services/sync_manager_service.h"
@@ -82,6 +85,8 @@ QHash<QString, Navigator::RouteSpec> MyApp::routeTable()
         {u"/splash"_s, {page("activities/misc/SplashActivity.qml"), Navigator::Fade, {}}},
         {u"/update-required"_s, {page("activities/misc/UpdateRequiredActivity.qml"), Navigator::Fade, {}}},
         {u"/login"_s, {page("activities/auth/LoginActivity.qml"), Navigator::Fade, {}}},
+        {u"/marketplace-all-categories"_s,
+         {page("activities/marketplace/MarketplaceAllCategoriesActivity.qml"), Navigator::Slide, {}}},
     };
 }
 
@@ -95,6 +100,7 @@ void MyApp::registerControllers()
     registerControllerFactory<SplashController>(u"SplashController"_s);
     registerControllerFactory<UpdateRequiredController>(u"UpdateRequiredController"_s);
     registerControllerFactory<LoginController>(u"LoginController"_s);
+    registerControllerFactory<UserLocationService>(u"UserLocationService"_s);
     registerServiceLookup<SyncManagerService>(u"SyncManagerService"_s);
 }
 
@@ -111,6 +117,9 @@ void MyApp::registerQmlTypes()
     registerSingleton("AppTheme", AppTheme::instance());
     registerSingleton("ToastHelper", new ToastHelper());
     registerSingleton("UpdateService", ForceUpdateService::instance());
+    registerSingleton("IconMapper", new IconMapper());
+    // Each filter sheet owns its own copy of the filters.
+    qmlRegisterType<LocationFilterController>("Vendrova", 1, 0, "LocationFilterController");
 }
 
 QQuickItem* MyApp::run(QQmlEngine* engine, QQuickItem* parent, const QString& initialRoute)

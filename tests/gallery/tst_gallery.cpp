@@ -31,6 +31,9 @@
 #include "storage/session_manager.h"
 #include "storage/token_store.h"
 #include "sync_state_source.h"
+#include "../marketplace/categories_holder.h"
+#include "fixtures.h"
+#include "services/location/user_location_service.h"
 #include "test_env.h"
 
 namespace {
@@ -118,6 +121,58 @@ QCoro::Task<void> openSoftUpdateDialog()
     });
 }
 
+const QByteArray kGalleryCategories = R"({"status":"success","data":[
+ {"id":"c1","name":"Phones and Tablets","material_icon_name":"devices","subcategories":[{"id":"s1","name":"Android"},{"id":"s2","name":"iPad"}]},
+ {"id":"c2","name":"Computers and Accessories","material_icon_name":"computer","subcategories":[{"id":"s3","name":"Laptops"}]},
+ {"id":"c3","name":"Furniture","material_icon_name":"chair","subcategories":[{"id":"s4","name":"Office chairs"},{"id":"s5","name":"Beds"},{"id":"s6","name":"Tables"}]},
+ {"id":"c4","name":"Fashion","material_icon_name":"checkroom"},
+ {"id":"c5","name":"Restaurants and Catering","material_icon_name":"restaurant","subcategories":[{"id":"s7","name":"Small chops"}]},
+ {"id":"c6","name":"Cars and Auto Parts","material_icon_name":"directions_car"},
+ {"id":"c7","name":"Health and Safety","material_icon_name":"health_and_safety"},
+ {"id":"c8","name":"Real Estate","material_icon_name":"house"},
+ {"id":"c9","name":"Garden and Outdoor","material_icon_name":"yard"},
+ {"id":"c10","name":"Laundry and Dry Cleaning","material_icon_name":"dry_cleaning"},
+ {"id":"c11","name":"Electrical Services","material_icon_name":"electrical_services"},
+ {"id":"c12","name":"Pharmacies","material_icon_name":"local_pharmacy"}
+]})";
+
+void categoriesFixture(FakeBackend& b)
+{
+    b.on("GET", "/api/marketplace/global-categories", 200, kGalleryCategories);
+    b.on("GET", "/api/geo/countries", 200, Fixtures::load(QStringLiteral("geo_countries")));
+    b.on("GET", "/api/geo/states", 200, Fixtures::load(QStringLiteral("geo_states")));
+    b.on("GET", "/api/geo/cities", 200, Fixtures::load(QStringLiteral("geo_cities")));
+    b.on("GET", "/api/geo/detect-ip", 200, Fixtures::load(QStringLiteral("geo_detect_ip")));
+}
+
+// The categories as the home holds them, for the all-categories page.
+QCoro::Task<void> loadCategories()
+{
+    auto* holder = ServiceRegistry::instance().find<CategoriesHolder>();
+    if (!holder) {
+        holder = new CategoriesHolder();
+        CategoriesHolder::install(holder);
+    }
+    holder->load();
+    co_return;
+}
+
+// The filter sheet over the page just opened, with a region and radius set.
+QCoro::Task<void> openLocationSheet()
+{
+    co_await loadCategories();
+    auto* location = ServiceRegistry::instance().find<UserLocationService>();
+    if (!location)
+        location = ServiceRegistry::instance().put(new UserLocationService(), true);
+    location->setCountry(QStringLiteral("Nigeria"));
+    location->setState(QStringLiteral("Lagos"));
+    location->setCity(QStringLiteral("Ikeja"));
+    location->setRadiusKm(25.0);
+    QTimer::singleShot(500, qApp, [] {
+        MyApp::showDialog(QUrl(QStringLiteral("qrc:/activities/marketplace/LocationFilterBottomSheet.qml")));
+    });
+}
+
 QList<GalleryCase> galleryCases()
 {
     return {
@@ -159,6 +214,11 @@ QList<GalleryCase> galleryCases()
                   "{\"latest_version\":\"9.0.0\",\"soft_update_enabled\":true}");
          },
          openSoftUpdateDialog, 1500, "soft-update-dialog-narrow"},
+        {"/marketplace-all-categories", {}, {450, 800}, categoriesFixture, loadCategories, 800, "all-categories-450"},
+        {"/marketplace-all-categories", {}, {800, 800}, categoriesFixture, loadCategories, 800, "all-categories-800"},
+        {"/marketplace-all-categories", {}, {1400, 800}, categoriesFixture, loadCategories, 800, "all-categories-1400"},
+        {"/marketplace-all-categories", {}, {450, 800}, categoriesFixture, openLocationSheet, 2000, "location-filter-sheet-450"},
+        {"/marketplace-all-categories", {}, {1400, 800}, categoriesFixture, openLocationSheet, 2000, "location-filter-sheet-1400"},
     };
 }
 
@@ -185,6 +245,7 @@ private slots:
         if (qEnvironmentVariableIsEmpty("VENDROVA_TEST_DISPLAY"))
             QSKIP("no X display (scripts/test provides one in VENDROVA_TEST_DISPLAY)");
         qputenv("VENDROVA_API_URL", m_backend.apiUrl().toUtf8());
+        qputenv("VENDROVA_GEO_API_URL", m_backend.apiUrl().toUtf8());
         InstallationSettings::reload();
         SessionManager::setTokenStore(std::make_shared<MemoryTokenStore>());
         bool loaded = false;
