@@ -1,4 +1,8 @@
 #include "my_app.h"
+#include "controllers/marketplace/marketplace_home_controller.h"
+#include "core/network_image_cache.h"
+#include "models/listing_list_model.h"
+#include "models/listing_record.h"
 
 #include "api/api_client.h"
 #include "constants/app_color.h"
@@ -101,6 +105,7 @@ void MyApp::registerControllers()
     registerControllerFactory<UpdateRequiredController>(u"UpdateRequiredController"_s);
     registerControllerFactory<LoginController>(u"LoginController"_s);
     registerControllerFactory<UserLocationService>(u"UserLocationService"_s);
+    registerControllerFactory<MarketplaceHomeController>(u"MarketplaceHomeController"_s);
     registerServiceLookup<SyncManagerService>(u"SyncManagerService"_s);
 }
 
@@ -120,12 +125,16 @@ void MyApp::registerQmlTypes()
     registerSingleton("IconMapper", new IconMapper());
     // Each filter sheet owns its own copy of the filters.
     qmlRegisterType<LocationFilterController>("Vendrova", 1, 0, "LocationFilterController");
+    registerSingleton("ListingRecord", new ListingRecordObject());
+    qmlRegisterUncreatableType<ListingViewMode>("Vendrova", 1, 0, "ListingViewMode", u"an enumeration"_s);
+    qmlRegisterUncreatableType<ListingListModel>("Vendrova", 1, 0, "ListingListModel", u"made by controllers"_s);
 }
 
 QQuickItem* MyApp::run(QQmlEngine* engine, QQuickItem* parent, const QString& initialRoute)
 {
     registerQmlTypes();
     registerControllers();
+    NetworkImageCacheFactory::installOn(engine);
     AppTheme::loadFonts();
     auto routes = routeTable();
     routes.insert(testRoutes());

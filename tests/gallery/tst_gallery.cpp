@@ -31,7 +31,7 @@
 #include "storage/session_manager.h"
 #include "storage/token_store.h"
 #include "sync_state_source.h"
-#include "../marketplace/categories_holder.h"
+#include "controllers/marketplace/marketplace_home_controller.h"
 #include "fixtures.h"
 #include "services/location/user_location_service.h"
 #include "test_env.h"
@@ -148,13 +148,10 @@ void categoriesFixture(FakeBackend& b)
 // The categories as the home holds them, for the all-categories page.
 QCoro::Task<void> loadCategories()
 {
-    auto* holder = ServiceRegistry::instance().find<CategoriesHolder>();
-    if (!holder) {
-        holder = new CategoriesHolder();
-        CategoriesHolder::install(holder);
-    }
-    holder->load();
-    co_return;
+    auto* home = ServiceRegistry::instance().find<MarketplaceHomeController>();
+    if (!home)
+        home = ServiceRegistry::instance().put(new MarketplaceHomeController(), true);
+    co_await home->fetchCategories();
 }
 
 // The filter sheet over the page just opened, with a region and radius set.

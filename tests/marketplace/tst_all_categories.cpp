@@ -7,10 +7,11 @@
 #include <QtTest>
 
 #include "../shell/shell_harness.h"
-#include "categories_holder.h"
+#include "controllers/marketplace/marketplace_home_controller.h"
 #include "constants/installation_settings.h"
 #include "core/log.h"
 #include "core/navigator.h"
+#include "core/service_registry.h"
 #include "fake_backend.h"
 #include "helpers/icon_mapper.h"
 #include "my_app.h"
@@ -44,7 +45,7 @@ class TestAllCategories : public QObject {
     QStringList m_log;
     int m_sink = 0;
     std::unique_ptr<ShellHarness> h;
-    QPointer<CategoriesHolder> holder;
+    QPointer<MarketplaceHomeController> home;
 
     void openPage(QSize size, const QByteArray& answer, int status = 200)
     {
@@ -54,12 +55,14 @@ class TestAllCategories : public QObject {
         h->window()->show();
         QVERIFY(QTest::qWaitForWindowExposed(h->window()));
         QVERIFY(MyApp::run(h->engine(), h->window()->contentItem(), u"/base"_s));
-        holder = new CategoriesHolder();
-        CategoriesHolder::install(holder);
-        holder->load();
+        // The home's controller, as the home screen registers it: its start
+        // loads the categories (the feed's requests find nothing here).
+        home = ServiceRegistry::instance().put(new MarketplaceHomeController(), true);
         Navigator::instance()->open(u"/marketplace-all-categories"_s);
         QTRY_VERIFY_WITH_TIMEOUT(h->findItem(u"allCategoriesActivity"_s), 10000);
-        QTRY_VERIFY_WITH_TIMEOUT(!holder->isLoading, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!home->isLoading(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_backend.count("GET", "/api/marketplace/global-categories") == 1, 10000);
+        QTest::qWait(100);
         QTRY_VERIFY_WITH_TIMEOUT(!h->findItem(u"pageStack"_s)->property("busy").toBool(), 10000);
     }
 
@@ -110,6 +113,7 @@ private slots:
         h.reset();
         ServiceRegistry::instance().reset();
         Navigator::instance()->resetForTests();
+        m_backend.clearLog();
         m_log.clear();
     }
 

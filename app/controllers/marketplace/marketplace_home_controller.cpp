@@ -1,0 +1,540 @@
+#include "controllers/marketplace/marketplace_home_controller.h"
+
+#include "api/auth_api.h"
+#include "api/marketplace_api.h"
+#include "core/async.h"
+#include "core/log.h"
+#include "core/navigator.h"
+#include "core/snackbar.h"
+#include "models/ad_mixer.h"
+#include "services/favorites_sync_manager.h"
+#include "storage/session_manager.h"
+
+#include <exception>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+bool isSuccessWithData(const ResultMap& answer)
+{
+    const auto status = answer.find("status");
+    const auto data = answer.find("data");
+    return status != answer.end() && status->is_string() && status->get<std::string>() == "success"
+           && data != answer.end() && !data->is_null();
+}
+
+bool isSuccess(const ResultMap& answer)
+{
+    const auto status = answer.find("status");
+    return status != answer.end() && status->is_string() && status->get<std::string>() == "success";
+}
+
+std::optional<int> intMember(const ResultMap& answer, const char* key)
+{
+    const auto it = answer.find(key);
+    if (it == answer.end() || !it->is_number())
+        return std::nullopt;
+    return int(it->get<double>());
+}
+
+QVariantList dataList(const ResultMap& answer)
+{
+    const auto data = answer.find("data");
+    if (data == answer.end() || !data->is_array())
+        return {};
+    return toVariant(*data).toList();
+}
+
+QString errorText(const std::exception& e)
+{
+    return QString::fromUtf8(e.what());
+}
+
+void showMessage(const QString& title, const QString& message, bool error)
+{
+    SnackbarOptions options;
+    options.title = title;
+    options.message = message;
+    options.position = SnackbarOptions::Bottom;
+    if (error) {
+        options.backgroundColor = QColor::fromRgba(0xFFF44336);
+        options.textColor = Qt::white;
+    }
+    Snackbar::instance()->show(options);
+}
+} // namespace
+
+MarketplaceHomeController::MarketplaceHomeController(QObject* parent)
+    : Controller(parent), m_public(new ListingListModel(this)), m_search(new ListingListModel(this))
+{
+    m_searchTimer.setSingleShot(true);
+    m_searchTimer.setInterval(kSearchDelayMs);
+    connect(&m_searchTimer, &QTimer::timeout, this, [this] { startSearch(m_pendingSearch); });
+}
+
+MarketplaceHomeController::~MarketplaceHomeController() = default;
+
+void MarketplaceHomeController::onInit()
+{
+    if (SessionManager::isLoggedIn()) {
+        m_userName = SessionManager::getUserName();
+        m_userEmail = SessionManager::getUserEmail();
+        m_userAvatarUrl = SessionManager::getUserAvatarUrl();
+        emit userChanged();
+    }
+    startDetached(fetchFeaturedAds(), u"MarketplaceHomeController"_s);
+    startDetached(fetchPublicListings(), u"MarketplaceHomeController"_s);
+    startDetached(fetchCategories(), u"MarketplaceHomeController"_s);
+}
+
+void MarketplaceHomeController::onClose()
+{
+    m_searchTimer.stop();
+}
+
+void MarketplaceHomeController::setUserName(const QString& name)
+{
+    if (name == m_userName)
+        return;
+    m_userName = name;
+    emit userChanged();
+}
+
+void MarketplaceHomeController::setUserAvatarUrl(const QString& url)
+{
+    if (url == m_userAvatarUrl)
+        return;
+    m_userAvatarUrl = url;
+    emit userChanged();
+}
+
+QCoro::Task<MarketplaceHomeController::Page> MarketplaceHomeController::requestPage(QString search, bool forSearch, int page)
+{
+    const FeedLocation location = m_locationSource ? m_locationSource() : FeedLocation{};
+    MarketplaceApi::FeedQuery query;
+    if (!search.isEmpty())
+        query.search = search;
+    if (!m_itemType.isEmpty())
+        query.itemType = m_itemType;
+    query.sortBy = !forSearch && !location.sortBy.isEmpty() ? location.sortBy : m_sortBy;
+    query.lat = location.latitude;
+    query.lng = location.longitude;
+    if (!location.country.isEmpty())
+        query.country = location.country;
+    if (!location.state.isEmpty())
+        query.state = location.state;
+    if (!location.city.isEmpty())
+        query.city = location.city;
+    query.maxDistanceKm = location.radiusKm;
+    query.page = page;
+    query.limit = kPageSize;
+
+    const ResultMap answer = co_await MarketplaceApi::getGlobalFeed(std::move(query));
+    Page result;
+    result.counts = isSuccessWithData(answer);
+    if (result.counts) {
+        result.listings = dataList(answer);
+        result.pages = intMember(answer, "pages");
+        result.total = intMember(answer, "total");
+    }
+    co_return result;
+}
+
+QCoro::Task<std::optional<QVariantList>> MarketplaceHomeController::requestSponsored()
+{
+    try {
+        const ResultMap answer = co_await MarketplaceApi::getSponsoredFeed();
+        if (isSuccessWithData(answer))
+            co_return dataList(answer);
+    } catch (const std::exception& e) {
+        debugLog(u"Error fetching sponsored listings: "_s + errorText(e));
+    }
+    co_return std::nullopt;
+}
+
+QCoro::Task<void> MarketplaceHomeController::fetchPublicListings()
+{
+    const quint64 generation = ++m_feedGeneration;
+    const QPointer<MarketplaceHomeController> self = this;
+    m_isLoading = true;
+    m_isLoadingMore = false;   // a further page still under way is dropped
+    m_currentPage = 1;
+    m_hasMore = true;
+    emit feedStateChanged();
+
+    QVariantList organic;
+    bool hasMore = true;
+    int totalPages = m_totalPages;
+    try {
+        const Page page = co_await requestPage(m_searchQuery, false, 1);
+        if (!self || generation != m_feedGeneration)
+            co_return;
+        if (page.counts) {
+            organic = page.listings;
+            totalPages = page.pages.value_or(1);
+            if (1 >= totalPages || organic.isEmpty())
+                hasMore = false;
+        }
+    } catch (const std::exception& e) {
+        if (!self || generation != m_feedGeneration)
+            co_return;
+        debugLog(u"Error fetching public listings: "_s + errorText(e));
+    }
+
+    const auto sponsored = co_await requestSponsored();
+    if (!self || generation != m_feedGeneration)
+        co_return;
+    m_sponsored = sponsored.value_or(QVariantList());
+    emit sponsoredListingsChanged();
+
+    m_totalPages = totalPages;
+    m_hasMore = hasMore;
+    m_isLoading = false;
+    m_public->setListings(AdMixer::mixSponsoredIntoFeed(organic, m_sponsored));
+    emit feedStateChanged();
+}
+
+QCoro::Task<void> MarketplaceHomeController::loadMorePublicListings()
+{
+    if (m_isLoadingMore || m_isLoading || !m_hasMore)
+        co_return;
+    const quint64 generation = m_feedGeneration;
+    const QPointer<MarketplaceHomeController> self = this;
+    m_isLoadingMore = true;
+    emit feedStateChanged();
+    const int next = m_currentPage + 1;
+
+    try {
+        const Page page = co_await requestPage(m_searchQuery, false, next);
+        if (!self || generation != m_feedGeneration)
+            co_return;
+        const auto sponsored = co_await requestSponsored();
+        if (!self || generation != m_feedGeneration)
+            co_return;
+        if (!page.counts) {
+            m_hasMore = false;
+        } else {
+            if (page.pages)
+                m_totalPages = *page.pages;
+            if (next >= m_totalPages || page.listings.isEmpty())
+                m_hasMore = false;
+            if (!page.listings.isEmpty()) {
+                m_public->append(AdMixer::mixSponsoredIntoFeed(page.listings, sponsored.value_or(QVariantList())));
+                m_currentPage = next;
+            }
+        }
+    } catch (const std::exception& e) {
+        if (!self || generation != m_feedGeneration)
+            co_return;
+        debugLog(u"Error loading more public listings: "_s + errorText(e));
+        m_hasMore = false;
+    }
+    m_isLoadingMore = false;
+    emit feedStateChanged();
+}
+
+QCoro::Task<void> MarketplaceHomeController::performSearch(QString query, bool isLoadMore)
+{
+    const QPointer<MarketplaceHomeController> self = this;
+    m_searchQuery = query;
+    if (query.trimmed().isEmpty()) {
+        ++m_searchGeneration;   // any search under way is dropped
+        m_matchingStores.clear();
+        m_search->clear();
+        m_searchTotal = 0;
+        m_searchPage = 1;
+        m_searchTotalPages = 1;
+        m_hasMoreSearch = true;
+        m_isSearching = false;
+        m_isLoadingMoreSearch = false;
+        emit searchStateChanged();
+        co_return;
+    }
+
+    quint64 generation = m_searchGeneration;
+    if (isLoadMore) {
+        if (m_isLoadingMoreSearch || !m_hasMoreSearch) {
+            emit searchStateChanged();
+            co_return;
+        }
+        m_isLoadingMoreSearch = true;
+        ++m_searchPage;
+        emit searchStateChanged();
+    } else {
+        generation = ++m_searchGeneration;
+        m_isSearching = true;
+        m_isLoadingMoreSearch = false;
+        m_searchPage = 1;
+        m_hasMoreSearch = true;
+        m_search->clear();
+        emit searchStateChanged();
+        QVariantList stores;
+        try {
+            const ResultMap answer = co_await MarketplaceApi::searchBusinesses(query);
+            if (!self || generation != m_searchGeneration)
+                co_return;
+            if (isSuccessWithData(answer))
+                stores = dataList(answer);
+        } catch (const std::exception& e) {
+            if (!self || generation != m_searchGeneration)
+                co_return;
+            debugLog(u"Error searching businesses: "_s + errorText(e));
+        }
+        m_matchingStores = stores;
+        emit searchStateChanged();
+    }
+
+    const int pageNumber = m_searchPage;
+    try {
+        const Page page = co_await requestPage(query, true, pageNumber);
+        if (!self || generation != m_searchGeneration)
+            co_return;
+        const auto sponsored = co_await requestSponsored();
+        if (!self || generation != m_searchGeneration)
+            co_return;
+        if (!page.counts) {
+            if (!isLoadMore)
+                m_search->clear();
+            m_hasMoreSearch = false;
+        } else {
+            m_searchTotal = page.total.value_or(int(page.listings.size()));
+            m_searchTotalPages = page.pages.value_or(1);
+            if (pageNumber >= m_searchTotalPages || page.listings.isEmpty())
+                m_hasMoreSearch = false;
+            const QVariantList mixed = AdMixer::mixSponsoredIntoFeed(page.listings, sponsored.value_or(QVariantList()));
+            if (isLoadMore)
+                m_search->append(mixed);
+            else
+                m_search->setListings(mixed);
+        }
+    } catch (const std::exception& e) {
+        if (!self || generation != m_searchGeneration)
+            co_return;
+        debugLog(u"Error searching listings: "_s + errorText(e));
+        if (!isLoadMore)
+            m_search->clear();
+        m_hasMoreSearch = false;
+    }
+    m_isSearching = false;
+    m_isLoadingMoreSearch = false;
+    emit searchStateChanged();
+}
+
+QCoro::Task<void> MarketplaceHomeController::loadMoreSearchResults()
+{
+    if (m_searchQuery.trimmed().isEmpty())
+        co_return;
+    co_await performSearch(m_searchQuery, true);
+}
+
+QCoro::Task<void> MarketplaceHomeController::fetchFeaturedAds()
+{
+    const quint64 generation = ++m_adsGeneration;
+    const QPointer<MarketplaceHomeController> self = this;
+    m_isLoadingFeaturedAds = true;
+    emit featuredAdsChanged();
+    QVariantList ads;
+    try {
+        const ResultMap answer = co_await MarketplaceApi::getFeaturedAds();
+        if (!self || generation != m_adsGeneration)
+            co_return;
+        if (isSuccessWithData(answer))
+            ads = dataList(answer);
+    } catch (const std::exception& e) {
+        if (!self || generation != m_adsGeneration)
+            co_return;
+        debugLog(u"Error fetching featured ads: "_s + errorText(e));
+    }
+    m_featuredAds = ads;
+    m_isLoadingFeaturedAds = false;
+    emit featuredAdsChanged();
+}
+
+QCoro::Task<void> MarketplaceHomeController::fetchCategories()
+{
+    const quint64 generation = ++m_categoriesGeneration;
+    const QPointer<MarketplaceHomeController> self = this;
+    try {
+        const ResultMap answer = co_await MarketplaceApi::getGlobalCategories();
+        if (!self || generation != m_categoriesGeneration)
+            co_return;
+        if (isSuccessWithData(answer)) {
+            m_categories = dataList(answer);
+            emit globalCategoriesChanged();
+        }
+    } catch (const std::exception& e) {
+        if (self)
+            debugLog(u"Error fetching categories: "_s + errorText(e));
+    }
+}
+
+std::optional<bool> MarketplaceHomeController::currentFlag(const QString& listingId) const
+{
+    for (const QVariantList* list : {&m_public->listings(), &m_sponsored, &m_search->listings()}) {
+        for (const auto& entry : *list) {
+            const QVariantMap record = entry.toMap();
+            if (ListingRecord::favoriteId(record) == listingId)
+                return ListingRecord::isFavorite(record);
+        }
+    }
+    return std::nullopt;
+}
+
+QCoro::Task<void> MarketplaceHomeController::toggleFavorite(QString listingId)
+{
+    if (!SessionManager::isLoggedIn()) {
+        showMessage(u"Authentication Required"_s, u"Please login to save items to your favorites."_s, false);
+        co_return;
+    }
+    const bool old = currentFlag(listingId).value_or(false);
+    FavoritesSyncManager::updateFavoriteStatus(listingId, !old);
+    QString failure = u"Failed to update favorite status"_s;
+    try {
+        const ResultMap answer = co_await MarketplaceApi::toggleFavorite(listingId);
+        if (isSuccess(answer)) {
+            bool flag = false;
+            const auto data = answer.find("data");
+            if (data != answer.end() && data->is_object()) {
+                const auto f = data->find("is_favorite");
+                flag = f != data->end() && f->is_boolean() && f->get<bool>();
+            }
+            FavoritesSyncManager::updateFavoriteStatus(listingId, flag);
+            if (flag)
+                showMessage(u"Added to Favorites"_s, u"Item saved to your wishlist."_s, false);
+            else
+                showMessage(u"Removed from Favorites"_s, u"Item removed from your wishlist."_s, false);
+            co_return;
+        }
+        const QString message = jsonText(answer, "message");
+        if (!message.isEmpty())
+            failure = message;
+    } catch (const std::exception& e) {
+        debugLog(u"MarketplaceHomeController error: "_s + errorText(e));
+    }
+    FavoritesSyncManager::updateFavoriteStatus(listingId, old);
+    showMessage(u"Error"_s, failure, true);
+}
+
+QCoro::Task<void> MarketplaceHomeController::logout()
+{
+    try {
+        co_await AuthApi::logout();
+    } catch (const std::exception& e) {
+        debugLog(u"Logout API error: "_s + errorText(e));
+    }
+    SessionManager::clearSession();
+    Navigator::instance()->replaceAll(u"/marketplace-home"_s);
+}
+
+void MarketplaceHomeController::refresh()
+{
+    startDetached(fetchPublicListings(), u"MarketplaceHomeController"_s);
+}
+
+void MarketplaceHomeController::startSearch(const QString& query)
+{
+    m_searchTimer.stop();
+    startDetached(performSearch(query), u"MarketplaceHomeController"_s);
+}
+
+void MarketplaceHomeController::startToggleFavorite(const QString& listingId)
+{
+    startDetached(toggleFavorite(listingId), u"MarketplaceHomeController"_s);
+}
+
+void MarketplaceHomeController::startLogout()
+{
+    startDetached(logout(), u"MarketplaceHomeController"_s);
+}
+
+void MarketplaceHomeController::searchTextChanged(const QString& text)
+{
+    m_pendingSearch = text;
+    if (text.trimmed().isEmpty()) {
+        startSearch(text);
+        return;
+    }
+    m_searchTimer.start();
+}
+
+void MarketplaceHomeController::updateFilter(std::optional<QString> itemType, std::optional<QString> sortBy)
+{
+    if (itemType && *itemType != m_itemType) {
+        m_itemType = *itemType;
+        emit filterChanged();
+    }
+    if (sortBy) {
+        if (*sortBy != m_sortBy) {
+            m_sortBy = *sortBy;
+            emit filterChanged();
+        }
+        if (m_locationSortSink)
+            m_locationSortSink(*sortBy);
+    }
+    if (searching())
+        startSearch(m_searchQuery);
+}
+
+void MarketplaceHomeController::setViewMode(int mode)
+{
+    if (mode < ListingViewMode::Grid || mode > ListingViewMode::List)
+        return;
+    m_viewMode = mode;
+    emit viewModeChanged();
+}
+
+void MarketplaceHomeController::onTabTapped(int index)
+{
+    if (index == m_currentTabIndex)
+        return;
+    m_currentTabIndex = index;
+    emit currentTabIndexChanged();
+}
+
+void MarketplaceHomeController::onScroll(double offset, double maxScrollExtent)
+{
+    if (offset < maxScrollExtent - kLoadMoreDistance)
+        return;
+    if (searching()) {
+        if (m_hasMoreSearch && !m_isLoadingMoreSearch && !m_isSearching)
+            startDetached(loadMoreSearchResults(), u"MarketplaceHomeController"_s);
+    } else if (m_hasMore && !m_isLoadingMore && !m_isLoading) {
+        startDetached(loadMorePublicListings(), u"MarketplaceHomeController"_s);
+    }
+}
+
+void MarketplaceHomeController::rerunListings()
+{
+    if (searching())
+        startSearch(m_searchQuery);
+    else
+        refresh();
+}
+
+void MarketplaceHomeController::applyFavorite(const QString& listingId, bool isFavorite)
+{
+    // Every occurrence changes: a listing can stand on several feed pages.
+    const auto update = [&](ListingListModel* model) {
+        const QVariantList& items = model->listings();
+        for (int i = 0; i < items.size(); ++i) {
+            QVariantMap record = items.at(i).toMap();
+            if (ListingRecord::favoriteId(record) != listingId || ListingRecord::isFavorite(record) == isFavorite)
+                continue;
+            record.insert(u"is_favorite"_s, isFavorite);
+            model->replaceAt(i, record);
+        }
+    };
+    update(m_public);
+    bool sponsoredChanged = false;
+    for (auto& entry : m_sponsored) {
+        QVariantMap record = entry.toMap();
+        if (ListingRecord::favoriteId(record) != listingId || ListingRecord::isFavorite(record) == isFavorite)
+            continue;
+        record.insert(u"is_favorite"_s, isFavorite);
+        entry = record;
+        sponsoredChanged = true;
+    }
+    if (sponsoredChanged)
+        emit sponsoredListingsChanged();
+    update(m_search);
+}

@@ -1,0 +1,212 @@
+#pragma once
+// The marketplace home's state: the paged feed with sponsored items mixed
+// in, the featured ads of the carousel, the global categories, the search
+// (matching stores and listings, paged), the item-type and sort filters,
+// the marketplace tab, the listing layout and the signed-in user's values.
+//
+// Overlapping loads: each list keeps a generation counter; only the answer
+// of the latest request of a list is applied, and nothing is written after
+// the controller is gone. The search field's text goes through
+// searchTextChanged, which waits 300 ms after the last keystroke.
+//
+// The shopper's location comes from a location source the home screen
+// installs (setLocationSource): its values go into every listing request,
+// and the screen calls rerunListings() when one of them changes.
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QTimer>
+#include <QVariantList>
+#include <functional>
+#include <optional>
+#include <qcoro/qcorotask.h>
+
+#include "api/api_types.h"
+#include "core/lifecycle.h"
+#include "models/listing_list_model.h"
+#include "models/listing_record.h"
+
+// The location values of a listing request; unset members are not sent.
+struct FeedLocation {
+    std::optional<double> latitude;
+    std::optional<double> longitude;
+    QString country;
+    QString state;
+    QString city;
+    std::optional<double> radiusKm;
+    QString sortBy;
+};
+
+class MarketplaceHomeController : public Controller {
+    Q_OBJECT
+    Q_PROPERTY(int currentTabIndex READ currentTabIndex NOTIFY currentTabIndexChanged)
+    Q_PROPERTY(int viewMode READ viewMode WRITE setViewMode NOTIFY viewModeChanged)
+    Q_PROPERTY(QString userName READ userName WRITE setUserName NOTIFY userChanged)
+    Q_PROPERTY(QString userEmail READ userEmail NOTIFY userChanged)
+    Q_PROPERTY(QString userAvatarUrl READ userAvatarUrl WRITE setUserAvatarUrl NOTIFY userChanged)
+    Q_PROPERTY(ListingListModel* publicListingsModel READ publicListingsModel CONSTANT)
+    Q_PROPERTY(ListingListModel* searchResultsModel READ searchResultsModel CONSTANT)
+    Q_PROPERTY(QVariantList sponsoredListings READ sponsoredListings NOTIFY sponsoredListingsChanged)
+    Q_PROPERTY(QVariantList featuredAds READ featuredAds NOTIFY featuredAdsChanged)
+    Q_PROPERTY(QVariantList globalCategories READ globalCategories NOTIFY globalCategoriesChanged)
+    Q_PROPERTY(bool isLoading READ isLoading NOTIFY feedStateChanged)
+    Q_PROPERTY(bool isLoadingMore READ isLoadingMore NOTIFY feedStateChanged)
+    Q_PROPERTY(bool hasMore READ hasMore NOTIFY feedStateChanged)
+    Q_PROPERTY(int currentPage READ currentPage NOTIFY feedStateChanged)
+    Q_PROPERTY(int totalPages READ totalPages NOTIFY feedStateChanged)
+    Q_PROPERTY(bool isLoadingFeaturedAds READ isLoadingFeaturedAds NOTIFY featuredAdsChanged)
+    Q_PROPERTY(QString searchQuery READ searchQuery NOTIFY searchStateChanged)
+    Q_PROPERTY(QString itemType READ itemType NOTIFY filterChanged)
+    Q_PROPERTY(QString sortBy READ sortBy NOTIFY filterChanged)
+    Q_PROPERTY(QVariantList matchingStores READ matchingStores NOTIFY searchStateChanged)
+    Q_PROPERTY(bool isSearching READ isSearching NOTIFY searchStateChanged)
+    Q_PROPERTY(int searchPage READ searchPage NOTIFY searchStateChanged)
+    Q_PROPERTY(int searchTotalPages READ searchTotalPages NOTIFY searchStateChanged)
+    Q_PROPERTY(int searchTotal READ searchTotal NOTIFY searchStateChanged)
+    Q_PROPERTY(bool isLoadingMoreSearch READ isLoadingMoreSearch NOTIFY searchStateChanged)
+    Q_PROPERTY(bool hasMoreSearch READ hasMoreSearch NOTIFY searchStateChanged)
+public:
+    static constexpr int kPageSize = 12;
+    static constexpr int kSearchDelayMs = 300;
+    static constexpr double kLoadMoreDistance = 300;
+
+    explicit MarketplaceHomeController(QObject* parent = nullptr);
+    ~MarketplaceHomeController() override;
+
+    // Starts the featured ads, the feed and the categories, in this order,
+    // and reads the signed-in user's values.
+    void onInit() override;
+    void onClose() override;
+
+    // The location the listing requests carry, and where a chosen sort is
+    // also stored (the location service's sort). Unset: no location.
+    void setLocationSource(std::function<FeedLocation()> source) { m_locationSource = std::move(source); }
+    void setLocationSortSink(std::function<void(const QString&)> sink) { m_locationSortSink = std::move(sink); }
+    // Tests: the wait after the last keystroke.
+    void setSearchDelayMs(int ms) { m_searchTimer.setInterval(ms); }
+
+    int currentTabIndex() const { return m_currentTabIndex; }
+    int viewMode() const { return m_viewMode; }
+    QString userName() const { return m_userName; }
+    QString userEmail() const { return m_userEmail; }
+    QString userAvatarUrl() const { return m_userAvatarUrl; }
+    void setUserName(const QString& name);
+    void setUserAvatarUrl(const QString& url);
+    ListingListModel* publicListingsModel() const { return m_public; }
+    ListingListModel* searchResultsModel() const { return m_search; }
+    const QVariantList& publicListings() const { return m_public->listings(); }
+    const QVariantList& searchResults() const { return m_search->listings(); }
+    QVariantList sponsoredListings() const { return m_sponsored; }
+    QVariantList featuredAds() const { return m_featuredAds; }
+    QVariantList globalCategories() const { return m_categories; }
+    bool isLoading() const { return m_isLoading; }
+    bool isLoadingMore() const { return m_isLoadingMore; }
+    bool hasMore() const { return m_hasMore; }
+    int currentPage() const { return m_currentPage; }
+    int totalPages() const { return m_totalPages; }
+    bool isLoadingFeaturedAds() const { return m_isLoadingFeaturedAds; }
+    QString searchQuery() const { return m_searchQuery; }
+    QString itemType() const { return m_itemType; }
+    QString sortBy() const { return m_sortBy; }
+    QVariantList matchingStores() const { return m_matchingStores; }
+    bool isSearching() const { return m_isSearching; }
+    int searchPage() const { return m_searchPage; }
+    int searchTotalPages() const { return m_searchTotalPages; }
+    int searchTotal() const { return m_searchTotal; }
+    bool isLoadingMoreSearch() const { return m_isLoadingMoreSearch; }
+    bool hasMoreSearch() const { return m_hasMoreSearch; }
+
+    QCoro::Task<void> fetchPublicListings();
+    QCoro::Task<void> loadMorePublicListings();
+    QCoro::Task<void> performSearch(QString query, bool isLoadMore = false);
+    QCoro::Task<void> loadMoreSearchResults();
+    QCoro::Task<void> fetchFeaturedAds();
+    QCoro::Task<void> fetchCategories();
+    QCoro::Task<void> toggleFavorite(QString listingId);
+    QCoro::Task<void> logout();
+
+    // For QML: the same, started without waiting.
+    Q_INVOKABLE void refresh();
+    Q_INVOKABLE void startSearch(const QString& query);
+    Q_INVOKABLE void startToggleFavorite(const QString& listingId);
+    Q_INVOKABLE void startLogout();
+    // The search field's text, on every change: a blank text clears the
+    // search at once; any other searches 300 ms after the last change.
+    Q_INVOKABLE void searchTextChanged(const QString& text);
+    // Stores the given filters (and the sort in the location source), then
+    // re-runs the search when a query is set.
+    void updateFilter(std::optional<QString> itemType, std::optional<QString> sortBy);
+    Q_INVOKABLE void filterItemType(const QString& itemType) { updateFilter(itemType, std::nullopt); }
+    Q_INVOKABLE void filterSortBy(const QString& sortBy) { updateFilter(std::nullopt, sortBy); }
+    Q_INVOKABLE void setViewMode(int mode);
+    Q_INVOKABLE void onTabTapped(int index);
+    // The scroll view's position: loads the next feed or search page once
+    // the offset is within 300 pixels of the end.
+    Q_INVOKABLE void onScroll(double offset, double maxScrollExtent);
+    // A change of the shopper's location or its filters: the search when a
+    // query is set, else the feed.
+    Q_INVOKABLE void rerunListings();
+
+    // Writes a favourite flag into the first record with this "id" of each
+    // of the three lists.
+    void applyFavorite(const QString& listingId, bool isFavorite);
+
+signals:
+    void currentTabIndexChanged();
+    void viewModeChanged();
+    void userChanged();
+    void sponsoredListingsChanged();
+    void featuredAdsChanged();
+    void globalCategoriesChanged();
+    void feedStateChanged();
+    void filterChanged();
+    void searchStateChanged();
+
+private:
+    struct Page {
+        bool counts = false;
+        QVariantList listings;
+        std::optional<int> pages;
+        std::optional<int> total;
+    };
+    QCoro::Task<Page> requestPage(QString search, bool forSearch, int page);
+    QCoro::Task<std::optional<QVariantList>> requestSponsored();
+    bool searching() const { return !m_searchQuery.trimmed().isEmpty(); }
+    std::optional<bool> currentFlag(const QString& listingId) const;
+
+    QPointer<MarketplaceHomeController> m_self{this};
+    ListingListModel* m_public;
+    ListingListModel* m_search;
+    std::function<FeedLocation()> m_locationSource;
+    std::function<void(const QString&)> m_locationSortSink;
+    QTimer m_searchTimer;
+    QString m_pendingSearch;
+
+    int m_currentTabIndex = 0;
+    int m_viewMode = ListingViewMode::Grid;
+    QString m_userName, m_userEmail, m_userAvatarUrl;
+    QVariantList m_sponsored, m_featuredAds, m_categories, m_matchingStores;
+    bool m_isLoading = false;
+    bool m_isLoadingFeaturedAds = false;
+    int m_currentPage = 1;
+    int m_totalPages = 1;
+    bool m_isLoadingMore = false;
+    bool m_hasMore = true;
+    QString m_searchQuery;
+    QString m_itemType;
+    QString m_sortBy = QStringLiteral("distance_asc");
+    bool m_isSearching = false;
+    int m_searchPage = 1;
+    int m_searchTotalPages = 1;
+    int m_searchTotal = 0;
+    bool m_isLoadingMoreSearch = false;
+    bool m_hasMoreSearch = true;
+
+    // Generations: a request's answer is applied only while its list's
+    // counter still holds the value it started with.
+    quint64 m_feedGeneration = 0;
+    quint64 m_searchGeneration = 0;
+    quint64 m_adsGeneration = 0;
+    quint64 m_categoriesGeneration = 0;
+};

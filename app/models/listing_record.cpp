@@ -1,0 +1,361 @@
+#include "models/listing_record.h"
+
+#include "api/ad_campaigns_api.h"
+#include "constants/installation_settings.h"
+#include "core/async.h"
+#include "core/navigator.h"
+#include "helpers/currency_formatter.h"
+#include "services/platform/url_launcher.h"
+#include "storage/session_manager.h"
+
+#include <QJsonDocument>
+#include <QJsonArray>
+#include <QVariantList>
+#include <cmath>
+
+using namespace Qt::StringLiterals;
+
+namespace ListingRecord {
+
+namespace {
+bool isNull(const QVariant& value)
+{
+    return !value.isValid() || value.isNull() || value.metaType().id() == QMetaType::Nullptr;
+}
+
+// A list from a list value, or from a text holding a JSON list.
+std::optional<QVariantList> listOrJsonList(const QVariant& value)
+{
+    if (value.metaType().id() == QMetaType::QVariantList)
+        return value.toList();
+    if (const auto t = text(value)) {
+        const QJsonDocument doc = QJsonDocument::fromJson(t->toUtf8());
+        if (doc.isArray())
+            return doc.array().toVariantList();
+    }
+    return std::nullopt;
+}
+
+QString firstText(const QVariantList& list)
+{
+    if (list.isEmpty())
+        return {};
+    return text(list.first()).value_or(QString());
+}
+} // namespace
+
+bool isPresent(const QVariantMap& record, const QString& key)
+{
+    const auto it = record.constFind(key);
+    return it != record.constEnd() && !isNull(*it);
+}
+
+std::optional<double> number(const QVariant& value)
+{
+    switch (value.metaType().id()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Double:
+    case QMetaType::Float:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+    case QMetaType::Short:
+    case QMetaType::UShort: {
+        const double d = value.toDouble();
+        if (std::isfinite(d))
+            return d;
+        return std::nullopt;
+    }
+    default:
+        return std::nullopt;
+    }
+}
+
+std::optional<QString> text(const QVariant& value)
+{
+    if (value.metaType().id() == QMetaType::QString)
+        return value.toString();
+    return std::nullopt;
+}
+
+std::optional<QString> idLike(const QVariant& value)
+{
+    if (const auto t = text(value))
+        return *t;
+    if (value.metaType().id() == QMetaType::Double || value.metaType().id() == QMetaType::Float) {
+        const double d = value.toDouble();
+        if (std::isfinite(d) && d == std::floor(d) && std::abs(d) < 1e15)
+            return QString::number(qint64(d));
+        return QString::number(d);
+    }
+    if (number(value))
+        return value.toString();
+    return std::nullopt;
+}
+
+bool flag(const QVariantMap& record, const QString& key)
+{
+    const QVariant v = record.value(key);
+    return v.metaType().id() == QMetaType::Bool && v.toBool();
+}
+
+QString identity(const QVariantMap& record)
+{
+    if (const auto id = idLike(record.value(u"id"_s)))
+        return *id;
+    if (isPresent(record, u"id"_s))
+        return {};
+    return idLike(record.value(u"listing_id"_s)).value_or(QString());
+}
+
+QString cardId(const QVariantMap& record)
+{
+    for (const auto& key : {u"id"_s, u"listing_id"_s, u"name"_s}) {
+        if (isPresent(record, key)) {
+            if (const auto id = idLike(record.value(key)))
+                return *id;
+            return record.value(key).toString();
+        }
+    }
+    return {};
+}
+
+QString favoriteId(const QVariantMap& record)
+{
+    return idLike(record.value(u"id"_s)).value_or(QString());
+}
+
+QString typeLabel(const QVariantMap& record)
+{
+    if (!isPresent(record, u"item_type"_s))
+        return u"PRODUCT"_s;
+    return record.value(u"item_type"_s).toString().toUpper();
+}
+
+double cardAmount(const QVariantMap& record)
+{
+    double amount = number(record.value(u"base_price"_s))
+                        .value_or(number(record.value(u"selling_price"_s)).value_or(0.0)) / 100.0;
+    const QString model = text(record.value(u"pricing_model"_s)).value_or(u"FIXED"_s);
+    if (model == u"PACKAGES_TIER"_s && isPresent(record, u"packages"_s)) {
+        const QVariantList packages = listOrJsonList(record.value(u"packages"_s)).value_or(QVariantList());
+        if (!packages.isEmpty() && packages.first().metaType().id() == QMetaType::QVariantMap) {
+            const QVariantMap first = packages.first().toMap();
+            if (const auto price = number(first.value(u"price"_s)))
+                amount = *price / 100.0;
+        }
+    }
+    return amount;
+}
+
+QString cardCurrency(const QVariantMap& record)
+{
+    for (const auto& key : {u"business_currency_symbol"_s, u"business_currency"_s}) {
+        if (isPresent(record, key))
+            return record.value(key).toString();
+    }
+    return {};
+}
+
+QString cardPriceText(const QVariantMap& record)
+{
+    const QString priceText = CurrencyFormatter::formatPrice(cardCurrency(record), cardAmount(record));
+    const QString model = text(record.value(u"pricing_model"_s)).value_or(u"FIXED"_s);
+    if (typeLabel(record) == u"SERVICE"_s && model == u"PACKAGES_TIER"_s)
+        return u"Starting from "_s + priceText;
+    return priceText;
+}
+
+QString cardPictureUrl(const QVariantMap& record)
+{
+    const QString image = text(record.value(u"image_url"_s)).value_or(QString());
+    if (!image.isEmpty())
+        return image;
+    const QVariant media = record.value(u"media_urls"_s);
+    if (media.metaType().id() == QMetaType::QVariantList)
+        return firstText(media.toList());
+    if (const auto t = text(media)) {
+        const QJsonDocument doc = QJsonDocument::fromJson(t->toUtf8());
+        if (doc.isArray())
+            return firstText(doc.array().toVariantList());
+        if (t->startsWith(u"http"_s))
+            return *t;
+    }
+    return {};
+}
+
+double averageRating(const QVariantMap& record)
+{
+    return number(record.value(u"average_rating"_s)).value_or(0.0);
+}
+
+int reviewsCount(const QVariantMap& record)
+{
+    const double n = number(record.value(u"reviews_count"_s)).value_or(0.0);
+    return n > 0 ? int(std::min(n, 2e9)) : 0;
+}
+
+QString ratingText(const QVariantMap& record)
+{
+    const double rating = averageRating(record);
+    return rating > 0 ? QString::number(rating, 'f', 1) : u"0.0"_s;
+}
+
+bool isAd(const QVariantMap& record)
+{
+    return flag(record, u"is_sponsored"_s) || isPresent(record, u"campaign_id"_s);
+}
+
+bool isFavorite(const QVariantMap& record)
+{
+    return flag(record, u"is_favorite"_s);
+}
+
+QString placeText(const QVariantMap& record)
+{
+    const QVariant place = record.value(u"nearest_store_location"_s);
+    if (place.metaType().id() != QMetaType::QVariantMap)
+        return {};
+    const QVariantMap m = place.toMap();
+    const QString city = text(m.value(u"city"_s)).value_or(QString());
+    if (!city.isEmpty())
+        return city;
+    return text(m.value(u"state"_s)).value_or(QString());
+}
+
+std::optional<double> distanceKm(const QVariantMap& record)
+{
+    return number(record.value(u"distance_km"_s));
+}
+
+QString distanceText(double km)
+{
+    if (km < 1)
+        return QString::number(qint64(std::trunc(km * 1000))) + u"m"_s;
+    return QString::number(km, 'f', 1) + u"km"_s;
+}
+
+QString sellerName(const QVariantMap& record)
+{
+    if (isPresent(record, u"business_name"_s))
+        return record.value(u"business_name"_s).toString();
+    return u"Local Store"_s;
+}
+
+QString description(const QVariantMap& record)
+{
+    return text(record.value(u"description"_s)).value_or(QString());
+}
+
+quint32 stableHash(const QString& value)
+{
+    quint32 h = 2166136261u;
+    for (const char c : value.toUtf8()) {
+        h ^= quint8(c);
+        h *= 16777619u;
+    }
+    return h;
+}
+
+int staggeredHeight(const QString& idText)
+{
+    static constexpr int kHeights[] = {140, 195, 155, 215, 150, 180};
+    return kHeights[stableHash(idText) % 6];
+}
+
+int pictureHeight(const QVariantMap& record, ListingViewMode::Mode mode)
+{
+    switch (mode) {
+    case ListingViewMode::Staggered:
+        return staggeredHeight(cardId(record));
+    case ListingViewMode::List:
+        return 120;
+    case ListingViewMode::Grid:
+    default:
+        return 135;
+    }
+}
+
+QString adPriceText(const QVariantMap& ad)
+{
+    const double amount = number(ad.value(u"base_price"_s)).value_or(0.0) / 100.0;
+    return CurrencyFormatter::formatPrice(text(ad.value(u"business_currency"_s)).value_or(QString()), amount);
+}
+
+QString adPictureUrl(const QVariantMap& ad)
+{
+    const QString banner = text(ad.value(u"banner_image_url"_s)).value_or(QString());
+    if (!banner.isEmpty())
+        return banner;
+    if (const auto list = listOrJsonList(ad.value(u"media_urls"_s)))
+        return firstText(*list);
+    return {};
+}
+
+} // namespace ListingRecord
+
+QString ListingRecordObject::distanceText(const QVariantMap& r) const
+{
+    const auto km = ListingRecord::distanceKm(r);
+    return km ? ListingRecord::distanceText(*km) : QString();
+}
+
+QString ListingRecordObject::adName(const QVariantMap& ad) const
+{
+    return ListingRecord::text(ad.value(u"name"_s)).value_or(QString());
+}
+
+QString ListingRecordObject::adSubtitle(const QVariantMap& ad) const
+{
+    return ListingRecord::adPriceText(ad) + u" • "_s
+           + ListingRecord::text(ad.value(u"business_name"_s)).value_or(QString());
+}
+
+void ListingRecordObject::openListing(const QVariantMap& record) const
+{
+    if (ListingRecord::isAd(record) && ListingRecord::isPresent(record, u"campaign_id"_s)) {
+        const QString campaign = ListingRecord::idLike(record.value(u"campaign_id"_s))
+                                     .value_or(record.value(u"campaign_id"_s).toString());
+        if (!campaign.isEmpty())
+            AdCampaignsApi::registerClickInBackground(campaign);
+    }
+    const QString id = ListingRecord::identity(record);
+    if (id.isEmpty())
+        return;
+    Navigator::instance()->open(u"/marketplace-listing-detail"_s, {{u"listing_id"_s, id}});
+}
+
+void ListingRecordObject::openFeaturedAd(const QVariantMap& ad) const
+{
+    if (ListingRecord::isPresent(ad, u"campaign_id"_s)) {
+        const QString campaign = ListingRecord::idLike(ad.value(u"campaign_id"_s)).value_or(QString());
+        if (!campaign.isEmpty())
+            AdCampaignsApi::registerClickInBackground(campaign);
+    }
+    if (ListingRecord::isPresent(ad, u"id"_s))
+        Navigator::instance()->open(u"/marketplace-listing-detail"_s, {{u"listing_id"_s, ad.value(u"id"_s)}});
+}
+
+void ListingRecordObject::openSellerSlide(bool hasMembership) const
+{
+    if (!SessionManager::isLoggedIn())
+        Navigator::instance()->open(u"/login"_s);
+    else if (hasMembership)
+        Navigator::instance()->replaceAll(u"/business-home"_s);
+    else
+        Navigator::instance()->open(u"/create-business"_s);
+}
+
+void ListingRecordObject::openKnowledgeBase() const
+{
+    const QString url = u"https://"_s + InstallationSettings::value(u"site_host"_s);
+    startDetached([](QString link) -> QCoro::Task<void> { co_await UrlLauncher::launch(link); }(url),
+                  u"ListingRecord"_s);
+}
+
+bool ListingRecordObject::isLoggedIn() const
+{
+    return SessionManager::isLoggedIn();
+}

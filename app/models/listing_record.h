@@ -1,0 +1,130 @@
+#pragma once
+// Readers of a marketplace listing record: the JSON object the backend sends
+// for one listing, held as a QVariantMap. There is no typed wrapper: each
+// reader takes the keys it needs with its own default. A missing key, a null
+// and a value of the wrong type all read as absent. Money keys are minor
+// units; the readers that give amounts divide by 100.
+//
+// ListingRecordObject exposes the same readers to QML as the singleton
+// "ListingRecord", plus the card's and the featured slide's actions.
+
+#include <QObject>
+#include <QString>
+#include <QVariant>
+#include <QVariantMap>
+#include <optional>
+
+// The three layouts of a listing collection.
+class ListingViewMode : public QObject {
+    Q_OBJECT
+public:
+    enum Mode { Grid = 0, Staggered = 1, List = 2 };
+    Q_ENUM(Mode)
+};
+
+namespace ListingRecord {
+
+// A value that is present: not missing, not null.
+bool isPresent(const QVariantMap& record, const QString& key);
+// A JSON number (integer or real); anything else is absent.
+std::optional<double> number(const QVariant& value);
+// A text value; anything else is absent.
+std::optional<QString> text(const QVariant& value);
+// A number or a text, as text ("5" for the number 5); else absent.
+std::optional<QString> idLike(const QVariant& value);
+// A JSON true.
+bool flag(const QVariantMap& record, const QString& key);
+
+// "id", else "listing_id", as text; empty when neither is usable.
+QString identity(const QVariantMap& record);
+// The card's id text: "id", else "listing_id", else "name", else "".
+QString cardId(const QVariantMap& record);
+// "id" alone, as text: what favourite toggles match on. Empty when absent.
+QString favoriteId(const QVariantMap& record);
+
+// "item_type" upper-cased, "PRODUCT" when absent.
+QString typeLabel(const QVariantMap& record);
+// The card's amount in major units (base, else selling, else 0; the first
+// package's price for a "PACKAGES_TIER" listing with packages).
+double cardAmount(const QVariantMap& record);
+// "business_currency_symbol", else "business_currency", else "".
+QString cardCurrency(const QVariantMap& record);
+// The card's price text, "Starting from " for a service priced by packages.
+QString cardPriceText(const QVariantMap& record);
+// The card's picture: "image_url", else the first of "media_urls" (a list,
+// a JSON text of a list, or one "http..." text). Empty: no picture.
+QString cardPictureUrl(const QVariantMap& record);
+double averageRating(const QVariantMap& record);
+int reviewsCount(const QVariantMap& record);
+// One decimal when above 0, else "0.0".
+QString ratingText(const QVariantMap& record);
+// "is_sponsored" true, or "campaign_id" present.
+bool isAd(const QVariantMap& record);
+bool isFavorite(const QVariantMap& record);
+// "city" of "nearest_store_location", else its "state"; empty when none.
+QString placeText(const QVariantMap& record);
+std::optional<double> distanceKm(const QVariantMap& record);
+// "450m" below 1 km, else "12.3km".
+QString distanceText(double km);
+// "business_name", else "Local Store".
+QString sellerName(const QVariantMap& record);
+QString description(const QVariantMap& record);
+
+// The picture height of a staggered card: one of 140, 195, 155, 215, 150,
+// 180, picked by a hash of the id text that is the same on every run.
+int staggeredHeight(const QString& idText);
+// The picture height of a card in `mode` (grid: 135).
+int pictureHeight(const QVariantMap& record, ListingViewMode::Mode mode);
+// A stable, non-negative hash of a text (FNV-1a over its UTF-8 bytes).
+quint32 stableHash(const QString& text);
+
+// Featured-ad slide: "base_price"/100 (0 when absent) with
+// "business_currency", and its picture ("banner_image_url", else the first
+// of "media_urls" as a list or a JSON text of a list).
+QString adPriceText(const QVariantMap& ad);
+QString adPictureUrl(const QVariantMap& ad);
+
+} // namespace ListingRecord
+
+class ListingRecordObject : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+
+    Q_INVOKABLE QString cardId(const QVariantMap& r) const { return ListingRecord::cardId(r); }
+    Q_INVOKABLE QString favoriteId(const QVariantMap& r) const { return ListingRecord::favoriteId(r); }
+    Q_INVOKABLE QString typeLabel(const QVariantMap& r) const { return ListingRecord::typeLabel(r); }
+    Q_INVOKABLE QString priceText(const QVariantMap& r) const { return ListingRecord::cardPriceText(r); }
+    Q_INVOKABLE QString pictureUrl(const QVariantMap& r) const { return ListingRecord::cardPictureUrl(r); }
+    Q_INVOKABLE int reviewsCount(const QVariantMap& r) const { return ListingRecord::reviewsCount(r); }
+    Q_INVOKABLE QString ratingText(const QVariantMap& r) const { return ListingRecord::ratingText(r); }
+    Q_INVOKABLE bool isAd(const QVariantMap& r) const { return ListingRecord::isAd(r); }
+    Q_INVOKABLE bool isFavorite(const QVariantMap& r) const { return ListingRecord::isFavorite(r); }
+    Q_INVOKABLE QString placeText(const QVariantMap& r) const { return ListingRecord::placeText(r); }
+    // Empty when the record has no distance.
+    Q_INVOKABLE QString distanceText(const QVariantMap& r) const;
+    Q_INVOKABLE QString sellerName(const QVariantMap& r) const { return ListingRecord::sellerName(r); }
+    Q_INVOKABLE QString description(const QVariantMap& r) const { return ListingRecord::description(r); }
+    Q_INVOKABLE int pictureHeight(const QVariantMap& r, int mode) const
+    {
+        return ListingRecord::pictureHeight(r, ListingViewMode::Mode(mode));
+    }
+    // The column count of the home feed and search results for a window
+    // width: above 900 four, above 600 three, else two.
+    Q_INVOKABLE int homeColumns(qreal windowWidth) const { return windowWidth > 900 ? 4 : windowWidth > 600 ? 3 : 2; }
+    Q_INVOKABLE QString adName(const QVariantMap& ad) const;
+    Q_INVOKABLE QString adPriceText(const QVariantMap& ad) const { return ListingRecord::adPriceText(ad); }
+    Q_INVOKABLE QString adPictureUrl(const QVariantMap& ad) const { return ListingRecord::adPictureUrl(ad); }
+    Q_INVOKABLE QString adSubtitle(const QVariantMap& ad) const;
+
+    // A card's tap: registers the ad's click without waiting, then opens the
+    // listing page when the record has an id.
+    Q_INVOKABLE void openListing(const QVariantMap& record) const;
+    // "Shop Now" of a featured ad: the click of its campaign, then its page.
+    Q_INVOKABLE void openFeaturedAd(const QVariantMap& ad) const;
+    // The seller slide's button: sign-in, the business home, or creation.
+    Q_INVOKABLE void openSellerSlide(bool hasMembership) const;
+    // "Learn More" of the knowledge slide: the public site.
+    Q_INVOKABLE void openKnowledgeBase() const;
+    Q_INVOKABLE bool isLoggedIn() const;
+};

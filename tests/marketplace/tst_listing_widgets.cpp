@@ -1,0 +1,331 @@
+// The listing card, the masonry grid, the view mode toggle and the featured
+// ads carousel, loaded offscreen as real QML and driven by objectName:
+// the card's states (no id: no heart; price; missing, broken and served
+// pictures; ad clicks), the toggle, and the carousel's turning with its
+// timer held and its click registration.
+#include <QBuffer>
+#include <QGuiApplication>
+#include <QImage>
+#include <QQmlComponent>
+#include <QQmlContext>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QtTest>
+
+#include "../endpoints/endpoint_harness.h"
+#include "core/navigator.h"
+#include "core/network_image_cache.h"
+#include "models/listing_list_model.h"
+#include "models/listing_record.h"
+#include "my_app.h"
+#include "test_env.h"
+
+namespace {
+QVariantMap R(const char* json)
+{
+    return toVariant(parseJson(QByteArray(json).replace('\'', '"'))).toMap();
+}
+QByteArray pngBytes()
+{
+    QImage image(64, 48, QImage::Format_RGB32);
+    image.fill(QColor(0x35, 0xA7, 0x9C));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+} // namespace
+
+class TestListingWidgets : public QObject {
+    Q_OBJECT
+    std::unique_ptr<EndpointHarness> h;
+    QQmlEngine* m_engine = nullptr;
+    std::unique_ptr<QQuickWindow> m_window;
+    std::unique_ptr<QQuickItem> m_item;
+    QList<QVariantMap> m_opened;
+
+    QQuickItem* load(const QString& qml, const QVariantMap& properties = {})
+    {
+        m_item.reset();
+        QQmlComponent component(m_engine);
+        component.setData(("import QtQuick\nimport Vendrova 1.0\nimport \"qrc:/components\"\n" + qml).toUtf8(),
+                          QUrl(QStringLiteral("qrc:/tests/widget.qml")));
+        QObject* object = component.createWithInitialProperties(properties);
+        if (!object)
+            qWarning() << component.errorString();
+        m_item.reset(qobject_cast<QQuickItem*>(object));
+        if (m_item)
+            m_item->setParentItem(m_window->contentItem());
+        return m_item.get();
+    }
+    // Items made by repeaters and views are found through the item tree.
+    static void collect(QQuickItem* item, const QString& name, QList<QQuickItem*>& out)
+    {
+        if (!item)
+            return;
+        if (item->objectName() == name)
+            out << item;
+        for (QQuickItem* child : item->childItems())
+            collect(child, name, out);
+    }
+    QList<QQuickItem*> findAll(const char* name) const
+    {
+        QList<QQuickItem*> out;
+        collect(m_item.get(), QLatin1String(name), out);
+        return out;
+    }
+    QQuickItem* find(const char* name) const
+    {
+        const auto all = findAll(name);
+        return all.isEmpty() ? nullptr : all.first();
+    }
+    void click(QQuickItem* item)
+    {
+        QVERIFY(item);
+        QTRY_VERIFY(item->isVisible() && item->width() > 0);
+        // Views place their delegates at polish time: a rendered frame
+        // (grabbing one polishes and renders) puts everything in place.
+        (void)m_window->grabWindow();
+        const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+        QTest::mouseClick(m_window.get(), Qt::LeftButton, {}, centre.toPoint());
+    }
+
+private slots:
+    void initTestCase()
+    {
+        h = std::make_unique<EndpointHarness>();
+        const QByteArray png = pngBytes();
+        h->backend.on("GET", "/pictures/ok.png", [png](const RecordedRequest&) {
+            FakeResponse r{200, png};
+            r.contentType = QStringLiteral("image/png");
+            return r;
+        });
+        h->backend.on("POST", "/api/ad-campaigns/ac-1/click", 200, "{\"status\":\"success\"}");
+        MyApp::registerQmlTypes();
+        Navigator::instance()->setRoutes(
+            {{QStringLiteral("/marketplace-listing-detail"),
+              {QUrl(QStringLiteral("qrc:/none.qml")), Navigator::Fade, [this](const QVariantMap& args) {
+                   m_opened << args;
+                   return QVariantMap();
+               }}}});
+        m_engine = new QQmlEngine(this);
+        NetworkImageCacheFactory::installOn(m_engine);
+        m_window = std::make_unique<QQuickWindow>();
+        m_window->resize(800, 700);
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    }
+    void cleanupTestCase()
+    {
+        m_item.reset();
+        m_window.reset();
+        Navigator::instance()->resetForTests();
+    }
+    void init()
+    {
+        m_opened.clear();
+        h->backend.clearLog();
+    }
+
+    void engineHasOneDiskCache()
+    {
+        auto* factory = dynamic_cast<NetworkImageCacheFactory*>(m_engine->networkAccessManagerFactory());
+        QVERIFY(factory);
+        QVERIFY(factory->directory().endsWith(QStringLiteral("/images")));
+        NetworkImageCacheFactory::installOn(m_engine);   // a second call keeps the first
+        QCOMPARE(m_engine->networkAccessManagerFactory(), factory);
+    }
+
+    void cardStates_data()
+    {
+        QTest::addColumn<QVariantMap>("listing");
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<bool>("heart");
+        QTest::addColumn<QString>("price");
+        QTest::addColumn<QString>("pictureState");   // "none", "error", "ready"
+        QTest::addColumn<bool>("adBadge");
+        QTest::addColumn<int>("pictureHeight");
+        QTest::addColumn<QString>("rating");
+
+        QTest::newRow("no id: no heart, no picture")
+            << R("{'listing_id':'L-1','name':'Rice','base_price':150000,'business_currency':'NGN'}") << int(ListingViewMode::Grid)
+            << false << QStringLiteral("₦1,500.00") << "none" << false << 135 << "";
+        QTest::newRow("with id: heart; picture that fails")
+            << R("{'id':'L-2','name':'Beans','selling_price':99,'image_url':'BASE/pictures/missing.png','is_sponsored':true}")
+            << int(ListingViewMode::Grid) << true << QStringLiteral("0.99") << "error" << true << 135 << "";
+        QTest::newRow("staggered, picture served, rated")
+            << R("{'id':'L-3','name':'Yam','image_url':'BASE/pictures/ok.png','average_rating':4.16,'reviews_count':3}")
+            << int(ListingViewMode::Staggered) << true << QStringLiteral("0.00") << "ready" << false
+            << ListingRecord::staggeredHeight(QStringLiteral("L-3")) << "4.2 (3)";
+        QTest::newRow("list layout, rating without count")
+            << R("{'id':'L-4','name':'Gari','average_rating':4.16,'reviews_count':3,'business_currency_symbol':'$','base_price':250}")
+            << int(ListingViewMode::List) << true << QStringLiteral("$2.50") << "none" << false << 120 << "4.2";
+    }
+    void cardStates()
+    {
+        QFETCH(QVariantMap, listing);
+        QFETCH(int, mode);
+        QFETCH(bool, heart);
+        QFETCH(QString, price);
+        QFETCH(QString, pictureState);
+        QFETCH(bool, adBadge);
+        QFETCH(int, pictureHeight);
+        QFETCH(QString, rating);
+        const QString origin = h->backend.origin();
+        for (const auto& key : {QStringLiteral("image_url")})
+            if (listing.contains(key))
+                listing[key] = listing[key].toString().replace(QStringLiteral("BASE"), origin);
+
+        QQuickItem* card = load(QStringLiteral("ListingCardWidget { width: 260 }"), {{"listing", listing}, {"viewMode", mode}});
+        QVERIFY(card);
+        QTRY_VERIFY(find("cardHeart"));
+        QCOMPARE(find("cardHeart")->isVisible(), heart);
+        const bool isList = mode == ListingViewMode::List;
+        QCOMPARE(find(isList ? "cardPriceList" : "cardPrice")->property("text").toString(), price);
+        QCOMPARE(find("cardAdBadge")->isVisible(), adBadge);
+        QCOMPARE(qRound(find("cardPicture")->height()), pictureHeight);
+        QCOMPARE(find("cardRating")->isVisible(), !rating.isEmpty());
+        if (!rating.isEmpty())
+            QCOMPARE(find("cardRatingText")->property("text").toString(), rating);
+        auto* image = find("cardImage");
+        if (pictureState == u"none") {
+            QVERIFY(find("cardNoPicture") && find("cardNoPicture")->isVisible());
+        } else if (pictureState == u"error") {
+            QTRY_VERIFY_WITH_TIMEOUT(find("cardPictureError") && find("cardPictureError")->isVisible(), 15000);
+        } else {
+            QTRY_VERIFY_WITH_TIMEOUT(image->isVisible(), 15000);
+            QCOMPARE(image->property("status").toInt(), 1);   // Image.Ready
+        }
+    }
+
+    // The heart and the cart report themselves and never open the page; a
+    // tap elsewhere opens it and counts an ad's click.
+    void cardActions()
+    {
+        QQuickItem* card = load(QStringLiteral("ListingCardWidget { width: 260 }\n"),
+                                {{"listing", R("{'id':'L-9','name':'Tea','campaign_id':'ac-1'}")}});
+        QVERIFY(card);
+        QSignalSpy hearts(card, SIGNAL(favoriteToggle(QString)));
+        QSignalSpy carts(card, SIGNAL(addToCart(QVariant)));
+        click(find("cardHeart"));
+        QCOMPARE(hearts.size(), 1);
+        QCOMPARE(hearts.first().first().toString(), QStringLiteral("L-9"));
+        click(find("cardCart"));
+        QCOMPARE(carts.size(), 1);
+        QVERIFY(m_opened.isEmpty());
+        QCOMPARE(h->backend.count("POST", "/api/ad-campaigns/ac-1/click"), 0);
+
+        click(find("cardName"));
+        QCOMPARE(m_opened.size(), 1);
+        QCOMPARE(m_opened.first().value(QStringLiteral("listing_id")).toString(), QStringLiteral("L-9"));
+        QVERIFY(h->backend.waitForRequests(1, 10000));
+        QCOMPARE(h->backend.count("POST", "/api/ad-campaigns/ac-1/click"), 1);
+
+        // Without any id nothing opens.
+        m_opened.clear();
+        load(QStringLiteral("ListingCardWidget { width: 260 }\n"), {{"listing", R("{'name':'Nameless'}")}});
+        click(find("cardName"));
+        QVERIFY(m_opened.isEmpty());
+    }
+
+    // The toggle reports every tap and highlights what its owner says.
+    void viewModeToggle()
+    {
+        QQuickItem* toggle = load(QStringLiteral("ViewModeToggleWidget {}"));
+        QVERIFY(toggle);
+        QSignalSpy modes(toggle, SIGNAL(modeChanged(int)));
+        click(find("viewModeList"));
+        click(find("viewModeGrid"));   // the selected one: reported again
+        QCOMPARE(modes.size(), 2);
+        QCOMPARE(modes.at(0).first().toInt(), int(ListingViewMode::List));
+        QCOMPARE(modes.at(1).first().toInt(), int(ListingViewMode::Grid));
+        QVERIFY(find("viewModeGrid")->property("selected").toBool());
+        toggle->setProperty("currentMode", int(ListingViewMode::Staggered));
+        QVERIFY(find("viewModeStaggered")->property("selected").toBool());
+        QVERIFY(!find("viewModeGrid")->property("selected").toBool());
+    }
+
+    // The grid builds only the cards near what is shown.
+    void gridBuildsVisibleCardsOnly()
+    {
+        ListingListModel model;
+        QVariantList items;
+        for (int i = 0; i < 200; ++i)
+            items << QVariantMap{{QStringLiteral("id"), QStringLiteral("G%1").arg(i)}, {QStringLiteral("name"), QStringLiteral("Item %1").arg(i)}};
+        model.setListings(items);
+        QQuickItem* grid = load(QStringLiteral("ListingMasonryGrid { width: 800; viewportTop: 0; viewportHeight: 700 }"),
+                                {{"model", QVariant::fromValue(&model)}, {"columns", 4}});
+        QVERIFY(grid);
+        QTRY_VERIFY(grid->height() > 10000);
+        const auto cards = [&] { return findAll("listingCard").size(); };
+        QVERIFY2(cards() > 8 && cards() < 60, qPrintable(QString::number(cards())));
+        grid->setProperty("viewportTop", 5000);
+        QTRY_VERIFY(cards() > 8 && cards() < 80);
+        grid->setProperty("viewMode", int(ListingViewMode::List));
+        QTRY_COMPARE(grid->height(), 200 * 132.0);
+    }
+
+    void carousel_data()
+    {
+        QTest::addColumn<QVariantList>("ads");
+        QTest::addColumn<int>("slides");
+        QTest::newRow("no ads: seller and knowledge") << QVariantList() << 2;
+        QTest::newRow("three ads and knowledge")
+            << QVariantList{R("{'id':'a1','name':'One'}"), R("{'id':'a2'}"), R("{'id':'a3'}")} << 4;
+    }
+    // The band turns on each tick and goes back to the first after the last.
+    void carousel()
+    {
+        QFETCH(QVariantList, ads);
+        QFETCH(int, slides);
+        QQuickItem* band = load(QStringLiteral("FeaturedAdsCarousel { width: 700; height: 196 }"), {{"ads", ads}});
+        QVERIFY(band);
+        QCOMPARE(band->property("slideCount").toInt(), slides);
+        auto* timer = band->findChild<QObject*>(QStringLiteral("carouselTimer"));
+        QVERIFY(timer);
+        QCOMPARE(timer->property("interval").toInt(), 4000);
+        QVERIFY(timer->property("running").toBool());
+        band->setProperty("running", false);
+        QVERIFY(!timer->property("running").toBool());
+        auto* carousel = band->findChild<QQuickItem*>(QStringLiteral("autoSlidingCarousel"));
+        QCOMPARE(band->property("currentIndex").toInt(), 0);
+        QList<int> seen;
+        for (int i = 0; i < slides + 1; ++i) {
+            QMetaObject::invokeMethod(carousel, "tick");
+            seen << band->property("currentIndex").toInt();
+        }
+        QList<int> expected;
+        for (int i = 1; i <= slides; ++i)
+            expected << i % slides;
+        expected << 1;
+        QCOMPARE(seen, expected);
+    }
+
+    // "Shop Now" counts the campaign's click without waiting and opens the
+    // ad's listing; the seller slide's label follows the memberships.
+    void carouselActions()
+    {
+        QQuickItem* band = load(QStringLiteral("FeaturedAdsCarousel { width: 700; height: 196; running: false }"),
+                                {{"ads", QVariantList{R("{'id':'a1','name':'Deal','campaign_id':'ac-1','base_price':150000,'business_currency':'NGN','business_name':'Shop'}")}}});
+        QVERIFY(band);
+        QQuickItem* shop = nullptr;
+        QTRY_VERIFY((shop = find("shopNowButton")));
+        click(shop);
+        QCOMPARE(m_opened.size(), 1);
+        QCOMPARE(m_opened.first().value(QStringLiteral("listing_id")).toString(), QStringLiteral("a1"));
+        QVERIFY(h->backend.waitForRequests(1, 10000));
+        QCOMPARE(h->backend.count("POST", "/api/ad-campaigns/ac-1/click"), 1);
+
+        band = load(QStringLiteral("FeaturedAdsCarousel { width: 700; height: 196; running: false }"), {{"ads", QVariantList()}});
+        QQuickItem* seller = nullptr;
+        QTRY_VERIFY((seller = find("sellerSlideButton")));
+        QCOMPARE(seller->property("text").toString(), QStringLiteral("Start Selling"));
+        band->setProperty("hasMembership", true);
+        QTRY_COMPARE(find("sellerSlideButton")->property("text").toString(), QStringLiteral("Create Ad"));
+    }
+};
+
+VENDROVA_TEST_MAIN(TestListingWidgets)
+#include "tst_listing_widgets.moc"
