@@ -14,6 +14,7 @@
 #include "core/service_registry.h"
 #include "core/snackbar.h"
 #include "helpers/icon_mapper.h"
+#include "helpers/marketplace_shell.h"
 #include "controllers/location_filter_controller.h"
 #include "services/location/user_location_service.h"
 #include "helpers/toast_helper.h"
@@ -89,6 +90,7 @@ QHash<QString, Navigator::RouteSpec> MyApp::routeTable()
         {u"/splash"_s, {page("activities/misc/SplashActivity.qml"), Navigator::Fade, {}}},
         {u"/update-required"_s, {page("activities/misc/UpdateRequiredActivity.qml"), Navigator::Fade, {}}},
         {u"/login"_s, {page("activities/auth/LoginActivity.qml"), Navigator::Fade, {}}},
+        {u"/marketplace-home"_s, {page("activities/marketplace/MarketplaceHomeActivity.qml"), Navigator::Fade, {}}},
         {u"/marketplace-all-categories"_s,
          {page("activities/marketplace/MarketplaceAllCategoriesActivity.qml"), Navigator::Slide, {}}},
     };
@@ -123,6 +125,7 @@ void MyApp::registerQmlTypes()
     registerSingleton("ToastHelper", new ToastHelper());
     registerSingleton("UpdateService", ForceUpdateService::instance());
     registerSingleton("IconMapper", new IconMapper());
+    registerSingleton("MarketplaceShell", new MarketplaceShell());
     // Each filter sheet owns its own copy of the filters.
     qmlRegisterType<LocationFilterController>("Vendrova", 1, 0, "LocationFilterController");
     registerSingleton("ListingRecord", new ListingRecordObject());

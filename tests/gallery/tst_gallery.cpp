@@ -33,6 +33,10 @@
 #include "sync_state_source.h"
 #include "controllers/marketplace/marketplace_home_controller.h"
 #include "fixtures.h"
+#include "jwt.h"
+#include <QBuffer>
+#include <QImage>
+#include <QPainter>
 #include "services/location/user_location_service.h"
 #include "test_env.h"
 
@@ -170,6 +174,95 @@ QCoro::Task<void> openLocationSheet()
     });
 }
 
+// A small picture for every listing and ad image, served by the fake
+// backend in place of the CDN.
+QByteArray picture()
+{
+    QImage image(240, 180, QImage::Format_RGB32);
+    QPainter p(&image);
+    QLinearGradient g(0, 0, 240, 180);
+    g.setColorAt(0, QColor(0x35, 0xA7, 0x9C));
+    g.setColorAt(1, QColor(0x2F, 0x65, 0xF6));
+    p.fillRect(image.rect(), g);
+    p.end();
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+void homeFixture(FakeBackend& b)
+{
+    categoriesFixture(b);
+    const QByteArray cdn = "https://cdn.vendrova.com";
+    const QByteArray local = b.origin().toUtf8();
+    b.on("GET", "/api/marketplace/feed", 200, Fixtures::load(QStringLiteral("feed_page_1")).replace(cdn, local));
+    b.on("GET", "/api/marketplace/feed/sponsored", 200, Fixtures::load(QStringLiteral("feed_sponsored")).replace(cdn, local));
+    b.on("GET", "/api/marketplace/featured-ads", 200, Fixtures::load(QStringLiteral("featured_ads")).replace(cdn, local));
+    b.on("GET", "/api/marketplace/business/search", 200, "{\"status\":\"success\",\"data\":[]}");
+    b.on("GET", "/api/business/memberships", 200,
+         "{\"status\":\"success\",\"data\":[{\"business_id\":\"b-1\",\"name\":\"Mama Put Kitchen\",\"role\":\"ADMIN\",\"is_active\":true},"
+         "{\"business_id\":\"b-2\",\"name\":\"Ikeja Phones\",\"role\":\"CASHIER\",\"is_active\":false}]}");
+    const QByteArray png = picture();
+    b.onAnything([png](const RecordedRequest& r) {
+        if (r.path.startsWith(QStringLiteral("/media/")) || r.path == QStringLiteral("/api/"))
+            return FakeResponse{200, png, QStringLiteral("image/png")};
+        return FakeResponse{404, "{}"};
+    });
+}
+
+QCoro::Task<void> signedOut()
+{
+    SessionManager::clearSession();
+    co_return;
+}
+
+QCoro::Task<void> signedIn()
+{
+    co_await signedOut();
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    SessionManager::setAuth(makeJwtExpiringIn(now, 3600));
+    SessionManager::setRefreshToken(makeJwtExpiringIn(now, 86400));
+    SessionManager::setUserName(QStringLiteral("Ada Obi"));
+    SessionManager::setUserEmail(QStringLiteral("ada@example.org"));
+}
+
+// After the page built: a step on its controller or its widgets.
+std::function<QCoro::Task<void>()> afterOpen(bool signIn, std::function<void()> step)
+{
+    return [signIn, step]() -> QCoro::Task<void> {
+        if (signIn)
+            co_await signedIn();
+        else
+            co_await signedOut();
+        QTimer::singleShot(700, qApp, step);
+    };
+}
+
+void staggered()
+{
+    if (auto* home = ServiceRegistry::instance().find<MarketplaceHomeController>())
+        home->setViewMode(1);
+}
+
+void search()
+{
+    if (auto* home = ServiceRegistry::instance().find<MarketplaceHomeController>())
+        home->searchTextChanged(QStringLiteral("rice"));
+}
+
+void openMenu()
+{
+    if (auto* button = MyApp::root()->findChild<QQuickItem*>(QStringLiteral("avatarButton")))
+        QMetaObject::invokeMethod(button, "clicked");
+}
+
+void openHomeSheet()
+{
+    MyApp::showDialog(QUrl(QStringLiteral("qrc:/activities/marketplace/LocationFilterBottomSheet.qml")));
+}
+
 QList<GalleryCase> galleryCases()
 {
     return {
@@ -211,6 +304,17 @@ QList<GalleryCase> galleryCases()
                   "{\"latest_version\":\"9.0.0\",\"soft_update_enabled\":true}");
          },
          openSoftUpdateDialog, 1500, "soft-update-dialog-narrow"},
+        {"/marketplace-home", {}, {450, 800}, homeFixture, afterOpen(false, [] {}), 2500, "home-450"},
+        {"/marketplace-home", {}, {800, 800}, homeFixture, afterOpen(false, [] {}), 2500, "home-800"},
+        {"/marketplace-home", {}, {1400, 800}, homeFixture, afterOpen(false, [] {}), 2500, "home-1400"},
+        {"/marketplace-home", {}, {450, 800}, homeFixture, afterOpen(true, [] {}), 2500, "home-signed-in-450"},
+        {"/marketplace-home", {}, {1400, 800}, homeFixture, afterOpen(true, [] {}), 2500, "home-signed-in-1400"},
+        {"/marketplace-home", {}, {1400, 800}, homeFixture, afterOpen(false, staggered), 2500, "home-staggered-1400"},
+        {"/marketplace-home", {}, {450, 800}, homeFixture, afterOpen(false, staggered), 2500, "home-staggered-450"},
+        {"/marketplace-home", {}, {1400, 800}, homeFixture, afterOpen(false, search), 3000, "home-search-1400"},
+        {"/marketplace-home", {}, {1400, 800}, homeFixture, afterOpen(true, openMenu), 2500, "home-account-menu-1400"},
+        {"/marketplace-home", {}, {450, 800}, homeFixture, afterOpen(true, openMenu), 2500, "home-account-menu-450"},
+        {"/marketplace-home", {}, {1400, 800}, homeFixture, afterOpen(false, openHomeSheet), 3000, "home-filter-sheet-1400"},
         {"/marketplace-all-categories", {}, {450, 800}, categoriesFixture, loadCategories, 800, "all-categories-450"},
         {"/marketplace-all-categories", {}, {800, 800}, categoriesFixture, loadCategories, 800, "all-categories-800"},
         {"/marketplace-all-categories", {}, {1400, 800}, categoriesFixture, loadCategories, 800, "all-categories-1400"},
@@ -243,6 +347,7 @@ private slots:
             QSKIP("no X display (scripts/test provides one in VENDROVA_TEST_DISPLAY)");
         qputenv("VENDROVA_API_URL", m_backend.apiUrl().toUtf8());
         qputenv("VENDROVA_GEO_API_URL", m_backend.apiUrl().toUtf8());
+        qputenv("VENDROVA_AVATAR_HOST", m_backend.origin().toUtf8());
         InstallationSettings::reload();
         SessionManager::setTokenStore(std::make_shared<MemoryTokenStore>());
         bool loaded = false;

@@ -2,7 +2,7 @@
 // and the sort. It edits copies held by LocationFilterController and writes
 // them to the shopper's location only on "Apply Location Filters"; the GPS
 // action alone changes the location at once. `onApply` runs after the
-// values were written and the sheet closed.
+// values were written and the sheet closed (`applied` is emitted then too).
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
@@ -16,6 +16,7 @@ AppPopup {
 
     // Called after "Apply Location Filters" (the re-run of the listings).
     property var onApply: null
+    signal applied()
     // The sheet's own copies of the filters, written back by "Apply".
     readonly property LocationFilterController controller: LocationFilterController {}
     readonly property var location: controller ? controller.locationService : null
@@ -277,6 +278,7 @@ AppPopup {
                 sheet.close()
                 if (apply)
                     apply()
+                sheet.applied()
             }
         }
     }

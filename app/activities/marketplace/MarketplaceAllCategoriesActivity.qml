@@ -79,6 +79,7 @@ Item {
                 x: 10
                 text: "search"
                 font.family: "Material Icons"
+                font.capitalization: Font.MixedCase
                 font.pixelSize: 22
                 color: AppColor.hint
             }
@@ -90,6 +91,7 @@ Item {
                 anchors.verticalCenter: parent.verticalCenter
                 text: "close"
                 font.family: "Material Icons"
+                font.capitalization: Font.MixedCase
                 font.pixelSize: 20
                 onClicked: searchField.clear()
             }
