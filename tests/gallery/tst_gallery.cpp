@@ -34,6 +34,7 @@
 #include "controllers/marketplace/marketplace_home_controller.h"
 #include "fixtures.h"
 #include "jwt.h"
+#include "api/api_types.h"
 #include <QBuffer>
 #include <QImage>
 #include <QPainter>
@@ -192,13 +193,31 @@ QByteArray picture()
     return bytes;
 }
 
+// The stored feed pages name their price and currency "price" and
+// "currency_symbol"; the card reads the listing record's "base_price" and
+// "business_currency_symbol".
+QByteArray asListingRecords(QByteArray page)
+{
+    Json json = Json::parse(page.constData());
+    if (json.contains("data") && json["data"].is_array()) {
+        for (Json& listing : json["data"]) {
+            if (listing.contains("price") && !listing.contains("base_price"))
+                listing["base_price"] = listing["price"];
+            if (listing.contains("currency_symbol") && !listing.contains("business_currency_symbol"))
+                listing["business_currency_symbol"] = listing["currency_symbol"];
+        }
+    }
+    return toJsonText(json);
+}
+
 void homeFixture(FakeBackend& b)
 {
     categoriesFixture(b);
     const QByteArray cdn = "https://cdn.vendrova.com";
     const QByteArray local = b.origin().toUtf8();
-    b.on("GET", "/api/marketplace/feed", 200, Fixtures::load(QStringLiteral("feed_page_1")).replace(cdn, local));
-    b.on("GET", "/api/marketplace/feed/sponsored", 200, Fixtures::load(QStringLiteral("feed_sponsored")).replace(cdn, local));
+    b.on("GET", "/api/marketplace/feed", 200, asListingRecords(Fixtures::load(QStringLiteral("feed_page_1")).replace(cdn, local)));
+    b.on("GET", "/api/marketplace/feed/sponsored", 200,
+         asListingRecords(Fixtures::load(QStringLiteral("feed_sponsored")).replace(cdn, local)));
     b.on("GET", "/api/marketplace/featured-ads", 200, Fixtures::load(QStringLiteral("featured_ads")).replace(cdn, local));
     b.on("GET", "/api/marketplace/business/search", 200, "{\"status\":\"success\",\"data\":[]}");
     b.on("GET", "/api/business/memberships", 200,
@@ -258,6 +277,19 @@ void openMenu()
         QMetaObject::invokeMethod(button, "clicked");
 }
 
+void openBusinessMenu()
+{
+    openMenu();
+    QTimer::singleShot(400, qApp, [] {
+        for (QQuickItem* item : MyApp::root()->window()->contentItem()->findChildren<QQuickItem*>()) {
+            if (item->objectName() == QLatin1String("menu_switch_business")) {
+                QMetaObject::invokeMethod(item, "clicked");
+                return;
+            }
+        }
+    });
+}
+
 void openHomeSheet()
 {
     MyApp::showDialog(QUrl(QStringLiteral("qrc:/activities/marketplace/LocationFilterBottomSheet.qml")));
@@ -314,6 +346,7 @@ QList<GalleryCase> galleryCases()
         {"/marketplace-home", {}, {1400, 800}, homeFixture, afterOpen(false, search), 3000, "home-search-1400"},
         {"/marketplace-home", {}, {1400, 800}, homeFixture, afterOpen(true, openMenu), 2500, "home-account-menu-1400"},
         {"/marketplace-home", {}, {450, 800}, homeFixture, afterOpen(true, openMenu), 2500, "home-account-menu-450"},
+        {"/marketplace-home", {}, {1400, 800}, homeFixture, afterOpen(true, openBusinessMenu), 3000, "home-business-menu-1400"},
         {"/marketplace-home", {}, {1400, 800}, homeFixture, afterOpen(false, openHomeSheet), 3000, "home-filter-sheet-1400"},
         {"/marketplace-all-categories", {}, {450, 800}, categoriesFixture, loadCategories, 800, "all-categories-450"},
         {"/marketplace-all-categories", {}, {800, 800}, categoriesFixture, loadCategories, 800, "all-categories-800"},

@@ -220,6 +220,61 @@ private slots:
         QCOMPARE(Navigator::instance()->currentRoute(), u"/marketplace-home"_s);   // a refused switch stays
     }
 
+    // The sheet's values as the feed request carries them.
+    void sheetValuesReachTheFeedQuery()
+    {
+        m_backend.on("GET", "/api/geo/countries", 200, Fixtures::load(u"geo_countries"_s));
+        m_backend.on("GET", "/api/geo/states", 200, Fixtures::load(u"geo_states"_s));
+        m_backend.on("GET", "/api/geo/cities", 200, Fixtures::load(u"geo_cities"_s));
+        openHome({1400, 800});
+        auto* location = ServiceRegistry::instance().find<UserLocationService>();
+        QVERIFY(location);
+        QTRY_COMPARE_WITH_TIMEOUT(location->locationLabel(), u"Lagos"_s, 15000);   // the estimate
+        QTRY_VERIFY(!ServiceRegistry::instance().find<MarketplaceHomeController>()->isLoading());
+
+        QMetaObject::invokeMethod(h->findItem(u"locationChipCompact"_s), "clicked");
+        QTRY_VERIFY(h->findItem(u"applyLocationFilters"_s));
+        QTRY_VERIFY(h->findItem(u"countryPickerBox"_s)->isEnabled());
+        QObject* sheetController = nullptr;
+        for (QObject* o : MyApp::root()->findChildren<QObject*>()) {
+            if (o->metaObject()->indexOfMethod("selectCountry(QString)") >= 0) {
+                sheetController = o;
+                break;
+            }
+        }
+        QVERIFY(sheetController);
+        QMetaObject::invokeMethod(sheetController, "selectCountry", Q_ARG(QString, u"Nigeria"_s));
+        QTRY_VERIFY(sheetController->property("stateEnabled").toBool());
+        QMetaObject::invokeMethod(sheetController, "selectState", Q_ARG(QString, u"Lagos"_s));
+        QTRY_VERIFY(sheetController->property("cityEnabled").toBool());
+        QMetaObject::invokeMethod(sheetController, "selectCity", Q_ARG(QString, u"Ikeja"_s));
+        QMetaObject::invokeMethod(sheetController, "moveSlider", Q_ARG(double, 50.0));
+        QMetaObject::invokeMethod(sheetController, "selectSort", Q_ARG(QString, u"price_asc"_s));
+        m_backend.clearLog();
+        QMetaObject::invokeMethod(h->findItem(u"applyLocationFilters"_s), "clicked");
+        // Each written value re-runs the feed; the requests overlap, so the
+        // one sent after the last value (the sort) is looked for.
+        const auto sorted = [&] {
+            for (const RecordedRequest& r : m_backend.requestsTo("GET", "/api/marketplace/feed"))
+                if (r.query.value("sort_by") == u"price_asc"_s)
+                    return std::optional<RecordedRequest>(r);
+            return std::optional<RecordedRequest>();
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(sorted().has_value(), 10000);
+        const RecordedRequest last = *sorted();
+        QCOMPARE(last.query.value("country"), u"Nigeria"_s);
+        QCOMPARE(last.query.value("state"), u"Lagos"_s);
+        QCOMPARE(last.query.value("city"), u"Ikeja"_s);
+        QCOMPARE(last.query.value("max_distance_km"), u"50.0"_s);
+        QCOMPARE(last.query.value("sort_by"), u"price_asc"_s);
+        QCOMPARE(last.query.value("lat"), u"6.4541"_s);
+        QCOMPARE(last.query.value("lng"), u"3.3947"_s);
+        QCOMPARE(last.query.value("page"), u"1"_s);
+        // The chip shows the city and the radius, and the filter badge.
+        QTRY_COMPARE(text(u"locationChipLabel"_s), u"Ikeja \u2022 50km"_s);
+        QVERIFY(shown(u"filteredBadge"_s));
+    }
+
     // Signing out builds a new home with a new controller.
     void logoutBuildsANewHome()
     {
