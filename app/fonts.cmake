@@ -13,3 +13,13 @@ if(MULISH_FILES)
 else()
   message(WARNING "Mulish font files not found in ${MULISH_DIR}: run scripts/setup")
 endif()
+
+# The "Material Icons" font (icons by ligature name, e.g. "restaurant"),
+# from the npm package "material-icons" in tools/fonts/, under qrc:/fonts/.
+set(MATERIAL_ICONS_FONT ${CMAKE_SOURCE_DIR}/tools/fonts/node_modules/material-icons/iconfont/material-icons.woff)
+if(EXISTS ${MATERIAL_ICONS_FONT})
+  set_source_files_properties(${MATERIAL_ICONS_FONT} PROPERTIES QT_RESOURCE_ALIAS MaterialIcons-Regular.woff)
+  qt_add_resources(vendrova_app_lib app_icon_font PREFIX "/fonts" FILES ${MATERIAL_ICONS_FONT})
+else()
+  message(WARNING "Material Icons font not found at ${MATERIAL_ICONS_FONT}: run scripts/setup")
+endif()

@@ -26,6 +26,10 @@
 #include "core/snackbar.h"
 #include "helpers/business_currency.h"
 #include "helpers/country_codes.h"
+#include "helpers/icon_mapper.h"
+#include "helpers/marketplace_shell.h"
+#include "controllers/location_filter_controller.h"
+#include "services/location/user_location_service.h"
 #include "helpers/toast_helper.h"
 #include "services/deferred_attribution_service.h"
 #include "services/force_update_service.h"
@@ -119,6 +123,9 @@ QHash<QString, Navigator::RouteSpec> MyApp::routeTable()
         {u"/business-home"_s, {page("activities/business/BusinessHomeActivity.qml"), Navigator::Fade, {}}},
         {u"/register"_s, {page("activities/auth/RegisterActivity.qml"), Navigator::Fade, {}}},
         {u"/forgot-password"_s, {page("activities/auth/ForgotPasswordActivity.qml"), Navigator::Fade, {}}},
+        {u"/marketplace-home"_s, {page("activities/marketplace/MarketplaceHomeActivity.qml"), Navigator::Fade, {}}},
+        {u"/marketplace-all-categories"_s,
+         {page("activities/marketplace/MarketplaceAllCategoriesActivity.qml"), Navigator::Slide, {}}},
     };
 }
 
@@ -132,6 +139,7 @@ void MyApp::registerControllers()
     registerControllerFactory<SplashController>(u"SplashController"_s);
     registerControllerFactory<UpdateRequiredController>(u"UpdateRequiredController"_s);
     registerControllerFactory<LoginController>(u"LoginController"_s);
+    registerControllerFactory<UserLocationService>(u"UserLocationService"_s);
     registerControllerFactory<MarketplaceHomeController>(u"MarketplaceHomeController"_s);
     registerControllerFactory<BusinessSettingsController>(u"BusinessSettingsController"_s);
     registerControllerFactory<CreateBusinessController>(u"CreateBusinessController"_s);
@@ -159,6 +167,10 @@ void MyApp::registerQmlTypes()
     registerSingleton("AppTheme", AppTheme::instance());
     registerSingleton("ToastHelper", new ToastHelper());
     registerSingleton("UpdateService", ForceUpdateService::instance());
+    registerSingleton("IconMapper", new IconMapper());
+    registerSingleton("MarketplaceShell", new MarketplaceShell());
+    // Each filter sheet owns its own copy of the filters.
+    qmlRegisterType<LocationFilterController>("Vendrova", 1, 0, "LocationFilterController");
     registerSingleton("ListingRecord", new ListingRecordObject());
     qmlRegisterUncreatableType<ListingViewMode>("Vendrova", 1, 0, "ListingViewMode", u"an enumeration"_s);
     qmlRegisterType<ListingListModel>("Vendrova", 1, 0, "ListingListModel");

@@ -36,8 +36,32 @@ Item {
     implicitHeight: rects.length > 0 ? rects[rects.length - 1] : 0
     height: implicitHeight
 
+    // The cards are placed by assignment, not by bindings on `rects`: a
+    // change of `rects` while the page is being torn down must not
+    // re-evaluate bindings of delegates already being destroyed.
     function relayout() {
-        rects = model ? model.masonryLayout(columns, width, spacing, viewMode, infoHeight, listHeight) : []
+        grid.rects = grid.model ? grid.model.masonryLayout(grid.columns, grid.width, grid.spacing, grid.viewMode,
+                                                           grid.infoHeight, grid.listHeight) : []
+        for (let i = 0; i < repeater.count; ++i) {
+            const item = repeater.itemAt(i)
+            if (item)
+                grid.place(item, i)
+        }
+    }
+    function place(item, index) {
+        const base = index * 4
+        const r = grid.rects
+        if (r.length > base + 3) {
+            item.x = r[base]
+            item.y = r[base + 1]
+            item.width = r[base + 2]
+            item.height = r[base + 3]
+        } else {
+            item.x = 0
+            item.y = 0
+            item.width = 0
+            item.height = 0
+        }
     }
     onWidthChanged: relayout()
     onColumnsChanged: relayout()
@@ -56,11 +80,7 @@ Item {
             id: slot
             required property int index
             required property var listing
-            readonly property int base: index * 4
-            x: grid.rects.length > base + 3 ? grid.rects[base] : 0
-            y: grid.rects.length > base + 3 ? grid.rects[base + 1] : 0
-            width: grid.rects.length > base + 3 ? grid.rects[base + 2] : 0
-            height: grid.rects.length > base + 3 ? grid.rects[base + 3] : 0
+            Component.onCompleted: grid.place(slot, index)
             readonly property bool near: y + height >= grid.viewportTop - grid.overscan
                                          && y <= grid.viewportTop + grid.viewportHeight + grid.overscan
             Loader {

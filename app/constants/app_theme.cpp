@@ -165,7 +165,7 @@ void AppTheme::loadFonts()
     if (loaded)
         return;
     loaded = true;
-    const QStringList files = QDir(QStringLiteral(":/fonts")).entryList({QStringLiteral("*.ttf")}, QDir::Files);
+    const QStringList files = QDir(QStringLiteral(":/fonts")).entryList({QStringLiteral("*.ttf"), QStringLiteral("*.woff")}, QDir::Files);
     for (const QString& file : files)
         QFontDatabase::addApplicationFont(QStringLiteral(":/fonts/") + file);
 }

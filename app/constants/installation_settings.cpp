@@ -28,6 +28,8 @@ const std::vector<std::pair<QString, QString>>& defaults()
         {QStringLiteral("firebase_storage_bucket"), QStringLiteral("vendrova.appspot.com")},
         {QStringLiteral("firebase_measurement_id"), QString()},
         {QStringLiteral("site_host"), QStringLiteral("vendrova.com")},
+        // The avatar-image service of the marketplace (pictures from initials).
+        {QStringLiteral("avatar_host"), QStringLiteral("ui-avatars.com")},
         {QStringLiteral("tile_host"), QStringLiteral("tile.openstreetmap.org")},
         {QStringLiteral("tile_user_agent"), QStringLiteral("com.vendrova.desktop")},
         // The placeholder pictures of a business without its own logo or banner.

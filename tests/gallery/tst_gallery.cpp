@@ -46,6 +46,14 @@
 #include "storage/token_store.h"
 #include "jwt.h"
 #include "sync_state_source.h"
+#include "controllers/marketplace/marketplace_home_controller.h"
+#include "fixtures.h"
+#include "jwt.h"
+#include "api/api_types.h"
+#include <QBuffer>
+#include <QImage>
+#include <QPainter>
+#include "services/location/user_location_service.h"
 #include "test_env.h"
 
 namespace {
@@ -579,6 +587,175 @@ QList<GalleryCase> webPageCases()
     return cases;
 }
 
+const QByteArray kGalleryCategories = R"({"status":"success","data":[
+ {"id":"c1","name":"Phones and Tablets","material_icon_name":"devices","subcategories":[{"id":"s1","name":"Android"},{"id":"s2","name":"iPad"}]},
+ {"id":"c2","name":"Computers and Accessories","material_icon_name":"computer","subcategories":[{"id":"s3","name":"Laptops"}]},
+ {"id":"c3","name":"Furniture","material_icon_name":"chair","subcategories":[{"id":"s4","name":"Office chairs"},{"id":"s5","name":"Beds"},{"id":"s6","name":"Tables"}]},
+ {"id":"c4","name":"Fashion","material_icon_name":"checkroom"},
+ {"id":"c5","name":"Restaurants and Catering","material_icon_name":"restaurant","subcategories":[{"id":"s7","name":"Small chops"}]},
+ {"id":"c6","name":"Cars and Auto Parts","material_icon_name":"directions_car"},
+ {"id":"c7","name":"Health and Safety","material_icon_name":"health_and_safety"},
+ {"id":"c8","name":"Real Estate","material_icon_name":"house"},
+ {"id":"c9","name":"Garden and Outdoor","material_icon_name":"yard"},
+ {"id":"c10","name":"Laundry and Dry Cleaning","material_icon_name":"dry_cleaning"},
+ {"id":"c11","name":"Electrical Services","material_icon_name":"electrical_services"},
+ {"id":"c12","name":"Pharmacies","material_icon_name":"local_pharmacy"}
+]})";
+
+void categoriesFixture(FakeBackend& b)
+{
+    b.on("GET", "/api/marketplace/global-categories", 200, kGalleryCategories);
+    b.on("GET", "/api/geo/countries", 200, Fixtures::load(QStringLiteral("geo_countries")));
+    b.on("GET", "/api/geo/states", 200, Fixtures::load(QStringLiteral("geo_states")));
+    b.on("GET", "/api/geo/cities", 200, Fixtures::load(QStringLiteral("geo_cities")));
+    b.on("GET", "/api/geo/detect-ip", 200, Fixtures::load(QStringLiteral("geo_detect_ip")));
+}
+
+// The categories as the home holds them, for the all-categories page.
+QCoro::Task<void> loadCategories()
+{
+    auto* home = ServiceRegistry::instance().find<MarketplaceHomeController>();
+    if (!home)
+        home = ServiceRegistry::instance().put(new MarketplaceHomeController(), true);
+    co_await home->fetchCategories();
+}
+
+// The filter sheet over the page just opened, with a region and radius set.
+QCoro::Task<void> openLocationSheet()
+{
+    co_await loadCategories();
+    auto* location = ServiceRegistry::instance().find<UserLocationService>();
+    if (!location)
+        location = ServiceRegistry::instance().put(new UserLocationService(), true);
+    location->setCountry(QStringLiteral("Nigeria"));
+    location->setState(QStringLiteral("Lagos"));
+    location->setCity(QStringLiteral("Ikeja"));
+    location->setRadiusKm(25.0);
+    QTimer::singleShot(500, qApp, [] {
+        MyApp::showDialog(QUrl(QStringLiteral("qrc:/activities/marketplace/LocationFilterBottomSheet.qml")));
+    });
+}
+
+// A small picture for every listing and ad image, served by the fake
+// backend in place of the CDN.
+QByteArray picture()
+{
+    QImage image(240, 180, QImage::Format_RGB32);
+    QPainter p(&image);
+    QLinearGradient g(0, 0, 240, 180);
+    g.setColorAt(0, QColor(0x35, 0xA7, 0x9C));
+    g.setColorAt(1, QColor(0x2F, 0x65, 0xF6));
+    p.fillRect(image.rect(), g);
+    p.end();
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+// The stored feed pages name their price and currency "price" and
+// "currency_symbol"; the card reads the listing record's "base_price" and
+// "business_currency_symbol".
+QByteArray asListingRecords(QByteArray page)
+{
+    Json json = Json::parse(page.constData());
+    if (json.contains("data") && json["data"].is_array()) {
+        for (Json& listing : json["data"]) {
+            if (listing.contains("price") && !listing.contains("base_price"))
+                listing["base_price"] = listing["price"];
+            if (listing.contains("currency_symbol") && !listing.contains("business_currency_symbol"))
+                listing["business_currency_symbol"] = listing["currency_symbol"];
+        }
+    }
+    return toJsonText(json);
+}
+
+void homeFixture(FakeBackend& b)
+{
+    categoriesFixture(b);
+    const QByteArray cdn = "https://cdn.vendrova.com";
+    const QByteArray local = b.origin().toUtf8();
+    b.on("GET", "/api/marketplace/feed", 200, asListingRecords(Fixtures::load(QStringLiteral("feed_page_1")).replace(cdn, local)));
+    b.on("GET", "/api/marketplace/feed/sponsored", 200,
+         asListingRecords(Fixtures::load(QStringLiteral("feed_sponsored")).replace(cdn, local)));
+    b.on("GET", "/api/marketplace/featured-ads", 200, Fixtures::load(QStringLiteral("featured_ads")).replace(cdn, local));
+    b.on("GET", "/api/marketplace/business/search", 200, "{\"status\":\"success\",\"data\":[]}");
+    b.on("GET", "/api/business/memberships", 200,
+         "{\"status\":\"success\",\"data\":[{\"business_id\":\"b-1\",\"name\":\"Mama Put Kitchen\",\"role\":\"ADMIN\",\"is_active\":true},"
+         "{\"business_id\":\"b-2\",\"name\":\"Ikeja Phones\",\"role\":\"CASHIER\",\"is_active\":false}]}");
+    const QByteArray png = picture();
+    b.onAnything([png](const RecordedRequest& r) {
+        if (r.path.startsWith(QStringLiteral("/media/")) || r.path == QStringLiteral("/api/"))
+            return FakeResponse{200, png, QStringLiteral("image/png")};
+        return FakeResponse{404, "{}"};
+    });
+}
+
+QCoro::Task<void> signedOut()
+{
+    SessionManager::clearSession();
+    co_return;
+}
+
+QCoro::Task<void> signedIn()
+{
+    co_await signedOut();
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    SessionManager::setAuth(makeJwtExpiringIn(now, 3600));
+    SessionManager::setRefreshToken(makeJwtExpiringIn(now, 86400));
+    SessionManager::setUserName(QStringLiteral("Ada Obi"));
+    SessionManager::setUserEmail(QStringLiteral("ada@example.org"));
+}
+
+// After the page built: a step on its controller or its widgets.
+std::function<QCoro::Task<void>()> afterOpen(bool signIn, std::function<void()> step)
+{
+    return [signIn, step]() -> QCoro::Task<void> {
+        if (signIn)
+            co_await signedIn();
+        else
+            co_await signedOut();
+        QTimer::singleShot(700, qApp, step);
+    };
+}
+
+void staggered()
+{
+    if (auto* home = ServiceRegistry::instance().find<MarketplaceHomeController>())
+        home->setViewMode(1);
+}
+
+void search()
+{
+    if (auto* home = ServiceRegistry::instance().find<MarketplaceHomeController>())
+        home->searchTextChanged(QStringLiteral("rice"));
+}
+
+void openMenu()
+{
+    if (auto* button = MyApp::root()->findChild<QQuickItem*>(QStringLiteral("avatarButton")))
+        QMetaObject::invokeMethod(button, "clicked");
+}
+
+void openBusinessMenu()
+{
+    openMenu();
+    QTimer::singleShot(400, qApp, [] {
+        for (QQuickItem* item : MyApp::root()->window()->contentItem()->findChildren<QQuickItem*>()) {
+            if (item->objectName() == QLatin1String("menu_switch_business")) {
+                QMetaObject::invokeMethod(item, "clicked");
+                return;
+            }
+        }
+    });
+}
+
+void openHomeSheet()
+{
+    MyApp::showDialog(QUrl(QStringLiteral("qrc:/activities/marketplace/LocationFilterBottomSheet.qml")));
+}
+
 QList<GalleryCase> galleryCases()
 {
     return QList<GalleryCase>{
@@ -730,6 +907,23 @@ QList<GalleryCase> galleryCases()
              });
          },
          businessMember("ADMIN", "Ada Lovelace", {}, true), 900, "business-home-pulling-narrow"},
+        {"/marketplace-home", {}, {450, 800}, homeFixture, afterOpen(false, [] {}), 2500, "home-450"},
+        {"/marketplace-home", {}, {800, 800}, homeFixture, afterOpen(false, [] {}), 2500, "home-800"},
+        {"/marketplace-home", {}, {1400, 800}, homeFixture, afterOpen(false, [] {}), 2500, "home-1400"},
+        {"/marketplace-home", {}, {450, 800}, homeFixture, afterOpen(true, [] {}), 2500, "home-signed-in-450"},
+        {"/marketplace-home", {}, {1400, 800}, homeFixture, afterOpen(true, [] {}), 2500, "home-signed-in-1400"},
+        {"/marketplace-home", {}, {1400, 800}, homeFixture, afterOpen(false, staggered), 2500, "home-staggered-1400"},
+        {"/marketplace-home", {}, {450, 800}, homeFixture, afterOpen(false, staggered), 2500, "home-staggered-450"},
+        {"/marketplace-home", {}, {1400, 800}, homeFixture, afterOpen(false, search), 3000, "home-search-1400"},
+        {"/marketplace-home", {}, {1400, 800}, homeFixture, afterOpen(true, openMenu), 2500, "home-account-menu-1400"},
+        {"/marketplace-home", {}, {450, 800}, homeFixture, afterOpen(true, openMenu), 2500, "home-account-menu-450"},
+        {"/marketplace-home", {}, {1400, 800}, homeFixture, afterOpen(true, openBusinessMenu), 3000, "home-business-menu-1400"},
+        {"/marketplace-home", {}, {1400, 800}, homeFixture, afterOpen(false, openHomeSheet), 3000, "home-filter-sheet-1400"},
+        {"/marketplace-all-categories", {}, {450, 800}, categoriesFixture, loadCategories, 800, "all-categories-450"},
+        {"/marketplace-all-categories", {}, {800, 800}, categoriesFixture, loadCategories, 800, "all-categories-800"},
+        {"/marketplace-all-categories", {}, {1400, 800}, categoriesFixture, loadCategories, 800, "all-categories-1400"},
+        {"/marketplace-all-categories", {}, {450, 800}, categoriesFixture, openLocationSheet, 2000, "location-filter-sheet-450"},
+        {"/marketplace-all-categories", {}, {1400, 800}, categoriesFixture, openLocationSheet, 2000, "location-filter-sheet-1400"},
     } + webPageCases();
 }
 
@@ -758,6 +952,8 @@ private slots:
         qputenv("VENDROVA_API_URL", m_backend.apiUrl().toUtf8());
         qputenv("VENDROVA_TILE_HOST", m_backend.origin().toUtf8());
         galleryOrigin() = m_backend.origin();
+        qputenv("VENDROVA_GEO_API_URL", m_backend.apiUrl().toUtf8());
+        qputenv("VENDROVA_AVATAR_HOST", m_backend.origin().toUtf8());
         InstallationSettings::reload();
         SessionManager::setTokenStore(std::make_shared<MemoryTokenStore>());
         bool loaded = false;

@@ -17,6 +17,8 @@ private slots:
                                       << QStringList{"connectivity"};
         QTest::newRow("firebase_core") << "vendrova_plugin_firebase_core" << "FirebaseCorePluginRegisterWithRegistrar"
                                        << QStringList{"firebase_core"};
+        QTest::newRow("geolocator") << "vendrova_plugin_geolocator" << "GeolocatorPluginRegisterWithRegistrar"
+                                    << QStringList{"geolocator"};
         QTest::newRow("screen_retriever") << "vendrova_plugin_screen_retriever"
                                           << "ScreenRetrieverPluginRegisterWithRegistrar" << QStringList{"screen_retriever"};
         QTest::newRow("url_launcher") << "vendrova_plugin_url_launcher" << "UrlLauncherPluginRegisterWithRegistrar"

@@ -72,7 +72,16 @@ MarketplaceHomeController::MarketplaceHomeController(QObject* parent)
     connect(&m_searchTimer, &QTimer::timeout, this, [this] { startSearch(m_pendingSearch); });
 }
 
-MarketplaceHomeController::~MarketplaceHomeController() = default;
+MarketplaceHomeController::~MarketplaceHomeController()
+{
+    // The page's grids may still show the two lists while the route's
+    // controllers are removed before its items go: they are deleted once
+    // the current event has been handled.
+    for (ListingListModel* model : {m_public, m_search}) {
+        model->setParent(nullptr);
+        model->deleteLater();
+    }
+}
 
 void MarketplaceHomeController::onInit()
 {

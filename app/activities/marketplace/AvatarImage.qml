@@ -1,0 +1,50 @@
+// A round picture from the network; while it loads a small spinner, and
+// when it fails the name's initials in the accent colour.
+import QtQuick
+import QtQuick.Controls
+import Vendrova 1.0
+import "../../components"
+
+Item {
+    id: avatar
+    property int size: 40
+    property string source
+    property string name
+    property color background: "#35A79C"
+    readonly property bool failed: picture.status === Image.Error || source === ""
+    width: size
+    height: size
+
+    Rectangle {
+        anchors.fill: parent
+        radius: width / 2
+        color: avatar.failed ? "white" : avatar.background
+    }
+    Image {
+        id: picture
+        objectName: "avatarPicture"
+        anchors.fill: parent
+        source: avatar.source
+        fillMode: Image.PreserveAspectCrop
+        asynchronous: true
+        cache: true
+        visible: status === Image.Ready
+        layer.enabled: true
+        layer.effect: null
+    }
+    BusyIndicator {
+        anchors.centerIn: parent
+        width: avatar.size / 2; height: width
+        visible: picture.status === Image.Loading
+        running: visible
+    }
+    AppLabel {
+        objectName: "avatarInitials"
+        anchors.centerIn: parent
+        visible: avatar.failed
+        text: MarketplaceShell.initials(avatar.name)
+        color: "#35A79C"
+        font.pixelSize: avatar.size * 0.4
+        font.weight: Font.Black
+    }
+}

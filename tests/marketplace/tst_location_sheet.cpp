@@ -1,0 +1,147 @@
+// The location filter sheet as the shopper sees it, offscreen against the
+// fake backend's geography: what it shows on opening, the pickers' hints,
+// the GPS row, "Apply Location Filters" and Escape.
+
+#include <QGuiApplication>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "../shell/shell_harness.h"
+#include "constants/installation_settings.h"
+#include "core/navigator.h"
+#include "core/service_registry.h"
+#include "fake_backend.h"
+#include "fixtures.h"
+#include "my_app.h"
+#include "services/location/user_location_service.h"
+#include "storage/session_manager.h"
+#include "storage/token_store.h"
+#include "test_env.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+const QUrl kSheet(u"qrc:/activities/marketplace/LocationFilterBottomSheet.qml"_s);
+}
+
+class TestLocationSheet : public QObject {
+    Q_OBJECT
+    FakeBackend m_backend;
+    QTemporaryDir m_dir;
+    std::unique_ptr<ShellHarness> h;
+    QPointer<UserLocationService> service;
+    QPointer<QObject> sheet;
+
+    QString text(const QString& name)
+    {
+        QQuickItem* item = h->findItem(name);
+        return item ? item->property("text").toString() : u"<missing %1>"_s.arg(name);
+    }
+    QString pickerText(const QString& name)
+    {
+        QQuickItem* item = h->findItem(name + u"Box"_s);
+        return item ? item->property("displayText").toString() : u"<missing %1>"_s.arg(name);
+    }
+    void openSheet()
+    {
+        sheet = MyApp::showDialog(kSheet);
+        QVERIFY(sheet);
+        QTRY_VERIFY_WITH_TIMEOUT(sheet->property("opened").toBool(), 10000);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        qputenv("VENDROVA_API_URL", m_backend.apiUrl().toUtf8());
+        qputenv("VENDROVA_GEO_API_URL", m_backend.apiUrl().toUtf8());
+        InstallationSettings::reload();
+        SessionManager::setTokenStore(std::make_shared<MemoryTokenStore>());
+        QVERIFY(QCoro::waitFor([]() -> QCoro::Task<bool> {
+            co_await SessionManager::initSharedPrefrence();
+            co_return true;
+        }()));
+        QFile stand(m_dir.filePath(u"Stand.qml"_s));
+        QVERIFY(stand.open(QIODevice::WriteOnly));
+        stand.write("import QtQuick\nRectangle { color: \"gray\" }\n");
+        stand.close();
+        MyApp::setTestRoutes({{u"/base"_s, {QUrl::fromLocalFile(stand.fileName()), Navigator::Fade, {}}}});
+        m_backend.on("GET", "/api/geo/countries", 200, Fixtures::load(u"geo_countries"_s));
+        m_backend.on("GET", "/api/geo/states", 200, Fixtures::load(u"geo_states"_s));
+        m_backend.on("GET", "/api/geo/cities", 200, Fixtures::load(u"geo_cities"_s));
+        m_backend.on("GET", "/api/geo/detect-ip", 200, Fixtures::load(u"geo_detect_ip"_s));
+    }
+    void init()
+    {
+        h = std::make_unique<ShellHarness>();
+        h->window()->resize(800, 800);
+        h->window()->show();
+        QVERIFY(QTest::qWaitForWindowExposed(h->window()));
+        QVERIFY(MyApp::run(h->engine(), h->window()->contentItem(), u"/base"_s));
+        SessionManager::preferences()->clear();
+        // Started: no device (no plugin), so the network estimate.
+        service = ServiceRegistry::instance().put(new UserLocationService(), true);
+        QTRY_COMPARE_WITH_TIMEOUT(service->locationLabel(), u"Lagos"_s, 15000);
+    }
+    void cleanup()
+    {
+        if (MyApp::root())
+            delete MyApp::root();
+        h.reset();
+        ServiceRegistry::instance().reset();
+        Navigator::instance()->resetForTests();
+        m_backend.clearLog();
+    }
+
+    void freshSheet()
+    {
+        openSheet();
+        QTRY_COMPARE(pickerText(u"countryPicker"_s), u"Select Country"_s);
+        QCOMPARE(pickerText(u"statePicker"_s), u"Select Country first"_s);
+        QCOMPARE(pickerText(u"cityPicker"_s), u"Select State first"_s);
+        QCOMPARE(text(u"radiusText"_s), u"Any Distance"_s);
+        // The GPS row follows the service's label (its start estimated Lagos).
+        QTRY_COMPARE(text(u"gpsLabel"_s), u"Lagos"_s);
+        QCOMPARE(h->findItem(u"radiusSlider"_s)->property("value").toDouble(), 100.0);
+        QVERIFY(h->findItem(u"sortChip_distance_asc"_s)->property("selected").toBool());
+        QVERIFY(!h->findItem(u"statePickerBox"_s)->isEnabled());
+    }
+
+    void restoredValuesAndApply()
+    {
+        service->setCountry(u"Nigeria"_s);
+        service->setState(u"Lagos"_s);
+        service->setCity(u"Surulere"_s);
+        service->setRadiusKm(25.0);
+        service->setSortBy(u"newest"_s);
+        openSheet();
+        QTRY_COMPARE(pickerText(u"cityPicker"_s), u"Surulere"_s);
+        QCOMPARE(pickerText(u"countryPicker"_s), u"🇳🇬 Nigeria"_s);
+        QCOMPARE(pickerText(u"statePicker"_s), u"Lagos"_s);
+        QCOMPARE(text(u"radiusText"_s), u"Within 25 km"_s);
+        QVERIFY(h->findItem(u"sortChip_newest"_s)->property("selected").toBool());
+
+        QMetaObject::invokeMethod(h->findItem(u"sortChip_price_desc"_s), "clicked");
+        QMetaObject::invokeMethod(h->findItem(u"resetAllButton"_s), "clicked");
+        QCOMPARE(service->country(), std::optional<QString>(u"Nigeria"_s));   // nothing applied yet
+        QTRY_COMPARE(pickerText(u"countryPicker"_s), u"Select Country"_s);
+        QMetaObject::invokeMethod(h->findItem(u"sortChip_popular"_s), "clicked");
+        QMetaObject::invokeMethod(h->findItem(u"applyLocationFilters"_s), "clicked");
+        QTRY_VERIFY(!sheet);   // closed and gone
+        QVERIFY(!service->country() && !service->state() && !service->city() && !service->radiusKm());
+        QCOMPARE(service->sortBy(), u"popular"_s);
+    }
+
+    void escapeDiscards()
+    {
+        openSheet();
+        QTRY_COMPARE(pickerText(u"countryPicker"_s), u"Select Country"_s);
+        QMetaObject::invokeMethod(h->findItem(u"sortChip_newest"_s), "clicked");
+        QTest::keyClick(h->window(), Qt::Key_Escape);
+        QTRY_VERIFY(!sheet);
+        QCOMPARE(service->sortBy(), u"distance_asc"_s);
+        QCOMPARE(Navigator::instance()->currentRoute(), u"/base"_s);   // Escape left no page
+    }
+};
+
+VENDROVA_TEST_MAIN(TestLocationSheet)
+#include "tst_location_sheet.moc"

@@ -1,0 +1,295 @@
+// The marketplace home, its frame and its menus, driven offscreen against
+// the fake backend: the layout by width, the menus of a visitor, a shopper
+// and a member, the avatar's fallback, and a sign-out's new home.
+
+#include <QGuiApplication>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "../shell/shell_harness.h"
+#include "constants/installation_settings.h"
+#include "controllers/marketplace/marketplace_home_controller.h"
+#include "core/navigator.h"
+#include "core/service_registry.h"
+#include "fake_backend.h"
+#include "fixtures.h"
+#include "helpers/marketplace_shell.h"
+#include "jwt.h"
+#include "my_app.h"
+#include "services/location/user_location_service.h"
+#include "storage/session_manager.h"
+#include "storage/token_store.h"
+#include "test_env.h"
+
+using namespace Qt::StringLiterals;
+
+class TestMarketplaceHome : public QObject {
+    Q_OBJECT
+    FakeBackend m_backend;
+    QTemporaryDir m_dir;
+    std::unique_ptr<ShellHarness> h;
+
+    void signIn(const QString& name, const QString& email)
+    {
+        const qint64 now = QDateTime::currentSecsSinceEpoch();
+        SessionManager::setAuth(makeJwtExpiringIn(now, 3600));
+        SessionManager::setRefreshToken(makeJwtExpiringIn(now, 86400));
+        SessionManager::setUserName(name);
+        SessionManager::setUserEmail(email);
+    }
+
+    void openHome(QSize size)
+    {
+        h = std::make_unique<ShellHarness>();
+        h->window()->resize(size);
+        h->window()->show();
+        QVERIFY(QTest::qWaitForWindowExposed(h->window()));
+        QVERIFY(MyApp::run(h->engine(), h->window()->contentItem(), u"/marketplace-home"_s));
+        QTRY_VERIFY_WITH_TIMEOUT(h->findItem(u"marketplaceHomeActivity"_s), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!h->findItem(u"pageStack"_s)->property("busy").toBool(), 10000);
+    }
+    QString text(const QString& name)
+    {
+        QQuickItem* item = h->findItem(name);
+        return item ? item->property("text").toString() : u"<missing %1>"_s.arg(name);
+    }
+    bool shown(const QString& name)
+    {
+        QQuickItem* item = h->findItem(name);
+        return item && item->isVisible();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        qputenv("VENDROVA_API_URL", m_backend.apiUrl().toUtf8());
+        qputenv("VENDROVA_GEO_API_URL", m_backend.apiUrl().toUtf8());
+        qputenv("VENDROVA_AVATAR_HOST", m_backend.origin().toUtf8());
+        InstallationSettings::reload();
+        SessionManager::setTokenStore(std::make_shared<MemoryTokenStore>());
+        QVERIFY(QCoro::waitFor([]() -> QCoro::Task<bool> {
+            co_await SessionManager::initSharedPrefrence();
+            co_return true;
+        }()));
+        m_backend.on("GET", "/api/marketplace/feed", 200, Fixtures::load(u"feed_page_1"_s));
+        m_backend.on("GET", "/api/marketplace/global-categories", 200, Fixtures::load(u"global_categories"_s));
+        m_backend.on("GET", "/api/geo/detect-ip", 200, Fixtures::load(u"geo_detect_ip"_s));
+        m_backend.on("POST", "/api/auth/logout", 200, R"({"status":"success"})");
+    }
+    void cleanup()
+    {
+        if (MyApp::root())
+            delete MyApp::root();
+        h.reset();
+        ServiceRegistry::instance().reset();
+        Navigator::instance()->resetForTests();
+        SessionManager::clearSession();
+        m_backend.clearLog();
+    }
+
+    void avatar_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("own");
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<QString>("initials");
+        QTest::newRow("own picture") << "Ada Obi" << "https://cdn.example/ada.png" << "https://cdn.example/ada.png" << "AO";
+        QTest::newRow("service, blank encoded") << "Ada Obi" << "" << "/api/?name=Ada%20Obi&background=35A79C&color=fff&bold=true" << "AO";
+        QTest::newRow("empty name asks for User") << "" << "" << "/api/?name=User&background=35A79C&color=fff&bold=true" << "U";
+        QTest::newRow("three words: two letters") << "  ngozi  ada eze " << "" << "/api/?name=%20%20ngozi%20%20ada%20eze%20&background=35A79C&color=fff&bold=true" << "NA";
+        QTest::newRow("markup stays text") << "<b>x</b> & y" << "" << "/api/?name=%3Cb%3Ex%3C%2Fb%3E%20%26%20y&background=35A79C&color=fff&bold=true" << "<&";
+    }
+    void avatar()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, own);
+        QFETCH(QString, url);
+        QFETCH(QString, initials);
+        const QString got = MarketplaceShell::avatarUrl(name, own);
+        QCOMPARE(got, own.isEmpty() ? m_backend.origin() + url : url);
+        QCOMPARE(MarketplaceShell::initials(name), initials);
+    }
+
+    void locationText_data()
+    {
+        QTest::addColumn<QVariant>("city");
+        QTest::addColumn<QVariant>("state");
+        QTest::addColumn<QVariant>("country");
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("city first") << QVariant("Ikeja") << QVariant("Lagos") << QVariant("Nigeria") << "Here" << "Ikeja";
+        QTest::newRow("then state") << QVariant() << QVariant("Lagos") << QVariant("Nigeria") << "Here" << "Lagos";
+        QTest::newRow("then country") << QVariant() << QVariant() << QVariant("Nigeria") << "Here" << "Nigeria";
+        QTest::newRow("then the label") << QVariant() << QVariant() << QVariant() << "Nearby Store Area" << "Nearby Store Area";
+        QTest::newRow("still detecting") << QVariant() << QVariant() << QVariant() << "Detecting location..." << "Current Location";
+        QTest::newRow("nothing") << QVariant() << QVariant() << QVariant() << "" << "Current Location";
+    }
+    void locationText()
+    {
+        QFETCH(QVariant, city);
+        QFETCH(QVariant, state);
+        QFETCH(QVariant, country);
+        QFETCH(QString, label);
+        QFETCH(QString, text);
+        QCOMPARE(MarketplaceShell::locationText(city, state, country, label), text);
+    }
+
+    void layoutByWidth_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("signedIn");
+        QTest::addColumn<bool>("sidebar");
+        QTest::addColumn<bool>("bottomBar");
+        QTest::addColumn<bool>("mobileSearch");
+        QTest::addColumn<int>("topBar");
+        QTest::addColumn<int>("sidebarAfterToggle");
+        QTest::newRow("450 visitor") << 450 << false << false << false << true << 50 << -1;
+        QTest::newRow("450 shopper") << 450 << true << false << true << true << 50 << -1;
+        QTest::newRow("800 shopper: toggle does nothing") << 800 << true << true << false << false << 70 << 70;
+        QTest::newRow("1400 visitor: toggle expands") << 1400 << false << true << false << false << 70 << 250;
+    }
+    void layoutByWidth()
+    {
+        QFETCH(int, width);
+        QFETCH(bool, signedIn);
+        QFETCH(bool, sidebar);
+        QFETCH(bool, bottomBar);
+        QFETCH(bool, mobileSearch);
+        QFETCH(int, topBar);
+        QFETCH(int, sidebarAfterToggle);
+        if (signedIn)
+            signIn(u"Ada Obi"_s, u"ada@example.org"_s);
+        openHome({width, 800});
+        QCOMPARE(shown(u"marketplaceSidebar"_s), sidebar);
+        QCOMPARE(shown(u"marketplaceBottomBar"_s), bottomBar);
+        QCOMPARE(shown(u"mobileSearchField"_s), mobileSearch);
+        QCOMPARE(shown(u"desktopSearchField"_s), !mobileSearch);
+        QCOMPARE(int(h->findItem(u"marketplaceTopBar"_s)->height()), topBar);
+        QCOMPARE(shown(u"avatarButton"_s), signedIn);
+        QCOMPARE(shown(u"signInButton"_s), !signedIn);
+        if (sidebar) {
+            QTRY_COMPARE(int(h->findItem(u"marketplaceSidebar"_s)->width()), 70);
+            QMetaObject::invokeMethod(h->findItem(u"menuButton"_s), "clicked");
+            QTRY_COMPARE(int(h->findItem(u"marketplaceSidebar"_s)->width()), sidebarAfterToggle);
+        } else {
+            QObject* drawer = h->findItem(u"marketplaceScaffold"_s)->findChild<QObject*>(u"marketplaceDrawer"_s);
+            QVERIFY(drawer);
+            QMetaObject::invokeMethod(h->findItem(u"menuButton"_s), "clicked");
+            QTRY_VERIFY(drawer->property("opened").toBool());
+            QCOMPARE(text(u"drawerName"_s), signedIn ? u"Ada Obi"_s : u"Guest User"_s);
+            QCOMPARE(text(u"drawerSecondLine"_s), signedIn ? u"ada@example.org"_s : u"Welcome to Vendrova"_s);
+        }
+        // Visitors see Home and the public entries only.
+        QCOMPARE(h->findItem(u"menuEntry_Inbox"_s) != nullptr, signedIn);
+        QCOMPARE(h->findItem(u"menuEntry_Sign In"_s) != nullptr, !signedIn);
+    }
+
+    void accountMenu()
+    {
+        signIn(QString(), QString());
+        openHome({1400, 800});
+        QMetaObject::invokeMethod(h->findItem(u"avatarButton"_s), "clicked");
+        QTRY_VERIFY(h->findItem(u"accountMenu"_s) || h->findObject(u"accountMenu"_s));
+        QTRY_VERIFY(shown(u"menuUserName"_s));
+        QCOMPARE(text(u"menuUserName"_s), u"Guest User"_s);
+        QVERIFY(!shown(u"menuUserEmail"_s));
+        QCOMPARE(text(u"menuLabel_appearance"_s), u"Appearance: Light"_s);
+        QVERIFY(text(u"menuLabel_location"_s).startsWith(u"Location: "_s));
+        QMetaObject::invokeMethod(h->findItem(u"menu_switch_business"_s), "clicked");
+        QTRY_VERIFY(shown(u"noBusinessYet"_s));
+        QMetaObject::invokeMethod(h->findItem(u"menu_back"_s), "clicked");
+        QTRY_VERIFY(shown(u"menuUserName"_s));
+    }
+
+    void memberMenu()
+    {
+        m_backend.on("GET", "/api/business/memberships", 200,
+                     R"({"status":"success","data":[{"business_id":"b-1","name":"Mama Put","role":"ADMIN"},{"business_id":"b-2","is_active":false}]})");
+        m_backend.on("POST", "/api/business/switch", 403, R"({"status":"error","message":"Not a member any more"})");
+        signIn(u"Ada Obi"_s, u"ada@example.org"_s);
+        openHome({1400, 800});
+        QTRY_COMPARE(m_backend.count("GET", "/api/business/memberships"), 1);
+        QMetaObject::invokeMethod(h->findItem(u"avatarButton"_s), "clicked");
+        QTRY_VERIFY(shown(u"menu_switch_business"_s));
+        QMetaObject::invokeMethod(h->findItem(u"menu_switch_business"_s), "clicked");
+        QTRY_VERIFY(shown(u"menu_business_b-1"_s));
+        QVERIFY(!shown(u"noBusinessYet"_s));
+        QVERIFY(shown(u"menu_business_b-2"_s));
+        QMetaObject::invokeMethod(h->findItem(u"menu_business_b-1"_s), "clicked");
+        QTRY_COMPARE(m_backend.count("POST", "/api/business/switch"), 1);
+        QCOMPARE(Navigator::instance()->currentRoute(), u"/marketplace-home"_s);   // a refused switch stays
+    }
+
+    // The sheet's values as the feed request carries them.
+    void sheetValuesReachTheFeedQuery()
+    {
+        m_backend.on("GET", "/api/geo/countries", 200, Fixtures::load(u"geo_countries"_s));
+        m_backend.on("GET", "/api/geo/states", 200, Fixtures::load(u"geo_states"_s));
+        m_backend.on("GET", "/api/geo/cities", 200, Fixtures::load(u"geo_cities"_s));
+        openHome({1400, 800});
+        auto* location = ServiceRegistry::instance().find<UserLocationService>();
+        QVERIFY(location);
+        QTRY_COMPARE_WITH_TIMEOUT(location->locationLabel(), u"Lagos"_s, 15000);   // the estimate
+        QTRY_VERIFY(!ServiceRegistry::instance().find<MarketplaceHomeController>()->isLoading());
+
+        QMetaObject::invokeMethod(h->findItem(u"locationChipCompact"_s), "clicked");
+        QTRY_VERIFY(h->findItem(u"applyLocationFilters"_s));
+        QTRY_VERIFY(h->findItem(u"countryPickerBox"_s)->isEnabled());
+        QObject* sheetController = nullptr;
+        for (QObject* o : MyApp::root()->findChildren<QObject*>()) {
+            if (o->metaObject()->indexOfMethod("selectCountry(QString)") >= 0) {
+                sheetController = o;
+                break;
+            }
+        }
+        QVERIFY(sheetController);
+        QMetaObject::invokeMethod(sheetController, "selectCountry", Q_ARG(QString, u"Nigeria"_s));
+        QTRY_VERIFY(sheetController->property("stateEnabled").toBool());
+        QMetaObject::invokeMethod(sheetController, "selectState", Q_ARG(QString, u"Lagos"_s));
+        QTRY_VERIFY(sheetController->property("cityEnabled").toBool());
+        QMetaObject::invokeMethod(sheetController, "selectCity", Q_ARG(QString, u"Ikeja"_s));
+        QMetaObject::invokeMethod(sheetController, "moveSlider", Q_ARG(double, 50.0));
+        QMetaObject::invokeMethod(sheetController, "selectSort", Q_ARG(QString, u"price_asc"_s));
+        m_backend.clearLog();
+        QMetaObject::invokeMethod(h->findItem(u"applyLocationFilters"_s), "clicked");
+        // Each written value re-runs the feed; the requests overlap, so the
+        // one sent after the last value (the sort) is looked for.
+        const auto sorted = [&] {
+            for (const RecordedRequest& r : m_backend.requestsTo("GET", "/api/marketplace/feed"))
+                if (r.query.value("sort_by") == u"price_asc"_s)
+                    return std::optional<RecordedRequest>(r);
+            return std::optional<RecordedRequest>();
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(sorted().has_value(), 10000);
+        const RecordedRequest last = *sorted();
+        QCOMPARE(last.query.value("country"), u"Nigeria"_s);
+        QCOMPARE(last.query.value("state"), u"Lagos"_s);
+        QCOMPARE(last.query.value("city"), u"Ikeja"_s);
+        QCOMPARE(last.query.value("max_distance_km"), u"50.0"_s);
+        QCOMPARE(last.query.value("sort_by"), u"price_asc"_s);
+        QCOMPARE(last.query.value("lat"), u"6.4541"_s);
+        QCOMPARE(last.query.value("lng"), u"3.3947"_s);
+        QCOMPARE(last.query.value("page"), u"1"_s);
+        // The chip shows the city and the radius, and the filter badge.
+        QTRY_COMPARE(text(u"locationChipLabel"_s), u"Ikeja \u2022 50km"_s);
+        QVERIFY(shown(u"filteredBadge"_s));
+    }
+
+    // Signing out builds a new home with a new controller.
+    void logoutBuildsANewHome()
+    {
+        signIn(u"Ada Obi"_s, u"ada@example.org"_s);
+        openHome({800, 800});
+        QPointer<MarketplaceHomeController> first = ServiceRegistry::instance().find<MarketplaceHomeController>();
+        QVERIFY(first);
+        first->startLogout();
+        QTRY_VERIFY_WITH_TIMEOUT(!first, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(ServiceRegistry::instance().find<MarketplaceHomeController>(), 10000);
+        QTRY_VERIFY(shown(u"signInButton"_s));
+        QVERIFY(!SessionManager::isLoggedIn());
+        QCOMPARE(m_backend.count("POST", "/api/auth/logout"), 1);
+    }
+};
+
+VENDROVA_TEST_MAIN(TestMarketplaceHome)
+#include "tst_marketplace_home.moc"
