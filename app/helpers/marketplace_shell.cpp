@@ -95,11 +95,6 @@ QString MarketplaceShell::siteUrl(const QString& path)
     return u"https://"_s + InstallationSettings::value(u"site_host"_s) + path;
 }
 
-void MarketplaceShell::openLink(const QString& url)
-{
-    startDetached(UrlLauncher::launch(url), u"MarketplaceShell open link"_s);
-}
-
 void MarketplaceShell::link(QObject* home, QObject* location)
 {
     link(qobject_cast<MarketplaceHomeController*>(home), qobject_cast<UserLocationService*>(location));

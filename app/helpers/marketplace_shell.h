@@ -42,8 +42,6 @@ public:
     Q_INVOKABLE static void setAppearance(const QString& mode);
     // A dialog or sheet over the top page (it closes on back and Escape).
     Q_INVOKABLE static QObject* showDialog(const QString& url);
-    // Opens an http(s) link in the browser; anything else is ignored.
-    Q_INVOKABLE static void openLink(const QString& url);
 
     // Feeds the location's values into the home's listing requests and
     // re-runs them when the position, a filter or the sort changes.

@@ -69,9 +69,9 @@ Item {
             if (home)
                 home.startLogout()
         } else if (entry.action === "privacy") {
-            MarketplaceShell.openLink(MarketplaceShell.siteUrl("/privacy-policy"))
+            WebPages.openWebPage(MarketplaceShell.siteUrl("/privacy-policy"), "Privacy Policy")
         } else if (entry.action === "terms") {
-            MarketplaceShell.openLink(MarketplaceShell.siteUrl("/terms"))
+            WebPages.openWebPage(MarketplaceShell.siteUrl("/terms"), "Terms of Service")
         } else if (entry.action === "quotes") {
             Navigator.open("/customer-quotes")
         } else {
