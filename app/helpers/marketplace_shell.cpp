@@ -191,9 +191,13 @@ void MarketplaceShell::setAppearance(const QString& mode)
     startDetached(SessionManager::saveThemeMode(mode), u"MarketplaceShell save theme"_s);
 }
 
+void MarketplaceShell::openCreateBusiness()
+{
+    startDetached(Navigator::instance()->pushPage(QUrl(u"qrc:/activities/business/CreateBusinessActivity.qml"_s)),
+                  u"MarketplaceShell"_s);
+}
+
 QObject* MarketplaceShell::showDialog(const QString& url)
 {
-    QObject* dialog = MyApp::showDialog(QUrl(url));
-    if (dialog)
-    return dialog;
+    return MyApp::showDialog(QUrl(url));
 }

@@ -42,6 +42,8 @@ public:
     Q_INVOKABLE static void setAppearance(const QString& mode);
     // A dialog or sheet over the top page (it closes on back and Escape).
     Q_INVOKABLE static QObject* showDialog(const QString& url);
+    // Pushes the create-business page (a page of its own, not a route).
+    Q_INVOKABLE static void openCreateBusiness();
 
     // Feeds the location's values into the home's listing requests and
     // re-runs them when the position, a filter or the sort changes.

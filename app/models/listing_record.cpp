@@ -4,6 +4,7 @@
 #include "constants/installation_settings.h"
 #include "core/async.h"
 #include "core/navigator.h"
+#include "helpers/marketplace_shell.h"
 #include "helpers/currency_formatter.h"
 #include "services/platform/url_launcher.h"
 #include "storage/session_manager.h"
@@ -368,7 +369,7 @@ void ListingRecordObject::openSellerSlide(bool hasMembership) const
     else if (hasMembership)
         Navigator::instance()->replaceAll(u"/business-home"_s);
     else
-        Navigator::instance()->open(u"/create-business"_s);
+        MarketplaceShell::openCreateBusiness();
 }
 
 void ListingRecordObject::openKnowledgeBase() const

@@ -184,6 +184,31 @@ private slots:
         QCOMPARE(h->findItem(u"menuEntry_Sign In"_s) != nullptr, !signedIn);
     }
 
+    // "Create store" pushes the create-business page for a signed-in user
+    // and opens the sign-in route for a visitor.
+    void createStoreOpensTheCreationPage_data()
+    {
+        QTest::addColumn<bool>("signedIn");
+        QTest::newRow("shopper") << true;
+        QTest::newRow("visitor") << false;
+    }
+    void createStoreOpensTheCreationPage()
+    {
+        QFETCH(bool, signedIn);
+        if (signedIn)
+            signIn(u"Ada Obi"_s, u"ada@example.org"_s);
+        openHome({1400, 800});
+        QObject* button = h->findItem(u"createStoreButton"_s);
+        QVERIFY(button);
+        QMetaObject::invokeMethod(button, "clicked");
+        if (signedIn) {
+            QTRY_VERIFY_WITH_TIMEOUT(h->findItem(u"createBusinessActivity"_s) || h->findObject(u"createBusinessActivity"_s), 10000);
+            QCOMPARE(Navigator::instance()->stackNames().constFirst(), u"/marketplace-home"_s);
+        } else {
+            QTRY_COMPARE_WITH_TIMEOUT(Navigator::instance()->stackNames().constLast(), u"/login"_s, 10000);
+        }
+    }
+
     void accountMenu()
     {
         signIn(QString(), QString());

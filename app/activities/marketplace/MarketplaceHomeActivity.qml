@@ -60,7 +60,7 @@ Item {
         } else if (value === "marketplace") {
             Navigator.replaceAll("/marketplace-home")
         } else if (value === "create_business") {
-            Navigator.open("/create-business")
+            MarketplaceShell.openCreateBusiness()
         } else if (value.indexOf("business_") === 0) {
             MarketplaceShell.switchBusiness(value.substring("business_".length))
         }
@@ -210,7 +210,7 @@ Item {
                             font.capitalization: Font.MixedCase
                             Material.foreground: page.accent
                             ToolTip.visible: hovered; ToolTip.text: "Create store"
-                            onClicked: page.signedIn ? Navigator.open("/create-business") : Navigator.open("/login")
+                            onClicked: page.signedIn ? MarketplaceShell.openCreateBusiness() : Navigator.open("/login")
                         }
                     }
                     Component {
@@ -222,7 +222,7 @@ Item {
                             font.capitalization: Font.MixedCase
                             icon.source: ""
                             Material.foreground: page.accent
-                            onClicked: page.signedIn ? Navigator.open("/create-business") : Navigator.open("/login")
+                            onClicked: page.signedIn ? MarketplaceShell.openCreateBusiness() : Navigator.open("/login")
                         }
                     }
                 }
