@@ -1144,6 +1144,10 @@ private:
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         QTest::qWait(c.settleMs);
         savePicture(&window, c, dark);
+        // A widget picture leaves nothing behind: a home controller made
+        // for it would otherwise be found by the next picture's home page.
+        object.reset();
+        ServiceRegistry::instance().remove<MarketplaceHomeController>();
     }
 };
 
