@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <qcoro/qcorotimer.h>
 
+#include "fault_child_support.h"
 #include "api/api_client.h"
 #include "constants/installation_settings.h"
 #include "core/service_registry.h"
@@ -26,19 +27,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-QString token(qint64 expiresAt)
-{
-    auto b64 = [](const QByteArray& b) { return b.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals); };
-    return QString::fromLatin1(b64(R"({"alg":"none"})") + '.' + b64("{\"exp\":" + QByteArray::number(expiresAt) + "}") + '.'
-                               + b64("s"));
-}
-
-void say(const QByteArray& line)
-{
-    std::fputs(line.constData(), stdout);
-    std::fputc('\n', stdout);
-    std::fflush(stdout);
-}
+using faultchild::say;
 
 QCoro::Task<void> work(AppDatabase* db, PowerSyncService* sync, int wanted, int pauseMs)
 {
@@ -98,17 +87,8 @@ QCoro::Task<void> work(AppDatabase* db, PowerSyncService* sync, int wanted, int 
         co_await next;
     }
     say("ALL SAVED");
-    for (;;) {
-        auto reading = db->select(db->syncQueue());
-        const auto rows = co_await std::move(reading);
-        if (rows.isEmpty())
-            break;
-        auto push = sync->processSyncQueue();
-        co_await std::move(push);
-        QTimer pause;
-        pause.start(20ms);
-        co_await pause;
-    }
+    auto drain = faultchild::drainQueue(db, sync);
+    co_await std::move(drain);
     say("DRAINED");
 }
 
@@ -120,14 +100,7 @@ int main(int argc, char** argv)
     const QStringList args = app.arguments();
     if (args.size() < 6)
         return 2;
-    qputenv("VENDROVA_API_URL", args[2].toUtf8());
-    InstallationSettings::reload();
-    ApiClient::setTimeoutsForTests(std::chrono::milliseconds(args[4].toInt()), std::nullopt);
-    SessionManager::setTokenStore(std::make_shared<MemoryTokenStore>());
-    QCoro::waitFor(SessionManager::initSharedPrefrence());
-    const qint64 now = QDateTime::currentSecsSinceEpoch();
-    SessionManager::setAuth(token(now + 3600));
-    SessionManager::setRefreshToken(token(now + 86400));
+    faultchild::signIn(args[2], args[4].toInt(), "");
 
     auto* db = new AppDatabase(args[1]);
     auto* sync = ServiceRegistry::instance().put<PowerSyncService>(new PowerSyncService(db, SessionManager::preferences()), true);
