@@ -1128,6 +1128,15 @@ private:
             QTRY_VERIFY_WITH_TIMEOUT(done, 10000);
         }
         AppTheme::instance()->setThemeMode(dark ? QStringLiteral("dark") : QStringLiteral("light"));
+        pictureScene(c, dark);
+        // A widget picture leaves nothing behind (its window and scene are
+        // gone by now): a home controller made for it would otherwise be
+        // found by the next picture's home page.
+        ServiceRegistry::instance().remove<MarketplaceHomeController>();
+    }
+
+    void pictureScene(const GalleryCase& c, bool dark)
+    {
         QQmlComponent component(m_engine);
         QString widget = c.widget;
         widget.replace(QStringLiteral("BACKEND"), m_backend.origin());
@@ -1144,10 +1153,6 @@ private:
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         QTest::qWait(c.settleMs);
         savePicture(&window, c, dark);
-        // A widget picture leaves nothing behind: a home controller made
-        // for it would otherwise be found by the next picture's home page.
-        object.reset();
-        ServiceRegistry::instance().remove<MarketplaceHomeController>();
     }
 };
 
