@@ -927,6 +927,19 @@ QList<GalleryCase> galleryCases()
     } + webPageCases();
 }
 
+// CTest runs the gallery as several processes side by side, each drawing
+// every n-th case: VENDROVA_GALLERY_SHARD="i/n". Unset, one process draws all.
+std::pair<int, int> galleryShard()
+{
+    const QStringList parts = qEnvironmentVariable("VENDROVA_GALLERY_SHARD").split(QLatin1Char('/'));
+    bool okIndex = false, okCount = false;
+    const int index = parts.value(0).toInt(&okIndex);
+    const int count = parts.value(1).toInt(&okCount);
+    if (parts.size() != 2 || !okIndex || !okCount || count < 1 || index < 0 || index >= count)
+        return {0, 1};
+    return {index, count};
+}
+
 QString fileName(const GalleryCase& c, bool dark)
 {
     QString name = c.picture.isEmpty() ? c.route.mid(1) : c.picture;
@@ -999,6 +1012,8 @@ private slots:
     // outside it.
     void glassBlursWhatLiesBehind()
     {
+        if (galleryShard().first != 0)
+            QSKIP("drawn by the first share of the gallery");
         QQmlComponent component(m_engine);
         component.setData("import QtQuick\n"
                           "import \"qrc:/components\"\n"
@@ -1040,7 +1055,10 @@ private slots:
         QTest::addColumn<int>("index");
         QTest::addColumn<bool>("dark");
         const auto cases = galleryCases();
+        const auto [shard, shards] = galleryShard();
         for (int i = 0; i < cases.size(); ++i) {
+            if (i % shards != shard)
+                continue;
             const QString name = cases[i].picture.isEmpty() ? cases[i].route : cases[i].picture;
             QTest::addRow("%s light", qPrintable(name)) << i << false;
             QTest::addRow("%s dark", qPrintable(name)) << i << true;

@@ -183,13 +183,12 @@ private slots:
         QVERIFY(ledger.resent > 0);
         QCOMPARE(ledger.mismatched, 0);
 
-        // One copy of each sale at the backend, with its own number.
+        // One copy of each sale at the backend, carrying the number the file
+        // gave that sale. (Numbers are not compared with each other: six hex
+        // digits of a random id can repeat among 500 sales, as at the counter.)
         std::map<std::string, std::string> atBackend;
-        std::set<std::string> numbers;
-        for (const Ledger::Sale& s : ledger.stored) {
+        for (const Ledger::Sale& s : ledger.stored)
             QVERIFY2(atBackend.emplace(s.id, s.number).second, s.id.c_str());
-            QVERIFY2(numbers.insert(s.number).second, s.number.c_str());
-        }
         QCOMPARE(int(ledger.stored.size()), kSales);
         std::map<QString, QString> inFile;
         for (const LocalOrder& o : orders) {
