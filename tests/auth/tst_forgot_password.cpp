@@ -29,26 +29,12 @@ class TestForgotPassword : public QObject {
     FakeBackend m_dead;
     QTemporaryDir m_dir;
 
-    void useBackend(const FakeBackend& backend)
-    {
-        qputenv("VENDROVA_API_URL", backend.apiUrl().toUtf8());
-        InstallationSettings::reload();
-    }
+    void useBackend(const FakeBackend& backend) { ShellHarness::useBackend(backend); }
 
     std::unique_ptr<ShellHarness> openPage(QSize size = {450, 800})
     {
-        auto h = std::make_unique<ShellHarness>();
-        h->window()->resize(size);
-        h->window()->show();
-        if (!QTest::qWaitForWindowExposed(h->window()))
-            return nullptr;
-        if (!MyApp::run(h->engine(), h->window()->contentItem(), QStringLiteral("/base")))
-            return nullptr;
-        Navigator::instance()->open(QStringLiteral("/login"));
-        Navigator::instance()->open(QStringLiteral("/forgot-password"));
-        if (!h->findItem(QStringLiteral("forgotPasswordActivity")))
-            return nullptr;
-        return h;
+        return ShellHarness::open(size, QStringLiteral("/base"), {QStringLiteral("/login"), QStringLiteral("/forgot-password")},
+                                  QStringLiteral("forgotPasswordActivity"));
     }
 
     ForgotPasswordController* controller() { return ServiceRegistry::instance().find<ForgotPasswordController>(); }
@@ -227,13 +213,9 @@ private slots:
         QFETCH(qreal, formX);
         auto h = openPage({width, 800});
         QVERIFY(h);
-        QVERIFY(h->waitIdle());
-        auto* glass = h->findItem(QStringLiteral("forgotPasswordCard"));
-        auto* form = h->findItem(QStringLiteral("forgotPasswordForm"));
-        QVERIFY(glass && form);
-        QTRY_COMPARE(glass->isVisible(), card);
-        QTRY_COMPARE(form->width(), formWidth);
-        QVERIFY(qAbs(form->mapToScene(QPointF(0, 0)).x() - formX) <= 1.0);
+        const QString mismatch = h->formSplitMismatch(QStringLiteral("forgotPasswordCard"),
+                                                      QStringLiteral("forgotPasswordForm"), card, formWidth, formX);
+        QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
     }
 };
 

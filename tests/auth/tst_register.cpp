@@ -39,27 +39,13 @@ class TestRegister : public QObject {
     QStringList m_log;
     int m_sink = 0;
 
-    void useBackend(const FakeBackend& backend)
-    {
-        qputenv("VENDROVA_API_URL", backend.apiUrl().toUtf8());
-        InstallationSettings::reload();
-    }
+    void useBackend(const FakeBackend& backend) { ShellHarness::useBackend(backend); }
 
     // "/base", "/login", then "/register", as from the sign-in page.
     std::unique_ptr<ShellHarness> openRegister(QSize size = {450, 800})
     {
-        auto h = std::make_unique<ShellHarness>();
-        h->window()->resize(size);
-        h->window()->show();
-        if (!QTest::qWaitForWindowExposed(h->window()))
-            return nullptr;
-        if (!MyApp::run(h->engine(), h->window()->contentItem(), QStringLiteral("/base")))
-            return nullptr;
-        Navigator::instance()->open(QStringLiteral("/login"));
-        Navigator::instance()->open(QStringLiteral("/register"));
-        if (!h->findItem(QStringLiteral("registerActivity")))
-            return nullptr;
-        return h;
+        return ShellHarness::open(size, QStringLiteral("/base"), {QStringLiteral("/login"), QStringLiteral("/register")},
+                                  QStringLiteral("registerActivity"));
     }
 
     RegisterController* controller() { return ServiceRegistry::instance().find<RegisterController>(); }
@@ -533,14 +519,9 @@ private slots:
         QFETCH(qreal, formX);
         auto h = openRegister({width, 800});
         QVERIFY(h);
-        QVERIFY(h->waitIdle());
-        auto* glass = h->findItem(QStringLiteral("registerCard"));
-        auto* form = h->findItem(QStringLiteral("registerForm"));
-        QVERIFY(glass && form);
-        QTRY_COMPARE(glass->isVisible(), card);
-        QTRY_COMPARE(form->width(), formWidth);
-        QVERIFY2(qAbs(form->mapToScene(QPointF(0, 0)).x() - formX) <= 1.0,
-                 qPrintable(QString::number(form->mapToScene(QPointF(0, 0)).x())));
+        const QString mismatch = h->formSplitMismatch(QStringLiteral("registerCard"), QStringLiteral("registerForm"),
+                                                      card, formWidth, formX);
+        QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
         // First and last name share the row equally.
         auto* first = h->findItem(QStringLiteral("firstNameField"));
         auto* last = h->findItem(QStringLiteral("lastNameField"));

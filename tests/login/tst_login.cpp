@@ -71,25 +71,14 @@ class TestLogin : public QObject {
     QStringList m_log;
     int m_sink = 0;
 
-    void useBackend(const FakeBackend& backend)
-    {
-        qputenv("VENDROVA_API_URL", backend.apiUrl().toUtf8());
-        InstallationSettings::reload();
-    }
+    void useBackend(const FakeBackend& backend) { ShellHarness::useBackend(backend); }
 
     // The shell with "/base" under "/login", or "/login" alone.
     std::unique_ptr<ShellHarness> openLogin(bool alone = false, QSize size = {450, 800})
     {
-        auto h = std::make_unique<ShellHarness>();
-        h->window()->resize(size);
-        h->window()->show();
-        if (!QTest::qWaitForWindowExposed(h->window()))
-            return nullptr;
-        if (!MyApp::run(h->engine(), h->window()->contentItem(), alone ? QStringLiteral("/login") : QStringLiteral("/base")))
-            return nullptr;
-        if (!alone)
-            Navigator::instance()->open(QStringLiteral("/login"));
-        return h;
+        if (alone)
+            return ShellHarness::open(size, QStringLiteral("/login"));
+        return ShellHarness::open(size, QStringLiteral("/base"), {QStringLiteral("/login")});
     }
 
     LoginController* controller() { return ServiceRegistry::instance().find<LoginController>(); }
@@ -515,16 +504,12 @@ private slots:
         QVERIFY(h);
         waitIdle(*h);
         QTRY_COMPARE(h->window()->width(), width);
-        auto* glass = h->findItem(QStringLiteral("loginCard"));
-        auto* form = h->findItem(QStringLiteral("loginForm"));
-        QVERIFY(glass && form);
-        QTRY_COMPARE(glass->isVisible(), card);
-        if (card)
-            QCOMPARE(glass->width(), 500.0);
-        QTRY_COMPARE(form->width(), formWidth);
         // The card is centred: half a pixel either way.
-        QVERIFY2(qAbs(form->mapToScene(QPointF(0, 0)).x() - formX) <= 1.0,
-                 qPrintable(QString::number(form->mapToScene(QPointF(0, 0)).x())));
+        const QString mismatch = h->formSplitMismatch(QStringLiteral("loginCard"), QStringLiteral("loginForm"), card,
+                                                      formWidth, formX);
+        QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
+        if (card)
+            QCOMPARE(h->findItem(QStringLiteral("loginCard"))->width(), 500.0);
     }
 
     // The text buttons and the back button.

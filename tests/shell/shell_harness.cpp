@@ -1,6 +1,8 @@
 #include "shell_harness.h"
 
+#include "constants/installation_settings.h"
 #include "core/navigator.h"
+#include "fake_backend.h"
 #include "my_app.h"
 #include "services/platform/platform_channels.h"
 
@@ -128,4 +130,50 @@ bool ShellHarness::typeText(QQuickItem* input, const QString& text)
     for (const QChar c : text)
         QTest::sendKeyEvent(QTest::Click, m_window.get(), Qt::Key_unknown, QString(c), Qt::NoModifier);
     return true;
+}
+
+std::unique_ptr<ShellHarness> ShellHarness::open(QSize size, const QString& start, const QStringList& then,
+                                                 const QString& expect)
+{
+    auto h = std::make_unique<ShellHarness>();
+    h->window()->resize(size);
+    h->window()->show();
+    if (!QTest::qWaitForWindowExposed(h->window()))
+        return nullptr;
+    if (!MyApp::run(h->engine(), h->window()->contentItem(), start))
+        return nullptr;
+    for (const QString& route : then)
+        Navigator::instance()->open(route);
+    if (!expect.isEmpty() && !QTest::qWaitFor([&] { return h->findItem(expect) != nullptr; }, 10000))
+        return nullptr;
+    return h;
+}
+
+void ShellHarness::useBackend(const FakeBackend& backend)
+{
+    qputenv("VENDROVA_API_URL", backend.apiUrl().toUtf8());
+    InstallationSettings::reload();
+}
+
+QString ShellHarness::formSplitMismatch(const QString& cardName, const QString& formName, bool card, qreal formWidth,
+                                        qreal formX) const
+{
+    if (!waitIdle())
+        return QStringLiteral("the page stack does not stand still");
+    QQuickItem* glass = findItem(cardName);
+    QQuickItem* form = findItem(formName);
+    if (!glass || !form)
+        return QStringLiteral("no %1 or no %2").arg(cardName, formName);
+    const bool settled = QTest::qWaitFor(
+        [&] { return glass->isVisible() == card && qFuzzyCompare(form->width(), formWidth); }, 5000);
+    if (!settled)
+        return QStringLiteral("card shown %1 (want %2), form width %3 (want %4)")
+            .arg(glass->isVisible())
+            .arg(card)
+            .arg(form->width())
+            .arg(formWidth);
+    const qreal x = form->mapToScene(QPointF(0, 0)).x();
+    if (qAbs(x - formX) > 1.0)
+        return QStringLiteral("form at x %1 (want %2)").arg(x).arg(formX);
+    return {};
 }

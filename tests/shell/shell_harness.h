@@ -18,10 +18,22 @@ struct RecordedCall {
     QVariant arguments;
 };
 
+class FakeBackend;
+
 class ShellHarness {
 public:
     ShellHarness();
     ~ShellHarness();
+
+    // A shown window of `size` running the program from route `start`, then
+    // the routes of `then` opened one after another. nullptr when the window
+    // is not exposed, the program does not start, or the item named `expect`
+    // (when given) is not found.
+    static std::unique_ptr<ShellHarness> open(QSize size, const QString& start, const QStringList& then = {},
+                                              const QString& expect = {});
+
+    // Points the program's backend address at `backend`.
+    static void useBackend(const FakeBackend& backend);
 
     engine::AppContext* context() { return &m_context; }
     QQuickWindow* window() { return m_window.get(); }
@@ -52,6 +64,13 @@ public:
     bool click(QQuickItem* item);
     // Focuses `input` and types `text` key by key (any characters).
     bool typeText(QQuickItem* input, const QString& text);
+
+    // The sign-in pages put their form in a glass card on wide windows and
+    // across the window (32 on each side) on narrow ones. Empty when the
+    // card named `cardName` shows as `card` and the form named `formName`
+    // has width `formWidth` at x `formX` (within a pixel); else what differs.
+    QString formSplitMismatch(const QString& cardName, const QString& formName, bool card, qreal formWidth,
+                              qreal formX) const;
 
 private:
     std::unique_ptr<QQmlEngine> m_engine;
