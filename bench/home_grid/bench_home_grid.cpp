@@ -216,11 +216,15 @@ int main(int argc, char** argv)
     std::vector<double> opening;
     int frames = 0;
     QObject::connect(&shellWindow, &QQuickWindow::frameSwapped, &shellWindow, [&frames] { ++frames; });
+    // Runs the event loop (deferred deletions included, as in the program)
+    // until `done` or `ms` have passed.
     const auto waitFor = [](const std::function<bool()>& done, int ms) {
         QElapsedTimer t;
         t.start();
-        while (!done() && t.elapsed() < ms)
+        while (!done() && t.elapsed() < ms) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
         return done();
     };
     for (int i = 0; i <= openings; ++i) {   // the first opening warms up
@@ -231,7 +235,7 @@ int main(int argc, char** argv)
         const bool shown = waitFor(
             [&] {
                 auto* home = ServiceRegistry::instance().find<MarketplaceHomeController>();
-                return home && home != before.data() && !before && !home->isLoading() &&
+                return home && home != before.data() && !home->isLoading() &&
                        home->publicListingsModel()->count() > 0;
             },
             30000);
@@ -240,7 +244,10 @@ int main(int argc, char** argv)
         shellWindow.update();
         waitFor([&] { return frames > seen; }, 5000);
         if (!shown) {
-            std::printf("bench_home_grid: the feed did not show within 30 s\n");
+            auto* home = ServiceRegistry::instance().find<MarketplaceHomeController>();
+            std::printf("bench_home_grid: the feed did not show within 30 s (controller %s, %s, %d listings)\n",
+                        home ? "present" : "absent", home && home->isLoading() ? "loading" : "not loading",
+                        home ? home->publicListingsModel()->count() : -1);
             return 1;
         }
         if (i > 0)

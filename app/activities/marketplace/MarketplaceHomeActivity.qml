@@ -367,11 +367,9 @@ Item {
                             Layout.fillWidth: true
                             spacing: 12
 
+                            // The band keeps its own 16-pixel margins.
                             FeaturedAdsCarousel {
                                 Layout.fillWidth: true
-                                Layout.leftMargin: 16
-                                Layout.rightMargin: 16
-                                Layout.topMargin: 8
                                 ads: page.controller ? page.controller.featuredAds : []
                                 loading: page.controller ? page.controller.isLoadingFeaturedAds : false
                                 hasMembership: page.memberships.length > 0
