@@ -247,10 +247,17 @@ private slots:
         }
     }
 
+    void accountMenu_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::newRow("narrow") << 450;
+        QTest::newRow("wide") << 1400;
+    }
     void accountMenu()
     {
+        QFETCH(int, width);
         signIn(QString(), QString());
-        openHome({1400, 800});
+        openHome({width, 800});
         QMetaObject::invokeMethod(h->findItem(u"avatarButton"_s), "clicked");
         QTRY_VERIFY(h->findItem(u"accountMenu"_s) || h->findObject(u"accountMenu"_s));
         QTRY_VERIFY(shown(u"menuUserName"_s));
