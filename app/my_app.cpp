@@ -33,7 +33,7 @@
 #include "helpers/toast_helper.h"
 #include "services/deferred_attribution_service.h"
 #include "services/force_update_service.h"
-#include "services/platform/geolocation.h"
+#include "services/platform/geolocator.h"
 #include "services/power_sync_service.h"
 #include "services/sync_manager_service.h"
 
@@ -174,7 +174,7 @@ void MyApp::registerQmlTypes()
     registerSingleton("ListingRecord", new ListingRecordObject());
     qmlRegisterUncreatableType<ListingViewMode>("Vendrova", 1, 0, "ListingViewMode", u"an enumeration"_s);
     qmlRegisterType<ListingListModel>("Vendrova", 1, 0, "ListingListModel");
-    registerSingleton("Geolocation", Geolocation::instance());
+    registerSingleton("Geolocator", GeolocatorRequests::instance());
     qmlRegisterType<MapViewport>("Vendrova", 1, 0, "MapViewport");
     registerSingleton("BusinessCurrency", BusinessCurrency::instance());
     registerSingleton("CountryCodes", new CountryCodesObject());

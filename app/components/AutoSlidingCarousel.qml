@@ -1,5 +1,6 @@
 // Slides that turn by themselves every `interval` ms (4 s): after the last
-// slide the band goes back to the first. A swipe chooses the current slide;
+// slide the band goes back to the first. A turn slides in 350 ms on an
+// ease-in curve (cubic 0.42, 0, 1, 1). A swipe chooses the current slide;
 // the beat is not restarted. `tick()` is one turn (tests call it with
 // `running: false`).
 //   AutoSlidingCarousel { slides: [...]; slideDelegate: Component { Item { property var slideData } } }
@@ -14,13 +15,37 @@ Item {
     property Component slideDelegate
     property int interval: 4000
     property bool running: true
-    property alias currentIndex: view.currentIndex
+    // The slide shown (or being turned to).
+    property int currentIndex: 0
     readonly property int count: slides.length
+    readonly property alias turnAnimation: turn
 
     function tick() {
         if (count === 0)
             return
-        view.currentIndex = view.currentIndex < count - 1 ? view.currentIndex + 1 : 0
+        currentIndex = currentIndex < count - 1 ? currentIndex + 1 : 0
+        turn.stop()
+        turn.to = view.originX + currentIndex * view.width
+        turn.start()
+    }
+    // Puts the current slide in place at once (a resize, fewer slides).
+    function settle() {
+        if (turn.running || view.moving)
+            return
+        if (currentIndex >= count)
+            currentIndex = 0
+        view.contentX = view.originX + currentIndex * view.width
+    }
+    onCountChanged: settle()
+
+    NumberAnimation {
+        id: turn
+        objectName: "carouselTurn"
+        target: view
+        property: "contentX"
+        duration: 350
+        easing.type: Easing.BezierSpline
+        easing.bezierCurve: [0.42, 0.0, 1.0, 1.0, 1.0, 1.0]
     }
 
     Timer {
@@ -33,16 +58,22 @@ Item {
 
     ListView {
         id: view
+        objectName: "carouselView"
         anchors.fill: parent
         orientation: ListView.Horizontal
         snapMode: ListView.SnapOneItem
-        highlightRangeMode: ListView.StrictlyEnforceRange
-        highlightMoveDuration: 350
-        highlightMoveVelocity: -1
+        highlightFollowsCurrentItem: false
         boundsBehavior: Flickable.StopAtBounds
         clip: true
         model: carousel.count
-        currentIndex: 0
+        interactive: true
+        onWidthChanged: carousel.settle()
+        // A swipe: the slide it came to rest on becomes the current one.
+        onMovementEnded: {
+            if (width > 0)
+                carousel.currentIndex = Math.max(0, Math.min(carousel.count - 1,
+                                                             Math.round((contentX - originX) / width)))
+        }
         delegate: Loader {
             id: loader
             required property int index
@@ -65,8 +96,8 @@ Item {
             model: carousel.count
             Rectangle {
                 required property int index
-                width: index === view.currentIndex ? 14 : 6; height: 6; radius: 3
-                color: Qt.rgba(1, 1, 1, index === view.currentIndex ? 0.95 : 0.5)
+                width: index === carousel.currentIndex ? 14 : 6; height: 6; radius: 3
+                color: Qt.rgba(1, 1, 1, index === carousel.currentIndex ? 0.95 : 0.5)
                 Behavior on width { NumberAnimation { duration: 150 } }
             }
         }

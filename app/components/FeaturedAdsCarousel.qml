@@ -8,6 +8,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.impl
 import QtQuick.Layouts
+import Qt5Compat.GraphicalEffects
 import Vendrova 1.0
 
 Item {
@@ -73,6 +74,11 @@ Item {
             fillMode: Image.PreserveAspectCrop
             asynchronous: true
             visible: status === Image.Ready
+            // Cut to the card's rounded corners.
+            layer.enabled: true
+            layer.effect: OpacityMask {
+                maskSource: Rectangle { width: adImage.width; height: adImage.height; radius: 16 }
+            }
         }
         Rectangle { anchors.fill: parent; color: Qt.rgba(0, 0, 0, 0.5); visible: adImage.visible; radius: 16 }
         ColumnLayout {

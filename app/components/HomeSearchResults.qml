@@ -10,6 +10,7 @@ import QtQuick.Controls
 import QtQuick.Controls.impl
 import QtQuick.Controls.Material
 import QtQuick.Layouts
+import Qt5Compat.GraphicalEffects
 import Vendrova 1.0
 
 Column {
@@ -185,6 +186,7 @@ Column {
     }
 
     component StoreAvatar: Rectangle {
+        id: storeAvatar
         property var store: ({})
         property real r: 14
         readonly property string logo: section.text(store.logo_url, "")
@@ -200,7 +202,16 @@ Column {
             font.bold: true
             font.pixelSize: parent.r
         }
-        Image { anchors.fill: parent; visible: parent.logo.length > 0; source: parent.logo; fillMode: Image.PreserveAspectCrop; asynchronous: true }
+        Image {
+            anchors.fill: parent
+            visible: parent.logo.length > 0
+            source: parent.logo
+            fillMode: Image.PreserveAspectCrop
+            asynchronous: true
+            // Cut to the circle.
+            layer.enabled: true
+            layer.effect: OpacityMask { maskSource: Rectangle { width: storeAvatar.r * 2; height: storeAvatar.r * 2; radius: storeAvatar.r } }
+        }
     }
 
     Component {

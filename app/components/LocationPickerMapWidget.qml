@@ -118,7 +118,7 @@ Item {
     }
     function _zoomIn() { viewport.moveTo(pinLatitude, pinLongitude, viewport.zoom + 1) }
     function _zoomOut() { viewport.moveTo(pinLatitude, pinLongitude, viewport.zoom - 1) }
-    function _centerOnDeviceLocation() { _positionRequest = Geolocation.requestPosition(4000) }
+    function _centerOnDeviceLocation() { _positionRequest = Geolocator.requestPosition(4000) }
     // Zooms by `steps` keeping the position under (x, y) in place.
     function _zoomAround(steps, x, y) {
         const c = viewport.screenToCoordinate(x, y)
@@ -128,7 +128,7 @@ Item {
     }
 
     Connections {
-        target: Geolocation
+        target: Geolocator
         function onPositionReady(request, found, lat, lng) {
             if (request !== root._positionRequest || !found)
                 return

@@ -46,6 +46,17 @@ void BusinessController::setErrorMessage(const QString& message)
     emit errorMessageChanged();
 }
 
+void BusinessController::startFetchMemberships()
+{
+    startDetached(fetchMemberships(), u"BusinessController"_s);
+}
+
+void BusinessController::startSwitchBusiness(const QString& businessId)
+{
+    startDetached(switchBusiness(businessId.isEmpty() ? std::nullopt : std::optional<QString>(businessId)),
+                  u"BusinessController"_s);
+}
+
 QCoro::Task<void> BusinessController::fetchMemberships()
 {
     QPointer<BusinessController> self(this);

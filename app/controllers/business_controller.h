@@ -31,6 +31,11 @@ public:
     // and the navigation stack was replaced; false when it failed (shown).
     QCoro::Task<bool> switchBusiness(std::optional<QString> businessId);
 
+    // For QML (the menus): the same, started without waiting. An empty id
+    // is the personal account.
+    Q_INVOKABLE void startFetchMemberships();
+    Q_INVOKABLE void startSwitchBusiness(const QString& businessId);
+
 signals:
     void isLoadingChanged();
     void errorMessageChanged();

@@ -9,7 +9,7 @@
 #include "core/service_registry.h"
 #include "core/snackbar.h"
 #include "my_app.h"
-#include "services/platform/geolocation.h"
+#include "services/platform/geolocator.h"
 #include "storage/session_manager.h"
 
 #include <QUrl>
@@ -344,23 +344,45 @@ QCoro::Task<void> CreateBusinessController::_captureCurrentLocation()
     std::optional<double> lat, lng;
     QString city, state, country;
 
-    QString permission = Geolocation::checkPermission();
-    if (permission == u"denied"_s)
-        permission = Geolocation::requestPermission();
-    if (permission == u"whileInUse"_s || permission == u"always"_s) {
-        if (const auto last = Geolocation::lastKnownPosition()) {
-            lat = last->latitude();
-            lng = last->longitude();
+    // The device through the geolocator plugin: the last known position,
+    // then the current one (medium accuracy, 5 s).
+    bool granted = false;
+    try {
+        auto check = Geolocator::checkPermission();
+        Geolocator::Permission permission = co_await std::move(check);
+        if (permission == Geolocator::Permission::Denied) {
+            auto ask = Geolocator::requestPermission();
+            permission = co_await std::move(ask);
         }
-        auto task = Geolocation::currentPosition(std::chrono::seconds(5));
-        const auto current = co_await std::move(task);
+        granted = Geolocator::granted(permission);
+    } catch (const std::exception& e) {
+        debugLog(u"Location permission/service check error: "_s + QString::fromUtf8(e.what()));
+    }
+    if (!self)
+        co_return;
+    if (granted) {
+        try {
+            auto last = Geolocator::getLastKnownPosition();
+            if (const auto fix = co_await std::move(last)) {
+                lat = fix->latitude;
+                lng = fix->longitude;
+            }
+        } catch (const std::exception&) {
+            // No last known position: the current one may still come.
+        }
         if (!self)
             co_return;
-        if (current) {
-            lat = current->latitude();
-            lng = current->longitude();
-        } else {
-            debugLog(u"CoreLocation / GPS error (normal on macOS without GPS chip): no position within 5 seconds"_s);
+        try {
+            auto current = Geolocator::getCurrentPosition(std::chrono::seconds(5));
+            const GeoFix fix = co_await std::move(current);
+            if (!self)
+                co_return;
+            lat = fix.latitude;
+            lng = fix.longitude;
+        } catch (const std::exception& e) {
+            if (!self)
+                co_return;
+            debugLog(u"CoreLocation / GPS error (normal on macOS without GPS chip): "_s + QString::fromUtf8(e.what()));
         }
     }
     if (!lat || !lng) {

@@ -15,6 +15,15 @@ QString text(const QVariantMap& m, const QString& key)
     return m.value(key).toString();
 }
 
+// A searchable picker's entry: id, name and, when not empty, subtitle.
+QVariantMap entry(const QString& id, const QString& name, const QString& subtitle)
+{
+    QVariantMap m{{u"id"_s, id}, {u"name"_s, name}};
+    if (!subtitle.isEmpty())
+        m.insert(u"subtitle"_s, subtitle);
+    return m;
+}
+
 // Geography entries as QML maps; ids as text.
 QVariantList toList(const Json& list)
 {
@@ -61,9 +70,7 @@ QVariantList LocationFilterController::countryEntries() const
         const QVariantMap c = v.toMap();
         const QString name = text(c, u"name"_s);
         const QString emoji = text(c, u"emoji"_s);
-        out.append(QVariantMap{{u"id"_s, name},
-                               {u"text"_s, emoji.isEmpty() ? name : emoji + u" "_s + name},
-                               {u"subtitle"_s, text(c, u"iso2"_s)}});
+        out.append(entry(name, emoji.isEmpty() ? name : emoji + u" "_s + name, text(c, u"iso2"_s)));
     }
     return out;
 }
@@ -73,9 +80,7 @@ QVariantList LocationFilterController::stateEntries() const
     QVariantList out;
     for (const QVariant& v : m_states) {
         const QVariantMap s = v.toMap();
-        out.append(QVariantMap{{u"id"_s, text(s, u"name"_s)},
-                               {u"text"_s, text(s, u"name"_s)},
-                               {u"subtitle"_s, text(s, u"state_code"_s)}});
+        out.append(entry(text(s, u"name"_s), text(s, u"name"_s), text(s, u"state_code"_s)));
     }
     return out;
 }
@@ -85,7 +90,7 @@ QVariantList LocationFilterController::cityEntries() const
     QVariantList out;
     for (const QVariant& v : m_cities) {
         const QString name = text(v.toMap(), u"name"_s);
-        out.append(QVariantMap{{u"id"_s, name}, {u"text"_s, name}, {u"subtitle"_s, QString()}});
+        out.append(entry(name, name, QString()));
     }
     return out;
 }

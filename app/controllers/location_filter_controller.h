@@ -18,7 +18,7 @@ class LocationFilterController : public Controller {
     Q_PROPERTY(QVariantList countries READ countries NOTIFY listsChanged)
     Q_PROPERTY(QVariantList states READ states NOTIFY listsChanged)
     Q_PROPERTY(QVariantList cities READ cities NOTIFY listsChanged)
-    // Picker entries: {id, text, subtitle}.
+    // Searchable picker entries: {id, name, subtitle when not empty}.
     Q_PROPERTY(QVariantList countryEntries READ countryEntries NOTIFY listsChanged)
     Q_PROPERTY(QVariantList stateEntries READ stateEntries NOTIFY listsChanged)
     Q_PROPERTY(QVariantList cityEntries READ cityEntries NOTIFY listsChanged)

@@ -1,7 +1,5 @@
 #include "helpers/marketplace_shell.h"
 
-#include "api/api_types.h"
-#include "api/business_api.h"
 #include "constants/app_theme.h"
 #include "constants/installation_settings.h"
 #include "my_app.h"
@@ -9,7 +7,6 @@
 #include "core/navigator.h"
 #include "core/service_registry.h"
 #include "core/snackbar.h"
-#include "services/power_sync_service.h"
 #include "controllers/marketplace/marketplace_home_controller.h"
 #include "core/async.h"
 #include "services/location/user_location_service.h"
@@ -132,57 +129,6 @@ void MarketplaceShell::link(MarketplaceHomeController* home, UserLocationService
             home->filterSortBy(loc->sortBy());
         home->rerunListings();
     });
-}
-
-void MarketplaceShell::fetchMemberships()
-{
-    QPointer<MarketplaceShell> self(this);
-    startDetached([](QPointer<MarketplaceShell> self) -> QCoro::Task<void> {
-        try {
-            auto request = BusinessApi::getMemberships();
-            const Json answer = co_await std::move(request);
-            if (!self)
-                co_return;
-            const Json* list = nullptr;
-            if (answer.is_array())
-                list = &answer;
-            else if (answer.is_object() && answer.value("status", Json()) == "success" && answer.contains("data") &&
-                     answer["data"].is_array())
-                list = &answer["data"];
-            if (!list) {
-                debugLog(u"Memberships: the answer was not a list"_s);
-                co_return;
-            }
-            self->m_memberships = toVariant(*list).toList();
-            emit self->membershipsChanged();
-        } catch (const std::exception& e) {
-            debugLog(u"Memberships: "_s + QString::fromUtf8(e.what()));
-        }
-    }(self), u"MarketplaceShell memberships"_s);
-}
-
-void MarketplaceShell::switchBusiness(const QString& businessId)
-{
-    startDetached([](QString id) -> QCoro::Task<void> {
-        try {
-            auto request = BusinessApi::switchBusiness(id);
-            const ResultMap answer = co_await std::move(request);
-            if (answer.value("status", Json()) == "success" && answer.contains("access_token") &&
-                answer["access_token"].is_string()) {
-                SessionManager::setAuth(QString::fromStdString(answer["access_token"].get<std::string>()));
-                if (auto* sync = ServiceRegistry::instance().find<PowerSyncService>())
-                    startDetached(sync->syncFromRemote(true), u"business switch pull"_s);
-                Navigator::instance()->replaceAll(u"/business-home"_s);
-                co_return;
-            }
-            const auto message = answer.find("message");
-            Snackbar::instance()->show(u"Error"_s, message != answer.end() && message->is_string()
-                                                       ? QString::fromStdString(message->get<std::string>())
-                                                       : u"Failed to switch business"_s);
-        } catch (const std::exception&) {
-            Snackbar::instance()->show(u"Error"_s, u"An unexpected error occurred"_s);
-        }
-    }(businessId), u"MarketplaceShell switch business"_s);
 }
 
 void MarketplaceShell::setAppearance(const QString& mode)

@@ -3,7 +3,8 @@
 // pictures from the avatar service (installation setting "avatar_host"),
 // the initials shown when a picture fails, the location text of the
 // account menu, the site's legal pages, and the link between the home's
-// controller and the shopper's location.
+// controller and the shopper's location. The memberships and the business
+// switch are BusinessController's (the home controller's businessController).
 
 #include <QObject>
 #include <QString>
@@ -15,9 +16,6 @@ class UserLocationService;
 class MarketplaceShell : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool signedIn READ signedIn NOTIFY sessionChanged)
-    // The user's business memberships ("business_id", "name", "role",
-    // "is_active"), loaded by fetchMemberships.
-    Q_PROPERTY(QVariantList memberships READ memberships NOTIFY membershipsChanged)
 public:
     explicit MarketplaceShell(QObject* parent = nullptr);
 
@@ -50,19 +48,6 @@ public:
     Q_INVOKABLE static void link(QObject* home, QObject* location);
     static void link(MarketplaceHomeController* home, UserLocationService* location);
 
-    QVariantList memberships() const { return m_memberships; }
-    // GET business/memberships: a bare list or a success envelope replaces
-    // the list; anything else leaves it.
-    Q_INVOKABLE void fetchMemberships();
-    // POST business/switch; on success the re-issued token is stored, a
-    // forced pull starts and every route is replaced by the business home;
-    // otherwise a snackbar "Error" says why.
-    Q_INVOKABLE void switchBusiness(const QString& businessId);
-
 signals:
     void sessionChanged();
-    void membershipsChanged();
-
-private:
-    QVariantList m_memberships;
 };

@@ -5,9 +5,13 @@
 // Printed per pass: median, 95th percentile and the longest frame. Passes:
 // grid cold (pictures fetched), grid warm, staggered, list.
 //
+// Second figure: opening "/marketplace-home" in the application's shell
+// until its first feed page is on screen (the fake backend answers at
+// once), over several openings: median and 95th percentile.
+//
 // Needs an X display (VENDROVA_TEST_DISPLAY or DISPLAY); Qt Quick then
 // draws with the machine's OpenGL, under Xvfb Mesa's software renderer.
-//   bench_home_grid [--listings 1000] [--step 24] [--width 1200] [--height 800]
+//   bench_home_grid [--listings 1000] [--step 24] [--width 1200] [--height 800] [--openings 20]
 
 #include <QCommandLineParser>
 #include <QElapsedTimer>
@@ -18,13 +22,24 @@
 #include <QQuickStyle>
 #include <QQuickWindow>
 #include <QJsonDocument>
+#include <QPointer>
 #include <QTimer>
+#include <functional>
+#include <memory>
 #include <algorithm>
 #include <cstdio>
 #include <vector>
 
 #include "constants/app_theme.h"
+#include "constants/installation_settings.h"
+#include "controllers/marketplace/marketplace_home_controller.h"
+#include "core/navigator.h"
 #include "core/network_cache.h"
+#include "core/service_registry.h"
+#include "engine/method_channel.h"
+#include "services/platform/platform_channels.h"
+#include "storage/session_manager.h"
+#include "storage/token_store.h"
 #include "demo_catalogue.h"
 #include "fake_backend.h"
 #include "models/listing_list_model.h"
@@ -90,7 +105,8 @@ int main(int argc, char** argv)
     QCommandLineOption stepOption(QStringLiteral("step"), QStringLiteral("pixels per frame"), QStringLiteral("px"), QStringLiteral("24"));
     QCommandLineOption widthOption(QStringLiteral("width"), QStringLiteral("window width"), QStringLiteral("px"), QStringLiteral("1200"));
     QCommandLineOption heightOption(QStringLiteral("height"), QStringLiteral("window height"), QStringLiteral("px"), QStringLiteral("800"));
-    parser.addOptions({listingsOption, stepOption, widthOption, heightOption});
+    QCommandLineOption openingsOption(QStringLiteral("openings"), QStringLiteral("openings of the home"), QStringLiteral("n"), QStringLiteral("20"));
+    parser.addOptions({listingsOption, stepOption, widthOption, heightOption, openingsOption});
     parser.process(app);
     if (QGuiApplication::platformName() == u"offscreen") {
         std::printf("bench_home_grid: needs an X display (VENDROVA_TEST_DISPLAY or DISPLAY)\n");
@@ -169,5 +185,80 @@ int main(int argc, char** argv)
     pass("grid (warm)", 0);
     pass("staggered", 1);
     pass("list", 2);
+    object.reset();
+    window.hide();
+
+    // Opening the home in the shell, to its first feed page on screen.
+    qputenv("VENDROVA_API_URL", backend.apiUrl().toUtf8());
+    qputenv("VENDROVA_GEO_API_URL", backend.apiUrl().toUtf8());
+    InstallationSettings::reload();
+    SessionManager::setTokenStore(std::make_shared<MemoryTokenStore>());
+    bool prefs = false;
+    auto loadPrefs = [&prefs]() -> QCoro::Task<void> {
+        co_await SessionManager::initSharedPrefrence();
+        prefs = true;
+    };
+    auto loading = loadPrefs();
+    while (!prefs)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    engine::BinaryMessenger messenger;   // no plugins: no device position
+    PlatformChannels::setMessenger(&messenger);
+    QQmlEngine shellEngine;
+    AppNetworkAccessManagerFactory::install(&shellEngine);
+    QQuickWindow shellWindow;
+    shellWindow.resize(size);
+    shellWindow.show();
+    if (!MyApp::run(&shellEngine, shellWindow.contentItem(), QStringLiteral("/marketplace-home"))) {
+        std::printf("bench_home_grid: the shell did not start\n");
+        return 1;
+    }
+    const int openings = std::max(1, parser.value(openingsOption).toInt());
+    std::vector<double> opening;
+    int frames = 0;
+    QObject::connect(&shellWindow, &QQuickWindow::frameSwapped, &shellWindow, [&frames] { ++frames; });
+    // Runs the event loop (deferred deletions included, as in the program)
+    // until `done` or `ms` have passed.
+    const auto waitFor = [](const std::function<bool()>& done, int ms) {
+        QElapsedTimer t;
+        t.start();
+        while (!done() && t.elapsed() < ms) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+        return done();
+    };
+    for (int i = 0; i <= openings; ++i) {   // the first opening warms up
+        QPointer<MarketplaceHomeController> before = ServiceRegistry::instance().find<MarketplaceHomeController>();
+        QElapsedTimer clock;
+        clock.start();
+        Navigator::instance()->replaceAll(QStringLiteral("/marketplace-home"));
+        const bool shown = waitFor(
+            [&] {
+                auto* home = ServiceRegistry::instance().find<MarketplaceHomeController>();
+                return home && home != before.data() && !home->isLoading() &&
+                       home->publicListingsModel()->count() > 0;
+            },
+            30000);
+        // On screen: the next frame after the page's cards were made.
+        const int seen = frames;
+        shellWindow.update();
+        waitFor([&] { return frames > seen; }, 5000);
+        if (!shown) {
+            auto* home = ServiceRegistry::instance().find<MarketplaceHomeController>();
+            std::printf("bench_home_grid: the feed did not show within 30 s (controller %s, %s, %d listings)\n",
+                        home ? "present" : "absent", home && home->isLoading() ? "loading" : "not loading",
+                        home ? home->publicListingsModel()->count() : -1);
+            return 1;
+        }
+        if (i > 0)
+            opening.push_back(double(clock.nsecsElapsed()) / 1e6);
+    }
+    const Figures o = figures(opening);
+    std::printf("%-16s openings=%d median=%.1f ms p95=%.1f ms max=%.1f ms (target <= 500 ms)\n", "home opening",
+                o.frames, o.median, o.p95, o.worst);
+    std::fflush(stdout);
+    if (QQuickItem* root = MyApp::root())
+        delete root;
+    PlatformChannels::setMessenger(nullptr);
     return 0;
 }

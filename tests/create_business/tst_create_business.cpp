@@ -19,7 +19,8 @@
 #include "jwt.h"
 #include "map_tiles.h"
 #include "my_app.h"
-#include "services/platform/geolocation.h"
+#include "fake_geolocator.h"
+#include "services/platform/platform_channels.h"
 #include "../shell/shell_harness.h"
 #include "storage/session_manager.h"
 #include "storage/token_store.h"
@@ -46,6 +47,7 @@ class TestCreateBusiness : public QObject {
     Q_OBJECT
     FakeBackend m_backend;
     FakeBackend m_dead;
+    FakeGeolocator m_geo;   // the geolocator plugin's channel
     QTemporaryDir m_dir;
     QString m_oldToken;
 
@@ -60,6 +62,7 @@ class TestCreateBusiness : public QObject {
     std::unique_ptr<ShellHarness> openPage(QSize size = {1200, 800})
     {
         auto h = std::make_unique<ShellHarness>();
+        m_geo.install(PlatformChannels::messenger());
         h->window()->resize(size);
         h->window()->show();
         if (!QTest::qWaitForWindowExposed(h->window()))
@@ -172,9 +175,12 @@ private slots:
         SessionManager::setAuth(m_oldToken);
         SessionManager::setRefreshToken(makeJwtExpiringIn(QDateTime::currentSecsSinceEpoch(), 86400, {{"sub", "u-7"}}));
         Snackbar::instance()->dismiss();
-        Geolocation::setOverrideForTests(Geolocation::Override{QStringLiteral("denied"), std::nullopt, {}});
+        m_geo.permission = QStringLiteral("denied");
+        m_geo.lastKnown.reset();
+        m_geo.current.reset();
+        m_geo.calls.clear();
     }
-    void cleanup() { Geolocation::setOverrideForTests(std::nullopt); }
+    void cleanup() { m_geo.remove(); }
 
     // The lists load; Nigeria is the default country and its currency the
     // selected one; its states are loaded; the geography reads as chosen.
@@ -502,10 +508,9 @@ private slots:
     // A device position wins; with none and no network answer, the notice.
     void gpsDeviceAndNotice()
     {
-        Geolocation::setOverrideForTests(Geolocation::Override{
-            QStringLiteral("whileInUse"), QGeoCoordinate(6.45, 3.39), [](std::chrono::milliseconds) {
-                return []() -> QCoro::Task<std::optional<QGeoCoordinate>> { co_return std::nullopt; }();
-            }});
+        // A last known position; the current one does not come in time.
+        m_geo.permission = QStringLiteral("whileInUse");
+        m_geo.lastKnown = FakeGeolocator::Position(6.45, 3.39);
         m_backend.on("GET", "/api/geo/detect-ip", 500, "{}");
         auto h = openPage();
         QVERIFY(h);
@@ -514,8 +519,12 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(Snackbar::instance()->isShowing() && Snackbar::instance()->title() == "Location Captured", 15000);
         QCOMPARE(Snackbar::instance()->message(), "Coordinates: 6.4500, 3.3900");   // the last known position
         QCOMPARE(m_backend.count("GET", "/api/geo/detect-ip"), 0);
+        const QVariantMap asked = m_geo.lastArguments(QStringLiteral("getCurrentPosition"));
+        QCOMPARE(asked.value(QStringLiteral("timeLimitMs")).toInt(), 5000);
+        QCOMPARE(asked.value(QStringLiteral("accuracy")).toString(), QStringLiteral("medium"));
 
-        Geolocation::setOverrideForTests(Geolocation::Override{QStringLiteral("denied"), std::nullopt, {}});
+        m_geo.permission = QStringLiteral("denied");
+        const qsizetype callsBefore = m_geo.calls.size();
         Snackbar::instance()->dismiss();
         auto* c = controller();
         c->captureCurrentLocation();
@@ -523,6 +532,14 @@ private slots:
         QCOMPARE(Snackbar::instance()->message(),
                  "Could not detect exact GPS coordinates. Please select your country, state, and city below.");
         QCOMPARE(c->latitude().toDouble(), 6.45);   // unchanged
+        // A denied permission is asked for once; no position is asked for.
+        int requests = 0, positions = 0;
+        for (qsizetype i = callsBefore; i < m_geo.calls.size(); ++i) {
+            requests += m_geo.calls[i].method == QLatin1String("requestPermission");
+            positions += m_geo.calls[i].method == QLatin1String("getCurrentPosition");
+        }
+        QCOMPARE(requests, 1);
+        QCOMPARE(positions, 0);
         QTRY_VERIFY(!c->isCapturing());
     }
 };

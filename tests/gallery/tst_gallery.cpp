@@ -680,7 +680,7 @@ void homeFixture(FakeBackend& b)
     b.on("GET", "/api/marketplace/feed/sponsored", 200,
          asListingRecords(Fixtures::load(QStringLiteral("feed_sponsored")).replace(cdn, local)));
     b.on("GET", "/api/marketplace/featured-ads", 200, Fixtures::load(QStringLiteral("featured_ads")).replace(cdn, local));
-    b.on("GET", "/api/marketplace/business/search", 200, "{\"status\":\"success\",\"data\":[]}");
+    b.on("GET", "/api/marketplace/business/search", 200, Fixtures::load(QStringLiteral("business_search")).replace(cdn, local));
     b.on("GET", "/api/business/memberships", 200,
          "{\"status\":\"success\",\"data\":[{\"business_id\":\"b-1\",\"name\":\"Mama Put Kitchen\",\"role\":\"ADMIN\",\"is_active\":true},"
          "{\"business_id\":\"b-2\",\"name\":\"Ikeja Phones\",\"role\":\"CASHIER\",\"is_active\":false}]}");
@@ -754,6 +754,20 @@ void openBusinessMenu()
 void openHomeSheet()
 {
     MyApp::showDialog(QUrl(QStringLiteral("qrc:/activities/marketplace/LocationFilterBottomSheet.qml")));
+}
+
+// The filter sheet with its country picker's searchable list open.
+void openHomeSheetPicker()
+{
+    openHomeSheet();
+    QTimer::singleShot(900, qApp, [] {
+        for (QQuickItem* item : MyApp::root()->window()->contentItem()->findChildren<QQuickItem*>()) {
+            if (item->objectName() == QLatin1String("countryPicker")) {
+                QMetaObject::invokeMethod(item, "open");
+                return;
+            }
+        }
+    });
 }
 
 QList<GalleryCase> galleryCases()
@@ -914,11 +928,15 @@ QList<GalleryCase> galleryCases()
         {"/marketplace-home", {}, {1400, 800}, homeFixture, afterOpen(true, [] {}), 2500, "home-signed-in-1400"},
         {"/marketplace-home", {}, {1400, 800}, homeFixture, afterOpen(false, staggered), 2500, "home-staggered-1400"},
         {"/marketplace-home", {}, {450, 800}, homeFixture, afterOpen(false, staggered), 2500, "home-staggered-450"},
+        {"/marketplace-home", {}, {800, 800}, homeFixture, afterOpen(false, staggered), 2500, "home-staggered-800"},
         {"/marketplace-home", {}, {1400, 800}, homeFixture, afterOpen(false, search), 3000, "home-search-1400"},
+        {"/marketplace-home", {}, {450, 800}, homeFixture, afterOpen(false, search), 3000, "home-search-450"},
         {"/marketplace-home", {}, {1400, 800}, homeFixture, afterOpen(true, openMenu), 2500, "home-account-menu-1400"},
         {"/marketplace-home", {}, {450, 800}, homeFixture, afterOpen(true, openMenu), 2500, "home-account-menu-450"},
         {"/marketplace-home", {}, {1400, 800}, homeFixture, afterOpen(true, openBusinessMenu), 3000, "home-business-menu-1400"},
         {"/marketplace-home", {}, {1400, 800}, homeFixture, afterOpen(false, openHomeSheet), 3000, "home-filter-sheet-1400"},
+        {"/marketplace-home", {}, {450, 800}, homeFixture, afterOpen(false, openHomeSheet), 3000, "home-filter-sheet-450"},
+        {"/marketplace-home", {}, {450, 800}, homeFixture, afterOpen(false, openHomeSheetPicker), 3500, "home-filter-picker-450"},
         {"/marketplace-all-categories", {}, {450, 800}, categoriesFixture, loadCategories, 800, "all-categories-450"},
         {"/marketplace-all-categories", {}, {800, 800}, categoriesFixture, loadCategories, 800, "all-categories-800"},
         {"/marketplace-all-categories", {}, {1400, 800}, categoriesFixture, loadCategories, 800, "all-categories-1400"},

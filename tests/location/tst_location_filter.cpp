@@ -69,7 +69,7 @@ private slots:
         QCOMPARE(c.countryHint(), u"Select Country"_s);
         QCOMPARE(ids(c.countryEntries()), (QStringList{"Nigeria", "Ghana", "Kenya"}));
         const QVariantMap first = c.countryEntries().first().toMap();
-        QCOMPARE(first.value("text").toString(), u"🇳🇬 Nigeria"_s);
+        QCOMPARE(first.value("name").toString(), u"🇳🇬 Nigeria"_s);
         QCOMPARE(first.value("subtitle").toString(), u"NG"_s);
         QVERIFY(!c.stateEnabled());
         QVERIFY(!c.cityEnabled());

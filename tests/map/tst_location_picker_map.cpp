@@ -18,21 +18,20 @@
 #include "fake_backend.h"
 #include "map_tiles.h"
 #include "my_app.h"
-#include "services/platform/geolocation.h"
+#include "fake_geolocator.h"
+#include "services/platform/platform_channels.h"
 #include "test_env.h"
 
 namespace {
 const QString kUserAgent = QStringLiteral("vendrova-test-map/1.0 (com.vendrova.desktop)");
 
-QCoro::Task<std::optional<QGeoCoordinate>> positionAt(double lat, double lng)
-{
-    co_return QGeoCoordinate(lat, lng);
-}
 } // namespace
 
 class TestLocationPickerMap : public QObject {
     Q_OBJECT
     FakeBackend m_tiles;
+    engine::BinaryMessenger m_messenger;
+    FakeGeolocator m_geo;
     std::unique_ptr<QQmlEngine> m_engine;
     std::unique_ptr<QQuickWindow> m_window;
     QQuickItem* m_map = nullptr;
@@ -102,6 +101,9 @@ private slots:
         QStandardPaths::setTestModeEnabled(true);
         QDir(AppNetworkAccessManager::cacheDirectory()).removeRecursively();
         MyApp::registerQmlTypes();
+        // The geolocator plugin's channel, answered by a stand-in.
+        PlatformChannels::setMessenger(&m_messenger);
+        m_geo.install(&m_messenger);
         MapTiles::serve(m_tiles);
         qputenv("VENDROVA_TILE_HOST", m_tiles.origin().toUtf8());
         qputenv("VENDROVA_TILE_USER_AGENT", kUserAgent.toUtf8());
@@ -114,7 +116,9 @@ private slots:
         m_window.reset();
         m_engine.reset();
         m_tiles.clearLog();
-        Geolocation::setOverrideForTests(std::nullopt);
+        m_geo.permission = QStringLiteral("whileInUse");
+        m_geo.current.reset();
+        m_geo.calls.clear();
     }
     void cleanupTestCase()
     {
@@ -361,12 +365,8 @@ private slots:
     {
         QFETCH(QString, permission);
         QFETCH(bool, moves);
-        std::chrono::milliseconds asked{0};
-        Geolocation::setOverrideForTests(Geolocation::Override{
-            permission, std::nullopt, [&asked](std::chrono::milliseconds timeout) {
-                asked = timeout;
-                return positionAt(9.0765, 7.3986);
-            }});
+        m_geo.permission = permission;
+        m_geo.current = FakeGeolocator::Position(9.0765, 7.3986);
         QVERIFY(open());
         QSignalSpy picked(m_map, SIGNAL(locationPicked(double, double)));
         QTest::mouseClick(m_window.get(), Qt::LeftButton, {}, toWindow(item("mapCenterButton")->mapToItem(m_map, QPointF(17, 17))));
@@ -374,7 +374,9 @@ private slots:
             QTRY_COMPARE(picked.count(), 1);
             QCOMPARE(picked[0][0].toDouble(), 9.0765);
             QCOMPARE(viewport()->zoom(), 15);
-            QCOMPARE(asked, std::chrono::milliseconds(4000));
+            const QVariantMap asked = m_geo.lastArguments(QStringLiteral("getCurrentPosition"));
+            QCOMPARE(asked.value(QStringLiteral("timeLimitMs")).toInt(), 4000);
+            QCOMPARE(asked.value(QStringLiteral("accuracy")).toString(), QStringLiteral("medium"));
             QCOMPARE(chip(), "Pin: 9.0765, 7.3986 (Drag or click map)");
         } else {
             QTest::qWait(200);

@@ -12,6 +12,7 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QEasingCurve>
 #include <QtTest>
 
 #include "../endpoints/endpoint_harness.h"
@@ -314,6 +315,20 @@ private slots:
             expected << i % slides;
         expected << 1;
         QCOMPARE(seen, expected);
+
+        // A turn slides to its slide in 350 ms on an ease-in curve: slow
+        // at the start, so half the time covers less than half the way.
+        auto* turn = band->findChild<QObject*>(QStringLiteral("carouselTurn"));
+        QVERIFY(turn);
+        QCOMPARE(turn->property("duration").toInt(), 350);
+        const auto curve = turn->property("easing").value<QEasingCurve>();
+        QVERIFY2(curve.valueForProgress(0.25) < 0.15 && curve.valueForProgress(0.5) < 0.4,
+                 qPrintable(QString::number(curve.valueForProgress(0.5))));
+        QCOMPARE(curve.valueForProgress(1.0), 1.0);
+        auto* view = band->findChild<QQuickItem*>(QStringLiteral("carouselView"));
+        QVERIFY(view);
+        QTRY_COMPARE_WITH_TIMEOUT(view->property("contentX").toDouble() - view->property("originX").toDouble(),
+                                  1 * view->width(), 5000);
     }
 
     // "Shop Now" counts the campaign's click without waiting and opens the

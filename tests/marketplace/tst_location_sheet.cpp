@@ -37,10 +37,26 @@ class TestLocationSheet : public QObject {
         QQuickItem* item = h->findItem(name);
         return item ? item->property("text").toString() : u"<missing %1>"_s.arg(name);
     }
+    // What a picker shows: the chosen entry's name, else its hint.
     QString pickerText(const QString& name)
     {
-        QQuickItem* item = h->findItem(name + u"Box"_s);
-        return item ? item->property("displayText").toString() : u"<missing %1>"_s.arg(name);
+        QQuickItem* item = h->findItem(name + u"Text"_s);
+        return item ? item->property("text").toString() : u"<missing %1>"_s.arg(name);
+    }
+    bool canOpen(const QString& picker) { return h->findItem(picker)->property("canOpen").toBool(); }
+    // Opens the picker's searchable sheet, narrows it with `search` and
+    // chooses the row of `id`; the sheet closes.
+    void pick(const QString& picker, const QString& search, const QString& id)
+    {
+        QVERIFY(h->click(h->findItem(picker + u"Box"_s)));
+        QQuickItem* field = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((field = h->findItem(u"searchableSheetSearch"_s)) && field->isVisible(), 10000);
+        field->setProperty("text", search);
+        QQuickItem* row = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((row = h->findItem(u"searchableRow_"_s + id)) && row->isVisible(), 10000);
+        QTest::qWait(300);   // the sheet's opening animation
+        QVERIFY(h->click(row));
+        QTRY_VERIFY_WITH_TIMEOUT(!h->findItem(u"searchableRow_"_s + id), 10000);
     }
     void openSheet()
     {
@@ -103,7 +119,41 @@ private slots:
         QTRY_COMPARE(text(u"gpsLabel"_s), u"Lagos"_s);
         QCOMPARE(h->findItem(u"radiusSlider"_s)->property("value").toDouble(), 100.0);
         QVERIFY(h->findItem(u"sortChip_distance_asc"_s)->property("selected").toBool());
-        QVERIFY(!h->findItem(u"statePickerBox"_s)->isEnabled());
+        QVERIFY(canOpen(u"countryPicker"_s));
+        QVERIFY(!canOpen(u"statePicker"_s));
+        QVERIFY(!canOpen(u"cityPicker"_s));
+    }
+
+    // Country, state and city chosen through the pickers' searchable
+    // sheets: each choice loads the next list, and "Apply" writes them.
+    void choosingThroughThePickers()
+    {
+        openSheet();
+        QTRY_VERIFY(canOpen(u"countryPicker"_s));
+        pick(u"countryPicker"_s, u" GH "_s, u"Ghana"_s);   // found by its ISO code, trimmed
+        QCOMPARE(pickerText(u"countryPicker"_s), u"🇬🇭 Ghana"_s);
+        QTRY_COMPARE(pickerText(u"statePicker"_s), u"Select State"_s);
+        QCOMPARE(m_backend.requestsTo("GET", "/api/geo/states").last().query.value("country_id"), u"83"_s);
+        QCOMPARE(pickerText(u"cityPicker"_s), u"Select State first"_s);
+        pick(u"statePicker"_s, u"og"_s, u"Ogun"_s);
+        QCOMPARE(pickerText(u"statePicker"_s), u"Ogun"_s);
+        QTRY_VERIFY(canOpen(u"cityPicker"_s));
+        QCOMPARE(m_backend.requestsTo("GET", "/api/geo/cities").last().query.value("state_id"), u"307"_s);
+        pick(u"cityPicker"_s, QString(), u"Surulere"_s);
+        QCOMPARE(pickerText(u"cityPicker"_s), u"Surulere"_s);
+        // Another country empties the state and the city.
+        pick(u"countryPicker"_s, u"nigeria"_s, u"Nigeria"_s);
+        QTRY_COMPARE(pickerText(u"statePicker"_s), u"Select State"_s);
+        QCOMPARE(pickerText(u"cityPicker"_s), u"Select State first"_s);
+        pick(u"statePicker"_s, u"LA"_s, u"Lagos"_s);   // by its state code
+        QTRY_VERIFY(canOpen(u"cityPicker"_s));
+        pick(u"cityPicker"_s, u"ike"_s, u"Ikeja"_s);
+        QVERIFY(!service->country());   // nothing applied yet
+        QMetaObject::invokeMethod(h->findItem(u"applyLocationFilters"_s), "clicked");
+        QTRY_VERIFY(!sheet);
+        QCOMPARE(service->country(), std::optional<QString>(u"Nigeria"_s));
+        QCOMPARE(service->state(), std::optional<QString>(u"Lagos"_s));
+        QCOMPARE(service->city(), std::optional<QString>(u"Ikeja"_s));
     }
 
     void restoredValuesAndApply()

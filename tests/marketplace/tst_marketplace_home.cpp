@@ -23,6 +23,39 @@
 
 using namespace Qt::StringLiterals;
 
+// A stand-in for the cart service, which the top bar finds by name.
+class CartStandIn : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(int count READ count NOTIFY countChanged)
+public:
+    int count() const { return m_count; }
+    // A card's cart button hands its listing here.
+    Q_INVOKABLE void addToCart(const QVariantMap& listing)
+    {
+        added << listing;
+        setCount(m_count + 1);
+    }
+    QList<QVariantMap> added;
+    void setCount(int n)
+    {
+        m_count = n;
+        emit countChanged();
+    }
+signals:
+    void countChanged();
+
+private:
+    int m_count = 0;
+};
+
+namespace {
+QPointer<CartStandIn>& cartStandIn()
+{
+    static QPointer<CartStandIn> cart;
+    return cart;
+}
+} // namespace
+
 class TestMarketplaceHome : public QObject {
     Q_OBJECT
     FakeBackend m_backend;
@@ -75,12 +108,17 @@ private slots:
         m_backend.on("GET", "/api/marketplace/global-categories", 200, Fixtures::load(u"global_categories"_s));
         m_backend.on("GET", "/api/geo/detect-ip", 200, Fixtures::load(u"geo_detect_ip"_s));
         m_backend.on("POST", "/api/auth/logout", 200, R"({"status":"success"})");
+        ServiceRegistry::instance().registerFactory(
+            u"CartService"_s, [] { return static_cast<QObject*>(nullptr); },
+            [](const QString&) { return static_cast<QObject*>(cartStandIn().data()); },
+            [](QObject* o, const QString&) { return o; });
     }
     void cleanup()
     {
         if (MyApp::root())
             delete MyApp::root();
         h.reset();
+        delete cartStandIn().data();
         ServiceRegistry::instance().reset();
         Navigator::instance()->resetForTests();
         SessionManager::clearSession();
@@ -209,10 +247,17 @@ private slots:
         }
     }
 
+    void accountMenu_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::newRow("narrow") << 450;
+        QTest::newRow("wide") << 1400;
+    }
     void accountMenu()
     {
+        QFETCH(int, width);
         signIn(QString(), QString());
-        openHome({1400, 800});
+        openHome({width, 800});
         QMetaObject::invokeMethod(h->findItem(u"avatarButton"_s), "clicked");
         QTRY_VERIFY(h->findItem(u"accountMenu"_s) || h->findObject(u"accountMenu"_s));
         QTRY_VERIFY(shown(u"menuUserName"_s));
@@ -245,6 +290,80 @@ private slots:
         QCOMPARE(Navigator::instance()->currentRoute(), u"/marketplace-home"_s);   // a refused switch stays
     }
 
+    // The cart's badge counts the cart's lines; none without lines or
+    // without a cart service.
+    void cartBadge_data()
+    {
+        QTest::addColumn<int>("lines");   // -1: no cart service
+        QTest::newRow("no cart service") << -1;
+        QTest::newRow("empty cart") << 0;
+        QTest::newRow("three lines") << 3;
+    }
+    void cartBadge()
+    {
+        QFETCH(int, lines);
+        if (lines >= 0) {
+            cartStandIn() = new CartStandIn();
+            cartStandIn()->setCount(lines);
+        }
+        openHome({450, 800});
+        QVERIFY(h->findItem(u"cartButton"_s));
+        QCOMPARE(shown(u"cartBadge"_s), lines > 0);
+        if (lines > 0)
+            QCOMPARE(text(u"cartBadgeText"_s), QString::number(lines));
+        if (lines >= 0) {
+            // A feed card's cart button adds its listing to the cart.
+            QTRY_VERIFY_WITH_TIMEOUT(!ServiceRegistry::instance().find<MarketplaceHomeController>()->isLoading(), 10000);
+            QQuickItem* cartOfCard = nullptr;
+            QTRY_VERIFY_WITH_TIMEOUT((cartOfCard = h->findItem(u"cardCart"_s)) && cartOfCard->isVisible(), 10000);
+            QMetaObject::invokeMethod(cartOfCard, "clicked");
+            QTRY_COMPARE(cartStandIn()->added.size(), 1);
+            QVERIFY(!cartStandIn()->added.first().value(u"id"_s).toString().isEmpty());
+            QTRY_COMPARE(text(u"cartBadgeText"_s), QString::number(lines + 1));
+            cartStandIn()->setCount(1);
+            QTRY_VERIFY(shown(u"cartBadge"_s));
+            QCOMPARE(text(u"cartBadgeText"_s), u"1"_s);
+            cartStandIn()->setCount(0);
+            QTRY_VERIFY(!shown(u"cartBadge"_s));
+        }
+    }
+
+    // A search shows its section in place of the home content: the count,
+    // the matching stores and the listings; "Clear search" brings the home
+    // content back and leaves the field's text as typed.
+    void searchSectionAndClear()
+    {
+        m_backend.on("GET", "/api/marketplace/business/search", 200, Fixtures::load(u"business_search"_s));
+        openHome({1400, 800});
+        auto* home = ServiceRegistry::instance().find<MarketplaceHomeController>();
+        QVERIFY(home);
+        QTRY_VERIFY(shown(u"categoryStrip"_s));
+        QVERIFY(!shown(u"homeSearchResults"_s));
+        QVERIFY(h->typeText(h->findItem(u"desktopSearchField"_s), u"rice"_s));
+        QTRY_VERIFY_WITH_TIMEOUT(shown(u"homeSearchResults"_s), 10000);
+        QVERIFY(!shown(u"categoryStrip"_s));
+        QTRY_VERIFY_WITH_TIMEOUT(!home->isSearching() && home->searchResultsModel()->count() > 0, 10000);
+        QTRY_COMPARE(text(u"searchCount"_s), u"Found 14 items matching \"rice\""_s);
+        QTRY_VERIFY(shown(u"storeChip"_s));
+        const auto cardsShown = [&] {
+            int n = 0;
+            QList<QQuickItem*> todo{h->findItem(u"homeSearchResults"_s)};
+            while (!todo.isEmpty()) {
+                QQuickItem* item = todo.takeLast();
+                n += item->objectName() == u"listingCard"_s && item->isVisible() ? 1 : 0;
+                todo += item->childItems();
+            }
+            return n;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(cardsShown() > 0, 10000);
+        QVERIFY(!shown(u"noListings"_s));
+        QMetaObject::invokeMethod(h->findItem(u"clearSearch"_s), "clicked");
+        QTRY_VERIFY(!shown(u"homeSearchResults"_s));
+        QVERIFY(shown(u"categoryStrip"_s));
+        QCOMPARE(home->searchQuery(), QString());
+        QCOMPARE(h->findItem(u"desktopSearchField"_s)->property("text").toString(), u"rice"_s);
+    }
+
     // The sheet's values as the feed request carries them.
     void sheetValuesReachTheFeedQuery()
     {
@@ -259,7 +378,7 @@ private slots:
 
         QMetaObject::invokeMethod(h->findItem(u"locationChipCompact"_s), "clicked");
         QTRY_VERIFY(h->findItem(u"applyLocationFilters"_s));
-        QTRY_VERIFY(h->findItem(u"countryPickerBox"_s)->isEnabled());
+        QTRY_VERIFY(h->findItem(u"countryPicker"_s)->property("canOpen").toBool());
         QObject* sheetController = nullptr;
         for (QObject* o : MyApp::root()->findChildren<QObject*>()) {
             if (o->metaObject()->indexOfMethod("selectCountry(QString)") >= 0) {

@@ -38,9 +38,16 @@ private slots:
 
         QCOMPARE(awaitTask(Geolocator::isLocationServiceEnabled()), true);
         QCOMPARE(awaitTask(Geolocator::checkPermission()), Permission::WhileInUse);
+        // No position known before the first fix.
+        QVERIFY(!awaitTask(Geolocator::getLastKnownPosition()).has_value());
         const GeoFix fix = awaitTask(Geolocator::getCurrentPosition(8000ms), 20000);
         QVERIFY2(qAbs(fix.latitude - latitude) < 1e-4, qPrintable(QString::number(fix.latitude, 'f', 6)));
         QVERIFY2(qAbs(fix.longitude - longitude) < 1e-4, qPrintable(QString::number(fix.longitude, 'f', 6)));
+        // Then the last fix is the last known position.
+        const std::optional<GeoFix> last = awaitTask(Geolocator::getLastKnownPosition());
+        QVERIFY(last.has_value());
+        QCOMPARE(last->latitude, fix.latitude);
+        QCOMPARE(last->longitude, fix.longitude);
     }
 
     // A receiver that stays silent is given up after the caller's limit,
@@ -74,6 +81,7 @@ private slots:
         QCOMPARE(awaitTask(Geolocator::isLocationServiceEnabled()), false);
         QCOMPARE(awaitTask(Geolocator::checkPermission()), Permission::Denied);
         QCOMPARE(awaitTask(Geolocator::openLocationSettings()), false);
+        QVERIFY(!awaitTask(Geolocator::getLastKnownPosition()).has_value());
         try {
             awaitTask(Geolocator::getCurrentPosition(8000ms));
             QFAIL("a position without a source");

@@ -2,6 +2,7 @@
 // when it fails the name's initials in the accent colour.
 import QtQuick
 import QtQuick.Controls
+import Qt5Compat.GraphicalEffects
 import Vendrova 1.0
 import "../../components"
 
@@ -29,8 +30,11 @@ Item {
         asynchronous: true
         cache: true
         visible: status === Image.Ready
+        // Cut to the circle.
         layer.enabled: true
-        layer.effect: null
+        layer.effect: OpacityMask {
+            maskSource: Rectangle { width: avatar.size; height: avatar.size; radius: avatar.size / 2 }
+        }
     }
     BusyIndicator {
         anchors.centerIn: parent

@@ -49,34 +49,16 @@ AppPopup {
         Layout.topMargin: 8
     }
 
-    component Picker: ColumnLayout {
-        id: picker
-        property string label
-        property var entries: []
+    // A searchable picker of the sheet: it shows the entry whose id equals
+    // the chosen text, else its hint; it opens only when it has entries.
+    component Picker: SearchableDropdownField {
         property var selected
-        property string hint
         property bool pickerEnabled: true
         signal chosen(string id)
-        readonly property int selectedIndex: {
-            for (let i = 0; i < entries.length; ++i)
-                if (entries[i].id === selected)
-                    return i
-            return -1
-        }
-        spacing: 4
         Layout.fillWidth: true
-        AppLabel { text: picker.label; font.pixelSize: 12; color: AppColor.sublabel }
-        ComboBox {
-            objectName: picker.objectName + "Box"
-            Layout.fillWidth: true
-            enabled: picker.pickerEnabled && picker.entries.length > 0
-            model: picker.entries
-            textRole: "text"
-            valueRole: "id"
-            currentIndex: picker.selectedIndex
-            displayText: picker.selectedIndex >= 0 ? picker.entries[picker.selectedIndex].text : picker.hint
-            onActivated: index => picker.chosen(picker.entries[index].id)
-        }
+        value: selected === undefined || selected === null ? "" : String(selected)
+        enabled: pickerEnabled
+        onChanged: id => chosen(id)
     }
 
     contentItem: ColumnLayout {
@@ -192,7 +174,7 @@ AppPopup {
                 Picker {
                     objectName: "countryPicker"
                     label: "Country"
-                    entries: sheet.controller ? sheet.controller.countryEntries : []
+                    items: sheet.controller ? sheet.controller.countryEntries : []
                     selected: sheet.controller ? sheet.controller.selectedCountry : undefined
                     hint: sheet.controller ? sheet.controller.countryHint : ""
                     onChosen: id => sheet.controller.selectCountry(id)
@@ -200,7 +182,7 @@ AppPopup {
                 Picker {
                     objectName: "statePicker"
                     label: "State / Region"
-                    entries: sheet.controller ? sheet.controller.stateEntries : []
+                    items: sheet.controller ? sheet.controller.stateEntries : []
                     selected: sheet.controller ? sheet.controller.selectedState : undefined
                     hint: sheet.controller ? sheet.controller.stateHint : ""
                     pickerEnabled: sheet.controller ? sheet.controller.stateEnabled : false
@@ -209,7 +191,7 @@ AppPopup {
                 Picker {
                     objectName: "cityPicker"
                     label: "City / Municipality"
-                    entries: sheet.controller ? sheet.controller.cityEntries : []
+                    items: sheet.controller ? sheet.controller.cityEntries : []
                     selected: sheet.controller ? sheet.controller.selectedCity : undefined
                     hint: sheet.controller ? sheet.controller.cityHint : ""
                     pickerEnabled: sheet.controller ? sheet.controller.cityEnabled : false

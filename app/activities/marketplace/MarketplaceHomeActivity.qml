@@ -16,6 +16,10 @@ Item {
 
     readonly property var controller: Services.put("MarketplaceHomeController")
     readonly property var location: Services.put("UserLocationService")
+    // Memberships and the business switch (the home controller's, shared
+    // with the business workspace).
+    readonly property var business: controller ? controller.businessController : null
+    readonly property var memberships: business ? business.memberships : []
     readonly property bool mobile: width < 600
     readonly property bool signedIn: MarketplaceShell.signedIn
     readonly property bool searching: controller && controller.searchQuery.trim() !== ""
@@ -23,12 +27,15 @@ Item {
     readonly property color accent: "#35A79C"
     readonly property var tabTitles: ["", "Inbox", "My orders", "Wallets"]
 
-    Component.onCompleted: {
-        MarketplaceShell.link(controller, location)
-        if (signedIn)
-            MarketplaceShell.fetchMemberships()
-    }
+    Component.onCompleted: MarketplaceShell.link(controller, location)
 
+    // A card's cart button: the line goes to the cart service, when there
+    // is one.
+    function addToCart(listing) {
+        const cart = Services.find("CartService")
+        if (cart && typeof cart.addToCart === "function")
+            cart.addToCart(listing)
+    }
     function rerun() {
         if (controller)
             controller.rerunListings()
@@ -62,7 +69,8 @@ Item {
         } else if (value === "create_business") {
             MarketplaceShell.openCreateBusiness()
         } else if (value.indexOf("business_") === 0) {
-            MarketplaceShell.switchBusiness(value.substring("business_".length))
+            if (page.business)
+                page.business.startSwitchBusiness(value.substring("business_".length))
         }
     }
 
@@ -84,7 +92,7 @@ Item {
         avatarSource: page.avatarSource
         locationText: page.location ? MarketplaceShell.locationText(page.location.city, page.location.state,
                                                                     page.location.country, page.location.locationLabel) : ""
-        memberships: MarketplaceShell.memberships
+        memberships: page.memberships
         onChosen: value => page.chooseAccount(value)
     }
     Item { id: avatarAnchor; visible: false; width: 1; height: 1 }
@@ -227,10 +235,42 @@ Item {
                     }
                 }
                 ToolButton {
+                    id: cartButton
                     objectName: "cartButton"
+                    // The cart service, found by name (none: no badge). Its
+                    // `count` is the number of lines (else its `items`).
+                    readonly property var cart: Services.find("CartService")
+                    readonly property int lines: {
+                        if (!cart)
+                            return 0
+                        if (cart.count !== undefined)
+                            return cart.count
+                        return cart.items && cart.items.length !== undefined ? cart.items.length : 0
+                    }
                     text: "shopping_cart"; font.family: "Material Icons"; font.pixelSize: 24
                     font.capitalization: Font.MixedCase
                     onClicked: Navigator.open("/marketplace-cart")
+                    Rectangle {
+                        objectName: "cartBadge"
+                        visible: cartButton.lines > 0
+                        anchors.right: parent.right
+                        anchors.top: parent.top
+                        anchors.rightMargin: 4
+                        anchors.topMargin: 4
+                        width: Math.max(16, cartBadgeText.implicitWidth + 8)
+                        height: 16
+                        radius: 8
+                        color: page.accent
+                        AppLabel {
+                            id: cartBadgeText
+                            objectName: "cartBadgeText"
+                            anchors.centerIn: parent
+                            text: cartButton.lines
+                            color: "white"
+                            font.pixelSize: 10
+                            font.bold: true
+                        }
+                    }
                 }
                 Item {
                     id: accountSlot
@@ -309,28 +349,17 @@ Item {
                         spacing: 12
 
                         // Search results in place of the home content.
-                        ColumnLayout {
+                        HomeSearchResults {
+                            id: searchResults
                             visible: page.searching
                             Layout.fillWidth: true
-                            Layout.margins: 16
-                            spacing: 12
-                            AppLabel {
-                                objectName: "searchResultsTitle"
-                                text: page.controller ? "Results for \"" + page.controller.searchQuery.trim() + "\"" : ""
-                                font.pixelSize: 16
-                                font.bold: true
-                            }
-                            BusyIndicator { visible: page.controller && page.controller.isSearching; running: visible; Layout.alignment: Qt.AlignHCenter }
-                            ListingMasonryGrid {
-                                objectName: "searchResultsGrid"
-                                Layout.fillWidth: true
-                                model: page.controller ? page.controller.searchResultsModel : null
-                                viewMode: page.controller ? page.controller.viewMode : ListingViewMode.Grid
-                                columns: ListingRecord.homeColumns(page.width)
-                                viewportTop: flick.contentY - y
-                                viewportHeight: flick.height
-                                onFavoriteToggle: id => page.controller.startToggleFavorite(id)
-                            }
+                            Layout.topMargin: 12
+                            Layout.preferredHeight: visible ? implicitHeight : 0
+                            controller: page.controller
+                            windowWidth: page.width
+                            viewportTop: flick.contentY - y
+                            viewportHeight: flick.height
+                            onAddToCart: listing => page.addToCart(listing)
                         }
 
                         ColumnLayout {
@@ -338,14 +367,12 @@ Item {
                             Layout.fillWidth: true
                             spacing: 12
 
+                            // The band keeps its own 16-pixel margins.
                             FeaturedAdsCarousel {
                                 Layout.fillWidth: true
-                                Layout.leftMargin: 16
-                                Layout.rightMargin: 16
-                                Layout.topMargin: 8
                                 ads: page.controller ? page.controller.featuredAds : []
                                 loading: page.controller ? page.controller.isLoadingFeaturedAds : false
-                                hasMembership: MarketplaceShell.memberships.length > 0
+                                hasMembership: page.memberships.length > 0
                             }
 
                             RowLayout {
@@ -465,6 +492,7 @@ Item {
                                 viewportTop: flick.contentY - y
                                 viewportHeight: flick.height
                                 onFavoriteToggle: id => page.controller.startToggleFavorite(id)
+                                onAddToCart: listing => page.addToCart(listing)
                             }
                             Item {
                                 Layout.fillWidth: true

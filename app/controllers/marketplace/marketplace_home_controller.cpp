@@ -2,6 +2,8 @@
 
 #include "api/auth_api.h"
 #include "api/marketplace_api.h"
+#include "controllers/business_controller.h"
+#include "core/service_registry.h"
 #include "core/async.h"
 #include "core/log.h"
 #include "core/navigator.h"
@@ -70,6 +72,8 @@ MarketplaceHomeController::MarketplaceHomeController(QObject* parent)
     m_searchTimer.setSingleShot(true);
     m_searchTimer.setInterval(kSearchDelayMs);
     connect(&m_searchTimer, &QTimer::timeout, this, [this] { startSearch(m_pendingSearch); });
+    // The one registered with this route (or kept by an earlier page).
+    m_businessController = ServiceRegistry::instance().findOrPut<BusinessController>([] { return new BusinessController(); });
 }
 
 MarketplaceHomeController::~MarketplaceHomeController()
@@ -90,6 +94,8 @@ void MarketplaceHomeController::onInit()
         m_userEmail = SessionManager::getUserEmail();
         m_userAvatarUrl = SessionManager::getUserAvatarUrl();
         emit userChanged();
+        if (m_businessController)
+            startDetached(m_businessController->fetchMemberships(), u"BusinessController"_s);
     }
     startDetached(fetchFeaturedAds(), u"MarketplaceHomeController"_s);
     startDetached(fetchPublicListings(), u"MarketplaceHomeController"_s);

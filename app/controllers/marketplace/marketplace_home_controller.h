@@ -25,6 +25,7 @@
 #include "api/api_types.h"
 #include "core/lifecycle.h"
 #include "models/listing_list_model.h"
+#include "controllers/business_controller.h"
 #include "models/listing_record.h"
 
 // The location values of a listing request; unset members are not sent.
@@ -66,6 +67,9 @@ class MarketplaceHomeController : public Controller {
     Q_PROPERTY(int searchTotal READ searchTotal NOTIFY searchStateChanged)
     Q_PROPERTY(bool isLoadingMoreSearch READ isLoadingMoreSearch NOTIFY searchStateChanged)
     Q_PROPERTY(bool hasMoreSearch READ hasMoreSearch NOTIFY searchStateChanged)
+    // The registered memberships and switch controller (the business menu
+    // and the seller slide read its memberships).
+    Q_PROPERTY(BusinessController* businessController READ businessController CONSTANT)
 public:
     static constexpr int kPageSize = 12;
     static constexpr int kSearchDelayMs = 300;
@@ -74,8 +78,8 @@ public:
     explicit MarketplaceHomeController(QObject* parent = nullptr);
     ~MarketplaceHomeController() override;
 
-    // Starts the featured ads, the feed and the categories, in this order,
-    // and reads the signed-in user's values.
+    // Signed in: reads the user's values and starts the memberships. Then
+    // starts the featured ads, the feed and the categories, in this order.
     void onInit() override;
     void onClose() override;
 
@@ -86,6 +90,7 @@ public:
     // Tests: the wait after the last keystroke.
     void setSearchDelayMs(int ms) { m_searchTimer.setInterval(ms); }
 
+    BusinessController* businessController() const { return m_businessController; }
     int currentTabIndex() const { return m_currentTabIndex; }
     int viewMode() const { return m_viewMode; }
     QString userName() const { return m_userName; }
@@ -176,6 +181,7 @@ private:
     std::optional<bool> currentFlag(const QString& listingId) const;
 
     QPointer<MarketplaceHomeController> m_self{this};
+    QPointer<BusinessController> m_businessController;
     ListingListModel* m_public;
     ListingListModel* m_search;
     std::function<FeedLocation()> m_locationSource;

@@ -1,7 +1,10 @@
 #include "services/platform/geolocator.h"
 
+#include "core/async.h"
+#include "core/log.h"
 #include "services/platform/platform_channels.h"
 
+#include <QPointer>
 #include <QVariantMap>
 
 using namespace Qt::StringLiterals;
@@ -50,10 +53,10 @@ QCoro::Task<bool> Geolocator::openLocationSettings()
     co_return r.toBool();
 }
 
-QCoro::Task<GeoFix> Geolocator::getCurrentPosition(std::chrono::milliseconds limit)
+QCoro::Task<GeoFix> Geolocator::getCurrentPosition(std::chrono::milliseconds limit, const QString& accuracy)
 {
     QVariantMap args;
-    args.insert(u"accuracy"_s, u"medium"_s);
+    args.insert(u"accuracy"_s, accuracy);
     args.insert(u"timeLimitMs"_s, qint64(limit.count()));
     const QVariant r = co_await channel().invokeMethod(u"getCurrentPosition"_s, args);
     const QVariantMap fix = r.toMap();
@@ -62,4 +65,53 @@ QCoro::Task<GeoFix> Geolocator::getCurrentPosition(std::chrono::milliseconds lim
     if (!okLat || !okLng)
         throw engine::MethodError(u"unavailable"_s, u"The position answer has no coordinates"_s);
     co_return out;
+}
+
+QCoro::Task<std::optional<GeoFix>> Geolocator::getLastKnownPosition()
+{
+    const QVariant r = co_await channel().invokeMethod(u"getLastKnownPosition"_s);
+    const QVariantMap fix = r.toMap();
+    bool okLat = false, okLng = false;
+    GeoFix out{fix.value(u"latitude"_s).toDouble(&okLat), fix.value(u"longitude"_s).toDouble(&okLng)};
+    if (!okLat || !okLng)
+        co_return std::nullopt;
+    co_return out;
+}
+
+GeolocatorRequests* GeolocatorRequests::instance()
+{
+    static auto* requests = new GeolocatorRequests();
+    return requests;
+}
+
+int GeolocatorRequests::requestPosition(int timeoutMs)
+{
+    const int request = ++m_nextRequest;
+    auto run = [](QPointer<GeolocatorRequests> self, int request, int timeoutMs) -> QCoro::Task<void> {
+        std::optional<GeoFix> position;
+        try {
+            auto check = Geolocator::checkPermission();
+            const Geolocator::Permission permission = co_await std::move(check);
+            if (Geolocator::granted(permission)) {
+                auto current = Geolocator::getCurrentPosition(std::chrono::milliseconds(timeoutMs));
+                position = co_await std::move(current);
+            }
+        } catch (const std::exception& e) {
+            debugLog(u"Geolocator error: "_s + QString::fromUtf8(e.what()));
+        }
+        if (!self)
+            co_return;
+        const bool found = position.has_value();
+        const double lat = found ? position->latitude : 0.0;
+        const double lng = found ? position->longitude : 0.0;
+        // Queued: the answer never comes before requestPosition returned.
+        QMetaObject::invokeMethod(
+            self, [self, request, found, lat, lng] {
+                if (self)
+                    emit self->positionReady(request, found, lat, lng);
+            },
+            Qt::QueuedConnection);
+    };
+    startDetached(run(QPointer<GeolocatorRequests>(this), request, timeoutMs), u"Geolocator"_s);
+    return request;
 }

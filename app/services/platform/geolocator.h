@@ -3,8 +3,10 @@
 // "geolocator"). Errors of the plugin reach the caller as
 // engine::MethodError (code "timeout" or "unavailable").
 
+#include <QObject>
 #include <QString>
 #include <chrono>
+#include <optional>
 #include <qcoro/qcorotask.h>
 
 struct GeoFix {
@@ -22,8 +24,30 @@ public:
     static QCoro::Task<Permission> checkPermission();
     static QCoro::Task<Permission> requestPermission();
     static QCoro::Task<bool> openLocationSettings();
-    // Medium accuracy; the plugin gives up after `limit`.
-    static QCoro::Task<GeoFix> getCurrentPosition(std::chrono::milliseconds limit);
+    // The plugin gives up after `limit`.
+    static QCoro::Task<GeoFix> getCurrentPosition(std::chrono::milliseconds limit,
+                                                  const QString& accuracy = QStringLiteral("medium"));
+    // The last known position, or nothing when the platform has none.
+    static QCoro::Task<std::optional<GeoFix>> getLastKnownPosition();
 
     static Permission permissionOf(const QString& name);
+    static bool granted(Permission p) { return p == Permission::WhileInUse || p == Permission::Always; }
+};
+
+// For QML (`Geolocator`, import Vendrova 1.0): requestPosition(timeoutMs)
+// asks for the current position with medium accuracy when the permission
+// is granted and returns a request number; positionReady(request, found,
+// latitude, longitude) answers it, always after requestPosition returned.
+class GeolocatorRequests : public QObject {
+    Q_OBJECT
+public:
+    static GeolocatorRequests* instance();
+    Q_INVOKABLE int requestPosition(int timeoutMs);
+
+signals:
+    void positionReady(int request, bool found, double latitude, double longitude);
+
+private:
+    using QObject::QObject;
+    int m_nextRequest = 0;
 };

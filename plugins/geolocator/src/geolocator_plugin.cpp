@@ -2,6 +2,7 @@
 
 #include <QGeoPositionInfoSource>
 #include <QTimer>
+#include <functional>
 #include <memory>
 
 using namespace Qt::StringLiterals;
@@ -12,21 +13,20 @@ const QString kChannel = u"geolocator"_s;
 // One position request: ends once, with a fix, a failure or the time limit.
 class PositionRequest : public QObject {
 public:
-    PositionRequest(QGeoPositionInfoSource* source, int limitMs, std::unique_ptr<engine::MethodResult> result)
-        : m_result(std::move(result))
+    PositionRequest(QGeoPositionInfoSource* source, int limitMs, std::unique_ptr<engine::MethodResult> result,
+                    std::function<void(const QVariantMap&)> onFix)
+        : m_result(std::move(result)), m_onFix(std::move(onFix))
     {
         source->setParent(this);
         connect(source, &QGeoPositionInfoSource::positionUpdated, this, [this](const QGeoPositionInfo& info) {
             if (!info.isValid() || !info.coordinate().isValid())
                 return;
-            QVariantMap fix;
-            fix.insert(u"latitude"_s, info.coordinate().latitude());
-            fix.insert(u"longitude"_s, info.coordinate().longitude());
-            fix.insert(u"accuracy"_s, info.hasAttribute(QGeoPositionInfo::HorizontalAccuracy)
-                                          ? info.attribute(QGeoPositionInfo::HorizontalAccuracy)
-                                          : 0.0);
-            fix.insert(u"timestamp"_s, info.timestamp().toMSecsSinceEpoch());
-            finish([&] { m_result->success(fix); });
+            const QVariantMap fix = GeolocatorPlugin::fixOf(info);
+            finish([&] {
+                if (m_onFix)
+                    m_onFix(fix);
+                m_result->success(fix);
+            });
         });
         connect(source, &QGeoPositionInfoSource::errorOccurred, this, [this](QGeoPositionInfoSource::Error error) {
             if (error == QGeoPositionInfoSource::UpdateTimeoutError)
@@ -57,6 +57,7 @@ private:
     }
 
     std::unique_ptr<engine::MethodResult> m_result;
+    std::function<void(const QVariantMap&)> m_onFix;
     QTimer m_timer;
     bool m_done = false;
 };
@@ -84,6 +85,8 @@ GeolocatorPlugin::GeolocatorPlugin(engine::BinaryMessenger* messenger, SourceFac
             return result->success(false);
         if (m == QLatin1String("getCurrentPosition"))
             return self->currentPosition(call.arguments.toMap(), std::move(result));
+        if (m == QLatin1String("getLastKnownPosition"))
+            return result->success(self->lastKnownPosition());
         result->notImplemented();
     });
 }
@@ -115,7 +118,36 @@ void GeolocatorPlugin::currentPosition(const QVariantMap& args, std::unique_ptr<
                                                ? QGeoPositionInfoSource::SatellitePositioningMethods
                                                : QGeoPositionInfoSource::AllPositioningMethods);
     source->setUpdateInterval(0);
-    new PositionRequest(source, limit, std::move(result));   // deletes itself when answered
+    QPointer<GeolocatorPlugin> self(this);
+    new PositionRequest(source, limit, std::move(result), [self](const QVariantMap& fix) {
+        if (self)
+            self->m_lastFix = fix;
+    });   // deletes itself when answered
+}
+
+QVariantMap GeolocatorPlugin::fixOf(const QGeoPositionInfo& info)
+{
+    QVariantMap fix;
+    fix.insert(u"latitude"_s, info.coordinate().latitude());
+    fix.insert(u"longitude"_s, info.coordinate().longitude());
+    fix.insert(u"accuracy"_s, info.hasAttribute(QGeoPositionInfo::HorizontalAccuracy)
+                                  ? info.attribute(QGeoPositionInfo::HorizontalAccuracy)
+                                  : 0.0);
+    fix.insert(u"timestamp"_s, info.timestamp().toMSecsSinceEpoch());
+    return fix;
+}
+
+QVariant GeolocatorPlugin::lastKnownPosition()
+{
+    std::unique_ptr<QGeoPositionInfoSource> source(m_factory ? m_factory(nullptr) : nullptr);
+    if (source) {
+        const QGeoPositionInfo info = source->lastKnownPosition();
+        if (info.isValid() && info.coordinate().isValid())
+            return fixOf(info);
+    }
+    if (!m_lastFix.isEmpty())
+        return m_lastFix;
+    return QVariant();
 }
 
 void GeolocatorPluginRegisterWithRegistrar(engine::PluginRegistrar* registrar)

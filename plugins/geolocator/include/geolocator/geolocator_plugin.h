@@ -11,14 +11,18 @@
 //       error "timeout" when no fix came within the limit (also when the
 //       source stays silent without reporting an error), "unavailable" when
 //       there is no source or it failed.
+//   getLastKnownPosition -> the same map, or null: the system source's last
+//       known position, else the last fix this plugin answered.
 
 #include <QObject>
 #include <QPointer>
+#include <QVariantMap>
 #include <functional>
 
 #include "engine/embedding.h"
 #include "engine/method_channel.h"
 
+class QGeoPositionInfo;
 class QGeoPositionInfoSource;
 
 #if defined(_WIN32)
@@ -51,10 +55,16 @@ public:
     static constexpr int kDefaultTimeLimitMs = 8000;
     static constexpr int kMaxTimeLimitMs = 60000;
 
+    // A fix as the channel answers it.
+    static QVariantMap fixOf(const QGeoPositionInfo& info);
+
 private:
     void currentPosition(const QVariantMap& args, std::unique_ptr<engine::MethodResult> result);
+    QVariant lastKnownPosition();
     bool hasSource();
 
     QPointer<engine::BinaryMessenger> m_messenger;
     SourceFactory m_factory;
+    // The last fix answered by getCurrentPosition.
+    QVariantMap m_lastFix;
 };
