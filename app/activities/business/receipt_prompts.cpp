@@ -42,7 +42,8 @@ QCoro::Task<bool> ReceiptPromptsUi::askSavePdf()
         delete request;
         co_return false;
     }
-    const bool yes = co_await qCoro(request, &ReceiptDialogRequest::finished);
+    auto answered = qCoro(request, &ReceiptDialogRequest::finished);
+    const bool yes = co_await std::move(answered);
     request->deleteLater();   // it is still emitting
     co_return yes;
 }
@@ -68,7 +69,8 @@ QCoro::Task<QString> ReceiptPromptsUi::chooseSavePath(QString suggestedName)
     auto* request = new ReceiptPathRequest(dialog);
     QObject::connect(dialog, SIGNAL(answered(QString)), request, SLOT(answer(QString)));
     QMetaObject::invokeMethod(dialog, "open");
-    const QString chosen = co_await qCoro(request, &ReceiptPathRequest::finished);
+    auto answered = qCoro(request, &ReceiptPathRequest::finished);
+    const QString chosen = co_await std::move(answered);
     dialog->deleteLater();
     const QUrl url(chosen);
     co_return url.isLocalFile() ? url.toLocalFile() : QString();
