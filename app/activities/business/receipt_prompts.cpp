@@ -19,6 +19,7 @@ const char* kSaveDialog = R"QML(
 import QtQuick
 import QtQuick.Dialogs
 FileDialog {
+    objectName: "saveReceiptDialog"
     signal answered(string path)
     fileMode: FileDialog.SaveFile
     nameFilters: ["PDF Document (*.pdf)"]
@@ -62,6 +63,7 @@ QCoro::Task<QString> ReceiptPromptsUi::chooseSavePath(QString suggestedName)
         debugLog(u"Save dialog error: "_s + component.errorString());
         co_return QString();
     }
+    dialog->setParent(root);   // found among the shell's objects; deleted when answered
     dialog->setProperty("parentWindow", QVariant::fromValue(root->window()));
     dialog->setProperty("currentFolder", QUrl::fromLocalFile(folder));
     dialog->setProperty("selectedFile", QUrl::fromLocalFile(QDir(folder).filePath(suggestedName)));
