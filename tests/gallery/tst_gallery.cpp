@@ -24,6 +24,7 @@
 #include "constants/app_theme.h"
 #include "core/async.h"
 #include "constants/installation_settings.h"
+#include "controllers/business_settings_controller.h"
 #include "controllers/login_controller.h"
 #include "controllers/marketplace/marketplace_home_controller.h"
 #include "controllers/onboarding_controller.h"
@@ -421,6 +422,48 @@ QString receiptPicture()
                           "              color: \"transparent\"; border.color: AppColor.hint }\n"
                           "  Image { id: picture; anchors.centerIn: parent; cache: false; source: \"")
         + QUrl::fromLocalFile(receiptPicturePath()).toString() + QStringLiteral("\" }\n}\n");
+}
+
+// The print settings tab with its controller, and the printing plugin
+// stood in for: two printers, the second one saved; or none at all.
+const QString kPrintSettingsTab = QStringLiteral(
+    "import QtQuick\n"
+    "import QtQuick.Controls\n"
+    "import Vendrova 1.0\n"
+    "import \"qrc:/activities/business\"\n"
+    "Rectangle {\n"
+    "  color: AppColor.pageBackground\n"
+    "  ScrollView {\n"
+    "    anchors.fill: parent\n"
+    "    contentWidth: availableWidth\n"
+    "    PrintSettingsTab {\n"
+    "      x: 20; y: 20; width: parent.width - 40\n"
+    "      controller: Services.put(\"BusinessSettingsController\")\n"
+    "    }\n"
+    "  }\n"
+    "}\n");
+std::function<QCoro::Task<void>()> printersListed(bool any)
+{
+    return [any]() -> QCoro::Task<void> {
+        PlatformChannels::messenger()->setHandler(
+            QStringLiteral("printing"), [any](const engine::MethodCall&, std::unique_ptr<engine::MethodResult> result) {
+                if (!any)
+                    return result->success(QVariantList());
+                result->success(QVariantList{
+                    QVariantMap{{"url", "Office"}, {"name", "Office LaserJet (2nd floor)"}},
+                    QVariantMap{{"url", "Thermal"}, {"name", "XPrinter XP-80C thermal receipt printer at the counter"}}});
+            });
+        QSettings* prefs = SessionManager::preferences();
+        if (any) {
+            prefs->setValue(QStringLiteral("default_pos_printer_url"), QStringLiteral("Thermal"));
+            prefs->setValue(QStringLiteral("default_pos_printer_name"),
+                            QStringLiteral("XPrinter XP-80C thermal receipt printer at the counter"));
+        } else {
+            prefs->remove(QStringLiteral("default_pos_printer_url"));
+            prefs->remove(QStringLiteral("default_pos_printer_name"));
+        }
+        co_return;
+    };
 }
 
 // The pull engine, registered only for the picture of its banner (its
@@ -905,6 +948,9 @@ QList<GalleryCase> galleryCases()
          openNoPrinterDialog, 1500, "no-printer-configured-dialog"},
         {"/splash", {}, {450, 800}, [](FakeBackend& b) { b.on("GET", "/api/health/app-version", 200, "{}"); },
          openNoPrinterDialog, 1500, "no-printer-configured-dialog-narrow"},
+        {{}, {}, {900, 820}, {}, printersListed(true), 800, "print-settings-tab", kPrintSettingsTab},
+        {{}, {}, {420, 900}, {}, printersListed(true), 800, "print-settings-tab-narrow", kPrintSettingsTab},
+        {{}, {}, {900, 820}, {}, printersListed(false), 800, "print-settings-tab-no-printers", kPrintSettingsTab},
         {"/register", {}, {1200, 800}, {}, fillRegistration, 800},
         {"/register", {}, {450, 800}, {}, fillRegistration, 800, "register-narrow"},
         {"/register", {}, {1200, 800}, {}, openDialCodeDialog, 1500, "register-dial-code"},
@@ -1200,6 +1246,7 @@ private:
         // gone by now): a home controller made for it would otherwise be
         // found by the next picture's home page.
         ServiceRegistry::instance().remove<MarketplaceHomeController>();
+        ServiceRegistry::instance().remove<BusinessSettingsController>();
     }
 
     void pictureScene(const GalleryCase& c, bool dark)
