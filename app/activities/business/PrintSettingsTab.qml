@@ -52,21 +52,30 @@ ColumnLayout {
             }
         }
     }
-    component SwitchRow: RowLayout {
+    component SwitchRow: Item {
+        id: row
         property alias title: titleLabel.text
         property alias subtitle: subtitleLabel.text
         property alias checked: toggle.checked
         signal toggled(bool on)
         Layout.fillWidth: true
-        spacing: 12
-        ColumnLayout {
-            Layout.fillWidth: true
-            Layout.alignment: Qt.AlignVCenter
+        implicitHeight: Math.max(texts.implicitHeight, toggle.implicitHeight)
+        Column {
+            id: texts
+            anchors.left: parent.left
+            anchors.right: toggle.left
+            anchors.rightMargin: 12
+            anchors.verticalCenter: parent.verticalCenter
             spacing: 2
-            AppLabel { id: titleLabel; Layout.fillWidth: true; color: AppColor.label; font.pixelSize: 14; font.weight: Font.DemiBold; wrapMode: Text.Wrap }
-            AppLabel { id: subtitleLabel; Layout.fillWidth: true; color: AppColor.sublabel; font.pixelSize: 12; wrapMode: Text.Wrap }
+            AppLabel { id: titleLabel; width: parent.width; color: AppColor.label; font.pixelSize: 14; font.weight: Font.DemiBold; wrapMode: Text.Wrap }
+            AppLabel { id: subtitleLabel; width: parent.width; color: AppColor.sublabel; font.pixelSize: 12; wrapMode: Text.Wrap }
         }
-        Switch { id: toggle; Layout.alignment: Qt.AlignVCenter; onToggled: parent.toggled(checked) }
+        Switch {
+            id: toggle
+            anchors.right: parent.right
+            anchors.verticalCenter: parent.verticalCenter
+            onToggled: row.toggled(checked)
+        }
     }
 
     Card {
