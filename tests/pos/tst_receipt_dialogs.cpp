@@ -1,13 +1,18 @@
 // The receipt's fallback dialogs in the running shell: "No Printer
 // Configured" answered with Cancel, by closing it, and with "Save PDF"
-// followed by the save-file dialog (cancelled, or a file chosen).
+// followed by the save-file dialog (cancelled, or a file chosen); and the
+// print settings tab, where the receipt printer is chosen.
 #include <QGuiApplication>
 #include <QPointer>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "controllers/business_settings_controller.h"
 #include "core/navigator.h"
+#include "engine/method_channel.h"
+#include "services/platform/platform_channels.h"
+#include <QQmlComponent>
 #include "core/service_registry.h"
 #include "core/snackbar.h"
 #include "my_app.h"
@@ -120,6 +125,62 @@ private slots:
             QVERIFY(f.read(5) == "%PDF-");
             QCOMPARE(Snackbar::instance()->title(), u"Saved"_s);
             QCOMPARE(Snackbar::instance()->message(), u"Receipt saved to "_s + target);
+        }
+    }
+
+    // The print settings tab: picking a printer saves it at once; a saved
+    // printer that is gone shows no selection and stays saved; the clear
+    // button is there with or without printers.
+    void printSettingsTab()
+    {
+        bool listed = true;
+        PlatformChannels::messenger()->setHandler(
+            u"printing"_s, [&listed](const engine::MethodCall&, std::unique_ptr<engine::MethodResult> result) {
+                result->success(listed ? QVariantList{QVariantMap{{u"url"_s, u"Office"_s}, {u"name"_s, u"Office"_s}},
+                                                      QVariantMap{{u"url"_s, u"Thermal"_s}, {u"name"_s, u"Thermal 80"_s}},
+                                                      QVariantMap{{u"url"_s, u"Thermal/copy"_s}, {u"name"_s, u"Thermal 80"_s}}}
+                                       : QVariantList());
+            });
+        QQmlComponent component(m_shell->engine());
+        component.setData("import QtQuick\nimport \"qrc:/activities/business\"\nPrintSettingsTab { width: 400 }\n",
+                          QUrl(u"qrc:/tests/PrintTab.qml"_s));
+        std::unique_ptr<QQuickItem> tab(qobject_cast<QQuickItem*>(component.create()));
+        QVERIFY2(tab, qPrintable(component.errorString()));
+        tab->setParentItem(m_shell->window()->contentItem());
+
+        for (const bool any : {true, false}) {
+            listed = any;
+            auto controller = std::make_unique<BusinessSettingsController>();
+            run(controller->_loadPrinters());
+            tab->setProperty("controller", QVariant::fromValue<QObject*>(controller.get()));
+            auto* box = tab->findChild<QQuickItem*>(u"defaultPrinterBox"_s);
+            auto* none = tab->findChild<QQuickItem*>(u"noPrintersText"_s);
+            auto* clear = tab->findChild<QQuickItem*>(u"clearDefaultPrinterButton"_s);
+            QVERIFY(box && none && clear);
+            QCOMPARE(none->isVisible(), !any);
+            QVERIFY(clear->isVisible());
+            if (any) {
+                QCOMPARE(box->property("currentIndex").toInt(), -1);
+                // Picked: saved at once, shown as chosen (the first of two
+                // printers with the same name).
+                QMetaObject::invokeMethod(box, "activated", Q_ARG(int, 2));
+                QTRY_COMPARE_WITH_TIMEOUT(controller->defaultPrinterName(), u"Thermal 80"_s, 5000);
+                QCOMPARE(SessionManager::preferences()->value(u"default_pos_printer_url"_s).toString(), u"Thermal/copy"_s);
+                QCOMPARE(box->property("currentIndex").toInt(), 1);
+                // A saved printer no longer installed: no selection, still saved.
+                SessionManager::preferences()->setValue(u"default_pos_printer_name"_s, u"Gone"_s);
+                auto again = std::make_unique<BusinessSettingsController>();
+                run(again->_loadPrinters());
+                tab->setProperty("controller", QVariant::fromValue<QObject*>(again.get()));
+                QCOMPARE(box->property("currentIndex").toInt(), -1);
+                QVERIFY(run(PrinterSettingsService::getDefaultPrinter()).has_value());
+                tab->setProperty("controller", QVariant::fromValue<QObject*>(controller.get()));
+            }
+            QVERIFY(m_shell->click(clear));
+            QTRY_COMPARE_WITH_TIMEOUT(Snackbar::instance()->title(), u"Printer Cleared"_s, 5000);
+            QVERIFY(!run(PrinterSettingsService::getDefaultPrinter()).has_value());
+            tab->setProperty("controller", QVariant());
+            Snackbar::instance()->dismiss();
         }
     }
 };
