@@ -1207,6 +1207,10 @@ private slots:
         QVERIFY2(!c.page.isEmpty() || Navigator::instance()->hasRoute(c.route),
                  "the gallery lists a route the table does not have");
 
+        // A pull started by an earlier picture ends before this one: its
+        // late answers would otherwise end this picture's session mid-way.
+        if (auto* sync = ServiceRegistry::instance().find<PowerSyncService>())
+            QTRY_VERIFY_WITH_TIMEOUT(!sync->isSyncing(), 20000);
         m_backend.clearHandlers();
         ForceUpdateService::resetForTests();
         // No dialog of an earlier picture stays over this one.
