@@ -10,6 +10,7 @@
 #include "jwt.h"
 
 #include <QGuiApplication>
+#include <qcoro/qcorotimer.h>
 
 inline const QString kBusiness = QStringLiteral("b1");
 inline const QString kOtherBusiness = QStringLiteral("b2");
@@ -78,7 +79,9 @@ struct PosFixture : SyncFixture {
         const qint64 now = QDateTime::currentSecsSinceEpoch();
         SessionManager::setAuth(makeJwtExpiringIn(now, 3600, {{"sub", "u1"}, {"business_id", "b1"},
                                                               {"business_name", "Ada's Shop"}, {"role", "CASHIER"}}));
-        ServiceRegistry::instance().put<AppDatabase>(db, true);
+        // The page's controller finds the registered database: a second
+        // connection to the same file (the registry owns what it holds).
+        ServiceRegistry::instance().put<AppDatabase>(new AppDatabase(dir->filePath(QStringLiteral("vendrova.db"))), true);
         PosScannerController::setReceiptPrinter(nullptr);
         messages.clear();
     }

@@ -102,6 +102,7 @@ private slots:
         key(Qt::Key_Space);
         QTRY_VERIFY_WITH_TIMEOUT(h->findObject("posEditPriceDialog"), 10000);
         QTRY_VERIFY_WITH_TIMEOUT(focusIn("posEditPriceField"), 10000);
+        key(Qt::Key_A, Qt::ControlModifier);
         type("abc");     // refused by the field itself
         type("2400");
         key(Qt::Key_Return);
