@@ -23,3 +23,15 @@ if(EXISTS ${MATERIAL_ICONS_FONT})
 else()
   message(WARNING "Material Icons font not found at ${MATERIAL_ICONS_FONT}: run scripts/setup")
 endif()
+
+# The receipt's fonts, Roboto regular and bold, from the npm package
+# "@expo-google-fonts/roboto" in tools/fonts/, under qrc:/assets/fonts/.
+set(ROBOTO_DIR ${CMAKE_SOURCE_DIR}/tools/fonts/node_modules/@expo-google-fonts/roboto)
+if(EXISTS ${ROBOTO_DIR}/400Regular/Roboto_400Regular.ttf AND EXISTS ${ROBOTO_DIR}/700Bold/Roboto_700Bold.ttf)
+  set_source_files_properties(${ROBOTO_DIR}/400Regular/Roboto_400Regular.ttf PROPERTIES QT_RESOURCE_ALIAS Roboto-Regular.ttf)
+  set_source_files_properties(${ROBOTO_DIR}/700Bold/Roboto_700Bold.ttf PROPERTIES QT_RESOURCE_ALIAS Roboto-Bold.ttf)
+  qt_add_resources(vendrova_app_lib app_receipt_fonts PREFIX "/assets/fonts" FILES
+      ${ROBOTO_DIR}/400Regular/Roboto_400Regular.ttf ${ROBOTO_DIR}/700Bold/Roboto_700Bold.ttf)
+else()
+  message(WARNING "Roboto font files not found in ${ROBOTO_DIR}: run scripts/setup")
+endif()

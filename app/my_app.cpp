@@ -21,6 +21,8 @@
 #include "controllers/splash_controller.h"
 #include "controllers/update_required_controller.h"
 #include "components/map_viewport.h"
+#include "activities/business/receipt_prompts.h"
+#include "components/desktop_scanner_listener.h"
 #include "core/log.h"
 #include "core/network_cache.h"
 #include "core/service_registry.h"
@@ -178,6 +180,8 @@ void MyApp::registerQmlTypes()
     qmlRegisterType<ListingListModel>("Vendrova", 1, 0, "ListingListModel");
     registerSingleton("Geolocation", Geolocation::instance());
     qmlRegisterType<MapViewport>("Vendrova", 1, 0, "MapViewport");
+    // The point of sale's scanner input wraps its page.
+    qmlRegisterType<DesktopScannerListener>("Vendrova", 1, 0, "DesktopScannerListener");
     registerSingleton("BusinessCurrency", BusinessCurrency::instance());
     registerSingleton("CountryCodes", new CountryCodesObject());
     registerSingleton("Dialogs", new DialogsObject());
@@ -200,6 +204,8 @@ void MyApp::followServiceRequests()
 QQuickItem* MyApp::run(QQmlEngine* engine, QQuickItem* parent, const QString& initialRoute)
 {
     registerQmlTypes();
+    // A receipt's fallback dialogs are shown over this shell.
+    ReceiptPrinterService::setPrompts(ReceiptPromptsUi::prompts());
     registerControllers();
     AppNetworkAccessManagerFactory::install(engine);
     AppTheme::loadFonts();

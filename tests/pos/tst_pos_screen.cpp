@@ -30,8 +30,30 @@ class TestPosScreen : public QObject {
     PosScannerController* pos() { return ServiceRegistry::instance().find<PosScannerController>(); }
     QQuickItem* item(const QString& name) { return h->findItem(name); }
     QQuickItem* focused() { return h->window()->activeFocusItem(); }
-    void key(int k, Qt::KeyboardModifiers m = Qt::NoModifier) { QTest::keyClick(h->window(), Qt::Key(k), m); }
-    void type(const QString& text) { QTest::keyClicks(h->window(), text); }
+    // A person at the keyboard: keys further apart than a scanner's burst
+    // (the scanner listener lets such keys on to the focused field).
+    void key(int k, Qt::KeyboardModifiers m = Qt::NoModifier)
+    {
+        QTest::keyClick(h->window(), Qt::Key(k), m);
+        QTest::qWait(90);
+    }
+    void type(const QString& text)
+    {
+        for (const QChar c : text) {
+            QTest::keyClicks(h->window(), QString(c));
+            QTest::qWait(70);
+        }
+        QTest::qWait(90);
+    }
+    // A scanner: the code's characters and Enter a few milliseconds apart.
+    void scanCode(const QString& code)
+    {
+        for (const QChar c : code) {
+            QTest::keyClicks(h->window(), QString(c));
+            QTest::qWait(5);
+        }
+        QTest::keyClick(h->window(), Qt::Key_Return);
+    }
     // The item with the focus is `name` or lies inside it.
     bool focusIn(const QString& name)
     {
@@ -123,6 +145,22 @@ private slots:
         QCOMPARE(items.size(), 2);
         QCOMPARE(printed[0].totalAmount, 240000 + 450000);
         QCOMPARE(f.queue().size(), 1);
+    }
+
+    // A code typed by the scanner while the search field has the focus goes
+    // to the cart, not into the field.
+    void scannerBurst()
+    {
+        QVERIFY(openPage());
+        QTRY_VERIFY_WITH_TIMEOUT(focusIn("posSearchField"), 10000);
+        scanCode("6002");
+        QTRY_COMPARE_WITH_TIMEOUT(pos()->cart().size(), 1, 10000);
+        QCOMPARE(pos()->cart()[0].listing.id, QStringLiteral("L2"));
+        scanCode("6002");
+        QTRY_COMPARE_WITH_TIMEOUT(pos()->cart()[0].quantity, 2, 10000);
+        QTest::qWait(200);
+        QCOMPARE(pos()->searchController()->text(), QString());
+        QVERIFY(pos()->searchQuery().isEmpty());
     }
 
     // Ctrl+Enter submits from anywhere on the page, once.

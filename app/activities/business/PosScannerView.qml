@@ -3,6 +3,10 @@
 // right), otherwise one column that starts with the settings. Everything
 // lives in PosScannerController, which outlives the page.
 //
+// The page is wrapped in the keyboard-wedge scanner's listener: a scanned
+// code goes to the controller's barcode lookup, and its characters never
+// reach the focused field.
+//
 // Keyboard: the catalogue search has the focus when the page opens; Down
 // and Up walk its results, Enter adds the highlighted one, Escape clears
 // it; Tab walks the cart, the customer, affiliate and voucher fields and
@@ -15,11 +19,18 @@ import Vendrova 1.0
 import "../../components"
 import "pos"
 
+DesktopScannerListener {
+    id: listener
+    objectName: "posScannerView"
+    readonly property var controller: Services.put("PosScannerController")
+    onScan: (code) => listener.controller.startScan(code)
+
 FocusScope {
     id: page
-    objectName: "posScannerView"
+    anchors.fill: parent
+    focus: true
 
-    readonly property var controller: Services.put("PosScannerController")
+    readonly property var controller: listener.controller
     readonly property bool wide: width > 900
     // The camera scanner is offered on mobile platforms only.
     readonly property bool cameraScannerAvailable: false
@@ -163,4 +174,5 @@ FocusScope {
     }
 
     Component.onCompleted: leftPane.focusSearch()
+}
 }

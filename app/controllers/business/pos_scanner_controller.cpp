@@ -14,6 +14,7 @@
 #include "services/customer_service.h"
 #include "services/media_upload_map.h"
 #include "services/power_sync_service.h"
+#include "services/receipt_printer_service.h"
 #include "storage/database/local_queries.h"
 #include "storage/local_repository.h"
 #include "storage/session_manager.h"
@@ -818,7 +819,9 @@ QCoro::Task<void> PosScannerController::printReceipt(QList<LocalOrderItem> items
         co_await std::move(task);
         co_return;
     }
-    throw std::runtime_error("receipt printing is not available in this build");
+    auto task = ReceiptPrinterService::printReceiptSilent(std::move(items), std::move(address), std::move(name),
+                                                          std::move(order), saleCurrency());
+    co_await std::move(task);
 }
 
 QCoro::Task<bool> PosScannerController::validateCheckout()

@@ -1,0 +1,160 @@
+#include "components/desktop_scanner_listener.h"
+
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QQuickWindow>
+
+#include "controllers/pos/desktop_scanner_controller.h"
+#include "core/service_registry.h"
+
+DesktopScannerListener::DesktopScannerListener(QQuickItem* parent)
+    : QQuickItem(parent)
+{
+    setFlag(ItemIsFocusScope, true);
+    setActiveFocusOnTab(false);
+    m_holdTimer.setSingleShot(true);
+    connect(&m_holdTimer, &QTimer::timeout, this, &DesktopScannerListener::onHoldTimeout);
+    // One controller for the route: later builds reuse it, so a code being
+    // read survives a redraw.
+    m_controller = ServiceRegistry::instance().findOrPut<DesktopScannerController>(
+        [] { return new DesktopScannerController(); });
+}
+
+DesktopScannerListener::~DesktopScannerListener()
+{
+    if (m_window)
+        m_window->removeEventFilter(this);
+}
+
+void DesktopScannerListener::componentComplete()
+{
+    QQuickItem::componentComplete();
+    attachToWindow(window());
+}
+
+void DesktopScannerListener::itemChange(ItemChange change, const ItemChangeData& value)
+{
+    if (change == ItemSceneChange)
+        attachToWindow(value.window);
+    if (change == ItemVisibleHasChanged && value.boolValue)
+        takeFocusOnce();
+    QQuickItem::itemChange(change, value);
+}
+
+void DesktopScannerListener::attachToWindow(QQuickWindow* window)
+{
+    if (window == m_window)
+        return;
+    if (m_window) {
+        m_window->removeEventFilter(this);
+        releaseHeld();
+    }
+    m_window = window;
+    if (!m_window)
+        return;
+    m_window->installEventFilter(this);
+    takeFocusOnce();
+}
+
+void DesktopScannerListener::takeFocusOnce()
+{
+    // Asks for the focus when it is first shown, once the scene change that
+    // brought it here is over.
+    if (m_focusTaken || !m_window || !isVisible() || !isComponentComplete())
+        return;
+    m_focusTaken = true;
+    QMetaObject::invokeMethod(this, [this] {
+        if (window() && isVisible())
+            forceActiveFocus(Qt::OtherFocusReason);
+    }, Qt::QueuedConnection);
+}
+
+bool DesktopScannerListener::focusInside() const
+{
+    if (!m_window)
+        return false;
+    QQuickItem* focus = m_window->activeFocusItem();
+    return focus && (focus == this || isAncestorOf(focus));
+}
+
+bool DesktopScannerListener::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched != m_window || m_replaying)
+        return false;
+    const auto type = event->type();
+    if (type != QEvent::KeyPress && type != QEvent::KeyRelease)
+        return false;
+    if (!m_controller || !focusInside()) {
+        releaseHeld();
+        return false;
+    }
+    auto* key = static_cast<QKeyEvent*>(event);
+
+    // A pause since the last key: what is held was typed, not scanned.
+    const bool keyDown = type == QEvent::KeyPress && !key->isAutoRepeat();
+    if (keyDown && !m_held.empty()) {
+        const auto since = m_controller->sinceLastKey();
+        if (!since || *since > DesktopScannerController::kBurstGapUs)
+            releaseHeld();
+    }
+
+    QString scanned;
+    const bool consumed = m_controller->handleKeyEvent(key, [&](const QString& code) { scanned = code; });
+    if (consumed) {
+        // Enter ended a code: its characters never reach the page.
+        dropHeld();
+        m_holdTimer.stop();
+        emit scan(scanned);
+        return true;
+    }
+    if (m_controller->lastKeyAdded() || (!m_held.empty() && !(keyDown && key->key() == Qt::Key_Return))) {
+        // Held until the next key tells whether this is a burst.
+        m_held.emplace_back(static_cast<QKeyEvent*>(key->clone()));
+        if (keyDown)
+            m_holdTimer.start(int(DesktopScannerController::kBurstGapUs / 1000) + 1);
+        return true;
+    }
+    // Enter that ended no code (nothing gathered, only blanks): what is held
+    // goes first, then the Enter itself.
+    releaseHeld();
+    return false;
+}
+
+void DesktopScannerListener::onHoldTimeout()
+{
+    if (m_held.empty() || !m_controller)
+        return;
+    const auto since = m_controller->sinceLastKey();
+    if (since && *since <= DesktopScannerController::kBurstGapUs) {
+        // The clock has not moved on far enough yet (a test clock, a busy
+        // machine): look again a little later.
+        m_holdTimer.start(int((DesktopScannerController::kBurstGapUs - *since) / 1000) + 1);
+        return;
+    }
+    releaseHeld();
+}
+
+void DesktopScannerListener::releaseHeld()
+{
+    m_holdTimer.stop();
+    if (m_held.empty())
+        return;
+    // These keys were typed: the code they began is no code.
+    if (m_controller)
+        m_controller->clearBuffer();
+    auto held = std::move(m_held);
+    m_held.clear();
+    QPointer<QQuickWindow> window = m_window;
+    m_replaying = true;
+    for (auto& event : held) {
+        if (!window)
+            break;
+        QCoreApplication::sendEvent(window, event.get());
+    }
+    m_replaying = false;
+}
+
+void DesktopScannerListener::dropHeld()
+{
+    m_held.clear();
+}
