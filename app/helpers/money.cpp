@@ -6,10 +6,12 @@
 namespace {
 
 constexpr qint64 kLimit = 900000000000000LL;   // 9e14 minor units
+constexpr int kDigits = 18;                     // fraction digits read exactly
 
 // A decimal text "[-]digits[.digits]" as a whole number and a power of ten:
 // value = mantissa / 10^scale. At most `maxScale` fraction digits are kept;
-// the next one rounds half away from zero.
+// the next one rounds half away from zero. Callers keep enough digits that
+// this rounding never decides the result (a second rounding would).
 struct Decimal {
     bool negative = false;
     __int128 mantissa = 0;
@@ -51,7 +53,7 @@ std::optional<Decimal> readDecimal(QString text, int maxScale)
             continue;
         }
         d.mantissa = d.mantissa * 10 + v;
-        if (d.mantissa > __int128(kLimit) * 1000000)
+        if (d.mantissa > __int128(kLimit) * 1000000000000000LL * 1000)
             return std::nullopt;
         if (point)
             ++d.scale;
@@ -102,7 +104,7 @@ namespace Money {
 
 std::optional<qint64> parseMajor(const QString& text)
 {
-    const auto d = readDecimal(text, 3);
+    const auto d = readDecimal(text, kDigits);
     if (!d || d->negative)
         return d && d->mantissa == 0 ? std::optional<qint64>(0) : std::nullopt;
     return minorOf(*d);
@@ -112,7 +114,7 @@ std::optional<qint64> fromMajor(double major)
 {
     if (!std::isfinite(major) || std::fabs(major) * 100 > double(kLimit))
         return std::nullopt;
-    const auto d = readDecimal(shortest(major), 3);
+    const auto d = readDecimal(shortest(major), kDigits);
     if (!d)
         return std::nullopt;
     return minorOf(*d);

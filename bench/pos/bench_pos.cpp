@@ -19,6 +19,9 @@
 #include "core/service_registry.h"
 #include "jwt.h"
 #include "my_app.h"
+#include "services/receipt_printer_service.h"
+#include "storage/database/local_queries.h"
+#include <QFileInfo>
 #include "shell_harness.h"
 #include "storage/database/app_database.h"
 #include "storage/session_manager.h"
@@ -91,8 +94,6 @@ int main(int argc, char** argv)
         std::printf("the POS page did not open\n");
         return 1;
     }
-    PosScannerController::setReceiptPrinter([](QList<LocalOrderItem>, std::optional<QString>, std::optional<QString>,
-                                               LocalOrder) -> QCoro::Task<void> { co_return; });
 
     // 1. Scan to cart line drawn: 300 scans, the cart cleared every 20.
     QList<double> scanTimes;
@@ -133,5 +134,48 @@ int main(int argc, char** argv)
                 "max %.2f ms over %lld scans (target <= 16 ms)%s\n",
                 listings, scan.median, scan.p95, scan.max, qint64(scanTimes.size()),
                 missed ? qPrintable(QStringLiteral(", %1 not drawn").arg(missed)) : "");
+
+    // 2. "Submit Checkout" to the sale committed and its receipt PDF written:
+    // no receipt printer is chosen, so the receipt service offers the PDF,
+    // and the answers are given at once (the save dialog's path a file of
+    // this run's folder).
+    QString receiptPath;
+    int saved = 0;
+    ReceiptPrinterService::setPrompts(
+        {[]() -> QCoro::Task<bool> { co_return true; },
+         [&](QString suggested) -> QCoro::Task<QString> {
+             receiptPath = dir.filePath(QStringLiteral("%1-%2").arg(++saved).arg(suggested));
+             co_return receiptPath;
+         }});
+    QList<LocalListing> five;
+    for (int i = 0; i < 5; ++i)
+        five << *await(db->selectSingle(db->listings(), LocalQueries::listingById(db->listings(), QStringLiteral("L%1").arg(i * 10))));
+    QList<double> checkoutTimes;
+    int failed = 0;
+    for (int n = 0; n < 100; ++n) {
+        pos->clearCart();
+        for (const LocalListing& l : five)
+            pos->addToCart(l);
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        receiptPath.clear();
+        QElapsedTimer t;
+        t.start();
+        const bool ok = await(pos->validateCheckout());
+        const double ms = t.nsecsElapsed() / 1e6;
+        if (ok && !receiptPath.isEmpty() && QFileInfo(receiptPath).size() > 0)
+            checkoutTimes.append(ms);
+        else
+            ++failed;
+    }
+    if (checkoutTimes.isEmpty()) {
+        std::printf("checkout: no sale completed with its receipt\n");
+        return 1;
+    }
+    const Figures checkout = figures(checkoutTimes);
+    const qint64 orders = await(db->select(db->orders())).size();
+    std::printf("submit to sale committed and receipt PDF written, 5 lines: median %.2f ms, p95 %.2f ms, max %.2f ms "
+                "over %lld sales, %lld orders stored (target p95 <= 250 ms)%s\n",
+                checkout.median, checkout.p95, checkout.max, qint64(checkoutTimes.size()), orders,
+                failed ? qPrintable(QStringLiteral(", %1 failed").arg(failed)) : "");
     return 0;
 }

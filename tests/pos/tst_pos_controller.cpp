@@ -9,9 +9,9 @@ namespace {
 
 QByteArray settingsAnswer(double vat, const char* currency = "NGN")
 {
-    return QByteArray(R"({"status":"success","data":{"name":"Ada's Shop","subdomain":"ada","vat_percentage":)")
-           + QByteArray::number(vat) + R"(,"default_currency":")" + currency
-           + R"(","voucher_max_usage_percentage":100}})";
+    return QByteArray("{\"status\":\"success\",\"data\":{\"name\":\"Ada's Shop\",\"subdomain\":\"ada\",\"vat_percentage\":")
+           + QByteArray::number(vat) + ",\"default_currency\":\"" + currency
+           + "\",\"voucher_max_usage_percentage\":100}}";
 }
 
 } // namespace
@@ -429,7 +429,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!f.sync->isSyncing(), 20000);
         QCOMPARE(f.queue().size(), 1);
         f.backend = std::make_unique<FakeBackend>();
-        f.backend->on(QStringLiteral("POST"), QStringLiteral("/api/marketplace/checkout"), 200, R"({"status":"success"})");
+        f.backend->on(QStringLiteral("POST"), QStringLiteral("/api/marketplace/checkout"), 200, "{\"status\":\"success\"}");
         qputenv("VENDROVA_API_URL", f.backend->apiUrl().toUtf8());
         InstallationSettings::reload();
         QVERIFY(f.push());
@@ -477,7 +477,7 @@ private slots:
     // and the push starts only after the receipt, with the sale committed.
     void receiptFailureAndOrder()
     {
-        f.backend->on(QStringLiteral("POST"), QStringLiteral("/api/marketplace/checkout"), 200, R"({"status":"success"})");
+        f.backend->on(QStringLiteral("POST"), QStringLiteral("/api/marketplace/checkout"), 200, "{\"status\":\"success\"}");
         ServiceRegistry::instance().put<PowerSyncService>(f.sync, true);
         f.insert(makeListing("L1", "Rice", 2000));
         PosScannerController* pos = f.makePos();

@@ -40,7 +40,7 @@ class TestPosScreen : public QObject {
     void type(const QString& text)
     {
         for (const QChar c : text) {
-            QTest::keyClicks(h->window(), QString(c));
+            QTest::keyClick(h->window(), c.toLatin1());
             QTest::qWait(70);
         }
         QTest::qWait(90);
@@ -49,7 +49,7 @@ class TestPosScreen : public QObject {
     void scanCode(const QString& code)
     {
         for (const QChar c : code) {
-            QTest::keyClicks(h->window(), QString(c));
+            QTest::keyClick(h->window(), c.toLatin1());
             QTest::qWait(5);
         }
         QTest::keyClick(h->window(), Qt::Key_Return);
@@ -189,9 +189,11 @@ private slots:
         key(Qt::Key_Return);
         QTRY_COMPARE_WITH_TIMEOUT(pos()->cart().size(), 1, 10000);
         QCOMPARE(pos()->cart()[0].listing.id, QStringLiteral("L4"));
+        QTRY_VERIFY_WITH_TIMEOUT(!h->findObject("posBarcodeChoiceDialog"), 10000);
         // Escape picks none.
         pos()->startScan("6003");
         QTRY_VERIFY_WITH_TIMEOUT(h->findObject("posBarcodeChoiceDialog"), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(focusIn("posBarcodeChoices"), 10000);
         key(Qt::Key_Escape);
         QTRY_VERIFY_WITH_TIMEOUT(!h->findObject("posBarcodeChoiceDialog"), 10000);
         QVERIFY(pos()->scanChoices().isEmpty());
