@@ -75,6 +75,10 @@ public:
     {
         return keep(ServiceRegistry::instance().findByName(name, tag), QString());
     }
+    // A page built after its route (a workspace tab) registers its
+    // controllers in the route's scope: between these two calls.
+    Q_INVOKABLE void openScope(int routeEntryId) const { ServiceRegistry::instance().openScope(routeEntryId); }
+    Q_INVOKABLE void closeScope() const { ServiceRegistry::instance().closeCurrentScope(); }
 
 private:
     static QObject* keep(QObject* object, const QString& name)

@@ -588,10 +588,19 @@ void posBlocked()
     });
 }
 
+// The business home's answers and the business settings (VAT 7.5 %).
+void posAnswers(FakeBackend& b)
+{
+    businessAnswers(b);
+    b.on("GET", "/api/business/settings", 200,
+         "{\"status\":\"success\",\"data\":{\"name\":\"Ada's Shop\",\"subdomain\":\"ada\",\"vat_percentage\":7.5,"
+         "\"default_currency\":\"NGN\",\"voucher_max_usage_percentage\":100}}");
+}
+
 // Registered users found for linking.
 void posUserSearchAnswer(FakeBackend& b)
 {
-    businessAnswers(b);
+    posAnswers(b);
     b.on("GET", "/api/business-customers/search", 200,
          "{\"success\":true,\"users\":[{\"id\":\"u-21\",\"name\":\"Emeka Nwosu\",\"phone\":\"0803 555 0199\","
          "\"email\":\"emeka@example.org\"},{\"id\":\"u-22\",\"phone\":\"0803 555 0123\"}]}");
@@ -1043,20 +1052,20 @@ QList<GalleryCase> galleryCases()
         {"/business-home", {}, {1200, 800}, [](FakeBackend& b) { businessAnswers(b); }, businessMember("OWNER", ""), 900,
          "business-home-unknown-role"},
         // The point of sale: empty, with a cart, and its dialogs.
-        {"/business-home", {}, {1200, 800}, [](FakeBackend& b) { businessAnswers(b); }, posTab(), 1500, "pos-empty"},
-        {"/business-home", {}, {450, 800}, [](FakeBackend& b) { businessAnswers(b); }, posTab(), 1500, "pos-empty-narrow"},
-        {"/business-home", {}, {1200, 800}, [](FakeBackend& b) { businessAnswers(b); }, posTab(posWithCart), 2000,
+        {"/business-home", {}, {1200, 800}, posAnswers, posTab(), 1500, "pos-empty"},
+        {"/business-home", {}, {450, 800}, posAnswers, posTab(), 1500, "pos-empty-narrow"},
+        {"/business-home", {}, {1200, 800}, posAnswers, posTab(posWithCart), 2000,
          "pos-cart"},
-        {"/business-home", {}, {450, 800}, [](FakeBackend& b) { businessAnswers(b); }, posTab(posWithCart), 2000,
+        {"/business-home", {}, {450, 800}, posAnswers, posTab(posWithCart), 2000,
          "pos-cart-narrow"},
-        {"/business-home", {}, {1200, 800}, [](FakeBackend& b) { businessAnswers(b); }, posTab(posPriceCheck), 1800,
+        {"/business-home", {}, {1200, 800}, posAnswers, posTab(posPriceCheck), 1800,
          "pos-price-check"},
-        {"/business-home", {}, {1200, 800}, [](FakeBackend& b) { businessAnswers(b); }, posTab(posEditPrice), 2200,
+        {"/business-home", {}, {1200, 800}, posAnswers, posTab(posEditPrice), 2200,
          "pos-edit-price"},
         {"/business-home", {}, {1200, 800}, posUserSearchAnswer, posTab(posAddCustomer), 2000, "pos-add-customer"},
-        {"/business-home", {}, {1200, 800}, [](FakeBackend& b) { businessAnswers(b); }, posTab(posBarcodeChoice), 1800,
+        {"/business-home", {}, {1200, 800}, posAnswers, posTab(posBarcodeChoice), 1800,
          "pos-barcode-choice"},
-        {"/business-home", {}, {1200, 800}, [](FakeBackend& b) { businessAnswers(b); }, posTab(posBlocked), 2200,
+        {"/business-home", {}, {1200, 800}, posAnswers, posTab(posBlocked), 2200,
          "pos-checkout-blocked"},
         // The dashboard while its figures load, and after they failed.
         {"/business-home", {}, {1200, 800}, [](FakeBackend& b) { businessAnswers(b, 8000); }, businessMember("ADMIN"),

@@ -6,6 +6,7 @@
 
 #include "core/navigator.h"
 #include "core/snackbar.h"
+#include "controllers/business_home_controller.h"
 #include "my_app.h"
 
 class TestPosScreen : public QObject {
@@ -198,6 +199,37 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!h->findObject("posBarcodeChoiceDialog"), 10000);
         QVERIFY(pos()->scanChoices().isEmpty());
         QCOMPARE(pos()->cart()[0].quantity, 1);
+    }
+
+    // The POS tab's controller belongs to the business home: it survives a
+    // tab switch and goes when the business home closes.
+    void controllerLivesWithTheBusinessHome()
+    {
+        h = std::make_unique<ShellHarness>();
+        h->window()->resize(1200, 800);
+        h->window()->show();
+        QVERIFY(QTest::qWaitForWindowExposed(h->window()));
+        MyApp::setTestRoutes({{QStringLiteral("/pos"),
+                               {QUrl(QStringLiteral("qrc:/activities/business/PosScannerView.qml")), Navigator::Fade, {}}}});
+        QVERIFY(MyApp::run(h->engine(), h->window()->contentItem(), QStringLiteral("/business-home")));
+        QVERIFY(h->waitIdle());
+        auto* home = ServiceRegistry::instance().find<BusinessHomeController>();
+        QVERIFY(home);
+        QTest::qWait(300);   // the tab is tapped after the page was built
+        home->navigateToTabKey(QStringLiteral("pos"));
+        QTRY_VERIFY_WITH_TIMEOUT(pos(), 10000);
+        QPointer<PosScannerController> first = pos();
+        awaitTask(first->addScanResult("6001"));
+        home->navigateToTabKey(QStringLiteral("dashboard"));
+        QTRY_VERIFY_WITH_TIMEOUT(!item("posScannerView"), 10000);
+        home->navigateToTabKey(QStringLiteral("pos"));
+        QTRY_VERIFY_WITH_TIMEOUT(item("posScannerView"), 10000);
+        QCOMPARE(pos(), first.data());
+        QCOMPARE(first->cart().size(), 1);
+        Navigator::instance()->replaceAll(QStringLiteral("/pos"));
+        QTRY_VERIFY_WITH_TIMEOUT(first.isNull(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(pos(), 10000);
+        QVERIFY(pos()->cart().isEmpty());
     }
 
     // Above 900 pixels two columns, at 900 one column with the settings on

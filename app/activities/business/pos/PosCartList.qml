@@ -123,6 +123,8 @@ PosCard {
                             }
                         }
                         ToolButton {
+                            implicitWidth: 36
+                            implicitHeight: 36
                             objectName: "posRemove_" + lineBox.index
                             icon.source: "icons/delete.svg"
                             icon.color: "#E53935"
@@ -138,6 +140,8 @@ PosCard {
                             color: AppColor.label
                         }
                         ToolButton {
+                            implicitWidth: 36
+                            implicitHeight: 36
                             objectName: "posEditPrice_" + lineBox.index
                             icon.source: "icons/edit.svg"
                             icon.color: AppColor.primary
@@ -163,6 +167,8 @@ PosCard {
                             color: AppColor.sublabel
                         }
                         ToolButton {
+                            implicitWidth: 36
+                            implicitHeight: 36
                             objectName: "posMinus_" + lineBox.index
                             icon.source: "qrc:/components/icons/remove.svg"
                             icon.color: AppColor.label
@@ -176,6 +182,8 @@ PosCard {
                             font.weight: Font.Bold
                         }
                         ToolButton {
+                            implicitWidth: 36
+                            implicitHeight: 36
                             objectName: "posPlus_" + lineBox.index
                             icon.source: "qrc:/components/icons/add.svg"
                             icon.color: AppColor.label
