@@ -574,6 +574,7 @@ void posPriceCheck()
     if (PosScannerController* pos = posController()) {
         pos->setCheckPriceMode(true);
         pos->startScan(QStringLiteral("6001"));
+        pos->searchController()->setText(QStringLiteral("dettol"));
         pos->startSearchListings(QStringLiteral("dettol"));
     }
 }
