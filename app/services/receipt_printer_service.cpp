@@ -258,10 +258,15 @@ QCoro::Task<void> ReceiptPrinterService::printReceiptSilent(QList<LocalOrderItem
 {
     QSizeF pageMm;
     const QByteArray pdf = renderReceiptPdf(items, locationAddress, locationName, order, currency, &pageMm);
-    const std::optional<PrinterRecord> printer = co_await PrinterSettingsService::getDefaultPrinter();
+    // Each awaited task is made in a statement of its own (GCC 12 destroys
+    // temporaries of a co_await expression twice).
+    auto readPrinter = PrinterSettingsService::getDefaultPrinter();
+    const std::optional<PrinterRecord> printer = co_await std::move(readPrinter);
     if (printer) {
         try {
-            if (co_await Printing::directPrintPdf(*printer, pdf, u"Document"_s, pageMm))
+            auto print = Printing::directPrintPdf(*printer, pdf, u"Document"_s, pageMm);
+            const bool printed = co_await std::move(print);
+            if (printed)
                 co_return;
             debugLog(u"directPrintPdf returned false."_s);
         } catch (const std::exception& e) {
@@ -270,12 +275,20 @@ QCoro::Task<void> ReceiptPrinterService::printReceiptSilent(QList<LocalOrderItem
     }
 
     // No printer, or the print failed: offer the PDF as a file.
-    const ReceiptPrompts& ask = prompts();
-    if (!ask.askSavePdf || !co_await ask.askSavePdf())
+    const ReceiptPrompts ask = prompts();
+    if (!ask.askSavePdf)
+        co_return;
+    auto question = ask.askSavePdf();
+    const bool save = co_await std::move(question);
+    if (!save)
         co_return;
     QString suggested = u"Receipt-"_s + order.orderNum + u".pdf"_s;
     suggested.replace(u'/', u'-').replace(u'\\', u'-');
-    const QString path = ask.chooseSavePath ? co_await ask.chooseSavePath(suggested) : QString();
+    QString path;
+    if (ask.chooseSavePath) {
+        auto choose = ask.chooseSavePath(suggested);
+        path = co_await std::move(choose);
+    }
     if (path.isEmpty())
         co_return;
     QSaveFile file(path);

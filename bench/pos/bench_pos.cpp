@@ -15,11 +15,13 @@
 #include <qcoro/qcorotask.h>
 
 #include "controllers/business/pos_scanner_controller.h"
+#include "core/log.h"
 #include "core/navigator.h"
 #include "core/service_registry.h"
 #include "jwt.h"
 #include "my_app.h"
 #include "services/receipt_printer_service.h"
+#include "services/printer_settings_service.h"
 #include "storage/database/local_queries.h"
 #include <QFileInfo>
 #include "shell_harness.h"
@@ -97,10 +99,16 @@ int main(int argc, char** argv)
 
     // 1. Scan to cart line drawn: 300 scans, the cart cleared every 20.
     QList<double> scanTimes;
+    QList<double> lookupTimes;
     bool drawn = false;
     bool changed = false;
     QEventLoop loop;
-    QObject::connect(pos, &PosScannerController::cartChanged, &loop, [&] { changed = true; });
+    QElapsedTimer t;
+    QObject::connect(pos, &PosScannerController::cartChanged, &loop, [&] {
+        if (!changed)
+            lookupTimes.append(t.nsecsElapsed() / 1e6);
+        changed = true;
+    });
     QObject::connect(shell.window(), &QQuickWindow::frameSwapped, &loop, [&] {
         if (changed) {
             drawn = true;
@@ -119,7 +127,6 @@ int main(int argc, char** argv)
         const int i = (n * 7919) % listings / 10 * 10;   // a listing of b1
         changed = false;
         drawn = false;
-        QElapsedTimer t;
         t.start();
         pos->startScan(barcodeOf(i));
         guard.start(2000);
@@ -130,6 +137,9 @@ int main(int argc, char** argv)
             ++missed;
     }
     const Figures scan = figures(scanTimes);
+    const Figures lookup = figures(lookupTimes);
+    std::printf("scan to cart line in the controller (lookup among %d listings): median %.2f ms, p95 %.2f ms\n",
+                listings, lookup.median, lookup.p95);
     std::printf("scan to cart line drawn, %d listings, carts of 1-20 lines: median %.2f ms, p95 %.2f ms, "
                 "max %.2f ms over %lld scans (target <= 16 ms)%s\n",
                 listings, scan.median, scan.p95, scan.max, qint64(scanTimes.size()),
@@ -144,14 +154,26 @@ int main(int argc, char** argv)
     ReceiptPrinterService::setPrompts(
         {[]() -> QCoro::Task<bool> { co_return true; },
          [&](QString suggested) -> QCoro::Task<QString> {
-             receiptPath = dir.filePath(QStringLiteral("%1-%2").arg(++saved).arg(suggested));
-             co_return receiptPath;
+             const QString path = dir.path() + QLatin1Char('/') + QString::number(++saved) + QLatin1Char('-') + suggested;
+             receiptPath = path;
+             co_return path;
          }});
+    if (const auto printer = await(PrinterSettingsService::getDefaultPrinter()))
+        std::printf("a receipt printer is chosen: %s\n", qPrintable(printer->name));
     QList<LocalListing> five;
     for (int i = 0; i < 5; ++i)
         five << *await(db->selectSingle(db->listings(), LocalQueries::listingById(db->listings(), QStringLiteral("L%1").arg(i * 10))));
     QList<double> checkoutTimes;
     int failed = 0;
+    QString lastProblem;
+    QObject::connect(pos, &PosScannerController::messageShown, pos, [&](const QString& title, const QString& text) {
+        if (title != QStringLiteral("Checkout Successful") && title != QStringLiteral("Added to Cart"))
+            lastProblem = title + QStringLiteral(": ") + text;
+    });
+    const int logSink = addLogSink([&](const QString& line) {
+        if (line.startsWith(QStringLiteral("Print error")))
+            lastProblem = line;
+    });
     for (int n = 0; n < 100; ++n) {
         pos->clearCart();
         for (const LocalListing& l : five)
@@ -164,9 +186,11 @@ int main(int argc, char** argv)
         const double ms = t.nsecsElapsed() / 1e6;
         if (ok && !receiptPath.isEmpty() && QFileInfo(receiptPath).size() > 0)
             checkoutTimes.append(ms);
-        else
-            ++failed;
+        else if (++failed == 1)
+            std::printf("a sale failed: saved %s, receipt \"%s\", %s\n", ok ? "yes" : "no", qPrintable(receiptPath),
+                        qPrintable(lastProblem));
     }
+    removeLogSink(logSink);
     if (checkoutTimes.isEmpty()) {
         std::printf("checkout: no sale completed with its receipt\n");
         return 1;

@@ -11,6 +11,7 @@
 #include "helpers/business_currency.h"
 #include "helpers/currency_formatter.h"
 #include "helpers/money.h"
+#include "models/pos_cart_model.h"
 #include "services/customer_service.h"
 #include "services/media_upload_map.h"
 #include "services/power_sync_service.h"
@@ -19,6 +20,7 @@
 #include "storage/local_repository.h"
 #include "storage/session_manager.h"
 
+#include <QAbstractListModel>
 #include <QTimer>
 #include <QUrl>
 #include <QUuid>
@@ -98,6 +100,8 @@ PosScannerController::PosScannerController(QObject* parent, AppDatabase* databas
     : Controller(parent), m_db(database), m_searchController(new TextFieldController(this)),
       m_voucherController(new TextFieldController(this))
 {
+    m_cartModel = new PosCartModel([this] { return int(m_cart.size()); }, [this](int row) { return cartLineMap(row); },
+                                   this);
     connect(this, &PosScannerController::cartChanged, this, &PosScannerController::totalsChanged);
     connect(this, &PosScannerController::vatPercentageChanged, this, &PosScannerController::totalsChanged);
     connect(this, &PosScannerController::voucherChanged, this, &PosScannerController::totalsChanged);
@@ -209,26 +213,35 @@ void PosScannerController::setLastChecked(std::optional<LocalListing> listing)
 
 void PosScannerController::clearLastCheckedListing() { setLastChecked(std::nullopt); }
 
+QVariantMap PosScannerController::cartLineMap(int row) const
+{
+    if (row < 0 || row >= m_cart.size())
+        return {};
+    const PosCartItem& line = m_cart[row];
+    const LocalListing& l = line.listing;
+    const bool hasCost = l.itemType == u"PRODUCT"_s && l.costPrice.has_value();
+    const qint64 cost = hasCost ? Money::fromMinorReal(*l.costPrice) : 0;
+    return {{u"listingId"_s, l.id},
+            {u"name"_s, l.name},
+            {u"itemType"_s, l.itemType},
+            {u"price"_s, Money::toMajor(line.price)},
+            {u"quantity"_s, line.quantity},
+            {u"lineTotal"_s, Money::toMajor(line.price * line.quantity)},
+            {u"belowCost"_s, hasCost && line.price < cost},
+            {u"costPrice"_s, Money::toMajor(cost)},
+            {u"picture"_s, pictureOf(l.mediaUrls)}};
+}
+
 QVariantList PosScannerController::cartItemsVariant() const
 {
     QVariantList list;
     list.reserve(m_cart.size());
-    for (const PosCartItem& line : m_cart) {
-        const LocalListing& l = line.listing;
-        const bool hasCost = l.itemType == u"PRODUCT"_s && l.costPrice.has_value();
-        const qint64 cost = hasCost ? Money::fromMinorReal(*l.costPrice) : 0;
-        list.append(QVariantMap{{u"listingId"_s, l.id},
-                                {u"name"_s, l.name},
-                                {u"itemType"_s, l.itemType},
-                                {u"price"_s, Money::toMajor(line.price)},
-                                {u"quantity"_s, line.quantity},
-                                {u"lineTotal"_s, Money::toMajor(line.price * line.quantity)},
-                                {u"belowCost"_s, hasCost && line.price < cost},
-                                {u"costPrice"_s, Money::toMajor(cost)},
-                                {u"picture"_s, pictureOf(l.mediaUrls)}});
-    }
+    for (int row = 0; row < m_cart.size(); ++row)
+        list.append(cartLineMap(row));
     return list;
 }
+
+QAbstractListModel* PosScannerController::cartModel() const { return m_cartModel; }
 
 QVariantList PosScannerController::searchResultsVariant() const
 {
@@ -401,32 +414,51 @@ qint64 PosScannerController::getPriceForListing(const LocalListing& listing) con
     return Money::fromMinorReal(listing.sellingPrice);
 }
 
-PosCartItem* PosScannerController::lineOf(const QString& listingId)
+int PosScannerController::rowOf(const QString& listingId) const
 {
-    for (PosCartItem& line : m_cart) {
-        if (line.listing.id == listingId)
-            return &line;
+    for (int row = 0; row < m_cart.size(); ++row) {
+        if (m_cart[row].listing.id == listingId)
+            return row;
     }
-    return nullptr;
+    return -1;
 }
 
-void PosScannerController::cartEdited()
+void PosScannerController::appendLine(PosCartItem item)
 {
+    const int row = int(m_cart.size());
+    m_cartModel->beginAppend(row);
+    m_cart.append(std::move(item));
+    m_cartModel->endAppend();
+    emit cartChanged();
+}
+
+void PosScannerController::removeLine(int row)
+{
+    m_cartModel->beginRemove(row);
+    m_cart.removeAt(row);
+    m_cartModel->endRemove();
+    emit cartChanged();
+}
+
+void PosScannerController::lineChanged(int row)
+{
+    m_cartModel->rowsChanged(row, row);
     emit cartChanged();
 }
 
 void PosScannerController::addToCart(const LocalListing& listing)
 {
-    if (PosCartItem* line = lineOf(listing.id)) {
-        line->quantity += 1;
+    const int row = rowOf(listing.id);
+    if (row >= 0) {
+        m_cart[row].quantity += 1;
+        lineChanged(row);
     } else {
         PosCartItem item;
         item.listing = listing;
         item.quantity = 1;
         item.price = getPriceForListing(listing);
-        m_cart.append(item);
+        appendLine(std::move(item));
     }
-    cartEdited();
     _showSnackbar(u"Added to Cart"_s, listing.name + u" added to checkout cart."_s, Tone::Added);
 }
 
@@ -445,34 +477,31 @@ void PosScannerController::addSearchResult(const QString& listingId)
 
 void PosScannerController::incrementQuantity(const QString& listingId)
 {
-    if (PosCartItem* line = lineOf(listingId)) {
-        line->quantity += 1;
-        cartEdited();
-    }
+    const int row = rowOf(listingId);
+    if (row < 0)
+        return;
+    m_cart[row].quantity += 1;
+    lineChanged(row);
 }
 
 void PosScannerController::decrementQuantity(const QString& listingId)
 {
-    PosCartItem* line = lineOf(listingId);
-    if (!line)
+    const int row = rowOf(listingId);
+    if (row < 0)
         return;
-    if (line->quantity < 2) {
-        removeFromCart(listingId);
+    if (m_cart[row].quantity < 2) {
+        removeLine(row);
         return;
     }
-    line->quantity -= 1;
-    cartEdited();
+    m_cart[row].quantity -= 1;
+    lineChanged(row);
 }
 
 void PosScannerController::removeFromCart(const QString& listingId)
 {
-    for (qsizetype i = 0; i < m_cart.size(); ++i) {
-        if (m_cart[i].listing.id == listingId) {
-            m_cart.removeAt(i);
-            cartEdited();
-            return;
-        }
-    }
+    const int row = rowOf(listingId);
+    if (row >= 0)
+        removeLine(row);
 }
 
 bool PosScannerController::updateCustomPrice(const QString& listingId, const QString& priceText)
@@ -488,13 +517,12 @@ bool PosScannerController::updateCustomPrice(const QString& listingId, const QSt
 
 void PosScannerController::updateCustomPriceMinor(const QString& listingId, qint64 price)
 {
-    if (price < 0)
+    const int row = rowOf(listingId);
+    if (price < 0 || row < 0)
         return;
-    if (PosCartItem* line = lineOf(listingId)) {
-        line->price = price;
-        line->priceSetByHand = true;
-        cartEdited();
-    }
+    m_cart[row].price = price;
+    m_cart[row].priceSetByHand = true;
+    lineChanged(row);
 }
 
 void PosScannerController::setPricingMode(PricingMode mode)
@@ -525,13 +553,16 @@ void PosScannerController::updateCartPrices()
         line.price = getPriceForListing(line.listing);
         line.priceSetByHand = false;
     }
-    cartEdited();
+    m_cartModel->rowsChanged(0, int(m_cart.size()) - 1);
+    emit cartChanged();
 }
 
 void PosScannerController::clearCart()
 {
+    m_cartModel->beginReset();
     m_cart.clear();
-    cartEdited();
+    m_cartModel->endReset();
+    emit cartChanged();
 }
 
 // ---------------------------------------------------------------- customers and voucher

@@ -10,6 +10,7 @@
 // Money is held in whole minor units; the screen reads major units. Every
 // local read is scoped to the current business and leaves deleted rows out.
 
+#include <QAbstractListModel>
 #include <QObject>
 #include <QString>
 #include <QVariantList>
@@ -21,6 +22,8 @@
 #include "core/lifecycle.h"
 #include "core/text_field_controller.h"
 #include "storage/database/app_database.h"
+
+class PosCartModel;
 
 class BusinessSettingsController;
 
@@ -44,6 +47,8 @@ class PosScannerController : public Controller {
     Q_PROPERTY(QString pricingMode READ pricingModeText NOTIFY pricingModeChanged)
     Q_PROPERTY(QString affiliateCode READ affiliateCode NOTIFY affiliateCodeChanged)
     Q_PROPERTY(QVariantList cartItems READ cartItemsVariant NOTIFY cartChanged)
+    // The same lines as a list model, for the page.
+    Q_PROPERTY(QAbstractListModel* cartModel READ cartModel CONSTANT)
     Q_PROPERTY(int cartCount READ cartCount NOTIFY cartChanged)
     Q_PROPERTY(TextFieldController* searchController READ searchController CONSTANT)
     Q_PROPERTY(QVariantList searchResults READ searchResultsVariant NOTIFY searchResultsChanged)
@@ -97,6 +102,8 @@ public:
     QString affiliateCode() const { return m_affiliateCode; }
     const QList<PosCartItem>& cart() const { return m_cart; }
     QVariantList cartItemsVariant() const;
+    QVariantMap cartLineMap(int row) const;
+    QAbstractListModel* cartModel() const;
     int cartCount() const { return int(m_cart.size()); }
     TextFieldController* searchController() const { return m_searchController; }
     const QList<LocalListing>& searchResults() const { return m_searchResults; }
@@ -241,8 +248,11 @@ private:
     void _showSnackbar(const QString& title, const QString& message, Tone tone, int durationMs = 2000);
     AppDatabase* db() const;
     BusinessSettingsController* settings() const;
-    void cartEdited();
-    PosCartItem* lineOf(const QString& listingId);
+    // Every change of the lines goes through these (the model follows).
+    void appendLine(PosCartItem item);
+    void removeLine(int row);
+    void lineChanged(int row);
+    int rowOf(const QString& listingId) const;
     void setSearching(bool on);
     void setCustomerSearching(bool on);
     void setLastChecked(std::optional<LocalListing> listing);
@@ -257,6 +267,7 @@ private:
     PricingMode m_pricingMode = PricingMode::selling;
     QString m_affiliateCode;
     QList<PosCartItem> m_cart;
+    PosCartModel* m_cartModel;
     TextFieldController* m_searchController;
     QList<LocalListing> m_searchResults;
     bool m_isSearching = false;

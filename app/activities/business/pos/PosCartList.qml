@@ -13,7 +13,7 @@ PosCard {
     id: card
     objectName: "posCart"
     property var controller
-    readonly property var lines: controller ? controller.cartItems : []
+    readonly property int lineCount: controller ? controller.cartCount : 0
     signal editPrice(var line)
     signal openListing(string listingId)
 
@@ -28,7 +28,7 @@ PosCard {
         }
         AppButton {
             objectName: "posClearCart"
-            visible: card.lines.length > 0
+            visible: card.lineCount > 0
             flat: true
             text: "Clear"
             Material.foreground: "#E53935"
@@ -39,7 +39,7 @@ PosCard {
 
     ColumnLayout {
         objectName: "posEmptyCart"
-        visible: card.lines.length === 0
+        visible: card.lineCount === 0
         Layout.fillWidth: true
         Layout.topMargin: 16
         Layout.bottomMargin: 16
@@ -68,10 +68,11 @@ PosCard {
 
     Repeater {
         objectName: "posCartLines"
-        model: card.lines
+        // A list model: a change touches only its own line.
+        model: card.controller ? card.controller.cartModel : null
         delegate: Rectangle {
             id: lineBox
-            required property var modelData
+            required property var line
             required property int index
             objectName: "posLine_" + index
             Layout.fillWidth: true
@@ -88,9 +89,9 @@ PosCard {
 
                 PosPicture {
                     Layout.alignment: Qt.AlignTop
-                    source: lineBox.modelData.picture
-                    itemType: lineBox.modelData.itemType
-                    TapHandler { onTapped: card.openListing(lineBox.modelData.listingId) }
+                    source: lineBox.line.picture
+                    itemType: lineBox.line.itemType
+                    TapHandler { onTapped: card.openListing(lineBox.line.listingId) }
                 }
                 ColumnLayout {
                     Layout.fillWidth: true
@@ -100,7 +101,7 @@ PosCard {
                         spacing: 8
                         AppLabel {
                             Layout.fillWidth: true
-                            text: lineBox.modelData.name
+                            text: lineBox.line.name
                             font.weight: Font.Bold
                             color: AppColor.label
                             wrapMode: Text.Wrap
@@ -108,7 +109,7 @@ PosCard {
                             elide: Text.ElideRight
                         }
                         Rectangle {
-                            readonly property color tone: lineBox.modelData.itemType === "SERVICE" ? "#F59E0B" : "#35A79C"
+                            readonly property color tone: lineBox.line.itemType === "SERVICE" ? "#F59E0B" : "#35A79C"
                             implicitWidth: typeText.implicitWidth + 12
                             implicitHeight: typeText.implicitHeight + 4
                             radius: 6
@@ -116,7 +117,7 @@ PosCard {
                             AppLabel {
                                 id: typeText
                                 anchors.centerIn: parent
-                                text: lineBox.modelData.itemType
+                                text: lineBox.line.itemType
                                 color: parent.tone
                                 font.pixelSize: 11
                                 font.weight: Font.Bold
@@ -128,15 +129,15 @@ PosCard {
                             objectName: "posRemove_" + lineBox.index
                             icon.source: "icons/delete.svg"
                             icon.color: "#E53935"
-                            Accessible.name: "Remove " + lineBox.modelData.name
-                            onClicked: card.controller.removeFromCart(lineBox.modelData.listingId)
+                            Accessible.name: "Remove " + lineBox.line.name
+                            onClicked: card.controller.removeFromCart(lineBox.line.listingId)
                         }
                     }
                     RowLayout {
                         spacing: 4
                         AppLabel {
                             objectName: "posUnitPrice_" + lineBox.index
-                            text: card.controller.formatMoney(lineBox.modelData.price)
+                            text: card.controller.formatMoney(lineBox.line.price)
                             color: AppColor.label
                         }
                         ToolButton {
@@ -147,14 +148,14 @@ PosCard {
                             icon.color: AppColor.primary
                             icon.width: 18
                             icon.height: 18
-                            Accessible.name: "Edit price of " + lineBox.modelData.name
-                            onClicked: card.editPrice(lineBox.modelData)
+                            Accessible.name: "Edit price of " + lineBox.line.name
+                            onClicked: card.editPrice(lineBox.line)
                         }
                     }
                     AppLabel {
                         objectName: "posBelowCost_" + lineBox.index
-                        visible: lineBox.modelData.belowCost
-                        text: "Below cost price (" + card.controller.formatMoney(lineBox.modelData.costPrice) + ")"
+                        visible: lineBox.line.belowCost
+                        text: "Below cost price (" + card.controller.formatMoney(lineBox.line.costPrice) + ")"
                         color: "#E53935"
                         font.pixelSize: 12
                     }
@@ -163,7 +164,7 @@ PosCard {
                         AppLabel {
                             objectName: "posLineTotal_" + lineBox.index
                             Layout.fillWidth: true
-                            text: "Total: " + card.controller.formatMoney(lineBox.modelData.lineTotal)
+                            text: "Total: " + card.controller.formatMoney(lineBox.line.lineTotal)
                             color: AppColor.sublabel
                         }
                         ToolButton {
@@ -173,11 +174,11 @@ PosCard {
                             icon.source: "qrc:/components/icons/remove.svg"
                             icon.color: AppColor.label
                             Accessible.name: "One less"
-                            onClicked: card.controller.decrementQuantity(lineBox.modelData.listingId)
+                            onClicked: card.controller.decrementQuantity(lineBox.line.listingId)
                         }
                         AppLabel {
                             objectName: "posQuantity_" + lineBox.index
-                            text: String(lineBox.modelData.quantity)
+                            text: String(lineBox.line.quantity)
                             color: AppColor.label
                             font.weight: Font.Bold
                         }
@@ -188,7 +189,7 @@ PosCard {
                             icon.source: "qrc:/components/icons/add.svg"
                             icon.color: AppColor.label
                             Accessible.name: "One more"
-                            onClicked: card.controller.incrementQuantity(lineBox.modelData.listingId)
+                            onClicked: card.controller.incrementQuantity(lineBox.line.listingId)
                         }
                     }
                 }
