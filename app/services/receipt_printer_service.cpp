@@ -258,13 +258,12 @@ QCoro::Task<void> ReceiptPrinterService::printReceiptSilent(QList<LocalOrderItem
 {
     QSizeF pageMm;
     const QByteArray pdf = renderReceiptPdf(items, locationAddress, locationName, order, currency, &pageMm);
-    // Each awaited task is made in a statement of its own (GCC 12 destroys
-    // temporaries of a co_await expression twice).
     auto readPrinter = PrinterSettingsService::getDefaultPrinter();
     const std::optional<PrinterRecord> printer = co_await std::move(readPrinter);
     if (printer) {
+        const QString jobName = u"Document"_s;
         try {
-            auto print = Printing::directPrintPdf(*printer, pdf, u"Document"_s, pageMm);
+            auto print = Printing::directPrintPdf(*printer, pdf, jobName, pageMm);
             const bool printed = co_await std::move(print);
             if (printed)
                 co_return;
@@ -275,7 +274,7 @@ QCoro::Task<void> ReceiptPrinterService::printReceiptSilent(QList<LocalOrderItem
     }
 
     // No printer, or the print failed: offer the PDF as a file.
-    const ReceiptPrompts ask = prompts();
+    const ReceiptPrompts& ask = prompts();
     if (!ask.askSavePdf)
         co_return;
     auto question = ask.askSavePdf();
@@ -284,11 +283,10 @@ QCoro::Task<void> ReceiptPrinterService::printReceiptSilent(QList<LocalOrderItem
         co_return;
     QString suggested = u"Receipt-"_s + order.orderNum + u".pdf"_s;
     suggested.replace(u'/', u'-').replace(u'\\', u'-');
-    QString path;
-    if (ask.chooseSavePath) {
-        auto choose = ask.chooseSavePath(suggested);
-        path = co_await std::move(choose);
-    }
+    if (!ask.chooseSavePath)
+        co_return;
+    auto choose = ask.chooseSavePath(suggested);
+    const QString path = co_await std::move(choose);
     if (path.isEmpty())
         co_return;
     QSaveFile file(path);
