@@ -89,6 +89,7 @@ bool DesktopScannerListener::eventFilter(QObject* watched, QEvent* event)
         return false;
     }
     auto* key = static_cast<QKeyEvent*>(event);
+    QPointer<DesktopScannerListener> self(this);
 
     // A pause since the last key: what is held was typed, not scanned.
     const bool keyDown = type == QEvent::KeyPress && !key->isAutoRepeat();
@@ -96,6 +97,8 @@ bool DesktopScannerListener::eventFilter(QObject* watched, QEvent* event)
         const auto since = m_controller->sinceLastKey();
         if (!since || *since > DesktopScannerController::kBurstGapUs)
             releaseHeld();
+        if (!self || !m_controller)
+            return false;
     }
 
     QString scanned;
@@ -145,13 +148,16 @@ void DesktopScannerListener::releaseHeld()
     auto held = std::move(m_held);
     m_held.clear();
     QPointer<QQuickWindow> window = m_window;
+    // A replayed key may close the page (and this listener) on its way.
+    QPointer<DesktopScannerListener> self(this);
     m_replaying = true;
     for (auto& event : held) {
-        if (!window)
+        if (!window || !self)
             break;
         QCoreApplication::sendEvent(window, event.get());
     }
-    m_replaying = false;
+    if (self)
+        m_replaying = false;
 }
 
 void DesktopScannerListener::dropHeld()

@@ -10,6 +10,7 @@
 #include "core/log.h"
 #include "core/service_registry.h"
 #include "core/snackbar.h"
+#include "services/printer_settings_service.h"
 #include "storage/database/local_queries.h"
 #include "storage/local_repository.h"
 #include "storage/session_manager.h"
@@ -577,16 +578,70 @@ QCoro::Task<void> BusinessSettingsController::fetchKycStatus()
 
 QCoro::Task<void> BusinessSettingsController::_loadPrinters()
 {
+    QPointer<BusinessSettingsController> self(this);
     // The saved receipt printer of this computer: both keys or none.
-    QSettings* prefs = SessionManager::preferences();
-    if (prefs && prefs->contains(u"default_pos_printer_url"_s) && prefs->contains(u"default_pos_printer_name"_s)) {
-        const QString name = prefs->value(u"default_pos_printer_name"_s).toString();
-        if (name != m_defaultPrinterName) {
-            m_defaultPrinterName = name;
+    try {
+        auto readDefault = PrinterSettingsService::getDefaultPrinter();
+        const std::optional<PrinterRecord> saved = co_await std::move(readDefault);
+        if (!self)
+            co_return;
+        if (saved && saved->name != m_defaultPrinterName) {
+            m_defaultPrinterName = saved->name;
             emit defaultPrinterNameChanged();
         }
+    } catch (const std::exception& e) {
+        if (self)
+            debugLog(u"BusinessSettingsController error: "_s + QString::fromUtf8(e.what()));
     }
-    co_return;
+    // The system's printers (an empty list when they cannot be listed).
+    auto list = PrinterSettingsService::getAvailablePrinters();
+    const QList<PrinterRecord> printers = co_await std::move(list);
+    if (!self)
+        co_return;
+    QVariantList maps;
+    for (const PrinterRecord& p : printers)
+        maps.append(p.toMap());
+    m_availablePrinters = maps;
+    emit availablePrintersChanged();
+}
+
+void BusinessSettingsController::saveDefaultPrinter(const QVariantMap& printer)
+{
+    const PrinterRecord record = PrinterRecord::fromMap(printer);
+    QPointer<BusinessSettingsController> self(this);
+    startDetached([](QPointer<BusinessSettingsController> self, PrinterRecord record) -> QCoro::Task<void> {
+        auto save = PrinterSettingsService::saveDefaultPrinter(record);
+        co_await std::move(save);
+        if (self && self->m_defaultPrinterName != record.name) {
+            self->m_defaultPrinterName = record.name;
+            emit self->defaultPrinterNameChanged();
+        }
+        SnackbarOptions saved;
+        saved.title = u"Printer Saved"_s;
+        saved.message = u"Default POS printer set to "_s + record.name;
+        saved.backgroundColor = QColor::fromRgba(0xFF4CAF50);
+        saved.textColor = Qt::white;
+        Snackbar::instance()->show(saved);
+    }(self, record), u"BusinessSettingsController"_s);
+}
+
+void BusinessSettingsController::clearDefaultPrinter()
+{
+    QPointer<BusinessSettingsController> self(this);
+    startDetached([](QPointer<BusinessSettingsController> self) -> QCoro::Task<void> {
+        auto clear = PrinterSettingsService::clearDefaultPrinter();
+        co_await std::move(clear);
+        if (self && !self->m_defaultPrinterName.isEmpty()) {
+            self->m_defaultPrinterName.clear();
+            emit self->defaultPrinterNameChanged();
+        }
+        SnackbarOptions cleared;
+        cleared.title = u"Printer Cleared"_s;
+        cleared.message = u"Default POS printer cleared."_s;
+        cleared.backgroundColor = QColor(0x42, 0x42, 0x42);
+        cleared.textColor = Qt::white;
+        Snackbar::instance()->show(cleared);
+    }(self), u"BusinessSettingsController"_s);
 }
 
 // ---------------------------------------------------------------- saving

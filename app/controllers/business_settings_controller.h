@@ -63,6 +63,9 @@ class BusinessSettingsController : public Controller {
     Q_PROPERTY(QString labelPrintType READ labelPrintType WRITE setLabelPrintType NOTIFY labelPrintTypeChanged)
     Q_PROPERTY(bool enableVouchers READ enableVouchers WRITE setEnableVouchers NOTIFY enableVouchersChanged)
     Q_PROPERTY(QString defaultPrinterName READ defaultPrinterName NOTIFY defaultPrinterNameChanged)
+    // The system's printers (maps: url, name, model, location, comment,
+    // isDefault, isAvailable), loaded once per controller.
+    Q_PROPERTY(QVariantList availablePrinters READ availablePrinters NOTIFY availablePrintersChanged)
     Q_PROPERTY(QString kycStatus READ kycStatus NOTIFY kycStatusChanged)
     Q_PROPERTY(int staffCount READ staffCount NOTIFY staffMembersChanged)
     Q_PROPERTY(int locationCount READ locationCount NOTIFY locationsChanged)
@@ -115,6 +118,11 @@ public:
     bool enableVouchers() const { return m_enableVouchers; }
     void setEnableVouchers(bool value);
     QString defaultPrinterName() const { return m_defaultPrinterName; }
+    QVariantList availablePrinters() const { return m_availablePrinters; }
+    // The receipt printer of this computer, saved the moment it is picked
+    // (a printer map of availablePrinters), and forgotten.
+    Q_INVOKABLE void saveDefaultPrinter(const QVariantMap& printer);
+    Q_INVOKABLE void clearDefaultPrinter();
     QString kycStatus() const { return m_kycStatus; }
     const QList<LocalStaff>& staffMembers() const { return m_staff; }
     const QList<LocalLocation>& locations() const { return m_locations; }
@@ -157,6 +165,7 @@ signals:
     void labelPrintTypeChanged();
     void enableVouchersChanged();
     void defaultPrinterNameChanged();
+    void availablePrintersChanged();
     void kycStatusChanged();
     void staffMembersChanged();
     void locationsChanged();
@@ -220,6 +229,7 @@ private:
     QString m_labelPrintType = QStringLiteral("qrcode");
     bool m_enableVouchers = false;
     QString m_defaultPrinterName;
+    QVariantList m_availablePrinters;
     QString m_kycStatus = QStringLiteral("UNVERIFIED");
     QList<LocalStaff> m_staff;
     QList<LocalLocation> m_locations;

@@ -36,7 +36,9 @@ QCoro::Task<std::optional<PrinterRecord>> PrinterSettingsService::getDefaultPrin
 QCoro::Task<QList<PrinterRecord>> PrinterSettingsService::getAvailablePrinters()
 {
     try {
-        co_return co_await Printing::listPrinters();
+        auto task = Printing::listPrinters();
+        QList<PrinterRecord> printers = co_await std::move(task);
+        co_return printers;
     } catch (const std::exception& e) {
         debugLog(u"PrinterSettingsService error: "_s + QString::fromUtf8(e.what()));
     }

@@ -8,7 +8,9 @@
 #include "../sync/sync_fixture.h"
 #include "controllers/business_settings_controller.h"
 #include "core/snackbar.h"
+#include "engine/method_channel.h"
 #include "jwt.h"
+#include "services/platform/platform_channels.h"
 
 namespace {
 const QString kBusiness = QStringLiteral("b-42");
@@ -486,6 +488,46 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!c->isSaving(), 10000);
         QCOMPARE(f.backend->count("PUT", "/api/business/settings"), 1);
         QVERIFY(c->canSave());
+    }
+
+    // The receipt printer: the system's list, saved at once when picked,
+    // cleared (with the message even when nothing was saved).
+    void receiptPrinter()
+    {
+        engine::BinaryMessenger messenger;
+        PlatformChannels::setMessenger(&messenger);
+        messenger.setHandler(QStringLiteral("printing"), [](const engine::MethodCall& call,
+                                                            std::unique_ptr<engine::MethodResult> result) {
+            if (call.method != QLatin1String("listPrinters"))
+                return result->notImplemented();
+            result->success(QVariantList{
+                QVariantMap{{"url", "Thermal"}, {"name", "Thermal 80"}, {"isDefault", true}},
+                QVariantMap{{"url", "Office"}, {"name", "Office laser"}}});
+        });
+        auto* c = new BusinessSettingsController(nullptr, f.db);
+        QPointer<BusinessSettingsController> guard(c);
+        awaitTask(c->_loadPrinters());
+        QCOMPARE(c->availablePrinters().size(), 2);
+        QCOMPARE(c->defaultPrinterName(), QString());
+
+        c->saveDefaultPrinter(c->availablePrinters().at(1).toMap());
+        QTRY_COMPARE_WITH_TIMEOUT(c->defaultPrinterName(), QStringLiteral("Office laser"), 5000);
+        QCOMPARE(SessionManager::preferences()->value("default_pos_printer_url").toString(), QStringLiteral("Office"));
+        QCOMPARE(Snackbar::instance()->title(), QStringLiteral("Printer Saved"));
+        QCOMPARE(Snackbar::instance()->message(), QStringLiteral("Default POS printer set to Office laser"));
+        QCOMPARE(Snackbar::instance()->backgroundColor().rgba(), kGreen);
+
+        for (int round = 0; round < 2; ++round) {
+            Snackbar::instance()->dismiss();
+            c->clearDefaultPrinter();
+            QTRY_COMPARE_WITH_TIMEOUT(Snackbar::instance()->title(), QStringLiteral("Printer Cleared"), 5000);
+            QCOMPARE(Snackbar::instance()->message(), QStringLiteral("Default POS printer cleared."));
+            QCOMPARE(c->defaultPrinterName(), QString());
+            QVERIFY(!SessionManager::preferences()->contains("default_pos_printer_url"));
+            QVERIFY(!SessionManager::preferences()->contains("default_pos_printer_name"));
+        }
+        delete c;
+        PlatformChannels::setMessenger(nullptr);
     }
 };
 

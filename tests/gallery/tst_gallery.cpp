@@ -24,6 +24,7 @@
 #include "constants/app_theme.h"
 #include "core/async.h"
 #include "constants/installation_settings.h"
+#include "controllers/business_settings_controller.h"
 #include "controllers/login_controller.h"
 #include "controllers/business/pos_scanner_controller.h"
 #include "controllers/business_home_controller.h"
@@ -44,6 +45,8 @@
 #include "services/force_update_service.h"
 #include "services/platform/platform_channels.h"
 #include "services/power_sync_service.h"
+#include "services/receipt_printer_service.h"
+#include <QProcess>
 #include "storage/database/app_database.h"
 #include "services/sync_manager_service.h"
 #include "storage/session_manager.h"
@@ -364,6 +367,107 @@ QCoro::Task<void> openEmailVerificationDialog()
         MyApp::showDialog(QUrl(QStringLiteral("qrc:/activities/business/EmailVerificationDialog.qml")));
     });
     co_return;
+}
+
+// The receipt's fallback dialog over a page.
+QCoro::Task<void> openNoPrinterDialog()
+{
+    QTimer::singleShot(500, qApp, [] {
+        MyApp::showDialog(QUrl(QStringLiteral("qrc:/activities/business/NoPrinterConfiguredDialog.qml")));
+    });
+    co_return;
+}
+
+// A receipt as printed: the PDF made by the receipt service, turned into a
+// picture by poppler's pdftoppm, shown on the theme's page.
+QString receiptPicturePath()
+{
+    static QTemporaryDir* dir = new QTemporaryDir();
+    return dir->filePath(QStringLiteral("receipt-1.png"));
+}
+QCoro::Task<void> renderReceiptPicture()
+{
+    if (QFile::exists(receiptPicturePath()))
+        co_return;
+    SessionManager::preferences()->setValue(QStringLiteral("businessName"), QStringLiteral("Mama Put Provisions"));
+    const auto at = QDateTime(QDate(2026, 3, 14), QTime(9, 41));
+    const auto line = [&](const char* name, qint64 price, qint64 qty) {
+        LocalOrderItem i;
+        i.name = QString::fromUtf8(name);
+        i.price = price;
+        i.quantity = qty;
+        i.createdAt = at;
+        return i;
+    };
+    LocalOrder order;
+    order.orderNum = QStringLiteral("VN-20260314-3FA9C1");
+    order.totalAmount = 1'462'750;
+    order.createdAt = at;
+    const QByteArray pdf = ReceiptPrinterService::renderReceiptPdf(
+        {line("Peak Milk Powder 400g", 350000, 2), line("Golden Penny Semovita 10kg family pack, extra fine", 680000, 1),
+         line("Ẹ̀wà Olóyin 1kg", 95000, 1), line("Indomie Chicken 70g", 25000, 4)},
+        QStringLiteral("14 Allen Avenue, Ikeja, Lagos"), QStringLiteral("Ikeja"), order, QStringLiteral("NGN"));
+    const QString pdfPath = QFileInfo(receiptPicturePath()).dir().filePath(QStringLiteral("receipt.pdf"));
+    QFile f(pdfPath);
+    if (!f.open(QIODevice::WriteOnly) || f.write(pdf) != pdf.size())
+        co_return;
+    f.close();
+    QProcess::execute(QStringLiteral("pdftoppm"),
+                      {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("150"), pdfPath,
+                       QFileInfo(receiptPicturePath()).dir().filePath(QStringLiteral("receipt"))});
+}
+QString receiptPicture()
+{
+    return QStringLiteral("import QtQuick\n"
+                          "import Vendrova 1.0\n"
+                          "Rectangle {\n"
+                          "  color: AppColor.pageBackground\n"
+                          "  Rectangle { anchors.centerIn: parent; width: picture.width + 2; height: picture.height + 2;\n"
+                          "              color: \"transparent\"; border.color: AppColor.hint }\n"
+                          "  Image { id: picture; anchors.centerIn: parent; cache: false; source: \"")
+        + QUrl::fromLocalFile(receiptPicturePath()).toString() + QStringLiteral("\" }\n}\n");
+}
+
+// The print settings tab with its controller, and the printing plugin
+// stood in for: two printers, the second one saved; or none at all.
+const QString kPrintSettingsTab = QStringLiteral(
+    "import QtQuick\n"
+    "import QtQuick.Controls\n"
+    "import Vendrova 1.0\n"
+    "import \"qrc:/activities/business\"\n"
+    "Rectangle {\n"
+    "  color: AppColor.pageBackground\n"
+    "  ScrollView {\n"
+    "    anchors.fill: parent\n"
+    "    contentWidth: availableWidth\n"
+    "    PrintSettingsTab {\n"
+    "      x: 20; y: 20; width: parent.width - 40\n"
+    "      controller: Services.put(\"BusinessSettingsController\")\n"
+    "    }\n"
+    "  }\n"
+    "}\n");
+std::function<QCoro::Task<void>()> printersListed(bool any)
+{
+    return [any]() -> QCoro::Task<void> {
+        PlatformChannels::messenger()->setHandler(
+            QStringLiteral("printing"), [any](const engine::MethodCall&, std::unique_ptr<engine::MethodResult> result) {
+                if (!any)
+                    return result->success(QVariantList());
+                result->success(QVariantList{
+                    QVariantMap{{"url", "Office"}, {"name", "Office LaserJet (2nd floor)"}},
+                    QVariantMap{{"url", "Thermal"}, {"name", "XPrinter XP-80C thermal receipt printer at the counter"}}});
+            });
+        QSettings* prefs = SessionManager::preferences();
+        if (any) {
+            prefs->setValue(QStringLiteral("default_pos_printer_url"), QStringLiteral("Thermal"));
+            prefs->setValue(QStringLiteral("default_pos_printer_name"),
+                            QStringLiteral("XPrinter XP-80C thermal receipt printer at the counter"));
+        } else {
+            prefs->remove(QStringLiteral("default_pos_printer_url"));
+            prefs->remove(QStringLiteral("default_pos_printer_name"));
+        }
+        co_return;
+    };
 }
 
 // The pull engine, registered only for the picture of its banner (its
@@ -1019,6 +1123,15 @@ QList<GalleryCase> galleryCases()
         {{}, {}, {432, 232}, businessCreationAnswers, {}, 1000, "map-picker-pinned", kMapPickerPinned},
         {"/splash", {}, {1200, 800}, [](FakeBackend& b) { b.on("GET", "/api/health/app-version", 200, "{}"); },
          openEmailVerificationDialog, 1500, "email-verification-dialog"},
+        // Receipt printing: the receipt as printed, and its fallback dialog.
+        {{}, {}, {640, 1000}, {}, renderReceiptPicture, 600, "pos-receipt", receiptPicture()},
+        {"/splash", {}, {1200, 800}, [](FakeBackend& b) { b.on("GET", "/api/health/app-version", 200, "{}"); },
+         openNoPrinterDialog, 1500, "no-printer-configured-dialog"},
+        {"/splash", {}, {450, 800}, [](FakeBackend& b) { b.on("GET", "/api/health/app-version", 200, "{}"); },
+         openNoPrinterDialog, 1500, "no-printer-configured-dialog-narrow"},
+        {{}, {}, {900, 820}, {}, printersListed(true), 800, "print-settings-tab", kPrintSettingsTab},
+        {{}, {}, {420, 900}, {}, printersListed(true), 800, "print-settings-tab-narrow", kPrintSettingsTab},
+        {{}, {}, {900, 820}, {}, printersListed(false), 800, "print-settings-tab-no-printers", kPrintSettingsTab},
         {"/register", {}, {1200, 800}, {}, fillRegistration, 800},
         {"/register", {}, {450, 800}, {}, fillRegistration, 800, "register-narrow"},
         {"/register", {}, {1200, 800}, {}, openDialCodeDialog, 1500, "register-dial-code"},
@@ -1330,6 +1443,7 @@ private:
         // gone by now): a home controller made for it would otherwise be
         // found by the next picture's home page.
         ServiceRegistry::instance().remove<MarketplaceHomeController>();
+        ServiceRegistry::instance().remove<BusinessSettingsController>();
     }
 
     void pictureScene(const GalleryCase& c, bool dark)

@@ -19,6 +19,8 @@ private slots:
                                        << QStringList{"firebase_core"};
         QTest::newRow("geolocator") << "vendrova_plugin_geolocator" << "GeolocatorPluginRegisterWithRegistrar"
                                     << QStringList{"geolocator"};
+        QTest::newRow("printing") << "vendrova_plugin_printing" << "PrintingPluginRegisterWithRegistrar"
+                                  << QStringList{"printing"};
         QTest::newRow("screen_retriever") << "vendrova_plugin_screen_retriever"
                                           << "ScreenRetrieverPluginRegisterWithRegistrar" << QStringList{"screen_retriever"};
         QTest::newRow("url_launcher") << "vendrova_plugin_url_launcher" << "UrlLauncherPluginRegisterWithRegistrar"

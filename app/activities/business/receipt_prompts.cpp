@@ -19,6 +19,7 @@ const char* kSaveDialog = R"QML(
 import QtQuick
 import QtQuick.Dialogs
 FileDialog {
+    objectName: "saveReceiptDialog"
     signal answered(string path)
     fileMode: FileDialog.SaveFile
     nameFilters: ["PDF Document (*.pdf)"]
@@ -42,7 +43,8 @@ QCoro::Task<bool> ReceiptPromptsUi::askSavePdf()
         delete request;
         co_return false;
     }
-    const bool yes = co_await qCoro(request, &ReceiptDialogRequest::finished);
+    auto answered = qCoro(request, &ReceiptDialogRequest::finished);
+    const bool yes = co_await std::move(answered);
     request->deleteLater();   // it is still emitting
     co_return yes;
 }
@@ -61,6 +63,7 @@ QCoro::Task<QString> ReceiptPromptsUi::chooseSavePath(QString suggestedName)
         debugLog(u"Save dialog error: "_s + component.errorString());
         co_return QString();
     }
+    dialog->setParent(root);   // found among the shell's objects; deleted when answered
     dialog->setProperty("parentWindow", QVariant::fromValue(root->window()));
     dialog->setProperty("currentFolder", QUrl::fromLocalFile(folder));
     dialog->setProperty("selectedFile", QUrl::fromLocalFile(QDir(folder).filePath(suggestedName)));
@@ -68,7 +71,8 @@ QCoro::Task<QString> ReceiptPromptsUi::chooseSavePath(QString suggestedName)
     auto* request = new ReceiptPathRequest(dialog);
     QObject::connect(dialog, SIGNAL(answered(QString)), request, SLOT(answer(QString)));
     QMetaObject::invokeMethod(dialog, "open");
-    const QString chosen = co_await qCoro(request, &ReceiptPathRequest::finished);
+    auto answered = qCoro(request, &ReceiptPathRequest::finished);
+    const QString chosen = co_await std::move(answered);
     dialog->deleteLater();
     const QUrl url(chosen);
     co_return url.isLocalFile() ? url.toLocalFile() : QString();

@@ -28,7 +28,10 @@ PrinterRecord PrinterRecord::fromMap(const QVariantMap& map)
 
 QCoro::Task<QList<PrinterRecord>> Printing::listPrinters()
 {
-    const QVariant answer = co_await PlatformChannels::channel(u"printing"_s).invokeMethod(u"listPrinters"_s, {});
+    const engine::MethodChannel channel = PlatformChannels::channel(u"printing"_s);
+    const QString method = u"listPrinters"_s;
+    auto task = channel.invokeMethod(method, QVariant());
+    const QVariant answer = co_await std::move(task);
     QList<PrinterRecord> printers;
     for (const QVariant& entry : answer.toList()) {
         const PrinterRecord p = PrinterRecord::fromMap(entry.toMap());
@@ -45,6 +48,9 @@ QCoro::Task<bool> Printing::directPrintPdf(PrinterRecord printer, QByteArray byt
         args.insert(u"widthMm"_s, pageSizeMm.width());
         args.insert(u"heightMm"_s, pageSizeMm.height());
     }
-    const QVariant answer = co_await PlatformChannels::channel(u"printing"_s).invokeMethod(u"directPrintPdf"_s, args);
+    const engine::MethodChannel channel = PlatformChannels::channel(u"printing"_s);
+    const QString method = u"directPrintPdf"_s;
+    auto task = channel.invokeMethod(method, QVariant(args));
+    const QVariant answer = co_await std::move(task);
     co_return answer.toBool();
 }
