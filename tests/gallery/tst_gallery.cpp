@@ -813,6 +813,15 @@ bool webPageLoaded()
 }
 
 // The web page and the payment page, loading and loaded.
+// The listing detail page that a POS cart line opens.
+QList<GalleryCase> listingDetailCases()
+{
+    GalleryCase detail{{}, {}, {1200, 800}, {}, {}, 500, "listing-detail-view"};
+    detail.page = QUrl(QStringLiteral("qrc:/activities/business/ListingDetailView.qml"));
+    detail.pageProperties = QVariantMap{{"listingId", "5f0c2a9e-3b1d-4c7e-9a40-2d8b6e1f7c35"}};
+    return {detail};
+}
+
 QList<GalleryCase> webPageCases()
 {
     const auto pages = [](std::chrono::milliseconds delay) {
@@ -1234,7 +1243,7 @@ QList<GalleryCase> galleryCases()
         {"/marketplace-all-categories", {}, {1400, 800}, categoriesFixture, loadCategories, 800, "all-categories-1400"},
         {"/marketplace-all-categories", {}, {450, 800}, categoriesFixture, openLocationSheet, 2000, "location-filter-sheet-450"},
         {"/marketplace-all-categories", {}, {1400, 800}, categoriesFixture, openLocationSheet, 2000, "location-filter-sheet-1400"},
-    } + webPageCases();
+    } + listingDetailCases() + webPageCases();
 }
 
 QString fileName(const GalleryCase& c, bool dark)
