@@ -13,6 +13,7 @@
 #include "controllers/create_business_controller.h"
 #include "controllers/business_controller.h"
 #include "controllers/business_home_controller.h"
+#include "controllers/business/pos_scanner_controller.h"
 #include "controllers/forgot_password_controller.h"
 #include "controllers/login_controller.h"
 #include "controllers/onboarding_controller.h"
@@ -74,6 +75,10 @@ public:
     {
         return keep(ServiceRegistry::instance().findByName(name, tag), QString());
     }
+    // A page built after its route (a workspace tab) registers its
+    // controllers in the route's scope: between these two calls.
+    Q_INVOKABLE void openScope(int routeEntryId) const { ServiceRegistry::instance().openScope(routeEntryId); }
+    Q_INVOKABLE void closeScope() const { ServiceRegistry::instance().closeCurrentScope(); }
 
 private:
     static QObject* keep(QObject* object, const QString& name)
@@ -147,6 +152,7 @@ void MyApp::registerControllers()
     registerControllerFactory<CreateBusinessController>(u"CreateBusinessController"_s);
     registerControllerFactory<BusinessHomeController>(u"BusinessHomeController"_s);
     registerControllerFactory<BusinessController>(u"BusinessController"_s);
+    registerControllerFactory<PosScannerController>(u"PosScannerController"_s);
     registerControllerFactory<RegisterController>(u"RegisterController"_s);
     registerControllerFactory<ForgotPasswordController>(u"ForgotPasswordController"_s);
     registerControllerFactory<OnboardingController>(u"OnboardingController"_s);

@@ -83,7 +83,7 @@ const QHash<QString, BusinessHomeController::TabSpec>& BusinessHomeController::t
     static const QHash<QString, TabSpec> table{
         {u"dashboard"_s, {u"dashboard"_s, u"Dashboard"_s, page("activities/business/DashboardTab.qml")}},
         {u"inbox"_s, {u"inbox"_s, u"Inbox"_s, {}}},
-        {u"pos"_s, {u"pos"_s, u"POS"_s, {}}},
+        {u"pos"_s, {u"pos"_s, u"POS"_s, page("activities/business/PosScannerView.qml")}},
         {u"inventory"_s, {u"inventory"_s, u"Inventory"_s, {}}},
         {u"suppliers"_s, {u"suppliers"_s, u"Suppliers"_s, {}}},
         {u"sales"_s, {u"sales"_s, u"Sales"_s, {}}},

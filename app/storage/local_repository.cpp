@@ -175,7 +175,8 @@ void LocalRepository::_triggerSync()
 }
 
 QCoro::Task<void> LocalRepository::writeAndQueue(std::function<void(DatabaseExecutor&)> local, QString target,
-                                                 QString action, QString recordId, const Json& payload)
+                                                 QString action, QString recordId, const Json& payload,
+                                                 bool startPush)
 {
     // Encoded first: a payload that cannot be encoded writes nothing at all.
     const QString text = encodePayload(payload);
@@ -188,7 +189,8 @@ QCoro::Task<void> LocalRepository::writeAndQueue(std::function<void(DatabaseExec
         SyncQueueOwners::append(ex, row, owner);
     });
     co_await std::move(task);
-    _triggerSync();
+    if (startPush)
+        _triggerSync();
 }
 
 QCoro::Task<QString> LocalRepository::enqueueStaffResend(QString email)
@@ -566,7 +568,7 @@ QCoro::Task<void> LocalRepository::storeMergedBusinessCustomer(LocalBusinessCust
 // ---------------------------------------------------------------- point of sale
 
 QCoro::Task<void> LocalRepository::saveCheckoutLocally(LocalOrder order, QList<LocalSubOrder> subOrders,
-                                                       QList<LocalOrderItem> items)
+                                                       QList<LocalOrderItem> items, bool startPush)
 {
     const OrdersTable orders = m_db->orders();
     const SubOrdersTable subs = m_db->subOrders();
@@ -581,6 +583,6 @@ QCoro::Task<void> LocalRepository::saveCheckoutLocally(LocalOrder order, QList<L
                                   for (const LocalOrderItem& i : items)
                                       ex.insert(lines, i, InsertMode::InsertOrReplace);
                               },
-                              u"marketplace_checkout"_s, u"INSERT"_s, orderId, Json::object());
+                              u"marketplace_checkout"_s, u"INSERT"_s, orderId, Json::object(), startPush);
     co_await std::move(task);
 }

@@ -82,8 +82,10 @@ public:
     QCoro::Task<void> storeMergedBusinessCustomer(LocalBusinessCustomer customer);
 
     // One point-of-sale sale: its rows and its queue row in one transaction;
-    // the push starts after the commit.
-    QCoro::Task<void> saveCheckoutLocally(LocalOrder order, QList<LocalSubOrder> subOrders, QList<LocalOrderItem> items);
+    // the push starts after the commit, unless `startPush` is false (the
+    // point of sale asks for it itself once the receipt is printed).
+    QCoro::Task<void> saveCheckoutLocally(LocalOrder order, QList<LocalSubOrder> subOrders, QList<LocalOrderItem> items,
+                                          bool startPush = true);
 
     // The given id when it is not blank (kept with its own spaces), else a
     // new version 4 UUID.
@@ -112,7 +114,7 @@ private:
     // The local write (may be empty) and the queue row, in one transaction;
     // then a push.
     QCoro::Task<void> writeAndQueue(std::function<void(DatabaseExecutor&)> local, QString target, QString action,
-                                    QString recordId, const Json& payload);
+                                    QString recordId, const Json& payload, bool startPush = true);
 
     AppDatabase* m_db;
 };

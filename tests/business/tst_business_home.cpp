@@ -240,7 +240,8 @@ private slots:
         signIn(memberToken(role));
         QCOMPARE(BusinessHomeController::tabKeysForRole(role), keys);
 
-        // Until their pages are built, only the dashboard is shown.
+        // Until their pages are built, only the tabs with pages are shown
+        // (the dashboard, and the point of sale for the roles that have it).
         auto* c = ServiceRegistry::instance().put(new BusinessHomeController());
         const auto keysOf = [](const QVariantList& tabs) {
             QStringList out;
@@ -248,7 +249,10 @@ private slots:
                 out << t.toMap().value("key").toString();
             return out;
         };
-        QCOMPARE(keysOf(c->visibleTabs()), QStringList{"dashboard"});
+        QStringList built{"dashboard"};
+        if (keys.contains("pos"))
+            built << "pos";
+        QCOMPARE(keysOf(c->visibleTabs()), built);
         ServiceRegistry::instance().reset();
 
         givePagesToEveryTab();

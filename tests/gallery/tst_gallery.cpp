@@ -26,11 +26,15 @@
 #include "constants/installation_settings.h"
 #include "controllers/business_settings_controller.h"
 #include "controllers/login_controller.h"
+#include "controllers/business/pos_scanner_controller.h"
+#include "controllers/business_home_controller.h"
+#include "services/customer_service.h"
 #include "controllers/marketplace/marketplace_home_controller.h"
 #include "controllers/onboarding_controller.h"
 #include "controllers/register_controller.h"
 #include "controllers/splash_controller.h"
 #include "core/navigator.h"
+#include "core/snackbar.h"
 #include "core/service_registry.h"
 #include "engine/method_channel.h"
 #include "fake_backend.h"
@@ -530,6 +534,183 @@ void businessAnswers(FakeBackend& b, int statsDelayMs = 0, int statsStatus = 200
          "{\"business_id\":\"b-3\",\"role\":\"SALES_REP\"}]");
 }
 
+// ---- the point of sale
+
+// The local catalogue, customers and branches of "b-1" in a database of the
+// POS pictures' own, registered once.
+QCoro::Task<void> posCatalogue()
+{
+    static bool ready = false;
+    auto& registry = ServiceRegistry::instance();
+    if (!registry.find<AppDatabase>()) {
+        static QTemporaryDir* dir = new QTemporaryDir();
+        static AppDatabase* db = new AppDatabase(dir->filePath(QStringLiteral("pos-gallery.db")));
+        registry.put(db, true);
+    }
+    if (!registry.find<CustomerService>())
+        registry.put(new CustomerService(), true);
+    if (ready)
+        co_return;
+    ready = true;
+    AppDatabase* db = registry.find<AppDatabase>();
+    const QDateTime now = QDateTime::currentDateTime();
+    struct Row { const char* id; const char* name; const char* brand; const char* barcode; double selling;
+                 double cost; const char* type; };
+    const Row rows[] = {
+        {"L1", "Golden Penny Rice 5kg", "Golden Penny", "6001", 750000, 680000, "PRODUCT"},
+        {"L2", "Kings Vegetable Oil 1L", "Kings", "6002", 260000, 210000, "PRODUCT"},
+        {"L3", "Peak Milk Powder 400g", "Peak", "6003", 320000, 0, "PRODUCT"},
+        {"L4", "Home Delivery (Lekki)", "", "", 150000, 0, "SERVICE"},
+        {"L5", "Dettol Soap (bar)", "Dettol", "6005", 90000, 70000, "PRODUCT"},
+        {"L6", "Dettol Soap (pack of 4)", "Dettol", "6005", 340000, 280000, "PRODUCT"},
+    };
+    for (const Row& r : rows) {
+        LocalListing l;
+        l.id = QString::fromLatin1(r.id);
+        l.businessId = QStringLiteral("b-1");
+        l.itemType = QString::fromLatin1(r.type);
+        l.pricingModel = QStringLiteral("FIXED");
+        l.name = QString::fromUtf8(r.name);
+        l.brand = *r.brand ? std::optional<QString>(QString::fromUtf8(r.brand)) : std::nullopt;
+        l.model = QStringLiteral("2026");
+        l.barcode = *r.barcode ? std::optional<QString>(QString::fromLatin1(r.barcode)) : std::nullopt;
+        l.description = QStringLiteral("Everyday essentials, sold by the unit.");
+        l.sellingPrice = r.selling;
+        l.costPrice = r.cost > 0 ? std::optional<double>(r.cost) : std::nullopt;
+        l.mediaUrls = QStringLiteral("[]");
+        l.createdAt = now;
+        l.updatedAt = now;
+        auto t = db->insert(db->listings(), l, InsertMode::InsertOrReplace);
+        co_await std::move(t);
+    }
+    LocalLocation branch;
+    branch.id = QStringLiteral("B1");
+    branch.businessId = QStringLiteral("b-1");
+    branch.name = QStringLiteral("Lekki Phase 1");
+    branch.address = QStringLiteral("12 Admiralty Way, Lekki");
+    branch.createdAt = now;
+    branch.updatedAt = now;
+    auto t = db->insert(db->locations(), branch, InsertMode::InsertOrReplace);
+    co_await std::move(t);
+}
+
+LocalBusinessCustomer posCustomer()
+{
+    LocalBusinessCustomer c;
+    c.id = QStringLiteral("C1");
+    c.businessId = QStringLiteral("b-1");
+    c.userId = QStringLiteral("u-9");
+    c.name = QStringLiteral("Chioma Okafor");
+    c.phone = QStringLiteral("0803 555 0142");
+    c.voucherCode = QStringLiteral("CHI-2026");
+    c.voucherBalance = 150000;
+    c.createdAt = QDateTime::currentDateTime();
+    c.updatedAt = c.createdAt;
+    return c;
+}
+
+PosScannerController* posController() { return ServiceRegistry::instance().find<PosScannerController>(); }
+
+// A cart of three lines with a customer, a voucher and an affiliate code.
+void fillPosCart()
+{
+    PosScannerController* pos = posController();
+    if (!pos)
+        return;
+    for (const char* code : {"6001", "6002", "6002", "6003"})
+        pos->startScan(QString::fromLatin1(code));
+    QTimer::singleShot(400, qApp, [] {
+        PosScannerController* pos = posController();
+        if (!pos)
+            return;
+        pos->updateCustomPriceMinor(QStringLiteral("L3"), 300000);
+        pos->selectCustomer(posCustomer());
+        pos->voucherController()->setText(QStringLiteral("CHI-2026"));
+        pos->startValidateVoucher(QStringLiteral("CHI-2026"));
+        pos->setAffiliateCode(QStringLiteral("TUNDE10"));
+        Snackbar::instance()->dismiss();
+    });
+}
+
+void openPosDialog(const char* qml, QVariantMap properties)
+{
+    properties.insert(QStringLiteral("controller"), QVariant::fromValue<QObject*>(posController()));
+    MyApp::showDialog(QUrl(QStringLiteral("qrc:/activities/business/pos/") + QLatin1String(qml)), properties);
+}
+
+// The business home of a cashier on its POS tab; `step` runs on the page.
+std::function<QCoro::Task<void>()> posTab(std::function<void()> step = {})
+{
+    return [=]() -> QCoro::Task<void> {
+        co_await posCatalogue();
+        auto member = businessMember(QStringLiteral("CASHIER"), QStringLiteral("Ada Lovelace"), [step] {
+            if (auto* home = ServiceRegistry::instance().find<BusinessHomeController>())
+                home->navigateToTabKey(QStringLiteral("pos"));
+            if (step)
+                QTimer::singleShot(400, qApp, step);
+        });
+        co_await member();
+    };
+}
+
+void posWithCart() { fillPosCart(); }
+void posEditPrice()
+{
+    fillPosCart();
+    QTimer::singleShot(700, qApp, [] {
+        if (PosScannerController* pos = posController())
+            openPosDialog("PosEditPriceDialog.qml", {{QStringLiteral("line"), pos->cartItemsVariant().value(0)}});
+    });
+}
+void posAddCustomer()
+{
+    openPosDialog("PosAddCustomerDialog.qml", {});
+    if (PosScannerController* pos = posController())
+        pos->startSearchUsers(QStringLiteral("0803"));
+}
+void posBarcodeChoice()
+{
+    if (PosScannerController* pos = posController())
+        pos->startScan(QStringLiteral("6005"));
+}
+void posPriceCheck()
+{
+    if (PosScannerController* pos = posController()) {
+        pos->setCheckPriceMode(true);
+        pos->startScan(QStringLiteral("6001"));
+        pos->searchController()->setText(QStringLiteral("dettol"));
+        pos->startSearchListings(QStringLiteral("dettol"));
+    }
+}
+void posBlocked()
+{
+    fillPosCart();
+    QTimer::singleShot(700, qApp, [] {
+        if (PosScannerController* pos = posController()) {
+            pos->updateCustomPriceMinor(QStringLiteral("L1"), 650000);
+            pos->submitCheckout();
+        }
+    });
+}
+
+// The business home's answers and the business settings (VAT 7.5 %).
+void posAnswers(FakeBackend& b)
+{
+    businessAnswers(b);
+    b.on("GET", "/api/business/settings", 200,
+         "{\"status\":\"success\",\"data\":{\"name\":\"Ada's Shop\",\"subdomain\":\"ada\",\"vat_percentage\":7.5,"
+         "\"default_currency\":\"NGN\",\"voucher_max_usage_percentage\":100}}");
+}
+
+// Registered users found for linking.
+void posUserSearchAnswer(FakeBackend& b)
+{
+    posAnswers(b);
+    b.on("GET", "/api/business-customers/search", 200,
+         "{\"success\":true,\"users\":[{\"id\":\"u-21\",\"name\":\"Emeka Nwosu\",\"phone\":\"0803 555 0199\","
+         "\"email\":\"emeka@example.org\"},{\"id\":\"u-22\",\"phone\":\"0803 555 0123\"}]}");
+}
+
 // Opens the dialling-code dialog of the registration page just opened.
 QCoro::Task<void> openDialCodeDialog()
 {
@@ -632,6 +813,15 @@ bool webPageLoaded()
 }
 
 // The web page and the payment page, loading and loaded.
+// The listing detail page that a POS cart line opens.
+QList<GalleryCase> listingDetailCases()
+{
+    GalleryCase detail{{}, {}, {1200, 800}, {}, {}, 500, "listing-detail-view"};
+    detail.page = QUrl(QStringLiteral("qrc:/activities/business/ListingDetailView.qml"));
+    detail.pageProperties = QVariantMap{{"listingId", "5f0c2a9e-3b1d-4c7e-9a40-2d8b6e1f7c35"}};
+    return {detail};
+}
+
 QList<GalleryCase> webPageCases()
 {
     const auto pages = [](std::chrono::milliseconds delay) {
@@ -998,6 +1188,22 @@ QList<GalleryCase> galleryCases()
          "business-home-sales-rep-narrow"},
         {"/business-home", {}, {1200, 800}, [](FakeBackend& b) { businessAnswers(b); }, businessMember("OWNER", ""), 900,
          "business-home-unknown-role"},
+        // The point of sale: empty, with a cart, and its dialogs.
+        {"/business-home", {}, {1200, 800}, posAnswers, posTab(), 1500, "pos-empty"},
+        {"/business-home", {}, {450, 800}, posAnswers, posTab(), 1500, "pos-empty-narrow"},
+        {"/business-home", {}, {1200, 800}, posAnswers, posTab(posWithCart), 2000,
+         "pos-cart"},
+        {"/business-home", {}, {450, 800}, posAnswers, posTab(posWithCart), 2000,
+         "pos-cart-narrow"},
+        {"/business-home", {}, {1200, 800}, posAnswers, posTab(posPriceCheck), 1800,
+         "pos-price-check"},
+        {"/business-home", {}, {1200, 800}, posAnswers, posTab(posEditPrice), 2200,
+         "pos-edit-price"},
+        {"/business-home", {}, {1200, 800}, posUserSearchAnswer, posTab(posAddCustomer), 2000, "pos-add-customer"},
+        {"/business-home", {}, {1200, 800}, posAnswers, posTab(posBarcodeChoice), 1800,
+         "pos-barcode-choice"},
+        {"/business-home", {}, {1200, 800}, posAnswers, posTab(posBlocked), 2200,
+         "pos-checkout-blocked"},
         // The dashboard while its figures load, and after they failed.
         {"/business-home", {}, {1200, 800}, [](FakeBackend& b) { businessAnswers(b, 8000); }, businessMember("ADMIN"),
          900, "business-home-loading"},
@@ -1055,7 +1261,7 @@ QList<GalleryCase> galleryCases()
         {"/marketplace-all-categories", {}, {1400, 800}, categoriesFixture, loadCategories, 800, "all-categories-1400"},
         {"/marketplace-all-categories", {}, {450, 800}, categoriesFixture, openLocationSheet, 2000, "location-filter-sheet-450"},
         {"/marketplace-all-categories", {}, {1400, 800}, categoriesFixture, openLocationSheet, 2000, "location-filter-sheet-1400"},
-    } + webPageCases();
+    } + listingDetailCases() + webPageCases();
 }
 
 // CTest runs the gallery as several processes side by side, each drawing

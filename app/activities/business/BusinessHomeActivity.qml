@@ -8,6 +8,9 @@ Item {
     objectName: "businessHomeActivity"
 
     readonly property var controller: Services.put("BusinessHomeController")
+    // The route's entry: a tab page built later still registers its
+    // controllers with this route, so they go when the route goes.
+    readonly property int routeEntryId: Navigator.currentEntryId()
     readonly property var tabs: controller ? controller.visibleTabs : []
     readonly property int index: tabs.length === 0 ? 0
                                  : Math.max(0, Math.min(controller.selectedTabIndex, tabs.length - 1))
@@ -36,12 +39,14 @@ Item {
         if (body.tabKey === key && String(body.source) === source)
             return
         body.tabKey = key
+        Services.openScope(page.routeEntryId)
         if (source === "")
             body.source = ""
         else if (key === "dashboard")
             body.setSource(source, { controller: page.controller })
         else
             body.setSource(source, {})
+        Services.closeScope()
     }
     onTabChanged: showTab()
     Component.onCompleted: showTab()

@@ -91,6 +91,18 @@ Query LocalQueries::searchListings(const ListingsTable& t, const QString& text)
     return {t.name.like(contains(text)) || t.brand.like(contains(text)) || t.model.like(contains(text))
             || t.barcode.equals(text)};
 }
+Query LocalQueries::activeListingsByBarcode(const ListingsTable& t, const QString& businessId, const QString& barcode)
+{
+    return {t.businessId.equals(businessId) && t.deletedAt.isNull() && t.barcode.equals(barcode), {t.name.asc()}};
+}
+Query LocalQueries::searchActiveListings(const ListingsTable& t, const QString& businessId, const QString& text,
+                                         int limit)
+{
+    return {t.businessId.equals(businessId) && t.deletedAt.isNull()
+                && (t.name.like(contains(text)) || t.brand.like(contains(text)) || t.model.like(contains(text))
+                    || t.barcode.equals(text)),
+            {t.name.asc()}, limit};
+}
 Query LocalQueries::activeCategories(const CategoriesTable& t, const QString& businessId, bool byName)
 {
     return {t.businessId.equals(businessId) && t.deletedAt.isNull(), {byName ? t.name.asc() : t.createdAt.asc()}};
@@ -127,6 +139,14 @@ Query LocalQueries::searchCustomers(const BusinessCustomersTable& t, const QStri
 {
     const QString lower = contains(text.toLower());
     return {t.name.lowerLike(lower) || t.email.lowerLike(lower) || t.phone.like(contains(text))};
+}
+Query LocalQueries::searchCustomersOfBusiness(const BusinessCustomersTable& t, const QString& businessId,
+                                              const QString& text)
+{
+    const QString lower = contains(text.toLower());
+    return {t.businessId.equals(businessId)
+                && (t.name.lowerLike(lower) || t.email.lowerLike(lower) || t.phone.like(contains(text))),
+            {t.name.asc()}};
 }
 Query LocalQueries::orderById(const OrdersTable& t, const QString& id) { return {t.id.equals(id)}; }
 Query LocalQueries::subOrdersOfOrder(const SubOrdersTable& t, const QString& orderId) { return {t.orderId.equals(orderId)}; }

@@ -36,6 +36,10 @@ struct LocalQueries {
     static Query listingByBarcode(const ListingsTable& t, const QString& barcode);
     // name, brand or model contain the text, or the barcode equals it
     static Query searchListings(const ListingsTable& t, const QString& text);
+    // The point of sale's reads: the business's listings that are not
+    // deleted, by barcode, and by the search above (by name, at most `limit`)
+    static Query activeListingsByBarcode(const ListingsTable& t, const QString& businessId, const QString& barcode);
+    static Query searchActiveListings(const ListingsTable& t, const QString& businessId, const QString& text, int limit);
     // categories
     static Query activeCategories(const CategoriesTable& t, const QString& businessId, bool byName = false);
     static Query activeSubcategories(const SubcategoriesTable& t, const QString& businessId, bool byName = false);
@@ -52,6 +56,9 @@ struct LocalQueries {
     static Query customerById(const BusinessCustomersTable& t, const QString& id);
     // lower-cased name or e-mail contains the lower-cased text, or phone contains the text
     static Query searchCustomers(const BusinessCustomersTable& t, const QString& text);
+    // the same among the business's customers, by name
+    static Query searchCustomersOfBusiness(const BusinessCustomersTable& t, const QString& businessId,
+                                           const QString& text);
     // orders
     static Query orderById(const OrdersTable& t, const QString& id);
     static Query subOrdersOfOrder(const SubOrdersTable& t, const QString& orderId);

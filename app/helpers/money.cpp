@@ -1,0 +1,146 @@
+#include "helpers/money.h"
+
+#include <QLocale>
+#include <cmath>
+
+namespace {
+
+constexpr qint64 kLimit = 900000000000000LL;   // 9e14 minor units
+constexpr int kDigits = 18;                     // fraction digits read exactly
+
+// A decimal text "[-]digits[.digits]" as a whole number and a power of ten:
+// value = mantissa / 10^scale. At most `maxScale` fraction digits are kept;
+// the next one rounds half away from zero. Callers keep enough digits that
+// this rounding never decides the result (a second rounding would).
+struct Decimal {
+    bool negative = false;
+    __int128 mantissa = 0;
+    int scale = 0;
+};
+
+std::optional<Decimal> readDecimal(QString text, int maxScale)
+{
+    text = text.trimmed();
+    if (text.isEmpty())
+        return std::nullopt;
+    Decimal d;
+    int i = 0;
+    if (text[0] == QLatin1Char('-') || text[0] == QLatin1Char('+')) {
+        d.negative = text[0] == QLatin1Char('-');
+        i = 1;
+    }
+    bool digits = false;
+    bool point = false;
+    bool roundUp = false;
+    for (; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c == QLatin1Char('.')) {
+            if (point)
+                return std::nullopt;
+            point = true;
+            continue;
+        }
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return std::nullopt;
+        digits = true;
+        const int v = c.unicode() - '0';
+        if (point && d.scale >= maxScale) {
+            // The first dropped digit decides the rounding.
+            if (d.scale == maxScale) {
+                roundUp = v >= 5;
+                d.scale = maxScale + 1;
+            }
+            continue;
+        }
+        d.mantissa = d.mantissa * 10 + v;
+        if (d.mantissa > __int128(kLimit) * 1000000000000000LL * 1000)
+            return std::nullopt;
+        if (point)
+            ++d.scale;
+    }
+    if (!digits)
+        return std::nullopt;
+    if (d.scale > maxScale)
+        d.scale = maxScale;
+    if (roundUp)
+        d.mantissa += 1;
+    return d;
+}
+
+__int128 pow10(int n)
+{
+    __int128 p = 1;
+    while (n-- > 0)
+        p *= 10;
+    return p;
+}
+
+// a / b for b > 0, rounded half away from zero.
+__int128 roundDiv(__int128 a, __int128 b)
+{
+    const bool negative = a < 0;
+    const __int128 m = negative ? -a : a;
+    const __int128 q = (m + b / 2) / b;
+    return negative ? -q : q;
+}
+
+std::optional<qint64> minorOf(const Decimal& d)
+{
+    // value × 100 = mantissa × 100 / 10^scale.
+    const __int128 v = roundDiv(d.mantissa * 100, pow10(d.scale));
+    if (v > kLimit)
+        return std::nullopt;
+    return qint64(d.negative ? -v : v);
+}
+
+QString shortest(double value)
+{
+    return QString::number(value, 'f', QLocale::FloatingPointShortest);
+}
+
+} // namespace
+
+namespace Money {
+
+std::optional<qint64> parseMajor(const QString& text)
+{
+    const auto d = readDecimal(text, kDigits);
+    if (!d || d->negative)
+        return d && d->mantissa == 0 ? std::optional<qint64>(0) : std::nullopt;
+    return minorOf(*d);
+}
+
+std::optional<qint64> fromMajor(double major)
+{
+    if (!std::isfinite(major) || std::fabs(major) * 100 > double(kLimit))
+        return std::nullopt;
+    const auto d = readDecimal(shortest(major), kDigits);
+    if (!d)
+        return std::nullopt;
+    return minorOf(*d);
+}
+
+qint64 fromMinorReal(double minor)
+{
+    if (!std::isfinite(minor) || std::fabs(minor) > double(kLimit))
+        return 0;
+    return qint64(std::llround(minor));
+}
+
+qint64 percentOf(qint64 amount, double percent)
+{
+    if (!std::isfinite(percent))
+        return 0;
+    const auto d = readDecimal(shortest(percent), 6);
+    if (!d)
+        return 0;
+    const __int128 numerator = __int128(amount) * d->mantissa * (d->negative ? -1 : 1);
+    const __int128 v = roundDiv(numerator, 100 * pow10(d->scale));
+    if (v > kLimit)
+        return kLimit;
+    if (v < -kLimit)
+        return -kLimit;
+    return qint64(v);
+}
+
+} // namespace Money

@@ -1,0 +1,32 @@
+#pragma once
+// The one conversion between major units (what screens show and cashiers
+// type) and integer minor units (what orders, the wire and listing prices
+// hold). Every rounding here goes half away from zero, and decimals are
+// read from their decimal text, so 2.675 is 268 minor units, not 267.
+
+#include <QString>
+#include <QtGlobal>
+#include <optional>
+
+namespace Money {
+
+// A typed amount in major units ("12.50", " 3 ", "0.005") in minor units;
+// nothing for empty, unreadable, negative or too large text.
+std::optional<qint64> parseMajor(const QString& text);
+
+// A major-unit number in minor units; nothing when it is not finite or too
+// large. The number is read as its shortest decimal text.
+std::optional<qint64> fromMajor(double major);
+
+// A minor-unit number held in a real column (listing prices) as a whole
+// number of minor units.
+qint64 fromMinorReal(double minor);
+
+// Minor units in major units.
+inline double toMajor(qint64 minor) { return double(minor) / 100.0; }
+
+// `percent` % of `amount` minor units, exact for a percentage of up to six
+// decimals, rounded half away from zero.
+qint64 percentOf(qint64 amount, double percent);
+
+} // namespace Money

@@ -1,0 +1,569 @@
+// The point of sale's cart, pricing, voucher, barcode lookup and checkout,
+// over a real database file, with the business settings and the push
+// answered by the fake backend on loopback.
+#include "pos_fixture.h"
+
+#include <QRegularExpression>
+
+namespace {
+
+QByteArray settingsAnswer(double vat, const char* currency = "NGN")
+{
+    return QByteArray("{\"status\":\"success\",\"data\":{\"name\":\"Ada's Shop\",\"subdomain\":\"ada\",\"vat_percentage\":")
+           + QByteArray::number(vat) + ",\"default_currency\":\"" + currency
+           + "\",\"voucher_max_usage_percentage\":100}}";
+}
+
+} // namespace
+
+class TestPosController : public QObject {
+    Q_OBJECT
+    PosFixture f;
+
+    // The controller with the business's VAT loaded from the settings.
+    PosScannerController* posWithVat(double vat, const char* currency = "NGN")
+    {
+        f.backend->on(QStringLiteral("GET"), QStringLiteral("/api/business/settings"), 200, settingsAnswer(vat, currency));
+        PosScannerController* pos = f.makePos();
+        auto* settings = ServiceRegistry::instance().find<BusinessSettingsController>();
+        if (!settings)
+            return nullptr;
+        if (!QTest::qWaitFor([&] { return settings->settingsLoaded(); }, 10000))
+            return nullptr;
+        if (pos->vatPercentage() != vat)
+            return nullptr;
+        return pos;
+    }
+    BusinessSettingsController* settings() { return ServiceRegistry::instance().find<BusinessSettingsController>(); }
+    LocalListing listing(const QString& id) const
+    {
+        return *awaitTask(f.db->selectSingle(f.db->listings(), LocalQueries::listingById(f.db->listings(), id)));
+    }
+
+private slots:
+    void init() { f.setUpPos(false); }
+    void cleanup() { f.tearDownPos(); }
+
+    // ---------------------------------------------------------------- pricing
+
+    // Unit prices from the price list, VAT and totals in whole minor units,
+    // rounded half away from zero.
+    void pricing_data()
+    {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<double>("selling");
+        QTest::addColumn<double>("wholesale");   // < 0: none
+        QTest::addColumn<int>("quantity");
+        QTest::addColumn<double>("vat");
+        QTest::addColumn<qint64>("unit");
+        QTest::addColumn<qint64>("subtotal");
+        QTest::addColumn<qint64>("vatAmount");
+        QTest::addColumn<qint64>("total");
+        QTest::newRow("selling list") << "selling" << 1999.0 << 1500.0 << 2 << 7.5 << 1999LL << 3998LL << 300LL << 4298LL;
+        QTest::newRow("wholesale list") << "wholesale" << 1999.0 << 1500.0 << 2 << 7.5 << 1500LL << 3000LL << 225LL
+                                        << 3225LL;
+        QTest::newRow("wholesale without a wholesale price") << "wholesale" << 1999.0 << -1.0 << 1 << 0.0 << 1999LL
+                                                              << 1999LL << 0LL << 1999LL;
+        QTest::newRow("a half minor unit rounds away from zero") << "selling" << 1999.5 << -1.0 << 1 << 0.0 << 2000LL
+                                                                  << 2000LL << 0LL << 2000LL;
+        // 333 × 7.5 % = 24.975: a binary fraction would give 24.
+        QTest::newRow("VAT with a half rounds up exactly") << "selling" << 333.0 << -1.0 << 1 << 7.5 << 333LL << 333LL
+                                                            << 25LL << 358LL;
+        QTest::newRow("VAT of 0.1 percent") << "selling" << 150.0 << -1.0 << 3 << 0.1 << 150LL << 450LL << 0LL << 450LL;
+        QTest::newRow("VAT of 12.345 percent") << "selling" << 10000.0 << -1.0 << 1 << 12.345 << 10000LL << 10000LL
+                                                << 1235LL << 11235LL;
+    }
+    void pricing()
+    {
+        QFETCH(QString, mode);
+        QFETCH(double, selling);
+        QFETCH(double, wholesale);
+        QFETCH(int, quantity);
+        QFETCH(double, vat);
+        QFETCH(qint64, unit);
+        QFETCH(qint64, subtotal);
+        QFETCH(qint64, vatAmount);
+        QFETCH(qint64, total);
+        f.insert(makeListing("L1", "Rice 5kg", selling, wholesale < 0 ? std::nullopt : std::optional<double>(wholesale)));
+        PosScannerController* pos = posWithVat(vat);
+        QVERIFY(pos);
+        pos->setPricingModeByName(mode);
+        for (int i = 0; i < quantity; ++i)
+            pos->addToCart(listing("L1"));
+        QCOMPARE(pos->cart().size(), 1);
+        QCOMPARE(pos->cart()[0].quantity, qint64(quantity));
+        QCOMPARE(pos->cart()[0].price, unit);
+        QCOMPARE(pos->subtotalMinor(), subtotal);
+        QCOMPARE(pos->vatMinor(), vatAmount);
+        QCOMPARE(pos->totalMinor(), total);
+        QCOMPARE(pos->cartTotal(), double(total) / 100.0);
+    }
+
+    // A price set by hand survives a change of the affiliate code; a change
+    // of the price list brings the list price back.
+    void handSetPrice()
+    {
+        f.insert(makeListing("L1", "Rice", 1000, 800.0));
+        PosScannerController* pos = f.makePos();
+        pos->addToCart(listing("L1"));
+        QVERIFY(pos->updateCustomPrice("L1", "2.675"));
+        QCOMPARE(pos->cart()[0].price, 268);
+        pos->setAffiliateCode("A");
+        pos->setAffiliateCode("AB");
+        QCOMPARE(pos->cart()[0].price, 268);
+        pos->setPricingMode(PricingMode::wholesale);
+        QCOMPARE(pos->cart()[0].price, 800);
+        pos->setPricingMode(PricingMode::selling);
+        QCOMPARE(pos->cart()[0].price, 1000);
+    }
+
+    // Typed prices: only numbers of 0 or more; anything else is refused
+    // with a message and the price stays.
+    void typedPrice_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("accepted");
+        QTest::addColumn<qint64>("price");
+        QTest::newRow("two decimals") << "12.50" << true << 1250LL;
+        QTest::newRow("zero") << "0" << true << 0LL;
+        QTest::newRow("blanks around") << " 3 " << true << 300LL;
+        QTest::newRow("third decimal rounds") << "0.005" << true << 1LL;
+        QTest::newRow("letters") << "abc" << false << 1000LL;
+        QTest::newRow("empty") << "" << false << 1000LL;
+        QTest::newRow("negative") << "-5" << false << 1000LL;
+        QTest::newRow("two points") << "1.2.3" << false << 1000LL;
+        QTest::newRow("not finite") << "inf" << false << 1000LL;
+    }
+    void typedPrice()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, accepted);
+        QFETCH(qint64, price);
+        f.insert(makeListing("L1", "Rice", 1000));
+        PosScannerController* pos = f.makePos();
+        pos->addToCart(listing("L1"));
+        QCOMPARE(pos->updateCustomPrice("L1", text), accepted);
+        QCOMPARE(pos->cart()[0].price, price);
+        QCOMPARE(f.saw("Error"), !accepted);
+    }
+
+    // One line per listing; decrementing the last unit removes the line.
+    void cartLines()
+    {
+        f.insert(makeListing("L1", "Rice", 1000));
+        f.insert(makeListing("L2", "Beans", 500));
+        PosScannerController* pos = f.makePos();
+        pos->addToCart(listing("L1"));
+        QVERIFY(pos->updateCustomPrice("L1", "9"));
+        pos->addToCart(listing("L2"));
+        pos->addToCart(listing("L1"));
+        QCOMPARE(pos->cart().size(), 2);
+        QCOMPARE(pos->cart()[0].quantity, 2);
+        QCOMPARE(pos->cart()[0].price, 900);
+        QCOMPARE(f.lastMessage(), QStringLiteral("Rice added to checkout cart."));
+        pos->decrementQuantity("L2");
+        QCOMPARE(pos->cart().size(), 1);
+        pos->incrementQuantity("L1");
+        QCOMPARE(pos->cart()[0].quantity, 3);
+        pos->removeFromCart("L1");
+        QVERIFY(pos->cart().isEmpty());
+    }
+
+    // ---------------------------------------------------------------- voucher
+
+    void voucher_data()
+    {
+        QTest::addColumn<QString>("customerCode");   // empty: no customer
+        QTest::addColumn<qint64>("balance");
+        QTest::addColumn<QString>("maxUsage");
+        QTest::addColumn<bool>("emptyCart");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<qint64>("discount");
+        QTest::newRow("capped at 10 % of 215.00") << "V-1" << 5000LL << "10" << false << "V-1" << "Success"
+                                                  << "Voucher applied successfully!" << 2150LL;
+        QTest::newRow("empty max usage caps at 100 %") << "V-1" << 50000LL << "" << false << " V-1 " << "Success"
+                                                       << "Voucher applied successfully!" << 21500LL;
+        QTest::newRow("unreadable max usage caps at 100 %") << "V-1" << 5000LL << "lots" << false << "V-1" << "Success"
+                                                            << "Voucher applied successfully!" << 5000LL;
+        QTest::newRow("empty cart") << "V-1" << 5000LL << "10" << true << "V-1" << "Info"
+                                    << "Voucher cannot be applied to this amount." << 0LL;
+        QTest::newRow("other letter case") << "V-1" << 5000LL << "10" << false << "v-1" << "Error"
+                                           << "Voucher code does not match the selected customer." << 0LL;
+        QTest::newRow("no customer") << "" << 5000LL << "10" << false << "V-1" << "Error"
+                                     << "Please select a customer first." << 0LL;
+        QTest::newRow("zero balance") << "V-1" << 0LL << "10" << false << "V-1" << "Error" << "Voucher balance is zero."
+                                      << 0LL;
+    }
+    void voucher()
+    {
+        QFETCH(QString, customerCode);
+        QFETCH(qint64, balance);
+        QFETCH(QString, maxUsage);
+        QFETCH(bool, emptyCart);
+        QFETCH(QString, typed);
+        QFETCH(QString, title);
+        QFETCH(QString, message);
+        QFETCH(qint64, discount);
+        f.insert(makeListing("L1", "Rice", 20000));
+        PosScannerController* pos = posWithVat(7.5);
+        QVERIFY(pos);
+        settings()->voucherMaxUsageController()->setText(maxUsage);
+        if (!emptyCart)
+            pos->addToCart(listing("L1"));
+        if (!customerCode.isEmpty())
+            pos->selectCustomer(makeCustomer("C1", "Ada", customerCode, balance));
+        awaitTask(pos->validateVoucher(typed));
+        QCOMPARE(f.lastTitle(), title);
+        QCOMPARE(f.lastMessage(), message);
+        QCOMPARE(pos->discountMinor(), discount);
+        QCOMPARE(pos->appliedVoucherCode().isEmpty(), discount == 0);
+        QVERIFY(!pos->isApplyingVoucher());
+    }
+
+    // The cap follows the cart: adding raises the discount up to the
+    // balance, removing lowers it; the total never goes below 0.
+    void voucherCapFollowsCart()
+    {
+        f.insert(makeListing("L1", "Rice", 20000));
+        f.insert(makeListing("L2", "Oil", 30000));
+        PosScannerController* pos = posWithVat(0);
+        QVERIFY(pos);
+        settings()->voucherMaxUsageController()->setText("10");
+        pos->addToCart(listing("L1"));
+        pos->selectCustomer(makeCustomer("C1", "Ada", QStringLiteral("V-1"), 4000));
+        awaitTask(pos->validateVoucher("V-1"));
+        QCOMPARE(pos->discountMinor(), 2000);
+        pos->addToCart(listing("L2"));
+        QCOMPARE(pos->discountMinor(), 4000);   // 10 % of 500.00 is 50.00: the balance caps it
+        pos->removeFromCart("L2");
+        QCOMPARE(pos->discountMinor(), 2000);
+        QCOMPARE(pos->totalMinor(), 18000);
+        settings()->voucherMaxUsageController()->setText("150");
+        QCOMPARE(pos->discountMinor(), 4000);
+        pos->updateCustomPriceMinor("L1", 1000);
+        QCOMPARE(pos->totalMinor(), 0);
+        // Clearing the field removes the voucher; clearing the customer too.
+        pos->voucherTextEdited("  ");
+        QCOMPARE(pos->discountMinor(), 0);
+        awaitTask(pos->validateVoucher("V-1"));
+        QVERIFY(pos->discountMinor() > 0);
+        pos->selectCustomer(makeCustomer("C2", "Bola", std::nullopt, 0));
+        QVERIFY(pos->discountMinor() > 0);   // selecting keeps it
+        pos->clearSelectedCustomer();
+        QCOMPARE(pos->discountMinor(), 0);
+        QVERIFY(pos->appliedVoucherCode().isEmpty());
+    }
+
+    // ---------------------------------------------------------------- local reads
+
+    // The barcode lookup reads the business's own listings that are not
+    // deleted; a shared barcode lets the cashier pick.
+    void scan_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<bool>("checkPrice");
+        QTest::addColumn<QStringList>("cart");       // listing ids after the scan
+        QTest::addColumn<QString>("checked");        // the price card's listing
+        QTest::addColumn<int>("choices");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("own listing") << "111" << false << QStringList{"L1"} << "" << 0 << "Added to Cart";
+        QTest::newRow("trimmed code") << "  111 " << false << QStringList{"L1"} << "" << 0 << "Added to Cart";
+        QTest::newRow("another business's listing") << "222" << false << QStringList{} << "" << 0 << "Product Not Found";
+        QTest::newRow("deleted listing") << "333" << false << QStringList{} << "" << 0 << "Product Not Found";
+        QTest::newRow("shared barcode") << "444" << false << QStringList{} << "" << 2 << "";
+        QTest::newRow("check price") << "111" << true << QStringList{} << "L1" << 0 << "";
+        QTest::newRow("check price, unknown") << "999" << true << QStringList{} << "" << 0 << "Product Not Found";
+        QTest::newRow("blank code") << "   " << false << QStringList{} << "" << 0 << "";
+    }
+    void scan()
+    {
+        QFETCH(QString, code);
+        QFETCH(bool, checkPrice);
+        QFETCH(QStringList, cart);
+        QFETCH(QString, checked);
+        QFETCH(int, choices);
+        QFETCH(QString, title);
+        f.insert(makeListing("L1", "Rice", 1000, {}, {}, "PRODUCT", QStringLiteral("111")));
+        f.insert(makeListing("X1", "Their Rice", 1000, {}, {}, "PRODUCT", QStringLiteral("222"), kOtherBusiness));
+        LocalListing gone = makeListing("L3", "Old Rice", 1000, {}, {}, "PRODUCT", QStringLiteral("333"));
+        gone.deletedAt = QDateTime::currentDateTime();
+        f.insert(gone);
+        f.insert(makeListing("L4", "Soap (bar)", 300, {}, {}, "PRODUCT", QStringLiteral("444")));
+        f.insert(makeListing("L5", "Soap (pack)", 1100, {}, {}, "PRODUCT", QStringLiteral("444")));
+        PosScannerController* pos = f.makePos();
+        pos->setCheckPriceMode(checkPrice);
+        // A card shown before: an unknown code hides it.
+        if (checkPrice)
+            awaitTask(pos->addScanResult("111"));
+        f.messages.clear();
+        awaitTask(pos->addScanResult(code));
+        QStringList ids;
+        for (const PosCartItem& line : pos->cart())
+            ids << line.listing.id;
+        QCOMPARE(ids, cart);
+        QCOMPARE(pos->lastCheckedListing() ? pos->lastCheckedListing()->id : QString(), checked);
+        QCOMPARE(pos->scanChoices().size(), choices);
+        QCOMPARE(f.lastTitle(), title);
+        if (title == QStringLiteral("Product Not Found"))
+            QCOMPARE(f.lastMessage(), QStringLiteral("No listing found for barcode \"%1\"").arg(code.trimmed()));
+        if (choices > 0) {
+            pos->chooseScanResult("L5");
+            QCOMPARE(pos->cart().size(), 1);
+            QCOMPARE(pos->cart()[0].listing.id, QStringLiteral("L5"));
+            QVERIFY(pos->scanChoices().isEmpty());
+        }
+    }
+
+    // The catalogue, customer and branch reads leave other businesses and
+    // deleted rows out.
+    void scopedReads()
+    {
+        f.insert(makeListing("L1", "Rice 5kg", 1000));
+        f.insert(makeListing("X1", "Rice 10kg", 1000, {}, {}, "PRODUCT", {}, kOtherBusiness));
+        LocalListing gone = makeListing("L2", "Rice 1kg", 1000);
+        gone.deletedAt = QDateTime::currentDateTime();
+        f.insert(gone);
+        f.insert(makeCustomer("C1", "Ada Obi", {}, 0));
+        f.insert(makeCustomer("C2", "Ada Eze", {}, 0, kOtherBusiness));
+        f.insert(makeLocation("B0", "Gone Branch", kBusiness, true));
+        f.insert(makeLocation("B1", "Lekki", kBusiness));
+        f.insert(makeLocation("B2", "Their Branch", kOtherBusiness));
+        PosScannerController* pos = f.makePos();
+        QTRY_COMPARE_WITH_TIMEOUT(pos->locations().size(), 1, 10000);
+        QCOMPARE(pos->selectedLocation()->id, QStringLiteral("B1"));
+        awaitTask(pos->searchListings("rice"));
+        QCOMPARE(pos->searchResults().size(), 1);
+        QCOMPARE(pos->searchResults()[0].id, QStringLiteral("L1"));
+        awaitTask(pos->searchCustomers("ada"));
+        QCOMPARE(pos->customerResults().size(), 1);
+        QCOMPARE(pos->customerResults()[0].id, QStringLiteral("C1"));
+        awaitTask(pos->searchListings("  "));
+        QVERIFY(pos->searchResults().isEmpty());
+    }
+
+    // ---------------------------------------------------------------- checkout
+
+    // A sale with the backend unreachable: rows and queue row saved, the
+    // cart and the sale's customer, voucher and affiliate code cleared; the
+    // push delivers it once the backend answers.
+    void checkoutOffline()
+    {
+        f.insert(makeListing("L1", "Rice", 2000));
+        f.insert(makeListing("L2", "Soap", 250));
+        f.insert(makeLocation("B1", "Lekki"));
+        PosScannerController* pos = posWithVat(7.5);
+        QVERIFY(pos);
+        QTRY_VERIFY_WITH_TIMEOUT(pos->selectedLocation().has_value(), 10000);
+        // From here on the backend cannot be reached.
+        const QString origin = f.backend->apiUrl();
+        f.backend->stop();
+        ServiceRegistry::instance().put<PowerSyncService>(f.sync, true);
+        QList<LocalOrderItem> printed;
+        PosScannerController::setReceiptPrinter([&printed](QList<LocalOrderItem> items, std::optional<QString>,
+                                                           std::optional<QString>, LocalOrder) -> QCoro::Task<void> {
+            printed = items;
+            co_return;
+        });
+        pos->setPricingMode(PricingMode::wholesale);   // no wholesale prices: the selling ones
+        pos->addToCart(listing("L1"));
+        pos->addToCart(listing("L1"));
+        pos->addToCart(listing("L2"));
+        pos->addToCart(listing("L2"));
+        pos->addToCart(listing("L2"));
+        QVERIFY(pos->updateCustomPrice("L1", "25"));     // 2 × 25.00 + 3 × 2.50 = 57.50
+        pos->selectCustomer(makeCustomer("C1", "Ada", QStringLiteral("V-9"), 1000));
+        awaitTask(pos->validateVoucher("V-9"));
+        pos->setAffiliateCode("  ref42 ");
+        QCOMPARE(pos->totalMinor(), 5750 + 431 - 1000);
+
+        const QDateTime before = QDateTime::currentDateTimeUtc();
+        QVERIFY(awaitTask(pos->validateCheckout()));
+        QCOMPARE(f.lastTitle(), QStringLiteral("Checkout Successful"));
+
+        const auto orders = awaitTask(f.db->select(f.db->orders()));
+        QCOMPARE(orders.size(), 1);
+        const LocalOrder& o = orders[0];
+        QCOMPARE(o.totalAmount, 5181);
+        QCOMPARE(o.status, QStringLiteral("COMPLETED"));
+        QCOMPARE(o.paymentMethod, std::optional<QString>(QStringLiteral("CASH")));
+        QCOMPARE(o.paymentStatus, std::optional<QString>(QStringLiteral("PAID")));
+        QCOMPARE(o.checkoutCurrency, std::optional<QString>(QStringLiteral("NGN")));
+        QVERIFY(QRegularExpression(QStringLiteral("^VN-\\d{8}-[0-9A-F]{6}$")).match(o.orderNum).hasMatch());
+        QVERIFY(o.orderNum.mid(3, 8) == before.toString("yyyyMMdd")
+                || o.orderNum.mid(3, 8) == QDateTime::currentDateTimeUtc().toString("yyyyMMdd"));
+        const auto subs = awaitTask(f.db->select(f.db->subOrders()));
+        QCOMPARE(subs.size(), 1);
+        QCOMPARE(subs[0].orderNum, o.orderNum + "-S1");
+        QCOMPARE(subs[0].subtotal, 5181);
+        QCOMPARE(subs[0].businessId, kBusiness);
+        QCOMPARE(subs[0].pricingMode, std::optional<QString>(QStringLiteral("wholesale")));
+        QCOMPARE(subs[0].businessCustomerId, std::optional<QString>(QStringLiteral("C1")));
+        QCOMPARE(subs[0].locationId, std::optional<QString>(QStringLiteral("B1")));
+        QCOMPARE(subs[0].appliedVoucher, std::optional<QString>(QStringLiteral("V-9")));
+        QCOMPARE(subs[0].affiliateCode, std::optional<QString>(QStringLiteral("ref42")));
+        const auto items = awaitTask(f.db->select(f.db->orderItems(), LocalQueries::itemsOfOrder(f.db->orderItems(), o.id)));
+        QCOMPARE(items.size(), 2);
+        QCOMPARE(printed.size(), 2);
+        for (const LocalOrderItem& i : items) {
+            QCOMPARE(i.quantity, i.listingId == "L1" ? 2 : 3);
+            QCOMPARE(i.price, i.listingId == "L1" ? 2500 : 250);
+            QCOMPARE(i.subOrderId, subs[0].id);
+        }
+        QCOMPARE(f.queue().size(), 1);
+        QCOMPARE(f.queue()[0].targetTable, QStringLiteral("marketplace_checkout"));
+        QCOMPARE(f.queue()[0].recordId, o.id);
+
+        // Cleared for the next customer; the branch and the price list stay.
+        QVERIFY(pos->cart().isEmpty());
+        QVERIFY(!pos->selectedCustomer());
+        QVERIFY(pos->appliedVoucherCode().isEmpty());
+        QVERIFY(pos->voucherController()->text().isEmpty());
+        QCOMPARE(pos->discountMinor(), 0);
+        QVERIFY(pos->affiliateCode().isEmpty());
+        QCOMPARE(pos->selectedLocationId(), QStringLiteral("B1"));
+        QCOMPARE(pos->pricingMode(), PricingMode::wholesale);
+
+        // The push tried and failed; once the backend is back it delivers.
+        QTRY_VERIFY_WITH_TIMEOUT(!f.sync->isSyncing(), 20000);
+        QCOMPARE(f.queue().size(), 1);
+        f.backend = std::make_unique<FakeBackend>();
+        f.backend->on(QStringLiteral("POST"), QStringLiteral("/api/marketplace/checkout"), 200, "{\"status\":\"success\"}");
+        qputenv("VENDROVA_API_URL", f.backend->apiUrl().toUtf8());
+        InstallationSettings::reload();
+        QVERIFY(f.push());
+        QCOMPARE(f.queue().size(), 0);
+        const auto sent = f.backend->requestsTo(QStringLiteral("POST"), QStringLiteral("/api/marketplace/checkout"));
+        QCOMPARE(sent.size(), 1);
+        const Json sale = Json::parse(sent[0].body.toStdString());
+        QCOMPARE(sale["total_amount"].get<qint64>(), 5181);
+        QCOMPARE(sale["pricing_mode"].get<std::string>(), std::string("wholesale"));
+        QCOMPARE(sale["cart_items"].size(), size_t(2));
+        Q_UNUSED(origin);
+    }
+
+    // A second press while a sale is being printed does nothing: one order.
+    void doubleSubmit()
+    {
+        f.insert(makeListing("L1", "Rice", 2000));
+        PosScannerController* pos = f.makePos();
+        bool release = false;
+        int receipts = 0;
+        PosScannerController::setReceiptPrinter([&](QList<LocalOrderItem>, std::optional<QString>, std::optional<QString>,
+                                                    LocalOrder) -> QCoro::Task<void> {
+            ++receipts;
+            while (!release) {
+                QTimer t;
+                t.setSingleShot(true);
+                t.start(20);
+                co_await t;
+            }
+        });
+        pos->addToCart(listing("L1"));
+        pos->submitCheckout();
+        QTRY_COMPARE_WITH_TIMEOUT(receipts, 1, 10000);
+        QVERIFY(pos->isCheckingOut());
+        QCOMPARE(awaitTask(pos->validateCheckout()), false);   // the second press
+        pos->submitCheckout();
+        release = true;
+        QTRY_VERIFY_WITH_TIMEOUT(!pos->isCheckingOut(), 10000);
+        QCOMPARE(receipts, 1);
+        QCOMPARE(awaitTask(f.db->select(f.db->orders())).size(), 1);
+        QCOMPARE(f.queue().size(), 1);
+    }
+
+    // A failed receipt never fails the sale; the steps run in their order,
+    // and the push starts only after the receipt, with the sale committed.
+    void receiptFailureAndOrder()
+    {
+        f.backend->on(QStringLiteral("POST"), QStringLiteral("/api/marketplace/checkout"), 200, "{\"status\":\"success\"}");
+        ServiceRegistry::instance().put<PowerSyncService>(f.sync, true);
+        f.insert(makeListing("L1", "Rice", 2000));
+        PosScannerController* pos = f.makePos();
+        QStringList steps;
+        connect(pos, &PosScannerController::checkoutStep, pos, [&](const QString& s) { steps << s; });
+        int requestsDuringReceipt = -1;
+        int ordersDuringReceipt = -1;
+        PosScannerController::setReceiptPrinter([&](QList<LocalOrderItem>, std::optional<QString>, std::optional<QString>,
+                                                    LocalOrder) -> QCoro::Task<void> {
+            // Give a push that had been started early the time to show.
+            QTimer t;
+            t.setSingleShot(true);
+            t.start(300);
+            co_await t;
+            requestsDuringReceipt = f.backend->count(QStringLiteral("POST"), QStringLiteral("/api/marketplace/checkout"));
+            auto read = f.db->select(f.db->orders());
+            ordersDuringReceipt = int((co_await std::move(read)).size());
+            throw std::runtime_error("printer on fire");
+        });
+        pos->addToCart(listing("L1"));
+        QVERIFY(awaitTask(pos->validateCheckout()));
+        QCOMPARE(steps, (QStringList{"saved", "receipt", "message", "cleared", "push"}));
+        QCOMPARE(requestsDuringReceipt, 0);
+        QCOMPARE(ordersDuringReceipt, 1);
+        QVERIFY(f.saw("Printing Failed"));
+        QCOMPARE(f.lastTitle(), QStringLiteral("Checkout Successful"));
+        QVERIFY(f.logCount(QStringLiteral("Print error: printer on fire")) == 1);
+        QVERIFY(pos->cart().isEmpty());
+        QTRY_COMPARE_WITH_TIMEOUT(f.backend->count(QStringLiteral("POST"), QStringLiteral("/api/marketplace/checkout")), 1,
+                                  10000);
+        QTRY_COMPARE_WITH_TIMEOUT(f.queue().size(), 0, 10000);
+    }
+
+    // Products below their cost block the sale (every such line, in cart
+    // order, in the sale's currency); services and products without a cost
+    // do not; the cost itself passes.
+    void belowCost()
+    {
+        f.insert(makeListing("P1", "Rice", 1000, {}, 500.0));
+        f.insert(makeListing("P2", "Oil", 3000, {}, 2999.0));
+        f.insert(makeListing("S1", "Delivery", 100, {}, 5000.0, "SERVICE"));
+        f.insert(makeListing("P3", "Salt", 100));
+        PosScannerController* pos = posWithVat(0, "USD");
+        QVERIFY(pos);
+        for (const char* id : {"P1", "P2", "S1", "P3"})
+            pos->addToCart(listing(id));
+        pos->updateCustomPriceMinor("P1", 499);
+        pos->updateCustomPriceMinor("P2", 2998);
+        QCOMPARE(awaitTask(pos->validateCheckout()), false);
+        QCOMPARE(f.lastTitle(), QStringLiteral("Checkout Blocked"));
+        QCOMPARE(f.lastMessage(), QStringLiteral("Selling price cannot be below cost price for: \n"
+                                                 "Rice (Price: $4.99, Cost: $5.00)\nOil (Price: $29.98, Cost: $29.99)"));
+        QCOMPARE(awaitTask(f.db->select(f.db->orders())).size(), 0);
+        QCOMPARE(pos->cart().size(), 4);
+        pos->updateCustomPriceMinor("P1", 500);
+        pos->updateCustomPriceMinor("P2", 2999);
+        QVERIFY(awaitTask(pos->validateCheckout()));
+        QCOMPARE(awaitTask(f.db->select(f.db->orders())).size(), 1);
+    }
+
+    // A save that fails writes nothing and keeps the cart.
+    void saveFails()
+    {
+        awaitTask(f.db->run([](DatabaseExecutor& ex) {
+            ex.execute(QStringLiteral("CREATE TRIGGER refuse_item BEFORE INSERT ON order_items "
+                                      "BEGIN SELECT RAISE(ABORT, 'item refused'); END;"));
+        }));
+        f.insert(makeListing("L1", "Rice", 2000));
+        PosScannerController* pos = f.makePos();
+        bool printed = false;
+        PosScannerController::setReceiptPrinter([&](QList<LocalOrderItem>, std::optional<QString>, std::optional<QString>,
+                                                    LocalOrder) -> QCoro::Task<void> {
+            printed = true;
+            co_return;
+        });
+        pos->addToCart(listing("L1"));
+        QCOMPARE(awaitTask(pos->validateCheckout()), false);
+        QCOMPARE(f.lastTitle(), QStringLiteral("Checkout Failed"));
+        QCOMPARE(f.lastMessage(), QStringLiteral("Failed to save transaction locally."));
+        QVERIFY(!printed);
+        QCOMPARE(pos->cart().size(), 1);
+        QCOMPARE(awaitTask(f.db->select(f.db->orders())).size(), 0);
+        QCOMPARE(f.queue().size(), 0);
+        QVERIFY(!pos->isCheckingOut());
+    }
+};
+
+VENDROVA_TEST_MAIN(TestPosController)
+#include "tst_pos_controller.moc"

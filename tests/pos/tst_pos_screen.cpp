@@ -1,0 +1,270 @@
+// The POS page driven as a cashier at the keyboard would: a whole sale
+// without the mouse (search, pick, edit a price, submit), the layouts by
+// width, and the barcode pick dialog.
+#include "../shell/shell_harness.h"
+#include "pos_fixture.h"
+
+#include "core/navigator.h"
+#include "core/snackbar.h"
+#include "controllers/business_home_controller.h"
+#include "my_app.h"
+
+class TestPosScreen : public QObject {
+    Q_OBJECT
+    PosFixture f;
+    std::unique_ptr<ShellHarness> h;
+    QList<LocalOrder> printed;
+
+    bool openPage(QSize size = {1200, 800})
+    {
+        h = std::make_unique<ShellHarness>();
+        h->window()->resize(size);
+        h->window()->show();
+        if (!QTest::qWaitForWindowExposed(h->window()))
+            return false;
+        MyApp::setTestRoutes({{QStringLiteral("/pos"),
+                               {QUrl(QStringLiteral("qrc:/activities/business/PosScannerView.qml")), Navigator::Fade, {}}}});
+        if (!MyApp::run(h->engine(), h->window()->contentItem(), QStringLiteral("/pos")))
+            return false;
+        return h->waitIdle();
+    }
+    PosScannerController* pos() { return ServiceRegistry::instance().find<PosScannerController>(); }
+    QQuickItem* item(const QString& name) { return h->findItem(name); }
+    QQuickItem* focused() { return h->window()->activeFocusItem(); }
+    // A person at the keyboard: keys further apart than a scanner's burst
+    // (the scanner listener lets such keys on to the focused field).
+    void key(int k, Qt::KeyboardModifiers m = Qt::NoModifier)
+    {
+        QTest::keyClick(h->window(), Qt::Key(k), m);
+        QTest::qWait(90);
+    }
+    void type(const QString& text)
+    {
+        for (const QChar c : text) {
+            QTest::keyClick(h->window(), c.toLatin1());
+            QTest::qWait(70);
+        }
+        QTest::qWait(90);
+    }
+    // A scanner: the code's characters and Enter a few milliseconds apart.
+    void scanCode(const QString& code)
+    {
+        for (const QChar c : code) {
+            QTest::keyClick(h->window(), c.toLatin1());
+            QTest::qWait(5);
+        }
+        QTest::keyClick(h->window(), Qt::Key_Return);
+    }
+    // The item with the focus is `name` or lies inside it.
+    bool focusIn(const QString& name)
+    {
+        for (QQuickItem* i = focused(); i; i = i->parentItem())
+            if (i->objectName() == name)
+                return true;
+        return false;
+    }
+
+private slots:
+    void init()
+    {
+        f.setUpPos(false);
+        printed.clear();
+        PosScannerController::setReceiptPrinter([this](QList<LocalOrderItem>, std::optional<QString>,
+                                                       std::optional<QString>, LocalOrder order) -> QCoro::Task<void> {
+            printed << order;
+            co_return;
+        });
+        f.insert(makeListing("L1", "Rice 5kg", 450000, {}, 400000.0, "PRODUCT", QStringLiteral("6001")));
+        f.insert(makeListing("L2", "Palm Oil 1L", 180000, {}, {}, "PRODUCT", QStringLiteral("6002")));
+        f.insert(makeListing("L3", "Palm Kernel Soap", 50000, {}, {}, "PRODUCT", QStringLiteral("6003")));
+        f.insert(makeListing("L4", "Palm Kernel Soap (pack)", 250000, {}, {}, "PRODUCT", QStringLiteral("6003")));
+    }
+    void cleanup()
+    {
+        h.reset();
+        MyApp::setTestRoutes({});
+        f.tearDownPos();
+    }
+
+    // Search, pick with the arrows, add with Enter, edit a price, tab to
+    // "Submit Checkout" and press Enter: a sale without the mouse.
+    void keyboardOnlySale()
+    {
+        QVERIFY(openPage());
+        QTRY_VERIFY_WITH_TIMEOUT(focusIn("posSearchField"), 10000);
+
+        type("palm");
+        QTRY_COMPARE_WITH_TIMEOUT(pos()->searchResults().size(), 3, 10000);
+        key(Qt::Key_Down);   // the second result, by name: "Palm Kernel Soap (pack)"
+        key(Qt::Key_Return);
+        QTRY_COMPARE_WITH_TIMEOUT(pos()->cart().size(), 1, 10000);
+        QCOMPARE(pos()->cart()[0].listing.id, QStringLiteral("L4"));
+        QTRY_VERIFY_WITH_TIMEOUT(pos()->searchResults().isEmpty(), 10000);
+        QVERIFY(focusIn("posSearchField"));
+
+        // Escape clears a typed search and keeps the focus there.
+        type("zzz");
+        QTRY_COMPARE_WITH_TIMEOUT(pos()->searchQuery(), QStringLiteral("zzz"), 10000);
+        key(Qt::Key_Escape);
+        QTRY_VERIFY_WITH_TIMEOUT(pos()->searchQuery().isEmpty(), 10000);
+        QCOMPARE(pos()->searchController()->text(), QString());
+
+        type("rice");
+        QTRY_COMPARE_WITH_TIMEOUT(pos()->searchResults().size(), 1, 10000);
+        key(Qt::Key_Enter);
+        QTRY_COMPARE_WITH_TIMEOUT(pos()->cart().size(), 2, 10000);
+
+        // Tab from the search reaches the price editor of the first line;
+        // Space opens it, the typed price and Enter set it.
+        bool reached = false;
+        for (int i = 0; i < 12 && !reached; ++i) {
+            key(Qt::Key_Tab);
+            reached = focusIn("posEditPrice_0");
+        }
+        QVERIFY(reached);
+        key(Qt::Key_Space);
+        QTRY_VERIFY_WITH_TIMEOUT(h->findObject("posEditPriceDialog"), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(focusIn("posEditPriceField"), 10000);
+        key(Qt::Key_A, Qt::ControlModifier);
+        type("abc");     // refused by the field itself
+        type("2400");
+        key(Qt::Key_Return);
+        QTRY_COMPARE_WITH_TIMEOUT(pos()->cart()[0].price, 240000, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!h->findObject("posEditPriceDialog"), 10000);
+
+        // On to "Submit Checkout".
+        reached = false;
+        for (int i = 0; i < 40 && !reached; ++i) {
+            key(Qt::Key_Tab);
+            reached = focusIn("posSubmitCheckout");
+        }
+        QVERIFY(reached);
+        key(Qt::Key_Return);
+        QTRY_COMPARE_WITH_TIMEOUT(printed.size(), 1, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(pos()->cart().isEmpty(), 10000);
+        const auto items = awaitTask(f.db->select(f.db->orderItems()));
+        QCOMPARE(items.size(), 2);
+        QCOMPARE(printed[0].totalAmount, 240000 + 450000);
+        QCOMPARE(f.queue().size(), 1);
+    }
+
+    // A code typed by the scanner while the search field has the focus goes
+    // to the cart, not into the field.
+    void scannerBurst()
+    {
+        QVERIFY(openPage());
+        QTRY_VERIFY_WITH_TIMEOUT(focusIn("posSearchField"), 10000);
+        scanCode("6002");
+        QTRY_COMPARE_WITH_TIMEOUT(pos()->cart().size(), 1, 10000);
+        QCOMPARE(pos()->cart()[0].listing.id, QStringLiteral("L2"));
+        scanCode("6002");
+        QTRY_COMPARE_WITH_TIMEOUT(pos()->cart()[0].quantity, 2, 10000);
+        QTest::qWait(200);
+        QCOMPARE(pos()->searchController()->text(), QString());
+        QVERIFY(pos()->searchQuery().isEmpty());
+    }
+
+    // Ctrl+Enter submits from anywhere on the page, once.
+    void submitShortcut()
+    {
+        QVERIFY(openPage());
+        QTRY_VERIFY_WITH_TIMEOUT(focusIn("posSearchField"), 10000);
+        awaitTask(pos()->addScanResult("6002"));
+        QCOMPARE(pos()->cart().size(), 1);
+        key(Qt::Key_Return, Qt::ControlModifier);
+        key(Qt::Key_Return, Qt::ControlModifier);
+        QTRY_VERIFY_WITH_TIMEOUT(pos()->cart().isEmpty(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!pos()->isCheckingOut(), 10000);
+        QCOMPARE(awaitTask(f.db->select(f.db->orders())).size(), 1);
+    }
+
+    // A shared barcode opens the pick dialog: Down and Enter choose.
+    void barcodeChoice()
+    {
+        QVERIFY(openPage());
+        QTRY_VERIFY_WITH_TIMEOUT(focusIn("posSearchField"), 10000);
+        pos()->startScan("6003");
+        QTRY_VERIFY_WITH_TIMEOUT(h->findObject("posBarcodeChoiceDialog"), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(focusIn("posBarcodeChoices"), 10000);
+        key(Qt::Key_Down);
+        key(Qt::Key_Return);
+        QTRY_COMPARE_WITH_TIMEOUT(pos()->cart().size(), 1, 10000);
+        QCOMPARE(pos()->cart()[0].listing.id, QStringLiteral("L4"));
+        QTRY_VERIFY_WITH_TIMEOUT(!h->findObject("posBarcodeChoiceDialog"), 10000);
+        // Escape picks none.
+        pos()->startScan("6003");
+        QTRY_VERIFY_WITH_TIMEOUT(h->findObject("posBarcodeChoiceDialog"), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(focusIn("posBarcodeChoices"), 10000);
+        key(Qt::Key_Escape);
+        QTRY_VERIFY_WITH_TIMEOUT(!h->findObject("posBarcodeChoiceDialog"), 10000);
+        QVERIFY(pos()->scanChoices().isEmpty());
+        QCOMPARE(pos()->cart()[0].quantity, 1);
+    }
+
+    // The POS tab's controller belongs to the business home: it survives a
+    // tab switch and goes when the business home closes.
+    void controllerLivesWithTheBusinessHome()
+    {
+        h = std::make_unique<ShellHarness>();
+        h->window()->resize(1200, 800);
+        h->window()->show();
+        QVERIFY(QTest::qWaitForWindowExposed(h->window()));
+        MyApp::setTestRoutes({{QStringLiteral("/pos"),
+                               {QUrl(QStringLiteral("qrc:/activities/business/PosScannerView.qml")), Navigator::Fade, {}}}});
+        QVERIFY(MyApp::run(h->engine(), h->window()->contentItem(), QStringLiteral("/business-home")));
+        QVERIFY(h->waitIdle());
+        auto* home = ServiceRegistry::instance().find<BusinessHomeController>();
+        QVERIFY(home);
+        QTest::qWait(300);   // the tab is tapped after the page was built
+        home->navigateToTabKey(QStringLiteral("pos"));
+        QTRY_VERIFY_WITH_TIMEOUT(pos(), 10000);
+        QPointer<PosScannerController> first = pos();
+        awaitTask(first->addScanResult("6001"));
+        home->navigateToTabKey(QStringLiteral("dashboard"));
+        QTRY_VERIFY_WITH_TIMEOUT(!item("posScannerView"), 10000);
+        home->navigateToTabKey(QStringLiteral("pos"));
+        QTRY_VERIFY_WITH_TIMEOUT(item("posScannerView"), 10000);
+        QCOMPARE(pos(), first.data());
+        QCOMPARE(first->cart().size(), 1);
+        Navigator::instance()->replaceAll(QStringLiteral("/pos"));
+        QTRY_VERIFY_WITH_TIMEOUT(first.isNull(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(pos(), 10000);
+        QVERIFY(pos()->cart().isEmpty());
+    }
+
+    // Above 900 pixels two columns, at 900 one column with the settings on
+    // top; "Submit Checkout" follows the cart.
+    void layout_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("settingsFirst");
+        QTest::newRow("901: two columns") << 901 << false;
+        QTest::newRow("900: one column") << 900 << true;
+    }
+    void layout()
+    {
+        QFETCH(int, width);
+        QFETCH(bool, settingsFirst);
+        QVERIFY(openPage({width, 800}));
+        QQuickItem* settings = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((settings = item("posSettingsCard")) != nullptr, 10000);
+        QQuickItem* cart = item("posCart");
+        QVERIFY(cart);
+        const QPointF s = settings->mapToScene({0, 0});
+        const QPointF c = cart->mapToScene({0, 0});
+        if (settingsFirst) {
+            QVERIFY(s.y() < c.y());
+        } else {
+            QVERIFY(s.x() > c.x());
+        }
+        QQuickItem* submit = item("posSubmitCheckout");
+        QVERIFY(submit);
+        QVERIFY(!submit->isEnabled());
+        awaitTask(pos()->addScanResult("6001"));
+        QTRY_VERIFY_WITH_TIMEOUT(submit->isEnabled(), 10000);
+        QCOMPARE(item("posMainStore")->isVisible(), true);   // no branches stored
+    }
+};
+
+VENDROVA_TEST_MAIN(TestPosScreen)
+#include "tst_pos_screen.moc"
