@@ -13,6 +13,7 @@
 #include "controllers/create_business_controller.h"
 #include "controllers/business_controller.h"
 #include "controllers/business_home_controller.h"
+#include "controllers/inventory_controller.h"
 #include "controllers/forgot_password_controller.h"
 #include "controllers/login_controller.h"
 #include "controllers/onboarding_controller.h"
@@ -145,6 +146,7 @@ void MyApp::registerControllers()
     registerControllerFactory<CreateBusinessController>(u"CreateBusinessController"_s);
     registerControllerFactory<BusinessHomeController>(u"BusinessHomeController"_s);
     registerControllerFactory<BusinessController>(u"BusinessController"_s);
+    registerControllerFactory<InventoryController>(u"InventoryController"_s);
     registerControllerFactory<RegisterController>(u"RegisterController"_s);
     registerControllerFactory<ForgotPasswordController>(u"ForgotPasswordController"_s);
     registerControllerFactory<OnboardingController>(u"OnboardingController"_s);
