@@ -351,16 +351,20 @@ QCoro::Task<void> InventoryController::refreshAll()
         emit isLoadingChanged();
     };
     try {
-        co_await fetchGlobalCategories();
+        auto globals = fetchGlobalCategories();
+        co_await std::move(globals);
         if (!*alive)
             co_return;
-        co_await fetchCategories();
+        auto categories = fetchCategories();
+        co_await std::move(categories);
         if (!*alive)
             co_return;
-        co_await fetchSubcategories();
+        auto subcategories = fetchSubcategories();
+        co_await std::move(subcategories);
         if (!*alive)
             co_return;
-        co_await fetchListings();
+        auto listings = fetchListings();
+        co_await std::move(listings);
     } catch (...) {
         done();
         throw;
@@ -372,14 +376,16 @@ QCoro::Task<void> InventoryController::fetchGlobalCategories()
 {
     const auto alive = m_alive;
     try {
-        const ResultMap answer = co_await MarketplaceApi::getGlobalCategories();
+        auto request = MarketplaceApi::getGlobalCategories();
+        const ResultMap answer = co_await std::move(request);
         if (!*alive)
             co_return;
         if (answer.value("status", Json()) == "success") {
             const Json data = answer.value("data", Json());
             if (!data.is_array())
                 throw std::invalid_argument("\"data\" is not a list");
-            co_await repository()->syncGlobalCategories(data);
+            auto replace = repository()->syncGlobalCategories(data);
+            co_await std::move(replace);
         }
     } catch (const std::exception& e) {
         debugLog(u"Error fetching global categories: "_s + errorText(e));
@@ -392,8 +398,9 @@ QCoro::Task<void> InventoryController::fetchCategories()
     if (!m_database)
         co_return;
     AppDatabase* db = m_database.data();
-    auto rows = co_await db->select(db->categories(),
-                                    LocalQueries::activeCategories(db->categories(), SessionManager::getBusinessId()));
+    const Query query = LocalQueries::activeCategories(db->categories(), SessionManager::getBusinessId());
+    auto select = db->select(db->categories(), query);
+    auto rows = co_await std::move(select);
     if (*alive)
         setCategories(std::move(rows));
 }
@@ -404,8 +411,9 @@ QCoro::Task<void> InventoryController::fetchSubcategories()
     if (!m_database)
         co_return;
     AppDatabase* db = m_database.data();
-    auto rows = co_await db->select(
-        db->subcategories(), LocalQueries::activeSubcategories(db->subcategories(), SessionManager::getBusinessId()));
+    const Query query = LocalQueries::activeSubcategories(db->subcategories(), SessionManager::getBusinessId());
+    auto select = db->select(db->subcategories(), query);
+    auto rows = co_await std::move(select);
     if (*alive)
         setSubcategories(std::move(rows));
 }
@@ -418,9 +426,9 @@ QCoro::Task<void> InventoryController::fetchListings()
     AppDatabase* db = m_database.data();
     const ListingsTable listings = db->listings();
     const Query query = LocalQueries::activeListings(listings, SessionManager::getBusinessId());
-    auto snapshot = co_await db->run([listings, query](DatabaseExecutor& ex) {
-        return snapshotOf(ex.select(listings, query));
-    });
+    auto read = [listings, query](DatabaseExecutor& ex) { return snapshotOf(ex.select(listings, query)); };
+    auto select = db->run(std::move(read));
+    auto snapshot = co_await std::move(select);
     if (*alive)
         applyListings(std::move(snapshot));
 }
@@ -436,9 +444,13 @@ QCoro::Task<bool> InventoryController::addCategory(QString name)
         c.businessId = SessionManager::getBusinessId();
         c.name = name;
         c.slug = categorySlug(name);
-        co_await repository()->createCategory(c);
+        auto write = repository()->createCategory(c);
+        co_await std::move(write);
         if (*alive)
-            co_await fetchCategories();
+            {
+                auto reread = fetchCategories();
+                co_await std::move(reread);
+            }
         co_return true;
     } catch (const std::exception& e) {
         debugLog(u"Error adding category: "_s + errorText(e));
@@ -453,9 +465,13 @@ QCoro::Task<bool> InventoryController::updateCategory(QString id, QString name)
         CategoriesCompanion c;
         c.name = name;
         c.slug = categorySlug(name);
-        co_await repository()->updateCategory(id, c);
+        auto write = repository()->updateCategory(id, c);
+        co_await std::move(write);
         if (*alive)
-            co_await fetchCategories();
+            {
+                auto reread = fetchCategories();
+                co_await std::move(reread);
+            }
         co_return true;
     } catch (const std::exception& e) {
         debugLog(u"Error updating category: "_s + errorText(e));
@@ -467,9 +483,13 @@ QCoro::Task<bool> InventoryController::deleteCategory(QString id)
 {
     const auto alive = m_alive;
     try {
-        co_await repository()->deleteCategory(id);
+        auto write = repository()->deleteCategory(id);
+        co_await std::move(write);
         if (*alive)
-            co_await fetchCategories();
+            {
+                auto reread = fetchCategories();
+                co_await std::move(reread);
+            }
         co_return true;
     } catch (const std::exception& e) {
         debugLog(u"Error deleting category: "_s + errorText(e));
@@ -487,9 +507,13 @@ QCoro::Task<bool> InventoryController::addSubcategory(QString categoryId, QStrin
         c.categoryId = categoryId;
         c.name = name;
         c.slug = categorySlug(name);
-        co_await repository()->createSubcategory(c);
+        auto write = repository()->createSubcategory(c);
+        co_await std::move(write);
         if (*alive)
-            co_await fetchSubcategories();
+            {
+                auto reread = fetchSubcategories();
+                co_await std::move(reread);
+            }
         co_return true;
     } catch (const std::exception& e) {
         debugLog(u"Error adding subcategory: "_s + errorText(e));
@@ -505,9 +529,13 @@ QCoro::Task<bool> InventoryController::updateSubcategory(QString id, QString cat
         c.categoryId = categoryId;
         c.name = name;
         c.slug = categorySlug(name);
-        co_await repository()->updateSubcategory(id, c);
+        auto write = repository()->updateSubcategory(id, c);
+        co_await std::move(write);
         if (*alive)
-            co_await fetchSubcategories();
+            {
+                auto reread = fetchSubcategories();
+                co_await std::move(reread);
+            }
         co_return true;
     } catch (const std::exception& e) {
         debugLog(u"Error updating subcategory: "_s + errorText(e));
@@ -519,9 +547,13 @@ QCoro::Task<bool> InventoryController::deleteSubcategory(QString id)
 {
     const auto alive = m_alive;
     try {
-        co_await repository()->deleteSubcategory(id);
+        auto write = repository()->deleteSubcategory(id);
+        co_await std::move(write);
         if (*alive)
-            co_await fetchSubcategories();
+            {
+                auto reread = fetchSubcategories();
+                co_await std::move(reread);
+            }
         co_return true;
     } catch (const std::exception& e) {
         debugLog(u"Error deleting subcategory: "_s + errorText(e));
@@ -533,9 +565,13 @@ QCoro::Task<bool> InventoryController::deleteListing(QString id)
 {
     const auto alive = m_alive;
     try {
-        co_await repository()->deleteListing(id);
+        auto write = repository()->deleteListing(id);
+        co_await std::move(write);
         if (*alive)
-            co_await fetchListings();
+            {
+                auto reread = fetchListings();
+                co_await std::move(reread);
+            }
         co_return true;
     } catch (const std::exception& e) {
         debugLog(u"Error deleting listing: "_s + errorText(e));
@@ -603,8 +639,9 @@ QCoro::Task<void> InventoryController::recalculateStock()
     m_recalculating = true;
     emit isLoadingChanged();
     try {
-        const ApiResponse answer =
-            co_await ApiClient::post(AppConfig::apiUrl() + u"/inventory/recalculate"_s, true, Json::object());
+        const QString url = AppConfig::apiUrl() + u"/inventory/recalculate"_s;
+        auto request = ApiClient::post(url, true, Json::object());
+        const ApiResponse answer = co_await std::move(request);
         const Json body = Json::parse(answer.body.toStdString());
         const bool ok2xx = answer.statusCode >= 200 && answer.statusCode < 300;
         if (ok2xx && body.is_object() && body.value("status", Json()) == "success") {
@@ -694,6 +731,16 @@ bool InventoryController::resourceExists(const QString& url)
 {
     const QUrl u(url);
     return u.scheme() == u"qrc"_s && QFileInfo::exists(u":"_s + u.path());
+}
+
+void InventoryController::showDeleted(const QString& message)
+{
+    SnackbarOptions options;
+    options.title = u"Deleted"_s;
+    options.message = message;
+    options.backgroundColor = QColor(0xFF4CAF50);
+    options.textColor = Qt::white;
+    Snackbar::instance()->show(options);
 }
 
 void InventoryController::setListingFormOpener(std::function<void(InventoryController*, const QString&)> opener)

@@ -195,6 +195,8 @@ public:
     // the program exists ("qrc:/...").
     Q_INVOKABLE static QObject* openDialog(const QString& url, const QVariantMap& properties = {});
     Q_INVOKABLE static bool resourceExists(const QString& url);
+    // A deletion's message: "Deleted" in white on green.
+    Q_INVOKABLE static void showDeleted(const QString& message);
     // Installed by the listing form: how openListingForm opens it. Without
     // one, openListingForm only logs.
     static void setListingFormOpener(std::function<void(InventoryController*, const QString&)> opener);

@@ -18,7 +18,9 @@ QCoro::Task<std::optional<QString>> FileSelector::openFile(QList<FileTypeGroup> 
     QVariantMap args{{u"acceptedTypeGroups"_s, list}};
     if (!confirmButtonText.isEmpty())
         args.insert(u"confirmButtonText"_s, confirmButtonText);
-    const QVariant r = co_await PlatformChannels::channel(u"file_selector"_s).invokeMethod(u"openFile"_s, args);
+    const engine::MethodChannel channel = PlatformChannels::channel(u"file_selector"_s);
+    auto call = channel.invokeMethod(u"openFile"_s, args);
+    const QVariant r = co_await std::move(call);
     if (r.typeId() != QMetaType::QString || r.toString().isEmpty())
         co_return std::nullopt;
     co_return r.toString();
