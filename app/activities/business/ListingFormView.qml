@@ -112,7 +112,7 @@ Page {
                     columnSpacing: 12
                     rowSpacing: 8
                     Icon {
-                        source: "icons/inventory.svg"
+                        source: Qt.resolvedUrl("icons/inventory.svg")
                         size: 28
                         color: page.orange
                     }
@@ -153,6 +153,7 @@ Page {
                 }
                 ColumnLayout {
                     Layout.fillWidth: true
+                    Layout.preferredWidth: 1
                     spacing: 4
                     SearchableDropdownField {
                         objectName: "globalCategoryField"
@@ -173,6 +174,7 @@ Page {
                 }
                 ColumnLayout {
                     Layout.fillWidth: true
+                    Layout.preferredWidth: 1
                     spacing: 4
                     visible: page.controller ? page.controller.globalCategoryId.length > 0 : false
                     SearchableDropdownField {
@@ -196,10 +198,12 @@ Page {
                     // Keeps the local lists on a row of their own.
                     visible: page.wide && !(page.controller && page.controller.globalCategoryId.length > 0)
                     Layout.fillWidth: true
+                    Layout.preferredWidth: 1
                 }
                 SearchableDropdownField {
                     objectName: "categoryField"
                     Layout.fillWidth: true
+                    Layout.preferredWidth: 1
                     label: "Local Category (Optional)"
                     items: page.controller ? page.controller.categoryItems : []
                     value: page.controller ? page.controller.categoryId : ""
@@ -208,6 +212,7 @@ Page {
                 SearchableDropdownField {
                     objectName: "subcategoryField"
                     Layout.fillWidth: true
+                    Layout.preferredWidth: 1
                     label: "Local Subcategory (Optional)"
                     items: page.controller ? page.controller.subcategoryItems : []
                     value: page.controller ? page.controller.subcategoryId : ""
@@ -304,6 +309,7 @@ Page {
                             required property var modelData
                             required property int index
                             Layout.fillWidth: true
+                            Layout.preferredWidth: 1
                             Layout.alignment: Qt.AlignTop
                             implicitHeight: cardColumn.implicitHeight + 32
                             radius: 12
@@ -433,7 +439,7 @@ Page {
                     RowLayout {
                         spacing: 8
                         Icon {
-                            source: "icons/storefront.svg"
+                            source: Qt.resolvedUrl("icons/storefront.svg")
                             size: 22
                             color: AppColor.primary
                         }
@@ -464,6 +470,7 @@ Page {
                                 required property int index
                                 readonly property string error: page.error("stock." + index)
                                 Layout.fillWidth: true
+                                Layout.preferredWidth: 1
                                 implicitHeight: lineRow.implicitHeight + 20
                                 radius: 10
                                 color: modelData.selected ? (AppTheme.dark ? AppColor.surface : "white")

@@ -24,6 +24,8 @@ ColumnLayout {
     signal edited(string text)
     spacing: 6
     Layout.fillWidth: true
+    // Equal shares beside other fields in a grid row.
+    Layout.preferredWidth: 1
 
     AppLabel {
         Layout.fillWidth: true
