@@ -70,6 +70,23 @@ public:
     {
         return keep(ServiceRegistry::instance().putByName(name, tag), name);
     }
+    // The same, registered (when new) in the route of `owner`: for a page
+    // built after its route (a tab's page), whose controller lives as long
+    // as the route that holds it.
+    // Without an owner (it has gone) nothing is made.
+    Q_INVOKABLE QObject* putBeside(const QString& name, QObject* owner) const
+    {
+        if (!owner)
+            return nullptr;
+        auto& registry = ServiceRegistry::instance();
+        const int scope = registry.scopeOf(owner);
+        if (scope == 0)
+            return put(name);
+        registry.openScope(scope);
+        QObject* object = registry.putByName(name, {});
+        registry.closeCurrentScope();
+        return keep(object, name);
+    }
     Q_INVOKABLE QObject* find(const QString& name, const QString& tag = {}) const
     {
         return keep(ServiceRegistry::instance().findByName(name, tag), QString());

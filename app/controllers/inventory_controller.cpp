@@ -14,7 +14,6 @@
 #include "core/service_registry.h"
 #include "core/snackbar.h"
 #include "helpers/toast_helper.h"
-#include "my_app.h"
 #include "services/media_upload_map.h"
 #include "services/platform/file_selector.h"
 #include "services/power_sync_service.h"
@@ -720,11 +719,6 @@ void InventoryController::removeCategory(const QString& requestId, const QString
 void InventoryController::removeSubcategory(const QString& requestId, const QString& id)
 {
     finishWrite(deleteSubcategory(id), requestId);
-}
-
-QObject* InventoryController::openDialog(const QString& url, const QVariantMap& properties)
-{
-    return MyApp::showDialog(QUrl(url), properties);
 }
 
 bool InventoryController::resourceExists(const QString& url)

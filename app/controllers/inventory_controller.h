@@ -191,9 +191,7 @@ public:
     // The page's "Add Listing" and "Edit": open the listing form for a new
     // listing or for the listing with this id.
     Q_INVOKABLE void openListingForm(const QString& listingId = {});
-    // The page's dialogs (MyApp::showDialog) and whether a page or sheet of
-    // the program exists ("qrc:/...").
-    Q_INVOKABLE static QObject* openDialog(const QString& url, const QVariantMap& properties = {});
+    // Whether a page or sheet of the program exists ("qrc:/...").
     Q_INVOKABLE static bool resourceExists(const QString& url);
     // A deletion's message: "Deleted" in white on green.
     Q_INVOKABLE static void showDeleted(const QString& message);

@@ -92,6 +92,15 @@ void ServiceRegistry::closeCurrentScope()
         m_scopeStack.pop_back();
 }
 
+int ServiceRegistry::scopeOf(const QObject* object) const
+{
+    for (const Entry& e : m_entries) {
+        if (e.object == object)
+            return e.scope;
+    }
+    return 0;
+}
+
 int ServiceRegistry::currentScope() const
 {
     return m_scopeStack.empty() ? 0 : m_scopeStack.back();

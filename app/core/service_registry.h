@@ -69,6 +69,9 @@ public:
     void openScope(int scopeId);
     void closeCurrentScope();
     int currentScope() const;
+    // The scope `object` was registered in (0: permanent, unknown or made
+    // outside any route's build).
+    int scopeOf(const QObject* object) const;
     // Closes and deletes every non-permanent instance of the scope.
     void disposeScope(int scopeId);
 

@@ -240,7 +240,9 @@ private slots:
         signIn(memberToken(role));
         QCOMPARE(BusinessHomeController::tabKeysForRole(role), keys);
 
-        // Until their pages are built, only the dashboard is shown.
+        // Only the tabs whose pages are built are shown: the dashboard and
+        // the inventory (a sales rep's inventory tab waits for the referral
+        // catalogue).
         auto* c = ServiceRegistry::instance().put(new BusinessHomeController());
         const auto keysOf = [](const QVariantList& tabs) {
             QStringList out;
@@ -248,7 +250,12 @@ private slots:
                 out << t.toMap().value("key").toString();
             return out;
         };
-        QCOMPARE(keysOf(c->visibleTabs()), QStringList{"dashboard"});
+        QStringList built;
+        for (const QString& key : keys) {
+            if (key == "dashboard" || (key == "inventory" && role != "SALES_REP"))
+                built << key;
+        }
+        QCOMPARE(keysOf(c->visibleTabs()), built);
         ServiceRegistry::instance().reset();
 
         givePagesToEveryTab();

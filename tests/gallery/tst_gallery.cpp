@@ -24,6 +24,8 @@
 #include "constants/app_theme.h"
 #include "core/async.h"
 #include "constants/installation_settings.h"
+#include "controllers/business_home_controller.h"
+#include "controllers/inventory_controller.h"
 #include "controllers/login_controller.h"
 #include "controllers/marketplace/marketplace_home_controller.h"
 #include "controllers/onboarding_controller.h"
@@ -41,6 +43,7 @@
 #include "services/platform/platform_channels.h"
 #include "services/power_sync_service.h"
 #include "storage/database/app_database.h"
+#include "storage/database/local_queries.h"
 #include "services/sync_manager_service.h"
 #include "storage/session_manager.h"
 #include "storage/token_store.h"
@@ -517,6 +520,107 @@ void businessAnswers(FakeBackend& b, int statsDelayMs = 0, int statsStatus = 200
          "[{\"business_id\":\"b-1\",\"name\":\"Ada's Shop\",\"role\":\"ADMIN\",\"is_active\":true},"
          "{\"business_id\":\"b-2\",\"name\":\"Lagos Kiosk\",\"role\":\"CASHIER\",\"is_active\":false},"
          "{\"business_id\":\"b-3\",\"role\":\"SALES_REP\"}]");
+}
+
+// The catalogue of "Ada's Shop" for the inventory pictures: a database of
+// its own in the service registry, empty or with categories,
+// subcategories and listings of every kind a card shows.
+QCoro::Task<void> useCatalogue(bool filled)
+{
+    auto& registry = ServiceRegistry::instance();
+    registry.remove<AppDatabase>(QString(), true);
+    static QTemporaryDir* dir = new QTemporaryDir();
+    static int files = 0;
+    auto* db = new AppDatabase(dir->filePath(QStringLiteral("catalogue-%1.db").arg(++files)));
+    registry.put(db, true);
+    if (!filled)
+        co_return;
+    const QString biz = QStringLiteral("b-1");
+    const auto at = [](int minutes) { return QDateTime::currentDateTime().addSecs(-60 * (600 - minutes)); };
+    auto fill = db->transaction([=](DatabaseExecutor& ex) {
+        const QStringList cats{"Groceries", "Electronics", "Home & Garden", "Men's Wear"};
+        for (int i = 0; i < cats.size(); ++i)
+            ex.insert(db->categories(), CategoriesCompanion::insert(QStringLiteral("c%1").arg(i), biz, cats[i],
+                                                                     categorySlug(cats[i]), at(i), at(i)));
+        ex.insert(db->subcategories(), SubcategoriesCompanion::insert("s0", biz, "c0", "Grains & Rice", "grains-rice", at(5), at(5)));
+        ex.insert(db->subcategories(), SubcategoriesCompanion::insert("s1", biz, "c1", "Phones", "phones", at(6), at(6)));
+        ex.insert(db->subcategories(), SubcategoriesCompanion::insert("s2", biz, "c-gone", "Outdoor", "outdoor", at(7), at(7)));
+        struct L {
+            const char* id; const char* name; const char* type; double price; const char* brand; const char* model;
+            const char* cat; const char* sub; const char* approval; const char* reason; int bought; int sold;
+        };
+        const QList<L> rows{
+            {"l1", "Ofada Rice 5kg bag, stone-free and hand-picked for the family pot", "PRODUCT", 850000, "Mama's Best", nullptr, "c0", "s0", "APPROVED", nullptr, 40, 12},
+            {"l2", "Samsung Galaxy A15 128GB", "PRODUCT", 18500000, "Samsung", "A15", "c1", "s1", "approved", nullptr, 10, 12},
+            {"l3", "Home deep cleaning", "SERVICE", 2500000, nullptr, nullptr, "c2", nullptr, nullptr, nullptr, 0, 0},
+            {"l4", "Counterfeit watch", "PRODUCT", 1200000, "Rolax", nullptr, nullptr, nullptr, "REJECTED", "Listings of replica luxury goods are not allowed.", 5, 0},
+            {"l5", "Garden hose 20m", "PRODUCT", 650000, nullptr, nullptr, nullptr, nullptr, "PENDING", nullptr, 8, 3},
+            {"l6", "Phone screen repair", "SERVICE", 500000, "FixIt", nullptr, nullptr, nullptr, "APPROVED", nullptr, 0, 0},
+            {"l7", "Groundnut oil 5L", "PRODUCT", 1100000, nullptr, nullptr, "c0", nullptr, "REJECTED", nullptr, 20, 20},
+        };
+        for (int i = 0; i < rows.size(); ++i) {
+            const L& r = rows[i];
+            auto l = ListingsCompanion::insert(r.id, biz, r.type, "FIXED", r.name, r.price, "[]", at(20 + i), at(20 + i));
+            if (r.brand) l.brand = QString::fromUtf8(r.brand);
+            if (r.model) l.model = QString::fromUtf8(r.model);
+            if (r.cat) l.categoryId = QString::fromUtf8(r.cat);
+            if (r.sub) l.subcategoryId = QString::fromUtf8(r.sub);
+            l.approvalStatus = r.approval ? std::optional<QString>(QString::fromUtf8(r.approval)) : std::nullopt;
+            if (r.reason) l.rejectionReason = QString::fromUtf8(r.reason);
+            l.totalQuantityBought = r.bought;
+            l.totalSoldSoFar = r.sold;
+            ex.insert(db->listings(), l);
+        }
+    });
+    co_await std::move(fill);
+}
+
+// The inventory tab of the business home, then `then` on its controller.
+std::function<QCoro::Task<void>()> inventoryTab(bool filled, std::function<void(InventoryController*)> then = {},
+                                                QString role = QStringLiteral("ADMIN"))
+{
+    return [=]() -> QCoro::Task<void> {
+        auto catalogue = useCatalogue(filled);
+        co_await std::move(catalogue);
+        auto member = businessMember(role, QStringLiteral("Ada Lovelace"), [then] {
+            if (auto* home = ServiceRegistry::instance().find<BusinessHomeController>())
+                home->navigateToTabKey(QStringLiteral("inventory"));
+            if (then) {
+                QTimer::singleShot(500, qApp, [then] {
+                    if (auto* c = ServiceRegistry::instance().find<InventoryController>())
+                        then(c);
+                });
+            }
+        });
+        auto open = member();
+        co_await std::move(open);
+    };
+}
+
+// Shows one of the inventory page's tabs.
+std::function<void(InventoryController*)> inventoryPageTab(int index)
+{
+    return [index](InventoryController*) {
+        if (auto* view = MyApp::root()->findChild<QQuickItem*>(QStringLiteral("inventoryView")))
+            view->setProperty("currentTab", index);
+    };
+}
+
+// Opens a dialog of the inventory page over it.
+std::function<void(InventoryController*)> inventoryDialog(QString file, QVariantMap properties)
+{
+    return [=](InventoryController* c) {
+        QVariantMap props = properties;
+        if (file.contains(QStringLiteral("category"), Qt::CaseInsensitive))
+            props.insert(QStringLiteral("inventory"), QVariant::fromValue<QObject*>(c));
+        MyApp::showDialog(QUrl(QStringLiteral("qrc:/activities/business/") + file), props);
+    };
+}
+
+void catalogueAnswers(FakeBackend& b)
+{
+    businessAnswers(b);
+    b.on("GET", "/api/marketplace/global-categories", 200, R"({"status":"success","data":[]})");
 }
 
 // Opens the dialling-code dialog of the registration page just opened.
@@ -1019,6 +1123,51 @@ QList<GalleryCase> galleryCases()
          "business-home-sales-rep-narrow"},
         {"/business-home", {}, {1200, 800}, [](FakeBackend& b) { businessAnswers(b); }, businessMember("OWNER", ""), 900,
          "business-home-unknown-role"},
+        // The inventory page: with listings, empty, its other tabs and its dialogs.
+        {"/business-home", {}, {1200, 800}, catalogueAnswers, inventoryTab(true), 1800, "inventory"},
+        {"/business-home", {}, {450, 800}, catalogueAnswers, inventoryTab(true), 1800, "inventory-narrow"},
+        {"/business-home", {}, {1200, 800}, catalogueAnswers, inventoryTab(false), 1800, "inventory-empty"},
+        {"/business-home", {}, {450, 800}, catalogueAnswers, inventoryTab(false), 1800, "inventory-empty-narrow"},
+        {"/business-home", {}, {1200, 800}, catalogueAnswers,
+         inventoryTab(true, [](InventoryController* c) { c->setSearchQuery(QStringLiteral("phone")); }), 1800,
+         "inventory-search"},
+        {"/business-home", {}, {1200, 800}, catalogueAnswers, inventoryTab(true, inventoryPageTab(1)), 1800,
+         "inventory-categories"},
+        {"/business-home", {}, {450, 800}, catalogueAnswers, inventoryTab(true, inventoryPageTab(1)), 1800,
+         "inventory-categories-narrow"},
+        {"/business-home", {}, {1200, 800}, catalogueAnswers, inventoryTab(false, inventoryPageTab(1)), 1800,
+         "inventory-categories-empty"},
+        {"/business-home", {}, {1200, 800}, catalogueAnswers, inventoryTab(true, inventoryPageTab(2)), 1800,
+         "inventory-subcategories"},
+        {"/business-home", {}, {450, 800}, catalogueAnswers, inventoryTab(false, inventoryPageTab(2)), 1800,
+         "inventory-subcategories-empty-narrow"},
+        {"/business-home", {}, {1200, 800}, catalogueAnswers,
+         inventoryTab(true, inventoryDialog("CategoryDialog.qml", {})), 2000, "inventory-add-category"},
+        {"/business-home", {}, {450, 800}, catalogueAnswers,
+         inventoryTab(true, inventoryDialog("CategoryDialog.qml", {{"categoryId", "c1"}, {"initialName", "Electronics"}})),
+         2000, "inventory-edit-category-narrow"},
+        {"/business-home", {}, {1200, 800}, catalogueAnswers,
+         inventoryTab(true, inventoryDialog("SubcategoryDialog.qml", {})), 2000, "inventory-add-subcategory"},
+        {"/business-home", {}, {1200, 800}, catalogueAnswers,
+         inventoryTab(true, inventoryDialog("SubcategoryDialog.qml", {{"subcategoryId", "s2"}, {"initialName", "Outdoor"},
+                                                                      {"initialCategoryId", "c-gone"}})),
+         2000, "inventory-edit-subcategory-orphan"},
+        {"/business-home", {}, {450, 800}, catalogueAnswers,
+         inventoryTab(false, inventoryDialog("SubcategoryDialog.qml", {})), 2000, "inventory-add-subcategory-none-narrow"},
+        {"/business-home", {}, {1200, 800}, catalogueAnswers,
+         inventoryTab(true, inventoryDialog("InventoryConfirmDialog.qml",
+                                            {{"title", "Delete Listing"},
+                                             {"message", "Are you sure you want to delete \"Garden hose 20m\"?"}})),
+         2000, "inventory-delete-listing"},
+        {"/business-home", {}, {1200, 800}, catalogueAnswers,
+         inventoryTab(true, inventoryDialog("ListingRejectedDialog.qml",
+                                            {{"reason", "Listings of replica luxury goods are not allowed."}})),
+         2000, "inventory-rejected-dialog"},
+        // The listing detail placeholder, pushed as the point of sale does.
+        {{}, {}, {1200, 800}, {}, {}, 600, "listing-detail", {},
+         QUrl(QStringLiteral("qrc:/activities/business/ListingDetailView.qml")), {{"listingId", "5f0c2a9e-1b7d-4c51-9a43-0d2b8e6f7a10"}}},
+        {{}, {}, {450, 800}, {}, {}, 600, "listing-detail-narrow", {},
+         QUrl(QStringLiteral("qrc:/activities/business/ListingDetailView.qml")), {{"listingId", "no-such-listing"}}},
         // The dashboard while its figures load, and after they failed.
         {"/business-home", {}, {1200, 800}, [](FakeBackend& b) { businessAnswers(b, 8000); }, businessMember("ADMIN"),
          900, "business-home-loading"},

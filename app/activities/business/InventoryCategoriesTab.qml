@@ -21,12 +21,12 @@ InventoryCategoryList {
     rows: inventory ? inventory.categories : []
     subtitleOf: function(row) { return "Slug: " + row.slug }
 
-    onAddRequested: inventory.openDialog("qrc:/activities/business/CategoryDialog.qml", { inventory: inventory })
-    onEditRequested: (row) => inventory.openDialog("qrc:/activities/business/CategoryDialog.qml",
+    onAddRequested: Dialogs.open("qrc:/activities/business/CategoryDialog.qml", { inventory: inventory })
+    onEditRequested: (row) => Dialogs.open("qrc:/activities/business/CategoryDialog.qml",
                                                    { inventory: inventory, categoryId: row.id, initialName: row.name })
     onDeleteRequested: (row) => {
         const inv = inventory
-        inv.openDialog("qrc:/activities/business/InventoryConfirmDialog.qml", {
+        Dialogs.open("qrc:/activities/business/InventoryConfirmDialog.qml", {
             objectName: "deleteCategoryDialog",
             title: "Delete Category",
             message: "Are you sure you want to delete \"" + row.name + "\"?",

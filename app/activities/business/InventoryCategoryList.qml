@@ -162,7 +162,7 @@ Flickable {
                     }
                     ToolButton {
                         objectName: "rowEdit"
-                        icon.source: "icons/edit.svg"
+                        icon.source: "qrc:/activities/business/icons/edit.svg"
                         icon.color: AppColor.sublabel
                         ToolTip.visible: hovered
                         ToolTip.text: list.editTooltip
@@ -170,7 +170,7 @@ Flickable {
                     }
                     ToolButton {
                         objectName: "rowDelete"
-                        icon.source: "icons/delete.svg"
+                        icon.source: "qrc:/activities/business/icons/delete.svg"
                         icon.color: AppColor.error
                         ToolTip.visible: hovered
                         ToolTip.text: list.deleteTooltip

@@ -29,10 +29,10 @@ Item {
     readonly property color blue: "#2F65F6"
     // The approval badge: text, icon and colour family.
     readonly property var badge: approvalState === "APPROVED"
-                                 ? { text: "Approved", icon: "icons/check_circle.svg", color: "#2E7D32" }
+                                 ? { text: "Approved", icon: "qrc:/activities/business/icons/check_circle.svg", color: "#2E7D32" }
                                  : approvalState === "REJECTED"
-                                   ? { text: "Rejected", icon: "icons/error_circle.svg", color: "#C62828" }
-                                   : { text: "Pending Review", icon: "icons/hourglass.svg", color: "#B7791F" }
+                                   ? { text: "Rejected", icon: "qrc:/activities/business/icons/error_circle.svg", color: "#C62828" }
+                                   : { text: "Pending Review", icon: "qrc:/activities/business/icons/hourglass.svg", color: "#B7791F" }
 
     function tint(c, a) { return Qt.rgba(c.r, c.g, c.b, a) }
 
@@ -54,13 +54,14 @@ Item {
                 Layout.fillWidth: true
                 spacing: 10
                 Rectangle {
+                    Layout.alignment: Qt.AlignTop
                     implicitWidth: 36
                     implicitHeight: 36
                     radius: 8
                     color: card.tint(card.product ? card.green : card.blue, 0.12)
                     Icon {
                         anchors.centerIn: parent
-                        source: card.product ? "icons/inventory.svg" : "icons/build.svg"
+                        source: card.product ? "qrc:/activities/business/icons/inventory.svg" : "qrc:/activities/business/icons/build.svg"
                         color: card.product ? card.green : card.blue
                         size: 20
                     }
@@ -68,6 +69,8 @@ Item {
                 AppLabel {
                     objectName: "listingName"
                     Layout.fillWidth: true
+                    Layout.alignment: Qt.AlignTop
+                    Layout.topMargin: 8
                     text: card.name
                     color: AppColor.label
                     font.pixelSize: 15
@@ -78,7 +81,9 @@ Item {
                 }
                 ToolButton {
                     objectName: "listingMenu"
-                    icon.source: "icons/more_vert.svg"
+                    Layout.alignment: Qt.AlignTop
+                    Layout.topMargin: -6
+                    icon.source: "qrc:/activities/business/icons/more_vert.svg"
                     icon.color: AppColor.sublabel
                     onClicked: menu.popup()
                     Menu {
@@ -118,6 +123,7 @@ Item {
                 AppLabel {
                     objectName: "listingPrice"
                     Layout.fillWidth: true
+                    Layout.minimumWidth: Math.min(implicitWidth, 140)
                     text: card.priceText
                     color: AppColor.label
                     font.pixelSize: 15

@@ -19,16 +19,26 @@ Item {
     property bool showWholesale: false
     signal wholesaleRequested()
 
+    // A rebuilt page shows the search the controller kept.
+    onInventoryChanged: if (inventory && search.text !== inventory.searchQuery) search.text = inventory.searchQuery
+    Connections {
+        target: tab.inventory
+        function onSearchQueryChanged() {
+            if (search.text !== tab.inventory.searchQuery)
+                search.text = tab.inventory.searchQuery
+        }
+    }
+
     readonly property color green: "#35A79C"
     readonly property color blue: "#2F65F6"
-    readonly property int columns: Math.max(1, Math.floor((grid.width - 8) / 340))
+    readonly property int columns: Math.max(1, Math.floor((grid.width - 8) / 400))
 
     function money(amount) {
         return BusinessCurrency.known ? BusinessCurrency.format(amount) : "—"
     }
 
     function confirmDelete(listingId, name) {
-        inventory.openDialog("qrc:/activities/business/InventoryConfirmDialog.qml", {
+        Dialogs.open("qrc:/activities/business/InventoryConfirmDialog.qml", {
             objectName: "deleteListingDialog",
             title: "Delete Listing",
             message: "Are you sure you want to delete \"" + name + "\"?",
@@ -37,7 +47,7 @@ Item {
     }
 
     function showRejection(reason) {
-        inventory.openDialog("qrc:/activities/business/ListingRejectedDialog.qml", { reason: reason })
+        Dialogs.open("qrc:/activities/business/ListingRejectedDialog.qml", { reason: reason })
     }
 
     ColumnLayout {
@@ -75,8 +85,6 @@ Item {
                         placeholderText: "Search listings by name, brand, or model..."
                         placeholderTextColor: AppColor.hint
                         selectByMouse: true
-                        // A rebuilt page shows the search the controller kept.
-                        Component.onCompleted: text = tab.inventory ? tab.inventory.searchQuery : ""
                         onTextChanged: if (tab.inventory) tab.inventory.searchQuery = text
                     }
                 }
@@ -86,7 +94,7 @@ Item {
                 visible: tab.showWholesale
                 flat: true
                 text: "Wholesale"
-                icon.source: "icons/lock.svg"
+                icon.source: "qrc:/activities/business/icons/lock.svg"
                 font.capitalization: Font.MixedCase
                 Material.foreground: tab.green
                 onClicked: tab.wholesaleRequested()
@@ -113,7 +121,7 @@ Item {
                 spacing: 12
                 Icon {
                     Layout.alignment: Qt.AlignHCenter
-                    source: "icons/error_circle.svg"
+                    source: "qrc:/activities/business/icons/error_circle.svg"
                     color: AppColor.error
                     size: 40
                 }

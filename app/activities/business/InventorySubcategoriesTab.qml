@@ -31,13 +31,13 @@ InventoryCategoryList {
         return "Category: " + (parent === "" ? "General" : parent) + " • Slug: " + row.slug
     }
 
-    onAddRequested: inventory.openDialog("qrc:/activities/business/SubcategoryDialog.qml", { inventory: inventory })
-    onEditRequested: (row) => inventory.openDialog("qrc:/activities/business/SubcategoryDialog.qml", {
+    onAddRequested: Dialogs.open("qrc:/activities/business/SubcategoryDialog.qml", { inventory: inventory })
+    onEditRequested: (row) => Dialogs.open("qrc:/activities/business/SubcategoryDialog.qml", {
         inventory: inventory, subcategoryId: row.id, initialName: row.name, initialCategoryId: row.categoryId
     })
     onDeleteRequested: (row) => {
         const inv = inventory
-        inv.openDialog("qrc:/activities/business/InventoryConfirmDialog.qml", {
+        Dialogs.open("qrc:/activities/business/InventoryConfirmDialog.qml", {
             objectName: "deleteSubcategoryDialog",
             title: "Delete Subcategory",
             message: "Are you sure you want to delete \"" + row.name + "\"?",

@@ -14,16 +14,24 @@ Item {
     id: view
     objectName: "inventoryView"
 
-    // The business home controller (given by the business home).
-    property var controller
-    readonly property var inventory: Services.put("InventoryController")
+    // The business home controller.
+    property var controller: Services.find("BusinessHomeController")
+    // Registered once, in the business home's route, so that it lives as
+    // long as the workspace (not as long as this tab's page).
+    property var inventory: null
+    function attach() {
+        if (!inventory && controller)
+            inventory = Services.putBeside("InventoryController", controller)
+    }
+    onControllerChanged: attach()
+    Component.onCompleted: attach()
     readonly property bool salesRep: controller ? controller.isSalesRep : false
     readonly property color green: "#35A79C"
     readonly property color blue: "#2F65F6"
     readonly property bool wide: width >= 600
     // The wholesale sheet, once it is part of the program.
     readonly property string wholesaleSheet: "qrc:/activities/business/WholesalePortalBottomSheet.qml"
-    readonly property bool hasWholesaleSheet: inventory.resourceExists(wholesaleSheet)
+    readonly property bool hasWholesaleSheet: inventory ? inventory.resourceExists(wholesaleSheet) : false
     property alias currentTab: tabBar.currentIndex
 
     function openWholesale() {
@@ -74,7 +82,7 @@ Item {
                 ToolButton {
                     objectName: "wholesaleAction"
                     visible: view.hasWholesaleSheet
-                    icon.source: "icons/lock.svg"
+                    icon.source: "qrc:/activities/business/icons/lock.svg"
                     icon.color: AppColor.label
                     ToolTip.visible: hovered
                     ToolTip.text: "Wholesale Price List & Link"
@@ -92,7 +100,7 @@ Item {
                     visible: !(view.inventory && view.inventory.isRecalculating)
                     flat: true
                     text: view.wide ? "Recalculate Stock" : ""
-                    icon.source: "icons/calculate.svg"
+                    icon.source: "qrc:/activities/business/icons/calculate.svg"
                     Material.foreground: view.green
                     ToolTip.visible: !view.wide && hovered
                     ToolTip.text: "Recalculate Stock"
@@ -110,9 +118,9 @@ Item {
             Material.background: AppColor.surface
             Repeater {
                 model: [
-                    { label: "Listings", icon: "icons/inventory.svg" },
-                    { label: "Categories", icon: "icons/category.svg" },
-                    { label: "Subcategories", icon: "icons/layers.svg" }
+                    { label: "Listings", icon: "qrc:/activities/business/icons/inventory.svg" },
+                    { label: "Categories", icon: "qrc:/activities/business/icons/category.svg" },
+                    { label: "Subcategories", icon: "qrc:/activities/business/icons/layers.svg" }
                 ]
                 TabButton {
                     objectName: "inventoryTab_" + modelData.label

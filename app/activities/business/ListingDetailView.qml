@@ -27,7 +27,7 @@ Page {
             spacing: 4
             ToolButton {
                 objectName: "backButton"
-                icon.source: "icons/back.svg"
+                icon.source: "qrc:/activities/business/icons/back.svg"
                 icon.color: "white"
                 onClicked: Navigator.back()
             }
