@@ -773,11 +773,18 @@ QCoro::Task<void> ListingFormController::save()
         LocalRepository* repository = m_inventory->repository();
         const QString businessId = SessionManager::getBusinessId();
 
-        auto connectivity = Connectivity::check();
-        const QStringList kinds = co_await std::move(connectivity);
+        // A monitor that cannot answer counts as offline: the pictures then
+        // stay local for the media upload.
+        bool online = false;
+        try {
+            auto connectivity = Connectivity::check();
+            const QStringList kinds = co_await std::move(connectivity);
+            online = Connectivity::isOnline(kinds);
+        } catch (const std::exception& e) {
+            debugLog(u"ListingFormController error: connectivity: "_s + QString::fromUtf8(e.what()));
+        }
         if (!self)
             co_return;
-        const bool online = Connectivity::isOnline(kinds);
 
         const QStringList entries = m_mediaUrls;
         QStringList media;
