@@ -339,7 +339,6 @@ void ListingFormController::fillFromListing(const LocalListing& row)
                         : QString(),
                     displayPrice(price == object.end() ? 0.0 : price->get<double>()),
                     displayPrice(affiliate == object.end() ? 0.0 : affiliate->get<double>()), this);
-                p->extra = object;
                 rows.append(p);
             }
         } catch (const std::exception&) {

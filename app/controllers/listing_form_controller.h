@@ -76,8 +76,6 @@ public:
     void setDescription(const QString& v);
     void setPrice(const QString& v);
     void setAffiliatePrice(const QString& v);
-    // The other members of a stored package object, kept as they came.
-    nlohmann::ordered_json extra = nlohmann::ordered_json::object();
 
 signals:
     void changed();
