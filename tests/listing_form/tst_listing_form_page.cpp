@@ -155,6 +155,10 @@ private slots:
     void backLeavesWithoutSaving()
     {
         openForm(QString());
+        // A second "Add Listing" while the form is open opens nothing more.
+        inventory->openListingForm(QString());
+        QVERIFY(h->waitIdle());
+        QCOMPARE(Navigator::instance()->stackNames().size(), 2);
         controller()->nameController()->setText("Not kept");
         Navigator::instance()->back();
         QTRY_VERIFY_WITH_TIMEOUT(controller() == nullptr, 10000);

@@ -117,6 +117,9 @@ void ListingFormView::install()
                 ServiceRegistry::instance().put<ListingFormController>(static_cast<ListingFormController*>(o), false, tag));
         });
     InventoryController::setListingFormOpener([](InventoryController* inventory, const QString& listingId) {
+        // One form at a time: a second press while one is open does nothing.
+        if (ServiceRegistry::instance().find<ListingFormController>())
+            return;
         std::optional<LocalListing> listing;
         if (!listingId.isEmpty()) {
             listing = inventory ? inventory->listingById(listingId) : std::nullopt;
