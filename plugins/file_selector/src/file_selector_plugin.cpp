@@ -169,12 +169,19 @@ class DialogRelay : public QObject {
     Q_OBJECT
 public:
     DialogRelay(QObject* parent, std::function<void(bool)> fn) : QObject(parent), m_fn(std::move(fn)) {}
+    void setChosenSink(std::function<void()> sink) { m_chosen = std::move(sink); }
 public slots:
     void accepted() { m_fn(true); }
     void rejected() { m_fn(false); }
+    void chosen()
+    {
+        if (m_chosen)
+            m_chosen();
+    }
 
 private:
     std::function<void(bool)> m_fn;
+    std::function<void()> m_chosen;
 };
 
 struct FileSelectorPlugin {
@@ -349,13 +356,25 @@ struct FileSelectorPlugin {
                 done(QVariant());
             }
         });
-        auto* relay = new DialogRelay(dialog, [answered, done, dialog](bool accepted) {
+        // The file the dialog last reported as chosen: some implementations
+        // clear `selectedFile` while they close.
+        auto lastChosen = std::make_shared<QUrl>();
+        auto* relay = new DialogRelay(dialog, [answered, done, dialog, lastChosen](bool accepted) {
             if (*answered)
                 return;
             *answered = true;
-            const QString path = accepted ? localPath(dialog->property("selectedFile").toUrl()) : QString();
+            QUrl chosen = dialog->property("selectedFile").toUrl();
+            if (chosen.isEmpty())
+                chosen = *lastChosen;
+            const QString path = accepted ? localPath(chosen) : QString();
             done(path.isEmpty() ? QVariant() : QVariant(path));
         });
+        relay->setChosenSink([dialog, lastChosen] {
+            const QUrl url = dialog->property("selectedFile").toUrl();
+            if (!url.isEmpty())
+                *lastChosen = url;
+        });
+        QObject::connect(dialog, SIGNAL(selectedFileChanged()), relay, SLOT(chosen()));
         QObject::connect(dialog, SIGNAL(accepted()), relay, SLOT(accepted()));
         QObject::connect(dialog, SIGNAL(rejected()), relay, SLOT(rejected()));
         QMetaObject::invokeMethod(dialog, "open");
