@@ -62,6 +62,7 @@ class TestListingFormPage : public QObject {
     {
         auto c = ListingsCompanion::insert("l-1", "b-1", "PRODUCT", "FIXED", "Rice 50kg", 4500000.0, "[]", kStamp, kStamp);
         c.globalCategoryId = std::optional<QString>("gc-food");
+        c.categoryId = std::optional<QString>("c-gone");   // a category deleted since
         c.totalQuantityBought = 10;
         awaitTask(f.db->insert(f.db->listings(), c));
         QTRY_VERIFY_WITH_TIMEOUT(inventory->listingById("l-1").has_value(), 10000);
@@ -172,6 +173,8 @@ private slots:
         openForm("l-1");
         QCOMPARE(item("listingFormTitle")->property("text").toString(), "Edit Listing");
         QVERIFY(item("stockBanner")->isVisible());
+        QCOMPARE(item("globalCategoryFieldText")->property("text").toString(), "Food");
+        QCOMPARE(item("categoryFieldText")->property("text").toString(), "None");
         QVERIFY(click(item("adjustStockButton")));
         QTRY_VERIFY_WITH_TIMEOUT(h->findObject("adjustStockDialog") != nullptr, 5000);
         QTRY_VERIFY_WITH_TIMEOUT(item("adjustQuantityFieldInput") != nullptr, 5000);

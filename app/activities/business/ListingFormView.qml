@@ -23,6 +23,13 @@ Page {
     readonly property color orange: "#FF9800"
     background: Rectangle { color: AppColor.background }
 
+    // `id` when one of `items` has it, else "" (the "None" entry).
+    function listed(items, id) {
+        for (let i = 0; i < items.length; ++i)
+            if (String(items[i].id) === id)
+                return id
+        return ""
+    }
     function error(key) { return page.errors[key] !== undefined ? String(page.errors[key]) : "" }
     function showAdjustStockDialog() {
         Dialogs.open(Qt.resolvedUrl("AdjustStockDialog.qml"), { controller: page.controller })
@@ -206,7 +213,8 @@ Page {
                     Layout.preferredWidth: 1
                     label: "Local Category (Optional)"
                     items: page.controller ? page.controller.categoryItems : []
-                    value: page.controller ? page.controller.categoryId : ""
+                    // "None" when the stored category is not among the entries.
+                    value: page.listed(items, page.controller ? page.controller.categoryId : "")
                     onChanged: id => page.controller.chooseCategory(id)
                 }
                 SearchableDropdownField {
@@ -215,7 +223,7 @@ Page {
                     Layout.preferredWidth: 1
                     label: "Local Subcategory (Optional)"
                     items: page.controller ? page.controller.subcategoryItems : []
-                    value: page.controller ? page.controller.subcategoryId : ""
+                    value: page.listed(items, page.controller ? page.controller.subcategoryId : "")
                     onChanged: id => page.controller.chooseSubcategory(id)
                 }
             }
