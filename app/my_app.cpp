@@ -3,6 +3,7 @@
 #include "models/listing_list_model.h"
 #include "models/listing_record.h"
 
+#include "activities/business/listing_form_view.h"
 #include "activities/marketplace/web_pages.h"
 #include "api/api_client.h"
 #include "constants/app_color.h"
@@ -169,6 +170,7 @@ void MyApp::registerControllers()
     registerControllerFactory<OnboardingController>(u"OnboardingController"_s);
     registerControllerFactory<CustomWebviewController>(u"CustomWebviewController"_s);
     registerControllerFactory<PaymentWebviewController>(u"PaymentWebviewController"_s);
+    ListingFormView::install();
     registerServiceLookup<SyncManagerService>(u"SyncManagerService"_s);
     registerServiceLookup<PowerSyncService>(u"PowerSyncService"_s);
 }

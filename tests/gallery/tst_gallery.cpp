@@ -57,6 +57,9 @@
 #include <QImage>
 #include <QPainter>
 #include "services/location/user_location_service.h"
+#include "activities/business/listing_form_view.h"
+#include "controllers/inventory_controller.h"
+#include "controllers/listing_form_controller.h"
 #include "test_env.h"
 
 namespace {
@@ -363,6 +366,96 @@ QCoro::Task<void> openEmailVerificationDialog()
         MyApp::showDialog(QUrl(QStringLiteral("qrc:/activities/business/EmailVerificationDialog.qml")));
     });
     co_return;
+}
+
+// The listing form over the login page, for a new listing (`listing` empty)
+// or an edited one, with a catalogue of its own: global and local
+// categories, two local branches and the listing. `then` runs on the form's
+// controller once its rows have loaded (a dialog, a failed save).
+std::function<QCoro::Task<void>()> listingForm(std::function<void(ListingsCompanion&)> listing,
+                                               std::function<void(ListingFormController*)> then = {})
+{
+    return [=]() -> QCoro::Task<void> {
+        const qint64 now = QDateTime::currentSecsSinceEpoch();
+        SessionManager::setAuth(makeJwtExpiringIn(now, 3600, {{"sub", "u-7"}, {"role", "ADMIN"},
+                                                                {"business_name", "Ada's Shop"}, {"business_id", "b-1"}}));
+        SessionManager::setRefreshToken(makeJwtExpiringIn(now, 86400, {{"sub", "u-7"}}));
+        static QTemporaryDir* dir = new QTemporaryDir();
+        static int files = 0;
+        static AppDatabase* db = nullptr;
+        static InventoryController* inventory = nullptr;
+        delete inventory;
+        delete db;
+        db = new AppDatabase(dir->filePath(QStringLiteral("listing-form-%1.db").arg(++files)));
+        const QDateTime at = QDateTime::currentDateTime().addDays(-3);
+        auto fill = db->transaction([=](DatabaseExecutor& ex) {
+            ex.insert(db->globalCategories(), GlobalCategoriesCompanion::insert("g1", "Phones & Tablets", "phones", "PRODUCT"));
+            ex.insert(db->globalCategories(), GlobalCategoriesCompanion::insert("g2", "Home Services", "home-services", "SERVICE"));
+            ex.insert(db->globalCategories(), GlobalCategoriesCompanion::insert("g3", "Food & Groceries", "food", "BOTH"));
+            ex.insert(db->globalSubcategories(), GlobalSubcategoriesCompanion::insert("gs1", "g1", "Smartphones", "smartphones"));
+            ex.insert(db->globalSubcategories(), GlobalSubcategoriesCompanion::insert("gs2", "g2", "Cleaning", "cleaning"));
+            ex.insert(db->categories(), CategoriesCompanion::insert("c1", "b-1", "Electronics", "electronics", at, at));
+            ex.insert(db->subcategories(), SubcategoriesCompanion::insert("s1", "b-1", "c1", "Phones", "phones", at, at));
+            if (listing) {
+                auto row = ListingsCompanion::insert("l-1", "b-1", "PRODUCT", "FIXED", "Samsung Galaxy A15 128GB",
+                                                     18500000.0, "[]", at, at);
+                row.globalCategoryId = std::optional<QString>("g1");
+                row.globalSubcategoryId = std::optional<QString>("gs1");
+                row.categoryId = std::optional<QString>("c1");
+                row.subcategoryId = std::optional<QString>("s1");
+                row.brand = std::optional<QString>("Samsung");
+                row.barcode = std::optional<QString>("8806095362137");
+                row.costPrice = std::optional<double>(15000000.0);
+                row.totalQuantityBought = 24;
+                row.totalSoldSoFar = 6;
+                listing(row);
+                ex.insert(db->listings(), row);
+            }
+        });
+        co_await std::move(fill);
+        inventory = new InventoryController(db);
+        inventory->onInit();
+        QTimer::singleShot(300, qApp, [=] {
+            std::optional<LocalListing> existing;
+            if (listing)
+                existing = inventory->listingById(QStringLiteral("l-1"));
+            startDetached(ListingFormView::push(inventory, existing), QStringLiteral("Gallery"));
+        });
+        if (then) {
+            QTimer::singleShot(1300, qApp, [then] {
+                if (auto* c = ServiceRegistry::instance().find<ListingFormController>())
+                    then(c);
+            });
+        }
+    };
+}
+
+void listingFormAnswers(FakeBackend& b)
+{
+    b.on("GET", "/api/marketplace/global-categories", 500, "{}");
+    b.on("GET", "/api/listings/l-1", 404, "{}");
+    b.on("GET", "/api/locations", 200,
+         "{\"status\":\"success\",\"data\":[{\"id\":\"loc-1\",\"name\":\"Lekki Flagship\","
+         "\"formatted_address\":\"12 Admiralty Way, Lekki Phase 1, Lagos\",\"is_primary\":true},"
+         "{\"id\":\"loc-2\",\"name\":\"Ikeja Outlet\",\"address\":\"5 Allen Avenue, Ikeja\",\"is_primary\":false},"
+         "{\"id\":\"loc-3\",\"name\":\"Warehouse\",\"is_primary\":false}]}");
+}
+
+// Scrolls the listing form to its end (the stock box, the media, the switch).
+void listingFormEnd(ListingFormController*)
+{
+    if (auto* view = MyApp::root()->findChild<QQuickItem*>(QStringLiteral("listingFormView")))
+        view->setProperty("contentY", view->property("maxContentY"));
+}
+
+// A picked picture and an uploaded one, as an edited listing holds them.
+void withMedia(ListingsCompanion& row)
+{
+    row.mediaUrls = QStringLiteral("[\"https://cdn.example/listings/galaxy-a15-front.png\","
+                                   "\"/home/ada/Documents/media/6f1c2e0a-back.jpg\",\"https://cdn.example/unboxing.mp4\"]");
+    row.storeStocks = std::optional<QString>(
+        "[{\"location_id\":\"loc-1\",\"quantity\":14,\"is_available\":true},"
+        "{\"location_id\":\"loc-3\",\"quantity\":4,\"is_available\":true}]");
 }
 
 // The pull engine, registered only for the picture of its banner (its
@@ -942,6 +1035,61 @@ QList<GalleryCase> galleryCases()
         {{}, {}, {432, 232}, businessCreationAnswers, {}, 1000, "map-picker-pinned", kMapPickerPinned},
         {"/splash", {}, {1200, 800}, [](FakeBackend& b) { b.on("GET", "/api/health/app-version", 200, "{}"); },
          openEmailVerificationDialog, 1500, "email-verification-dialog"},
+        // The listing form: new, edited product with media, service,
+        // packages, quote-based, a refused save, and the Adjust Stock dialog.
+        {"/login", {}, {1200, 800}, listingFormAnswers, listingForm({}), 1600, "listing-form-new"},
+        {"/login", {}, {450, 800}, listingFormAnswers, listingForm({}), 1600, "listing-form-new-narrow"},
+        {"/login", {}, {1200, 800}, listingFormAnswers, listingForm(withMedia), 1600, "listing-form-edit"},
+        {"/login", {}, {450, 800}, listingFormAnswers, listingForm(withMedia), 1600, "listing-form-edit-narrow"},
+        {"/login", {}, {1200, 800}, listingFormAnswers, listingForm(withMedia, listingFormEnd), 1800, "listing-form-edit-end"},
+        {"/login", {}, {450, 800}, listingFormAnswers, listingForm(withMedia, listingFormEnd), 1800,
+         "listing-form-edit-end-narrow"},
+        {"/login", {}, {1200, 800}, listingFormAnswers, listingForm({}, listingFormEnd), 1800, "listing-form-new-end"},
+        {"/login", {}, {1200, 800}, listingFormAnswers,
+         listingForm([](ListingsCompanion& row) {
+             row.itemType = QStringLiteral("SERVICE");
+             row.name = QStringLiteral("Home deep cleaning (3-bedroom)");
+             row.globalCategoryId = std::optional<QString>("g2");
+             row.globalSubcategoryId = std::optional<QString>("gs2");
+             row.durationMinutes = std::optional<qint64>(240);
+             row.serviceLocation = std::optional<QString>("On-site, Lagos Island");
+             row.description = std::optional<QString>("Kitchen, bathrooms and living areas; we bring the supplies.");
+         }),
+         1600, "listing-form-service"},
+        {"/login", {}, {450, 800}, listingFormAnswers,
+         listingForm([](ListingsCompanion& row) {
+             row.pricingModel = QStringLiteral("PACKAGES_TIER");
+             row.packages = std::optional<QString>(
+                 "[{\"name\":\"Basic\",\"description\":\"Phone only\",\"price\":18500000.0,\"affiliate_price\":17500000.0},"
+                 "{\"name\":\"Bundle\",\"description\":\"Phone, case and charger\",\"price\":21000000.0,\"affiliate_price\":0.0}]");
+         },
+                     [](ListingFormController*) {
+                         if (auto* flick = MyApp::root()->findChild<QQuickItem*>(QStringLiteral("listingFormView")))
+                             flick->setProperty("contentY", 560);
+                     }),
+         1600, "listing-form-packages-narrow"},
+        {"/login", {}, {1200, 800}, listingFormAnswers,
+         listingForm([](ListingsCompanion& row) { row.pricingModel = QStringLiteral("QUOTE_BASED"); }), 1600,
+         "listing-form-quote-based"},
+        {"/login", {}, {1200, 800}, listingFormAnswers,
+         listingForm({}, [](ListingFormController* c) {
+             c->sellingPriceController()->setText(QStringLiteral("12,500"));
+             c->costPriceController()->setText(QStringLiteral("-20"));
+             startDetached(c->save(), QStringLiteral("Gallery"));
+         }),
+         1600, "listing-form-errors"},
+        {"/login", {}, {1200, 800}, listingFormAnswers,
+         listingForm(withMedia, [](ListingFormController* c) {
+             MyApp::showDialog(QUrl(QStringLiteral("qrc:/activities/business/AdjustStockDialog.qml")),
+                               {{QStringLiteral("controller"), QVariant::fromValue<QObject*>(c)}});
+         }),
+         1800, "adjust-stock-dialog"},
+        {"/login", {}, {450, 800}, listingFormAnswers,
+         listingForm(withMedia, [](ListingFormController* c) {
+             MyApp::showDialog(QUrl(QStringLiteral("qrc:/activities/business/AdjustStockDialog.qml")),
+                               {{QStringLiteral("controller"), QVariant::fromValue<QObject*>(c)}});
+         }),
+         1800, "adjust-stock-dialog-narrow"},
         {"/register", {}, {1200, 800}, {}, fillRegistration, 800},
         {"/register", {}, {450, 800}, {}, fillRegistration, 800, "register-narrow"},
         {"/register", {}, {1200, 800}, {}, openDialCodeDialog, 1500, "register-dial-code"},
