@@ -91,11 +91,74 @@ QVariant InventoryListingModel::data(const QModelIndex& index, int role) const
 
 void InventoryListingModel::setRows(QList<int> rows)
 {
-    const bool countChange = rows.size() != m_rows.size();
+    const qsizetype before = m_rows.size();
+    // Both lists are ascending indices into the same listings: the rows
+    // that stay keep their cards, and only the ones that go or come are
+    // announced. Past a number of separate runs one reset is cheaper.
+    struct Run {
+        int first;
+        int last;
+    };
+    QList<Run> removals;
+    QList<Run> insertions;
+    {
+        qsizetype i = 0, j = 0;
+        int kept = 0;
+        while (i < m_rows.size() || j < rows.size()) {
+            if (j >= rows.size() || (i < m_rows.size() && m_rows[i] < rows[j])) {
+                const int at = int(i);   // position in the old list
+                if (!removals.isEmpty() && removals.last().last == at - 1)
+                    removals.last().last = at;
+                else
+                    removals.append({at, at});
+                ++i;
+            } else if (i >= m_rows.size() || rows[j] < m_rows[i]) {
+                const int at = int(j);   // position in the new list
+                if (!insertions.isEmpty() && insertions.last().last == at - 1)
+                    insertions.last().last = at;
+                else
+                    insertions.append({at, at});
+                ++j;
+            } else {
+                ++i;
+                ++j;
+                ++kept;
+            }
+        }
+        if (kept == 0 || removals.size() + insertions.size() > 64) {
+            beginResetModel();
+            m_rows = std::move(rows);
+            endResetModel();
+            if (m_rows.size() != before)
+                emit countChanged();
+            return;
+        }
+    }
+    // Removals from the back, so that earlier positions stay valid.
+    for (qsizetype r = removals.size() - 1; r >= 0; --r) {
+        beginRemoveRows({}, removals[r].first, removals[r].last);
+        m_rows.remove(removals[r].first, removals[r].last - removals[r].first + 1);
+        endRemoveRows();
+    }
+    // Insertions from the front, at their final positions.
+    for (const Run& run : insertions) {
+        beginInsertRows({}, run.first, run.last);
+        for (int p = run.first; p <= run.last; ++p)
+            m_rows.insert(p, rows[p]);
+        endInsertRows();
+    }
+    Q_ASSERT(m_rows == rows);
+    if (m_rows.size() != before)
+        emit countChanged();
+}
+
+void InventoryListingModel::resetRows(QList<int> rows)
+{
+    const qsizetype before = m_rows.size();
     beginResetModel();
     m_rows = std::move(rows);
     endResetModel();
-    if (countChange)
+    if (m_rows.size() != before)
         emit countChanged();
 }
 
@@ -174,6 +237,9 @@ void InventoryController::_bindStreams()
     m_listingsWatch.reset();
     const ListingsTable listings = db->listings();
     const Query query = LocalQueries::activeListings(listings, businessId);
+    // The newest cards first, read before the whole list, so that a large
+    // catalogue shows at once.
+    startDetached(readFirstPage(++m_bindGeneration), u"InventoryController"_s);
     // The rows and their search keys are made on the database worker.
     m_listingsWatch = db->watchCustom<ListingsSnapshot>(
         {listings.sqlName()},
@@ -203,6 +269,26 @@ void InventoryController::_bindStreams()
         }));
 }
 
+QCoro::Task<void> InventoryController::readFirstPage(quint64 generation)
+{
+    const auto alive = m_alive;
+    AppDatabase* db = m_database.data();
+    if (!db)
+        co_return;
+    const ListingsTable listings = db->listings();
+    Query query = LocalQueries::activeListings(listings, m_businessId);
+    query.limit = kFirstPageSize;
+    auto fetch = [listings, query](DatabaseExecutor& ex) { return snapshotOf(ex.select(listings, query)); };
+    auto read = db->run(std::move(fetch));
+    auto page = co_await std::move(read);
+    // Only while the whole list has not arrived.
+    if (!*alive || m_listingsLoaded || generation != m_bindGeneration || page.rows.isEmpty())
+        co_return;
+    m_listings = std::move(page);
+    m_model->resetRows(filteredIndices());
+    emit listingsChanged();
+}
+
 void InventoryController::retryListings()
 {
     m_listingsError.clear();
@@ -213,10 +299,16 @@ void InventoryController::retryListings()
 
 void InventoryController::applyListings(ListingsSnapshot snapshot)
 {
+    // The same rows again (the start's one-off read after the watch's):
+    // nothing to redraw.
+    if (m_listingsLoaded && m_listingsError.isEmpty() && snapshot.rows == m_listings.rows)
+        return;
+    // The model's row numbers point into the list being replaced: a new
+    // list starts the model afresh.
     m_listings = std::move(snapshot);
     m_listingsLoaded = true;
     m_listingsError.clear();
-    applyFilter();
+    m_model->resetRows(filteredIndices());
     emit listingsChanged();
 }
 

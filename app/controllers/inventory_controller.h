@@ -63,8 +63,11 @@ public:
     QHash<int, QByteArray> roleNames() const override;
     int count() const { return int(m_rows.size()); }
 
-    // Indices into the controller's listings.
+    // Indices into the controller's listings (ascending), for the same
+    // listings as before: only the rows that go or come are announced.
     void setRows(QList<int> rows);
+    // The same for a new list of listings.
+    void resetRows(QList<int> rows);
     // The category names changed: every subtitle may read differently.
     void refreshSubtitles();
 
@@ -99,6 +102,9 @@ public:
         // lower-cased name, model, brand (empty when absent)
         QList<std::array<QString, 3>> keys;
     };
+
+    // Cards read ahead of the whole list when the page opens.
+    static constexpr int kFirstPageSize = 48;
 
     explicit InventoryController(QObject* parent = nullptr);
     // `database` null: the one in the service registry.
@@ -212,6 +218,7 @@ signals:
 
 private:
     void _bindStreams();
+    QCoro::Task<void> readFirstPage(quint64 generation);
     void applyListings(ListingsSnapshot snapshot);
     void applyFilter();
     void setCategories(QList<LocalCategory> rows);
@@ -225,6 +232,7 @@ private:
     int m_loadingCount = 0;
     bool m_recalculating = false;
     bool m_listingsLoaded = false;
+    quint64 m_bindGeneration = 0;
     QString m_listingsError;
     QString m_businessId;
     QString m_searchQuery;

@@ -185,6 +185,33 @@ private slots:
         QCOMPARE(c->filteredModel()->rowCount(), 4);
     }
 
+    // Typing and erasing key by key: the model announces only the rows that
+    // go or come, and always holds exactly the filtered listings.
+    void searchKeyByKeyKeepsModelExact()
+    {
+        for (int i = 0; i < 300; ++i)
+            putListing(QStringLiteral("l%1").arg(i), QStringLiteral("%1 item %2").arg(i % 3 ? "Phone" : "Lamp").arg(i), 1000 + i,
+                       kBusiness, [i](ListingsCompanion& l) { if (i % 7 == 0) l.brand = QStringLiteral("Photon"); });
+        makeController();
+        auto* m = c->filteredModel();
+        QSignalSpy resets(m, &QAbstractItemModel::modelReset);
+        const QString typed = QStringLiteral("phone item 1");
+        QStringList steps;
+        for (int i = 1; i <= typed.size(); ++i)
+            steps << typed.left(i);
+        for (int i = typed.size() - 1; i >= 0; --i)
+            steps << typed.left(i);
+        for (const QString& step : steps) {
+            c->setSearchQuery(step);
+            const QList<LocalListing> expected = c->filteredListings();
+            QCOMPARE(m->rowCount(), expected.size());
+            for (int r = 0; r < expected.size(); ++r)
+                QCOMPARE(m->data(m->index(r), InventoryListingModel::IdRole).toString(), expected[r].id);
+        }
+        // Most keys changed rows one run at a time, without a reset.
+        QVERIFY2(resets.count() < steps.size() / 2, qPrintable(QString::number(resets.count())));
+    }
+
     void cardValues_data()
     {
         QTest::addColumn<QVariantMap>("listing");

@@ -1,6 +1,7 @@
 // A small label chip of the inventory cards: a pale fill of its accent, the
 // text (and optional icon) in the accent, with an optional darker border.
 import QtQuick
+import QtQuick.Controls.impl
 import QtQuick.Layouts
 import Vendrova 1.0
 import "../../components"
@@ -25,11 +26,13 @@ Rectangle {
         id: row
         anchors.centerIn: parent
         spacing: 4
-        Icon {
+        IconImage {
             visible: String(chip.iconSource) !== ""
+            Layout.preferredWidth: 14
+            Layout.preferredHeight: 14
+            sourceSize: Qt.size(14, 14)
             source: chip.iconSource
             color: chip.accent
-            size: 14
         }
         AppLabel {
             text: chip.text
@@ -40,6 +43,7 @@ Rectangle {
     }
     MouseArea {
         anchors.fill: parent
+        visible: chip.tappable
         enabled: chip.tappable
         cursorShape: chip.tappable ? Qt.PointingHandCursor : Qt.ArrowCursor
         onClicked: chip.tapped()

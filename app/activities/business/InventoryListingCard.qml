@@ -3,6 +3,7 @@
 // chips. A rejected listing's badge opens the reason when there is one.
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Controls.impl
 import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Vendrova 1.0
@@ -20,8 +21,8 @@ Item {
     required property string approvalState
     required property string rejectionReason
     property string priceText
-    signal editRequested()
-    signal deleteRequested()
+    // The menu button was pressed; `anchor` is the button.
+    signal menuRequested(Item anchor)
     signal rejectionRequested()
 
     readonly property bool product: itemType === "PRODUCT"
@@ -59,18 +60,20 @@ Item {
                     implicitHeight: 36
                     radius: 8
                     color: card.tint(card.product ? card.green : card.blue, 0.12)
-                    Icon {
+                    IconImage {
                         anchors.centerIn: parent
+                        width: 20
+                        height: 20
+                        sourceSize: Qt.size(20, 20)
                         source: card.product ? "qrc:/activities/business/icons/inventory.svg" : "qrc:/activities/business/icons/build.svg"
                         color: card.product ? card.green : card.blue
-                        size: 20
                     }
                 }
                 AppLabel {
                     objectName: "listingName"
                     Layout.fillWidth: true
                     Layout.alignment: Qt.AlignTop
-                    Layout.topMargin: 8
+                    Layout.topMargin: 7
                     text: card.name
                     color: AppColor.label
                     font.pixelSize: 15
@@ -79,26 +82,29 @@ Item {
                     wrapMode: Text.Wrap
                     elide: Text.ElideRight
                 }
-                ToolButton {
+                // A light button: a grid of cards makes many of these.
+                Rectangle {
+                    id: menuButton
                     objectName: "listingMenu"
                     Layout.alignment: Qt.AlignTop
-                    Layout.topMargin: -6
-                    icon.source: "qrc:/activities/business/icons/more_vert.svg"
-                    icon.color: AppColor.sublabel
-                    onClicked: menu.popup()
-                    Menu {
-                        id: menu
-                        MenuItem {
-                            objectName: "listingEdit"
-                            text: "Edit"
-                            onTriggered: card.editRequested()
-                        }
-                        MenuItem {
-                            objectName: "listingDelete"
-                            text: "Delete"
-                            Material.foreground: AppColor.error
-                            onTriggered: card.deleteRequested()
-                        }
+                    implicitWidth: 32
+                    implicitHeight: 32
+                    radius: 16
+                    color: menuArea.containsMouse ? card.tint(AppColor.sublabel, 0.14) : "transparent"
+                    IconImage {
+                        anchors.centerIn: parent
+                        width: 20
+                        height: 20
+                        sourceSize: Qt.size(20, 20)
+                        source: "qrc:/activities/business/icons/more_vert.svg"
+                        color: AppColor.sublabel
+                    }
+                    MouseArea {
+                        id: menuArea
+                        anchors.fill: parent
+                        hoverEnabled: true
+                        cursorShape: Qt.PointingHandCursor
+                        onClicked: card.menuRequested(menuButton)
                     }
                 }
             }

@@ -46,6 +46,31 @@ Item {
         })
     }
 
+    // One menu for every card, opened under the card's menu button.
+    function openCardMenu(anchor, listingId, name) {
+        cardMenu.listingId = listingId
+        cardMenu.listingName = name
+        cardMenu.popup(anchor, 0, anchor.height)
+    }
+
+    Menu {
+        id: cardMenu
+        objectName: "listingCardMenu"
+        property string listingId
+        property string listingName
+        MenuItem {
+            objectName: "listingEdit"
+            text: "Edit"
+            onTriggered: tab.inventory.openListingForm(cardMenu.listingId)
+        }
+        MenuItem {
+            objectName: "listingDelete"
+            text: "Delete"
+            Material.foreground: AppColor.error
+            onTriggered: tab.confirmDelete(cardMenu.listingId, cardMenu.listingName)
+        }
+    }
+
     function showRejection(reason) {
         Dialogs.open("qrc:/activities/business/ListingRejectedDialog.qml", { reason: reason })
     }
@@ -108,7 +133,7 @@ Item {
             BusyIndicator {
                 objectName: "listingsSpinner"
                 anchors.centerIn: parent
-                visible: tab.inventory && !tab.inventory.listingsLoaded
+                visible: tab.inventory && !tab.inventory.listingsLoaded && grid.count === 0
                 running: visible
             }
 
@@ -168,8 +193,7 @@ Item {
                     width: grid.cellWidth
                     height: grid.cellHeight
                     priceText: tab.money(sellingPrice)
-                    onEditRequested: tab.inventory.openListingForm(listingId)
-                    onDeleteRequested: tab.confirmDelete(listingId, name)
+                    onMenuRequested: (anchor) => tab.openCardMenu(anchor, listingId, name)
                     onRejectionRequested: tab.showRejection(rejectionReason)
                 }
             }
