@@ -3,6 +3,7 @@
 #include "models/listing_list_model.h"
 #include "models/listing_record.h"
 
+#include "activities/business/listing_form_view.h"
 #include "activities/marketplace/web_pages.h"
 #include "api/api_client.h"
 #include "constants/app_color.h"
@@ -14,6 +15,7 @@
 #include "controllers/business_controller.h"
 #include "controllers/business_home_controller.h"
 #include "controllers/business/pos_scanner_controller.h"
+#include "controllers/inventory_controller.h"
 #include "controllers/forgot_password_controller.h"
 #include "controllers/login_controller.h"
 #include "controllers/onboarding_controller.h"
@@ -153,11 +155,13 @@ void MyApp::registerControllers()
     registerControllerFactory<BusinessHomeController>(u"BusinessHomeController"_s);
     registerControllerFactory<BusinessController>(u"BusinessController"_s);
     registerControllerFactory<PosScannerController>(u"PosScannerController"_s);
+    registerControllerFactory<InventoryController>(u"InventoryController"_s);
     registerControllerFactory<RegisterController>(u"RegisterController"_s);
     registerControllerFactory<ForgotPasswordController>(u"ForgotPasswordController"_s);
     registerControllerFactory<OnboardingController>(u"OnboardingController"_s);
     registerControllerFactory<CustomWebviewController>(u"CustomWebviewController"_s);
     registerControllerFactory<PaymentWebviewController>(u"PaymentWebviewController"_s);
+    ListingFormView::install();
     registerServiceLookup<SyncManagerService>(u"SyncManagerService"_s);
     registerServiceLookup<PowerSyncService>(u"PowerSyncService"_s);
 }

@@ -1,5 +1,7 @@
 #include "controllers/business_home_controller.h"
 
+#include <QFileInfo>
+
 #include "api/auth_api.h"
 #include "api/business_orders_api.h"
 #include "controllers/business_controller.h"
@@ -84,7 +86,7 @@ const QHash<QString, BusinessHomeController::TabSpec>& BusinessHomeController::t
         {u"dashboard"_s, {u"dashboard"_s, u"Dashboard"_s, page("activities/business/DashboardTab.qml")}},
         {u"inbox"_s, {u"inbox"_s, u"Inbox"_s, {}}},
         {u"pos"_s, {u"pos"_s, u"POS"_s, page("activities/business/PosScannerView.qml")}},
-        {u"inventory"_s, {u"inventory"_s, u"Inventory"_s, {}}},
+        {u"inventory"_s, {u"inventory"_s, u"Inventory"_s, page("activities/business/InventoryView.qml")}},
         {u"suppliers"_s, {u"suppliers"_s, u"Suppliers"_s, {}}},
         {u"sales"_s, {u"sales"_s, u"Sales"_s, {}}},
         {u"salesrep"_s, {u"salesrep"_s, u"Sales Rep"_s, {}}},
@@ -158,6 +160,11 @@ QVariantList BusinessHomeController::visibleTabs() const
     for (const QString& key : tabKeysForRole(m_userRole)) {
         const QUrl page = pageOf(key);
         if (page.isEmpty())
+            continue;
+        // A sales rep's inventory tab is the referral catalogue; it shows
+        // once that page is part of the program.
+        if (key == u"inventory"_s && isSalesRep() && testPages().value(key).isEmpty()
+            && !QFileInfo::exists(u":/activities/business/SalesRepCatalogView.qml"_s))
             continue;
         QString label = tabTable().value(key).label;
         // The sales rep's catalogue.

@@ -110,6 +110,24 @@ std::optional<qint64> parseMajor(const QString& text)
     return minorOf(*d);
 }
 
+std::optional<qint64> parseSignedMajor(const QString& text)
+{
+    const auto d = readDecimal(text, kDigits);
+    if (!d)
+        return std::nullopt;
+    return minorOf(*d);
+}
+
+QString displayMajor(double minor)
+{
+    const qint64 m = fromMinorReal(minor);
+    const qint64 a = m < 0 ? -m : m;
+    return QStringLiteral("%1%2.%3")
+        .arg(m < 0 ? QStringLiteral("-") : QString())
+        .arg(a / 100)
+        .arg(a % 100, 2, 10, QLatin1Char('0'));
+}
+
 std::optional<qint64> fromMajor(double major)
 {
     if (!std::isfinite(major) || std::fabs(major) * 100 > double(kLimit))

@@ -14,6 +14,11 @@ namespace Money {
 // nothing for empty, unreadable, negative or too large text.
 std::optional<qint64> parseMajor(const QString& text);
 
+// The same with an optional sign, so a form can tell a negative amount
+// ("-0.005" is -1) from an unreadable one. Exponents, thousands separators
+// and "NaN" are unreadable.
+std::optional<qint64> parseSignedMajor(const QString& text);
+
 // A major-unit number in minor units; nothing when it is not finite or too
 // large. The number is read as its shortest decimal text.
 std::optional<qint64> fromMajor(double major);
@@ -24,6 +29,11 @@ qint64 fromMinorReal(double minor);
 
 // Minor units in major units.
 inline double toMajor(qint64 minor) { return double(minor) / 100.0; }
+
+// A stored minor amount (a whole number, or a real column that may hold a
+// fraction, rounded half away from zero first) in major units with exactly
+// two decimals and no grouping: 250 is "2.50", -5 is "-0.05".
+QString displayMajor(double minor);
 
 // `percent` % of `amount` minor units, exact for a percentage of up to six
 // decimals, rounded half away from zero.

@@ -377,9 +377,11 @@ QCoro::Task<void> LocalRepository::deleteSupplier(QString id)
 
 // ---------------------------------------------------------------- ledger
 
-QCoro::Task<QString> LocalRepository::createLedgerEntry(InventoryLedgerCompanion entry, std::optional<QString> locationId)
+namespace {
+// The stamped entry and its queued payload.
+std::pair<InventoryLedgerCompanion, Json> ledgerRow(const InventoryLedgerCompanion& entry, const QString& id,
+                                                   const std::optional<QString>& locationId)
 {
-    const QString id = _ensureUuid(idOf(entry));
     InventoryLedgerCompanion stamps;
     stamps.id = id;
     stamps.createdAt = Clock::now();
@@ -396,10 +398,48 @@ QCoro::Task<QString> LocalRepository::createLedgerEntry(InventoryLedgerCompanion
     p.ifNotNull("reason_code", row.reasonCode).ifNotNull("notes", row.notes);
     const bool ownKey = row.idempotencyKey.present() && row.idempotencyKey.value();
     p.json["idempotency_key"] = (ownKey ? *row.idempotencyKey.value() : id).toStdString();
+    return {row, p.json};
+}
+} // namespace
 
+QCoro::Task<QString> LocalRepository::createLedgerEntry(InventoryLedgerCompanion entry, std::optional<QString> locationId)
+{
+    const QString id = _ensureUuid(idOf(entry));
+    const auto built = ledgerRow(entry, id, locationId);
+    const InventoryLedgerCompanion row = built.first;
+    const Json payload = built.second;
     const InventoryLedgerTable table = m_db->inventoryLedger();
     auto task = writeAndQueue([table, row](DatabaseExecutor& ex) { ex.insert(table, row); }, u"inventory_ledger"_s,
-                              u"INSERT"_s, id, p.json);
+                              u"INSERT"_s, id, payload);
+    co_await std::move(task);
+    co_return id;
+}
+
+QCoro::Task<QString> LocalRepository::createLedgerEntryWithStock(InventoryLedgerCompanion entry,
+                                                                 std::optional<QString> locationId)
+{
+    if (!entry.listingId.present() || !entry.quantityDelta.present())
+        throw std::invalid_argument("a stock movement needs its listing and quantity");
+    const QString id = _ensureUuid(idOf(entry));
+    const auto built = ledgerRow(entry, id, locationId);
+    const InventoryLedgerCompanion row = built.first;
+    const Json payload = built.second;
+    const QString listingId = entry.listingId.value();
+    const qint64 delta = entry.quantityDelta.value();
+    const InventoryLedgerTable ledger = m_db->inventoryLedger();
+    const QString listings = m_db->listings().sqlName();
+    auto task = writeAndQueue(
+        [ledger, row, listings, listingId, delta](DatabaseExecutor& ex) {
+            ex.insert(ledger, row);
+            // total = total + n, so a concurrent writer's change is kept.
+            ex.execute(u"UPDATE \"%1\" SET \"total_quantity_bought\" = \"total_quantity_bought\" + ? WHERE \"id\" = ?;"_s
+                           .arg(listings),
+                       {delta, listingId});
+            if (ex.changes() == 0)
+                throw std::runtime_error("Listing not found: " + listingId.toStdString());
+            ex.markChanged(listings);
+        },
+        u"inventory_ledger"_s, u"INSERT"_s, id, payload);
     co_await std::move(task);
     co_return id;
 }

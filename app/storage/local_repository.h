@@ -52,6 +52,14 @@ public:
 
     // A correction is a new entry: nothing changes or removes one.
     QCoro::Task<QString> createLedgerEntry(InventoryLedgerCompanion entry, std::optional<QString> locationId = std::nullopt);
+    // A stock movement of a listing (an adjustment, a restock): the ledger
+    // entry as createLedgerEntry writes it, the listing's
+    // total_quantity_bought raised by the entry's quantity_delta (a direct
+    // change: not queued, updated_at kept) and the entry's queue row, all in
+    // one transaction. When the listing is not stored, or any step fails,
+    // nothing is written and the error reaches the caller.
+    QCoro::Task<QString> createLedgerEntryWithStock(InventoryLedgerCompanion entry,
+                                                    std::optional<QString> locationId = std::nullopt);
 
     // Replaces the whole global category tree (nothing is queued).
     QCoro::Task<void> syncGlobalCategories(Json categories);

@@ -240,8 +240,9 @@ private slots:
         signIn(memberToken(role));
         QCOMPARE(BusinessHomeController::tabKeysForRole(role), keys);
 
-        // Until their pages are built, only the tabs with pages are shown
-        // (the dashboard, and the point of sale for the roles that have it).
+        // Only the tabs whose pages are built are shown: the dashboard, the
+        // point of sale and the inventory (a sales rep's inventory tab waits
+        // for the referral catalogue).
         auto* c = ServiceRegistry::instance().put(new BusinessHomeController());
         const auto keysOf = [](const QVariantList& tabs) {
             QStringList out;
@@ -249,9 +250,11 @@ private slots:
                 out << t.toMap().value("key").toString();
             return out;
         };
-        QStringList built{"dashboard"};
-        if (keys.contains("pos"))
-            built << "pos";
+        QStringList built;
+        for (const QString& key : keys) {
+            if (key == "dashboard" || key == "pos" || (key == "inventory" && role != "SALES_REP"))
+                built << key;
+        }
         QCOMPARE(keysOf(c->visibleTabs()), built);
         ServiceRegistry::instance().reset();
 

@@ -25,6 +25,8 @@
 #include "core/async.h"
 #include "constants/installation_settings.h"
 #include "controllers/business_settings_controller.h"
+#include "controllers/business_home_controller.h"
+#include "controllers/inventory_controller.h"
 #include "controllers/login_controller.h"
 #include "controllers/business/pos_scanner_controller.h"
 #include "controllers/business_home_controller.h"
@@ -48,6 +50,7 @@
 #include "services/receipt_printer_service.h"
 #include <QProcess>
 #include "storage/database/app_database.h"
+#include "storage/database/local_queries.h"
 #include "services/sync_manager_service.h"
 #include "storage/session_manager.h"
 #include "storage/token_store.h"
@@ -61,6 +64,9 @@
 #include <QImage>
 #include <QPainter>
 #include "services/location/user_location_service.h"
+#include "activities/business/listing_form_view.h"
+#include "controllers/inventory_controller.h"
+#include "controllers/listing_form_controller.h"
 #include "test_env.h"
 
 namespace {
@@ -470,6 +476,96 @@ std::function<QCoro::Task<void>()> printersListed(bool any)
     };
 }
 
+// The listing form over the login page, for a new listing (`listing` empty)
+// or an edited one, with a catalogue of its own: global and local
+// categories, two local branches and the listing. `then` runs on the form's
+// controller once its rows have loaded (a dialog, a failed save).
+std::function<QCoro::Task<void>()> listingForm(std::function<void(ListingsCompanion&)> listing,
+                                               std::function<void(ListingFormController*)> then = {})
+{
+    return [=]() -> QCoro::Task<void> {
+        const qint64 now = QDateTime::currentSecsSinceEpoch();
+        SessionManager::setAuth(makeJwtExpiringIn(now, 3600, {{"sub", "u-7"}, {"role", "ADMIN"},
+                                                                {"business_name", "Ada's Shop"}, {"business_id", "b-1"}}));
+        SessionManager::setRefreshToken(makeJwtExpiringIn(now, 86400, {{"sub", "u-7"}}));
+        static QTemporaryDir* dir = new QTemporaryDir();
+        static int files = 0;
+        static AppDatabase* db = nullptr;
+        static InventoryController* inventory = nullptr;
+        delete inventory;
+        delete db;
+        db = new AppDatabase(dir->filePath(QStringLiteral("listing-form-%1.db").arg(++files)));
+        const QDateTime at = QDateTime::currentDateTime().addDays(-3);
+        auto fill = db->transaction([=](DatabaseExecutor& ex) {
+            ex.insert(db->globalCategories(), GlobalCategoriesCompanion::insert("g1", "Phones & Tablets", "phones", "PRODUCT"));
+            ex.insert(db->globalCategories(), GlobalCategoriesCompanion::insert("g2", "Home Services", "home-services", "SERVICE"));
+            ex.insert(db->globalCategories(), GlobalCategoriesCompanion::insert("g3", "Food & Groceries", "food", "BOTH"));
+            ex.insert(db->globalSubcategories(), GlobalSubcategoriesCompanion::insert("gs1", "g1", "Smartphones", "smartphones"));
+            ex.insert(db->globalSubcategories(), GlobalSubcategoriesCompanion::insert("gs2", "g2", "Cleaning", "cleaning"));
+            ex.insert(db->categories(), CategoriesCompanion::insert("c1", "b-1", "Electronics", "electronics", at, at));
+            ex.insert(db->subcategories(), SubcategoriesCompanion::insert("s1", "b-1", "c1", "Phones", "phones", at, at));
+            if (listing) {
+                auto row = ListingsCompanion::insert("l-1", "b-1", "PRODUCT", "FIXED", "Samsung Galaxy A15 128GB",
+                                                     18500000.0, "[]", at, at);
+                row.globalCategoryId = std::optional<QString>("g1");
+                row.globalSubcategoryId = std::optional<QString>("gs1");
+                row.categoryId = std::optional<QString>("c1");
+                row.subcategoryId = std::optional<QString>("s1");
+                row.brand = std::optional<QString>("Samsung");
+                row.barcode = std::optional<QString>("8806095362137");
+                row.costPrice = std::optional<double>(15000000.0);
+                row.totalQuantityBought = 24;
+                row.totalSoldSoFar = 6;
+                listing(row);
+                ex.insert(db->listings(), row);
+            }
+        });
+        co_await std::move(fill);
+        inventory = new InventoryController(db);
+        inventory->onInit();
+        QTimer::singleShot(300, qApp, [=] {
+            std::optional<LocalListing> existing;
+            if (listing)
+                existing = inventory->listingById(QStringLiteral("l-1"));
+            startDetached(ListingFormView::push(inventory, existing), QStringLiteral("Gallery"));
+        });
+        if (then) {
+            QTimer::singleShot(1300, qApp, [then] {
+                if (auto* c = ServiceRegistry::instance().find<ListingFormController>())
+                    then(c);
+            });
+        }
+    };
+}
+
+void listingFormAnswers(FakeBackend& b)
+{
+    b.on("GET", "/api/marketplace/global-categories", 500, "{}");
+    b.on("GET", "/api/listings/l-1", 404, "{}");
+    b.on("GET", "/api/locations", 200,
+         "{\"status\":\"success\",\"data\":[{\"id\":\"loc-1\",\"name\":\"Lekki Flagship\","
+         "\"formatted_address\":\"12 Admiralty Way, Lekki Phase 1, Lagos\",\"is_primary\":true},"
+         "{\"id\":\"loc-2\",\"name\":\"Ikeja Outlet\",\"address\":\"5 Allen Avenue, Ikeja\",\"is_primary\":false},"
+         "{\"id\":\"loc-3\",\"name\":\"Warehouse\",\"is_primary\":false}]}");
+}
+
+// Scrolls the listing form to its end (the stock box, the media, the switch).
+void listingFormEnd(ListingFormController*)
+{
+    if (auto* view = MyApp::root()->findChild<QQuickItem*>(QStringLiteral("listingFormView")))
+        view->setProperty("contentY", view->property("maxContentY"));
+}
+
+// A picked picture and an uploaded one, as an edited listing holds them.
+void withMedia(ListingsCompanion& row)
+{
+    row.mediaUrls = QStringLiteral("[\"https://cdn.example/listings/galaxy-a15-front.png\","
+                                   "\"/home/ada/Documents/media/6f1c2e0a-back.jpg\",\"https://cdn.example/unboxing.mp4\"]");
+    row.storeStocks = std::optional<QString>(
+        "[{\"location_id\":\"loc-1\",\"quantity\":14,\"is_available\":true},"
+        "{\"location_id\":\"loc-3\",\"quantity\":4,\"is_available\":true}]");
+}
+
 // The pull engine, registered only for the picture of its banner (its
 // pull would otherwise run under every business picture).
 void usePullEngine(bool use)
@@ -711,6 +807,107 @@ void posUserSearchAnswer(FakeBackend& b)
          "\"email\":\"emeka@example.org\"},{\"id\":\"u-22\",\"phone\":\"0803 555 0123\"}]}");
 }
 
+// The catalogue of "Ada's Shop" for the inventory pictures: a database of
+// its own in the service registry, empty or with categories,
+// subcategories and listings of every kind a card shows.
+QCoro::Task<void> useCatalogue(bool filled)
+{
+    auto& registry = ServiceRegistry::instance();
+    registry.remove<AppDatabase>(QString(), true);
+    static QTemporaryDir* dir = new QTemporaryDir();
+    static int files = 0;
+    auto* db = new AppDatabase(dir->filePath(QStringLiteral("catalogue-%1.db").arg(++files)));
+    registry.put(db, true);
+    if (!filled)
+        co_return;
+    const QString biz = QStringLiteral("b-1");
+    const auto at = [](int minutes) { return QDateTime::currentDateTime().addSecs(-60 * (600 - minutes)); };
+    auto fill = db->transaction([=](DatabaseExecutor& ex) {
+        const QStringList cats{"Groceries", "Electronics", "Home & Garden", "Men's Wear"};
+        for (int i = 0; i < cats.size(); ++i)
+            ex.insert(db->categories(), CategoriesCompanion::insert(QStringLiteral("c%1").arg(i), biz, cats[i],
+                                                                     categorySlug(cats[i]), at(i), at(i)));
+        ex.insert(db->subcategories(), SubcategoriesCompanion::insert("s0", biz, "c0", "Grains & Rice", "grains-rice", at(5), at(5)));
+        ex.insert(db->subcategories(), SubcategoriesCompanion::insert("s1", biz, "c1", "Phones", "phones", at(6), at(6)));
+        ex.insert(db->subcategories(), SubcategoriesCompanion::insert("s2", biz, "c-gone", "Outdoor", "outdoor", at(7), at(7)));
+        struct L {
+            const char* id; const char* name; const char* type; double price; const char* brand; const char* model;
+            const char* cat; const char* sub; const char* approval; const char* reason; int bought; int sold;
+        };
+        const QList<L> rows{
+            {"l1", "Ofada Rice 5kg bag, stone-free and hand-picked for the family pot", "PRODUCT", 850000, "Mama's Best", nullptr, "c0", "s0", "APPROVED", nullptr, 40, 12},
+            {"l2", "Samsung Galaxy A15 128GB", "PRODUCT", 18500000, "Samsung", "A15", "c1", "s1", "approved", nullptr, 10, 12},
+            {"l3", "Home deep cleaning", "SERVICE", 2500000, nullptr, nullptr, "c2", nullptr, nullptr, nullptr, 0, 0},
+            {"l4", "Counterfeit watch", "PRODUCT", 1200000, "Rolax", nullptr, nullptr, nullptr, "REJECTED", "Listings of replica luxury goods are not allowed.", 5, 0},
+            {"l5", "Garden hose 20m", "PRODUCT", 650000, nullptr, nullptr, nullptr, nullptr, "PENDING", nullptr, 8, 3},
+            {"l6", "Phone screen repair", "SERVICE", 500000, "FixIt", nullptr, nullptr, nullptr, "APPROVED", nullptr, 0, 0},
+            {"l7", "Groundnut oil 5L", "PRODUCT", 1100000, nullptr, nullptr, "c0", nullptr, "REJECTED", nullptr, 20, 20},
+        };
+        for (int i = 0; i < rows.size(); ++i) {
+            const L& r = rows[i];
+            auto l = ListingsCompanion::insert(r.id, biz, r.type, "FIXED", r.name, r.price, "[]", at(20 + i), at(20 + i));
+            if (r.brand) l.brand = QString::fromUtf8(r.brand);
+            if (r.model) l.model = QString::fromUtf8(r.model);
+            if (r.cat) l.categoryId = QString::fromUtf8(r.cat);
+            if (r.sub) l.subcategoryId = QString::fromUtf8(r.sub);
+            l.approvalStatus = r.approval ? std::optional<QString>(QString::fromUtf8(r.approval)) : std::nullopt;
+            if (r.reason) l.rejectionReason = QString::fromUtf8(r.reason);
+            l.totalQuantityBought = r.bought;
+            l.totalSoldSoFar = r.sold;
+            ex.insert(db->listings(), l);
+        }
+    });
+    co_await std::move(fill);
+}
+
+// The inventory tab of the business home, then `then` on its controller.
+std::function<QCoro::Task<void>()> inventoryTab(bool filled, std::function<void(InventoryController*)> then = {},
+                                                QString role = QStringLiteral("ADMIN"))
+{
+    return [=]() -> QCoro::Task<void> {
+        auto catalogue = useCatalogue(filled);
+        co_await std::move(catalogue);
+        auto member = businessMember(role, QStringLiteral("Ada Lovelace"), [then] {
+            if (auto* home = ServiceRegistry::instance().find<BusinessHomeController>())
+                home->navigateToTabKey(QStringLiteral("inventory"));
+            if (then) {
+                QTimer::singleShot(500, qApp, [then] {
+                    if (auto* c = ServiceRegistry::instance().find<InventoryController>())
+                        then(c);
+                });
+            }
+        });
+        auto open = member();
+        co_await std::move(open);
+    };
+}
+
+// Shows one of the inventory page's tabs.
+std::function<void(InventoryController*)> inventoryPageTab(int index)
+{
+    return [index](InventoryController*) {
+        if (auto* view = MyApp::root()->findChild<QQuickItem*>(QStringLiteral("inventoryView")))
+            view->setProperty("currentTab", index);
+    };
+}
+
+// Opens a dialog of the inventory page over it.
+std::function<void(InventoryController*)> inventoryDialog(QString file, QVariantMap properties)
+{
+    return [=](InventoryController* c) {
+        QVariantMap props = properties;
+        if (file.contains(QStringLiteral("category"), Qt::CaseInsensitive))
+            props.insert(QStringLiteral("inventory"), QVariant::fromValue<QObject*>(c));
+        MyApp::showDialog(QUrl(QStringLiteral("qrc:/activities/business/") + file), props);
+    };
+}
+
+void catalogueAnswers(FakeBackend& b)
+{
+    businessAnswers(b);
+    b.on("GET", "/api/marketplace/global-categories", 200, R"({"status":"success","data":[]})");
+}
+
 // Opens the dialling-code dialog of the registration page just opened.
 QCoro::Task<void> openDialCodeDialog()
 {
@@ -813,15 +1010,6 @@ bool webPageLoaded()
 }
 
 // The web page and the payment page, loading and loaded.
-// The listing detail page that a POS cart line opens.
-QList<GalleryCase> listingDetailCases()
-{
-    GalleryCase detail{{}, {}, {1200, 800}, {}, {}, 500, "listing-detail-view"};
-    detail.page = QUrl(QStringLiteral("qrc:/activities/business/ListingDetailView.qml"));
-    detail.pageProperties = QVariantMap{{"listingId", "5f0c2a9e-3b1d-4c7e-9a40-2d8b6e1f7c35"}};
-    return {detail};
-}
-
 QList<GalleryCase> webPageCases()
 {
     const auto pages = [](std::chrono::milliseconds delay) {
@@ -1155,6 +1343,61 @@ QList<GalleryCase> galleryCases()
         {{}, {}, {900, 820}, {}, printersListed(true), 800, "print-settings-tab", kPrintSettingsTab},
         {{}, {}, {420, 900}, {}, printersListed(true), 800, "print-settings-tab-narrow", kPrintSettingsTab},
         {{}, {}, {900, 820}, {}, printersListed(false), 800, "print-settings-tab-no-printers", kPrintSettingsTab},
+        // The listing form: new, edited product with media, service,
+        // packages, quote-based, a refused save, and the Adjust Stock dialog.
+        {"/login", {}, {1200, 800}, listingFormAnswers, listingForm({}), 1600, "listing-form-new"},
+        {"/login", {}, {450, 800}, listingFormAnswers, listingForm({}), 1600, "listing-form-new-narrow"},
+        {"/login", {}, {1200, 800}, listingFormAnswers, listingForm(withMedia), 1600, "listing-form-edit"},
+        {"/login", {}, {450, 800}, listingFormAnswers, listingForm(withMedia), 1600, "listing-form-edit-narrow"},
+        {"/login", {}, {1200, 800}, listingFormAnswers, listingForm(withMedia, listingFormEnd), 1800, "listing-form-edit-end"},
+        {"/login", {}, {450, 800}, listingFormAnswers, listingForm(withMedia, listingFormEnd), 1800,
+         "listing-form-edit-end-narrow"},
+        {"/login", {}, {1200, 800}, listingFormAnswers, listingForm({}, listingFormEnd), 1800, "listing-form-new-end"},
+        {"/login", {}, {1200, 800}, listingFormAnswers,
+         listingForm([](ListingsCompanion& row) {
+             row.itemType = QStringLiteral("SERVICE");
+             row.name = QStringLiteral("Home deep cleaning (3-bedroom)");
+             row.globalCategoryId = std::optional<QString>("g2");
+             row.globalSubcategoryId = std::optional<QString>("gs2");
+             row.durationMinutes = std::optional<qint64>(240);
+             row.serviceLocation = std::optional<QString>("On-site, Lagos Island");
+             row.description = std::optional<QString>("Kitchen, bathrooms and living areas; we bring the supplies.");
+         }),
+         1600, "listing-form-service"},
+        {"/login", {}, {450, 800}, listingFormAnswers,
+         listingForm([](ListingsCompanion& row) {
+             row.pricingModel = QStringLiteral("PACKAGES_TIER");
+             row.packages = std::optional<QString>(
+                 "[{\"name\":\"Basic\",\"description\":\"Phone only\",\"price\":18500000.0,\"affiliate_price\":17500000.0},"
+                 "{\"name\":\"Bundle\",\"description\":\"Phone, case and charger\",\"price\":21000000.0,\"affiliate_price\":0.0}]");
+         },
+                     [](ListingFormController*) {
+                         if (auto* flick = MyApp::root()->findChild<QQuickItem*>(QStringLiteral("listingFormView")))
+                             flick->setProperty("contentY", 560);
+                     }),
+         1600, "listing-form-packages-narrow"},
+        {"/login", {}, {1200, 800}, listingFormAnswers,
+         listingForm([](ListingsCompanion& row) { row.pricingModel = QStringLiteral("QUOTE_BASED"); }), 1600,
+         "listing-form-quote-based"},
+        {"/login", {}, {1200, 800}, listingFormAnswers,
+         listingForm({}, [](ListingFormController* c) {
+             c->sellingPriceController()->setText(QStringLiteral("12,500"));
+             c->costPriceController()->setText(QStringLiteral("-20"));
+             startDetached(c->save(), QStringLiteral("Gallery"));
+         }),
+         1600, "listing-form-errors"},
+        {"/login", {}, {1200, 800}, listingFormAnswers,
+         listingForm(withMedia, [](ListingFormController* c) {
+             MyApp::showDialog(QUrl(QStringLiteral("qrc:/activities/business/AdjustStockDialog.qml")),
+                               {{QStringLiteral("controller"), QVariant::fromValue<QObject*>(c)}});
+         }),
+         1800, "adjust-stock-dialog"},
+        {"/login", {}, {450, 800}, listingFormAnswers,
+         listingForm(withMedia, [](ListingFormController* c) {
+             MyApp::showDialog(QUrl(QStringLiteral("qrc:/activities/business/AdjustStockDialog.qml")),
+                               {{QStringLiteral("controller"), QVariant::fromValue<QObject*>(c)}});
+         }),
+         1800, "adjust-stock-dialog-narrow"},
         {"/register", {}, {1200, 800}, {}, fillRegistration, 800},
         {"/register", {}, {450, 800}, {}, fillRegistration, 800, "register-narrow"},
         {"/register", {}, {1200, 800}, {}, openDialCodeDialog, 1500, "register-dial-code"},
@@ -1204,6 +1447,51 @@ QList<GalleryCase> galleryCases()
          "pos-barcode-choice"},
         {"/business-home", {}, {1200, 800}, posAnswers, posTab(posBlocked), 2200,
          "pos-checkout-blocked"},
+        // The inventory page: with listings, empty, its other tabs and its dialogs.
+        {"/business-home", {}, {1200, 800}, catalogueAnswers, inventoryTab(true), 1800, "inventory"},
+        {"/business-home", {}, {450, 800}, catalogueAnswers, inventoryTab(true), 1800, "inventory-narrow"},
+        {"/business-home", {}, {1200, 800}, catalogueAnswers, inventoryTab(false), 1800, "inventory-empty"},
+        {"/business-home", {}, {450, 800}, catalogueAnswers, inventoryTab(false), 1800, "inventory-empty-narrow"},
+        {"/business-home", {}, {1200, 800}, catalogueAnswers,
+         inventoryTab(true, [](InventoryController* c) { c->setSearchQuery(QStringLiteral("phone")); }), 1800,
+         "inventory-search"},
+        {"/business-home", {}, {1200, 800}, catalogueAnswers, inventoryTab(true, inventoryPageTab(1)), 1800,
+         "inventory-categories"},
+        {"/business-home", {}, {450, 800}, catalogueAnswers, inventoryTab(true, inventoryPageTab(1)), 1800,
+         "inventory-categories-narrow"},
+        {"/business-home", {}, {1200, 800}, catalogueAnswers, inventoryTab(false, inventoryPageTab(1)), 1800,
+         "inventory-categories-empty"},
+        {"/business-home", {}, {1200, 800}, catalogueAnswers, inventoryTab(true, inventoryPageTab(2)), 1800,
+         "inventory-subcategories"},
+        {"/business-home", {}, {450, 800}, catalogueAnswers, inventoryTab(false, inventoryPageTab(2)), 1800,
+         "inventory-subcategories-empty-narrow"},
+        {"/business-home", {}, {1200, 800}, catalogueAnswers,
+         inventoryTab(true, inventoryDialog("CategoryDialog.qml", {})), 2000, "inventory-add-category"},
+        {"/business-home", {}, {450, 800}, catalogueAnswers,
+         inventoryTab(true, inventoryDialog("CategoryDialog.qml", {{"categoryId", "c1"}, {"initialName", "Electronics"}})),
+         2000, "inventory-edit-category-narrow"},
+        {"/business-home", {}, {1200, 800}, catalogueAnswers,
+         inventoryTab(true, inventoryDialog("SubcategoryDialog.qml", {})), 2000, "inventory-add-subcategory"},
+        {"/business-home", {}, {1200, 800}, catalogueAnswers,
+         inventoryTab(true, inventoryDialog("SubcategoryDialog.qml", {{"subcategoryId", "s2"}, {"initialName", "Outdoor"},
+                                                                      {"initialCategoryId", "c-gone"}})),
+         2000, "inventory-edit-subcategory-orphan"},
+        {"/business-home", {}, {450, 800}, catalogueAnswers,
+         inventoryTab(false, inventoryDialog("SubcategoryDialog.qml", {})), 2000, "inventory-add-subcategory-none-narrow"},
+        {"/business-home", {}, {1200, 800}, catalogueAnswers,
+         inventoryTab(true, inventoryDialog("InventoryConfirmDialog.qml",
+                                            {{"title", "Delete Listing"},
+                                             {"message", "Are you sure you want to delete \"Garden hose 20m\"?"}})),
+         2000, "inventory-delete-listing"},
+        {"/business-home", {}, {1200, 800}, catalogueAnswers,
+         inventoryTab(true, inventoryDialog("ListingRejectedDialog.qml",
+                                            {{"reason", "Listings of replica luxury goods are not allowed."}})),
+         2000, "inventory-rejected-dialog"},
+        // The listing detail placeholder, pushed as the point of sale does.
+        {{}, {}, {1200, 800}, {}, {}, 600, "listing-detail", {},
+         QUrl(QStringLiteral("qrc:/activities/business/ListingDetailView.qml")), {{"listingId", "5f0c2a9e-1b7d-4c51-9a43-0d2b8e6f7a10"}}},
+        {{}, {}, {450, 800}, {}, {}, 600, "listing-detail-narrow", {},
+         QUrl(QStringLiteral("qrc:/activities/business/ListingDetailView.qml")), {{"listingId", "no-such-listing"}}},
         // The dashboard while its figures load, and after they failed.
         {"/business-home", {}, {1200, 800}, [](FakeBackend& b) { businessAnswers(b, 8000); }, businessMember("ADMIN"),
          900, "business-home-loading"},
@@ -1261,7 +1549,7 @@ QList<GalleryCase> galleryCases()
         {"/marketplace-all-categories", {}, {1400, 800}, categoriesFixture, loadCategories, 800, "all-categories-1400"},
         {"/marketplace-all-categories", {}, {450, 800}, categoriesFixture, openLocationSheet, 2000, "location-filter-sheet-450"},
         {"/marketplace-all-categories", {}, {1400, 800}, categoriesFixture, openLocationSheet, 2000, "location-filter-sheet-1400"},
-    } + listingDetailCases() + webPageCases();
+    } + webPageCases();
 }
 
 // CTest runs the gallery as several processes side by side, each drawing

@@ -15,6 +15,8 @@ private slots:
         QTest::addColumn<QStringList>("channels");
         QTest::newRow("connectivity") << "vendrova_plugin_connectivity" << "ConnectivityPluginRegisterWithRegistrar"
                                       << QStringList{"connectivity"};
+        QTest::newRow("file_selector") << "vendrova_plugin_file_selector" << "FileSelectorPluginRegisterWithRegistrar"
+                                       << QStringList{"file_selector"};
         QTest::newRow("firebase_core") << "vendrova_plugin_firebase_core" << "FirebaseCorePluginRegisterWithRegistrar"
                                        << QStringList{"firebase_core"};
         QTest::newRow("geolocator") << "vendrova_plugin_geolocator" << "GeolocatorPluginRegisterWithRegistrar"

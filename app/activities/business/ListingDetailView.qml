@@ -1,5 +1,6 @@
-// A listing's detail page, pushed with the listing's id (from a POS cart
-// line): for now the page names the listing and says it is not finished.
+// The business-side page of one listing's details, opened from a line of
+// the point-of-sale cart with the listing's id. It is not finished: it says
+// which listing was asked for and reads nothing.
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
@@ -10,27 +11,33 @@ import "../../components"
 Page {
     id: page
     objectName: "listingDetailView"
+
+    // Given when the page is pushed; never changes.
     property string listingId
-    background: Rectangle { color: AppColor.background }
+
+    readonly property color slate: "#1E293B"
+    background: Rectangle { color: AppTheme.dark ? "#0B0F19" : "#F8FAFC" }
 
     header: ToolBar {
-        Material.background: AppColor.appBarBackground
-        Material.foreground: AppColor.appBarForeground
+        objectName: "listingDetailBar"
+        Material.background: page.slate
+        Material.foreground: "white"
         RowLayout {
             anchors.fill: parent
             spacing: 4
             ToolButton {
                 objectName: "backButton"
-                icon.source: "icons/back.svg"
-                icon.color: AppColor.appBarForeground
+                icon.source: "qrc:/activities/business/icons/back.svg"
+                icon.color: "white"
                 onClicked: Navigator.back()
             }
             AppLabel {
                 Layout.fillWidth: true
                 text: "Listing Detail"
-                color: AppColor.appBarForeground
+                color: "white"
                 font.pixelSize: 20
-                font.weight: Font.Medium
+                font.weight: Font.DemiBold
+                elide: Text.ElideRight
             }
         }
     }
@@ -38,12 +45,11 @@ Page {
     AppLabel {
         objectName: "listingDetailText"
         anchors.centerIn: parent
-        width: parent.width - 48
+        width: Math.min(implicitWidth, parent.width - 48)
         horizontalAlignment: Text.AlignHCenter
         wrapMode: Text.Wrap
         text: "Listing details for " + page.listingId + "\n\n(Work in progress)"
-        color: AppColor.label
+        color: AppTheme.dark ? "#E2E8F0" : page.slate
+        font.pixelSize: 16
     }
-    Keys.onEscapePressed: Navigator.back()
-    Component.onCompleted: forceActiveFocus()
 }

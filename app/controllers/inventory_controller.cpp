@@ -1,0 +1,844 @@
+#include "controllers/inventory_controller.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QUuid>
+
+#include "api/api_client.h"
+#include "api/marketplace_api.h"
+#include "constants/app_config.h"
+#include "core/async.h"
+#include "core/log.h"
+#include "core/service_registry.h"
+#include "core/snackbar.h"
+#include "helpers/toast_helper.h"
+#include "services/media_upload_map.h"
+#include "services/platform/file_selector.h"
+#include "services/power_sync_service.h"
+#include "storage/database/local_queries.h"
+#include "storage/session_manager.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+QString errorText(const std::exception& e) { return QString::fromUtf8(e.what()); }
+
+QVariantMap toMap(const nlohmann::ordered_json& j)
+{
+    return toVariant(j).toMap();
+}
+
+template <class Row> QVariantList rowsToVariant(const QList<Row>& rows)
+{
+    QVariantList out;
+    out.reserve(rows.size());
+    for (const Row& r : rows)
+        out.append(toMap(r.toJson()));
+    return out;
+}
+
+std::function<void(InventoryController*, const QString&)>& listingFormOpener()
+{
+    static std::function<void(InventoryController*, const QString&)> opener;
+    return opener;
+}
+} // namespace
+
+// ---------------------------------------------------------------- model
+
+InventoryListingModel::InventoryListingModel(InventoryController* owner) : QAbstractListModel(owner), m_owner(owner) {}
+
+int InventoryListingModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : int(m_rows.size());
+}
+
+QHash<int, QByteArray> InventoryListingModel::roleNames() const
+{
+    return {{IdRole, "listingId"},
+            {NameRole, "name"},
+            {ItemTypeRole, "itemType"},
+            {SubtitleRole, "subtitle"},
+            {SellingPriceRole, "sellingPrice"},
+            {StockRole, "stock"},
+            {ApprovalStateRole, "approvalState"},
+            {RejectionReasonRole, "rejectionReason"}};
+}
+
+QVariant InventoryListingModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.row() >= m_rows.size())
+        return {};
+    const int at = m_rows.at(index.row());
+    const auto& all = m_owner->listings();
+    if (at < 0 || at >= all.size())
+        return {};
+    const LocalListing& l = all.at(at);
+    switch (role) {
+    case IdRole: return l.id;
+    case NameRole: return l.name;
+    case ItemTypeRole: return l.itemType;
+    case SubtitleRole: return m_owner->listingSubtitle(l);
+    case SellingPriceRole: return l.sellingPrice / 100.0;
+    case StockRole: return qlonglong(l.totalQuantityBought - l.totalSoldSoFar);
+    case ApprovalStateRole: return InventoryController::approvalState(l.approvalStatus);
+    case RejectionReasonRole: return l.rejectionReason.value_or(QString());
+    default: return {};
+    }
+}
+
+void InventoryListingModel::setRows(QList<int> rows)
+{
+    const qsizetype before = m_rows.size();
+    // Both lists are ascending indices into the same listings: the rows
+    // that stay keep their cards, and only the ones that go or come are
+    // announced. Past a number of separate runs one reset is cheaper.
+    struct Run {
+        int first;
+        int last;
+    };
+    QList<Run> removals;
+    QList<Run> insertions;
+    {
+        qsizetype i = 0, j = 0;
+        int kept = 0;
+        while (i < m_rows.size() || j < rows.size()) {
+            if (j >= rows.size() || (i < m_rows.size() && m_rows[i] < rows[j])) {
+                const int at = int(i);   // position in the old list
+                if (!removals.isEmpty() && removals.last().last == at - 1)
+                    removals.last().last = at;
+                else
+                    removals.append({at, at});
+                ++i;
+            } else if (i >= m_rows.size() || rows[j] < m_rows[i]) {
+                const int at = int(j);   // position in the new list
+                if (!insertions.isEmpty() && insertions.last().last == at - 1)
+                    insertions.last().last = at;
+                else
+                    insertions.append({at, at});
+                ++j;
+            } else {
+                ++i;
+                ++j;
+                ++kept;
+            }
+        }
+        if (kept == 0 || removals.size() + insertions.size() > 64) {
+            beginResetModel();
+            m_rows = std::move(rows);
+            endResetModel();
+            if (m_rows.size() != before)
+                emit countChanged();
+            return;
+        }
+    }
+    // Removals from the back, so that earlier positions stay valid.
+    for (qsizetype r = removals.size() - 1; r >= 0; --r) {
+        beginRemoveRows({}, removals[r].first, removals[r].last);
+        m_rows.remove(removals[r].first, removals[r].last - removals[r].first + 1);
+        endRemoveRows();
+    }
+    // Insertions from the front, at their final positions.
+    for (const Run& run : insertions) {
+        beginInsertRows({}, run.first, run.last);
+        for (int p = run.first; p <= run.last; ++p)
+            m_rows.insert(p, rows[p]);
+        endInsertRows();
+    }
+    Q_ASSERT(m_rows == rows);
+    if (m_rows.size() != before)
+        emit countChanged();
+}
+
+void InventoryListingModel::resetRows(QList<int> rows)
+{
+    const qsizetype before = m_rows.size();
+    beginResetModel();
+    m_rows = std::move(rows);
+    endResetModel();
+    if (m_rows.size() != before)
+        emit countChanged();
+}
+
+void InventoryListingModel::refreshSubtitles()
+{
+    if (!m_rows.isEmpty())
+        emit dataChanged(index(0), index(int(m_rows.size()) - 1), {SubtitleRole});
+}
+
+// ---------------------------------------------------------------- controller
+
+InventoryController::InventoryController(QObject* parent) : InventoryController(nullptr, parent) {}
+
+InventoryController::InventoryController(AppDatabase* database, QObject* parent)
+    : Controller(parent), m_database(database ? database : ServiceRegistry::instance().find<AppDatabase>())
+{
+    m_model = new InventoryListingModel(this);
+}
+
+InventoryController::~InventoryController()
+{
+    *m_alive = false;
+}
+
+void InventoryController::onInit()
+{
+    _bindStreams();
+    startDetached(refreshAll(), u"InventoryController"_s);
+}
+
+void InventoryController::onClose()
+{
+    m_categoriesWatch.reset();
+    m_subcategoriesWatch.reset();
+    m_listingsWatch.reset();
+    m_globalCategoriesWatch.reset();
+    m_globalSubcategoriesWatch.reset();
+}
+
+LocalRepository* InventoryController::repository()
+{
+    if (!m_repository)
+        m_repository = std::make_unique<LocalRepository>(m_database.data());
+    return m_repository.get();
+}
+
+InventoryController::ListingsSnapshot InventoryController::snapshotOf(QList<LocalListing> rows)
+{
+    ListingsSnapshot s;
+    s.keys.reserve(rows.size());
+    for (const LocalListing& l : rows)
+        s.keys.append({l.name.toLower(), l.model.value_or(QString()).toLower(), l.brand.value_or(QString()).toLower()});
+    s.rows = std::move(rows);
+    return s;
+}
+
+void InventoryController::_bindStreams()
+{
+    if (!m_database)
+        return;
+    AppDatabase* db = m_database.data();
+    m_businessId = SessionManager::getBusinessId();
+    const QString businessId = m_businessId;
+
+    m_categoriesWatch.reset();
+    m_categoriesWatch = db->watch(db->categories(), LocalQueries::activeCategories(db->categories(), businessId),
+                                  std::function<void(const QList<LocalCategory>&)>(
+                                      [this](const QList<LocalCategory>& rows) { setCategories(rows); }));
+    m_subcategoriesWatch.reset();
+    m_subcategoriesWatch = db->watch(
+        db->subcategories(), LocalQueries::activeSubcategories(db->subcategories(), businessId),
+        std::function<void(const QList<LocalSubcategory>&)>([this](const QList<LocalSubcategory>& rows) {
+            setSubcategories(rows);
+        }));
+
+    m_listingsWatch.reset();
+    const ListingsTable listings = db->listings();
+    const Query query = LocalQueries::activeListings(listings, businessId);
+    // The newest cards first, read before the whole list, so that a large
+    // catalogue shows at once.
+    startDetached(readFirstPage(++m_bindGeneration), u"InventoryController"_s);
+    // The rows and their search keys are made on the database worker.
+    m_listingsWatch = db->watchCustom<ListingsSnapshot>(
+        {listings.sqlName()},
+        std::function<ListingsSnapshot(DatabaseExecutor&)>(
+            [listings, query](DatabaseExecutor& ex) { return snapshotOf(ex.select(listings, query)); }),
+        std::function<void(const ListingsSnapshot&)>([this](const ListingsSnapshot& s) { applyListings(s); }));
+    connect(m_listingsWatch.get(), &QueryWatch::failed, this, [this](const QString& error) {
+        debugLog(u"Error watching listings: "_s + error);
+        m_listingsLoaded = true;
+        m_listingsError = u"Your listings could not be read from this computer."_s;
+        emit listingsChanged();
+    });
+
+    m_globalCategoriesWatch.reset();
+    m_globalCategoriesWatch = db->watch(
+        db->globalCategories(), LocalQueries::globalCategories(db->globalCategories()),
+        std::function<void(const QList<LocalGlobalCategory>&)>([this](const QList<LocalGlobalCategory>& rows) {
+            m_globalCategories = rows;
+            emit globalCategoriesChanged();
+        }));
+    m_globalSubcategoriesWatch.reset();
+    m_globalSubcategoriesWatch = db->watch(
+        db->globalSubcategories(), LocalQueries::globalSubcategories(db->globalSubcategories()),
+        std::function<void(const QList<LocalGlobalSubcategory>&)>([this](const QList<LocalGlobalSubcategory>& rows) {
+            m_globalSubcategories = rows;
+            emit globalSubcategoriesChanged();
+        }));
+}
+
+QCoro::Task<void> InventoryController::readFirstPage(quint64 generation)
+{
+    const auto alive = m_alive;
+    AppDatabase* db = m_database.data();
+    if (!db)
+        co_return;
+    const ListingsTable listings = db->listings();
+    Query query = LocalQueries::activeListings(listings, m_businessId);
+    query.limit = kFirstPageSize;
+    auto fetch = [listings, query](DatabaseExecutor& ex) { return snapshotOf(ex.select(listings, query)); };
+    auto read = db->run(std::move(fetch));
+    auto page = co_await std::move(read);
+    // Only while the whole list has not arrived.
+    if (!*alive || m_listingsLoaded || generation != m_bindGeneration || page.rows.isEmpty())
+        co_return;
+    m_listings = std::move(page);
+    m_model->resetRows(filteredIndices());
+    emit listingsChanged();
+}
+
+void InventoryController::retryListings()
+{
+    m_listingsError.clear();
+    m_listingsLoaded = false;
+    emit listingsChanged();
+    _bindStreams();
+}
+
+void InventoryController::applyListings(ListingsSnapshot snapshot)
+{
+    // The same rows again (the start's one-off read after the watch's):
+    // nothing to redraw.
+    if (m_listingsLoaded && m_listingsError.isEmpty() && snapshot.rows == m_listings.rows)
+        return;
+    // The model's row numbers point into the list being replaced: a new
+    // list starts the model afresh.
+    m_listings = std::move(snapshot);
+    m_listingsLoaded = true;
+    m_listingsError.clear();
+    m_model->resetRows(filteredIndices());
+    emit listingsChanged();
+}
+
+void InventoryController::applyFilter()
+{
+    m_model->setRows(filteredIndices());
+}
+
+void InventoryController::setSearchQuery(const QString& text)
+{
+    if (text == m_searchQuery)
+        return;
+    m_searchQuery = text;
+    applyFilter();
+    emit searchQueryChanged();
+}
+
+void InventoryController::setCategories(QList<LocalCategory> rows)
+{
+    m_categories = std::move(rows);
+    m_categoryNames.clear();
+    for (const LocalCategory& c : m_categories)
+        m_categoryNames.insert(c.id, c.name);
+    m_model->refreshSubtitles();
+    emit categoriesChanged();
+}
+
+void InventoryController::setSubcategories(QList<LocalSubcategory> rows)
+{
+    m_subcategories = std::move(rows);
+    m_subcategoryNames.clear();
+    for (const LocalSubcategory& c : m_subcategories)
+        m_subcategoryNames.insert(c.id, c.name);
+    m_model->refreshSubtitles();
+    emit subcategoriesChanged();
+}
+
+QVariantList InventoryController::categoriesVariant() const { return rowsToVariant(m_categories); }
+QVariantList InventoryController::subcategoriesVariant() const { return rowsToVariant(m_subcategories); }
+QVariantList InventoryController::globalCategoriesVariant() const { return rowsToVariant(m_globalCategories); }
+QVariantList InventoryController::globalSubcategoriesVariant() const { return rowsToVariant(m_globalSubcategories); }
+
+bool InventoryController::matches(const std::array<QString, 3>& keys, const QString& needle)
+{
+    return keys[0].contains(needle) || keys[1].contains(needle) || keys[2].contains(needle);
+}
+
+QList<int> InventoryController::filteredIndices() const
+{
+    const QString needle = m_searchQuery.trimmed().toLower();
+    QList<int> out;
+    const qsizetype n = m_listings.rows.size();
+    out.reserve(n);
+    for (qsizetype i = 0; i < n; ++i) {
+        if (needle.isEmpty() || matches(m_listings.keys.at(i), needle))
+            out.append(int(i));
+    }
+    return out;
+}
+
+QList<LocalListing> InventoryController::filteredListings() const
+{
+    if (m_searchQuery.trimmed().isEmpty())
+        return m_listings.rows;
+    QList<LocalListing> out;
+    for (int i : filteredIndices())
+        out.append(m_listings.rows.at(i));
+    return out;
+}
+
+std::optional<LocalListing> InventoryController::listingById(const QString& id) const
+{
+    for (const LocalListing& l : m_listings.rows) {
+        if (l.id == id)
+            return l;
+    }
+    return std::nullopt;
+}
+
+QVariantMap InventoryController::listingMap(const QString& id) const
+{
+    const auto l = listingById(id);
+    return l ? toMap(l->toJson()) : QVariantMap();
+}
+
+QString InventoryController::categoryName(const QString& categoryId) const
+{
+    return m_categoryNames.value(categoryId);
+}
+
+QString InventoryController::listingSubtitle(const LocalListing& l) const
+{
+    QStringList path;
+    if (l.categoryId) {
+        const auto it = m_categoryNames.constFind(*l.categoryId);
+        if (it != m_categoryNames.cend())
+            path << *it;
+    }
+    if (l.subcategoryId) {
+        const auto it = m_subcategoryNames.constFind(*l.subcategoryId);
+        if (it != m_subcategoryNames.cend())
+            path << *it;
+    }
+    QStringList parts;
+    for (const QString& part : {l.brand.value_or(QString()), l.model.value_or(QString()), path.join(u" > "_s)}) {
+        if (!part.isEmpty())
+            parts << part;
+    }
+    return parts.isEmpty() ? u"No Brand / Category"_s : parts.join(u" • "_s);
+}
+
+QString InventoryController::approvalState(const std::optional<QString>& status)
+{
+    const QString s = status.value_or(u"PENDING"_s).toUpper();
+    if (s == u"APPROVED"_s || s == u"REJECTED"_s)
+        return s;
+    return u"PENDING"_s;
+}
+
+// ---------------------------------------------------------------- loads
+
+QCoro::Task<void> InventoryController::refreshAll()
+{
+    const auto alive = m_alive;
+    ++m_loadingCount;
+    emit isLoadingChanged();
+    const auto done = [this, alive] {
+        if (!*alive)
+            return;
+        --m_loadingCount;
+        emit isLoadingChanged();
+    };
+    try {
+        auto globals = fetchGlobalCategories();
+        co_await std::move(globals);
+        if (!*alive)
+            co_return;
+        auto categories = fetchCategories();
+        co_await std::move(categories);
+        if (!*alive)
+            co_return;
+        auto subcategories = fetchSubcategories();
+        co_await std::move(subcategories);
+        if (!*alive)
+            co_return;
+        auto listings = fetchListings();
+        co_await std::move(listings);
+    } catch (...) {
+        done();
+        throw;
+    }
+    done();
+}
+
+QCoro::Task<void> InventoryController::fetchGlobalCategories()
+{
+    const auto alive = m_alive;
+    try {
+        auto request = MarketplaceApi::getGlobalCategories();
+        const ResultMap answer = co_await std::move(request);
+        if (!*alive)
+            co_return;
+        if (answer.value("status", Json()) == "success") {
+            const Json data = answer.value("data", Json());
+            if (!data.is_array())
+                throw std::invalid_argument("\"data\" is not a list");
+            auto replace = repository()->syncGlobalCategories(data);
+            co_await std::move(replace);
+        }
+    } catch (const std::exception& e) {
+        debugLog(u"Error fetching global categories: "_s + errorText(e));
+    }
+}
+
+QCoro::Task<void> InventoryController::fetchCategories()
+{
+    const auto alive = m_alive;
+    if (!m_database)
+        co_return;
+    AppDatabase* db = m_database.data();
+    const Query query = LocalQueries::activeCategories(db->categories(), SessionManager::getBusinessId());
+    auto select = db->select(db->categories(), query);
+    auto rows = co_await std::move(select);
+    if (*alive)
+        setCategories(std::move(rows));
+}
+
+QCoro::Task<void> InventoryController::fetchSubcategories()
+{
+    const auto alive = m_alive;
+    if (!m_database)
+        co_return;
+    AppDatabase* db = m_database.data();
+    const Query query = LocalQueries::activeSubcategories(db->subcategories(), SessionManager::getBusinessId());
+    auto select = db->select(db->subcategories(), query);
+    auto rows = co_await std::move(select);
+    if (*alive)
+        setSubcategories(std::move(rows));
+}
+
+QCoro::Task<void> InventoryController::fetchListings()
+{
+    const auto alive = m_alive;
+    if (!m_database)
+        co_return;
+    AppDatabase* db = m_database.data();
+    const ListingsTable listings = db->listings();
+    const Query query = LocalQueries::activeListings(listings, SessionManager::getBusinessId());
+    auto read = [listings, query](DatabaseExecutor& ex) { return snapshotOf(ex.select(listings, query)); };
+    auto select = db->run(std::move(read));
+    auto snapshot = co_await std::move(select);
+    if (*alive)
+        applyListings(std::move(snapshot));
+}
+
+// ---------------------------------------------------------------- writes
+
+QCoro::Task<bool> InventoryController::addCategory(QString name)
+{
+    const auto alive = m_alive;
+    try {
+        CategoriesCompanion c;
+        c.id = QString();
+        c.businessId = SessionManager::getBusinessId();
+        c.name = name;
+        c.slug = categorySlug(name);
+        auto write = repository()->createCategory(c);
+        co_await std::move(write);
+        if (*alive)
+            {
+                auto reread = fetchCategories();
+                co_await std::move(reread);
+            }
+        co_return true;
+    } catch (const std::exception& e) {
+        debugLog(u"Error adding category: "_s + errorText(e));
+        co_return false;
+    }
+}
+
+QCoro::Task<bool> InventoryController::updateCategory(QString id, QString name)
+{
+    const auto alive = m_alive;
+    try {
+        CategoriesCompanion c;
+        c.name = name;
+        c.slug = categorySlug(name);
+        auto write = repository()->updateCategory(id, c);
+        co_await std::move(write);
+        if (*alive)
+            {
+                auto reread = fetchCategories();
+                co_await std::move(reread);
+            }
+        co_return true;
+    } catch (const std::exception& e) {
+        debugLog(u"Error updating category: "_s + errorText(e));
+        co_return false;
+    }
+}
+
+QCoro::Task<bool> InventoryController::deleteCategory(QString id)
+{
+    const auto alive = m_alive;
+    try {
+        auto write = repository()->deleteCategory(id);
+        co_await std::move(write);
+        if (*alive)
+            {
+                auto reread = fetchCategories();
+                co_await std::move(reread);
+            }
+        co_return true;
+    } catch (const std::exception& e) {
+        debugLog(u"Error deleting category: "_s + errorText(e));
+        co_return false;
+    }
+}
+
+QCoro::Task<bool> InventoryController::addSubcategory(QString categoryId, QString name)
+{
+    const auto alive = m_alive;
+    try {
+        SubcategoriesCompanion c;
+        c.id = QString();
+        c.businessId = SessionManager::getBusinessId();
+        c.categoryId = categoryId;
+        c.name = name;
+        c.slug = categorySlug(name);
+        auto write = repository()->createSubcategory(c);
+        co_await std::move(write);
+        if (*alive)
+            {
+                auto reread = fetchSubcategories();
+                co_await std::move(reread);
+            }
+        co_return true;
+    } catch (const std::exception& e) {
+        debugLog(u"Error adding subcategory: "_s + errorText(e));
+        co_return false;
+    }
+}
+
+QCoro::Task<bool> InventoryController::updateSubcategory(QString id, QString categoryId, QString name)
+{
+    const auto alive = m_alive;
+    try {
+        SubcategoriesCompanion c;
+        c.categoryId = categoryId;
+        c.name = name;
+        c.slug = categorySlug(name);
+        auto write = repository()->updateSubcategory(id, c);
+        co_await std::move(write);
+        if (*alive)
+            {
+                auto reread = fetchSubcategories();
+                co_await std::move(reread);
+            }
+        co_return true;
+    } catch (const std::exception& e) {
+        debugLog(u"Error updating subcategory: "_s + errorText(e));
+        co_return false;
+    }
+}
+
+QCoro::Task<bool> InventoryController::deleteSubcategory(QString id)
+{
+    const auto alive = m_alive;
+    try {
+        auto write = repository()->deleteSubcategory(id);
+        co_await std::move(write);
+        if (*alive)
+            {
+                auto reread = fetchSubcategories();
+                co_await std::move(reread);
+            }
+        co_return true;
+    } catch (const std::exception& e) {
+        debugLog(u"Error deleting subcategory: "_s + errorText(e));
+        co_return false;
+    }
+}
+
+QCoro::Task<bool> InventoryController::deleteListing(QString id)
+{
+    const auto alive = m_alive;
+    try {
+        auto write = repository()->deleteListing(id);
+        co_await std::move(write);
+        if (*alive)
+            {
+                auto reread = fetchListings();
+                co_await std::move(reread);
+            }
+        co_return true;
+    } catch (const std::exception& e) {
+        debugLog(u"Error deleting listing: "_s + errorText(e));
+        co_return false;
+    }
+}
+
+// ---------------------------------------------------------------- media
+
+QString InventoryController::copyIntoMediaFolder(const QString& source, const QString& mediaFolder)
+{
+    QFile in(source);
+    if (!in.open(QIODevice::ReadOnly))
+        throw std::runtime_error(("cannot read " + source + ": " + in.errorString()).toStdString());
+    if (!QDir().mkpath(mediaFolder))
+        throw std::runtime_error(("cannot create " + mediaFolder).toStdString());
+    const QString fileName = QFileInfo(source).fileName();
+    const qsizetype dot = fileName.lastIndexOf(u'.');
+    const QString extension = dot < 0 ? QString() : fileName.mid(dot);
+    const QString target =
+        QDir(mediaFolder).filePath(QUuid::createUuid().toString(QUuid::WithoutBraces) + extension);
+    // Never replaces a file: a new UUID names a file that does not exist.
+    if (QFileInfo::exists(target))
+        throw std::runtime_error(("file exists: " + target).toStdString());
+    QSaveFile out(target);
+    if (!out.open(QIODevice::WriteOnly))
+        throw std::runtime_error(("cannot write " + target + ": " + out.errorString()).toStdString());
+    while (!in.atEnd()) {
+        const QByteArray chunk = in.read(1 << 20);
+        if (chunk.isEmpty() && in.error() != QFileDevice::NoError)
+            throw std::runtime_error(("cannot read " + source + ": " + in.errorString()).toStdString());
+        if (out.write(chunk) != chunk.size())
+            throw std::runtime_error(("cannot write " + target + ": " + out.errorString()).toStdString());
+    }
+    if (!out.commit())
+        throw std::runtime_error(("cannot write " + target + ": " + out.errorString()).toStdString());
+    return target;
+}
+
+QCoro::Task<std::optional<QString>> InventoryController::pickMedia()
+{
+    try {
+        // The desktop dialog hands over the file as it is: there is no
+        // re-encoding at a picture quality here.
+        QList<FileTypeGroup> groups;
+        groups.append(FileSelector::imageGroup());
+        auto dialog = FileSelector::openFile(std::move(groups));
+        const std::optional<QString> picked = co_await std::move(dialog);
+        if (!picked)
+            co_return std::nullopt;
+        std::optional<QString> copy = copyIntoMediaFolder(*picked, MediaUploadMap::mediaFolder());
+        co_return copy;
+    } catch (const std::exception& e) {
+        debugLog(u"Error picking media: "_s + errorText(e));
+        co_return std::nullopt;
+    }
+}
+
+// ---------------------------------------------------------------- recalculation
+
+QCoro::Task<void> InventoryController::recalculateStock()
+{
+    const auto alive = m_alive;
+    ++m_loadingCount;
+    m_recalculating = true;
+    emit isLoadingChanged();
+    try {
+        const QString url = AppConfig::apiUrl() + u"/inventory/recalculate"_s;
+        auto request = ApiClient::post(url, true, Json::object());
+        const ApiResponse answer = co_await std::move(request);
+        const Json body = Json::parse(answer.body.toStdString());
+        const bool ok2xx = answer.statusCode >= 200 && answer.statusCode < 300;
+        if (ok2xx && body.is_object() && body.value("status", Json()) == "success") {
+            ToastHelper::showSuccess(u"Stock metrics recalculated successfully."_s);
+            try {
+                auto* sync = ServiceRegistry::instance().find<PowerSyncService>();
+                if (!sync)
+                    throw std::runtime_error("PowerSyncService not found");
+                startDetached(sync->syncFromRemote(true), u"PowerSyncService"_s);
+            } catch (const std::exception& e) {
+                debugLog(u"Sync failed: "_s + errorText(e));
+            }
+        } else {
+            QString message = u"Failed to recalculate stock"_s;
+            if (body.is_object() && body.contains("message")) {
+                const Json& m = body["message"];
+                if (!m.is_string())
+                    throw std::invalid_argument("\"message\" is not a text");
+                message = QString::fromStdString(m.get<std::string>());
+            }
+            ToastHelper::showError(message);
+        }
+    } catch (const std::exception& e) {
+        debugLog(u"InventoryController error: "_s + errorText(e));
+        ToastHelper::showError(u"An error occurred while recalculating stock."_s);
+    }
+    if (!*alive)
+        co_return;
+    --m_loadingCount;
+    m_recalculating = false;
+    emit isLoadingChanged();
+}
+
+// ---------------------------------------------------------------- QML entry points
+
+void InventoryController::startRecalculateStock()
+{
+    if (m_recalculating)
+        return;
+    startDetached(recalculateStock(), u"InventoryController"_s);
+}
+
+void InventoryController::startDeleteListing(const QString& id)
+{
+    startDetached(deleteListing(id), u"InventoryController"_s);
+}
+
+void InventoryController::finishWrite(QCoro::Task<bool> task, QString requestId)
+{
+    const QPointer<InventoryController> self(this);
+    startDetached(
+        [](QCoro::Task<bool> t, QPointer<InventoryController> self, QString requestId) -> QCoro::Task<void> {
+            const bool ok = co_await std::move(t);
+            if (self)
+                emit self->writeFinished(requestId, ok);
+        }(std::move(task), self, std::move(requestId)),
+        u"InventoryController"_s);
+}
+
+void InventoryController::submitCategory(const QString& requestId, const QString& id, const QString& name)
+{
+    finishWrite(id.isEmpty() ? addCategory(name) : updateCategory(id, name), requestId);
+}
+
+void InventoryController::submitSubcategory(const QString& requestId, const QString& id, const QString& categoryId,
+                                            const QString& name)
+{
+    finishWrite(id.isEmpty() ? addSubcategory(categoryId, name) : updateSubcategory(id, categoryId, name), requestId);
+}
+
+void InventoryController::removeCategory(const QString& requestId, const QString& id)
+{
+    finishWrite(deleteCategory(id), requestId);
+}
+
+void InventoryController::removeSubcategory(const QString& requestId, const QString& id)
+{
+    finishWrite(deleteSubcategory(id), requestId);
+}
+
+bool InventoryController::resourceExists(const QString& url)
+{
+    const QUrl u(url);
+    return u.scheme() == u"qrc"_s && QFileInfo::exists(u":"_s + u.path());
+}
+
+void InventoryController::showDeleted(const QString& message)
+{
+    SnackbarOptions options;
+    options.title = u"Deleted"_s;
+    options.message = message;
+    options.backgroundColor = QColor(0xFF4CAF50);
+    options.textColor = Qt::white;
+    Snackbar::instance()->show(options);
+}
+
+void InventoryController::setListingFormOpener(std::function<void(InventoryController*, const QString&)> opener)
+{
+    listingFormOpener() = std::move(opener);
+}
+
+void InventoryController::openListingForm(const QString& listingId)
+{
+    if (!listingFormOpener()) {
+        debugLog(u"InventoryController: the listing form is not available"_s);
+        return;
+    }
+    listingFormOpener()(this, listingId);
+}

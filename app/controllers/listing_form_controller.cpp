@@ -1,0 +1,1083 @@
+#include "controllers/listing_form_controller.h"
+
+#include "api/api_types.h"
+#include "api/business_api.h"
+#include "controllers/inventory_controller.h"
+#include "core/async.h"
+#include "core/log.h"
+#include "core/snackbar.h"
+#include "helpers/money.h"
+#include "services/media_upload_map.h"
+#include "services/platform/connectivity.h"
+#include "storage/database/local_queries.h"
+#include "storage/local_repository.h"
+#include "storage/session_manager.h"
+
+#include <QFileInfo>
+#include <QMap>
+#include <QUrl>
+#include <cmath>
+
+using namespace Qt::StringLiterals;
+using Json = nlohmann::ordered_json;
+
+// Every task is made in a statement of its own and then awaited: GCC 12
+// destroys the temporaries of a co_await expression twice.
+
+namespace {
+constexpr QRgb kRed = 0xFFF44336;
+constexpr QRgb kGreen = 0xFF4CAF50;
+constexpr QRgb kDarkOrange = 0xFFE65100;
+
+const QString kProduct = u"PRODUCT"_s;
+const QString kService = u"SERVICE"_s;
+const QString kFixed = u"FIXED"_s;
+const QString kPackages = u"PACKAGES_TIER"_s;
+const QString kQuoteBased = u"QUOTE_BASED"_s;
+
+const QString kRequiredPrice = u"Selling Price is required"_s;
+const QString kUnreadablePrice = u"Enter a valid price (e.g. 50.00)"_s;
+const QString kNegativePrice = u"Price cannot be negative"_s;
+const QString kUnreadableQuantity = u"Enter a whole number"_s;
+const QString kUnreadableDuration = u"Enter the duration in whole minutes"_s;
+
+void showMessage(const QString& title, const QString& message, QRgb background,
+                 SnackbarOptions::Position position = SnackbarOptions::Bottom)
+{
+    SnackbarOptions options;
+    options.title = title;
+    options.message = message;
+    options.backgroundColor = QColor::fromRgba(background);
+    options.textColor = Qt::white;
+    options.position = position;
+    Snackbar::instance()->show(options);
+}
+
+// An id as text: a text as it is, a whole number as written.
+QString idText(const Json& value)
+{
+    if (value.is_string())
+        return QString::fromStdString(value.get<std::string>());
+    if (value.is_number_integer())
+        return QString::number(value.get<qint64>());
+    if (value.is_number())
+        return QString::fromStdString(value.dump());
+    if (value.is_boolean())
+        return value.get<bool>() ? u"true"_s : u"false"_s;
+    return {};
+}
+
+// A member that is a non-empty text, or nothing.
+std::optional<QString> textMember(const Json& object, const char* key)
+{
+    const auto it = object.find(key);
+    if (it == object.end() || !it->is_string())
+        return std::nullopt;
+    const QString text = QString::fromStdString(it->get<std::string>());
+    if (text.isEmpty())
+        return std::nullopt;
+    return text;
+}
+
+// A plain unsigned whole number ("12"), or nothing.
+std::optional<qint64> wholeNumber(const QString& text)
+{
+    const QString t = text.trimmed();
+    if (t.isEmpty() || t.size() > 15)
+        return std::nullopt;
+    for (const QChar c : t) {
+        if (c < u'0' || c > u'9')
+            return std::nullopt;
+    }
+    return t.toLongLong();
+}
+
+// A stored stock entry's "quantity": a number gives its whole part, a text
+// is read as a whole number, anything else 0.
+qint64 storedQuantity(const Json& entry)
+{
+    const auto it = entry.find("quantity");
+    if (it == entry.end())
+        return 0;
+    if (it->is_number_integer())
+        return it->get<qint64>();
+    if (it->is_number()) {
+        const double v = it->get<double>();
+        return std::isfinite(v) ? qint64(std::trunc(v)) : 0;
+    }
+    if (it->is_string()) {
+        bool ok = false;
+        const qint64 v = QString::fromStdString(it->get<std::string>()).trimmed().toLongLong(&ok);
+        return ok ? v : 0;
+    }
+    return 0;
+}
+
+void collectStocks(const Json& list, QMap<QString, Json>& into, QStringList* order = nullptr)
+{
+    for (const Json& element : list) {
+        if (!element.is_object())
+            continue;
+        const auto id = element.find("location_id");
+        if (id == element.end() || id->is_null())
+            continue;
+        const QString key = idText(*id);
+        if (order && !into.contains(key))
+            order->append(key);
+        into.insert(key, element);
+    }
+}
+
+QString fileExtension(const QString& entry)
+{
+    QString path = entry;
+    if (entry.startsWith(u"http"_s))
+        path = QUrl(entry).path();
+    return QFileInfo(path).suffix().toLower();
+}
+} // namespace
+
+// ---------------------------------------------------------------- rows
+
+StockRow::StockRow(QString locationId, QString name, QString address, bool isPrimary, bool selected, qint64 quantity,
+                   QObject* parent)
+    : QObject(parent),
+      m_locationId(std::move(locationId)),
+      m_name(std::move(name)),
+      m_address(std::move(address)),
+      m_isPrimary(isPrimary),
+      m_selected(selected),
+      m_qty(new TextFieldController(this))
+{
+    m_qty->setText(QString::number(quantity));
+}
+
+void StockRow::setSelected(bool value)
+{
+    if (value == m_selected)
+        return;
+    m_selected = value;
+    emit selectedChanged();
+}
+
+PackageRow::PackageRow(QString name, QString description, QString price, QString affiliatePrice, QObject* parent)
+    : QObject(parent),
+      m_name(std::move(name)),
+      m_description(std::move(description)),
+      m_price(std::move(price)),
+      m_affiliatePrice(std::move(affiliatePrice))
+{
+}
+
+#define VDB_PACKAGE_SETTER(Setter, member)     \
+    void PackageRow::Setter(const QString& v) \
+    {                                         \
+        if (v == member)                      \
+            return;                           \
+        member = v;                           \
+        emit changed();                       \
+    }
+VDB_PACKAGE_SETTER(setName, m_name)
+VDB_PACKAGE_SETTER(setDescription, m_description)
+VDB_PACKAGE_SETTER(setPrice, m_price)
+VDB_PACKAGE_SETTER(setAffiliatePrice, m_affiliatePrice)
+#undef VDB_PACKAGE_SETTER
+
+// ---------------------------------------------------------------- formats
+
+std::optional<double> ListingFormController::parsePrice(const QString& text)
+{
+    const std::optional<qint64> minor = Money::parseSignedMajor(text);
+    if (!minor)
+        return std::nullopt;
+    return double(*minor);
+}
+
+QString ListingFormController::displayPrice(double stored)
+{
+    return Money::displayMajor(stored);
+}
+
+QString ListingFormController::mediaLabel(const QString& entry)
+{
+    const qsizetype slash = entry.lastIndexOf(u'/');
+    return slash < 0 ? entry : entry.mid(slash + 1);
+}
+
+bool ListingFormController::isVideo(const QString& entry)
+{
+    static const QStringList kVideo{u"mp4"_s, u"mov"_s, u"m4v"_s, u"webm"_s, u"mkv"_s, u"avi"_s, u"3gp"_s, u"wmv"_s};
+    return kVideo.contains(fileExtension(entry));
+}
+
+const QList<ListingFormController::Reason>& ListingFormController::reasons()
+{
+    static const QList<Reason> list{
+        {"FOUND_ADD", "Found Extra Stock (Add)", ReasonCode::CORRECTION, true},
+        {"SPOILT_MINUS", "Spoilt / Damaged (Minus)", ReasonCode::SPOILT, false},
+        {"MISSING_MINUS", "Missing / Stolen (Minus)", ReasonCode::MISSING, false},
+        {"EXPIRED_MINUS", "Expired (Minus)", ReasonCode::EXPIRED, false},
+        {"INTERNAL_MINUS", "Internal Use (Minus)", ReasonCode::INTERNAL_USE, false},
+        {"PROMO_MINUS", "Promotional Giveaway (Minus)", ReasonCode::PROMO, false},
+        {"CORRECTION_MINUS", "Count Correction (Minus)", ReasonCode::CORRECTION, false},
+    };
+    return list;
+}
+
+// ---------------------------------------------------------------- life
+
+ListingFormController::ListingFormController(InventoryController* inventory, std::optional<LocalListing> existingListing,
+                                             QObject* parent)
+    : Controller(parent),
+      m_inventory(inventory),
+      m_existing(std::move(existingListing)),
+      m_name(new TextFieldController(this)),
+      m_model(new TextFieldController(this)),
+      m_brand(new TextFieldController(this)),
+      m_description(new TextFieldController(this)),
+      m_barcode(new TextFieldController(this)),
+      m_costPrice(new TextFieldController(this)),
+      m_sellingPrice(new TextFieldController(this)),
+      m_wholesalePrice(new TextFieldController(this)),
+      m_affiliatePrice(new TextFieldController(this)),
+      m_duration(new TextFieldController(this)),
+      m_serviceLocation(new TextFieldController(this))
+{
+    m_showStockBanner = m_existing && m_existing->itemType == kProduct;
+    connect(this, &ListingFormController::isSavingChanged, this, &ListingFormController::canSaveChanged);
+    connect(this, &ListingFormController::isLoadingLocationsChanged, this, &ListingFormController::canSaveChanged);
+    followInventoryLists();
+}
+
+ListingFormController::~ListingFormController() = default;
+
+void ListingFormController::followInventoryLists()
+{
+    if (!m_inventory)
+        return;
+    for (auto signal : {&InventoryController::categoriesChanged, &InventoryController::subcategoriesChanged,
+                        &InventoryController::globalCategoriesChanged,
+                        &InventoryController::globalSubcategoriesChanged})
+        connect(m_inventory, signal, this, &ListingFormController::listsChanged);
+}
+
+void ListingFormController::onInit()
+{
+    startDetached(loadStoreLocations(), u"ListingFormController"_s);
+    if (!m_existing) {
+        m_packages.append(new PackageRow(u"Basic"_s, {}, u"0.00"_s, u"0.00"_s, this));
+        emit packagesChanged();
+        return;
+    }
+    fillFromListing(*m_existing);
+}
+
+void ListingFormController::onClose()
+{
+    // The text fields and the rows' quantity fields are children of this
+    // controller and go with it; nothing else is held.
+    m_closePage = {};
+}
+
+void ListingFormController::fillFromListing(const LocalListing& row)
+{
+    m_itemType = row.itemType;
+    // A quote-based listing stays quote-based: the form shows it as such
+    // and saves it unchanged unless the user picks another model.
+    m_pricingModel = row.pricingModel;
+    m_globalCategoryId = row.globalCategoryId;
+    m_globalSubcategoryId = row.globalSubcategoryId;
+    m_categoryId = row.categoryId;
+    m_subcategoryId = row.subcategoryId;
+    m_name->setText(row.name);
+    m_model->setText(row.model.value_or(QString()));
+    m_brand->setText(row.brand.value_or(QString()));
+    m_description->setText(row.description.value_or(QString()));
+    m_barcode->setText(row.barcode.value_or(QString()));
+    m_serviceLocation->setText(row.serviceLocation.value_or(QString()));
+    m_sellingPrice->setText(displayPrice(row.sellingPrice));
+    m_costPrice->setText(row.costPrice ? displayPrice(*row.costPrice) : QString());
+    m_wholesalePrice->setText(row.wholesalePrice ? displayPrice(*row.wholesalePrice) : QString());
+    m_affiliatePrice->setText(row.affiliatePrice ? displayPrice(*row.affiliatePrice) : QString());
+    m_duration->setText(row.durationMinutes ? QString::number(*row.durationMinutes) : QString());
+
+    try {
+        const Json media = Json::parse(row.mediaUrls.toStdString());
+        if (media.is_array()) {
+            for (const Json& entry : media)
+                m_mediaUrls.append(entry.is_string() ? QString::fromStdString(entry.get<std::string>())
+                                                     : QString::fromStdString(entry.dump()));
+        }
+    } catch (const std::exception&) {
+        // Not JSON: the form opens without media.
+    }
+
+    if (row.packages) {
+        QList<PackageRow*> rows;
+        bool readable = true;
+        try {
+            const Json list = Json::parse(row.packages->toStdString());
+            if (!list.is_array())
+                readable = false;
+            for (const Json& object : readable ? list : Json::array()) {
+                if (!object.is_object()) {
+                    readable = false;
+                    break;
+                }
+                const auto price = object.find("price");
+                const auto affiliate = object.find("affiliate_price");
+                const bool priceOk = price == object.end() || price->is_number();
+                const bool affiliateOk = affiliate == object.end() || affiliate->is_number();
+                if (!priceOk || !affiliateOk) {
+                    readable = false;
+                    break;
+                }
+                auto* p = new PackageRow(
+                    object.contains("name") && object["name"].is_string() ? QString::fromStdString(object["name"].get<std::string>()) : QString(),
+                    object.contains("description") && object["description"].is_string()
+                        ? QString::fromStdString(object["description"].get<std::string>())
+                        : QString(),
+                    displayPrice(price == object.end() ? 0.0 : price->get<double>()),
+                    displayPrice(affiliate == object.end() ? 0.0 : affiliate->get<double>()), this);
+                rows.append(p);
+            }
+        } catch (const std::exception&) {
+            readable = false;
+        }
+        if (readable) {
+            m_packages = rows;
+        } else {
+            qDeleteAll(rows);
+        }
+    }
+    m_isPublic = row.isPublic;
+    emit itemTypeChanged();
+    emit pricingModelChanged();
+    emit classificationChanged();
+    emit mediaUrlsChanged();
+    emit packagesChanged();
+    emit isPublicChanged();
+}
+
+// ---------------------------------------------------------------- simple state
+
+void ListingFormController::setItemType(const QString& value)
+{
+    if (value == m_itemType)
+        return;
+    m_itemType = value;
+    emit itemTypeChanged();
+    emit listsChanged();
+}
+
+void ListingFormController::setPricingModel(const QString& value)
+{
+    if (value == m_pricingModel)
+        return;
+    m_pricingModel = value;
+    emit pricingModelChanged();
+}
+
+void ListingFormController::setIsPublic(bool value)
+{
+    if (value == m_isPublic)
+        return;
+    m_isPublic = value;
+    emit isPublicChanged();
+}
+
+void ListingFormController::setSaving(bool value)
+{
+    if (value == m_isSaving)
+        return;
+    m_isSaving = value;
+    emit isSavingChanged();
+}
+
+void ListingFormController::setLoadingLocations(bool value)
+{
+    if (value == m_isLoadingLocations)
+        return;
+    m_isLoadingLocations = value;
+    emit isLoadingLocationsChanged();
+}
+
+void ListingFormController::setAdjusting(bool value)
+{
+    if (value == m_isAdjusting)
+        return;
+    m_isAdjusting = value;
+    emit isAdjustingChanged();
+}
+
+void ListingFormController::setErrors(const QVariantMap& errors)
+{
+    if (errors == m_errors)
+        return;
+    m_errors = errors;
+    emit errorsChanged();
+}
+
+static std::optional<QString> idOrNone(const QString& id)
+{
+    return id.isEmpty() ? std::nullopt : std::optional<QString>(id);
+}
+
+void ListingFormController::chooseGlobalCategory(const QString& id)
+{
+    m_globalCategoryId = idOrNone(id);
+    m_globalSubcategoryId.reset();
+    emit classificationChanged();
+    emit listsChanged();
+}
+
+void ListingFormController::chooseGlobalSubcategory(const QString& id)
+{
+    m_globalSubcategoryId = idOrNone(id);
+    emit classificationChanged();
+}
+
+void ListingFormController::chooseCategory(const QString& id)
+{
+    m_categoryId = idOrNone(id);
+    m_subcategoryId.reset();
+    emit classificationChanged();
+    emit listsChanged();
+}
+
+void ListingFormController::chooseSubcategory(const QString& id)
+{
+    m_subcategoryId = idOrNone(id);
+    emit classificationChanged();
+}
+
+QList<QObject*> ListingFormController::storeStockObjects() const
+{
+    QList<QObject*> out;
+    for (StockRow* r : m_storeStocks)
+        out.append(r);
+    return out;
+}
+
+QList<QObject*> ListingFormController::packageObjects() const
+{
+    QList<QObject*> out;
+    for (PackageRow* p : m_packages)
+        out.append(p);
+    return out;
+}
+
+// ---------------------------------------------------------------- lists
+
+QVariantList ListingFormController::globalCategoryItems() const
+{
+    QVariantList items;
+    if (!m_inventory)
+        return items;
+    for (const LocalGlobalCategory& c : m_inventory->globalCategories()) {
+        if (c.type == u"BOTH"_s || c.type == m_itemType)
+            items.append(QVariantMap{{u"id"_s, c.id}, {u"name"_s, c.name}});
+    }
+    return items;
+}
+
+QVariantList ListingFormController::globalSubcategoryItems() const
+{
+    QVariantList items;
+    if (!m_inventory || !m_globalCategoryId)
+        return items;
+    for (const LocalGlobalSubcategory& s : m_inventory->globalSubcategories()) {
+        if (s.globalCategoryId == *m_globalCategoryId)
+            items.append(QVariantMap{{u"id"_s, s.id}, {u"name"_s, s.name}});
+    }
+    return items;
+}
+
+QVariantList ListingFormController::categoryItems() const
+{
+    QVariantList items{QVariantMap{{u"id"_s, QString()}, {u"name"_s, u"None"_s}}};
+    if (!m_inventory)
+        return items;
+    for (const LocalCategory& c : m_inventory->categories())
+        items.append(QVariantMap{{u"id"_s, c.id}, {u"name"_s, c.name}});
+    return items;
+}
+
+QVariantList ListingFormController::subcategoryItems() const
+{
+    QVariantList items{QVariantMap{{u"id"_s, QString()}, {u"name"_s, u"None"_s}}};
+    if (!m_inventory)
+        return items;
+    for (const LocalSubcategory& s : m_inventory->subcategories()) {
+        if (!m_categoryId || s.categoryId == *m_categoryId)
+            items.append(QVariantMap{{u"id"_s, s.id}, {u"name"_s, s.name}});
+    }
+    return items;
+}
+
+QVariantList ListingFormController::pricingModelItems() const
+{
+    QVariantList items{QVariantMap{{u"id"_s, kFixed}, {u"name"_s, u"Fixed Price"_s}},
+                       QVariantMap{{u"id"_s, kPackages}, {u"name"_s, u"Packages / Tiers"_s}}};
+    // An edited quote-based listing can keep its model.
+    if (m_existing && m_existing->pricingModel == kQuoteBased)
+        items.append(QVariantMap{{u"id"_s, kQuoteBased}, {u"name"_s, u"Quote Based"_s}});
+    return items;
+}
+
+QVariantList ListingFormController::reasonItems() const
+{
+    QVariantList items;
+    for (const Reason& r : reasons())
+        items.append(QVariantMap{{u"id"_s, QString::fromLatin1(r.key)}, {u"name"_s, QString::fromLatin1(r.label)}});
+    return items;
+}
+
+// ---------------------------------------------------------------- media
+
+bool ListingFormController::canAddMedia() const
+{
+    int images = 0;
+    for (const QString& entry : m_mediaUrls)
+        images += isVideo(entry) ? 0 : 1;
+    return images < kMaxImages;
+}
+
+void ListingFormController::startPickMedia()
+{
+    startDetached(pickMedia(), u"ListingFormController"_s);
+}
+
+QCoro::Task<void> ListingFormController::pickMedia()
+{
+    if (m_picking || !m_inventory)
+        co_return;
+    if (!canAddMedia()) {
+        showMessage(u"Error"_s, u"A listing can have at most %1 images and %2 video."_s.arg(kMaxImages).arg(kMaxVideos),
+                    kRed);
+        co_return;
+    }
+    QPointer<ListingFormController> self(this);
+    m_picking = true;
+    auto task = m_inventory->pickMedia();
+    const std::optional<QString> path = co_await std::move(task);
+    if (!self)
+        co_return;
+    m_picking = false;
+    if (!path)
+        co_return;
+    // Counted again: the list may have changed while the picker was open.
+    int images = 0, videos = 0;
+    for (const QString& entry : m_mediaUrls)
+        (isVideo(entry) ? videos : images) += 1;
+    if (isVideo(*path) ? videos >= kMaxVideos : images >= kMaxImages) {
+        showMessage(u"Error"_s, u"A listing can have at most %1 images and %2 video."_s.arg(kMaxImages).arg(kMaxVideos),
+                    kRed);
+        co_return;
+    }
+    m_mediaUrls.append(*path);
+    emit mediaUrlsChanged();
+}
+
+void ListingFormController::removeMedia(int index)
+{
+    if (index < 0 || index >= m_mediaUrls.size())
+        return;
+    m_mediaUrls.removeAt(index);
+    emit mediaUrlsChanged();
+}
+
+// ---------------------------------------------------------------- packages
+
+void ListingFormController::addPackage()
+{
+    m_packages.append(new PackageRow(u"New Package"_s, {}, u"0.00"_s, u"0.00"_s, this));
+    emit packagesChanged();
+}
+
+void ListingFormController::removePackage(int index)
+{
+    if (index < 0 || index >= m_packages.size())
+        return;
+    PackageRow* row = m_packages.takeAt(index);
+    emit packagesChanged();
+    row->deleteLater();
+}
+
+// ---------------------------------------------------------------- validation
+
+bool ListingFormController::fieldShown(const QString& key) const
+{
+    const bool product = m_itemType == kProduct;
+    if (key == u"sellingPrice"_s || key == u"affiliatePrice"_s)
+        return m_pricingModel == kFixed;
+    if (key == u"costPrice"_s || key == u"wholesalePrice"_s)
+        return m_pricingModel == kFixed && product;
+    if (key.startsWith(u"package."_s))
+        return m_pricingModel == kPackages;
+    if (key == u"duration"_s)
+        return !product;
+    if (key.startsWith(u"stock."_s))
+        return product;
+    return true;
+}
+
+bool ListingFormController::validate()
+{
+    QVariantMap errors;
+    const auto checkPrice = [&errors](const QString& key, const QString& text, bool required) {
+        if (text.trimmed().isEmpty()) {
+            if (required)
+                errors.insert(key, key == u"sellingPrice"_s ? kRequiredPrice : u"Price is required"_s);
+            return;
+        }
+        const std::optional<double> value = parsePrice(text);
+        if (!value)
+            errors.insert(key, kUnreadablePrice);
+        else if (*value < 0)
+            errors.insert(key, kNegativePrice);
+    };
+
+    // Classification.
+    bool categoryListed = false;
+    for (const QVariant& item : globalCategoryItems())
+        categoryListed = categoryListed || (m_globalCategoryId && item.toMap().value(u"id"_s) == *m_globalCategoryId);
+    if (!categoryListed) {
+        errors.insert(u"globalCategory"_s, u"Global Category is required"_s);
+    } else {
+        const QVariantList subs = globalSubcategoryItems();
+        bool subListed = false;
+        for (const QVariant& item : subs)
+            subListed = subListed || (m_globalSubcategoryId && item.toMap().value(u"id"_s) == *m_globalSubcategoryId);
+        if (!subs.isEmpty() && !subListed)
+            errors.insert(u"globalSubcategory"_s, u"Global Subcategory is required"_s);
+    }
+    if (m_name->text().trimmed().isEmpty())
+        errors.insert(u"name"_s, u"Name is required"_s);
+
+    // The prices that will be stored.
+    const bool product = m_itemType == kProduct;
+    const bool packagesPriced = m_pricingModel == kPackages && !m_packages.isEmpty();
+    if (!packagesPriced)
+        checkPrice(u"sellingPrice"_s, m_sellingPrice->text(), true);
+    if (product) {
+        checkPrice(u"costPrice"_s, m_costPrice->text(), false);
+        checkPrice(u"wholesalePrice"_s, m_wholesalePrice->text(), false);
+    }
+    checkPrice(u"affiliatePrice"_s, m_affiliatePrice->text(), false);
+    if (m_pricingModel == kPackages) {
+        for (int i = 0; i < m_packages.size(); ++i) {
+            checkPrice(u"package.%1.price"_s.arg(i), m_packages[i]->price(), true);
+            checkPrice(u"package.%1.affiliatePrice"_s.arg(i), m_packages[i]->affiliatePrice(), false);
+        }
+    }
+    if (!product && !m_duration->text().trimmed().isEmpty() && !wholeNumber(m_duration->text()))
+        errors.insert(u"duration"_s, kUnreadableDuration);
+    if (product) {
+        for (int i = 0; i < m_storeStocks.size(); ++i) {
+            const StockRow* row = m_storeStocks[i];
+            const QString qty = row->qtyCtrl()->text();
+            if (row->selected() && !qty.trimmed().isEmpty() && !wholeNumber(qty))
+                errors.insert(u"stock.%1"_s.arg(i), kUnreadableQuantity);
+        }
+    }
+    setErrors(errors);
+    if (errors.isEmpty())
+        return true;
+    // A message under a field the page does not show would go unseen.
+    for (auto it = errors.cbegin(); it != errors.cend(); ++it) {
+        if (!fieldShown(it.key())) {
+            showMessage(u"Error"_s, it.value().toString(), kRed);
+            break;
+        }
+    }
+    return false;
+}
+
+// ---------------------------------------------------------------- save
+
+ListingsCompanion ListingFormController::listingValues(const QString& businessId, const QStringList& media) const
+{
+    Json packages = Json::array();
+    for (const PackageRow* p : m_packages) {
+        Json object = Json::object();
+        object["name"] = p->name().toStdString();
+        object["description"] = p->description().toStdString();
+        object["price"] = parsePrice(p->price()).value_or(0.0);
+        const QString affiliate = p->affiliatePrice().trimmed().isEmpty() ? u"0"_s : p->affiliatePrice();
+        object["affiliate_price"] = parsePrice(affiliate).value_or(0.0);
+        packages.push_back(object);
+    }
+
+    QString pricingModel = m_pricingModel;
+    std::optional<double> sellingPrice = parsePrice(m_sellingPrice->text());
+    if (pricingModel == kPackages && !packages.empty())
+        sellingPrice = packages[0]["price"].get<double>();
+    std::optional<double> costPrice = parsePrice(m_costPrice->text());
+    std::optional<double> wholesalePrice = parsePrice(m_wholesalePrice->text());
+    if (m_itemType == kService) {
+        if (pricingModel != kPackages && pricingModel != kQuoteBased)
+            pricingModel = kFixed;
+        costPrice.reset();
+        wholesalePrice.reset();
+    }
+
+    ListingsCompanion c;
+    c.businessId = businessId;
+    c.name = m_name->text().trimmed();
+    c.model = std::optional<QString>(m_model->text().trimmed());
+    c.brand = std::optional<QString>(m_brand->text().trimmed());
+    c.description = std::optional<QString>(m_description->text().trimmed());
+    c.barcode = std::optional<QString>(m_barcode->text().trimmed());
+    c.serviceLocation = std::optional<QString>(m_serviceLocation->text().trimmed());
+    c.itemType = m_itemType;
+    c.pricingModel = pricingModel;
+    c.costPrice = costPrice;
+    c.wholesalePrice = wholesalePrice;
+    c.sellingPrice = sellingPrice.value_or(0.0);
+    c.affiliatePrice = parsePrice(m_affiliatePrice->text());
+    c.durationMinutes = wholeNumber(m_duration->text());
+    c.categoryId = m_categoryId;
+    c.subcategoryId = m_subcategoryId;
+    c.globalCategoryId = m_globalCategoryId;
+    c.globalSubcategoryId = m_globalSubcategoryId;
+    c.isPublic = m_isPublic;
+    Json list = Json::array();
+    for (const QString& entry : media)
+        list.push_back(entry.toStdString());
+    c.mediaUrls = QString::fromStdString(list.dump());
+    if (pricingModel == kPackages)
+        c.packages = std::optional<QString>(QString::fromStdString(packages.dump()));
+    return c;
+}
+
+void ListingFormController::startSave()
+{
+    startDetached(save(), u"ListingFormController"_s);
+}
+
+QCoro::Task<void> ListingFormController::save()
+{
+    // One save at a time, and none before the stock rows are known: an edit
+    // would otherwise replace the stored stocks with an empty list.
+    if (m_isSaving || m_isLoadingLocations)
+        co_return;
+    if (!validate())
+        co_return;
+    QPointer<ListingFormController> self(this);
+    setSaving(true);
+    try {
+        if (!m_inventory)
+            throw std::runtime_error("The catalogue is no longer open.");
+        LocalRepository* repository = m_inventory->repository();
+        const QString businessId = SessionManager::getBusinessId();
+
+        // A monitor that cannot answer counts as offline: the pictures then
+        // stay local for the media upload.
+        bool online = false;
+        try {
+            auto connectivity = Connectivity::check();
+            const QStringList kinds = co_await std::move(connectivity);
+            online = Connectivity::isOnline(kinds);
+        } catch (const std::exception& e) {
+            debugLog(u"ListingFormController error: connectivity: "_s + QString::fromUtf8(e.what()));
+        }
+        if (!self)
+            co_return;
+
+        const QStringList entries = m_mediaUrls;
+        QStringList media;
+        for (const QString& entry : entries) {
+            if (entry.startsWith(u"http"_s) || !online) {
+                media.append(entry);
+                continue;
+            }
+            auto upload = MediaUploadMap::instance()->upload(entry);
+            const MediaUploadMap::Upload result = co_await std::move(upload);
+            if (!self)
+                co_return;
+            if (result.url) {
+                media.append(*result.url);
+            } else {
+                debugLog(u"Foreground upload failed for "_s + entry + u": "_s
+                         + (result.answer.transportError.isEmpty() ? result.error : result.answer.transportError));
+                media.append(entry);
+            }
+        }
+
+        const ListingsCompanion values = listingValues(businessId, media);
+
+        Json stocks = Json::array();
+        bool anySelected = false;
+        for (const StockRow* row : m_storeStocks) {
+            if (!row->selected())
+                continue;
+            anySelected = true;
+            Json entry = Json::object();
+            entry["location_id"] = row->locationId().toStdString();
+            entry["quantity"] = wholeNumber(row->qtyCtrl()->text()).value_or(0);
+            entry["is_available"] = true;
+            stocks.push_back(entry);
+        }
+        const bool product = m_itemType == kProduct;
+        if (product && !m_storeStocks.isEmpty() && !anySelected) {
+            showMessage(u"Error"_s, u"At least one store location must be assigned."_s, kRed);
+            setSaving(false);
+            co_return;
+        }
+        const std::optional<Json> stockList = product ? std::optional<Json>(stocks) : std::nullopt;
+
+        QString id;
+        if (m_existing) {
+            id = m_existing->id;
+            auto write = repository->updateListing(id, values, stockList);
+            co_await std::move(write);
+        } else {
+            auto write = repository->createListing(values, stockList);
+            id = co_await std::move(write);
+        }
+        if (!self)
+            co_return;
+        emit saved(id);
+        setSaving(false);
+        const auto close = m_closePage;
+        if (close)
+            close();   // may delete this controller
+        showMessage(u"Success"_s, u"Listing saved successfully."_s, kGreen);
+        co_return;
+    } catch (const std::exception& e) {
+        if (!self)
+            co_return;
+        debugLog(u"ListingFormController error: "_s + QString::fromUtf8(e.what()));
+        showMessage(u"Error"_s, QString::fromUtf8(e.what()), kRed);
+    }
+    if (self)
+        setSaving(false);
+}
+
+// ---------------------------------------------------------------- store stocks
+
+void ListingFormController::clearStockRows()
+{
+    const QList<StockRow*> old = m_storeStocks;
+    m_storeStocks.clear();
+    emit storeStocksChanged();
+    for (StockRow* r : old)
+        r->deleteLater();
+}
+
+QCoro::Task<void> ListingFormController::loadStoreLocations()
+{
+    QPointer<ListingFormController> self(this);
+    setLoadingLocations(true);
+    try {
+        const QString businessId = SessionManager::getBusinessId();
+        Json locations = Json::array();
+        try {
+            auto call = BusinessApi::getLocations();
+            const ResultMap answer = co_await std::move(call);
+            if (!self)
+                co_return;
+            const auto data = answer.find("data");
+            if (jsonText(answer, "status") == u"success"_s && data != answer.end() && data->is_array())
+                locations = *data;
+        } catch (const std::exception& e) {
+            if (!self)
+                co_return;
+            debugLog(u"Error loading store locations: "_s + QString::fromUtf8(e.what()) + u" (using local locations)"_s);
+        }
+        if (locations.empty()) {
+            if (!m_inventory || !m_inventory->database())
+                throw std::runtime_error("no database");
+            AppDatabase* db = m_inventory->database();
+            auto read = db->select(db->locations(), LocalQueries::activeLocations(db->locations(), businessId));
+            const QList<LocalLocation> rows = co_await std::move(read);
+            if (!self)
+                co_return;
+            for (const LocalLocation& l : rows) {
+                Json entry = Json::object();
+                entry["id"] = l.id.toStdString();
+                entry["name"] = l.name.toStdString();
+                entry["address"] = l.address ? Json(l.address->toStdString()) : Json(nullptr);
+                entry["is_primary"] = false;
+                locations.push_back(entry);
+            }
+        }
+
+        QMap<QString, Json> stored;
+        if (m_existing) {
+            const std::optional<QString>& text = m_existing->storeStocks;
+            if (text && !text->isEmpty()) {
+                try {
+                    const Json list = Json::parse(text->toStdString());
+                    if (!list.is_array())
+                        throw std::runtime_error("not a list");
+                    collectStocks(list, stored);
+                } catch (const std::exception& e) {
+                    debugLog(u"Error parsing local storeStocks: "_s + QString::fromUtf8(e.what()));
+                }
+            }
+            if (stored.isEmpty()) {
+                try {
+                    auto call = BusinessApi::getListing(m_existing->id);
+                    const ResultMap answer = co_await std::move(call);
+                    if (!self)
+                        co_return;
+                    const auto data = answer.find("data");
+                    if (jsonText(answer, "status") == u"success"_s && data != answer.end() && data->is_object()) {
+                        const auto list = data->find("store_stocks");
+                        if (list != data->end() && list->is_array())
+                            collectStocks(*list, stored);
+                    }
+                } catch (const std::exception&) {
+                    // The rows then behave as for a listing without stocks.
+                }
+                if (!self)
+                    co_return;
+            }
+        }
+
+        clearStockRows();
+        const bool single = locations.size() == 1;
+        qint64 onHand = 0;
+        if (m_existing)
+            onHand = std::max<qint64>(0, m_existing->totalQuantityBought - m_existing->totalSoldSoFar);
+        for (const Json& location : locations) {
+            if (!location.is_object())
+                continue;
+            const QString id = location.contains("id") ? idText(location["id"]) : QString();
+            const auto primaryIt = location.find("is_primary");
+            const bool primary = primaryIt != location.end() && primaryIt->is_boolean() && primaryIt->get<bool>();
+            bool selected = false;
+            qint64 quantity = 0;
+            if (!m_existing) {
+                selected = primary || single;
+            } else if (stored.contains(id)) {
+                selected = true;
+                quantity = storedQuantity(stored.value(id));
+            } else if (stored.isEmpty()) {
+                selected = primary || single;
+                quantity = onHand;
+            }
+            const QString name = textMember(location, "name").value_or(u"Store"_s);
+            const QString address =
+                textMember(location, "formatted_address").value_or(textMember(location, "address").value_or(QString()));
+            m_storeStocks.append(new StockRow(id, name, address, primary, selected, quantity, this));
+            emit storeStocksChanged();
+        }
+        bool anySelected = false;
+        for (const StockRow* r : m_storeStocks)
+            anySelected = anySelected || r->selected();
+        if (!anySelected && !m_storeStocks.isEmpty())
+            m_storeStocks.first()->setSelected(true);
+    } catch (const std::exception& e) {
+        if (self)
+            debugLog(u"Error loading store locations: "_s + QString::fromUtf8(e.what()));
+    }
+    if (self)
+        setLoadingLocations(false);
+}
+
+void ListingFormController::toggleLocationSelection(int index)
+{
+    if (index < 0 || index >= m_storeStocks.size())
+        return;
+    StockRow* row = m_storeStocks[index];
+    int selected = 0;
+    for (const StockRow* r : m_storeStocks)
+        selected += r->selected() ? 1 : 0;
+    if (!row->selected() || selected > 1) {
+        row->setSelected(!row->selected());
+        emit storeStocksChanged();
+        return;
+    }
+    showMessage(u"Location Required"_s, u"All listings must have at least one assigned store location."_s, kDarkOrange,
+                SnackbarOptions::Bottom);
+}
+
+// ---------------------------------------------------------------- adjustment
+
+void ListingFormController::applyAdjustment(const QString& reasonKey, const QString& quantityText, const QString& notes)
+{
+    startDetached(
+        [](QPointer<ListingFormController> self, QString key, QString qty, QString notes) -> QCoro::Task<void> {
+            auto task = self->applyAdjustmentTask(key, qty, notes);
+            const bool ok = co_await std::move(task);
+            if (self)
+                emit self->adjustmentFinished(ok);
+        }(QPointer<ListingFormController>(this), reasonKey, quantityText, notes),
+        u"ListingFormController"_s);
+}
+
+QCoro::Task<bool> ListingFormController::applyAdjustmentTask(QString reasonKey, QString quantityText, QString notes)
+{
+    if (m_isAdjusting)
+        co_return false;
+    QString digits = quantityText;
+    digits.remove(u'-');
+    digits.remove(u'+');
+    const std::optional<qint64> quantity = wholeNumber(digits);
+    if (!quantity || *quantity <= 0) {
+        showMessage(u"Error"_s, u"Please enter a valid quantity greater than zero."_s, kRed);
+        co_return false;
+    }
+    const Reason* reason = nullptr;
+    for (const Reason& r : reasons()) {
+        if (QLatin1String(r.key) == reasonKey)
+            reason = &r;
+    }
+    if (!reason) {
+        showMessage(u"Error"_s, u"Please choose a reason for the adjustment."_s, kRed);
+        co_return false;
+    }
+    const qint64 signedQuantity = reason->adds ? *quantity : -*quantity;
+    auto task = adjustStock(signedQuantity, notes.trimmed(), reason->code);
+    const bool ok = co_await std::move(task);
+    if (ok)
+        showMessage(u"Success"_s, u"Stock adjusted successfully."_s, kGreen);
+    co_return ok;
+}
+
+QCoro::Task<bool> ListingFormController::adjustStock(qint64 quantityDelta, QString notes, ReasonCode reasonCode)
+{
+    if (!m_existing || m_isAdjusting)
+        co_return false;
+    QPointer<ListingFormController> self(this);
+    setAdjusting(true);
+    bool recorded = false;
+    try {
+        if (!m_inventory || !m_inventory->database())
+            throw std::runtime_error("The catalogue is no longer open.");
+        const QString businessId = SessionManager::getBusinessId();
+        const QString userId = SessionManager::getUserId();
+        if (userId.isEmpty())
+            throw std::runtime_error("Exception: No logged in user found.");
+        AppDatabase* db = m_inventory->database();
+        auto staffRead = db->selectSingle(db->staff(), LocalQueries::activeStaffOfUser(db->staff(), businessId, userId));
+        const std::optional<LocalStaff> staff = co_await std::move(staffRead);
+        if (!self)
+            co_return false;
+
+        InventoryLedgerCompanion entry;
+        entry.businessId = businessId;
+        entry.listingId = m_existing->id;
+        entry.staffId = staff ? std::optional<QString>(staff->id) : std::nullopt;
+        entry.quantityDelta = quantityDelta;
+        entry.unitCostPrice = std::optional<double>();
+        entry.type = u"ADJUSTMENT"_s;
+        entry.reasonCode = std::optional<ReasonCode>(reasonCode);
+        entry.notes = std::optional<QString>(notes);
+        // The entry, the listing's total and the queue row together.
+        auto write = m_inventory->repository()->createLedgerEntryWithStock(entry);
+        co_await std::move(write);
+        recorded = true;
+    } catch (const std::exception& e) {
+        const QString message = u"Failed to adjust stock: "_s + QString::fromUtf8(e.what());
+        debugLog(message);
+        if (self)
+            showMessage(u"Error"_s, message, kRed);
+    }
+    if (self)
+        setAdjusting(false);
+    co_return recorded;
+}

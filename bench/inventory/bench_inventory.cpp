@@ -1,0 +1,289 @@
+// The inventory page with a large catalogue: a real database file with
+// 10,000 listings (and categories), the real InventoryController and the
+// Listings tab of the page in a window. Printed:
+//   - the time from opening the tab (making the controller and the page) to
+//     its first frame that shows the cards;
+//   - the frame times while the grid scrolls from top to bottom;
+//   - per keystroke of a search typed into the field: the time from the key
+//     to the next frame showing the filtered cards (median and worst).
+//
+// Needs an X display (VENDROVA_TEST_DISPLAY or DISPLAY).
+//   bench_inventory [--listings 10000] [--step 40] [--width 1200] [--height 800]
+
+#include <QCommandLineParser>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickStyle>
+#include <QQuickWindow>
+#include <QTemporaryDir>
+#include <QTest>
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+#include "api/api_client.h"
+#include "constants/app_theme.h"
+#include "constants/installation_settings.h"
+#include "controllers/inventory_controller.h"
+#include "core/service_registry.h"
+#include "fake_backend.h"
+#include "jwt.h"
+#include "my_app.h"
+#include "storage/database/local_queries.h"
+#include "storage/session_manager.h"
+#include "storage/token_store.h"
+#include "test_env.h"
+
+namespace {
+const char* kScene = R"(
+import QtQuick
+import Vendrova 1.0
+import "qrc:/activities/business"
+Rectangle {
+    id: page
+    color: AppColor.pageBackground
+    property var inventory
+    InventoryListingsTab {
+        anchors.fill: parent
+        inventory: page.inventory
+        wide: true
+    }
+}
+)";
+
+struct Figures {
+    double median = 0, p95 = 0, worst = 0;
+    int count = 0;
+};
+
+Figures figures(std::vector<double> ms)
+{
+    Figures f;
+    if (ms.empty())
+        return f;
+    std::sort(ms.begin(), ms.end());
+    f.count = int(ms.size());
+    f.median = ms[ms.size() / 2];
+    f.p95 = ms[std::min(ms.size() - 1, size_t(double(ms.size()) * 0.95))];
+    f.worst = ms.back();
+    return f;
+}
+
+template <class T> T wait(QCoro::Task<T> task)
+{
+    return QCoro::waitFor(std::move(task));
+}
+
+// Waits for the window's next frame and answers the milliseconds from
+// `clock`'s start to it.
+double nextFrame(QQuickWindow& window, const QElapsedTimer& clock)
+{
+    // The signal may come from the render thread and arrive queued, even
+    // after this function returned: the state lives on the heap.
+    struct State {
+        bool swapped = false;
+        double at = 0;
+        QElapsedTimer clock;
+    };
+    auto state = std::make_shared<State>();
+    state->clock = clock;
+    const auto c = QObject::connect(&window, &QQuickWindow::frameSwapped, &window, [state] {
+        if (!state->swapped)
+            state->at = double(state->clock.nsecsElapsed()) / 1e6;
+        state->swapped = true;
+    });
+    window.requestUpdate();
+    QTest::qWaitFor([&] { return state->swapped; }, 10000);
+    QObject::disconnect(c);
+    return state->at;
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    TestEnvironment::prepare();
+    const QByteArray display = qgetenv("VENDROVA_TEST_DISPLAY");
+    if (!display.isEmpty()) {
+        qputenv("DISPLAY", display);
+        qputenv("QT_QPA_PLATFORM", "xcb");
+    }
+    QGuiApplication app(argc, argv);
+    QCommandLineParser parser;
+    QCommandLineOption listingsOption(QStringLiteral("listings"), QStringLiteral("listings"), QStringLiteral("n"),
+                                      QStringLiteral("10000"));
+    QCommandLineOption stepOption(QStringLiteral("step"), QStringLiteral("pixels per frame"), QStringLiteral("px"),
+                                  QStringLiteral("40"));
+    QCommandLineOption widthOption(QStringLiteral("width"), QStringLiteral("window width"), QStringLiteral("px"),
+                                   QStringLiteral("1200"));
+    QCommandLineOption heightOption(QStringLiteral("height"), QStringLiteral("window height"), QStringLiteral("px"),
+                                    QStringLiteral("800"));
+    parser.addOptions({listingsOption, stepOption, widthOption, heightOption});
+    parser.process(app);
+    if (QGuiApplication::platformName() == u"offscreen") {
+        std::printf("bench_inventory: needs an X display (VENDROVA_TEST_DISPLAY or DISPLAY)\n");
+        return 1;
+    }
+    const int count = parser.value(listingsOption).toInt();
+
+    // The backend answers the global categories at once.
+    FakeBackend backend;
+    backend.on("GET", "/api/marketplace/global-categories", 200, R"({"status":"success","data":[]})");
+    qputenv("VENDROVA_API_URL", backend.apiUrl().toUtf8());
+    InstallationSettings::reload();
+    SessionManager::setTokenStore(std::make_shared<MemoryTokenStore>());
+    wait(SessionManager::initSharedPrefrence());
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    SessionManager::setAuth(makeJwtExpiringIn(now, 3600, {{"sub", "u-1"}, {"business_id", "b-1"}, {"role", "ADMIN"}}));
+    SessionManager::setRefreshToken(makeJwtExpiringIn(now, 86400, {{"sub", "u-1"}}));
+
+    // The catalogue.
+    QTemporaryDir dir;
+    auto* db = new AppDatabase(dir.filePath(QStringLiteral("vendrova.db")));
+    ServiceRegistry::instance().put(db, true);
+    const QStringList words{"Rice", "Beans", "Phone", "Charger", "Lamp", "Chair", "Table", "Shoes", "Shirt", "Oil",
+                            "Soap", "Radio", "Fan", "Kettle", "Bag", "Watch", "Cable", "Mug", "Plate", "Brush"};
+    const QStringList brands{"Samsung", "Tecno", "Infinix", "Golden Penny", "Dangote", "Nokia", "Binatone", "Ofada"};
+    QElapsedTimer fillClock;
+    fillClock.start();
+    wait(db->transaction([&](DatabaseExecutor& ex) {
+        for (int c = 0; c < 20; ++c)
+            ex.insert(db->categories(), CategoriesCompanion::insert(QStringLiteral("c%1").arg(c), "b-1", words[c],
+                                                                     categorySlug(words[c]), QDateTime::currentDateTime(),
+                                                                     QDateTime::currentDateTime()));
+        for (int i = 0; i < count; ++i) {
+            const QDateTime at = QDateTime::fromSecsSinceEpoch(now - i);
+            auto l = ListingsCompanion::insert(QStringLiteral("l%1").arg(i), "b-1", i % 5 ? "PRODUCT" : "SERVICE", "FIXED",
+                                               QStringLiteral("%1 %2 no. %3").arg(words[i % 20], words[(i / 20) % 20]).arg(i),
+                                               double(1000 + i * 37), "[]", at, at);
+            l.brand = brands[i % brands.size()];
+            if (i % 3 == 0)
+                l.model = QStringLiteral("M-%1").arg(i % 97);
+            l.categoryId = QStringLiteral("c%1").arg(i % 20);
+            l.totalQuantityBought = 50;
+            l.totalSoldSoFar = i % 60;
+            ex.insert(db->listings(), l);
+        }
+    }));
+    std::printf("inventory: %d listings written in %lld ms\n", count, fillClock.elapsed());
+    {
+        QElapsedTimer read;
+        read.start();
+        const auto rows = wait(db->select(db->listings(), LocalQueries::activeListings(db->listings(), "b-1")));
+        std::printf("inventory: the listings query alone (%d rows) %lld ms\n", int(rows.size()), read.elapsed());
+    }
+
+    QQuickStyle::setStyle(QStringLiteral("Material"));
+    AppTheme::loadFonts();
+    MyApp::registerQmlTypes();
+    QQmlEngine engine;
+    QQuickWindow window;
+    const QSize size(parser.value(widthOption).toInt(), parser.value(heightOption).toInt());
+    window.resize(size);
+    window.show();
+    QTest::qWaitForWindowExposed(&window);
+    // The worker has opened the file; the first query of the page is what
+    // is measured, not opening the database.
+    QElapsedTimer warm;
+    warm.start();
+    nextFrame(window, warm);
+
+    // Opening the tab: the controller (its watches start) and the page. The
+    // first open in the process also compiles the page's QML; the second
+    // (a new controller and page, as after a switch of business) finds it
+    // compiled, as the program does from its QML cache on later runs.
+    InventoryController* inventory = nullptr;
+    std::unique_ptr<QObject> object;
+    QQuickItem* page = nullptr;
+    QQuickItem* grid = nullptr;
+    for (const char* pass : {"first open (QML compiled now)", "open again"}) {
+        object.reset();
+        ServiceRegistry::instance().remove<InventoryController>();
+        QElapsedTimer open;
+        open.start();
+        inventory = ServiceRegistry::instance().put(new InventoryController());
+        QQmlComponent component(&engine);
+        component.setData(kScene, QUrl(QStringLiteral("qrc:/bench/inventory.qml")));
+        object.reset(component.createWithInitialProperties(
+            {{QStringLiteral("inventory"), QVariant::fromValue<QObject*>(inventory)}}));
+        if (!object) {
+            std::printf("bench_inventory: %s\n", qPrintable(component.errorString()));
+            return 1;
+        }
+        page = qobject_cast<QQuickItem*>(object.get());
+        page->setParentItem(window.contentItem());
+        page->setSize(size);
+        const double pageFrame = nextFrame(window, open);
+        QTest::qWaitFor([&] { return inventory->listingsLoaded(); }, 30000);
+        const double loadedAt = double(open.nsecsElapsed()) / 1e6;
+        grid = page->findChild<QQuickItem*>(QStringLiteral("listingsGrid"));
+        const double firstCards = nextFrame(window, open);
+        std::printf("%s: first frame %.1f ms, listings delivered %.1f ms, first frame with %d cards %.1f ms "
+                    "(target <= 300)\n",
+                    pass, pageFrame, loadedAt, grid ? grid->property("count").toInt() : -1, firstCards);
+        QTest::qWait(500);
+    }
+
+    // Scrolling top to bottom, one step per frame.
+    if (grid) {
+        const double step = parser.value(stepOption).toDouble();
+        std::vector<double> intervals;
+        QElapsedTimer clock;
+        clock.start();
+        qint64 last = -1;
+        bool done = false;
+        const auto c = QObject::connect(&window, &QQuickWindow::frameSwapped, &window, [&] {
+            const qint64 t = clock.nsecsElapsed();
+            if (last >= 0)
+                intervals.push_back(double(t - last) / 1e6);
+            last = t;
+            const double max = grid->property("contentHeight").toDouble() - grid->height();
+            const double y = grid->property("contentY").toDouble();
+            if (y >= max || intervals.size() > 3000) {
+                done = true;
+                return;
+            }
+            grid->setProperty("contentY", std::min(max, y + step));
+            window.requestUpdate();
+        });
+        window.requestUpdate();
+        QTest::qWaitFor([&] { return done; }, 300000);
+        QObject::disconnect(c);
+        const Figures f = figures(intervals);
+        std::printf("scroll: %d frames, median %.1f ms, p95 %.1f ms, worst %.1f ms\n", f.count, f.median, f.p95, f.worst);
+        grid->setProperty("contentY", 0);
+    }
+
+    // Typing a search, one key at a time, into the page's field.
+    auto* field = page->findChild<QObject*>(QStringLiteral("inventorySearch"));
+    const QString typed = QStringLiteral("samsung phone");
+    std::vector<double> keys, filters;
+    for (int round = 0; round < 3 && field; ++round) {
+        for (int i = 1; i <= typed.size(); ++i) {
+            QElapsedTimer key;
+            key.start();
+            field->setProperty("text", typed.left(i));
+            filters.push_back(double(key.nsecsElapsed()) / 1e6);
+            keys.push_back(nextFrame(window, key));
+        }
+        // Erasing it again, key by key.
+        for (int i = typed.size() - 1; i >= 0; --i) {
+            QElapsedTimer key;
+            key.start();
+            field->setProperty("text", typed.left(i));
+            filters.push_back(double(key.nsecsElapsed()) / 1e6);
+            keys.push_back(nextFrame(window, key));
+        }
+    }
+    const Figures k = figures(keys);
+    const Figures m = figures(filters);
+    std::printf("search: %d keystrokes, key to frame median %.1f ms, p95 %.1f ms, worst %.1f ms (target <= 50); "
+                "filter and model update median %.2f ms, worst %.2f ms\n",
+                k.count, k.median, k.p95, k.worst, m.median, m.worst);
+
+    object.reset();
+    ServiceRegistry::instance().reset();
+    return 0;
+}
