@@ -20,8 +20,12 @@ Item {
     // long as the workspace (not as long as this tab's page).
     property var inventory: null
     function attach() {
-        if (!inventory && controller)
-            inventory = Services.putBeside("InventoryController", controller)
+        if (inventory)
+            return
+        // Without a business home (a page shown on its own) only an
+        // existing controller is used.
+        inventory = controller ? Services.putBeside("InventoryController", controller)
+                               : Services.find("InventoryController")
     }
     onControllerChanged: attach()
     Component.onCompleted: attach()
