@@ -1,0 +1,165 @@
+// The inventory page in the shell, offscreen, over a real database file and
+// the fake backend: deleting a listing through its card menu and the
+// confirmation (and cancelling it), and the category dialogs' checks and
+// writes.
+#include <QGuiApplication>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "../shell/shell_harness.h"
+#include "../sync/sync_fixture.h"
+#include "controllers/inventory_controller.h"
+#include "core/navigator.h"
+#include "core/snackbar.h"
+#include "jwt.h"
+#include "my_app.h"
+
+namespace {
+const QDateTime kStamp = QDateTime::fromSecsSinceEpoch(1'700'000'000);
+}
+
+class TestInventoryPage : public QObject {
+    Q_OBJECT
+    SyncFixture f;
+    QTemporaryDir m_dir;
+    InventoryController* inventory = nullptr;
+    std::unique_ptr<ShellHarness> h;
+
+    QQuickItem* item(const QString& name) { return h->findItem(name); }
+    QObject* dialog(const QString& name) { return h->findObject(name); }
+    void openPage()
+    {
+        Navigator::instance()->replaceAll(QStringLiteral("/inventory"));
+        QTRY_VERIFY_WITH_TIMEOUT(item("inventoryView") != nullptr, 10000);
+        QVERIFY(h->waitIdle());
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QFile base(m_dir.filePath(QStringLiteral("Base.qml")));
+        QVERIFY(base.open(QIODevice::WriteOnly));
+        base.write("import QtQuick\nRectangle { color: \"gray\" }\n");
+        base.close();
+        QFile page(m_dir.filePath(QStringLiteral("Inventory.qml")));
+        QVERIFY(page.open(QIODevice::WriteOnly));
+        page.write("import QtQuick\nimport \"qrc:/activities/business\"\nInventoryView { }\n");
+        page.close();
+        MyApp::setTestRoutes({{QStringLiteral("/base"), {QUrl::fromLocalFile(base.fileName()), Navigator::Fade, {}}},
+                              {QStringLiteral("/inventory"), {QUrl::fromLocalFile(page.fileName()), Navigator::Fade, {}}}});
+    }
+    void init()
+    {
+        f.setUp(false);
+        const qint64 now = QDateTime::currentSecsSinceEpoch();
+        SessionManager::setAuth(
+            makeJwt({{"sub", "u-1"}, {"exp", double(now + 3600)}, {"business_id", "b-1"}, {"role", "ADMIN"}}));
+        Navigator::instance()->resetForTests();
+        f.backend->on("GET", "/api/marketplace/global-categories", 200, R"({"status":"success","data":[]})");
+        awaitTask(f.db->insert(f.db->listings(), ListingsCompanion::insert("l-1", "b-1", "PRODUCT", "FIXED", "Rice 50kg",
+                                                                           4500000.0, "[]", kStamp, kStamp)));
+        h = std::make_unique<ShellHarness>();
+        h->window()->resize(1200, 800);
+        h->window()->show();
+        QVERIFY(QTest::qWaitForWindowExposed(h->window()));
+        QVERIFY(MyApp::run(h->engine(), h->window()->contentItem(), QStringLiteral("/base")));
+        // The page finds this one in the registry.
+        inventory = ServiceRegistry::instance().put(new InventoryController(f.db));
+        Snackbar::instance()->dismiss();
+    }
+    void cleanup()
+    {
+        Navigator::instance()->replaceAll(QStringLiteral("/base"));
+        h->waitIdle();
+        h.reset();
+        ServiceRegistry::instance().reset();
+        inventory = nullptr;
+        f.tearDown();
+    }
+
+    void deleteListingAsksFirst_data()
+    {
+        QTest::addColumn<bool>("confirm");
+        QTest::newRow("cancelled") << false;
+        QTest::newRow("confirmed") << true;
+    }
+    void deleteListingAsksFirst()
+    {
+        QFETCH(bool, confirm);
+        openPage();
+        QTRY_VERIFY_WITH_TIMEOUT(item("listingCard_l-1") != nullptr, 10000);
+        QVERIFY(h->click(item("listingMenu")));
+        QTRY_VERIFY_WITH_TIMEOUT(item("listingDelete") && item("listingDelete")->isVisible(), 10000);
+        QVERIFY(h->click(item("listingDelete")));
+        QTRY_VERIFY_WITH_TIMEOUT(dialog("deleteListingDialog") != nullptr, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(item("confirmMessage") != nullptr, 10000);
+        QCOMPARE(item("confirmMessage")->property("text").toString(),
+                 QStringLiteral("Are you sure you want to delete \"Rice 50kg\"?"));
+        QVERIFY(h->waitIdle());
+        QVERIFY(h->click(item(confirm ? "confirmDelete" : "confirmCancel")));
+        QTRY_VERIFY_WITH_TIMEOUT(dialog("deleteListingDialog") == nullptr, 10000);
+        if (confirm) {
+            QTRY_VERIFY_WITH_TIMEOUT(item("listingCard_l-1") == nullptr, 10000);
+            QTRY_VERIFY_WITH_TIMEOUT(item("noListings") && item("noListings")->isVisible(), 10000);
+            QCOMPARE(f.queue().size(), 1);
+            QCOMPARE(f.queue()[0].action, QStringLiteral("DELETE"));
+        } else {
+            QTest::qWait(300);
+            QVERIFY(item("listingCard_l-1") != nullptr);
+            QVERIFY(f.queue().isEmpty());
+        }
+    }
+
+    // "Create" checks the trimmed name, then writes and closes with a
+    // message; the new row shows in the tab.
+    void addCategoryDialog()
+    {
+        openPage();
+        QVERIFY(h->click(item("inventoryTab_Categories")));
+        QTRY_VERIFY_WITH_TIMEOUT(item("categoriesTabAdd") && item("categoriesTabAdd")->isVisible(), 10000);
+        QVERIFY(item("categoriesTabEmpty")->isVisible());
+        QVERIFY(h->click(item("categoriesTabAdd")));
+        QTRY_VERIFY_WITH_TIMEOUT(dialog("addCategoryDialog") != nullptr, 10000);
+        QVERIFY(h->waitIdle());
+        QVERIFY(h->typeText(item("categoryNameInput"), "   "));
+        QVERIFY(h->click(item("categorySubmit")));
+        QTRY_COMPARE_WITH_TIMEOUT(Snackbar::instance()->message(), QStringLiteral("Category name is required"), 10000);
+        QVERIFY(dialog("addCategoryDialog") != nullptr);
+        QVERIFY(h->typeText(item("categoryNameInput"), "Men's Wear  "));
+        QVERIFY(h->click(item("categorySubmit")));
+        QTRY_VERIFY_WITH_TIMEOUT(dialog("addCategoryDialog") == nullptr, 10000);
+        QCOMPARE(Snackbar::instance()->title(), QStringLiteral("Success"));
+        QCOMPARE(Snackbar::instance()->message(), QStringLiteral("Category created successfully"));
+        QCOMPARE(inventory->categories().size(), 1);
+        QCOMPARE(inventory->categories()[0].name, QStringLiteral("Men's Wear"));
+        QCOMPARE(inventory->categories()[0].slug, QStringLiteral("men-s-wear"));
+        QTRY_VERIFY_WITH_TIMEOUT(item("categoriesTabRow_" + inventory->categories()[0].id) != nullptr, 10000);
+    }
+
+    // Without categories the parent check answers first, whatever the name.
+    void addSubcategoryNeedsParent()
+    {
+        openPage();
+        QVERIFY(h->click(item("inventoryTab_Subcategories")));
+        QTRY_VERIFY_WITH_TIMEOUT(item("subcategoriesTabAdd") && item("subcategoriesTabAdd")->isVisible(), 10000);
+        QVERIFY(h->click(item("subcategoriesTabAdd")));
+        QTRY_VERIFY_WITH_TIMEOUT(dialog("addSubcategoryDialog") != nullptr, 10000);
+        QVERIFY(h->waitIdle());
+        QVERIFY(h->typeText(item("subcategoryNameInput"), "Phones"));
+        QVERIFY(h->click(item("subcategorySubmit")));
+        QTRY_COMPARE_WITH_TIMEOUT(Snackbar::instance()->message(), QStringLiteral("Please select a parent category"), 10000);
+        QVERIFY(dialog("addSubcategoryDialog") != nullptr);
+        QVERIFY(inventory->subcategories().isEmpty());
+    }
+};
+
+int main(int argc, char** argv)
+{
+    TestEnvironment::prepare();
+    QGuiApplication app(argc, argv);
+    TestInventoryPage tc;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&tc, argc, argv);
+}
+
+#include "tst_inventory_page.moc"
