@@ -37,6 +37,9 @@ public:
 
     explicit LoginController(QObject* parent = nullptr);
 
+    // Reads the route's "return_to_previous": a page that asked a visitor to
+    // sign in gets the user back on top of it instead of a new home.
+    void onInit() override;
     void onClose() override;
 
     TextFieldController* emailController() const { return m_email; }
@@ -60,11 +63,14 @@ private:
     // Stores the answer's tokens and currency, reconnects the socket and
     // replaces the stack with the user's home. False (nothing stored) when
     // the answer lacks usable tokens.
-    static bool completeSignIn(const ResultMap& answer);
+    // With `returnToPrevious` the sign-in page closes instead, showing the
+    // page that asked for it.
+    static bool completeSignIn(const ResultMap& answer, bool returnToPrevious);
 
     TextFieldController* m_email = nullptr;
     TextFieldController* m_password = nullptr;
     bool m_isLoading = false;
+    bool m_returnToPrevious = false;
     // The open code dialog's answer, while one is open.
     QPointer<TwoFactorRequest> m_request;
 };
