@@ -42,6 +42,20 @@ class TestPurchasePages : public QObject {
         QTRY_COMPARE_WITH_TIMEOUT(Navigator::instance()->currentRoute(), route, 10000);
         QVERIFY(h->waitIdle());
     }
+    // Scrolls the listing page so that `name` is in the middle of its view.
+    QQuickItem* reveal(const QString& name)
+    {
+        QQuickItem* item = h->findItem(name);
+        QQuickItem* flick = h->findItem(u"listingScroll"_s);
+        if (!item || !flick)
+            return item;
+        QQuickItem* content = flick->property("contentItem").value<QQuickItem*>();
+        const qreal y = item->mapToItem(content, QPointF(0, 0)).y();
+        const qreal most = std::max<qreal>(0, flick->property("contentHeight").toReal() - flick->height());
+        flick->setProperty("contentY", std::clamp<qreal>(y - flick->height() / 2, 0, most));
+        QTest::qWait(50);
+        return item;
+    }
     QString text(const QString& name)
     {
         QQuickItem* item = h->findItem(name);
@@ -53,6 +67,7 @@ private slots:
     {
         qputenv("VENDROVA_API_URL", m_backend.apiUrl().toUtf8());
         qputenv("VENDROVA_GEO_API_URL", m_backend.apiUrl().toUtf8());
+        qputenv("VENDROVA_AVATAR_HOST", m_backend.origin().toUtf8());
         InstallationSettings::reload();
         SessionManager::setTokenStore(std::make_shared<MemoryTokenStore>());
         QVERIFY(QCoro::waitFor([]() -> QCoro::Task<bool> {
@@ -89,7 +104,7 @@ private slots:
         openShell(u"/marketplace-listing-detail"_s, {{u"listing_id"_s, u"L5"_s}});
         QTRY_VERIFY_WITH_TIMEOUT(h->findItem(u"packageOption_1"_s) && h->findItem(u"packageOption_1"_s)->isVisible(), 10000);
         const QString before = text(u"priceText"_s);
-        QVERIFY(h->click(h->findItem(u"packageOption_1"_s)));
+        QVERIFY(h->click(reveal(u"packageOption_1"_s)));
         QTRY_VERIFY(text(u"priceText"_s) != before);
         QVERIFY(text(u"priceText"_s).contains(u"9,000.00"_s));
         QVERIFY(h->findItem(u"bookServiceButton"_s));
@@ -101,7 +116,8 @@ private slots:
         QCOMPARE(cart.first().toMap().value(u"selected_package_name"_s).toString(), u"Basic"_s);
         QCOMPARE(cart.first().toMap().value(u"selling_price"_s).toLongLong(), 500000);
 
-        // A product: "Add to Cart" at once.
+        // A product: "Add to Cart" at once (the message over the bar first goes).
+        Snackbar::instance()->dismiss();
         Navigator::instance()->open(u"/marketplace-listing-detail"_s, {{u"listing_id"_s, u"L2"_s}});
         QTRY_VERIFY_WITH_TIMEOUT(h->findItem(u"addToCartButton"_s) && h->findItem(u"addToCartButton"_s)->isVisible(), 10000);
         QVERIFY(h->click(h->findItem(u"addToCartButton"_s)));
@@ -124,7 +140,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(h->findItem(u"messageButton"_s) && h->findItem(u"messageButton"_s)->isVisible(), 10000);
         auto* controller = ServiceRegistry::instance().find<MarketplaceListingDetailController>(u"L3"_s);
         QVERIFY(controller);
-        QVERIFY(h->click(h->findItem(u"messageButton"_s)));
+        QVERIFY(h->click(reveal(u"messageButton"_s)));
         QTRY_COMPARE_WITH_TIMEOUT(Navigator::instance()->currentRoute(), u"/login"_s, 10000);
         QCOMPARE(m_backend.count("POST", "/api/chat/initiate"), 0);
 
@@ -137,7 +153,7 @@ private slots:
         // The same page and controller, still showing the listing.
         QCOMPARE(ServiceRegistry::instance().find<MarketplaceListingDetailController>(u"L3"_s), controller);
         QCOMPARE(m_backend.count("GET", "/api/marketplace/listing/L3"), 1);
-        QVERIFY(h->click(h->findItem(u"messageButton"_s)));
+        QVERIFY(h->click(reveal(u"messageButton"_s)));
         QTRY_COMPARE_WITH_TIMEOUT(m_backend.count("POST", "/api/chat/initiate"), 1, 10000);
         QCOMPARE(m_backend.requestsTo("POST", "/api/chat/initiate").first().body, QByteArray(R"({"business_id":"biz-1"})"));
     }

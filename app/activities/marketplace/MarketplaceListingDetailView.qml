@@ -15,9 +15,9 @@ Item {
     id: page
     objectName: "listingDetailView"
 
-    readonly property var arguments: Navigator.currentArguments()
-    readonly property string listingId: arguments && arguments.listing_id !== undefined && arguments.listing_id !== null
-                                        ? String(arguments.listing_id) : ""
+    readonly property var routeArgs: Navigator.currentArguments()
+    readonly property string listingId: routeArgs && routeArgs.listing_id !== undefined && routeArgs.listing_id !== null
+                                        ? String(routeArgs.listing_id) : ""
     readonly property var controller: listingId.length > 0
                                       ? Services.put("MarketplaceListingDetailController", listingId) : null
     readonly property var listing: controller ? controller.listing : ({})

@@ -51,7 +51,7 @@ AppPopup {
                 contentItem: RowLayout {
                     ColumnLayout {
                         Layout.fillWidth: true
-                        AppLabel { text: typeof modelData.name === "string" ? modelData.name : ""; font.bold: true }
+                        AppLabel { Layout.fillWidth: true; text: typeof modelData.name === "string" ? modelData.name : ""; font.bold: true }
                         AppLabel {
                             visible: text.length > 0
                             Layout.fillWidth: true; wrapMode: Text.Wrap
