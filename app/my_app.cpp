@@ -31,6 +31,7 @@
 #include "controllers/location_filter_controller.h"
 #include "services/location/user_location_service.h"
 #include "helpers/toast_helper.h"
+#include "services/cart_service.h"
 #include "services/deferred_attribution_service.h"
 #include "services/force_update_service.h"
 #include "services/platform/geolocation.h"
@@ -151,6 +152,13 @@ void MyApp::registerControllers()
     registerControllerFactory<CustomWebviewController>(u"CustomWebviewController"_s);
     registerControllerFactory<PaymentWebviewController>(u"PaymentWebviewController"_s);
     registerServiceLookup<SyncManagerService>(u"SyncManagerService"_s);
+    // The cart is permanent: whichever page asks first registers it.
+    ServiceRegistry::instance().registerFactory(
+        u"CartService"_s, [] { return static_cast<QObject*>(new CartService(CartService::defaultFilePath())); },
+        [](const QString& tag) { return static_cast<QObject*>(ServiceRegistry::instance().find<CartService>(tag)); },
+        [](QObject* o, const QString& tag) {
+            return static_cast<QObject*>(ServiceRegistry::instance().put<CartService>(static_cast<CartService*>(o), true, tag));
+        });
     registerServiceLookup<PowerSyncService>(u"PowerSyncService"_s);
 }
 
