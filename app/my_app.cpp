@@ -3,7 +3,9 @@
 #include "models/listing_list_model.h"
 #include "models/listing_record.h"
 
+#include "activities/marketplace/purchase_pages.h"
 #include "activities/marketplace/web_pages.h"
+#include "controllers/marketplace/marketplace_checkout_controller.h"
 #include "api/api_client.h"
 #include "constants/app_color.h"
 #include "controllers/marketplace/custom_webview_controller.h"
@@ -25,6 +27,7 @@
 #include "core/service_registry.h"
 #include "core/snackbar.h"
 #include "helpers/business_currency.h"
+#include "helpers/currency_formatter.h"
 #include "helpers/country_codes.h"
 #include "helpers/icon_mapper.h"
 #include "helpers/marketplace_shell.h"
@@ -125,6 +128,10 @@ QHash<QString, Navigator::RouteSpec> MyApp::routeTable()
         {u"/register"_s, {page("activities/auth/RegisterActivity.qml"), Navigator::Fade, {}}},
         {u"/forgot-password"_s, {page("activities/auth/ForgotPasswordActivity.qml"), Navigator::Fade, {}}},
         {u"/marketplace-home"_s, {page("activities/marketplace/MarketplaceHomeActivity.qml"), Navigator::Fade, {}}},
+        {u"/marketplace-cart"_s, {page("activities/marketplace/MarketplaceCartActivity.qml"), Navigator::Fade, {}}},
+        // Until the customer's order pages exist, the order detail only
+        // logs the order it was opened for.
+        {u"/customer-order-detail"_s, {page("activities/misc/CustomerOrderDetailActivity.qml"), Navigator::Slide, {}}},
         {u"/marketplace-all-categories"_s,
          {page("activities/marketplace/MarketplaceAllCategoriesActivity.qml"), Navigator::Slide, {}}},
     };
@@ -151,6 +158,7 @@ void MyApp::registerControllers()
     registerControllerFactory<OnboardingController>(u"OnboardingController"_s);
     registerControllerFactory<CustomWebviewController>(u"CustomWebviewController"_s);
     registerControllerFactory<PaymentWebviewController>(u"PaymentWebviewController"_s);
+    registerControllerFactory<MarketplaceCheckoutController>(u"MarketplaceCheckoutController"_s);
     registerServiceLookup<SyncManagerService>(u"SyncManagerService"_s);
     // The cart is permanent: whichever page asks first registers it.
     ServiceRegistry::instance().registerFactory(
@@ -188,6 +196,8 @@ void MyApp::registerQmlTypes()
     registerSingleton("CountryCodes", new CountryCodesObject());
     registerSingleton("Dialogs", new DialogsObject());
     registerSingleton("WebPages", new WebPagesObject());
+    registerSingleton("PurchasePages", new PurchasePagesObject());
+    registerSingleton("CurrencyFormat", new CurrencyFormatObject());
 }
 
 void MyApp::followServiceRequests()
