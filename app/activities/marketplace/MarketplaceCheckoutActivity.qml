@@ -16,7 +16,11 @@ Item {
     objectName: "marketplaceCheckoutActivity"
 
     readonly property var controller: Services.put("MarketplaceCheckoutController")
-    readonly property var groups: controller ? controller.groups : []
+    // The controller goes before the page's items when the page closes:
+    // bindings read `ctl`, which falls back to empty values then.
+    property bool controllerAlive: controller !== null
+    readonly property var ctl: controllerAlive && controller ? controller : idle
+    readonly property var groups: ctl.groups
     readonly property bool empty: groups.length === 0
     readonly property color teal: "#35A79C"
     readonly property color blue: "#2F65F6"
@@ -25,7 +29,7 @@ Item {
     function showSuccess(data) {
         Dialogs.open(Qt.resolvedUrl("CheckoutSuccessDialog.qml"), {
             "data": data,
-            "checkoutCurrency": page.controller ? page.controller.checkoutCurrency : "",
+            "checkoutCurrency": page.ctl.checkoutCurrency,
             "onViewOrder": function(orderId) {
                 Services.put("CartService").clearCart()
                 if (orderId.length > 0)
@@ -37,9 +41,42 @@ Item {
         })
     }
 
+    QtObject {
+        id: idle
+        property string checkoutCurrency: ""
+        property var supportedCurrencies: []
+        property string paymentGateway: ""
+        property var voucherCodes: ({})
+        property var affiliateCodes: ({})
+        property var lockedAffiliates: ({})
+        property bool isCalculating: false
+        property bool isPlacingOrder: false
+        property bool canPlaceOrder: false
+        property var feeSummary: ({})
+        property real subtotal: 0
+        property real businessVat: 0
+        property real serviceFee: 0
+        property real paymentGatewayFee: 0
+        property real serviceVat: 0
+        property real totalAmount: 0
+        property var groups: []
+        function breakdownFor(id) { return {} }
+        function formatMoney(v) { return "" }
+        function getVoucherController(id) { return null }
+        function getAffiliateController(id) { return null }
+        function applyVoucher(id, t) {}
+        function removeVoucher(id) {}
+        function applyAffiliate(id, t) {}
+        function removeAffiliate(id) {}
+        function setCheckoutCurrency(c) {}
+        function setPaymentGateway(g) {}
+        function placeOrder() {}
+    }
+
     Connections {
         target: page.controller
         function onOrderSucceeded(data) { page.showSuccess(data) }
+        function onClosing() { page.controllerAlive = false }
     }
 
     Rectangle { anchors.fill: parent; color: AppColor.background }
@@ -102,10 +139,10 @@ Item {
             required property var modelData
             required property int index
             readonly property string businessId: modelData.businessId
-            readonly property string voucher: page.controller.voucherCodes[businessId] || ""
-            readonly property string affiliate: page.controller.affiliateCodes[businessId] || ""
-            readonly property bool locked: page.controller.lockedAffiliates[businessId] === true
-            readonly property var breakdown: { page.controller.feeSummary; return page.controller.breakdownFor(businessId) }
+            readonly property string voucher: page.ctl.voucherCodes[businessId] || ""
+            readonly property string affiliate: page.ctl.affiliateCodes[businessId] || ""
+            readonly property bool locked: page.ctl.lockedAffiliates[businessId] === true
+            readonly property var breakdown: { page.ctl.feeSummary; return page.ctl.breakdownFor(businessId) }
             objectName: "checkoutGroup_" + index
             x: 12
             width: list.width - 24
@@ -151,13 +188,13 @@ Item {
                         objectName: "removeVoucherButton"
                         text: "close"; font.family: "Material Icons"; font.capitalization: Font.MixedCase
                         Material.foreground: "#E53935"
-                        onClicked: page.controller.removeVoucher(card.businessId)
+                        onClicked: page.ctl.removeVoucher(card.businessId)
                     }
                 }
                 RowLayout {
                     Layout.fillWidth: true
                     visible: card.voucher.length === 0
-                    readonly property var field: page.controller.getVoucherController(card.businessId)
+                    readonly property var field: page.ctl.getVoucherController(card.businessId)
                     TextField {
                         id: voucherField
                         objectName: "voucherField"
@@ -172,7 +209,7 @@ Item {
                         objectName: "applyVoucherButton"
                         text: "Apply"
                         highlighted: true
-                        onClicked: page.controller.applyVoucher(card.businessId, voucherField.text)
+                        onClicked: page.ctl.applyVoucher(card.businessId, voucherField.text)
                     }
                 }
                 // Affiliate.
@@ -199,13 +236,13 @@ Item {
                         objectName: "removeAffiliateButton"
                         text: "close"; font.family: "Material Icons"; font.capitalization: Font.MixedCase
                         Material.foreground: "#E53935"
-                        onClicked: page.controller.removeAffiliate(card.businessId)
+                        onClicked: page.ctl.removeAffiliate(card.businessId)
                     }
                 }
                 RowLayout {
                     Layout.fillWidth: true
                     visible: card.affiliate.length === 0
-                    readonly property var field: page.controller.getAffiliateController(card.businessId)
+                    readonly property var field: page.ctl.getAffiliateController(card.businessId)
                     TextField {
                         id: affiliateField
                         objectName: "affiliateField"
@@ -222,7 +259,7 @@ Item {
                         highlighted: true
                         Material.accent: page.blue
                         Material.primary: page.blue
-                        onClicked: page.controller.applyAffiliate(card.businessId, affiliateField.text)
+                        onClicked: page.ctl.applyAffiliate(card.businessId, affiliateField.text)
                     }
                 }
                 // Store breakdown.
@@ -242,13 +279,13 @@ Item {
                             Layout.fillWidth: true
                             visible: modelData[2] || (card.breakdown[modelData[1]] || 0) > 0
                             AppLabel { Layout.fillWidth: true; text: modelData[0]; color: AppColor.sublabel }
-                            AppLabel { text: page.controller.formatMoney(card.breakdown[modelData[1]] || 0) }
+                            AppLabel { text: page.ctl.formatMoney(card.breakdown[modelData[1]] || 0) }
                         }
                     }
                     RowLayout {
                         Layout.fillWidth: true
                         AppLabel { Layout.fillWidth: true; text: "Total for this Store"; font.bold: true; color: page.teal }
-                        AppLabel { objectName: "storeTotal"; text: page.controller.formatMoney(card.breakdown.total_amount || 0); font.bold: true; color: page.teal }
+                        AppLabel { objectName: "storeTotal"; text: page.ctl.formatMoney(card.breakdown.total_amount || 0); font.bold: true; color: page.teal }
                     }
                 }
             }
@@ -273,16 +310,16 @@ Item {
                 Layout.fillWidth: true
                 AppLabel { Layout.fillWidth: true; text: "Checkout Currency"; font.bold: true }
                 BusyIndicator {
-                    visible: page.controller.supportedCurrencies.length === 0 || page.controller.checkoutCurrency.length === 0
+                    visible: page.ctl.supportedCurrencies.length === 0 || page.ctl.checkoutCurrency.length === 0
                     running: visible
                     Layout.preferredWidth: 24; Layout.preferredHeight: 24
                 }
                 ComboBox {
                     objectName: "currencyPicker"
-                    visible: page.controller.supportedCurrencies.length > 0 && page.controller.checkoutCurrency.length > 0
-                    model: page.controller.supportedCurrencies
-                    currentIndex: page.controller.supportedCurrencies.indexOf(page.controller.checkoutCurrency)
-                    onActivated: index => page.controller.setCheckoutCurrency(page.controller.supportedCurrencies[index])
+                    visible: page.ctl.supportedCurrencies.length > 0 && page.ctl.checkoutCurrency.length > 0
+                    model: page.ctl.supportedCurrencies
+                    currentIndex: page.ctl.supportedCurrencies.indexOf(page.ctl.checkoutCurrency)
+                    onActivated: index => page.ctl.setCheckoutCurrency(page.ctl.supportedCurrencies[index])
                 }
             }
             AppLabel { text: "Payment Method"; font.bold: true }
@@ -293,7 +330,7 @@ Item {
                     model: [["flutterwave", "Card / Transfer", "Flutterwave Gateway"], ["wallet", "Wallet Balance", "0% Gateway Fee"]]
                     delegate: Rectangle {
                         required property var modelData
-                        readonly property bool selected: page.controller.paymentGateway === modelData[0]
+                        readonly property bool selected: page.ctl.paymentGateway === modelData[0]
                         objectName: "gateway_" + modelData[0]
                         Layout.fillWidth: true
                         implicitHeight: 56
@@ -315,7 +352,7 @@ Item {
                                 AppLabel { text: modelData[2]; font.pixelSize: 11; color: modelData[0] === "wallet" ? "#4CAF50" : AppColor.sublabel }
                             }
                         }
-                        MouseArea { anchors.fill: parent; onClicked: page.controller.setPaymentGateway(modelData[0]) }
+                        MouseArea { anchors.fill: parent; onClicked: page.ctl.setPaymentGateway(modelData[0]) }
                     }
                 }
             }
@@ -331,24 +368,24 @@ Item {
                         ["Total Payment Gateway Fee", "paymentGatewayFee"], ["Total Service VAT", "serviceVat"]]
                 delegate: RowLayout {
                     required property var modelData
-                    readonly property real value: page.controller[modelData[1]]
+                    readonly property real value: page.ctl[modelData[1]]
                     objectName: "feeRow_" + modelData[1]
                     Layout.fillWidth: true
-                    visible: page.breakdownOpen && (value !== 0 || page.controller.isCalculating)
+                    visible: page.breakdownOpen && (value !== 0 || page.ctl.isCalculating)
                     AppLabel { Layout.fillWidth: true; text: modelData[0]; color: AppColor.sublabel }
-                    BusyIndicator { visible: page.controller.isCalculating; running: visible; Layout.preferredWidth: 18; Layout.preferredHeight: 18 }
-                    AppLabel { visible: !page.controller.isCalculating; text: page.controller.formatMoney(value) }
+                    BusyIndicator { visible: page.ctl.isCalculating; running: visible; Layout.preferredWidth: 18; Layout.preferredHeight: 18 }
+                    AppLabel { visible: !page.ctl.isCalculating; text: page.ctl.formatMoney(value) }
                 }
             }
             Rectangle { Layout.fillWidth: true; height: 1; color: Qt.rgba(0.5, 0.5, 0.5, 0.3) }
             RowLayout {
                 Layout.fillWidth: true
                 AppLabel { Layout.fillWidth: true; text: "Grand Total"; font.bold: true; font.pixelSize: 16 }
-                BusyIndicator { visible: page.controller.isCalculating; running: visible; Layout.preferredWidth: 24; Layout.preferredHeight: 24 }
+                BusyIndicator { visible: page.ctl.isCalculating; running: visible; Layout.preferredWidth: 24; Layout.preferredHeight: 24 }
                 AppLabel {
                     objectName: "grandTotal"
-                    visible: !page.controller.isCalculating
-                    text: page.controller.formatMoney(page.controller.totalAmount)
+                    visible: !page.ctl.isCalculating
+                    text: page.ctl.formatMoney(page.ctl.totalAmount)
                     font.bold: true
                     font.pixelSize: 22
                     color: page.teal
@@ -359,12 +396,12 @@ Item {
                 Layout.fillWidth: true
                 Layout.preferredHeight: 50
                 highlighted: true
-                enabled: page.controller.canPlaceOrder
-                text: page.controller.isPlacingOrder ? "" : "Place Order (Checkout)"
-                onClicked: page.controller.placeOrder()
+                enabled: page.ctl.canPlaceOrder
+                text: page.ctl.isPlacingOrder ? "" : "Place Order (Checkout)"
+                onClicked: page.ctl.placeOrder()
                 BusyIndicator {
                     anchors.centerIn: parent
-                    visible: page.controller.isPlacingOrder
+                    visible: page.ctl.isPlacingOrder
                     running: visible
                     width: 28; height: 28
                     Material.accent: "white"

@@ -65,6 +65,7 @@ void MarketplaceCheckoutController::onClose()
 {
     // Answers still under way are dropped by their liveness checks.
     ++m_calculation;
+    emit closing();
 }
 
 // --- reading the state --------------------------------------------------

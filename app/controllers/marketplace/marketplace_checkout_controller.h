@@ -110,6 +110,8 @@ public:
 signals:
     void changed();
     void orderSucceeded(const QVariantMap& data);
+    // The controller is about to go (its page is closing).
+    void closing();
 
 private:
     double amount(const char* key) const;
