@@ -12,6 +12,7 @@
 #include "helpers/currency_formatter.h"
 #include "helpers/web_link.h"
 #include "models/listing_record.h"
+#include "services/cart_service.h"
 #include "services/favorites_sync_manager.h"
 #include "storage/session_manager.h"
 
@@ -26,12 +27,6 @@ using namespace Qt::StringLiterals;
 using namespace MarketplaceAnswers;
 
 namespace {
-std::function<void(const QVariantMap&)>& cartSink()
-{
-    static std::function<void(const QVariantMap&)> sink;
-    return sink;
-}
-
 QString errorText(const std::exception& e)
 {
     return QString::fromUtf8(e.what());
@@ -168,23 +163,16 @@ void MarketplaceListingDetailController::addToCart()
     if (!m_listing)
         return;
     const QVariantMap line = cartLine();
-    handToCart(line);
+    // A line the cart refuses (it names no business) shows the cart's error.
+    if (!handToCart(line))
+        return;
     emit addedToCart(line);
     showMessage(u"Added to Cart"_s, textOf(*m_listing, u"name"_s) + u" has been added to your cart."_s);
 }
 
-void MarketplaceListingDetailController::handToCart(const QVariantMap& line)
+bool MarketplaceListingDetailController::handToCart(const QVariantMap& line)
 {
-    if (cartSink()) {
-        cartSink()(line);
-        return;
-    }
-    debugLog(u"MarketplaceListingDetailController: no cart to take the line"_s);
-}
-
-void MarketplaceListingDetailController::setCartSinkForTests(std::function<void(const QVariantMap&)> sink)
-{
-    cartSink() = std::move(sink);
+    return CartService::instance()->addToCart(line);
 }
 
 QCoro::Task<void> MarketplaceListingDetailController::toggleFavorite()

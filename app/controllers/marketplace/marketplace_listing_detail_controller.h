@@ -92,20 +92,17 @@ public:
     // Writes the favourite flag into the listing (the favourite sync).
     void applyFavorite(bool isFavorite);
 
-    // Where "Add to Cart" hands its line; tests and the cart service's
-    // arrival replace nothing else.
-    static void setCartSinkForTests(std::function<void(const QVariantMap&)> sink);
-
 signals:
     void stateChanged();
     void listingChanged();
     void selectionChanged();
     void quoteRequestFinished(bool accepted);
-    // A line was handed to the cart.
+    // A line the cart took.
     void addedToCart(const QVariantMap& line);
 
 private:
-    void handToCart(const QVariantMap& line);
+    // The cart (registered now when there is none); false when it refused.
+    bool handToCart(const QVariantMap& line);
     void storeReferral();
 
     QPointer<MarketplaceListingDetailController> m_self{this};

@@ -14,6 +14,7 @@
 #include "controllers/marketplace/marketplace_listing_detail_controller.h"
 #include "core/navigator.h"
 #include "core/service_registry.h"
+#include "services/cart_service.h"
 #include "core/snackbar.h"
 #include "fake_backend.h"
 #include "jwt.h"
@@ -24,7 +25,7 @@
 
 using namespace Qt::StringLiterals;
 
-class TestPurchasePages : public QObject {
+class TestCatalogueScreens : public QObject {
     Q_OBJECT
     FakeBackend m_backend;
     std::unique_ptr<CatalogueBackend> m_catalogue;
@@ -92,15 +93,22 @@ private slots:
         ServiceRegistry::instance().reset();
         Navigator::instance()->resetForTests();
         SessionManager::clearSession();
-        MarketplaceListingDetailController::setCartSinkForTests({});
     }
 
     // The page's package rows choose the package and the price; its
     // add-to-cart button hands the cart the line with that package.
     void packageAndAddToCart()
     {
-        QVariantList cart;
-        MarketplaceListingDetailController::setCartSinkForTests([&](const QVariantMap& line) { cart << line; });
+        auto* cartService = ServiceRegistry::instance().put(new CartService(QString()), true);
+        const auto cart = [cartService] {
+            QVariantList lines;
+            for (const auto& item : cartService->items()) {
+                QVariantMap line = item.listing;
+                line.insert(u"quantity"_s, item.quantity);
+                lines << line;
+            }
+            return lines;
+        };
         openShell(u"/marketplace-listing-detail"_s, {{u"listing_id"_s, u"L5"_s}});
         QTRY_VERIFY_WITH_TIMEOUT(h->findItem(u"packageOption_1"_s) && h->findItem(u"packageOption_1"_s)->isVisible(), 10000);
         const QString before = text(u"priceText"_s);
@@ -112,18 +120,18 @@ private slots:
         // A service priced by packages books through the package sheet.
         QTRY_VERIFY_WITH_TIMEOUT(h->findItem(u"bookPackage_0"_s), 10000);
         QVERIFY(h->click(h->findItem(u"bookPackage_0"_s)));
-        QTRY_COMPARE(cart.size(), 1);
-        QCOMPARE(cart.first().toMap().value(u"selected_package_name"_s).toString(), u"Basic"_s);
-        QCOMPARE(cart.first().toMap().value(u"selling_price"_s).toLongLong(), 500000);
+        QTRY_COMPARE(cart().size(), 1);
+        QCOMPARE(cart().first().toMap().value(u"selected_package_name"_s).toString(), u"Basic"_s);
+        QCOMPARE(cart().first().toMap().value(u"selling_price"_s).toLongLong(), 500000);
 
         // A product: "Add to Cart" at once (the message over the bar first goes).
         Snackbar::instance()->dismiss();
         Navigator::instance()->open(u"/marketplace-listing-detail"_s, {{u"listing_id"_s, u"L2"_s}});
         QTRY_VERIFY_WITH_TIMEOUT(h->findItem(u"addToCartButton"_s) && h->findItem(u"addToCartButton"_s)->isVisible(), 10000);
         QVERIFY(h->click(h->findItem(u"addToCartButton"_s)));
-        QTRY_COMPARE(cart.size(), 2);
-        QCOMPARE(cart.last().toMap().value(u"id"_s).toString(), u"L2"_s);
-        QCOMPARE(cart.last().toMap().value(u"selling_price"_s).toLongLong(), 150200);
+        QTRY_COMPARE(cart().size(), 2);
+        QCOMPARE(cart().last().toMap().value(u"id"_s).toString(), u"L2"_s);
+        QCOMPARE(cart().last().toMap().value(u"selling_price"_s).toLongLong(), 150200);
     }
 
     // "Message" asks a visitor to sign in first; after signing in the
@@ -200,5 +208,5 @@ private slots:
     }
 };
 
-VENDROVA_TEST_MAIN(TestPurchasePages)
-#include "tst_purchase_pages.moc"
+VENDROVA_TEST_MAIN(TestCatalogueScreens)
+#include "tst_catalogue_screens.moc"

@@ -15,6 +15,7 @@
 #include "controllers/marketplace/marketplace_home_controller.h"
 #include "controllers/marketplace/marketplace_listing_detail_controller.h"
 #include "core/service_registry.h"
+#include "services/cart_service.h"
 #include "core/snackbar.h"
 #include "models/listing_record.h"
 #include "test_env.h"
@@ -42,7 +43,7 @@ QList<bool> flags(const QVariantList& list, const QString& id)
 }
 } // namespace
 
-class TestPurchaseRoad : public QObject {
+class TestCataloguePages : public QObject {
     Q_OBJECT
     std::unique_ptr<EndpointHarness> h;
     std::unique_ptr<CatalogueBackend> catalogue;
@@ -79,7 +80,6 @@ private slots:
     void cleanup()
     {
         ServiceRegistry::instance().reset();
-        MarketplaceListingDetailController::setCartSinkForTests({});
         QTest::qWait(20);
     }
 
@@ -119,8 +119,7 @@ private slots:
                                          QJsonObject{{"name", "Odd"}, {"price", 1999.6}},
                                          QJsonObject{{"description", "no name, no price"}}};
         catalogue->putListing(listing);
-        QVariantList cart;
-        MarketplaceListingDetailController::setCartSinkForTests([&](const QVariantMap& line) { cart << line; });
+        auto* cartService = ServiceRegistry::instance().put(new CartService(QString()), true);
         auto* c = openListing("L5");
         const QVariantList packages = c->listing().value("packages").toList();
 
@@ -128,8 +127,8 @@ private slots:
         QCOMPARE(c->selectedPackageName(), QStringLiteral("Odd"));
         QCOMPARE(c->currentPrice(), 1999.6);
         c->addToCart();
-        QCOMPARE(cart.size(), 1);
-        const QVariantMap line = cart.first().toMap();
+        QCOMPARE(cartService->items().size(), 1);
+        const QVariantMap line = cartService->items().first().listing;
         QCOMPARE(line.value("selling_price").toLongLong(), 2000);
         QCOMPARE(line.value("quantity").toInt(), 1);
         QCOMPARE(line.value("selected_package_name").toString(), QStringLiteral("Odd"));
@@ -140,6 +139,16 @@ private slots:
         c->selectPackage(packages.at(2).toMap());
         QCOMPARE(c->selectedPackageName(), QString());
         QCOMPARE(c->currentPrice(), 0.0);
+
+        // A record the cart refuses (no business): no line, no "Added to Cart".
+        QJsonObject orphan = CatalogueBackend::listing(98);
+        orphan.remove("business_id");
+        catalogue->putListing(orphan);
+        Snackbar::instance()->dismiss();
+        auto* o = openListing("L98");
+        o->addToCart();
+        QCOMPARE(cartService->items().size(), 1);
+        QVERIFY(Snackbar::instance()->title() != QStringLiteral("Added to Cart"));
     }
 
     // The referral code is stored, trimmed and upper-cased, only when it is
@@ -426,5 +435,5 @@ private slots:
     }
 };
 
-VENDROVA_TEST_MAIN(TestPurchaseRoad)
-#include "tst_purchase_road.moc"
+VENDROVA_TEST_MAIN(TestCataloguePages)
+#include "tst_catalogue_pages.moc"
