@@ -9,7 +9,7 @@ ToolButton {
     id: button
     objectName: "cartButton"
     property color iconColor: AppColor.label
-    readonly property var cart: Services.find("CartService")
+    readonly property var cart: Services.put("CartService")
     readonly property int lines: cart && cart.lineCount !== undefined ? cart.lineCount
                                  : cart && cart.count !== undefined ? cart.count : 0
     text: "shopping_cart"

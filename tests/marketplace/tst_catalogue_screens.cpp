@@ -199,6 +199,37 @@ private slots:
         }
     }
 
+    // A card's cart button on the category page puts the listing in the
+    // cart; the page's cart badge counts the line.
+    void categoryCardToCart()
+    {
+        auto* cartService = ServiceRegistry::instance().put(new CartService(QString()), true);
+        openShell(u"/marketplace-category"_s, {{u"id"_s, u"gc-1"_s}, {u"name"_s, u"Food"_s}});
+        // The page's own card and badge (the home below has its own).
+        const std::function<QQuickItem*(QQuickItem*, const QString&)> below = [&below](QQuickItem* item,
+                                                                                          const QString& name) -> QQuickItem* {
+            for (QQuickItem* child : item->childItems()) {
+                if (child->objectName() == name)
+                    return child;
+                if (QQuickItem* found = below(child, name))
+                    return found;
+            }
+            return nullptr;
+        };
+        const auto inPage = [this, &below](const QString& name) -> QQuickItem* {
+            QQuickItem* page = h->findItem(u"categoryActivity"_s);
+            return page ? below(page, name) : nullptr;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(inPage(u"cardCart"_s) && inPage(u"cardCart"_s)->isVisible(), 10000);
+        QCOMPARE(inPage(u"categoryTitle"_s)->property("text").toString(), u"Food"_s);
+        QVERIFY(!inPage(u"cartBadge"_s)->isVisible());
+        QVERIFY(h->click(inPage(u"cardCart"_s)));
+        QTRY_COMPARE_WITH_TIMEOUT(cartService->lineCount(), 1, 10000);
+        QCOMPARE(cartService->items().first().listing.value(u"id"_s).toString(), u"L1"_s);
+        QTRY_VERIFY(inPage(u"cartBadge"_s)->isVisible());
+        QCOMPARE(Navigator::instance()->currentRoute(), u"/marketplace-category"_s);
+    }
+
     // Signed out: the empty state at once, no request.
     void favouritesSignedOut()
     {

@@ -313,6 +313,7 @@ Item {
                     viewportTop: flick.contentY - grid.mapToItem(body, 0, 0).y
                     viewportHeight: flick.height
                     onFavoriteToggle: id => page.controller.startToggleFavorite(id)
+                    onAddToCart: record => Services.put("CartService").addToCart(record)
                 }
                 BusyIndicator {
                     objectName: "storefrontLoadingMore"

@@ -106,6 +106,7 @@ Item {
             viewportTop: flick.contentY - y
             viewportHeight: flick.height
             onFavoriteToggle: id => page.controller.startRemoveFavorite(id)
+            onAddToCart: record => Services.put("CartService").addToCart(record)
         }
     }
 }

@@ -253,6 +253,7 @@ Item {
                     viewportTop: flick.contentY - y
                     viewportHeight: flick.height
                     onFavoriteToggle: id => page.controller.startToggleFavorite(id)
+                    onAddToCart: record => Services.put("CartService").addToCart(record)
                 }
                 BusyIndicator {
                     id: moreIndicator
