@@ -249,7 +249,7 @@ void DemoCatalogue::install(FakeBackend& backend) const
     });
     backend.on("POST", QStringLiteral("/api/quotes"), 201, R"({"status":"success","data":{"id":"q-demo"}})");
     backend.on("POST", QStringLiteral("/api/chat/initiate"), 200, R"({"status":"success","data":{"id":"conv-demo"}})");
-    backend.onAnything([this](const RecordedRequest& r) {
+    backend.onAnything([this, favorites](const RecordedRequest& r) {
         // Storefronts: the business, its categories and a page of its listings.
         static const QString store = QStringLiteral("/api/marketplace/business/");
         if (r.method == u"GET" && r.path.startsWith(store))
@@ -258,9 +258,14 @@ void DemoCatalogue::install(FakeBackend& backend) const
         static const QString listing = QStringLiteral("/api/marketplace/listing/");
         if (r.path.startsWith(listing)) {
             const QString id = r.path.mid(listing.size());
-            for (const auto& v : m_listings)
-                if (v.toObject()["id"].toString() == id)
-                    return FakeResponse::json(json(success(v)));
+            for (const auto& v : m_listings) {
+                if (v.toObject()["id"].toString() != id)
+                    continue;
+                QJsonObject found = v.toObject();
+                std::lock_guard lock(favorites->first);
+                found["is_favorite"] = favorites->second.contains(id);
+                return FakeResponse::json(json(success(found)));
+            }
             return FakeResponse::json(404, R"({"status":"error","message":"Listing not found"})");
         }
         if (r.method == u"POST" && r.path.startsWith(QStringLiteral("/api/ad-campaigns/")) && r.path.endsWith(QStringLiteral("/click")))

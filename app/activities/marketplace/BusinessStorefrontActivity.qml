@@ -129,7 +129,8 @@ Item {
                         clip: true
                         Image {
                             id: logo
-                            anchors.fill: parent; anchors.margins: 2
+                            // Inside the circle (no rounded mask in this Qt).
+                            anchors.fill: parent; anchors.margins: 11
                             source: page.header.logo_url || ""
                             fillMode: Image.PreserveAspectCrop
                             asynchronous: true
