@@ -69,6 +69,9 @@ void TwoFactorRequest::dismiss()
 LoginController::LoginController(QObject* parent)
     : Controller(parent), m_email(new TextFieldController(this)), m_password(new TextFieldController(this))
 {
+    // Built with its page: the route on top is the sign-in page's.
+    m_entryId = Navigator::instance()->currentEntryId();
+    m_returnAfterSignIn = Navigator::instance()->currentArguments().value(u"return_after_sign_in"_s).toBool();
 }
 
 void LoginController::onClose()
@@ -129,7 +132,7 @@ QCoro::Task<void> LoginController::login()
         if (statusCode(answer) == 200) {
             const QString status = jsonText(answer, "status");
             if (status == u"success"_s) {
-                if (!completeSignIn(answer, m_returnToPrevious))
+                if (!completeSignIn(answer))
                     ToastHelper::showError(u"Login failed"_s);
             } else if (status == u"2fa_required"_s) {
                 startDetached(_show2FALoginDialog(jsonText(answer, "temp_token")), u"LoginController"_s);
@@ -176,7 +179,7 @@ QCoro::Task<void> LoginController::_show2FALoginDialog(QString tempToken)
         setLoading(false);
         if (statusCode(answer) != 200 || jsonText(answer, "status") != u"success"_s)
             showFailure(u"Verification Failed"_s, messageOr(answer, u"Invalid 2FA verification code"_s));
-        else if (!completeSignIn(answer, m_returnToPrevious))
+        else if (!completeSignIn(answer))
             ToastHelper::showError(u"Login failed"_s);
     } catch (const std::exception&) {
         debugLog(u"LoginController: the code verification call failed"_s);
@@ -187,13 +190,7 @@ QCoro::Task<void> LoginController::_show2FALoginDialog(QString tempToken)
     }
 }
 
-void LoginController::onInit()
-{
-    const QVariant back = Navigator::instance()->currentArguments().value(u"return_to_previous"_s);
-    m_returnToPrevious = back.typeId() == QMetaType::Bool && back.toBool() && Navigator::instance()->depth() > 1;
-}
-
-bool LoginController::completeSignIn(const ResultMap& answer, bool returnToPrevious)
+bool LoginController::completeSignIn(const ResultMap& answer)
 {
     // Both tokens must be texts before anything is stored.
     if (!isText(answer, "access_token") || !isText(answer, "refresh_token"))
@@ -207,9 +204,7 @@ bool LoginController::completeSignIn(const ResultMap& answer, bool returnToPrevi
         SessionManager::setUserCurrency(QString::fromStdString(currency->get<std::string>()));
     if (SocketService* socket = SocketService::to())
         socket->reconnectWithToken();
-    // Closed directly: a message still showing must not take the back action.
-    if (returnToPrevious && Navigator::instance()->currentRoute() == u"/login"_s
-        && Navigator::instance()->closeEntry(Navigator::instance()->currentEntryId()))
+    if (m_returnAfterSignIn && Navigator::instance()->closeEntry(m_entryId, true))
         return true;
     const bool member = !SessionManager::getUserRole().isEmpty();
     Navigator::instance()->replaceAll(member ? u"/business-home"_s : u"/marketplace-home"_s);

@@ -20,7 +20,11 @@
 #include <functional>
 #include <mutex>
 
+#include "activities/marketplace/purchase_pages.h"
 #include "activities/marketplace/web_pages.h"
+#include "controllers/marketplace/marketplace_checkout_controller.h"
+#include "services/cart_service.h"
+#include "shop_backend.h"
 #include "constants/app_theme.h"
 #include "core/async.h"
 #include "constants/installation_settings.h"
@@ -31,6 +35,7 @@
 #include "controllers/splash_controller.h"
 #include "core/navigator.h"
 #include "core/service_registry.h"
+#include "core/snackbar.h"
 #include "engine/method_channel.h"
 #include "fake_backend.h"
 #include "fixtures.h"
@@ -638,6 +643,85 @@ QCoro::Task<void> openLocationSheet()
     });
 }
 
+// The purchase road: a shop of two businesses, a cart filled from it, and
+// the checkout's fees from the fake backend's purchase routes.
+ShopBackend& galleryShop()
+{
+    static ShopBackend* shop = [] {
+        auto* s = new ShopBackend();
+        s->addListing({"lst-clean", "Deep home cleaning", "biz-spark", "SparkleCo Cleaning", 2500000,
+                       {{"Basic", 2500000}, {"Premium", 4500000}}});
+        s->addListing({"lst-rice", "Ofada rice 5kg (stone-free, family size)", "biz-mama", "Mama Put Provisions", 1250000, {}});
+        s->addListing({"lst-oil", "Groundnut oil 5L", "biz-mama", "Mama Put Provisions", 980000, {}});
+        return s;
+    }();
+    return *shop;
+}
+
+void shopFixture(FakeBackend& b)
+{
+    galleryShop().install(b);
+}
+
+QVariantMap shopRecord(const QString& id, const QString& package = {})
+{
+    QVariantMap m = galleryShop().listingRecord(id).toVariantMap();
+    if (!package.isEmpty()) {
+        m["selected_package_name"] = package;
+        for (const QVariant& p : m.value("packages").toList())
+            if (p.toMap().value("name").toString() == package)
+                m["selling_price"] = p.toMap().value("price");
+    }
+    return m;
+}
+
+QCoro::Task<void> fillGalleryCart()
+{
+    CartService* cart = CartService::instance();
+    cart->clearCart();
+    cart->addToCart(shopRecord("lst-clean", "Basic"));
+    cart->addToCart(shopRecord("lst-clean", "Premium"));
+    cart->addToCart(shopRecord("lst-rice"));
+    cart->addToCart(shopRecord("lst-rice"));
+    cart->addToCart(shopRecord("lst-oil"));
+    Snackbar::instance()->dismiss();
+    SessionManager::setUserCurrency(QStringLiteral("NGN"));
+    co_return;
+}
+
+QCoro::Task<void> emptyGalleryCart()
+{
+    CartService::instance()->clearCart();
+    co_return;
+}
+
+bool checkoutFeesShown()
+{
+    auto* checkout = ServiceRegistry::instance().find<MarketplaceCheckoutController>();
+    return checkout && !checkout->isCalculating() && checkout->totalAmount() > 0
+        && !checkout->supportedCurrencies().isEmpty();
+}
+
+// The success dialog over the emptied checkout, as the placement answered.
+QCoro::Task<void> openCheckoutSuccess()
+{
+    CartService::instance()->clearCart();
+    QTimer::singleShot(500, qApp, [] {
+        const QVariantMap data{
+            {"order_id", "3f1c2a9e-7b44-4c1e-9d0a-5e2b8c7d6f10"},
+            {"total_amount", 10176875},
+            {"checkout_currency", "NGN"},
+            {"sub_orders", QVariantList{
+                QVariantMap{{"id", "a81bc81b-dead-4e5d-abff-90865d1e13b1"}, {"business_name", "SparkleCo Cleaning"},
+                            {"total_amount", 7445625}, {"status", "PAID"}, {"business_currency", "NGN"}},
+                QVariantMap{{"id", "c0ffee00-1234-4abc-8def-0123456789ab"}, {"business_name", "Mama Put Provisions"},
+                            {"total_amount", 2731250}, {"status", "PAID"}, {"business_currency", "NGN"}}}}};
+        MyApp::showDialog(QUrl(QStringLiteral("qrc:/activities/marketplace/CheckoutSuccessDialog.qml")),
+                          {{"data", data}, {"checkoutCurrency", "NGN"}});
+    });
+    co_return;
+}
+
 // A small picture for every listing and ad image, served by the fake
 // backend in place of the CDN.
 QByteArray picture()
@@ -990,6 +1074,18 @@ QList<GalleryCase> galleryCases()
         {"/business-storefront", {{"slug", "shop1"}}, {450, 800}, purchaseFixture, signedOut, 1500, "storefront-450"},
         {"/business-storefront", {{"slug", "shop1"}}, {1400, 800}, purchaseFixture, signedOut, 1500, "storefront-1400"},
         {"/business-storefront", {{"slug", "nobody"}}, {450, 800}, purchaseFixture, signedOut, 1000, "storefront-failed-450"},
+        // The purchase road: the cart of two businesses, the empty cart,
+        // checkout with its fees and the success dialog.
+        {"/marketplace-cart", {}, {450, 800}, shopFixture, fillGalleryCart, 600, "cart-450"},
+        {"/marketplace-cart", {}, {1200, 800}, shopFixture, fillGalleryCart, 600, "cart-1200"},
+        {"/marketplace-cart", {}, {450, 800}, {}, emptyGalleryCart, 600, "cart-empty-450"},
+        {"/marketplace-cart", {}, {1200, 800}, {}, emptyGalleryCart, 600, "cart-empty-1200"},
+        {{}, {}, {450, 900}, shopFixture, fillGalleryCart, 800, "checkout-450", {}, MarketplaceCheckoutActivity::page(), {},
+         checkoutFeesShown},
+        {{}, {}, {1200, 900}, shopFixture, fillGalleryCart, 800, "checkout-1200", {}, MarketplaceCheckoutActivity::page(), {},
+         checkoutFeesShown},
+        {"/marketplace-cart", {}, {450, 800}, {}, openCheckoutSuccess, 1500, "checkout-success-450"},
+        {"/marketplace-cart", {}, {1200, 800}, {}, openCheckoutSuccess, 1500, "checkout-success-1200"},
     } + webPageCases();
 }
 

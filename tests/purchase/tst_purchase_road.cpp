@@ -7,6 +7,8 @@
 // with the payment cancelled first and then resumed places one order.
 #include <QDateTime>
 #include <QGuiApplication>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QtTest>
@@ -157,10 +159,6 @@ private slots:
         InstallationSettings::reload();
         SessionManager::setTokenStore(std::make_shared<MemoryTokenStore>());
         QCoro::waitFor(SessionManager::initSharedPrefrence());
-        const qint64 now = QDateTime::currentSecsSinceEpoch();
-        SessionManager::setAuth(makeJwtExpiringIn(now, 3600));
-        SessionManager::setRefreshToken(makeJwtExpiringIn(now, 86400));
-        SessionManager::setUserCurrency("NGN");
     }
     void init()
     {
@@ -179,13 +177,16 @@ private slots:
             return FakeResponse::json(QJsonDocument(QJsonObject{{"status", "success"}, {"data", shop->listingRecord("L2")}}).toJson());
         });
         cart()->clearCart();
+        const qint64 now = QDateTime::currentSecsSinceEpoch();
+        SessionManager::setAuth(makeJwtExpiringIn(now, 3600));
+        SessionManager::setRefreshToken(makeJwtExpiringIn(now, 86400));
+        SessionManager::setUserCurrency("NGN");
         m_shell = std::make_unique<ShellHarness>();
-        MyApp::setTestRoutes({{QStringLiteral("/start"), {QUrl(QStringLiteral("qrc:/activities/misc/SplashActivity.qml")),
-                                                          Navigator::NoTransition, {}}}});
         m_shell->window()->resize(1100, 900);
         m_shell->window()->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_shell->window()));
-        QVERIFY(MyApp::run(m_shell->engine(), m_shell->window()->contentItem(), QStringLiteral("/login")));
+        QVERIFY(MyApp::run(m_shell->engine(), m_shell->window()->contentItem(),
+                             QStringLiteral("/marketplace-all-categories")));
         m_backend.clearLog();
     }
     void cleanup()
@@ -240,6 +241,41 @@ private slots:
         const auto pages = m_backend.requestsTo("GET", "/gateway/pay");
         QCOMPARE(pages.size(), 2);
         QCOMPARE(pages.at(0).target, pages.at(1).target);
+    }
+
+    // A visitor sees the fees, is asked to sign in at "Place Order", and
+    // comes back to checkout, which goes on with the order.
+    void visitorSignsInAndComesBack()
+    {
+        SessionManager::clearSession();
+        SessionManager::setUserCurrency("NGN");
+        QVERIFY(!SessionManager::isLoggedIn());
+        const qint64 now = QDateTime::currentSecsSinceEpoch();
+        const QByteArray tokens = QJsonDocument(QJsonObject{{"status", "success"},
+                                                            {"access_token", makeJwtExpiringIn(now, 3600)},
+                                                            {"refresh_token", makeJwtExpiringIn(now, 86400)},
+                                                            {"default_currency", "NGN"}})
+                                      .toJson(QJsonDocument::Compact);
+        m_backend.on("POST", "/api/auth/login", 200, tokens);
+        m_shop->setGatewayAction("pay");
+        fillCart();
+        auto* checkout = toCheckout();
+        QVERIFY(checkout);   // fees without a sign-in
+        QVERIFY(click("placeOrderButton"));
+        QTRY_COMPARE_WITH_TIMEOUT(Navigator::instance()->currentRoute(), QStringLiteral("/login"), kWait);
+        QCOMPARE(m_backend.count("POST", "/api/marketplace/checkout"), 0);
+        QVERIFY(!checkout->canPlaceOrder());
+        QVERIFY(m_shell->waitIdle());
+        QVERIFY(m_shell->typeText(m_shell->findItem("emailFieldInput"), "shopper@example.com"));
+        QVERIFY(m_shell->typeText(m_shell->findItem("passwordFieldInput"), "secret-pass"));
+        QVERIFY(click("loginButton"));
+        QTRY_COMPARE_WITH_TIMEOUT(m_backend.count("POST", "/api/auth/login"), 1, kWait);
+        QTRY_VERIFY_WITH_TIMEOUT(SessionManager::isLoggedIn(), kWait);
+        // Back on checkout, not on a home page; the order goes on.
+        QTRY_COMPARE_WITH_TIMEOUT(Navigator::instance()->depth(), 4, kWait);   // first page, cart, checkout, payment
+        QTRY_COMPARE_WITH_TIMEOUT(m_shop->verifications(), 1, kWebTimeoutMs);
+        finishThroughTheDialog();
+        expectOneOrder();
     }
 };
 

@@ -285,7 +285,7 @@ void MarketplaceListingDetailController::startMessage()
         return;
     if (!SessionManager::isLoggedIn()) {
         // Signing in brings the visitor back to this page.
-        Navigator::instance()->open(u"/login"_s, {{u"return_to_previous"_s, true}});
+        Navigator::instance()->open(u"/login"_s, {{u"return_after_sign_in"_s, true}});
         return;
     }
     if (m_isStartingChat)
