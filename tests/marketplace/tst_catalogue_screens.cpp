@@ -17,6 +17,7 @@
 #include "services/cart_service.h"
 #include "core/snackbar.h"
 #include "fake_backend.h"
+#include "generated_pictures.h"
 #include "jwt.h"
 #include "my_app.h"
 #include "storage/session_manager.h"
@@ -228,6 +229,38 @@ private slots:
         QCOMPARE(cartService->items().first().listing.value(u"id"_s).toString(), u"L1"_s);
         QTRY_VERIFY(inPage(u"cartBadge"_s)->isVisible());
         QCOMPARE(Navigator::instance()->currentRoute(), u"/marketplace-category"_s);
+    }
+
+    // Three pictures: a tap on the second opens the viewer there; the
+    // arrows move one page and stop at the ends.
+    void pictureViewer()
+    {
+        GeneratedPictures::serve(m_backend);
+        m_catalogue->addPictures();
+        openShell(u"/marketplace-listing-detail"_s, {{u"listing_id"_s, u"L1"_s}});
+        QTRY_VERIFY_WITH_TIMEOUT(h->findItem(u"swipeBadge"_s) && h->findItem(u"swipeBadge"_s)->isVisible(), 10000);
+        QQuickItem* gallery = h->findItem(u"listingGallery"_s);
+        QVERIFY(gallery);
+        gallery->setProperty("currentIndex", 1);
+        QTRY_VERIFY(h->findItem(u"galleryTap_1"_s));
+        QTRY_COMPARE(gallery->property("contentX").toReal(), gallery->width());
+        QVERIFY(h->click(h->findItem(u"galleryTap_1"_s)));
+        QTRY_VERIFY_WITH_TIMEOUT(h->findObject(u"fullScreenImageViewer"_s), 10000);
+        QObject* viewer = h->findObject(u"fullScreenImageViewer"_s);
+        QCOMPARE(viewer->property("imageUrls").toStringList().size(), 3);
+        QTRY_COMPARE(viewer->property("currentIndex").toInt(), 1);
+        QVERIFY(h->click(h->findItem(u"viewerNext"_s)));
+        QTRY_COMPARE(viewer->property("currentIndex").toInt(), 2);
+        QVERIFY(h->click(h->findItem(u"viewerNext"_s)));
+        QTest::qWait(400);
+        QCOMPARE(viewer->property("currentIndex").toInt(), 2);
+        QVERIFY(h->click(h->findItem(u"viewerPrevious"_s)));
+        QTRY_COMPARE(viewer->property("currentIndex").toInt(), 1);
+        // Back closes the viewer, not the page.
+        Navigator::instance()->back();
+        QTRY_VERIFY_WITH_TIMEOUT(!h->findObject(u"fullScreenImageViewer"_s)
+                                     || !h->findObject(u"fullScreenImageViewer"_s)->property("visible").toBool(), 10000);
+        QCOMPARE(Navigator::instance()->currentRoute(), u"/marketplace-listing-detail"_s);
     }
 
     // Signed out: the empty state at once, no request.
