@@ -1,10 +1,16 @@
 #include "my_app.h"
+#include "controllers/marketplace/business_storefront_controller.h"
+#include "controllers/marketplace/favorites_controller.h"
+#include "controllers/marketplace/marketplace_category_controller.h"
 #include "controllers/marketplace/marketplace_home_controller.h"
+#include "controllers/marketplace/marketplace_listing_detail_controller.h"
 #include "models/listing_list_model.h"
 #include "models/listing_record.h"
 
 #include "activities/business/listing_form_view.h"
+#include "activities/marketplace/purchase_pages.h"
 #include "activities/marketplace/web_pages.h"
+#include "controllers/marketplace/marketplace_checkout_controller.h"
 #include "api/api_client.h"
 #include "constants/app_color.h"
 #include "controllers/marketplace/custom_webview_controller.h"
@@ -30,12 +36,14 @@
 #include "core/service_registry.h"
 #include "core/snackbar.h"
 #include "helpers/business_currency.h"
+#include "helpers/currency_formatter.h"
 #include "helpers/country_codes.h"
 #include "helpers/icon_mapper.h"
 #include "helpers/marketplace_shell.h"
 #include "controllers/location_filter_controller.h"
 #include "services/location/user_location_service.h"
 #include "helpers/toast_helper.h"
+#include "services/cart_service.h"
 #include "services/deferred_attribution_service.h"
 #include "services/force_update_service.h"
 #include "services/platform/geolocator.h"
@@ -133,8 +141,17 @@ QHash<QString, Navigator::RouteSpec> MyApp::routeTable()
         {u"/register"_s, {page("activities/auth/RegisterActivity.qml"), Navigator::Fade, {}}},
         {u"/forgot-password"_s, {page("activities/auth/ForgotPasswordActivity.qml"), Navigator::Fade, {}}},
         {u"/marketplace-home"_s, {page("activities/marketplace/MarketplaceHomeActivity.qml"), Navigator::Fade, {}}},
+        {u"/marketplace-cart"_s, {page("activities/marketplace/MarketplaceCartActivity.qml"), Navigator::Fade, {}}},
+        // Until the customer's order pages exist, the order detail only
+        // logs the order it was opened for.
+        {u"/customer-order-detail"_s, {page("activities/misc/CustomerOrderDetailActivity.qml"), Navigator::Slide, {}}},
         {u"/marketplace-all-categories"_s,
          {page("activities/marketplace/MarketplaceAllCategoriesActivity.qml"), Navigator::Slide, {}}},
+        {u"/marketplace-listing-detail"_s,
+         {page("activities/marketplace/MarketplaceListingDetailView.qml"), Navigator::Slide, {}}},
+        {u"/marketplace-category"_s, {page("activities/marketplace/MarketplaceCategoryActivity.qml"), Navigator::Slide, {}}},
+        {u"/business-storefront"_s, {page("activities/marketplace/BusinessStorefrontActivity.qml"), Navigator::Slide, {}}},
+        {u"/favorites"_s, {page("activities/marketplace/FavoritesActivity.qml"), Navigator::Slide, {}}},
     };
 }
 
@@ -162,7 +179,19 @@ void MyApp::registerControllers()
     registerControllerFactory<CustomWebviewController>(u"CustomWebviewController"_s);
     registerControllerFactory<PaymentWebviewController>(u"PaymentWebviewController"_s);
     ListingFormView::install();
+    registerControllerFactory<MarketplaceListingDetailController>(u"MarketplaceListingDetailController"_s);
+    registerControllerFactory<MarketplaceCategoryController>(u"MarketplaceCategoryController"_s);
+    registerControllerFactory<BusinessStorefrontController>(u"BusinessStorefrontController"_s);
+    registerControllerFactory<FavoritesController>(u"FavoritesController"_s);
+    registerControllerFactory<MarketplaceCheckoutController>(u"MarketplaceCheckoutController"_s);
     registerServiceLookup<SyncManagerService>(u"SyncManagerService"_s);
+    // The cart is permanent: whichever page asks first registers it.
+    ServiceRegistry::instance().registerFactory(
+        u"CartService"_s, [] { return static_cast<QObject*>(new CartService(CartService::defaultFilePath())); },
+        [](const QString& tag) { return static_cast<QObject*>(ServiceRegistry::instance().find<CartService>(tag)); },
+        [](QObject* o, const QString& tag) {
+            return static_cast<QObject*>(ServiceRegistry::instance().put<CartService>(static_cast<CartService*>(o), true, tag));
+        });
     registerServiceLookup<PowerSyncService>(u"PowerSyncService"_s);
 }
 
@@ -194,6 +223,8 @@ void MyApp::registerQmlTypes()
     registerSingleton("CountryCodes", new CountryCodesObject());
     registerSingleton("Dialogs", new DialogsObject());
     registerSingleton("WebPages", new WebPagesObject());
+    registerSingleton("PurchasePages", new PurchasePagesObject());
+    registerSingleton("CurrencyFormat", new CurrencyFormatObject());
 }
 
 void MyApp::followServiceRequests()

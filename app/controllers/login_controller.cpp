@@ -69,6 +69,9 @@ void TwoFactorRequest::dismiss()
 LoginController::LoginController(QObject* parent)
     : Controller(parent), m_email(new TextFieldController(this)), m_password(new TextFieldController(this))
 {
+    // Built with its page: the route on top is the sign-in page's.
+    m_entryId = Navigator::instance()->currentEntryId();
+    m_returnAfterSignIn = Navigator::instance()->currentArguments().value(u"return_after_sign_in"_s).toBool();
 }
 
 void LoginController::onClose()
@@ -201,6 +204,8 @@ bool LoginController::completeSignIn(const ResultMap& answer)
         SessionManager::setUserCurrency(QString::fromStdString(currency->get<std::string>()));
     if (SocketService* socket = SocketService::to())
         socket->reconnectWithToken();
+    if (m_returnAfterSignIn && Navigator::instance()->closeEntry(m_entryId, true))
+        return true;
     const bool member = !SessionManager::getUserRole().isEmpty();
     Navigator::instance()->replaceAll(member ? u"/business-home"_s : u"/marketplace-home"_s);
     return true;

@@ -58,13 +58,18 @@ signals:
 private:
     void setLoading(bool loading);
     // Stores the answer's tokens and currency, reconnects the socket and
-    // replaces the stack with the user's home. False (nothing stored) when
-    // the answer lacks usable tokens.
-    static bool completeSignIn(const ResultMap& answer);
+    // replaces the stack with the user's home, or, when the page was opened
+    // with {"return_after_sign_in": true} (checkout asks a visitor to sign
+    // in), closes the sign-in page so the page below goes on. False
+    // (nothing stored) when the answer lacks usable tokens.
+    bool completeSignIn(const ResultMap& answer);
 
     TextFieldController* m_email = nullptr;
     TextFieldController* m_password = nullptr;
     bool m_isLoading = false;
     // The open code dialog's answer, while one is open.
     QPointer<TwoFactorRequest> m_request;
+    // The sign-in page's route entry and whether it returns to its caller.
+    int m_entryId = -1;
+    bool m_returnAfterSignIn = false;
 };

@@ -1,6 +1,7 @@
 #pragma once
 // Money amounts in major units, with a currency code or symbol.
 
+#include <QObject>
 #include <QString>
 
 class CurrencyFormatter {
@@ -12,4 +13,15 @@ public:
     // any other text that text directly before the number; with no currency
     // (null, empty or blank) the number alone.
     static QString formatPrice(const QString& currency, double amount);
+};
+
+// The same for QML: the singleton "CurrencyFormat".
+class CurrencyFormatObject : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+    Q_INVOKABLE QString format(const QString& currency, double amount) const
+    {
+        return CurrencyFormatter::formatPrice(currency, amount);
+    }
 };

@@ -20,7 +20,11 @@
 #include <functional>
 #include <mutex>
 
+#include "activities/marketplace/purchase_pages.h"
 #include "activities/marketplace/web_pages.h"
+#include "controllers/marketplace/marketplace_checkout_controller.h"
+#include "services/cart_service.h"
+#include "shop_backend.h"
 #include "constants/app_theme.h"
 #include "core/async.h"
 #include "constants/installation_settings.h"
@@ -36,12 +40,14 @@
 #include "controllers/register_controller.h"
 #include "controllers/splash_controller.h"
 #include "core/navigator.h"
-#include "core/snackbar.h"
 #include "core/service_registry.h"
+#include "core/snackbar.h"
 #include "engine/method_channel.h"
 #include "fake_backend.h"
 #include "fixtures.h"
 #include "generated_pictures.h"
+#include "catalogue_backend.h"
+#include "controllers/marketplace/marketplace_listing_detail_controller.h"
 #include "map_tiles.h"
 #include "my_app.h"
 #include "services/force_update_service.h"
@@ -1118,6 +1124,85 @@ QCoro::Task<void> openLocationSheet()
     });
 }
 
+// The purchase road: a shop of two businesses, a cart filled from it, and
+// the checkout's fees from the fake backend's purchase routes.
+ShopBackend& galleryShop()
+{
+    static ShopBackend* shop = [] {
+        auto* s = new ShopBackend();
+        s->addListing({"lst-clean", "Deep home cleaning", "biz-spark", "SparkleCo Cleaning", 2500000,
+                       {{"Basic", 2500000}, {"Premium", 4500000}}});
+        s->addListing({"lst-rice", "Ofada rice 5kg (stone-free, family size)", "biz-mama", "Mama Put Provisions", 1250000, {}});
+        s->addListing({"lst-oil", "Groundnut oil 5L", "biz-mama", "Mama Put Provisions", 980000, {}});
+        return s;
+    }();
+    return *shop;
+}
+
+void shopFixture(FakeBackend& b)
+{
+    galleryShop().install(b);
+}
+
+QVariantMap shopRecord(const QString& id, const QString& package = {})
+{
+    QVariantMap m = galleryShop().listingRecord(id).toVariantMap();
+    if (!package.isEmpty()) {
+        m["selected_package_name"] = package;
+        for (const QVariant& p : m.value("packages").toList())
+            if (p.toMap().value("name").toString() == package)
+                m["selling_price"] = p.toMap().value("price");
+    }
+    return m;
+}
+
+QCoro::Task<void> fillGalleryCart()
+{
+    CartService* cart = CartService::instance();
+    cart->clearCart();
+    cart->addToCart(shopRecord("lst-clean", "Basic"));
+    cart->addToCart(shopRecord("lst-clean", "Premium"));
+    cart->addToCart(shopRecord("lst-rice"));
+    cart->addToCart(shopRecord("lst-rice"));
+    cart->addToCart(shopRecord("lst-oil"));
+    Snackbar::instance()->dismiss();
+    SessionManager::setUserCurrency(QStringLiteral("NGN"));
+    co_return;
+}
+
+QCoro::Task<void> emptyGalleryCart()
+{
+    CartService::instance()->clearCart();
+    co_return;
+}
+
+bool checkoutFeesShown()
+{
+    auto* checkout = ServiceRegistry::instance().find<MarketplaceCheckoutController>();
+    return checkout && !checkout->isCalculating() && checkout->totalAmount() > 0
+        && !checkout->supportedCurrencies().isEmpty();
+}
+
+// The success dialog over the emptied checkout, as the placement answered.
+QCoro::Task<void> openCheckoutSuccess()
+{
+    CartService::instance()->clearCart();
+    QTimer::singleShot(500, qApp, [] {
+        const QVariantMap data{
+            {"order_id", "3f1c2a9e-7b44-4c1e-9d0a-5e2b8c7d6f10"},
+            {"total_amount", 10176875},
+            {"checkout_currency", "NGN"},
+            {"sub_orders", QVariantList{
+                QVariantMap{{"id", "a81bc81b-dead-4e5d-abff-90865d1e13b1"}, {"business_name", "SparkleCo Cleaning"},
+                            {"total_amount", 7445625}, {"status", "PAID"}, {"business_currency", "NGN"}},
+                QVariantMap{{"id", "c0ffee00-1234-4abc-8def-0123456789ab"}, {"business_name", "Mama Put Provisions"},
+                            {"total_amount", 2731250}, {"status", "PAID"}, {"business_currency", "NGN"}}}}};
+        MyApp::showDialog(QUrl(QStringLiteral("qrc:/activities/marketplace/CheckoutSuccessDialog.qml")),
+                          {{"data", data}, {"checkoutCurrency", "NGN"}});
+    });
+    co_return;
+}
+
 // A small picture for every listing and ad image, served by the fake
 // backend in place of the CDN.
 QByteArray picture()
@@ -1249,6 +1334,39 @@ void openHomeSheetPicker()
                 return;
             }
         }
+    });
+}
+
+// The catalogue of the purchase pages: listings with pictures, a store, a
+// category with subcategories held by the home, and some favourites.
+void purchaseFixture(FakeBackend& b)
+{
+    GeneratedPictures::serve(b);
+    CatalogueBackend catalogue(b, 24);
+    catalogue.addPictures();
+    catalogue.setFavorites({"L1", "L2", "L3", "L5", "L6", "L9"});
+    b.on("GET", "/api/marketplace/featured-ads", 200, R"({"status":"success","data":[]})");
+    b.on("GET", "/api/marketplace/global-categories", 200,
+         R"({"status":"success","data":[{"id":"gc-1","name":"Food and Groceries","subcategories":[{"id":"gs-1","name":"Grains"},{"id":"gs-2","name":"Oils"},{"id":"gs-3","name":"Snacks"}]}]})");
+    b.on("GET", "/api/geo/detect-ip", 404, R"({"status":"error"})");
+}
+
+// Signed in or out, then (700 ms after the page built) a dialog of the
+// listing page "L5" with the page's controller.
+std::function<QCoro::Task<void>()> listingDialog(bool signIn, QString url, QVariantMap properties)
+{
+    return afterOpen(signIn, [url, properties] {
+        QVariantMap props = properties;
+        if (auto* c = ServiceRegistry::instance().find<MarketplaceListingDetailController>(QStringLiteral("L5"))) {
+            props.insert(QStringLiteral("controller"), QVariant::fromValue<QObject*>(c));
+            const QVariantMap listing = c->listing();
+            if (!props.contains(QStringLiteral("imageUrls")))
+                props.insert(QStringLiteral("packages"), listing.value(QStringLiteral("packages")));
+            props.insert(QStringLiteral("reviews"), listing.value(QStringLiteral("reviews")));
+            if (props.contains(QStringLiteral("imageUrls")))
+                props.insert(QStringLiteral("imageUrls"), c->mediaUrls());
+        }
+        MyApp::showDialog(QUrl(url), props);
     });
 }
 
@@ -1549,6 +1667,49 @@ QList<GalleryCase> galleryCases()
         {"/marketplace-all-categories", {}, {1400, 800}, categoriesFixture, loadCategories, 800, "all-categories-1400"},
         {"/marketplace-all-categories", {}, {450, 800}, categoriesFixture, openLocationSheet, 2000, "location-filter-sheet-450"},
         {"/marketplace-all-categories", {}, {1400, 800}, categoriesFixture, openLocationSheet, 2000, "location-filter-sheet-1400"},
+        {"/marketplace-listing-detail", {{"listing_id", "L5"}}, {450, 800}, purchaseFixture, afterOpen(false, [] {}), 1500, "listing-detail-service-450"},
+        {"/marketplace-listing-detail", {{"listing_id", "L5"}}, {1400, 800}, purchaseFixture, afterOpen(true, [] {}), 1500, "listing-detail-service-1400"},
+        {"/marketplace-listing-detail", {{"listing_id", "L2"}}, {450, 800}, purchaseFixture, afterOpen(false, [] {}), 1500, "listing-detail-product-450"},
+        {"/marketplace-listing-detail", {{"listing_id", "L2"}}, {1400, 800}, purchaseFixture, afterOpen(false, [] {}), 1500, "listing-detail-product-1400"},
+        {"/marketplace-listing-detail", {{"listing_id", "missing"}}, {450, 800}, purchaseFixture, afterOpen(false, [] {}), 800, "listing-detail-failed-450"},
+        {"/marketplace-listing-detail", {{"listing_id", "L5"}}, {450, 800}, purchaseFixture,
+         listingDialog(false, "qrc:/components/FullScreenImageViewer.qml", {{"imageUrls", QVariantList{}}, {"initialIndex", 1}}), 2500, "image-viewer-450"},
+        {"/marketplace-listing-detail", {{"listing_id", "L5"}}, {1400, 800}, purchaseFixture,
+         listingDialog(false, "qrc:/components/FullScreenImageViewer.qml", {{"imageUrls", QVariantList{}}, {"initialIndex", 0}}), 2500, "image-viewer-1400"},
+        {"/marketplace-listing-detail", {{"listing_id", "L5"}}, {450, 800}, purchaseFixture,
+         listingDialog(true, "qrc:/activities/marketplace/PackageBookingSheet.qml", {}), 2500, "package-sheet-450"},
+        {"/marketplace-listing-detail", {{"listing_id", "L5"}}, {1400, 800}, purchaseFixture,
+         listingDialog(true, "qrc:/activities/marketplace/PackageBookingSheet.qml", {}), 2500, "package-sheet-1400"},
+        {"/marketplace-listing-detail", {{"listing_id", "L5"}}, {450, 800}, purchaseFixture,
+         listingDialog(true, "qrc:/activities/marketplace/QuoteRequestSheet.qml", {}), 2500, "quote-sheet-450"},
+        {"/marketplace-listing-detail", {{"listing_id", "L5"}}, {1400, 800}, purchaseFixture,
+         listingDialog(true, "qrc:/activities/marketplace/QuoteRequestSheet.qml", {}), 2500, "quote-sheet-1400"},
+        {"/marketplace-listing-detail", {{"listing_id", "L5"}}, {450, 800}, purchaseFixture,
+         listingDialog(false, "qrc:/activities/marketplace/ListingReviewsSheet.qml", {}), 2500, "reviews-sheet-450"},
+        {"/marketplace-listing-detail", {{"listing_id", "L5"}}, {1400, 800}, purchaseFixture,
+         listingDialog(false, "qrc:/activities/marketplace/ListingReviewsSheet.qml", {}), 2500, "reviews-sheet-1400"},
+        {"/favorites", {}, {450, 800}, purchaseFixture, signedOut, 800, "favorites-empty-450"},
+        {"/favorites", {}, {1400, 800}, purchaseFixture, signedOut, 800, "favorites-empty-1400"},
+        {"/favorites", {}, {450, 800}, purchaseFixture, signedIn, 1500, "favorites-450"},
+        {"/favorites", {}, {1400, 800}, purchaseFixture, signedIn, 1500, "favorites-1400"},
+        {"/marketplace-category", {{"id", "gc-1"}, {"name", "Food and Groceries"}}, {450, 800}, purchaseFixture, loadCategories, 1500, "category-450"},
+        {"/marketplace-category", {{"id", "gc-1"}, {"name", "Food and Groceries"}}, {1400, 800}, purchaseFixture, loadCategories, 1500, "category-1400"},
+        {"/marketplace-category", {{"id", "gc-9"}}, {450, 800}, purchaseFixture, loadCategories, 1000, "category-empty-450"},
+        {"/business-storefront", {{"slug", "shop1"}}, {450, 800}, purchaseFixture, signedOut, 1500, "storefront-450"},
+        {"/business-storefront", {{"slug", "shop1"}}, {1400, 800}, purchaseFixture, signedOut, 1500, "storefront-1400"},
+        {"/business-storefront", {{"slug", "nobody"}}, {450, 800}, purchaseFixture, signedOut, 1000, "storefront-failed-450"},
+        // The purchase road: the cart of two businesses, the empty cart,
+        // checkout with its fees and the success dialog.
+        {"/marketplace-cart", {}, {450, 800}, shopFixture, fillGalleryCart, 600, "cart-450"},
+        {"/marketplace-cart", {}, {1200, 800}, shopFixture, fillGalleryCart, 600, "cart-1200"},
+        {"/marketplace-cart", {}, {450, 800}, {}, emptyGalleryCart, 600, "cart-empty-450"},
+        {"/marketplace-cart", {}, {1200, 800}, {}, emptyGalleryCart, 600, "cart-empty-1200"},
+        {{}, {}, {450, 900}, shopFixture, fillGalleryCart, 800, "checkout-450", {}, MarketplaceCheckoutActivity::page(), {},
+         checkoutFeesShown},
+        {{}, {}, {1200, 900}, shopFixture, fillGalleryCart, 800, "checkout-1200", {}, MarketplaceCheckoutActivity::page(), {},
+         checkoutFeesShown},
+        {"/marketplace-cart", {}, {450, 800}, {}, openCheckoutSuccess, 1500, "checkout-success-450"},
+        {"/marketplace-cart", {}, {1200, 800}, {}, openCheckoutSuccess, 1500, "checkout-success-1200"},
     } + webPageCases();
 }
 

@@ -1,0 +1,133 @@
+// One cart line as the cart page and checkout show it: the 60 x 60 picture,
+// the name, the package, the price and either the stepper (cart page,
+// products) or "Qty: n" (checkout).
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import QtQuick.Layouts
+import Vendrova 1.0
+import "../../components"
+
+RowLayout {
+    id: row
+    // A line map of the cart (CartService items).
+    property var line: ({})
+    // Cart page: the type badge and the stepper; checkout: "Qty: n".
+    property bool editable: true
+    signal increment()
+    signal decrement()
+
+    spacing: 12
+
+    Rectangle {
+        Layout.preferredWidth: 60
+        Layout.preferredHeight: 60
+        radius: 8
+        clip: true
+        color: row.editable ? "#E0E0E0" : AppColor.background
+        Image {
+            id: picture
+            anchors.fill: parent
+            source: row.line.pictureUrl || ""
+            fillMode: Image.PreserveAspectCrop
+            asynchronous: true
+            visible: status === Image.Ready
+        }
+        BusyIndicator {
+            anchors.centerIn: parent
+            width: 24; height: 24
+            visible: picture.status === Image.Loading
+            running: visible
+        }
+        AppLabel {
+            anchors.centerIn: parent
+            visible: picture.status !== Image.Ready && picture.status !== Image.Loading
+            text: "image"
+            font.family: "Material Icons"
+            font.capitalization: Font.MixedCase
+            font.pixelSize: 26
+            color: AppColor.hint
+        }
+    }
+
+    ColumnLayout {
+        Layout.fillWidth: true
+        spacing: 4
+        AppLabel {
+            objectName: "cartLineName"
+            Layout.fillWidth: true
+            text: row.line.name || ""
+            font.bold: true
+            elide: Text.ElideRight
+            maximumLineCount: 1
+        }
+        RowLayout {
+            spacing: 8
+            Rectangle {
+                visible: row.editable
+                radius: 4
+                color: row.line.itemType === "SERVICE" ? "#FFC107" : "#35A79C"
+                implicitWidth: typeText.implicitWidth + 10
+                implicitHeight: typeText.implicitHeight + 4
+                AppLabel {
+                    id: typeText
+                    anchors.centerIn: parent
+                    text: row.line.itemType || "PRODUCT"
+                    font.pixelSize: 10
+                    font.bold: true
+                    color: "white"
+                }
+            }
+            AppLabel {
+                objectName: "cartLinePackage"
+                visible: (row.line.packageName || "").length > 0
+                text: row.line.packageName || ""
+                font.pixelSize: 12
+                color: AppColor.sublabel
+                elide: Text.ElideRight
+                Layout.maximumWidth: 180
+            }
+        }
+        AppLabel {
+            objectName: "cartLinePrice"
+            text: row.line.priceText || ""
+            color: "#35A79C"
+            font.bold: true
+        }
+        AppLabel {
+            visible: !row.editable
+            objectName: "cartLineQuantity"
+            text: "Qty: " + row.line.quantity
+            color: AppColor.sublabel
+        }
+    }
+
+    // The stepper, for lines that are not services.
+    RowLayout {
+        visible: row.editable && row.line.itemType !== "SERVICE"
+        spacing: 6
+        StepBox { objectName: "decrementButton"; label: "\u2212"; onPressed: row.decrement() }
+        AppLabel {
+            objectName: "cartLineStepperQuantity"
+            text: row.line.quantity
+            font.bold: true
+            horizontalAlignment: Text.AlignHCenter
+            Layout.minimumWidth: 24
+        }
+        StepBox { objectName: "incrementButton"; label: "+"; onPressed: row.increment() }
+    }
+
+    component StepBox: Rectangle {
+        property string label
+        signal pressed()
+        width: 30; height: 30; radius: 6
+        color: "transparent"
+        border.color: AppColor.hint
+        AppLabel { anchors.centerIn: parent; text: parent.label; font.pixelSize: 18; font.bold: true }
+        MouseArea {
+            anchors.fill: parent
+            cursorShape: Qt.PointingHandCursor
+            onClicked: parent.pressed()
+        }
+    }
+}

@@ -1,0 +1,412 @@
+// The checkout page, pushed by the cart's "Proceed to Checkout": the cart by
+// business with voucher and affiliate codes and each store's breakdown, the
+// checkout currency, the payment method, the fees, the grand total and
+// "Place Order (Checkout)". State and requests belong to
+// MarketplaceCheckoutController; the page shows them, and opens the success
+// dialog when the order went through.
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import QtQuick.Layouts
+import Vendrova 1.0
+import "../../components"
+
+Item {
+    id: page
+    objectName: "marketplaceCheckoutActivity"
+
+    readonly property var controller: Services.put("MarketplaceCheckoutController")
+    // The controller goes before the page's items when the page closes:
+    // bindings read `ctl`, which falls back to empty values then.
+    property bool controllerAlive: controller !== null
+    readonly property var ctl: controllerAlive && controller ? controller : idle
+    readonly property var groups: ctl.groups
+    readonly property bool empty: groups.length === 0
+    readonly property color teal: "#35A79C"
+    readonly property color blue: "#2F65F6"
+    property bool breakdownOpen: false
+
+    function showSuccess(data) {
+        Dialogs.open(Qt.resolvedUrl("CheckoutSuccessDialog.qml"), {
+            "data": data,
+            "checkoutCurrency": page.ctl.checkoutCurrency,
+            "onViewOrder": function(orderId) {
+                Services.put("CartService").clearCart()
+                if (orderId.length > 0)
+                    Navigator.replace("/customer-order-detail", { "order_id": orderId })
+                else
+                    while (Navigator.depth > 1)
+                        Navigator.back()
+            }
+        })
+    }
+
+    QtObject {
+        id: idle
+        property string checkoutCurrency: ""
+        property var supportedCurrencies: []
+        property string paymentGateway: ""
+        property var voucherCodes: ({})
+        property var affiliateCodes: ({})
+        property var lockedAffiliates: ({})
+        property bool isCalculating: false
+        property bool isPlacingOrder: false
+        property bool canPlaceOrder: false
+        property var feeSummary: ({})
+        property real subtotal: 0
+        property real businessVat: 0
+        property real serviceFee: 0
+        property real paymentGatewayFee: 0
+        property real serviceVat: 0
+        property real totalAmount: 0
+        property var groups: []
+        function breakdownFor(id) { return {} }
+        function formatMoney(v) { return "" }
+        function getVoucherController(id) { return null }
+        function getAffiliateController(id) { return null }
+        function applyVoucher(id, t) {}
+        function removeVoucher(id) {}
+        function applyAffiliate(id, t) {}
+        function removeAffiliate(id) {}
+        function setCheckoutCurrency(c) {}
+        function setPaymentGateway(g) {}
+        function placeOrder() {}
+    }
+
+    Connections {
+        target: page.controller
+        function onOrderSucceeded(data) { page.showSuccess(data) }
+        function onClosing() { page.controllerAlive = false }
+    }
+
+    Rectangle { anchors.fill: parent; color: AppColor.background }
+
+    Rectangle {
+        id: appBar
+        width: parent.width
+        height: 56
+        color: AppColor.background
+        ToolButton {
+            objectName: "backButton"
+            anchors.verticalCenter: parent.verticalCenter
+            x: 4
+            icon.source: "../auth/icons/back.svg"
+            icon.color: AppColor.label
+            onClicked: Navigator.back()
+        }
+        AppLabel {
+            anchors.verticalCenter: parent.verticalCenter
+            x: 56
+            text: "Checkout"
+            font.pixelSize: 20
+            font.bold: true
+        }
+    }
+
+    // Empty cart, also behind the success dialog once the cart is emptied.
+    ColumnLayout {
+        objectName: "checkoutEmpty"
+        visible: page.empty
+        anchors.centerIn: parent
+        spacing: 12
+        AppLabel {
+            Layout.alignment: Qt.AlignHCenter
+            text: "check_circle_outline"
+            font.family: "Material Icons"
+            font.capitalization: Font.MixedCase
+            font.pixelSize: 72
+            color: "#4CAF50"
+        }
+        AppLabel { Layout.alignment: Qt.AlignHCenter; text: "Order placed or cart is empty"; font.pixelSize: 16 }
+        AppButton { objectName: "goBackButton"; Layout.alignment: Qt.AlignHCenter; highlighted: true; text: "Go Back"; onClicked: Navigator.back() }
+    }
+
+    ListView {
+        id: list
+        objectName: "checkoutGroups"
+        visible: !page.empty
+        anchors.top: appBar.bottom
+        anchors.bottom: panel.top
+        width: Math.min(parent.width, 900)
+        anchors.horizontalCenter: parent.horizontalCenter
+        clip: true
+        spacing: 12
+        topMargin: 8
+        bottomMargin: 8
+        model: page.groups
+        delegate: Rectangle {
+            id: card
+            required property var modelData
+            required property int index
+            readonly property string businessId: modelData.businessId
+            readonly property string voucher: page.ctl.voucherCodes[businessId] || ""
+            readonly property string affiliate: page.ctl.affiliateCodes[businessId] || ""
+            readonly property bool locked: page.ctl.lockedAffiliates[businessId] === true
+            readonly property var breakdown: { page.ctl.feeSummary; return page.ctl.breakdownFor(businessId) }
+            objectName: "checkoutGroup_" + index
+            x: 12
+            width: list.width - 24
+            height: column.implicitHeight + 24
+            radius: 12
+            color: AppColor.surface
+            border.color: Qt.rgba(0.5, 0.5, 0.5, 0.2)
+            ColumnLayout {
+                id: column
+                x: 12; y: 12
+                width: parent.width - 24
+                spacing: 10
+                RowLayout {
+                    spacing: 8
+                    AppLabel { text: "storefront"; font.family: "Material Icons"; font.capitalization: Font.MixedCase; font.pixelSize: 22; color: page.teal }
+                    AppLabel { Layout.fillWidth: true; text: card.modelData.businessName; font.bold: true; font.pixelSize: 16; elide: Text.ElideRight }
+                    Rectangle {
+                        radius: 4
+                        color: Qt.rgba(0.21, 0.65, 0.61, 0.15)
+                        implicitWidth: badge.implicitWidth + 10
+                        implicitHeight: badge.implicitHeight + 4
+                        AppLabel { id: badge; anchors.centerIn: parent; text: "Sub-order Tenant"; font.pixelSize: 10; color: page.teal }
+                    }
+                }
+                Repeater {
+                    model: card.modelData.items
+                    delegate: ColumnLayout {
+                        required property var modelData
+                        required property int index
+                        Layout.fillWidth: true
+                        Rectangle { visible: index > 0; Layout.fillWidth: true; height: 1; color: Qt.rgba(0.5, 0.5, 0.5, 0.25) }
+                        CartLineRow { Layout.fillWidth: true; line: modelData; editable: false }
+                    }
+                }
+                Rectangle { Layout.fillWidth: true; height: 1; color: Qt.rgba(0.5, 0.5, 0.5, 0.25) }
+                // Voucher.
+                RowLayout {
+                    Layout.fillWidth: true
+                    visible: card.voucher.length > 0
+                    AppLabel { text: "local_offer"; font.family: "Material Icons"; font.capitalization: Font.MixedCase; font.pixelSize: 18; color: "#4CAF50" }
+                    AppLabel { Layout.fillWidth: true; objectName: "voucherApplied"; text: "Voucher: " + card.voucher; color: "#4CAF50"; font.bold: true }
+                    ToolButton {
+                        objectName: "removeVoucherButton"
+                        text: "close"; font.family: "Material Icons"; font.capitalization: Font.MixedCase
+                        Material.foreground: "#E53935"
+                        onClicked: page.ctl.removeVoucher(card.businessId)
+                    }
+                }
+                RowLayout {
+                    Layout.fillWidth: true
+                    visible: card.voucher.length === 0
+                    readonly property var field: page.ctl.getVoucherController(card.businessId)
+                    TextField {
+                        id: voucherField
+                        objectName: "voucherField"
+                        Layout.fillWidth: true
+                        Layout.preferredHeight: 36
+                        topPadding: 0; bottomPadding: 0
+                        placeholderText: "Enter Voucher Code"
+                        text: parent.field ? parent.field.text : ""
+                        onTextEdited: if (parent.field) parent.field.text = text
+                    }
+                    AppButton {
+                        objectName: "applyVoucherButton"
+                        text: "Apply"
+                        highlighted: true
+                        onClicked: page.ctl.applyVoucher(card.businessId, voucherField.text)
+                    }
+                }
+                // Affiliate.
+                Rectangle {
+                    Layout.fillWidth: true
+                    visible: card.affiliate.length > 0 && card.locked
+                    implicitHeight: lockedRow.implicitHeight + 12
+                    radius: 6
+                    color: Qt.rgba(0.21, 0.65, 0.61, 0.1)
+                    RowLayout {
+                        id: lockedRow
+                        x: 8; y: 6
+                        width: parent.width - 16
+                        AppLabel { text: "lock"; font.family: "Material Icons"; font.capitalization: Font.MixedCase; font.pixelSize: 16; color: page.teal }
+                        AppLabel { objectName: "lockedAffiliate"; Layout.fillWidth: true; text: "Referral Code Applied (Locked): " + card.affiliate; color: page.teal; wrapMode: Text.Wrap }
+                    }
+                }
+                RowLayout {
+                    Layout.fillWidth: true
+                    visible: card.affiliate.length > 0 && !card.locked
+                    AppLabel { text: "person"; font.family: "Material Icons"; font.capitalization: Font.MixedCase; font.pixelSize: 18; color: page.blue }
+                    AppLabel { Layout.fillWidth: true; objectName: "affiliateApplied"; text: "Affiliate: " + card.affiliate; color: page.blue; font.bold: true }
+                    ToolButton {
+                        objectName: "removeAffiliateButton"
+                        text: "close"; font.family: "Material Icons"; font.capitalization: Font.MixedCase
+                        Material.foreground: "#E53935"
+                        onClicked: page.ctl.removeAffiliate(card.businessId)
+                    }
+                }
+                RowLayout {
+                    Layout.fillWidth: true
+                    visible: card.affiliate.length === 0
+                    readonly property var field: page.ctl.getAffiliateController(card.businessId)
+                    TextField {
+                        id: affiliateField
+                        objectName: "affiliateField"
+                        Layout.fillWidth: true
+                        Layout.preferredHeight: 36
+                        topPadding: 0; bottomPadding: 0
+                        placeholderText: "Enter Rep/Affiliate Code"
+                        text: parent.field ? parent.field.text : ""
+                        onTextEdited: if (parent.field) parent.field.text = text
+                    }
+                    AppButton {
+                        objectName: "applyAffiliateButton"
+                        text: "Apply"
+                        highlighted: true
+                        Material.accent: page.blue
+                        Material.primary: page.blue
+                        onClicked: page.ctl.applyAffiliate(card.businessId, affiliateField.text)
+                    }
+                }
+                // Store breakdown.
+                ColumnLayout {
+                    objectName: "storeBreakdown"
+                    Layout.fillWidth: true
+                    visible: card.breakdown.total_amount !== undefined
+                    spacing: 4
+                    Rectangle { Layout.fillWidth: true; height: 1; color: Qt.rgba(0.5, 0.5, 0.5, 0.25) }
+                    AppLabel { text: "Store Breakdown"; font.bold: true }
+                    Repeater {
+                        model: [["Subtotal", "subtotal", true], ["Business VAT", "business_vat", false],
+                                ["Service Fee", "service_fee", false], ["Payment Gateway Fee", "payment_gateway_fee", false],
+                                ["Service VAT", "service_vat", false]]
+                        delegate: RowLayout {
+                            required property var modelData
+                            Layout.fillWidth: true
+                            visible: modelData[2] || (card.breakdown[modelData[1]] || 0) > 0
+                            AppLabel { Layout.fillWidth: true; text: modelData[0]; color: AppColor.sublabel }
+                            AppLabel { text: page.ctl.formatMoney(card.breakdown[modelData[1]] || 0) }
+                        }
+                    }
+                    RowLayout {
+                        Layout.fillWidth: true
+                        AppLabel { Layout.fillWidth: true; text: "Total for this Store"; font.bold: true; color: page.teal }
+                        AppLabel { objectName: "storeTotal"; text: page.ctl.formatMoney(card.breakdown.total_amount || 0); font.bold: true; color: page.teal }
+                    }
+                }
+            }
+        }
+    }
+
+    // The bottom panel.
+    Rectangle {
+        id: panel
+        visible: !page.empty
+        anchors.bottom: parent.bottom
+        width: parent.width
+        height: page.empty ? 0 : panelColumn.implicitHeight + 24
+        color: AppColor.surface
+        ColumnLayout {
+            id: panelColumn
+            width: Math.min(parent.width - 32, 868)
+            anchors.horizontalCenter: parent.horizontalCenter
+            y: 12
+            spacing: 8
+            RowLayout {
+                Layout.fillWidth: true
+                AppLabel { Layout.fillWidth: true; text: "Checkout Currency"; font.bold: true }
+                BusyIndicator {
+                    visible: page.ctl.supportedCurrencies.length === 0 || page.ctl.checkoutCurrency.length === 0
+                    running: visible
+                    Layout.preferredWidth: 24; Layout.preferredHeight: 24
+                }
+                ComboBox {
+                    objectName: "currencyPicker"
+                    visible: page.ctl.supportedCurrencies.length > 0 && page.ctl.checkoutCurrency.length > 0
+                    model: page.ctl.supportedCurrencies
+                    currentIndex: page.ctl.supportedCurrencies.indexOf(page.ctl.checkoutCurrency)
+                    onActivated: index => page.ctl.setCheckoutCurrency(page.ctl.supportedCurrencies[index])
+                }
+            }
+            AppLabel { text: "Payment Method"; font.bold: true }
+            RowLayout {
+                Layout.fillWidth: true
+                spacing: 8
+                Repeater {
+                    model: [["flutterwave", "Card / Transfer", "Flutterwave Gateway"], ["wallet", "Wallet Balance", "0% Gateway Fee"]]
+                    delegate: Rectangle {
+                        required property var modelData
+                        readonly property bool selected: page.ctl.paymentGateway === modelData[0]
+                        objectName: "gateway_" + modelData[0]
+                        Layout.fillWidth: true
+                        implicitHeight: 56
+                        radius: 8
+                        color: selected ? Qt.rgba(0.21, 0.65, 0.61, 0.12) : "transparent"
+                        border.color: selected ? page.teal : Qt.rgba(0.5, 0.5, 0.5, 0.4)
+                        RowLayout {
+                            anchors.fill: parent
+                            anchors.margins: 8
+                            AppLabel {
+                                text: parent.parent.selected ? "radio_button_checked" : "radio_button_unchecked"
+                                font.family: "Material Icons"; font.capitalization: Font.MixedCase; font.pixelSize: 20
+                                color: parent.parent.selected ? page.teal : AppColor.hint
+                            }
+                            ColumnLayout {
+                                spacing: 0
+                                Layout.fillWidth: true
+                                AppLabel { text: modelData[1]; font.bold: true; elide: Text.ElideRight; Layout.fillWidth: true }
+                                AppLabel { text: modelData[2]; font.pixelSize: 11; color: modelData[0] === "wallet" ? "#4CAF50" : AppColor.sublabel }
+                            }
+                        }
+                        MouseArea { anchors.fill: parent; onClicked: page.ctl.setPaymentGateway(modelData[0]) }
+                    }
+                }
+            }
+            // Fee breakdown, collapsed at first.
+            AppLabel {
+                objectName: "feeBreakdownToggle"
+                text: (page.breakdownOpen ? "\u25BE " : "\u25B8 ") + "View Fee Breakdown"
+                color: page.teal
+                MouseArea { anchors.fill: parent; onClicked: page.breakdownOpen = !page.breakdownOpen }
+            }
+            Repeater {
+                model: [["Total Subtotal", "subtotal"], ["Total Business VAT", "businessVat"], ["Total Service Fee", "serviceFee"],
+                        ["Total Payment Gateway Fee", "paymentGatewayFee"], ["Total Service VAT", "serviceVat"]]
+                delegate: RowLayout {
+                    required property var modelData
+                    readonly property real value: page.ctl[modelData[1]]
+                    objectName: "feeRow_" + modelData[1]
+                    Layout.fillWidth: true
+                    visible: page.breakdownOpen && (value !== 0 || page.ctl.isCalculating)
+                    AppLabel { Layout.fillWidth: true; text: modelData[0]; color: AppColor.sublabel }
+                    BusyIndicator { visible: page.ctl.isCalculating; running: visible; Layout.preferredWidth: 18; Layout.preferredHeight: 18 }
+                    AppLabel { visible: !page.ctl.isCalculating; text: page.ctl.formatMoney(value) }
+                }
+            }
+            Rectangle { Layout.fillWidth: true; height: 1; color: Qt.rgba(0.5, 0.5, 0.5, 0.3) }
+            RowLayout {
+                Layout.fillWidth: true
+                AppLabel { Layout.fillWidth: true; text: "Grand Total"; font.bold: true; font.pixelSize: 16 }
+                BusyIndicator { visible: page.ctl.isCalculating; running: visible; Layout.preferredWidth: 24; Layout.preferredHeight: 24 }
+                AppLabel {
+                    objectName: "grandTotal"
+                    visible: !page.ctl.isCalculating
+                    text: page.ctl.formatMoney(page.ctl.totalAmount)
+                    font.bold: true
+                    font.pixelSize: 22
+                    color: page.teal
+                }
+            }
+            AppButton {
+                objectName: "placeOrderButton"
+                Layout.fillWidth: true
+                Layout.preferredHeight: 50
+                highlighted: true
+                enabled: page.ctl.canPlaceOrder
+                text: page.ctl.isPlacingOrder ? "" : "Place Order (Checkout)"
+                onClicked: page.ctl.placeOrder()
+                BusyIndicator {
+                    anchors.centerIn: parent
+                    visible: page.ctl.isPlacingOrder
+                    running: visible
+                    width: 28; height: 28
+                    Material.accent: "white"
+                }
+            }
+        }
+    }
+}

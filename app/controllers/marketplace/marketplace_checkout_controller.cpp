@@ -1,0 +1,447 @@
+#include "controllers/marketplace/marketplace_checkout_controller.h"
+
+#include "activities/marketplace/web_pages.h"
+#include "api/business_api.h"
+#include "api/marketplace_api.h"
+#include "api/response_normaliser.h"
+#include "core/async.h"
+#include "core/log.h"
+#include "core/navigator.h"
+#include "core/snackbar.h"
+#include "core/text_field_controller.h"
+#include "helpers/currency_formatter.h"
+#include "helpers/toast_helper.h"
+#include "my_app.h"
+#include "services/cart_service.h"
+#include "storage/session_manager.h"
+
+#include <cmath>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+constexpr quint32 kRed = 0xFFF44336;
+constexpr quint32 kGreen = 0xFF4CAF50;
+constexpr quint32 kAmber = 0xFFFFC107;
+
+bool isSuccess(const Json& answer)
+{
+    return answer.is_object() && answer.value("status", Json()) == Json("success");
+}
+
+// Minor units, halves away from zero.
+qint64 roundCents(double cents)
+{
+    return qint64(std::llround(cents));
+}
+} // namespace
+
+MarketplaceCheckoutController::MarketplaceCheckoutController(QObject* parent)
+    : Controller(parent), m_cart(CartService::instance())
+{
+    connect(m_cart, &CartService::changed, this, &MarketplaceCheckoutController::changed);
+}
+
+void MarketplaceCheckoutController::onInit()
+{
+    const QString userCurrency = SessionManager::getUserCurrency();
+    if (!userCurrency.isEmpty())
+        m_checkoutCurrency = userCurrency;
+    for (const auto& group : m_cart->itemsByBusiness()) {
+        const QString businessId = group.first;
+        const std::optional<QString> code = SessionManager::getActiveAffiliateForBusiness(businessId);
+        if (code && !code->isEmpty()) {
+            m_affiliateCodes.insert(businessId, *code);
+            m_lockedAffiliates.insert(businessId, true);
+            getAffiliateController(businessId)->setText(*code);
+        }
+    }
+    emit changed();
+    startDetached(fetchSupportedCurrencies(), u"MarketplaceCheckoutController"_s);
+    startCalculation();
+}
+
+void MarketplaceCheckoutController::onClose()
+{
+    // Answers still under way are dropped by their liveness checks.
+    ++m_calculation;
+    emit closing();
+}
+
+// --- reading the state --------------------------------------------------
+
+double MarketplaceCheckoutController::amount(const char* key) const
+{
+    const auto it = m_feeSummary.find(key);
+    return it != m_feeSummary.end() && it->is_number() ? it->get<double>() / 100.0 : 0.0;
+}
+
+QVariantList MarketplaceCheckoutController::businessBreakdowns() const
+{
+    const auto it = m_feeSummary.find("business_breakdowns");
+    return it != m_feeSummary.end() && it->is_array() ? toVariant(*it).toList() : QVariantList();
+}
+
+QVariantMap MarketplaceCheckoutController::breakdownFor(const QString& businessId) const
+{
+    const auto it = m_feeSummary.find("business_breakdowns");
+    if (it == m_feeSummary.end() || !it->is_array())
+        return {};
+    for (const Json& entry : *it) {
+        if (!entry.is_object())
+            continue;
+        const Json id = entry.value("business_id", Json());
+        const QString text = id.is_string() ? QString::fromStdString(id.get<std::string>())
+            : id.is_number_integer()       ? QString::number(id.get<qint64>())
+                                           : QString();
+        if (text != businessId)
+            continue;
+        QVariantMap out;
+        for (const char* key : {"subtotal", "business_vat", "service_fee", "payment_gateway_fee", "service_vat", "total_amount"}) {
+            const auto v = entry.find(key);
+            out.insert(QLatin1String(key), v != entry.end() && v->is_number() ? v->get<double>() / 100.0 : 0.0);
+        }
+        return out;
+    }
+    return {};
+}
+
+QVariantList MarketplaceCheckoutController::groups() const
+{
+    return m_cart ? m_cart->groupsWithCurrency(m_checkoutCurrency) : QVariantList();
+}
+
+QString MarketplaceCheckoutController::formatMoney(double amount) const
+{
+    return CurrencyFormatter::formatPrice(m_checkoutCurrency, amount);
+}
+
+namespace {
+template<typename V>
+QVariantMap toMap(const QHash<QString, V>& hash)
+{
+    QVariantMap out;
+    for (auto it = hash.begin(); it != hash.end(); ++it)
+        out.insert(it.key(), it.value());
+    return out;
+}
+} // namespace
+
+QVariantMap MarketplaceCheckoutController::voucherCodesVariant() const { return toMap(m_voucherCodes); }
+QVariantMap MarketplaceCheckoutController::affiliateCodesVariant() const { return toMap(m_affiliateCodes); }
+QVariantMap MarketplaceCheckoutController::lockedAffiliatesVariant() const { return toMap(m_lockedAffiliates); }
+QVariantMap MarketplaceCheckoutController::feeSummaryVariant() const { return toVariant(m_feeSummary).toMap(); }
+
+Json MarketplaceCheckoutController::checkoutBody() const
+{
+    Json body = Json::object();
+    body["checkout_currency"] = m_checkoutCurrency.toStdString();
+    body["payment_gateway"] = m_paymentGateway.toStdString();
+    Json items = Json::array();
+    if (m_cart) {
+        for (const MarketplaceCartItem& line : m_cart->items()) {
+            Json item = Json::object();
+            const QString listingId = line.listingId();
+            item["listing_id"] = listingId.isEmpty() ? Json() : Json(listingId.toStdString());
+            item["business_id"] = line.businessId.toStdString();
+            item["quantity"] = line.quantity;
+            item["price"] = roundCents(line.rawPriceCents());
+            if (!line.quoteId().isEmpty())
+                item["quote_id"] = fromVariant(line.listing.value(u"quote_id"_s));
+            if (!line.packageName().isEmpty())
+                item["selected_package_name"] = line.packageName().toStdString();
+            const QString affiliate = m_affiliateCodes.value(line.businessId);
+            if (!affiliate.isEmpty())
+                item["affiliate_code"] = affiliate.toStdString();
+            items.push_back(std::move(item));
+        }
+    }
+    body["cart_items"] = std::move(items);
+    // In the order the businesses occur in the cart.
+    Json vouchers = Json::object();
+    if (m_cart)
+        for (const auto& group : m_cart->itemsByBusiness())
+            if (!m_voucherCodes.value(group.first).isEmpty())
+                vouchers[group.first.toStdString()] = m_voucherCodes.value(group.first).toStdString();
+    if (!vouchers.empty())
+        body["applied_vouchers"] = std::move(vouchers);
+    return body;
+}
+
+// --- choices --------------------------------------------------------------
+
+void MarketplaceCheckoutController::setCheckoutCurrency(const QString& code)
+{
+    m_checkoutCurrency = code;
+    emit changed();
+    startCalculation();
+}
+
+void MarketplaceCheckoutController::setPaymentGateway(const QString& gateway)
+{
+    if (gateway != u"flutterwave"_s && gateway != u"wallet"_s)
+        return;
+    m_paymentGateway = gateway;
+    emit changed();
+    startCalculation();
+}
+
+void MarketplaceCheckoutController::applyVoucher(const QString& businessId, const QString& text)
+{
+    const QString code = text.trimmed().toUpper();
+    if (code.isEmpty())
+        return;
+    m_voucherCodes.insert(businessId, code);
+    emit changed();
+    showSnackbar(u"Success"_s, u"Voucher added."_s, kGreen);
+    startCalculation();
+}
+
+void MarketplaceCheckoutController::removeVoucher(const QString& businessId)
+{
+    m_voucherCodes.remove(businessId);
+    emit changed();
+    startCalculation();
+}
+
+void MarketplaceCheckoutController::applyAffiliate(const QString& businessId, const QString& text)
+{
+    const QString code = text.trimmed().toUpper();
+    if (code.isEmpty())
+        return;
+    // A locked referral stays as it is.
+    if (m_lockedAffiliates.value(businessId))
+        return;
+    m_affiliateCodes.insert(businessId, code);
+    emit changed();
+    showSnackbar(u"Success"_s, u"Affiliate code added."_s, kGreen);
+    startCalculation();
+}
+
+void MarketplaceCheckoutController::removeAffiliate(const QString& businessId)
+{
+    if (m_lockedAffiliates.value(businessId)) {
+        showSnackbar(u"Referral Applied"_s, u"Referral affiliate code cannot be removed."_s, kAmber);
+        return;
+    }
+    m_affiliateCodes.remove(businessId);
+    emit changed();
+    startCalculation();
+}
+
+TextFieldController* MarketplaceCheckoutController::getVoucherController(const QString& businessId)
+{
+    auto*& field = m_voucherInputs[businessId];
+    if (!field)
+        field = new TextFieldController(this);
+    return field;
+}
+
+TextFieldController* MarketplaceCheckoutController::getAffiliateController(const QString& businessId)
+{
+    auto*& field = m_affiliateInputs[businessId];
+    if (!field)
+        field = new TextFieldController(this);
+    return field;
+}
+
+void MarketplaceCheckoutController::showSnackbar(const QString& title, const QString& message, quint32 rgb) const
+{
+    SnackbarOptions options;
+    options.title = title;
+    options.message = message;
+    options.backgroundColor = QColor::fromRgba(rgb);
+    options.durationMs = 2000;
+    Snackbar::instance()->show(options);
+}
+
+// --- requests ---------------------------------------------------------------
+
+QCoro::Task<void> MarketplaceCheckoutController::fetchSupportedCurrencies()
+{
+    QPointer<MarketplaceCheckoutController> self(this);
+    try {
+        const ResultMap answer = co_await BusinessApi::getCurrencies();
+        if (!self)
+            co_return;
+        if (!isSuccess(answer) || !answer.contains("data") || !answer["data"].is_array())
+            co_return;
+        QStringList codes;
+        for (const Json& entry : answer["data"]) {
+            if (!entry.is_object() || !entry.contains("code"))
+                continue;
+            const Json& code = entry["code"];
+            if (code.is_string())
+                codes << QString::fromStdString(code.get<std::string>());
+            else if (!code.is_null())
+                codes << QString::fromStdString(code.dump());
+        }
+        if (codes.isEmpty())
+            co_return;
+        m_supportedCurrencies = codes;
+        const bool changeCurrency = !codes.contains(m_checkoutCurrency);
+        if (changeCurrency)
+            m_checkoutCurrency = codes.first();
+        emit changed();
+        if (changeCurrency)
+            startCalculation();
+    } catch (const std::exception& e) {
+        debugLog(u"Failed to fetch supported currencies: "_s + QString::fromUtf8(e.what()));
+    }
+}
+
+void MarketplaceCheckoutController::startCalculation()
+{
+    startDetached(calculateCart(), u"MarketplaceCheckoutController"_s);
+}
+
+QCoro::Task<void> MarketplaceCheckoutController::calculateCart()
+{
+    QPointer<MarketplaceCheckoutController> self(this);
+    const quint64 mine = ++m_calculation;
+    if (!m_cart || m_cart->isEmpty() || m_checkoutCurrency.isEmpty()) {
+        m_feeSummary = Json::object();
+        m_isCalculating = false;
+        emit changed();
+        co_return;
+    }
+    m_isCalculating = true;
+    emit changed();
+    ResultMap answer;
+    bool answered = true;
+    try {
+        auto task = MarketplaceApi::calculateCheckoutFees(checkoutBody());
+        answer = co_await std::move(task);
+    } catch (const std::exception& e) {
+        debugLog(u"MarketplaceCheckoutController error: fee calculation failed: "_s + QString::fromUtf8(e.what()));
+        answered = false;
+    }
+    // Only the latest calculation's answer counts.
+    if (!self || mine != m_calculation)
+        co_return;
+    m_isCalculating = false;
+    if (answered && isSuccess(answer) && answer.contains("data") && answer["data"].is_object()) {
+        m_feeSummary = answer["data"];
+        emit changed();
+        co_return;
+    }
+    m_feeSummary = Json::object();
+    emit changed();
+    const QString message = answered ? jsonText(answer, "message") : QString();
+    showSnackbar(u"Calculation Error"_s, message.isEmpty() ? u"Failed to calculate totals. Please try again."_s : message,
+                 kRed);
+}
+
+void MarketplaceCheckoutController::placeOrder()
+{
+    if (!canPlaceOrder())
+        return;
+    m_checkoutRunning = true;
+    emit changed();
+    startDetached(runPlaceOrder(), u"MarketplaceCheckoutController"_s);
+}
+
+QCoro::Task<void> MarketplaceCheckoutController::runPlaceOrder()
+{
+    QPointer<MarketplaceCheckoutController> self(this);
+    if (!SessionManager::isLoggedIn()) {
+        // A visitor signs in first and comes back to this page.
+        auto task = Navigator::instance()->push(u"/login"_s, {{u"return_after_sign_in"_s, true}});
+        co_await std::move(task);
+        if (!self)
+            co_return;
+        if (!SessionManager::isLoggedIn()) {
+            m_checkoutRunning = false;
+            emit changed();
+            co_return;
+        }
+    }
+    auto task = processCheckout();
+    const ResultMap result = co_await std::move(task);
+    if (!self)
+        co_return;
+    m_checkoutRunning = false;
+    emit changed();
+    if (isSuccess(result)) {
+        const auto data = result.find("data");
+        emit orderSucceeded(data != result.end() && data->is_object() ? toVariant(*data).toMap() : QVariantMap());
+        co_return;
+    }
+    const QString message = jsonText(result, "message");
+    ToastHelper::showError(message.isEmpty() ? u"Checkout failed"_s : message);
+}
+
+QCoro::Task<ResultMap> MarketplaceCheckoutController::processCheckout()
+{
+    QPointer<MarketplaceCheckoutController> self(this);
+    if (m_feeSummary.empty()) {
+        auto task = calculateCart();
+        co_await std::move(task);
+        if (!self)
+            co_return ResponseNormaliser::errorMap(u"Checkout closed"_s);
+        if (m_feeSummary.empty())
+            co_return ResponseNormaliser::errorMap(u"Calculation error. Please try again."_s);
+    }
+    m_isPlacingOrder = true;
+    emit changed();
+    ResultMap result;
+    try {
+        const Json body = checkoutBody();
+        ResultMap placement;
+        const auto pending = m_cart ? m_cart->pendingOrder() : std::nullopt;
+        if (pending && pending->body == body) {
+            // The order was placed already and its payment left unfinished:
+            // the same order, the same payment link.
+            debugLog(u"Checkout: resuming the order placed before"_s);
+            placement = pending->answer;
+        } else {
+            auto task = MarketplaceApi::checkout(body);
+            placement = co_await std::move(task);
+            if (!self)
+                co_return ResponseNormaliser::errorMap(u"Checkout closed"_s);
+        }
+        if (placement.is_object() && placement.value("code", Json()) == Json("EMAIL_NOT_VERIFIED")) {
+            MyApp::showDialog(QUrl(u"qrc:/activities/marketplace/EmailVerificationDialog.qml"_s));
+            result = placement;
+        } else if (isSuccess(placement)) {
+            const auto data = placement.find("data");
+            const bool hasLink = data != placement.end() && data->is_object() && data->contains("payment_link");
+            if (!hasLink) {
+                m_cart->clearCart();
+                result = placement;
+            } else {
+                const Json& link = (*data)["payment_link"];
+                if (!link.is_string())
+                    throw ApiError(ApiError::TypeError, u"Invalid payment link"_s);
+                m_cart->setPendingOrder(body, placement);
+                auto task = payAndVerify(QString::fromStdString(link.get<std::string>()), placement);
+                result = co_await std::move(task);
+                if (!self)
+                    co_return result;
+            }
+        } else {
+            result = placement;
+        }
+    } catch (const std::exception& e) {
+        debugLog(u"Checkout error: "_s + QString::fromUtf8(e.what()));
+        result = ResponseNormaliser::errorMap(QString::fromUtf8(e.what()));
+    }
+    m_isPlacingOrder = false;
+    emit changed();
+    co_return result;
+}
+
+QCoro::Task<ResultMap> MarketplaceCheckoutController::payAndVerify(QString paymentLink, ResultMap placement)
+{
+    auto page = PaymentWebviewActivity::push(paymentLink, paymentTitle(), paymentCallback());
+    const std::optional<QString> transactionId = co_await std::move(page);
+    if (!transactionId)
+        co_return ResponseNormaliser::errorMap(u"Payment was cancelled or failed."_s);
+    auto task = MarketplaceApi::verifyCheckout(*transactionId);
+    const ResultMap verification = co_await std::move(task);
+    if (!isSuccess(verification))
+        co_return verification;
+    if (CartService* cart = CartService::instance())
+        cart->clearCart();
+    co_return placement;
+}

@@ -1,0 +1,357 @@
+#include "services/cart_service.h"
+
+#include "api/api_types.h"
+#include "core/log.h"
+#include "core/service_registry.h"
+#include "core/snackbar.h"
+#include "helpers/currency_formatter.h"
+#include "helpers/toast_helper.h"
+#include "models/listing_record.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QSaveFile>
+#include <QStandardPaths>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+// The file's layout version; a file of another version is not read.
+constexpr int kFileVersion = 1;
+// The brand teal at 90 % opacity: the "Added to Cart" background.
+const QColor kAddedColour = QColor::fromRgba(0xE635A79C);
+
+QString presentText(const QVariantMap& map, const QString& key)
+{
+    if (!ListingRecord::isPresent(map, key))
+        return {};
+    return ListingRecord::idLike(map.value(key)).value_or(QString());
+}
+} // namespace
+
+// --- one line -----------------------------------------------------------
+
+double MarketplaceCartItem::rawPriceCents() const
+{
+    for (const char* key : {"quoted_price", "selling_price", "base_price", "price"}) {
+        const QString k = QLatin1String(key);
+        if (!ListingRecord::isPresent(listing, k))
+            continue;
+        if (const auto n = ListingRecord::number(listing.value(k)))
+            return *n;
+        // A price sent as text is read as a number when it is one.
+        bool ok = false;
+        const double v = listing.value(k).toString().toDouble(&ok);
+        return ok ? v : 0.0;
+    }
+    return 0.0;
+}
+
+QString MarketplaceCartItem::listingId() const { return presentText(listing, u"id"_s); }
+QString MarketplaceCartItem::quoteId() const { return presentText(listing, u"quote_id"_s); }
+QString MarketplaceCartItem::packageName() const { return presentText(listing, u"selected_package_name"_s); }
+QString MarketplaceCartItem::name() const { return presentText(listing, u"name"_s); }
+
+QString MarketplaceCartItem::currency() const
+{
+    for (const char* key : {"business_currency", "currency", "currency_code"}) {
+        const QString value = presentText(listing, QLatin1String(key));
+        if (!value.isEmpty())
+            return value;
+    }
+    return {};
+}
+
+QString MarketplaceCartItem::pictureUrl() const
+{
+    const QString image = presentText(listing, u"image_url"_s);
+    if (!image.isEmpty())
+        return image;
+    const QVariant media = listing.value(u"media_urls"_s);
+    if (media.typeId() == QMetaType::QVariantList || media.typeId() == QMetaType::QStringList) {
+        const QVariantList list = media.toList();
+        return list.isEmpty() ? QString() : ListingRecord::text(list.first()).value_or(QString());
+    }
+    if (const auto text = ListingRecord::text(media)) {
+        const QJsonDocument doc = QJsonDocument::fromJson(text->toUtf8());
+        if (doc.isArray() && !doc.array().isEmpty() && doc.array().first().isString())
+            return doc.array().first().toString();
+    }
+    return {};
+}
+
+QString MarketplaceCartItem::itemType() const
+{
+    const QString type = presentText(listing, u"item_type"_s);
+    return type.isEmpty() ? u"PRODUCT"_s : type;
+}
+
+QVariantMap MarketplaceCartItem::toVariant(const QString& fallbackCurrency) const
+{
+    const QString shownCurrency = currency().isEmpty() ? fallbackCurrency : currency();
+    return {
+        {u"key"_s, key},
+        {u"listing"_s, listing},
+        {u"listingId"_s, listingId()},
+        {u"businessId"_s, businessId},
+        {u"businessName"_s, businessName},
+        {u"quantity"_s, quantity},
+        {u"name"_s, name()},
+        {u"itemType"_s, itemType()},
+        {u"pictureUrl"_s, pictureUrl()},
+        {u"packageName"_s, packageName()},
+        {u"unitPrice"_s, unitPrice()},
+        {u"priceText"_s, CurrencyFormatter::formatPrice(shownCurrency, unitPrice())},
+    };
+}
+
+QString MarketplaceCartItem::keyOf(const QVariantMap& listing)
+{
+    // Unit separators cannot occur in ids or package names typed by people.
+    return presentText(listing, u"id"_s) + QChar(0x1F) + presentText(listing, u"quote_id"_s) + QChar(0x1F)
+        + presentText(listing, u"selected_package_name"_s);
+}
+
+// --- the cart -------------------------------------------------------------
+
+CartService::CartService(const QString& filePath, QObject* parent) : Controller(parent), m_filePath(filePath)
+{
+    load();
+}
+
+CartService* CartService::instance()
+{
+    return ServiceRegistry::instance().findOrPut<CartService>([] { return new CartService(defaultFilePath()); }, true);
+}
+
+QString CartService::defaultFilePath()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation) + u"/cart.json"_s;
+}
+
+QString CartService::refusedText()
+{
+    return u"This item cannot be added to the cart."_s;
+}
+
+bool CartService::addToCart(const QVariantMap& listing)
+{
+    const QString id = presentText(listing, u"id"_s);
+    const QString businessId = presentText(listing, u"business_id"_s);
+    if (id.isEmpty() || businessId.isEmpty()) {
+        debugLog(u"CartService: a record without a listing or business id was not added"_s);
+        ToastHelper::showError(refusedText());
+        return false;
+    }
+    const QString key = MarketplaceCartItem::keyOf(listing);
+    const int at = indexOf(key);
+    if (at >= 0) {
+        // The line keeps its first copy: its price and business stay.
+        ++m_items[at].quantity;
+    } else {
+        MarketplaceCartItem item;
+        item.key = key;
+        item.listing = listing;
+        item.businessId = businessId;
+        const QString name = presentText(listing, u"business_name"_s);
+        item.businessName = name.isEmpty() ? u"Local Shop"_s : name;
+        m_items.append(item);
+    }
+    commit();
+    SnackbarOptions options;
+    options.title = u"Added to Cart"_s;
+    options.message = presentText(listing, u"name"_s) + u" added to cart."_s;
+    options.backgroundColor = kAddedColour;
+    options.durationMs = 2000;
+    Snackbar::instance()->show(options);
+    return true;
+}
+
+void CartService::incrementQuantity(const QString& key)
+{
+    const int at = indexOf(key);
+    if (at < 0)
+        return;
+    ++m_items[at].quantity;
+    commit();
+}
+
+void CartService::decrementQuantity(const QString& key)
+{
+    const int at = indexOf(key);
+    if (at < 0)
+        return;
+    if (m_items[at].quantity > 1)
+        --m_items[at].quantity;
+    else
+        m_items.removeAt(at);
+    commit();
+}
+
+void CartService::removeFromCart(const QString& key)
+{
+    const int at = indexOf(key);
+    if (at < 0)
+        return;
+    m_items.removeAt(at);
+    commit();
+}
+
+void CartService::clearCart()
+{
+    if (m_items.isEmpty() && !m_pending)
+        return;
+    m_items.clear();
+    m_pending.reset();
+    commit();
+}
+
+void CartService::setPendingOrder(const Json& body, const Json& answer)
+{
+    m_pending = PendingOrder{body, answer};
+    save();
+}
+
+void CartService::clearPendingOrder()
+{
+    if (!m_pending)
+        return;
+    m_pending.reset();
+    save();
+}
+
+QList<QPair<QString, QList<MarketplaceCartItem>>> CartService::itemsByBusiness() const
+{
+    QList<QPair<QString, QList<MarketplaceCartItem>>> groups;
+    for (const MarketplaceCartItem& item : m_items) {
+        auto it = std::find_if(groups.begin(), groups.end(), [&](const auto& g) { return g.first == item.businessId; });
+        if (it == groups.end())
+            groups.append({item.businessId, {item}});
+        else
+            it->second.append(item);
+    }
+    return groups;
+}
+
+int CartService::count() const
+{
+    int total = 0;
+    for (const MarketplaceCartItem& item : m_items)
+        total += item.quantity;
+    return total;
+}
+
+QVariantList CartService::itemsVariant() const
+{
+    QVariantList list;
+    for (const MarketplaceCartItem& item : m_items)
+        list.append(item.toVariant(u"USD"_s));
+    return list;
+}
+
+QVariantList CartService::groupsVariant() const
+{
+    return groupsWithCurrency(u"USD"_s);
+}
+
+QVariantList CartService::groupsWithCurrency(const QString& fallbackCurrency) const
+{
+    QVariantList groups;
+    for (const auto& [businessId, lines] : itemsByBusiness()) {
+        QVariantList items;
+        for (const MarketplaceCartItem& item : lines)
+            items.append(item.toVariant(fallbackCurrency));
+        groups.append(QVariantMap{{u"businessId"_s, businessId},
+                                  {u"businessName"_s, lines.first().businessName},
+                                  {u"items"_s, items}});
+    }
+    return groups;
+}
+
+int CartService::indexOf(const QString& key) const
+{
+    for (int i = 0; i < m_items.size(); ++i)
+        if (m_items.at(i).key == key)
+            return i;
+    return -1;
+}
+
+void CartService::commit()
+{
+    save();
+    emit changed();
+}
+
+void CartService::load()
+{
+    if (m_filePath.isEmpty())
+        return;
+    QFile file(m_filePath);
+    if (!file.exists())
+        return;
+    if (!file.open(QIODevice::ReadOnly)) {
+        debugLog(u"CartService error: the cart file cannot be read"_s);
+        return;
+    }
+    Json doc;
+    try {
+        doc = parseJson(file.readAll());
+    } catch (const std::exception&) {
+        debugLog(u"CartService error: the cart file is not readable; the cart starts empty"_s);
+        return;
+    }
+    if (!doc.is_object() || doc.value("version", 0) != kFileVersion || !doc.contains("lines") || !doc["lines"].is_array()) {
+        debugLog(u"CartService error: the cart file has an unknown layout; the cart starts empty"_s);
+        return;
+    }
+    for (const Json& line : doc["lines"]) {
+        if (!line.is_object() || !line.contains("listing") || !line["listing"].is_object())
+            continue;
+        MarketplaceCartItem item;
+        item.listing = toVariant(line["listing"]).toMap();
+        item.key = MarketplaceCartItem::keyOf(item.listing);
+        item.businessId = jsonText(line, "business_id");
+        item.businessName = jsonText(line, "business_name");
+        const Json quantity = line.value("quantity", Json());
+        item.quantity = quantity.is_number_integer() ? int(std::clamp<qint64>(quantity.get<qint64>(), 1, 1000000)) : 1;
+        if (item.listingId().isEmpty() || item.businessId.isEmpty() || indexOf(item.key) >= 0)
+            continue;
+        m_items.append(item);
+    }
+    if (doc.contains("pending_order") && doc["pending_order"].is_object()) {
+        const Json& pending = doc["pending_order"];
+        if (pending.contains("body") && pending.contains("answer") && pending["answer"].is_object())
+            m_pending = PendingOrder{pending["body"], pending["answer"]};
+    }
+}
+
+void CartService::save() const
+{
+    if (m_filePath.isEmpty())
+        return;
+    Json doc = Json::object();
+    doc["version"] = kFileVersion;
+    Json lines = Json::array();
+    for (const MarketplaceCartItem& item : m_items) {
+        Json line = Json::object();
+        line["listing"] = fromVariant(item.listing);
+        line["business_id"] = item.businessId.toStdString();
+        line["business_name"] = item.businessName.toStdString();
+        line["quantity"] = item.quantity;
+        lines.push_back(std::move(line));
+    }
+    doc["lines"] = std::move(lines);
+    if (m_pending) {
+        Json pending = Json::object();
+        pending["body"] = m_pending->body;
+        pending["answer"] = m_pending->answer;
+        doc["pending_order"] = std::move(pending);
+    }
+    QDir().mkpath(QFileInfo(m_filePath).absolutePath());
+    QSaveFile file(m_filePath);
+    if (!file.open(QIODevice::WriteOnly) || file.write(toJsonText(doc)) < 0 || !file.commit())
+        debugLog(u"CartService error: the cart could not be saved"_s);
+}

@@ -1,0 +1,128 @@
+#pragma once
+// The marketplace cart: what a visitor or customer means to buy, as copies
+// of listing records with a quantity each, grouped by the business that
+// sells them. One permanent instance for the life of the program
+// (`CartService::instance()`, or `Services.put("CartService")` from QML);
+// its lines are kept in a file and come back at the next start.
+//
+// A line is keyed by listing id, quote id and chosen package: the same
+// listing with another package or quote is another line; adding the same
+// key again adds one to that line's quantity. A record without a listing id
+// or a business id is refused (it could never be ordered).
+
+#include "api/api_types.h"
+#include "core/lifecycle.h"
+
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QVariantList>
+#include <QVariantMap>
+#include <optional>
+
+// One cart line.
+struct MarketplaceCartItem {
+    QString key;            // listing id, quote id and package, joined
+    QVariantMap listing;    // the copy given to addToCart, never changed
+    QString businessId;
+    QString businessName;
+    int quantity = 1;
+
+    // The first present of "quoted_price", "selling_price", "base_price" and
+    // "price" (minor units), else 0.
+    double rawPriceCents() const;
+    double unitPrice() const { return rawPriceCents() / 100.0; }
+    QString listingId() const;
+    QString quoteId() const;
+    QString packageName() const;
+    // "business_currency", else "currency", else "currency_code"; empty
+    // when none is given.
+    QString currency() const;
+    // "image_url", else the first of "media_urls" (a list or a JSON text of
+    // a list); empty when none.
+    QString pictureUrl() const;
+    QString itemType() const;   // "item_type", "PRODUCT" when absent
+    QString name() const;
+
+    // The map a page shows: key, listing, businessId, businessName,
+    // quantity, name, itemType, pictureUrl, packageName, unitPrice,
+    // priceText (formatted with `fallbackCurrency` when the line has none).
+    QVariantMap toVariant(const QString& fallbackCurrency) const;
+
+    // The line key of a record: listing id, quote id and package.
+    static QString keyOf(const QVariantMap& listing);
+};
+
+class CartService : public Controller {
+    Q_OBJECT
+    // Lines as maps (MarketplaceCartItem::toVariant with "USD").
+    Q_PROPERTY(QVariantList items READ itemsVariant NOTIFY changed)
+    // [{businessId, businessName, items: [line maps]}], in the order each
+    // business first occurs.
+    Q_PROPERTY(QVariantList groups READ groupsVariant NOTIFY changed)
+    // Units over all lines (the badge's number).
+    Q_PROPERTY(int count READ count NOTIFY changed)
+    Q_PROPERTY(int lineCount READ lineCount NOTIFY changed)
+    Q_PROPERTY(bool isEmpty READ isEmpty NOTIFY changed)
+public:
+    // `filePath`: where the lines are kept; empty keeps them in memory only.
+    explicit CartService(const QString& filePath, QObject* parent = nullptr);
+
+    // The registered cart, registered now (permanently) when there is none.
+    static CartService* instance();
+    // "<app data>/cart.json".
+    static QString defaultFilePath();
+
+    // Adds one of `listing` (a listing record, or a quote map with
+    // "quote_id"). Shows "Added to Cart" with "<name> added to cart.", or
+    // refuses a record without an id or a business id with an error
+    // message. True when added.
+    Q_INVOKABLE bool addToCart(const QVariantMap& listing);
+    // The line with `key`: one more; one fewer (at 1 the line goes); gone.
+    Q_INVOKABLE void incrementQuantity(const QString& key);
+    Q_INVOKABLE void decrementQuantity(const QString& key);
+    Q_INVOKABLE void removeFromCart(const QString& key);
+    Q_INVOKABLE void clearCart();
+
+    const QList<MarketplaceCartItem>& items() const { return m_items; }
+    // Business id -> its lines, in the order each business first occurs.
+    QList<QPair<QString, QList<MarketplaceCartItem>>> itemsByBusiness() const;
+    int count() const;
+    int lineCount() const { return int(m_items.size()); }
+    bool isEmpty() const { return m_items.isEmpty(); }
+    QString filePath() const { return m_filePath; }
+
+    QVariantList itemsVariant() const;
+    QVariantList groupsVariant() const;
+    // The groups with prices formatted in `fallbackCurrency` where a line
+    // names none (checkout's rule).
+    Q_INVOKABLE QVariantList groupsWithCurrency(const QString& fallbackCurrency) const;
+
+    // An order placed from this cart whose payment was not completed: the
+    // checkout body it was placed with and the backend's placement answer.
+    // Checkout opens its payment link again rather than placing the same
+    // order twice. Kept with the lines; emptying the cart drops it.
+    struct PendingOrder {
+        Json body;
+        Json answer;
+    };
+    void setPendingOrder(const Json& body, const Json& answer);
+    void clearPendingOrder();
+    std::optional<PendingOrder> pendingOrder() const { return m_pending; }
+
+    // The message shown for a refused record.
+    static QString refusedText();
+
+signals:
+    void changed();
+
+private:
+    void load();
+    void save() const;
+    void commit();
+    int indexOf(const QString& key) const;
+
+    QString m_filePath;
+    QList<MarketplaceCartItem> m_items;
+    std::optional<PendingOrder> m_pending;
+};

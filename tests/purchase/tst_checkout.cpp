@@ -1,0 +1,258 @@
+// Checkout against the fake backend's purchase routes: the body and its key
+// order, the currency choice, only the latest fee answer applied, the
+// placement sent once however often the button is pressed, a placement
+// without a payment link, and the refusals.
+#include <QDateTime>
+#include <QGuiApplication>
+#include <QJsonDocument>
+#include <QSignalSpy>
+#include <QtTest>
+
+#include "api/api_types.h"
+#include "controllers/marketplace/marketplace_checkout_controller.h"
+#include "core/service_registry.h"
+#include "core/snackbar.h"
+#include "fake_backend.h"
+#include "jwt.h"
+#include "services/cart_service.h"
+#include "shop_backend.h"
+#include "storage/session_manager.h"
+#include "storage/token_store.h"
+#include "test_env.h"
+
+namespace {
+constexpr int kWait = 10000;
+
+QVariantMap record(const ShopBackend& shop, const QString& id, const QString& package = {})
+{
+    QVariantMap m = shop.listingRecord(id).toVariantMap();
+    if (!package.isEmpty()) {
+        m["selected_package_name"] = package;
+        for (const QVariant& p : m.value("packages").toList())
+            if (p.toMap().value("name").toString() == package)
+                m["selling_price"] = p.toMap().value("price");
+    }
+    return m;
+}
+} // namespace
+
+class TestCheckout : public QObject {
+    Q_OBJECT
+    FakeBackend m_backend;
+    ShopBackend m_shop;
+    CartService* m_cart = nullptr;
+
+    void signIn()
+    {
+        const qint64 now = QDateTime::currentSecsSinceEpoch();
+        SessionManager::setAuth(makeJwtExpiringIn(now, 3600));
+        SessionManager::setRefreshToken(makeJwtExpiringIn(now, 86400));
+    }
+
+    MarketplaceCheckoutController* open()
+    {
+        return ServiceRegistry::instance().put(new MarketplaceCheckoutController());
+    }
+    void close() { ServiceRegistry::instance().remove<MarketplaceCheckoutController>(); }
+
+    QList<RecordedRequest> calculations() const
+    {
+        return m_backend.requestsTo("POST", "/api/marketplace/checkout/calculate");
+    }
+
+private slots:
+    void initTestCase()
+    {
+        qputenv("VENDROVA_API_URL", m_backend.apiUrl().toUtf8());
+        SessionManager::setTokenStore(std::make_shared<MemoryTokenStore>());
+        QCoro::waitFor(SessionManager::initSharedPrefrence());
+        Snackbar::instance()->setViewAttached(true);
+        m_shop.addListing({"L1", "Deep cleaning", "B1", "SparkleCo", 500000, {{"Basic", 500000}, {"Premium", 900000}}});
+        m_shop.addListing({"L2", "Ofada rice", "B2", "Mama Put", 1999, {}});
+        m_shop.install(m_backend);
+        m_cart = CartService::instance();
+    }
+    void init()
+    {
+        m_cart->clearCart();
+        m_shop.setCurrencies({"NGN", "USD", "EUR"});
+        SessionManager::setUserCurrency("NGN");
+        signIn();
+        m_backend.clearLog();
+    }
+    void cleanup() { close(); }
+
+    // The body of the calculation and of the placement: keys in their
+    // order, prices rounded half away from zero, the package and the quote
+    // only where present, the locked referral only on its business's lines,
+    // vouchers trimmed and upper-cased.
+    void bodyKeysInOrder()
+    {
+        SessionManager::saveAffiliateAttribution("B2", "rep-7");
+        m_cart->addToCart(record(m_shop, "L1", "Premium"));
+        QVariantMap half = record(m_shop, "L2");
+        half["selling_price"] = 1999.5;
+        m_cart->addToCart(half);
+        m_cart->addToCart(half);
+        auto* checkout = open();
+        QTRY_VERIFY_WITH_TIMEOUT(!checkout->isCalculating() && !checkout->feeSummary().empty(), kWait);
+        QCOMPARE(checkout->affiliateCodes().value("B2"), QStringLiteral("REP-7"));
+        QVERIFY(checkout->property("lockedAffiliates").toMap().value("B2").toBool());
+        checkout->removeAffiliate("B2");   // locked: stays
+        QCOMPARE(checkout->affiliateCodes().value("B2"), QStringLiteral("REP-7"));
+        QCOMPARE(Snackbar::instance()->title(), QStringLiteral("Referral Applied"));
+        checkout->applyVoucher("B1", "   ");   // blank: nothing
+        QVERIFY(checkout->voucherCodes().isEmpty());
+        m_backend.clearLog();
+        checkout->applyVoucher("B1", "  save10 ");
+        QTRY_COMPARE_WITH_TIMEOUT(calculations().size(), 1, kWait);
+        const QByteArray expected =
+            "{\"checkout_currency\":\"NGN\",\"payment_gateway\":\"flutterwave\",\"cart_items\":["
+            "{\"listing_id\":\"L1\",\"business_id\":\"B1\",\"quantity\":1,\"price\":900000,\"selected_package_name\":\"Premium\"},"
+            "{\"listing_id\":\"L2\",\"business_id\":\"B2\",\"quantity\":2,\"price\":2000,\"affiliate_code\":\"REP-7\"}],"
+            "\"applied_vouchers\":{\"B1\":\"SAVE10\"}}";
+        QCOMPARE(calculations().first().body, expected);
+        // Without credentials, even while signed in.
+        QVERIFY(!calculations().first().hasHeader("Authorization"));
+        QTRY_VERIFY_WITH_TIMEOUT(!checkout->isCalculating(), kWait);
+
+        // The placement sends the same body, with credentials; wallet
+        // payments need no gateway, so the cart empties at once.
+        checkout->setPaymentGateway("wallet");
+        QTRY_VERIFY_WITH_TIMEOUT(!checkout->isCalculating() && checkout->paymentGatewayFee() == 0.0, kWait);
+        QSignalSpy succeeded(checkout, &MarketplaceCheckoutController::orderSucceeded);
+        checkout->placeOrder();
+        QTRY_COMPARE_WITH_TIMEOUT(succeeded.count(), 1, kWait);
+        const auto placed = m_backend.requestsTo("POST", "/api/marketplace/checkout");
+        QCOMPARE(placed.size(), 1);
+        QByteArray wallet = expected;
+        wallet.replace("flutterwave", "wallet");
+        QCOMPARE(placed.first().body, wallet);
+        QVERIFY(placed.first().header("Authorization").startsWith("Bearer "));
+        QVERIFY(m_cart->isEmpty());
+        QCOMPARE(succeeded.first().first().toMap().value("order_id").toString(), m_shop.orders().last().id);
+        // The backend priced the order from its catalogue.
+        QCOMPARE(m_shop.orders().last().lines.at(1).unitPrice, 1999);
+        QCOMPARE(m_shop.orders().last().lines.at(1).clientPrice, 2000);
+    }
+
+    // The stored currency is kept when the backend lists it, else the
+    // first listed one replaces it and the fees are calculated again.
+    void checkoutCurrency_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QStringList>("supported");
+        QTest::addColumn<QString>("chosen");
+        QTest::addColumn<int>("calculations");
+        QTest::newRow("stored and listed") << "NGN" << QStringList{"NGN", "USD"} << "NGN" << 1;
+        QTest::newRow("stored, not listed") << "NGN" << QStringList{"USD", "EUR"} << "USD" << 2;
+        QTest::newRow("none stored") << "" << QStringList{"EUR", "USD"} << "EUR" << 1;
+    }
+    void checkoutCurrency()
+    {
+        QFETCH(QString, stored);
+        QFETCH(QStringList, supported);
+        QFETCH(QString, chosen);
+        QFETCH(int, calculations);
+        SessionManager::setUserCurrency(stored);
+        m_shop.setCurrencies(supported);
+        m_cart->addToCart(record(m_shop, "L2"));
+        auto* checkout = open();
+        QTRY_COMPARE_WITH_TIMEOUT(checkout->supportedCurrencies(), supported, kWait);
+        QCOMPARE(checkout->checkoutCurrency(), chosen);
+        QTRY_COMPARE_WITH_TIMEOUT(this->calculations().size(), calculations, kWait);
+        QTRY_VERIFY_WITH_TIMEOUT(!checkout->isCalculating(), kWait);
+        const QJsonObject last = QJsonDocument::fromJson(this->calculations().last().body).object();
+        QCOMPARE(last.value("checkout_currency").toString(), chosen);
+        QCOMPARE(checkout->totalAmount(), ShopBackend::fees({{"L2", "B2", {}, 1, 1999}}, "flutterwave")
+                                                  .value("total_amount").toDouble() / 100.0);
+    }
+
+    // A slow first calculation answers after a later one: its answer is
+    // dropped and the busy flag stays until the latest has answered.
+    void latestFeeAnswerWins()
+    {
+        m_cart->addToCart(record(m_shop, "L1", "Basic"));
+        m_shop.delayNextCalculations({1500, 0});
+        auto* checkout = open();
+        QTRY_COMPARE_WITH_TIMEOUT(calculations().size(), 1, kWait);
+        QVERIFY(checkout->isCalculating());
+        checkout->setPaymentGateway("wallet");
+        QTRY_COMPARE_WITH_TIMEOUT(calculations().size(), 2, kWait);
+        // The second (quick) answer is the one shown.
+        QTRY_VERIFY_WITH_TIMEOUT(!checkout->isCalculating(), kWait);
+        QCOMPARE(checkout->paymentGatewayFee(), 0.0);
+        const double walletTotal = checkout->totalAmount();
+        QVERIFY(walletTotal > 0);
+        // The slow one arrives later and changes nothing.
+        QTest::qWait(2000);
+        QCOMPARE(checkout->paymentGatewayFee(), 0.0);
+        QCOMPARE(checkout->totalAmount(), walletTotal);
+        QVERIFY(!checkout->isCalculating());
+    }
+
+    // However often "Place Order" is pressed while an order runs, one order
+    // is placed.
+    void doublePressPlacesOneOrder()
+    {
+        m_cart->addToCart(record(m_shop, "L2"));
+        auto* checkout = open();
+        checkout->setPaymentGateway("wallet");
+        QTRY_VERIFY_WITH_TIMEOUT(!checkout->isCalculating() && !checkout->feeSummary().empty(), kWait);
+        const int before = m_shop.orders().size();
+        QSignalSpy succeeded(checkout, &MarketplaceCheckoutController::orderSucceeded);
+        checkout->placeOrder();
+        QVERIFY(!checkout->canPlaceOrder());
+        checkout->placeOrder();
+        checkout->placeOrder();
+        QTRY_COMPARE_WITH_TIMEOUT(succeeded.count(), 1, kWait);
+        QTest::qWait(500);
+        QCOMPARE(succeeded.count(), 1);
+        QCOMPARE(m_shop.orders().size(), before + 1);
+        QCOMPARE(m_backend.count("POST", "/api/marketplace/checkout"), 1);
+        QVERIFY(checkout->canPlaceOrder());
+    }
+
+    // Refusals keep the cart and say why.
+    void refusalsKeepTheCart_data()
+    {
+        QTest::addColumn<bool>("unverified");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("e-mail not verified") << true << "Please verify your email address.";
+    }
+    void refusalsKeepTheCart()
+    {
+        QFETCH(bool, unverified);
+        QFETCH(QString, message);
+        m_shop.setEmailUnverified(unverified);
+        m_cart->addToCart(record(m_shop, "L2"));
+        auto* checkout = open();
+        QTRY_VERIFY_WITH_TIMEOUT(!checkout->isCalculating() && !checkout->feeSummary().empty(), kWait);
+        checkout->placeOrder();
+        QTRY_COMPARE_WITH_TIMEOUT(Snackbar::instance()->message(), message, kWait);
+        QCOMPARE(Snackbar::instance()->title(), QStringLiteral("Error"));
+        QCOMPARE(m_cart->lineCount(), 1);
+        QVERIFY(checkout->canPlaceOrder());
+        m_shop.setEmailUnverified(false);
+    }
+
+    // A calculation the backend refuses empties the fees and says so; the
+    // placement then calculates first and sends nothing.
+    void refusedCalculation()
+    {
+        QVariantMap unknown = record(m_shop, "L2");
+        unknown["id"] = "GONE";
+        m_cart->addToCart(unknown);
+        auto* checkout = open();
+        QTRY_COMPARE_WITH_TIMEOUT(Snackbar::instance()->title(), QStringLiteral("Calculation Error"), kWait);
+        QCOMPARE(Snackbar::instance()->message(), QStringLiteral("Listing not found"));
+        QVERIFY(checkout->feeSummary().empty());
+        QCOMPARE(checkout->totalAmount(), 0.0);
+        checkout->placeOrder();
+        QTRY_COMPARE_WITH_TIMEOUT(Snackbar::instance()->message(), QStringLiteral("Calculation error. Please try again."), kWait);
+        QCOMPARE(m_backend.count("POST", "/api/marketplace/checkout"), 0);
+    }
+};
+
+VENDROVA_TEST_MAIN(TestCheckout)
+#include "tst_checkout.moc"

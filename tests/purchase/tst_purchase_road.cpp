@@ -1,0 +1,294 @@
+// The whole purchase road on the real application library: listings read
+// from the fake backend, two packages of one and a line of another business
+// in the cart, the cart page, checkout with its fees, "Place Order", the
+// fake gateway's page in the real QtWebEngine, the verification, the success
+// dialog and the order detail. The backend receives exactly one order,
+// priced from its own catalogue, and the cart ends empty. The same road
+// with the payment cancelled first and then resumed places one order.
+#include <QDateTime>
+#include <QGuiApplication>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QtTest>
+
+#include "api/marketplace_api.h"
+#include "constants/installation_settings.h"
+#include "controllers/marketplace/marketplace_checkout_controller.h"
+#include "controllers/marketplace/payment_webview_controller.h"
+#include "core/navigator.h"
+#include "core/service_registry.h"
+#include "core/snackbar.h"
+#include "fake_backend.h"
+#include "jwt.h"
+#include "my_app.h"
+#include "services/cart_service.h"
+#include "shell_harness.h"
+#include "shop_backend.h"
+#include "storage/session_manager.h"
+#include "storage/token_store.h"
+#include "test_env.h"
+
+namespace {
+// The first web page of a process starts the web engine: slow on two cores.
+constexpr int kWebTimeoutMs = 90000;
+constexpr int kWait = 15000;
+} // namespace
+
+class TestPurchaseRoad : public QObject {
+    Q_OBJECT
+    FakeBackend m_backend;
+    std::unique_ptr<ShopBackend> m_shop;
+    std::unique_ptr<ShellHarness> m_shell;
+
+    CartService* cart() const { return CartService::instance(); }
+
+    // "Open a listing": its record as the listing page gets it.
+    QVariantMap openListing(const QString& id)
+    {
+        auto task = MarketplaceApi::getListingDetails(id);
+        const ResultMap answer = QCoro::waitFor(std::move(task));
+        return toVariant(answer["data"]).toMap();
+    }
+    static QVariantMap withPackage(QVariantMap listing, const QString& name)
+    {
+        for (const QVariant& p : listing.value("packages").toList())
+            if (p.toMap().value("name").toString() == name) {
+                listing["selling_price"] = p.toMap().value("price");
+                listing["selected_package_name"] = name;
+            }
+        return listing;
+    }
+
+    void fillCart()
+    {
+        const QVariantMap cleaning = openListing("L1");
+        QCOMPARE(cleaning.value("name").toString(), QStringLiteral("Deep cleaning"));
+        QVERIFY(cart()->addToCart(withPackage(cleaning, "Basic")));
+        QVERIFY(cart()->addToCart(withPackage(cleaning, "Premium")));
+        QVariantMap rice = openListing("L2");
+        rice["selling_price"] = 1.0;   // a client that lies about the price
+        QVERIFY(cart()->addToCart(rice));
+        QCOMPARE(cart()->lineCount(), 3);
+    }
+
+    bool click(const QString& name)
+    {
+        QQuickItem* item = m_shell->findItem(name);
+        return item && m_shell->click(item);
+    }
+
+    // From the cart page to a checkout whose fees are known.
+    MarketplaceCheckoutController* toCheckout()
+    {
+        Navigator::instance()->open("/marketplace-cart");
+        // The last "Added to Cart" would take the press meant for the button.
+        Snackbar::instance()->dismiss();
+        if (!m_shell->waitIdle())
+            return nullptr;
+        QQuickItem* groups = m_shell->findItem("cartGroups");
+        if (!groups || !QTest::qWaitFor([&] { return groups->property("count").toInt() == 2; }, kWait)) {
+            qWarning() << "cart page: no groups" << Navigator::instance()->stackNames();
+            return nullptr;
+        }
+        if (!click("proceedToCheckoutButton") || !m_shell->waitIdle()) {
+            qWarning() << "cart page: no checkout button";
+            return nullptr;
+        }
+        auto* checkout = ServiceRegistry::instance().find<MarketplaceCheckoutController>();
+        if (!checkout || !QTest::qWaitFor([&] { return !checkout->isCalculating() && checkout->totalAmount() > 0; }, kWait)) {
+            qWarning() << "checkout: no fees" << (checkout != nullptr) << Navigator::instance()->stackNames() << (checkout ? checkout->totalAmount() : -1) << (checkout ? checkout->checkoutCurrency() : QString());
+            return nullptr;
+        }
+        return checkout;
+    }
+
+    void expectOneOrder()
+    {
+        const auto orders = m_shop->orders();
+        QCOMPARE(orders.size(), 1);
+        const ShopBackend::Order& order = orders.first();
+        QCOMPARE(order.lines.size(), 3);
+        QCOMPARE(order.lines.at(0).listingId, QStringLiteral("L1"));
+        QCOMPARE(order.lines.at(0).packageName, QStringLiteral("Basic"));
+        QCOMPARE(order.lines.at(0).unitPrice, 500000);
+        QCOMPARE(order.lines.at(1).packageName, QStringLiteral("Premium"));
+        QCOMPARE(order.lines.at(1).unitPrice, 900000);
+        QCOMPARE(order.lines.at(2).listingId, QStringLiteral("L2"));
+        QCOMPARE(order.lines.at(2).businessId, QStringLiteral("B2"));
+        // The backend's own price, not the client's.
+        QCOMPARE(order.lines.at(2).clientPrice, 1);
+        QCOMPARE(order.lines.at(2).unitPrice, 1999);
+        for (const auto& line : order.lines)
+            QCOMPARE(line.quantity, 1);
+        QVERIFY(order.paid);
+        QCOMPARE(order.total, qint64(ShopBackend::fees(order.lines, "flutterwave").value("total_amount").toDouble()));
+    }
+
+    // The success dialog, then the order detail, then back to an empty cart.
+    void finishThroughTheDialog()
+    {
+        QTRY_VERIFY_WITH_TIMEOUT(m_shell->findObject("checkoutSuccessDialog"), kWait);
+        QObject* dialog = m_shell->findObject("checkoutSuccessDialog");
+        QCOMPARE(dialog->property("orderId").toString(), m_shop->orders().first().id);
+        QVERIFY(m_shell->waitIdle());
+        QTRY_VERIFY(m_shell->findItem("viewOrderDetailsButton") && m_shell->findItem("viewOrderDetailsButton")->isVisible());
+        QVERIFY(click("viewOrderDetailsButton"));
+        QTRY_COMPARE_WITH_TIMEOUT(Navigator::instance()->currentRoute(), QStringLiteral("/customer-order-detail"), kWait);
+        QCOMPARE(Navigator::instance()->currentArguments().value("order_id").toString(), m_shop->orders().first().id);
+        QVERIFY(cart()->isEmpty());
+        QVERIFY(m_shell->waitIdle());
+        Navigator::instance()->back();
+        QTRY_COMPARE(Navigator::instance()->currentRoute(), QStringLiteral("/marketplace-cart"));
+        QVERIFY(m_shell->waitIdle());
+        QQuickItem* empty = m_shell->findItem("cartEmpty");
+        QVERIFY(empty && empty->isVisible());
+        // And after a restart the cart is still empty.
+        CartService reread(cart()->filePath());
+        QVERIFY(reread.isEmpty());
+        QVERIFY(!reread.pendingOrder());
+    }
+
+private slots:
+    void initTestCase()
+    {
+        qputenv("VENDROVA_API_URL", m_backend.apiUrl().toUtf8());
+        const QString site = QStringLiteral("127.0.0.1:%1").arg(m_backend.port());
+        qputenv("VENDROVA_SITE_HOST", site.toUtf8());
+        InstallationSettings::reload();
+        SessionManager::setTokenStore(std::make_shared<MemoryTokenStore>());
+        QCoro::waitFor(SessionManager::initSharedPrefrence());
+    }
+    void init()
+    {
+        m_shop = std::make_unique<ShopBackend>();
+        m_shop->addListing({"L1", "Deep cleaning", "B1", "SparkleCo Cleaning", 500000,
+                            {{"Basic", 500000}, {"Premium", 900000}}});
+        m_shop->addListing({"L2", "Ofada rice 5kg", "B2", "Mama Put Provisions", 1999, {}});
+        m_shop->setSiteHost(QStringLiteral("127.0.0.1:%1").arg(m_backend.port()));
+        m_backend.clearHandlers();
+        m_shop->install(m_backend);
+        ShopBackend* shop = m_shop.get();
+        m_backend.on("GET", "/api/marketplace/listing/L1", [shop](const RecordedRequest&) {
+            return FakeResponse::json(QJsonDocument(QJsonObject{{"status", "success"}, {"data", shop->listingRecord("L1")}}).toJson());
+        });
+        m_backend.on("GET", "/api/marketplace/listing/L2", [shop](const RecordedRequest&) {
+            return FakeResponse::json(QJsonDocument(QJsonObject{{"status", "success"}, {"data", shop->listingRecord("L2")}}).toJson());
+        });
+        cart()->clearCart();
+        const qint64 now = QDateTime::currentSecsSinceEpoch();
+        SessionManager::setAuth(makeJwtExpiringIn(now, 3600));
+        SessionManager::setRefreshToken(makeJwtExpiringIn(now, 86400));
+        SessionManager::setUserCurrency("NGN");
+        m_shell = std::make_unique<ShellHarness>();
+        m_shell->window()->resize(1100, 900);
+        m_shell->window()->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_shell->window()));
+        QVERIFY(MyApp::run(m_shell->engine(), m_shell->window()->contentItem(),
+                             QStringLiteral("/marketplace-all-categories")));
+        m_backend.clearLog();
+    }
+    void cleanup()
+    {
+        m_shell.reset();
+        Navigator::instance()->resetForTests();
+    }
+
+    void payAndVerify()
+    {
+        m_shop->setGatewayAction("pay");
+        fillCart();
+        auto* checkout = toCheckout();
+        QVERIFY(checkout);
+        QVERIFY(click("placeOrderButton"));
+        QTRY_VERIFY_WITH_TIMEOUT(ServiceRegistry::instance().find<PaymentWebviewController>(), kWait);
+        QVERIFY(checkout->isPlacingOrder());
+        QTRY_COMPARE_WITH_TIMEOUT(m_shop->verifications(), 1, kWebTimeoutMs);
+        finishThroughTheDialog();
+        expectOneOrder();
+        QCOMPARE(m_backend.count("POST", "/api/marketplace/checkout"), 1);
+        QCOMPARE(m_backend.count("GET", "/gateway/pay"), 1);
+    }
+
+    // The shopper leaves the gateway without paying, then presses "Place
+    // Order" again: the same order's payment link opens, nothing new is
+    // placed.
+    void cancelledPaymentIsResumed()
+    {
+        m_shop->setGatewayAction("cancel");
+        fillCart();
+        auto* checkout = toCheckout();
+        QVERIFY(checkout);
+        QVERIFY(click("placeOrderButton"));
+        QTRY_COMPARE_WITH_TIMEOUT(Snackbar::instance()->message(), QStringLiteral("Payment was cancelled or failed."),
+                                  kWebTimeoutMs);
+        QCOMPARE(Snackbar::instance()->title(), QStringLiteral("Error"));
+        QTRY_VERIFY(checkout->canPlaceOrder());
+        QCOMPARE(cart()->lineCount(), 3);
+        QVERIFY(cart()->pendingOrder().has_value());
+        QCOMPARE(m_shop->orders().size(), 1);
+        QCOMPARE(m_shop->verifications(), 0);
+        QVERIFY(m_shell->waitIdle());
+        Snackbar::instance()->dismiss();
+
+        m_shop->setGatewayAction("pay");
+        QVERIFY(click("placeOrderButton"));
+        QTRY_COMPARE_WITH_TIMEOUT(m_shop->verifications(), 1, kWebTimeoutMs);
+        finishThroughTheDialog();
+        expectOneOrder();
+        QCOMPARE(m_backend.count("POST", "/api/marketplace/checkout"), 1);
+        const auto pages = m_backend.requestsTo("GET", "/gateway/pay");
+        QCOMPARE(pages.size(), 2);
+        QCOMPARE(pages.at(0).target, pages.at(1).target);
+    }
+
+    // A visitor sees the fees, is asked to sign in at "Place Order", and
+    // comes back to checkout, which goes on with the order.
+    void visitorSignsInAndComesBack()
+    {
+        SessionManager::clearSession();
+        SessionManager::setUserCurrency("NGN");
+        QVERIFY(!SessionManager::isLoggedIn());
+        const qint64 now = QDateTime::currentSecsSinceEpoch();
+        const QByteArray tokens = QJsonDocument(QJsonObject{{"status", "success"},
+                                                            {"access_token", makeJwtExpiringIn(now, 3600)},
+                                                            {"refresh_token", makeJwtExpiringIn(now, 86400)},
+                                                            {"default_currency", "NGN"}})
+                                      .toJson(QJsonDocument::Compact);
+        m_backend.on("POST", "/api/auth/login", 200, tokens);
+        m_shop->setGatewayAction("pay");
+        fillCart();
+        auto* checkout = toCheckout();
+        QVERIFY(checkout);   // fees without a sign-in
+        QVERIFY(click("placeOrderButton"));
+        QTRY_COMPARE_WITH_TIMEOUT(Navigator::instance()->currentRoute(), QStringLiteral("/login"), kWait);
+        QCOMPARE(m_backend.count("POST", "/api/marketplace/checkout"), 0);
+        QVERIFY(!checkout->canPlaceOrder());
+        QVERIFY(m_shell->waitIdle());
+        QVERIFY(m_shell->typeText(m_shell->findItem("emailFieldInput"), "shopper@example.com"));
+        QVERIFY(m_shell->typeText(m_shell->findItem("passwordFieldInput"), "secret-pass"));
+        QVERIFY(click("loginButton"));
+        QTRY_COMPARE_WITH_TIMEOUT(m_backend.count("POST", "/api/auth/login"), 1, kWait);
+        QTRY_VERIFY_WITH_TIMEOUT(SessionManager::isLoggedIn(), kWait);
+        // Back on checkout, not on a home page; the order goes on.
+        QTRY_COMPARE_WITH_TIMEOUT(Navigator::instance()->depth(), 4, kWait);   // first page, cart, checkout, payment
+        QTRY_COMPARE_WITH_TIMEOUT(m_shop->verifications(), 1, kWebTimeoutMs);
+        finishThroughTheDialog();
+        expectOneOrder();
+    }
+};
+
+int main(int argc, char** argv)
+{
+    TestEnvironment::prepare();
+    if (geteuid() == 0)
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QGuiApplication app(argc, argv);
+    TestPurchaseRoad tc;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&tc, argc, argv);
+}
+
+#include "tst_purchase_road.moc"
