@@ -1,5 +1,9 @@
 #include "my_app.h"
+#include "controllers/marketplace/business_storefront_controller.h"
+#include "controllers/marketplace/favorites_controller.h"
+#include "controllers/marketplace/marketplace_category_controller.h"
 #include "controllers/marketplace/marketplace_home_controller.h"
+#include "controllers/marketplace/marketplace_listing_detail_controller.h"
 #include "models/listing_list_model.h"
 #include "models/listing_record.h"
 
@@ -134,6 +138,11 @@ QHash<QString, Navigator::RouteSpec> MyApp::routeTable()
         {u"/customer-order-detail"_s, {page("activities/misc/CustomerOrderDetailActivity.qml"), Navigator::Slide, {}}},
         {u"/marketplace-all-categories"_s,
          {page("activities/marketplace/MarketplaceAllCategoriesActivity.qml"), Navigator::Slide, {}}},
+        {u"/marketplace-listing-detail"_s,
+         {page("activities/marketplace/MarketplaceListingDetailView.qml"), Navigator::Slide, {}}},
+        {u"/marketplace-category"_s, {page("activities/marketplace/MarketplaceCategoryActivity.qml"), Navigator::Slide, {}}},
+        {u"/business-storefront"_s, {page("activities/marketplace/BusinessStorefrontActivity.qml"), Navigator::Slide, {}}},
+        {u"/favorites"_s, {page("activities/marketplace/FavoritesActivity.qml"), Navigator::Slide, {}}},
     };
 }
 
@@ -158,6 +167,10 @@ void MyApp::registerControllers()
     registerControllerFactory<OnboardingController>(u"OnboardingController"_s);
     registerControllerFactory<CustomWebviewController>(u"CustomWebviewController"_s);
     registerControllerFactory<PaymentWebviewController>(u"PaymentWebviewController"_s);
+    registerControllerFactory<MarketplaceListingDetailController>(u"MarketplaceListingDetailController"_s);
+    registerControllerFactory<MarketplaceCategoryController>(u"MarketplaceCategoryController"_s);
+    registerControllerFactory<BusinessStorefrontController>(u"BusinessStorefrontController"_s);
+    registerControllerFactory<FavoritesController>(u"FavoritesController"_s);
     registerControllerFactory<MarketplaceCheckoutController>(u"MarketplaceCheckoutController"_s);
     registerServiceLookup<SyncManagerService>(u"SyncManagerService"_s);
     // The cart is permanent: whichever page asks first registers it.

@@ -69,9 +69,6 @@ void TwoFactorRequest::dismiss()
 LoginController::LoginController(QObject* parent)
     : Controller(parent), m_email(new TextFieldController(this)), m_password(new TextFieldController(this))
 {
-    // Built with its page: the route on top is the sign-in page's.
-    m_entryId = Navigator::instance()->currentEntryId();
-    m_returnAfterSignIn = Navigator::instance()->currentArguments().value(u"return_after_sign_in"_s).toBool();
 }
 
 void LoginController::onClose()
@@ -132,7 +129,7 @@ QCoro::Task<void> LoginController::login()
         if (statusCode(answer) == 200) {
             const QString status = jsonText(answer, "status");
             if (status == u"success"_s) {
-                if (!completeSignIn(answer))
+                if (!completeSignIn(answer, m_returnToPrevious))
                     ToastHelper::showError(u"Login failed"_s);
             } else if (status == u"2fa_required"_s) {
                 startDetached(_show2FALoginDialog(jsonText(answer, "temp_token")), u"LoginController"_s);
@@ -179,7 +176,7 @@ QCoro::Task<void> LoginController::_show2FALoginDialog(QString tempToken)
         setLoading(false);
         if (statusCode(answer) != 200 || jsonText(answer, "status") != u"success"_s)
             showFailure(u"Verification Failed"_s, messageOr(answer, u"Invalid 2FA verification code"_s));
-        else if (!completeSignIn(answer))
+        else if (!completeSignIn(answer, m_returnToPrevious))
             ToastHelper::showError(u"Login failed"_s);
     } catch (const std::exception&) {
         debugLog(u"LoginController: the code verification call failed"_s);
@@ -190,7 +187,13 @@ QCoro::Task<void> LoginController::_show2FALoginDialog(QString tempToken)
     }
 }
 
-bool LoginController::completeSignIn(const ResultMap& answer)
+void LoginController::onInit()
+{
+    const QVariant back = Navigator::instance()->currentArguments().value(u"return_to_previous"_s);
+    m_returnToPrevious = back.typeId() == QMetaType::Bool && back.toBool() && Navigator::instance()->depth() > 1;
+}
+
+bool LoginController::completeSignIn(const ResultMap& answer, bool returnToPrevious)
 {
     // Both tokens must be texts before anything is stored.
     if (!isText(answer, "access_token") || !isText(answer, "refresh_token"))
@@ -204,7 +207,9 @@ bool LoginController::completeSignIn(const ResultMap& answer)
         SessionManager::setUserCurrency(QString::fromStdString(currency->get<std::string>()));
     if (SocketService* socket = SocketService::to())
         socket->reconnectWithToken();
-    if (m_returnAfterSignIn && Navigator::instance()->closeEntry(m_entryId, true))
+    // Closed directly: a message still showing must not take the back action.
+    if (returnToPrevious && Navigator::instance()->currentRoute() == u"/login"_s
+        && Navigator::instance()->closeEntry(Navigator::instance()->currentEntryId()))
         return true;
     const bool member = !SessionManager::getUserRole().isEmpty();
     Navigator::instance()->replaceAll(member ? u"/business-home"_s : u"/marketplace-home"_s);

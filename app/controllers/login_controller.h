@@ -37,6 +37,9 @@ public:
 
     explicit LoginController(QObject* parent = nullptr);
 
+    // Reads the route's "return_to_previous": a page that asked a visitor to
+    // sign in gets the user back on top of it instead of a new home.
+    void onInit() override;
     void onClose() override;
 
     TextFieldController* emailController() const { return m_email; }
@@ -58,18 +61,16 @@ signals:
 private:
     void setLoading(bool loading);
     // Stores the answer's tokens and currency, reconnects the socket and
-    // replaces the stack with the user's home, or, when the page was opened
-    // with {"return_after_sign_in": true} (checkout asks a visitor to sign
-    // in), closes the sign-in page so the page below goes on. False
-    // (nothing stored) when the answer lacks usable tokens.
-    bool completeSignIn(const ResultMap& answer);
+    // replaces the stack with the user's home. False (nothing stored) when
+    // the answer lacks usable tokens.
+    // With `returnToPrevious` the sign-in page closes instead, showing the
+    // page that asked for it.
+    static bool completeSignIn(const ResultMap& answer, bool returnToPrevious);
 
     TextFieldController* m_email = nullptr;
     TextFieldController* m_password = nullptr;
     bool m_isLoading = false;
+    bool m_returnToPrevious = false;
     // The open code dialog's answer, while one is open.
     QPointer<TwoFactorRequest> m_request;
-    // The sign-in page's route entry and whether it returns to its caller.
-    int m_entryId = -1;
-    bool m_returnAfterSignIn = false;
 };

@@ -17,6 +17,16 @@ QObject* ServiceRegistry::findRaw(const std::pair<std::type_index, QString>& k) 
     return nullptr;
 }
 
+QList<QObject*> ServiceRegistry::findAllRaw(std::type_index type) const
+{
+    QList<QObject*> out;
+    for (const auto& e : m_entries) {
+        if (e.type == type)
+            out.append(e.object);
+    }
+    return out;
+}
+
 QObject* ServiceRegistry::putRaw(const std::pair<std::type_index, QString>& k, QObject* object, Lifecycle* lifecycle,
                                  bool permanent)
 {

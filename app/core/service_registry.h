@@ -5,6 +5,7 @@
 // deleted when that route leaves the navigation stack.
 
 #include <QHash>
+#include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -33,6 +34,17 @@ public:
     T* find(const QString& tag = {}) const
     {
         return static_cast<T*>(findRaw(key<T>(tag)));
+    }
+
+    // Every registered instance of the class, whatever its tag, in the order
+    // of registration.
+    template<typename T>
+    QList<T*> findAll() const
+    {
+        QList<T*> out;
+        for (QObject* o : findAllRaw(std::type_index(typeid(T))))
+            out.append(static_cast<T*>(o));
+        return out;
     }
 
     template<typename T>
@@ -121,6 +133,7 @@ private:
 
     QObject* putRaw(const std::pair<std::type_index, QString>& k, QObject* object, Lifecycle* lifecycle, bool permanent);
     QObject* findRaw(const std::pair<std::type_index, QString>& k) const;
+    QList<QObject*> findAllRaw(std::type_index type) const;
     bool removeRaw(const std::pair<std::type_index, QString>& k, bool force);
     void destroy(Entry entry);
 

@@ -1,5 +1,7 @@
 #include "helpers/marketplace_shell.h"
 
+#include "controllers/marketplace/business_storefront_controller.h"
+
 #include "api/api_types.h"
 #include "api/business_api.h"
 #include "constants/app_theme.h"
@@ -93,6 +95,11 @@ QString MarketplaceShell::locationText(const QVariant& city, const QVariant& sta
 QString MarketplaceShell::siteUrl(const QString& path)
 {
     return u"https://"_s + InstallationSettings::value(u"site_host"_s) + path;
+}
+
+QString MarketplaceShell::storefrontKey(const QVariant& arguments)
+{
+    return BusinessStorefrontController::storefrontKey(arguments);
 }
 
 void MarketplaceShell::link(QObject* home, QObject* location)

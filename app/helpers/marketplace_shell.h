@@ -44,6 +44,8 @@ public:
     Q_INVOKABLE static QObject* showDialog(const QString& url);
     // Pushes the create-business page (a page of its own, not a route).
     Q_INVOKABLE static void openCreateBusiness();
+    // The storefront key (controller tag) of a storefront route's arguments.
+    Q_INVOKABLE static QString storefrontKey(const QVariant& arguments);
 
     // Feeds the location's values into the home's listing requests and
     // re-runs them when the position, a filter or the sort changes.

@@ -40,6 +40,8 @@
 #include "fake_backend.h"
 #include "fixtures.h"
 #include "generated_pictures.h"
+#include "catalogue_backend.h"
+#include "controllers/marketplace/marketplace_listing_detail_controller.h"
 #include "map_tiles.h"
 #include "my_app.h"
 #include "services/force_update_service.h"
@@ -840,6 +842,39 @@ void openHomeSheet()
     MyApp::showDialog(QUrl(QStringLiteral("qrc:/activities/marketplace/LocationFilterBottomSheet.qml")));
 }
 
+// The catalogue of the purchase pages: listings with pictures, a store, a
+// category with subcategories held by the home, and some favourites.
+void purchaseFixture(FakeBackend& b)
+{
+    GeneratedPictures::serve(b);
+    CatalogueBackend catalogue(b, 24);
+    catalogue.addPictures();
+    catalogue.setFavorites({"L1", "L2", "L3", "L5", "L6", "L9"});
+    b.on("GET", "/api/marketplace/featured-ads", 200, R"({"status":"success","data":[]})");
+    b.on("GET", "/api/marketplace/global-categories", 200,
+         R"({"status":"success","data":[{"id":"gc-1","name":"Food and Groceries","subcategories":[{"id":"gs-1","name":"Grains"},{"id":"gs-2","name":"Oils"},{"id":"gs-3","name":"Snacks"}]}]})");
+    b.on("GET", "/api/geo/detect-ip", 404, R"({"status":"error"})");
+}
+
+// Signed in or out, then (700 ms after the page built) a dialog of the
+// listing page "L5" with the page's controller.
+std::function<QCoro::Task<void>()> listingDialog(bool signIn, QString url, QVariantMap properties)
+{
+    return afterOpen(signIn, [url, properties] {
+        QVariantMap props = properties;
+        if (auto* c = ServiceRegistry::instance().find<MarketplaceListingDetailController>(QStringLiteral("L5"))) {
+            props.insert(QStringLiteral("controller"), QVariant::fromValue<QObject*>(c));
+            const QVariantMap listing = c->listing();
+            if (!props.contains(QStringLiteral("imageUrls")))
+                props.insert(QStringLiteral("packages"), listing.value(QStringLiteral("packages")));
+            props.insert(QStringLiteral("reviews"), listing.value(QStringLiteral("reviews")));
+            if (props.contains(QStringLiteral("imageUrls")))
+                props.insert(QStringLiteral("imageUrls"), c->mediaUrls());
+        }
+        MyApp::showDialog(QUrl(url), props);
+    });
+}
+
 QList<GalleryCase> galleryCases()
 {
     return QList<GalleryCase>{
@@ -1020,6 +1055,37 @@ QList<GalleryCase> galleryCases()
          checkoutFeesShown},
         {"/marketplace-cart", {}, {450, 800}, {}, openCheckoutSuccess, 1500, "checkout-success-450"},
         {"/marketplace-cart", {}, {1200, 800}, {}, openCheckoutSuccess, 1500, "checkout-success-1200"},
+        {"/marketplace-listing-detail", {{"listing_id", "L5"}}, {450, 800}, purchaseFixture, afterOpen(false, [] {}), 1500, "listing-detail-service-450"},
+        {"/marketplace-listing-detail", {{"listing_id", "L5"}}, {1400, 800}, purchaseFixture, afterOpen(true, [] {}), 1500, "listing-detail-service-1400"},
+        {"/marketplace-listing-detail", {{"listing_id", "L2"}}, {450, 800}, purchaseFixture, afterOpen(false, [] {}), 1500, "listing-detail-product-450"},
+        {"/marketplace-listing-detail", {{"listing_id", "L2"}}, {1400, 800}, purchaseFixture, afterOpen(false, [] {}), 1500, "listing-detail-product-1400"},
+        {"/marketplace-listing-detail", {{"listing_id", "missing"}}, {450, 800}, purchaseFixture, afterOpen(false, [] {}), 800, "listing-detail-failed-450"},
+        {"/marketplace-listing-detail", {{"listing_id", "L5"}}, {450, 800}, purchaseFixture,
+         listingDialog(false, "qrc:/components/FullScreenImageViewer.qml", {{"imageUrls", QVariantList{}}, {"initialIndex", 1}}), 2500, "image-viewer-450"},
+        {"/marketplace-listing-detail", {{"listing_id", "L5"}}, {1400, 800}, purchaseFixture,
+         listingDialog(false, "qrc:/components/FullScreenImageViewer.qml", {{"imageUrls", QVariantList{}}, {"initialIndex", 0}}), 2500, "image-viewer-1400"},
+        {"/marketplace-listing-detail", {{"listing_id", "L5"}}, {450, 800}, purchaseFixture,
+         listingDialog(true, "qrc:/activities/marketplace/PackageBookingSheet.qml", {}), 2500, "package-sheet-450"},
+        {"/marketplace-listing-detail", {{"listing_id", "L5"}}, {1400, 800}, purchaseFixture,
+         listingDialog(true, "qrc:/activities/marketplace/PackageBookingSheet.qml", {}), 2500, "package-sheet-1400"},
+        {"/marketplace-listing-detail", {{"listing_id", "L5"}}, {450, 800}, purchaseFixture,
+         listingDialog(true, "qrc:/activities/marketplace/QuoteRequestSheet.qml", {}), 2500, "quote-sheet-450"},
+        {"/marketplace-listing-detail", {{"listing_id", "L5"}}, {1400, 800}, purchaseFixture,
+         listingDialog(true, "qrc:/activities/marketplace/QuoteRequestSheet.qml", {}), 2500, "quote-sheet-1400"},
+        {"/marketplace-listing-detail", {{"listing_id", "L5"}}, {450, 800}, purchaseFixture,
+         listingDialog(false, "qrc:/activities/marketplace/ListingReviewsSheet.qml", {}), 2500, "reviews-sheet-450"},
+        {"/marketplace-listing-detail", {{"listing_id", "L5"}}, {1400, 800}, purchaseFixture,
+         listingDialog(false, "qrc:/activities/marketplace/ListingReviewsSheet.qml", {}), 2500, "reviews-sheet-1400"},
+        {"/favorites", {}, {450, 800}, purchaseFixture, signedOut, 800, "favorites-empty-450"},
+        {"/favorites", {}, {1400, 800}, purchaseFixture, signedOut, 800, "favorites-empty-1400"},
+        {"/favorites", {}, {450, 800}, purchaseFixture, signedIn, 1500, "favorites-450"},
+        {"/favorites", {}, {1400, 800}, purchaseFixture, signedIn, 1500, "favorites-1400"},
+        {"/marketplace-category", {{"id", "gc-1"}, {"name", "Food and Groceries"}}, {450, 800}, purchaseFixture, loadCategories, 1500, "category-450"},
+        {"/marketplace-category", {{"id", "gc-1"}, {"name", "Food and Groceries"}}, {1400, 800}, purchaseFixture, loadCategories, 1500, "category-1400"},
+        {"/marketplace-category", {{"id", "gc-9"}}, {450, 800}, purchaseFixture, loadCategories, 1000, "category-empty-450"},
+        {"/business-storefront", {{"slug", "shop1"}}, {450, 800}, purchaseFixture, signedOut, 1500, "storefront-450"},
+        {"/business-storefront", {{"slug", "shop1"}}, {1400, 800}, purchaseFixture, signedOut, 1500, "storefront-1400"},
+        {"/business-storefront", {{"slug", "nobody"}}, {450, 800}, purchaseFixture, signedOut, 1000, "storefront-failed-450"},
     } + webPageCases();
 }
 

@@ -16,6 +16,7 @@ struct FakeBackend::Impl {
     int port = 0;
     mutable std::mutex mutex;
     QMap<QString, FakeHandler> handlers;   // "METHOD path"
+    QMap<QString, FakeHandler> prefixHandlers;   // "METHOD prefix"
     FakeHandler fallback;
     QList<RecordedRequest> log;
     std::atomic<bool> stopping{false};
@@ -72,7 +73,13 @@ struct FakeBackend::Impl {
         {
             std::lock_guard lock(mutex);
             log.append(r);
-            handler = handlers.value(r.method + QLatin1Char(' ') + r.path);
+            const QString key = r.method + QLatin1Char(' ') + r.path;
+            handler = handlers.value(key);
+            for (auto it = prefixHandlers.cend(); !handler && it != prefixHandlers.cbegin();) {
+                --it;   // the longest matching prefix sorts last
+                if (key.startsWith(it.key()))
+                    handler = it.value();
+            }
             if (!handler)
                 handler = fallback;
         }
@@ -137,6 +144,12 @@ void FakeBackend::on(const QString& method, const QString& path, int status, con
     on(method, path, [status, body](const RecordedRequest&) { return FakeResponse{status, body}; });
 }
 
+void FakeBackend::onPrefix(const QString& method, const QString& prefix, FakeHandler handler)
+{
+    std::lock_guard lock(d->mutex);
+    d->prefixHandlers.insert(method.toUpper() + QLatin1Char(' ') + prefix, std::move(handler));
+}
+
 void FakeBackend::onAnything(FakeHandler handler)
 {
     std::lock_guard lock(d->mutex);
@@ -147,6 +160,7 @@ void FakeBackend::clearHandlers()
 {
     std::lock_guard lock(d->mutex);
     d->handlers.clear();
+    d->prefixHandlers.clear();
     d->fallback = nullptr;
 }
 

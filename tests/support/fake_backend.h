@@ -85,6 +85,9 @@ public:
     // for the same pair replaces the earlier one.
     void on(const QString& method, const QString& path, FakeHandler handler);
     void on(const QString& method, const QString& path, int status, const QByteArray& body);
+    // Answers `method` on every path that begins with `prefix` and has no
+    // exact handler (the longest prefix wins): routes with ids in the path.
+    void onPrefix(const QString& method, const QString& prefix, FakeHandler handler);
     // Answers everything no other handler takes (default: 404 "{}").
     void onAnything(FakeHandler handler);
     void clearHandlers();

@@ -6,6 +6,9 @@
 #include <QJsonDocument>
 #include <QRandomGenerator>
 #include <algorithm>
+#include <memory>
+#include <mutex>
+#include <QSet>
 #include <cmath>
 
 namespace {
@@ -88,6 +91,15 @@ DemoCatalogue::DemoCatalogue(int listingCount, const QString& origin)
             {"distance_km", std::round(random.bounded(40.0) * 100) / 100},
             {"created_at", QStringLiteral("2026-12-%1T10:00:00").arg(1 + i % 13, 2, 10, QLatin1Char('0'))},
         };
+        if (i % 3 == 1)
+            listing["media_urls"] = QJsonArray{QStringLiteral("%1/pictures/%2.png").arg(origin).arg(i),
+                                               QStringLiteral("%1/pictures/%2.png").arg(origin).arg(1000 + i),
+                                               QStringLiteral("%1/pictures/%2.png").arg(origin).arg(2000 + i)};
+        if (i % 4 != 0)
+            listing["reviews"] = QJsonArray{QJsonObject{{"user_name", "Chioma"}, {"rating", 5}, {"comment", "Great value."},
+                                                        {"created_at", "2026-12-02T09:30:00Z"}},
+                                            QJsonObject{{"user_name", "Tunde"}, {"rating", 3}, {"created_at", "2026-11-20T18:00:00Z"}}};
+        listing["category_id"] = QStringLiteral("sc-%1").arg(c + 1);
         if (listing["pricing_model"] == QLatin1String("PACKAGES_TIER"))
             listing["packages"] = QJsonArray{QJsonObject{{"name", "Basic"}, {"price", double(price)}},
                                              QJsonObject{{"name", "Premium"}, {"price", double(price * 2)}}};
@@ -156,6 +168,50 @@ QJsonArray DemoCatalogue::searchBusinesses(const QString& text) const
     return out;
 }
 
+QJsonObject DemoCatalogue::storefrontPage(const QString& slug, const QMap<QString, QString>& query) const
+{
+    QJsonObject business;
+    for (const auto& v : m_businesses) {
+        const QJsonObject b = v.toObject();
+        if (b["subdomain"].toString() == slug || b["id"].toString() == slug)
+            business = b;
+    }
+    if (business.isEmpty())
+        return {{"status", "error"}, {"message", "Business not found"}};
+    const int page = std::max(1, query.value(QStringLiteral("page"), QStringLiteral("1")).toInt());
+    const int limit = std::clamp(query.value(QStringLiteral("limit"), QStringLiteral("20")).toInt(), 1, 100);
+    QJsonArray own;
+    QMap<QString, QString> categoryNames;
+    for (const auto& v : m_listings) {
+        const QJsonObject l = v.toObject();
+        if (l["business_id"] != business["id"])
+            continue;
+        own.append(l);
+        const int c = l["global_category_id"].toString().section(u'-', 1).toInt();
+        categoryNames.insert(l["category_id"].toString(), QLatin1String(kCategories[std::clamp(c, 1, 8) - 1][0]));
+    }
+    QJsonArray categories;
+    for (auto it = categoryNames.cbegin(); it != categoryNames.cend(); ++it)
+        categories.append(QJsonObject{{"id", it.key()}, {"name", it.value()}, {"subcategories", QJsonArray{}}});
+    QJsonArray slice;
+    for (int i = (page - 1) * limit; i < std::min<int>(int(own.size()), page * limit); ++i)
+        slice.append(own.at(i));
+    business["average_rating"] = 4.6;
+    business["reviews_count"] = 87;
+    business["banner_url"] = business["logo_url"].toString().replace(QStringLiteral("/5"), QStringLiteral("/7"));
+    business["settings"] = QJsonObject{{"is_verified", true},
+                                       {"address", "14 Market Road"},
+                                       {"phone", "+234 801 234 5678"},
+                                       {"operating_hours", "Mon-Sat 8:00-18:00"},
+                                       {"social_links", QJsonObject{{"facebook", "https://facebook.com/" + slug},
+                                                                    {"instagram", "https://instagram.com/" + slug}}}};
+    return {{"status", "success"},
+            {"business", business},
+            {"categories", categories},
+            {"listings", slice},
+            {"pages", std::max(1, int((own.size() + limit - 1) / limit))}};
+}
+
 void DemoCatalogue::install(FakeBackend& backend) const
 {
     backend.on("GET", QStringLiteral("/api/health/app-version"), 200, "{}");
@@ -167,7 +223,37 @@ void DemoCatalogue::install(FakeBackend& backend) const
     backend.on("GET", QStringLiteral("/api/marketplace/business/search"), [this](const RecordedRequest& r) {
         return FakeResponse::json(json(success(searchBusinesses(r.query.value(QStringLiteral("query"))))));
     });
+    // Favourites of the one demo shopper, kept while the demo runs.
+    auto favorites = std::make_shared<std::pair<std::mutex, QSet<QString>>>();
+    backend.on("GET", QStringLiteral("/api/marketplace/favorites"), [this, favorites](const RecordedRequest&) {
+        std::lock_guard lock(favorites->first);
+        QJsonArray list;
+        for (const auto& v : m_listings) {
+            QJsonObject o = v.toObject();
+            if (favorites->second.contains(o["id"].toString())) {
+                o["is_favorite"] = true;
+                list.append(o);
+            }
+        }
+        return FakeResponse::json(json(success(list)));
+    });
+    backend.on("POST", QStringLiteral("/api/marketplace/favorites"), [favorites](const RecordedRequest& r) {
+        const QString id = QJsonDocument::fromJson(r.body).object().value("listing_id").toString();
+        std::lock_guard lock(favorites->first);
+        const bool now = !favorites->second.contains(id);
+        if (now)
+            favorites->second.insert(id);
+        else
+            favorites->second.remove(id);
+        return FakeResponse::json(json(success(QJsonObject{{"is_favorite", now}})));
+    });
+    backend.on("POST", QStringLiteral("/api/quotes"), 201, R"({"status":"success","data":{"id":"q-demo"}})");
+    backend.on("POST", QStringLiteral("/api/chat/initiate"), 200, R"({"status":"success","data":{"id":"conv-demo"}})");
     backend.onAnything([this](const RecordedRequest& r) {
+        // Storefronts: the business, its categories and a page of its listings.
+        static const QString store = QStringLiteral("/api/marketplace/business/");
+        if (r.method == u"GET" && r.path.startsWith(store))
+            return FakeResponse::json(json(storefrontPage(r.path.mid(store.size()), r.query)));
         // Pictures, listing pages and ad clicks.
         static const QString listing = QStringLiteral("/api/marketplace/listing/");
         if (r.path.startsWith(listing)) {

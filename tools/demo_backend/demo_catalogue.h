@@ -24,6 +24,8 @@ public:
     // "global_category_id", "page", "limit"): {"status","data","total","pages"}.
     QJsonObject feedPage(const QMap<QString, QString>& query) const;
     QJsonArray searchBusinesses(const QString& text) const;
+    // A storefront answer: {"status","business","categories","listings","pages"}.
+    QJsonObject storefrontPage(const QString& slug, const QMap<QString, QString>& query) const;
 
     // Answers every marketplace read the home uses, the ad click and the
     // version check on `backend`, and the pictures.

@@ -346,7 +346,7 @@ QCoro::Task<void> MarketplaceCheckoutController::runPlaceOrder()
     QPointer<MarketplaceCheckoutController> self(this);
     if (!SessionManager::isLoggedIn()) {
         // A visitor signs in first and comes back to this page.
-        auto task = Navigator::instance()->push(u"/login"_s, {{u"return_after_sign_in"_s, true}});
+        auto task = Navigator::instance()->push(u"/login"_s, {{u"return_to_previous"_s, true}});
         co_await std::move(task);
         if (!self)
             co_return;

@@ -1,0 +1,121 @@
+#include "controllers/marketplace/favorites_controller.h"
+
+#include "api/marketplace_api.h"
+#include "controllers/marketplace/marketplace_answers.h"
+#include "core/async.h"
+#include "core/log.h"
+#include "services/favorites_sync_manager.h"
+#include "storage/session_manager.h"
+
+#include <exception>
+
+using namespace Qt::StringLiterals;
+using namespace MarketplaceAnswers;
+
+FavoritesController::FavoritesController(QObject* parent)
+    : Controller(parent), m_favorites(new ListingListModel(this))
+{
+}
+
+FavoritesController::~FavoritesController()
+{
+    // The page's grid may still show the list while the route goes.
+    m_favorites->setParent(nullptr);
+    m_favorites->deleteLater();
+}
+
+void FavoritesController::onInit()
+{
+    startFetch();
+}
+
+void FavoritesController::setViewMode(int mode)
+{
+    if (mode < ListingViewMode::Grid || mode > ListingViewMode::List || mode == m_viewMode)
+        return;
+    m_viewMode = mode;
+    emit viewModeChanged();
+}
+
+QCoro::Task<void> FavoritesController::fetchFavorites()
+{
+    const QPointer<FavoritesController> self = this;
+    if (!SessionManager::isLoggedIn()) {
+        m_isLoading = false;
+        emit stateChanged();
+        co_return;
+    }
+    const quint64 generation = ++m_generation;
+    m_isLoading = true;
+    emit stateChanged();
+    try {
+        const ResultMap answer = co_await MarketplaceApi::getFavorites();
+        if (!self || generation != m_generation)
+            co_return;
+        const auto data = answer.find("data");
+        if (isSuccess(answer) && data != answer.end() && data->is_array()) {
+            QVariantList list;
+            bool allMaps = true;
+            for (const auto& element : *data) {
+                if (!element.is_object()) {
+                    allMaps = false;
+                    break;
+                }
+                QVariantMap record = toVariant(element).toMap();
+                record.insert(u"is_favorite"_s, true);   // every card here is a favourite
+                list.append(record);
+            }
+            if (allMaps)
+                m_favorites->setListings(list);
+        }
+    } catch (const std::exception& e) {
+        if (!self || generation != m_generation)
+            co_return;
+        debugLog(u"Error fetching favorites: "_s + QString::fromUtf8(e.what()));
+    }
+    m_isLoading = false;
+    emit stateChanged();
+}
+
+QCoro::Task<void> FavoritesController::removeFavorite(QString listingId)
+{
+    FavoritesSyncManager::updateFavoriteStatus(listingId, false);
+    bool accepted = false;
+    try {
+        const ResultMap answer = co_await MarketplaceApi::toggleFavorite(listingId);
+        accepted = isSuccess(answer);
+    } catch (const std::exception& e) {
+        debugLog(u"FavoritesController error: "_s + QString::fromUtf8(e.what()));
+    }
+    if (!accepted)
+        FavoritesSyncManager::updateFavoriteStatus(listingId, true);
+}
+
+void FavoritesController::startFetch()
+{
+    startDetached(fetchFavorites(), u"FavoritesController"_s);
+}
+
+void FavoritesController::startRemoveFavorite(const QString& listingId)
+{
+    startDetached(removeFavorite(listingId), u"FavoritesController"_s);
+}
+
+void FavoritesController::applyFavorite(const QString& listingId, bool isFavorite)
+{
+    const QVariantList items = m_favorites->listings();
+    int found = -1;
+    for (int i = 0; i < items.size(); ++i) {
+        if (ListingRecord::favoriteId(items.at(i).toMap()) == listingId) {
+            found = i;
+            break;
+        }
+    }
+    if (isFavorite && found < 0) {
+        startFetch();
+    } else if (!isFavorite && found >= 0) {
+        QVariantList rest = items;
+        rest.removeAt(found);
+        m_favorites->setListings(rest);
+    }
+}

@@ -1,0 +1,52 @@
+#pragma once
+// The favourites page ("/favorites"): the signed-in user's favourite
+// listings, their removal, and the layout. The favourite sync takes a card
+// away when a listing stops being a favourite elsewhere and reloads the
+// list when one becomes a favourite. Only the latest load's answer is
+// applied.
+
+#include <QObject>
+#include <QPointer>
+#include <qcoro/qcorotask.h>
+
+#include "core/lifecycle.h"
+#include "models/listing_list_model.h"
+#include "models/listing_record.h"
+
+class FavoritesController : public Controller {
+    Q_OBJECT
+    Q_PROPERTY(bool isLoading READ isLoading NOTIFY stateChanged)
+    Q_PROPERTY(ListingListModel* favoritesModel READ favoritesModel CONSTANT)
+    Q_PROPERTY(int viewMode READ viewMode WRITE setViewMode NOTIFY viewModeChanged)
+public:
+    explicit FavoritesController(QObject* parent = nullptr);
+    ~FavoritesController() override;
+
+    void onInit() override;
+
+    bool isLoading() const { return m_isLoading; }
+    ListingListModel* favoritesModel() const { return m_favorites; }
+    QVariantList favorites() const { return m_favorites->listings(); }
+    int viewMode() const { return m_viewMode; }
+    Q_INVOKABLE void setViewMode(int mode);
+
+    QCoro::Task<void> fetchFavorites();
+    QCoro::Task<void> removeFavorite(QString listingId);
+    Q_INVOKABLE void startFetch();
+    Q_INVOKABLE void startRemoveFavorite(const QString& listingId);
+
+    // The favourite sync: a new favourite reloads the list; a removed one
+    // leaves it.
+    void applyFavorite(const QString& listingId, bool isFavorite);
+
+signals:
+    void stateChanged();
+    void viewModeChanged();
+
+private:
+    QPointer<FavoritesController> m_self{this};
+    ListingListModel* m_favorites;
+    bool m_isLoading = true;
+    int m_viewMode = ListingViewMode::Grid;
+    quint64 m_generation = 0;
+};

@@ -1,0 +1,364 @@
+#include "controllers/marketplace/marketplace_category_controller.h"
+
+#include "api/marketplace_api.h"
+#include "controllers/marketplace/marketplace_answers.h"
+#include "core/async.h"
+#include "core/log.h"
+#include "core/navigator.h"
+#include "core/service_registry.h"
+#include "models/ad_mixer.h"
+#include "models/listing_record.h"
+#include "services/favorites_sync_manager.h"
+#include "services/location/user_location_service.h"
+#include "storage/session_manager.h"
+
+#include <exception>
+
+using namespace Qt::StringLiterals;
+using namespace MarketplaceAnswers;
+
+namespace {
+const QList<QPair<QString, QString>>& sortTable()
+{
+    static const QList<QPair<QString, QString>> table = {
+        {u"distance_asc"_s, u"Nearest to Me"_s}, {u"newest"_s, u"Newest"_s},
+        {u"price_asc"_s, u"Price: Low to High"_s}, {u"price_desc"_s, u"Price: High to Low"_s},
+        {u"popular"_s, u"Popular"_s}};
+    return table;
+}
+} // namespace
+
+MarketplaceCategoryController::MarketplaceCategoryController(QObject* parent)
+    : Controller(parent), m_listings(new ListingListModel(this))
+{
+}
+
+MarketplaceCategoryController::MarketplaceCategoryController(QVariant arguments, QObject* parent)
+    : Controller(parent), m_listings(new ListingListModel(this)), m_givenArguments(std::move(arguments))
+{
+}
+
+MarketplaceCategoryController::~MarketplaceCategoryController()
+{
+    m_listings->setParent(nullptr);
+    m_listings->deleteLater();
+}
+
+void MarketplaceCategoryController::readArguments(const QVariant& arguments)
+{
+    if (arguments.typeId() != QMetaType::QVariantMap)
+        return;
+    const QVariantMap map = arguments.toMap();
+    if (map.isEmpty())
+        return;
+    m_validArguments = true;
+    m_categoryId = ListingRecord::idLike(map.value(u"id"_s)).value_or(QString());
+    m_categoryName = ListingRecord::text(map.value(u"name"_s)).value_or(u"Category"_s);
+    emit categoryChanged();
+}
+
+void MarketplaceCategoryController::loadSubcategories()
+{
+    try {
+        auto* home = ServiceRegistry::instance().find<MarketplaceHomeController>();
+        if (!home)
+            throw std::runtime_error("no marketplace home controller");
+        for (const auto& entry : home->globalCategories()) {
+            const QVariantMap category = entry.toMap();
+            if (ListingRecord::idLike(category.value(u"id"_s)).value_or(QString()) != m_categoryId)
+                continue;
+            if (category.contains(u"subcategories"_s)) {
+                m_subcategories = category.value(u"subcategories"_s).toList();
+                emit categoryChanged();
+            }
+            break;
+        }
+    } catch (const std::exception& e) {
+        debugLog(u"Could not load subcategories: "_s + QString::fromUtf8(e.what()));
+    }
+}
+
+void MarketplaceCategoryController::onInit()
+{
+    readArguments(m_givenArguments ? *m_givenArguments : QVariant(Navigator::instance()->currentArguments()));
+    if (!m_validArguments)
+        return;
+    loadSubcategories();
+    if (!m_locationSource) {
+        if (auto* location = ServiceRegistry::instance().find<UserLocationService>()) {
+            QPointer<UserLocationService> loc(location);
+            m_locationSource = [loc]() {
+                FeedLocation out;
+                if (!loc)
+                    return out;
+                out.latitude = loc->latitude();
+                out.longitude = loc->longitude();
+                out.country = loc->country().value_or(QString());
+                out.state = loc->state().value_or(QString());
+                out.city = loc->city().value_or(QString());
+                out.radiusKm = loc->radiusKm();
+                return out;
+            };
+            connect(location, &UserLocationService::latitudeChanged, this, &MarketplaceCategoryController::refresh);
+            connect(location, &UserLocationService::longitudeChanged, this, &MarketplaceCategoryController::refresh);
+        }
+    }
+    refresh();
+}
+
+QCoro::Task<MarketplaceCategoryController::Page> MarketplaceCategoryController::requestPage(int page)
+{
+    const FeedLocation location = m_locationSource ? m_locationSource() : FeedLocation{};
+    MarketplaceApi::FeedQuery query;
+    const QString search = m_searchQuery.trimmed();
+    if (!search.isEmpty())
+        query.search = search;
+    query.globalCategoryId = m_categoryId;
+    query.globalSubcategoryId = m_selectedSubcategoryId;
+    if (!m_selectedItemType.isEmpty())
+        query.itemType = m_selectedItemType;
+    query.sortBy = m_sortBy;   // the page's own sort, not the home's
+    query.lat = location.latitude;
+    query.lng = location.longitude;
+    if (!location.country.isEmpty())
+        query.country = location.country;
+    if (!location.state.isEmpty())
+        query.state = location.state;
+    if (!location.city.isEmpty())
+        query.city = location.city;
+    query.maxDistanceKm = location.radiusKm;
+    query.page = page;
+    query.limit = kPageSize;
+
+    const ResultMap answer = co_await MarketplaceApi::getGlobalFeed(std::move(query));
+    Page result;
+    if (isSuccessWithData(answer)) {
+        result.counts = true;
+        const Json& data = answer.at("data");
+        if (data.is_object() && data.contains("listings")) {
+            result.listings = toVariant(data.at("listings")).toList();
+            result.pages = intMember(data, "pages");
+        } else if (data.is_array()) {
+            result.listings = toVariant(data).toList();
+        }
+        if (!result.pages)
+            result.pages = intMember(answer, "pages");
+    }
+    co_return result;
+}
+
+QCoro::Task<QVariantList> MarketplaceCategoryController::requestSponsored()
+{
+    try {
+        const ResultMap answer = co_await MarketplaceApi::getSponsoredFeed();
+        if (isSuccessWithData(answer))
+            co_return dataList(answer);
+    } catch (const std::exception& e) {
+        debugLog(u"Error fetching sponsored listings: "_s + QString::fromUtf8(e.what()));
+    }
+    co_return QVariantList();
+}
+
+QCoro::Task<void> MarketplaceCategoryController::fetchCategoryItems()
+{
+    if (m_categoryId.isEmpty())
+        co_return;
+    const quint64 generation = ++m_generation;
+    const QPointer<MarketplaceCategoryController> self = this;
+    m_isLoading = true;
+    m_isLoadingMore = false;   // a further page under way is dropped
+    m_currentPage = 1;
+    m_hasMore = false;
+    emit stateChanged();
+
+    QVariantList organic;
+    bool hasMore = false;
+    int totalPages = 1;
+    try {
+        const Page page = co_await requestPage(1);
+        if (!self || generation != m_generation)
+            co_return;
+        if (page.counts) {
+            organic = page.listings;
+            totalPages = page.pages.value_or(1);
+            hasMore = totalPages > 1 && !organic.isEmpty();
+        }
+        const QVariantList sponsored = co_await requestSponsored();
+        if (!self || generation != m_generation)
+            co_return;
+        m_listings->setListings(AdMixer::mixSponsoredIntoFeed(organic, sponsored));
+    } catch (const std::exception& e) {
+        if (!self || generation != m_generation)
+            co_return;
+        debugLog(u"Error fetching category items: "_s + QString::fromUtf8(e.what()));
+        m_listings->clear();
+        hasMore = false;
+    }
+    m_totalPages = totalPages;
+    m_hasMore = hasMore;
+    m_isLoading = false;
+    emit stateChanged();
+}
+
+QCoro::Task<void> MarketplaceCategoryController::loadMore()
+{
+    if (m_isLoading || m_isLoadingMore || !m_hasMore || m_categoryId.isEmpty())
+        co_return;
+    const quint64 generation = m_generation;
+    const QPointer<MarketplaceCategoryController> self = this;
+    m_isLoadingMore = true;
+    emit stateChanged();
+    const int next = m_currentPage + 1;
+    try {
+        const Page page = co_await requestPage(next);
+        if (!self || generation != m_generation)
+            co_return;
+        const QVariantList sponsored = co_await requestSponsored();
+        if (!self || generation != m_generation)
+            co_return;
+        if (!page.counts) {
+            m_hasMore = false;
+        } else {
+            if (page.pages)
+                m_totalPages = *page.pages;
+            if (next >= m_totalPages || page.listings.isEmpty())
+                m_hasMore = false;
+            if (!page.listings.isEmpty()) {
+                m_listings->append(AdMixer::mixSponsoredIntoFeed(page.listings, sponsored));
+                m_currentPage = next;
+            }
+        }
+    } catch (const std::exception& e) {
+        if (!self || generation != m_generation)
+            co_return;
+        debugLog(u"Error loading more category items: "_s + QString::fromUtf8(e.what()));
+        m_hasMore = false;
+    }
+    m_isLoadingMore = false;
+    emit stateChanged();
+}
+
+void MarketplaceCategoryController::refresh()
+{
+    startDetached(fetchCategoryItems(), u"MarketplaceCategoryController"_s);
+}
+
+void MarketplaceCategoryController::selectSubcategory(const QString& id)
+{
+    const std::optional<QString> chosen = id.isEmpty() ? std::nullopt : std::optional<QString>(id);
+    m_selectedSubcategoryId = chosen == m_selectedSubcategoryId ? std::nullopt : chosen;
+    emit filterChanged();
+    refresh();
+}
+
+void MarketplaceCategoryController::selectItemType(const QString& type)
+{
+    m_selectedItemType = type;
+    emit filterChanged();
+    refresh();
+}
+
+void MarketplaceCategoryController::selectSortBy(const QString& key)
+{
+    m_sortBy = key;
+    emit filterChanged();
+    refresh();
+}
+
+void MarketplaceCategoryController::setSearchQuery(const QString& text)
+{
+    m_searchQuery = text;
+    emit filterChanged();
+    refresh();
+}
+
+void MarketplaceCategoryController::setViewMode(int mode)
+{
+    if (mode < ListingViewMode::Grid || mode > ListingViewMode::List || mode == m_viewMode)
+        return;
+    m_viewMode = mode;
+    emit viewModeChanged();
+}
+
+void MarketplaceCategoryController::onScroll(double offset, double maxScrollExtent)
+{
+    if (offset < maxScrollExtent - kLoadMoreDistance)
+        return;
+    if (m_hasMore && !m_isLoadingMore && !m_isLoading)
+        startDetached(loadMore(), u"MarketplaceCategoryController"_s);
+}
+
+QVariantList MarketplaceCategoryController::sortOptions() const
+{
+    QVariantList out;
+    for (const auto& [key, label] : sortTable())
+        out.append(QVariantMap{{u"key"_s, key}, {u"label"_s, label}});
+    return out;
+}
+
+QString MarketplaceCategoryController::sortLabel(const QString& key) const
+{
+    for (const auto& [k, label] : sortTable()) {
+        if (k == key)
+            return label;
+    }
+    return key;
+}
+
+QCoro::Task<void> MarketplaceCategoryController::toggleFavorite(QString listingId)
+{
+    if (!SessionManager::isLoggedIn()) {
+        showMessage(u"Authentication Required"_s, u"Please login to save items to your favorites."_s);
+        co_return;
+    }
+    std::optional<bool> current;
+    for (const auto& entry : m_listings->listings()) {
+        const QVariantMap record = entry.toMap();
+        if (ListingRecord::favoriteId(record) == listingId) {
+            current = ListingRecord::isFavorite(record);
+            break;
+        }
+    }
+    if (!current)
+        co_return;
+    const bool old = *current;
+    FavoritesSyncManager::updateFavoriteStatus(listingId, !old);
+    QString failure = u"Failed to update favorite status"_s;
+    try {
+        const ResultMap answer = co_await MarketplaceApi::toggleFavorite(listingId);
+        if (isSuccess(answer)) {
+            const bool flag = favoriteFlag(answer);
+            FavoritesSyncManager::updateFavoriteStatus(listingId, flag);
+            if (flag)
+                showMessage(u"Added to Favorites"_s, u"Item saved to your wishlist."_s);
+            else
+                showMessage(u"Removed from Favorites"_s, u"Item removed from your wishlist."_s);
+            co_return;
+        }
+        const QString message = jsonText(answer, "message");
+        if (!message.isEmpty())
+            failure = message;
+    } catch (const std::exception& e) {
+        debugLog(u"MarketplaceCategoryController error: "_s + QString::fromUtf8(e.what()));
+    }
+    FavoritesSyncManager::updateFavoriteStatus(listingId, old);
+    showMessage(u"Error"_s, failure, true);
+}
+
+void MarketplaceCategoryController::startToggleFavorite(const QString& listingId)
+{
+    startDetached(toggleFavorite(listingId), u"MarketplaceCategoryController"_s);
+}
+
+void MarketplaceCategoryController::applyFavorite(const QString& listingId, bool isFavorite)
+{
+    // Every occurrence: a listing can stand on several pages.
+    const QVariantList items = m_listings->listings();
+    for (int i = 0; i < items.size(); ++i) {
+        QVariantMap record = items.at(i).toMap();
+        if (ListingRecord::favoriteId(record) != listingId || ListingRecord::isFavorite(record) == isFavorite)
+            continue;
+        record.insert(u"is_favorite"_s, isFavorite);
+        m_listings->replaceAt(i, record);
+    }
+}

@@ -1,0 +1,123 @@
+#pragma once
+// The category page ("/marketplace-category"): the listings of one global
+// category near the shopper, paged like the home feed (pages of 12,
+// sponsored items mixed into each page, the next page near the end of the
+// scroll), with subcategory, item-type, search and sort filters and the
+// three layouts. Each new fetch supersedes the one under way (a generation
+// counter) so the list always shows the current filters' answer.
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QVariantList>
+#include <functional>
+#include <optional>
+#include <qcoro/qcorotask.h>
+
+#include "controllers/marketplace/marketplace_home_controller.h"
+#include "core/lifecycle.h"
+#include "models/listing_list_model.h"
+
+class MarketplaceCategoryController : public Controller {
+    Q_OBJECT
+    Q_PROPERTY(QString categoryId READ categoryId NOTIFY categoryChanged)
+    Q_PROPERTY(QString categoryName READ categoryName NOTIFY categoryChanged)
+    Q_PROPERTY(ListingListModel* listingsModel READ listingsModel CONSTANT)
+    Q_PROPERTY(bool isLoading READ isLoading NOTIFY stateChanged)
+    Q_PROPERTY(bool isLoadingMore READ isLoadingMore NOTIFY stateChanged)
+    Q_PROPERTY(bool hasMore READ hasMore NOTIFY stateChanged)
+    Q_PROPERTY(QVariantList subcategories READ subcategories NOTIFY categoryChanged)
+    Q_PROPERTY(QString selectedSubcategoryId READ selectedSubcategoryIdText NOTIFY filterChanged)
+    Q_PROPERTY(bool hasSelectedSubcategory READ hasSelectedSubcategory NOTIFY filterChanged)
+    Q_PROPERTY(QString searchQuery READ searchQuery NOTIFY filterChanged)
+    Q_PROPERTY(QString selectedItemType READ selectedItemType NOTIFY filterChanged)
+    Q_PROPERTY(QString sortBy READ sortBy NOTIFY filterChanged)
+    Q_PROPERTY(int viewMode READ viewMode WRITE setViewMode NOTIFY viewModeChanged)
+public:
+    static constexpr int kPageSize = 12;
+    static constexpr double kLoadMoreDistance = 300;
+
+    explicit MarketplaceCategoryController(QObject* parent = nullptr);
+    // Tests: the route's arguments given directly.
+    explicit MarketplaceCategoryController(QVariant arguments, QObject* parent = nullptr);
+    ~MarketplaceCategoryController() override;
+
+    void onInit() override;
+
+    // The shopper's location for every request (tests; onInit installs the
+    // registered location service's values).
+    void setLocationSource(std::function<FeedLocation()> source) { m_locationSource = std::move(source); }
+
+    QString categoryId() const { return m_categoryId; }
+    QString categoryName() const { return m_categoryName; }
+    ListingListModel* listingsModel() const { return m_listings; }
+    QVariantList listings() const { return m_listings->listings(); }
+    bool isLoading() const { return m_isLoading; }
+    bool isLoadingMore() const { return m_isLoadingMore; }
+    bool hasMore() const { return m_hasMore; }
+    QVariantList subcategories() const { return m_subcategories; }
+    std::optional<QString> selectedSubcategoryId() const { return m_selectedSubcategoryId; }
+    QString selectedSubcategoryIdText() const { return m_selectedSubcategoryId.value_or(QString()); }
+    bool hasSelectedSubcategory() const { return m_selectedSubcategoryId.has_value(); }
+    QString searchQuery() const { return m_searchQuery; }
+    QString selectedItemType() const { return m_selectedItemType; }
+    QString sortBy() const { return m_sortBy; }
+    int viewMode() const { return m_viewMode; }
+
+    QCoro::Task<void> fetchCategoryItems();
+    QCoro::Task<void> loadMore();
+    QCoro::Task<void> toggleFavorite(QString listingId);
+
+    // A chip's id; an empty text is "All Subcategories" (none).
+    Q_INVOKABLE void selectSubcategory(const QString& id);
+    Q_INVOKABLE void selectItemType(const QString& type);
+    Q_INVOKABLE void selectSortBy(const QString& key);
+    Q_INVOKABLE void setSearchQuery(const QString& text);
+    Q_INVOKABLE void setViewMode(int mode);
+    Q_INVOKABLE void refresh();
+    Q_INVOKABLE void startToggleFavorite(const QString& listingId);
+    // The scroll position: the next page once within 300 px of the end.
+    Q_INVOKABLE void onScroll(double offset, double maxScrollExtent);
+    // The sort menu's entries: {key, label} in menu order.
+    Q_INVOKABLE QVariantList sortOptions() const;
+    Q_INVOKABLE QString sortLabel(const QString& key) const;
+
+    void applyFavorite(const QString& listingId, bool isFavorite);
+
+signals:
+    void categoryChanged();
+    void stateChanged();
+    void filterChanged();
+    void viewModeChanged();
+
+private:
+    struct Page {
+        bool counts = false;
+        QVariantList listings;
+        std::optional<int> pages;
+    };
+    QCoro::Task<Page> requestPage(int page);
+    QCoro::Task<QVariantList> requestSponsored();
+    void readArguments(const QVariant& arguments);
+    void loadSubcategories();
+
+    QPointer<MarketplaceCategoryController> m_self{this};
+    ListingListModel* m_listings;
+    std::function<FeedLocation()> m_locationSource;
+    std::optional<QVariant> m_givenArguments;
+    bool m_validArguments = false;
+    QString m_categoryId;
+    QString m_categoryName;
+    QVariantList m_subcategories;
+    std::optional<QString> m_selectedSubcategoryId;
+    QString m_searchQuery;
+    QString m_selectedItemType;
+    QString m_sortBy = QStringLiteral("distance_asc");
+    int m_viewMode = ListingViewMode::Grid;
+    bool m_isLoading = false;
+    bool m_isLoadingMore = false;
+    bool m_hasMore = false;
+    int m_currentPage = 1;
+    int m_totalPages = 1;
+    quint64 m_generation = 0;
+};

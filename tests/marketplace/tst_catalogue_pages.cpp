@@ -1,0 +1,439 @@
+// The listing page, favourites, category page and storefront controllers
+// against the catalogue backend over loopback: the listing load and its
+// package choice, the referral code rule, favourite flags in every open
+// list with the rollback of a refused toggle, the category and storefront
+// paging, the storefront filter over every loaded page and a chip pressed
+// during a load, and the storefront's header values.
+#include <QGuiApplication>
+#include <QtTest>
+
+#include "../endpoints/endpoint_harness.h"
+#include "catalogue_backend.h"
+#include "controllers/marketplace/business_storefront_controller.h"
+#include "controllers/marketplace/favorites_controller.h"
+#include "controllers/marketplace/marketplace_category_controller.h"
+#include "controllers/marketplace/marketplace_home_controller.h"
+#include "controllers/marketplace/marketplace_listing_detail_controller.h"
+#include "core/service_registry.h"
+#include "services/cart_service.h"
+#include "core/snackbar.h"
+#include "models/listing_record.h"
+#include "test_env.h"
+
+using namespace std::chrono_literals;
+
+namespace {
+QStringList ids(const QVariantList& list)
+{
+    QStringList out;
+    for (const auto& e : list)
+        out << ListingRecord::identity(e.toMap());
+    return out;
+}
+
+// The favourite flag of every occurrence of `id` in `list`.
+QList<bool> flags(const QVariantList& list, const QString& id)
+{
+    QList<bool> out;
+    for (const auto& e : list) {
+        if (ListingRecord::identity(e.toMap()) == id)
+            out << ListingRecord::isFavorite(e.toMap());
+    }
+    return out;
+}
+} // namespace
+
+class TestCataloguePages : public QObject {
+    Q_OBJECT
+    std::unique_ptr<EndpointHarness> h;
+    std::unique_ptr<CatalogueBackend> catalogue;
+
+    template<typename T>
+    T* put(T* controller, const QString& tag = {})
+    {
+        return ServiceRegistry::instance().put(controller, false, tag);
+    }
+    MarketplaceListingDetailController* openListing(const QString& id, std::optional<QString> ref = std::nullopt)
+    {
+        auto* c = put(new MarketplaceListingDetailController(id, ref), id);
+        [&] { QTRY_VERIFY_WITH_TIMEOUT(!c->isLoading(), 10000); }();
+        return c;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        h = std::make_unique<EndpointHarness>();
+        Snackbar::instance()->setViewAttached(true);
+    }
+    void init()
+    {
+        h->backend.clearHandlers();
+        h->backend.clearLog();
+        catalogue = std::make_unique<CatalogueBackend>(h->backend, 45);
+        h->backend.on("GET", "/api/marketplace/featured-ads", 200, R"({"status":"success","data":[]})");
+        h->backend.on("GET", "/api/marketplace/global-categories", 200,
+                      R"({"status":"success","data":[{"id":"gc-1","name":"Food","subcategories":[{"id":"gs-1","name":"Rice"}]}]})");
+        h->signOut();
+        Snackbar::instance()->dismiss();
+    }
+    void cleanup()
+    {
+        ServiceRegistry::instance().reset();
+        QTest::qWait(20);
+    }
+
+    // The listing's load: the exact request, the first package preset
+    // whatever the pricing model, and a failed load.
+    void detailLoad_data()
+    {
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<bool>("found");
+        QTest::addColumn<QString>("package");
+        QTest::addColumn<double>("price");
+        QTest::newRow("product: base price") << "L1" << true << "" << 150100.0;
+        QTest::newRow("service: first package") << "L5" << true << "Basic" << 500000.0;
+        QTest::newRow("unknown listing") << "nope" << false << "" << 0.0;
+    }
+    void detailLoad()
+    {
+        QFETCH(QString, id);
+        QFETCH(bool, found);
+        QFETCH(QString, package);
+        QFETCH(double, price);
+        auto* c = openListing(id);
+        QCOMPARE(c->hasListing(), found);
+        QCOMPARE(c->selectedPackageName(), package);
+        QCOMPARE(c->currentPrice(), price);
+        const auto sent = h->backend.requestsTo("GET", "/api/marketplace/listing/" + id);
+        QCOMPARE(sent.size(), 1);
+        QVERIFY2(!sent.first().hasHeader("Authorization"), "a visitor's read carried credentials");
+    }
+
+    // Choosing a package moves the price and the cart line; a fraction is
+    // rounded half away from zero; the line goes to the cart.
+    void packageChoice()
+    {
+        QJsonObject listing = CatalogueBackend::listing(5);
+        listing["packages"] = QJsonArray{QJsonObject{{"name", "Basic"}, {"price", 500000}},
+                                         QJsonObject{{"name", "Odd"}, {"price", 1999.6}},
+                                         QJsonObject{{"description", "no name, no price"}}};
+        catalogue->putListing(listing);
+        auto* cartService = ServiceRegistry::instance().put(new CartService(QString()), true);
+        auto* c = openListing("L5");
+        const QVariantList packages = c->listing().value("packages").toList();
+
+        c->selectPackage(packages.at(1).toMap());
+        QCOMPARE(c->selectedPackageName(), QStringLiteral("Odd"));
+        QCOMPARE(c->currentPrice(), 1999.6);
+        c->addToCart();
+        QCOMPARE(cartService->items().size(), 1);
+        const QVariantMap line = cartService->items().first().listing;
+        QCOMPARE(line.value("selling_price").toLongLong(), 2000);
+        QCOMPARE(line.value("quantity").toInt(), 1);
+        QCOMPARE(line.value("selected_package_name").toString(), QStringLiteral("Odd"));
+        QCOMPARE(line.value("id").toString(), QStringLiteral("L5"));
+        QCOMPARE(Snackbar::instance()->title(), QStringLiteral("Added to Cart"));
+        QCOMPARE(Snackbar::instance()->message(), QStringLiteral("Item 5 has been added to your cart."));
+
+        c->selectPackage(packages.at(2).toMap());
+        QCOMPARE(c->selectedPackageName(), QString());
+        QCOMPARE(c->currentPrice(), 0.0);
+
+        // A record the cart refuses (no business): no line, no "Added to Cart".
+        QJsonObject orphan = CatalogueBackend::listing(98);
+        orphan.remove("business_id");
+        catalogue->putListing(orphan);
+        Snackbar::instance()->dismiss();
+        auto* o = openListing("L98");
+        o->addToCart();
+        QCOMPARE(cartService->items().size(), 1);
+        QVERIFY(Snackbar::instance()->title() != QStringLiteral("Added to Cart"));
+    }
+
+    // The referral code is stored, trimmed and upper-cased, only when it is
+    // 1 to 32 of [A-Za-z0-9_-] and the listing names its business.
+    void referralCode_data()
+    {
+        QTest::addColumn<QString>("listing");
+        QTest::addColumn<QString>("ref");
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("plain") << "L1" << "ada42" << "ADA42";
+        QTest::newRow("blanks around, dash and underscore") << "L1" << "  vip_rep-1 " << "VIP_REP-1";
+        QTest::newRow("32 characters") << "L1" << QString(32, u'a') << QString(32, u'A');
+        QTest::newRow("33 characters") << "L1" << QString(33, u'a') << "";
+        QTest::newRow("inner blank") << "L1" << "ada 42" << "";
+        QTest::newRow("quote and semicolon") << "L1" << "x';DROP" << "";
+        QTest::newRow("non-ASCII letter") << "L1" << "adé" << "";
+        QTest::newRow("empty") << "L1" << "" << "";
+        QTest::newRow("listing without business") << "L99" << "ada42" << "";
+    }
+    void referralCode()
+    {
+        QFETCH(QString, listing);
+        QFETCH(QString, ref);
+        QFETCH(QString, stored);
+        QJsonObject orphan = CatalogueBackend::listing(99);
+        orphan.remove("business_id");
+        catalogue->putListing(orphan);
+        SessionManager::resetForTests();
+        SessionManager::setTokenStore(std::make_shared<MemoryTokenStore>());
+        QCoro::waitFor(SessionManager::initSharedPrefrence());
+        auto* c = openListing(listing, ref);
+        QVERIFY(c->hasListing());
+        QCOMPARE(SessionManager::getActiveAffiliateForBusiness("biz-1").value_or(QString()), stored);
+    }
+
+    // One toggle reaches the home feed, the category page, the listing page
+    // and the favourites page at once; the backend's refusal puts the old
+    // flag back everywhere with its message.
+    void favouriteEverywhere()
+    {
+        h->signIn();
+        auto* home = put(new MarketplaceHomeController());
+        auto* category = put(new MarketplaceCategoryController(QVariantMap{{"id", "gc-1"}, {"name", "Food"}}));
+        auto* favorites = put(new FavoritesController());
+        QTRY_VERIFY_WITH_TIMEOUT(!home->isLoading() && !category->isLoading() && !favorites->isLoading(), 10000);
+        auto* detail = openListing("L3");
+        QVERIFY(flags(home->publicListings(), "L3") == QList<bool>{false});
+        QVERIFY(flags(category->listings(), "L3") == QList<bool>{false});
+        QCOMPARE(favorites->favorites().size(), 0);
+
+        category->startToggleFavorite("L3");
+        // At once, before the answer.
+        QCOMPARE(flags(home->publicListings(), "L3"), QList<bool>{true});
+        QCOMPARE(detail->listing().value("is_favorite").toBool(), true);
+        QTRY_COMPARE_WITH_TIMEOUT(Snackbar::instance()->title(), QStringLiteral("Added to Favorites"), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(ids(favorites->favorites()), QStringList{"L3"}, 10000);
+        QCOMPARE(flags(category->listings(), "L3"), QList<bool>{true});
+        QCOMPARE(catalogue->favorites(), QSet<QString>{"L3"});
+
+        catalogue->refuseToggles("Favourites are paused");
+        Snackbar::instance()->dismiss();
+        detail->startToggleFavorite();
+        // Optimistic: gone from the favourites page, off everywhere.
+        QCOMPARE(favorites->favorites().size(), 0);
+        QCOMPARE(flags(category->listings(), "L3"), QList<bool>{false});
+        QTRY_COMPARE_WITH_TIMEOUT(Snackbar::instance()->title(), QStringLiteral("Error"), 10000);
+        QCOMPARE(Snackbar::instance()->message(), QStringLiteral("Favourites are paused"));
+        QCOMPARE(flags(home->publicListings(), "L3"), QList<bool>{true});
+        QCOMPARE(flags(category->listings(), "L3"), QList<bool>{true});
+        QCOMPARE(detail->listing().value("is_favorite").toBool(), true);
+        QTRY_COMPARE_WITH_TIMEOUT(ids(favorites->favorites()), QStringList{"L3"}, 10000);
+        QCOMPARE(catalogue->favorites(), QSet<QString>{"L3"});
+    }
+
+    // The favourites page's own removal: the card leaves at once; refused,
+    // it comes back with the reloaded list and no message.
+    void favouriteRemoval_data()
+    {
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("accepted") << false;
+        QTest::newRow("refused") << true;
+    }
+    void favouriteRemoval()
+    {
+        QFETCH(bool, refused);
+        h->signIn();
+        catalogue->setFavorites({"L2", "L4"});
+        if (refused)
+            catalogue->refuseToggles("No");
+        auto* category = put(new MarketplaceCategoryController(QVariantMap{{"id", "gc-2"}}));
+        auto* favorites = put(new FavoritesController());
+        QTRY_VERIFY_WITH_TIMEOUT(!favorites->isLoading() && !category->isLoading(), 10000);
+        QCOMPARE(ids(favorites->favorites()), (QStringList{"L2", "L4"}));
+        QCOMPARE(flags(category->listings(), "L2"), QList<bool>{true});
+        const int reads = h->backend.count("GET", "/api/marketplace/favorites");
+
+        favorites->startRemoveFavorite("L2");
+        QCOMPARE(ids(favorites->favorites()), QStringList{"L4"});
+        QCOMPARE(flags(category->listings(), "L2"), QList<bool>{false});
+        QTRY_COMPARE_WITH_TIMEOUT(h->backend.count("POST", "/api/marketplace/favorites"), 1, 10000);
+        if (refused) {
+            QTRY_COMPARE_WITH_TIMEOUT(ids(favorites->favorites()), (QStringList{"L2", "L4"}), 10000);
+            QCOMPARE(flags(category->listings(), "L2"), QList<bool>{true});
+            QVERIFY(h->backend.count("GET", "/api/marketplace/favorites") > reads);
+        } else {
+            QTest::qWait(200);
+            QCOMPARE(ids(favorites->favorites()), QStringList{"L4"});
+            QCOMPARE(h->backend.count("GET", "/api/marketplace/favorites"), reads);
+        }
+        QVERIFY(!Snackbar::instance()->isShowing());
+    }
+
+    // A visitor: no favourites request, no toggle request.
+    void visitorFavourites()
+    {
+        auto* favorites = put(new FavoritesController());
+        QTRY_VERIFY(!favorites->isLoading());
+        auto* detail = openListing("L1");
+        detail->startToggleFavorite();
+        QCOMPARE(Snackbar::instance()->title(), QStringLiteral("Authentication Required"));
+        QTest::qWait(100);
+        QCOMPARE(h->backend.count("GET", "/api/marketplace/favorites"), 0);
+        QCOMPARE(h->backend.count("POST", "/api/marketplace/favorites"), 0);
+    }
+
+    // The category page: pages of 12 of its own category with its sort,
+    // the next page near the end, and the end of the list.
+    void categoryPaging()
+    {
+        auto* c = put(new MarketplaceCategoryController(QVariantMap{{"id", "gc-1"}, {"name", "Food"}}));
+        QTRY_VERIFY_WITH_TIMEOUT(!c->isLoading(), 10000);
+        QCOMPARE(c->listings().size(), 12);
+        QVERIFY(c->hasMore());
+        QCOMPARE(h->backend.requestsTo("GET", "/api/marketplace/feed").first().target,
+                 QStringLiteral("/api/marketplace/feed?global_category_id=gc-1&sort_by=distance_asc&page=1&limit=12"));
+
+        c->onScroll(0, 2000);   // far from the end: nothing
+        QCOMPARE(h->backend.count("GET", "/api/marketplace/feed"), 1);
+        c->onScroll(1800, 2000);
+        QTRY_VERIFY_WITH_TIMEOUT(!c->isLoadingMore() && c->listings().size() == 23, 10000);
+        QVERIFY(!c->hasMore());
+        for (const QString& id : ids(c->listings()))
+            QVERIFY2(id.mid(1).toInt() % 2 == 1, qPrintable(id));
+        c->onScroll(5000, 5000);
+        QTest::qWait(100);
+        QCOMPARE(h->backend.count("GET", "/api/marketplace/feed"), 2);
+
+        // A filter starts again from page 1; a subcategory chip twice clears it.
+        c->selectSubcategory("gs-1");
+        QTRY_VERIFY_WITH_TIMEOUT(!c->isLoading(), 10000);
+        QVERIFY(h->backend.requestsTo("GET", "/api/marketplace/feed").last().target.contains("global_subcategory_id=gs-1&"));
+        c->selectSubcategory("gs-1");
+        QTRY_VERIFY_WITH_TIMEOUT(!c->isLoading(), 10000);
+        QVERIFY(!c->hasSelectedSubcategory());
+        QVERIFY(!h->backend.requestsTo("GET", "/api/marketplace/feed").last().target.contains("global_subcategory_id"));
+        QCOMPARE(c->subcategories().size(), 0);   // no home controller: no strip
+    }
+
+    // The storefront: page 1, the next pages of 20 as the page scrolls,
+    // the end of the list.
+    void storefrontPaging()
+    {
+        auto* c = put(new BusinessStorefrontController("shop1"), "shop1");
+        QTRY_VERIFY_WITH_TIMEOUT(!c->isLoading(), 10000);
+        QVERIFY(c->hasBusiness());
+        QCOMPARE(c->listings().size(), 20);
+        QCOMPARE(h->backend.requests().last().target, QStringLiteral("/api/marketplace/business/shop1?page=1&limit=20"));
+        c->onScroll(1900, 2000);
+        QTRY_COMPARE_WITH_TIMEOUT(c->listings().size(), 40, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!c->isLoadingMore(), 10000);
+        c->onScroll(3900, 4000);
+        QTRY_COMPARE_WITH_TIMEOUT(c->listings().size(), 45, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!c->isLoadingMore(), 10000);
+        QVERIFY(!c->hasMore());
+        const int sent = h->backend.requests().size();
+        c->onScroll(9000, 9000);
+        QTest::qWait(100);
+        QCOMPARE(h->backend.requests().size(), sent);
+
+        // The category filter covers every loaded page, not only page 1.
+        c->selectCategory("c1");
+        QTRY_VERIFY_WITH_TIMEOUT(!c->isLoading(), 10000);
+        QCOMPARE(c->listings().size(), 23);
+        for (const auto& e : c->listings())
+            QCOMPARE(e.toMap().value("category_id").toString(), QStringLiteral("c1"));
+        c->selectSubcategory("s1");
+        QTRY_VERIFY_WITH_TIMEOUT(!c->isLoading(), 10000);
+        QCOMPARE(c->listings().size(), 12);   // 1, 5, 9, ..., 45
+        // The same chip again does not reload.
+        const int before = h->backend.requests().size();
+        c->selectCategory("c1");
+        QTest::qWait(100);
+        QCOMPARE(h->backend.requests().size(), before);
+    }
+
+    // A chip pressed while a load runs: the load's answer is shown with the
+    // new filter, and one more load follows it.
+    void storefrontChipDuringLoad()
+    {
+        catalogue->setStorefrontDelay(600ms);
+        auto* c = put(new BusinessStorefrontController("shop1"), "shop1");
+        QVERIFY(c->isLoading());
+        c->selectCategory("c2");
+        QTRY_VERIFY_WITH_TIMEOUT(c->hasBusiness(), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(h->backend.count("GET", "/api/marketplace/business/shop1"), 2, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!c->isLoading(), 10000);
+        QCOMPARE(c->listings().size(), 10);
+        for (const auto& e : c->listings())
+            QCOMPARE(e.toMap().value("category_id").toString(), QStringLiteral("c2"));
+        QTest::qWait(800);
+        QCOMPARE(h->backend.count("GET", "/api/marketplace/business/shop1"), 2);
+    }
+
+    void storefrontKey_data()
+    {
+        QTest::addColumn<QVariant>("arguments");
+        QTest::addColumn<QString>("key");
+        QTest::newRow("slug") << QVariant(QVariantMap{{"slug", "mamaput"}}) << "mamaput";
+        QTest::newRow("empty slug, subdomain") << QVariant(QVariantMap{{"slug", ""}, {"subdomain", "shop1"}}) << "shop1";
+        QTest::newRow("only the business id") << QVariant(QVariantMap{{"business_id", 42}}) << "42";
+        QTest::newRow("only id") << QVariant(QVariantMap{{"id", "b-9"}}) << "b-9";
+        QTest::newRow("no arguments") << QVariant() << "b-1";
+        QTest::newRow("a text") << QVariant(QStringLiteral("solo")) << "solo";
+    }
+    void storefrontKey()
+    {
+        QFETCH(QVariant, arguments);
+        QFETCH(QString, key);
+        QCOMPARE(BusinessStorefrontController::storefrontKey(arguments), key);
+    }
+
+    // Absent figures show nothing; present ones as sent.
+    void storefrontHeader_data()
+    {
+        QTest::addColumn<QJsonObject>("business");
+        QTest::addColumn<QString>("rating");
+        QTest::addColumn<QString>("reviews");
+        QTest::addColumn<bool>("verified");
+        QTest::addColumn<QString>("email");
+        QTest::addColumn<int>("socials");
+        QTest::newRow("no settings")
+            << QJsonObject{{"name", "Shop"}, {"subdomain", "shop1"}} << "" << "" << false << "contact@shop1.vendrova.com" << 0;
+        QTest::newRow("figures of the business")
+            << QJsonObject{{"name", "Shop"}, {"subdomain", "shop1"}, {"average_rating", 4}, {"reviews_count", 12},
+                           {"settings", QJsonObject{{"is_verified", true}, {"email", "hi@shop.ng"},
+                                                    {"social_links", QJsonObject{{"facebook", "https://fb.com/s"}, {"twitter", ""}}}}}}
+            << "4.0" << "12" << true << "hi@shop.ng" << 1;
+        QTest::newRow("figures of the settings, every digit")
+            << QJsonObject{{"name", "Shop"}, {"subdomain", "shop1"},
+                           {"settings", QJsonObject{{"rating", 4.75}, {"reviews_count", 3}, {"is_verified", false}}}}
+            << "4.75" << "3" << false << "contact@shop1.vendrova.com" << 0;
+    }
+    void storefrontHeader()
+    {
+        QFETCH(QJsonObject, business);
+        QFETCH(QString, rating);
+        QFETCH(QString, reviews);
+        QFETCH(bool, verified);
+        QFETCH(QString, email);
+        QFETCH(int, socials);
+        catalogue->setStorefrontBusiness(business);
+        auto* c = put(new BusinessStorefrontController("shop1"), "shop1");
+        QTRY_VERIFY_WITH_TIMEOUT(c->hasBusiness(), 10000);
+        const QVariantMap header = c->header();
+        QCOMPARE(header.value("rating").toString(), rating);
+        QCOMPARE(header.value("reviews").toString(), reviews);
+        QCOMPARE(header.value("verified").toBool(), verified);
+        QCOMPARE(header.value("email").toString(), email);
+        QCOMPARE(header.value("socials").toList().size(), socials);
+    }
+
+    // Two storefronts showing the same listing both change.
+    void favouriteInTwoStorefronts()
+    {
+        h->signIn();
+        auto* a = put(new BusinessStorefrontController("shop1"), "shop1");
+        auto* b = put(new BusinessStorefrontController("shop1"), "other-tag");
+        QTRY_VERIFY_WITH_TIMEOUT(a->hasBusiness() && b->hasBusiness() && !a->isLoading() && !b->isLoading(), 10000);
+        a->startToggleFavorite("L7");
+        QCOMPARE(flags(b->listings(), "L7"), QList<bool>{true});
+        QTRY_COMPARE_WITH_TIMEOUT(Snackbar::instance()->title(), QStringLiteral("Added to Favorites"), 10000);
+        QCOMPARE(flags(a->listings(), "L7"), QList<bool>{true});
+        QCOMPARE(flags(b->listings(), "L7"), QList<bool>{true});
+    }
+};
+
+VENDROVA_TEST_MAIN(TestCataloguePages)
+#include "tst_catalogue_pages.moc"

@@ -1,0 +1,243 @@
+// The listing, storefront and favourites pages in the real QML, driven as
+// a user would against the catalogue backend: a package chosen and the
+// listing added to the cart through the page's controls, a visitor asked
+// to sign in before messaging who comes back to the same listing, social
+// links opened only when http or https, and the signed-out favourites.
+#include <QGuiApplication>
+#include <QJsonDocument>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "../shell/shell_harness.h"
+#include "catalogue_backend.h"
+#include "constants/installation_settings.h"
+#include "controllers/marketplace/marketplace_listing_detail_controller.h"
+#include "core/navigator.h"
+#include "core/service_registry.h"
+#include "services/cart_service.h"
+#include "core/snackbar.h"
+#include "fake_backend.h"
+#include "jwt.h"
+#include "my_app.h"
+#include "storage/session_manager.h"
+#include "storage/token_store.h"
+#include "test_env.h"
+
+using namespace Qt::StringLiterals;
+
+class TestCatalogueScreens : public QObject {
+    Q_OBJECT
+    FakeBackend m_backend;
+    std::unique_ptr<CatalogueBackend> m_catalogue;
+    std::unique_ptr<ShellHarness> h;
+
+    void openShell(const QString& route, const QVariantMap& arguments)
+    {
+        h = std::make_unique<ShellHarness>();
+        h->window()->resize(1000, 800);
+        h->window()->show();
+        QVERIFY(QTest::qWaitForWindowExposed(h->window()));
+        QVERIFY(MyApp::run(h->engine(), h->window()->contentItem(), u"/marketplace-home"_s));
+        QVERIFY(h->waitIdle());
+        Navigator::instance()->open(route, arguments);
+        QTRY_COMPARE_WITH_TIMEOUT(Navigator::instance()->currentRoute(), route, 10000);
+        QVERIFY(h->waitIdle());
+    }
+    // Scrolls the listing page so that `name` is in the middle of its view.
+    QQuickItem* reveal(const QString& name)
+    {
+        QQuickItem* item = h->findItem(name);
+        QQuickItem* flick = h->findItem(u"listingScroll"_s);
+        if (!item || !flick)
+            return item;
+        QQuickItem* content = flick->property("contentItem").value<QQuickItem*>();
+        const qreal y = item->mapToItem(content, QPointF(0, 0)).y();
+        const qreal most = std::max<qreal>(0, flick->property("contentHeight").toReal() - flick->height());
+        flick->setProperty("contentY", std::clamp<qreal>(y - flick->height() / 2, 0, most));
+        QTest::qWait(50);
+        return item;
+    }
+    QString text(const QString& name)
+    {
+        QQuickItem* item = h->findItem(name);
+        return item ? item->property("text").toString() : u"<missing %1>"_s.arg(name);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        qputenv("VENDROVA_API_URL", m_backend.apiUrl().toUtf8());
+        qputenv("VENDROVA_GEO_API_URL", m_backend.apiUrl().toUtf8());
+        qputenv("VENDROVA_AVATAR_HOST", m_backend.origin().toUtf8());
+        InstallationSettings::reload();
+        SessionManager::setTokenStore(std::make_shared<MemoryTokenStore>());
+        QVERIFY(QCoro::waitFor([]() -> QCoro::Task<bool> {
+            co_await SessionManager::initSharedPrefrence();
+            co_return true;
+        }()));
+    }
+    void init()
+    {
+        m_backend.clearHandlers();
+        m_backend.clearLog();
+        m_catalogue = std::make_unique<CatalogueBackend>(m_backend, 24);
+        m_backend.on("GET", "/api/marketplace/featured-ads", 200, R"({"status":"success","data":[]})");
+        m_backend.on("GET", "/api/marketplace/global-categories", 200, R"({"status":"success","data":[]})");
+        m_backend.on("GET", "/api/geo/detect-ip", 404, R"({"status":"error"})");
+    }
+    void cleanup()
+    {
+        if (MyApp::root())
+            delete MyApp::root();
+        h.reset();
+        ServiceRegistry::instance().reset();
+        Navigator::instance()->resetForTests();
+        SessionManager::clearSession();
+    }
+
+    // The page's package rows choose the package and the price; its
+    // add-to-cart button hands the cart the line with that package.
+    void packageAndAddToCart()
+    {
+        auto* cartService = ServiceRegistry::instance().put(new CartService(QString()), true);
+        const auto cart = [cartService] {
+            QVariantList lines;
+            for (const auto& item : cartService->items()) {
+                QVariantMap line = item.listing;
+                line.insert(u"quantity"_s, item.quantity);
+                lines << line;
+            }
+            return lines;
+        };
+        openShell(u"/marketplace-listing-detail"_s, {{u"listing_id"_s, u"L5"_s}});
+        QTRY_VERIFY_WITH_TIMEOUT(h->findItem(u"packageOption_1"_s) && h->findItem(u"packageOption_1"_s)->isVisible(), 10000);
+        const QString before = text(u"priceText"_s);
+        QVERIFY(h->click(reveal(u"packageOption_1"_s)));
+        QTRY_VERIFY(text(u"priceText"_s) != before);
+        QVERIFY(text(u"priceText"_s).contains(u"9,000.00"_s));
+        QVERIFY(h->findItem(u"bookServiceButton"_s));
+        QVERIFY(h->click(h->findItem(u"bookServiceButton"_s)));
+        // A service priced by packages books through the package sheet.
+        QTRY_VERIFY_WITH_TIMEOUT(h->findItem(u"bookPackage_0"_s), 10000);
+        QVERIFY(h->click(h->findItem(u"bookPackage_0"_s)));
+        QTRY_COMPARE(cart().size(), 1);
+        QCOMPARE(cart().first().toMap().value(u"selected_package_name"_s).toString(), u"Basic"_s);
+        QCOMPARE(cart().first().toMap().value(u"selling_price"_s).toLongLong(), 500000);
+
+        // A product: "Add to Cart" at once (the message over the bar first goes).
+        Snackbar::instance()->dismiss();
+        Navigator::instance()->open(u"/marketplace-listing-detail"_s, {{u"listing_id"_s, u"L2"_s}});
+        QTRY_VERIFY_WITH_TIMEOUT(h->findItem(u"addToCartButton"_s) && h->findItem(u"addToCartButton"_s)->isVisible(), 10000);
+        QVERIFY(h->click(h->findItem(u"addToCartButton"_s)));
+        QTRY_COMPARE(cart().size(), 2);
+        QCOMPARE(cart().last().toMap().value(u"id"_s).toString(), u"L2"_s);
+        QCOMPARE(cart().last().toMap().value(u"selling_price"_s).toLongLong(), 150200);
+    }
+
+    // "Message" asks a visitor to sign in first; after signing in the
+    // visitor is back on the same listing, which then starts the chat.
+    void visitorSignsInAndComesBack()
+    {
+        const qint64 now = QDateTime::currentSecsSinceEpoch();
+        const QString access = makeJwtExpiringIn(now, 3600);
+        const QString refresh = makeJwtExpiringIn(now, 86400);
+        m_backend.on("POST", "/api/auth/login", 200,
+                     QJsonDocument(QJsonObject{{"status", "success"}, {"access_token", access}, {"refresh_token", refresh}})
+                         .toJson(QJsonDocument::Compact));
+        openShell(u"/marketplace-listing-detail"_s, {{u"listing_id"_s, u"L3"_s}});
+        QTRY_VERIFY_WITH_TIMEOUT(h->findItem(u"messageButton"_s) && h->findItem(u"messageButton"_s)->isVisible(), 10000);
+        auto* controller = ServiceRegistry::instance().find<MarketplaceListingDetailController>(u"L3"_s);
+        QVERIFY(controller);
+        QVERIFY(h->click(reveal(u"messageButton"_s)));
+        QTRY_COMPARE_WITH_TIMEOUT(Navigator::instance()->currentRoute(), u"/login"_s, 10000);
+        QCOMPARE(m_backend.count("POST", "/api/chat/initiate"), 0);
+
+        QVERIFY(h->typeText(h->findItem(u"emailFieldInput"_s), u"ada@example.org"_s));
+        QVERIFY(h->typeText(h->findItem(u"passwordFieldInput"_s), u"secret-pass"_s));
+        QVERIFY(h->click(h->findItem(u"loginButton"_s)));
+        QTRY_COMPARE_WITH_TIMEOUT(Navigator::instance()->stackNames(),
+                                  (QStringList{u"/marketplace-home"_s, u"/marketplace-listing-detail"_s}), 10000);
+        QVERIFY(SessionManager::isLoggedIn());
+        // The same page and controller, still showing the listing.
+        QCOMPARE(ServiceRegistry::instance().find<MarketplaceListingDetailController>(u"L3"_s), controller);
+        QCOMPARE(m_backend.count("GET", "/api/marketplace/listing/L3"), 1);
+        QVERIFY(h->click(reveal(u"messageButton"_s)));
+        QTRY_COMPARE_WITH_TIMEOUT(m_backend.count("POST", "/api/chat/initiate"), 1, 10000);
+        QCOMPARE(m_backend.requestsTo("POST", "/api/chat/initiate").first().body, QByteArray(R"({"business_id":"biz-1"})"));
+    }
+
+    // Social links: an https link goes to the system; anything else is
+    // refused with "Invalid URL: <link>".
+    void socialLinks_data()
+    {
+        QTest::addColumn<QString>("link");
+        QTest::addColumn<bool>("opened");
+        QTest::newRow("https") << "https://facebook.com/mamaput" << true;
+        QTest::newRow("http") << "http://facebook.com/mamaput" << true;
+        QTest::newRow("javascript") << "javascript:alert(1)" << false;
+        QTest::newRow("file") << "file:///etc/passwd" << false;
+        QTest::newRow("mailto") << "mailto:ada@example.org" << false;
+        QTest::newRow("no scheme") << "facebook.com/mamaput" << false;
+    }
+    void socialLinks()
+    {
+        QFETCH(QString, link);
+        QFETCH(bool, opened);
+        m_catalogue->setStorefrontBusiness(QJsonObject{
+            {"name", "Mama Put"}, {"subdomain", "shop1"},
+            {"settings", QJsonObject{{"social_links", QJsonObject{{"facebook", link}}}}}});
+        openShell(u"/business-storefront"_s, {{u"slug"_s, u"shop1"_s}});
+        QTRY_VERIFY_WITH_TIMEOUT(h->findItem(u"social_facebook"_s) && h->findItem(u"social_facebook"_s)->isVisible(), 10000);
+        QVERIFY(h->click(h->findItem(u"social_facebook"_s)));
+        if (opened) {
+            QTRY_COMPARE_WITH_TIMEOUT(h->launched, QStringList{link}, 10000);
+        } else {
+            QTRY_COMPARE_WITH_TIMEOUT(Snackbar::instance()->title(), u"Could not open link"_s, 10000);
+            QCOMPARE(Snackbar::instance()->message(), u"Invalid URL: "_s + link);
+            QVERIFY(h->launched.isEmpty());
+            QVERIFY(h->asked.isEmpty());
+        }
+    }
+
+    // A card's cart button on the category page puts the listing in the
+    // cart; the page's cart badge counts the line.
+    void categoryCardToCart()
+    {
+        auto* cartService = ServiceRegistry::instance().put(new CartService(QString()), true);
+        openShell(u"/marketplace-category"_s, {{u"id"_s, u"gc-1"_s}, {u"name"_s, u"Food"_s}});
+        // The page's own card and badge (the home below has its own).
+        const std::function<QQuickItem*(QQuickItem*, const QString&)> below = [&below](QQuickItem* item,
+                                                                                          const QString& name) -> QQuickItem* {
+            for (QQuickItem* child : item->childItems()) {
+                if (child->objectName() == name)
+                    return child;
+                if (QQuickItem* found = below(child, name))
+                    return found;
+            }
+            return nullptr;
+        };
+        const auto inPage = [this, &below](const QString& name) -> QQuickItem* {
+            QQuickItem* page = h->findItem(u"categoryActivity"_s);
+            return page ? below(page, name) : nullptr;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(inPage(u"cardCart"_s) && inPage(u"cardCart"_s)->isVisible(), 10000);
+        QCOMPARE(inPage(u"categoryTitle"_s)->property("text").toString(), u"Food"_s);
+        QVERIFY(!inPage(u"cartBadge"_s)->isVisible());
+        QVERIFY(h->click(inPage(u"cardCart"_s)));
+        QTRY_COMPARE_WITH_TIMEOUT(cartService->lineCount(), 1, 10000);
+        QCOMPARE(cartService->items().first().listing.value(u"id"_s).toString(), u"L1"_s);
+        QTRY_VERIFY(inPage(u"cartBadge"_s)->isVisible());
+        QCOMPARE(Navigator::instance()->currentRoute(), u"/marketplace-category"_s);
+    }
+
+    // Signed out: the empty state at once, no request.
+    void favouritesSignedOut()
+    {
+        openShell(u"/favorites"_s, {});
+        QTRY_VERIFY_WITH_TIMEOUT(h->findItem(u"favoritesEmpty"_s) && h->findItem(u"favoritesEmpty"_s)->isVisible(), 10000);
+        QCOMPARE(m_backend.count("GET", "/api/marketplace/favorites"), 0);
+    }
+};
+
+VENDROVA_TEST_MAIN(TestCatalogueScreens)
+#include "tst_catalogue_screens.moc"
