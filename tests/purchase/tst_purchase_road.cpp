@@ -304,7 +304,11 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(m_backend.count("POST", "/api/auth/login"), 1, kWait);
         QTRY_VERIFY_WITH_TIMEOUT(SessionManager::isLoggedIn(), kWait);
         // Back on checkout, not on a home page; the order goes on.
-        QTRY_COMPARE_WITH_TIMEOUT(Navigator::instance()->depth(), 4, kWait);   // first page, cart, checkout, payment
+        // First page, cart, checkout, payment.
+        QTRY_VERIFY2_WITH_TIMEOUT(Navigator::instance()->depth() == 4,
+                                  qPrintable(Navigator::instance()->stackNames().join(u',') + u" / "_qs
+                                             + Snackbar::instance()->title() + u": "_qs + Snackbar::instance()->message()),
+                                  kWebTimeoutMs);
         QTRY_VERIFY2_WITH_TIMEOUT(m_shop->verifications() == 1,
                                   qPrintable(QStringLiteral("placed %1, gateway %2, stack %3")
                                                  .arg(m_backend.count("POST", "/api/marketplace/checkout"))
