@@ -113,7 +113,7 @@ class TestPurchaseRoad : public QObject {
             qWarning() << "cart page: no groups" << Navigator::instance()->stackNames();
             return nullptr;
         }
-        if (!click("proceedToCheckoutButton") || !m_shell->waitIdle()) {
+        if (!press("proceedToCheckoutButton") || !m_shell->waitIdle()) {
             qWarning() << "cart page: no checkout button";
             return nullptr;
         }
@@ -229,7 +229,7 @@ private slots:
             return;
         auto* checkout = toCheckout();
         QVERIFY(checkout);
-        QVERIFY(click("placeOrderButton"));
+        QVERIFY(press("placeOrderButton"));
         QTRY_VERIFY_WITH_TIMEOUT(ServiceRegistry::instance().find<PaymentWebviewController>(), kWait);
         QVERIFY(checkout->isPlacingOrder());
         QTRY_COMPARE_WITH_TIMEOUT(m_shop->verifications(), 1, kWebTimeoutMs);
@@ -250,7 +250,7 @@ private slots:
             return;
         auto* checkout = toCheckout();
         QVERIFY(checkout);
-        QVERIFY(click("placeOrderButton"));
+        QVERIFY(press("placeOrderButton"));
         QTRY_COMPARE_WITH_TIMEOUT(Snackbar::instance()->message(), QStringLiteral("Payment was cancelled or failed."),
                                   kWebTimeoutMs);
         QCOMPARE(Snackbar::instance()->title(), QStringLiteral("Error"));
@@ -263,7 +263,7 @@ private slots:
         Snackbar::instance()->dismiss();
 
         m_shop->setGatewayAction("pay");
-        QVERIFY(click("placeOrderButton"));
+        QVERIFY(press("placeOrderButton"));
         QTRY_COMPARE_WITH_TIMEOUT(m_shop->verifications(), 1, kWebTimeoutMs);
         finishThroughTheDialog();
         expectOneOrder();
@@ -293,7 +293,7 @@ private slots:
             return;
         auto* checkout = toCheckout();
         QVERIFY(checkout);   // fees without a sign-in
-        QVERIFY(click("placeOrderButton"));
+        QVERIFY(press("placeOrderButton"));
         QTRY_COMPARE_WITH_TIMEOUT(Navigator::instance()->currentRoute(), QStringLiteral("/login"), kWait);
         QCOMPARE(m_backend.count("POST", "/api/marketplace/checkout"), 0);
         QVERIFY(!checkout->canPlaceOrder());
