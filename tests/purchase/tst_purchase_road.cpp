@@ -13,7 +13,6 @@
 #include <QQuickWindow>
 #include <QtTest>
 
-#include "api/marketplace_api.h"
 #include "constants/installation_settings.h"
 #include "controllers/marketplace/marketplace_checkout_controller.h"
 #include "controllers/marketplace/payment_webview_controller.h"
@@ -44,33 +43,55 @@ class TestPurchaseRoad : public QObject {
 
     CartService* cart() const { return CartService::instance(); }
 
-    // "Open a listing": its record as the listing page gets it.
-    QVariantMap openListing(const QString& id)
+    // Opens the listing's page by its route and waits for its bottom bar.
+    bool openListing(const QString& id, const QString& button)
     {
-        auto task = MarketplaceApi::getListingDetails(id);
-        const ResultMap answer = QCoro::waitFor(std::move(task));
-        return toVariant(answer["data"]).toMap();
+        Navigator::instance()->open("/marketplace-listing-detail", {{"listing_id", id}});
+        if (!m_shell->waitIdle())
+            return false;
+        return QTest::qWaitFor([&] {
+            QQuickItem* b = m_shell->findItem(button);
+            return b && b->isVisible();
+        }, kWait);
     }
-    static QVariantMap withPackage(QVariantMap listing, const QString& name)
+    bool press(const QString& name)
     {
-        for (const QVariant& p : listing.value("packages").toList())
-            if (p.toMap().value("name").toString() == name) {
-                listing["selling_price"] = p.toMap().value("price");
-                listing["selected_package_name"] = name;
-            }
-        return listing;
+        Snackbar::instance()->dismiss();
+        if (!QTest::qWaitFor([&] { QQuickItem* b = m_shell->findItem(name); return b && b->isVisible(); }, kWait))
+            return false;
+        return click(name);
     }
 
+    // Two packages of the cleaning service through its booking sheet and
+    // the rice through "Add to Cart", on the listing pages.
     void fillCart()
     {
-        const QVariantMap cleaning = openListing("L1");
-        QCOMPARE(cleaning.value("name").toString(), QStringLiteral("Deep cleaning"));
-        QVERIFY(cart()->addToCart(withPackage(cleaning, "Basic")));
-        QVERIFY(cart()->addToCart(withPackage(cleaning, "Premium")));
-        QVariantMap rice = openListing("L2");
-        rice["selling_price"] = 1.0;   // a client that lies about the price
-        QVERIFY(cart()->addToCart(rice));
-        QCOMPARE(cart()->lineCount(), 3);
+        QVERIFY(openListing("L1", "bookServiceButton"));
+        QCOMPARE(m_shell->findItem("listingName")->property("text").toString(), QStringLiteral("Deep cleaning"));
+        QVERIFY(press("bookServiceButton"));
+        QVERIFY(press("bookPackage_0"));   // Basic
+        QTRY_COMPARE_WITH_TIMEOUT(cart()->lineCount(), 1, kWait);
+        // The sheet has gone before it is opened again.
+        QTRY_VERIFY_WITH_TIMEOUT(!m_shell->findObject("packageBookingSheet"), kWait);
+        QVERIFY(m_shell->waitIdle());
+        QVERIFY(press("bookServiceButton"));
+        QVERIFY(press("bookPackage_1"));   // Premium
+        QTRY_COMPARE_WITH_TIMEOUT(cart()->lineCount(), 2, kWait);
+        QTRY_VERIFY_WITH_TIMEOUT(!m_shell->findObject("packageBookingSheet"), kWait);
+        Snackbar::instance()->dismiss();
+        QVERIFY(m_shell->waitIdle());
+        Navigator::instance()->back();
+        QVERIFY(openListing("L2", "addToCartButton"));
+        QVERIFY(press("addToCartButton"));
+        QTRY_COMPARE_WITH_TIMEOUT(cart()->lineCount(), 3, kWait);
+        Snackbar::instance()->dismiss();
+        QVERIFY(m_shell->waitIdle());
+        Navigator::instance()->back();
+        QVERIFY(m_shell->waitIdle());
+        QStringList packages;
+        for (const auto& line : cart()->items())
+            packages << line.listingId() + "/" + line.packageName() + QString(line.quantity > 1 ? "x%1" : "").arg(line.quantity);
+        QCOMPARE(packages, (QStringList{"L1/Basic", "L1/Premium", "L2/"}));
     }
 
     bool click(const QString& name)
@@ -92,7 +113,7 @@ class TestPurchaseRoad : public QObject {
             qWarning() << "cart page: no groups" << Navigator::instance()->stackNames();
             return nullptr;
         }
-        if (!click("proceedToCheckoutButton") || !m_shell->waitIdle()) {
+        if (!press("proceedToCheckoutButton") || !m_shell->waitIdle()) {
             qWarning() << "cart page: no checkout button";
             return nullptr;
         }
@@ -173,8 +194,13 @@ private slots:
         m_backend.on("GET", "/api/marketplace/listing/L1", [shop](const RecordedRequest&) {
             return FakeResponse::json(QJsonDocument(QJsonObject{{"status", "success"}, {"data", shop->listingRecord("L1")}}).toJson());
         });
+        // A record whose price the client would send is stale: the order
+        // must still carry the catalogue's price.
         m_backend.on("GET", "/api/marketplace/listing/L2", [shop](const RecordedRequest&) {
-            return FakeResponse::json(QJsonDocument(QJsonObject{{"status", "success"}, {"data", shop->listingRecord("L2")}}).toJson());
+            QJsonObject stale = shop->listingRecord("L2");
+            stale["base_price"] = 1.0;
+            stale["selling_price"] = 1.0;
+            return FakeResponse::json(QJsonDocument(QJsonObject{{"status", "success"}, {"data", stale}}).toJson());
         });
         cart()->clearCart();
         const qint64 now = QDateTime::currentSecsSinceEpoch();
@@ -199,9 +225,11 @@ private slots:
     {
         m_shop->setGatewayAction("pay");
         fillCart();
+        if (QTest::currentTestFailed())
+            return;
         auto* checkout = toCheckout();
         QVERIFY(checkout);
-        QVERIFY(click("placeOrderButton"));
+        QVERIFY(press("placeOrderButton"));
         QTRY_VERIFY_WITH_TIMEOUT(ServiceRegistry::instance().find<PaymentWebviewController>(), kWait);
         QVERIFY(checkout->isPlacingOrder());
         QTRY_COMPARE_WITH_TIMEOUT(m_shop->verifications(), 1, kWebTimeoutMs);
@@ -218,9 +246,11 @@ private slots:
     {
         m_shop->setGatewayAction("cancel");
         fillCart();
+        if (QTest::currentTestFailed())
+            return;
         auto* checkout = toCheckout();
         QVERIFY(checkout);
-        QVERIFY(click("placeOrderButton"));
+        QVERIFY(press("placeOrderButton"));
         QTRY_COMPARE_WITH_TIMEOUT(Snackbar::instance()->message(), QStringLiteral("Payment was cancelled or failed."),
                                   kWebTimeoutMs);
         QCOMPARE(Snackbar::instance()->title(), QStringLiteral("Error"));
@@ -233,7 +263,7 @@ private slots:
         Snackbar::instance()->dismiss();
 
         m_shop->setGatewayAction("pay");
-        QVERIFY(click("placeOrderButton"));
+        QVERIFY(press("placeOrderButton"));
         QTRY_COMPARE_WITH_TIMEOUT(m_shop->verifications(), 1, kWebTimeoutMs);
         finishThroughTheDialog();
         expectOneOrder();
@@ -259,9 +289,11 @@ private slots:
         m_backend.on("POST", "/api/auth/login", 200, tokens);
         m_shop->setGatewayAction("pay");
         fillCart();
+        if (QTest::currentTestFailed())
+            return;
         auto* checkout = toCheckout();
         QVERIFY(checkout);   // fees without a sign-in
-        QVERIFY(click("placeOrderButton"));
+        QVERIFY(press("placeOrderButton"));
         QTRY_COMPARE_WITH_TIMEOUT(Navigator::instance()->currentRoute(), QStringLiteral("/login"), kWait);
         QCOMPARE(m_backend.count("POST", "/api/marketplace/checkout"), 0);
         QVERIFY(!checkout->canPlaceOrder());
@@ -272,8 +304,17 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(m_backend.count("POST", "/api/auth/login"), 1, kWait);
         QTRY_VERIFY_WITH_TIMEOUT(SessionManager::isLoggedIn(), kWait);
         // Back on checkout, not on a home page; the order goes on.
-        QTRY_COMPARE_WITH_TIMEOUT(Navigator::instance()->depth(), 4, kWait);   // first page, cart, checkout, payment
-        QTRY_COMPARE_WITH_TIMEOUT(m_shop->verifications(), 1, kWebTimeoutMs);
+        // First page, cart, checkout, payment.
+        QTRY_VERIFY2_WITH_TIMEOUT(Navigator::instance()->depth() == 4,
+                                  qPrintable(Navigator::instance()->stackNames().join(u',') + u" / "_qs
+                                             + Snackbar::instance()->title() + u": "_qs + Snackbar::instance()->message()),
+                                  kWebTimeoutMs);
+        QTRY_VERIFY2_WITH_TIMEOUT(m_shop->verifications() == 1,
+                                  qPrintable(QStringLiteral("placed %1, gateway %2, stack %3")
+                                                 .arg(m_backend.count("POST", "/api/marketplace/checkout"))
+                                                 .arg(m_backend.count("GET", "/gateway/pay"))
+                                                 .arg(Navigator::instance()->stackNames().join(u','))),
+                                  kWebTimeoutMs);
         finishThroughTheDialog();
         expectOneOrder();
     }

@@ -48,6 +48,7 @@ Item {
             anchors.rightMargin: 8
             anchors.verticalCenter: parent.verticalCenter
             text: "Clear All"
+            font.capitalization: Font.MixedCase
             Material.foreground: "#E53935"
             onClicked: page.cart.clearCart()
         }
