@@ -10,6 +10,7 @@
 #include "constants/installation_settings.h"
 #include "controllers/marketplace/marketplace_home_controller.h"
 #include "core/navigator.h"
+#include "services/cart_service.h"
 #include "core/service_registry.h"
 #include "fake_backend.h"
 #include "fixtures.h"
@@ -22,39 +23,6 @@
 #include "test_env.h"
 
 using namespace Qt::StringLiterals;
-
-// A stand-in for the cart service, which the top bar finds by name.
-class CartStandIn : public QObject {
-    Q_OBJECT
-    Q_PROPERTY(int count READ count NOTIFY countChanged)
-public:
-    int count() const { return m_count; }
-    // A card's cart button hands its listing here.
-    Q_INVOKABLE void addToCart(const QVariantMap& listing)
-    {
-        added << listing;
-        setCount(m_count + 1);
-    }
-    QList<QVariantMap> added;
-    void setCount(int n)
-    {
-        m_count = n;
-        emit countChanged();
-    }
-signals:
-    void countChanged();
-
-private:
-    int m_count = 0;
-};
-
-namespace {
-QPointer<CartStandIn>& cartStandIn()
-{
-    static QPointer<CartStandIn> cart;
-    return cart;
-}
-} // namespace
 
 class TestMarketplaceHome : public QObject {
     Q_OBJECT
@@ -108,17 +76,12 @@ private slots:
         m_backend.on("GET", "/api/marketplace/global-categories", 200, Fixtures::load(u"global_categories"_s));
         m_backend.on("GET", "/api/geo/detect-ip", 200, Fixtures::load(u"geo_detect_ip"_s));
         m_backend.on("POST", "/api/auth/logout", 200, R"({"status":"success"})");
-        ServiceRegistry::instance().registerFactory(
-            u"CartService"_s, [] { return static_cast<QObject*>(nullptr); },
-            [](const QString&) { return static_cast<QObject*>(cartStandIn().data()); },
-            [](QObject* o, const QString&) { return o; });
     }
     void cleanup()
     {
         if (MyApp::root())
             delete MyApp::root();
         h.reset();
-        delete cartStandIn().data();
         ServiceRegistry::instance().reset();
         Navigator::instance()->resetForTests();
         SessionManager::clearSession();
@@ -290,42 +253,38 @@ private slots:
         QCOMPARE(Navigator::instance()->currentRoute(), u"/marketplace-home"_s);   // a refused switch stays
     }
 
-    // The cart's badge counts the cart's lines; none without lines or
-    // without a cart service.
+    // The cart's badge counts what is in the cart (nothing shown when it
+    // is empty), and a feed card's cart button puts its listing in it.
     void cartBadge_data()
     {
-        QTest::addColumn<int>("lines");   // -1: no cart service
-        QTest::newRow("no cart service") << -1;
+        QTest::addColumn<int>("units");
         QTest::newRow("empty cart") << 0;
-        QTest::newRow("three lines") << 3;
+        QTest::newRow("three in the cart") << 3;
     }
     void cartBadge()
     {
-        QFETCH(int, lines);
-        if (lines >= 0) {
-            cartStandIn() = new CartStandIn();
-            cartStandIn()->setCount(lines);
-        }
+        QFETCH(int, units);
+        CartService* cart = CartService::instance();
+        cart->clearCart();
+        for (int i = 0; i < units; ++i)
+            QVERIFY(cart->addToCart({{u"id"_s, u"L-badge"_s}, {u"business_id"_s, u"b-badge"_s},
+                                     {u"name"_s, u"Badge test"_s}, {u"selling_price"_s, 1000}}));
+        QCOMPARE(cart->count(), units);
         openHome({450, 800});
         QVERIFY(h->findItem(u"cartButton"_s));
-        QCOMPARE(shown(u"cartBadge"_s), lines > 0);
-        if (lines > 0)
-            QCOMPARE(text(u"cartBadgeText"_s), QString::number(lines));
-        if (lines >= 0) {
-            // A feed card's cart button adds its listing to the cart.
-            QTRY_VERIFY_WITH_TIMEOUT(!ServiceRegistry::instance().find<MarketplaceHomeController>()->isLoading(), 10000);
-            QQuickItem* cartOfCard = nullptr;
-            QTRY_VERIFY_WITH_TIMEOUT((cartOfCard = h->findItem(u"cardCart"_s)) && cartOfCard->isVisible(), 10000);
-            QMetaObject::invokeMethod(cartOfCard, "clicked");
-            QTRY_COMPARE(cartStandIn()->added.size(), 1);
-            QVERIFY(!cartStandIn()->added.first().value(u"id"_s).toString().isEmpty());
-            QTRY_COMPARE(text(u"cartBadgeText"_s), QString::number(lines + 1));
-            cartStandIn()->setCount(1);
-            QTRY_VERIFY(shown(u"cartBadge"_s));
-            QCOMPARE(text(u"cartBadgeText"_s), u"1"_s);
-            cartStandIn()->setCount(0);
-            QTRY_VERIFY(!shown(u"cartBadge"_s));
-        }
+        QTRY_COMPARE(shown(u"cartBadge"_s), units > 0);
+        if (units > 0)
+            QCOMPARE(text(u"cartBadgeText"_s), QString::number(units));
+
+        QTRY_VERIFY_WITH_TIMEOUT(!ServiceRegistry::instance().find<MarketplaceHomeController>()->isLoading(), 10000);
+        QQuickItem* cartOfCard = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((cartOfCard = h->findItem(u"cardCart"_s)) && cartOfCard->isVisible(), 10000);
+        QMetaObject::invokeMethod(cartOfCard, "clicked");
+        QTRY_COMPARE(cart->count(), units + 1);
+        QTRY_VERIFY(shown(u"cartBadge"_s));
+        QCOMPARE(text(u"cartBadgeText"_s), QString::number(units + 1));
+        cart->clearCart();
+        QTRY_VERIFY(!shown(u"cartBadge"_s));
     }
 
     // A search shows its section in place of the home content: the count,
