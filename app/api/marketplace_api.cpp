@@ -23,7 +23,14 @@ QCoro::Task<ResultMap> customerRead(QString url)
 
 QCoro::Task<ResultMap> action(QString url, bool requiresAuth, Json body, QString failureText)
 {
-    co_return ResponseNormaliser::objectOr(co_await ApiClient::post(url, requiresAuth, std::move(body)), failureText);
+    const ApiResponse response = co_await ApiClient::post(url, requiresAuth, std::move(body));
+    ResultMap map = ResponseNormaliser::objectOr(response, failureText);
+    // An order, a payment or a favourite counts as done only with a 2xx
+    // status: a "success" body under an error status is a failure.
+    const bool ok = response.statusCode >= 200 && response.statusCode <= 299;
+    if (!ok && map.is_object() && map.value("status", Json()) == Json("success"))
+        co_return ResponseNormaliser::errorMap(failureText);
+    co_return map;
 }
 
 } // namespace

@@ -280,6 +280,13 @@ private slots:
         QTest::newRow("checkout: HTML page") << checkout << 502 << kHtml << fixed("Checkout failed") << kNoError;
         QTest::newRow("checkout: list") << checkout << 200 << QByteArray("[]") << fixed("Checkout failed") << kNoError;
         QTest::newRow("checkout: unverified e-mail") << checkout << 403 << unverified << unverified << kNoError;
+        const QByteArray placed = R"({"status":"success","data":{"payment_link":"https://pay.example/p/1"}})";
+        QTest::newRow("checkout: success word under 500") << checkout << 500 << placed << fixed("Checkout failed") << kNoError;
+        QTest::newRow("checkout: success word under 201") << checkout << 201 << placed << placed << kNoError;
+        QTest::newRow("fees: success word under 502") << fees << 502 << QByteArray(R"({"status":"success","data":{}})")
+                                                      << fixed("Failed to calculate fees") << kNoError;
+        QTest::newRow("verify: success word under 409") << verify << 409 << QByteArray(R"({"status":"success"})")
+                                                        << fixed("Verification failed") << kNoError;
         QTest::newRow("toggle: list") << toggle << 200 << QByteArray("[true]") << fixed("Failed to toggle favorite") << kNoError;
         QTest::newRow("fees: null") << fees << 200 << QByteArray("null") << fixed("Failed to calculate fees") << kNoError;
         QTest::newRow("verify: HTML page") << verify << 500 << kHtml << fixed("Verification failed") << kNoError;
