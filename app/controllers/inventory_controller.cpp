@@ -526,148 +526,121 @@ QCoro::Task<void> InventoryController::fetchListings()
 
 // ---------------------------------------------------------------- writes
 
-QCoro::Task<bool> InventoryController::addCategory(QString name)
+// Awaits a catalogue write, then, while this controller lives, re-reads the
+// list it changed. False, with `failure` and the error logged, when either
+// throws.
+QCoro::Task<bool> InventoryController::writeThenReread(std::function<QCoro::Task<void>()> write,
+                                                       QCoro::Task<void> (InventoryController::*reread)(),
+                                                       QString failure)
 {
     const auto alive = m_alive;
     try {
-        CategoriesCompanion c;
-        c.id = QString();
-        c.businessId = SessionManager::getBusinessId();
-        c.name = name;
-        c.slug = categorySlug(name);
-        auto write = repository()->createCategory(c);
-        co_await std::move(write);
-        if (*alive)
-            {
-                auto reread = fetchCategories();
-                co_await std::move(reread);
-            }
+        auto written = write();
+        co_await std::move(written);
+        if (*alive) {
+            auto reading = (this->*reread)();
+            co_await std::move(reading);
+        }
         co_return true;
     } catch (const std::exception& e) {
-        debugLog(u"Error adding category: "_s + errorText(e));
+        debugLog(failure + errorText(e));
         co_return false;
     }
+}
+
+QCoro::Task<bool> InventoryController::addCategory(QString name)
+{
+    CategoriesCompanion c;
+    c.id = QString();
+    c.businessId = SessionManager::getBusinessId();
+    c.name = name;
+    c.slug = categorySlug(name);
+    auto done = writeThenReread(
+        [this, c]() -> QCoro::Task<void> {
+            auto write = repository()->createCategory(c);
+            co_await std::move(write);
+        },
+        &InventoryController::fetchCategories, u"Error adding category: "_s);
+    co_return co_await std::move(done);
 }
 
 QCoro::Task<bool> InventoryController::updateCategory(QString id, QString name)
 {
-    const auto alive = m_alive;
-    try {
-        CategoriesCompanion c;
-        c.name = name;
-        c.slug = categorySlug(name);
-        auto write = repository()->updateCategory(id, c);
-        co_await std::move(write);
-        if (*alive)
-            {
-                auto reread = fetchCategories();
-                co_await std::move(reread);
-            }
-        co_return true;
-    } catch (const std::exception& e) {
-        debugLog(u"Error updating category: "_s + errorText(e));
-        co_return false;
-    }
+    CategoriesCompanion c;
+    c.name = name;
+    c.slug = categorySlug(name);
+    auto done = writeThenReread(
+        [this, c, id]() -> QCoro::Task<void> {
+            auto write = repository()->updateCategory(id, c);
+            co_await std::move(write);
+        },
+        &InventoryController::fetchCategories, u"Error updating category: "_s);
+    co_return co_await std::move(done);
 }
 
 QCoro::Task<bool> InventoryController::deleteCategory(QString id)
 {
-    const auto alive = m_alive;
-    try {
-        auto write = repository()->deleteCategory(id);
-        co_await std::move(write);
-        if (*alive)
-            {
-                auto reread = fetchCategories();
-                co_await std::move(reread);
-            }
-        co_return true;
-    } catch (const std::exception& e) {
-        debugLog(u"Error deleting category: "_s + errorText(e));
-        co_return false;
-    }
+    auto done = writeThenReread(
+        [this, id]() -> QCoro::Task<void> {
+            auto write = repository()->deleteCategory(id);
+            co_await std::move(write);
+        },
+        &InventoryController::fetchCategories, u"Error deleting category: "_s);
+    co_return co_await std::move(done);
 }
 
 QCoro::Task<bool> InventoryController::addSubcategory(QString categoryId, QString name)
 {
-    const auto alive = m_alive;
-    try {
-        SubcategoriesCompanion c;
-        c.id = QString();
-        c.businessId = SessionManager::getBusinessId();
-        c.categoryId = categoryId;
-        c.name = name;
-        c.slug = categorySlug(name);
-        auto write = repository()->createSubcategory(c);
-        co_await std::move(write);
-        if (*alive)
-            {
-                auto reread = fetchSubcategories();
-                co_await std::move(reread);
-            }
-        co_return true;
-    } catch (const std::exception& e) {
-        debugLog(u"Error adding subcategory: "_s + errorText(e));
-        co_return false;
-    }
+    SubcategoriesCompanion c;
+    c.id = QString();
+    c.businessId = SessionManager::getBusinessId();
+    c.categoryId = categoryId;
+    c.name = name;
+    c.slug = categorySlug(name);
+    auto done = writeThenReread(
+        [this, c]() -> QCoro::Task<void> {
+            auto write = repository()->createSubcategory(c);
+            co_await std::move(write);
+        },
+        &InventoryController::fetchSubcategories, u"Error adding subcategory: "_s);
+    co_return co_await std::move(done);
 }
 
 QCoro::Task<bool> InventoryController::updateSubcategory(QString id, QString categoryId, QString name)
 {
-    const auto alive = m_alive;
-    try {
-        SubcategoriesCompanion c;
-        c.categoryId = categoryId;
-        c.name = name;
-        c.slug = categorySlug(name);
-        auto write = repository()->updateSubcategory(id, c);
-        co_await std::move(write);
-        if (*alive)
-            {
-                auto reread = fetchSubcategories();
-                co_await std::move(reread);
-            }
-        co_return true;
-    } catch (const std::exception& e) {
-        debugLog(u"Error updating subcategory: "_s + errorText(e));
-        co_return false;
-    }
+    SubcategoriesCompanion c;
+    c.categoryId = categoryId;
+    c.name = name;
+    c.slug = categorySlug(name);
+    auto done = writeThenReread(
+        [this, c, id]() -> QCoro::Task<void> {
+            auto write = repository()->updateSubcategory(id, c);
+            co_await std::move(write);
+        },
+        &InventoryController::fetchSubcategories, u"Error updating subcategory: "_s);
+    co_return co_await std::move(done);
 }
 
 QCoro::Task<bool> InventoryController::deleteSubcategory(QString id)
 {
-    const auto alive = m_alive;
-    try {
-        auto write = repository()->deleteSubcategory(id);
-        co_await std::move(write);
-        if (*alive)
-            {
-                auto reread = fetchSubcategories();
-                co_await std::move(reread);
-            }
-        co_return true;
-    } catch (const std::exception& e) {
-        debugLog(u"Error deleting subcategory: "_s + errorText(e));
-        co_return false;
-    }
+    auto done = writeThenReread(
+        [this, id]() -> QCoro::Task<void> {
+            auto write = repository()->deleteSubcategory(id);
+            co_await std::move(write);
+        },
+        &InventoryController::fetchSubcategories, u"Error deleting subcategory: "_s);
+    co_return co_await std::move(done);
 }
 
 QCoro::Task<bool> InventoryController::deleteListing(QString id)
 {
-    const auto alive = m_alive;
-    try {
-        auto write = repository()->deleteListing(id);
-        co_await std::move(write);
-        if (*alive)
-            {
-                auto reread = fetchListings();
-                co_await std::move(reread);
-            }
-        co_return true;
-    } catch (const std::exception& e) {
-        debugLog(u"Error deleting listing: "_s + errorText(e));
-        co_return false;
-    }
+    auto done = writeThenReread(
+        [this, id]() -> QCoro::Task<void> {
+            auto write = repository()->deleteListing(id);
+            co_await std::move(write);
+        },
+        &InventoryController::fetchListings, u"Error deleting listing: "_s);
+    co_return co_await std::move(done);
 }
 
 // ---------------------------------------------------------------- media

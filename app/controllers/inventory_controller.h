@@ -163,6 +163,8 @@ public:
     QCoro::Task<void> fetchCategories();
     QCoro::Task<void> fetchSubcategories();
     QCoro::Task<void> fetchListings();
+    QCoro::Task<bool> writeThenReread(std::function<QCoro::Task<void>()> write,
+                                      QCoro::Task<void> (InventoryController::*reread)(), QString failure);
 
     QCoro::Task<bool> addCategory(QString name);
     QCoro::Task<bool> updateCategory(QString id, QString name);
