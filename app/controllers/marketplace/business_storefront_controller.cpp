@@ -359,27 +359,8 @@ QCoro::Task<void> BusinessStorefrontController::toggleFavorite(QString listingId
     if (!current)
         co_return;
     const bool old = *current;
-    FavoritesSyncManager::updateFavoriteStatus(listingId, !old);
-    QString failure = u"Failed to update favorite status"_s;
-    try {
-        const ResultMap answer = co_await MarketplaceApi::toggleFavorite(listingId);
-        if (isSuccess(answer)) {
-            const bool flag = favoriteFlag(answer);
-            FavoritesSyncManager::updateFavoriteStatus(listingId, flag);
-            if (flag)
-                showMessage(u"Added to Favorites"_s, u"Item saved to your wishlist."_s);
-            else
-                showMessage(u"Removed from Favorites"_s, u"Item removed from your wishlist."_s);
-            co_return;
-        }
-        const QString message = jsonText(answer, "message");
-        if (!message.isEmpty())
-            failure = message;
-    } catch (const std::exception& e) {
-        debugLog(u"BusinessStorefrontController error: "_s + QString::fromUtf8(e.what()));
-    }
-    FavoritesSyncManager::updateFavoriteStatus(listingId, old);
-    showMessage(u"Error"_s, failure, true);
+    auto toggle = MarketplaceAnswers::toggleFavoriteEverywhere(listingId, old, u"BusinessStorefrontController error: "_s);
+    co_await std::move(toggle);
 }
 
 void BusinessStorefrontController::startToggleFavorite(const QString& listingId)

@@ -1,6 +1,9 @@
 #include "controllers/marketplace/marketplace_answers.h"
 
+#include "api/marketplace_api.h"
+#include "core/log.h"
 #include "core/snackbar.h"
+#include "services/favorites_sync_manager.h"
 
 #include <QColor>
 
@@ -54,6 +57,31 @@ void showMessage(const QString& title, const QString& message, bool error)
         options.textColor = Qt::white;
     }
     Snackbar::instance()->show(options);
+}
+
+QCoro::Task<void> toggleFavoriteEverywhere(QString listingId, bool old, QString logPrefix)
+{
+    FavoritesSyncManager::updateFavoriteStatus(listingId, !old);
+    QString failure = QStringLiteral("Failed to update favorite status");
+    try {
+        const ResultMap answer = co_await MarketplaceApi::toggleFavorite(listingId);
+        if (isSuccess(answer)) {
+            const bool flag = favoriteFlag(answer);
+            FavoritesSyncManager::updateFavoriteStatus(listingId, flag);
+            if (flag)
+                showMessage(QStringLiteral("Added to Favorites"), QStringLiteral("Item saved to your wishlist."));
+            else
+                showMessage(QStringLiteral("Removed from Favorites"), QStringLiteral("Item removed from your wishlist."));
+            co_return;
+        }
+        const QString message = jsonText(answer, "message");
+        if (!message.isEmpty())
+            failure = message;
+    } catch (const std::exception& e) {
+        debugLog(logPrefix + QString::fromUtf8(e.what()));
+    }
+    FavoritesSyncManager::updateFavoriteStatus(listingId, old);
+    showMessage(QStringLiteral("Error"), failure, true);
 }
 
 } // namespace MarketplaceAnswers

@@ -4,6 +4,7 @@
 
 #include "api/api_types.h"
 
+#include <QCoro/QCoroTask>
 #include <QString>
 #include <QVariantList>
 
@@ -21,5 +22,13 @@ bool favoriteFlag(const ResultMap& answer);
 std::optional<int> intMember(const ResultMap& answer, const char* key);
 // A bottom snackbar; error ones are red.
 void showMessage(const QString& title, const QString& message, bool error = false);
+
+// A shopper's favourite toggle, as every marketplace page makes it: the
+// listing's flag flips at once wherever it is shown, the backend is asked,
+// and the flag it answers is kept ("Added to Favorites" / "Removed from
+// Favorites"); a refusal or a failure puts `old` back and shows the
+// answer's message, else "Failed to update favorite status". It touches no
+// page, so the page that asked may go away meanwhile.
+QCoro::Task<void> toggleFavoriteEverywhere(QString listingId, bool old, QString logPrefix);
 
 } // namespace MarketplaceAnswers

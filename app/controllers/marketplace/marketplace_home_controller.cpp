@@ -1,5 +1,7 @@
 #include "controllers/marketplace/marketplace_home_controller.h"
 
+#include "controllers/marketplace/marketplace_answers.h"
+
 #include "api/auth_api.h"
 #include "api/marketplace_api.h"
 #include "controllers/business_controller.h"
@@ -16,53 +18,15 @@
 
 using namespace Qt::StringLiterals;
 
+using MarketplaceAnswers::dataList;
+using MarketplaceAnswers::intMember;
+using MarketplaceAnswers::isSuccessWithData;
+using MarketplaceAnswers::showMessage;
+
 namespace {
-bool isSuccessWithData(const ResultMap& answer)
-{
-    const auto status = answer.find("status");
-    const auto data = answer.find("data");
-    return status != answer.end() && status->is_string() && status->get<std::string>() == "success"
-           && data != answer.end() && !data->is_null();
-}
-
-bool isSuccess(const ResultMap& answer)
-{
-    const auto status = answer.find("status");
-    return status != answer.end() && status->is_string() && status->get<std::string>() == "success";
-}
-
-std::optional<int> intMember(const ResultMap& answer, const char* key)
-{
-    const auto it = answer.find(key);
-    if (it == answer.end() || !it->is_number())
-        return std::nullopt;
-    return int(it->get<double>());
-}
-
-QVariantList dataList(const ResultMap& answer)
-{
-    const auto data = answer.find("data");
-    if (data == answer.end() || !data->is_array())
-        return {};
-    return toVariant(*data).toList();
-}
-
 QString errorText(const std::exception& e)
 {
     return QString::fromUtf8(e.what());
-}
-
-void showMessage(const QString& title, const QString& message, bool error)
-{
-    SnackbarOptions options;
-    options.title = title;
-    options.message = message;
-    options.position = SnackbarOptions::Bottom;
-    if (error) {
-        options.backgroundColor = QColor::fromRgba(0xFFF44336);
-        options.textColor = Qt::white;
-    }
-    Snackbar::instance()->show(options);
 }
 } // namespace
 
@@ -402,32 +366,8 @@ QCoro::Task<void> MarketplaceHomeController::toggleFavorite(QString listingId)
         co_return;
     }
     const bool old = currentFlag(listingId).value_or(false);
-    FavoritesSyncManager::updateFavoriteStatus(listingId, !old);
-    QString failure = u"Failed to update favorite status"_s;
-    try {
-        const ResultMap answer = co_await MarketplaceApi::toggleFavorite(listingId);
-        if (isSuccess(answer)) {
-            bool flag = false;
-            const auto data = answer.find("data");
-            if (data != answer.end() && data->is_object()) {
-                const auto f = data->find("is_favorite");
-                flag = f != data->end() && f->is_boolean() && f->get<bool>();
-            }
-            FavoritesSyncManager::updateFavoriteStatus(listingId, flag);
-            if (flag)
-                showMessage(u"Added to Favorites"_s, u"Item saved to your wishlist."_s, false);
-            else
-                showMessage(u"Removed from Favorites"_s, u"Item removed from your wishlist."_s, false);
-            co_return;
-        }
-        const QString message = jsonText(answer, "message");
-        if (!message.isEmpty())
-            failure = message;
-    } catch (const std::exception& e) {
-        debugLog(u"MarketplaceHomeController error: "_s + errorText(e));
-    }
-    FavoritesSyncManager::updateFavoriteStatus(listingId, old);
-    showMessage(u"Error"_s, failure, true);
+    auto toggle = MarketplaceAnswers::toggleFavoriteEverywhere(listingId, old, u"MarketplaceHomeController error: "_s);
+    co_await std::move(toggle);
 }
 
 QCoro::Task<void> MarketplaceHomeController::logout()

@@ -185,27 +185,8 @@ QCoro::Task<void> MarketplaceListingDetailController::toggleFavorite()
     }
     const QString id = m_listingId;
     const bool old = ListingRecord::isFavorite(*m_listing);
-    FavoritesSyncManager::updateFavoriteStatus(id, !old);
-    QString failure = u"Failed to update favorite status"_s;
-    try {
-        const ResultMap answer = co_await MarketplaceApi::toggleFavorite(id);
-        if (isSuccess(answer)) {
-            const bool flag = favoriteFlag(answer);
-            FavoritesSyncManager::updateFavoriteStatus(id, flag);
-            if (flag)
-                showMessage(u"Added to Favorites"_s, u"Item saved to your wishlist."_s);
-            else
-                showMessage(u"Removed from Favorites"_s, u"Item removed from your wishlist."_s);
-            co_return;
-        }
-        const QString message = jsonText(answer, "message");
-        if (!message.isEmpty())
-            failure = message;
-    } catch (const std::exception& e) {
-        debugLog(u"MarketplaceListingDetailController error: "_s + errorText(e));
-    }
-    FavoritesSyncManager::updateFavoriteStatus(id, old);
-    showMessage(u"Error"_s, failure, true);
+    auto toggle = MarketplaceAnswers::toggleFavoriteEverywhere(id, old, u"MarketplaceListingDetailController error: "_s);
+    co_await std::move(toggle);
 }
 
 void MarketplaceListingDetailController::applyFavorite(bool isFavorite)
