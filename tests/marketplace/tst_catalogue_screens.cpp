@@ -6,6 +6,7 @@
 #include <QGuiApplication>
 #include <QJsonDocument>
 #include <QTemporaryDir>
+#include <QPointer>
 #include <QtTest>
 
 #include "../shell/shell_harness.h"
@@ -120,8 +121,14 @@ private slots:
         QVERIFY(h->click(h->findItem(u"bookServiceButton"_s)));
         // A service priced by packages books through the package sheet.
         QTRY_VERIFY_WITH_TIMEOUT(h->findItem(u"bookPackage_0"_s), 10000);
-        QVERIFY(h->click(h->findItem(u"bookPackage_0"_s)));
+        QPointer<QQuickItem> basic = h->findItem(u"bookPackage_0"_s);
+        QVERIFY(h->click(basic));
+        // A second press while the sheet is closing adds nothing more.
+        if (basic)
+            QMetaObject::invokeMethod(basic, "clicked");
         QTRY_COMPARE(cart().size(), 1);
+        QTRY_VERIFY_WITH_TIMEOUT(!h->findObject(u"packageBookingSheet"_s), 10000);
+        QCOMPARE(cart().first().toMap().value(u"quantity"_s).toInt(), 1);
         QCOMPARE(cart().first().toMap().value(u"selected_package_name"_s).toString(), u"Basic"_s);
         QCOMPARE(cart().first().toMap().value(u"selling_price"_s).toLongLong(), 500000);
 

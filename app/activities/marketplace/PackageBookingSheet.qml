@@ -12,6 +12,10 @@ AppPopup {
     objectName: "packageBookingSheet"
     property var controller: null
     property var packages: []
+    // Set by the first choice: a second press while the sheet closes adds
+    // nothing more.
+    property bool chosen: false
+    onAboutToShow: chosen = false
 
     parent: Overlay.overlay
     width: Math.min(parent ? parent.width : 600, 640)
@@ -44,6 +48,9 @@ AppPopup {
                 width: ListView.view.width
                 background: Rectangle { radius: 10; color: AppColor.background }
                 onClicked: {
+                    if (sheet.chosen)
+                        return
+                    sheet.chosen = true
                     sheet.controller.selectPackage(modelData)
                     sheet.close()
                     sheet.controller.addToCart()
