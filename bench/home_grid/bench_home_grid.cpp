@@ -30,6 +30,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "figures.h"
 #include "constants/app_theme.h"
 #include "constants/installation_settings.h"
 #include "controllers/marketplace/marketplace_home_controller.h"
@@ -72,23 +73,6 @@ Rectangle {
 }
 )";
 
-struct Figures {
-    double median = 0, p95 = 0, worst = 0;
-    int frames = 0;
-};
-
-Figures figures(std::vector<double> ms)
-{
-    Figures f;
-    if (ms.empty())
-        return f;
-    std::sort(ms.begin(), ms.end());
-    f.frames = int(ms.size());
-    f.median = ms[ms.size() / 2];
-    f.p95 = ms[std::min(ms.size() - 1, size_t(double(ms.size()) * 0.95))];
-    f.worst = ms.back();
-    return f;
-}
 } // namespace
 
 int main(int argc, char** argv)
@@ -178,7 +162,7 @@ int main(int argc, char** argv)
         QObject::disconnect(connection);
         const Figures f = figures(intervals);
         std::printf("%-16s frames=%d median=%.1f ms p95=%.1f ms max=%.1f ms (target p95 <= 16.7 ms), %.1f s\n", name,
-                    f.frames, f.median, f.p95, f.worst, double(clock.elapsed()) / 1000.0);
+                    f.count, f.median, f.p95, f.worst, double(clock.elapsed()) / 1000.0);
         std::fflush(stdout);
     };
     pass("grid (cold)", 0);
@@ -255,7 +239,7 @@ int main(int argc, char** argv)
     }
     const Figures o = figures(opening);
     std::printf("%-16s openings=%d median=%.1f ms p95=%.1f ms max=%.1f ms (target <= 500 ms)\n", "home opening",
-                o.frames, o.median, o.p95, o.worst);
+                o.count, o.median, o.p95, o.worst);
     std::fflush(stdout);
     if (QQuickItem* root = MyApp::root())
         delete root;

@@ -24,6 +24,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "figures.h"
 #include "api/api_client.h"
 #include "constants/app_theme.h"
 #include "constants/installation_settings.h"
@@ -54,23 +55,6 @@ Rectangle {
 }
 )";
 
-struct Figures {
-    double median = 0, p95 = 0, worst = 0;
-    int count = 0;
-};
-
-Figures figures(std::vector<double> ms)
-{
-    Figures f;
-    if (ms.empty())
-        return f;
-    std::sort(ms.begin(), ms.end());
-    f.count = int(ms.size());
-    f.median = ms[ms.size() / 2];
-    f.p95 = ms[std::min(ms.size() - 1, size_t(double(ms.size()) * 0.95))];
-    f.worst = ms.back();
-    return f;
-}
 
 template <class T> T wait(QCoro::Task<T> task)
 {

@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <qcoro/qcorotask.h>
 
+#include "figures.h"
 #include "controllers/business/pos_scanner_controller.h"
 #include "core/log.h"
 #include "core/navigator.h"
@@ -36,14 +37,6 @@ template <class T> T await(QCoro::Task<T> task) { return QCoro::waitFor(std::mov
 
 QString barcodeOf(int i) { return QStringLiteral("200%1").arg(i, 10, 10, QLatin1Char('0')); }
 
-struct Figures {
-    double median, p95, max;
-};
-Figures figures(QList<double> times)
-{
-    std::sort(times.begin(), times.end());
-    return {times[times.size() / 2], times[int(times.size() * 95 / 100)], times.last()};
-}
 
 } // namespace
 
@@ -136,13 +129,13 @@ int main(int argc, char** argv)
         else
             ++missed;
     }
-    const Figures scan = figures(scanTimes);
-    const Figures lookup = figures(lookupTimes);
+    const Figures scan = figures(std::vector<double>(scanTimes.begin(), scanTimes.end()));
+    const Figures lookup = figures(std::vector<double>(lookupTimes.begin(), lookupTimes.end()));
     std::printf("scan to cart line in the controller (lookup among %d listings): median %.2f ms, p95 %.2f ms\n",
                 listings, lookup.median, lookup.p95);
     std::printf("scan to cart line drawn, %d listings, carts of 1-20 lines: median %.2f ms, p95 %.2f ms, "
                 "max %.2f ms over %lld scans (target <= 16 ms)%s\n",
-                listings, scan.median, scan.p95, scan.max, qint64(scanTimes.size()),
+                listings, scan.median, scan.p95, scan.worst, qint64(scanTimes.size()),
                 missed ? qPrintable(QStringLiteral(", %1 not drawn").arg(missed)) : "");
 
     // 2. "Submit Checkout" to the sale committed and its receipt PDF written:
@@ -195,11 +188,11 @@ int main(int argc, char** argv)
         std::printf("checkout: no sale completed with its receipt\n");
         return 1;
     }
-    const Figures checkout = figures(checkoutTimes);
+    const Figures checkout = figures(std::vector<double>(checkoutTimes.begin(), checkoutTimes.end()));
     const qint64 orders = await(db->select(db->orders())).size();
     std::printf("submit to sale committed and receipt PDF written, 5 lines: median %.2f ms, p95 %.2f ms, max %.2f ms "
                 "over %lld sales, %lld orders stored (target p95 <= 250 ms)%s\n",
-                checkout.median, checkout.p95, checkout.max, qint64(checkoutTimes.size()), orders,
+                checkout.median, checkout.p95, checkout.worst, qint64(checkoutTimes.size()), orders,
                 failed ? qPrintable(QStringLiteral(", %1 failed").arg(failed)) : "");
     return 0;
 }

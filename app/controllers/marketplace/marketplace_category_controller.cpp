@@ -118,15 +118,7 @@ QCoro::Task<MarketplaceCategoryController::Page> MarketplaceCategoryController::
     if (!m_selectedItemType.isEmpty())
         query.itemType = m_selectedItemType;
     query.sortBy = m_sortBy;   // the page's own sort, not the home's
-    query.lat = location.latitude;
-    query.lng = location.longitude;
-    if (!location.country.isEmpty())
-        query.country = location.country;
-    if (!location.state.isEmpty())
-        query.state = location.state;
-    if (!location.city.isEmpty())
-        query.city = location.city;
-    query.maxDistanceKm = location.radiusKm;
+    location.placeInto(query);
     query.page = page;
     query.limit = kPageSize;
 

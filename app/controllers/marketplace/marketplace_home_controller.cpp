@@ -96,15 +96,7 @@ QCoro::Task<MarketplaceHomeController::Page> MarketplaceHomeController::requestP
     if (!m_itemType.isEmpty())
         query.itemType = m_itemType;
     query.sortBy = !forSearch && !location.sortBy.isEmpty() ? location.sortBy : m_sortBy;
-    query.lat = location.latitude;
-    query.lng = location.longitude;
-    if (!location.country.isEmpty())
-        query.country = location.country;
-    if (!location.state.isEmpty())
-        query.state = location.state;
-    if (!location.city.isEmpty())
-        query.city = location.city;
-    query.maxDistanceKm = location.radiusKm;
+    location.placeInto(query);
     query.page = page;
     query.limit = kPageSize;
 

@@ -23,6 +23,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "api/api_types.h"
+#include "api/marketplace_api.h"
 #include "core/lifecycle.h"
 #include "models/listing_list_model.h"
 #include "controllers/business_controller.h"
@@ -37,6 +38,21 @@ struct FeedLocation {
     QString city;
     std::optional<double> radiusKm;
     QString sortBy;
+
+    // The position, place and radius of a feed request (empty place names
+    // are left out); paging and sort stay the caller's.
+    void placeInto(MarketplaceApi::FeedQuery& query) const
+    {
+        query.lat = latitude;
+        query.lng = longitude;
+        if (!country.isEmpty())
+            query.country = country;
+        if (!state.isEmpty())
+            query.state = state;
+        if (!city.isEmpty())
+            query.city = city;
+        query.maxDistanceKm = radiusKm;
+    }
 };
 
 class MarketplaceHomeController : public Controller {
