@@ -23,7 +23,9 @@ void TestEnvironment::prepare(const QByteArray& timeZone)
     qputenv("XDG_CACHE_HOME", home + "/.cache");
     qunsetenv("XDG_DOCUMENTS_DIR");
     QDir(QString::fromUtf8(home)).mkpath(QStringLiteral("Documents"));
-    qputenv("TZ", timeZone);
+    // VENDROVA_TEST_TZ runs a test program in another zone (a second CTest
+    // entry of the same program, e.g. one west of UTC).
+    qputenv("TZ", qEnvironmentVariableIsSet("VENDROVA_TEST_TZ") ? qgetenv("VENDROVA_TEST_TZ") : timeZone);
     tzset();
     qputenv("LANG", "en_US.UTF-8");
     qputenv("LC_ALL", "en_US.UTF-8");
