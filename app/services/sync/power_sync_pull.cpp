@@ -144,6 +144,7 @@ bool PowerSyncService::pullIsCurrent(const PullTicket& ticket)
 
 void PowerSyncService::abandonPull()
 {
+    m_seenScope = currentPullScope();
     ++m_pullEpoch;
     m_pullLive->store(false);
     m_pullLive = std::make_shared<std::atomic<bool>>(true);
@@ -158,7 +159,6 @@ void PowerSyncService::onSessionChanged()
     const PullScope now = currentPullScope();
     if (now == m_seenScope)
         return;   // a token refresh or a profile value
-    m_seenScope = now;
     abandonPull();
 }
 
