@@ -1331,6 +1331,13 @@ QCoro::Task<void> signedOut()
     co_return;
 }
 
+// The home of a visitor whose cart holds four lines (one of two units).
+QCoro::Task<void> homeWithCart()
+{
+    co_await signedOut();
+    co_await fillGalleryCart();
+}
+
 QCoro::Task<void> signedIn()
 {
     co_await signedOut();
@@ -1768,6 +1775,8 @@ QList<GalleryCase> galleryCases()
         // checkout with its fees and the success dialog.
         {"/marketplace-cart", {}, {450, 800}, shopFixture, fillGalleryCart, 600, "cart-450"},
         {"/marketplace-cart", {}, {1200, 800}, shopFixture, fillGalleryCart, 600, "cart-1200"},
+        {"/marketplace-home", {}, {1400, 800}, homeFixture, homeWithCart, 2500, "home-cart-1400"},
+        {"/marketplace-home", {}, {450, 800}, homeFixture, homeWithCart, 2500, "home-cart-450"},
         {"/marketplace-cart", {}, {450, 800}, {}, emptyGalleryCart, 600, "cart-empty-450"},
         {"/marketplace-cart", {}, {1200, 800}, {}, emptyGalleryCart, 600, "cart-empty-1200"},
         {{}, {}, {450, 900}, shopFixture, fillGalleryCart, 800, "checkout-450", {}, MarketplaceCheckoutActivity::page(), {},
