@@ -24,6 +24,8 @@
 #include "api/geo_api.h"
 #include "api/marketplace_api.h"
 #include "api/sales_api.h"
+#include "api/sync_api.h"
+#include "constants/app_config.h"
 #include "constants/installation_settings.h"
 #include "controllers/business/pos_scanner_controller.h"
 #include "controllers/business_controller.h"
@@ -384,6 +386,61 @@ private slots:
             copies += o.id == sale.id ? 1 : 0;
         QCOMPARE(copies, 1);
         ServiceRegistry::instance().remove<PosScannerController>();
+    }
+
+    // What a member sends straight to the backend or through the push comes
+    // back with the next pull: a staff invitation, a restock of the ledger;
+    // an entry for another business's listing is refused for good.
+    void sentChangesComeBack()
+    {
+        QVERIFY(signInAs(QStringLiteral("stock@vendrova.test")));
+        std::unique_ptr<AppDatabase> db(newDatabase());
+        PowerSyncService sync(db.get(), SessionManager::preferences());
+        pull(&sync);
+        QList<LocalListing> listings = awaitTask(db->select(db->listings()));
+        QVERIFY(!listings.isEmpty());
+        const LocalListing restocked = listings.first();
+        const int staffBefore = int(awaitTask(db->select(db->staff())).size());
+
+        Json invitation = Json::object();
+        invitation["user_email"] = "new.hire@example.org";
+        invitation["role"] = "CASHIER";
+        invitation["permissions"] = Json::array();
+        const ApiResponse invited = awaitTask(ApiClient::post(AppConfig::apiUrl() + QStringLiteral("/staff"), true, invitation));
+        QCOMPARE(invited.statusCode, 201);
+
+        const auto entry = [&](const QString& id, const QString& listing, int delta) {
+            Json e = Json::object();
+            e["id"] = id.toStdString();
+            e["business_id"] = SessionManager::getBusinessId().toStdString();
+            e["listing_id"] = listing.toStdString();
+            e["quantity_delta"] = delta;
+            e["unit_cost_price"] = 120.0;
+            e["type"] = "RESTOCK";
+            return e;
+        };
+        Json entries = Json::array();
+        entries.push_back(entry(QStringLiteral("led-demo-test-1"), restocked.id, 5));
+        const SyncApiResult pushed = awaitTask(SyncApi::pushLedger(entries));
+        QCOMPARE(pushed.statusCode, 200);
+        QCOMPARE(pushed.map.value("failed", -1), 0);
+        // Sent again (an answer lost on the way): counted once.
+        QCOMPARE(awaitTask(SyncApi::pushLedger(entries)).map.value("failed", -1), 0);
+        Json foreign = Json::array();
+        foreign.push_back(entry(QStringLiteral("led-demo-test-2"), QStringLiteral("acc-lst-0001"), 5));
+        QCOMPARE(awaitTask(SyncApi::pushLedger(foreign)).map.value("failed", 0), 1);
+
+        pull(&sync);
+        const LocalListing after
+            = *awaitTask(db->selectSingle(db->listings(), LocalQueries::listingById(db->listings(), restocked.id)));
+        QCOMPARE(after.totalQuantityBought, restocked.totalQuantityBought + 5);
+        const auto staff = awaitTask(db->select(db->staff()));
+        QCOMPARE(int(staff.size()), staffBefore + 1);
+        bool pending = false;
+        for (const LocalStaff& st : staff)
+            pending = pending || (st.userEmail == std::optional<QString>(QStringLiteral("new.hire@example.org"))
+                                  && st.inviteStatus == QLatin1String("PENDING") && st.role == QLatin1String("CASHIER"));
+        QVERIFY(pending);
     }
 
     // The admin belongs to both businesses and moves between them; a member

@@ -860,9 +860,27 @@ void DemoWorkspace::install(FakeBackend& backend)
                        QJsonObject row = bodyOf(r);
                        if (row.isEmpty())
                            return failure(400, QStringLiteral("The record is missing"));
+                       // A record made on the device brings its id; one sent
+                       // straight to the backend (a staff invitation, a new
+                       // branch) gets one here.
+                       if (row.value("id").toString().isEmpty())
+                           row["id"] = s->newId("rec");
                        const QString id = row.value("id").toString();
-                       if (id.isEmpty())
-                           return failure(400, QStringLiteral("The record has no id"));
+                       if (table == QLatin1String("staff")) {
+                           // An invitation names the e-mail; a member of the
+                           // demo is found by it.
+                           const QString email = row.value("user_email").toString().trimmed().toLower();
+                           QString userId = QStringLiteral("u-") + email.section(QLatin1Char('@'), 0, 0);
+                           for (const Member& m : memberList())
+                               if (m.email == email)
+                                   userId = m.userId;
+                           if (!row.value("user_id").isString())
+                               row["user_id"] = userId;
+                           if (!row.value("invite_status").isString())
+                               row["invite_status"] = "PENDING";
+                           if (!row.value("is_active").isBool())
+                               row["is_active"] = true;
+                       }
                        if (State::Row* existing = s->find(table, id, b.id)) {
                            // Sent again after an answer that was lost: the same record.
                            return reply({{"status", "success"}, {"data", existing->data}}, 200);
@@ -901,6 +919,9 @@ void DemoWorkspace::install(FakeBackend& backend)
                              return reply({{"status", "success"}, {"message", "Deleted"}});
                          }));
     }
+    backend.on("POST", QStringLiteral("/api/staff/resend"), member([](const RecordedRequest&, const QString&, const Business&) {
+                   return reply({{"status", "success"}, {"message", "Invitation sent again"}});
+               }));
     backend.onPrefix("GET", QStringLiteral("/api/listings/"), member([s](const RecordedRequest& r, const QString&, const Business& b) {
                          const State::Row* row = s->find("listings", r.path.mid(QStringLiteral("/api/listings/").size()), b.id);
                          if (!row || !row->data.value("deleted_at").isNull())
