@@ -113,7 +113,8 @@ QString roleOf(const Member& m, const QString& businessId)
     return {};
 }
 
-// What each business sells: six departments of six products, in eight brands.
+// What each business sells: six departments of six products (the first
+// three of the first subcategory), in eight brands.
 struct Department {
     const char* name;
     const char* subcategories[2];
@@ -127,32 +128,32 @@ const Department kAdaDepartments[6] = {
      {"Long grain rice 5kg", "Semolina 1kg", "Garri 2kg", "Vegetable oil 1L", "Tomato paste 400g", "Seasoning cubes (50)"},
      800, 15000, 1},
     {"Drinks", {"Soft Drinks", "Water & Juice"},
-     {"Cola 50cl", "Malt drink 33cl", "Table water 75cl", "Orange juice 1L", "Energy drink 25cl", "Bottled tea 50cl"},
+     {"Cola 50cl", "Malt drink 33cl", "Energy drink 25cl", "Table water 75cl", "Orange juice 1L", "Bottled tea 50cl"},
      150, 2500, 12},
-    {"Toiletries", {"Soap & Bath", "Oral Care"},
-     {"Bathing soap 150g", "Toothpaste 140g", "Body lotion 400ml", "Shampoo 250ml", "Deodorant 150ml", "Toothbrush (2)"},
+    {"Toiletries", {"Soap & Bath", "Oral & Personal Care"},
+     {"Bathing soap 150g", "Body lotion 400ml", "Shampoo 250ml", "Toothpaste 140g", "Toothbrush (2)", "Deodorant 150ml"},
      300, 6000, 10},
     {"Household", {"Cleaning", "Kitchen"},
-     {"Detergent 900g", "Bleach 1L", "Dishwashing liquid 750ml", "Insecticide spray", "Tissue paper (4)", "Foil paper 8m"},
+     {"Detergent 900g", "Bleach 1L", "Insecticide spray", "Dishwashing liquid 750ml", "Tissue paper (4)", "Foil paper 8m"},
      400, 5000, 1},
-    {"Phone Accessories", {"Chargers & Cables", "Audio"},
+    {"Phone Accessories", {"Chargers & Cables", "Audio & Cases"},
      {"USB-C cable 1m", "Fast charger 20W", "Power bank 10000mAh", "Earphones", "Phone case", "Screen protector"},
      1000, 25000, 2},
-    {"Stationery", {"Writing", "Paper"},
-     {"Exercise book (20 leaves)", "Ballpoint pens (10)", "A4 paper ream", "Pencils (12)", "Glue stick", "Calculator"},
+    {"Stationery", {"Writing", "Paper & Desk"},
+     {"Ballpoint pens (10)", "Pencils (12)", "Glue stick", "Exercise book (20 leaves)", "A4 paper ream", "Calculator"},
      100, 9000, 9},
 };
 const Department kAccraDepartments[6] = {
     {"Fresh Produce", {"Vegetables", "Fruit"},
-     {"Tomatoes 1kg", "Onions 1kg", "Plantain (bunch)", "Pineapple", "Garden eggs 1kg", "Pepper 500g"}, 5, 60, 1},
-    {"Pantry", {"Grains", "Canned Food"},
-     {"Jasmine rice 5kg", "Gari 2kg", "Sardines 125g", "Corned beef 340g", "Shito 300g", "Palm oil 1L"}, 8, 250, 1},
+     {"Tomatoes 1kg", "Onions 1kg", "Garden eggs 1kg", "Plantain (bunch)", "Pineapple", "Pawpaw"}, 5, 60, 1},
+    {"Pantry", {"Grains & Oils", "Canned & Sauces"},
+     {"Jasmine rice 5kg", "Gari 2kg", "Palm oil 1L", "Sardines 125g", "Corned beef 340g", "Shito 300g"}, 8, 250, 1},
     {"Beverages", {"Tea & Cocoa", "Soft Drinks"},
-     {"Cocoa drink 400g", "Green tea (25)", "Malt 33cl", "Sobolo 50cl", "Mineral water 1.5L", "Fruit juice 1L"}, 4, 90, 12},
+     {"Cocoa drink 400g", "Green tea (25)", "Sobolo 50cl", "Malt 33cl", "Mineral water 1.5L", "Fruit juice 1L"}, 4, 90, 12},
     {"Bakery", {"Bread", "Pastries"},
-     {"Sugar bread loaf", "Tea bread", "Meat pie", "Doughnuts (6)", "Rock buns (4)", "Plantain chips 200g"}, 3, 40, 12},
-    {"Personal Care", {"Soap", "Hair"},
-     {"Shea butter soap", "Black soap 200g", "Hair cream 250ml", "Toothpaste 100g", "Body cream 400ml", "Sanitary pads (10)"},
+     {"Sugar bread loaf", "Tea bread", "Rock buns (4)", "Meat pie", "Doughnuts (6)", "Plantain chips 200g"}, 3, 40, 12},
+    {"Personal Care", {"Soap & Body", "Hair & Care"},
+     {"Shea butter soap", "Black soap 200g", "Body cream 400ml", "Hair cream 250ml", "Toothpaste 100g", "Sanitary pads (10)"},
      6, 80, 10},
     {"Home", {"Cleaning", "Kitchen"},
      {"Washing powder 1kg", "Bleach 1L", "Sponges (3)", "Matches (10)", "Charcoal bag", "Candles (6)"}, 3, 120, 1},
@@ -425,7 +426,7 @@ void DemoWorkspace::State::generateBusiness(const Business& b, const Department*
             {"id", id},
             {"business_id", b.id},
             {"category_id", QStringLiteral("%1-cat-%2").arg(tag).arg(c + 1)},
-            {"subcategory_id", QStringLiteral("%1-sub-%2-%3").arg(tag).arg(c + 1).arg(p % 2 + 1)},
+            {"subcategory_id", QStringLiteral("%1-sub-%2-%3").arg(tag).arg(c + 1).arg(p / 3 + 1)},
             {"global_category_id", QStringLiteral("gc-%1").arg(dep.globalCategory)},
             {"global_subcategory_id", QJsonValue::Null},
             {"item_type", "PRODUCT"},
@@ -519,13 +520,17 @@ void DemoWorkspace::State::generateBusiness(const Business& b, const Department*
     }
 
     // Three weeks of counter sales.
+    const qint64 midnight = QDateTime(QDate::currentDate(), QTime(0, 0)).toMSecsSinceEpoch();
     const QList<QJsonObject> catalogue = rowsOf("listings", b.id);
     QString repCode;
     for (auto it = affiliateCodes.cbegin(); it != affiliateCodes.cend(); ++it)
         if (it.key().startsWith(tag + QStringLiteral("-staff-")))
             repCode = it.value();
     for (int s = 0; s < 24; ++s) {
-        const qint64 when = start - qint64(23 - s) * kDayMs - qint64(random.bounded(8 * 3600)) * 1000;
+        qint64 when = start - qint64(23 - s) * kDayMs - qint64(random.bounded(8 * 3600)) * 1000;
+        // The last two earlier today, so that the dashboard has today's sales.
+        if (s >= 22)
+            when = midnight + (start - midnight) * (s - 21) / 3;
         QJsonArray lines;
         qint64 subtotal = 0;
         const int count = 1 + int(random.bounded(4));
