@@ -508,7 +508,10 @@ void DemoWorkspace::State::generateBusiness(const Business& b, const Department*
              {"user_id", QJsonValue::Null},
              {"name", name},
              {"email", QStringLiteral("%1@example.test").arg(name.toLower().replace(QLatin1Char(' '), QLatin1Char('.')))},
-             {"phone_number", QStringLiteral("%1%2").arg(QLatin1String(places[0].phone).left(7)).arg(3000000 + k * 1117)},
+             // The branch's dialling code and network, then the subscriber's
+             // digits: seven in Nigeria, six in Ghana.
+             {"phone_number", QStringLiteral("%1%2").arg(QLatin1String(places[0].phone).left(7)).arg(
+                                  (b.currency == QLatin1String("GHS") ? 300000 : 3000000) + k * 1117)},
              {"address", places[k % 2].formatted},
              {"total_spent", 0.0},
              {"voucher_code", k % 3 == 0 ? QJsonValue(QStringLiteral("V-%1").arg(name.section(QLatin1Char(' '), 0, 0).toUpper())) : QJsonValue(QJsonValue::Null)},
