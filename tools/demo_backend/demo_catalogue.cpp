@@ -55,6 +55,9 @@ const char* const kCategories[][3] = {
     {"Auto Care", "directions_car", "SERVICE"},         {"Garden & Outdoor", "yard", "PRODUCT"},
 };
 constexpr int kCategoryCount = int(std::size(kCategories));
+// The businesses (indexes of kBusinesses) that sell in each category.
+const int kSellers[kCategoryCount][3] = {{0, 5, 10}, {1, 1, 9}, {2, 2, 7}, {4, 6, 6},   {3, 3, 6},  {7, 7, 1}, {9, 9, 1},
+                                         {11, 11, 4}, {1, 1, 9}, {0, 5, 11}, {2, 2, 6}, {8, 8, 0}, {7, 7, 9}, {3, 5, 10}};
 const char* const kWords[] = {"Premium", "Fresh", "Handmade", "Classic", "Family size", "Deluxe", "Everyday", "Local",
                               "Organic", "Express", "Mini", "Pro"};
 const char* const kThings[kCategoryCount][6] = {
@@ -94,7 +97,7 @@ DemoCatalogue::DemoCatalogue(int listingCount, const QString& origin)
     }
     for (int i = 0; i < listingCount; ++i) {
         const int c = int(random.bounded(kCategoryCount));
-        const int b = (c + int(random.bounded(3)) * 3) % 12;
+        const int b = kSellers[c][random.bounded(3)];
         const bool service = QLatin1String(kCategories[c][2]) == QLatin1String("SERVICE");
         const qint64 price = (qint64(random.bounded(2, 400)) * 2500);
         QJsonObject listing{
