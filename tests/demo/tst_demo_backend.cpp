@@ -35,6 +35,7 @@
 #include "core/service_registry.h"
 #include "core/snackbar.h"
 #include "helpers/icon_mapper.h"
+#include "jwt.h"
 #include "my_app.h"
 #include "storage/database/local_queries.h"
 
@@ -474,6 +475,30 @@ private slots:
         const ResultMap refused = awaitTask(BusinessApi::switchBusiness(accra));
         QCOMPARE(text(refused, "status"), QStringLiteral("error"));
         QVERIFY(!text(refused, "message").isEmpty());
+    }
+
+    // An expired access token is renewed through the refresh road, for the
+    // business the member last switched to.
+    void expiredTokenIsRenewed()
+    {
+        QVERIFY(signInAs(QStringLiteral("admin@vendrova.test")));
+        const Json memberships = awaitTask(BusinessApi::getMemberships());
+        const QString accra = text(memberships["data"][1], "business_id");
+        const ResultMap switched = awaitTask(BusinessApi::switchBusiness(accra));
+        SessionManager::setAuth(text(switched, "access_token"));
+        QCOMPARE(SessionManager::getBusinessId(), accra);
+
+        // The same claims, expired a minute ago.
+        auto claims = SessionManager::decodeJwtPayload(SessionManager::getAuth());
+        QVERIFY(claims);
+        const QString expired = makeJwtExpiringIn(QDateTime::currentSecsSinceEpoch(), -60, *claims);
+        SessionManager::setAuth(expired);
+        QVERIFY(SessionManager::isAccessTokenExpired());
+        QCOMPARE(text(dashboard(), "business_currency"), QStringLiteral("GHS"));
+        QVERIFY(SessionManager::getAuth() != expired);
+        QVERIFY(!SessionManager::isAccessTokenExpired());
+        QCOMPARE(SessionManager::getBusinessId(), accra);
+        QVERIFY(SessionManager::isLoggedIn());
     }
 
     // The geography look-ups of the location pickers.
