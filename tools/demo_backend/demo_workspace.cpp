@@ -413,7 +413,7 @@ void DemoWorkspace::State::generateBusiness(const Business& b, const Department*
         const QString id = QStringLiteral("%1-lst-%2").arg(tag).arg(i + 1, 4, 10, QLatin1Char('0'));
         const QString first12 = gs1Prefix + QStringLiteral("%1").arg(i + 1, 5, 10, QLatin1Char('0'));
         const QString barcode = first12 + QString::number(DemoWorkspace::ean13CheckDigit(first12));
-        // Whole units for the naira, halves for the cedi; stored in minor units.
+        // Prices in steps of 50 naira or half a cedi, stored in minor units.
         const double step = b.currency == QLatin1String("GHS") ? 0.5 : 50.0;
         const double major = std::max(step, std::round((dep.minPrice + random.generateDouble() * (dep.maxPrice - dep.minPrice)) / step) * step);
         const double selling = major * 100;
