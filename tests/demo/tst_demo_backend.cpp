@@ -7,6 +7,8 @@
 // sale reaches the backend; a switch between the two businesses; the
 // geography look-ups, the categories and the favourites of the feed.
 #include <QGuiApplication>
+#include <QImage>
+#include <QNetworkReply>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -442,6 +444,26 @@ private slots:
             pending = pending || (st.userEmail == std::optional<QString>(QStringLiteral("new.hire@example.org"))
                                   && st.inviteStatus == QLatin1String("PENDING") && st.role == QLatin1String("CASHIER"));
         QVERIFY(pending);
+    }
+
+    // A listing's picture uploads and is served back as it was sent.
+    void mediaUpload()
+    {
+        QVERIFY(signInAs(QStringLiteral("stock.gh@vendrova.test")));
+        QImage picture(40, 30, QImage::Format_RGB32);
+        picture.fill(QColor(0x35, 0xA7, 0x9C));
+        const QString path = m_dir.filePath(QStringLiteral("shelf.png"));
+        QVERIFY(picture.save(path));
+        const std::optional<QString> url = awaitTask(SyncApi::uploadMedia(path));
+        QVERIFY(url.has_value());
+        QVERIFY2(url->startsWith(QUrl(m_apiUrl).adjusted(QUrl::RemovePath).toString()), qPrintable(*url));
+        QNetworkReply* reply = ApiClient::network()->get(QNetworkRequest(QUrl(*url)));
+        QTRY_VERIFY_WITH_TIMEOUT(reply->isFinished(), 10000);
+        QCOMPARE(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200);
+        QFile sent(path);
+        QVERIFY(sent.open(QIODevice::ReadOnly));
+        QCOMPARE(reply->readAll(), sent.readAll());
+        reply->deleteLater();
     }
 
     // The admin belongs to both businesses and moves between them; a member

@@ -237,6 +237,8 @@ struct DemoWorkspace::State {
     QHash<QString, QString> currentBusiness;
     // The referral code of each sales rep, by staff id.
     QHash<QString, QString> affiliateCodes;
+    // Uploaded media: content type and bytes, served at "/media/<index>".
+    QList<QPair<QString, QByteArray>> media;
     quint64 counter = 0;
 
     qint64 now() const { return QDateTime::currentMSecsSinceEpoch(); }
@@ -927,6 +929,31 @@ void DemoWorkspace::install(FakeBackend& backend)
                              return reply({{"status", "success"}, {"message", "Deleted"}});
                          }));
     }
+    // Pictures of listings, kept while the demo runs and served back.
+    backend.on("POST", QStringLiteral("/api/business/media/upload"), member([s](const RecordedRequest& r, const QString&, const Business&) {
+                   constexpr qsizetype kLimit = 20 * 1024 * 1024;
+                   for (const RecordedPart& part : r.parts) {
+                       if (part.name != QLatin1String("file"))
+                           continue;
+                       if (part.content.isEmpty() || part.content.size() > kLimit)
+                           return failure(413, QStringLiteral("The file is empty or larger than 20 MB"));
+                       s->media.append({part.contentType, part.content});
+                       return reply({{"status", "success"},
+                                     {"url", QStringLiteral("%1/media/%2").arg(s->origin).arg(s->media.size() - 1)}});
+                   }
+                   return failure(400, QStringLiteral("No file was sent"));
+               }));
+    backend.onPrefix("GET", QStringLiteral("/media/"), [s](const RecordedRequest& r) {
+        bool ok = false;
+        const int index = r.path.mid(QStringLiteral("/media/").size()).toInt(&ok);
+        std::lock_guard lock(s->mutex);
+        if (!ok || index < 0 || index >= s->media.size())
+            return failure(404, QStringLiteral("Not found"));
+        FakeResponse answer{200, s->media.at(index).second};
+        answer.contentType = s->media.at(index).first.isEmpty() ? QStringLiteral("application/octet-stream")
+                                                                 : s->media.at(index).first;
+        return answer;
+    });
     backend.on("POST", QStringLiteral("/api/staff/resend"), member([](const RecordedRequest&, const QString&, const Business&) {
                    return reply({{"status", "success"}, {"message", "Invitation sent again"}});
                }));
