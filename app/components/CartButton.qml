@@ -8,6 +8,7 @@ import Vendrova 1.0
 ToolButton {
     id: button
     objectName: "cartButton"
+    Accessible.name: "Cart"
     property color iconColor: AppColor.label
     readonly property var cart: Services.put("CartService")
     readonly property int lines: cart && cart.lineCount !== undefined ? cart.lineCount
