@@ -31,6 +31,7 @@
 #include "components/map_viewport.h"
 #include "activities/business/receipt_prompts.h"
 #include "components/desktop_scanner_listener.h"
+#include "core/button_keys.h"
 #include "core/log.h"
 #include "core/network_cache.h"
 #include "core/service_registry.h"
@@ -277,6 +278,7 @@ QQuickItem* MyApp::run(QQmlEngine* engine, QQuickItem* parent, const QString& in
     QObject::connect(parent, &QQuickItem::heightChanged, root, fill);
 
     shellRoot() = root;
+    ButtonKeys::install(parent->window(), root);
     Snackbar::instance()->setViewAttached(true);
     // The backend client ended the session (a refused request or token
     // refresh): the user goes back to the marketplace home. The client

@@ -9,6 +9,7 @@ import Vendrova 1.0
 ToolButton {
     id: button
     objectName: "cartButton"
+    Accessible.name: "Cart"
     property color iconColor: AppColor.label
     property color badgeColor: "#F44336"
     readonly property var cart: Services.put("CartService")

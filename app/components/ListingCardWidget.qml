@@ -224,6 +224,7 @@ Item {
                 // No heart without an id: a toggle could not find the record.
                 ToolButton {
                     objectName: "cardHeart"
+                    Accessible.name: card.isFavorite ? "Remove from favourites" : "Save to favourites"
                     visible: card.favoriteId.length > 0
                     Layout.preferredWidth: 30; Layout.preferredHeight: 30
                     padding: 0
@@ -238,6 +239,7 @@ Item {
                 AbstractButton {
                     id: cartButton
                     objectName: "cardCart"
+                    Accessible.name: "Add to cart"
                     Layout.preferredHeight: 30
                     Layout.preferredWidth: card.isList ? cartRow.implicitWidth + 16 : 30
                     onClicked: card.addToCart(card.listing)

@@ -23,7 +23,9 @@ void TestEnvironment::prepare(const QByteArray& timeZone)
     qputenv("XDG_CACHE_HOME", home + "/.cache");
     qunsetenv("XDG_DOCUMENTS_DIR");
     QDir(QString::fromUtf8(home)).mkpath(QStringLiteral("Documents"));
-    qputenv("TZ", timeZone);
+    // VENDROVA_TEST_TZ runs a test program in another zone (a second CTest
+    // entry of the same program, e.g. one west of UTC).
+    qputenv("TZ", qEnvironmentVariableIsSet("VENDROVA_TEST_TZ") ? qgetenv("VENDROVA_TEST_TZ") : timeZone);
     tzset();
     // The process locale is en_US unless CTest runs the test again under
     // another one (VENDROVA_TEST_LOCALE, e.g. C.UTF-8): what the program

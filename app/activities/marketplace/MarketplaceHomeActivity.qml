@@ -113,6 +113,7 @@ Item {
         }
         readonly property bool filtered: loc ? loc.hasActiveFilter : false
         objectName: compact ? "locationChipCompact" : "locationChip"
+        Accessible.name: label.length > 0 ? "Location: " + label : "Location"
         implicitHeight: 40
         implicitWidth: compact ? Math.min(220, chipRow.implicitWidth + 20) : 200
         onClicked: page.openFilterSheet()
@@ -174,12 +175,11 @@ Item {
                 anchors.fill: parent
                 anchors.rightMargin: 8
                 spacing: page.mobile ? 0 : 8
-                ToolButton {
+                AppIconButton {
                     objectName: "menuButton"
-                    text: "menu"
-                    font.family: "Material Icons"
-                    font.capitalization: Font.MixedCase
-                    font.pixelSize: 24
+                    label: "Open menu"
+                    glyph: "menu"
+                    glyphSize: 24
                     onClicked: scaffold.toggleMenu()
                 }
                 // The logo on the marketplace tab, else the tab's title.
@@ -212,18 +212,17 @@ Item {
                     sourceComponent: page.mobile ? createIcon : createText
                     Component {
                         id: createIcon
-                        ToolButton {
+                        AppIconButton {
                             objectName: "createStoreButton"
-                            text: "add_business"; font.family: "Material Icons"; font.pixelSize: 24
-                            font.capitalization: Font.MixedCase
+                            label: "Create store"
+                            glyph: "add_business"; glyphSize: 24
                             Material.foreground: page.accent
-                            ToolTip.visible: hovered; ToolTip.text: "Create store"
                             onClicked: page.signedIn ? MarketplaceShell.openCreateBusiness() : Navigator.open("/login")
                         }
                     }
                     Component {
                         id: createText
-                        Button {
+                        AppButton {
                             objectName: "createStoreButton"
                             flat: true
                             text: "Create store"
@@ -243,6 +242,7 @@ Item {
                     AbstractButton {
                         id: avatarButton
                         objectName: "avatarButton"
+                        Accessible.name: "Account menu"
                         visible: page.signedIn
                         anchors.fill: parent
                         onClicked: {
@@ -255,7 +255,7 @@ Item {
                         contentItem: AvatarImage { size: 40; source: page.avatarSource; name: page.controller ? page.controller.userName : "" }
                         background: Item {}
                     }
-                    Button {
+                    AppButton {
                         id: signInButton
                         objectName: "signInButton"
                         visible: !page.signedIn
@@ -346,6 +346,7 @@ Item {
                                 AppLabel { Layout.fillWidth: true; text: "Categories"; font.pixelSize: 16; font.bold: true }
                                 AbstractButton {
                                     objectName: "seeAllCategories"
+                                    Accessible.name: "See all categories"
                                     readonly property int count: page.controller ? page.controller.globalCategories.length : 0
                                     visible: count > 8
                                     implicitWidth: seeAll.implicitWidth
@@ -379,6 +380,7 @@ Item {
                                         required property int index
                                         readonly property string name: modelData.name !== undefined && modelData.name !== null ? String(modelData.name) : "Category"
                                         objectName: "categoryItem_" + index
+                                        Accessible.name: name
                                         width: 160
                                         height: 144
                                         onClicked: Navigator.open("/marketplace-category", { "id": modelData.id, "name": name })
@@ -421,7 +423,7 @@ Item {
                                     onModeChanged: mode => page.controller.setViewMode(mode)
                                 }
                                 Item { Layout.preferredWidth: 8 }
-                                Button {
+                                AppButton {
                                     objectName: "refreshButton"
                                     flat: true
                                     text: "Refresh"
