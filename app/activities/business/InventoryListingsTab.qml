@@ -65,12 +65,12 @@ Item {
             objectName: "listingCardMenu"
             property string listingId
             property string listingName
-            MenuItem {
+            AppMenuItem {
                 objectName: "listingEdit"
                 text: "Edit"
                 onTriggered: tab.inventory.openListingForm(menu.listingId)
             }
-            MenuItem {
+            AppMenuItem {
                 objectName: "listingDelete"
                 text: "Delete"
                 Material.foreground: AppColor.error
@@ -125,7 +125,7 @@ Item {
                     }
                 }
             }
-            Button {
+            AppButton {
                 objectName: "wholesaleChip"
                 visible: tab.showWholesale
                 flat: true
@@ -221,7 +221,7 @@ Item {
         }
     }
 
-    RoundButton {
+    AppRoundButton {
         objectName: "addListing"
         anchors.right: parent.right
         anchors.bottom: parent.bottom

@@ -82,6 +82,7 @@ Item {
                 }
                 ToolButton {
                     objectName: "wholesaleAction"
+                    Accessible.name: "Wholesale Price List & Link"
                     visible: view.hasWholesaleSheet
                     icon.source: "qrc:/activities/business/icons/lock.svg"
                     icon.color: AppColor.label
@@ -123,7 +124,7 @@ Item {
                     { label: "Categories", icon: "qrc:/activities/business/icons/category.svg" },
                     { label: "Subcategories", icon: "qrc:/activities/business/icons/layers.svg" }
                 ]
-                TabButton {
+                AppTabButton {
                     objectName: "inventoryTab_" + modelData.label
                     text: modelData.label
                     icon.source: modelData.icon
