@@ -188,7 +188,11 @@ PowerSyncService::PowerSyncService(AppDatabase* database, QSettings* preferences
     : QObject(parent)
     , m_db(database)
     , m_preferences(preferences)
+    , m_pullLive(std::make_shared<std::atomic<bool>>(true))
 {
+    // A sign-out, a sign-in or a business switch abandons the running pull.
+    m_seenScope = currentPullScope();
+    connect(SessionManager::notifier(), &SessionNotifier::changed, this, &PowerSyncService::onSessionChanged);
 }
 
 QVariantList PowerSyncService::syncFailureList() const

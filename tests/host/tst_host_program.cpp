@@ -10,8 +10,11 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <condition_variable>
+#include <mutex>
 
 namespace {
 
@@ -322,8 +325,26 @@ void TestHostProgram::realApplicationWindowAppearsAndCloses()
     QVERIFY(layOut(dir, VENDROVA_REAL_APP));
     // The application reaches its backend at start-up (socket, update
     // check): only ever the test's own, on loopback.
-    FakeBackend backend;
-    backend.on("GET", "/api/health/app-version", 200, "{}");
+    // The version check's answer is held until the fixed-size phase has been
+    // checked: the splash cannot decide before it, however slowly the
+    // window comes up on a loaded machine (the program gives the check 4 s).
+    std::mutex holdMutex;
+    std::condition_variable holdChanged;
+    bool released = false;
+    const auto release = [&] {
+        {
+            std::lock_guard lock(holdMutex);
+            released = true;
+        }
+        holdChanged.notify_all();
+    };
+    FakeBackend backend;   // after the hold: its thread may still be leaving it
+    const auto releaseOnExit = qScopeGuard(release);
+    backend.on("GET", "/api/health/app-version", [&](const RecordedRequest&) {
+        std::unique_lock lock(holdMutex);
+        holdChanged.wait_for(lock, std::chrono::seconds(30), [&] { return released; });
+        return FakeResponse::json("{}");
+    });
     QProcess p;
     Reaper reaper{p};
     configure(p, dir, true, {}, displayName);
@@ -347,6 +368,8 @@ void TestHostProgram::realApplicationWindowAppearsAndCloses()
     QCOMPARE(w->minimumSize, QSize(450, 800));
     QTRY_VERIFY_WITH_TIMEOUT((w = shownWindow(x, p.processId())) && !w->maximizable, 20000);
     QCOMPARE(w->geometry, QRect(placed(QSize(450, 800)), QSize(450, 800)));
+
+    release();
 
     // The splash decides after 2.5 s and the version check.
     const QSize wide(1200, 800);
