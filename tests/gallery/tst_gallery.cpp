@@ -422,6 +422,28 @@ QCoro::Task<void> openEmailVerificationDialog()
     co_return;
 }
 
+// The receipt's save-file dialog, in a folder holding a folder and two
+// receipts.
+QCoro::Task<void> openSaveReceiptDialog()
+{
+    static QTemporaryDir folder;
+    QDir(folder.path()).mkpath(QStringLiteral("Receipts 2026"));
+    for (const char* name : {"Receipt-VN-20260101-AAA111.pdf", "Receipt-VN-20260101-BBB222.pdf"}) {
+        QFile f(QDir(folder.path()).filePath(QString::fromLatin1(name)));
+        if (f.open(QIODevice::WriteOnly))
+            f.write("%PDF-1.4\n");
+    }
+    const QString dir = folder.path();
+    QTimer::singleShot(500, qApp, [dir] {
+        MyApp::showDialog(QUrl(QStringLiteral("qrc:/components/SaveFileDialog.qml")),
+                          {{"objectName", "saveReceiptDialog"}, {"title", "Save Receipt"}, {"acceptLabel", "Save"},
+                           {"nameFilters", QStringList{"*.pdf"}}, {"defaultSuffix", "pdf"},
+                           {"currentFolder", QUrl::fromLocalFile(dir)},
+                           {"selectedFile", QUrl::fromLocalFile(QDir(dir).filePath("Receipt-VN-20260102-ABC123.pdf"))}});
+    });
+    co_return;
+}
+
 // The receipt's fallback dialog over a page.
 QCoro::Task<void> openNoPrinterDialog()
 {
@@ -1331,6 +1353,13 @@ QCoro::Task<void> signedOut()
     co_return;
 }
 
+// The home of a visitor whose cart holds four lines (one of two units).
+QCoro::Task<void> homeWithCart()
+{
+    co_await signedOut();
+    co_await fillGalleryCart();
+}
+
 QCoro::Task<void> signedIn()
 {
     co_await signedOut();
@@ -1524,6 +1553,8 @@ QList<GalleryCase> galleryCases()
          openNoPrinterDialog, 1500, "no-printer-configured-dialog"},
         {"/splash", {}, {450, 800}, [](FakeBackend& b) { b.on("GET", "/api/health/app-version", 200, "{}"); },
          openNoPrinterDialog, 1500, "no-printer-configured-dialog-narrow"},
+        {"/splash", {}, {1200, 800}, [](FakeBackend& b) { b.on("GET", "/api/health/app-version", 200, "{}"); },
+         openSaveReceiptDialog, 1500, "save-receipt-dialog"},
         {{}, {}, {900, 820}, {}, printersListed(true), 800, "print-settings-tab", kPrintSettingsTab},
         {{}, {}, {420, 900}, {}, printersListed(true), 800, "print-settings-tab-narrow", kPrintSettingsTab},
         {{}, {}, {900, 820}, {}, printersListed(false), 800, "print-settings-tab-no-printers", kPrintSettingsTab},
@@ -1768,6 +1799,8 @@ QList<GalleryCase> galleryCases()
         // checkout with its fees and the success dialog.
         {"/marketplace-cart", {}, {450, 800}, shopFixture, fillGalleryCart, 600, "cart-450"},
         {"/marketplace-cart", {}, {1200, 800}, shopFixture, fillGalleryCart, 600, "cart-1200"},
+        {"/marketplace-home", {}, {1400, 800}, homeFixture, homeWithCart, 2500, "home-cart-1400"},
+        {"/marketplace-home", {}, {450, 800}, homeFixture, homeWithCart, 2500, "home-cart-450"},
         {"/marketplace-cart", {}, {450, 800}, {}, emptyGalleryCart, 600, "cart-empty-450"},
         {"/marketplace-cart", {}, {1200, 800}, {}, emptyGalleryCart, 600, "cart-empty-1200"},
         {{}, {}, {450, 900}, shopFixture, fillGalleryCart, 800, "checkout-450", {}, MarketplaceCheckoutActivity::page(), {},
