@@ -247,6 +247,9 @@ QQuickItem* MyApp::run(QQmlEngine* engine, QQuickItem* parent, const QString& in
     // A receipt's fallback dialogs are shown over this shell.
     ReceiptPrinterService::setPrompts(ReceiptPromptsUi::prompts());
     registerControllers();
+    // The cart is a permanent service: there from the first page on (its
+    // saved lines show on the badges), and it follows the session.
+    CartService::instance();
     AppNetworkAccessManagerFactory::install(engine);
     AppTheme::loadFonts();
     auto routes = routeTable();

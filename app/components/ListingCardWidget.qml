@@ -232,7 +232,7 @@ Item {
                     icon.color: card.isFavorite ? "#E53935" : AppColor.sublabel
                     icon.width: 18; icon.height: 18
                     ToolTip.visible: hovered
-                    ToolTip.text: card.isFavorite ? "Remove from favourites" : "Save to favourites"
+                    ToolTip.text: card.isFavorite ? "Remove from Favorites" : "Add to Favorites"
                     onClicked: card.favoriteToggle(card.cardId)
                 }
                 // Cart: round in the grid layouts, a pill "Add" in the list.

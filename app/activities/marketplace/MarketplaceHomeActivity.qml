@@ -29,11 +29,11 @@ Item {
 
     Component.onCompleted: MarketplaceShell.link(controller, location)
 
-    // A card's cart button: the line goes to the cart service, when there
-    // is one.
+    // A card's cart button: the line goes to the one cart (registered now
+    // when no page has done so yet).
     function addToCart(listing) {
-        const cart = Services.find("CartService")
-        if (cart && typeof cart.addToCart === "function")
+        const cart = Services.put("CartService")
+        if (cart)
             cart.addToCart(listing)
     }
     function rerun() {
@@ -233,44 +233,8 @@ Item {
                         }
                     }
                 }
-                AppIconButton {
-                    id: cartButton
-                    objectName: "cartButton"
-                    label: "Cart"
-                    // The cart service, found by name (none: no badge). Its
-                    // `count` is the number of lines (else its `items`).
-                    readonly property var cart: Services.find("CartService")
-                    readonly property int lines: {
-                        if (!cart)
-                            return 0
-                        if (cart.count !== undefined)
-                            return cart.count
-                        return cart.items && cart.items.length !== undefined ? cart.items.length : 0
-                    }
-                    glyph: "shopping_cart"; glyphSize: 24
-                    onClicked: Navigator.open("/marketplace-cart")
-                    Rectangle {
-                        objectName: "cartBadge"
-                        visible: cartButton.lines > 0
-                        anchors.right: parent.right
-                        anchors.top: parent.top
-                        anchors.rightMargin: 4
-                        anchors.topMargin: 4
-                        width: Math.max(16, cartBadgeText.implicitWidth + 8)
-                        height: 16
-                        radius: 8
-                        color: page.accent
-                        AppLabel {
-                            id: cartBadgeText
-                            objectName: "cartBadgeText"
-                            anchors.centerIn: parent
-                            text: cartButton.lines
-                            color: "white"
-                            font.pixelSize: 10
-                            font.bold: true
-                        }
-                    }
-                }
+                // The number of lines in the cart, on an accent badge.
+                CartButton { badgeColor: page.accent }
                 Item {
                     id: accountSlot
                     Layout.preferredWidth: page.signedIn ? 44 : signInButton.implicitWidth
