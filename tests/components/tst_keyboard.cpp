@@ -240,6 +240,9 @@ private slots:
                          qPrintable(focused->objectName()));
         }
         QVERIFY2(buttons >= 3, "Tab did not reach three buttons of the home");
+        // A picture of the ring, for a look by eye (build folder).
+        h->window()->grabWindow().save(qEnvironmentVariable("VENDROVA_BUILD_DIR", QDir::tempPath())
+                                       + u"/focus-ring-"_s + theme + u".png"_s);
         auto* outer = h->findItem(u"focusRingOuter"_s);
         QVERIFY(outer);
         const QColor line = outer->property("border").value<QObject*>()
