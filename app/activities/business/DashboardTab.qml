@@ -194,6 +194,7 @@ Flickable {
                     id: tile
                     required property var modelData
                     objectName: "kpi_" + modelData.key + "_" + modelData.label
+                    Accessible.name: modelData.label
                     Layout.fillWidth: true
                     Layout.preferredWidth: 1
                     implicitHeight: 96
@@ -261,6 +262,7 @@ Flickable {
                     id: action
                     required property var modelData
                     objectName: "action_" + modelData.label
+                    Accessible.name: modelData.label
                     width: 110
                     height: 104
                     onClicked: tab.controller.navigateToTabKey(modelData.key)
