@@ -1019,7 +1019,9 @@ private slots:
         // No heading over an empty row of actions.
         home()->onTabTapped(0);
         QTRY_VERIFY_WITH_TIMEOUT(h->findItem("dashboardTab"), 10000);
-        QCOMPARE(h->findItem("quickActionsHeading")->isVisible(), !visibleNamed("action_").isEmpty());
+        QQuickItem* heading = h->findItem("quickActionsHeading");
+        QVERIFY(heading);
+        QCOMPARE(heading->isVisible(), !visibleNamed("action_").isEmpty());
     }
 
     // The avatar menu lists the memberships and switches to the one chosen.

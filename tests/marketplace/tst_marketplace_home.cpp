@@ -266,7 +266,9 @@ private slots:
                 const int index = label == u"Inbox"_s ? 1 : label == u"Orders"_s ? 2 : 3;
                 QTRY_COMPARE_WITH_TIMEOUT(home->currentTabIndex(), index, 10000);
                 // The tab shows its page.
-                QTRY_VERIFY_WITH_TIMEOUT(h->findItem(u"accountTabPage"_s)->property("item").value<QObject*>(), 10000);
+                QTRY_VERIFY_WITH_TIMEOUT(h->findItem(u"accountTabPage"_s)
+                                             && h->findItem(u"accountTabPage"_s)->property("item").value<QObject*>(),
+                                         10000);
                 home->onTabTapped(0);
             } else {
                 // A page or a route on top of the home.
