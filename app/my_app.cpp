@@ -32,6 +32,7 @@
 #include "activities/business/receipt_prompts.h"
 #include "components/desktop_scanner_listener.h"
 #include "core/async.h"
+#include "core/button_keys.h"
 #include "core/log.h"
 #include "core/network_cache.h"
 #include "core/service_registry.h"
@@ -344,6 +345,9 @@ QQuickItem* MyApp::run(QQmlEngine* engine, QQuickItem* parent, const QString& in
     // A receipt's fallback dialogs are shown over this shell.
     ReceiptPrinterService::setPrompts(ReceiptPromptsUi::prompts());
     registerControllers();
+    // The cart is a permanent service: there from the first page on (its
+    // saved lines show on the badges), and it follows the session.
+    CartService::instance();
     AppNetworkAccessManagerFactory::install(engine);
     AppTheme::loadFonts();
     auto routes = routeTable();
@@ -372,6 +376,7 @@ QQuickItem* MyApp::run(QQmlEngine* engine, QQuickItem* parent, const QString& in
     QObject::connect(parent, &QQuickItem::heightChanged, root, fill);
 
     shellRoot() = root;
+    ButtonKeys::install(parent->window(), root);
     Snackbar::instance()->setViewAttached(true);
     // The backend client ended the session (a refused request or token
     // refresh): the user goes back to the marketplace home. The client

@@ -6,6 +6,7 @@
 #include "engine/app_entry.h"
 #include "constants/app_config.h"
 #include "core/service_registry.h"
+#include "core/single_instance.h"
 #include "my_app.h"
 #include "services/crash/crash_reporter.h"
 #include "services/customer_service.h"
@@ -31,6 +32,8 @@
 #include <QQuickStyle>
 #include <QQuickWindow>
 #include <QSettings>
+
+#include <cstdio>
 
 using namespace Qt::StringLiterals;
 
@@ -137,6 +140,38 @@ QCoro::Task<void> runReported(QQmlEngine* engine, QPointer<QQuickWindow> view)
     }
 }
 
+QCoro::Task<void> bringWindowForward()
+{
+    co_await WindowManager::show();
+    co_await WindowManager::focus();
+}
+
+// One program per profile: true when this process holds the profile (it
+// then brings its window forward whenever a later start asks); false when
+// another process does, which has then been asked to come forward.
+bool holdProfile()
+{
+    static SingleInstance* held = nullptr;
+    if (held)
+        return true;
+    auto guard = std::make_unique<SingleInstance>(SingleInstance::profileFolder(), QCoreApplication::instance());
+    if (guard->acquire()) {
+        held = guard.release();
+        QObject::connect(held, &SingleInstance::comeForwardRequested, held,
+                         [] { startDetached(bringWindowForward(), u"SingleInstance"_s); });
+        return true;
+    }
+    const qint64 pid = guard->holderPid();
+    const bool answered = guard->askHolderToComeForward();
+    const QString line = answered
+        ? u"Vendrova is already running for this profile (process %1): its window was brought forward."_s.arg(pid)
+        : u"Vendrova is already running for this profile (process %1); only one can use the profile at a time."_s.arg(pid);
+    std::fprintf(stderr, "%s\n", qUtf8Printable(line));
+    std::fflush(stderr);
+    debugLog(line);
+    return false;
+}
+
 } // namespace
 
 int startApplication(engine::AppContext* context)
@@ -144,6 +179,11 @@ int startApplication(engine::AppContext* context)
     if (!context || !context->qmlEngine) {
         debugLog(u"startApplication: no QML engine"_s);
         return 1;
+    }
+    // Before anything opens the profile's files.
+    if (!holdProfile()) {
+        QCoreApplication::exit(0);
+        return 0;
     }
     PlatformChannels::setMessenger(context->messenger);
     CrashReporter::init(AppConfig::sentryDsn(), 1.0, 1.0);

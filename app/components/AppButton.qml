@@ -2,7 +2,8 @@
 // primary action: the brand colour with its on-colour (white in the light
 // theme, black in the dark one). Any other button writes its label in its
 // Material.foreground, the theme's text colour unless a page sets another
-// (white over the brand gradient, for example).
+// (white over the brand gradient, for example). The label is plain text
+// (AppLabel), so a name from outside is never read as markup.
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.impl
@@ -10,7 +11,7 @@ import QtQuick.Controls.Material
 import Vendrova 1.0
 
 Button {
-    id: control
+    id: button
 
     // Material derives a highlighted label's colour from the light or dark
     // theme alone; the label below takes the theme's on-primary instead.
@@ -24,13 +25,8 @@ Button {
     font.capitalization: Font.MixedCase
     icon.color: labelColor
 
-    contentItem: IconLabel {
-        spacing: control.spacing
-        mirrored: control.mirrored
-        display: control.display
-        icon: control.icon
-        text: control.text
-        font: control.font
-        color: control.labelColor
+    contentItem: AppIconLabel {
+        control: button
+        color: button.labelColor
     }
 }

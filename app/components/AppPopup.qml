@@ -19,11 +19,15 @@ Popup {
 
     // The corner radius of the card.
     property real radius: 16
+    // The field that has the keyboard when the popup opens (the first
+    // field of its form).
+    property Item initialFocus: null
 
     modal: true
     // Focus, so that Escape reaches it.
     focus: true
     closePolicy: Popup.CloseOnEscape
+    onOpened: if (initialFocus) initialFocus.forceActiveFocus()
 
     Material.theme: AppTheme.dark ? Material.Dark : Material.Light
     Material.primary: AppColor.appBarBackground

@@ -1,6 +1,7 @@
-// The cart action of the marketplace pages: a cart icon with a small red
-// badge holding the number of cart lines (hidden while the cart is empty);
-// a tap opens "/marketplace-cart".
+// The cart action of the marketplace pages: a cart icon with a small badge
+// (red, or `badgeColor`) holding the number of cart lines, not units
+// (hidden while the cart is empty); a tap opens "/marketplace-cart". The
+// cart is registered when no page has done so yet.
 import QtQuick
 import QtQuick.Controls
 import Vendrova 1.0
@@ -8,10 +9,11 @@ import Vendrova 1.0
 ToolButton {
     id: button
     objectName: "cartButton"
+    Accessible.name: "Cart"
     property color iconColor: AppColor.label
+    property color badgeColor: "#F44336"
     readonly property var cart: Services.put("CartService")
-    readonly property int lines: cart && cart.lineCount !== undefined ? cart.lineCount
-                                 : cart && cart.count !== undefined ? cart.count : 0
+    readonly property int lines: cart ? cart.lineCount : 0
     text: "shopping_cart"
     font.family: "Material Icons"
     font.pixelSize: 24
@@ -34,12 +36,16 @@ ToolButton {
         width: Math.max(16, badgeText.implicitWidth + 6)
         height: 16
         radius: 8
-        color: "#F44336"
+        color: button.badgeColor
         AppLabel {
             id: badgeText
+            objectName: "cartBadgeText"
             anchors.centerIn: parent
             text: String(button.lines)
             color: "white"
+            // The button's icon font has no digits: the figure is set in
+            // the application's font.
+            font.family: AppTheme.fontFamily
             font.pixelSize: 10
             font.bold: true
         }

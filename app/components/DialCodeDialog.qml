@@ -41,6 +41,7 @@ AppPopup {
 
     component CountryRow: ItemDelegate {
         id: row
+        Accessible.name: country.name
         required property var country
         property bool marked: false
         width: ListView.view ? ListView.view.width : parent.width
@@ -91,6 +92,7 @@ AppPopup {
             }
             ToolButton {
                 objectName: "dialCodeDialogClose"
+                Accessible.name: "Close"
                 icon.source: "icons/close.svg"
                 icon.color: AppColor.sublabel
                 focusPolicy: Qt.TabFocus

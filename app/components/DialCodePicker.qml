@@ -11,6 +11,7 @@ import Vendrova 1.0
 AbstractButton {
     id: picker
     objectName: "dialCodePicker"
+    Accessible.name: country.dialCode !== undefined && country.dialCode.length > 0 ? "Dialling code " + country.dialCode : "Dialling code"
 
     property string countryCode: "US"
     // Colours of the surface the picker sits on.

@@ -100,6 +100,7 @@ Item {
 
     component SlideButton: AbstractButton {
         id: b
+        Accessible.name: text
         property color labelColor
         implicitWidth: Math.max(100, label.implicitWidth + 28)
         implicitHeight: 32

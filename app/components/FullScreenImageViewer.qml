@@ -35,6 +35,7 @@ AppPopup {
         z: 2
         ToolButton {
             objectName: "viewerBack"
+            Accessible.name: "Back"
             anchors.verticalCenter: parent.verticalCenter
             x: 4
             text: "arrow_back"
@@ -118,6 +119,7 @@ AppPopup {
     }
 
     component Arrow: RoundButton {
+        Accessible.name: glyph === "chevron_left" ? "Previous picture" : "Next picture"
         property string glyph
         width: 48; height: 48
         visible: viewer.imageUrls.length > 1

@@ -70,6 +70,7 @@ Column {
         }
         ToolButton {
             objectName: "clearSearch"
+            Accessible.name: "Clear search"
             icon.source: "qrc:/components/icons/close.svg"
             icon.color: AppColor.label
             ToolTip.visible: hovered
@@ -102,6 +103,7 @@ Column {
                 delegate: AbstractButton {
                     id: chip
                     objectName: modelData.name
+                    Accessible.name: modelData.label
                     readonly property bool selected: section.itemType === modelData.value
                     readonly property color tint: modelData.value === "STORE" ? section.green : section.accent
                     implicitHeight: 32
@@ -125,7 +127,7 @@ Column {
                 }
             }
             Item { width: 2; height: 1 }
-            ComboBox {
+            AppComboBox {
                 id: sortBox
                 objectName: "sortBox"
                 height: 40

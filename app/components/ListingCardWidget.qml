@@ -224,6 +224,7 @@ Item {
                 // No heart without an id: a toggle could not find the record.
                 ToolButton {
                     objectName: "cardHeart"
+                    Accessible.name: card.isFavorite ? "Remove from favourites" : "Save to favourites"
                     visible: card.favoriteId.length > 0
                     Layout.preferredWidth: 30; Layout.preferredHeight: 30
                     padding: 0
@@ -231,13 +232,14 @@ Item {
                     icon.color: card.isFavorite ? "#E53935" : AppColor.sublabel
                     icon.width: 18; icon.height: 18
                     ToolTip.visible: hovered
-                    ToolTip.text: card.isFavorite ? "Remove from favourites" : "Save to favourites"
+                    ToolTip.text: card.isFavorite ? "Remove from Favorites" : "Add to Favorites"
                     onClicked: card.favoriteToggle(card.cardId)
                 }
                 // Cart: round in the grid layouts, a pill "Add" in the list.
                 AbstractButton {
                     id: cartButton
                     objectName: "cardCart"
+                    Accessible.name: "Add to cart"
                     Layout.preferredHeight: 30
                     Layout.preferredWidth: card.isList ? cartRow.implicitWidth + 16 : 30
                     onClicked: card.addToCart(card.listing)

@@ -181,6 +181,9 @@ Item {
             objectName: "mapGestureArea"
             anchors.fill: parent
             enabled: !root.isDragging
+            // A drag pans the map: a scrolling page around it does not take
+            // the gesture over.
+            preventStealing: true
             property point last
             property bool moved: false
             onPressed: mouse => { last = Qt.point(mouse.x, mouse.y); moved = false }
@@ -322,6 +325,7 @@ Item {
                 ]
                 delegate: RoundButton {
                     objectName: modelData.name
+                    Accessible.name: modelData.tip
                     width: 34
                     height: 34
                     padding: 0

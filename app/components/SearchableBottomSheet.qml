@@ -121,6 +121,7 @@ AppPopup {
             }
             ToolButton {
                 objectName: "searchableSheetClose"
+                Accessible.name: "Close"
                 icon.source: "icons/close.svg"
                 icon.color: AppColor.sublabel
                 focusPolicy: Qt.TabFocus
@@ -165,6 +166,7 @@ AppPopup {
             ToolButton {
                 id: clear
                 objectName: "searchableSheetClear"
+                Accessible.name: "Clear search"
                 anchors.right: parent.right
                 anchors.verticalCenter: parent.verticalCenter
                 visible: search.text.length > 0
@@ -221,6 +223,7 @@ AppPopup {
                     required property int index
                     readonly property bool isSelected: String(modelData.id) === sheet.selectedId
                     objectName: "searchableRow_" + String(modelData.id)
+                    Accessible.name: String(modelData.name)
                     width: ListView.view.width
                     focusPolicy: Qt.NoFocus
                     highlighted: ListView.isCurrentItem

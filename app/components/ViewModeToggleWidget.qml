@@ -33,6 +33,7 @@ Rectangle {
             delegate: AbstractButton {
                 id: button
                 objectName: modelData.name
+                Accessible.name: modelData.tip
                 readonly property bool selected: toggleRoot.currentMode === modelData.mode
                 width: 30; height: 28
                 hoverEnabled: true

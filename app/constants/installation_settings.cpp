@@ -10,34 +10,42 @@
 
 namespace {
 
-// The one table of installation settings and their built-in defaults.
-const std::vector<std::pair<QString, QString>>& defaults()
+// The one table of installation settings, their built-in defaults, and
+// whether the value names a place the program reaches or links to (a host,
+// an origin or a URL).
+struct Setting {
+    QString key;
+    QString value;
+    bool namesHost = false;
+};
+
+const std::vector<Setting>& defaults()
 {
-    static const std::vector<std::pair<QString, QString>> table = {
-        {QStringLiteral("api_url"), QStringLiteral("https://api.vendrova.com/api")},
-        {QStringLiteral("socket_url"), QStringLiteral("https://api.vendrova.com")},
+    static const std::vector<Setting> table = {
+        {QStringLiteral("api_url"), QStringLiteral("https://api.vendrova.com/api"), true},
+        {QStringLiteral("socket_url"), QStringLiteral("https://api.vendrova.com"), true},
         // Host of the geography look-ups; empty: the API base.
-        {QStringLiteral("geo_api_url"), QString()},
+        {QStringLiteral("geo_api_url"), QString(), true},
         // Empty: crash reports are off unless an installation names its DSN.
-        {QStringLiteral("sentry_dsn"), QString()},
+        {QStringLiteral("sentry_dsn"), QString(), true},
         {QStringLiteral("firebase_api_key"), QString()},
         {QStringLiteral("firebase_app_id"), QString()},
         {QStringLiteral("firebase_messaging_sender_id"), QString()},
         {QStringLiteral("firebase_project_id"), QStringLiteral("vendrova")},
-        {QStringLiteral("firebase_auth_domain"), QStringLiteral("vendrova.firebaseapp.com")},
-        {QStringLiteral("firebase_storage_bucket"), QStringLiteral("vendrova.appspot.com")},
+        {QStringLiteral("firebase_auth_domain"), QStringLiteral("vendrova.firebaseapp.com"), true},
+        {QStringLiteral("firebase_storage_bucket"), QStringLiteral("vendrova.appspot.com"), true},
         {QStringLiteral("firebase_measurement_id"), QString()},
-        {QStringLiteral("site_host"), QStringLiteral("vendrova.com")},
+        {QStringLiteral("site_host"), QStringLiteral("vendrova.com"), true},
         // The avatar-image service of the marketplace (pictures from initials).
-        {QStringLiteral("avatar_host"), QStringLiteral("ui-avatars.com")},
-        {QStringLiteral("tile_host"), QStringLiteral("tile.openstreetmap.org")},
+        {QStringLiteral("avatar_host"), QStringLiteral("ui-avatars.com"), true},
+        {QStringLiteral("tile_host"), QStringLiteral("tile.openstreetmap.org"), true},
         {QStringLiteral("tile_user_agent"), QStringLiteral("com.vendrova.desktop")},
         // The placeholder pictures of a business without its own logo or banner.
-        {QStringLiteral("placeholder_image_url"), QStringLiteral("https://picsum.photos")},
+        {QStringLiteral("placeholder_image_url"), QStringLiteral("https://picsum.photos"), true},
         // The links of the update check (only the desktop one is opened here).
-        {QStringLiteral("android_store_url"), QStringLiteral("https://play.google.com/store/apps/details?id=com.vendrova.app")},
-        {QStringLiteral("ios_store_url"), QStringLiteral("https://apps.apple.com/app/vendrova")},
-        {QStringLiteral("desktop_download_url"), QStringLiteral("https://vendrova.com/download")},
+        {QStringLiteral("android_store_url"), QStringLiteral("https://play.google.com/store/apps/details?id=com.vendrova.app"), true},
+        {QStringLiteral("ios_store_url"), QStringLiteral("https://apps.apple.com/app/vendrova"), true},
+        {QStringLiteral("desktop_download_url"), QStringLiteral("https://vendrova.com/download"), true},
     };
     return table;
 }
@@ -131,16 +139,26 @@ QString InstallationSettings::value(const QString& key)
 QStringList InstallationSettings::keys()
 {
     QStringList out;
-    for (const auto& [key, value] : defaults())
-        out << key;
+    for (const Setting& s : defaults())
+        out << s.key;
+    return out;
+}
+
+QStringList InstallationSettings::hostKeys()
+{
+    QStringList out;
+    for (const Setting& s : defaults()) {
+        if (s.namesHost)
+            out << s.key;
+    }
     return out;
 }
 
 QString InstallationSettings::builtInDefault(const QString& key)
 {
-    for (const auto& [k, v] : defaults()) {
-        if (k == key)
-            return v;
+    for (const Setting& s : defaults()) {
+        if (s.key == key)
+            return s.value;
     }
     return {};
 }

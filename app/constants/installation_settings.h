@@ -21,6 +21,9 @@ public:
     // Every key with a built-in default, in a stable order (for the README
     // and the tests).
     static QStringList keys();
+    // The keys whose value names a host, an origin or a URL (benchmarks and
+    // tests point every one of them at loopback).
+    static QStringList hostKeys();
     static QString builtInDefault(const QString& key);
     static void reload();
 };

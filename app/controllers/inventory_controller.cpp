@@ -4,7 +4,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QSet>
 #include <QUuid>
+#include <utility>
 
 #include "api/api_client.h"
 #include "api/marketplace_api.h"
@@ -89,35 +91,38 @@ QVariant InventoryListingModel::data(const QModelIndex& index, int role) const
     }
 }
 
-void InventoryListingModel::setRows(QList<int> rows)
+namespace {
+struct Run {
+    int first;
+    int last;
+};
+// Adds `at` to the runs, joining it to the last run when adjacent.
+void addToRuns(QList<Run>& runs, int at)
+{
+    if (!runs.isEmpty() && runs.last().last == at - 1)
+        runs.last().last = at;
+    else
+        runs.append({at, at});
+}
+} // namespace
+
+bool InventoryListingModel::moveTo(const QList<int>& rows, bool mayReset)
 {
     const qsizetype before = m_rows.size();
     // Both lists are ascending indices into the same listings: the rows
     // that stay keep their cards, and only the ones that go or come are
-    // announced. Past a number of separate runs one reset is cheaper.
-    struct Run {
-        int first;
-        int last;
-    };
+    // announced.
     QList<Run> removals;
     QList<Run> insertions;
+    int kept = 0;
     {
         qsizetype i = 0, j = 0;
-        int kept = 0;
         while (i < m_rows.size() || j < rows.size()) {
             if (j >= rows.size() || (i < m_rows.size() && m_rows[i] < rows[j])) {
-                const int at = int(i);   // position in the old list
-                if (!removals.isEmpty() && removals.last().last == at - 1)
-                    removals.last().last = at;
-                else
-                    removals.append({at, at});
+                addToRuns(removals, int(i));   // position in the old list
                 ++i;
             } else if (i >= m_rows.size() || rows[j] < m_rows[i]) {
-                const int at = int(j);   // position in the new list
-                if (!insertions.isEmpty() && insertions.last().last == at - 1)
-                    insertions.last().last = at;
-                else
-                    insertions.append({at, at});
+                addToRuns(insertions, int(j));   // position in the new list
                 ++j;
             } else {
                 ++i;
@@ -125,14 +130,15 @@ void InventoryListingModel::setRows(QList<int> rows)
                 ++kept;
             }
         }
-        if (kept == 0 || removals.size() + insertions.size() > 64) {
-            beginResetModel();
-            m_rows = std::move(rows);
-            endResetModel();
-            if (m_rows.size() != before)
-                emit countChanged();
-            return;
-        }
+    }
+    if (mayReset && (kept == 0 || removals.size() + insertions.size() > 64)) {
+        // Nothing stays, or so many separate runs that one reset is cheaper.
+        beginResetModel();
+        m_rows = rows;
+        endResetModel();
+        if (m_rows.size() != before)
+            emit countChanged();
+        return true;
     }
     // Removals from the back, so that earlier positions stay valid.
     for (qsizetype r = removals.size() - 1; r >= 0; --r) {
@@ -150,6 +156,106 @@ void InventoryListingModel::setRows(QList<int> rows)
     Q_ASSERT(m_rows == rows);
     if (m_rows.size() != before)
         emit countChanged();
+    return false;
+}
+
+void InventoryListingModel::setRows(QList<int> rows)
+{
+    moveTo(rows, true);
+}
+
+void InventoryListingModel::replaceListings(const QList<int>& oldToNew, QList<int> rows,
+                                            const std::function<bool(int oldIndex, int newIndex)>& changed)
+{
+    // The rows shown so far, as indices into the new list (-1: gone).
+    QList<int> mapped;
+    QList<int> oldIndex;
+    mapped.reserve(m_rows.size());
+    oldIndex.reserve(m_rows.size());
+    int keptCount = 0;
+    for (int at : std::as_const(m_rows)) {
+        const int to = at >= 0 && at < oldToNew.size() ? oldToNew.at(at) : -1;
+        mapped.append(to);
+        oldIndex.append(at);
+        keptCount += to >= 0 ? 1 : 0;
+    }
+    if (keptCount == 0 && !m_rows.isEmpty()) {
+        // Another list altogether (a business switch): start afresh.
+        resetRows(std::move(rows));
+        return;
+    }
+    // A row stays when it is still shown and keeps its order among the
+    // others that stay (the longest run in order); the rest go and come
+    // back at their new places.
+    QSet<int> shown(rows.cbegin(), rows.cend());
+    QList<int> candidates;   // positions in `mapped`
+    for (qsizetype p = 0; p < mapped.size(); ++p) {
+        if (mapped[p] >= 0 && shown.contains(mapped[p]))
+            candidates.append(int(p));
+    }
+    QList<bool> stays(mapped.size(), false);
+    {
+        // Longest increasing subsequence of the new indices (patience sort).
+        QList<int> tails;          // positions in `candidates`
+        QList<int> previous(candidates.size(), -1);
+        for (qsizetype c = 0; c < candidates.size(); ++c) {
+            const int value = mapped[candidates[c]];
+            qsizetype lo = 0, hi = tails.size();
+            while (lo < hi) {
+                const qsizetype mid = (lo + hi) / 2;
+                if (mapped[candidates[tails[mid]]] < value)
+                    lo = mid + 1;
+                else
+                    hi = mid;
+            }
+            previous[c] = lo > 0 ? tails[lo - 1] : -1;
+            if (lo == tails.size())
+                tails.append(int(c));
+            else
+                tails[lo] = int(c);
+        }
+        for (int c = tails.isEmpty() ? -1 : tails.last(); c >= 0; c = previous[c])
+            stays[candidates[c]] = true;
+    }
+
+    // The rows now point into the new list; those that go are removed
+    // before anything reads them.
+    m_rows = mapped;
+    const qsizetype before = m_rows.size();
+    QList<Run> removals;
+    for (qsizetype p = 0; p < stays.size(); ++p) {
+        if (!stays[p])
+            addToRuns(removals, int(p));
+    }
+    for (qsizetype r = removals.size() - 1; r >= 0; --r) {
+        beginRemoveRows({}, removals[r].first, removals[r].last);
+        m_rows.remove(removals[r].first, removals[r].last - removals[r].first + 1);
+        oldIndex.remove(removals[r].first, removals[r].last - removals[r].first + 1);
+        endRemoveRows();
+    }
+    // Which of the rows that stay read differently now.
+    QList<int> changedNew;
+    for (qsizetype p = 0; p < m_rows.size(); ++p) {
+        if (changed(oldIndex[p], m_rows[p]))
+            changedNew.append(m_rows[p]);
+    }
+    if (m_rows.size() != before)
+        emit countChanged();
+    // The ones that come, at their places.
+    moveTo(rows, false);
+    // The ones that stay and changed: their cards read them again.
+    QList<Run> changes;
+    {
+        qsizetype c = 0;
+        for (qsizetype p = 0; p < m_rows.size() && c < changedNew.size(); ++p) {
+            if (m_rows[p] == changedNew[c]) {
+                addToRuns(changes, int(p));
+                ++c;
+            }
+        }
+    }
+    for (const Run& run : changes)
+        emit dataChanged(index(run.first), index(run.last));
 }
 
 void InventoryListingModel::resetRows(QList<int> rows)
@@ -303,12 +409,24 @@ void InventoryController::applyListings(ListingsSnapshot snapshot)
     // nothing to redraw.
     if (m_listingsLoaded && m_listingsError.isEmpty() && snapshot.rows == m_listings.rows)
         return;
-    // The model's row numbers point into the list being replaced: a new
-    // list starts the model afresh.
-    m_listings = std::move(snapshot);
+    // The model's row numbers point into the list being replaced: they are
+    // carried over to the new list by id, so that the cards of the
+    // listings that stay are kept (the grid stays where it was scrolled)
+    // and only what went, came or changed is redrawn.
+    ListingsSnapshot previous = std::exchange(m_listings, std::move(snapshot));
     m_listingsLoaded = true;
     m_listingsError.clear();
-    m_model->resetRows(filteredIndices());
+    QHash<QString, int> newIndex;
+    newIndex.reserve(m_listings.rows.size());
+    for (qsizetype i = 0; i < m_listings.rows.size(); ++i)
+        newIndex.insert(m_listings.rows.at(i).id, int(i));
+    QList<int> oldToNew;
+    oldToNew.reserve(previous.rows.size());
+    for (const LocalListing& l : std::as_const(previous.rows))
+        oldToNew.append(newIndex.value(l.id, -1));
+    m_model->replaceListings(oldToNew, filteredIndices(), [&](int from, int to) {
+        return !(previous.rows.at(from) == m_listings.rows.at(to));
+    });
     emit listingsChanged();
 }
 

@@ -66,7 +66,17 @@ public:
     // Indices into the controller's listings (ascending), for the same
     // listings as before: only the rows that go or come are announced.
     void setRows(QList<int> rows);
-    // The same for a new list of listings.
+    // The controller's listings were replaced by a new list. `oldToNew`
+    // gives, per index of the old list, the same listing's index in the
+    // new one (-1: gone); `rows` are the rows to show (indices into the new
+    // list, ascending); `changed(old, new)` says whether a listing reads
+    // differently now. Rows that stay keep their cards (and the view its
+    // scroll position): only the rows that go or come are announced, and
+    // a changed row as changed data. Only when no row stays does the model
+    // start afresh.
+    void replaceListings(const QList<int>& oldToNew, QList<int> rows,
+                         const std::function<bool(int oldIndex, int newIndex)>& changed);
+    // Starts afresh with these rows.
     void resetRows(QList<int> rows);
     // The category names changed: every subtitle may read differently.
     void refreshSubtitles();
@@ -75,6 +85,11 @@ signals:
     void countChanged();
 
 private:
+    // Moves from the rows shown to `rows` (both ascending indices into the
+    // same list) by removals and insertions; with `mayReset`, by one reset
+    // when that is cheaper. True when it reset.
+    bool moveTo(const QList<int>& rows, bool mayReset);
+
     InventoryController* m_owner;
     QList<int> m_rows;
 };

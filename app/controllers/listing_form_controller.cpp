@@ -825,7 +825,13 @@ QCoro::Task<void> ListingFormController::save()
             setSaving(false);
             co_return;
         }
-        const std::optional<Json> stockList = product ? std::optional<Json>(stocks) : std::nullopt;
+        // No location could be found (the backend's list failed and none is
+        // stored here): the rows say nothing about where an edited product
+        // is stocked, so its stored stocks stay as they are. A new product
+        // without locations is stored with an empty list.
+        const bool keepStoredStocks = m_existing && m_storeStocks.isEmpty();
+        const std::optional<Json> stockList =
+            product && !keepStoredStocks ? std::optional<Json>(stocks) : std::nullopt;
 
         QString id;
         if (m_existing) {

@@ -9,6 +9,15 @@
 
 namespace {
 
+// Amounts look the same whatever the process locale (a C or POSIX locale
+// would drop the grouping and put a blank after the symbol): English
+// (United States), the program's one locale.
+const icu::Locale& formatLocale()
+{
+    static const icu::Locale locale("en", "US");
+    return locale;
+}
+
 QString fromIcu(const icu::UnicodeString& s)
 {
     return QString(reinterpret_cast<const QChar*>(s.getBuffer()), s.length());
@@ -23,10 +32,10 @@ QString formatNumber(double amount)
 {
     UErrorCode status = U_ZERO_ERROR;
     icu::DecimalFormat format(toIcu(QStringLiteral("#,##0.00")),
-                              new icu::DecimalFormatSymbols(icu::Locale::getDefault(), status), status);
+                              new icu::DecimalFormatSymbols(formatLocale(), status), status);
     icu::UnicodeString out;
     if (U_FAILURE(status))
-        return QString::number(amount, 'f', 2);
+        return QString::number(amount, 'f', 2);   // not reached: the pattern and locale are fixed
     // Halves round away from zero, as prices are usually read.
     format.setRoundingMode(icu::DecimalFormat::kRoundHalfUp);
     format.format(amount, out);
@@ -40,7 +49,7 @@ QString formatIso(const QString& code, double amount)
     const icu::CurrencyUnit unit(toIcu(code).getTerminatedBuffer(), status);
     if (U_FAILURE(status))
         return {};
-    const auto formatted = icu::number::NumberFormatter::withLocale(icu::Locale::getDefault())
+    const auto formatted = icu::number::NumberFormatter::withLocale(formatLocale())
                                .unit(unit)
                                .unitWidth(UNUM_UNIT_WIDTH_NARROW)
                                .roundingMode(UNUM_ROUND_HALFUP)

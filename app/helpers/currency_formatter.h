@@ -8,7 +8,8 @@ class CurrencyFormatter {
 public:
     CurrencyFormatter() = delete;
 
-    // "#,##0.00" in the default locale; with a three-letter ISO code the
+    // "#,##0.00" with English (United States) separators whatever the
+    // process locale; with a three-letter ISO code the
     // code's simple-currency form ("$1,234.50", "₦1,234.50", "¥1,235"); with
     // any other text that text directly before the number; with no currency
     // (null, empty or blank) the number alone.

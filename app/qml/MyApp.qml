@@ -115,10 +115,14 @@ Page {
         return true
     }
 
+    // Messages stand above every page, sheet and dialog.
     SnackbarView {
+        parent: Overlay.overlay
         anchors.fill: parent
-        z: 100
+        z: 9000
     }
+
+    FocusRing {}
 
     // The back key and the mouse's back button go back. Escape only closes
     // the top dialog or sheet, which each popup does itself

@@ -7,6 +7,7 @@
 #include "helpers/currency_formatter.h"
 #include "helpers/toast_helper.h"
 #include "models/listing_record.h"
+#include "storage/session_manager.h"
 
 #include <QDir>
 #include <QFile>
@@ -120,6 +121,69 @@ QString MarketplaceCartItem::keyOf(const QVariantMap& listing)
 CartService::CartService(const QString& filePath, QObject* parent) : Controller(parent), m_filePath(filePath)
 {
     load();
+    // The session's state before this cart knew it: the file's owner is
+    // compared with who is signed in now.
+    m_wasSignedIn = !m_owner.isEmpty();
+    followSession();
+    connect(SessionManager::notifier(), &SessionNotifier::changed, this, &CartService::followSession);
+    connect(SessionManager::notifier(), &SessionNotifier::cleared, this, &CartService::followSession);
+}
+
+void CartService::followSession()
+{
+    // Nothing is known of the session before the preferences are read.
+    if (!SessionManager::isLoaded())
+        return;
+    const bool signedIn = SessionManager::isLoggedIn();
+    const bool wasSignedIn = m_wasSignedIn;
+    m_wasSignedIn = signedIn;
+    if (!signedIn) {
+        // A signed-in session ended (sign-out, an expired session, account
+        // deletion): its cart and its unpaid order go. A visitor's cart
+        // stays (a visitor's request refused for want of a session ends
+        // nothing).
+        if (wasSignedIn || !m_owner.isEmpty())
+            dropAll();
+        return;
+    }
+    const QString user = SessionManager::getUserId();
+    // Between a sign-in's clearing of the old identity and its new token
+    // the user is not known yet.
+    if (user.isEmpty())
+        return;
+    if (m_owner.isEmpty() && !wasSignedIn) {
+        // The visitor's cart becomes the signed-in user's.
+        m_owner = user;
+        if (m_pending && m_pending->owner != user)
+            m_pending.reset();
+        save();
+        return;
+    }
+    if (m_owner != user) {
+        // Another user's cart and order are not this user's.
+        dropAll();
+        m_owner = user;
+        save();
+        return;
+    }
+    if (m_pending && m_pending->owner != user) {
+        m_pending.reset();
+        save();
+    }
+}
+
+void CartService::dropAll()
+{
+    const bool hadLines = !m_items.isEmpty();
+    if (!hadLines && !m_pending && m_owner.isEmpty())
+        return;
+    debugLog(u"CartService: the session changed; the cart of the previous user was emptied"_s);
+    m_items.clear();
+    m_pending.reset();
+    m_owner.clear();
+    save();
+    if (hadLines)
+        emit changed();
 }
 
 CartService* CartService::instance()
@@ -211,8 +275,19 @@ void CartService::clearCart()
 
 void CartService::setPendingOrder(const Json& body, const Json& answer)
 {
-    m_pending = PendingOrder{body, answer};
+    m_pending = PendingOrder{body, answer, SessionManager::isLoggedIn() ? SessionManager::getUserId() : QString()};
     save();
+}
+
+std::optional<CartService::PendingOrder> CartService::pendingOrderOfCurrentUser() const
+{
+    if (!m_pending || !SessionManager::isLoggedIn())
+        return std::nullopt;
+    const QString user = SessionManager::getUserId();
+    // An order whose placer is not known is never handed to anyone.
+    if (user.isEmpty() || m_pending->owner != user)
+        return std::nullopt;
+    return m_pending;
 }
 
 void CartService::clearPendingOrder()
@@ -321,10 +396,14 @@ void CartService::load()
             continue;
         m_items.append(item);
     }
+    // A file written before carts had owners holds the cart of whoever is
+    // signed in now (or a visitor's); its order names no placer and is
+    // never resumed.
+    m_owner = jsonText(doc, "owner");
     if (doc.contains("pending_order") && doc["pending_order"].is_object()) {
         const Json& pending = doc["pending_order"];
         if (pending.contains("body") && pending.contains("answer") && pending["answer"].is_object())
-            m_pending = PendingOrder{pending["body"], pending["answer"]};
+            m_pending = PendingOrder{pending["body"], pending["answer"], jsonText(pending, "owner")};
     }
 }
 
@@ -334,6 +413,8 @@ void CartService::save() const
         return;
     Json doc = Json::object();
     doc["version"] = kFileVersion;
+    if (!m_owner.isEmpty())
+        doc["owner"] = m_owner.toStdString();
     Json lines = Json::array();
     for (const MarketplaceCartItem& item : m_items) {
         Json line = Json::object();
@@ -348,6 +429,7 @@ void CartService::save() const
         Json pending = Json::object();
         pending["body"] = m_pending->body;
         pending["answer"] = m_pending->answer;
+        pending["owner"] = m_pending->owner.toStdString();
         doc["pending_order"] = std::move(pending);
     }
     QDir().mkpath(QFileInfo(m_filePath).absolutePath());

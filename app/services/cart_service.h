@@ -5,6 +5,11 @@
 // (`CartService::instance()`, or `Services.put("CartService")` from QML);
 // its lines are kept in a file and come back at the next start.
 //
+// The cart follows the session: the lines a visitor added stay when that
+// visitor signs in (they become that user's), a sign-out empties the cart,
+// and another user's sign-in finds neither the lines nor the unpaid order
+// of the user before. The owner is kept in the file with the lines.
+//
 // A line is keyed by listing id, quote id and chosen package: the same
 // listing with another package or quote is another line; adding the same
 // key again adds one to that line's quantity. A record without a listing id
@@ -60,8 +65,9 @@ class CartService : public Controller {
     // [{businessId, businessName, items: [line maps]}], in the order each
     // business first occurs.
     Q_PROPERTY(QVariantList groups READ groupsVariant NOTIFY changed)
-    // Units over all lines (the badge's number).
+    // Units over all lines.
     Q_PROPERTY(int count READ count NOTIFY changed)
+    // Lines (the badge's number).
     Q_PROPERTY(int lineCount READ lineCount NOTIFY changed)
     Q_PROPERTY(bool isEmpty READ isEmpty NOTIFY changed)
 public:
@@ -102,13 +108,23 @@ public:
     // checkout body it was placed with and the backend's placement answer.
     // Checkout opens its payment link again rather than placing the same
     // order twice. Kept with the lines; emptying the cart drops it.
+    // It belongs to the user who placed it (`owner`, the user id): only
+    // that user may resume it, and it goes at sign-out and when another
+    // user signs in.
     struct PendingOrder {
         Json body;
         Json answer;
+        QString owner;
     };
+    // Records the order for the signed-in user.
     void setPendingOrder(const Json& body, const Json& answer);
     void clearPendingOrder();
     std::optional<PendingOrder> pendingOrder() const { return m_pending; }
+    // The stored order when the signed-in user placed it, else nothing.
+    std::optional<PendingOrder> pendingOrderOfCurrentUser() const;
+
+    // The user id whose cart this is; empty for a visitor's cart.
+    QString owner() const { return m_owner; }
 
     // The message shown for a refused record.
     static QString refusedText();
@@ -119,10 +135,16 @@ signals:
 private:
     void load();
     void save() const;
+    // Applies the session's current state (see the class comment).
+    void followSession();
+    // Empties the cart and forgets its owner and unpaid order.
+    void dropAll();
     void commit();
     int indexOf(const QString& key) const;
 
     QString m_filePath;
     QList<MarketplaceCartItem> m_items;
     std::optional<PendingOrder> m_pending;
+    QString m_owner;
+    bool m_wasSignedIn = false;
 };

@@ -188,7 +188,11 @@ PowerSyncService::PowerSyncService(AppDatabase* database, QSettings* preferences
     : QObject(parent)
     , m_db(database)
     , m_preferences(preferences)
+    , m_pullLive(std::make_shared<std::atomic<bool>>(true))
 {
+    // A sign-out, a sign-in or a business switch abandons the running pull.
+    m_seenScope = currentPullScope();
+    connect(SessionManager::notifier(), &SessionNotifier::changed, this, &PowerSyncService::onSessionChanged);
 }
 
 QVariantList PowerSyncService::syncFailureList() const
@@ -560,9 +564,15 @@ QCoro::Task<PowerSyncService::Outcome> PowerSyncService::checkoutPush(const Loca
         return s;
     });
     const Sale sale = co_await std::move(reading);
-    // An order that no longer exists has nothing to push.
-    if (!sale.order)
-        co_return Outcome{true};
+    // A sale whose order is gone cannot be rebuilt, and the backend never
+    // received it: a failure that stays on the list (trying again will not
+    // bring the order back), not a delivery.
+    if (!sale.order) {
+        Outcome missing;
+        missing.forGood = true;
+        missing.error = u"Order %1 was not found on this device; the sale was not sent."_s.arg(orderId);
+        co_return missing;
+    }
     auto task = SyncApi::postRecord(u"marketplace/checkout"_s, checkoutBody(sale));
     const SyncApiResult result = co_await std::move(task);
     co_return judged<Outcome>(result);

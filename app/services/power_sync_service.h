@@ -13,6 +13,8 @@
 #include <QObject>
 #include <QString>
 #include <QVariantList>
+#include <atomic>
+#include <memory>
 #include <optional>
 #include <qcoro/qcorotask.h>
 
@@ -46,15 +48,27 @@ public:
 
     // The pull (app/services/sync/power_sync_pull.cpp): the eight delta
     // entities, the business customers and the sales of the last 30 days.
-    // Does nothing while signed out; returns at once while a pull runs; an
-    // unforced pull within 60 s of the last run's start is skipped. Never
-    // fails. isSyncing, syncProgress and syncMessage describe the pull.
+    // Does nothing while signed out; returns at once while a pull of the
+    // same session runs; an unforced pull within 60 s of the last run's
+    // start is skipped. Never fails. isSyncing, syncProgress and syncMessage
+    // describe the pull.
+    // A pull belongs to the session (user and business) it started in: a
+    // sign-out, a sign-in or a business switch abandons it at once (its
+    // busy flag ends; answers still to come are dropped, nothing written,
+    // its cursors untouched), so the new session's pull can start.
     QCoro::Task<void> syncFromRemote(bool force = false);
-    // One delta entity of the pull; never fails.
+    // One delta entity of the pull; never fails. Records kept local because
+    // a change of theirs waited in the queue are remembered (per session and
+    // entity, with the cursor that brought them); once one of them has left
+    // the queue, the entity is pulled once from that earlier cursor.
     QCoro::Task<void> syncEntity(const PullEntity& entity);
     // The preferences key of an entity's cursor for the signed-in user and
     // the current business.
     static QString cursorKey(const QString& entityPath);
+    // The preferences key under which the records kept for a waiting change
+    // are remembered (a JSON object {"cursor": text, "ids": [...]}; an
+    // empty cursor means none).
+    static QString refetchKey(const QString& entityPath);
 
     bool isSyncing() const { return m_isSyncing; }
     double syncProgress() const { return m_syncProgress; }
@@ -93,12 +107,39 @@ private:
 
     void setPullState(std::optional<bool> syncing, std::optional<double> progress, std::optional<QString> message);
 
+    // The session a pull belongs to.
+    struct PullScope {
+        quint64 generation = 0;   // SessionManager::sessionGeneration
+        QString userId;
+        QString businessId;
+        bool operator==(const PullScope&) const = default;
+    };
+    // What a pull task checks after each wait: still the same epoch (no
+    // abandonment since) and the same session. `live` is read by its
+    // database jobs, which write nothing once it is false.
+    struct PullTicket {
+        quint64 epoch = 0;
+        PullScope scope;
+        std::shared_ptr<std::atomic<bool>> live;
+    };
+    static PullScope currentPullScope();
+    static QString scopedKey(const PullScope& scope, const QString& name);
+    PullTicket pullTicket() const;
+    bool pullIsCurrent(const PullTicket& ticket);
+    void abandonPull();
+    void onSessionChanged();
+    QCoro::Task<void> syncEntityFor(const PullEntity& entity, PullTicket ticket);
+
     AppDatabase* m_db;
     QSettings* m_preferences;
     bool m_isSyncing = false;
     double m_syncProgress = 0.0;
     QString m_syncMessage;
     QList<SyncFailureItem> m_syncFailures;
+    quint64 m_pullEpoch = 0;
+    PullScope m_pullScope;     // of the running pull
+    PullScope m_seenScope;     // the session as last seen
+    std::shared_ptr<std::atomic<bool>> m_pullLive;
     int m_heldQueueRows = 0;
 
     bool m_pushRunning = false;

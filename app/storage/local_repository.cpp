@@ -331,9 +331,15 @@ QCoro::Task<QString> LocalRepository::createSubcategory(SubcategoriesCompanion e
 
 QCoro::Task<void> LocalRepository::updateSubcategory(QString id, SubcategoriesCompanion entry)
 {
+    // A move to another category is the user's data like the name: the
+    // parent travels with the update, or a later pull would undo the move.
     auto task = updateRow(m_db->subcategories(), std::move(id), std::move(entry), u"subcategories"_s,
                           [](const SubcategoriesCompanion& c) {
-                              return Payload{}.ifPresent("name", c.name).ifPresent("slug", c.slug).json;
+                              return Payload{}
+                                  .ifPresent("category_id", c.categoryId)
+                                  .ifPresent("name", c.name)
+                                  .ifPresent("slug", c.slug)
+                                  .json;
                           });
     co_await std::move(task);
 }

@@ -72,6 +72,38 @@ int main(int argc, char** argv)
         std::printf("batch insert: 10000 listings in %.1f ms = %.0f rows/s (target >= 50000)\n", secs * 1000, 10000 / secs);
     }
 
+    // 1b. The point of sale's look-up of a scanned code among them, on the
+    // worker (the statement alone, without the worker's round trip), with
+    // the index and, for comparison, without it.
+    {
+        const auto lookups = [&]() {
+            return runToEnd(db.run([&](DatabaseExecutor& ex) {
+                std::vector<double> us;
+                int found = 0;
+                for (int n = 0; n < 2000; ++n) {
+                    const QString code = QString::number(100000 + (n * 7919) % 10000);
+                    QElapsedTimer t;
+                    t.start();
+                    found += int(ex.select(db.listings(),
+                                           LocalQueries::activeListingsByBarcode(db.listings(), u"b1"_s, code)).size());
+                    us.push_back(t.nsecsElapsed() / 1e3);
+                }
+                return std::make_pair(us, found);
+            }));
+        };
+        const auto [indexed, foundIndexed] = lookups();
+        runToEnd(db.run([](DatabaseExecutor& ex) { ex.execute(u"DROP INDEX \"listings_barcode_business\";"_s); }));
+        const auto [scanned, foundScanned] = lookups();
+        runToEnd(db.run([](DatabaseExecutor& ex) {
+            for (const QString& statement : DatabaseExecutor::indexStatements())
+                ex.execute(statement);
+        }));
+        std::printf("barcode look-up among 10000 listings: median %.1f us, max %.1f us over 2000 look-ups (%d found); "
+                    "without the index: median %.1f us (%d found)\n",
+                    median(indexed), *std::max_element(indexed.begin(), indexed.end()), foundIndexed, median(scanned),
+                    foundScanned);
+    }
+
     // 2. A point-of-sale sale: 1 order, 1 sub-order, 5 items, 1 queue row.
     {
         std::vector<double> ms;

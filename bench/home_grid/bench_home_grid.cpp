@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "figures.h"
+#include "loopback_hosts.h"
 #include "constants/app_theme.h"
 #include "constants/installation_settings.h"
 #include "controllers/marketplace/marketplace_home_controller.h"
@@ -98,6 +99,11 @@ int main(int argc, char** argv)
     }
 
     FakeBackend backend;
+    // Every host the screens reach (the API, the avatar pictures, the map
+    // tiles, the placeholders) is this backend on loopback.
+    loopback::apply(backend.origin());
+    if (!loopback::report())
+        return 1;
     const DemoCatalogue catalogue(parser.value(listingsOption).toInt(), backend.origin());
     catalogue.install(backend);
 
@@ -173,9 +179,6 @@ int main(int argc, char** argv)
     window.hide();
 
     // Opening the home in the shell, to its first feed page on screen.
-    qputenv("VENDROVA_API_URL", backend.apiUrl().toUtf8());
-    qputenv("VENDROVA_GEO_API_URL", backend.apiUrl().toUtf8());
-    InstallationSettings::reload();
     SessionManager::setTokenStore(std::make_shared<MemoryTokenStore>());
     bool prefs = false;
     auto loadPrefs = [&prefs]() -> QCoro::Task<void> {

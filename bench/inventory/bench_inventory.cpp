@@ -24,6 +24,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "loopback_hosts.h"
 #include "figures.h"
 #include "api/api_client.h"
 #include "constants/app_theme.h"
@@ -115,8 +116,10 @@ int main(int argc, char** argv)
     // The backend answers the global categories at once.
     FakeBackend backend;
     backend.on("GET", "/api/marketplace/global-categories", 200, R"({"status":"success","data":[]})");
-    qputenv("VENDROVA_API_URL", backend.apiUrl().toUtf8());
-    InstallationSettings::reload();
+    // Every host setting on this backend, not only the API's.
+    loopback::apply(backend.origin());
+    if (!loopback::report())
+        return 1;
     SessionManager::setTokenStore(std::make_shared<MemoryTokenStore>());
     wait(SessionManager::initSharedPrefrence());
     const qint64 now = QDateTime::currentSecsSinceEpoch();

@@ -15,6 +15,8 @@
 #include <qcoro/qcorotask.h>
 
 #include "figures.h"
+#include "fake_backend.h"
+#include "loopback_hosts.h"
 #include "controllers/business/pos_scanner_controller.h"
 #include "core/log.h"
 #include "core/navigator.h"
@@ -44,6 +46,15 @@ int main(int argc, char** argv)
 {
     TestEnvironment::prepare();
     QGuiApplication app(argc, argv);
+    // Whatever the page asks of the backend (its business settings, say)
+    // goes to this one on loopback, as does every other host setting.
+    FakeBackend backend;
+    backend.onAnything([](const RecordedRequest&) {
+        return FakeResponse{404, R"({"status":"error","message":"not served by the benchmark"})"};
+    });
+    loopback::apply(backend.origin());
+    if (!loopback::report())
+        return 1;
     SessionManager::setTokenStore(std::make_shared<MemoryTokenStore>());
     await(SessionManager::initSharedPrefrence());
     const qint64 now = QDateTime::currentSecsSinceEpoch();
@@ -194,5 +205,6 @@ int main(int argc, char** argv)
                 "over %lld sales, %lld orders stored (target p95 <= 250 ms)%s\n",
                 checkout.median, checkout.p95, checkout.worst, qint64(checkoutTimes.size()), orders,
                 failed ? qPrintable(QStringLiteral(", %1 failed").arg(failed)) : "");
+    std::printf("requests to the loopback backend during the run: %lld\n", qint64(backend.requests().size()));
     return 0;
 }

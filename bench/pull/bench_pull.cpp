@@ -14,6 +14,7 @@
 #include <vector>
 #include <qcoro/qcorotask.h>
 
+#include "loopback_hosts.h"
 #include "api/api_client.h"
 #include "constants/installation_settings.h"
 #include "fake_backend.h"
@@ -119,8 +120,10 @@ int main(int argc, char** argv)
     backend.onAnything([](const RecordedRequest&) {
         return FakeResponse{200, R"({"status":"success","data":[],"synced_at":"2026-03-01T10:00:01Z"})"};
     });
-    qputenv("VENDROVA_API_URL", backend.apiUrl().toUtf8());
-    InstallationSettings::reload();
+    // Every host setting on this backend, not only the API's.
+    loopback::apply(backend.origin());
+    if (!loopback::report())
+        return 1;
     SessionManager::setTokenStore(std::make_shared<MemoryTokenStore>());
     QCoro::waitFor(SessionManager::initSharedPrefrence());
     const qint64 now = QDateTime::currentSecsSinceEpoch();

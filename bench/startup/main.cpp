@@ -11,6 +11,9 @@
 #include <QCoreApplication>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include "loopback_hosts.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -25,10 +28,26 @@ struct Figures {
     double mb = -1;
 };
 
-Figures runOnce(const QString& program, const QString& display, int timeoutSeconds)
+// Nothing listens there: the program's requests end on loopback at once.
+const QString kClosedOrigin = QStringLiteral("http://127.0.0.1:9");
+
+Figures runOnce(const QString& program, const QString& display, int timeoutSeconds, const QString& home)
 {
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    // A profile of its own (never the user's files, nor the running
+    // program's profile), and every host on loopback.
+    env.insert("HOME", home);
+    env.insert("XDG_CONFIG_HOME", home + "/.config");
+    env.insert("XDG_DATA_HOME", home + "/.local/share");
+    env.insert("XDG_CACHE_HOME", home + "/.cache");
+    env.remove("XDG_DOCUMENTS_DIR");
+    for (const auto& [name, value] : loopback::environment(kClosedOrigin)) {
+        if (value.isEmpty())
+            env.remove(QString::fromUtf8(name));
+        else
+            env.insert(QString::fromUtf8(name), QString::fromUtf8(value));
+    }
     env.insert("VENDROVA_BENCH_FIRST_FRAME", "1");
     env.insert("DISPLAY", display);
     env.insert("QT_QPA_PLATFORM", "xcb");
@@ -80,9 +99,15 @@ int main(int argc, char** argv)
     const int runs = std::max(1, parser.value("runs").toInt());
     const int timeout = std::max(1, parser.value("timeout").toInt());
 
+    QTemporaryDir home;
+    if (!home.isValid())
+        return 2;
+    loopback::apply(kClosedOrigin);
+    if (!loopback::report())
+        return 2;
     QList<double> ms, mb;
     for (int i = 1; i <= runs; ++i) {
-        const Figures f = runOnce(program, display, timeout);
+        const Figures f = runOnce(program, display, timeout, home.path());
         if (f.ms < 0) {
             std::printf("run %d: no first frame within %d s\n", i, timeout);
             continue;

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <qcoro/qcorotask.h>
 
+#include "loopback_hosts.h"
 #include "api/api_client.h"
 #include "constants/installation_settings.h"
 #include "fake_backend.h"
@@ -61,8 +62,10 @@ int main(int argc, char** argv)
     QGuiApplication app(argc, argv);
     FakeBackend backend;
     backend.onAnything([](const RecordedRequest&) { return FakeResponse{200, R"({"status":"success"})"}; });
-    qputenv("VENDROVA_API_URL", backend.apiUrl().toUtf8());
-    InstallationSettings::reload();
+    // Every host setting on this backend, not only the API's.
+    loopback::apply(backend.origin());
+    if (!loopback::report())
+        return 1;
     SessionManager::setTokenStore(std::make_shared<MemoryTokenStore>());
     await(SessionManager::initSharedPrefrence());
     const qint64 now = QDateTime::currentSecsSinceEpoch();

@@ -2,6 +2,7 @@
 // circular button, "Skip", the keyboard, dragging, the band's colour, the
 // progress ring, and the end (flag, window limits, marketplace home).
 #include <QGuiApplication>
+#include <cmath>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -49,13 +50,26 @@ class TestOnboarding : public QObject {
 
     OnboardingController* controller() { return ServiceRegistry::instance().find<OnboardingController>(); }
 
+    // How far slide `index` lies from the pager's left edge, as drawn (a
+    // large number when the slide is not built).
+    static qreal slideOffset(ShellHarness& h, int index)
+    {
+        auto* pager = h.findItem(QStringLiteral("onboardingPager"));
+        auto* slide = h.findItem(QStringLiteral("onboardingSlide%1").arg(index));
+        if (!pager || !slide)
+            return 1e6;
+        return std::round(slide->mapToItem(pager, QPointF(0, 0)).x());
+    }
+
     // The slide shown, as the user sees it: the controller's page, the
     // pager's position, "Skip", the button's icon and the ring.
     void expectSlide(ShellHarness& h, int index)
     {
         QTRY_COMPARE_WITH_TIMEOUT(controller()->currentPage(), index, 5000);
         auto* pager = h.findItem(QStringLiteral("onboardingPager"));
-        QTRY_COMPARE(pager->property("contentX").toReal(), index * pager->width());
+        QTRY_COMPARE(pager->property("contentX").toReal() - pager->property("originX").toReal(), index * pager->width());
+        // The slide shown fills the pager.
+        QTRY_COMPARE(slideOffset(h, index), 0.0);
         const bool last = index == 3;
         QTRY_COMPARE(h.findItem(QStringLiteral("skipButton"))->opacity(), last ? 0.0 : 1.0);
         QCOMPARE(h.findItem(QStringLiteral("skipButton"))->isEnabled(), !last);
@@ -169,6 +183,30 @@ private slots:
         QVERIFY(!SessionManager::isOnboardingCompleted());
         QTest::keyClick(h->window(), Qt::Key_Enter);
         expectFinished(*h);
+    }
+
+    // A resize keeps the slide shown whole, under its own controls, and the
+    // next turn lands on a whole slide.
+    void resizeKeepsSlide()
+    {
+        auto h = openOnboarding({1200, 800});
+        QVERIFY(h);
+        for (int i = 1; i <= 2; ++i) {
+            QTest::keyClick(h->window(), Qt::Key_Right);
+            expectSlide(*h, i);
+        }
+        h->window()->resize(450, 800);
+        QTRY_COMPARE(h->findItem(QStringLiteral("onboardingPager"))->width(), 450.0);
+        expectSlide(*h, 2);
+        h->window()->resize(1200, 800);
+        QTRY_COMPARE(h->findItem(QStringLiteral("onboardingPager"))->width(), 600.0);
+        expectSlide(*h, 2);
+        QTest::keyClick(h->window(), Qt::Key_Right);
+        expectSlide(*h, 3);
+        QTest::keyClick(h->window(), Qt::Key_Left);
+        expectSlide(*h, 2);
+        h->window()->resize(700, 800);
+        expectSlide(*h, 2);
     }
 
     // Dragging the pager turns the page too.

@@ -216,6 +216,49 @@ private slots:
         QCOMPARE(c->countryName(), "Ghana");
     }
 
+    // Dragging the map up or down pans the map; the page around it does
+    // not scroll.
+    void mapDragPansMapNotPage_data()
+    {
+        QTest::addColumn<int>("dy");
+        QTest::newRow("up") << -120;
+        QTest::newRow("down") << 120;
+    }
+    void mapDragPansMapNotPage()
+    {
+        QFETCH(int, dy);
+        auto h = openPage(QSize(450, 700));
+        QVERIFY(h);
+        waitLoaded();
+        waitIdle(*h);
+        QQuickItem* map = h->findItem(QStringLiteral("createBusinessMap"));
+        QVERIFY(map);
+        QQuickItem* flick = nullptr;
+        for (QQuickItem* p = map->parentItem(); p && !flick; p = p->parentItem())
+            if (p->inherits("QQuickFlickable"))
+                flick = p;
+        QVERIFY(flick);
+        // The map in the middle of the window, room to scroll both ways.
+        auto* content = flick->property("contentItem").value<QQuickItem*>();
+        const double mapY = map->mapToItem(content, QPointF(0, 0)).y();
+        flick->setProperty("contentY", mapY - flick->height() / 2 + map->height() / 2);
+        const double scrolled = flick->property("contentY").toDouble();
+        QVERIFY(scrolled > 0);
+        auto* viewport = map->property("viewport").value<QObject*>();
+        QVERIFY(viewport);
+        const double latitude = viewport->property("centerLatitude").toDouble();
+        const QPointF from = map->mapToScene(QPointF(map->width() / 3, map->height() / 2));
+        QTest::mousePress(h->window(), Qt::LeftButton, {}, from.toPoint());
+        for (int i = 1; i <= 8; ++i)
+            QTest::mouseMove(h->window(), (from + QPointF(0, dy * i / 8.0)).toPoint(), 16);
+        QTest::mouseRelease(h->window(), Qt::LeftButton, {}, (from + QPointF(0, dy)).toPoint(), 16);
+        QTRY_VERIFY(!flick->property("moving").toBool());
+        QCOMPARE(flick->property("contentY").toDouble(), scrolled);
+        // Dragged down, the view looks further north.
+        const double moved = viewport->property("centerLatitude").toDouble() - latitude;
+        QVERIFY2(dy > 0 ? moved > 0 : moved < 0, qPrintable(QString::number(moved)));
+    }
+
     // The pickers open their sheet; a chosen country loads its states, a
     // chosen state its cities; the fields show the chosen names.
     void pickersThroughSheets()

@@ -614,6 +614,67 @@ private slots:
         QCOMPARE(stored[0].userId, std::optional<QString>(QString()));
     }
 
+    // Another connection reading the file holds a lock the commit needs: the
+    // commit waits for it (up to a few seconds) instead of failing at once.
+    void commitWaitsForAnotherConnectionsReader()
+    {
+        const OrdersTable& o = db().orders();
+        await(db().select(o));   // the file exists
+        RawFile reader(path());
+        QCOMPARE(reader.exec(u"BEGIN; SELECT count(*) FROM orders;"_s), QString());
+        QTimer::singleShot(300, [&] { reader.exec(u"COMMIT;"_s); });
+        LocalOrder order{u"o1"_s, QString(), u"VN-20260101-ABCDEF"_s, 5000, u"COMPLETED"_s, u"CASH"_s, u"PAID"_s, u"NGN"_s, kT1};
+        await(db().transaction([&](DatabaseExecutor& ex) {
+            ex.insert(o, order, InsertMode::InsertOrReplace);
+            ex.insert(db().syncQueue(), SyncQueueCompanion::insert(u"marketplace_checkout"_s, u"INSERT"_s, u"o1"_s, u"{}"_s, kT1));
+        }));
+        RawFile fresh(path());
+        QCOMPARE(fresh.scalar(u"SELECT group_concat(id) FROM orders"_s), u"o1"_s);
+        QCOMPARE(fresh.scalar(u"SELECT count(*) FROM sync_queue"_s), u"1"_s);
+    }
+
+    // A commit that cannot take place (the reader holds the file past the
+    // wait) fails the transaction as a whole: this connection does not see
+    // its rows either, it is left outside any transaction, and what it
+    // writes afterwards is stored for good.
+    void failedCommitIsRolledBack()
+    {
+        DatabaseExecutor::setBusyTimeoutForTests(200);
+        struct Restore {
+            ~Restore() { DatabaseExecutor::setBusyTimeoutForTests(std::nullopt); }
+        } restore;
+        const OrdersTable& o = db().orders();
+        QSet<QString> updates;
+        connect(m_db.get(), &AppDatabase::tablesUpdated, this, [&](const QSet<QString>& t) { updates += t; });
+        await(db().select(o));
+        RawFile reader(path());
+        QCOMPARE(reader.exec(u"BEGIN; SELECT count(*) FROM orders;"_s), QString());
+        LocalOrder order{u"o1"_s, QString(), u"VN-20260101-ABCDEF"_s, 5000, u"COMPLETED"_s, u"CASH"_s, u"PAID"_s, u"NGN"_s, kT1};
+        const QString error = awaitError(db().transaction([&](DatabaseExecutor& ex) {
+            ex.insert(o, order, InsertMode::InsertOrReplace);
+            ex.insert(db().syncQueue(), SyncQueueCompanion::insert(u"marketplace_checkout"_s, u"INSERT"_s, u"o1"_s, u"{}"_s, kT1));
+        }));
+        QVERIFY2(error.contains(u"database is locked"_s), qPrintable(error));
+        // No phantom sale on this connection, and no watch told of one.
+        QCOMPARE(await(db().select(o)).size(), 0);
+        QCOMPARE(await(db().select(db().syncQueue())).size(), 0);
+        QTest::qWait(50);
+        QVERIFY(!updates.contains(u"orders"_s));
+
+        QCOMPARE(reader.exec(u"COMMIT;"_s), QString());
+        order.id = u"o2"_s;
+        await(db().transaction([&](DatabaseExecutor& ex) {
+            ex.insert(o, order, InsertMode::InsertOrReplace);
+            ex.insert(db().syncQueue(), SyncQueueCompanion::insert(u"marketplace_checkout"_s, u"INSERT"_s, u"o2"_s, u"{}"_s, kT1));
+        }));
+        await(db().insert(db().businessCustomers(), customer(u"c1"_s, std::nullopt)));
+        m_db.reset();
+        RawFile fresh(path());
+        QCOMPARE(fresh.scalar(u"SELECT group_concat(id) FROM orders"_s), u"o2"_s);
+        QCOMPARE(fresh.scalar(u"SELECT group_concat(record_id) FROM sync_queue"_s), u"o2"_s);
+        QCOMPARE(fresh.scalar(u"SELECT count(*) FROM business_customers"_s), u"1"_s);
+    }
+
     void statementsWaitForTransactionAndNeverRunOnUiThread()
     {
         const QThread* ui = QThread::currentThread();

@@ -53,6 +53,26 @@ const QPair<QString, QString> kOwnerTable = {
     u"sync_queue_owners"_s,
     uR"(CREATE TABLE "sync_queue_owners" ("queue_id" INTEGER NOT NULL PRIMARY KEY, "user_id" TEXT NOT NULL, "business_id" TEXT NOT NULL))"_s};
 
+// The index beside the tables: a scanned code among the listings.
+const QPair<QString, QString> kBarcodeIndex = {
+    u"listings_barcode_business"_s,
+    uR"(CREATE INDEX "listings_barcode_business" ON "listings" ("barcode", "business_id"))"_s};
+
+// How SQLite plans a select of the listings with the where clause of `q`
+// (its values written in as text literals).
+QString listingsPlan(RawFile& f, const Query& q)
+{
+    QString where = q.where->sql;
+    for (const QVariant& arg : q.where->args) {
+        const qsizetype at = where.indexOf(u'?');
+        where.replace(at, 1, u"'"_s + arg.toString().replace(u"'"_s, u"''"_s) + u"'"_s);
+    }
+    QStringList steps;
+    for (const QStringList& r : f.rows(u"EXPLAIN QUERY PLAN SELECT * FROM \"listings\" WHERE "_s + where))
+        steps << r.last();
+    return steps.join(u"; "_s);
+}
+
 // What each version added, newest first: undoing these in turn from the
 // current schema gives the schema of every older version.
 struct Addition {
@@ -136,8 +156,10 @@ private slots:
             QCOMPARE(rows[i][0], expected[i].first);
             QCOMPARE(rows[i][1], expected[i].second);
         }
-        // No indexes of our own, views or triggers (only SQLite's key indexes).
-        QCOMPARE(f.scalar(u"SELECT count(*) FROM sqlite_master WHERE type != 'table' AND sql IS NOT NULL"_s), u"0"_s);
+        // One index of our own (beside SQLite's key indexes); no views or
+        // triggers.
+        QCOMPARE(f.rows(u"SELECT type, name, sql FROM sqlite_master WHERE type != 'table' AND sql IS NOT NULL"_s),
+                 (QList<QStringList>{{u"index"_s, kBarcodeIndex.first, kBarcodeIndex.second}}));
         // No pragma changed the journal mode.
         QCOMPARE(f.scalar(u"PRAGMA journal_mode;"_s), u"delete"_s);
     }
@@ -222,6 +244,8 @@ private slots:
             names << e.first;
         QCOMPARE(f.tables().filter(QRegularExpression(u"^(?!sqlite_)"_s)).size(), 16);
         QCOMPARE(f.tables().last(), kOwnerTable.first);
+        QCOMPARE(f.scalar(u"SELECT sql FROM sqlite_master WHERE type = 'index' AND name = '%1'"_s.arg(kBarcodeIndex.first)),
+                 kBarcodeIndex.second);
         for (const QString& table : names) {
             QStringList columns = f.columns(table);
             QStringList expected = expectedColumns(table);
@@ -310,7 +334,11 @@ private slots:
         QStringList schemaAfter;
         for (const auto& r : f.rows(u"SELECT sql FROM sqlite_master ORDER BY rowid"_s))
             schemaAfter << r.first();
-        QCOMPARE(schemaAfter, schemaBefore + QStringList{kOwnerTable.second});
+        // A newer program's file gains no index: its tables may differ.
+        QStringList added{kOwnerTable.second};
+        if (version <= DatabaseExecutor::schemaVersion)
+            added << kBarcodeIndex.second;
+        QCOMPARE(schemaAfter, schemaBefore + added);
         QCOMPARE(f.scalar(u"SELECT count(*) FROM sync_queue_owners"_s), u"0"_s);
     }
 
@@ -344,6 +372,44 @@ private slots:
         QVERIFY(!f.columns(u"staff"_s).contains(u"user_name"_s));
         // A later statement tries the opening again and meets the same failure.
         QVERIFY(awaitError(db.select(db.staff())).contains(u"duplicate column"_s));
+    }
+
+    void barcodeLookupUsesTheIndex_data()
+    {
+        QTest::addColumn<int>("from");   // 0: a new file
+        QTest::newRow("new file") << 0;
+        QTest::newRow("file of the previous program, without the index") << 15;
+        QTest::newRow("upgraded from version 10") << 10;
+    }
+    // The point of sale's look-ups of a scanned code search the index, not
+    // the whole table; the file's columns and rows stay as they were.
+    void barcodeLookupUsesTheIndex()
+    {
+        QFETCH(int, from);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(u"vendrova.db"_s);
+        if (from > 0)
+            buildOldFile(path, from);
+        {
+            AppDatabase db(path);
+            await(db.insert(db.listings(), ListingsCompanion::insert(u"l1"_s, u"b1"_s, u"PRODUCT"_s, u"FIXED"_s, u"Soap"_s,
+                                                                     100.0, u"[]"_s, QDateTime::currentDateTime(),
+                                                                     QDateTime::currentDateTime())));
+            await(db.update(db.listings(), db.listings().id.equals(u"l1"_s), ListingsCompanion{.barcode = u"6001"_s}));
+            const auto found = await(db.select(
+                db.listings(), LocalQueries::activeListingsByBarcode(db.listings(), u"b1"_s, u"6001"_s)));
+            QCOMPARE(found.size(), 1);
+            QCOMPARE(found.first().id, u"l1"_s);
+        }
+        RawFile f(path);
+        QCOMPARE(f.scalar(u"PRAGMA user_version;"_s), u"15"_s);
+        QCOMPARE(f.columns(u"listings"_s).size(), expectedColumns(u"listings"_s).size());
+        const ListingsTable t;
+        for (const Query& q : {LocalQueries::activeListingsByBarcode(t, u"b1"_s, u"6001"_s),
+                               LocalQueries::listingByBarcode(t, u"6001"_s)}) {
+            const QString plan = listingsPlan(f, q);
+            QVERIFY2(plan.contains(u"USING INDEX listings_barcode_business"_s), qPrintable(plan));
+        }
     }
 
     void unopenableFileFailsEveryWaitingStatement()

@@ -347,6 +347,47 @@ const QString kMapPickerPinned = QStringLiteral(
     "  LocationPickerMapWidget { anchors.fill: parent; anchors.margins: 16; latitude: 6.4541; longitude: 3.3947 }\n"
     "}\n");
 
+// The frame a widget is pictured in: the shell's font and theme, as the
+// shell's own root page sets them.
+const QByteArray kShellFrame =
+    "import QtQuick\n"
+    "import QtQuick.Controls\n"
+    "import QtQuick.Controls.Material\n"
+    "import Vendrova 1.0\n"
+    "Page {\n"
+    "  Material.theme: AppTheme.dark ? Material.Dark : Material.Light\n"
+    "  Material.primary: AppColor.appBarBackground\n"
+    "  Material.accent: AppColor.primary\n"
+    "  Material.foreground: AppColor.label\n"
+    "  Material.background: AppColor.pageBackground\n"
+    "  font.family: AppTheme.fontFamily\n"
+    "  font.pixelSize: 14\n"
+    "  background: Rectangle { color: AppColor.pageBackground }\n"
+    "}\n";
+
+// The visible texts below `root` drawn in neither the shell's font nor the
+// icon font (described for the failure message).
+QStringList textsOutsideShellFont(QQuickItem* root)
+{
+    QStringList found;
+    const QString shellFamily = AppTheme::instance()->property("fontFamily").toString();
+    const std::function<void(QQuickItem*)> visit = [&](QQuickItem* item) {
+        if (!item->isVisible())
+            return;
+        if (item->inherits("QQuickText") || item->inherits("QQuickTextInput") || item->inherits("QQuickTextEdit")) {
+            const QFont font = item->property("font").value<QFont>();
+            const QString text = item->property("text").toString();
+            if (!text.isEmpty() && font.family() != shellFamily && !font.family().contains(QStringLiteral("Icons")))
+                found << QStringLiteral("'%1' in %2").arg(text.left(30), font.family());
+        }
+        const auto children = item->childItems();
+        for (QQuickItem* child : children)
+            visit(child);
+    };
+    visit(root);
+    return found;
+}
+
 void businessCreationAnswers(FakeBackend& b)
 {
     MapTiles::serve(b);
@@ -377,6 +418,28 @@ QCoro::Task<void> openEmailVerificationDialog()
 {
     QTimer::singleShot(500, qApp, [] {
         MyApp::showDialog(QUrl(QStringLiteral("qrc:/activities/business/EmailVerificationDialog.qml")));
+    });
+    co_return;
+}
+
+// The receipt's save-file dialog, in a folder holding a folder and two
+// receipts.
+QCoro::Task<void> openSaveReceiptDialog()
+{
+    static QTemporaryDir folder;
+    QDir(folder.path()).mkpath(QStringLiteral("Receipts 2026"));
+    for (const char* name : {"Receipt-VN-20260101-AAA111.pdf", "Receipt-VN-20260101-BBB222.pdf"}) {
+        QFile f(QDir(folder.path()).filePath(QString::fromLatin1(name)));
+        if (f.open(QIODevice::WriteOnly))
+            f.write("%PDF-1.4\n");
+    }
+    const QString dir = folder.path();
+    QTimer::singleShot(500, qApp, [dir] {
+        MyApp::showDialog(QUrl(QStringLiteral("qrc:/components/SaveFileDialog.qml")),
+                          {{"objectName", "saveReceiptDialog"}, {"title", "Save Receipt"}, {"acceptLabel", "Save"},
+                           {"nameFilters", QStringList{"*.pdf"}}, {"defaultSuffix", "pdf"},
+                           {"currentFolder", QUrl::fromLocalFile(dir)},
+                           {"selectedFile", QUrl::fromLocalFile(QDir(dir).filePath("Receipt-VN-20260102-ABC123.pdf"))}});
     });
     co_return;
 }
@@ -943,16 +1006,41 @@ QCoro::Task<void> fillRegistration()
     co_return;
 }
 
-// Turns the onboarding to its last slide, one slide at a time.
-QCoro::Task<void> lastOnboardingSlide()
+// The item named `name` in the visual tree below `root` (delegates of a
+// list have no object parent, so findChild does not reach them).
+QQuickItem* findVisualItem(QQuickItem* root, const QString& name)
 {
-    for (int i = 1; i <= 3; ++i) {
-        QTimer::singleShot(300 + 700 * (i - 1), qApp, [] {
-            if (auto* c = ServiceRegistry::instance().find<OnboardingController>())
-                c->showNextSlide();
-        });
+    if (!root)
+        return nullptr;
+    if (root->objectName() == name)
+        return root;
+    const auto children = root->childItems();
+    for (QQuickItem* child : children) {
+        if (QQuickItem* found = findVisualItem(child, name))
+            return found;
     }
-    co_return;
+    return nullptr;
+}
+
+// Turns the onboarding to its last slide, one slide at a time: the next
+// turn starts once the slide shown has come to rest in the pager, and the
+// picture is taken once the last one has.
+bool onboardingOnLastSlide()
+{
+    auto* c = ServiceRegistry::instance().find<OnboardingController>();
+    if (!c || !MyApp::root())
+        return false;
+    auto* pager = findVisualItem(MyApp::root(), QStringLiteral("onboardingPager"));
+    auto* slide = findVisualItem(pager, QStringLiteral("onboardingSlide%1").arg(c->currentPage()));
+    if (!pager || !slide || pager->property("moving").toBool())
+        return false;
+    if (std::abs(slide->mapToItem(pager, QPointF(0, 0)).x()) > 0.5)
+        return false;
+    if (!c->isLastPage()) {
+        c->showNextSlide();
+        return false;
+    }
+    return true;
 }
 
 // The searchable picker on its own: two fields (one with a choice, one
@@ -1265,6 +1353,13 @@ QCoro::Task<void> signedOut()
     co_return;
 }
 
+// The home of a visitor whose cart holds four lines (one of two units).
+QCoro::Task<void> homeWithCart()
+{
+    co_await signedOut();
+    co_await fillGalleryCart();
+}
+
 QCoro::Task<void> signedIn()
 {
     co_await signedOut();
@@ -1458,6 +1553,8 @@ QList<GalleryCase> galleryCases()
          openNoPrinterDialog, 1500, "no-printer-configured-dialog"},
         {"/splash", {}, {450, 800}, [](FakeBackend& b) { b.on("GET", "/api/health/app-version", 200, "{}"); },
          openNoPrinterDialog, 1500, "no-printer-configured-dialog-narrow"},
+        {"/splash", {}, {1200, 800}, [](FakeBackend& b) { b.on("GET", "/api/health/app-version", 200, "{}"); },
+         openSaveReceiptDialog, 1500, "save-receipt-dialog"},
         {{}, {}, {900, 820}, {}, printersListed(true), 800, "print-settings-tab", kPrintSettingsTab},
         {{}, {}, {420, 900}, {}, printersListed(true), 800, "print-settings-tab-narrow", kPrintSettingsTab},
         {{}, {}, {900, 820}, {}, printersListed(false), 800, "print-settings-tab-no-printers", kPrintSettingsTab},
@@ -1524,8 +1621,8 @@ QList<GalleryCase> galleryCases()
         {"/forgot-password", {}, {450, 800}, {}, {}, 600, "forgot-password-narrow"},
         {"/onboarding", {}, {1200, 800}, {}, {}, 900},
         {"/onboarding", {}, {450, 800}, {}, {}, 900, "onboarding-narrow"},
-        {"/onboarding", {}, {1200, 800}, {}, lastOnboardingSlide, 2800, "onboarding-last"},
-        {"/onboarding", {}, {450, 800}, {}, lastOnboardingSlide, 2800, "onboarding-last-narrow"},
+        {"/onboarding", {}, {1200, 800}, {}, {}, 900, "onboarding-last", {}, {}, {}, onboardingOnLastSlide},
+        {"/onboarding", {}, {450, 800}, {}, {}, 900, "onboarding-last-narrow", {}, {}, {}, onboardingOnLastSlide},
         // The searchable picker: the fields, and the sheet open.
         {{}, {}, {450, 800}, {}, {}, 400, "searchable-picker", searchablePicker(false)},
         {{}, {}, {450, 800}, {}, {}, 800, "searchable-picker-sheet-narrow", searchablePicker(true)},
@@ -1702,6 +1799,8 @@ QList<GalleryCase> galleryCases()
         // checkout with its fees and the success dialog.
         {"/marketplace-cart", {}, {450, 800}, shopFixture, fillGalleryCart, 600, "cart-450"},
         {"/marketplace-cart", {}, {1200, 800}, shopFixture, fillGalleryCart, 600, "cart-1200"},
+        {"/marketplace-home", {}, {1400, 800}, homeFixture, homeWithCart, 2500, "home-cart-1400"},
+        {"/marketplace-home", {}, {450, 800}, homeFixture, homeWithCart, 2500, "home-cart-450"},
         {"/marketplace-cart", {}, {450, 800}, {}, emptyGalleryCart, 600, "cart-empty-450"},
         {"/marketplace-cart", {}, {1200, 800}, {}, emptyGalleryCart, 600, "cart-empty-1200"},
         {{}, {}, {450, 900}, shopFixture, fillGalleryCart, 800, "checkout-450", {}, MarketplaceCheckoutActivity::page(), {},
@@ -1954,13 +2053,25 @@ private:
         QVERIFY2(object, qPrintable(component.errorString()));
         auto* item = qobject_cast<QQuickItem*>(object.get());
         QVERIFY(item);
+        // Inside a page that carries the shell's font and theme, as every
+        // page of the program is.
+        QQmlComponent shellComponent(m_engine);
+        shellComponent.setData(kShellFrame, QUrl(QStringLiteral("qrc:/gallery/shell-frame.qml")));
+        std::unique_ptr<QObject> shellObject(shellComponent.create());
+        QVERIFY2(shellObject, qPrintable(shellComponent.errorString()));
+        auto* shell = qobject_cast<QQuickItem*>(shellObject.get());
+        QVERIFY(shell);
         QQuickWindow window;
         window.resize(c.windowSize);
-        item->setParentItem(window.contentItem());
+        shell->setParentItem(window.contentItem());
+        shell->setSize(c.windowSize);
+        item->setParentItem(shell->property("contentItem").value<QQuickItem*>());
         item->setSize(c.windowSize);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         QTest::qWait(c.settleMs);
+        const QStringList foreign = textsOutsideShellFont(item);
+        QVERIFY2(foreign.isEmpty(), qPrintable(foreign.join(QStringLiteral("; "))));
         savePicture(&window, c, dark);
     }
 };

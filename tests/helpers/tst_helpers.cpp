@@ -7,6 +7,7 @@
 #include "helpers/currency_formatter.h"
 #include "helpers/responsive_layout.h"
 #include "helpers/validators.h"
+#include "my_app.h"
 #include "test_env.h"
 
 class TestHelpers : public QObject {
@@ -32,6 +33,10 @@ private slots:
         QTest::newRow("symbol trimmed") << " US$ " << 5.0 << "US$5.00";
         QTest::newRow("four letters is text") << "NGNX" << 1.0 << "NGNX1.00";
         QTest::newRow("zero") << QString() << 0.0 << "0.00";
+        // Grouped, symbol against the number, whatever the process locale.
+        QTest::newRow("GHS thousands") << "GHS" << 1500.5 << "GH₵1,500.50";
+        QTest::newRow("NGN thousands") << "NGN" << 4890.6 << "₦4,890.60";
+        QTest::newRow("no currency, thousands") << QString() << 4890.6 << "4,890.60";
     }
     void formatPrice()
     {
@@ -39,6 +44,31 @@ private slots:
         QFETCH(double, amount);
         QFETCH(QString, expected);
         QCOMPARE(CurrencyFormatter::formatPrice(currency, amount), expected);
+    }
+
+    // QML pages format through the same formatter (the "CurrencyFormat"
+    // singleton the shell registers), never through the JavaScript or Qt
+    // locale.
+    void qmlFormatsTheSame_data() { formatPrice_data(); }
+    void qmlFormatsTheSame()
+    {
+        QFETCH(QString, currency);
+        QFETCH(double, amount);
+        QFETCH(QString, expected);
+        MyApp::registerQmlTypes();
+        QQmlEngine engine;
+        QQmlComponent component(&engine);
+        component.setData(R"(
+            import QtQml
+            import Vendrova 1.0
+            QtObject {
+                property string currency
+                property real amount
+                readonly property string text: CurrencyFormat.format(currency, amount)
+            })", QUrl("qrc:/components/format_test.qml"));
+        std::unique_ptr<QObject> root(component.createWithInitialProperties({{"currency", currency}, {"amount", amount}}));
+        QVERIFY2(root, qPrintable(component.errorString()));
+        QCOMPARE(root->property("text").toString(), expected);
     }
 
     void email_data()

@@ -10,8 +10,11 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <condition_variable>
+#include <mutex>
 
 namespace {
 
@@ -115,6 +118,7 @@ private slots:
     void windowStaysHiddenUntilFirstContent();
     void realApplicationWindowAppearsAndCloses_data();
     void realApplicationWindowAppearsAndCloses();
+    void secondStartOnTheSameProfile();
 };
 
 void TestHostProgram::exitsOneWhenWindowOrEngineCannotBeCreated_data()
@@ -321,8 +325,26 @@ void TestHostProgram::realApplicationWindowAppearsAndCloses()
     QVERIFY(layOut(dir, VENDROVA_REAL_APP));
     // The application reaches its backend at start-up (socket, update
     // check): only ever the test's own, on loopback.
-    FakeBackend backend;
-    backend.on("GET", "/api/health/app-version", 200, "{}");
+    // The version check's answer is held until the fixed-size phase has been
+    // checked: the splash cannot decide before it, however slowly the
+    // window comes up on a loaded machine (the program gives the check 4 s).
+    std::mutex holdMutex;
+    std::condition_variable holdChanged;
+    bool released = false;
+    const auto release = [&] {
+        {
+            std::lock_guard lock(holdMutex);
+            released = true;
+        }
+        holdChanged.notify_all();
+    };
+    FakeBackend backend;   // after the hold: its thread may still be leaving it
+    const auto releaseOnExit = qScopeGuard(release);
+    backend.on("GET", "/api/health/app-version", [&](const RecordedRequest&) {
+        std::unique_lock lock(holdMutex);
+        holdChanged.wait_for(lock, std::chrono::seconds(30), [&] { return released; });
+        return FakeResponse::json("{}");
+    });
     QProcess p;
     Reaper reaper{p};
     configure(p, dir, true, {}, displayName);
@@ -347,6 +369,8 @@ void TestHostProgram::realApplicationWindowAppearsAndCloses()
     QTRY_VERIFY_WITH_TIMEOUT((w = shownWindow(x, p.processId())) && !w->maximizable, 20000);
     QCOMPARE(w->geometry, QRect(placed(QSize(450, 800)), QSize(450, 800)));
 
+    release();
+
     // The splash decides after 2.5 s and the version check.
     const QSize wide(1200, 800);
     QTRY_VERIFY_WITH_TIMEOUT((w = shownWindow(x, p.processId())) && w->geometry.size() == wide, 40000);
@@ -358,6 +382,79 @@ void TestHostProgram::realApplicationWindowAppearsAndCloses()
 
     const QString closed = closeAndWait(x, *w, p);
     QVERIFY2(closed.isEmpty(), qPrintable(closed));
+}
+
+// Registered as its own CTest case (tst_host_program_second_start). Two
+// starts of the real application on one profile: the second finds the
+// first, brings its window forward and ends with a message, without a
+// window of its own; once the first has ended, a start runs again.
+void TestHostProgram::secondStartOnTheSameProfile()
+{
+    if (qEnvironmentVariableIsEmpty("VENDROVA_HOST_TEST_REAL_APP"))
+        QSKIP("runs as the CTest case tst_host_program_second_start");
+    if (display().isEmpty())
+        QSKIP("needs the X display of scripts/test (VENDROVA_TEST_DISPLAY)");
+    X11Display x(display());
+    QVERIFY(x.isOpen());
+    QVERIFY(QFile::exists(VENDROVA_REAL_APP));
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QVERIFY(layOut(dir, VENDROVA_REAL_APP));
+    FakeBackend backend;
+    backend.on("GET", "/api/health/app-version", 200, "{}");
+    // Every start of this test shares the test's HOME: one profile.
+    const auto start = [&](QProcess& p, QProcess::ProcessChannelMode mode) {
+        configure(p, dir, true);
+        QProcessEnvironment env = p.processEnvironment();
+        env.insert("VENDROVA_API_URL", backend.apiUrl());
+        env.insert("VENDROVA_SOCKET_URL", backend.origin());
+        env.insert("VENDROVA_SENTRY_DSN", "");
+        p.setProcessEnvironment(env);
+        p.setProcessChannelMode(mode);
+        p.start();
+        return p.waitForStarted(10000);
+    };
+
+    QProcess first;
+    Reaper firstReaper{first};
+    QVERIFY(start(first, QProcess::ForwardedErrorChannel));
+    // Shown, and past the splash's decision (which moves the window and
+    // brings it forward by itself).
+    std::optional<X11Window> w;
+    QTRY_VERIFY_WITH_TIMEOUT((w = shownWindow(x, first.processId())) && w->geometry.size() == QSize(1200, 800), 60000);
+    QTRY_VERIFY_WITH_TIMEOUT((w = shownWindow(x, first.processId())) && w->maximizable, 10000);
+    QTest::qWait(500);
+    // Another window over it, as when the user went on elsewhere.
+    const unsigned long cover = x.coverWith(w->geometry);
+    QVERIFY(cover != 0);
+    QVERIFY(x.stackingIndex(cover) > x.stackingIndex(w->id));
+
+    QProcess second;
+    Reaper secondReaper{second};
+    QVERIFY(start(second, QProcess::SeparateChannels));
+    QVERIFY(second.waitForFinished(30000));
+    QCOMPARE(second.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(second.exitCode(), 0);
+    const QString said = QString::fromUtf8(second.readAllStandardError());
+    QVERIFY2(said.contains(QStringLiteral("Vendrova is already running for this profile (process %1): its window was "
+                                          "brought forward.").arg(first.processId())),
+             qPrintable(said));
+    // The first is still there, now above the other window.
+    QCOMPARE(first.state(), QProcess::Running);
+    QTRY_VERIFY_WITH_TIMEOUT(x.stackingIndex(w->id) > x.stackingIndex(cover), 10000);
+    QVERIFY(shownWindow(x, first.processId()));
+
+    const QString closed = closeAndWait(x, *w, first);
+    QVERIFY2(closed.isEmpty(), qPrintable(closed));
+
+    // The profile is free again.
+    QProcess third;
+    Reaper thirdReaper{third};
+    QVERIFY(start(third, QProcess::ForwardedErrorChannel));
+    std::optional<X11Window> w3;
+    QTRY_VERIFY_WITH_TIMEOUT((w3 = shownWindow(x, third.processId())), 60000);
+    const QString closedThird = closeAndWait(x, *w3, third);
+    QVERIFY2(closedThird.isEmpty(), qPrintable(closedThird));
 }
 
 VENDROVA_TEST_MAIN(TestHostProgram)

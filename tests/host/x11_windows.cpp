@@ -117,6 +117,39 @@ QList<X11Window> X11Display::windowsOf(qint64 pid) const
     return out;
 }
 
+unsigned long X11Display::coverWith(const QRect& area) const
+{
+    Display* d = dpy(m_display);
+    if (!d)
+        return 0;
+    const Window w = XCreateSimpleWindow(d, DefaultRootWindow(d), area.x(), area.y(), unsigned(area.width()),
+                                         unsigned(area.height()), 0, 0, 0);
+    XMapRaised(d, w);
+    XSync(d, False);
+    return w;
+}
+
+int X11Display::stackingIndex(unsigned long window) const
+{
+    Display* d = dpy(m_display);
+    if (!d)
+        return -1;
+    XSync(d, False);
+    Window root = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &count))
+        return -1;
+    int index = -1;
+    for (unsigned int i = 0; i < count; ++i) {   // bottom to top
+        if (children[i] == window)
+            index = int(i);
+    }
+    if (children)
+        XFree(children);
+    return index;
+}
+
 bool X11Display::sendDelete(unsigned long window) const
 {
     Display* d = dpy(m_display);

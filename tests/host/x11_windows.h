@@ -26,6 +26,12 @@ public:
     QList<X11Window> windowsOf(qint64 pid) const;
     // Sends WM_DELETE_WINDOW, as the close button of a window manager does.
     bool sendDelete(unsigned long window) const;
+    // Maps a plain window of this connection over `area` (on top of its
+    // siblings); it lives as long as the connection.
+    unsigned long coverWith(const QRect& area) const;
+    // The place of a top-level window in the stacking order (higher is
+    // nearer the user), or -1.
+    int stackingIndex(unsigned long window) const;
 
 private:
     void* m_display = nullptr;

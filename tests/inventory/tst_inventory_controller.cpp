@@ -9,6 +9,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QAbstractItemModelTester>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -212,6 +213,99 @@ private slots:
         QVERIFY2(resets.count() < steps.size() / 2, qPrintable(QString::number(resets.count())));
     }
 
+    // A change written by any writer (the pull, the listing form, an
+    // adjustment, a deletion) updates the rows in place: the model never
+    // resets for it, only the rows that go or come are announced, and a
+    // changed listing is one row of changed data. The model stays exact.
+    void listingChangesUpdateRowsInPlace_data()
+    {
+        QTest::addColumn<QString>("search");
+        QTest::addColumn<int>("change");
+        QTest::addColumn<QString>("listing");   // the one changed
+        QTest::addColumn<int>("removed");       // rows announced as gone
+        QTest::addColumn<int>("inserted");      // rows announced as new
+        QTest::addColumn<bool>("dataChange");   // its row announced as changed
+        enum { Price, Delete, AddNewest, AddOldest, RenameOut, RenameIn, Recreated, Stock };
+        QTest::newRow("price changed") << "" << int(Price) << "l10" << 0 << 0 << true;
+        QTest::newRow("stock total changed") << "" << int(Stock) << "l3" << 0 << 0 << true;
+        QTest::newRow("deleted") << "" << int(Delete) << "l10" << 1 << 0 << false;
+        QTest::newRow("newest added") << "" << int(AddNewest) << "new" << 0 << 1 << false;
+        QTest::newRow("oldest added") << "" << int(AddOldest) << "new" << 0 << 1 << false;
+        QTest::newRow("renamed out of the search") << "lamp" << int(RenameOut) << "l9" << 1 << 0 << false;
+        QTest::newRow("renamed into the search") << "lamp" << int(RenameIn) << "l10" << 0 << 1 << false;
+        QTest::newRow("changed while searched") << "lamp" << int(Price) << "l12" << 0 << 0 << true;
+        QTest::newRow("moved by its creation time") << "" << int(Recreated) << "l0" << 1 << 1 << false;
+    }
+    void listingChangesUpdateRowsInPlace()
+    {
+        enum { Price, Delete, AddNewest, AddOldest, RenameOut, RenameIn, Recreated, Stock };
+        QFETCH(QString, search);
+        QFETCH(int, change);
+        QFETCH(QString, listing);
+        QFETCH(int, removed);
+        QFETCH(int, inserted);
+        QFETCH(bool, dataChange);
+        // l0 oldest ... l29 newest; every third a lamp.
+        for (int i = 0; i < 30; ++i)
+            putListing(QStringLiteral("l%1").arg(i), QStringLiteral("%1 %2").arg(i % 3 ? "Phone" : "Lamp").arg(i),
+                       1000 + i);
+        makeController();
+        c->setSearchQuery(search);
+        auto* m = c->filteredModel();
+        QAbstractItemModelTester tester(m, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QSignalSpy resets(m, &QAbstractItemModel::modelReset);
+        QSignalSpy removals(m, &QAbstractItemModel::rowsRemoved);
+        QSignalSpy insertions(m, &QAbstractItemModel::rowsInserted);
+        QSignalSpy changes(m, &QAbstractItemModel::dataChanged);
+        QSignalSpy delivered(c, &InventoryController::listingsChanged);
+
+        ListingsCompanion edit;
+        switch (change) {
+        case Price: edit.sellingPrice = 999900.0; break;
+        case Stock: edit.totalQuantityBought = 77; break;
+        case Delete: edit.deletedAt = QDateTime::fromSecsSinceEpoch(9000); break;
+        case RenameOut: edit.name = QStringLiteral("Phone 9"); break;
+        case RenameIn: edit.name = QStringLiteral("Lamp 10"); break;
+        case Recreated: edit.createdAt = QDateTime::fromSecsSinceEpoch(5000); break;
+        default: break;
+        }
+        if (change == AddNewest || change == AddOldest)
+            putListing(listing, QStringLiteral("Lamp new"), change == AddNewest ? 5000 : 10);
+        else
+            awaitTask(f.db->update(f.db->listings(), f.db->listings().id.equals(listing), edit));
+        QTRY_VERIFY_WITH_TIMEOUT(delivered.count() > 0, 10000);
+
+        QCOMPARE(resets.count(), 0);
+        int removedRows = 0, insertedRows = 0;
+        for (const auto& args : removals)
+            removedRows += args.at(2).toInt() - args.at(1).toInt() + 1;
+        for (const auto& args : insertions)
+            insertedRows += args.at(2).toInt() - args.at(1).toInt() + 1;
+        QCOMPARE(removedRows, removed);
+        QCOMPARE(insertedRows, inserted);
+        // The model holds exactly the filtered listings, in their order.
+        const QList<LocalListing> expected = c->filteredListings();
+        QCOMPARE(m->rowCount(), expected.size());
+        for (int r = 0; r < expected.size(); ++r)
+            QCOMPARE(m->data(m->index(r), InventoryListingModel::IdRole).toString(), expected[r].id);
+        if (dataChange) {
+            int at = -1;
+            for (int r = 0; r < expected.size(); ++r) {
+                if (expected[r].id == listing)
+                    at = r;
+            }
+            QVERIFY(at >= 0);
+            QCOMPARE(changes.count(), 1);
+            QCOMPARE(changes[0].at(0).value<QModelIndex>().row(), at);
+            QCOMPARE(changes[0].at(1).value<QModelIndex>().row(), at);
+            const QVariant price = m->data(m->index(at), InventoryListingModel::SellingPriceRole);
+            const QVariant stock = m->data(m->index(at), InventoryListingModel::StockRole);
+            QVERIFY(price.toDouble() == 9999.0 || stock.toLongLong() == 77);
+        } else {
+            QCOMPARE(changes.count(), 0);
+        }
+    }
+
     void cardValues_data()
     {
         QTest::addColumn<QVariantMap>("listing");
@@ -328,12 +422,14 @@ private slots:
                  (QJsonObject{{"business_id", kBusiness}, {"category_id", phones}, {"name", "Smart Phones"},
                               {"slug", "smart-phones"}}));
 
-        // The move is local; the queued update carries the name and slug
-        // (the repository sends no category_id in a subcategory update).
+        // The move changes the local row and is queued with the new parent,
+        // so the backend learns of it (a later pull would undo it otherwise).
         QVERIFY(awaitTask(c->updateSubcategory(sub.id, audio, "Headsets")));
         QCOMPARE(c->subcategories().first().categoryId, audio);
         QCOMPARE(f.queue().last().action, QStringLiteral("UPDATE"));
-        QCOMPARE(payloadOf(f.queue().last()), (QJsonObject{{"name", "Headsets"}, {"slug", "headsets"}}));
+        QCOMPARE(f.queue().last().recordId, sub.id);
+        QCOMPARE(payloadOf(f.queue().last()),
+                 (QJsonObject{{"category_id", audio}, {"name", "Headsets"}, {"slug", "headsets"}}));
 
         // The listing points at the category; deleting the category leaves
         // the subcategory and the listing.
@@ -354,6 +450,32 @@ private slots:
         QCOMPARE(f.queue().last().targetTable, QStringLiteral("subcategories"));
         QCOMPARE(f.queue().last().action, QStringLiteral("DELETE"));
         QCOMPARE(c->listingSubtitle(*c->listingById("l1")), QStringLiteral("No Brand / Category"));
+    }
+
+    // Moving a subcategory reaches the backend: the push sends the new
+    // parent in the subcategory's update.
+    void subcategoryMoveIsPushed()
+    {
+        makeController();
+        QVERIFY(awaitTask(c->addCategory("Phones")));
+        QVERIFY(awaitTask(c->addCategory("Audio")));
+        const QString phones = c->categories()[0].id;
+        const QString audio = c->categories()[1].id;
+        QVERIFY(awaitTask(c->addSubcategory(phones, "Headsets")));
+        const QString sub = c->subcategories().first().id;
+        QVERIFY(awaitTask(c->updateSubcategory(sub, audio, "Headsets")));
+
+        const QByteArray ok = R"({"status":"success"})";
+        f.backend->on("POST", "/api/categories", 201, ok);
+        f.backend->on("POST", "/api/subcategories", 201, ok);
+        f.backend->on("PUT", "/api/subcategories/" + sub, 200, ok);
+        QVERIFY(awaitTask(f.sync->processSyncQueue()));
+        const auto puts = f.backend->requestsTo("PUT", "/api/subcategories/" + sub);
+        QCOMPARE(puts.size(), 1);
+        const QJsonObject body = QJsonDocument::fromJson(puts[0].body).object();
+        QCOMPARE(body.value("category_id").toString(), audio);
+        QCOMPARE(body.value("name").toString(), QStringLiteral("Headsets"));
+        QVERIFY(f.queue().isEmpty());
     }
 
     // A write the database refuses answers false and logs its line; the

@@ -110,6 +110,67 @@ private slots:
         }
     }
 
+    // A grid scrolled down stays where it is when a listing changes, goes
+    // or comes (the listing form, the pull, a deletion): the cards update
+    // in place.
+    void scrolledGridStaysAfterChanges()
+    {
+        for (int i = 0; i < 80; ++i) {
+            const QDateTime at = kStamp.addSecs(i + 1);
+            awaitTask(f.db->insert(f.db->listings(),
+                                   ListingsCompanion::insert(QStringLiteral("l-%1").arg(100 + i), "b-1", "PRODUCT", "FIXED",
+                                                             QStringLiteral("Item %1").arg(i), 100000.0, "[]", at, at)));
+        }
+        openPage();
+        QQuickItem* grid = item("listingsGrid");
+        QVERIFY(grid);
+        QTRY_COMPARE_WITH_TIMEOUT(grid->property("count").toInt(), 81, 10000);
+        QVERIFY(h->waitIdle());
+        grid->setProperty("contentY", 2000.0);
+        QVERIFY(h->waitIdle());
+        const qreal y = grid->property("contentY").toReal();
+        QVERIFY(y > 1000);
+        const qreal cell = grid->property("cellHeight").toReal();
+
+        // A listing in view is renamed.
+        int at = -1;
+        QMetaObject::invokeMethod(grid, "indexAt", Q_RETURN_ARG(int, at), Q_ARG(qreal, 10.0), Q_ARG(qreal, y + 200));
+        QVERIFY(at >= 0);
+        auto* model = inventory->filteredModel();
+        const QString id = model->data(model->index(at), InventoryListingModel::IdRole).toString();
+        ListingsCompanion rename;
+        rename.name = QStringLiteral("Renamed in place");
+        awaitTask(f.db->update(f.db->listings(), f.db->listings().id.equals(id), rename));
+        QTRY_COMPARE_WITH_TIMEOUT(inventory->listingById(id)->name, QStringLiteral("Renamed in place"), 10000);
+        QVERIFY(h->waitIdle());
+        QCOMPARE(grid->property("contentY").toReal(), y);
+        QTRY_VERIFY_WITH_TIMEOUT(item("listingCard_" + id)
+                                     && item("listingCard_" + id)->findChild<QQuickItem*>(QStringLiteral("listingName"))
+                                     && item("listingCard_" + id)
+                                                ->findChild<QQuickItem*>(QStringLiteral("listingName"))
+                                                ->property("text")
+                                                .toString()
+                                            == QStringLiteral("Renamed in place"),
+                                 10000);
+        QVERIFY(h->waitIdle());
+        QCOMPARE(grid->property("contentY").toReal(), y);
+
+        // The newest listing (above the view) is deleted, and a new one comes.
+        LocalRepository repository(f.db);
+        awaitTask(repository.deleteListing(QStringLiteral("l-179")));
+        QTRY_COMPARE_WITH_TIMEOUT(grid->property("count").toInt(), 80, 10000);
+        QVERIFY(h->waitIdle());
+        QVERIFY2(qAbs(grid->property("contentY").toReal() - y) <= cell,
+                 qPrintable(QString::number(grid->property("contentY").toReal())));
+        const QDateTime later = kStamp.addSecs(1000);
+        awaitTask(f.db->insert(f.db->listings(), ListingsCompanion::insert("l-new", "b-1", "PRODUCT", "FIXED", "Newest",
+                                                                           100000.0, "[]", later, later)));
+        QTRY_COMPARE_WITH_TIMEOUT(grid->property("count").toInt(), 81, 10000);
+        QVERIFY(h->waitIdle());
+        QVERIFY2(qAbs(grid->property("contentY").toReal() - y) <= cell,
+                 qPrintable(QString::number(grid->property("contentY").toReal())));
+    }
+
     // "Create" checks the trimmed name, then writes and closes with a
     // message; the new row shows in the tab.
     void addCategoryDialog()

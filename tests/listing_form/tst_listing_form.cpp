@@ -629,6 +629,63 @@ private slots:
         QCOMPARE(QString::fromStdString(payload["pricing_model"].get<std::string>()), model);
     }
 
+    // No location can be found (the backend's list fails, none is stored
+    // here): an edit keeps the product's stored stocks and queues none; a
+    // new product is stored with an empty list.
+    void noLocationsKeepStoredStocks_data()
+    {
+        QTest::addColumn<bool>("editing");
+        QTest::addColumn<QString>("stored");   // the listing's store_stocks; empty: none
+        QTest::addColumn<int>("status");       // the location list's answer; 0: no answer
+        QTest::newRow("edit, stocks stored, error answer") << true
+            << "[{\"location_id\":\"loc-a\",\"quantity\":5,\"is_available\":true}]" << 500;
+        QTest::newRow("edit, stocks stored, no answer") << true
+            << "[{\"location_id\":\"loc-a\",\"quantity\":5,\"is_available\":true}]" << 0;
+        QTest::newRow("edit, empty list stored") << true << "[]" << 500;
+        QTest::newRow("edit, nothing stored") << true << "" << 500;
+        QTest::newRow("new product") << false << "" << 500;
+    }
+    void noLocationsKeepStoredStocks()
+    {
+        QFETCH(bool, editing);
+        QFETCH(QString, stored);
+        QFETCH(int, status);
+        f.backend->on("GET", "/api/listings/l-1", 500, "{}");
+        if (status == 0)
+            f.backend->on("GET", kLocations, [](const RecordedRequest&) {
+                // The answer breaks off: a transport failure.
+                FakeResponse cut{200, kTwoLocations};
+                cut.cutAfter = 10;
+                return cut;
+            });
+        else
+            f.backend->on("GET", kLocations, status, J("{'status':'error','message':'down'}"));
+        std::unique_ptr<ListingFormController> c;
+        if (editing) {
+            c = form(insertListing([&](ListingsCompanion& l) {
+                l.storeStocks = stored.isEmpty() ? std::nullopt : std::optional<QString>(stored);
+            }));
+            c->descriptionController()->setText("Long grain");
+        } else {
+            c = validProduct();
+        }
+        QVERIFY(c->storeStocks().isEmpty());
+        awaitTask(c->save());
+        QCOMPARE(Snackbar::instance()->title(), "Success");
+        const LocalListing l = allListings().first();
+        const Json payload = parse(lastQueued().payload);
+        if (editing) {
+            QCOMPARE(l.description, std::optional<QString>("Long grain"));
+            QCOMPARE(l.storeStocks, stored.isEmpty() ? std::optional<QString>() : std::optional<QString>(stored));
+            QCOMPARE(lastQueued().action, "UPDATE");
+            QVERIFY(!payload.contains("store_stocks"));
+        } else {
+            QCOMPARE(l.storeStocks, std::optional<QString>("[]"));
+            QCOMPARE(lastQueued().action, "INSERT");
+            QCOMPARE(payload["store_stocks"].dump(), "[]");
+        }
+    }
+
     void failedWriteKeepsTheForm()
     {
         auto c = validProduct();

@@ -2,17 +2,26 @@
 // the fake backend: the layout by width, the menus of a visitor, a shopper
 // and a member, the avatar's fallback, and a sign-out's new home.
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QFontMetrics>
 #include <QGuiApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <functional>
 
 #include "../shell/shell_harness.h"
+#include "constants/app_theme.h"
 #include "constants/installation_settings.h"
 #include "controllers/marketplace/marketplace_home_controller.h"
 #include "core/navigator.h"
 #include "services/cart_service.h"
 #include "core/service_registry.h"
+#include "core/snackbar.h"
 #include "fake_backend.h"
 #include "fixtures.h"
 #include "helpers/marketplace_shell.h"
@@ -348,38 +357,98 @@ private slots:
         QCOMPARE(Navigator::instance()->currentRoute(), u"/marketplace-home"_s);   // a refused switch stays
     }
 
-    // The cart's badge counts what is in the cart (nothing shown when it
-    // is empty), and a feed card's cart button puts its listing in it.
+    // The home opened as the program opens it, with the cart saved by the
+    // last run (no page has asked for the cart yet): the badge counts the
+    // saved lines, not their units, in a font that has digits; a feed
+    // card's cart button puts its listing in the cart and the badge
+    // follows.
     void cartBadge_data()
     {
-        QTest::addColumn<int>("units");
-        QTest::newRow("empty cart") << 0;
-        QTest::newRow("three in the cart") << 3;
+        QTest::addColumn<int>("savedLines");
+        QTest::newRow("no saved cart") << 0;
+        QTest::newRow("three lines of five units each") << 3;
     }
     void cartBadge()
     {
-        QFETCH(int, units);
-        CartService* cart = CartService::instance();
-        cart->clearCart();
-        for (int i = 0; i < units; ++i)
-            QVERIFY(cart->addToCart({{u"id"_s, u"L-badge"_s}, {u"business_id"_s, u"b-badge"_s},
-                                     {u"name"_s, u"Badge test"_s}, {u"selling_price"_s, 1000}}));
-        QCOMPARE(cart->count(), units);
+        QFETCH(int, savedLines);
+        QFile::remove(CartService::defaultFilePath());
+        if (savedLines > 0) {
+            QJsonArray lines;
+            for (int i = 0; i < savedLines; ++i)
+                lines.append(QJsonObject{{"listing", QJsonObject{{"id", u"L-saved-%1"_s.arg(i)}, {"name", "Saved"},
+                                                                 {"business_id", "b-saved"}, {"selling_price", 1000}}},
+                                         {"business_id", "b-saved"}, {"business_name", "Saved shop"}, {"quantity", 5}});
+            QDir().mkpath(QFileInfo(CartService::defaultFilePath()).absolutePath());
+            QFile file(CartService::defaultFilePath());
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(QJsonDocument(QJsonObject{{"version", 1}, {"lines", lines}}).toJson());
+        }
+        QVERIFY(!ServiceRegistry::instance().find<CartService>());
         openHome({450, 800});
         QVERIFY(h->findItem(u"cartButton"_s));
-        QTRY_COMPARE(shown(u"cartBadge"_s), units > 0);
-        if (units > 0)
-            QCOMPARE(text(u"cartBadgeText"_s), QString::number(units));
+        QTRY_COMPARE(shown(u"cartBadge"_s), savedLines > 0);
+        if (savedLines > 0)
+            QCOMPARE(text(u"cartBadgeText"_s), QString::number(savedLines));
+        // The figure is drawn in the application's font, which has digits
+        // (the button's icon font has none).
+        const QFont font = h->findItem(u"cartBadgeText"_s)->property("font").value<QFont>();
+        QCOMPARE(font.family(), AppTheme::fontFamily());
+        const QFontMetrics metrics(font);
+        for (QChar digit : u"0123456789"_s)
+            QVERIFY2(metrics.inFont(digit), qPrintable(u"no glyph for "_s + digit));
 
         QTRY_VERIFY_WITH_TIMEOUT(!ServiceRegistry::instance().find<MarketplaceHomeController>()->isLoading(), 10000);
         QQuickItem* cartOfCard = nullptr;
         QTRY_VERIFY_WITH_TIMEOUT((cartOfCard = h->findItem(u"cardCart"_s)) && cartOfCard->isVisible(), 10000);
         QMetaObject::invokeMethod(cartOfCard, "clicked");
-        QTRY_COMPARE(cart->count(), units + 1);
+        QTRY_COMPARE(Snackbar::instance()->title(), u"Added to Cart"_s);
+        QMetaObject::invokeMethod(cartOfCard, "clicked");
+        CartService* cart = ServiceRegistry::instance().find<CartService>();
+        QVERIFY(cart);
+        QTRY_COMPARE(cart->lineCount(), savedLines + 1);
+        QCOMPARE(cart->items().last().quantity, 2);
         QTRY_VERIFY(shown(u"cartBadge"_s));
-        QCOMPARE(text(u"cartBadgeText"_s), QString::number(units + 1));
+        QCOMPARE(text(u"cartBadgeText"_s), QString::number(savedLines + 1));
+        // Kept for the next start.
+        QVERIFY(QFile::exists(CartService::defaultFilePath()));
         cart->clearCart();
         QTRY_VERIFY(!shown(u"cartBadge"_s));
+    }
+
+    // A sign-in on a page above the home (checkout's "sign in and come
+    // back") shows on the home at once: the user's name and avatar, the
+    // account entry, the memberships and the feed loaded for the user.
+    void homeFollowsTheSession()
+    {
+        m_backend.on("GET", "/api/business/memberships", 200,
+                     R"({"status":"success","data":[{"business_id":"b-1","name":"Mama Put","role":"ADMIN"}]})");
+        openHome({1400, 800});
+        auto* home = ServiceRegistry::instance().find<MarketplaceHomeController>();
+        QVERIFY(home);
+        QTRY_VERIFY_WITH_TIMEOUT(!home->isLoading(), 10000);
+        QVERIFY(shown(u"signInButton"_s));
+        QCOMPARE(home->userName(), QString());
+        const int feeds = m_backend.count("GET", "/api/marketplace/feed");
+        QCOMPARE(m_backend.count("GET", "/api/business/memberships"), 0);
+
+        signIn(u"Ada Obi"_s, u"ada@example.org"_s);
+        QTRY_VERIFY(shown(u"avatarButton"_s));
+        QVERIFY(!shown(u"signInButton"_s));
+        QCOMPARE(home->userName(), u"Ada Obi"_s);
+        QCOMPARE(home->userEmail(), u"ada@example.org"_s);
+        QTRY_COMPARE_WITH_TIMEOUT(m_backend.count("GET", "/api/business/memberships"), 1, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_backend.count("GET", "/api/marketplace/feed") > feeds, 10000);
+        // The account menu names the user.
+        QMetaObject::invokeMethod(h->findItem(u"avatarButton"_s), "clicked");
+        QTRY_VERIFY(shown(u"menuUserName"_s));
+        QCOMPARE(text(u"menuUserName"_s), u"Ada Obi"_s);
+        // A token refresh is no new session: nothing is loaded again.
+        const int feedsSignedIn = m_backend.count("GET", "/api/marketplace/feed");
+        SessionManager::setAuth(makeJwtExpiringIn(QDateTime::currentSecsSinceEpoch(), 7200));
+        QTest::qWait(300);
+        QCOMPARE(m_backend.count("GET", "/api/business/memberships"), 1);
+        QCOMPARE(m_backend.count("GET", "/api/marketplace/feed"), feedsSignedIn);
+        QCOMPARE(home->userName(), u"Ada Obi"_s);
     }
 
     // A search shows its section in place of the home content: the count,

@@ -4,6 +4,7 @@
 #include "pos_fixture.h"
 
 #include <QRegularExpression>
+#include <sqlite3.h>
 
 namespace {
 
@@ -536,6 +537,56 @@ private slots:
         pos->updateCustomPriceMinor("P2", 2999);
         QVERIFY(awaitTask(pos->validateCheckout()));
         QCOMPARE(awaitTask(f.db->select(f.db->orders())).size(), 1);
+    }
+
+    // Another connection reading the file (another program, a backup tool)
+    // holds it past the commit's wait: the sale fails whole and the cart
+    // stays; nothing of it lingers on the program's own connection, and the
+    // next sale, and every write after it, reach the file for good.
+    void saleBlockedByAnotherReader()
+    {
+        DatabaseExecutor::setBusyTimeoutForTests(300);
+        struct Restore {
+            ~Restore() { DatabaseExecutor::setBusyTimeoutForTests(std::nullopt); }
+        } restore;
+        f.insert(makeListing("L1", "Rice", 2000));
+        PosScannerController* pos = f.makePos();
+        PosScannerController::setReceiptPrinter([](QList<LocalOrderItem>, std::optional<QString>, std::optional<QString>,
+                                                   LocalOrder) -> QCoro::Task<void> { co_return; });
+        const QByteArray file = QFile::encodeName(f.dir->filePath(QStringLiteral("vendrova.db")));
+        sqlite3* reader = nullptr;
+        QCOMPARE(sqlite3_open(file.constData(), &reader), SQLITE_OK);
+        auto closeReader = qScopeGuard([&] { sqlite3_close(reader); });
+        QCOMPARE(sqlite3_exec(reader, "BEGIN; SELECT count(*) FROM orders;", nullptr, nullptr, nullptr), SQLITE_OK);
+
+        pos->addToCart(listing("L1"));
+        QCOMPARE(awaitTask(pos->validateCheckout()), false);
+        QCOMPARE(f.lastTitle(), QStringLiteral("Checkout Failed"));
+        QCOMPARE(pos->cart().size(), 1);
+        QVERIFY(!pos->isCheckingOut());
+        QCOMPARE(awaitTask(f.db->select(f.db->orders())).size(), 0);
+        QCOMPARE(f.queue().size(), 0);
+
+        // The reader is done: the same cart goes through.
+        QCOMPARE(sqlite3_exec(reader, "COMMIT;", nullptr, nullptr, nullptr), SQLITE_OK);
+        QVERIFY(awaitTask(pos->validateCheckout()));
+        QCOMPARE(f.lastTitle(), QStringLiteral("Checkout Successful"));
+        QVERIFY(pos->cart().isEmpty());
+        awaitTask(f.db->insert(f.db->businessCustomers(), makeCustomer("C9", "Ada", std::nullopt, 0)));
+
+        // What another connection finds in the file.
+        const auto count = [&](const char* sql) {
+            sqlite3_stmt* stmt = nullptr;
+            if (sqlite3_prepare_v2(reader, sql, -1, &stmt, nullptr) != SQLITE_OK)
+                return -1;
+            const int n = sqlite3_step(stmt) == SQLITE_ROW ? sqlite3_column_int(stmt, 0) : -1;
+            sqlite3_finalize(stmt);
+            return n;
+        };
+        QCOMPARE(count("SELECT count(*) FROM orders"), 1);
+        QCOMPARE(count("SELECT count(*) FROM order_items"), 1);
+        QCOMPARE(count("SELECT count(*) FROM sync_queue WHERE target_table = 'marketplace_checkout'"), 1);
+        QCOMPARE(count("SELECT count(*) FROM business_customers WHERE id = 'C9'"), 1);
     }
 
     // A save that fails writes nothing and keeps the cart.

@@ -8,6 +8,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "constants/app_color.h"
+#include "constants/app_theme.h"
 #include "controllers/business_settings_controller.h"
 #include "core/navigator.h"
 #include "engine/method_channel.h"
@@ -24,6 +26,13 @@
 
 using namespace Qt::StringLiterals;
 using namespace receipt_fixture;
+
+// Types `text` into whatever has the keyboard, key by key.
+static void typeKeys(QWindow* window, const QString& text)
+{
+    for (const QChar c : text)
+        QTest::sendKeyEvent(QTest::Click, window, Qt::Key_unknown, QString(c), Qt::NoModifier);
+}
 
 class TestReceiptDialogs : public QObject {
     Q_OBJECT
@@ -126,6 +135,53 @@ private slots:
             QCOMPARE(Snackbar::instance()->title(), u"Saved"_s);
             QCOMPARE(Snackbar::instance()->message(), u"Receipt saved to "_s + target);
         }
+    }
+
+    // The save-file dialog is the program's own, in the running theme:
+    // titled, "Save" (as written, not in capitals), the folder's path as it
+    // is, the suggested name in a field that has the keyboard; a name typed
+    // and Enter save there.
+    void saveDialogLooks_data()
+    {
+        QTest::addColumn<QString>("theme");
+        QTest::newRow("light") << u"light"_s;
+        QTest::newRow("dark") << u"dark"_s;
+    }
+    void saveDialogLooks()
+    {
+        QFETCH(QString, theme);
+        AppTheme::instance()->setThemeMode(theme);
+        const QDir documents(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
+        const QString target = documents.filePath(u"Shop Receipt %1.pdf"_s.arg(theme));
+        QFile::remove(target);
+        bool done = false;
+        startReceipt(&done);
+        QTRY_VERIFY_WITH_TIMEOUT(dialog("noPrinterConfiguredDialog"), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(dialog("noPrinterConfiguredDialog")->property("opened").toBool(), 10000);
+        QVERIFY(m_shell->click(m_shell->findItem(u"savePdfButton"_s)));
+        QTRY_VERIFY_WITH_TIMEOUT(dialog("saveReceiptDialog"), 10000);
+        QObject* save = dialog("saveReceiptDialog");
+        QTRY_VERIFY_WITH_TIMEOUT(save->property("opened").toBool(), 10000);
+        QCOMPARE(save->property("title").toString(), u"Save Receipt"_s);
+        QCOMPARE(m_shell->findItem(u"dialogTitle"_s)->property("text").toString(), u"Save Receipt"_s);
+        QQuickItem* button = m_shell->findItem(u"saveDialogSave"_s);
+        QVERIFY(button);
+        QCOMPARE(button->property("text").toString(), u"Save"_s);
+        QCOMPARE(button->property("font").value<QFont>().capitalization(), QFont::MixedCase);
+        QCOMPARE(m_shell->findItem(u"saveDialogFolder"_s)->property("text").toString(), documents.path());
+        // The card takes the theme's surface colour.
+        auto* card = save->property("background").value<QQuickItem*>();
+        QVERIFY(card);
+        QCOMPARE(card->property("color").value<QColor>(), AppColor::surface());
+        QQuickItem* name = m_shell->findItem(u"saveDialogName"_s);
+        QTRY_VERIFY(name->hasActiveFocus());
+        QCOMPARE(name->property("text").toString(), u"Receipt-VN-20260102-ABC123.pdf"_s);
+        QMetaObject::invokeMethod(name, "selectAll");
+        typeKeys(m_shell->window(), u"Shop Receipt "_s + theme);
+        QTest::keyClick(m_shell->window(), Qt::Key_Return);
+        QTRY_VERIFY_WITH_TIMEOUT(done, 10000);
+        QVERIFY(QFile::exists(target));
+        AppTheme::instance()->setThemeMode(u"light"_s);
     }
 
     // The print settings tab: picking a printer saves it at once; a saved

@@ -1,6 +1,7 @@
 // The marketplace cart: line keys (listing, quote, package), refusals,
 // steppers, grouping by business, prices and pictures read from the copies,
 // and the lines kept in a real file across a restart.
+#include <QDateTime>
 #include <QFile>
 #include <QGuiApplication>
 #include <QSignalSpy>
@@ -9,7 +10,10 @@
 
 #include "core/service_registry.h"
 #include "core/snackbar.h"
+#include "jwt.h"
 #include "services/cart_service.h"
+#include "storage/session_manager.h"
+#include "storage/token_store.h"
 #include "test_env.h"
 
 namespace {
@@ -32,6 +36,29 @@ QStringList describe(const CartService& cart)
         out << QStringLiteral("%1/%2/%3x%4").arg(item.listingId(), item.packageName(), item.quoteId()).arg(item.quantity);
     return out;
 }
+
+// A sign-in as the app makes it: the old identity goes, then the tokens of
+// `user` (their "sub" claim) are stored.
+void signInAs(const QString& user)
+{
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    const QJsonObject claims{{"sub", user}};
+    SessionManager::clearIdentityForSignIn();
+    SessionManager::setAuth(makeJwtExpiringIn(now, 3600, claims));
+    SessionManager::setRefreshToken(makeJwtExpiringIn(now, 86400, claims));
+}
+
+// "" signs out; any other text signs that user in.
+void becomeUser(const QString& user)
+{
+    if (user.isEmpty())
+        SessionManager::clearSession();
+    else
+        signInAs(user);
+}
+
+const Json kBody = Json::parse(R"({"checkout_currency":"NGN","cart_items":[]})");
+const Json kAnswer = Json::parse(R"({"status":"success","data":{"order_id":"ord-1","payment_link":"https://pay/1"}})");
 } // namespace
 
 class TestCart : public QObject {
@@ -41,7 +68,13 @@ class TestCart : public QObject {
 
 private slots:
     // Messages are shown, not only logged.
-    void initTestCase() { Snackbar::instance()->setViewAttached(true); }
+    void initTestCase()
+    {
+        Snackbar::instance()->setViewAttached(true);
+        SessionManager::setTokenStore(std::make_shared<MemoryTokenStore>());
+        QCoro::waitFor(SessionManager::initSharedPrefrence());
+    }
+    void cleanup() { SessionManager::clearSession(); }
 
     void lineKeys_data()
     {
@@ -274,6 +307,101 @@ private slots:
         QCOMPARE(ServiceRegistry::instance().find<CartService>(), first);
         QCOMPARE(first->filePath(), CartService::defaultFilePath());
         ServiceRegistry::instance().reset();
+    }
+    // The cart follows the session: a visitor's lines become the user's
+    // at sign-in; a sign-out empties the cart and drops its unpaid order;
+    // a visitor's refused request (which clears a session that does not
+    // exist) empties nothing.
+    void followsTheSession_data()
+    {
+        QTest::addColumn<QString>("filledBy");   // "" a visitor
+        QTest::addColumn<QStringList>("then");   // users in turn; "" signs out
+        QTest::addColumn<int>("lines");
+        QTest::addColumn<bool>("pending");
+        QTest::addColumn<QString>("owner");
+        QTest::newRow("visitor signs in") << "" << QStringList{"user-a"} << 1 << false << "user-a";
+        QTest::newRow("visitor, session cleared") << "" << QStringList{""} << 1 << false << "";
+        QTest::newRow("user signs out") << "user-a" << QStringList{""} << 0 << false << "";
+        QTest::newRow("user signs out, another signs in") << "user-a" << QStringList{"", "user-b"} << 0 << false << "user-b";
+        QTest::newRow("user signs out and in again") << "user-a" << QStringList{"", "user-a"} << 0 << false << "user-a";
+        QTest::newRow("another user signs in without a sign-out") << "user-a" << QStringList{"user-b"} << 0 << false << "user-b";
+        QTest::newRow("the same user signs in again") << "user-a" << QStringList{"user-a"} << 1 << true << "user-a";
+    }
+    void followsTheSession()
+    {
+        QFETCH(QString, filledBy);
+        QFETCH(QStringList, then);
+        QFETCH(int, lines);
+        QFETCH(bool, pending);
+        QFETCH(QString, owner);
+        QFile::remove(path());
+        becomeUser(filledBy);
+        CartService cart(path());
+        cart.addToCart(listing("L1", "B1"));
+        if (!filledBy.isEmpty())
+            cart.setPendingOrder(kBody, kAnswer);
+        QCOMPARE(cart.owner(), filledBy);
+        for (const QString& user : then)
+            becomeUser(user);
+        QCOMPARE(cart.lineCount(), lines);
+        QCOMPARE(cart.pendingOrder().has_value(), pending);
+        QCOMPARE(cart.owner(), owner);
+        QCOMPARE(cart.pendingOrderOfCurrentUser().has_value(), pending);
+        // The file says the same.
+        CartService reread(path());
+        QCOMPARE(reread.lineCount(), lines);
+        QCOMPARE(reread.pendingOrder().has_value(), pending);
+    }
+
+    // The same rules when the program starts: the saved cart is compared
+    // with who is signed in now (a session may have ended, or another user
+    // signed in, while the cart was not running).
+    void savedCartMeetsTheSessionAtStart_data()
+    {
+        QTest::addColumn<QString>("now");   // "" signed out
+        QTest::addColumn<int>("lines");
+        QTest::addColumn<bool>("pending");
+        QTest::newRow("the same user") << "user-a" << 1 << true;
+        QTest::newRow("another user") << "user-b" << 0 << false;
+        QTest::newRow("signed out") << "" << 0 << false;
+    }
+    void savedCartMeetsTheSessionAtStart()
+    {
+        QFETCH(QString, now);
+        QFETCH(int, lines);
+        QFETCH(bool, pending);
+        QFile::remove(path());
+        signInAs("user-a");
+        {
+            CartService cart(path());
+            cart.addToCart(listing("L1", "B1"));
+            cart.setPendingOrder(kBody, kAnswer);
+        }
+        // Changed while no cart was running (tokens lost, another sign-in).
+        becomeUser(now);
+        CartService cart(path());
+        QCOMPARE(cart.lineCount(), lines);
+        QCOMPARE(cart.pendingOrder().has_value(), pending);
+        if (pending)
+            QCOMPARE(cart.pendingOrder()->answer, kAnswer);
+    }
+
+    // An order saved before orders named their placer (and a cart without
+    // an owner) is the current session's cart, but the order is resumed by
+    // nobody.
+    void orderWithoutPlacerIsNotResumed()
+    {
+        QFile file(path("old.json"));
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(R"({"version":1,"lines":[{"listing":{"id":"L1","name":"x"},"business_id":"B1","quantity":2}],)"
+                   R"("pending_order":{"body":{},"answer":{"status":"success"}}})");
+        file.close();
+        signInAs("user-a");
+        CartService cart(path("old.json"));
+        QCOMPARE(describe(cart), QStringList{"L1//x2"});
+        QCOMPARE(cart.owner(), QStringLiteral("user-a"));
+        QVERIFY(!cart.pendingOrderOfCurrentUser());
+        QVERIFY(!cart.pendingOrder());
     }
 };
 

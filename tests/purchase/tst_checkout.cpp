@@ -5,11 +5,13 @@
 #include <QDateTime>
 #include <QGuiApplication>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QSignalSpy>
 #include <QtTest>
 
 #include "api/api_types.h"
 #include "controllers/marketplace/marketplace_checkout_controller.h"
+#include "core/navigator.h"
 #include "core/service_registry.h"
 #include "core/snackbar.h"
 #include "fake_backend.h"
@@ -49,6 +51,44 @@ class TestCheckout : public QObject {
         SessionManager::setRefreshToken(makeJwtExpiringIn(now, 86400));
     }
 
+    // A sign-in as the app makes it: the old identity goes, then the
+    // tokens of `user` (their "sub" claim) are stored.
+    void signInAs(const QString& user)
+    {
+        const qint64 now = QDateTime::currentSecsSinceEpoch();
+        const QJsonObject claims{{"sub", user}};
+        SessionManager::clearIdentityForSignIn();
+        SessionManager::setAuth(makeJwtExpiringIn(now, 3600, claims));
+        SessionManager::setRefreshToken(makeJwtExpiringIn(now, 86400, claims));
+    }
+
+    // Leaves the payment page (a message showing would take the back).
+    void leavePaymentPage(const QVariant& result = {})
+    {
+        Snackbar::instance()->dismiss();
+        Navigator::instance()->back(result);
+    }
+
+    // The payment page is open (pushed over the base page).
+    bool paymentPageOpen() const
+    {
+        return Navigator::instance()->depth() == 2
+            && Navigator::instance()->currentArguments().value("title").toString()
+                   == MarketplaceCheckoutController::paymentTitle();
+    }
+    QString paymentLink() const { return Navigator::instance()->currentArguments().value("paymentLink").toString(); }
+
+    // A checkout on a one-line cart whose fees are known.
+    MarketplaceCheckoutController* openWithFees()
+    {
+        if (m_cart->isEmpty())
+            m_cart->addToCart(record(m_shop, "L2"));
+        auto* checkout = open();
+        if (!QTest::qWaitFor([&] { return !checkout->isCalculating() && !checkout->feeSummary().empty(); }, kWait))
+            return nullptr;
+        return checkout;
+    }
+
     MarketplaceCheckoutController* open()
     {
         return ServiceRegistry::instance().put(new MarketplaceCheckoutController());
@@ -71,6 +111,7 @@ private slots:
         m_shop.addListing({"L2", "Ofada rice", "B2", "Mama Put", 1999, {}});
         m_shop.install(m_backend);
         m_cart = CartService::instance();
+        Navigator::instance()->setRoutes({{"/base", {QUrl("qrc:/base.qml"), Navigator::Fade, {}}}});
     }
     void init()
     {
@@ -79,6 +120,9 @@ private slots:
         SessionManager::setUserCurrency("NGN");
         signIn();
         m_backend.clearLog();
+        // The payment page is pushed over a first page, as in the program.
+        Navigator::instance()->resetForTests();
+        Navigator::instance()->open("/base");
     }
     void cleanup() { close(); }
 
@@ -255,6 +299,127 @@ private slots:
         checkout->placeOrder();
         QTRY_COMPARE_WITH_TIMEOUT(Snackbar::instance()->message(), QStringLiteral("Calculation error. Please try again."), kWait);
         QCOMPARE(m_backend.count("POST", "/api/marketplace/checkout"), 0);
+    }
+    // An order whose payment was left unfinished is resumed only by the
+    // user who placed it: a sign-out drops it with the cart, and another
+    // user's sign-in drops it too, so the next "Place Order" places a new
+    // order for the user signed in then.
+    void unpaidOrderBelongsToItsUser_data()
+    {
+        QTest::addColumn<bool>("signOut");
+        QTest::addColumn<QString>("next");
+        QTest::addColumn<bool>("resumed");
+        QTest::newRow("same user, still signed in") << false << "user-a" << true;
+        QTest::newRow("signed out, the same user again") << true << "user-a" << false;
+        QTest::newRow("signed out, another user") << true << "user-b" << false;
+        QTest::newRow("another user without a sign-out") << false << "user-b" << false;
+    }
+    void unpaidOrderBelongsToItsUser()
+    {
+        QFETCH(bool, signOut);
+        QFETCH(QString, next);
+        QFETCH(bool, resumed);
+        signInAs("user-a");
+        auto* checkout = openWithFees();
+        QVERIFY(checkout);
+        checkout->placeOrder();
+        QTRY_VERIFY_WITH_TIMEOUT(paymentPageOpen(), kWait);
+        const QString firstLink = paymentLink();
+        QVERIFY(firstLink.contains(m_shop.orders().last().id));
+        leavePaymentPage();   // left without paying
+        QTRY_VERIFY_WITH_TIMEOUT(checkout->canPlaceOrder(), kWait);
+        QCOMPARE(Snackbar::instance()->message(), QStringLiteral("Payment was cancelled or failed."));
+        QVERIFY(m_cart->pendingOrder().has_value());
+        QCOMPARE(m_cart->pendingOrder()->owner, QStringLiteral("user-a"));
+        close();
+
+        if (signOut) {
+            SessionManager::clearSession();
+            // The cart and its unpaid order went with the session.
+            QVERIFY(m_cart->isEmpty());
+            QVERIFY(!m_cart->pendingOrder());
+        }
+        signInAs(next);
+        QCOMPARE(m_cart->pendingOrder().has_value(), resumed);
+        // The same cart as before, whoever fills it.
+        checkout = openWithFees();
+        QVERIFY(checkout);
+        QCOMPARE(m_cart->lineCount(), 1);
+        QCOMPARE(m_cart->items().first().quantity, 1);
+        m_backend.clearLog();
+        const int orders = m_shop.orders().size();
+        checkout->placeOrder();
+        QTRY_VERIFY_WITH_TIMEOUT(paymentPageOpen(), kWait);
+        QCOMPARE(m_backend.count("POST", "/api/marketplace/checkout"), resumed ? 0 : 1);
+        QCOMPARE(m_shop.orders().size(), resumed ? orders : orders + 1);
+        if (resumed) {
+            QCOMPARE(paymentLink(), firstLink);
+        } else {
+            QVERIFY(paymentLink() != firstLink);
+            QVERIFY(paymentLink().contains(m_shop.orders().last().id));
+            QCOMPARE(m_cart->pendingOrder()->owner, next);
+        }
+        leavePaymentPage();
+        QTRY_VERIFY_WITH_TIMEOUT(checkout->canPlaceOrder(), kWait);
+        SessionManager::clearSession();
+    }
+
+    // The session ends while the order is being placed: the answer is
+    // dropped. No payment page opens, nothing is kept for a later resume
+    // and nothing is said.
+    void sessionEndsDuringThePlacement()
+    {
+        signInAs("user-a");
+        auto* checkout = openWithFees();
+        QVERIFY(checkout);
+        Snackbar::instance()->dismiss();
+        m_shop.holdNextPlacement();
+        checkout->placeOrder();
+        QTRY_COMPARE_WITH_TIMEOUT(m_shop.waitingPlacements(), 1, kWait);
+        SessionManager::clearSession();
+        signInAs("user-b");
+        m_shop.releasePlacements();
+        QTRY_VERIFY_WITH_TIMEOUT(checkout->canPlaceOrder(), kWait);
+        QVERIFY(!checkout->isPlacingOrder());
+        QCOMPARE(Navigator::instance()->depth(), 1);
+        QVERIFY(!m_cart->pendingOrder());
+        QVERIFY(!Snackbar::instance()->isShowing());
+        SessionManager::clearSession();
+    }
+
+    // The session ends while the payment page is open: a transaction id
+    // the page then hands back is not verified under the session after.
+    void sessionEndsWhileThePaymentPageIsOpen()
+    {
+        signInAs("user-a");
+        auto* checkout = openWithFees();
+        QVERIFY(checkout);
+        checkout->placeOrder();
+        QTRY_VERIFY_WITH_TIMEOUT(paymentPageOpen(), kWait);
+        Snackbar::instance()->dismiss();
+        SessionManager::clearSession();
+        signInAs("user-b");
+        leavePaymentPage(QStringLiteral("TX-%1").arg(m_shop.orders().last().id));
+        QTRY_VERIFY_WITH_TIMEOUT(checkout->canPlaceOrder(), kWait);
+        QCOMPARE(m_shop.verifications(), 0);
+        QCOMPARE(m_backend.count("POST", "/api/payments/checkout/verify"), 0);
+        QVERIFY(!Snackbar::instance()->isShowing());
+        QVERIFY(!m_cart->pendingOrder());
+        SessionManager::clearSession();
+    }
+
+    // Amounts read the same whatever the process locale (this test also
+    // runs under C.UTF-8).
+    void amountsAreGrouped()
+    {
+        m_cart->addToCart(record(m_shop, "L1", "Premium"));
+        auto* checkout = open();
+        QTRY_VERIFY_WITH_TIMEOUT(!checkout->isCalculating() && !checkout->feeSummary().empty(), kWait);
+        QCOMPARE(checkout->formatMoney(4890.6), QStringLiteral("₦4,890.60"));
+        const QVariantMap line = checkout->groups().first().toMap().value("items").toList().first().toMap();
+        QCOMPARE(line.value("priceText").toString(), QStringLiteral("₦9,000.00"));
+        checkout->setCheckoutCurrency("GHS");
+        QCOMPARE(checkout->formatMoney(1500.5), QStringLiteral("GH₵1,500.50"));
     }
 };
 

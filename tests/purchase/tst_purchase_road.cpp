@@ -203,9 +203,12 @@ private slots:
             return FakeResponse::json(QJsonDocument(QJsonObject{{"status", "success"}, {"data", stale}}).toJson());
         });
         cart()->clearCart();
+        // Tokens name their user, as the backend's do: an unpaid order is
+        // resumed only by the user who placed it.
         const qint64 now = QDateTime::currentSecsSinceEpoch();
-        SessionManager::setAuth(makeJwtExpiringIn(now, 3600));
-        SessionManager::setRefreshToken(makeJwtExpiringIn(now, 86400));
+        const QJsonObject claims{{"sub", "shopper-1"}};
+        SessionManager::setAuth(makeJwtExpiringIn(now, 3600, claims));
+        SessionManager::setRefreshToken(makeJwtExpiringIn(now, 86400, claims));
         SessionManager::setUserCurrency("NGN");
         m_shell = std::make_unique<ShellHarness>();
         m_shell->window()->resize(1100, 900);
@@ -282,8 +285,8 @@ private slots:
         QVERIFY(!SessionManager::isLoggedIn());
         const qint64 now = QDateTime::currentSecsSinceEpoch();
         const QByteArray tokens = QJsonDocument(QJsonObject{{"status", "success"},
-                                                            {"access_token", makeJwtExpiringIn(now, 3600)},
-                                                            {"refresh_token", makeJwtExpiringIn(now, 86400)},
+                                                            {"access_token", makeJwtExpiringIn(now, 3600, {{"sub", "shopper-2"}})},
+                                                            {"refresh_token", makeJwtExpiringIn(now, 86400, {{"sub", "shopper-2"}})},
                                                             {"default_currency", "NGN"}})
                                       .toJson(QJsonDocument::Compact);
         m_backend.on("POST", "/api/auth/login", 200, tokens);

@@ -19,10 +19,12 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-// The permanent services, in the order start-up registers them.
+// The permanent services, in the order start-up registers them; the cart
+// comes with the shell.
 const QStringList kOrder = {
     u"AppDatabase"_s,      u"PowerSyncService"_s,   u"CustomerService"_s, u"VoucherService"_s,
     u"MediaSyncService"_s, u"SyncManagerService"_s, u"SocketService"_s,   u"DeepLinkService"_s,
+    u"CartService"_s,
 };
 } // namespace
 

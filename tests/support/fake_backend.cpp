@@ -150,6 +150,12 @@ void FakeBackend::onPrefix(const QString& method, const QString& prefix, FakeHan
     d->prefixHandlers.insert(method.toUpper() + QLatin1Char(' ') + prefix, std::move(handler));
 }
 
+FakeHandler FakeBackend::handler(const QString& method, const QString& path) const
+{
+    std::lock_guard lock(d->mutex);
+    return d->handlers.value(method.toUpper() + QLatin1Char(' ') + path);
+}
+
 void FakeBackend::onAnything(FakeHandler handler)
 {
     std::lock_guard lock(d->mutex);

@@ -90,6 +90,9 @@ public:
     void onPrefix(const QString& method, const QString& prefix, FakeHandler handler);
     // Answers everything no other handler takes (default: 404 "{}").
     void onAnything(FakeHandler handler);
+    // The handler installed for exactly `method` on `path` (empty when none),
+    // so that a later one can hand some requests on to it.
+    FakeHandler handler(const QString& method, const QString& path) const;
     void clearHandlers();
     // Requests one connection may carry before the server closes it (the
     // server's default keeps connections open for several).

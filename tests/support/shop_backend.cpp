@@ -2,10 +2,14 @@
 
 #include "fake_backend.h"
 
+#include <QHash>
 #include <QJsonDocument>
+#include <QPair>
 #include <QThread>
 #include <QUrlQuery>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <mutex>
 
 namespace {
@@ -28,6 +32,10 @@ struct ShopBackend::Impl {
     QList<Listing> listings;
     QStringList currencies{QStringLiteral("NGN"), QStringLiteral("USD"), QStringLiteral("EUR")};
     QList<int> calculationDelays;
+    bool holdNext = false;
+    bool released = false;
+    int waiting = 0;
+    std::condition_variable release;
     QString gatewayAction;
     QString siteHost = QStringLiteral("vendrova.com");
     QString origin;
@@ -133,6 +141,28 @@ void ShopBackend::delayNextCalculations(const QList<int>& delaysMs)
     d->calculationDelays = delaysMs;
 }
 
+void ShopBackend::holdNextPlacement()
+{
+    std::lock_guard lock(d->mutex);
+    d->holdNext = true;
+    d->released = false;
+}
+
+void ShopBackend::releasePlacements()
+{
+    {
+        std::lock_guard lock(d->mutex);
+        d->released = true;
+    }
+    d->release.notify_all();
+}
+
+int ShopBackend::waitingPlacements() const
+{
+    std::lock_guard lock(d->mutex);
+    return d->waiting;
+}
+
 void ShopBackend::setGatewayAction(const QString& action)
 {
     std::lock_guard lock(d->mutex);
@@ -209,9 +239,20 @@ void ShopBackend::install(FakeBackend& backend)
     auto impl = d;
     backend.on("GET", QStringLiteral("/api/business/currencies"), [impl](const RecordedRequest&) {
         std::lock_guard lock(impl->mutex);
+        // As the backend lists them: code, symbol and name.
+        static const QHash<QString, QPair<QString, QString>> known = {
+            {QStringLiteral("NGN"), {QStringLiteral("₦"), QStringLiteral("Nigerian Naira")}},
+            {QStringLiteral("GHS"), {QStringLiteral("GH₵"), QStringLiteral("Ghanaian Cedi")}},
+            {QStringLiteral("KES"), {QStringLiteral("KSh"), QStringLiteral("Kenyan Shilling")}},
+            {QStringLiteral("USD"), {QStringLiteral("$"), QStringLiteral("US Dollar")}},
+            {QStringLiteral("GBP"), {QStringLiteral("£"), QStringLiteral("British Pound")}},
+            {QStringLiteral("EUR"), {QStringLiteral("€"), QStringLiteral("Euro")}},
+        };
         QJsonArray list;
-        for (const QString& code : impl->currencies)
-            list.append(QJsonObject{{"code", code}, {"name", code}});
+        for (const QString& code : impl->currencies) {
+            const auto entry = known.value(code, {code, code});
+            list.append(QJsonObject{{"code", code}, {"symbol", entry.first}, {"name", entry.second}});
+        }
         return FakeResponse::json(compact({{"status", "success"}, {"data", list}}));
     });
     backend.on("POST", QStringLiteral("/api/marketplace/checkout/calculate"), [impl](const RecordedRequest& r) {
@@ -237,7 +278,13 @@ void ShopBackend::install(FakeBackend& backend)
         if (!r.header(QStringLiteral("Authorization")).startsWith(QLatin1String("Bearer ")))
             return error(401, QStringLiteral("Unauthorized"));
         const QJsonObject body = QJsonDocument::fromJson(r.body).object();
-        std::lock_guard lock(impl->mutex);
+        std::unique_lock lock(impl->mutex);
+        if (impl->holdNext) {
+            impl->holdNext = false;
+            ++impl->waiting;
+            impl->release.wait_for(lock, std::chrono::seconds(30), [&] { return impl->released; });
+            --impl->waiting;
+        }
         if (impl->emailUnverified)
             return FakeResponse::json(403, compact({{"status", "error"}, {"code", "EMAIL_NOT_VERIFIED"},
                                                      {"message", "Please verify your email address."}}));

@@ -71,6 +71,12 @@ public:
     void setGatewayAction(const QString& action);
     // Where the gateway sends the browser back: https://<host>/checkout/verify.
     void setSiteHost(const QString& host);
+    // The next placement waits, once it has arrived, until released (a
+    // test changes the session meanwhile); waitingPlacements() counts the
+    // placements held now.
+    void holdNextPlacement();
+    void releasePlacements();
+    int waitingPlacements() const;
     // Placements answer "code" "EMAIL_NOT_VERIFIED".
     void setEmailUnverified(bool unverified);
 

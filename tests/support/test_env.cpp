@@ -23,10 +23,17 @@ void TestEnvironment::prepare(const QByteArray& timeZone)
     qputenv("XDG_CACHE_HOME", home + "/.cache");
     qunsetenv("XDG_DOCUMENTS_DIR");
     QDir(QString::fromUtf8(home)).mkpath(QStringLiteral("Documents"));
-    qputenv("TZ", timeZone);
+    // VENDROVA_TEST_TZ runs a test program in another zone (a second CTest
+    // entry of the same program, e.g. one west of UTC).
+    qputenv("TZ", qEnvironmentVariableIsSet("VENDROVA_TEST_TZ") ? qgetenv("VENDROVA_TEST_TZ") : timeZone);
     tzset();
-    qputenv("LANG", "en_US.UTF-8");
-    qputenv("LC_ALL", "en_US.UTF-8");
+    // The process locale is en_US unless CTest runs the test again under
+    // another one (VENDROVA_TEST_LOCALE, e.g. C.UTF-8): what the program
+    // shows must not depend on it.
+    const QByteArray locale = qEnvironmentVariableIsEmpty("VENDROVA_TEST_LOCALE") ? QByteArray("en_US.UTF-8")
+                                                                                   : qgetenv("VENDROVA_TEST_LOCALE");
+    qputenv("LANG", locale);
+    qputenv("LC_ALL", locale);
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");

@@ -9,7 +9,8 @@
 
 class TestEnvironment {
 public:
-    // Call before the application object exists.
+    // Call before the application object exists. The environment variable
+    // VENDROVA_TEST_TZ, when set, replaces `timeZone`.
     static void prepare(const QByteArray& timeZone = "UTC");
     // The temporary HOME of this test process.
     static QString home();

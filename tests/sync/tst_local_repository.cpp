@@ -204,10 +204,17 @@ const QList<PayloadCase>& payloadCases()
              return r.createSubcategory(c);
          },
          "subcategories", "INSERT", "SC1", R"({"business_id":"b1","category_id":"K1","name":"Rice","slug":"rice"})"},
-        {"subcategory update does not send its parent",
+        {"subcategory update sends its new parent",
          [](LocalRepository& r) {
              SubcategoriesCompanion c;
              c.categoryId = QStringLiteral("K2");
+             c.name = QStringLiteral("Grain");
+             return none(r.updateSubcategory(QStringLiteral("SC1"), c));
+         },
+         "subcategories", "UPDATE", "SC1", R"({"category_id":"K2","name":"Grain"})"},
+        {"subcategory rename keeps its parent out",
+         [](LocalRepository& r) {
+             SubcategoriesCompanion c;
              c.name = QStringLiteral("Grain");
              return none(r.updateSubcategory(QStringLiteral("SC1"), c));
          },

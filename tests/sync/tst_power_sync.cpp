@@ -93,6 +93,7 @@ private slots:
     void ledgerAnswers();
     void stopsAtFirstFailure();
     void refusedRowHoldsOnlyItsRecord();
+    void missingOrderIsAFailure();
     void holdOrStop_data();
     void holdOrStop();
     void transportFailureKeepsRowFirst();
@@ -202,11 +203,10 @@ void TestPowerSync::checkout_data()
     QTest::newRow("no sub-orders")
         << 1
         << QByteArray(R"({"id":"O1","order_num":"VN-20260301-ABC123","total_amount":5375,"status":"COMPLETED","payment_method":"CASH","payment_status":"PAID","checkout_currency":"USD","business_customer_id":null,"location_id":null,"pricing_mode":"selling","is_pos":true,"cart_items":[]})");
-    QTest::newRow("order gone") << 2 << QByteArray();
 }
 
-// The sale is rebuilt from the order tables; a sale whose order is gone is
-// dropped from the queue without a request.
+// The sale is rebuilt from the order tables (a sale whose order is gone:
+// missingOrderIsAFailure).
 void TestPowerSync::checkout()
 {
     QFETCH(int, shape);
@@ -224,10 +224,6 @@ void TestPowerSync::checkout()
     f.enqueue(QStringLiteral("marketplace_checkout"), QStringLiteral("INSERT"), id, "{}");
     QVERIFY(f.push());
     QCOMPARE(f.queue().size(), 0);
-    if (body.isEmpty()) {
-        QCOMPARE(f.backend->requests().size(), 0);
-        return;
-    }
     const auto requests = f.backend->requestsTo(QStringLiteral("POST"), QStringLiteral("/api/marketplace/checkout"));
     QCOMPARE(requests.size(), 1);
     QCOMPARE(requests[0].body, body);
@@ -373,15 +369,51 @@ void TestPowerSync::refusedRowHoldsOnlyItsRecord()
     f.enqueue(QStringLiteral("suppliers"), QStringLiteral("INSERT"), QStringLiteral("P"), R"({"name":"bad"})");
     QVERIFY(!f.push());
     const auto rows = f.queue();
-    QCOMPARE(rows.size(), 3);
+    QCOMPARE(rows.size(), 4);
     QCOMPARE(rows[0].recordId, QStringLiteral("A"));
     QCOMPARE(rows[1].recordId, QStringLiteral("A"));
-    QCOMPARE(rows[2].recordId, QStringLiteral("P"));
+    QCOMPARE(rows[2].recordId, QStringLiteral("gone"));
+    QCOMPARE(rows[3].recordId, QStringLiteral("P"));
     QCOMPARE(f.backend->count(QStringLiteral("PUT"), QStringLiteral("/api/listings/A")), 0);
     QCOMPARE(f.backend->count(QStringLiteral("POST"), QStringLiteral("/api/listings")), 2);
-    QCOMPARE(f.sync->syncFailures().size(), 2);
+    QCOMPARE(f.sync->syncFailures().size(), 3);
     QCOMPARE(f.sync->syncFailures()[0].toString(), QStringLiteral("Product/Service (bad): Invalid price"));
-    QCOMPARE(f.sync->syncFailures()[1].readableTitle(), QStringLiteral("Supplier (bad)"));
+    QCOMPARE(f.sync->syncFailures()[1].readableTitle(), QStringLiteral("Order Checkout (gone)"));
+    QCOMPARE(f.sync->syncFailures()[2].readableTitle(), QStringLiteral("Supplier (bad)"));
+}
+
+// A sale whose order is no longer in the order tables cannot be sent: the
+// push reports it as a failure and keeps its row (to be discarded by the
+// user), never as a delivery; the other records go on, and a later sale of
+// the same order id waits behind it.
+void TestPowerSync::missingOrderIsAFailure()
+{
+    awaitTask(f.db->insert(f.db->orders(), makeOrder(QStringLiteral("O1"), QStringLiteral("NGN"))));
+    f.enqueue(QStringLiteral("marketplace_checkout"), QStringLiteral("INSERT"), QStringLiteral("gone"), "{}");
+    f.enqueue(QStringLiteral("marketplace_checkout"), QStringLiteral("INSERT"), QStringLiteral("O1"), "{}");
+    f.enqueue(QStringLiteral("marketplace_checkout"), QStringLiteral("INSERT"), QStringLiteral("gone"), "{}");
+    f.enqueue(QStringLiteral("suppliers"), QStringLiteral("INSERT"), QStringLiteral("P"), R"({"name":"Zed"})");
+    QVERIFY(!f.push());
+
+    // Only the sale that exists was sent.
+    const auto sales = f.backend->requestsTo(QStringLiteral("POST"), QStringLiteral("/api/marketplace/checkout"));
+    QCOMPARE(sales.size(), 1);
+    QCOMPARE(QString::fromStdString(Json::parse(sales[0].body.toStdString())["id"].get<std::string>()), QStringLiteral("O1"));
+    QCOMPARE(f.backend->count(QStringLiteral("POST"), QStringLiteral("/api/suppliers")), 1);
+    const auto rows = f.queue();
+    QCOMPARE(rows.size(), 2);
+    QCOMPARE(rows[0].recordId, QStringLiteral("gone"));
+    QCOMPARE(rows[1].recordId, QStringLiteral("gone"));
+    QCOMPARE(f.sync->syncFailures().size(), 1);
+    const SyncFailureItem failure = f.sync->syncFailures()[0];
+    QCOMPARE(failure.readableTitle(), QStringLiteral("Order Checkout (gone)"));
+    QCOMPARE(failure.error, QStringLiteral("Order gone was not found on this device; the sale was not sent."));
+
+    // Another run reports it again: it never turns into a success by itself.
+    QVERIFY(!f.push());
+    QCOMPARE(f.queue().size(), 2);
+    QCOMPARE(f.sync->syncFailures().size(), 1);
+    QCOMPARE(f.backend->requestsTo(QStringLiteral("POST"), QStringLiteral("/api/marketplace/checkout")).size(), 1);
 }
 
 void TestPowerSync::holdOrStop_data()

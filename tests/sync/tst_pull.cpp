@@ -1,19 +1,24 @@
 // The pull against the fake backend with a real database file: each
 // entity's mapping and conflict rule, the cursors, unreadable rows, times
 // with zones, the business customers, the sales window, and what starts,
-// skips or overlaps a pull. Runs in a zone east of UTC, so a time read in
-// the wrong zone shows.
+// skips or overlaps a pull, and a pull abandoned when its session ends.
+// Runs in a zone east of UTC (and, as tst_pull_west, in one west of it), so
+// a time read in the wrong zone shows.
 
 #include "sync_fixture.h"
 
+#include "controllers/business_controller.h"
 #include "core/iso_time.h"
 #include "engine/method_channel.h"
 #include "services/platform/connectivity.h"
 #include "services/platform/platform_channels.h"
 #include "services/sync/pull_engine.h"
+#include "storage/database/sync_queue_owners.h"
 
+#include <QScopeGuard>
 #include <QSettings>
 #include <QUrl>
+#include <future>
 #include <qcoro/qcorotimer.h>
 
 using namespace Qt::StringLiterals;
@@ -98,6 +103,91 @@ Json rowOf(const QString& path, const QString& id, const QString& marker, const 
     return r;
 }
 
+// The user and business of the token a request carried.
+std::pair<QString, QString> sessionOf(const RecordedRequest& r)
+{
+    const QStringList parts = r.header(u"Authorization"_s).mid(7).split(u'.');
+    if (parts.size() < 2)
+        return {};
+    const Json claims = Json::parse(QByteArray::fromBase64(parts[1].toLatin1(), QByteArray::Base64UrlEncoding).toStdString(),
+                                    nullptr, false);
+    if (!claims.is_object())
+        return {};
+    return {QString::fromStdString(claims.value("sub", "")), QString::fromStdString(claims.value("business_id", ""))};
+}
+
+// A backend that answers each session with its own rows ("<kind>-<business>"),
+// and holds the answer of one path for one session until `open` is set.
+struct SessionBackend {
+    std::shared_ptr<std::promise<void>> gate = std::make_shared<std::promise<void>>();
+    bool opened = false;
+    void open()
+    {
+        if (!opened)
+            gate->set_value();
+        opened = true;
+    }
+
+    void install(FakeBackend& backend, const QString& heldPath, const std::pair<QString, QString>& heldFor)
+    {
+        const std::shared_future<void> released = gate->get_future().share();
+        // rows(business, user)
+        using Rows = std::function<Json(const std::string&, const std::string&)>;
+        auto answerFor = [released, heldPath, heldFor](const QString& path, Rows rows) {
+            return [released, heldPath, heldFor, path, rows](const RecordedRequest& r) {
+                const auto who = sessionOf(r);
+                if (path == heldPath && who == heldFor)
+                    released.wait_for(std::chrono::seconds(30));
+                return FakeResponse::json(
+                    QByteArray::fromStdString(rows(who.second.toStdString(), who.first.toStdString()).dump()));
+            };
+        };
+        auto deltaOf = [](const char* kind, std::function<Json(const std::string&)> row) {
+            return [kind, row](const std::string& business, const std::string&) {
+                Json r = row(business);
+                r["id"] = std::string(kind) + "-" + business;
+                r["business_id"] = business;
+                r["created_at"] = "2026-02-01T08:00:00Z";
+                r["updated_at"] = "2026-03-01T10:00:00Z";
+                return Json{{"status", "success"}, {"data", Json::array({r})}, {"synced_at", "cur-" + business}};
+            };
+        };
+        backend.on(u"GET"_s, u"/api/categories"_s,
+                   answerFor(u"categories"_s, deltaOf("K", [](const std::string& b) {
+                                 return Json{{"name", "Category " + b}, {"slug", "c"}};
+                             })));
+        backend.on(u"GET"_s, u"/api/subcategories"_s,
+                   answerFor(u"subcategories"_s, deltaOf("SC", [](const std::string& b) {
+                                 return Json{{"name", "Sub " + b}, {"slug", "s"}, {"category_id", "K-" + b}};
+                             })));
+        backend.on(u"GET"_s, u"/api/listings"_s,
+                   answerFor(u"listings"_s, deltaOf("L", [](const std::string& b) {
+                                 return Json{{"name", "Listing " + b}, {"item_type", "PRODUCT"},
+                                             {"pricing_model", "FIXED"}, {"selling_price", 100}};
+                             })));
+        for (const char* path : {"locations", "staff", "suppliers", "inventory/ledger", "business/settings/sync"}) {
+            backend.on(u"GET"_s, u"/api/"_s + QLatin1String(path), answerFor(QLatin1String(path), [](const std::string&, const std::string&) {
+                           return Json::parse(kEmptyDelta.toStdString());
+                       }));
+        }
+        backend.on(u"GET"_s, u"/api/business-customers"_s,
+                   answerFor(u"business-customers"_s, [](const std::string& b, const std::string& user) {
+                       return Json{{"status", "success"},
+                                   {"data", Json::array({{{"id", "C-" + b}, {"business_id", b}, {"name", "Customer of " + user},
+                                                          {"created_at", "2026-02-01T08:00:00Z"},
+                                                          {"updated_at", "2026-03-01T10:00:00Z"}}})}};
+                   }));
+        backend.on(u"GET"_s, u"/api/business-orders/sales"_s,
+                   answerFor(u"business-orders/sales"_s, [](const std::string& b, const std::string&) {
+                       const std::string now = QDateTime::currentDateTimeUtc().toString(Qt::ISODate).toStdString();
+                       return Json{{"status", "success"},
+                                   {"data", {{"items", Json::array({{{"id", "S-" + b}, {"order_id", "O-" + b},
+                                                                     {"status", "COMPLETED"}, {"subtotal", 100},
+                                                                     {"created_at", now}, {"order", nullptr}}})}}}};
+                   }));
+    }
+};
+
 qint64 utcSecs(const char* iso)
 {
     return QDateTime::fromString(QString::fromLatin1(iso), Qt::ISODate).toSecsSinceEpoch();
@@ -150,6 +240,13 @@ private slots:
     void conflictRule_data();
     void conflictRule();
     void waitingLocalChangeIsKept();
+    void zonelessTimesAreUtc_data();
+    void zonelessTimesAreUtc();
+    void keptRecordDoesNotHoldTheCursor_data();
+    void keptRecordDoesNotHoldTheCursor();
+    void waitingStockMovementKeepsListingTotal();
+    void sessionChangeAbandonsPull_data();
+    void sessionChangeAbandonsPull();
     void listingMapping();
     void staffPermissions_data();
     void staffPermissions();
@@ -171,7 +268,7 @@ private slots:
 };
 
 // One reader of times: "Z" and numeric offsets are instants; a time without
-// zone is read in the zone asked for.
+// zone is UTC unless the local zone is asked for.
 void TestPull::isoTimes_data()
 {
     QTest::addColumn<QString>("text");
@@ -185,7 +282,8 @@ void TestPull::isoTimes_data()
     QTest::newRow("-0530") << u"2026-03-01T04:30:00-0530"_s << false << base;
     QTest::newRow("+01") << u"2026-03-01T11:00:00+01"_s << false << base;
     QTest::newRow("zoneless as UTC") << u"2026-03-01T10:00:00"_s << true << base;
-    QTest::newRow("zoneless as local (Lagos)") << u"2026-03-01T11:00:00"_s << false << base;
+    QTest::newRow("zoneless as local") << u"2026-03-01T11:00:00"_s << false
+                                       << QDateTime(QDate(2026, 3, 1), QTime(11, 0), Qt::LocalTime).toMSecsSinceEpoch();
     QTest::newRow("space separator") << u"2026-03-01 10:00:00Z"_s << false << base;
     QTest::newRow("no seconds") << u"2026-03-01T10:00Z"_s << false << base;
     QTest::newRow("date only") << u"2026-03-01"_s << true << base - 10 * 3600 * 1000;
@@ -201,7 +299,8 @@ void TestPull::isoTimes()
     QFETCH(QString, text);
     QFETCH(bool, zonelessUtc);
     QFETCH(qint64, msecs);
-    const auto t = parseIsoTime(text, zonelessUtc ? Qt::UTC : Qt::LocalTime);
+    // Without a zone named, a time without zone is UTC.
+    const auto t = zonelessUtc ? parseIsoTime(text) : parseIsoTime(text, Qt::LocalTime);
     if (msecs < 0) {
         QVERIFY(!t);
         return;
@@ -296,8 +395,9 @@ void TestPull::conflictRule()
 
 // A row whose local change still waits in the queue keeps its local
 // version whatever the remote time says (the backend stamps a change when
-// it receives it), and the cursor stays so the row comes again; a remote
-// deletion still wins.
+// it receives it); the cursor moves on, and once the change has left the
+// queue the row comes again from the earlier cursor; a remote deletion
+// still wins.
 void TestPull::waitingLocalChangeIsKept()
 {
     f.backend->on(u"GET"_s, u"/api/suppliers"_s, 200,
@@ -316,10 +416,12 @@ void TestPull::waitingLocalChangeIsKept()
     QCOMPARE(scalar(u"SELECT name AS v FROM suppliers WHERE id = 'P1'"_s).toString(), u"local"_s);
     QCOMPARE(scalar(u"SELECT name AS v FROM suppliers WHERE id = 'P2'"_s).toString(), u"remote"_s);
     QCOMPARE(f.logCount(u"Conflict: keeping local version for P1 on suppliers (local change not pushed yet)"_s), 1);
-    QCOMPARE(cursorOf(u"suppliers"_s), u"c-1"_s);
-    // Pushed: the same answer now applies and moves the cursor.
+    QCOMPARE(cursorOf(u"suppliers"_s), u"c-2"_s);
+    // Pushed: the entity is pulled again from the cursor that brought P1.
     exec(u"DELETE FROM sync_queue WHERE record_id = 'P1'"_s);
     pullEntity(u"suppliers"_s);
+    QCOMPARE(f.backend->requestsTo(u"GET"_s, u"/api/suppliers"_s).last().target,
+             u"/api/suppliers?last_synced_at=c-1"_s);
     QCOMPARE(scalar(u"SELECT name AS v FROM suppliers WHERE id = 'P1'"_s).toString(), u"remote"_s);
     QCOMPARE(cursorOf(u"suppliers"_s), u"c-2"_s);
     // A deletion wins over a waiting change.
@@ -331,8 +433,297 @@ void TestPull::waitingLocalChangeIsKept()
     QCOMPARE(rows(u"suppliers"_s), 1);
 }
 
+// Times without zone are UTC in the mapper as in the conflict rule, so in
+// any zone the stored time is the backend's instant and the backend's later
+// changes are taken, not refused as older than the local row.
+void TestPull::zonelessTimesAreUtc_data()
+{
+    QTest::addColumn<QString>("path");
+    for (const EntityCase& e : kEntities) {
+        if (QLatin1String(e.path) != "inventory/ledger"_L1)
+            QTest::newRow(e.path) << QString::fromLatin1(e.path);
+    }
+}
+
+void TestPull::zonelessTimesAreUtc()
+{
+    QFETCH(QString, path);
+    const EntityCase* e = std::find_if(std::begin(kEntities), std::end(kEntities),
+                                       [&](const EntityCase& c) { return path == QLatin1String(c.path); });
+    const QString table = QLatin1String(e->table);
+    const QString marker = QLatin1String(e->markerColumn);
+    const char* versions[][2] = {{"first", "2026-03-01T10:00:00"},
+                                 {"second", "2026-03-01T12:00:00"},
+                                 {"third", "2026-03-01T14:00:00.250"}};
+    for (const auto& [name, at] : versions) {
+        Json row = rowOf(path, u"R1"_s, QString::fromLatin1(name), QString::fromLatin1(at));
+        row["created_at"] = "2026-02-01T08:00:00";
+        f.backend->on(u"GET"_s, u"/api/"_s + path, 200, delta(Json::array({row})));
+        pullEntity(path);
+        QCOMPARE(scalar(u"SELECT \"%1\" AS v FROM \"%2\" WHERE id = 'R1'"_s.arg(marker, table)).toString(),
+                 QString::fromLatin1(name));
+        QCOMPARE(scalar(u"SELECT updated_at AS v FROM \"%1\" WHERE id = 'R1'"_s.arg(table)).toLongLong(),
+                 utcSecs((std::string(at).substr(0, 19) + "Z").c_str()));
+        QCOMPARE(scalar(u"SELECT created_at AS v FROM \"%1\" WHERE id = 'R1'"_s.arg(table)).toLongLong(),
+                 utcSecs("2026-02-01T08:00:00Z"));
+    }
+    QCOMPARE(f.logCount(u"Conflict: "_s), 0);
+}
+
+// A record kept local because its change waits in the queue (refused for
+// good, or written by another user of the business) does not hold its
+// entity's cursor: every later pull asks only for what is new. Once the
+// change has left the queue (sent or discarded) the entity is pulled once
+// from the cursor that brought the record, which then takes the backend's
+// version; after that the cursor goes on from the latest answer.
+void TestPull::keptRecordDoesNotHoldTheCursor_data()
+{
+    QTest::addColumn<QString>("seedCursor");   // "" : the first answer carries none
+    QTest::addColumn<bool>("otherUser");       // the change was written by another user
+    QTest::addColumn<bool>("sent");            // leaves by being sent, else discarded
+    QTest::newRow("refused, then sent") << u"c-1"_s << false << true;
+    QTest::newRow("refused, then discarded") << u"c-1"_s << false << false;
+    QTest::newRow("another user's, then discarded") << u"c-1"_s << true << false;
+    QTest::newRow("refused without a cursor before, then sent") << QString() << false << true;
+}
+
+void TestPull::keptRecordDoesNotHoldTheCursor()
+{
+    QFETCH(QString, seedCursor);
+    QFETCH(bool, otherUser);
+    QFETCH(bool, sent);
+    const QString seedQuery = seedCursor.isEmpty() ? QString() : u"?last_synced_at="_s + seedCursor;
+    auto listing = [](const char* id, const char* name, const char* at) {
+        return rowOf(u"listings"_s, QString::fromLatin1(id), QString::fromLatin1(name), QString::fromLatin1(at));
+    };
+    auto answer = [&](const Json& rows, const char* cursor) {
+        f.backend->on(u"GET"_s, u"/api/listings"_s, 200, delta(rows, std::string(cursor)));
+    };
+    auto lastTarget = [&] { return f.backend->requestsTo(u"GET"_s, u"/api/listings"_s).last().target; };
+    auto nameOf = [&](const char* id) {
+        return scalar(u"SELECT name AS v FROM listings WHERE id = ?"_s, {QString::fromLatin1(id)}).toString();
+    };
+
+    f.backend->on(u"GET"_s, u"/api/listings"_s, 200,
+                  delta(Json::array({listing("L1", "seed", "2026-01-01T00:00:00Z"), listing("L2", "seed", "2026-01-01T00:00:00Z")}),
+                        seedCursor.isEmpty() ? std::nullopt : std::optional<std::string>(seedCursor.toStdString())));
+    pullEntity(u"listings"_s);
+    QCOMPARE(cursorOf(u"listings"_s), seedCursor);
+
+    // L1 changed here; the change is refused for good (it stays queued) or
+    // belongs to another user (held).
+    exec(u"UPDATE listings SET name = 'local', updated_at = ? WHERE id = 'L1'"_s, {utcSecs("2026-03-01T09:00:00Z")});
+    const QString payload = u"{\"name\":\"local\"}"_s;
+    const QueueOwner owner{otherUser ? u"u2"_s : u"u1"_s, u"b1"_s};
+    awaitTask(f.db->run([payload, owner](DatabaseExecutor& ex) {
+        ex.transaction([&] {
+            SyncQueueOwners::append(ex, SyncQueueCompanion::insert(u"listings"_s, u"UPDATE"_s, u"L1"_s, payload,
+                                                                   QDateTime::currentDateTime()),
+                                    owner);
+        });
+    }));
+    f.backend->on(u"PUT"_s, u"/api/listings/L1"_s, 422, R"({"status":"error","message":"Refused"})");
+    QVERIFY(!f.push() || otherUser);
+    QCOMPARE(f.queue().size(), 1);
+
+    answer(Json::array({listing("L1", "remote-2", "2026-03-01T10:00:00Z"), listing("L2", "remote-2", "2026-03-01T10:00:00Z")}),
+           "c-2");
+    pullEntity(u"listings"_s);
+    QCOMPARE(lastTarget(), u"/api/listings"_s + seedQuery);
+    QCOMPARE(nameOf("L1"), u"local"_s);
+    QCOMPARE(nameOf("L2"), u"remote-2"_s);
+    QCOMPARE(cursorOf(u"listings"_s), u"c-2"_s);
+
+    // Later pulls ask from the latest cursor while the change waits.
+    answer(Json::array({listing("L2", "remote-3", "2026-03-01T11:00:00Z")}), "c-3");
+    pullEntity(u"listings"_s);
+    QCOMPARE(lastTarget(), u"/api/listings?last_synced_at=c-2"_s);
+    answer(Json::array(), "c-4");
+    pullEntity(u"listings"_s);
+    QCOMPARE(lastTarget(), u"/api/listings?last_synced_at=c-3"_s);
+    QCOMPARE(nameOf("L1"), u"local"_s);
+
+    // The change leaves the queue.
+    if (sent) {
+        f.backend->on(u"PUT"_s, u"/api/listings/L1"_s, 200, R"({"status":"success"})");
+        QVERIFY(f.push());
+    } else {
+        const qint64 id = f.queue().first().id;
+        awaitTask(f.db->run([id](DatabaseExecutor& ex) { return SyncQueueOwners::remove(ex, id); }));
+    }
+    QCOMPARE(f.queue().size(), 0);
+
+    // Once from the cursor that brought L1: the backend's version wins.
+    answer(Json::array({listing("L1", "remote-5", "2026-03-01T12:00:00Z"), listing("L2", "remote-3", "2026-03-01T11:00:00Z")}),
+           "c-5");
+    pullEntity(u"listings"_s);
+    QCOMPARE(lastTarget(), u"/api/listings"_s + seedQuery);
+    QCOMPARE(nameOf("L1"), u"remote-5"_s);
+    QCOMPARE(cursorOf(u"listings"_s), u"c-5"_s);
+
+    // Then on from the latest cursor again.
+    answer(Json::array(), "c-6");
+    pullEntity(u"listings"_s);
+    QCOMPARE(lastTarget(), u"/api/listings?last_synced_at=c-5"_s);
+    QVERIFY(!f.sync->preferences()->contains(PowerSyncService::refetchKey(u"listings"_s)));
+}
+
+// A stock movement waiting in the queue changed its listing's total (the
+// queue row is the ledger entry's): the pull keeps that listing local until
+// the movement has left the queue, then takes the backend's version.
+void TestPull::waitingStockMovementKeepsListingTotal()
+{
+    Json seed = rowOf(u"listings"_s, u"L1"_s, u"Rice"_s, u"2026-03-01T08:00:00Z"_s);
+    seed["total_quantity_bought"] = 10;
+    f.backend->on(u"GET"_s, u"/api/listings"_s, 200, delta(Json::array({seed}), "c-1"));
+    pullEntity(u"listings"_s);
+    auto total = [&] { return scalar(u"SELECT total_quantity_bought AS v FROM listings WHERE id = 'L1'"_s).toLongLong(); };
+    QCOMPARE(total(), qint64(10));
+
+    LocalRepository repo(f.db);
+    InventoryLedgerCompanion entry;
+    entry.businessId = u"b1"_s;
+    entry.listingId = u"L1"_s;
+    entry.quantityDelta = qint64(-2);
+    entry.type = u"ADJUSTMENT"_s;
+    awaitTask(repo.createLedgerEntryWithStock(entry));
+    QCOMPARE(total(), qint64(8));
+    QCOMPARE(f.queue().size(), 1);
+    QCOMPARE(f.queue().first().targetTable, u"inventory_ledger"_s);
+
+    // The backend has not had the movement yet: its newer listing says 10.
+    Json stale = rowOf(u"listings"_s, u"L1"_s, u"Rice (renamed)"_s, u"2026-03-01T12:00:00Z"_s);
+    stale["total_quantity_bought"] = 10;
+    f.backend->on(u"GET"_s, u"/api/listings"_s, 200, delta(Json::array({stale}), "c-2"));
+    pullEntity(u"listings"_s);
+    QCOMPARE(total(), qint64(8));
+    QCOMPARE(f.logCount(u"Conflict: keeping local version for L1 on listings (local change not pushed yet)"_s), 1);
+
+    // Sent: the backend's listing now holds the movement.
+    f.backend->on(u"POST"_s, u"/api/sync/push"_s, 200, R"({"status":"success","failed":0})");
+    QVERIFY(f.push());
+    QCOMPARE(f.queue().size(), 0);
+    Json after = rowOf(u"listings"_s, u"L1"_s, u"Rice (renamed)"_s, u"2026-03-01T12:00:01Z"_s);
+    after["total_quantity_bought"] = 8;
+    f.backend->on(u"GET"_s, u"/api/listings"_s, 200, delta(Json::array({after}), "c-3"));
+    pullEntity(u"listings"_s);
+    QCOMPARE(total(), qint64(8));
+    QCOMPARE(scalar(u"SELECT name AS v FROM listings WHERE id = 'L1'"_s).toString(), u"Rice (renamed)"_s);
+    QCOMPARE(f.backend->requestsTo(u"GET"_s, u"/api/listings"_s).last().target, u"/api/listings?last_synced_at=c-1"_s);
+}
+
+// A pull belongs to the session it started in. A business switch, a
+// sign-out or another user's sign-in while an answer is awaited abandons
+// it at once (its busy flag ends, so its banner does not stay in the new
+// session); its late answer is dropped (nothing written, no cursor moved,
+// no further request) and the forced pull of the new session runs in full.
+void TestPull::sessionChangeAbandonsPull_data()
+{
+    QTest::addColumn<QString>("heldPath");
+    QTest::addColumn<QString>("change");   // "switch", "sign-out", "other user"
+    QTest::newRow("switch during listings") << u"listings"_s << u"switch"_s;
+    QTest::newRow("switch during sales") << u"business-orders/sales"_s << u"switch"_s;
+    QTest::newRow("sign-out during listings") << u"listings"_s << u"sign-out"_s;
+    QTest::newRow("other user during customers") << u"business-customers"_s << u"other user"_s;
+}
+
+void TestPull::sessionChangeAbandonsPull()
+{
+    QFETCH(QString, heldPath);
+    QFETCH(QString, change);
+    const std::pair<QString, QString> first{u"u1"_s, u"b1"_s};
+    const std::pair<QString, QString> next = change == "switch"_L1       ? std::pair{u"u1"_s, u"b2"_s}
+                                             : change == "other user"_L1 ? std::pair{u"u2"_s, u"b1"_s}
+                                                                          : std::pair<QString, QString>{};
+    // The forced pull finds the service where the screens find it.
+    ServiceRegistry::instance().put<PowerSyncService>(f.sync, true);
+    SessionBackend backend;
+    backend.install(*f.backend, heldPath, first);
+    // Whatever happens, the held answer is let go before the backend stops.
+    auto release = qScopeGuard([&] { backend.open(); });
+    auto requestsOf = [&](const QString& path, const std::pair<QString, QString>& who) {
+        int n = 0;
+        for (const RecordedRequest& r : f.backend->requestsTo(u"GET"_s, u"/api/"_s + path))
+            n += sessionOf(r) == who ? 1 : 0;
+        return n;
+    };
+    auto cursorFor = [&](const std::pair<QString, QString>& who, const QString& path) {
+        return f.sync->preferences()->value(u"sync_cursors/%1/%2/last_synced_%3"_s.arg(who.first, who.second, path)).toString();
+    };
+    auto exists = [&](const QString& table, const QString& id) {
+        return scalar(u"SELECT id AS v FROM \"%1\" WHERE id = ?"_s.arg(table), {id}).isValid();
+    };
+
+    bool firstDone = false;
+    auto body = [&]() -> QCoro::Task<void> {
+        auto task = f.sync->syncFromRemote(true);
+        co_await std::move(task);
+        firstDone = true;
+    };
+    auto firstPull = body();
+    QTRY_COMPARE_WITH_TIMEOUT(requestsOf(heldPath, first), 1, 20000);
+    QVERIFY(f.sync->isSyncing());
+    const int requestsBefore = int(f.backend->requests().size());
+
+    QList<bool> busy;
+    connect(f.sync, &PowerSyncService::isSyncingChanged, this, [&] { busy << f.sync->isSyncing(); });
+    if (change == "sign-out"_L1) {
+        SessionManager::clearSession();
+    } else {
+        if (change == "other user"_L1)
+            SessionManager::clearIdentityForSignIn();
+        signInAs(next.first, next.second);
+        startForcedPull(u"Failed to trigger background sync: "_s);
+    }
+    // The old pull's busy flag ended at the change.
+    QVERIFY(!busy.isEmpty());
+    QCOMPARE(busy.first(), false);
+
+    if (change == "sign-out"_L1) {
+        QVERIFY(!f.sync->isSyncing());
+    } else {
+        // The new session's pull runs through while the old answer is held.
+        QTRY_VERIFY_WITH_TIMEOUT(!f.sync->isSyncing(), 20000);
+        for (const QString& path : {u"categories"_s, u"subcategories"_s, u"listings"_s, u"locations"_s, u"staff"_s,
+                                    u"suppliers"_s, u"inventory/ledger"_s, u"business/settings/sync"_s,
+                                    u"business-customers"_s, u"business-orders/sales"_s})
+            QVERIFY2(requestsOf(path, next) == 1, qPrintable(path));
+        QVERIFY(exists(u"listings"_s, u"L-"_s + next.second));
+        QVERIFY(exists(u"business_customers"_s, u"C-"_s + next.second));
+        QCOMPARE(scalar(u"SELECT business_id AS v FROM sub_orders WHERE id = ?"_s, {u"S-"_s + next.second}).toString(),
+                 next.second);
+        QCOMPARE(cursorFor(next, u"listings"_s), u"cur-"_s + next.second);
+    }
+    QVERIFY(!firstDone);
+
+    // The held answer arrives: dropped, and the old pull goes no further.
+    const int requestsAtRelease = int(f.backend->requests().size());
+    backend.open();
+    QTRY_VERIFY_WITH_TIMEOUT(firstDone, 20000);
+    QCOMPARE(int(f.backend->requests().size()), requestsAtRelease);
+    QVERIFY(!f.sync->isSyncing());
+    if (heldPath == "listings"_L1) {
+        QVERIFY(!exists(u"listings"_s, u"L-b1"_s));
+        QCOMPARE(cursorFor(first, u"listings"_s), QString());
+        QCOMPARE(requestsOf(u"locations"_s, first), 0);
+    } else if (heldPath == "business-orders/sales"_L1) {
+        QVERIFY(!exists(u"sub_orders"_s, u"S-b1"_s));
+        QCOMPARE(rows(u"sub_orders"_s), next.second.isEmpty() ? 0 : 1);
+    } else {
+        // The new user's customers stay; the old session's answer is not
+        // written over them.
+        QCOMPARE(scalar(u"SELECT name AS v FROM business_customers WHERE id = 'C-b1'"_s).toString(),
+                 u"Customer of "_s + next.first);
+        QCOMPARE(requestsOf(u"business-orders/sales"_s, first), 0);
+    }
+    // The old session's earlier entities were pulled before the change.
+    QCOMPARE(cursorFor(first, u"categories"_s), u"cur-b1"_s);
+    if (change == "sign-out"_L1)
+        QCOMPARE(int(f.backend->requests().size()), requestsBefore);
+}
+
 // A listing's defaults and JSON texts; a time without zone is stored as
-// local time (Lagos, UTC+1).
+// UTC, whatever the local zone.
 void TestPull::listingMapping()
 {
     Json bare = rowOf(u"listings"_s, u"L1"_s, u"Rice"_s, u"2026-03-01T10:00:00"_s);
@@ -358,7 +749,7 @@ void TestPull::listingMapping()
     QCOMPARE(a.totalSoldSoFar, qint64(0));
     QVERIFY(!a.packages);
     QCOMPARE(a.sellingPrice, 1500.0);
-    QCOMPARE(a.updatedAt.toSecsSinceEpoch(), utcSecs("2026-03-01T09:00:00Z"));
+    QCOMPARE(a.updatedAt.toSecsSinceEpoch(), utcSecs("2026-03-01T10:00:00Z"));
     QCOMPARE(b.mediaUrls, u"[\"https://cdn/x.png\",\"https://cdn/y.png\"]"_s);
     QCOMPARE(b.packages, std::optional<QString>(u"[{\"name\":\"Bag\",\"price\":100}]"_s));
     QCOMPARE(b.storeStocks, std::optional<QString>(u"[{\"location_id\":\"loc1\",\"quantity\":3}]"_s));

@@ -4,8 +4,10 @@
 // points the program at it.
 //
 // The purchase road works too: the fee calculation, orders, a test payment
-// gateway page and the verification, priced from the catalogue. Any e-mail
-// and password sign in (the demo account; tokens valid for a day).
+// gateway page and the verification, priced from the catalogue. So does the
+// business workspace (demo_workspace.h): its members sign in with their
+// e-mail and any password; any other e-mail signs in as the demo shopper.
+// Tokens are valid for a day.
 //
 //   vendrova_demo_backend [--listings N]   (default 300)
 #include <QCommandLineParser>
@@ -14,13 +16,9 @@
 #include <cstdio>
 
 #include "demo_catalogue.h"
+#include "demo_workspace.h"
 #include "fake_backend.h"
-#include "jwt.h"
 #include "shop_backend.h"
-
-#include <QDateTime>
-#include <QJsonArray>
-#include <QJsonDocument>
 
 int main(int argc, char** argv)
 {
@@ -47,18 +45,12 @@ int main(int argc, char** argv)
             listing.packages.insert(p.toObject()["name"].toString(), qint64(p.toObject()["price"].toDouble()));
         shop.addListing(listing);
     }
+    shop.setCurrencies({QStringLiteral("NGN"), QStringLiteral("GHS"), QStringLiteral("USD"), QStringLiteral("EUR")});
     shop.install(backend);
-    backend.on("POST", QStringLiteral("/api/auth/login"), [](const RecordedRequest&) {
-        const qint64 now = QDateTime::currentSecsSinceEpoch();
-        const QJsonObject claims{{"sub", "demo-user"}};
-        const QJsonObject answer{{"status", "success"},
-                                 {"access_token", makeJwtExpiringIn(now, 86400, claims)},
-                                 {"refresh_token", makeJwtExpiringIn(now, 86400, claims)},
-                                 {"default_currency", "NGN"},
-                                 {"user", QJsonObject{{"id", "demo-user"}, {"first_name", "Demo"}, {"last_name", "Shopper"},
-                                                      {"email", "demo@vendrova.test"}}}};
-        return FakeResponse::json(QJsonDocument(answer).toJson(QJsonDocument::Compact));
-    });
+    // The business side: the demo businesses, their members and workspace,
+    // and the sign-in (members by their e-mail, anyone else as the shopper).
+    DemoWorkspace workspace(backend.origin());
+    workspace.install(backend);
     std::printf("api_url=%s\n", qPrintable(backend.apiUrl()));
     std::fflush(stdout);
     // The backend remembers every request for tests; forget them now and then.

@@ -1,11 +1,14 @@
 #include "demo_catalogue.h"
 
+#include "demo_tokens.h"
 #include "fake_backend.h"
 #include "generated_pictures.h"
 
 #include <QJsonDocument>
+#include <QHash>
 #include <QRandomGenerator>
 #include <algorithm>
+#include <iterator>
 #include <memory>
 #include <mutex>
 #include <QSet>
@@ -20,6 +23,18 @@ QJsonObject success(const QJsonValue& data)
 {
     return {{"status", "success"}, {"data", data}};
 }
+QJsonObject marked(QJsonObject listing, const QSet<QString>& favorites)
+{
+    listing["is_favorite"] = favorites.contains(listing["id"].toString());
+    return listing;
+}
+QJsonArray marked(const QJsonArray& listings, const QSet<QString>& favorites)
+{
+    QJsonArray out;
+    for (const auto& v : listings)
+        out.append(marked(v.toObject(), favorites));
+    return out;
+}
 
 const char* const kBusinesses[][3] = {
     {"Mama Put Provisions", "mamaput", "Lagos"},   {"Ikeja Gadget Hub", "ikejagadgets", "Lagos"},
@@ -29,15 +44,23 @@ const char* const kBusinesses[][3] = {
     {"Crunchy Bites", "crunchy", "Rivers"},        {"Solar Naija", "solarnaija", "Enugu"},
     {"Rice Republic", "ricerepublic", "Kaduna"},   {"Glow Beauty Lounge", "glowbeauty", "Lagos"},
 };
+// Icon names are those the program's icon table knows.
 const char* const kCategories[][3] = {
-    {"Food & Groceries", "shopping_basket", "PRODUCT"}, {"Phones & Gadgets", "smartphone", "PRODUCT"},
-    {"Home Services", "cleaning_services", "SERVICE"},  {"Fashion", "checkroom", "PRODUCT"},
-    {"Crafts & Decor", "palette", "PRODUCT"},           {"Repairs", "build", "SERVICE"},
-    {"Energy", "solar_power", "PRODUCT"},               {"Beauty", "spa", "SERVICE"},
+    {"Food & Groceries", "restaurant", "PRODUCT"},      {"Phones & Gadgets", "devices", "PRODUCT"},
+    {"Home Services", "house", "SERVICE"},              {"Fashion", "checkroom", "PRODUCT"},
+    {"Crafts & Decor", "chair", "PRODUCT"},             {"Repairs", "design_services", "SERVICE"},
+    {"Energy", "electrical_services", "PRODUCT"},       {"Beauty", "spa", "SERVICE"},
+    {"Computers", "computer", "PRODUCT"},               {"Health & Pharmacy", "local_pharmacy", "PRODUCT"},
+    {"Laundry", "dry_cleaning", "SERVICE"},             {"Snacks & Fast Food", "fastfood", "PRODUCT"},
+    {"Auto Care", "directions_car", "SERVICE"},         {"Garden & Outdoor", "yard", "PRODUCT"},
 };
+constexpr int kCategoryCount = int(std::size(kCategories));
+// The businesses (indexes of kBusinesses) that sell in each category.
+const int kSellers[kCategoryCount][3] = {{0, 5, 10}, {1, 1, 9}, {2, 2, 7}, {4, 6, 6},   {3, 3, 6},  {7, 7, 1}, {9, 9, 1},
+                                         {11, 11, 4}, {1, 1, 9}, {0, 5, 11}, {2, 2, 6}, {8, 8, 0}, {7, 7, 9}, {3, 5, 10}};
 const char* const kWords[] = {"Premium", "Fresh", "Handmade", "Classic", "Family size", "Deluxe", "Everyday", "Local",
                               "Organic", "Express", "Mini", "Pro"};
-const char* const kThings[][6] = {
+const char* const kThings[kCategoryCount][6] = {
     {"Ofada rice 5kg", "Groundnut oil 5L", "Plantain chips", "Garri (Ijebu) 4kg", "Palm oil 2L", "Yam tubers"},
     {"Galaxy A15 128GB", "Power bank 20000mAh", "Bluetooth earbuds", "Tecno Spark 20", "USB-C charger", "Smart watch"},
     {"Deep home cleaning", "Sofa shampoo", "Fumigation", "Post-build cleaning", "Laundry pick-up", "Window cleaning"},
@@ -46,6 +69,12 @@ const char* const kThings[][6] = {
     {"Phone screen repair", "Laptop servicing", "Generator repair", "AC servicing", "TV repair", "Plumbing visit"},
     {"Solar lantern", "Inverter 1.5kVA", "Solar panel 200W", "Rechargeable fan", "LED bulbs (4)", "Battery 200Ah"},
     {"Braids and styling", "Manicure & pedicure", "Facial treatment", "Make-up session", "Barbing", "Massage 60 min"},
+    {"Laptop 14-inch", "Wireless mouse", "External hard drive 1TB", "Printer ink set", "Keyboard", "Wi-Fi router"},
+    {"First aid kit", "Vitamin C tablets", "Blood pressure monitor", "Hand sanitiser 500ml", "Thermometer", "Face masks (50)"},
+    {"Wash and iron (10 pieces)", "Duvet cleaning", "Suit dry cleaning", "Curtain cleaning", "Shoe cleaning", "Express laundry"},
+    {"Meat pie box (6)", "Chin chin 500g", "Puff-puff tray", "Suya platter", "Shawarma", "Small chops pack"},
+    {"Car wash", "Oil change", "Wheel alignment", "Car detailing", "Battery check", "AC regas"},
+    {"Potted plant", "Garden hose 20m", "Lawn mower service", "Flower seeds", "Garden chair", "Watering can"},
 };
 } // namespace
 
@@ -60,15 +89,15 @@ DemoCatalogue::DemoCatalogue(int listingCount, const QString& origin)
                                         {"description", QStringLiteral("Serving %1 and beyond.").arg(kBusinesses[b][2])},
                                         {"logo_url", QStringLiteral("%1/pictures/%2.png").arg(origin).arg(500 + b)}});
     }
-    for (int c = 0; c < 8; ++c) {
+    for (int c = 0; c < kCategoryCount; ++c) {
         m_categories.append(QJsonObject{{"id", QStringLiteral("gc-%1").arg(c + 1)},
                                         {"name", kCategories[c][0]},
                                         {"material_icon_name", kCategories[c][1]},
                                         {"subcategories", QJsonArray{QJsonObject{{"id", QStringLiteral("gs-%1-1").arg(c + 1)}, {"name", "Popular"}}}}});
     }
     for (int i = 0; i < listingCount; ++i) {
-        const int c = int(random.bounded(8));
-        const int b = (c + int(random.bounded(3)) * 3) % 12;
+        const int c = int(random.bounded(kCategoryCount));
+        const int b = kSellers[c][random.bounded(3)];
         const bool service = QLatin1String(kCategories[c][2]) == QLatin1String("SERVICE");
         const qint64 price = (qint64(random.bounded(2, 400)) * 2500);
         QJsonObject listing{
@@ -118,7 +147,7 @@ DemoCatalogue::DemoCatalogue(int listingCount, const QString& origin)
     }
 }
 
-QJsonObject DemoCatalogue::feedPage(const QMap<QString, QString>& query) const
+QJsonObject DemoCatalogue::feedPage(const QMap<QString, QString>& query, const QSet<QString>& favorites) const
 {
     const QString search = query.value(QStringLiteral("search")).trimmed();
     const QString type = query.value(QStringLiteral("item_type"));
@@ -155,7 +184,7 @@ QJsonObject DemoCatalogue::feedPage(const QMap<QString, QString>& query) const
     const int pages = std::max(1, int((found.size() + limit - 1) / limit));
     QJsonArray data;
     for (qsizetype i = qsizetype(page - 1) * limit; i < found.size() && i < qsizetype(page) * limit; ++i)
-        data.append(found.at(i));
+        data.append(marked(found.at(i), favorites));
     return {{"status", "success"}, {"data", data}, {"total", int(found.size())}, {"pages", pages}, {"page", page}};
 }
 
@@ -168,7 +197,8 @@ QJsonArray DemoCatalogue::searchBusinesses(const QString& text) const
     return out;
 }
 
-QJsonObject DemoCatalogue::storefrontPage(const QString& slug, const QMap<QString, QString>& query) const
+QJsonObject DemoCatalogue::storefrontPage(const QString& slug, const QMap<QString, QString>& query,
+                                          const QSet<QString>& favorites) const
 {
     QJsonObject business;
     for (const auto& v : m_businesses) {
@@ -188,14 +218,14 @@ QJsonObject DemoCatalogue::storefrontPage(const QString& slug, const QMap<QStrin
             continue;
         own.append(l);
         const int c = l["global_category_id"].toString().section(u'-', 1).toInt();
-        categoryNames.insert(l["category_id"].toString(), QLatin1String(kCategories[std::clamp(c, 1, 8) - 1][0]));
+        categoryNames.insert(l["category_id"].toString(), QLatin1String(kCategories[std::clamp(c, 1, kCategoryCount) - 1][0]));
     }
     QJsonArray categories;
     for (auto it = categoryNames.cbegin(); it != categoryNames.cend(); ++it)
         categories.append(QJsonObject{{"id", it.key()}, {"name", it.value()}, {"subcategories", QJsonArray{}}});
     QJsonArray slice;
     for (int i = (page - 1) * limit; i < std::min<int>(int(own.size()), page * limit); ++i)
-        slice.append(own.at(i));
+        slice.append(marked(own.at(i).toObject(), favorites));
     business["average_rating"] = 4.6;
     business["reviews_count"] = 87;
     business["banner_url"] = business["logo_url"].toString().replace(QStringLiteral("/5"), QStringLiteral("/7"));
@@ -214,37 +244,47 @@ QJsonObject DemoCatalogue::storefrontPage(const QString& slug, const QMap<QStrin
 
 void DemoCatalogue::install(FakeBackend& backend) const
 {
+    // Favourites by user ("" for nobody signed in), kept while the demo runs.
+    struct Favorites {
+        std::mutex mutex;
+        QHash<QString, QSet<QString>> byUser;
+        QSet<QString> of(const RecordedRequest& r)
+        {
+            std::lock_guard lock(mutex);
+            return byUser.value(demoUserOf(r));
+        }
+    };
+    auto favorites = std::make_shared<Favorites>();
     backend.on("GET", QStringLiteral("/api/health/app-version"), 200, "{}");
-    backend.on("GET", QStringLiteral("/api/marketplace/feed"),
-               [this](const RecordedRequest& r) { return FakeResponse::json(json(feedPage(r.query))); });
-    backend.on("GET", QStringLiteral("/api/marketplace/feed/sponsored"), 200, json(success(m_sponsored)));
+    backend.on("GET", QStringLiteral("/api/marketplace/feed"), [this, favorites](const RecordedRequest& r) {
+        return FakeResponse::json(json(feedPage(r.query, favorites->of(r))));
+    });
+    backend.on("GET", QStringLiteral("/api/marketplace/feed/sponsored"), [this, favorites](const RecordedRequest& r) {
+        return FakeResponse::json(json(success(marked(m_sponsored, favorites->of(r)))));
+    });
     backend.on("GET", QStringLiteral("/api/marketplace/featured-ads"), 200, json(success(m_featured)));
     backend.on("GET", QStringLiteral("/api/marketplace/global-categories"), 200, json(success(m_categories)));
     backend.on("GET", QStringLiteral("/api/marketplace/business/search"), [this](const RecordedRequest& r) {
         return FakeResponse::json(json(success(searchBusinesses(r.query.value(QStringLiteral("query"))))));
     });
-    // Favourites of the one demo shopper, kept while the demo runs.
-    auto favorites = std::make_shared<std::pair<std::mutex, QSet<QString>>>();
-    backend.on("GET", QStringLiteral("/api/marketplace/favorites"), [this, favorites](const RecordedRequest&) {
-        std::lock_guard lock(favorites->first);
+    backend.on("GET", QStringLiteral("/api/marketplace/favorites"), [this, favorites](const RecordedRequest& r) {
+        const QSet<QString> mine = favorites->of(r);
         QJsonArray list;
         for (const auto& v : m_listings) {
-            QJsonObject o = v.toObject();
-            if (favorites->second.contains(o["id"].toString())) {
-                o["is_favorite"] = true;
-                list.append(o);
-            }
+            if (mine.contains(v.toObject()["id"].toString()))
+                list.append(marked(v.toObject(), mine));
         }
         return FakeResponse::json(json(success(list)));
     });
     backend.on("POST", QStringLiteral("/api/marketplace/favorites"), [favorites](const RecordedRequest& r) {
         const QString id = QJsonDocument::fromJson(r.body).object().value("listing_id").toString();
-        std::lock_guard lock(favorites->first);
-        const bool now = !favorites->second.contains(id);
+        std::lock_guard lock(favorites->mutex);
+        QSet<QString>& mine = favorites->byUser[demoUserOf(r)];
+        const bool now = !mine.contains(id);
         if (now)
-            favorites->second.insert(id);
+            mine.insert(id);
         else
-            favorites->second.remove(id);
+            mine.remove(id);
         return FakeResponse::json(json(success(QJsonObject{{"is_favorite", now}})));
     });
     backend.on("POST", QStringLiteral("/api/quotes"), 201, R"({"status":"success","data":{"id":"q-demo"}})");
@@ -253,18 +293,14 @@ void DemoCatalogue::install(FakeBackend& backend) const
         // Storefronts: the business, its categories and a page of its listings.
         static const QString store = QStringLiteral("/api/marketplace/business/");
         if (r.method == u"GET" && r.path.startsWith(store))
-            return FakeResponse::json(json(storefrontPage(r.path.mid(store.size()), r.query)));
+            return FakeResponse::json(json(storefrontPage(r.path.mid(store.size()), r.query, favorites->of(r))));
         // Pictures, listing pages and ad clicks.
         static const QString listing = QStringLiteral("/api/marketplace/listing/");
         if (r.path.startsWith(listing)) {
             const QString id = r.path.mid(listing.size());
             for (const auto& v : m_listings) {
-                if (v.toObject()["id"].toString() != id)
-                    continue;
-                QJsonObject found = v.toObject();
-                std::lock_guard lock(favorites->first);
-                found["is_favorite"] = favorites->second.contains(id);
-                return FakeResponse::json(json(success(found)));
+                if (v.toObject()["id"].toString() == id)
+                    return FakeResponse::json(json(success(marked(v.toObject(), favorites->of(r)))));
             }
             return FakeResponse::json(404, R"({"status":"error","message":"Listing not found"})");
         }

@@ -1,11 +1,14 @@
 #pragma once
 // A made-up marketplace for the demo backend and the benchmarks: listings
-// of a dozen businesses in eight categories, with pictures served by the
+// of a dozen businesses in fourteen categories, with pictures served by the
 // same backend ("/pictures/<n>.png"). The same seed gives the same data.
+// Each signed-in user's favourites are kept while the backend runs and are
+// marked ("is_favorite") wherever that user's listings come back.
 
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QString>
+#include <QSet>
 #include <QUrlQuery>
 
 class FakeBackend;
@@ -21,11 +24,13 @@ public:
     const QJsonArray& featuredAds() const { return m_featured; }
 
     // One feed page for the query ("search", "item_type", "sort_by",
-    // "global_category_id", "page", "limit"): {"status","data","total","pages"}.
-    QJsonObject feedPage(const QMap<QString, QString>& query) const;
+    // "global_category_id", "page", "limit"): {"status","data","total","pages"};
+    // the listings among `favorites` are marked.
+    QJsonObject feedPage(const QMap<QString, QString>& query, const QSet<QString>& favorites = {}) const;
     QJsonArray searchBusinesses(const QString& text) const;
     // A storefront answer: {"status","business","categories","listings","pages"}.
-    QJsonObject storefrontPage(const QString& slug, const QMap<QString, QString>& query) const;
+    QJsonObject storefrontPage(const QString& slug, const QMap<QString, QString>& query,
+                               const QSet<QString>& favorites = {}) const;
 
     // Answers every marketplace read the home uses, the ad click and the
     // version check on `backend`, and the pictures.

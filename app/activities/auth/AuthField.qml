@@ -1,5 +1,6 @@
 // A labelled input over the gradient: an icon, the text, and its text lives in
-// a controller so it survives rebuilds of the page.
+// a controller so it survives rebuilds of the page. Enter in the input
+// emits `accepted` (the page submits its form).
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
@@ -14,6 +15,7 @@ ColumnLayout {
     property int echoMode: TextInput.Normal
     property var fieldController: null
     readonly property alias input: input
+    signal accepted()
 
     Layout.fillWidth: true
     spacing: 6
@@ -35,6 +37,7 @@ ColumnLayout {
         Material.accent: "white"
         text: root.fieldController ? root.fieldController.text : ""
         onTextEdited: if (root.fieldController) root.fieldController.text = text
+        onAccepted: root.accepted()
         background: Rectangle {
             radius: 12
             color: Qt.rgba(1, 1, 1, 0.14)

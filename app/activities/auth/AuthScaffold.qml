@@ -21,6 +21,11 @@ Item {
     readonly property bool wide: width > 800
     // The back button (the page closes itself through it).
     signal backRequested()
+    // The field that has the keyboard when the page opens.
+    property Item initialFocus: null
+
+    // Given when the page has come in (and again when it is back on top).
+    StackView.onActivated: if (initialFocus) initialFocus.forceActiveFocus()
 
     BrandGradient {
         id: backdrop
@@ -48,6 +53,7 @@ Item {
     ToolButton {
         id: backButton
         objectName: "backButton"
+        Accessible.name: "Back"
         z: 2
         x: 8
         y: 8

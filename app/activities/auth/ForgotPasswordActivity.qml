@@ -15,6 +15,7 @@ AuthScaffold {
     readonly property var controller: Services.put("ForgotPasswordController")
     readonly property bool loading: controller ? controller.isLoading : false
 
+    initialFocus: emailField.input
     onBackRequested: Navigator.back()
 
     AppLabel {
@@ -33,11 +34,14 @@ AuthScaffold {
         font.pixelSize: 15
     }
     AuthField {
+        id: emailField
         objectName: "emailField"
         Layout.topMargin: 16
         label: "Email Address"
         iconSource: "icons/email.svg"
         fieldController: page.controller ? page.controller.emailController : null
+        // Enter sends the link, as the button does (not while it runs).
+        onAccepted: if (sendButton.enabled) page.controller.startRequest()
     }
     AppButton {
         id: sendButton

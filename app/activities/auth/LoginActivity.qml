@@ -15,8 +15,16 @@ AuthScaffold {
     name: "login"
     cardWidth: 500
     readonly property var controller: Services.put("LoginController")
+    initialFocus: emailField.input
 
     onBackRequested: Navigator.back()
+
+    // Enter in either field signs in, as the button does (not while a
+    // sign-in runs).
+    function submit() {
+        if (loginButton.enabled)
+            page.controller.startLogin()
+    }
 
     AppLabel {
         Layout.fillWidth: true
@@ -33,11 +41,13 @@ AuthScaffold {
         font.pixelSize: 15
     }
     AuthField {
+        id: emailField
         objectName: "emailField"
         Layout.topMargin: 16
         label: "E-mail/Username"
         iconSource: "icons/email.svg"
         fieldController: page.controller ? page.controller.emailController : null
+        onAccepted: page.submit()
     }
     AuthField {
         objectName: "passwordField"
@@ -45,8 +55,9 @@ AuthScaffold {
         iconSource: "icons/lock.svg"
         echoMode: TextInput.Password
         fieldController: page.controller ? page.controller.passwordController : null
+        onAccepted: page.submit()
     }
-    Button {
+    AppButton {
         objectName: "forgotPasswordButton"
         Layout.alignment: Qt.AlignRight
         flat: true
@@ -93,7 +104,7 @@ AuthScaffold {
             text: "Don't have an account?"
             color: Qt.rgba(1, 1, 1, 0.85)
         }
-        Button {
+        AppButton {
             objectName: "registerButton"
             flat: true
             text: "Register"

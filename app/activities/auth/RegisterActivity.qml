@@ -17,7 +17,14 @@ AuthScaffold {
     readonly property var controller: Services.put("RegisterController")
     readonly property bool loading: controller ? controller.isLoading : false
 
+    initialFocus: firstNameField.input
     onBackRequested: Navigator.back()
+
+    // Enter in a field registers, as the button does (not while it runs).
+    function submit() {
+        if (registerButton.enabled)
+            page.controller.startRegister()
+    }
 
     AppLabel {
         Layout.fillWidth: true
@@ -39,11 +46,13 @@ AuthScaffold {
         Layout.topMargin: 16
         spacing: 16
         AuthField {
+            id: firstNameField
             objectName: "firstNameField"
             Layout.preferredWidth: 1
             label: "First Name"
             iconSource: "icons/person.svg"
             fieldController: page.controller ? page.controller.firstNameController : null
+            onAccepted: page.submit()
         }
         AuthField {
             objectName: "lastNameField"
@@ -51,6 +60,7 @@ AuthScaffold {
             label: "Last Name"
             iconSource: "icons/person.svg"
             fieldController: page.controller ? page.controller.lastNameController : null
+            onAccepted: page.submit()
         }
     }
     AuthField {
@@ -58,6 +68,7 @@ AuthScaffold {
         label: "E-mail Address"
         iconSource: "icons/email.svg"
         fieldController: page.controller ? page.controller.emailController : null
+        onAccepted: page.submit()
     }
     RowLayout {
         Layout.fillWidth: true
@@ -77,6 +88,7 @@ AuthScaffold {
             label: "Phone Number (Optional)"
             iconSource: "icons/phone.svg"
             fieldController: page.controller ? page.controller.phoneController : null
+            onAccepted: page.submit()
         }
     }
     AuthField {
@@ -85,6 +97,7 @@ AuthScaffold {
         iconSource: "icons/lock.svg"
         echoMode: TextInput.Password
         fieldController: page.controller ? page.controller.passwordController : null
+        onAccepted: page.submit()
     }
     // Our own fixed text: the two links are its only markup. Tab stops at
     // each link in turn (the focused one is underlined); Enter or Space

@@ -64,7 +64,7 @@ AppDialog {
             text: "Cancel"
             onClicked: dialog.close()
         }
-        Button {
+        AppButton {
             objectName: "applyAdjustmentButton"
             enabled: !dialog.busy
             text: dialog.busy ? "" : "Apply Adjustment"

@@ -82,7 +82,7 @@ AppPopup {
                 font.letterSpacing: 1.2
                 font.weight: Font.DemiBold
             }
-            ItemDelegate {
+            AppItemDelegate {
                 objectName: "menuMarketplace"
                 Layout.fillWidth: true
                 icon.source: "icons/storefront.svg"
@@ -97,6 +97,7 @@ AppPopup {
                     required property var modelData
                     readonly property bool active: modelData.is_active !== false
                     objectName: "menuBusiness_" + (modelData.business_id || "")
+                    Accessible.name: modelData.name ? String(modelData.name) : "Unknown"
                     Layout.fillWidth: true
                     implicitHeight: 56
                     onClicked: menu.choose("biz_" + (modelData.business_id || ""))
@@ -146,7 +147,7 @@ AppPopup {
                 }
             }
             Rectangle { Layout.fillWidth: true; Layout.topMargin: 4; height: 1; color: Qt.rgba(0.5, 0.5, 0.5, 0.25) }
-            ItemDelegate {
+            AppItemDelegate {
                 objectName: "menuLogout"
                 Layout.fillWidth: true
                 icon.source: "icons/logout.svg"

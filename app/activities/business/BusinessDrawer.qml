@@ -89,7 +89,7 @@ Drawer {
             Layout.fillHeight: true
             clip: true
             model: drawer.controller ? drawer.controller.visibleTabs : []
-            delegate: ItemDelegate {
+            delegate: AppItemDelegate {
                 id: entry
                 required property var modelData
                 required property int index
@@ -109,7 +109,7 @@ Drawer {
         }
 
         Rectangle { Layout.fillWidth: true; height: 1; color: Qt.rgba(0.5, 0.5, 0.5, 0.25) }
-        ItemDelegate {
+        AppItemDelegate {
             objectName: "drawerMarketplace"
             Layout.fillWidth: true
             icon.source: "icons/storefront.svg"
@@ -117,7 +117,7 @@ Drawer {
             text: "Return to Vendrova Marketplace"
             onClicked: drawer.choose(() => { if (drawer.controller) drawer.controller.startGoToMarketplace() })
         }
-        ItemDelegate {
+        AppItemDelegate {
             objectName: "drawerLogout"
             Layout.fillWidth: true
             Layout.bottomMargin: 8

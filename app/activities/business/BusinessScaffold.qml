@@ -53,6 +53,7 @@ Item {
             ToolButton {
                 id: menuButton
                 objectName: "drawerButton"
+                Accessible.name: "Open menu"
                 visible: !scaffold.desktop
                 icon.source: "icons/menu.svg"
                 icon.color: "white"
@@ -82,6 +83,7 @@ Item {
             AbstractButton {
                 id: avatarButton
                 objectName: "avatarButton"
+                Accessible.name: "Account menu"
                 Layout.fillHeight: true
                 implicitWidth: avatarRow.implicitWidth + 8
                 onClicked: scaffold.openAvatarMenu()
@@ -169,6 +171,7 @@ Item {
                             required property int index
                             readonly property bool selected: index === scaffold.index
                             objectName: "railTab_" + modelData.key
+                            Accessible.name: modelData.label
                             Layout.fillWidth: true
                             implicitHeight: 64
                             onClicked: scaffold.tabTapped(index)
@@ -208,6 +211,7 @@ Item {
                     width: parent.width; height: 56
                     ToolButton {
                         objectName: "railMarketplaceButton"
+                        Accessible.name: "Back to Marketplace"
                         anchors.centerIn: parent
                         icon.source: "icons/storefront.svg"
                         icon.color: scaffold.accent

@@ -53,6 +53,7 @@ Page {
             spacing: 4
             ToolButton {
                 objectName: "backButton"
+                Accessible.name: "Back"
                 icon.source: "icons/back.svg"
                 icon.color: AppColor.appBarForeground
                 onClicked: Navigator.back()

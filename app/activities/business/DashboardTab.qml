@@ -210,6 +210,7 @@ Flickable {
                     id: tile
                     required property var modelData
                     objectName: "kpi_" + modelData.key + "_" + modelData.label
+                    Accessible.name: modelData.label
                     Layout.fillWidth: true
                     Layout.preferredWidth: 1
                     implicitHeight: 96
@@ -281,6 +282,7 @@ Flickable {
                     id: action
                     required property var modelData
                     objectName: "action_" + modelData.label
+                    Accessible.name: modelData.label
                     width: 110
                     height: 104
                     onClicked: tab.controller.navigateToTabKey(modelData.key)

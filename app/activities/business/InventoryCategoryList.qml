@@ -162,6 +162,7 @@ Flickable {
                     }
                     ToolButton {
                         objectName: "rowEdit"
+                        Accessible.name: list.editTooltip
                         icon.source: "qrc:/activities/business/icons/edit.svg"
                         icon.color: AppColor.sublabel
                         ToolTip.visible: hovered
@@ -170,6 +171,7 @@ Flickable {
                     }
                     ToolButton {
                         objectName: "rowDelete"
+                        Accessible.name: list.deleteTooltip
                         icon.source: "qrc:/activities/business/icons/delete.svg"
                         icon.color: AppColor.error
                         ToolTip.visible: hovered

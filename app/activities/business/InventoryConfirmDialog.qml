@@ -32,7 +32,7 @@ AppDialog {
             text: "Cancel"
             onClicked: dialog.close()
         }
-        Button {
+        AppButton {
             objectName: "confirmDelete"
             text: "Delete"
             font.capitalization: Font.MixedCase

@@ -58,12 +58,12 @@ Item {
         objectName: "listingCardMenu"
         property string listingId
         property string listingName
-        MenuItem {
+        AppMenuItem {
             objectName: "listingEdit"
             text: "Edit"
             onTriggered: tab.inventory.openListingForm(cardMenu.listingId)
         }
-        MenuItem {
+        AppMenuItem {
             objectName: "listingDelete"
             text: "Delete"
             Material.foreground: AppColor.error
@@ -114,7 +114,7 @@ Item {
                     }
                 }
             }
-            Button {
+            AppButton {
                 objectName: "wholesaleChip"
                 visible: tab.showWholesale
                 flat: true
@@ -200,7 +200,7 @@ Item {
         }
     }
 
-    RoundButton {
+    AppRoundButton {
         objectName: "addListing"
         anchors.right: parent.right
         anchors.bottom: parent.bottom

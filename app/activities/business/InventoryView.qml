@@ -76,6 +76,7 @@ Item {
                 }
                 ToolButton {
                     objectName: "wholesaleAction"
+                    Accessible.name: "Wholesale Price List & Link"
                     visible: view.hasWholesaleSheet
                     icon.source: "qrc:/activities/business/icons/lock.svg"
                     icon.color: AppColor.label
@@ -117,7 +118,7 @@ Item {
                     { label: "Categories", icon: "qrc:/activities/business/icons/category.svg" },
                     { label: "Subcategories", icon: "qrc:/activities/business/icons/layers.svg" }
                 ]
-                TabButton {
+                AppTabButton {
                     objectName: "inventoryTab_" + modelData.label
                     text: modelData.label
                     icon.source: modelData.icon

@@ -27,6 +27,7 @@ Page {
             spacing: 4
             ToolButton {
                 objectName: "backButton"
+                Accessible.name: "Back"
                 icon.source: "qrc:/activities/business/icons/back.svg"
                 icon.color: "white"
                 onClicked: Navigator.back()

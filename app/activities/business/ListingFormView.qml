@@ -43,6 +43,7 @@ Page {
             spacing: 4
             ToolButton {
                 objectName: "backButton"
+                Accessible.name: "Back"
                 icon.source: "icons/back.svg"
                 icon.color: AppColor.appBarForeground
                 onClicked: Navigator.back()
@@ -61,6 +62,7 @@ Page {
                 implicitHeight: 48
                 ToolButton {
                     objectName: "saveButton"
+                    Accessible.name: "Save"
                     anchors.fill: parent
                     visible: !(page.controller && page.controller.isSaving)
                     // Not while the store stocks load: an edit would lose them.
@@ -129,7 +131,7 @@ Page {
                         color: AppColor.label
                         wrapMode: Text.WordWrap
                     }
-                    Button {
+                    AppButton {
                         objectName: "adjustStockButton"
                         Layout.columnSpan: page.wide ? 1 : 2
                         Layout.alignment: Qt.AlignRight
@@ -340,6 +342,7 @@ Page {
                                     }
                                     ToolButton {
                                         objectName: "removePackage" + card.index
+                                        Accessible.name: "Remove package"
                                         Layout.alignment: Qt.AlignBottom
                                         icon.source: "../../components/icons/close.svg"
                                         icon.color: AppColor.error
@@ -606,6 +609,7 @@ Page {
                                 }
                                 ToolButton {
                                     objectName: "removeMedia" + chip.index
+                                    Accessible.name: "Remove picture"
                                     implicitWidth: 28
                                     implicitHeight: 28
                                     padding: 4

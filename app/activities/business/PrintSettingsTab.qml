@@ -105,7 +105,7 @@ ColumnLayout {
             font.pixelSize: 13
             font.weight: Font.DemiBold
         }
-        ComboBox {
+        AppComboBox {
             objectName: "labelPrintTypeBox"
             Layout.fillWidth: true
             textRole: "text"
@@ -150,7 +150,7 @@ ColumnLayout {
                 font.pixelSize: 13
                 font.weight: Font.DemiBold
             }
-            ComboBox {
+            AppComboBox {
                 id: printerBox
                 objectName: "defaultPrinterBox"
                 Layout.fillWidth: true

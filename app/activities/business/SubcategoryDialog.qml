@@ -25,6 +25,7 @@ AppDialog {
     readonly property string requestId: "subcategory-" + Math.random()
 
     title: editing ? "Edit Subcategory" : "Add New Subcategory"
+    initialFocus: nameField.input
     maxWidth: 440
 
     function indexOfParent() {
@@ -77,7 +78,7 @@ AppDialog {
             font.pixelSize: 13
             font.weight: Font.DemiBold
         }
-        ComboBox {
+        AppComboBox {
             id: parentChoice
             objectName: "parentCategory"
             Layout.fillWidth: true

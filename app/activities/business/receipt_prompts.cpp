@@ -14,21 +14,6 @@
 
 using namespace Qt::StringLiterals;
 
-namespace {
-const char* kSaveDialog = R"QML(
-import QtQuick
-import QtQuick.Dialogs
-FileDialog {
-    objectName: "saveReceiptDialog"
-    signal answered(string path)
-    fileMode: FileDialog.SaveFile
-    nameFilters: ["PDF Document (*.pdf)"]
-    defaultSuffix: "pdf"
-    onAccepted: answered(selectedFile.toString())
-    onRejected: answered("")
-}
-)QML";
-} // namespace
 
 ReceiptPrompts ReceiptPromptsUi::prompts()
 {
@@ -51,29 +36,26 @@ QCoro::Task<bool> ReceiptPromptsUi::askSavePdf()
 
 QCoro::Task<QString> ReceiptPromptsUi::chooseSavePath(QString suggestedName)
 {
-    QQuickItem* root = MyApp::root();
-    QQmlEngine* engine = root ? qmlEngine(root) : nullptr;
-    if (!engine)
-        co_return QString();
-    QQmlComponent component(engine);
-    component.setData(kSaveDialog, QUrl(u"qrc:/activities/business/SaveReceiptDialog.qml"_s));
     const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    QObject* dialog = component.beginCreate(qmlContext(root));
-    if (!dialog) {
-        debugLog(u"Save dialog error: "_s + component.errorString());
+    const QVariantMap properties{
+        {u"objectName"_s, u"saveReceiptDialog"_s},
+        {u"title"_s, u"Save Receipt"_s},
+        {u"acceptLabel"_s, u"Save"_s},
+        {u"nameFilters"_s, QStringList{u"*.pdf"_s}},
+        {u"defaultSuffix"_s, u"pdf"_s},
+        {u"currentFolder"_s, QUrl::fromLocalFile(folder)},
+        {u"selectedFile"_s, QUrl::fromLocalFile(QDir(folder).filePath(suggestedName))},
+    };
+    QObject* dialog = MyApp::showDialog(QUrl(u"qrc:/components/SaveFileDialog.qml"_s), properties);
+    if (!dialog)
         co_return QString();
-    }
-    dialog->setParent(root);   // found among the shell's objects; deleted when answered
-    dialog->setProperty("parentWindow", QVariant::fromValue(root->window()));
-    dialog->setProperty("currentFolder", QUrl::fromLocalFile(folder));
-    dialog->setProperty("selectedFile", QUrl::fromLocalFile(QDir(folder).filePath(suggestedName)));
-    component.completeCreate();
-    auto* request = new ReceiptPathRequest(dialog);
+    auto* request = new ReceiptPathRequest();
     QObject::connect(dialog, SIGNAL(answered(QString)), request, SLOT(answer(QString)));
-    QMetaObject::invokeMethod(dialog, "open");
+    // A dialog taken away with its shell answers "cancelled".
+    QObject::connect(dialog, &QObject::destroyed, request, [request] { request->answer(QString()); });
     auto answered = qCoro(request, &ReceiptPathRequest::finished);
     const QString chosen = co_await std::move(answered);
-    dialog->deleteLater();
+    request->deleteLater();   // it is still emitting
     const QUrl url(chosen);
     co_return url.isLocalFile() ? url.toLocalFile() : QString();
 }

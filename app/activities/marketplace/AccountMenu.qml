@@ -49,6 +49,7 @@ AppPopup {
         property color tint: AppColor.label
         property bool bold: false
         objectName: "menu_" + value
+        Accessible.name: label
         Layout.fillWidth: true
         implicitHeight: 48
         onClicked: menu.pick(value)
@@ -139,6 +140,7 @@ AppPopup {
                 readonly property bool active: modelData.is_active !== false
                 readonly property string role: modelData.role ? String(modelData.role) : ""
                 objectName: "menu_business_" + modelData.business_id
+                Accessible.name: modelData.name ? String(modelData.name) : "Business"
                 Layout.fillWidth: true
                 implicitHeight: 56
                 onClicked: menu.pick("business_" + modelData.business_id)

@@ -26,6 +26,7 @@ Item {
 
     component Chip: AbstractButton {
         id: chip
+        Accessible.name: text
         property bool selected: false
         implicitHeight: 32
         implicitWidth: chipText.implicitWidth + 26
@@ -106,6 +107,7 @@ Item {
                 }
                 ToolButton {
                     objectName: "backButton"
+                    Accessible.name: "Back"
                     x: 4; y: 8
                     contentItem: AppLabel { text: "arrow_back"; font.family: "Material Icons"; font.pixelSize: 24; font.capitalization: Font.MixedCase; color: "white"; horizontalAlignment: Text.AlignHCenter; verticalAlignment: Text.AlignVCenter }
                     onClicked: Navigator.back()
@@ -214,6 +216,7 @@ Item {
                                         linkedin: { glyph: "business", color: "#0A66C2" }
                                     })[modelData.kind]
                                     objectName: "social_" + modelData.kind
+                                    Accessible.name: modelData.kind.charAt(0).toUpperCase() + modelData.kind.slice(1)
                                     width: 40; height: 40
                                     background: Rectangle { radius: 20; color: Qt.rgba(0.5, 0.5, 0.5, 0.12) }
                                     contentItem: AppLabel { text: parent.look.glyph; font.family: "Material Icons"; font.pixelSize: 20; font.capitalization: Font.MixedCase; color: parent.look.color; horizontalAlignment: Text.AlignHCenter; verticalAlignment: Text.AlignVCenter }

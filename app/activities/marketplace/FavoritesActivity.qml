@@ -25,6 +25,7 @@ Item {
         color: AppColor.background
         ToolButton {
             objectName: "backButton"
+            Accessible.name: "Back"
             anchors.verticalCenter: parent.verticalCenter
             x: 4
             icon.source: "../auth/icons/back.svg"

@@ -83,7 +83,7 @@ AppPopup {
                 font.bold: true
                 elide: Text.ElideRight
             }
-            Button {
+            AppButton {
                 objectName: "resetAllButton"
                 flat: true
                 text: "Reset All"
@@ -112,6 +112,7 @@ AppPopup {
                 ItemDelegate {
                     id: gpsRow
                     objectName: "gpsRow"
+                    Accessible.name: "Use Current GPS Location"
                     Layout.fillWidth: true
                     background: Rectangle { radius: 12; color: Qt.rgba(0x35 / 255, 0xA7 / 255, 0x9C / 255, 0.10) }
                     onClicked: if (sheet.location) sheet.location.detectLocationForced()
@@ -215,6 +216,7 @@ AppPopup {
                             required property var modelData
                             readonly property bool selected: sheet.controller && sheet.controller.sortBy === modelData.key
                             objectName: "sortChip_" + modelData.key
+                            Accessible.name: modelData.label
                             implicitHeight: 34
                             implicitWidth: chipRow.implicitWidth + 24
                             onClicked: sheet.controller.selectSort(modelData.key)

@@ -33,6 +33,7 @@ Item {
         color: AppColor.background
         ToolButton {
             objectName: "backButton"
+            Accessible.name: "Back"
             anchors.verticalCenter: parent.verticalCenter
             x: 4
             icon.source: "../auth/icons/back.svg"
@@ -83,16 +84,15 @@ Item {
                 font.pixelSize: 22
                 color: AppColor.hint
             }
-            ToolButton {
+            AppIconButton {
                 id: clearButton
                 objectName: "clearSearchButton"
+                label: "Clear search"
                 visible: searchField.text.length > 0
                 anchors.right: parent.right
                 anchors.verticalCenter: parent.verticalCenter
-                text: "close"
-                font.family: "Material Icons"
-                font.capitalization: Font.MixedCase
-                font.pixelSize: 20
+                glyph: "close"
+                glyphSize: 20
                 onClicked: searchField.clear()
             }
         }
@@ -152,6 +152,7 @@ Item {
 
                     ItemDelegate {
                         objectName: "categoryTile_" + cell.index
+                        Accessible.name: cell.name
                         x: 0; y: 0
                         width: parent.width - 12
                         height: parent.height - 12

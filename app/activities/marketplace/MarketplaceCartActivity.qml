@@ -27,6 +27,7 @@ Item {
         color: AppColor.background
         ToolButton {
             objectName: "backButton"
+            Accessible.name: "Back"
             anchors.verticalCenter: parent.verticalCenter
             x: 4
             icon.source: "../auth/icons/back.svg"
@@ -40,7 +41,7 @@ Item {
             font.pixelSize: 20
             font.bold: true
         }
-        Button {
+        AppButton {
             objectName: "clearAllButton"
             visible: !page.empty
             flat: true

@@ -23,6 +23,7 @@ Item {
 
     component Chip: AbstractButton {
         id: chip
+        Accessible.name: text
         property bool selected: false
         implicitHeight: 34
         implicitWidth: chipText.implicitWidth + 28
@@ -52,6 +53,7 @@ Item {
             color: AppColor.background
             ToolButton {
                 objectName: "backButton"
+                Accessible.name: "Back"
                 anchors.verticalCenter: parent.verticalCenter
                 x: 4
                 icon.source: "../auth/icons/back.svg"
@@ -92,14 +94,15 @@ Item {
                 font.family: "Material Icons"; font.capitalization: Font.MixedCase; font.pixelSize: 22
                 color: AppColor.hint
             }
-            ToolButton {
+            AppIconButton {
                 id: clearButton
                 objectName: "clearSearchButton"
+                label: "Clear search"
                 visible: page.controller && page.controller.searchQuery.length > 0
                 anchors.right: parent.right
                 anchors.verticalCenter: parent.verticalCenter
-                text: "close"
-                font.family: "Material Icons"; font.capitalization: Font.MixedCase; font.pixelSize: 20
+                glyph: "close"
+                glyphSize: 20
                 onClicked: { searchField.clear(); page.controller.setSearchQuery("") }
             }
         }
@@ -144,7 +147,7 @@ Item {
                     y: sortButton.height
                     Repeater {
                         model: page.controller ? page.controller.sortOptions() : []
-                        delegate: MenuItem {
+                        delegate: AppMenuItem {
                             required property var modelData
                             objectName: "sort_" + modelData.key
                             text: modelData.label

@@ -88,6 +88,7 @@ Item {
         color: AppColor.background
         ToolButton {
             objectName: "backButton"
+            Accessible.name: "Back"
             anchors.verticalCenter: parent.verticalCenter
             x: 4
             icon.source: "../auth/icons/back.svg"
@@ -184,9 +185,11 @@ Item {
                     visible: card.voucher.length > 0
                     AppLabel { text: "local_offer"; font.family: "Material Icons"; font.capitalization: Font.MixedCase; font.pixelSize: 18; color: "#4CAF50" }
                     AppLabel { Layout.fillWidth: true; objectName: "voucherApplied"; text: "Voucher: " + card.voucher; color: "#4CAF50"; font.bold: true }
-                    ToolButton {
+                    AppIconButton {
                         objectName: "removeVoucherButton"
-                        text: "close"; font.family: "Material Icons"; font.capitalization: Font.MixedCase
+                        label: "Remove voucher"
+                        glyph: "close"
+                        glyphSize: 14
                         Material.foreground: "#E53935"
                         onClicked: page.ctl.removeVoucher(card.businessId)
                     }
@@ -232,9 +235,11 @@ Item {
                     visible: card.affiliate.length > 0 && !card.locked
                     AppLabel { text: "person"; font.family: "Material Icons"; font.capitalization: Font.MixedCase; font.pixelSize: 18; color: page.blue }
                     AppLabel { Layout.fillWidth: true; objectName: "affiliateApplied"; text: "Affiliate: " + card.affiliate; color: page.blue; font.bold: true }
-                    ToolButton {
+                    AppIconButton {
                         objectName: "removeAffiliateButton"
-                        text: "close"; font.family: "Material Icons"; font.capitalization: Font.MixedCase
+                        label: "Remove affiliate code"
+                        glyph: "close"
+                        glyphSize: 14
                         Material.foreground: "#E53935"
                         onClicked: page.ctl.removeAffiliate(card.businessId)
                     }
@@ -314,7 +319,7 @@ Item {
                     running: visible
                     Layout.preferredWidth: 24; Layout.preferredHeight: 24
                 }
-                ComboBox {
+                AppComboBox {
                     objectName: "currencyPicker"
                     visible: page.ctl.supportedCurrencies.length > 0 && page.ctl.checkoutCurrency.length > 0
                     model: page.ctl.supportedCurrencies

@@ -29,11 +29,11 @@ Item {
 
     Component.onCompleted: MarketplaceShell.link(controller, location)
 
-    // A card's cart button: the line goes to the cart service, when there
-    // is one.
+    // A card's cart button: the line goes to the one cart (registered now
+    // when no page has done so yet).
     function addToCart(listing) {
-        const cart = Services.find("CartService")
-        if (cart && typeof cart.addToCart === "function")
+        const cart = Services.put("CartService")
+        if (cart)
             cart.addToCart(listing)
     }
     function rerun() {
@@ -113,6 +113,7 @@ Item {
         }
         readonly property bool filtered: loc ? loc.hasActiveFilter : false
         objectName: compact ? "locationChipCompact" : "locationChip"
+        Accessible.name: label.length > 0 ? "Location: " + label : "Location"
         implicitHeight: 40
         implicitWidth: compact ? Math.min(220, chipRow.implicitWidth + 20) : 200
         onClicked: page.openFilterSheet()
@@ -174,12 +175,11 @@ Item {
                 anchors.fill: parent
                 anchors.rightMargin: 8
                 spacing: page.mobile ? 0 : 8
-                ToolButton {
+                AppIconButton {
                     objectName: "menuButton"
-                    text: "menu"
-                    font.family: "Material Icons"
-                    font.capitalization: Font.MixedCase
-                    font.pixelSize: 24
+                    label: "Open menu"
+                    glyph: "menu"
+                    glyphSize: 24
                     onClicked: scaffold.toggleMenu()
                 }
                 // The logo on the marketplace tab, else the tab's title.
@@ -212,18 +212,17 @@ Item {
                     sourceComponent: page.mobile ? createIcon : createText
                     Component {
                         id: createIcon
-                        ToolButton {
+                        AppIconButton {
                             objectName: "createStoreButton"
-                            text: "add_business"; font.family: "Material Icons"; font.pixelSize: 24
-                            font.capitalization: Font.MixedCase
+                            label: "Create store"
+                            glyph: "add_business"; glyphSize: 24
                             Material.foreground: page.accent
-                            ToolTip.visible: hovered; ToolTip.text: "Create store"
                             onClicked: page.signedIn ? MarketplaceShell.openCreateBusiness() : Navigator.open("/login")
                         }
                     }
                     Component {
                         id: createText
-                        Button {
+                        AppButton {
                             objectName: "createStoreButton"
                             flat: true
                             text: "Create store"
@@ -234,44 +233,8 @@ Item {
                         }
                     }
                 }
-                ToolButton {
-                    id: cartButton
-                    objectName: "cartButton"
-                    // The cart service, found by name (none: no badge). Its
-                    // `count` is the number of lines (else its `items`).
-                    readonly property var cart: Services.find("CartService")
-                    readonly property int lines: {
-                        if (!cart)
-                            return 0
-                        if (cart.count !== undefined)
-                            return cart.count
-                        return cart.items && cart.items.length !== undefined ? cart.items.length : 0
-                    }
-                    text: "shopping_cart"; font.family: "Material Icons"; font.pixelSize: 24
-                    font.capitalization: Font.MixedCase
-                    onClicked: Navigator.open("/marketplace-cart")
-                    Rectangle {
-                        objectName: "cartBadge"
-                        visible: cartButton.lines > 0
-                        anchors.right: parent.right
-                        anchors.top: parent.top
-                        anchors.rightMargin: 4
-                        anchors.topMargin: 4
-                        width: Math.max(16, cartBadgeText.implicitWidth + 8)
-                        height: 16
-                        radius: 8
-                        color: page.accent
-                        AppLabel {
-                            id: cartBadgeText
-                            objectName: "cartBadgeText"
-                            anchors.centerIn: parent
-                            text: cartButton.lines
-                            color: "white"
-                            font.pixelSize: 10
-                            font.bold: true
-                        }
-                    }
-                }
+                // The number of lines in the cart, on an accent badge.
+                CartButton { badgeColor: page.accent }
                 Item {
                     id: accountSlot
                     Layout.preferredWidth: page.signedIn ? 44 : signInButton.implicitWidth
@@ -279,6 +242,7 @@ Item {
                     AbstractButton {
                         id: avatarButton
                         objectName: "avatarButton"
+                        Accessible.name: "Account menu"
                         visible: page.signedIn
                         anchors.fill: parent
                         onClicked: {
@@ -291,7 +255,7 @@ Item {
                         contentItem: AvatarImage { size: 40; source: page.avatarSource; name: page.controller ? page.controller.userName : "" }
                         background: Item {}
                     }
-                    Button {
+                    AppButton {
                         id: signInButton
                         objectName: "signInButton"
                         visible: !page.signedIn
@@ -385,6 +349,7 @@ Item {
                                 AppLabel { Layout.fillWidth: true; text: "Categories"; font.pixelSize: 16; font.bold: true }
                                 AbstractButton {
                                     objectName: "seeAllCategories"
+                                    Accessible.name: "See all categories"
                                     readonly property int count: page.controller ? page.controller.globalCategories.length : 0
                                     visible: count > 8
                                     implicitWidth: seeAll.implicitWidth
@@ -418,6 +383,7 @@ Item {
                                         required property int index
                                         readonly property string name: modelData.name !== undefined && modelData.name !== null ? String(modelData.name) : "Category"
                                         objectName: "categoryItem_" + index
+                                        Accessible.name: name
                                         width: 160
                                         height: 144
                                         onClicked: Navigator.open("/marketplace-category", { "id": modelData.id, "name": name })
@@ -460,7 +426,7 @@ Item {
                                     onModeChanged: mode => page.controller.setViewMode(mode)
                                 }
                                 Item { Layout.preferredWidth: 8 }
-                                Button {
+                                AppButton {
                                     objectName: "refreshButton"
                                     flat: true
                                     text: "Refresh"

@@ -167,6 +167,7 @@ Item {
                 spacing: 4
                 ToolButton {
                     objectName: "favoriteButton"
+                    Accessible.name: page.isFavorite ? "Remove from favourites" : "Save to favourites"
                     contentItem: AppLabel {
                         text: page.isFavorite ? "favorite" : "favorite_border"
                         font.family: "Material Icons"; font.pixelSize: 24; font.capitalization: Font.MixedCase
@@ -177,6 +178,7 @@ Item {
                 }
                 ToolButton {
                     objectName: "shareButton"
+                    Accessible.name: "Copy share link"
                     contentItem: AppLabel {
                         text: "share"
                         font.family: "Material Icons"; font.pixelSize: 24; font.capitalization: Font.MixedCase
@@ -189,6 +191,7 @@ Item {
             }
             ToolButton {
                 objectName: "backButton"
+                Accessible.name: "Back"
                 anchors.left: parent.left; anchors.top: parent.top; anchors.margins: 8
                 contentItem: AppLabel {
                     text: "arrow_back"
@@ -248,6 +251,7 @@ Item {
 
             AbstractButton {
                 objectName: "ratingRow"
+                Accessible.name: "Reviews"
                 Layout.fillWidth: true
                 implicitHeight: ratingRow.implicitHeight
                 onClicked: page.openSheet("ListingReviewsSheet", { reviews: page.reviews, controller: page.controller })
@@ -374,6 +378,7 @@ Item {
                         readonly property string name: page.str(modelData.name, "")
                         readonly property bool selected: name.length > 0 && page.controller.selectedPackageName === name
                         objectName: "packageOption_" + index
+                        Accessible.name: name
                         Layout.fillWidth: true
                         implicitHeight: optionRow.implicitHeight + 24
                         topPadding: 12; bottomPadding: 12

@@ -104,6 +104,7 @@ Item {
         readonly property bool selected: entry.index !== undefined && entry.index === scaffold.currentIndex
         readonly property color tint: entry.danger ? scaffold.danger : (selected ? scaffold.accent : AppColor.label)
         objectName: "menuEntry_" + entry.label
+        Accessible.name: entry.label
         implicitHeight: 50
         background: Rectangle {
             color: row.selected ? Qt.rgba(0x35 / 255, 0xA7 / 255, 0x9C / 255, 0.12) : "transparent"
@@ -219,6 +220,7 @@ Item {
                         required property var modelData
                         readonly property bool selected: modelData.index === scaffold.currentIndex
                         objectName: "bottomTab_" + modelData.label
+                        Accessible.name: modelData.label
                         Layout.fillWidth: true
                         Layout.fillHeight: true
                         onClicked: scaffold.onTabTapped(modelData.index)

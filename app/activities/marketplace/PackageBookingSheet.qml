@@ -31,6 +31,7 @@ AppPopup {
             AppLabel { Layout.fillWidth: true; text: "Select a Package"; font.pixelSize: 18; font.bold: true }
             ToolButton {
                 objectName: "closeSheetButton"
+                Accessible.name: "Close"
                 contentItem: AppLabel { text: "close"; font.family: "Material Icons"; font.pixelSize: 22; font.capitalization: Font.MixedCase; horizontalAlignment: Text.AlignHCenter; verticalAlignment: Text.AlignVCenter }
                 onClicked: sheet.close()
             }
@@ -45,6 +46,7 @@ AppPopup {
                 required property var modelData
                 required property int index
                 objectName: "bookPackage_" + index
+                Accessible.name: typeof modelData.name === "string" ? modelData.name : "Package"
                 width: ListView.view.width
                 background: Rectangle { radius: 10; color: AppColor.background }
                 onClicked: {

@@ -19,6 +19,7 @@ AppPopup {
     y: parent ? parent.height - height : 0
     padding: 20
     radius: 20
+    initialFocus: notes
 
     Connections {
         target: sheet.controller
@@ -31,6 +32,7 @@ AppPopup {
             AppLabel { Layout.fillWidth: true; text: "Request a Custom Quote"; font.pixelSize: 18; font.bold: true }
             ToolButton {
                 objectName: "closeSheetButton"
+                Accessible.name: "Close"
                 contentItem: AppLabel { text: "close"; font.family: "Material Icons"; font.pixelSize: 22; font.capitalization: Font.MixedCase; horizontalAlignment: Text.AlignHCenter; verticalAlignment: Text.AlignVCenter }
                 onClicked: sheet.close()
             }

@@ -32,6 +32,7 @@ Page {
             spacing: 4
             ToolButton {
                 objectName: "backButton"
+                Accessible.name: "Back"
                 icon.source: "icons/back.svg"
                 icon.color: scaffold.iconColor
                 onClicked: Navigator.back()

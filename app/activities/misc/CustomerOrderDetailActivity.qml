@@ -16,6 +16,7 @@ Item {
     Rectangle { anchors.fill: parent; color: AppColor.background }
     ToolButton {
         objectName: "backButton"
+        Accessible.name: "Back"
         x: 4; y: 8
         icon.source: "../auth/icons/back.svg"
         icon.color: AppColor.label

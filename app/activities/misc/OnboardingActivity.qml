@@ -91,12 +91,28 @@ Rectangle {
             // The page being turned to, while a turn runs.
             property int target: -1
 
+            // Where page `index` starts. A resize can move the view's
+            // origin (originX), so positions are taken from it.
+            function pageX(index) {
+                return originX + index * width
+            }
+            function pageAt(x) {
+                return width > 0 ? Math.max(0, Math.min(count - 1, Math.round((x - originX) / width))) : 0
+            }
+
             function turnTo(index) {
                 turn.stop()
                 target = index
                 turn.from = contentX
-                turn.to = index * width
+                turn.to = pageX(index)
                 turn.start()
+            }
+            // Shows the current slide whole, after a resize.
+            function settle() {
+                if (turn.running || moving || width <= 0)
+                    return
+                forceLayout()
+                contentX = pageX(page.current)
             }
 
             NumberAnimation {
@@ -110,17 +126,19 @@ Rectangle {
                     const index = pager.target
                     pager.target = -1
                     page.controller.onPageChanged(index)
+                    pager.settle()
                 }
             }
 
             onMovementEnded: {
                 if (width > 0)
-                    page.controller.onPageChanged(Math.round(contentX / width))
+                    page.controller.onPageChanged(pageAt(contentX))
             }
-            // A resized window keeps the slide shown.
+            // A resized window keeps the slide shown: at once, and again once
+            // the slides have taken the new width.
             onWidthChanged: {
-                if (!turn.running && !moving)
-                    contentX = page.current * width
+                settle()
+                Qt.callLater(settle)
             }
 
             delegate: Item {
@@ -295,6 +313,7 @@ Rectangle {
                 AbstractButton {
                     id: next
                     objectName: "nextButton"
+                    Accessible.name: page.last ? "Finish" : "Next slide"
                     anchors.centerIn: parent
                     width: 56
                     height: 56

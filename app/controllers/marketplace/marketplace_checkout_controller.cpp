@@ -23,6 +23,8 @@ namespace {
 constexpr quint32 kRed = 0xFFF44336;
 constexpr quint32 kGreen = 0xFF4CAF50;
 constexpr quint32 kAmber = 0xFFFFC107;
+// The result of a checkout whose session ended meanwhile (never shown).
+const QString kSessionEnded = QStringLiteral("The session has ended");
 
 bool isSuccess(const Json& answer)
 {
@@ -356,12 +358,16 @@ QCoro::Task<void> MarketplaceCheckoutController::runPlaceOrder()
             co_return;
         }
     }
+    const quint64 session = SessionManager::sessionGeneration();
     auto task = processCheckout();
     const ResultMap result = co_await std::move(task);
     if (!self)
         co_return;
     m_checkoutRunning = false;
     emit changed();
+    // The session ended or changed meanwhile: its result is not shown.
+    if (SessionManager::sessionGeneration() != session)
+        co_return;
     if (isSuccess(result)) {
         const auto data = result.find("data");
         emit orderSucceeded(data != result.end() && data->is_object() ? toVariant(*data).toMap() : QVariantMap());
@@ -374,11 +380,17 @@ QCoro::Task<void> MarketplaceCheckoutController::runPlaceOrder()
 QCoro::Task<ResultMap> MarketplaceCheckoutController::processCheckout()
 {
     QPointer<MarketplaceCheckoutController> self(this);
+    // The order belongs to the session it is placed in: once that session
+    // has ended or changed, nothing more is stored, opened or verified.
+    const quint64 session = SessionManager::sessionGeneration();
+    const auto sessionEnded = [session] { return SessionManager::sessionGeneration() != session; };
     if (m_feeSummary.empty()) {
         auto task = calculateCart();
         co_await std::move(task);
         if (!self)
             co_return ResponseNormaliser::errorMap(u"Checkout closed"_s);
+        if (sessionEnded())
+            co_return ResponseNormaliser::errorMap(kSessionEnded);
         if (m_feeSummary.empty())
             co_return ResponseNormaliser::errorMap(u"Calculation error. Please try again."_s);
     }
@@ -388,7 +400,8 @@ QCoro::Task<ResultMap> MarketplaceCheckoutController::processCheckout()
     try {
         const Json body = checkoutBody();
         ResultMap placement;
-        const auto pending = m_cart ? m_cart->pendingOrder() : std::nullopt;
+        // Only the user who placed it resumes an order.
+        const auto pending = m_cart ? m_cart->pendingOrderOfCurrentUser() : std::nullopt;
         if (pending && pending->body == body) {
             // The order was placed already and its payment left unfinished:
             // the same order, the same payment link.
@@ -399,6 +412,11 @@ QCoro::Task<ResultMap> MarketplaceCheckoutController::processCheckout()
             placement = co_await std::move(task);
             if (!self)
                 co_return ResponseNormaliser::errorMap(u"Checkout closed"_s);
+            if (sessionEnded()) {
+                m_isPlacingOrder = false;
+                emit changed();
+                co_return ResponseNormaliser::errorMap(kSessionEnded);
+            }
         }
         if (placement.is_object() && placement.value("code", Json()) == Json("EMAIL_NOT_VERIFIED")) {
             MyApp::showDialog(QUrl(u"qrc:/activities/marketplace/EmailVerificationDialog.qml"_s));
@@ -414,7 +432,7 @@ QCoro::Task<ResultMap> MarketplaceCheckoutController::processCheckout()
                 if (!link.is_string())
                     throw ApiError(ApiError::TypeError, u"Invalid payment link"_s);
                 m_cart->setPendingOrder(body, placement);
-                auto task = payAndVerify(QString::fromStdString(link.get<std::string>()), placement);
+                auto task = payAndVerify(QString::fromStdString(link.get<std::string>()), placement, session);
                 result = co_await std::move(task);
                 if (!self)
                     co_return result;
@@ -431,14 +449,21 @@ QCoro::Task<ResultMap> MarketplaceCheckoutController::processCheckout()
     co_return result;
 }
 
-QCoro::Task<ResultMap> MarketplaceCheckoutController::payAndVerify(QString paymentLink, ResultMap placement)
+QCoro::Task<ResultMap> MarketplaceCheckoutController::payAndVerify(QString paymentLink, ResultMap placement,
+                                                                   quint64 session)
 {
     auto page = PaymentWebviewActivity::push(paymentLink, paymentTitle(), paymentCallback());
     const std::optional<QString> transactionId = co_await std::move(page);
+    // Another session does not verify (or empty the cart for) this one's
+    // payment.
+    if (SessionManager::sessionGeneration() != session)
+        co_return ResponseNormaliser::errorMap(kSessionEnded);
     if (!transactionId)
         co_return ResponseNormaliser::errorMap(u"Payment was cancelled or failed."_s);
     auto task = MarketplaceApi::verifyCheckout(*transactionId);
     const ResultMap verification = co_await std::move(task);
+    if (SessionManager::sessionGeneration() != session)
+        co_return ResponseNormaliser::errorMap(kSessionEnded);
     if (!isSuccess(verification))
         co_return verification;
     if (CartService* cart = CartService::instance())

@@ -122,7 +122,7 @@ private:
     void startCalculation();
     void showSnackbar(const QString& title, const QString& message, quint32 rgb) const;
     QCoro::Task<void> runPlaceOrder();
-    QCoro::Task<ResultMap> payAndVerify(QString paymentLink, ResultMap placement);
+    QCoro::Task<ResultMap> payAndVerify(QString paymentLink, ResultMap placement, quint64 session);
 
     QPointer<CartService> m_cart;
     QString m_checkoutCurrency;

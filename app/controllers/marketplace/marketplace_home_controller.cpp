@@ -53,17 +53,59 @@ MarketplaceHomeController::~MarketplaceHomeController()
 
 void MarketplaceHomeController::onInit()
 {
-    if (SessionManager::isLoggedIn()) {
-        m_userName = SessionManager::getUserName();
-        m_userEmail = SessionManager::getUserEmail();
-        m_userAvatarUrl = SessionManager::getUserAvatarUrl();
-        emit userChanged();
-        if (m_businessController)
-            startDetached(m_businessController->fetchMemberships(), u"BusinessController"_s);
-    }
+    m_signedIn = SessionManager::isLoggedIn();
+    m_session = SessionManager::sessionGeneration();
+    readUser();
+    if (m_signedIn && m_businessController)
+        startDetached(m_businessController->fetchMemberships(), u"BusinessController"_s);
     startDetached(fetchFeaturedAds(), u"MarketplaceHomeController"_s);
     startDetached(fetchPublicListings(), u"MarketplaceHomeController"_s);
     startDetached(fetchCategories(), u"MarketplaceHomeController"_s);
+    // The page follows the session while it lives: a sign-in from a page
+    // above it (checkout's "sign in and come back") or a profile change
+    // shows at once.
+    connect(SessionManager::notifier(), &SessionNotifier::changed, this, &MarketplaceHomeController::followSession);
+    connect(SessionManager::notifier(), &SessionNotifier::cleared, this, &MarketplaceHomeController::followSession);
+}
+
+void MarketplaceHomeController::readUser()
+{
+    const bool signedIn = SessionManager::isLoggedIn();
+    const QString name = signedIn ? SessionManager::getUserName() : QString();
+    const QString email = signedIn ? SessionManager::getUserEmail() : QString();
+    const QString avatar = signedIn ? SessionManager::getUserAvatarUrl() : QString();
+    if (name == m_userName && email == m_userEmail && avatar == m_userAvatarUrl)
+        return;
+    m_userName = name;
+    m_userEmail = email;
+    m_userAvatarUrl = avatar;
+    emit userChanged();
+}
+
+void MarketplaceHomeController::followSession()
+{
+    readUser();
+    const bool signedIn = SessionManager::isLoggedIn();
+    const quint64 session = SessionManager::sessionGeneration();
+    const bool newSession = signedIn && (!m_signedIn || session != m_session);
+    const bool ended = !signedIn && m_signedIn;
+    m_signedIn = signedIn;
+    m_session = session;
+    if (!newSession && !ended)
+        return;
+    // The account tabs are a signed-in user's only.
+    if (ended && m_currentTabIndex != 0) {
+        m_currentTabIndex = 0;
+        emit currentTabIndexChanged();
+    }
+    // An ended session replaces every page with a new home; until then
+    // this one shows a visitor. A new session's memberships and favourite
+    // flags are the user's.
+    if (!newSession)
+        return;
+    if (m_businessController)
+        startDetached(m_businessController->fetchMemberships(), u"BusinessController"_s);
+    rerunListings();
 }
 
 void MarketplaceHomeController::onClose()

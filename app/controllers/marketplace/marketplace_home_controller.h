@@ -96,6 +96,10 @@ public:
 
     // Signed in: reads the user's values and starts the memberships. Then
     // starts the featured ads, the feed and the categories, in this order.
+    // From then on it follows the session: the user's values are read
+    // again at every change; a new signed-in session loads the memberships
+    // and the listings again (their favourite flags are the user's); an
+    // ended one shows a visitor on the marketplace tab.
     void onInit() override;
     void onClose() override;
 
@@ -194,6 +198,8 @@ private:
     QCoro::Task<Page> requestPage(QString search, bool forSearch, int page);
     QCoro::Task<std::optional<QVariantList>> requestSponsored();
     bool searching() const { return !m_searchQuery.trimmed().isEmpty(); }
+    void readUser();
+    void followSession();
     std::optional<bool> currentFlag(const QString& listingId) const;
 
     QPointer<MarketplaceHomeController> m_self{this};
@@ -208,6 +214,9 @@ private:
     int m_currentTabIndex = 0;
     int m_viewMode = ListingViewMode::Grid;
     QString m_userName, m_userEmail, m_userAvatarUrl;
+    // The session the page last saw.
+    bool m_signedIn = false;
+    quint64 m_session = 0;
     QVariantList m_sponsored, m_featuredAds, m_categories, m_matchingStores;
     bool m_isLoading = false;
     bool m_isLoadingFeaturedAds = false;

@@ -1,7 +1,9 @@
 // The pull of PowerSyncService: the eight delta entities with their cursors
 // and conflict rule, then the business customers, then the sales of the last
 // 30 days. Requests are sent from the UI thread; their answers are decoded
-// and written on the database worker (pull_engine.*).
+// and written on the database worker (pull_engine.*). A pull belongs to the
+// session (user and business) it started in and is abandoned when that
+// session ends or the business changes.
 
 #include "services/power_sync_service.h"
 
@@ -14,6 +16,7 @@
 #include "storage/session_manager.h"
 
 #include <QPointer>
+#include <QSet>
 #include <QSettings>
 #include <QUrl>
 
@@ -30,6 +33,54 @@ void logAll(const QStringList& lines)
 {
     for (const QString& line : lines)
         debugLog(line);
+}
+
+// Records of one entity kept local for a waiting change, and the cursor
+// that brought them (empty: none).
+struct Refetch {
+    QString cursor;
+    QStringList ids;
+};
+
+std::optional<Refetch> readRefetch(QSettings* prefs, const QString& key)
+{
+    if (!prefs)
+        return std::nullopt;
+    const QString text = prefs->value(key).toString();
+    if (text.isEmpty())
+        return std::nullopt;
+    try {
+        const Json j = Json::parse(text.toStdString());
+        Refetch r;
+        if (j.contains("cursor") && j["cursor"].is_string())
+            r.cursor = QString::fromStdString(j["cursor"].get<std::string>());
+        if (j.contains("ids") && j["ids"].is_array()) {
+            for (const Json& id : j["ids"]) {
+                if (id.is_string())
+                    r.ids << QString::fromStdString(id.get<std::string>());
+            }
+        }
+        if (r.ids.isEmpty())
+            return std::nullopt;
+        return r;
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+void writeRefetch(QSettings* prefs, const QString& key, const QString& cursor, const QStringList& ids)
+{
+    if (!prefs)
+        return;
+    if (ids.isEmpty()) {
+        prefs->remove(key);
+        return;
+    }
+    Json list = Json::array();
+    for (const QString& id : ids)
+        list.push_back(id.toStdString());
+    const Json j = {{"cursor", cursor.toStdString()}, {"ids", list}};
+    prefs->setValue(key, QString::fromStdString(j.dump()));
 }
 } // namespace
 
@@ -50,15 +101,65 @@ void PowerSyncService::setPullState(std::optional<bool> syncing, std::optional<d
     }
 }
 
-QString PowerSyncService::cursorKey(const QString& entityPath)
+PowerSyncService::PullScope PowerSyncService::currentPullScope()
+{
+    return PullScope{SessionManager::sessionGeneration(), SessionManager::getUserId(), SessionManager::getBusinessId()};
+}
+
+QString PowerSyncService::scopedKey(const PullScope& scope, const QString& name)
 {
     // Cursors belong to the user and the business they were read for: a
     // cursor of another session would hide that session's older rows.
     auto segment = [](const QString& id) {
         return id.isEmpty() ? u"-"_s : QString::fromLatin1(QUrl::toPercentEncoding(id));
     };
-    return u"sync_cursors/%1/%2/last_synced_%3"_s.arg(segment(SessionManager::getUserId()),
-                                                      segment(SessionManager::getBusinessId()), entityPath);
+    return u"sync_cursors/%1/%2/%3"_s.arg(segment(scope.userId), segment(scope.businessId), name);
+}
+
+QString PowerSyncService::cursorKey(const QString& entityPath)
+{
+    return scopedKey(currentPullScope(), u"last_synced_"_s + entityPath);
+}
+
+QString PowerSyncService::refetchKey(const QString& entityPath)
+{
+    return scopedKey(currentPullScope(), u"refetch_"_s + entityPath);
+}
+
+PowerSyncService::PullTicket PowerSyncService::pullTicket() const
+{
+    return PullTicket{m_pullEpoch, currentPullScope(), m_pullLive};
+}
+
+bool PowerSyncService::pullIsCurrent(const PullTicket& ticket)
+{
+    if (ticket.epoch != m_pullEpoch)
+        return false;
+    if (currentPullScope() == ticket.scope)
+        return true;
+    // The session changed without a word from the notifier.
+    abandonPull();
+    return false;
+}
+
+void PowerSyncService::abandonPull()
+{
+    m_seenScope = currentPullScope();
+    ++m_pullEpoch;
+    m_pullLive->store(false);
+    m_pullLive = std::make_shared<std::atomic<bool>>(true);
+    if (m_isSyncing) {
+        debugLog(u"Remote sync abandoned: the session changed."_s);
+        setPullState(false, std::nullopt, QString());
+    }
+}
+
+void PowerSyncService::onSessionChanged()
+{
+    const PullScope now = currentPullScope();
+    if (now == m_seenScope)
+        return;   // a token refresh or a profile value
+    abandonPull();
 }
 
 QCoro::Task<void> PowerSyncService::syncFromRemote(bool force)
@@ -67,9 +168,15 @@ QCoro::Task<void> PowerSyncService::syncFromRemote(bool force)
         debugLog(u"Skipping remote sync: User is not logged in."_s);
         co_return;
     }
-    // Tested and set before the first wait: a second request returns here.
-    if (m_isSyncing)
-        co_return;
+    // Tested and set before the first wait: a second request of the same
+    // session returns here. A pull of an ended session gives way.
+    if (m_isSyncing) {
+        if (m_pullScope == currentPullScope())
+            co_return;
+        abandonPull();
+    }
+    m_pullScope = currentPullScope();
+    const PullTicket ticket = pullTicket();
     setPullState(true, 0.0, u"Syncing from server..."_s);
     const QDateTime now = Clock::now();
     if (!force && lastRemoteSync && now.toMSecsSinceEpoch() - lastRemoteSync->toMSecsSinceEpoch() < kRateLimitMs) {
@@ -81,6 +188,8 @@ QCoro::Task<void> PowerSyncService::syncFromRemote(bool force)
     lastRemoteSync = now;
 
     QPointer<PowerSyncService> self(this);
+    // After every wait: nothing more is done for a session that has ended.
+    auto gone = [&] { return !self || !pullIsCurrent(ticket); };
     AppDatabase* db = m_db;
     try {
         const std::vector<PullEntity>& entities = pullEntities();
@@ -88,9 +197,9 @@ QCoro::Task<void> PowerSyncService::syncFromRemote(bool force)
         for (size_t k = 0; k < entities.size(); ++k) {
             if (k == 7)
                 setPullState(std::nullopt, 8 / steps, std::nullopt);
-            auto step = syncEntity(entities[k]);
+            auto step = syncEntityFor(entities[k], ticket);
             co_await std::move(step);
-            if (!self)
+            if (gone())
                 co_return;
             setPullState(std::nullopt, (k < 7 ? double(k + 1) : 9.0) / steps, std::nullopt);
         }
@@ -98,63 +207,121 @@ QCoro::Task<void> PowerSyncService::syncFromRemote(bool force)
         // Every business customer.
         auto customersCall = ApiClient::get(ApiUrl::of(u"business-customers"_s));
         const ApiResponse customers = co_await std::move(customersCall);
-        if (!self)
+        if (gone())
             co_return;
-        auto customersWrite = db->run([status = customers.statusCode, body = customers.body](DatabaseExecutor& ex) {
+        auto customersWrite = db->run([live = ticket.live, status = customers.statusCode,
+                                       body = customers.body](DatabaseExecutor& ex) {
+            if (!live->load())
+                return PullReport{};
             return PullWriter::applyCustomers(ex, status, body);
         });
         const PullReport customerReport = co_await std::move(customersWrite);
-        logAll(customerReport.log);
-        if (!self)
+        if (gone())
             co_return;
+        logAll(customerReport.log);
 
-        // The sales since the cutoff, 30 days before the run's start.
+        // The sales since the cutoff, 30 days before the run's start, filed
+        // under the business the pull was started for.
         const QDateTime cutoff = now.addSecs(-kSalesWindowSecs);
         ApiUrl salesUrl = ApiUrl::of(u"business-orders/sales"_s);
         salesUrl.query(u"limit"_s, u"1000"_s, QueryStyle::Component)
             .query(u"start_date"_s, cutoff.toString(u"yyyy-MM-dd'T'HH:mm:ss.zzz"_s), QueryStyle::Component);
         auto salesCall = ApiClient::get(salesUrl.toString());
         const ApiResponse sales = co_await std::move(salesCall);
-        if (!self)
+        if (gone())
             co_return;
-        auto salesWrite = db->run([status = sales.statusCode, body = sales.body, business = SessionManager::getBusinessId(),
+        auto salesWrite = db->run([live = ticket.live, status = sales.statusCode, body = sales.body,
+                                   business = ticket.scope.businessId,
                                    cutoffSecs = cutoff.toSecsSinceEpoch()](DatabaseExecutor& ex) {
+            if (!live->load())
+                return PullReport{};
             return PullWriter::applySales(ex, status, body, business, cutoffSecs);
         });
         const PullReport salesReport = co_await std::move(salesWrite);
+        if (gone())
+            co_return;
         logAll(salesReport.log);
     } catch (const std::exception& e) {
+        if (gone())
+            co_return;
         debugLog(u"Error during syncFromRemote execution: "_s + QString::fromUtf8(e.what()));
     }
-    if (self)
+    if (!gone())
         setPullState(false, std::nullopt, std::nullopt);
 }
 
 QCoro::Task<void> PowerSyncService::syncEntity(const PullEntity& entity)
 {
+    auto task = syncEntityFor(entity, pullTicket());
+    co_await std::move(task);
+}
+
+QCoro::Task<void> PowerSyncService::syncEntityFor(const PullEntity& entity, PullTicket ticket)
+{
     const PullEntity* e = &entity;
+    QPointer<PowerSyncService> self(this);
+    auto gone = [&] { return !self || !pullIsCurrent(ticket); };
     try {
-        const QString key = cursorKey(e->path);
-        const QString cursor = m_preferences ? m_preferences->value(key).toString() : QString();
+        const QString key = scopedKey(ticket.scope, u"last_synced_"_s + e->path);
+        const QString refetchAt = scopedKey(ticket.scope, u"refetch_"_s + e->path);
+        QSettings* prefs = m_preferences;
+        QString cursor = prefs ? prefs->value(key).toString() : QString();
+
+        // Records kept local for a change that has left the queue since
+        // (sent, discarded or refused) take the backend's version now: the
+        // entity is pulled once from the cursor that brought them.
+        const std::optional<Refetch> refetch = readRefetch(prefs, refetchAt);
+        QStringList stillWaiting;
+        bool rewinding = false;
+        if (refetch) {
+            auto check = m_db->run([e, ids = refetch->ids](DatabaseExecutor& ex) {
+                return PullWriter::waitingAmong(ex, *e, ids);
+            });
+            stillWaiting = co_await std::move(check);
+            if (gone())
+                co_return;
+            if (stillWaiting.size() < refetch->ids.size()) {
+                rewinding = true;
+                debugLog(u"Pulling %1 again from an earlier cursor: %2 record(s) kept for local changes are no longer waiting"_s
+                             .arg(e->path)
+                             .arg(refetch->ids.size() - stillWaiting.size()));
+                cursor = refetch->cursor;
+            }
+        }
+
         auto call = SyncApi::getDeltaResponse(e->path, cursor);
-        QPointer<PowerSyncService> self(this);
         const ApiResponse response = co_await std::move(call);
-        if (!self)
+        if (gone())
             co_return;
-        auto write = m_db->run([e, status = response.statusCode, body = response.body](DatabaseExecutor& ex) {
+        auto write = m_db->run([e, live = ticket.live, status = response.statusCode,
+                                body = response.body](DatabaseExecutor& ex) {
+            if (!live->load())
+                return PullReport{};
             return PullWriter::applyDelta(ex, *e, status, body);
         });
         const PullReport report = co_await std::move(write);
-        logAll(report.log);
-        if (!self)
+        if (gone())
             co_return;
+        logAll(report.log);
         if (report.failure) {
             debugLog(*report.failure);
             co_return;
         }
-        if (report.cursor && m_preferences)
-            m_preferences->setValue(key, *report.cursor);
+        if (report.cursor && prefs)
+            prefs->setValue(key, *report.cursor);
+
+        // The cursor has moved past the records kept for a waiting change:
+        // remember them with the earliest cursor that brings them again.
+        QStringList ids = report.waitingIds;
+        const QSet<QString> inAnswer(ids.cbegin(), ids.cend());
+        for (const QString& id : refetch ? (rewinding ? stillWaiting : refetch->ids) : QStringList()) {
+            if (!inAnswer.contains(id))
+                ids << id;
+        }
+        writeRefetch(prefs, refetchAt, refetch ? refetch->cursor : cursor, ids);
     } catch (const std::exception& err) {
+        if (gone())
+            co_return;
         debugLog(u"Error syncing entity "_s + e->path + u": "_s + QString::fromUtf8(err.what()));
     }
 }

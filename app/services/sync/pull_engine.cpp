@@ -187,7 +187,9 @@ QVariant timeValue(const Json& v, const char* member)
     if (!v.is_string())
         unreadable(member, "a time");
     const std::string& s = v.get_ref<const std::string&>();
-    const auto t = parseIsoTime(std::string_view(s), Qt::LocalTime);
+    // A time without zone is UTC, as in the conflict rule: stored and
+    // compared times must agree in every zone.
+    const auto t = parseIsoTime(std::string_view(s), Qt::UTC);
     if (!t)
         unreadable(member, "a time");
     return QVariant::fromValue<qint64>(t->toSecsSinceEpoch());
@@ -329,12 +331,24 @@ const PullEntity* pullEntity(const QString& path)
 
 namespace {
 
-// The ids of `table` that have a change waiting in the sync queue.
+// The ids of `table` that have a change waiting in the sync queue. A
+// listing also has one while a stock movement of it waits: the movement
+// changed the listing's total, which the backend's version does not hold
+// yet.
 QSet<QString> waitingRecords(DatabaseExecutor& ex, const QString& table)
 {
     QSet<QString> ids;
     ex.query(u"SELECT \"record_id\" AS id FROM \"sync_queue\" WHERE \"target_table\" = ?"_s, {table},
              [&](const ResultRow& r) { ids.insert(r.value(u"id"_s).toString()); });
+    if (table == kListings.sqlName()) {
+        ex.query(u"SELECT json_extract(\"payload\", '$.listing_id') AS id FROM \"sync_queue\" "
+                 "WHERE \"target_table\" = 'inventory_ledger' AND json_valid(\"payload\")"_s,
+                 {}, [&](const ResultRow& r) {
+                     const QVariant id = r.value(u"id"_s);
+                     if (!id.isNull())
+                         ids.insert(id.toString());
+                 });
+    }
     return ids;
 }
 
@@ -612,13 +626,10 @@ PullReport applyDelta(DatabaseExecutor& ex, const PullEntity& entity, int status
         return report;
     }
     const Json* syncedAt = memberOf(stream.envelope(), "synced_at");
-    if (report.waiting > 0) {
-        // The backend's versions of those rows must come again once their
-        // local changes are pushed: a pull racing the push would otherwise
-        // skip the backend's result for good.
-        report.log << u"Cursor of %1 not moved: %2 rows wait for local changes to be pushed"_s.arg(entity.path)
-                          .arg(report.waiting);
-    } else if (stream.rowCount() > 0 && !absentOrNull(syncedAt)) {
+    // The cursor moves on even past rows kept for a waiting change: the
+    // caller remembers those (waitingIds) and pulls them again once their
+    // change has left the queue.
+    if (stream.rowCount() > 0 && !absentOrNull(syncedAt)) {
         if (syncedAt->is_string())
             report.cursor = QString::fromStdString(syncedAt->get<std::string>());
         else
@@ -663,6 +674,7 @@ void applyRows(DatabaseExecutor& ex, const PullEntity& entity, RowStream& rows, 
             if (waiting.contains(id)) {
                 ++report.kept;
                 ++report.waiting;
+                report.waitingIds << id;
                 report.log << u"Conflict: keeping local version for %1 on %2 (local change not pushed yet)"_s.arg(
                     id, entity.path);
                 continue;
@@ -689,6 +701,17 @@ void applyRows(DatabaseExecutor& ex, const PullEntity& entity, RowStream& rows, 
             ++report.applied;
         }
     }
+}
+
+QStringList waitingAmong(DatabaseExecutor& ex, const PullEntity& entity, const QStringList& ids)
+{
+    const QSet<QString> waiting = waitingRecords(ex, entity.table->sqlName());
+    QStringList out;
+    for (const QString& id : ids) {
+        if (waiting.contains(id))
+            out << id;
+    }
+    return out;
 }
 
 PullReport applyCustomers(DatabaseExecutor& ex, int status, const QByteArray& body)
@@ -731,6 +754,7 @@ PullReport applyCustomers(DatabaseExecutor& ex, int status, const QByteArray& bo
             if (waiting.contains(id)) {
                 ++report.kept;
                 ++report.waiting;
+                report.waitingIds << id;
                 report.log << u"Conflict: keeping local version for %1 on business-customers (local change not pushed yet)"_s.arg(id);
                 continue;
             }

@@ -29,7 +29,7 @@ enum class PullConv {
     Real0,            // a number, or 0.0 when absent or null
     BoolOrNull,       // a boolean or null
     BoolTrue,         // a boolean, or true when absent or null
-    Time,             // an ISO-8601 time (without zone: local time); required
+    Time,             // an ISO-8601 time (without zone: UTC); required
     TimeOrNull,       // as Time, or null when absent or null
     JsonTextOrNull,   // null when absent or null; a text as it is; other JSON as its text
     JsonTextOrList,   // "[]" when absent or null; a text as it is; other JSON as its text
@@ -60,6 +60,7 @@ struct PullReport {
     QStringList log;                    // lines to write, in order
     int applied = 0, deleted = 0, kept = 0, skipped = 0;
     int waiting = 0;                    // rows kept out because a local change waits in the queue
+    QStringList waitingIds;             // their ids
     std::optional<QString> cursor;      // the "synced_at" to store
     std::optional<QString> failure;     // the answer could not be used (its log line)
     bool answered = true;               // false: a status that skips the step silently
@@ -79,11 +80,15 @@ qint64 minorUnits(const Json* value);
 // One entity's delta answer: every usable row applied in one transaction.
 // A row that cannot be read is skipped and logged; deletions always win; a
 // remote row older than (or as old as) the local one is kept out, and so is
-// one whose local row has a change waiting in the sync queue; then the
-// cursor is not moved, so that the row comes again once the change is
-// pushed.
+// one whose local record has a change waiting in the sync queue (a listing
+// also while a stock movement of it waits); those are reported in
+// `waitingIds`, and the cursor moves on all the same.
 // Throws when the body is not JSON or "data" is not a list.
 PullReport applyDelta(DatabaseExecutor& ex, const PullEntity& entity, int status, const QByteArray& body);
+
+// Those of `ids` whose record of the entity still has a change waiting in
+// the sync queue (by the same rule as applyDelta).
+QStringList waitingAmong(DatabaseExecutor& ex, const PullEntity& entity, const QStringList& ids);
 
 // The business-customer list: each customer inserted or replaced whole, in
 // one transaction. Throws when the body is unusable.

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <atomic>
 #include <sqlite3.h>
 
 namespace {
@@ -51,6 +52,15 @@ void DatabaseExecutor::fail(int rc, const QString& sql) const
     throw SqliteException(code, QStringLiteral("SqliteException(%1): %2").arg(code).arg(message), sql);
 }
 
+namespace {
+std::atomic<int> g_busyTimeoutMs{DatabaseExecutor::defaultBusyTimeoutMs};
+} // namespace
+
+void DatabaseExecutor::setBusyTimeoutForTests(std::optional<int> ms)
+{
+    g_busyTimeoutMs = ms.value_or(defaultBusyTimeoutMs);
+}
+
 void DatabaseExecutor::ensureOpen()
 {
     if (m_db)
@@ -60,15 +70,48 @@ void DatabaseExecutor::ensureOpen()
         migrate();
     } catch (...) {
         // Leave the connection closed so that the next statement tries again.
-        for (sqlite3_stmt* s : std::as_const(m_statements))
-            sqlite3_finalize(s);
-        m_statements.clear();
-        m_columnIndexes.clear();
-        sqlite3_close_v2(m_db);
-        m_db = nullptr;
-        m_depth = 0;
+        close();
         throw;
     }
+}
+
+void DatabaseExecutor::applyBusyTimeout()
+{
+    // Another connection to the file (a reader holding its lock, say) is
+    // waited for a few seconds before a statement or commit gives up.
+    const int ms = g_busyTimeoutMs.load(std::memory_order_relaxed);
+    if (m_db && ms != m_busyTimeoutMs) {
+        sqlite3_busy_timeout(m_db, ms);
+        m_busyTimeoutMs = ms;
+    }
+}
+
+void DatabaseExecutor::close()
+{
+    for (sqlite3_stmt* s : std::as_const(m_statements))
+        sqlite3_finalize(s);
+    m_statements.clear();
+    m_columnIndexes.clear();
+    // Closing ends (rolls back) whatever transaction the connection still had.
+    sqlite3_close_v2(m_db);
+    m_db = nullptr;
+    m_depth = 0;
+    m_busyTimeoutMs = -1;
+}
+
+void DatabaseExecutor::leaveTransaction()
+{
+    if (!m_db || sqlite3_get_autocommit(m_db))
+        return;   // SQLite itself already ended it
+    try {
+        execute(QStringLiteral("ROLLBACK;"));
+    } catch (...) {
+    }
+    // A connection that cannot leave its transaction would keep every
+    // later statement in it, never committed: it is closed instead, and the
+    // next statement opens the file anew.
+    if (m_db && !sqlite3_get_autocommit(m_db))
+        close();
 }
 
 void DatabaseExecutor::open()
@@ -91,12 +134,14 @@ void DatabaseExecutor::open()
         throw SqliteException(rc, QStringLiteral("SqliteException(%1): %2").arg(rc).arg(message));
     }
     m_db = db;
+    applyBusyTimeout();
 }
 
 sqlite3_stmt* DatabaseExecutor::prepare(const QString& sql)
 {
     if (!m_db)
         ensureOpen();
+    applyBusyTimeout();
     if (sqlite3_stmt* cached = m_statements.value(sql))
         return cached;
     sqlite3_stmt* stmt = nullptr;
@@ -231,24 +276,35 @@ void DatabaseExecutor::transaction(const std::function<void()>& fn)
         fn();
     } catch (...) {
         --m_depth;
-        try {
-            if (m_depth == 0) {
-                execute(QStringLiteral("ROLLBACK;"));
-            } else {
+        m_changed = changedBefore;
+        if (m_depth == 0) {
+            leaveTransaction();
+        } else {
+            try {
                 execute(QStringLiteral("ROLLBACK TO ") + savepoint + QLatin1Char(';'));
                 execute(QStringLiteral("RELEASE ") + savepoint + QLatin1Char(';'));
+            } catch (...) {
+                // The original failure is what the caller needs to see.
             }
-            m_changed = changedBefore;
-        } catch (...) {
-            // The original failure is what the caller needs to see.
         }
         throw;
     }
     --m_depth;
-    if (m_depth == 0)
-        execute(QStringLiteral("COMMIT;"));
-    else
+    if (m_depth > 0) {
         execute(QStringLiteral("RELEASE ") + savepoint + QLatin1Char(';'));
+        return;
+    }
+    try {
+        execute(QStringLiteral("COMMIT;"));
+    } catch (...) {
+        // The commit did not take place (another connection held the file
+        // past the time-out, the disk was full): none of the transaction's
+        // writes may stay, neither visible to this connection nor pending
+        // under the statements that come after it.
+        m_changed = changedBefore;
+        leaveTransaction();
+        throw;
+    }
 }
 
 QSet<QString> DatabaseExecutor::takeCommittedChanges()
@@ -385,7 +441,9 @@ void DatabaseExecutor::migrate()
     // of a newer program keeps its tables and its version. Every file gets
     // the owner table of the queue rows when it has none (a file written
     // before owners were recorded included): it sits beside the 15 tables
-    // and changes neither them nor the version.
+    // and changes neither them nor the version. The indexes likewise: a
+    // file of this version or older gets them when it lacks them; they
+    // change no column and no stored value.
     transaction([&] {
         if (from < schemaVersion) {
             if (from == 0) {
@@ -397,8 +455,21 @@ void DatabaseExecutor::migrate()
             execute(QStringLiteral("PRAGMA user_version = %1;").arg(schemaVersion));
         }
         execute(SyncQueueOwners::createStatement());
+        if (from <= schemaVersion) {
+            for (const QString& statement : indexStatements())
+                execute(statement);
+        }
     });
     m_changed.clear();
+}
+
+const QStringList& DatabaseExecutor::indexStatements()
+{
+    // The point of sale finds a scanned code among the business's listings.
+    static const QStringList statements{
+        QStringLiteral("CREATE INDEX IF NOT EXISTS \"listings_barcode_business\" ON \"listings\" (\"barcode\", \"business_id\");"),
+    };
+    return statements;
 }
 
 void DatabaseExecutor::guarded(const std::function<void()>& steps)

@@ -7,6 +7,7 @@
 #include <QSet>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "storage/database/tables.h"
 
@@ -31,8 +32,16 @@ public:
     bool isOpen() const { return m_db != nullptr; }
     QString path() const { return m_path; }
     static constexpr int schemaVersion = 15;
+    // How long a statement or a commit waits for another connection's lock
+    // on the file before it fails.
+    static constexpr int defaultBusyTimeoutMs = 5000;
+    // Tests: the wait of every connection from its next statement on
+    // (nothing: the default).
+    static void setBusyTimeoutForTests(std::optional<int> ms);
     // The tables in registration order (the order a new file creates them).
     static const std::vector<const TableBase*>& tables();
+    // The indexes every file of this version gets beside its tables.
+    static const QStringList& indexStatements();
 
     // Raw statements with bound values.
     void execute(const QString& sql, const QVariantList& args = {});
@@ -42,7 +51,8 @@ public:
     int changes() const;
 
     // Runs fn so that all its statements take effect together or, when it
-    // throws, none; nested calls use savepoints. The exception is rethrown.
+    // or the commit fails, none; nested calls use savepoints. The exception
+    // is rethrown, and the connection is then outside any transaction.
     void transaction(const std::function<void()>& fn);
     bool inTransaction() const { return m_depth > 0; }
 
@@ -125,6 +135,10 @@ private:
     void bindAll(sqlite3_stmt* stmt, const QVariantList& args, const QString& sql);
     [[noreturn]] void fail(int rc, const QString& sql = {}) const;
     void open();
+    void close();
+    void applyBusyTimeout();
+    // Rolls back the outermost transaction after a failure.
+    void leaveTransaction();
     void migrate();
     void upgrade(int from);
     void guarded(const std::function<void()>& steps);
@@ -135,5 +149,6 @@ private:
     QHash<QString, QString> m_insertSql; // by table, written columns and mode
     QHash<QString, std::shared_ptr<QHash<QString, int>>> m_columnIndexes;
     int m_depth = 0;
+    int m_busyTimeoutMs = -1;   // the wait set on the open connection
     QSet<QString> m_changed;
 };

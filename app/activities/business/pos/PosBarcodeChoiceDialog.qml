@@ -49,6 +49,7 @@ AppDialog {
             required property var modelData
             required property int index
             objectName: "posChoice_" + index
+            Accessible.name: String(modelData.name)
             width: list.width
             highlighted: ListView.isCurrentItem
             onClicked: dialog.choose(index)

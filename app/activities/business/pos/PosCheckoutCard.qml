@@ -76,6 +76,7 @@ PosCard {
             boundsBehavior: Flickable.StopAtBounds
             delegate: ItemDelegate {
                 id: customerRow
+                Accessible.name: String(modelData.name)
                 required property var modelData
                 required property int index
                 width: customerList.width

@@ -93,6 +93,7 @@ FocusScope {
                     }
                     ToolButton {
                         objectName: "posSearchClear"
+                        Accessible.name: "Clear search"
                         visible: !!pane.controller && pane.controller.searchQuery !== ""
                         focusPolicy: Qt.NoFocus
                         icon.source: "qrc:/components/icons/clear.svg"
@@ -130,6 +131,7 @@ FocusScope {
                         required property var modelData
                         required property int index
                         objectName: "posResult_" + index
+                        Accessible.name: String(modelData.name)
                         width: resultList.width
                         focusPolicy: Qt.NoFocus
                         highlighted: index === pane.highlighted

@@ -23,7 +23,7 @@ PosCard {
     RowLayout {
         Layout.fillWidth: true
         AppLabel { Layout.fillWidth: true; text: "Pricing Mode"; color: AppColor.label }
-        ComboBox {
+        AppComboBox {
             objectName: "posPricingMode"
             Layout.preferredWidth: 170
             model: ["Selling", "Wholesale"]

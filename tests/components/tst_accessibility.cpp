@@ -1,0 +1,151 @@
+// What a screen reader or desktop automation reads of the real pages: every
+// button shown, icon-only ones included, has a name made of words (its
+// tooltip or its action), never an icon's own name such as
+// "shopping_cart", and never nothing.
+#include <QAccessible>
+#include <QGuiApplication>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "../shell/shell_harness.h"
+#include "constants/installation_settings.h"
+#include "core/navigator.h"
+#include "core/service_registry.h"
+#include "fake_backend.h"
+#include "fixtures.h"
+#include "my_app.h"
+#include "storage/session_manager.h"
+#include "storage/token_store.h"
+#include "test_env.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// What the accessibility tree says of `item`: its Accessible.name, else
+// (for a button) its text, which the toolkit gives a button as its name
+// once a screen reader is listening.
+QString accessibleName(QQuickItem* item)
+{
+    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(item);
+    const QString name = iface ? iface->text(QAccessible::Name) : QString();
+    if (name.isEmpty() && item->inherits("QQuickAbstractButton"))
+        return item->property("text").toString();
+    return name;
+}
+
+bool shownOnScreen(QQuickItem* item)
+{
+    for (QQuickItem* i = item; i; i = i->parentItem())
+        if (!i->isVisible() || i->opacity() <= 0.0)
+            return false;
+    return item->width() > 0 && item->height() > 0;
+}
+
+// "<objectName>: <problem>" for each button shown below `root` without a
+// proper name; `checked` counts the buttons looked at.
+void namelessButtons(QQuickItem* root, QStringList& problems, int& checked)
+{
+    static const QRegularExpression iconName(u"^[a-z0-9_]+$"_s);
+    if (!root)
+        return;
+    if (root->inherits("QQuickAbstractButton") && shownOnScreen(root)) {
+        ++checked;
+        const QString name = accessibleName(root);
+        const QString who = root->objectName().isEmpty() ? QString::fromLatin1(root->metaObject()->className())
+                                                         : root->objectName();
+        if (name.trimmed().isEmpty())
+            problems << who + u": no name"_s;
+        else if (iconName.match(name).hasMatch())
+            problems << who + u": named after its icon \""_s + name + u'"';
+    }
+    for (QQuickItem* child : root->childItems())
+        namelessButtons(child, problems, checked);
+}
+
+} // namespace
+
+class TestAccessibility : public QObject {
+    Q_OBJECT
+    FakeBackend m_backend;
+
+private slots:
+    void initTestCase()
+    {
+        QAccessible::setActive(true);
+        qputenv("VENDROVA_API_URL", m_backend.apiUrl().toUtf8());
+        qputenv("VENDROVA_GEO_API_URL", m_backend.apiUrl().toUtf8());
+        qputenv("VENDROVA_AVATAR_HOST", m_backend.origin().toUtf8());
+        InstallationSettings::reload();
+        SessionManager::setTokenStore(std::make_shared<MemoryTokenStore>());
+        QVERIFY(QCoro::waitFor([]() -> QCoro::Task<bool> {
+            co_await SessionManager::initSharedPrefrence();
+            co_return true;
+        }()));
+        m_backend.on("GET", "/api/marketplace/feed", 200, Fixtures::load(u"feed_page_1"_s));
+        m_backend.on("GET", "/api/marketplace/global-categories", 200, Fixtures::load(u"global_categories"_s));
+        m_backend.on("GET", "/api/geo/detect-ip", 200, Fixtures::load(u"geo_detect_ip"_s));
+    }
+    void init()
+    {
+        ServiceRegistry::instance().reset();
+        Navigator::instance()->resetForTests();
+    }
+
+    // Each page, in a narrow and a wide window, once what it shows has
+    // loaded (`ready` names an item that appears then).
+    void buttonsHaveNames_data()
+    {
+        QTest::addColumn<QString>("route");
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QString>("ready");
+        QTest::newRow("home, wide") << u"/marketplace-home"_s << QSize(1200, 800) << u"cardHeart"_s;
+        QTest::newRow("home, narrow") << u"/marketplace-home"_s << QSize(450, 800) << u"cardCart"_s;
+        QTest::newRow("onboarding") << u"/onboarding"_s << QSize(1200, 800) << u"nextButton"_s;
+        QTest::newRow("sign-in") << u"/login"_s << QSize(450, 800) << u"loginButton"_s;
+        QTest::newRow("cart") << u"/marketplace-cart"_s << QSize(1200, 800) << u"backButton"_s;
+        QTest::newRow("all categories") << u"/marketplace-all-categories"_s << QSize(450, 800) << u"backButton"_s;
+    }
+    void buttonsHaveNames()
+    {
+        QFETCH(QString, route);
+        QFETCH(QSize, size);
+        QFETCH(QString, ready);
+        auto h = ShellHarness::open(size, route);
+        QVERIFY(h);
+        QTRY_VERIFY_WITH_TIMEOUT(h->findItem(ready) && h->findItem(ready)->isVisible(), 10000);
+        QVERIFY(h->waitIdle());
+        QStringList problems;
+        int checked = 0;
+        namelessButtons(h->window()->contentItem(), problems, checked);
+        QVERIFY2(checked > 0, "no button found");
+        QVERIFY2(problems.isEmpty(), qPrintable(problems.join(u"; "_s)));
+    }
+
+    // The names read are the action's words.
+    void namesOfIconButtons_data()
+    {
+        QTest::addColumn<QString>("route");
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("menu") << u"/marketplace-home"_s << u"menuButton"_s << u"Open menu"_s;
+        QTest::newRow("cart") << u"/marketplace-home"_s << u"cartButton"_s << u"Cart"_s;
+        QTest::newRow("heart") << u"/marketplace-home"_s << u"cardHeart"_s << u"Save to favourites"_s;
+        QTest::newRow("card's cart") << u"/marketplace-home"_s << u"cardCart"_s << u"Add to cart"_s;
+        QTest::newRow("onboarding's arrow") << u"/onboarding"_s << u"nextButton"_s << u"Next slide"_s;
+    }
+    void namesOfIconButtons()
+    {
+        QFETCH(QString, route);
+        QFETCH(QString, button);
+        QFETCH(QString, name);
+        auto h = ShellHarness::open({1200, 800}, route);
+        QVERIFY(h);
+        QTRY_VERIFY_WITH_TIMEOUT(h->findItem(button), 10000);
+        QTRY_COMPARE(accessibleName(h->findItem(button)), name);
+    }
+};
+
+VENDROVA_TEST_MAIN(TestAccessibility)
+#include "tst_accessibility.moc"

@@ -1,0 +1,287 @@
+// The program from the keyboard, as desktop users expect, on the real
+// pages: the first field of a form has the keyboard when its page or sheet
+// opens, Enter in a form submits it, Enter and Space press the focused
+// button, and the focus is visible while tabbing, in both themes. Messages
+// stand above open sheets.
+#include <QGuiApplication>
+#include <cmath>
+#include <QQmlComponent>
+#include <QQuickItem>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "../shell/shell_harness.h"
+#include "constants/app_theme.h"
+#include "constants/installation_settings.h"
+#include "core/navigator.h"
+#include "core/service_registry.h"
+#include "core/snackbar.h"
+#include "fake_backend.h"
+#include "fixtures.h"
+#include "my_app.h"
+#include "storage/session_manager.h"
+#include "storage/token_store.h"
+#include "test_env.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+constexpr int kWait = 10000;
+
+// Types `text` into whatever has the keyboard, key by key.
+void typeKeys(QWindow* window, const QString& text)
+{
+    for (const QChar c : text)
+        QTest::sendKeyEvent(QTest::Click, window, Qt::Key_unknown, QString(c), Qt::NoModifier);
+}
+
+// The relative luminance of `c` and the contrast ratio of two colours, as
+// the accessibility guidelines define them.
+double luminance(const QColor& c)
+{
+    auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+    return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+}
+double contrast(const QColor& a, const QColor& b)
+{
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+} // namespace
+
+class TestKeyboard : public QObject {
+    Q_OBJECT
+    FakeBackend m_backend;
+    QTemporaryDir m_dir;
+
+    std::unique_ptr<ShellHarness> openOver(const QString& route, QSize size = {450, 800})
+    {
+        auto h = ShellHarness::open(size, u"/base"_s, {route});
+        if (h && !QTest::qWaitFor([&] { return Navigator::instance()->currentRoute() == route && h->waitIdle(); }, kWait))
+            return nullptr;
+        return h;
+    }
+
+    // An item made from `qml` in the shell's window.
+    static QQuickItem* create(ShellHarness& h, const QByteArray& qml)
+    {
+        QQmlComponent component(h.engine());
+        component.setData(qml, QUrl(u"qrc:/tests/Keyboard.qml"_s));
+        auto* item = qobject_cast<QQuickItem*>(component.create());
+        if (!item) {
+            qWarning("%s", qPrintable(component.errorString()));
+            return nullptr;
+        }
+        item->setParentItem(h.window()->contentItem());
+        return item;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        qputenv("VENDROVA_API_URL", m_backend.apiUrl().toUtf8());
+        qputenv("VENDROVA_GEO_API_URL", m_backend.apiUrl().toUtf8());
+        qputenv("VENDROVA_AVATAR_HOST", m_backend.origin().toUtf8());
+        InstallationSettings::reload();
+        SessionManager::setTokenStore(std::make_shared<MemoryTokenStore>());
+        QVERIFY(QCoro::waitFor([]() -> QCoro::Task<bool> {
+            co_await SessionManager::initSharedPrefrence();
+            co_return true;
+        }()));
+        QVERIFY(m_dir.isValid());
+        QFile page(m_dir.filePath(u"Base.qml"_s));
+        QVERIFY(page.open(QIODevice::WriteOnly));
+        page.write("import QtQuick\nRectangle { color: \"gray\" }\n");
+        page.close();
+        MyApp::setTestRoutes({{u"/base"_s, {QUrl::fromLocalFile(page.fileName()), Navigator::Fade, {}}}});
+        m_backend.on("GET", "/api/marketplace/feed", 200, Fixtures::load(u"feed_page_1"_s));
+        m_backend.on("GET", "/api/marketplace/global-categories", 200, Fixtures::load(u"global_categories"_s));
+        m_backend.on("GET", "/api/geo/detect-ip", 200, Fixtures::load(u"geo_detect_ip"_s));
+        m_backend.on("POST", "/api/auth/login", 401, R"({"status":"error","message":"Wrong password"})");
+        m_backend.on("POST", "/api/auth/password-reset/request", 400, R"({"status":"error","message":"Unknown"})");
+    }
+    void init()
+    {
+        ServiceRegistry::instance().reset();
+        Navigator::instance()->resetForTests();
+        AppTheme::instance()->setThemeMode(u"light"_s);
+        Snackbar::instance()->dismiss();
+        m_backend.clearLog();
+    }
+
+    // The sign-in form from the keyboard alone: the e-mail field has the
+    // keyboard at once, Tab moves to the password, Enter signs in.
+    void signInWithTheKeyboard_data()
+    {
+        QTest::addColumn<int>("enterKey");
+        QTest::newRow("Return") << int(Qt::Key_Return);
+        QTest::newRow("Enter of the keypad") << int(Qt::Key_Enter);
+    }
+    void signInWithTheKeyboard()
+    {
+        QFETCH(int, enterKey);
+        auto h = openOver(u"/login"_s);
+        QVERIFY(h);
+        QQuickItem* email = h->findItem(u"emailFieldInput"_s);
+        QVERIFY(email);
+        QTRY_VERIFY_WITH_TIMEOUT(email->hasActiveFocus(), kWait);
+        typeKeys(h->window(), u"Ada@Example.org"_s);
+        QCOMPARE(email->property("text").toString(), u"Ada@Example.org"_s);
+        QTest::keyClick(h->window(), Qt::Key_Tab);
+        QQuickItem* password = h->findItem(u"passwordFieldInput"_s);
+        QTRY_VERIFY(password->hasActiveFocus());
+        typeKeys(h->window(), u"secret"_s);
+        QTest::keyClick(h->window(), Qt::Key(enterKey),
+                        enterKey == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+        QTRY_COMPARE_WITH_TIMEOUT(m_backend.requestsTo("POST", "/api/auth/login").size(), 1, kWait);
+        QVERIFY(m_backend.requestsTo("POST", "/api/auth/login").first().body.contains("ada@example.org"));
+        QTRY_COMPARE_WITH_TIMEOUT(Snackbar::instance()->message(), u"Wrong password"_s, kWait);
+    }
+
+    // The password-reset form: its field has the keyboard, Enter sends.
+    void resetWithTheKeyboard()
+    {
+        auto h = openOver(u"/forgot-password"_s);
+        QVERIFY(h);
+        QQuickItem* email = h->findItem(u"emailFieldInput"_s);
+        QVERIFY(email);
+        QTRY_VERIFY_WITH_TIMEOUT(email->hasActiveFocus(), kWait);
+        typeKeys(h->window(), u"ada@example.org"_s);
+        QTest::keyClick(h->window(), Qt::Key_Return);
+        QTRY_COMPARE_WITH_TIMEOUT(m_backend.requestsTo("POST", "/api/auth/password-reset/request").size(), 1, kWait);
+    }
+
+    // A sheet with a text box gives it the keyboard when it opens.
+    void sheetFieldHasTheKeyboard()
+    {
+        auto h = ShellHarness::open({1200, 800}, u"/base"_s);
+        QVERIFY(h);
+        QObject* sheet = MyApp::showDialog(QUrl(u"qrc:/activities/marketplace/QuoteRequestSheet.qml"_s));
+        QVERIFY(sheet);
+        QTRY_VERIFY_WITH_TIMEOUT(sheet->property("opened").toBool(), kWait);
+        QQuickItem* notes = h->findItem(u"quoteNotesField"_s);
+        QVERIFY(notes);
+        QTRY_VERIFY(notes->hasActiveFocus());
+        typeKeys(h->window(), u"Two rooms"_s);
+        QCOMPARE(notes->property("text").toString(), u"Two rooms"_s);
+    }
+
+    // Enter (of either key) and Space press the focused button, whatever
+    // kind of button it is; Enter does not reach a field's own handling.
+    void enterPressesFocusedButton_data()
+    {
+        QTest::addColumn<QByteArray>("button");
+        QTest::newRow("project button") << QByteArray("AppButton { text: \"Go\" }");
+        QTest::newRow("icon button") << QByteArray("AppIconButton { glyph: \"menu\"; label: \"Menu\" }");
+        QTest::newRow("tool button") << QByteArray("ToolButton { icon.source: \"qrc:/components/icons/close.svg\" }");
+        QTest::newRow("plain button") << QByteArray("AbstractButton { width: 40; height: 40 }");
+        QTest::newRow("list row") << QByteArray("AppItemDelegate { text: \"Row\" }");
+    }
+    void enterPressesFocusedButton()
+    {
+        QFETCH(QByteArray, button);
+        auto h = ShellHarness::open({1200, 800}, u"/base"_s);
+        QVERIFY(h);
+        std::unique_ptr<QQuickItem> host(create(*h, "import QtQuick\nimport QtQuick.Controls\nimport \"qrc:/components\"\n"
+                                                    "Column {\n  property int clicks: 0\n  " + button.chopped(1)
+                                                    + "; objectName: \"probe\"; onClicked: parent.clicks++ }\n"
+                                                      "  TextField { objectName: \"field\" }\n}\n"));
+        QVERIFY(host);
+        auto* probe = host->findChild<QQuickItem*>(u"probe"_s);
+        QVERIFY(probe);
+        probe->forceActiveFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(probe->hasActiveFocus());
+        QTest::keyClick(h->window(), Qt::Key_Return);
+        QTRY_COMPARE(host->property("clicks").toInt(), 1);
+        QTest::keyClick(h->window(), Qt::Key_Enter, Qt::KeypadModifier);
+        QTRY_COMPARE(host->property("clicks").toInt(), 2);
+        QTest::keyClick(h->window(), Qt::Key_Space);
+        QTRY_COMPARE(host->property("clicks").toInt(), 3);
+        // With a modifier, Enter is someone else's shortcut.
+        QTest::keyClick(h->window(), Qt::Key_Return, Qt::ControlModifier);
+        // In a field, Enter is the field's: no button is pressed.
+        auto* field = host->findChild<QQuickItem*>(u"field"_s);
+        field->forceActiveFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(field->hasActiveFocus());
+        QTest::keyClick(h->window(), Qt::Key_Return);
+        QCOMPARE(host->property("clicks").toInt(), 3);
+    }
+
+    // Tabbing through the home shows a ring around the focused control,
+    // that stands out from the page in both themes.
+    void focusIsVisible_data()
+    {
+        QTest::addColumn<QString>("theme");
+        QTest::newRow("light") << u"light"_s;
+        QTest::newRow("dark") << u"dark"_s;
+    }
+    void focusIsVisible()
+    {
+        QFETCH(QString, theme);
+        AppTheme::instance()->setThemeMode(theme);
+        auto h = ShellHarness::open({1200, 800}, u"/marketplace-home"_s, {}, u"marketplaceHomeActivity"_s);
+        QVERIFY(h);
+        QVERIFY(h->waitIdle());
+        QQuickItem* ring = h->findItem(u"focusRing"_s);
+        QVERIFY(ring);
+        QVERIFY(!ring->isVisible());   // nothing tabbed to yet
+        int buttons = 0;
+        for (int i = 0; i < 12 && buttons < 3; ++i) {
+            QTest::keyClick(h->window(), Qt::Key_Tab);
+            QQuickItem* focused = h->window()->activeFocusItem();
+            if (!focused || !focused->inherits("QQuickAbstractButton"))
+                continue;
+            ++buttons;
+            QTRY_VERIFY(ring->isVisible());
+            // Around the control, whole.
+            const QRectF around = ring->mapRectToScene(QRectF(0, 0, ring->width(), ring->height()));
+            const QRectF control = focused->mapRectToScene(QRectF(0, 0, focused->width(), focused->height()));
+            QTRY_VERIFY2(around.contains(control) && around.width() < control.width() + 12,
+                         qPrintable(focused->objectName()));
+        }
+        QVERIFY2(buttons >= 3, "Tab did not reach three buttons of the home");
+        auto* outer = h->findItem(u"focusRingOuter"_s);
+        QVERIFY(outer);
+        const QColor line = outer->property("border").value<QObject*>()
+                                ? outer->property("border").value<QObject*>()->property("color").value<QColor>()
+                                : QColor();
+        const QColor page = h->findItem(u"myApp"_s)->property("background").value<QQuickItem*>()->property("color").value<QColor>();
+        QVERIFY2(contrast(line, page) >= 3.0, qPrintable(u"%1 on %2"_s.arg(line.name(), page.name())));
+        // A click gives no ring.
+        QQuickItem* focused = h->window()->activeFocusItem();
+        QVERIFY(h->click(focused ? h->findItem(u"menuButton"_s) : nullptr));
+        QTRY_VERIFY(!ring->isVisible());
+    }
+
+    // A message shown while a sheet is open is drawn over the sheet.
+    void messageStandsAboveSheet()
+    {
+        auto h = ShellHarness::open({1200, 800}, u"/base"_s);
+        QVERIFY(h);
+        QObject* sheet = MyApp::showDialog(QUrl(u"qrc:/activities/marketplace/QuoteRequestSheet.qml"_s));
+        QVERIFY(sheet);
+        QTRY_VERIFY_WITH_TIMEOUT(sheet->property("opened").toBool(), kWait);
+        SnackbarOptions message;
+        message.title = u"Error"_s;
+        message.message = u"Please describe your requirements"_s;
+        message.backgroundColor = QColor(0xF4, 0x43, 0x36);
+        Snackbar::instance()->show(message);
+        QQuickItem* bar = h->findItem(u"snackbar"_s);
+        QVERIFY(bar);
+        QTRY_COMPARE_WITH_TIMEOUT(bar->opacity(), 1.0, kWait);
+        // The sheet lies under the message's place.
+        auto* sheetItem = sheet->property("contentItem").value<QQuickItem*>();
+        const QRectF sheetRect = sheetItem->mapRectToScene(QRectF(0, 0, sheetItem->width(), sheetItem->height()));
+        const QRectF barRect = bar->mapRectToScene(QRectF(0, 0, bar->width(), bar->height()));
+        QVERIFY(sheetRect.intersects(barRect));
+        // A spot of the message clear of its text shows the message's colour.
+        const QImage shot = h->window()->grabWindow();
+        const QPoint spot = (barRect.topLeft() + QPointF(6, barRect.height() / 2)).toPoint()
+                            * shot.devicePixelRatio();
+        QCOMPARE(QColor(shot.pixel(spot)).name(), message.backgroundColor.name());
+        Snackbar::instance()->dismiss();
+    }
+};
+
+VENDROVA_TEST_MAIN(TestKeyboard)
+#include "tst_keyboard.moc"

@@ -1,0 +1,290 @@
+// Rules every QML file of the program keeps, read from the sources:
+// - texts are drawn by the project's plain-text components: no bare Text
+//   or Label (unless it states its format: a fixed text of our own with
+//   links), no bare ComboBox, and no toolkit button that draws its own
+//   `text` (its label reads markup);
+// - every icon-only button carries words for screen readers: an
+//   AppIconButton has a `label`, any other button without words of its own
+//   an `Accessible.name`.
+// A failure lists file:line of each offence.
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QRegularExpression>
+#include <QSet>
+#include <QtTest>
+
+namespace {
+
+// Comments blanked and string contents blanked (quotes kept), line breaks
+// kept, so positions and line numbers stay those of the file.
+QString stripped(const QString& src)
+{
+    QString out = src;
+    const qsizetype n = src.size();
+    qsizetype i = 0;
+    auto blank = [&](qsizetype from, qsizetype to) {
+        for (qsizetype k = from; k < to && k < n; ++k)
+            if (out[k] != u'\n')
+                out[k] = u' ';
+    };
+    while (i < n) {
+        const QChar c = src[i];
+        if (c == u'/' && i + 1 < n && src[i + 1] == u'/') {
+            qsizetype j = src.indexOf(u'\n', i);
+            if (j < 0)
+                j = n;
+            blank(i, j);
+            i = j;
+        } else if (c == u'/' && i + 1 < n && src[i + 1] == u'*') {
+            qsizetype j = src.indexOf(QStringLiteral("*/"), i + 2);
+            j = j < 0 ? n : j + 2;
+            blank(i, j);
+            i = j;
+        } else if (c == u'"' || c == u'\'' || c == u'`') {
+            qsizetype j = i + 1;
+            while (j < n && src[j] != c) {
+                if (src[j] == u'\\')
+                    ++j;
+                ++j;
+            }
+            blank(i + 1, j);
+            i = j + 1;
+        } else {
+            ++i;
+        }
+    }
+    return out;
+}
+
+struct Element {
+    QString type;
+    int line = 0;
+    // Properties set directly in the element's block (not in children).
+    QSet<QString> properties;
+    // Where the block starts and ends in the file.
+    qsizetype start = 0, end = 0;
+};
+
+// Every element written as `Type {` in a QML source, with what it sets.
+QList<Element> elementsOf(const QString& source)
+{
+    const QString s = stripped(source);
+    static const QRegularExpression open(QStringLiteral(R"((?<![\w.])([A-Z]\w*)\s*\{)"));
+    static const QRegularExpression property(QStringLiteral(R"(^([A-Za-z_][\w.]*)\s*:(?!:))"));
+    QList<Element> elements;
+    auto it = open.globalMatch(s);
+    while (it.hasNext()) {
+        const auto m = it.next();
+        Element e;
+        e.type = m.captured(1);
+        e.line = int(s.left(m.capturedStart()).count(u'\n')) + 1;
+        const qsizetype start = m.capturedEnd() - 1;
+        int depth = 0;
+        qsizetype j = start;
+        for (; j < s.size(); ++j) {
+            const QChar ch = s[j];
+            if (ch == u'{') {
+                ++depth;
+            } else if (ch == u'}') {
+                if (--depth == 0)
+                    break;
+            } else if (depth == 1 && (ch.isLetter() || ch == u'_')) {
+                if (j > 0 && (s[j - 1].isLetterOrNumber() || s[j - 1] == u'_' || s[j - 1] == u'.'))
+                    continue;
+                qsizetype k = j - 1;
+                while (k >= 0 && (s[k] == u' ' || s[k] == u'\t'))
+                    --k;
+                if (k >= 0 && s[k] != u'{' && s[k] != u';' && s[k] != u'\n')
+                    continue;
+                const auto pm = property.match(QStringView(s).mid(j, 200));
+                if (pm.hasMatch())
+                    e.properties.insert(pm.captured(1));
+            }
+        }
+        e.start = start;
+        e.end = j;
+        elements.append(e);
+    }
+    return elements;
+}
+
+// Toolkit controls that draw their `text` with a label that reads markup.
+const QSet<QString> kTextButtons = {
+    QStringLiteral("Button"),         QStringLiteral("ToolButton"),     QStringLiteral("RoundButton"),
+    QStringLiteral("TabButton"),      QStringLiteral("ItemDelegate"),   QStringLiteral("MenuItem"),
+    QStringLiteral("CheckBox"),       QStringLiteral("RadioButton"),    QStringLiteral("Switch"),
+    QStringLiteral("DelayButton"),    QStringLiteral("CheckDelegate"),  QStringLiteral("SwitchDelegate"),
+    QStringLiteral("RadioDelegate"),  QStringLiteral("SwipeDelegate"),
+};
+// Buttons and rows that may show only an icon, or words of their own
+// content that the toolkit does not read out.
+const QSet<QString> kIconButtons = {
+    QStringLiteral("ToolButton"),     QStringLiteral("RoundButton"),     QStringLiteral("AbstractButton"),
+    QStringLiteral("Button"),         QStringLiteral("AppButton"),       QStringLiteral("AppRoundButton"),
+    QStringLiteral("ItemDelegate"),   QStringLiteral("AppItemDelegate"), QStringLiteral("MenuItem"),
+    QStringLiteral("AppMenuItem"),    QStringLiteral("TabButton"),       QStringLiteral("AppTabButton"),
+};
+
+// The files that define the plain-text components themselves.
+bool isPlainTextComponent(const QString& relative)
+{
+    static const QSet<QString> own = {QStringLiteral("components/AppLabel.qml"),
+                                      QStringLiteral("components/AppButton.qml"),
+                                      QStringLiteral("components/AppComboBox.qml"),
+                                      QStringLiteral("components/AppIconButton.qml"),
+                                      QStringLiteral("components/AppIconLabel.qml"),
+                                      QStringLiteral("components/AppItemDelegate.qml"),
+                                      QStringLiteral("components/AppMenuItem.qml"),
+                                      QStringLiteral("components/AppTabButton.qml"),
+                                      QStringLiteral("components/AppRoundButton.qml")};
+    return own.contains(relative);
+}
+
+struct Source {
+    QString relative;   // below app/
+    QString text;
+};
+
+QList<Source> appSources()
+{
+    const QDir app(QString::fromLocal8Bit(qgetenv("VENDROVA_SOURCE_DIR")) + QStringLiteral("/app"));
+    QList<Source> sources;
+    QDirIterator it(app.path(), {QStringLiteral("*.qml")}, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        QFile f(path);
+        if (f.open(QIODevice::ReadOnly))
+            sources.append({app.relativeFilePath(path), QString::fromUtf8(f.readAll())});
+    }
+    std::sort(sources.begin(), sources.end(), [](const Source& a, const Source& b) { return a.relative < b.relative; });
+    return sources;
+}
+
+// Offences against the plain-text rule in one file.
+QStringList plainTextOffences(const QString& relative, const QString& text)
+{
+    QStringList found;
+    if (isPlainTextComponent(relative))
+        return found;
+    const bool component = relative.startsWith(QStringLiteral("components/"));
+    for (const Element& e : elementsOf(text)) {
+        const QString where = QStringLiteral("app/%1:%2: ").arg(relative).arg(e.line);
+        if (e.type == QStringLiteral("ComboBox"))
+            found << where + QStringLiteral("bare ComboBox (use AppComboBox)");
+        else if ((e.type == QStringLiteral("Text") || e.type == QStringLiteral("Label"))
+                 && !e.properties.contains(QStringLiteral("textFormat")))
+            found << where + QStringLiteral("bare %1 (use AppLabel)").arg(e.type);
+        else if (!component && kTextButtons.contains(e.type) && e.properties.contains(QStringLiteral("text"))
+                 && !e.properties.contains(QStringLiteral("contentItem")))
+            found << where + QStringLiteral("%1 draws its text as markup (use AppButton or an AppLabel content item)").arg(e.type);
+        else if (component && kTextButtons.contains(e.type) && e.properties.contains(QStringLiteral("text"))
+                 && !e.properties.contains(QStringLiteral("contentItem")))
+            found << where + QStringLiteral("%1 draws its text as markup (give it an AppLabel content item)").arg(e.type);
+    }
+    return found;
+}
+
+// Offences against the accessible-name rule in one file.
+QStringList accessibleNameOffences(const QString& relative, const QString& text)
+{
+    QStringList found;
+    if (isPlainTextComponent(relative))
+        return found;
+    for (const Element& e : elementsOf(text)) {
+        const QString where = QStringLiteral("app/%1:%2: ").arg(relative).arg(e.line);
+        if (e.type == QStringLiteral("AppIconButton")) {
+            if (!e.properties.contains(QStringLiteral("label")))
+                found << where + QStringLiteral("AppIconButton without a label");
+            continue;
+        }
+        if (!kIconButtons.contains(e.type) || e.properties.contains(QStringLiteral("Accessible.name")))
+            continue;
+        // Words of its own: a `text` that is not a glyph of the icon font.
+        const bool glyphFont = e.properties.contains(QStringLiteral("font.family"))
+                               && text.mid(e.start, e.end - e.start).contains(QStringLiteral("Material Icons"));
+        const bool words = e.properties.contains(QStringLiteral("text")) && !glyphFont;
+        if (!words)
+            found << where + QStringLiteral("%1 without words: give it Accessible.name").arg(e.type);
+    }
+    return found;
+}
+
+} // namespace
+
+class TestQmlRules : public QObject {
+    Q_OBJECT
+private slots:
+    // The scanner itself, on small samples: what it must find and what it
+    // must leave alone.
+    void scanner_data()
+    {
+        QTest::addColumn<QString>("qml");
+        QTest::addColumn<int>("plainTextOffences");
+        QTest::addColumn<int>("nameOffences");
+        QTest::newRow("bare label") << "Item {\n  Label { text: \"a\" }\n}" << 1 << 0;
+        QTest::newRow("bare text") << "Item {\n  Text { text: x }\n}" << 1 << 0;
+        QTest::newRow("label stating its format") << "Item {\n  Label { textFormat: Text.StyledText; text: \"<a href=x>x</a>\" }\n}" << 0 << 0;
+        QTest::newRow("AppLabel") << "Item {\n  AppLabel { text: \"a\" }\n}" << 0 << 0;
+        QTest::newRow("text field") << "Item {\n  TextField { text: x }\n}" << 0 << 0;
+        QTest::newRow("combo") << "Item {\n  ComboBox { model: m }\n}" << 1 << 0;
+        QTest::newRow("app combo") << "Item {\n  AppComboBox { model: m }\n}" << 0 << 0;
+        QTest::newRow("button text") << "Item {\n  Button { flat: true; text: name }\n}" << 1 << 0;
+        QTest::newRow("button text in child only")
+            << "Item {\n  Button {\n    Item { property string text: \"x\" }\n    Accessible.name: \"Go\"\n  }\n}" << 0 << 0;
+        QTest::newRow("button with own content") << "Item {\n  Button { text: n; contentItem: AppLabel { text: parent.text } }\n}"
+                                                 << 0 << 0;
+        QTest::newRow("tooltip text is not the text") << "Item {\n  ToolButton { ToolTip.text: \"Close\"; icon.source: s }\n}"
+                                                      << 0 << 1;
+        QTest::newRow("menu item") << "Item {\n  MenuItem {\n    text: \"Edit\"\n  }\n}" << 1 << 0;
+        QTest::newRow("commented out") << "Item {\n  // Label { text: x }\n  /* ComboBox { } */\n}" << 0 << 0;
+        QTest::newRow("in a string") << "Item {\n  property string s: \"Label { }\"\n}" << 0 << 0;
+        QTest::newRow("glyph button") << "Item {\n  ToolButton { text: \"menu\"; font.family: \"Material Icons\" }\n}" << 1 << 1;
+        QTest::newRow("icon button named")
+            << "Item {\n  ToolButton { icon.source: s; Accessible.name: \"Back\" }\n}" << 0 << 0;
+        QTest::newRow("round abstract button") << "Item {\n  AbstractButton { onClicked: go() }\n}" << 0 << 1;
+        QTest::newRow("app icon button") << "Item {\n  AppIconButton { glyph: \"menu\" }\n}" << 0 << 1;
+        QTest::newRow("app icon button labelled") << "Item {\n  AppIconButton { glyph: \"menu\"; label: \"Menu\" }\n}" << 0 << 0;
+        QTest::newRow("app button with words") << "Item {\n  AppButton { text: \"Save\" }\n}" << 0 << 0;
+        QTest::newRow("row drawn by its content")
+            << "Item {\n  ItemDelegate { contentItem: AppLabel { text: name } }\n}" << 0 << 1;
+    }
+    void scanner()
+    {
+        QFETCH(QString, qml);
+        QFETCH(int, plainTextOffences);
+        QFETCH(int, nameOffences);
+        const QString file = QStringLiteral("activities/x/Sample.qml");
+        QCOMPARE(::plainTextOffences(file, qml).size(), plainTextOffences);
+        QCOMPARE(::accessibleNameOffences(file, qml).size(), nameOffences);
+    }
+
+    void sourcesFound()
+    {
+        QVERIFY2(appSources().size() > 50, "the program's QML files were not found (VENDROVA_SOURCE_DIR)");
+    }
+
+    // Texts from outside are never drawn as markup: the plain-text
+    // components draw every text.
+    void textsArePlain()
+    {
+        QStringList offences;
+        for (const Source& s : appSources())
+            offences << plainTextOffences(s.relative, s.text);
+        if (!offences.isEmpty())
+            QFAIL(qPrintable(QStringLiteral("\n") + offences.join(u'\n')));
+    }
+
+    // Every button that shows only an icon has words for screen readers.
+    void iconButtonsHaveNames()
+    {
+        QStringList offences;
+        for (const Source& s : appSources())
+            offences << accessibleNameOffences(s.relative, s.text);
+        if (!offences.isEmpty())
+            QFAIL(qPrintable(QStringLiteral("\n") + offences.join(u'\n')));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestQmlRules)
+#include "tst_qml_rules.moc"

@@ -1,0 +1,599 @@
+// The demo backend as a newcomer meets it: the real program
+// (build/tools/vendrova_demo_backend) started as a process on loopback, and
+// the program's own pages, controllers and endpoint classes against it:
+// every demo member signs in through the sign-in page and lands on the
+// business home with the tabs of the role; the pull fills the local database
+// with the business's catalogue; a cashier sells at the point of sale and the
+// sale reaches the backend; a switch between the two businesses; the
+// geography look-ups, the categories and the favourites of the feed.
+#include <QGuiApplication>
+#include <QImage>
+#include <QNetworkReply>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSet>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "../shell/shell_harness.h"
+#include "../sync/sync_fixture.h"
+#include "api/auth_api.h"
+#include "api/business_api.h"
+#include "api/business_orders_api.h"
+#include "api/geo_api.h"
+#include "api/marketplace_api.h"
+#include "api/sales_api.h"
+#include "api/sync_api.h"
+#include "constants/app_config.h"
+#include "constants/installation_settings.h"
+#include "controllers/business/pos_scanner_controller.h"
+#include "controllers/business_controller.h"
+#include "controllers/business_home_controller.h"
+#include "controllers/business_settings_controller.h"
+#include "core/navigator.h"
+#include "core/service_registry.h"
+#include "core/snackbar.h"
+#include "helpers/icon_mapper.h"
+#include "jwt.h"
+#include "my_app.h"
+#include "storage/database/local_queries.h"
+
+namespace {
+
+bool validEan13(const QString& code)
+{
+    static const QRegularExpression digits(QStringLiteral("^\\d{13}$"));
+    if (!digits.match(code).hasMatch())
+        return false;
+    int sum = 0;
+    for (int i = 0; i < 12; ++i)
+        sum += code.at(i).digitValue() * (i % 2 == 0 ? 1 : 3);
+    return (10 - sum % 10) % 10 == code.at(12).digitValue();
+}
+
+QStringList keysOf(const QVariantList& tabs)
+{
+    QStringList out;
+    for (const auto& t : tabs)
+        out << t.toMap().value(QStringLiteral("key")).toString();
+    return out;
+}
+
+QString text(const Json& object, const char* key)
+{
+    const auto it = object.find(key);
+    return it != object.end() && it->is_string() ? QString::fromStdString(it->get<std::string>()) : QString();
+}
+
+} // namespace
+
+class TestDemoBackend : public QObject {
+    Q_OBJECT
+    QProcess m_backend;
+    QString m_apiUrl;
+    QTemporaryDir m_dir;
+    QUrl m_standPage;
+    int m_databases = 0;
+
+    // A signed-in session as the sign-in page would leave it, without the page.
+    bool signInAs(const QString& email)
+    {
+        const ResultMap answer = awaitTask(AuthApi::login(email, QStringLiteral("any password")));
+        if (text(answer, "status") != QLatin1String("success"))
+            return false;
+        SessionManager::clearIdentityForSignIn();
+        SessionManager::setAuth(text(answer, "access_token"));
+        SessionManager::setRefreshToken(text(answer, "refresh_token"));
+        SessionManager::setUserCurrency(text(answer, "default_currency"));
+        return SessionManager::isLoggedIn();
+    }
+
+    AppDatabase* newDatabase()
+    {
+        return new AppDatabase(m_dir.filePath(QStringLiteral("demo-%1.db").arg(++m_databases)));
+    }
+
+    // A forced pull, waited for.
+    static void pull(PowerSyncService* sync) { awaitTask(sync->syncFromRemote(true)); }
+
+    Json dashboard()
+    {
+        const ResultMap answer = awaitTask(BusinessOrdersApi::getDashboardStats());
+        return answer.contains("data") ? answer["data"] : Json::object();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        const QString program = qEnvironmentVariable("VENDROVA_BUILD_DIR") + QStringLiteral("/tools/vendrova_demo_backend");
+        QVERIFY2(QFileInfo(program).isExecutable(), qPrintable(program));
+        m_backend.setProgram(program);
+        m_backend.setArguments({QStringLiteral("--listings"), QStringLiteral("120")});
+        m_backend.start();
+        QVERIFY(m_backend.waitForStarted(10000));
+        QByteArray out;
+        QTRY_VERIFY_WITH_TIMEOUT((out += m_backend.readAllStandardOutput()).contains('\n'), 20000);
+        const QString line = QString::fromUtf8(out).section(QLatin1Char('\n'), 0, 0).trimmed();
+        QVERIFY2(line.startsWith(QLatin1String("api_url=http://127.0.0.1:")), qPrintable(line));
+        m_apiUrl = line.mid(8);
+        qputenv("VENDROVA_API_URL", m_apiUrl.toUtf8());
+        InstallationSettings::reload();
+        ApiClient::resetForTests();
+        SessionManager::setTokenStore(std::make_shared<MemoryTokenStore>());
+        QCoro::waitFor(SessionManager::initSharedPrefrence());
+
+        QFile page(m_dir.filePath(QStringLiteral("Stand.qml")));
+        QVERIFY(page.open(QIODevice::WriteOnly));
+        page.write("import QtQuick\nRectangle { objectName: \"standInPage\"; color: \"teal\" }\n");
+        page.close();
+        m_standPage = QUrl::fromLocalFile(page.fileName());
+        QHash<QString, Navigator::RouteSpec> routes;
+        routes.insert(QStringLiteral("/marketplace-home"), {m_standPage, Navigator::Fade, {}});
+        MyApp::setTestRoutes(routes);
+        MyApp::registerControllers();
+    }
+
+    void cleanupTestCase()
+    {
+        ApiClient::network()->clearConnectionCache();
+        m_backend.terminate();
+        m_backend.waitForFinished(10000);
+        qunsetenv("VENDROVA_API_URL");
+        InstallationSettings::reload();
+    }
+
+    void init()
+    {
+        ServiceRegistry::instance().reset();
+        Navigator::instance()->resetForTests();
+        BusinessHomeController::setTabPagesForTests({});
+        PosScannerController::setReceiptPrinter(nullptr);
+        SessionManager::clearSession();
+        // Each test pulls into a new database: no cursor of an earlier one.
+        SessionManager::preferences()->remove(QStringLiteral("sync_cursors"));
+        Snackbar::instance()->dismiss();
+    }
+
+    void cleanup()
+    {
+        ServiceRegistry::instance().reset();
+        Navigator::instance()->resetForTests();
+        PosScannerController::setReceiptPrinter(nullptr);
+        QCoro::waitFor(SessionManager::flushTokenWrites());
+    }
+
+    // Each demo member signs in on the sign-in page with any password and
+    // lands on the business home of the first business, with the tabs of
+    // the role, the business's currency and the member's businesses; any
+    // other e-mail is the shopper and lands on the marketplace.
+    void signInByRole_data()
+    {
+        QTest::addColumn<QString>("email");
+        QTest::addColumn<QString>("role");
+        QTest::addColumn<QString>("business");
+        QTest::addColumn<QString>("currency");
+        QTest::addColumn<int>("memberships");
+        QTest::addColumn<QStringList>("tabs");
+        const QStringList admin{"dashboard", "inbox", "pos", "inventory", "suppliers", "sales", "salesrep",
+                                "quotes", "customers", "campaigns", "orders", "billing", "settings"};
+        const QStringList cashier{"dashboard", "inbox", "pos", "orders", "quotes"};
+        const QStringList stock{"dashboard", "inbox", "pos", "inventory", "suppliers", "customers", "orders", "quotes"};
+        const QStringList rep{"dashboard", "inventory", "sales", "billing"};
+        QTest::newRow("admin") << "admin@vendrova.test" << "ADMIN" << "Ada's Corner Store" << "NGN" << 2 << admin;
+        QTest::newRow("cashier") << "cashier@vendrova.test" << "CASHIER" << "Ada's Corner Store" << "NGN" << 1 << cashier;
+        QTest::newRow("inventory manager") << "stock@vendrova.test" << "INVENTORY_MANAGER" << "Ada's Corner Store"
+                                           << "NGN" << 1 << stock;
+        QTest::newRow("sales rep") << "rep@vendrova.test" << "SALES_REP" << "Ada's Corner Store" << "NGN" << 1 << rep;
+        QTest::newRow("cashier in Ghana") << "cashier.gh@vendrova.test" << "CASHIER" << "Accra Fresh Mart" << "GHS" << 1
+                                          << cashier;
+        QTest::newRow("inventory manager in Ghana") << "stock.gh@vendrova.test" << "INVENTORY_MANAGER"
+                                                    << "Accra Fresh Mart" << "GHS" << 1 << stock;
+        QTest::newRow("sales rep in Ghana") << "rep.gh@vendrova.test" << "SALES_REP" << "Accra Fresh Mart" << "GHS" << 1
+                                            << rep;
+        QTest::newRow("e-mail typed in capitals") << "  Cashier@Vendrova.TEST " << "CASHIER" << "Ada's Corner Store"
+                                                  << "NGN" << 1 << cashier;
+        QTest::newRow("anyone else is the shopper") << "someone@example.org" << "" << "" << "" << 0 << QStringList{};
+    }
+    void signInByRole()
+    {
+        QFETCH(QString, email);
+        QFETCH(QString, role);
+        QFETCH(QString, business);
+        QFETCH(QString, currency);
+        QFETCH(int, memberships);
+        QFETCH(QStringList, tabs);
+        // Every tab shows a page, so the role's whole list is there to see.
+        QHash<QString, QUrl> pages;
+        for (const auto& tab : BusinessHomeController::tabTable())
+            if (tab.key != QLatin1String("dashboard"))
+                pages.insert(tab.key, m_standPage);
+        BusinessHomeController::setTabPagesForTests(pages);
+
+        auto h = ShellHarness::open({1280, 800}, QStringLiteral("/login"));
+        QVERIFY(h);
+        QVERIFY(h->typeText(h->findItem(QStringLiteral("emailFieldInput")), email));
+        QVERIFY(h->typeText(h->findItem(QStringLiteral("passwordFieldInput")), QStringLiteral("whatever 123")));
+        QVERIFY(h->click(h->findItem(QStringLiteral("loginButton"))));
+
+        if (role.isEmpty()) {
+            QTRY_COMPARE_WITH_TIMEOUT(Navigator::instance()->stackNames(), QStringList{"/marketplace-home"}, 10000);
+            QVERIFY(SessionManager::isLoggedIn());
+            QCOMPARE(SessionManager::getBusinessId(), QString());
+            return;
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(Navigator::instance()->stackNames(), QStringList{"/business-home"}, 10000);
+        QCOMPARE(SessionManager::getUserRole(), role);
+        QCOMPARE(SessionManager::getBusinessName(), business);
+        QCOMPARE(SessionManager::getUserEmail(), email.trimmed().toLower());
+        QCOMPARE(SessionManager::getUserCurrency(), currency);
+        BusinessHomeController* home = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((home = ServiceRegistry::instance().find<BusinessHomeController>()), 10000);
+        QCOMPARE(home->userRole(), role);
+        QCOMPARE(keysOf(home->visibleTabs()), tabs);
+        QTRY_COMPARE_WITH_TIMEOUT(home->businessCurrency(), currency, 10000);
+        QVERIFY(home->inventoryCount() > 100);
+        QTRY_COMPARE_WITH_TIMEOUT(home->businessController()->memberships().size(), memberships, 10000);
+        // A sales rep has a referral code and a staff id for the payouts.
+        QCOMPARE(home->affiliateCode().isEmpty(), role != QLatin1String("SALES_REP"));
+        QVERIFY(!home->staffId().isEmpty());
+        QVERIFY(!Snackbar::instance()->isShowing() || Snackbar::instance()->title() != QLatin1String("Error"));
+    }
+
+    // The pull fills the local database with the business's own data: every
+    // listing of the catalogue (as many as the dashboard counts), each with
+    // an EAN-13 barcode of its own whose check digit is right, and the
+    // branches, staff, settings, customers and recent sales.
+    void pullFillsTheDatabase_data()
+    {
+        QTest::addColumn<QString>("email");
+        QTest::addColumn<QString>("currency");
+        QTest::addColumn<double>("vat");
+        QTest::newRow("Lagos cashier") << "cashier@vendrova.test" << "NGN" << 7.5;
+        QTest::newRow("Accra inventory manager") << "stock.gh@vendrova.test" << "GHS" << 15.0;
+    }
+    void pullFillsTheDatabase()
+    {
+        QFETCH(QString, email);
+        QFETCH(QString, currency);
+        QFETCH(double, vat);
+        QVERIFY(signInAs(email));
+        const QString businessId = SessionManager::getBusinessId();
+        QVERIFY(!businessId.isEmpty());
+        std::unique_ptr<AppDatabase> db(newDatabase());
+        PowerSyncService sync(db.get(), SessionManager::preferences());
+        pull(&sync);
+        QCOMPARE(sync.syncProgress(), 1.0);
+
+        const auto listings = awaitTask(db->select(db->listings()));
+        const int expected = int(dashboard().value("inventory_count", 0));
+        QVERIFY(expected >= 150);
+        QCOMPARE(int(listings.size()), expected);
+        QSet<QString> barcodes;
+        for (const LocalListing& l : listings) {
+            QCOMPARE(l.businessId, businessId);
+            QVERIFY(l.barcode.has_value());
+            QVERIFY2(validEan13(*l.barcode), qPrintable(*l.barcode));
+            barcodes.insert(*l.barcode);
+            QVERIFY(l.sellingPrice > 0);
+            QVERIFY(l.totalQuantityBought >= l.totalSoldSoFar);
+        }
+        QCOMPARE(int(barcodes.size()), expected);
+        QVERIFY(awaitTask(db->select(db->categories())).size() >= 6);
+        QVERIFY(awaitTask(db->select(db->subcategories())).size() >= 12);
+        QVERIFY(awaitTask(db->select(db->locations())).size() >= 2);
+        QVERIFY(awaitTask(db->select(db->suppliers())).size() >= 3);
+        QVERIFY(int(awaitTask(db->select(db->inventoryLedger())).size()) >= expected);
+        bool me = false;
+        for (const LocalStaff& s : awaitTask(db->select(db->staff())))
+            me = me || (s.userId == SessionManager::getUserId() && s.role == SessionManager::getUserRole());
+        QVERIFY(me);
+        const auto settings = awaitTask(db->select(db->businessSettings()));
+        QCOMPARE(settings.size(), 1);
+        QCOMPARE(settings[0].id, businessId);
+        QCOMPARE(settings[0].defaultCurrency, std::optional<QString>(currency));
+        QCOMPARE(settings[0].vatPercentage, std::optional<double>(vat));
+        QVERIFY(awaitTask(db->select(db->businessCustomers())).size() >= 10);
+        const auto sales = awaitTask(db->select(db->subOrders()));
+        QVERIFY(sales.size() >= 20);
+        const QDateTime monthAgo = QDateTime::currentDateTime().addDays(-30);
+        for (const LocalSubOrder& s : sales) {
+            QVERIFY(s.createdAt > monthAgo);
+            QVERIFY(s.createdAt <= QDateTime::currentDateTime());
+            QVERIFY(s.subtotal > 0);
+        }
+    }
+
+    // A cashier scans two products at the point of sale and checks out: the
+    // sale is saved with its receipt, pushed to the backend, counted in the
+    // dashboard and the sales, and the next pull brings the lower stock.
+    void cashierSellsAtThePos()
+    {
+        QVERIFY(signInAs(QStringLiteral("cashier@vendrova.test")));
+        AppDatabase* db = newDatabase();
+        auto* sync = new PowerSyncService(db, SessionManager::preferences());
+        ServiceRegistry::instance().put<AppDatabase>(db, true);
+        ServiceRegistry::instance().put<PowerSyncService>(sync, true);
+        pull(sync);
+        const double salesBefore = dashboard().value("todays_sales", 0.0);
+
+        QList<LocalListing> products = awaitTask(db->select(db->listings()));
+        QVERIFY(products.size() > 10);
+        std::stable_sort(products.begin(), products.end(), [](const LocalListing& a, const LocalListing& b) { return a.id < b.id; });
+        const LocalListing first = products[3];
+        const LocalListing second = products[10];
+
+        QList<LocalOrderItem> printed;
+        PosScannerController::setReceiptPrinter([&printed](QList<LocalOrderItem> items, std::optional<QString>,
+                                                           std::optional<QString>, LocalOrder) -> QCoro::Task<void> {
+            printed = items;
+            co_return;
+        });
+        auto* pos = ServiceRegistry::instance().put(new PosScannerController(nullptr, db));
+        auto* settings = ServiceRegistry::instance().find<BusinessSettingsController>();
+        QVERIFY(settings);
+        QTRY_VERIFY_WITH_TIMEOUT(settings->settingsLoaded(), 10000);
+        QCOMPARE(pos->vatPercentage(), 7.5);
+        QCOMPARE(pos->currency(), QStringLiteral("NGN"));
+        QTRY_VERIFY_WITH_TIMEOUT(pos->selectedLocation().has_value(), 10000);
+
+        // The scanner types each barcode; the first product twice.
+        awaitTask(pos->addScanResult(*first.barcode));
+        awaitTask(pos->addScanResult(*first.barcode));
+        awaitTask(pos->addScanResult(*second.barcode));
+        QCOMPARE(pos->cart().size(), 2);
+        QCOMPARE(pos->cart()[0].listing.id, first.id);
+        QCOMPARE(pos->cart()[0].quantity, 2);
+        QCOMPARE(pos->cart()[1].listing.id, second.id);
+        const qint64 subtotal = qint64(first.sellingPrice) * 2 + qint64(second.sellingPrice);
+        QCOMPARE(pos->subtotalMinor(), subtotal);
+        const qint64 total = pos->totalMinor();
+        QVERIFY(total > subtotal);
+
+        QSet<QString> earlier;
+        for (const LocalOrder& o : awaitTask(db->select(db->orders())))
+            earlier.insert(o.id);
+        QVERIFY(awaitTask(pos->validateCheckout()));
+        QCOMPARE(printed.size(), 2);
+        QVERIFY(pos->cart().isEmpty());
+        LocalOrder sale;
+        for (const LocalOrder& o : awaitTask(db->select(db->orders())))
+            if (!earlier.contains(o.id))
+                sale = o;
+        QCOMPARE(sale.totalAmount, total);
+
+        // The push delivers it: the queue empties and the backend counts it.
+        QTRY_VERIFY_WITH_TIMEOUT(awaitTask(db->select(db->syncQueue())).isEmpty(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!sync->isSyncing(), 20000);
+        const Json stats = dashboard();
+        QCOMPARE(qRound64(stats.value("todays_sales", 0.0) * 100), qRound64(salesBefore * 100) + total);
+        bool listed = false;
+        const ResultMap recent = awaitTask(SalesApi::fetchSales(std::nullopt, std::nullopt));
+        for (const Json& s : recent["data"]["items"])
+            listed = listed || (text(s, "order_id") == sale.id && s.value("total_amount", 0.0) == double(total));
+        QVERIFY(listed);
+
+        // The next pull brings the stock down by what was sold.
+        pull(sync);
+        const auto after = [&](const QString& id) {
+            return *awaitTask(db->selectSingle(db->listings(), LocalQueries::listingById(db->listings(), id)));
+        };
+        QCOMPARE(after(first.id).totalSoldSoFar, first.totalSoldSoFar + 2);
+        QCOMPARE(after(second.id).totalSoldSoFar, second.totalSoldSoFar + 1);
+        // The sale is still there, once.
+        int copies = 0;
+        for (const LocalOrder& o : awaitTask(db->select(db->orders())))
+            copies += o.id == sale.id ? 1 : 0;
+        QCOMPARE(copies, 1);
+        ServiceRegistry::instance().remove<PosScannerController>();
+    }
+
+    // What a member sends straight to the backend or through the push comes
+    // back with the next pull: a staff invitation, a restock of the ledger;
+    // an entry for another business's listing is refused for good.
+    void sentChangesComeBack()
+    {
+        QVERIFY(signInAs(QStringLiteral("stock@vendrova.test")));
+        std::unique_ptr<AppDatabase> db(newDatabase());
+        PowerSyncService sync(db.get(), SessionManager::preferences());
+        pull(&sync);
+        QList<LocalListing> listings = awaitTask(db->select(db->listings()));
+        QVERIFY(!listings.isEmpty());
+        const LocalListing restocked = listings.first();
+        const int staffBefore = int(awaitTask(db->select(db->staff())).size());
+
+        Json invitation = Json::object();
+        invitation["user_email"] = "new.hire@example.org";
+        invitation["role"] = "CASHIER";
+        invitation["permissions"] = Json::array();
+        const ApiResponse invited = awaitTask(ApiClient::post(AppConfig::apiUrl() + QStringLiteral("/staff"), true, invitation));
+        QCOMPARE(invited.statusCode, 201);
+
+        const auto entry = [&](const QString& id, const QString& listing, int delta) {
+            Json e = Json::object();
+            e["id"] = id.toStdString();
+            e["business_id"] = SessionManager::getBusinessId().toStdString();
+            e["listing_id"] = listing.toStdString();
+            e["quantity_delta"] = delta;
+            e["unit_cost_price"] = 120.0;
+            e["type"] = "RESTOCK";
+            return e;
+        };
+        Json entries = Json::array();
+        entries.push_back(entry(QStringLiteral("led-demo-test-1"), restocked.id, 5));
+        const SyncApiResult pushed = awaitTask(SyncApi::pushLedger(entries));
+        QCOMPARE(pushed.statusCode, 200);
+        QCOMPARE(pushed.map.value("failed", -1), 0);
+        // Sent again (an answer lost on the way): counted once.
+        QCOMPARE(awaitTask(SyncApi::pushLedger(entries)).map.value("failed", -1), 0);
+        Json foreign = Json::array();
+        foreign.push_back(entry(QStringLiteral("led-demo-test-2"), QStringLiteral("acc-lst-0001"), 5));
+        QCOMPARE(awaitTask(SyncApi::pushLedger(foreign)).map.value("failed", 0), 1);
+
+        pull(&sync);
+        const LocalListing after
+            = *awaitTask(db->selectSingle(db->listings(), LocalQueries::listingById(db->listings(), restocked.id)));
+        QCOMPARE(after.totalQuantityBought, restocked.totalQuantityBought + 5);
+        const auto staff = awaitTask(db->select(db->staff()));
+        QCOMPARE(int(staff.size()), staffBefore + 1);
+        bool pending = false;
+        for (const LocalStaff& st : staff)
+            pending = pending || (st.userEmail == std::optional<QString>(QStringLiteral("new.hire@example.org"))
+                                  && st.inviteStatus == QLatin1String("PENDING") && st.role == QLatin1String("CASHIER"));
+        QVERIFY(pending);
+    }
+
+    // A listing's picture uploads and is served back as it was sent.
+    void mediaUpload()
+    {
+        QVERIFY(signInAs(QStringLiteral("stock.gh@vendrova.test")));
+        QImage picture(40, 30, QImage::Format_RGB32);
+        picture.fill(QColor(0x35, 0xA7, 0x9C));
+        const QString path = m_dir.filePath(QStringLiteral("shelf.png"));
+        QVERIFY(picture.save(path));
+        const std::optional<QString> url = awaitTask(SyncApi::uploadMedia(path));
+        QVERIFY(url.has_value());
+        QVERIFY2(url->startsWith(QUrl(m_apiUrl).adjusted(QUrl::RemovePath).toString()), qPrintable(*url));
+        QNetworkReply* reply = ApiClient::network()->get(QNetworkRequest(QUrl(*url)));
+        QTRY_VERIFY_WITH_TIMEOUT(reply->isFinished(), 10000);
+        QCOMPARE(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200);
+        QFile sent(path);
+        QVERIFY(sent.open(QIODevice::ReadOnly));
+        QCOMPARE(reply->readAll(), sent.readAll());
+        reply->deleteLater();
+    }
+
+    // The admin belongs to both businesses and moves between them; a member
+    // of one cannot switch to the other.
+    void switchBetweenBusinesses()
+    {
+        QVERIFY(signInAs(QStringLiteral("admin@vendrova.test")));
+        QCOMPARE(text(dashboard(), "business_currency"), QStringLiteral("NGN"));
+        const Json memberships = awaitTask(BusinessApi::getMemberships());
+        QCOMPARE(memberships["data"].size(), size_t(2));
+        const QString accra = text(memberships["data"][1], "business_id");
+        QCOMPARE(text(memberships["data"][1], "name"), QStringLiteral("Accra Fresh Mart"));
+
+        const ResultMap switched = awaitTask(BusinessApi::switchBusiness(accra));
+        QCOMPARE(text(switched, "status"), QStringLiteral("success"));
+        SessionManager::setAuth(text(switched, "access_token"));
+        QCOMPARE(SessionManager::getBusinessId(), accra);
+        QCOMPARE(SessionManager::getBusinessName(), QStringLiteral("Accra Fresh Mart"));
+        QCOMPARE(SessionManager::getUserRole(), QStringLiteral("ADMIN"));
+        QCOMPARE(text(dashboard(), "business_currency"), QStringLiteral("GHS"));
+
+        // Back to the personal account: no business in the token.
+        const ResultMap personal = awaitTask(BusinessApi::switchBusiness(std::nullopt));
+        QCOMPARE(text(personal, "status"), QStringLiteral("success"));
+        SessionManager::clearBusinessScope();
+        SessionManager::setAuth(text(personal, "access_token"));
+        QCOMPARE(SessionManager::getBusinessId(), QString());
+        QCOMPARE(text(dashboard(), "business_currency"), QString());
+
+        QVERIFY(signInAs(QStringLiteral("cashier@vendrova.test")));
+        const ResultMap refused = awaitTask(BusinessApi::switchBusiness(accra));
+        QCOMPARE(text(refused, "status"), QStringLiteral("error"));
+        QVERIFY(!text(refused, "message").isEmpty());
+    }
+
+    // An expired access token is renewed through the refresh road, for the
+    // business the member last switched to.
+    void expiredTokenIsRenewed()
+    {
+        QVERIFY(signInAs(QStringLiteral("admin@vendrova.test")));
+        const Json memberships = awaitTask(BusinessApi::getMemberships());
+        const QString accra = text(memberships["data"][1], "business_id");
+        const ResultMap switched = awaitTask(BusinessApi::switchBusiness(accra));
+        SessionManager::setAuth(text(switched, "access_token"));
+        QCOMPARE(SessionManager::getBusinessId(), accra);
+
+        // The same claims, expired a minute ago.
+        auto claims = SessionManager::decodeJwtPayload(SessionManager::getAuth());
+        QVERIFY(claims);
+        const QString expired = makeJwtExpiringIn(QDateTime::currentSecsSinceEpoch(), -60, *claims);
+        SessionManager::setAuth(expired);
+        QVERIFY(SessionManager::isAccessTokenExpired());
+        QCOMPARE(text(dashboard(), "business_currency"), QStringLiteral("GHS"));
+        QVERIFY(SessionManager::getAuth() != expired);
+        QVERIFY(!SessionManager::isAccessTokenExpired());
+        QCOMPARE(SessionManager::getBusinessId(), accra);
+        QVERIFY(SessionManager::isLoggedIn());
+    }
+
+    // The geography look-ups of the location pickers.
+    void geography()
+    {
+        const Json countries = awaitTask(GeoApi::getCountries());
+        QVERIFY(countries.size() >= 3);
+        QString nigeria;
+        for (const Json& c : countries)
+            if (text(c, "iso2") == QLatin1String("NG"))
+                nigeria = QString::number(c.value("id", 0));
+        QVERIFY(!nigeria.isEmpty());
+        const Json states = awaitTask(GeoApi::getStates(nigeria));
+        QVERIFY(states.size() >= 3);
+        QString lagos;
+        for (const Json& s : states)
+            if (text(s, "name") == QLatin1String("Lagos"))
+                lagos = QString::number(s.value("id", 0));
+        QVERIFY(!lagos.isEmpty());
+        const Json cities = awaitTask(GeoApi::getCities(lagos));
+        QVERIFY(cities.size() >= 2);
+        for (const Json& c : cities)
+            QVERIFY(c.contains("latitude") && c.contains("longitude"));
+        // Another country's states are not among them.
+        const Json allStates = awaitTask(GeoApi::getStates(std::nullopt));
+        QVERIFY(allStates.size() > states.size());
+        const auto guess = awaitTask(GeoApi::detectLocationByIp());
+        QVERIFY(guess.has_value());
+        QVERIFY((*guess).value("latitude", 0.0) != 0.0);
+    }
+
+    // More categories than the home shows (so "See All" appears), each with
+    // an icon the icon table knows.
+    void categories()
+    {
+        const ResultMap answer = awaitTask(MarketplaceApi::getGlobalCategories());
+        const Json& list = answer["data"];
+        QVERIFY(list.size() > 8);
+        for (const Json& c : list) {
+            const QString icon = text(c, "material_icon_name");
+            QCOMPARE(IconMapper::getIcon(icon), icon);
+        }
+    }
+
+    // A shopper's favourite comes back marked in the feed, for that shopper
+    // only.
+    void favouritesComeBackWithTheFeed()
+    {
+        QVERIFY(signInAs(QStringLiteral("someone@example.org")));
+        MarketplaceApi::FeedQuery query;
+        query.limit = 5;
+        const ResultMap firstPage = awaitTask(MarketplaceApi::getGlobalFeed(query));
+        QVERIFY(firstPage["data"].size() == 5);
+        const QString liked = text(firstPage["data"][2], "id");
+        const auto markedIn = [&](const ResultMap& page) {
+            for (const Json& l : page["data"])
+                if (text(l, "id") == liked)
+                    return l.value("is_favorite", false);
+            return false;
+        };
+        QVERIFY(!markedIn(firstPage));
+        const ResultMap toggled = awaitTask(MarketplaceApi::toggleFavorite(liked));
+        QCOMPARE(toggled["data"].value("is_favorite", false), true);
+        QVERIFY(markedIn(awaitTask(MarketplaceApi::getGlobalFeed(query))));
+        const ResultMap favourites = awaitTask(MarketplaceApi::getFavorites());
+        QCOMPARE(favourites["data"].size(), size_t(1));
+        QCOMPARE(text(favourites["data"][0], "id"), liked);
+
+        // Another user's feed does not carry it.
+        QVERIFY(signInAs(QStringLiteral("cashier@vendrova.test")));
+        QVERIFY(!markedIn(awaitTask(MarketplaceApi::getGlobalFeed(query))));
+    }
+};
+
+VENDROVA_TEST_MAIN(TestDemoBackend)
+#include "tst_demo_backend.moc"
