@@ -224,7 +224,7 @@ Item {
                 // No heart without an id: a toggle could not find the record.
                 ToolButton {
                     objectName: "cardHeart"
-                    Accessible.name: card.isFavorite ? "Remove from favourites" : "Save to favourites"
+                    Accessible.name: card.isFavorite ? "Remove from Favorites" : "Add to Favorites"
                     visible: card.favoriteId.length > 0
                     Layout.preferredWidth: 30; Layout.preferredHeight: 30
                     padding: 0

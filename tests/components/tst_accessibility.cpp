@@ -131,7 +131,7 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::newRow("menu") << u"/marketplace-home"_s << u"menuButton"_s << u"Open menu"_s;
         QTest::newRow("cart") << u"/marketplace-home"_s << u"cartButton"_s << u"Cart"_s;
-        QTest::newRow("heart") << u"/marketplace-home"_s << u"cardHeart"_s << u"Save to favourites"_s;
+        QTest::newRow("heart") << u"/marketplace-home"_s << u"cardHeart"_s << u"Add to Favorites"_s;
         QTest::newRow("card's cart") << u"/marketplace-home"_s << u"cardCart"_s << u"Add to cart"_s;
         QTest::newRow("onboarding's arrow") << u"/onboarding"_s << u"nextButton"_s << u"Next slide"_s;
     }

@@ -565,6 +565,23 @@ private slots:
         }
     }
 
+    // The currency list names each code's symbol and name, as the pickers
+    // show them ("NGN (₦) — Nigerian Naira"), and holds the demo
+    // businesses' currencies.
+    void currencies()
+    {
+        const ResultMap answer = awaitTask(BusinessApi::getCurrencies());
+        QCOMPARE(text(answer, "status"), QStringLiteral("success"));
+        QStringList codes;
+        for (const Json& c : answer["data"]) {
+            codes << text(c, "code");
+            QVERIFY2(!text(c, "symbol").isEmpty(), qPrintable(codes.last()));
+            QVERIFY2(!text(c, "name").isEmpty() && text(c, "name") != codes.last(), qPrintable(codes.last()));
+        }
+        QVERIFY(codes.contains(QStringLiteral("NGN")));
+        QVERIFY(codes.contains(QStringLiteral("GHS")));
+    }
+
     // A shopper's favourite comes back marked in the feed, for that shopper
     // only.
     void favouritesComeBackWithTheFeed()

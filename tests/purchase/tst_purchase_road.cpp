@@ -54,9 +54,16 @@ class TestPurchaseRoad : public QObject {
             return b && b->isVisible();
         }, kWait);
     }
+    // Presses the item once no message lies over it (messages stand above
+    // sheets and fade out).
     bool press(const QString& name)
     {
         Snackbar::instance()->dismiss();
+        if (!QTest::qWaitFor([&] {
+                QQuickItem* bar = m_shell->findItem("snackbar");
+                return !bar || !bar->isVisible();
+            }, kWait))
+            return false;
         if (!QTest::qWaitFor([&] { QQuickItem* b = m_shell->findItem(name); return b && b->isVisible(); }, kWait))
             return false;
         return click(name);

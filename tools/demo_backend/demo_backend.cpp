@@ -37,6 +37,8 @@ int main(int argc, char** argv)
 
     // The purchase road over the same listings.
     ShopBackend shop;
+    // The demo businesses' currencies among those the pickers offer.
+    shop.setCurrencies({QStringLiteral("NGN"), QStringLiteral("GHS"), QStringLiteral("USD"), QStringLiteral("EUR")});
     for (const auto& v : catalogue.listings()) {
         const QJsonObject l = v.toObject();
         ShopBackend::Listing listing{l["id"].toString(), l["name"].toString(), l["business_id"].toString(),

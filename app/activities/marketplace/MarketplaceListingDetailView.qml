@@ -167,7 +167,7 @@ Item {
                 spacing: 4
                 ToolButton {
                     objectName: "favoriteButton"
-                    Accessible.name: page.isFavorite ? "Remove from favourites" : "Save to favourites"
+                    Accessible.name: page.isFavorite ? "Remove from Favorites" : "Add to Favorites"
                     contentItem: AppLabel {
                         text: page.isFavorite ? "favorite" : "favorite_border"
                         font.family: "Material Icons"; font.pixelSize: 24; font.capitalization: Font.MixedCase
