@@ -31,6 +31,7 @@
 #include "components/map_viewport.h"
 #include "activities/business/receipt_prompts.h"
 #include "components/desktop_scanner_listener.h"
+#include "core/async.h"
 #include "core/button_keys.h"
 #include "core/log.h"
 #include "core/network_cache.h"
@@ -69,6 +70,31 @@ QPointer<QQuickItem>& shellRoot()
 {
     static QPointer<QQuickItem> root;
     return root;
+}
+
+// Routes services asked for while start-up had not settled.
+struct WaitingRoutes {
+    int holds = 0;   // splashes deciding
+    QList<QPair<QString, QVariantMap>> routes;
+};
+WaitingRoutes& waitingRoutes()
+{
+    static WaitingRoutes w;
+    return w;
+}
+
+bool startSettled()
+{
+    return waitingRoutes().holds == 0;
+}
+
+void openWaitingRoutes()
+{
+    if (!startSettled())
+        return;
+    const auto routes = std::exchange(waitingRoutes().routes, {});
+    for (const auto& [route, arguments] : routes)
+        Navigator::instance()->open(route, arguments);
 }
 
 // "Services" in QML: the registry by class name.
@@ -115,6 +141,33 @@ public:
     }
 };
 
+// "Pages" in QML: which destinations exist, so that a control leading to a
+// page not built yet is hidden instead of doing nothing.
+class PagesObject : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+    Q_INVOKABLE bool hasRoute(const QString& route) const { return Navigator::instance()->hasRoute(route); }
+    Q_INVOKABLE bool hasPage(const QString& name) const { return !MyApp::pageOf(name).isEmpty(); }
+    Q_INVOKABLE QUrl page(const QString& name) const { return MyApp::pageOf(name); }
+    // Pushes the page of `name` (nothing when it does not exist).
+    Q_INVOKABLE void openPage(const QString& name, const QVariantMap& properties = {}) const
+    {
+        const QUrl url = MyApp::pageOf(name);
+        if (url.isEmpty()) {
+            debugLog(u"Pages: page %1 is not available"_s.arg(name));
+            return;
+        }
+        startDetached(Navigator::instance()->pushPage(url, properties), u"Pages"_s);
+    }
+};
+
+QHash<QString, QUrl>& testPages()
+{
+    static QHash<QString, QUrl> pages;
+    return pages;
+}
+
 // The same C++ instance in every QML engine (the tests run several).
 template<typename T>
 void registerSingleton(const char* name, T* instance)
@@ -154,6 +207,25 @@ QHash<QString, Navigator::RouteSpec> MyApp::routeTable()
         {u"/business-storefront"_s, {page("activities/marketplace/BusinessStorefrontActivity.qml"), Navigator::Slide, {}}},
         {u"/favorites"_s, {page("activities/marketplace/FavoritesActivity.qml"), Navigator::Slide, {}}},
     };
+}
+
+QHash<QString, QUrl> MyApp::pageTable()
+{
+    // One line per page that exists: "ChatListActivity" (the Inbox tab),
+    // "CustomerOrdersView" (My orders), "CustomerWalletView" (Wallets) and
+    // "CustomerQuotesView" (Quotes) are shown once they are listed here.
+    return {};
+}
+
+QUrl MyApp::pageOf(const QString& name)
+{
+    const QUrl test = testPages().value(name);
+    return test.isEmpty() ? pageTable().value(name) : test;
+}
+
+void MyApp::setTestPages(QHash<QString, QUrl> pages)
+{
+    testPages() = std::move(pages);
 }
 
 void MyApp::setTestRoutes(QHash<QString, Navigator::RouteSpec> routes)
@@ -226,6 +298,7 @@ void MyApp::registerQmlTypes()
     registerSingleton("WebPages", new WebPagesObject());
     registerSingleton("PurchasePages", new PurchasePagesObject());
     registerSingleton("CurrencyFormat", new CurrencyFormatObject());
+    registerSingleton("Pages", new PagesObject());
 }
 
 void MyApp::followServiceRequests()
@@ -236,9 +309,34 @@ void MyApp::followServiceRequests()
     done = true;
     QObject::connect(DeferredAttributionService::instance(), &DeferredAttributionService::listingReferralRecovered,
                      Navigator::instance(), [](const QString& listingId, const QString& ref) {
-                         Navigator::instance()->open(u"/marketplace-listing-detail"_s,
-                                                     {{u"listing_id"_s, listingId}, {u"ref"_s, ref}});
+                         openWhenSettled(u"/marketplace-listing-detail"_s, {{u"listing_id"_s, listingId}, {u"ref"_s, ref}});
                      });
+}
+
+void MyApp::openWhenSettled(const QString& route, const QVariantMap& arguments)
+{
+    if (startSettled()) {
+        Navigator::instance()->open(route, arguments);
+        return;
+    }
+    waitingRoutes().routes.append({route, arguments});
+}
+
+void MyApp::holdServiceRoutes()
+{
+    ++waitingRoutes().holds;
+}
+
+void MyApp::releaseServiceRoutes(bool showWaiting)
+{
+    WaitingRoutes& w = waitingRoutes();
+    if (w.holds > 0)
+        --w.holds;
+    if (!showWaiting && w.holds == 0 && !w.routes.isEmpty()) {
+        debugLog(u"MyApp: %1 waiting route(s) dropped: the program must be updated first"_s.arg(w.routes.size()));
+        w.routes.clear();
+    }
+    openWaitingRoutes();
 }
 
 QQuickItem* MyApp::run(QQmlEngine* engine, QQuickItem* parent, const QString& initialRoute)

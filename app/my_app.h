@@ -26,6 +26,16 @@ public:
     static QHash<QString, Navigator::RouteSpec> routeTable();
     // Tests: routes of their own pages, added to the table by run().
     static void setTestRoutes(QHash<QString, Navigator::RouteSpec> routes);
+    // Pages opened by their name rather than by a route (the marketplace
+    // home's account tabs, the customer's quotes): one line per page that
+    // exists. A control leading to a page or route that does not exist yet
+    // is hidden (QML asks `Pages.hasPage(name)` / `Pages.hasRoute(route)`),
+    // so building the page is all it takes to show it.
+    static QHash<QString, QUrl> pageTable();
+    // The page of `name` (test pages first), or an empty URL.
+    static QUrl pageOf(const QString& name);
+    // Tests: pages of their own, looked up before the table.
+    static void setTestPages(QHash<QString, QUrl> pages);
     // Name-keyed controller factories for QML.
     static void registerControllers();
     // The QML module "Vendrova": Navigator, Services, Snackbar, AppColor,
@@ -34,8 +44,19 @@ public:
 
     // Turns what the services ask to be shown into navigation: the listing
     // of a recovered referral link opens "/marketplace-listing-detail" on
-    // top of whatever is shown. Once per process; start-up calls it.
+    // top of whatever is shown once start-up has settled (see
+    // openWhenSettled). Once per process; start-up calls it.
     static void followServiceRequests();
+
+    // Opens `route` now, or, while start-up has not settled (the shell not
+    // built yet, or a splash still deciding where the user goes), as soon
+    // as it has: above the page the splash chose, never under it.
+    static void openWhenSettled(const QString& route, const QVariantMap& arguments = {});
+    // Start-up (until the shell runs) and the splash (while it decides)
+    // hold the routes asked for; the last release opens them in order.
+    // `showWaiting` false drops them (the program must be updated first).
+    static void holdServiceRoutes();
+    static void releaseServiceRoutes(bool showWaiting);
 
     // Builds the shell inside `parent` (filling it), installs the routes and
     // opens `initialRoute`. Returns the shell's root item, or nullptr when it

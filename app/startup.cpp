@@ -108,8 +108,13 @@ QCoro::Task<void> runStartup(QQmlEngine* engine, QPointer<QQuickWindow> view)
     registry.put(new DeepLinkService(), true);
 
     // 14. Referral recovery, not awaited; the listing it may name opens
-    //     through the shell's navigation.
+    //     through the shell's navigation, once the shell runs and the
+    //     splash has decided (it holds the routes from its start on).
     MyApp::followServiceRequests();
+    struct HoldUntilShell {
+        HoldUntilShell() { MyApp::holdServiceRoutes(); }
+        ~HoldUntilShell() { MyApp::releaseServiceRoutes(true); }
+    } hold;
     startDetached(DeferredAttributionService::checkDeferredAttribution(), u"DeferredAttributionService"_s);
 
     // 15. The window manager.

@@ -1,5 +1,6 @@
 #include "api/api_client.h"
 
+#include "api/one_shot_upload.h"
 #include "api/request_deadline.h"
 #include "constants/app_config.h"
 #include "core/log.h"
@@ -7,7 +8,7 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QHttpMultiPart>
+#include <QRandomGenerator>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -55,6 +56,10 @@ QNetworkRequest jsonRequest(const QString& url, bool withToken)
 // status with its body is an answer.
 ApiResponse answerOf(QNetworkReply* reply)
 {
+    // Qt wanted to send the request again after the connection closed
+    // without an answer; its body refused (see OneShotUpload).
+    if (reply->error() == QNetworkReply::ContentReSendError)
+        throw ApiError(ApiError::Transport, u"the connection closed before the server answered"_s);
     if (const auto failure = networkFailureOf(reply))
         throw ApiError(ApiError::Transport, *failure);
     ApiResponse response;
@@ -62,6 +67,18 @@ ApiResponse answerOf(QNetworkReply* reply)
     response.body = reply->readAll();
     response.headers = reply->rawHeaderPairs();
     return response;
+}
+
+// Sends `verb` with `body` through the one manager so that it reaches the
+// server at most once: the body cannot be rewound for a second sending. A
+// GET (no body) may be sent again by Qt; it changes nothing.
+QNetworkReply* sendOnce(QNetworkAccessManager* nam, QNetworkRequest request, const QByteArray& verb,
+                        std::unique_ptr<OneShotUpload> body)
+{
+    request.setHeader(QNetworkRequest::ContentLengthHeader, body->size());
+    QNetworkReply* reply = nam->sendCustomRequest(request, verb, body.get());
+    body.release()->setParent(reply);
+    return reply;
 }
 
 // "file.png" from a path; a quotation mark or line break could not stand
@@ -153,37 +170,34 @@ QCoro::Task<ApiResponse> ApiClient::send(const Request& request)
     QNetworkAccessManager* nam = network();
     QNetworkReply* reply = nullptr;
     if (!request.filePath.isEmpty()) {
-        auto* file = new QFile(request.filePath);
-        if (!file->open(QIODevice::ReadOnly)) {
-            const QString why = file->errorString();
-            delete file;
-            throw ApiError(ApiError::Transport, u"cannot read the file to upload: "_s + why);
-        }
-        auto* multipart = new QHttpMultiPart(QHttpMultiPart::FormDataType);
-        QHttpPart part;
-        part.setRawHeader("Content-Disposition",
-                          "form-data; name=\"file\"; filename=\"" + partFileName(request.filePath).toUtf8() + '"');
-        part.setHeader(QNetworkRequest::ContentTypeHeader, u"application/octet-stream"_s);
-        part.setHeader(QNetworkRequest::ContentLengthHeader, file->size());
-        part.setBodyDevice(file);
-        file->setParent(multipart);
-        multipart->append(part);
+        auto file = std::make_unique<QFile>(request.filePath);
+        if (!file->open(QIODevice::ReadOnly))
+            throw ApiError(ApiError::Transport, u"cannot read the file to upload: "_s + file->errorString());
+        // One form part "file", streamed from disk.
+        const QByteArray boundary = "vendrova-" + QByteArray::number(QRandomGenerator::global()->generate64(), 16)
+                                    + QByteArray::number(QRandomGenerator::global()->generate64(), 16);
+        const qint64 fileSize = file->size();
+        const QByteArray head = "--" + boundary + "\r\n"
+                                "Content-Type: application/octet-stream\r\n"
+                                "Content-Length: " + QByteArray::number(fileSize) + "\r\n"
+                                "Content-Disposition: form-data; name=\"file\"; filename=\""
+                                + partFileName(request.filePath).toUtf8() + "\"\r\n\r\n";
+        const QByteArray tail = "\r\n--" + boundary + "--\r\n";
         // The multipart type with its boundary replaces the JSON type.
         QNetworkRequest req = jsonRequest(request.url, true);
-        req.setHeader(QNetworkRequest::ContentTypeHeader, QVariant());
-        reply = nam->post(req, multipart);
-        multipart->setParent(reply);
+        req.setHeader(QNetworkRequest::ContentTypeHeader, QByteArray("multipart/form-data; boundary=" + boundary));
+        reply = sendOnce(nam, req, request.verb,
+                         std::make_unique<OneShotUpload>(head, std::move(file), fileSize, tail));
         RequestDeadline::arm(reply, client().uploadTimeout);
     } else {
         const QNetworkRequest req = jsonRequest(request.url, request.authenticated);
         // Without a body a GET sends nothing; other verbs send an empty
         // body ("Content-Length: 0"), never the text "null".
-        if (request.body)
-            reply = nam->sendCustomRequest(req, request.verb, toJsonText(*request.body));
-        else if (request.verb == "GET")
+        if (request.verb == "GET" && !request.body)
             reply = nam->sendCustomRequest(req, request.verb);
         else
-            reply = nam->sendCustomRequest(req, request.verb, QByteArray());
+            reply = sendOnce(nam, req, request.verb,
+                             std::make_unique<OneShotUpload>(request.body ? toJsonText(*request.body) : QByteArray()));
         RequestDeadline::arm(reply, client().requestTimeout);
     }
     std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> owner(reply, [](QNetworkReply* r) { r->deleteLater(); });
@@ -234,7 +248,7 @@ QCoro::Task<bool> ApiClient::refreshAccessToken(quint64 session)
         Json body = Json::object();
         body["refresh_token"] = SessionManager::getRefreshToken().toStdString();
         const QNetworkRequest req = jsonRequest(AppConfig::apiUrl() + u"/auth/token/refresh"_s, false);
-        QNetworkReply* reply = network()->post(req, toJsonText(body));
+        QNetworkReply* reply = sendOnce(network(), req, "POST", std::make_unique<OneShotUpload>(toJsonText(body)));
         RequestDeadline::arm(reply, client().requestTimeout);
         std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> owner(reply, [](QNetworkReply* r) { r->deleteLater(); });
         co_await reply;

@@ -93,6 +93,7 @@ QCoro::Task<void> BusinessController::fetchMemberships()
 QCoro::Task<bool> BusinessController::switchBusiness(std::optional<QString> businessId)
 {
     QPointer<BusinessController> self(this);
+    const quint64 session = SessionManager::sessionGeneration();
     beginLoading();
     setErrorMessage(QString());
     try {
@@ -100,6 +101,12 @@ QCoro::Task<bool> BusinessController::switchBusiness(std::optional<QString> busi
         const ResultMap answer = co_await std::move(call);
         if (!self)
             co_return false;
+        // Signed out (or in as someone else) meanwhile: the answer belongs
+        // to a session that has ended; nothing is stored, nobody moved.
+        if (SessionManager::sessionGeneration() != session) {
+            endLoading();
+            co_return false;
+        }
         const QString token = jsonText(answer, "access_token");
         if (jsonText(answer, "status") != u"success"_s || token.isEmpty()) {
             // Without a new token the switch has not happened: the old
@@ -113,11 +120,12 @@ QCoro::Task<bool> BusinessController::switchBusiness(std::optional<QString> busi
             co_return false;
         }
         // Stored last: nothing after it can fail, so a failure above never
-        // leaves half a session. The new home reads the claims it carries;
-        // the personal account's token carries no business, so the previous
-        // business's keys go first.
-        if (!businessId)
-            SessionManager::clearBusinessScope();
+        // leaves half a session. The new home reads the claims it carries.
+        // The previous business's keys go first, whatever the target: a
+        // claim the new token lacks (the personal account names no business;
+        // a business token may lack its name or role) must not leave the
+        // previous business's value in place.
+        SessionManager::clearBusinessScope();
         SessionManager::setAuth(token);
         if (businessId)
             startForcedPull(u"Failed to trigger background sync: "_s);

@@ -128,6 +128,11 @@ void BusinessHomeController::onInit()
     startForcedPull(u"Failed to trigger background sync onInit: "_s);
 }
 
+void BusinessHomeController::onClose()
+{
+    m_closed = true;
+}
+
 bool BusinessHomeController::isAdmin() const { return m_userRole == kAdmin; }
 bool BusinessHomeController::isCashier() const { return m_userRole == kCashier; }
 bool BusinessHomeController::isInventoryManager() const { return m_userRole == kInventoryManager; }
@@ -258,10 +263,13 @@ QCoro::Task<void> BusinessHomeController::switchBusiness(QString businessId)
     QPointer<BusinessController> business(m_businessController);
     if (!business)
         co_return;
+    const quint64 session = SessionManager::sessionGeneration();
     auto call = business->switchBusiness(businessId);
-    co_await std::move(call);
-    // A successful switch has closed this route and its controller.
-    if (self)
+    const bool switched = co_await std::move(call);
+    // A successful switch has replaced this route: the new business's home
+    // fetches its own figures. After a failure this page stays and its
+    // figures are fetched again, unless its session has ended meanwhile.
+    if (self && !switched && !m_closed && SessionManager::sessionGeneration() == session)
         startDetached(fetchDashboardStats(), u"BusinessHomeController"_s);
 }
 

@@ -65,6 +65,7 @@ public:
     explicit BusinessHomeController(QObject* parent = nullptr);
 
     void onInit() override;
+    void onClose() override;
 
     int selectedTabIndex() const { return m_selectedTabIndex; }
     QString businessName() const { return m_businessName; }
@@ -160,4 +161,6 @@ private:
     int m_dashboardRequests = 0;
     quint64 m_dashboardGeneration = 0;
     QString m_dashboardError;
+    // The route has gone: nothing more is requested for it.
+    bool m_closed = false;
 };

@@ -4,6 +4,7 @@
 #include "controllers/business_controller.h"
 #include "constants/installation_settings.h"
 #include "core/async.h"
+#include "core/iso_time.h"
 #include "core/log.h"
 #include "core/navigator.h"
 #include "core/service_registry.h"
@@ -454,6 +455,65 @@ QCoro::Task<void> CreateBusinessController::_captureCurrentLocation()
 
 // ---------------------------------------------------------------- creation
 
+namespace {
+// When a membership began: its "created_at" (else "joined_at"), if readable.
+std::optional<QDateTime> membershipTime(const QVariantMap& m)
+{
+    for (const char* key : {"created_at", "joined_at"}) {
+        const QVariant v = m.value(QLatin1String(key));
+        if (v.typeId() == QMetaType::QString)
+            if (auto t = parseIsoTime(v.toString(), Qt::UTC))
+                return t;
+    }
+    return std::nullopt;
+}
+} // namespace
+
+QString CreateBusinessController::newBusinessId(const QVariantList& memberships, const QString& businessId,
+                                                const QString& businessName, const QSet<QString>& knownBefore)
+{
+    QList<QVariantMap> matches;
+    for (const QVariant& entry : memberships) {
+        const QVariantMap m = entry.toMap();
+        const QString id = m.value(u"business_id"_s).toString();
+        if (id.isEmpty())
+            continue;
+        if (!businessId.isEmpty()) {
+            if (id == businessId)
+                return id;
+            continue;
+        }
+        // By name: a business the account had before this creation is
+        // not the new one.
+        if (m.value(u"name"_s).toString() == businessName && !knownBefore.contains(id))
+            matches << m;
+    }
+    if (matches.size() == 1)
+        return matches.first().value(u"business_id"_s).toString();
+    if (matches.isEmpty())
+        return {};
+    // Several of that name: the newest, when every one says when it began
+    // and one is strictly the latest. Otherwise the new one cannot be told
+    // apart, and none is chosen.
+    std::optional<QDateTime> newest;
+    QString newestId;
+    bool tie = false;
+    for (const QVariantMap& m : matches) {
+        const auto time = membershipTime(m);
+        if (!time)
+            return {};
+        if (!newest || *time > *newest) {
+            newest = time;
+            newestId = m.value(u"business_id"_s).toString();
+            tie = false;
+        } else if (*time == *newest) {
+            tie = true;
+        }
+    }
+    return tie ? QString() : newestId;
+}
+
+
 void CreateBusinessController::launch()
 {
     // "Launch My Store" is disabled while a creation runs; a second press
@@ -502,6 +562,11 @@ QCoro::Task<bool> CreateBusinessController::createBusiness(BusinessApi::TenantDe
 {
     QPointer<CreateBusinessController> self(this);
     const QString businessName = details.businessName;
+    // The businesses the account is known to have before this one.
+    QSet<QString> knownBefore;
+    if (BusinessController* business = businessController())
+        for (const QVariant& entry : business->memberships())
+            knownBefore.insert(entry.toMap().value(u"business_id"_s).toString());
     setLoading(true);
     setErrorMessage(QString());
     bool result = false;
@@ -516,21 +581,14 @@ QCoro::Task<bool> CreateBusinessController::createBusiness(BusinessApi::TenantDe
             if (data != answer.end() && data->is_object())
                 businessId = member(*data, "business_id");
             // The new business is looked up among the refreshed memberships
-            // (by its id, else by its name) and switched to.
+            // (by its id, else by its name: the newest of that name) and
+            // switched to.
             QPointer<BusinessController> business(businessController());
             auto memberships = business->fetchMemberships();
             co_await std::move(memberships);
             if (!self || !business)
                 co_return false;
-            QString found;
-            for (const QVariant& entry : business->memberships()) {
-                const QVariantMap m = entry.toMap();
-                const QString id = m.value(u"business_id"_s).toString();
-                if (id.isEmpty())
-                    continue;
-                if (businessId.isEmpty() ? m.value(u"name"_s).toString() == businessName : id == businessId)
-                    found = id;
-            }
+            const QString found = newBusinessId(business->memberships(), businessId, businessName, knownBefore);
             if (found.isEmpty()) {
                 setErrorMessage(u"Your business was created, but it could not be opened. Please switch to it from your businesses."_s);
                 showMessage(u"Error"_s, m_errorMessage, kRed);

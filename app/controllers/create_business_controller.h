@@ -12,6 +12,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QVariant>
 #include <QVariantList>
@@ -93,6 +94,13 @@ public:
     // Creates the business and opens its workspace. True when the business
     // home was opened.
     QCoro::Task<bool> createBusiness(BusinessApi::TenantDetails details);
+    // The created business among `memberships`: by `businessId` when the
+    // creation answer named it; else by `businessName`, leaving out the
+    // businesses of `knownBefore` (the account's memberships before the
+    // creation) and, among several, the one that began last. Empty when
+    // it cannot be told.
+    static QString newBusinessId(const QVariantList& memberships, const QString& businessId,
+                                 const QString& businessName, const QSet<QString>& knownBefore);
 
     // The page's actions.
     Q_INVOKABLE void chooseCurrency(const QString& code);

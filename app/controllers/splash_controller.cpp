@@ -10,6 +10,7 @@
 
 #include <QEasingCurve>
 #include <QTimer>
+#include <utility>
 #include <qcoro/qcorotimer.h>
 
 using namespace Qt::StringLiterals;
@@ -63,7 +64,10 @@ void SplashController::onInit()
     m_animation->start();
 
     // Not tied to this controller: the decision runs even when the splash
-    // route has been removed in the meantime.
+    // route has been removed in the meantime. Until it has navigated, routes
+    // that services ask for (a recovered referral's listing) wait, so that
+    // they open above the page it chooses.
+    MyApp::holdServiceRoutes();
     QTimer::singleShot(delays().decision, qApp, [] { startDetached(decide(), u"SplashController"_s); });
 }
 
@@ -78,10 +82,23 @@ void SplashController::onClose()
 
 QCoro::Task<void> SplashController::decide()
 {
+    // Releases the routes held since the splash opened, whichever way the
+    // decision ends (an error included): shown above the chosen page, or
+    // dropped when the program must be updated first.
+    struct Release {
+        bool done = false;
+        void now(bool show)
+        {
+            if (!std::exchange(done, true))
+                MyApp::releaseServiceRoutes(show);
+        }
+        ~Release() { now(true); }
+    } release;
     const auto status = co_await ForceUpdateService::instance()->checkUpdateStatus();
     auto* navigator = Navigator::instance();
     if (status == ForceUpdateService::UpdateStatus::forceUpdate) {
         navigator->replaceAll(u"/update-required"_s);
+        release.now(false);
         co_return;
     }
 
@@ -95,6 +112,7 @@ QCoro::Task<void> SplashController::decide()
     } else {
         navigator->replace(u"/onboarding"_s);
     }
+    release.now(true);
 
     if (status == ForceUpdateService::UpdateStatus::softUpdate && MyApp::root()) {
         co_await QCoro::sleepFor(std::chrono::milliseconds(delays().softUpdate));

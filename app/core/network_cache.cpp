@@ -3,6 +3,7 @@
 #include "components/map_viewport.h"
 #include "constants/installation_settings.h"
 
+#include <QDir>
 #include <QNetworkDiskCache>
 #include <QNetworkRequest>
 #include <QQmlEngine>
@@ -33,14 +34,22 @@ AppNetworkAccessManager::AppNetworkAccessManager(QObject* parent) : QNetworkAcce
 
 QString AppNetworkAccessManager::cacheDirectory()
 {
+    return QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + u"/network-v2"_s;
+}
+
+QString AppNetworkAccessManager::formerCacheDirectory()
+{
     return QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + u"/network"_s;
 }
 
 QNetworkReply* AppNetworkAccessManager::createRequest(Operation op, const QNetworkRequest& request, QIODevice* data)
 {
-    if (!isTileRequest(request.url()))
-        return QNetworkAccessManager::createRequest(op, request, data);
-    QNetworkRequest tileRequest(request);
+    QNetworkRequest plain(request);
+    // One request at a time on a connection (see the header).
+    plain.setAttribute(QNetworkRequest::HttpPipeliningAllowedAttribute, false);
+    if (!isTileRequest(plain.url()))
+        return QNetworkAccessManager::createRequest(op, plain, data);
+    QNetworkRequest tileRequest(plain);
     tileRequest.setHeader(QNetworkRequest::UserAgentHeader, InstallationSettings::value(u"tile_user_agent"_s));
     // The disk cache answers while the service's cache headers allow.
     return QNetworkAccessManager::createRequest(op, tileRequest, data);
@@ -54,6 +63,15 @@ QNetworkAccessManager* AppNetworkAccessManagerFactory::create(QObject* parent)
 void AppNetworkAccessManagerFactory::install(QQmlEngine* engine)
 {
     static AppNetworkAccessManagerFactory factory;
+    // Entries of the first cache cannot be trusted: it is dropped whole,
+    // once, before any manager exists.
+    static const bool formerCacheRemoved = [] {
+        if (QStandardPaths::writableLocation(QStandardPaths::CacheLocation).isEmpty())
+            return false;   // no cache folder known: nothing of ours to remove
+        QDir former(AppNetworkAccessManager::formerCacheDirectory());
+        return !former.exists() || former.removeRecursively();
+    }();
+    Q_UNUSED(formerCacheRemoved);
     if (engine && !engine->networkAccessManagerFactory())
         engine->setNetworkAccessManagerFactory(&factory);
 }

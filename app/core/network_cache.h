@@ -4,6 +4,11 @@
 // so a picture or tile seen once comes from the disk afterwards, and the map tile
 // service's User-Agent header on the requests to that service (its usage
 // policy asks every client to name itself).
+//
+// No request is pipelined (Qt Quick's image loader asks for it): a server
+// that closes a kept-alive connection after a number of answers (a common
+// default) leaves Qt re-sending the pipelined requests, and their answers
+// were then taken for other pictures' answers, cached and shown as such.
 
 #include <QNetworkAccessManager>
 #include <QQmlNetworkAccessManagerFactory>
@@ -14,6 +19,9 @@ public:
     explicit AppNetworkAccessManager(QObject* parent = nullptr);
     // The folder of the disk cache.
     static QString cacheDirectory();
+    // The folder of the program's first disk cache, which may hold
+    // pictures filed under other pictures' addresses; removed once.
+    static QString formerCacheDirectory();
 
 protected:
     QNetworkReply* createRequest(Operation op, const QNetworkRequest& request, QIODevice* data) override;

@@ -90,10 +90,10 @@ public:
     // too) go, so nothing of it carries over to the new one. A token refresh
     // does not. It begins a new session.
     static void clearIdentityForSignIn();
-    // A switch to the personal account calls this before it stores the new
-    // token: the token names no business, and a claim it lacks would leave
-    // the previous business's id, name and role in place (and with them the
-    // business scope of the sync). The session goes on.
+    // Every business switch (to a business or to the personal account)
+    // calls this before it stores the new token: a claim the token lacks
+    // would leave the previous business's id, name or role in place (and
+    // with them the business scope of the sync). The session goes on.
     static void clearBusinessScope();
     // Numbers the sessions: moves on when one ends (clearSession) and when a
     // sign-in begins one (clearIdentityForSignIn); never within a session

@@ -1,4 +1,6 @@
 #include <QGuiApplication>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 
 #include "api_test_base.h"
@@ -17,6 +19,60 @@ QByteArray refreshAnswer(const QString& token)
     return "{\"status\":\"success\",\"access_token\":\"" + token.toUtf8()
            + "\",\"refresh_token\":\"ignored-refresh\"}";
 }
+// A raw HTTP server on loopback that answers GETs (kept alive) and closes
+// the connection without answering anything else, after reading the whole
+// request. It counts every request it has read, by method.
+class ClosingServer : public QObject {
+public:
+    ClosingServer()
+    {
+        server.listen(QHostAddress::LocalHost);
+        connect(&server, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket* socket = server.nextPendingConnection()) {
+                ++connections;
+                auto buffer = std::make_shared<QByteArray>();
+                connect(socket, &QTcpSocket::readyRead, socket, [this, socket, buffer] { read(socket, *buffer); });
+                connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+            }
+        });
+    }
+    QString url(const QString& path) const
+    {
+        return QStringLiteral("http://127.0.0.1:%1/api/%2").arg(server.serverPort()).arg(path);
+    }
+    int count(const QByteArray& method) const { return methods.count(method); }
+
+    QTcpServer server;
+    QList<QByteArray> methods;
+    int connections = 0;
+
+private:
+    void read(QTcpSocket* socket, QByteArray& buffer)
+    {
+        buffer += socket->readAll();
+        for (;;) {
+            const int end = buffer.indexOf("\r\n\r\n");
+            if (end < 0)
+                return;
+            const QByteArray head = buffer.left(end);
+            qint64 length = 0;
+            for (const QByteArray& line : head.split('\n'))
+                if (line.toLower().startsWith("content-length:"))
+                    length = line.mid(15).trimmed().toLongLong();
+            if (buffer.size() < end + 4 + length)
+                return;
+            const QByteArray method = head.left(head.indexOf(' '));
+            methods << method;
+            buffer.remove(0, int(end + 4 + length));
+            if (method == "GET") {
+                socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 2\r\n\r\n{}");
+            } else {
+                socket->disconnectFromHost();
+                return;
+            }
+        }
+    }
+};
 } // namespace
 
 class TestApiClient : public QObject {
@@ -443,6 +499,75 @@ private slots:
         t.signIn();
         QCOMPARE(raisedKind(ApiClient::multipartPost(t.url("upload"), "/nonexistent/file.png")), int(ApiError::Transport));
         QCOMPARE(t.backend->requests().size(), 0);
+    }
+
+    // A request that changes something reaches the backend at most once per
+    // call: when the server closes the connection without answering (a
+    // kept-alive connection it had given up, or a fresh one), the call
+    // fails; Qt does not send it again on a new connection.
+    void changingRequestIsSentOnce_data()
+    {
+        QTest::addColumn<QString>("verb");
+        QTest::addColumn<bool>("withBody");
+        QTest::addColumn<bool>("reused");
+        for (const bool reused : {true, false}) {
+            const char* connection = reused ? "kept-alive connection" : "new connection";
+            QTest::addRow("POST with a body, %s", connection) << "POST" << true << reused;
+            QTest::addRow("POST without a body, %s", connection) << "POST" << false << reused;
+            QTest::addRow("PUT, %s", connection) << "PUT" << true << reused;
+            QTest::addRow("PATCH, %s", connection) << "PATCH" << true << reused;
+            QTest::addRow("DELETE with a body, %s", connection) << "DELETE" << true << reused;
+            QTest::addRow("DELETE without a body, %s", connection) << "DELETE" << false << reused;
+            QTest::addRow("multipart upload, %s", connection) << "UPLOAD" << true << reused;
+            QTest::addRow("unauthenticated POST, %s", connection) << "PUBLIC" << true << reused;
+        }
+    }
+    void changingRequestIsSentOnce()
+    {
+        QFETCH(QString, verb);
+        QFETCH(bool, withBody);
+        QFETCH(bool, reused);
+        t.signIn();
+        ClosingServer server;
+        if (reused) {
+            // An answered GET leaves a kept-alive connection for the next call.
+            QCOMPARE(QCoro::waitFor(ApiClient::get(server.url("orders"))).statusCode, 200);
+            QCOMPARE(server.connections, 1);
+        }
+        QTemporaryDir dir;
+        const QString file = dir.filePath("photo.png");
+        {
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(QByteArray(64 * 1024, 'x'));
+        }
+        const Json body = {{"email", "ada@example.com"}};
+        const std::optional<Json> maybeBody = withBody ? std::optional<Json>(body) : std::nullopt;
+        QCoro::Task<ApiResponse> call = verb == "POST"     ? ApiClient::post(server.url("auth/forgot-password"), true, maybeBody)
+                                        : verb == "PUBLIC" ? ApiClient::post(server.url("auth/forgot-password"), false, body)
+                                        : verb == "PUT"    ? ApiClient::put(server.url("items/1"), body)
+                                        : verb == "PATCH"  ? ApiClient::patch(server.url("items/1"), body)
+                                        : verb == "DELETE" ? ApiClient::delete_(server.url("items/1"), maybeBody)
+                                                           : ApiClient::multipartPost(server.url("upload"), file);
+        QCOMPARE(raisedKind(std::move(call)), int(ApiError::Transport));
+        const QByteArray method = verb == "UPLOAD" || verb == "PUBLIC" ? QByteArray("POST") : verb.toUtf8();
+        // Qt reports the failure only after any sending again: the server
+        // has read every copy it will ever get.
+        QCOMPARE(server.count(method), 1);
+        QCOMPARE(server.methods.size(), reused ? 2 : 1);
+        QVERIFY(!t.signedOut());
+    }
+
+    // The token refresh is a POST too: sent once, a failure signs out.
+    void tokenRefreshIsSentOnce()
+    {
+        ClosingServer server;
+        qputenv("VENDROVA_API_URL", QStringLiteral("http://127.0.0.1:%1/api").arg(server.server.serverPort()).toUtf8());
+        InstallationSettings::reload();
+        t.signIn(true);
+        QCOMPARE(QCoro::waitFor(ApiClient::get(server.url("orders"))).statusCode, 401);
+        QCOMPARE(server.count("POST"), 1);
+        QCOMPARE(server.count("GET"), 0);
     }
 
     void signedOutRequestSendsNothing()

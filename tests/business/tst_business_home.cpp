@@ -6,8 +6,10 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSemaphore>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <functional>
 
 #include "../shell/shell_harness.h"
 #include "../socketio/socketio_peer.h"
@@ -582,6 +584,9 @@ private slots:
             QCOMPARE(home()->selectedTabIndex(), 0);
             QCOMPARE(SessionManager::getBusinessId(), QStringLiteral("b-2"));
             waitForHome();
+            // Only the new home asks for its figures; the closed one sends
+            // nothing more.
+            QCOMPARE(m_backend.count("GET", kStats), statsBefore + 1);
         } else {
             QTRY_VERIFY_WITH_TIMEOUT(!home(), 10000);
             // The personal token names no business: nothing of the previous
@@ -592,6 +597,76 @@ private slots:
             QCOMPARE(SessionManager::getUserName(), QStringLiteral("Ada Lovelace"));
             QVERIFY(SessionManager::isLoggedIn());
         }
+    }
+
+    // A switch's token that lacks a business claim leaves nothing of the
+    // previous business: its name is not shown in the new business's app
+    // bar, its role gives no access.
+    void switchTokenWithoutClaims_data()
+    {
+        QTest::addColumn<QJsonObject>("claims");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("role");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("no business name")
+            << QJsonObject{{"user_name", "Ada Lovelace"}, {"business_id", "b-2"}, {"role", "CASHIER"}} << ""
+            << "CASHIER" << "Business";
+        QTest::newRow("no role") << QJsonObject{{"user_name", "Ada Lovelace"}, {"business_id", "b-2"}, {"business_name", "Kiosk"}}
+                                 << "Kiosk" << "" << "Kiosk";
+    }
+    void switchTokenWithoutClaims()
+    {
+        QFETCH(QJsonObject, claims);
+        QFETCH(QString, name);
+        QFETCH(QString, role);
+        QFETCH(QString, title);
+        stubStart();
+        const QString token = accessToken(claims);
+        m_backend.on("POST", kSwitch, 200, json(QJsonObject{{"status", "success"}, {"access_token", token}}));
+        signIn(memberToken("ADMIN"));
+        auto h = openHome();
+        QVERIFY(h);
+        waitForHome();
+        auto* before = home();
+        QCOMPARE(before->businessName(), QStringLiteral("Ada's Shop"));
+        before->startSwitchBusiness(QStringLiteral("b-2"));
+        QTRY_VERIFY_WITH_TIMEOUT(home() && home() != before, 10000);
+        waitForHome();
+        QCOMPARE(SessionManager::getBusinessId(), QStringLiteral("b-2"));
+        QCOMPARE(SessionManager::getBusinessName(), name);
+        QCOMPARE(SessionManager::getUserRole(), role);
+        QCOMPARE(home()->businessName(), name);
+        QCOMPARE(home()->userRole(), role);
+        QCOMPARE(home()->isAdmin(), false);
+        QTRY_COMPARE(h->findItem(QStringLiteral("appBarTitle"))->property("text").toString(), title);
+    }
+
+    // A sign-out while the switch's answer is on its way: the answer is
+    // dropped, nothing is stored and nobody is moved.
+    void switchAnswerAfterSignOut()
+    {
+        stubStart();
+        const QString kiosk = memberToken("CASHIER", "Kiosk", "b-2");
+        // The answer leaves only once the test has signed out.
+        auto release = std::make_shared<QSemaphore>();
+        const QByteArray answer = json(QJsonObject{{"status", "success"}, {"access_token", kiosk}});
+        m_backend.on("POST", kSwitch, [release, answer](const RecordedRequest&) {
+            release->tryAcquire(1, 10000);
+            return FakeResponse{200, answer};
+        });
+        signIn(memberToken("ADMIN"));
+        auto h = openHome();
+        QVERIFY(h);
+        waitForHome();
+        auto* business = home()->businessController();
+        home()->startSwitchBusiness(QStringLiteral("b-2"));
+        QTRY_COMPARE_WITH_TIMEOUT(m_backend.count("POST", kSwitch), 1, 10000);
+        SessionManager::clearSession();
+        release->release();
+        QTRY_VERIFY_WITH_TIMEOUT(!business->isLoading(), 10000);
+        QCOMPARE(SessionManager::getAuth(), QString());
+        QCOMPARE(SessionManager::getBusinessId(), QString());
+        QCOMPARE(Navigator::instance()->stackNames(), QStringList{"/business-home"});
     }
 
     // A switch leaves the realtime connection as it is; the next
@@ -767,11 +842,11 @@ private slots:
         QVERIFY(!h->findItem("dashboardTab"));
         QCOMPARE(h->findItem("tabBody")->property("tabKey").toString(), QStringLiteral("orders"));
 
-        // A dashboard tile selects its tab; one the role lacks does nothing.
+        // A dashboard tile selects its tab; one the role lacks is not shown.
         home()->onTabTapped(0);
         QTRY_VERIFY_WITH_TIMEOUT(h->findItem("dashboardTab"), 10000);
-        click(*h, h->findItem("kpi_sales_Today's Sales"));
-        QCOMPARE(home()->selectedTabIndex(), 0);
+        QVERIFY(h->findItem("kpi_orders_Active Orders"));
+        QVERIFY(!h->findItem("kpi_sales_Today's Sales"));
         click(*h, h->findItem("kpi_quotes_Pending Quotes"));
         QTRY_COMPARE_WITH_TIMEOUT(home()->selectedTabIndex(), 4, 10000);
     }
@@ -812,6 +887,7 @@ private slots:
         stubStart({{"status", "success"},
                    {"data", QJsonObject{{"todays_sales", 1234.5}, {"business_currency", "NGN"},
                                         {"todays_affiliate_earnings", 20}}}});
+        givePagesToEveryTab();
         signIn(accessToken({{"user_name", name}, {"role", role}, {"business_name", "Ada's Shop"}}));
         auto h = openHome({width, 800});
         QVERIFY(h);
@@ -836,6 +912,116 @@ private slots:
             QCOMPARE(moneyShown, QStringLiteral("₦1,234.50"));
         if (tiles.contains("Today's Affiliate Earnings"))
             QCOMPARE(moneyShown, QStringLiteral("₦20.00"));
+    }
+
+    // Every control the dashboard and the rail show leads to a page: each
+    // tile, quick action and rail destination selects its own tab. Controls
+    // whose tab page does not exist yet (or that the role lacks) are not
+    // shown at all.
+    void everyControlLeadsSomewhere_data()
+    {
+        QTest::addColumn<QString>("role");
+        QTest::addColumn<bool>("allPages");
+        QTest::addColumn<QStringList>("actions");   // the quick actions shown, in order
+        for (const char* role : {"ADMIN", "CASHIER", "INVENTORY_MANAGER", "SALES_REP"}) {
+            QTest::addRow("%s, every page built", role) << role << true << QStringList();
+        }
+        QTest::newRow("ADMIN, the pages of today") << "ADMIN" << false << QStringList{"Open POS", "Add Listing"};
+        QTest::newRow("CASHIER, the pages of today") << "CASHIER" << false << QStringList{"Open POS"};
+        QTest::newRow("INVENTORY_MANAGER, the pages of today")
+            << "INVENTORY_MANAGER" << false << QStringList{"Open POS", "Add Listing"};
+    }
+    void everyControlLeadsSomewhere()
+    {
+        QFETCH(QString, role);
+        QFETCH(bool, allPages);
+        QFETCH(QStringList, actions);
+        stubStart();
+        if (allPages) {
+            givePagesToEveryTab();
+        } else {
+            // The tabs built today, with stand-in pages (the real ones need
+            // the whole workspace behind them).
+            QHash<QString, QUrl> pages;
+            for (const auto& tab : BusinessHomeController::tabTable())
+                if (tab.key != QLatin1String("dashboard") && !tab.page.isEmpty())
+                    pages.insert(tab.key, m_tabPage);
+            BusinessHomeController::setTabPagesForTests(pages);
+        }
+        signIn(memberToken(role));
+        auto h = openHome({1200, 900});
+        QVERIFY(h);
+        waitForHome();
+        waitIdle(*h);
+        QStringList tabKeys;
+        for (const QVariant& tab : home()->visibleTabs())
+            tabKeys << tab.toMap().value("key").toString();
+        const auto visibleNamed = [&](const QString& prefix) {
+            QList<QQuickItem*> found;
+            std::function<void(QQuickItem*)> walk = [&](QQuickItem* item) {
+                if (item->objectName().startsWith(prefix) && item->isVisible())
+                    found << item;
+                for (QQuickItem* child : item->childItems())
+                    walk(child);
+            };
+            walk(h->window()->contentItem());
+            return found;
+        };
+        const auto keyOf = [](QQuickItem* item) {
+            const QVariantMap data = item->property("modelData").toMap();
+            return data.contains("key") ? data.value("key").toString() : item->objectName().section('_', 1, 1);
+        };
+        // Each is clicked from the dashboard and must select its tab.
+        int controls = 0;
+        QStringList shownActions;
+        const auto backToDashboard = [&] {
+            home()->onTabTapped(0);
+            QTRY_VERIFY_WITH_TIMEOUT(h->findItem("dashboardTab") && h->findItem("dashboardTab")->isVisible(), 10000);
+            waitIdle(*h);
+        };
+        for (const QString& prefix : {QStringLiteral("kpi_"), QStringLiteral("action_"), QStringLiteral("railTab_")}) {
+            backToDashboard();
+            const int count = visibleNamed(prefix).size();
+            for (int i = 0; i < count; ++i) {
+                backToDashboard();
+                const QList<QQuickItem*> items = visibleNamed(prefix);
+                QCOMPARE(items.size(), count);
+                QQuickItem* control = items.at(i);
+                const QString key = keyOf(control);
+                if (prefix == "action_")
+                    shownActions << control->objectName().mid(7);
+                QVERIFY2(tabKeys.contains(key), qPrintable(control->objectName() + " leads to " + key));
+                if (key == "dashboard")
+                    continue;
+                const QString name = control->objectName();
+                // The rail and the dashboard scroll: bring the control into view.
+                for (QQuickItem* p = control->parentItem(); p; p = p->parentItem()) {
+                    if (!p->inherits("QQuickFlickable"))
+                        continue;
+                    auto* content = p->property("contentItem").value<QQuickItem*>();
+                    const double y = control->mapToItem(content, QPointF(0, 0)).y();
+                    const double maxY = qMax(0.0, p->property("contentHeight").toDouble() - p->height());
+                    p->setProperty("contentY", qBound(0.0, y - p->height() / 2 + control->height() / 2, maxY));
+                    break;
+                }
+                click(*h, control);
+                // (The dashboard's controls go with it when another tab shows.)
+                QTRY_VERIFY2_WITH_TIMEOUT(tabKeys.value(home()->selectedTabIndex()) == key,
+                                          qPrintable(name + " selected "
+                                                     + tabKeys.value(home()->selectedTabIndex())),
+                                          10000);
+                ++controls;
+            }
+        }
+        QVERIFY(controls > 0);
+        if (!allPages)
+            QCOMPARE(shownActions, actions);
+        // No heading over an empty row of actions.
+        home()->onTabTapped(0);
+        QTRY_VERIFY_WITH_TIMEOUT(h->findItem("dashboardTab"), 10000);
+        QQuickItem* heading = h->findItem("quickActionsHeading");
+        QVERIFY(heading);
+        QCOMPARE(heading->isVisible(), !visibleNamed("action_").isEmpty());
     }
 
     // The avatar menu lists the memberships and switches to the one chosen.

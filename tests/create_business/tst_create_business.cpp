@@ -8,8 +8,10 @@
 #include <QJsonObject>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <atomic>
 
 #include "constants/installation_settings.h"
+#include "controllers/business_controller.h"
 #include "controllers/create_business_controller.h"
 #include "core/navigator.h"
 #include "core/service_registry.h"
@@ -406,6 +408,67 @@ private slots:
         QCOMPARE(m_backend.count("POST", kCreate), 1);
         // The page and its controller went with the stack.
         QTRY_VERIFY(!ServiceRegistry::instance().isRegistered<CreateBusinessController>());
+    }
+
+    // Created, the answer naming no id: the business is found by its name,
+    // the newest of that name (a namesake the account had before, listed
+    // after it, is not taken); when the new one cannot be told apart,
+    // nothing is switched to and an error is shown.
+    void newestOfTheName_data()
+    {
+        QTest::addColumn<QByteArray>("before");
+        QTest::addColumn<QByteArray>("after");
+        QTest::addColumn<QString>("expected");   // empty: none chosen
+        QTest::newRow("older namesake listed last")
+            << J("[{'business_id':'old-yaba','name':'Yaba Fresh Mart','role':'ADMIN'}]")
+            << J("[{'business_id':'new-yaba','name':'Yaba Fresh Mart','role':'ADMIN'},"
+                 "{'business_id':'old-yaba','name':'Yaba Fresh Mart','role':'ADMIN'}]")
+            << "new-yaba";
+        QTest::newRow("by when each began")
+            << J("[]")
+            << J("[{'business_id':'new-yaba','name':'Yaba Fresh Mart','created_at':'2026-12-01T10:00:00Z'},"
+                 "{'business_id':'other','name':'Other','created_at':'2027-01-01T10:00:00Z'},"
+                 "{'business_id':'old-yaba','name':'Yaba Fresh Mart','created_at':'2025-03-01T10:00:00+01:00'}]")
+            << "new-yaba";
+        QTest::newRow("cannot be told apart")
+            << J("[]")
+            << J("[{'business_id':'yaba-1','name':'Yaba Fresh Mart'},{'business_id':'yaba-2','name':'Yaba Fresh Mart'}]")
+            << "";
+    }
+    void newestOfTheName()
+    {
+        QFETCH(QByteArray, before);
+        QFETCH(QByteArray, after);
+        QFETCH(QString, expected);
+        auto created = std::make_shared<std::atomic<bool>>(false);
+        m_backend.on("POST", kCreate, [created](const RecordedRequest&) {
+            *created = true;
+            return FakeResponse{201, J("{'status':'success','data':{}}")};
+        });
+        m_backend.on("GET", kMemberships, [created, before, after](const RecordedRequest&) {
+            return FakeResponse{200, *created ? after : before};
+        });
+        m_backend.on("POST", kSwitch, 200,
+                     QJsonDocument(QJsonObject{{"status", "success"}, {"access_token", token(expected)}})
+                         .toJson(QJsonDocument::Compact));
+        auto h = openPage();
+        QVERIFY(h);
+        waitLoaded();
+        // What the account had before (the marketplace home fetched it).
+        auto* business = ServiceRegistry::instance().find<BusinessController>();
+        QVERIFY(business);
+        QCoro::waitFor(business->fetchMemberships());
+        fillMinimal();
+        click(*h, h->findItem(QStringLiteral("launchButton")));
+        if (expected.isEmpty()) {
+            expectError(QStringLiteral("Your business was created, but it could not be opened. Please switch to it from your businesses."));
+            QCOMPARE(m_backend.count("POST", kSwitch), 0);
+            expectStayed();
+            return;
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(Navigator::instance()->stackNames(), QStringList{"/business-home"}, 10000);
+        QCOMPARE(m_backend.requestsTo("POST", kSwitch).first().body,
+                 QJsonDocument(QJsonObject{{"business_id", expected}}).toJson(QJsonDocument::Compact));
     }
 
     // Created, but not among the memberships (or they cannot be read): an

@@ -95,6 +95,7 @@ private slots:
         ServiceRegistry::instance().reset();
         Navigator::instance()->resetForTests();
         SessionManager::clearSession();
+        MyApp::setTestRoutes({});
     }
 
     // The page's package rows choose the package and the price; its
@@ -152,6 +153,13 @@ private slots:
         m_backend.on("POST", "/api/auth/login", 200,
                      QJsonDocument(QJsonObject{{"status", "success"}, {"access_token", access}, {"refresh_token", refresh}})
                          .toJson(QJsonDocument::Compact));
+        // The chat page (a stand-in until it is built).
+        QTemporaryDir dir;
+        QFile stand(dir.filePath(u"Chat.qml"_s));
+        QVERIFY(stand.open(QIODevice::WriteOnly));
+        stand.write("import QtQuick\nRectangle { objectName: \"standInChat\" }\n");
+        stand.close();
+        MyApp::setTestRoutes({{u"/chat-detail"_s, {QUrl::fromLocalFile(stand.fileName()), Navigator::Slide, {}}}});
         openShell(u"/marketplace-listing-detail"_s, {{u"listing_id"_s, u"L3"_s}});
         QTRY_VERIFY_WITH_TIMEOUT(h->findItem(u"messageButton"_s) && h->findItem(u"messageButton"_s)->isVisible(), 10000);
         auto* controller = ServiceRegistry::instance().find<MarketplaceListingDetailController>(u"L3"_s);
@@ -172,6 +180,18 @@ private slots:
         QVERIFY(h->click(reveal(u"messageButton"_s)));
         QTRY_COMPARE_WITH_TIMEOUT(m_backend.count("POST", "/api/chat/initiate"), 1, 10000);
         QCOMPARE(m_backend.requestsTo("POST", "/api/chat/initiate").first().body, QByteArray(R"({"business_id":"biz-1"})"));
+        // The conversation opens.
+        QTRY_COMPARE_WITH_TIMEOUT(Navigator::instance()->currentRoute(), u"/chat-detail"_s, 10000);
+    }
+
+    // Until the chat page exists, "Message" is not shown: a started chat
+    // could not be opened, and the button would do nothing.
+    void messageHiddenWithoutTheChatPage()
+    {
+        openShell(u"/marketplace-listing-detail"_s, {{u"listing_id"_s, u"L3"_s}});
+        QTRY_VERIFY_WITH_TIMEOUT(h->findItem(u"visitStoreButton"_s) && h->findItem(u"visitStoreButton"_s)->isVisible(), 10000);
+        QVERIFY(h->findItem(u"messageButton"_s));
+        QVERIFY(!h->findItem(u"messageButton"_s)->isVisible());
     }
 
     // Social links: an https link goes to the system; anything else is

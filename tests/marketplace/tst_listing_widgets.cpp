@@ -4,6 +4,8 @@
 // pictures; ad clicks), the toggle, and the carousel's turning with its
 // timer held and its click registration.
 #include <QBuffer>
+#include <QDir>
+#include <algorithm>
 #include <QGuiApplication>
 #include <QImage>
 #include <QNetworkDiskCache>
@@ -122,7 +124,11 @@ private slots:
                    return QVariantMap();
                }}}});
         m_engine = new QQmlEngine(this);
+        // A cache of the program's first versions, whose entries cannot be
+        // trusted, is removed when the engine gets its network access.
+        QVERIFY(QDir().mkpath(AppNetworkAccessManager::formerCacheDirectory() + QStringLiteral("/data8")));
         AppNetworkAccessManagerFactory::install(m_engine);
+        QVERIFY(!QDir(AppNetworkAccessManager::formerCacheDirectory()).exists());
         m_window = std::make_unique<QQuickWindow>();
         m_window->resize(800, 700);
         m_window->show();
@@ -150,6 +156,84 @@ private slots:
         QCOMPARE(cache->cacheDirectory(), AppNetworkAccessManager::cacheDirectory() + u'/');
         AppNetworkAccessManagerFactory::install(m_engine);   // a second call keeps the first
         QCOMPARE(m_engine->networkAccessManagerFactory(), factory);
+    }
+
+    // Many pictures loaded at once, each at two sizes, from a server that
+    // closes a kept-alive connection after five answers (cpp-httplib's
+    // default, like the demo backend's): every picture shows its own
+    // pixels, and the disk cache holds each picture's own bytes under its
+    // address.
+    void picturesUnderConcurrentLoading()
+    {
+        constexpr int kPictures = 48;
+        FakeBackend server;
+        QHash<int, QByteArray> served;
+        const auto colourOf = [](int n) { return QColor(n * 5, 255 - n * 5, (n * 37) % 256); };
+        for (int n = 0; n < kPictures; ++n) {
+            QImage image(30 + n % 9, 30 + n % 5, QImage::Format_RGB32);
+            image.fill(colourOf(n));
+            QBuffer buffer(&served[n]);
+            buffer.open(QIODevice::WriteOnly);
+            image.save(&buffer, "PNG");
+        }
+        server.onAnything([served](const RecordedRequest& r) {
+            const int n = r.path.section(u'/', -1).section(u'.', 0, 0).toInt();
+            FakeResponse answer{200, served.value(n)};
+            answer.contentType = QStringLiteral("image/png");
+            answer.headers = {{"Cache-Control", "max-age=3600"}};
+            return answer;
+        });
+        server.setKeepAliveMaxCount(5);
+        const QString base = server.origin() + QStringLiteral("/pictures/");
+        QQuickItem* grid = load(QStringLiteral(R"(
+Grid {
+    id: grid
+    property string pictureBase
+    property int pictureCount
+    columns: 16
+    Repeater {
+        model: grid.pictureCount * 2
+        Image {
+            required property int index
+            objectName: "picture"
+            property int number: index % grid.pictureCount
+            width: 40; height: 40
+            cache: false
+            sourceSize.width: index < grid.pictureCount ? 24 : 40
+            source: grid.pictureBase + number + ".png"
+        }
+    }
+})"),
+                                {{QStringLiteral("pictureBase"), base}, {QStringLiteral("pictureCount"), kPictures}});
+        QVERIFY(grid);
+        const QList<QQuickItem*> pictures = findAll("picture");
+        QCOMPARE(pictures.size(), kPictures * 2);
+        // 1 is Image.Ready; 3 (Error) would stop the wait early and fail.
+        QTRY_VERIFY_WITH_TIMEOUT(std::all_of(pictures.begin(), pictures.end(),
+                                             [](QQuickItem* p) { return p->property("status").toInt() != 2; }),
+                                 30000);
+        for (QQuickItem* p : pictures)
+            QCOMPARE(p->property("status").toInt(), 1);
+        const QImage frame = m_window->grabWindow();
+        for (QQuickItem* p : pictures) {
+            const QPoint centre = p->mapToScene(QPointF(20, 20)).toPoint();
+            const int n = p->property("number").toInt();
+            QVERIFY2(frame.pixelColor(centre) == colourOf(n),
+                     qPrintable(QStringLiteral("picture %1 shows %2").arg(n).arg(frame.pixelColor(centre).name())));
+        }
+        // The disk cache: every entry is its own picture's bytes.
+        QNetworkDiskCache cache;
+        cache.setCacheDirectory(AppNetworkAccessManager::cacheDirectory());
+        int cached = 0;
+        for (int n = 0; n < kPictures; ++n) {
+            std::unique_ptr<QIODevice> entry(cache.data(QUrl(base + QString::number(n) + QStringLiteral(".png"))));
+            if (!entry)
+                continue;
+            ++cached;
+            QVERIFY2(entry->readAll() == served.value(n), qPrintable(QStringLiteral("cache entry %1").arg(n)));
+        }
+        QCOMPARE(cached, kPictures);
+        m_item.reset();
     }
 
     void cardStates_data()

@@ -12,6 +12,7 @@
 #include <QJsonObject>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <functional>
 
 #include "../shell/shell_harness.h"
 #include "constants/app_theme.h"
@@ -95,6 +96,8 @@ private slots:
         Navigator::instance()->resetForTests();
         SessionManager::clearSession();
         m_backend.clearLog();
+        MyApp::setTestRoutes({});
+        MyApp::setTestPages({});
     }
 
     void avatar_data()
@@ -190,8 +193,100 @@ private slots:
             QCOMPARE(text(u"drawerSecondLine"_s), signedIn ? u"ada@example.org"_s : u"Welcome to Vendrova"_s);
         }
         // Visitors see Home and the public entries only.
-        QCOMPARE(h->findItem(u"menuEntry_Inbox"_s) != nullptr, signedIn);
+        QCOMPARE(h->findItem(u"menuEntry_Favorites"_s) != nullptr, signedIn);
         QCOMPARE(h->findItem(u"menuEntry_Sign In"_s) != nullptr, !signedIn);
+    }
+
+    // Every entry the sidebar shows leads somewhere: a tab with its page, a
+    // route or a page opened on top, the sign-out. Entries whose page or
+    // route does not exist yet are not shown; once it exists they are.
+    void everyMenuEntryLeadsSomewhere_data()
+    {
+        QTest::addColumn<bool>("signedIn");
+        QTest::addColumn<bool>("pagesBuilt");
+        QTest::addColumn<QStringList>("entries");
+        const QStringList visitor{u"Home"_s, u"Privacy Policy"_s, u"Terms of Service"_s, u"Sign In"_s, u"Sign Up"_s};
+        QTest::newRow("visitor") << false << false << visitor;
+        QTest::newRow("shopper, the pages of today") << true << false
+                                                    << QStringList{u"Home"_s, u"Favorites"_s, u"Logout"_s};
+        QTest::newRow("shopper, every page built")
+            << true << true
+            << QStringList{u"Home"_s, u"Inbox"_s, u"Orders"_s, u"Wallets"_s, u"Quotes"_s, u"Voucher"_s,
+                           u"Favorites"_s, u"Profile"_s, u"Settings"_s, u"Logout"_s};
+    }
+    void everyMenuEntryLeadsSomewhere()
+    {
+        QFETCH(bool, signedIn);
+        QFETCH(bool, pagesBuilt);
+        QFETCH(QStringList, entries);
+        QFile stand(m_dir.filePath(u"Stand.qml"_s));
+        QVERIFY(stand.open(QIODevice::WriteOnly));
+        stand.write("import QtQuick\nRectangle { objectName: \"standInPage\"; color: \"teal\" }\n");
+        stand.close();
+        const QUrl page = QUrl::fromLocalFile(stand.fileName());
+        QHash<QString, Navigator::RouteSpec> routes{{u"/login"_s, {page, Navigator::Fade, {}}},
+                                                    {u"/register"_s, {page, Navigator::Fade, {}}},
+                                                    {u"/favorites"_s, {page, Navigator::Slide, {}}}};
+        if (pagesBuilt) {
+            for (const char* route : {"/voucher-wallets", "/profile", "/settings"})
+                routes.insert(QLatin1String(route), {page, Navigator::Slide, {}});
+            MyApp::setTestPages({{u"ChatListActivity"_s, page}, {u"CustomerOrdersView"_s, page},
+                                 {u"CustomerWalletView"_s, page}, {u"CustomerQuotesView"_s, page}});
+        }
+        MyApp::setTestRoutes(routes);
+        if (signedIn)
+            signIn(u"Ada Obi"_s, u"ada@example.org"_s);
+        openHome({1400, 800});
+        auto* home = ServiceRegistry::instance().find<MarketplaceHomeController>();
+        QVERIFY(home);
+
+        const auto visibleEntries = [this] {
+            QList<QQuickItem*> found;
+            std::function<void(QQuickItem*)> walk = [&](QQuickItem* item) {
+                if (item->objectName().startsWith(u"menuEntry_"_s) && item->isVisible())
+                    found << item;
+                for (QQuickItem* child : item->childItems())
+                    walk(child);
+            };
+            walk(h->findItem(u"marketplaceSidebar"_s));
+            return found;
+        };
+        QStringList shown;
+        for (QQuickItem* entry : visibleEntries())
+            shown << entry->objectName().mid(10);
+        QCOMPARE(shown, entries);
+
+        for (const QString& label : entries) {
+            // Legal pages open the embedded browser on the real site: their
+            // way is tested with the web pages, not from here.
+            if (label == u"Privacy Policy"_s || label == u"Terms of Service"_s)
+                continue;
+            QVERIFY(h->waitIdle());
+            QQuickItem* entry = h->findItem(u"menuEntry_"_s + label);
+            QVERIFY(entry);
+            const QStringList stackBefore = Navigator::instance()->stackNames();
+            const int depthBefore = Navigator::instance()->depth();
+            QVERIFY2(h->click(entry), qPrintable(label));
+            if (label == u"Home"_s) {
+                QCOMPARE(home->currentTabIndex(), 0);
+            } else if (label == u"Logout"_s) {
+                QTRY_VERIFY_WITH_TIMEOUT(!SessionManager::isLoggedIn(), 10000);
+            } else if (label == u"Inbox"_s || label == u"Orders"_s || label == u"Wallets"_s) {
+                const int index = label == u"Inbox"_s ? 1 : label == u"Orders"_s ? 2 : 3;
+                QTRY_COMPARE_WITH_TIMEOUT(home->currentTabIndex(), index, 10000);
+                // The tab shows its page.
+                QTRY_VERIFY_WITH_TIMEOUT(h->findItem(u"accountTabPage"_s)
+                                             && h->findItem(u"accountTabPage"_s)->property("item").value<QObject*>(),
+                                         10000);
+                home->onTabTapped(0);
+            } else {
+                // A page or a route on top of the home.
+                QTRY_COMPARE_WITH_TIMEOUT(Navigator::instance()->depth(), depthBefore + 1, 10000);
+                QVERIFY(h->waitIdle());
+                Navigator::instance()->back();
+                QTRY_COMPARE_WITH_TIMEOUT(Navigator::instance()->stackNames(), stackBefore, 10000);
+            }
+        }
     }
 
     // "Create store" pushes the create-business page for a signed-in user

@@ -1,7 +1,9 @@
 // Start-up, the splash decision, the update-required page and the
 // soft-update dialog, in the real shell with stand-in plugins and a real
 // HTTP server for the version policy.
+#include <QClipboard>
 #include <QGuiApplication>
+#include <QSignalSpy>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
@@ -16,6 +18,7 @@
 #include "core/snackbar.h"
 #include "fake_backend.h"
 #include "my_app.h"
+#include "services/deferred_attribution_service.h"
 #include "services/force_update_service.h"
 #include "shell_harness.h"
 #include "startup.h"
@@ -132,7 +135,8 @@ private slots:
         MyApp::setTestRoutes({{QStringLiteral("/onboarding"), {url, Navigator::Fade, {}}},
                               {QStringLiteral("/business-home"), {url, Navigator::Fade, {}}},
                               {QStringLiteral("/marketplace-home"), {url, Navigator::Fade, {}}},
-                              {QStringLiteral("/base"), {url, Navigator::Fade, {}}}});
+                              {QStringLiteral("/base"), {url, Navigator::Fade, {}}},
+                              {QStringLiteral("/marketplace-listing-detail"), {url, Navigator::Slide, {}}}});
         SplashController::setDelaysForTests(50, 50);
     }
 
@@ -198,6 +202,60 @@ private slots:
             QVERIFY2(harness.windowCalls().isEmpty(), qPrintable(windowCallsText(harness)));
         }
         QCOMPARE(m_backend.count(QStringLiteral("GET"), kPath), 1);
+    }
+
+    // A referral link naming a listing, recovered while the splash is still
+    // deciding: the listing waits for the decision and opens above the page
+    // it chose; the splash never stays beneath. A forced update drops it.
+    void referralListingAfterTheDecision_data()
+    {
+        QTest::addColumn<bool>("onboarded");
+        QTest::addColumn<QByteArray>("policy");
+        QTest::addColumn<QStringList>("stack");
+        QTest::newRow("first start") << false << QByteArray("{}")
+                                     << QStringList{"/onboarding", "/marketplace-listing-detail"};
+        QTest::newRow("onboarded") << true << QByteArray("{}")
+                                   << QStringList{"/marketplace-home", "/marketplace-listing-detail"};
+        QTest::newRow("forced update") << false << J("{'min_required_version':'9.0.0','force_update_enabled':true}")
+                                       << QStringList{"/update-required"};
+    }
+    void referralListingAfterTheDecision()
+    {
+        QFETCH(bool, onboarded);
+        QFETCH(QByteArray, policy);
+        QFETCH(QStringList, stack);
+        if (onboarded)
+            SessionManager::setOnboardingCompleted();
+        m_backend.on(QStringLiteral("GET"), kPath, 200, policy);
+        SessionManager::preferences()->remove(QStringLiteral("deferred_attribution_checked"));
+        const QByteArray payload = J("{'ref':'r1','biz':'b1','listing':'l1'}");
+        QGuiApplication::clipboard()->setText(
+            QStringLiteral("vendrova://ref?data=")
+            + QString::fromLatin1(payload.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals)));
+        QSignalSpy recovered(DeferredAttributionService::instance(), &DeferredAttributionService::listingReferralRecovered);
+        // The decision comes well after the listing's 600 ms.
+        SplashController::setDelaysForTests(2500, 50);
+
+        ShellHarness harness;
+        MyApp::followServiceRequests();
+        QVERIFY(MyApp::run(harness.engine(), harness.window()->contentItem(), QStringLiteral("/splash")));
+        runSync(DeferredAttributionService::checkDeferredAttribution());
+        QTRY_COMPARE_WITH_TIMEOUT(recovered.count(), 1, 10000);
+        // The splash is still deciding: nothing opened above it.
+        QCOMPARE(Navigator::instance()->stackNames(), QStringList{"/splash"});
+
+        QTRY_COMPARE_WITH_TIMEOUT(Navigator::instance()->stackNames(), stack, 15000);
+        QTRY_VERIFY(!ServiceRegistry::instance().isRegistered<SplashController>());
+        if (stack.size() == 2) {
+            QCOMPARE(Navigator::instance()->currentArguments(),
+                     (QVariantMap{{QStringLiteral("listing_id"), QStringLiteral("l1")}, {QStringLiteral("ref"), QStringLiteral("r1")}}));
+            // Back from the listing: the chosen page, and nothing under it.
+            Navigator::instance()->back();
+            QTRY_COMPARE(Navigator::instance()->stackNames(), QStringList{stack.first()});
+            Navigator::instance()->back();
+            QCOMPARE(Navigator::instance()->stackNames(), QStringList{stack.first()});
+        }
+        SplashController::setDelaysForTests(50, 50);
     }
 
     // A window manager that fails does not keep the user on the splash.

@@ -29,7 +29,23 @@ Flickable {
         return BusinessCurrency.known ? BusinessCurrency.format(amount) : "—"
     }
 
+    // Tiles and quick actions lead to tabs: only to tabs the role has and
+    // whose pages exist (the controller's visible tabs); the others are
+    // hidden until their pages are built, never left doing nothing.
+    function reachable(list) {
+        const keys = controller ? controller.visibleTabs.map(function(t) { return t.key }) : []
+        return list.filter(function(entry) { return keys.indexOf(entry.key) >= 0 })
+    }
+
     function tiles() {
+        return reachable(allTiles())
+    }
+
+    function actions() {
+        return reachable(allActions())
+    }
+
+    function allTiles() {
         const c = controller
         if (!c)
             return []
@@ -53,7 +69,7 @@ Flickable {
         return list
     }
 
-    function actions() {
+    function allActions() {
         const c = controller
         if (!c)
             return []
@@ -245,6 +261,8 @@ Flickable {
         }
 
         AppLabel {
+            objectName: "quickActionsHeading"
+            visible: quickActions.count > 0
             Layout.topMargin: 28
             text: "Quick Actions"
             font.pixelSize: 18
@@ -253,10 +271,12 @@ Flickable {
         }
         Flow {
             objectName: "quickActions"
+            visible: quickActions.count > 0
             Layout.fillWidth: true
             Layout.topMargin: 12
             spacing: 12
             Repeater {
+                id: quickActions
                 model: tab.actions()
                 delegate: AbstractButton {
                     id: action

@@ -273,13 +273,16 @@ Item {
         }
 
         body: Item {
-            // Tabs 1 to 3 are the account's pages.
-            AppLabel {
-                objectName: "accountTabPlaceholder"
-                visible: scaffold.currentIndex !== 0
-                anchors.centerIn: parent
-                text: page.tabTitles[scaffold.currentIndex] || ""
-                color: AppColor.sublabel
+            // Tabs 1 to 3 are the account's pages; the scaffold offers only
+            // the tabs whose pages exist.
+            Loader {
+                objectName: "accountTabPage"
+                anchors.fill: parent
+                active: scaffold.currentIndex !== 0
+                source: {
+                    const tab = scaffold.tabs.find(function(t) { return t.index === scaffold.currentIndex })
+                    return tab && tab.page ? Pages.page(tab.page) : ""
+                }
             }
             ColumnLayout {
                 visible: scaffold.currentIndex === 0

@@ -40,16 +40,19 @@ Item {
         }
     }
 
+    // The tabs whose pages exist ("page": the tab's page by name, see
+    // Pages); the others are hidden until their pages are built.
     readonly property var tabs: [
         { "label": "Home", "icon": "home", "index": 0 },
-        { "label": "Inbox", "icon": "chat_bubble", "index": 1 },
-        { "label": "Orders", "icon": "receipt", "index": 2 },
-        { "label": "Wallets", "icon": "account_balance_wallet", "index": 3 }
-    ]
-    // Entries of the sidebar and the drawer, in order.
-    readonly property var entries: signedIn
+        { "label": "Inbox", "icon": "chat_bubble", "index": 1, "page": "ChatListActivity" },
+        { "label": "Orders", "icon": "receipt", "index": 2, "page": "CustomerOrdersView" },
+        { "label": "Wallets", "icon": "account_balance_wallet", "index": 3, "page": "CustomerWalletView" }
+    ].filter(function(tab) { return scaffold.leadsSomewhere(tab) })
+    // Entries of the sidebar and the drawer, in order. An entry whose page
+    // or route does not exist yet is left out.
+    readonly property var entries: (signedIn
         ? tabs.concat([{ "divider": true },
-                       { "label": "Quotes", "icon": "request_quote", "action": "quotes" },
+                       { "label": "Quotes", "icon": "request_quote", "page": "CustomerQuotesView" },
                        { "label": "Voucher", "icon": "card_giftcard", "action": "/voucher-wallets" },
                        { "label": "Favorites", "icon": "favorite_border", "action": "/favorites" },
                        { "label": "Profile", "icon": "person", "action": "/profile" },
@@ -60,7 +63,20 @@ Item {
            { "label": "Privacy Policy", "icon": "privacy_tip", "action": "privacy" },
            { "label": "Terms of Service", "icon": "description", "action": "terms" },
            { "label": "Sign In", "icon": "login", "action": "/login" },
-           { "label": "Sign Up", "icon": "person_add", "action": "/register" }]
+           { "label": "Sign Up", "icon": "person_add", "action": "/register" }])
+        .filter(function(entry) { return scaffold.leadsSomewhere(entry) })
+
+    // Whether an entry's page or route exists (tab 0, dividers and the
+    // actions handled here always do).
+    function leadsSomewhere(entry) {
+        if (entry.divider || entry.index === 0)
+            return true
+        if (entry.page !== undefined)
+            return Pages.hasPage(entry.page)
+        if (entry.action !== undefined && entry.action.charAt(0) === "/")
+            return Pages.hasRoute(entry.action)
+        return true
+    }
 
     function activate(entry) {
         if (entry.index !== undefined) {
@@ -72,8 +88,8 @@ Item {
             WebPages.openWebPage(MarketplaceShell.siteUrl("/privacy-policy"), "Privacy Policy")
         } else if (entry.action === "terms") {
             WebPages.openWebPage(MarketplaceShell.siteUrl("/terms"), "Terms of Service")
-        } else if (entry.action === "quotes") {
-            Navigator.open("/customer-quotes")
+        } else if (entry.page !== undefined) {
+            Pages.openPage(entry.page)
         } else {
             Navigator.open(entry.action)
         }
