@@ -10,6 +10,8 @@
 //       viewportTop: flick.contentY - y; viewportHeight: flick.height
 //       onFavoriteToggle: (id) => controller.startToggleFavorite(id)
 //   }
+// Cards coming within `overscan` of the view are built asynchronously
+// (between frames); cards on screen are built at once.
 import QtQuick
 import Vendrova 1.0
 
@@ -83,9 +85,26 @@ Item {
             Component.onCompleted: grid.place(slot, index)
             readonly property bool near: y + height >= grid.viewportTop - grid.overscan
                                          && y <= grid.viewportTop + grid.viewportHeight + grid.overscan
+            readonly property bool shown: y + height >= grid.viewportTop
+                                          && y <= grid.viewportTop + grid.viewportHeight
+            // A card coming near the view is built a little per frame, between
+            // frames, so that no frame builds a whole row; until it is ready
+            // the slot keeps its place and size, and its placeholder is shown.
+            // A card already on screen when it is wanted (the first page, a
+            // jump) is built at once: turning `asynchronous` off finishes a
+            // build in progress.
+            Rectangle {
+                anchors.fill: parent
+                anchors.bottomMargin: grid.viewMode === ListingViewMode.List ? 12 : 0
+                visible: card.status !== Loader.Ready && slot.near
+                radius: 12
+                color: AppColor.surface
+            }
             Loader {
+                id: card
                 anchors.fill: parent
                 active: slot.near
+                asynchronous: !slot.shown
                 sourceComponent: ListingCardWidget {
                     listing: slot.listing
                     viewMode: grid.viewMode

@@ -2,7 +2,8 @@
 // listing cards in the masonry grid, pictures served by the fake backend
 // on loopback through the engine's disk cache. The view scrolls a fixed
 // step per frame from top to bottom; every frame's interval is recorded.
-// Printed per pass: median, 95th percentile and the longest frame. Passes:
+// Printed per pass: median, 95th percentile and the longest frame against
+// the targets (p95 <= 16.7 ms, no frame over 50 ms). Passes:
 // grid cold (pictures fetched), grid warm, staggered, list.
 //
 // Second figure: opening "/marketplace-home" in the application's shell
@@ -167,8 +168,9 @@ int main(int argc, char** argv)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
         QObject::disconnect(connection);
         const Figures f = figures(intervals);
-        std::printf("%-16s frames=%d median=%.1f ms p95=%.1f ms max=%.1f ms (target p95 <= 16.7 ms), %.1f s\n", name,
-                    f.count, f.median, f.p95, f.worst, double(clock.elapsed()) / 1000.0);
+        const bool met = f.p95 <= 16.7 && f.worst <= 50.0;
+        std::printf("%-16s frames=%d median=%.1f ms p95=%.1f ms max=%.1f ms (target p95 <= 16.7 ms, max <= 50 ms: %s), %.1f s\n",
+                    name, f.count, f.median, f.p95, f.worst, met ? "met" : "missed", double(clock.elapsed()) / 1000.0);
         std::fflush(stdout);
     };
     pass("grid (cold)", 0);
