@@ -64,12 +64,9 @@ int main(int argc, char** argv)
     SessionManager::setRefreshToken(makeJwtExpiringIn(now, 86400, {{"sub", "u1"}}));
 
     // The business settings on loopback: a sale needs the business's currency.
-    FakeBackend backend;
     backend.on(QStringLiteral("GET"), QStringLiteral("/api/business/settings"), 200,
                "{\"status\":\"success\",\"data\":{\"name\":\"Bench\",\"vat_percentage\":7.5,"
                "\"default_currency\":\"NGN\"}}");
-    qputenv("VENDROVA_API_URL", backend.apiUrl().toUtf8());
-    InstallationSettings::reload();
 
     QTemporaryDir dir;
     auto* db = new AppDatabase(dir.filePath(QStringLiteral("vendrova.db")));
