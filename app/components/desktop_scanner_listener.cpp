@@ -74,7 +74,20 @@ bool DesktopScannerListener::focusInside() const
     if (!m_window)
         return false;
     QQuickItem* focus = m_window->activeFocusItem();
-    return focus && (focus == this || isAncestorOf(focus));
+    if (!focus)
+        return false;
+    if (focus == this || isAncestorOf(focus))
+        return true;
+    // A dialog or sheet over the page (the price editor, the barcode pick,
+    // the receipt's questions): a burst is taken here too, so that it is
+    // never typed into the dialog, and the page gets the code.
+    if (!isVisible())
+        return false;
+    for (QQuickItem* item = focus; item; item = item->parentItem()) {
+        if (item->inherits("QQuickOverlay"))
+            return true;
+    }
+    return false;
 }
 
 bool DesktopScannerListener::eventFilter(QObject* watched, QEvent* event)

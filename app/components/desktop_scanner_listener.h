@@ -2,9 +2,12 @@
 // DesktopScannerListener: wraps the point-of-sale page and turns the bursts
 // of a keyboard-wedge scanner into codes (the signal `scan`, handled in QML
 // as `onScan`). It is a focus scope that takes the keyboard focus when it is
-// first shown; while the focus is on it or anything inside it, every key of
-// its window passes through DesktopScannerController first. Focus elsewhere
-// (a dialog, another page) leaves the keys alone.
+// first shown; while the focus is on it or anything inside it, or in a
+// dialog or sheet shown over it (the window's overlay, while the page is
+// visible), every key of its window passes through DesktopScannerController
+// first: a burst never reaches a dialog's field, and its code goes to the
+// page. Focus elsewhere (another page, the workspace's own controls) leaves
+// the keys alone.
 //
 // A scanner's characters must not land in a focused text field, yet a person
 // typing must still reach it. So the listener holds each key back until it

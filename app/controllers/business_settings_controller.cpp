@@ -395,6 +395,7 @@ QCoro::Task<void> BusinessSettingsController::fetchSettings()
             applySettings(*data);
             setSettingsLoaded(true);
         } else {
+            setSettingsLoaded(false);   // placeholders from here on, whatever loaded before
             _loadDefaults();
         }
     } catch (const ApiError& e) {
@@ -402,11 +403,13 @@ QCoro::Task<void> BusinessSettingsController::fetchSettings()
             co_return;
         debugLog(u"BusinessSettingsController error: "_s + e.message());
         offline = e.kind() == ApiError::Transport;
+        setSettingsLoaded(false);   // placeholders from here on, whatever loaded before
         _loadDefaults();
     } catch (const std::exception& e) {
         if (!self || generation != m_settingsGeneration)
             co_return;
         debugLog(u"BusinessSettingsController error: "_s + QString::fromUtf8(e.what()));
+        setSettingsLoaded(false);   // placeholders from here on, whatever loaded before
         _loadDefaults();
     }
     if (offline && m_db) {

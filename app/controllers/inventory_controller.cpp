@@ -572,8 +572,12 @@ QCoro::Task<void> InventoryController::refreshAll()
         co_await std::move(subcategories);
         if (!*alive)
             co_return;
-        auto listings = fetchListings();
-        co_await std::move(listings);
+        // The listings watch reads the same rows: once it has delivered,
+        // a second read of a large catalogue would only repeat it.
+        if (!m_listingsLoaded) {
+            auto listings = fetchListings();
+            co_await std::move(listings);
+        }
     } catch (...) {
         done();
         throw;

@@ -1,17 +1,20 @@
 #pragma once
 // The one place a screen learns the current business's currency: the
 // business home's currency (from the dashboard figures), else the business
-// settings' default currency, else nothing (the currency is not known yet,
-// and money is not shown with a guessed one).
+// settings' default currency once those settings have really loaded (before
+// that the settings hold a placeholder), else nothing (the currency is not
+// known yet, and money is not shown with a guessed one).
 //
 // Both controllers are found in the service registry by name, so this works
 // whichever of them is registered, and follows them as routes come and go.
 // QML: the singleton "BusinessCurrency" (`code`, `known`, `format(amount)`).
 
+#include <QList>
 #include <QMetaObject>
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <initializer_list>
 
 class BusinessCurrency : public QObject {
     Q_OBJECT
@@ -22,6 +25,9 @@ public:
     static constexpr const char* kHomeProperty = "businessCurrency";
     static constexpr const char* kSettingsController = "BusinessSettingsController";
     static constexpr const char* kSettingsProperty = "defaultCurrency";
+    // False while the settings' values are placeholders; a controller
+    // without this property is taken as loaded.
+    static constexpr const char* kSettingsLoadedProperty = "settingsLoaded";
 
     static BusinessCurrency* instance();
 
@@ -44,11 +50,12 @@ private:
     explicit BusinessCurrency(QObject* parent = nullptr);
     // Finds the two controllers again and follows their currency values.
     void rebind();
-    void follow(QPointer<QObject>& slot, QMetaObject::Connection& connection, const char* name, const char* property);
+    void follow(QPointer<QObject>& slot, QList<QMetaObject::Connection>& connections, const char* name,
+                std::initializer_list<const char*> properties);
 
     QPointer<QObject> m_home;
     QPointer<QObject> m_settings;
-    QMetaObject::Connection m_homeConnection;
-    QMetaObject::Connection m_settingsConnection;
+    QList<QMetaObject::Connection> m_homeConnections;
+    QList<QMetaObject::Connection> m_settingsConnections;
     QString m_code;
 };

@@ -2,6 +2,7 @@
 
 #include <QBuffer>
 #include <QFontDatabase>
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QSaveFile>
@@ -53,6 +54,7 @@ struct TextBlock {
     Qt::Alignment align = Qt::AlignLeft;
     double xPt = 0;       // from the left margin
     double widthPt = 0;
+    bool noWrap = false;  // amounts and quantities: one piece, never broken
 };
 
 class ReceiptLayout {
@@ -79,7 +81,7 @@ public:
     {
         auto layout = std::make_unique<QTextLayout>(block.text, font(block.sizePt, block.bold), m_device);
         QTextOption option(block.align);
-        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        option.setWrapMode(block.noWrap ? QTextOption::NoWrap : QTextOption::WrapAtWordBoundaryOrAnywhere);
         layout->setTextOption(option);
         layout->setCacheEnabled(true);
         double y = 0;
@@ -95,6 +97,12 @@ public:
     }
 
     double unit() const { return m_unit; }
+
+    // The width of the text on one line, in points.
+    double naturalWidthPt(const QString& text, double sizePt, bool bold) const
+    {
+        return QFontMetricsF(font(sizePt, bold), m_device).horizontalAdvance(text) / m_unit;
+    }
 
 private:
     QPaintDevice* m_device;
@@ -169,23 +177,8 @@ QByteArray ReceiptPrinterService::renderReceiptPdf(const QList<LocalOrderItem>& 
     steps.push_back({{full(u"Date: "_s + date, 10, false, Qt::AlignLeft)}, 0});
     steps.push_back({{full(u"Order No: "_s + order.orderNum, 10, false, Qt::AlignLeft)}, 0});
     steps.push_back({{}, 0, true});
-    const auto row = [&](QString name, QString qty, QString price, double size, bool bold) {
-        return std::vector<TextBlock>{{std::move(name), size, bold, Qt::AlignLeft, 0, flex * 3 - 4},
-                                      {std::move(qty), size, bold, Qt::AlignLeft, flex * 3, flex},
-                                      {std::move(price), size, bold, Qt::AlignRight, flex * 4, flex * 2}};
-    };
-    steps.push_back({row(u"Item"_s, u"Qty"_s, u"Price"_s, 10, true), 5});
-    for (const LocalOrderItem& item : items) {
-        const double line = double(item.price) / 100.0 * double(item.quantity);
-        steps.push_back({row(item.name, QString::number(item.quantity), _formatCurrency(line, currency), 10, false), 3});
-    }
-    steps.push_back({{}, 0, true});
-    steps.push_back({{TextBlock{u"TOTAL"_s, 12, true, Qt::AlignLeft, 0, width / 2},
-                      TextBlock{_formatCurrency(double(order.totalAmount) / 100.0, currency), 12, true, Qt::AlignRight,
-                                width / 2, width / 2}},
-                     15});
-    steps.push_back({{full(u"Thank you for your business!"_s, 10, false, Qt::AlignHCenter)}, 0});
 
+    // The layout needs the device to measure, so the writer comes first.
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
@@ -194,6 +187,58 @@ QByteArray ReceiptPrinterService::renderReceiptPdf(const QList<LocalOrderItem>& 
     writer.setTitle(u"Receipt "_s + order.orderNum);
     writer.setPageMargins(QMarginsF(0, 0, 0, 0));
     ReceiptLayout layout(&writer, family);
+
+    // Columns: Item (3 parts), Qty (1), Price (2). An amount or a quantity
+    // is never broken: its column grows to the widest entry and the Item
+    // column gives way, down to a quarter of the line; an amount wider than
+    // what is left is drawn smaller rather than cut.
+    constexpr double kColumnGapPt = 4;
+    struct ItemRow {
+        QString name, qty, amount;
+    };
+    std::vector<ItemRow> rows;
+    for (const LocalOrderItem& item : items) {
+        const double line = double(item.price) / 100.0 * double(item.quantity);
+        rows.push_back({item.name, QString::number(item.quantity), _formatCurrency(line, currency)});
+    }
+    double qtyColumn = flex;
+    double amountColumn = flex * 2;
+    qtyColumn = std::max(qtyColumn, layout.naturalWidthPt(u"Qty"_s, 10, true) + kColumnGapPt);
+    amountColumn = std::max(amountColumn, layout.naturalWidthPt(u"Price"_s, 10, true));
+    for (const ItemRow& r : rows) {
+        qtyColumn = std::max(qtyColumn, layout.naturalWidthPt(r.qty, 10, false) + kColumnGapPt);
+        amountColumn = std::max(amountColumn, layout.naturalWidthPt(r.amount, 10, false));
+    }
+    const double minNameColumn = width / 4;
+    qtyColumn = std::min(qtyColumn, width / 4);
+    amountColumn = std::min(amountColumn, width - qtyColumn - minNameColumn);
+    const double nameColumn = width - qtyColumn - amountColumn;
+    // The size at which `text` fits in `available` points, at most `size`.
+    const auto fitting = [&](const QString& text, double size, bool bold, double available) {
+        const double natural = layout.naturalWidthPt(text, size, bold);
+        return natural > available && natural > 0 ? size * available / natural * 0.98 : size;
+    };
+    const auto row = [&](QString name, QString qty, QString price, double size, bool bold) {
+        const double qtySize = fitting(qty, size, bold, qtyColumn - kColumnGapPt);
+        const double priceSize = fitting(price, size, bold, amountColumn);
+        return std::vector<TextBlock>{
+            {std::move(name), size, bold, Qt::AlignLeft, 0, nameColumn - kColumnGapPt},
+            {std::move(qty), qtySize, bold, Qt::AlignLeft, nameColumn, qtyColumn, true},
+            {std::move(price), priceSize, bold, Qt::AlignRight, nameColumn + qtyColumn, amountColumn, true}};
+    };
+    steps.push_back({row(u"Item"_s, u"Qty"_s, u"Price"_s, 10, true), 5});
+    for (ItemRow& r : rows)
+        steps.push_back({row(std::move(r.name), std::move(r.qty), std::move(r.amount), 10, false), 3});
+    steps.push_back({{}, 0, true});
+    // The total at the right end, whole; "TOTAL" takes what is left.
+    const QString totalText = _formatCurrency(double(order.totalAmount) / 100.0, currency);
+    const double totalLabel = layout.naturalWidthPt(u"TOTAL"_s, 12, true) + kColumnGapPt;
+    const double totalSize = fitting(totalText, 12, true, width - totalLabel);
+    const double totalWidth = std::max(width / 2, std::min(width - totalLabel, layout.naturalWidthPt(totalText, totalSize, true)));
+    steps.push_back({{TextBlock{u"TOTAL"_s, 12, true, Qt::AlignLeft, 0, width - totalWidth},
+                      TextBlock{totalText, totalSize, true, Qt::AlignRight, width - totalWidth, totalWidth, true}},
+                     15});
+    steps.push_back({{full(u"Thank you for your business!"_s, 10, false, Qt::AlignHCenter)}, 0});
 
     // Measure: the page is exactly as tall as its content plus margins.
     constexpr double kDividerPt = 9;   // 4 pt space, the rule, 4 pt space

@@ -1,16 +1,25 @@
 // The inventory page with a large catalogue: a real database file with
 // 10,000 listings (and categories), the real InventoryController and the
-// Listings tab of the page in a window. Printed:
-//   - the time from opening the tab (making the controller and the page) to
-//     its first frame that shows the cards;
+// page in a window. Printed:
+//   - the inventory tab's first opening in a fresh process, as a user meets
+//     it: a new process of this program shows the business home (its
+//     dashboard, the database already open as the start's pull leaves it),
+//     then the inventory tab is tapped; the time from the tap to the first
+//     frame that shows cards, and to the whole list delivered (a few runs,
+//     each its own process, after one run that fills the QML cache as the
+//     program's earlier runs have);
+//   - in this process: the Listings tab opened, and opened again (as after
+//     a switch of business), to its first frame with cards;
 //   - the frame times while the grid scrolls from top to bottom;
 //   - per keystroke of a search typed into the field: the time from the key
 //     to the next frame showing the filtered cards (median and worst).
 //
 // Needs an X display (VENDROVA_TEST_DISPLAY or DISPLAY).
-//   bench_inventory [--listings 10000] [--step 40] [--width 1200] [--height 800]
+//   bench_inventory [--listings 10000] [--runs 5] [--step 40] [--width 1200] [--height 800]
 
 #include <QCommandLineParser>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QQmlComponent>
@@ -29,11 +38,13 @@
 #include "api/api_client.h"
 #include "constants/app_theme.h"
 #include "constants/installation_settings.h"
+#include "controllers/business_home_controller.h"
 #include "controllers/inventory_controller.h"
 #include "core/service_registry.h"
 #include "fake_backend.h"
 #include "jwt.h"
 #include "my_app.h"
+#include "shell_harness.h"
 #include "storage/database/local_queries.h"
 #include "storage/session_manager.h"
 #include "storage/token_store.h"
@@ -85,11 +96,116 @@ double nextFrame(QQuickWindow& window, const QElapsedTimer& clock)
     QObject::disconnect(c);
     return state->at;
 }
+// One first opening of the inventory tab in this fresh process: the
+// business home over the catalogue at `dbPath`, then a tap on the tab.
+// Prints "fresh-open cards=<ms> whole=<ms> count=<n>".
+int openTabOnce(const QString& dbPath, QSize size)
+{
+    FakeBackend backend;
+    backend.on("GET", "/api/business-orders/dashboard-stats", 200,
+               R"({"status":"success","data":{"todays_sales":184250.5,"inventory_count":10000,"pending_quotes":4,)"
+               R"("active_orders":17,"active_staff":6,"business_currency":"NGN"}})");
+    backend.on("GET", "/api/business/memberships", 200,
+               R"([{"business_id":"b-1","name":"Ada's Shop","role":"ADMIN","is_active":true}])");
+    backend.on("GET", "/api/marketplace/global-categories", 200, R"({"status":"success","data":[]})");
+    ShellHarness::useBackend(backend);
+    SessionManager::setTokenStore(std::make_shared<MemoryTokenStore>());
+    wait(SessionManager::initSharedPrefrence());
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    SessionManager::setAuth(makeJwtExpiringIn(now, 3600, {{"sub", "u-1"}, {"business_id", "b-1"}, {"role", "ADMIN"},
+                                                          {"business_name", "Ada's Shop"}, {"user_name", "Ada"}}));
+    SessionManager::setRefreshToken(makeJwtExpiringIn(now, 86400, {{"sub", "u-1"}}));
+    auto* db = new AppDatabase(dbPath);
+    ServiceRegistry::instance().put(db, true);
+    // The start's pull has opened the database before the user gets here.
+    wait(db->select(db->locations()));
+
+    auto shell = ShellHarness::open(size, QStringLiteral("/business-home"), {}, QStringLiteral("businessHomeActivity"));
+    if (!shell) {
+        std::printf("bench_inventory: the business home did not open\n");
+        return 1;
+    }
+    auto* home = ServiceRegistry::instance().find<BusinessHomeController>();
+    if (!home || !QTest::qWaitFor([&] { return !home->isDashboardLoading() && shell->waitIdle(); }, 20000)) {
+        std::printf("bench_inventory: the business home did not settle\n");
+        return 1;
+    }
+    // The user looks at the dashboard for a moment before tapping the tab.
+    QTest::qWait(1000);
+    QElapsedTimer warm;
+    warm.start();
+    nextFrame(*shell->window(), warm);
+
+    QElapsedTimer open;
+    open.start();
+    home->navigateToTabKey(QStringLiteral("inventory"));
+    QQuickItem* grid = nullptr;
+    const bool shown = QTest::qWaitFor(
+        [&] {
+            grid = shell->findItem(QStringLiteral("listingsGrid"));
+            return grid && grid->isVisible() && grid->property("count").toInt() > 0
+                   && shell->findItem(QStringLiteral("listingName"));
+        },
+        30000);
+    if (!shown) {
+        std::printf("bench_inventory: no cards within 30 s\n");
+        return 1;
+    }
+    const double cards = nextFrame(*shell->window(), open);
+    auto* inventory = ServiceRegistry::instance().find<InventoryController>();
+    if (!inventory || !QTest::qWaitFor([&] { return inventory->listingsLoaded(); }, 30000)) {
+        std::printf("bench_inventory: the listings were not delivered\n");
+        return 1;
+    }
+    const double whole = double(open.nsecsElapsed()) / 1e6;
+    std::printf("fresh-open cards=%.1f whole=%.1f count=%d\n", cards, whole, inventory->listingCount());
+    std::fflush(stdout);
+    shell.reset();
+    ServiceRegistry::instance().reset();
+    return 0;
+}
+
+// Runs openTabOnce in a new process of this program; its figures, or
+// nothing when the run failed.
+struct FreshOpen {
+    double cards = -1;
+    double whole = -1;
+    int count = 0;
+};
+FreshOpen runFreshProcess(const QString& dbPath, QSize size)
+{
+    QProcess p;
+    // The environment of this process: the same HOME, caches and display.
+    p.setProcessEnvironment(QProcessEnvironment::systemEnvironment());
+    p.setProcessChannelMode(QProcess::SeparateChannels);
+    p.start(QCoreApplication::applicationFilePath(),
+            {QStringLiteral("--open-tab"), dbPath, QStringLiteral("--width"), QString::number(size.width()),
+             QStringLiteral("--height"), QString::number(size.height())});
+    if (!p.waitForStarted(10000) || !p.waitForFinished(120000)) {
+        p.kill();
+        p.waitForFinished(5000);
+        return {};
+    }
+    static const QRegularExpression line(QStringLiteral("fresh-open cards=([0-9.]+) whole=([0-9.]+) count=(\\d+)"));
+    const QString out = QString::fromUtf8(p.readAllStandardOutput());
+    const auto m = line.match(out);
+    if (!m.hasMatch()) {
+        std::printf("bench_inventory: a fresh run failed: %s\n", qPrintable(out.trimmed().right(300)));
+        return {};
+    }
+    return {m.captured(1).toDouble(), m.captured(2).toDouble(), m.captured(3).toInt()};
+}
 } // namespace
 
 int main(int argc, char** argv)
 {
-    TestEnvironment::prepare();
+    // A fresh process of the first-opening runs: it keeps the environment
+    // its parent prepared (HOME, the QML cache, the display).
+    bool child = false;
+    for (int i = 1; i < argc; ++i)
+        child = child || QByteArray(argv[i]) == "--open-tab";
+    if (!child)
+        TestEnvironment::prepare();
     const QByteArray display = qgetenv("VENDROVA_TEST_DISPLAY");
     if (!display.isEmpty()) {
         qputenv("DISPLAY", display);
@@ -105,11 +221,20 @@ int main(int argc, char** argv)
                                    QStringLiteral("1200"));
     QCommandLineOption heightOption(QStringLiteral("height"), QStringLiteral("window height"), QStringLiteral("px"),
                                     QStringLiteral("800"));
-    parser.addOptions({listingsOption, stepOption, widthOption, heightOption});
+    QCommandLineOption runsOption(QStringLiteral("runs"), QStringLiteral("fresh processes measured"), QStringLiteral("n"),
+                                  QStringLiteral("5"));
+    QCommandLineOption openTabOption(QStringLiteral("open-tab"), QStringLiteral("(one fresh run over this database)"),
+                                     QStringLiteral("file"));
+    parser.addOptions({listingsOption, stepOption, widthOption, heightOption, runsOption, openTabOption});
     parser.process(app);
     if (QGuiApplication::platformName() == u"offscreen") {
         std::printf("bench_inventory: needs an X display (VENDROVA_TEST_DISPLAY or DISPLAY)\n");
         return 1;
+    }
+    const QSize size(parser.value(widthOption).toInt(), parser.value(heightOption).toInt());
+    if (parser.isSet(openTabOption)) {
+        QQuickStyle::setStyle(QStringLiteral("Material"));
+        return openTabOnce(parser.value(openTabOption), size);
     }
     const int count = parser.value(listingsOption).toInt();
 
@@ -128,7 +253,8 @@ int main(int argc, char** argv)
 
     // The catalogue.
     QTemporaryDir dir;
-    auto* db = new AppDatabase(dir.filePath(QStringLiteral("vendrova.db")));
+    const QString dbPath = dir.filePath(QStringLiteral("vendrova.db"));
+    auto* db = new AppDatabase(dbPath);
     ServiceRegistry::instance().put(db, true);
     const QStringList words{"Rice", "Beans", "Phone", "Charger", "Lamp", "Chair", "Table", "Shoes", "Shirt", "Oil",
                             "Soap", "Radio", "Fan", "Kettle", "Bag", "Watch", "Cable", "Mug", "Plate", "Brush"};
@@ -162,12 +288,35 @@ int main(int argc, char** argv)
         std::printf("inventory: the listings query alone (%d rows) %lld ms\n", int(rows.size()), read.elapsed());
     }
 
+    // The first opening in fresh processes. The first run fills the QML
+    // cache (as the program's earlier runs have) and is not counted.
+    {
+        const int runs = std::max(1, parser.value(runsOption).toInt());
+        const FreshOpen filling = runFreshProcess(dbPath, size);
+        if (filling.cards >= 0)
+            std::printf("fresh process, QML cache empty (not counted): first frame with cards %.1f ms\n", filling.cards);
+        std::vector<double> cards, whole;
+        for (int r = 1; r <= runs; ++r) {
+            const FreshOpen run = runFreshProcess(dbPath, size);
+            if (run.cards < 0)
+                continue;
+            std::printf("fresh process, run %d: first frame with cards %.1f ms, whole list (%d) %.1f ms\n", r,
+                        run.cards, run.count, run.whole);
+            cards.push_back(run.cards);
+            whole.push_back(run.whole);
+        }
+        const Figures c = figures(cards);
+        const Figures w = figures(whole);
+        std::printf("inventory tab, first opening in a fresh process (%d runs): first frame with cards median "
+                    "%.1f ms, worst %.1f ms (target <= 300: %s); whole list median %.1f ms\n",
+                    c.count, c.median, c.worst, c.count && c.median <= 300 ? "met" : "missed", w.median);
+    }
+
     QQuickStyle::setStyle(QStringLiteral("Material"));
     AppTheme::loadFonts();
     MyApp::registerQmlTypes();
     QQmlEngine engine;
     QQuickWindow window;
-    const QSize size(parser.value(widthOption).toInt(), parser.value(heightOption).toInt());
     window.resize(size);
     window.show();
     QTest::qWaitForWindowExposed(&window);
@@ -185,7 +334,7 @@ int main(int argc, char** argv)
     std::unique_ptr<QObject> object;
     QQuickItem* page = nullptr;
     QQuickItem* grid = nullptr;
-    for (const char* pass : {"first open (QML compiled now)", "open again"}) {
+    for (const char* pass : {"in this process, first open of the Listings tab", "open again"}) {
         object.reset();
         ServiceRegistry::instance().remove<InventoryController>();
         QElapsedTimer open;

@@ -21,6 +21,8 @@
 #include "core/log.h"
 #include "core/navigator.h"
 #include "core/service_registry.h"
+#include "constants/installation_settings.h"
+#include "fake_backend.h"
 #include "jwt.h"
 #include "my_app.h"
 #include "services/receipt_printer_service.h"
@@ -61,6 +63,14 @@ int main(int argc, char** argv)
     SessionManager::setAuth(makeJwtExpiringIn(now, 3600, {{"sub", "u1"}, {"business_id", "b1"}, {"role", "CASHIER"}}));
     SessionManager::setRefreshToken(makeJwtExpiringIn(now, 86400, {{"sub", "u1"}}));
 
+    // The business settings on loopback: a sale needs the business's currency.
+    FakeBackend backend;
+    backend.on(QStringLiteral("GET"), QStringLiteral("/api/business/settings"), 200,
+               "{\"status\":\"success\",\"data\":{\"name\":\"Bench\",\"vat_percentage\":7.5,"
+               "\"default_currency\":\"NGN\"}}");
+    qputenv("VENDROVA_API_URL", backend.apiUrl().toUtf8());
+    InstallationSettings::reload();
+
     QTemporaryDir dir;
     auto* db = new AppDatabase(dir.filePath(QStringLiteral("vendrova.db")));
     ServiceRegistry::instance().put(db, true);
@@ -98,6 +108,13 @@ int main(int argc, char** argv)
     auto* pos = ServiceRegistry::instance().find<PosScannerController>();
     if (!pos) {
         std::printf("the POS page did not open\n");
+        return 1;
+    }
+    settle.restart();
+    while (pos->currency().isEmpty() && settle.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    if (pos->currency().isEmpty()) {
+        std::printf("the business settings did not load\n");
         return 1;
     }
 

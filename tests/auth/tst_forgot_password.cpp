@@ -174,8 +174,7 @@ private slots:
         QCOMPARE(m_backend.count("POST", kReset), 1);
     }
 
-    // "Log In" and the back button; Enter in the field sends the link, as
-    // the button does.
+    // "Log In" and the back button; Enter in the field sends nothing.
     void navigation_data()
     {
         QTest::addColumn<QString>("button");
@@ -188,11 +187,9 @@ private slots:
         auto h = openPage();
         QVERIFY(h);
         QVERIFY(h->typeText(h->findItem(QStringLiteral("emailFieldInput")), QStringLiteral("a@b.co")));
-        m_backend.on("POST", kReset, 400, QByteArray(R"({"status":"error","message":"Unknown"})"));
         QTest::keyClick(h->window(), Qt::Key_Return);
-        QTRY_COMPARE_WITH_TIMEOUT(m_backend.requestsTo("POST", kReset).size(), 1, 10000);
-        QTRY_VERIFY_WITH_TIMEOUT(Snackbar::instance()->isShowing(), 10000);
-        Snackbar::instance()->dismiss();
+        QTest::qWait(300);
+        QCOMPARE(m_backend.requests().size(), 0);
         QVERIFY(h->click(h->findItem(button)));
         QTRY_COMPARE_WITH_TIMEOUT(Navigator::instance()->stackNames(), (QStringList{"/base", "/login"}), 10000);
         QTRY_VERIFY(!ServiceRegistry::instance().isRegistered<ForgotPasswordController>());

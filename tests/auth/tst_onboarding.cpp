@@ -195,17 +195,32 @@ private slots:
             QTest::keyClick(h->window(), Qt::Key_Right);
             expectSlide(*h, i);
         }
-        h->window()->resize(450, 800);
+        // Dragged narrower and wider again, as a window edge is, one step
+        // drawn at a time.
+        auto resizeTo = [&](int width) {
+            const int from = h->window()->width();
+            const int steps = 10;
+            for (int i = 1; i <= steps; ++i) {
+                h->window()->resize(from + (width - from) * i / steps, 800);
+                QTest::qWait(20);
+            }
+        };
+        resizeTo(450);
         QTRY_COMPARE(h->findItem(QStringLiteral("onboardingPager"))->width(), 450.0);
         expectSlide(*h, 2);
-        h->window()->resize(1200, 800);
+        // Turns at the new width land on whole slides.
+        QTest::keyClick(h->window(), Qt::Key_Right);
+        expectSlide(*h, 3);
+        QTest::keyClick(h->window(), Qt::Key_Left);
+        expectSlide(*h, 2);
+        resizeTo(1200);
         QTRY_COMPARE(h->findItem(QStringLiteral("onboardingPager"))->width(), 600.0);
         expectSlide(*h, 2);
         QTest::keyClick(h->window(), Qt::Key_Right);
         expectSlide(*h, 3);
         QTest::keyClick(h->window(), Qt::Key_Left);
         expectSlide(*h, 2);
-        h->window()->resize(700, 800);
+        resizeTo(700);
         expectSlide(*h, 2);
     }
 

@@ -484,18 +484,18 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(Navigator::instance()->currentRoute(), QStringLiteral("/login"), 10000);
     }
 
-    // Enter in a field registers, as the button does; once, while the
-    // request runs.
-    void enterRegisters()
+    // Enter in a field does not register; only the button does.
+    void enterDoesNotRegister()
     {
-        m_backend.on("POST", kRegister, 400, J("{'status':'error','message':'Taken'}"));
+        m_backend.on("POST", kRegister, 201, J("{'status':'success'}"));
         auto h = openRegister();
         QVERIFY(h);
         fill(*h, {"A", "L", "a@b.co", "", "pw"});
         QTest::keyClick(h->window(), Qt::Key_Return);
-        QTRY_COMPARE_WITH_TIMEOUT(m_backend.requestsTo("POST", kRegister).size(), 1, 10000);
-        QTRY_VERIFY_WITH_TIMEOUT(Snackbar::instance()->isShowing(), 10000);
-        QCOMPARE(m_backend.requestsTo("POST", kRegister).size(), 1);
+        QTest::keyClick(h->window(), Qt::Key_Enter);
+        QTest::qWait(500);
+        QCOMPARE(m_backend.requests().size(), 0);
+        QVERIFY(!Snackbar::instance()->isShowing());
     }
 
     // Wider than 800: the form in the 600-wide card; otherwise full width

@@ -35,6 +35,18 @@ void typeKeys(QWindow* window, const QString& text)
         QTest::sendKeyEvent(QTest::Click, window, Qt::Key_unknown, QString(c), Qt::NoModifier);
 }
 
+// Presses Tab until `target` has the keyboard (at most a dozen times).
+bool tabTo(QWindow* window, QQuickItem* target)
+{
+    if (!target)
+        return false;
+    for (int i = 0; i < 12 && !target->hasActiveFocus(); ++i) {
+        QTest::keyClick(window, Qt::Key_Tab);
+        QCoreApplication::processEvents();
+    }
+    return target->hasActiveFocus();
+}
+
 // The relative luminance of `c` and the contrast ratio of two colours, as
 // the accessibility guidelines define them.
 double luminance(const QColor& c)
@@ -110,7 +122,9 @@ private slots:
     }
 
     // The sign-in form from the keyboard alone: the e-mail field has the
-    // keyboard at once, Tab moves to the password, Enter signs in.
+    // keyboard at once, Tab moves to the password; Enter in a field sends
+    // nothing (only the button signs in), and Enter on the focused button
+    // signs in.
     void signInWithTheKeyboard_data()
     {
         QTest::addColumn<int>("enterKey");
@@ -120,6 +134,7 @@ private slots:
     void signInWithTheKeyboard()
     {
         QFETCH(int, enterKey);
+        const auto modifier = enterKey == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier;
         auto h = openOver(u"/login"_s);
         QVERIFY(h);
         QQuickItem* email = h->findItem(u"emailFieldInput"_s);
@@ -131,14 +146,18 @@ private slots:
         QQuickItem* password = h->findItem(u"passwordFieldInput"_s);
         QTRY_VERIFY(password->hasActiveFocus());
         typeKeys(h->window(), u"secret"_s);
-        QTest::keyClick(h->window(), Qt::Key(enterKey),
-                        enterKey == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+        QTest::keyClick(h->window(), Qt::Key(enterKey), modifier);
+        QTest::qWait(300);
+        QCOMPARE(m_backend.requestsTo("POST", "/api/auth/login").size(), 0);
+        QVERIFY(tabTo(h->window(), h->findItem(u"loginButton"_s)));
+        QTest::keyClick(h->window(), Qt::Key(enterKey), modifier);
         QTRY_COMPARE_WITH_TIMEOUT(m_backend.requestsTo("POST", "/api/auth/login").size(), 1, kWait);
         QVERIFY(m_backend.requestsTo("POST", "/api/auth/login").first().body.contains("ada@example.org"));
         QTRY_COMPARE_WITH_TIMEOUT(Snackbar::instance()->message(), u"Wrong password"_s, kWait);
     }
 
-    // The password-reset form: its field has the keyboard, Enter sends.
+    // The password-reset form: its field has the keyboard; Enter on its
+    // button sends.
     void resetWithTheKeyboard()
     {
         auto h = openOver(u"/forgot-password"_s);
@@ -147,6 +166,7 @@ private slots:
         QVERIFY(email);
         QTRY_VERIFY_WITH_TIMEOUT(email->hasActiveFocus(), kWait);
         typeKeys(h->window(), u"ada@example.org"_s);
+        QVERIFY(tabTo(h->window(), h->findItem(u"sendButton"_s)));
         QTest::keyClick(h->window(), Qt::Key_Return);
         QTRY_COMPARE_WITH_TIMEOUT(m_backend.requestsTo("POST", "/api/auth/password-reset/request").size(), 1, kWait);
     }
@@ -240,6 +260,9 @@ private slots:
                          qPrintable(focused->objectName()));
         }
         QVERIFY2(buttons >= 3, "Tab did not reach three buttons of the home");
+        // A picture of the ring, for a look by eye (build folder).
+        h->window()->grabWindow().save(qEnvironmentVariable("VENDROVA_BUILD_DIR", QDir::tempPath())
+                                       + u"/focus-ring-"_s + theme + u".png"_s);
         auto* outer = h->findItem(u"focusRingOuter"_s);
         QVERIFY(outer);
         const QColor line = outer->property("border").value<QObject*>()

@@ -563,6 +563,12 @@ private slots:
             const QString icon = text(c, "material_icon_name");
             QCOMPARE(IconMapper::getIcon(icon), icon);
         }
+        // The inventory keeps them for its listing form.
+        std::unique_ptr<AppDatabase> db(newDatabase());
+        LocalRepository repository(db.get());
+        awaitTask(repository.syncGlobalCategories(list));
+        QCOMPARE(awaitTask(db->select(db->globalCategories())).size(), qsizetype(list.size()));
+        QVERIFY(awaitTask(db->select(db->globalSubcategories())).size() >= qsizetype(list.size()));
     }
 
     // The currency list names each code's symbol and name, as the pickers

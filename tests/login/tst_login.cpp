@@ -541,21 +541,20 @@ private slots:
         QCOMPARE(m_backend.requests().size(), 0);
     }
 
-    // Enter in either field signs in, as the button does.
-    void enterSignsIn()
+    // Enter in a field does not sign in; only the button does.
+    void enterDoesNotSignIn()
     {
         m_backend.on("POST", kLogin, 401, J("{'status':'error','message':'No'}"));
         auto h = openLogin();
         QVERIFY(h);
         fill(*h, "ada@example.org", kPassword);
         QTest::keyClick(h->window(), Qt::Key_Return);
-        QTRY_COMPARE_WITH_TIMEOUT(m_backend.requests().size(), 1, 10000);
-        QTRY_VERIFY_WITH_TIMEOUT(!controller()->isLoading(), 10000);
-        QCOMPARE(bodyOf(m_backend.requests().first()).value("email").toString(), QStringLiteral("ada@example.org"));
         type(*h, h->findItem(QStringLiteral("emailFieldInput")), QString());
-        QTest::keyClick(h->window(), Qt::Key_Enter, Qt::KeypadModifier);
-        QTRY_COMPARE_WITH_TIMEOUT(m_backend.requests().size(), 2, 10000);
-        QTRY_VERIFY_WITH_TIMEOUT(Snackbar::instance()->isShowing(), 10000);
+        QTest::keyClick(h->window(), Qt::Key_Enter);
+        QTest::qWait(500);
+        QCOMPARE(m_backend.requests().size(), 0);
+        QVERIFY(!controller()->isLoading());
+        QVERIFY(!Snackbar::instance()->isShowing());
     }
 
     // The typed text lives in the controller: a rebuilt page shows it again.

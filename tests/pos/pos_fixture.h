@@ -8,6 +8,7 @@
 #include "controllers/business_settings_controller.h"
 #include "storage/database/local_queries.h"
 #include "jwt.h"
+#include "my_app.h"
 
 #include <QGuiApplication>
 #include <qcoro/qcorotimer.h>
@@ -75,6 +76,9 @@ struct PosFixture : SyncFixture {
     void setUpPos(bool registerSync)
     {
         setUp(registerSync);
+        // The controllers by name, as the program registers them (the
+        // business currency is read from them by name).
+        MyApp::registerControllers();
         // A member of "b1" (the business id comes with the access token).
         const qint64 now = QDateTime::currentSecsSinceEpoch();
         SessionManager::setAuth(makeJwtExpiringIn(now, 3600, {{"sub", "u1"}, {"business_id", "b1"},

@@ -4,7 +4,10 @@
 #include "pos_fixture.h"
 
 #include <QRegularExpression>
+#include <QSignalSpy>
 #include <sqlite3.h>
+
+#include "helpers/currency_formatter.h"
 
 namespace {
 
@@ -448,7 +451,8 @@ private slots:
     void doubleSubmit()
     {
         f.insert(makeListing("L1", "Rice", 2000));
-        PosScannerController* pos = f.makePos();
+        PosScannerController* pos = posWithVat(0);   // the currency is known
+        QVERIFY(pos);
         bool release = false;
         int receipts = 0;
         PosScannerController::setReceiptPrinter([&](QList<LocalOrderItem>, std::optional<QString>, std::optional<QString>,
@@ -481,7 +485,8 @@ private slots:
         f.backend->on(QStringLiteral("POST"), QStringLiteral("/api/marketplace/checkout"), 200, "{\"status\":\"success\"}");
         ServiceRegistry::instance().put<PowerSyncService>(f.sync, true);
         f.insert(makeListing("L1", "Rice", 2000));
-        PosScannerController* pos = f.makePos();
+        PosScannerController* pos = posWithVat(0);   // the currency is known
+        QVERIFY(pos);
         QStringList steps;
         connect(pos, &PosScannerController::checkoutStep, pos, [&](const QString& s) { steps << s; });
         int requestsDuringReceipt = -1;
@@ -539,6 +544,252 @@ private slots:
         QCOMPARE(awaitTask(f.db->select(f.db->orders())).size(), 1);
     }
 
+    // ---------------------------------------------------------------- the sale's currency
+
+    // Nothing is known until the settings (or the business home) have
+    // really loaded: the settings' placeholder never prices or records a
+    // sale, and the sale is refused with its message until then.
+    void currencyBeforeSale_data()
+    {
+        QTest::addColumn<int>("status");         // of GET business/settings; 0: backend unreachable
+        QTest::addColumn<QString>("answered");   // the answer's default currency
+        QTest::addColumn<QString>("stored");     // the sale's currency; empty: refused
+        QTest::newRow("settings answer 500") << 500 << "" << "";
+        QTest::newRow("offline, no settings saved here") << 0 << "" << "";
+        QTest::newRow("settings loaded") << 200 << "GHS" << "GHS";
+    }
+    void currencyBeforeSale()
+    {
+        QFETCH(int, status);
+        QFETCH(QString, answered);
+        QFETCH(QString, stored);
+        if (status == 0)
+            f.backend->stop();
+        else
+            f.backend->on(QStringLiteral("GET"), QStringLiteral("/api/business/settings"), status,
+                          status == 200 ? settingsAnswer(0, answered.toLatin1().constData())
+                                        : QByteArray("{\"message\":\"settings unavailable\"}"));
+        f.insert(makeListing("L1", "Rice", 2000));
+        PosScannerController* pos = f.makePos();
+        BusinessSettingsController* s = settings();
+        QVERIFY(s);
+        QVERIFY(s->isLoading());
+        // The settings hold their placeholder until they answer: not known.
+        QCOMPARE(pos->currency(), QString());
+        QTRY_VERIFY_WITH_TIMEOUT(!s->isLoading(), 15000);
+        pos->addToCart(listing("L1"));
+        QCOMPARE(awaitTask(pos->validateCheckout()), !stored.isEmpty());
+        const auto orders = awaitTask(f.db->select(f.db->orders()));
+        QCOMPARE(pos->currency(), stored);
+        QCOMPARE(pos->formatMoney(12.5), CurrencyFormatter::formatPrice(stored, 12.5));
+        if (stored.isEmpty()) {
+            QCOMPARE(orders.size(), 0);
+            QCOMPARE(f.lastTitle(), QStringLiteral("Checkout Blocked"));
+            QVERIFY2(f.lastMessage().contains(QStringLiteral("currency is not known")), qPrintable(f.lastMessage()));
+            QCOMPARE(pos->cart().size(), 1);
+            QVERIFY(!pos->formatMoney(12.5).contains(QStringLiteral("₦")));
+            QCOMPARE(f.queue().size(), 0);
+        } else {
+            QCOMPARE(orders.size(), 1);
+            QCOMPARE(orders[0].checkoutCurrency, std::optional<QString>(stored));
+        }
+    }
+
+    // A sale pressed before the settings answer is refused; once they have
+    // loaded it is recorded in the business's own currency.
+    void currencyArrivesLater()
+    {
+        f.backend->on(QStringLiteral("GET"), QStringLiteral("/api/business/settings"), [](const RecordedRequest&) {
+            FakeResponse r = FakeResponse::json(settingsAnswer(0, "GHS"));
+            r.delay = std::chrono::milliseconds(800);
+            return r;
+        });
+        f.insert(makeListing("L1", "Rice", 2000));
+        PosScannerController* pos = f.makePos();
+        pos->addToCart(listing("L1"));
+        QCOMPARE(awaitTask(pos->validateCheckout()), false);
+        QCOMPARE(f.lastTitle(), QStringLiteral("Checkout Blocked"));
+        QTRY_COMPARE_WITH_TIMEOUT(pos->currency(), QStringLiteral("GHS"), 15000);
+        QVERIFY(awaitTask(pos->validateCheckout()));
+        const auto orders = awaitTask(f.db->select(f.db->orders()));
+        QCOMPARE(orders.size(), 1);
+        QCOMPARE(orders[0].checkoutCurrency, std::optional<QString>(QStringLiteral("GHS")));
+    }
+
+    // Settings that loaded and then fail to reload leave the currency
+    // unknown, not the placeholder.
+    void currencyAfterFailedReload()
+    {
+        PosScannerController* pos = posWithVat(0, "GHS");
+        QVERIFY(pos);
+        QCOMPARE(pos->currency(), QStringLiteral("GHS"));
+        f.backend->on(QStringLiteral("GET"), QStringLiteral("/api/business/settings"), 500, "{}");
+        awaitTask(settings()->fetchSettings());
+        QCOMPARE(pos->currency(), QString());
+        QVERIFY(!settings()->settingsLoaded());
+    }
+
+    // ---------------------------------------------------------------- a running checkout
+
+    // While a sale is being saved and its receipt printed, its lines stay
+    // as they are: edits are refused with a message, and what is scanned or
+    // added goes to the cart once the sale is done.
+    void cartFrozenDuringCheckout()
+    {
+        f.insert(makeListing("L1", "Rice", 2000, {}, {}, "PRODUCT", QStringLiteral("111")));
+        f.insert(makeListing("L2", "Beans", 500, {}, {}, "PRODUCT", QStringLiteral("222")));
+        PosScannerController* pos = posWithVat(0);
+        QVERIFY(pos);
+        bool inReceipt = false;
+        bool release = false;
+        PosScannerController::setReceiptPrinter([&](QList<LocalOrderItem>, std::optional<QString>, std::optional<QString>,
+                                                    LocalOrder) -> QCoro::Task<void> {
+            inReceipt = true;
+            while (!release) {
+                QTimer t;
+                t.setSingleShot(true);
+                t.start(20);
+                co_await t;
+            }
+        });
+        pos->addToCart(listing("L1"));
+        pos->submitCheckout();
+        QTRY_VERIFY_WITH_TIMEOUT(inReceipt, 10000);
+
+        awaitTask(pos->addScanResult("222"));
+        awaitTask(pos->searchListings("Beans"));
+        pos->addSearchResult("L2");
+        pos->incrementQuantity("L1");
+        pos->decrementQuantity("L1");
+        pos->removeFromCart("L1");
+        QVERIFY(!pos->updateCustomPrice("L1", "1"));
+        pos->clearCart();
+        QCOMPARE(pos->cart().size(), 1);
+        QCOMPARE(pos->cart()[0].listing.id, QStringLiteral("L1"));
+        QCOMPARE(pos->cart()[0].quantity, 1);
+        QCOMPARE(pos->cart()[0].price, 2000);
+        QVERIFY(f.saw("Checkout in Progress"));
+
+        release = true;
+        QTRY_VERIFY_WITH_TIMEOUT(!pos->isCheckingOut(), 10000);
+        const auto items = awaitTask(f.db->select(f.db->orderItems()));
+        QCOMPARE(items.size(), 1);
+        QCOMPARE(items[0].listingId, QStringLiteral("L1"));
+        QCOMPARE(items[0].quantity, 1);
+        // The beans were not sold and not lost: they start the next sale.
+        QCOMPARE(pos->cart().size(), 1);
+        QCOMPARE(pos->cart()[0].listing.id, QStringLiteral("L2"));
+        QCOMPARE(pos->cart()[0].quantity, 2);
+    }
+
+    // A checkout whose page closes or whose session ends while it waits
+    // keeps the stored sale and does nothing more for it: no receipt, no
+    // message, nothing written to the controller.
+    void checkoutOutlivesItsPage_data()
+    {
+        QTest::addColumn<QString>("when");   // "save" or "receipt"
+        QTest::addColumn<QString>("what");   // "close", "signOut" or "switch"
+        QTest::addColumn<int>("receipts");
+        QTest::newRow("page closed during the save") << "save" << "close" << 0;
+        QTest::newRow("signed out during the save") << "save" << "signOut" << 0;
+        QTest::newRow("business switched during the save") << "save" << "switch" << 0;
+        QTest::newRow("page closed during the receipt") << "receipt" << "close" << 1;
+        QTest::newRow("signed out during the receipt") << "receipt" << "signOut" << 1;
+    }
+    void checkoutOutlivesItsPage()
+    {
+        QFETCH(QString, when);
+        QFETCH(QString, what);
+        QFETCH(int, receipts);
+        f.insert(makeListing("L1", "Rice", 2000));
+        f.insert(makeLocation("B1", "Lekki"));
+        PosScannerController* pos = posWithVat(0);
+        QVERIFY(pos);
+        QTRY_VERIFY_WITH_TIMEOUT(pos->selectedLocation().has_value(), 10000);
+        QPointer<PosScannerController> guard(pos);
+        int printed = 0;
+        bool release = false;
+        bool receiptDone = false;
+        QString branch;
+        PosScannerController::setReceiptPrinter([&](QList<LocalOrderItem>, std::optional<QString>,
+                                                    std::optional<QString> name, LocalOrder) -> QCoro::Task<void> {
+            ++printed;
+            branch = name.value_or(QString());
+            while (!release) {
+                QTimer t;
+                t.setSingleShot(true);
+                t.start(20);
+                co_await t;
+            }
+            receiptDone = true;
+        });
+        const auto act = [&] {
+            if (what == QStringLiteral("close")) {
+                ServiceRegistry::instance().remove<PosScannerController>();
+            } else if (what == QStringLiteral("signOut")) {
+                SessionManager::clearSession();
+            } else {
+                const qint64 now = QDateTime::currentSecsSinceEpoch();
+                SessionManager::setAuth(makeJwtExpiringIn(now, 3600, {{"sub", "u1"}, {"business_id", "b2"},
+                                                                      {"business_name", "Other"}, {"role", "ADMIN"}}));
+            }
+        };
+        pos->addToCart(listing("L1"));
+        f.messages.clear();
+        pos->submitCheckout();
+        if (when == QStringLiteral("save")) {
+            act();   // the save is under way
+            release = true;
+            QTRY_COMPARE_WITH_TIMEOUT(f.logCount(QStringLiteral("Checkout: sale saved after its page or session ended")), 1,
+                                      10000);
+        } else {
+            QTRY_COMPARE_WITH_TIMEOUT(printed, 1, 10000);
+            QCOMPARE(branch, QStringLiteral("Lekki"));
+            act();
+            release = true;
+            QTRY_VERIFY_WITH_TIMEOUT(receiptDone, 10000);
+            QCoreApplication::processEvents();
+        }
+        QCOMPARE(printed, receipts);
+        QVERIFY(!f.saw("Checkout Successful"));
+        QCOMPARE(awaitTask(f.db->select(f.db->orders())).size(), 1);
+        QCOMPARE(f.queue().size(), 1);
+        if (guard)
+            QVERIFY(!guard->isCheckingOut());
+        QTRY_VERIFY_WITH_TIMEOUT(what != QStringLiteral("close") || guard.isNull(), 10000);
+    }
+
+    // A second shared barcode while a pick waits is asked after it; a
+    // single listing scanned meanwhile goes to the cart at once.
+    void scanWhilePickWaits()
+    {
+        f.insert(makeListing("L1", "Rice", 1000, {}, {}, "PRODUCT", QStringLiteral("111")));
+        f.insert(makeListing("L4", "Soap (bar)", 300, {}, {}, "PRODUCT", QStringLiteral("444")));
+        f.insert(makeListing("L5", "Soap (pack)", 1100, {}, {}, "PRODUCT", QStringLiteral("444")));
+        f.insert(makeListing("L6", "Oil (small)", 700, {}, {}, "PRODUCT", QStringLiteral("666")));
+        f.insert(makeListing("L7", "Oil (large)", 1900, {}, {}, "PRODUCT", QStringLiteral("666")));
+        PosScannerController* pos = f.makePos();
+        QSignalSpy asked(pos, &PosScannerController::scanChoicesChanged);
+        awaitTask(pos->addScanResult("444"));
+        QCOMPARE(pos->scanChoices().size(), 2);
+        awaitTask(pos->addScanResult("666"));
+        awaitTask(pos->addScanResult("111"));
+        QCOMPARE(pos->scanChoices().size(), 2);
+        QCOMPARE(pos->scanChoices()[0].toMap().value("id").toString(), QStringLiteral("L4"));
+        QCOMPARE(pos->cart().size(), 1);
+        QCOMPARE(pos->cart()[0].listing.id, QStringLiteral("L1"));
+        QCOMPARE(asked.size(), 1);
+        pos->chooseScanResult("L5");
+        QCOMPARE(pos->cart().size(), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(pos->scanChoices().size(), 2, 10000);
+        QCOMPARE(pos->scanChoices()[0].toMap().value("id").toString(), QStringLiteral("L7"));   // by name
+        pos->cancelScanChoice();
+        QTRY_COMPARE_WITH_TIMEOUT(asked.size(), 4, 10000);
+        QCoreApplication::processEvents();
+        QVERIFY(pos->scanChoices().isEmpty());
+        QCOMPARE(pos->cart().size(), 2);
+    }
+
     // Another connection reading the file (another program, a backup tool)
     // holds it past the commit's wait: the sale fails whole and the cart
     // stays; nothing of it lingers on the program's own connection, and the
@@ -550,7 +801,8 @@ private slots:
             ~Restore() { DatabaseExecutor::setBusyTimeoutForTests(std::nullopt); }
         } restore;
         f.insert(makeListing("L1", "Rice", 2000));
-        PosScannerController* pos = f.makePos();
+        PosScannerController* pos = posWithVat(0);   // the currency is known
+        QVERIFY(pos);
         PosScannerController::setReceiptPrinter([](QList<LocalOrderItem>, std::optional<QString>, std::optional<QString>,
                                                    LocalOrder) -> QCoro::Task<void> { co_return; });
         const QByteArray file = QFile::encodeName(f.dir->filePath(QStringLiteral("vendrova.db")));
@@ -597,7 +849,8 @@ private slots:
                                       "BEGIN SELECT RAISE(ABORT, 'item refused'); END;"));
         }));
         f.insert(makeListing("L1", "Rice", 2000));
-        PosScannerController* pos = f.makePos();
+        PosScannerController* pos = posWithVat(0);   // the currency is known
+        QVERIFY(pos);
         bool printed = false;
         PosScannerController::setReceiptPrinter([&](QList<LocalOrderItem>, std::optional<QString>, std::optional<QString>,
                                                     LocalOrder) -> QCoro::Task<void> {

@@ -68,6 +68,10 @@ private slots:
     void init()
     {
         f.setUpPos(false);
+        // The business's settings, with its currency.
+        f.backend->on(QStringLiteral("GET"), QStringLiteral("/api/business/settings"), 200,
+                      "{\"status\":\"success\",\"data\":{\"name\":\"Ada's Shop\",\"vat_percentage\":0,"
+                      "\"default_currency\":\"NGN\"}}");
         printed.clear();
         PosScannerController::setReceiptPrinter([this](QList<LocalOrderItem>, std::optional<QString>,
                                                        std::optional<QString>, LocalOrder order) -> QCoro::Task<void> {
@@ -199,6 +203,101 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!h->findObject("posBarcodeChoiceDialog"), 10000);
         QVERIFY(pos()->scanChoices().isEmpty());
         QCOMPARE(pos()->cart()[0].quantity, 1);
+    }
+
+    // A scanner burst while a dialog of the page is open never reaches the
+    // dialog: the code goes to the cart, the dialog stays as it was.
+    void scanWhileDialogOpen_data()
+    {
+        QTest::addColumn<QString>("dialog");
+        QTest::newRow("Edit Price") << "posEditPriceDialog";
+        QTest::newRow("Which item was scanned?") << "posBarcodeChoiceDialog";
+    }
+    void scanWhileDialogOpen()
+    {
+        QFETCH(QString, dialog);
+        QVERIFY(openPage());
+        QTRY_VERIFY_WITH_TIMEOUT(focusIn("posSearchField"), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(pos()->currency(), QStringLiteral("NGN"), 10000);
+        awaitTask(pos()->addScanResult("6001"));
+        QCOMPARE(pos()->cart().size(), 1);
+        QString focusName;
+        if (dialog == QStringLiteral("posEditPriceDialog")) {
+            MyApp::showDialog(QUrl(QStringLiteral("qrc:/activities/business/pos/PosEditPriceDialog.qml")),
+                              {{QStringLiteral("controller"), QVariant::fromValue<QObject*>(pos())},
+                               {QStringLiteral("line"), pos()->cartLineMap(0)}});
+            focusName = QStringLiteral("posEditPriceField");
+        } else {
+            pos()->startScan("6003");
+            focusName = QStringLiteral("posBarcodeChoices");
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(h->findObject(dialog), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(focusIn(focusName), 10000);
+        const QString fieldBefore = focused()->property("text").toString();
+
+        scanCode("6002");
+        QTRY_COMPARE_WITH_TIMEOUT(pos()->cart().size(), 2, 10000);
+        QCOMPARE(pos()->cart()[1].listing.id, QStringLiteral("L2"));
+        QTest::qWait(200);
+        // The dialog is still open, untouched, with the focus.
+        QVERIFY(h->findObject(dialog));
+        QVERIFY(focusIn(focusName));
+        QCOMPARE(pos()->cart()[0].price, 450000);
+        QCOMPARE(pos()->cart()[0].quantity, 1);
+        if (dialog == QStringLiteral("posEditPriceDialog")) {
+            QCOMPARE(focused()->property("text").toString(), fieldBefore);
+            QCOMPARE(fieldBefore, QStringLiteral("4500.00"));
+        } else {
+            QCOMPARE(pos()->scanChoices().size(), 2);
+        }
+        // A person's keys still reach it.
+        key(Qt::Key_Escape);
+        QTRY_VERIFY_WITH_TIMEOUT(!h->findObject(dialog), 10000);
+        QCOMPARE(pos()->cart().size(), 2);
+    }
+
+    // A search result names its brand and model when it has them, then its
+    // price; without either, the price alone.
+    void searchResultDetail_data()
+    {
+        QTest::addColumn<QString>("brand");
+        QTest::addColumn<QString>("model");
+        QTest::addColumn<QString>("detail");   // before the price
+        QTest::newRow("brand and model") << "Dangote" << "5kg" << "Dangote 5kg • ";
+        QTest::newRow("brand only") << "Dangote" << "" << "Dangote • ";
+        QTest::newRow("model only") << "" << "5kg" << "5kg • ";
+        QTest::newRow("neither") << "" << "" << "";
+    }
+    void searchResultDetail()
+    {
+        QFETCH(QString, brand);
+        QFETCH(QString, model);
+        QFETCH(QString, detail);
+        LocalListing sugar = makeListing("S1", "Sugar cubes", 120000);
+        if (!brand.isEmpty())
+            sugar.brand = brand;
+        if (!model.isEmpty())
+            sugar.model = model;
+        f.insert(sugar);
+        QVERIFY(openPage());
+        QTRY_VERIFY_WITH_TIMEOUT(focusIn("posSearchField"), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(pos()->currency(), QStringLiteral("NGN"), 10000);
+        type("sugar");
+        QTRY_COMPARE_WITH_TIMEOUT(pos()->searchResults().size(), 1, 10000);
+        QQuickItem* row = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((row = item("posResult_0")) != nullptr, 10000);
+        // The row's line that carries the price.
+        const QString price = pos()->formatMoney(1200);
+        QStringList shown;
+        const std::function<void(QQuickItem*)> collect = [&](QQuickItem* i) {
+            const QString text = i->property("text").toString();
+            if (text.contains(price))
+                shown << text;
+            for (QQuickItem* child : i->childItems())
+                collect(child);
+        };
+        collect(row);
+        QCOMPARE(shown, QStringList{detail + price});
     }
 
     // The POS tab's controller belongs to the business home: it survives a

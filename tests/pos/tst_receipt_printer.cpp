@@ -225,6 +225,53 @@ private slots:
                  qPrintable(lines.join(u'\n')));
     }
 
+    // An amount is never broken over two lines, however large, in any
+    // currency: its column grows and the item's name gives way; nothing
+    // runs off the page.
+    void largeAmountsStayWhole_data()
+    {
+        QTest::addColumn<QString>("currency");
+        QTest::addColumn<qint64>("unitPrice");   // minor units
+        QTest::addColumn<qint64>("quantity");
+        QTest::newRow("tens of millions of naira") << u"NGN"_s << qint64(6999999993) << qint64(1);
+        QTest::newRow("CFA francs") << u"XOF"_s << qint64(125000000) << qint64(1);
+        QTest::newRow("trillions") << u"NGN"_s << qint64(400638133393100) << qint64(2);
+        QTest::newRow("a long quantity") << u"USD"_s << qint64(99999999) << qint64(123456);
+    }
+    void largeAmountsStayWhole()
+    {
+        QFETCH(QString, currency);
+        QFETCH(qint64, unitPrice);
+        QFETCH(qint64, quantity);
+        const QString name = u"Generator 7.5kVA soundproof diesel"_s;
+        const qint64 total = unitPrice * quantity + 250;
+        const QString path = renderToFile({item(name, unitPrice, quantity), item(u"Soap"_s, 250, 1)}, std::nullopt,
+                                          std::nullopt, order(total), currency);
+        const QStringList lines = textLines(path);
+        const QString joined = lines.join(u'\n');
+        const QString amount = ReceiptPrinterService::_formatCurrency(double(unitPrice) / 100.0 * double(quantity), currency);
+        const QString totalText = ReceiptPrinterService::_formatCurrency(double(total) / 100.0, currency);
+        // The amount stands whole, at the end of a line that holds the quantity.
+        // (pdftotext gives plain blanks, also for the formatter's no-break spaces.)
+        const QString rowEnd = (QString::number(quantity) + u" "_s + amount).simplified();
+        QVERIFY2(std::any_of(lines.cbegin(), lines.cend(), [&](const QString& l) { return l.endsWith(rowEnd); }),
+                 qPrintable(u"\"%1\" not whole in\n%2"_s.arg(rowEnd, joined)));
+        QVERIFY2(lines.contains((u"TOTAL "_s + totalText).simplified()),
+                 qPrintable(u"\"TOTAL %1\" not in\n%2"_s.arg(totalText, joined)));
+        QVERIFY2(lines.contains((u"Soap 1 "_s + ReceiptPrinterService::_formatCurrency(2.5, currency)).simplified()),
+                 qPrintable(joined));
+        // Every word of the name is there, in order; nothing runs off the page.
+        const double rightEdge = ReceiptPrinterService::kPageWidthPt - ReceiptPrinterService::kMarginPt;
+        QStringList seen;
+        for (const Word& w : words(path)) {
+            QVERIFY2(w.xMax <= rightEdge + 0.5, qPrintable(u"%1 ends at %2"_s.arg(w.text).arg(w.xMax)));
+            QVERIFY2(w.xMin >= ReceiptPrinterService::kMarginPt - 0.5, qPrintable(w.text));
+            if (name.split(u' ').contains(w.text))
+                seen << w.text;
+        }
+        QCOMPARE(seen.join(u' '), name);
+    }
+
     // Names in other scripts read back as written. Roboto covers Latin
     // (with Yoruba's dotted vowels and tone marks), Greek and Cyrillic; a
     // character it lacks is drawn with a system font that has it.

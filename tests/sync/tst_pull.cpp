@@ -254,6 +254,8 @@ private slots:
     void unreadableRowIsSkipped();
     void unusableAnswers_data();
     void unusableAnswers();
+    void largeAnswer_data();
+    void largeAnswer();
     void cursors();
     void cursorsPerUserAndBusiness();
     void customers();
@@ -875,6 +877,74 @@ void TestPull::unusableAnswers()
     QCOMPARE(rows(u"categories"_s), 0);
     QCOMPARE(cursorOf(u"categories"_s), u"c-1"_s);
     QCOMPARE(f.logCount(logLine), 1);
+}
+
+// A first pull's answer of many rows (decoded by several threads at once):
+// every row arrives as written, in any layout of the text; an unreadable row
+// is skipped alone; an answer that stops being JSON far into its rows writes
+// nothing at all and leaves the cursor.
+void TestPull::largeAnswer_data()
+{
+    QTest::addColumn<int>("indent");   // -1: compact
+    QTest::addColumn<bool>("membersAroundData");
+    QTest::addColumn<bool>("broken");
+    QTest::newRow("compact") << -1 << false << false;
+    QTest::newRow("indented, members before and after the rows") << 2 << true << false;
+    QTest::newRow("broken at row 1400") << -1 << false << true;
+    QTest::newRow("indented, broken at row 1400") << 2 << true << true;
+}
+
+void TestPull::largeAnswer()
+{
+    QFETCH(int, indent);
+    QFETCH(bool, membersAroundData);
+    QFETCH(bool, broken);
+    constexpr int kRows = 1500;
+    Json list = Json::array();
+    for (int i = 0; i < kRows; ++i) {
+        Json r = rowOf(u"listings"_s, u"L%1"_s.arg(i), u"Item %1"_s.arg(i), u"2026-03-01T10:00:00Z"_s);
+        if (i == 700)
+            r["selling_price"] = "cheap";
+        if (i == 3)
+            r["name"] = "Caf\u00e9 \"quoted\" ]}, [{ \\ end";
+        if (i == 1400)
+            r["name"] = "BREAK-HERE";
+        r["packages"] = Json::array({{{"name", "Bag"}, {"sizes", Json::array({1, 2.5, nullptr})}}});
+        r["media_urls"] = Json::array({"https://cdn/" + std::to_string(i) + ".png"});
+        list.push_back(r);
+    }
+    Json answer = Json::object();
+    if (membersAroundData)
+        answer["message"] = "rows: [1, 2] {x}";
+    answer["data"] = list;
+    answer["status"] = "success";
+    answer["synced_at"] = "c-big";
+    std::string text = answer.dump(indent);
+    if (broken) {
+        // A member without its colon, deep into the rows.
+        const size_t at = text.find("BREAK-HERE");
+        QVERIFY(at != std::string::npos);
+        const size_t colon = text.rfind(':', at);
+        text.erase(colon, 1);
+    }
+    f.sync->preferences()->setValue(PowerSyncService::cursorKey(u"listings"_s), u"c-1"_s);
+    f.backend->on(u"GET"_s, u"/api/listings"_s, 200, QByteArray::fromStdString(text));
+    pullEntity(u"listings"_s);
+    if (broken) {
+        QCOMPARE(rows(u"listings"_s), 0);
+        QCOMPARE(cursorOf(u"listings"_s), u"c-1"_s);
+        QCOMPARE(f.logCount(u"Error syncing entity listings: "_s), 1);
+        return;
+    }
+    QCOMPARE(rows(u"listings"_s), kRows - 1);
+    QCOMPARE(cursorOf(u"listings"_s), u"c-big"_s);
+    QCOMPARE(f.logCount(u"Skipped an unreadable row of listings (id L700): \"selling_price\" is not a number"_s), 1);
+    QCOMPARE(scalar(u"SELECT name AS v FROM listings WHERE id = 'L3'"_s).toString(),
+             u"Caf\u00e9 \"quoted\" ]}, [{ \\ end"_s);
+    QCOMPARE(scalar(u"SELECT name AS v FROM listings WHERE id = 'L1499'"_s).toString(), u"Item 1499"_s);
+    QCOMPARE(scalar(u"SELECT packages AS v FROM listings WHERE id = 'L1200'"_s).toString(),
+             u"[{\"name\":\"Bag\",\"sizes\":[1,2.5,null]}]"_s);
+    QCOMPARE(scalar(u"SELECT media_urls AS v FROM listings WHERE id = 'L42'"_s).toString(), u"[\"https://cdn/42.png\"]"_s);
 }
 
 // No cursor: no query; rows with "synced_at": the next request carries it,

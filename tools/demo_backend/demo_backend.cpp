@@ -47,7 +47,6 @@ int main(int argc, char** argv)
             listing.packages.insert(p.toObject()["name"].toString(), qint64(p.toObject()["price"].toDouble()));
         shop.addListing(listing);
     }
-    shop.setCurrencies({QStringLiteral("NGN"), QStringLiteral("GHS"), QStringLiteral("USD"), QStringLiteral("EUR")});
     shop.install(backend);
     // The business side: the demo businesses, their members and workspace,
     // and the sign-in (members by their e-mail, anyone else as the shopper).

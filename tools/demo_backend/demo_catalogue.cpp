@@ -90,10 +90,15 @@ DemoCatalogue::DemoCatalogue(int listingCount, const QString& origin)
                                         {"logo_url", QStringLiteral("%1/pictures/%2.png").arg(origin).arg(500 + b)}});
     }
     for (int c = 0; c < kCategoryCount; ++c) {
+        const QString slug = QString::fromLatin1(kCategories[c][0]).toLower().remove(QLatin1Char('&')).simplified().replace(QLatin1Char(' '), QLatin1Char('-'));
         m_categories.append(QJsonObject{{"id", QStringLiteral("gc-%1").arg(c + 1)},
                                         {"name", kCategories[c][0]},
+                                        {"slug", slug},
+                                        {"type", kCategories[c][2]},
                                         {"material_icon_name", kCategories[c][1]},
-                                        {"subcategories", QJsonArray{QJsonObject{{"id", QStringLiteral("gs-%1-1").arg(c + 1)}, {"name", "Popular"}}}}});
+                                        {"subcategories", QJsonArray{QJsonObject{{"id", QStringLiteral("gs-%1-1").arg(c + 1)},
+                                                                                 {"name", "Popular"},
+                                                                                 {"slug", slug + QStringLiteral("-popular")}}}}});
     }
     for (int i = 0; i < listingCount; ++i) {
         const int c = int(random.bounded(kCategoryCount));

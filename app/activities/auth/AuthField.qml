@@ -1,6 +1,7 @@
 // A labelled input over the gradient: an icon, the text, and its text lives in
 // a controller so it survives rebuilds of the page. Enter in the input
-// emits `accepted` (the page submits its form).
+// emits `accepted`; the sign-in pages leave it unused (only their button
+// sends the form).
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material

@@ -40,8 +40,6 @@ AuthScaffold {
         label: "Email Address"
         iconSource: "icons/email.svg"
         fieldController: page.controller ? page.controller.emailController : null
-        // Enter sends the link, as the button does (not while it runs).
-        onAccepted: if (sendButton.enabled) page.controller.startRequest()
     }
     AppButton {
         id: sendButton

@@ -19,13 +19,6 @@ AuthScaffold {
 
     onBackRequested: Navigator.back()
 
-    // Enter in either field signs in, as the button does (not while a
-    // sign-in runs).
-    function submit() {
-        if (loginButton.enabled)
-            page.controller.startLogin()
-    }
-
     AppLabel {
         Layout.fillWidth: true
         text: "Login"
@@ -47,7 +40,6 @@ AuthScaffold {
         label: "E-mail/Username"
         iconSource: "icons/email.svg"
         fieldController: page.controller ? page.controller.emailController : null
-        onAccepted: page.submit()
     }
     AuthField {
         objectName: "passwordField"
@@ -55,7 +47,6 @@ AuthScaffold {
         iconSource: "icons/lock.svg"
         echoMode: TextInput.Password
         fieldController: page.controller ? page.controller.passwordController : null
-        onAccepted: page.submit()
     }
     AppButton {
         objectName: "forgotPasswordButton"

@@ -20,12 +20,6 @@ AuthScaffold {
     initialFocus: firstNameField.input
     onBackRequested: Navigator.back()
 
-    // Enter in a field registers, as the button does (not while it runs).
-    function submit() {
-        if (registerButton.enabled)
-            page.controller.startRegister()
-    }
-
     AppLabel {
         Layout.fillWidth: true
         text: "Register"
@@ -52,7 +46,6 @@ AuthScaffold {
             label: "First Name"
             iconSource: "icons/person.svg"
             fieldController: page.controller ? page.controller.firstNameController : null
-            onAccepted: page.submit()
         }
         AuthField {
             objectName: "lastNameField"
@@ -60,7 +53,6 @@ AuthScaffold {
             label: "Last Name"
             iconSource: "icons/person.svg"
             fieldController: page.controller ? page.controller.lastNameController : null
-            onAccepted: page.submit()
         }
     }
     AuthField {
@@ -68,7 +60,6 @@ AuthScaffold {
         label: "E-mail Address"
         iconSource: "icons/email.svg"
         fieldController: page.controller ? page.controller.emailController : null
-        onAccepted: page.submit()
     }
     RowLayout {
         Layout.fillWidth: true
@@ -88,7 +79,6 @@ AuthScaffold {
             label: "Phone Number (Optional)"
             iconSource: "icons/phone.svg"
             fieldController: page.controller ? page.controller.phoneController : null
-            onAccepted: page.submit()
         }
     }
     AuthField {
@@ -97,7 +87,6 @@ AuthScaffold {
         iconSource: "icons/lock.svg"
         echoMode: TextInput.Password
         fieldController: page.controller ? page.controller.passwordController : null
-        onAccepted: page.submit()
     }
     // Our own fixed text: the two links are its only markup. Tab stops at
     // each link in turn (the focused one is underlined); Enter or Space

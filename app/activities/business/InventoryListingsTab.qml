@@ -4,6 +4,7 @@
 // any page (or the pull) shows at once.
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Controls.impl
 import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Vendrova 1.0
@@ -46,28 +47,35 @@ Item {
         })
     }
 
-    // One menu for every card, opened under the card's menu button.
+    // One menu for every card, opened under the card's menu button. It is
+    // made at its first use, so that the tab opens without it.
+    property var cardMenu: null
     function openCardMenu(anchor, listingId, name) {
+        if (!cardMenu)
+            cardMenu = cardMenuComponent.createObject(tab)
         cardMenu.listingId = listingId
         cardMenu.listingName = name
         cardMenu.popup(anchor, 0, anchor.height)
     }
 
-    Menu {
-        id: cardMenu
-        objectName: "listingCardMenu"
-        property string listingId
-        property string listingName
-        AppMenuItem {
-            objectName: "listingEdit"
-            text: "Edit"
-            onTriggered: tab.inventory.openListingForm(cardMenu.listingId)
-        }
-        AppMenuItem {
-            objectName: "listingDelete"
-            text: "Delete"
-            Material.foreground: AppColor.error
-            onTriggered: tab.confirmDelete(cardMenu.listingId, cardMenu.listingName)
+    Component {
+        id: cardMenuComponent
+        Menu {
+            id: menu
+            objectName: "listingCardMenu"
+            property string listingId
+            property string listingName
+            AppMenuItem {
+                objectName: "listingEdit"
+                text: "Edit"
+                onTriggered: tab.inventory.openListingForm(menu.listingId)
+            }
+            AppMenuItem {
+                objectName: "listingDelete"
+                text: "Delete"
+                Material.foreground: AppColor.error
+                onTriggered: tab.confirmDelete(menu.listingId, menu.listingName)
+            }
         }
     }
 
@@ -96,10 +104,13 @@ Item {
                     anchors.leftMargin: 12
                     anchors.rightMargin: 8
                     spacing: 8
-                    Icon {
+                    // A tinted picture, not an effect: no layer to render.
+                    IconImage {
+                        Layout.preferredWidth: 20
+                        Layout.preferredHeight: 20
+                        sourceSize: Qt.size(20, 20)
                         source: "qrc:/components/icons/search.svg"
                         color: AppColor.sublabel
-                        size: 20
                     }
                     TextField {
                         id: search
@@ -130,10 +141,18 @@ Item {
             Layout.fillWidth: true
             Layout.fillHeight: true
 
+            // Shown only when the listings take a while: the first cards
+            // usually come at once, and a spinner that turns meanwhile
+            // costs frames on the way to them.
+            Timer {
+                id: spinnerDelay
+                interval: 400
+                running: true
+            }
             BusyIndicator {
                 objectName: "listingsSpinner"
                 anchors.centerIn: parent
-                visible: tab.inventory && !tab.inventory.listingsLoaded && grid.count === 0
+                visible: !spinnerDelay.running && tab.inventory && !tab.inventory.listingsLoaded && grid.count === 0
                 running: visible
             }
 
@@ -144,11 +163,13 @@ Item {
                 width: Math.min(parent.width - 32, 360)
                 visible: tab.inventory && tab.inventory.listingsError !== ""
                 spacing: 12
-                Icon {
+                IconImage {
                     Layout.alignment: Qt.AlignHCenter
+                    Layout.preferredWidth: 40
+                    Layout.preferredHeight: 40
+                    sourceSize: Qt.size(40, 40)
                     source: "qrc:/activities/business/icons/error_circle.svg"
                     color: AppColor.error
-                    size: 40
                 }
                 AppLabel {
                     Layout.fillWidth: true

@@ -28,6 +28,12 @@ Item {
     readonly property string wholesaleSheet: "qrc:/activities/business/WholesalePortalBottomSheet.qml"
     readonly property bool hasWholesaleSheet: inventory ? inventory.resourceExists(wholesaleSheet) : false
     property alias currentTab: tabBar.currentIndex
+    onCurrentTabChanged: {
+        if (currentTab === 1)
+            categoriesTab.active = true
+        else if (currentTab === 2)
+            subcategoriesTab.active = true
+    }
 
     function openWholesale() {
         const sheet = MarketplaceShell.showDialog(wholesaleSheet)
@@ -153,13 +159,25 @@ Item {
                     showWholesale: view.hasWholesaleSheet
                     onWholesaleRequested: view.openWholesale()
                 }
-                InventoryCategoriesTab {
-                    inventory: view.inventory
-                    wide: view.wide
+                // The two category tabs are made when first shown: the
+                // Listings tab opens first, and alone it opens faster.
+                Loader {
+                    id: categoriesTab
+                    active: false
+                    source: "qrc:/activities/business/InventoryCategoriesTab.qml"
+                    onLoaded: {
+                        item.inventory = Qt.binding(() => view.inventory)
+                        item.wide = Qt.binding(() => view.wide)
+                    }
                 }
-                InventorySubcategoriesTab {
-                    inventory: view.inventory
-                    wide: view.wide
+                Loader {
+                    id: subcategoriesTab
+                    active: false
+                    source: "qrc:/activities/business/InventorySubcategoriesTab.qml"
+                    onLoaded: {
+                        item.inventory = Qt.binding(() => view.inventory)
+                        item.wide = Qt.binding(() => view.wide)
+                    }
                 }
             }
         }

@@ -141,6 +141,9 @@ void PosScannerController::onInit()
 
 void PosScannerController::onClose()
 {
+    // Closed is as good as gone: a task that resumes after this writes
+    // nothing here.
+    *m_alive = false;
     disconnect(m_vatConnection);
     disconnect(m_currencyConnection);
 }
@@ -282,11 +285,9 @@ QVariantList PosScannerController::scanChoices() const
 
 QString PosScannerController::saleCurrency() const
 {
-    const QString known = BusinessCurrency::current();
-    if (!known.isEmpty())
-        return known;
-    auto* s = settings();
-    return s ? s->defaultCurrency() : QString();
+    // Only a currency that has really loaded: never the settings'
+    // placeholder. Empty while it is not known.
+    return BusinessCurrency::current();
 }
 
 QString PosScannerController::currency() const { return saleCurrency(); }
@@ -446,8 +447,25 @@ void PosScannerController::lineChanged(int row)
     emit cartChanged();
 }
 
+bool PosScannerController::refuseWhileCheckingOut()
+{
+    if (!m_isCheckingOut)
+        return false;
+    _showSnackbar(u"Checkout in Progress"_s, u"The cart cannot change while the current sale is being saved."_s,
+                  Tone::Info);
+    return true;
+}
+
 void PosScannerController::addToCart(const LocalListing& listing)
 {
+    if (m_isCheckingOut) {
+        // The lines being sold stay as they are; the listing waits for the
+        // cart of the next sale (or of this one, if it is not saved).
+        m_heldListings.append(listing);
+        _showSnackbar(u"Checkout in Progress"_s,
+                      listing.name + u" will be added to the cart once the current sale is saved."_s, Tone::Info);
+        return;
+    }
     const int row = rowOf(listing.id);
     if (row >= 0) {
         m_cart[row].quantity += 1;
@@ -478,7 +496,7 @@ void PosScannerController::addSearchResult(const QString& listingId)
 void PosScannerController::incrementQuantity(const QString& listingId)
 {
     const int row = rowOf(listingId);
-    if (row < 0)
+    if (row < 0 || refuseWhileCheckingOut())
         return;
     m_cart[row].quantity += 1;
     lineChanged(row);
@@ -487,7 +505,7 @@ void PosScannerController::incrementQuantity(const QString& listingId)
 void PosScannerController::decrementQuantity(const QString& listingId)
 {
     const int row = rowOf(listingId);
-    if (row < 0)
+    if (row < 0 || refuseWhileCheckingOut())
         return;
     if (m_cart[row].quantity < 2) {
         removeLine(row);
@@ -500,12 +518,14 @@ void PosScannerController::decrementQuantity(const QString& listingId)
 void PosScannerController::removeFromCart(const QString& listingId)
 {
     const int row = rowOf(listingId);
-    if (row >= 0)
+    if (row >= 0 && !refuseWhileCheckingOut())
         removeLine(row);
 }
 
 bool PosScannerController::updateCustomPrice(const QString& listingId, const QString& priceText)
 {
+    if (rowOf(listingId) >= 0 && refuseWhileCheckingOut())
+        return false;
     const auto price = Money::parseMajor(priceText);
     if (!price) {
         _showSnackbar(u"Error"_s, u"Enter a price of 0 or more."_s, Tone::Error);
@@ -518,7 +538,7 @@ bool PosScannerController::updateCustomPrice(const QString& listingId, const QSt
 void PosScannerController::updateCustomPriceMinor(const QString& listingId, qint64 price)
 {
     const int row = rowOf(listingId);
-    if (price < 0 || row < 0)
+    if (price < 0 || row < 0 || refuseWhileCheckingOut())
         return;
     m_cart[row].price = price;
     m_cart[row].priceSetByHand = true;
@@ -558,6 +578,13 @@ void PosScannerController::updateCartPrices()
 }
 
 void PosScannerController::clearCart()
+{
+    if (!m_cart.isEmpty() && refuseWhileCheckingOut())
+        return;
+    clearLines();
+}
+
+void PosScannerController::clearLines()
 {
     m_cartModel->beginReset();
     m_cart.clear();
@@ -799,6 +826,9 @@ QCoro::Task<void> PosScannerController::addScanResult(QString code)
                           3000);
         } else if (rows.size() == 1) {
             acceptScanned(rows.first());
+        } else if (!m_scanChoices.isEmpty()) {
+            // A pick is already waiting: this one is asked next.
+            m_pendingChoices.append(rows);
         } else {
             // Several listings share the code: the cashier picks one.
             m_scanChoices = rows;
@@ -821,9 +851,10 @@ void PosScannerController::chooseScanResult(const QString& listingId)
     for (const LocalListing& l : choices) {
         if (l.id == listingId) {
             acceptScanned(l);
-            return;
+            break;
         }
     }
+    askNextScanChoice();
 }
 
 void PosScannerController::cancelScanChoice()
@@ -832,6 +863,18 @@ void PosScannerController::cancelScanChoice()
         return;
     m_scanChoices.clear();
     emit scanChoicesChanged();
+    askNextScanChoice();
+}
+
+void PosScannerController::askNextScanChoice()
+{
+    // After the closing dialog has gone: the next pick gets a dialog of its own.
+    QMetaObject::invokeMethod(this, [this] {
+        if (!m_scanChoices.isEmpty() || m_pendingChoices.isEmpty())
+            return;
+        m_scanChoices = m_pendingChoices.takeFirst();
+        emit scanChoicesChanged();
+    }, Qt::QueuedConnection);
 }
 
 // ---------------------------------------------------------------- checkout
@@ -841,37 +884,44 @@ void PosScannerController::setReceiptPrinter(ReceiptPrinter printer)
     receiptPrinterOverride() = std::move(printer);
 }
 
-QCoro::Task<void> PosScannerController::printReceipt(QList<LocalOrderItem> items, std::optional<QString> address,
-                                                     std::optional<QString> name, LocalOrder order)
-{
-    // A copy: the step stays whole while it runs even if it is replaced.
-    if (const ReceiptPrinter printer = receiptPrinterOverride()) {
-        auto task = printer(std::move(items), std::move(address), std::move(name), std::move(order));
-        co_await std::move(task);
-        co_return;
-    }
-    auto task = ReceiptPrinterService::printReceiptSilent(std::move(items), std::move(address), std::move(name),
-                                                          std::move(order), saleCurrency());
-    co_await std::move(task);
-}
-
 QCoro::Task<bool> PosScannerController::validateCheckout()
 {
     // One checkout at a time: a second press while one runs does nothing.
     if (m_isCheckingOut || m_cart.isEmpty())
         co_return false;
+    // A sale is recorded in the business's currency, never in a guessed one.
+    const QString currencyCode = saleCurrency();
+    if (currencyCode.isEmpty()) {
+        _showSnackbar(u"Checkout Blocked"_s,
+                      u"The business currency is not known yet. Wait until the business settings have loaded, "
+                      "then try again."_s,
+                      Tone::Error, 4000);
+        co_return false;
+    }
+
+    // The sale belongs to this controller, this user and this business.
     auto alive = m_alive;
+    const quint64 session = SessionManager::sessionGeneration();
+    const QString businessId = SessionManager::getBusinessId();
+    const auto sessionCurrent = [session, businessId] {
+        return SessionManager::sessionGeneration() == session && SessionManager::getBusinessId() == businessId;
+    };
     m_isCheckingOut = true;
     emit isCheckingOutChanged();
-    const auto finish = [this, alive](bool result) {
+    const auto finish = [this, alive, sessionCurrent](bool result) {
         if (*alive) {
             m_isCheckingOut = false;
             emit isCheckingOutChanged();
+            // What was scanned or added while the sale ran goes to the cart now.
+            const QList<LocalListing> held = std::exchange(m_heldListings, {});
+            if (sessionCurrent()) {
+                for (const LocalListing& listing : held)
+                    addToCart(listing);
+            }
         }
         return result;
     };
 
-    const QString currencyCode = saleCurrency();
     // 1. No product below its cost.
     QStringList blocked;
     for (const PosCartItem& line : m_cart) {
@@ -892,9 +942,9 @@ QCoro::Task<bool> PosScannerController::validateCheckout()
         co_return finish(false);
     }
 
-    // 2. The rows of the sale.
+    // 2. The rows of the sale, and everything later steps need of this
+    // controller, taken now: the controller may be gone when they run.
     const QDateTime instant = Clock::now();
-    const QString businessId = SessionManager::getBusinessId();
     LocalOrder order;
     order.id = newUuid();
     order.userId = QString();
@@ -904,7 +954,7 @@ QCoro::Task<bool> PosScannerController::validateCheckout()
     order.status = u"COMPLETED"_s;
     order.paymentMethod = u"CASH"_s;
     order.paymentStatus = u"PAID"_s;
-    order.checkoutCurrency = currencyCode.isEmpty() ? std::nullopt : std::optional<QString>(currencyCode);
+    order.checkoutCurrency = currencyCode;
     order.createdAt = instant;
 
     LocalSubOrder sub;
@@ -939,6 +989,17 @@ QCoro::Task<bool> PosScannerController::validateCheckout()
         item.createdAt = instant;
         items.append(item);
     }
+    const std::optional<QString> address = m_selectedLocation ? m_selectedLocation->address : std::nullopt;
+    const std::optional<QString> branch =
+        m_selectedLocation ? std::optional<QString>(m_selectedLocation->name) : std::nullopt;
+    ReceiptPrinter printer = receiptPrinterOverride();
+    if (!printer) {
+        printer = [currencyCode](QList<LocalOrderItem> items, std::optional<QString> address,
+                                 std::optional<QString> name, LocalOrder order) {
+            return ReceiptPrinterService::printReceiptSilent(std::move(items), std::move(address), std::move(name),
+                                                             std::move(order), currencyCode);
+        };
+    }
 
     // 3. One transaction; the push waits for the receipt.
     AppDatabase* database = db();
@@ -950,31 +1011,36 @@ QCoro::Task<bool> PosScannerController::validateCheckout()
         co_await std::move(save);
     } catch (const std::exception& e) {
         debugLog(u"Checkout error: "_s + QString::fromUtf8(e.what()));
-        if (*alive)
+        if (*alive && sessionCurrent())
             _showSnackbar(u"Checkout Failed"_s, u"Failed to save transaction locally."_s, Tone::Error);
         co_return finish(false);
     }
-    if (*alive)
-        emit checkoutStep(u"saved"_s);
+    // The sale is stored with its queue row. When the page or the session
+    // ended meanwhile, nothing more is done for it here: no receipt, no
+    // message; the row waits for that session's next push.
+    if (!*alive || !sessionCurrent()) {
+        debugLog(u"Checkout: sale saved after its page or session ended; no receipt printed"_s);
+        co_return finish(true);
+    }
+    emit checkoutStep(u"saved"_s);
 
     // 4. The receipt; its failure never fails the sale.
-    const std::optional<QString> address = m_selectedLocation ? m_selectedLocation->address : std::nullopt;
-    const std::optional<QString> branch =
-        m_selectedLocation ? std::optional<QString>(m_selectedLocation->name) : std::nullopt;
     try {
-        auto print = printReceipt(items, address, branch, order);
+        auto print = printer(items, address, branch, order);
         co_await std::move(print);
     } catch (const std::exception& e) {
         debugLog(u"Print error: "_s + QString::fromUtf8(e.what()));
-        if (*alive)
+        if (*alive && sessionCurrent())
             _showSnackbar(u"Printing Failed"_s, u"Could not print the receipt."_s, Tone::Error);
     }
+    if (!sessionCurrent())
+        co_return finish(true);
     if (*alive) {
         emit checkoutStep(u"receipt"_s);
         // 5. The message, 6. the cleared sale.
         _showSnackbar(u"Checkout Successful"_s, u"Transaction completed and saved locally."_s, Tone::Success);
         emit checkoutStep(u"message"_s);
-        clearCart();
+        clearLines();
         clearSelectedCustomer();
         setAffiliateCode(QString());
         emit checkoutStep(u"cleared"_s);

@@ -258,8 +258,14 @@ private:
     void setLastChecked(std::optional<LocalListing> listing);
     void acceptScanned(const LocalListing& listing);
     QString saleCurrency() const;
-    QCoro::Task<void> printReceipt(QList<LocalOrderItem> items, std::optional<QString> address,
-                                   std::optional<QString> name, LocalOrder order);
+    // While a checkout runs the lines being sold stay as they are: an edit
+    // is refused with a message (true).
+    bool refuseWhileCheckingOut();
+    // Empties the lines (the checkout's own clear).
+    void clearLines();
+    // The next waiting pick among listings sharing a barcode, once the
+    // current one is done.
+    void askNextScanChoice();
 
     AppDatabase* m_db = nullptr;
     bool m_checkPriceMode = false;
@@ -291,6 +297,8 @@ private:
     bool m_isLinkingUser = false;
     bool m_isCheckingOut = false;
     QList<LocalListing> m_scanChoices;
+    QList<QList<LocalListing>> m_pendingChoices;   // picks asked after the current one
+    QList<LocalListing> m_heldListings;            // added while a checkout ran
     int m_relinkPauseMs = 2000;
     QMetaObject::Connection m_vatConnection;
     QMetaObject::Connection m_currencyConnection;

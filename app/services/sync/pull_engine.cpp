@@ -3,7 +3,9 @@
 #include "core/iso_time.h"
 
 #include <QSet>
+#include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -392,10 +394,159 @@ PreparedRow prepareRow(const PullEntity& entity, const Json& row)
     return out;
 }
 
-// Reads a delta answer on a thread of its own, maps its rows there and
-// hands them over in chunks, so that the database worker writes rows while
-// later ones are still being decoded. The answer without its rows (status, message,
-// "synced_at") is kept as its envelope.
+// Where the rows of a delta answer lie in its text, found by one quick pass
+// that decodes nothing: the answer must be an object whose members have
+// plain keys, with at most one "data"; otherwise `usable` is false and the
+// answer is read the general way.
+struct BodyLayout {
+    bool usable = false;
+    bool dataList = false;
+    size_t listOpen = 0, listClose = 0;                // "[" and "]" of "data"
+    std::vector<std::pair<size_t, size_t>> elements;   // each row's text
+};
+
+class LayoutScanner {
+public:
+    LayoutScanner(const char* text, size_t size) : p(text), n(size) {}
+
+    BodyLayout scan()
+    {
+        BodyLayout out;
+        skipBlanks();
+        if (!take('{'))
+            return out;
+        skipBlanks();
+        bool sawData = false;
+        if (!take('}')) {
+            for (;;) {
+                skipBlanks();
+                const size_t keyStart = i;
+                bool escaped = false;
+                if (!skipString(&escaped) || escaped)
+                    return out;
+                const bool isData = i - keyStart == 6 && std::memcmp(p + keyStart, "\"data\"", 6) == 0;
+                skipBlanks();
+                if (!take(':'))
+                    return out;
+                skipBlanks();
+                if (isData) {
+                    if (sawData)
+                        return out;
+                    sawData = true;
+                    if (i < n && p[i] == '[') {
+                        out.dataList = true;
+                        out.listOpen = i++;
+                        skipBlanks();
+                        if (!take(']')) {
+                            for (;;) {
+                                skipBlanks();
+                                const size_t b = i;
+                                if (!skipValue())
+                                    return out;
+                                out.elements.emplace_back(b, i);
+                                skipBlanks();
+                                if (take(','))
+                                    continue;
+                                if (!take(']'))
+                                    return out;
+                                break;
+                            }
+                        }
+                        out.listClose = i - 1;
+                    } else if (!skipValue()) {
+                        return out;
+                    }
+                } else if (!skipValue()) {
+                    return out;
+                }
+                skipBlanks();
+                if (take(','))
+                    continue;
+                if (!take('}'))
+                    return out;
+                break;
+            }
+        }
+        skipBlanks();
+        out.usable = i == n;
+        return out;
+    }
+
+private:
+    void skipBlanks()
+    {
+        while (i < n && (p[i] == ' ' || p[i] == '\n' || p[i] == '\r' || p[i] == '\t'))
+            ++i;
+    }
+    bool take(char c)
+    {
+        if (i < n && p[i] == c) {
+            ++i;
+            return true;
+        }
+        return false;
+    }
+    bool skipString(bool* escaped = nullptr)
+    {
+        if (!take('"'))
+            return false;
+        while (i < n) {
+            const char c = p[i++];
+            if (c == '"')
+                return true;
+            if (c == '\\') {
+                if (escaped)
+                    *escaped = true;
+                ++i;
+            }
+        }
+        return false;
+    }
+    // A value's extent; its content is checked by the decoder later.
+    bool skipValue()
+    {
+        if (i >= n)
+            return false;
+        if (p[i] == '"')
+            return skipString();
+        if (p[i] == '{' || p[i] == '[') {
+            int depth = 0;
+            while (i < n) {
+                const char c = p[i];
+                if (c == '"') {
+                    if (!skipString())
+                        return false;
+                    continue;
+                }
+                ++i;
+                if (c == '{' || c == '[') {
+                    ++depth;
+                } else if (c == '}' || c == ']') {
+                    if (--depth == 0)
+                        return true;
+                }
+            }
+            return false;
+        }
+        const size_t b = i;
+        while (i < n && p[i] != ',' && p[i] != '}' && p[i] != ']' && p[i] != ' ' && p[i] != '\n' && p[i] != '\r'
+               && p[i] != '\t')
+            ++i;
+        return i > b;
+    }
+
+    const char* p;
+    size_t n;
+    size_t i = 0;
+};
+
+// Reads a delta answer off the database worker, maps its rows there and
+// hands them over in chunks, in order, so that the worker writes rows while
+// later ones are still being decoded. The rows of a large answer are decoded
+// by a few threads at once (each chunk by one of them); an answer whose
+// layout the quick pass cannot tell, or that turns out not to be JSON, is
+// read by one thread the general way, which also words its error. The answer
+// without its rows (status, message, "synced_at") is kept as its envelope.
 class RowStream {
 public:
     RowStream(const PullEntity& entity, QByteArray body)
@@ -408,6 +559,7 @@ public:
     ~RowStream()
     {
         m_state->cancelled = true;
+        m_state->wake.notify_all();
         m_thread.join();
     }
     RowStream(const RowStream&) = delete;
@@ -447,17 +599,130 @@ private:
         bool dataList = false;
     };
     struct Cancelled {};
+    struct NotJson {};
     static constexpr size_t kChunk = 256;
+    // Below this many rows one thread decodes them all.
+    static constexpr size_t kParallelRows = 2 * kChunk;
 
     static void read(State& s)
     {
-        std::vector<PreparedRow> chunk;
-        auto hand = [&] {
+        try {
+            bool notJson = false;
+            try {
+                if (!readInParallel(s))
+                    readWhole(s, true);
+            } catch (const NotJson&) {
+                notJson = true;
+            }
+            if (notJson) {
+                // Rows before the fault were handed over already (the
+                // caller rolls them back with the answer): the general
+                // decoder only words the fault.
+                readWhole(s, false);
+                throw ApiError(ApiError::ParseError, QStringLiteral("the answer is not JSON"));
+            }
+        } catch (const Cancelled&) {
+        } catch (...) {
             std::lock_guard lock(s.mutex);
-            s.chunks.push_back(std::move(chunk));
-            chunk = {};
-            s.wake.notify_all();
+            s.error = std::current_exception();
+        }
+        std::lock_guard lock(s.mutex);
+        s.done = true;
+        s.wake.notify_all();
+    }
+
+    static void hand(State& s, std::vector<PreparedRow>&& chunk)
+    {
+        std::lock_guard lock(s.mutex);
+        s.chunks.push_back(std::move(chunk));
+        s.wake.notify_all();
+    }
+
+    // The rows decoded by several threads; false (nothing handed over) when
+    // the answer is to be read the general way.
+    static bool readInParallel(State& s)
+    {
+        const char* text = s.body.constData();
+        const BodyLayout layout = LayoutScanner(text, size_t(s.body.size())).scan();
+        if (!layout.usable || layout.elements.size() < kParallelRows)
+            return false;
+        Json envelope;
+        try {
+            std::string rest(text, layout.listOpen + 1);
+            rest.append(text + layout.listClose, size_t(s.body.size()) - layout.listClose);
+            envelope = Json::parse(rest);
+        } catch (const Json::exception&) {
+            return false;
+        }
+        const size_t count = layout.elements.size();
+        const size_t chunks = (count + kChunk - 1) / kChunk;
+        // Decoded chunks wait in their slot until every earlier one has
+        // been handed over.
+        std::vector<std::optional<std::vector<PreparedRow>>> decoded(chunks);
+        std::atomic<size_t> nextChunk{0};
+        std::atomic<bool> failed{false};
+        std::mutex slotMutex;
+        std::condition_variable slotReady;
+        auto work = [&] {
+            for (;;) {
+                const size_t c = nextChunk.fetch_add(1);
+                if (c >= chunks || failed || s.cancelled)
+                    return;
+                std::vector<PreparedRow> rows;
+                rows.reserve(kChunk);
+                try {
+                    for (size_t k = c * kChunk; k < std::min(count, (c + 1) * kChunk); ++k) {
+                        const auto [b, e] = layout.elements[k];
+                        rows.push_back(prepareRow(*s.entity, Json::parse(text + b, text + e)));
+                    }
+                } catch (const Json::exception&) {
+                    failed = true;
+                }
+                std::lock_guard lock(slotMutex);
+                decoded[c] = std::move(rows);
+                slotReady.notify_all();
+            }
         };
+        const unsigned helpers = std::clamp(std::thread::hardware_concurrency(), 2u, 4u) - 1;
+        std::vector<std::thread> threads;
+        for (unsigned t = 0; t < helpers; ++t)
+            threads.emplace_back(work);
+        struct Join {
+            std::vector<std::thread>& threads;
+            ~Join()
+            {
+                for (std::thread& t : threads)
+                    t.join();
+            }
+        } join{threads};
+        // This thread decodes too, and hands the chunks over in order.
+        work();
+        for (size_t c = 0; c < chunks; ++c) {
+            std::vector<PreparedRow> rows;
+            {
+                std::unique_lock lock(slotMutex);
+                slotReady.wait(lock, [&] { return decoded[c].has_value() || failed || s.cancelled; });
+                if (s.cancelled)
+                    throw Cancelled{};
+                if (failed)
+                    throw NotJson{};
+                rows = std::move(*decoded[c]);
+                decoded[c].reset();
+            }
+            hand(s, std::move(rows));
+        }
+        std::lock_guard lock(s.mutex);
+        s.envelope = std::move(envelope);
+        s.rows = count;
+        s.dataList = layout.dataList;
+        return true;
+    }
+
+    // The general way: one streaming decode of the whole answer. Without
+    // `handRows` it only decodes (and throws what a fault raises).
+    static void readWhole(State& s, bool handRows)
+    {
+        std::vector<PreparedRow> chunk;
         std::string key;
         bool topObject = false, inData = false;
         using Event = Json::parse_event_t;
@@ -481,19 +746,22 @@ private:
                 }
                 if (inData && depth == 2
                     && (event == Event::value || event == Event::object_end || event == Event::array_end)) {
+                    if (!handRows)
+                        return false;
                     chunk.push_back(prepareRow(*s.entity, parsed));
                     ++s.rows;
                     if (chunk.size() >= kChunk)
-                        hand();
+                        hand(s, std::exchange(chunk, {}));
                     return false;
                 }
                 return true;
             });
+            if (!handRows)
+                return;
             if (!chunk.empty())
-                hand();
+                hand(s, std::exchange(chunk, {}));
             std::lock_guard lock(s.mutex);
             s.envelope = std::move(envelope);
-        } catch (const Cancelled&) {
         } catch (const Json::parse_error& e) {
             // The reader quotes what it last read: only the kind and place
             // of the fault are kept.
@@ -501,15 +769,8 @@ private:
             const qsizetype quoted = message.indexOf(QLatin1String("; last read:"));
             if (quoted >= 0)
                 message.truncate(quoted);
-            std::lock_guard lock(s.mutex);
-            s.error = std::make_exception_ptr(ApiError(ApiError::ParseError, message));
-        } catch (...) {
-            std::lock_guard lock(s.mutex);
-            s.error = std::current_exception();
+            throw ApiError(ApiError::ParseError, message);
         }
-        std::lock_guard lock(s.mutex);
-        s.done = true;
-        s.wake.notify_all();
     }
 
     std::shared_ptr<State> m_state;

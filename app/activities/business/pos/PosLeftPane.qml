@@ -149,9 +149,15 @@ FocusScope {
                                     elide: Text.ElideRight
                                 }
                                 AppLabel {
+                                    objectName: "posResultDetail_" + resultRow.index
                                     Layout.fillWidth: true
-                                    text: resultRow.modelData.brand + " " + resultRow.modelData.model + " • "
-                                          + pane.controller.formatMoney(resultRow.modelData.sellingPrice)
+                                    // Brand and model when there are any, then the price.
+                                    text: {
+                                        const made = [resultRow.modelData.brand, resultRow.modelData.model]
+                                                     .filter(function(t) { return !!t && t.trim() !== "" }).join(" ")
+                                        const price = pane.controller.formatMoney(resultRow.modelData.sellingPrice)
+                                        return made !== "" ? made + " • " + price : price
+                                    }
                                     color: AppColor.sublabel
                                     font.pixelSize: 12
                                     elide: Text.ElideRight
