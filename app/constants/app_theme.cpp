@@ -8,6 +8,7 @@
 #include <QDBusVariant>
 #include <QDir>
 #include <QFontDatabase>
+#include <QResource>
 #include <QGuiApplication>
 #include <QPalette>
 
@@ -166,6 +167,17 @@ void AppTheme::loadFonts()
         return;
     loaded = true;
     const QStringList files = QDir(QStringLiteral(":/fonts")).entryList({QStringLiteral("*.ttf"), QStringLiteral("*.woff")}, QDir::Files);
-    for (const QString& file : files)
-        QFontDatabase::addApplicationFont(QStringLiteral(":/fonts/") + file);
+    for (const QString& file : files) {
+        const QString path = QStringLiteral(":/fonts/") + file;
+        // An uncompressed resource is registered from the library's own
+        // data, which stays mapped for the life of the process: no copy of
+        // every font on the heap, and only the pages the font engine reads
+        // become resident.
+        const QResource resource(path);
+        if (resource.isValid() && resource.compressionAlgorithm() == QResource::NoCompression && resource.data())
+            QFontDatabase::addApplicationFontFromData(
+                QByteArray::fromRawData(reinterpret_cast<const char*>(resource.data()), qsizetype(resource.size())));
+        else
+            QFontDatabase::addApplicationFont(path);
+    }
 }

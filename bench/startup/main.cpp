@@ -1,9 +1,12 @@
 // Starts the program a few times under an X display and prints the median
 // time from process start to the first frame shown and the resident memory
 // at that moment, as the program itself measures them
-// (VENDROVA_BENCH_FIRST_FRAME).
+// (VENDROVA_BENCH_FIRST_FRAME). Runs of a bare Qt Quick window with the
+// Material style (vendrova_bench_bare_window, measured by the same probe)
+// alternate with the program's, and the program's figures are compared
+// with the bare window's: time ratio and memory difference.
 //
-//   vendrova_bench_startup [--program PATH] [--runs N] [--timeout SECONDS]
+//   vendrova_bench_startup [--program PATH] [--bare PATH] [--runs N] [--timeout SECONDS]
 //
 // The display is VENDROVA_TEST_DISPLAY when set, else DISPLAY.
 
@@ -22,6 +25,9 @@ namespace {
 
 constexpr double kTargetMs = 400;
 constexpr double kTargetMb = 150;
+// Against the bare window measured in the same run.
+constexpr double kTargetRatio = 1.2;
+constexpr double kTargetExtraMb = 20;
 
 struct Figures {
     double ms = -1;
@@ -84,7 +90,8 @@ int main(int argc, char** argv)
     parser.setApplicationDescription("Start-up benchmark: time to the first frame and resident memory.");
     parser.addHelpOption();
     parser.addOption({"program", "The program to start.", "path", QStringLiteral(VENDROVA_PROGRAM)});
-    parser.addOption({"runs", "How many runs.", "n", "5"});
+    parser.addOption({"bare", "The bare window to compare with.", "path", QStringLiteral(VENDROVA_BARE_WINDOW)});
+    parser.addOption({"runs", "How many runs of each.", "n", "5"});
     parser.addOption({"timeout", "Seconds to wait for one run's first frame.", "seconds", "30"});
     parser.process(app);
 
@@ -105,14 +112,24 @@ int main(int argc, char** argv)
     loopback::apply(kClosedOrigin);
     if (!loopback::report())
         return 2;
-    QList<double> ms, mb;
+    QList<double> ms, mb, bareMs, bareMb;
+    const QString bare = parser.value("bare");
+    // Alternating, so that a change of the machine's load meets both alike.
     for (int i = 1; i <= runs; ++i) {
+        const Figures b = runOnce(bare, display, timeout, home.path());
+        if (b.ms < 0) {
+            std::printf("run %d: bare window: no first frame within %d s\n", i, timeout);
+        } else {
+            std::printf("run %d: bare window: first frame %.0f ms, resident %.1f MB\n", i, b.ms, b.mb);
+            bareMs << b.ms;
+            bareMb << b.mb;
+        }
         const Figures f = runOnce(program, display, timeout, home.path());
         if (f.ms < 0) {
-            std::printf("run %d: no first frame within %d s\n", i, timeout);
+            std::printf("run %d: program: no first frame within %d s\n", i, timeout);
             continue;
         }
-        std::printf("run %d: first frame %.0f ms, resident %.1f MB\n", i, f.ms, f.mb);
+        std::printf("run %d: program: first frame %.0f ms, resident %.1f MB\n", i, f.ms, f.mb);
         ms << f.ms;
         mb << f.mb;
     }
@@ -124,5 +141,17 @@ int main(int argc, char** argv)
     std::printf("median of %lld runs: first frame %.0f ms (target < %.0f ms: %s), resident %.1f MB (target < %.0f MB: %s)\n",
                 qlonglong(ms.size()), medMs, kTargetMs, medMs < kTargetMs ? "met" : "missed",
                 medMb, kTargetMb, medMb < kTargetMb ? "met" : "missed");
+    if (bareMs.isEmpty()) {
+        std::printf("the bare window never reached its first frame: no comparison\n");
+        return 1;
+    }
+    const double bMs = median(bareMs), bMb = median(bareMb);
+    std::printf("bare window, median of %lld runs: first frame %.0f ms, resident %.1f MB\n",
+                qlonglong(bareMs.size()), bMs, bMb);
+    const double ratio = bMs > 0 ? medMs / bMs : 0;
+    const double extraMb = medMb - bMb;
+    std::printf("program against the bare window: time %.2fx (target <= %.1fx: %s), memory %+.1f MB (target <= %.0f MB: %s)\n",
+                ratio, kTargetRatio, ratio <= kTargetRatio ? "met" : "missed",
+                extraMb, kTargetExtraMb, extraMb <= kTargetExtraMb ? "met" : "missed");
     return 0;
 }
