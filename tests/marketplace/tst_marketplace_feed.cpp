@@ -348,7 +348,14 @@ private slots:
         QTRY_COMPARE(Snackbar::instance()->title(), QStringLiteral("Authentication Required"));
         QCOMPARE(h->backend.count("POST", "/api/marketplace/favorites"), 0);
 
+        // A new session reloads the feed (its favourite flags are the
+        // user's): both pages again before the toggle.
+        const int feedsBefore = h->backend.count("GET", kFeed);
         h->signIn();
+        QTRY_VERIFY_WITH_TIMEOUT(h->backend.count("GET", kFeed) > feedsBefore, 15000);
+        waitFeed(c);
+        c->onScroll(1000, 1000);
+        QTRY_VERIFY_WITH_TIMEOUT(c->currentPage() == 2 && !c->isLoadingMore(), 15000);
         h->backend.on("POST", "/api/marketplace/favorites", 200, "{\"status\":\"success\",\"data\":{\"is_favorite\":true}}");
         c->startToggleFavorite(QStringLiteral("A3"));
         QTRY_COMPARE(Snackbar::instance()->title(), QStringLiteral("Added to Favorites"));
