@@ -24,7 +24,7 @@
 #include "core/snackbar.h"
 #include "fake_backend.h"
 #include "fixtures.h"
-#include "helpers/marketplace_shell.h"
+#include "controllers/marketplace/marketplace_shell.h"
 #include "jwt.h"
 #include "my_app.h"
 #include "services/location/user_location_service.h"
