@@ -26,8 +26,6 @@ class TestForgotPassword : public QObject {
     FakeBackend m_backend;
     FakeBackend m_dead;
 
-    void useBackend(const FakeBackend& backend) { PageHarness::useBackend(backend); }
-
     std::unique_ptr<PageHarness> openPage(QSize size = {450, 800})
     {
         return PageHarness::open(size, QStringLiteral("/base"), {QStringLiteral("/login"), QStringLiteral("/forgot-password")},
@@ -40,14 +38,14 @@ private slots:
     void initTestCase()
     {
         m_dead.stop();
-        useBackend(m_backend);
+        PageHarness::useBackend(m_backend);
         QVERIFY(PageHarness::startSession());
         PageHarness::standInRoutes({"/base", "/login"});
     }
 
     void init()
     {
-        useBackend(m_backend);
+        PageHarness::useBackend(m_backend);
         PageHarness::resetApp();
         m_backend.clearHandlers();
         m_backend.clearLog();
@@ -126,7 +124,7 @@ private slots:
         QFETCH(int, calls);
         QFETCH(QString, message);
         if (unreachable)
-            useBackend(m_dead);
+            PageHarness::useBackend(m_dead);
         else
             m_backend.on("POST", kReset, status, body);
         auto h = openPage();

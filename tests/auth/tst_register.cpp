@@ -33,8 +33,6 @@ class TestRegister : public QObject {
     QUrl m_webPage;
     LogCapture m_log;
 
-    void useBackend(const FakeBackend& backend) { PageHarness::useBackend(backend); }
-
     // "/base", "/login", then "/register", as from the sign-in page.
     std::unique_ptr<PageHarness> openRegister(QSize size = {450, 800})
     {
@@ -94,7 +92,7 @@ private slots:
     void initTestCase()
     {
         m_dead.stop();
-        useBackend(m_backend);
+        PageHarness::useBackend(m_backend);
         QVERIFY(PageHarness::startSession());
         PageHarness::standInRoutes({"/base", "/login"});
         // The embedded web page is another screen's: a stand-in here.
@@ -110,7 +108,7 @@ private slots:
 
     void init()
     {
-        useBackend(m_backend);
+        PageHarness::useBackend(m_backend);
         PageHarness::resetApp();
         m_backend.clearHandlers();
         m_backend.clearLog();
@@ -223,7 +221,7 @@ private slots:
         QFETCH(int, calls);
         QFETCH(QString, message);
         if (unreachable)
-            useBackend(m_dead);
+            PageHarness::useBackend(m_dead);
         else
             m_backend.on("POST", kRegister, status, body);
 

@@ -57,8 +57,6 @@ class TestLogin : public QObject {
     FakeBackend m_dead;   // stopped at once: its port refuses connections
     LogCapture m_log;
 
-    void useBackend(const FakeBackend& backend) { PageHarness::useBackend(backend); }
-
     // The shell with "/base" under "/login", or "/login" alone.
     std::unique_ptr<PageHarness> openLogin(bool alone = false, QSize size = {450, 800})
     {
@@ -119,14 +117,14 @@ private slots:
     void initTestCase()
     {
         m_dead.stop();
-        useBackend(m_backend);
+        PageHarness::useBackend(m_backend);
         QVERIFY(PageHarness::startSession());
         PageHarness::standInRoutes({"/base", "/business-home", "/marketplace-home", "/register", "/forgot-password"});
     }
 
     void init()
     {
-        useBackend(m_backend);
+        PageHarness::useBackend(m_backend);
         PageHarness::resetApp();
         m_backend.clearHandlers();
         m_backend.clearLog();
@@ -250,7 +248,7 @@ private slots:
         QFETCH(int, calls);
         QFETCH(QString, message);
         if (unreachable)
-            useBackend(m_dead);
+            PageHarness::useBackend(m_dead);
         else
             m_backend.on("POST", kLogin, status, body);
 
@@ -337,7 +335,7 @@ private slots:
         QCOMPARE(SessionManager::getAuth(), QString());
 
         if (unreachable)
-            useBackend(m_dead);
+            PageHarness::useBackend(m_dead);
         QVERIFY(h->typeText(dialogItem(*h, "twoFactorCodeInput"), kCode));
         QVERIFY(h->click(dialogItem(*h, "twoFactorVerifyButton")));
         QTRY_VERIFY_WITH_TIMEOUT(dialog.isNull(), 10000);
