@@ -30,6 +30,10 @@ Item {
     property real overscan: 600
     signal favoriteToggle(string id)
     signal addToCart(var listing)
+    // Counts of the cards built so far, and of those built at once (already
+    // on screen when wanted, so within one frame); for measurements.
+    property int builtCards: 0
+    property int cardsBuiltAtOnce: 0
 
     readonly property int infoHeight: 124
     readonly property int listHeight: 132
@@ -105,6 +109,11 @@ Item {
                 anchors.fill: parent
                 active: slot.near
                 asynchronous: !slot.shown
+                onLoaded: {
+                    ++grid.builtCards
+                    if (!asynchronous)
+                        ++grid.cardsBuiltAtOnce
+                }
                 sourceComponent: ListingCardWidget {
                     listing: slot.listing
                     viewMode: grid.viewMode
