@@ -404,10 +404,17 @@ Grid {
                     out << child;
             return out;
         };
+        // A card counts once its build has finished: an incubating card is
+        // already in the item tree, under its placeholder.
         const auto hasCard = [](QQuickItem* s) {
-            QList<QQuickItem*> cards;
-            collect(s, QStringLiteral("listingCard"), cards);
-            return !cards.isEmpty() && cards.first()->isVisible();
+            for (QQuickItem* child : s->childItems()) {
+                if (!child->property("asynchronous").isValid())
+                    continue;
+                auto* card = child->property("item").value<QQuickItem*>();
+                return child->property("status").toInt() == 1 && card && card->objectName() == u"listingCard" &&
+                       card->isVisible();
+            }
+            return false;
         };
         const auto within = [](QQuickItem* s, qreal top, qreal bottom) {
             return s->y() + s->height() >= top && s->y() <= bottom;
