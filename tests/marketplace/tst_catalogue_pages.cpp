@@ -433,6 +433,42 @@ private slots:
         QCOMPARE(flags(a->listings(), "L7"), QList<bool>{true});
         QCOMPARE(flags(b->listings(), "L7"), QList<bool>{true});
     }
+
+    // Review dates and "Listed on": a time is an instant shown on the local
+    // calendar, and one without a zone is UTC, not the machine's local time.
+    // The program also runs east and west of UTC (tst_catalogue_pages_east,
+    // _west), where a local reading of the zone-less rows lands on another
+    // day: early in the UTC day is the day before in the west, late in it
+    // the day after in the east. A bare date is that day everywhere.
+    void reviewDates_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QDate>("shown");
+        const auto local = [](QDate d, QTime t) { return QDateTime(d, t, Qt::UTC).toLocalTime().date(); };
+        QTest::newRow("no zone, early in the UTC day")
+            << "2026-03-02T03:00:00" << local(QDate(2026, 3, 2), QTime(3, 0));
+        QTest::newRow("no zone, late in the UTC day")
+            << "2026-03-01T20:00:00.500" << local(QDate(2026, 3, 1), QTime(20, 0));
+        QTest::newRow("no zone, space") << "2026-03-02 01:30" << local(QDate(2026, 3, 2), QTime(1, 30));
+        QTest::newRow("Z") << "2026-03-02T03:00:00Z" << local(QDate(2026, 3, 2), QTime(3, 0));
+        QTest::newRow("offset") << "2026-03-02T05:00:00+02:00" << local(QDate(2026, 3, 2), QTime(3, 0));
+        QTest::newRow("bare date") << "2026-03-02" << QDate(2026, 3, 2);
+        QTest::newRow("not a time") << "yesterday" << QDate();
+        QTest::newRow("empty") << "" << QDate();
+    }
+    void reviewDates()
+    {
+        QFETCH(QString, text);
+        QFETCH(QDate, shown);
+        const QString expected = shown.isValid() ? QLocale().toString(shown, QStringLiteral("MMM d, yyyy")) : QString();
+        QJsonObject record = catalogue->listingById("L1");
+        record["created_at"] = text;
+        catalogue->putListing(record);
+        auto* c = openListing("L1");
+        QVERIFY(c->hasListing());
+        QCOMPARE(c->reviewDate(text), expected);
+        QCOMPARE(c->listedOn(), expected.isEmpty() ? QString() : QStringLiteral("Listed on ") + expected);
+    }
 };
 
 VENDROVA_TEST_MAIN(TestCataloguePages)

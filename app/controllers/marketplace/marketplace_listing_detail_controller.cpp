@@ -364,10 +364,13 @@ QString MarketplaceListingDetailController::reviewDate(const QVariant& createdAt
     const auto text = ListingRecord::text(createdAt);
     if (!text)
         return {};
-    const auto when = parseIsoTime(*text, Qt::LocalTime);
+    // A time is an instant (UTC when it names no zone), shown on the local
+    // calendar; a bare date is that calendar day wherever the user is.
+    const auto when = parseIsoTime(*text);
     if (!when)
         return {};
-    return QLocale().toString(when->toLocalTime().date(), u"MMM d, yyyy"_s);
+    const bool dateOnly = text->trimmed().size() == 10;
+    return QLocale().toString(dateOnly ? when->date() : when->toLocalTime().date(), u"MMM d, yyyy"_s);
 }
 
 QString MarketplaceListingDetailController::listedOn() const
