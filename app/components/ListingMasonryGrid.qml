@@ -165,6 +165,17 @@ Item {
             Component.onCompleted: {
                 grid.place(slot, index)
                 grid.mark(slot, index)
+                // A slot made after the grid's last look (a new model, a
+                // further page) joins the range the next move looks at.
+                if (slot.near) {
+                    if (grid.nearLast < grid.nearFirst) {
+                        grid.nearFirst = index
+                        grid.nearLast = index
+                    } else {
+                        grid.nearFirst = Math.min(grid.nearFirst, index)
+                        grid.nearLast = Math.max(grid.nearLast, index)
+                    }
+                }
             }
             // A card coming near the view is built a little per frame, between
             // frames, so that no frame builds a whole row; until it is ready

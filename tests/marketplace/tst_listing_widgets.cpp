@@ -456,6 +456,19 @@ Grid {
         QVERIFY(hasCard(gridSlots().last()));
         grid->setProperty("viewportTop", 0);
         QTRY_VERIFY(settled(0));
+        // Another list in the same grid (the page's controller set later):
+        // its cards follow the view as well.
+        ListingListModel other;
+        other.setListings(items.mid(0, 120));
+        grid->setProperty("model", QVariant::fromValue<ListingListModel*>(nullptr));
+        QTRY_COMPARE(gridSlots().size(), 0);
+        grid->setProperty("model", QVariant::fromValue(&other));
+        QTRY_COMPARE(gridSlots().size(), 120);
+        QTRY_VERIFY(settled(0));
+        for (const qreal top : {3000.0, 0.0}) {
+            grid->setProperty("viewportTop", top);
+            QTRY_VERIFY2(settled(top), qPrintable(QStringLiteral("other list, top %1").arg(top)));
+        }
         m_item.reset();
         m_engine->setIncubationController(nullptr);
     }
