@@ -47,7 +47,7 @@
 #include "fake_backend.h"
 #include "jwt.h"
 #include "my_app.h"
-#include "shell_harness.h"
+#include "page_harness.h"
 #include "storage/database/local_queries.h"
 #include "storage/session_manager.h"
 #include "storage/token_store.h"
@@ -129,7 +129,7 @@ int openTabOnce(const QString& dbPath, QSize size)
     backend.on("GET", "/api/business/memberships", 200,
                R"([{"business_id":"b-1","name":"Ada's Shop","role":"ADMIN","is_active":true}])");
     backend.on("GET", "/api/marketplace/global-categories", 200, R"({"status":"success","data":[]})");
-    ShellHarness::useBackend(backend);
+    PageHarness::useBackend(backend);
     SessionManager::setTokenStore(std::make_shared<MemoryTokenStore>());
     wait(SessionManager::initSharedPrefrence());
     const qint64 now = QDateTime::currentSecsSinceEpoch();
@@ -141,7 +141,7 @@ int openTabOnce(const QString& dbPath, QSize size)
     // The start's pull has opened the database before the user gets here.
     wait(db->select(db->locations()));
 
-    auto shell = ShellHarness::open(size, QStringLiteral("/business-home"), {}, QStringLiteral("businessHomeActivity"));
+    auto shell = PageHarness::open(size, QStringLiteral("/business-home"), {}, QStringLiteral("businessHomeActivity"));
     if (!shell) {
         std::printf("bench_inventory: the business home did not open\n");
         return 1;

@@ -18,7 +18,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include "../shell/shell_harness.h"
+#include "page_harness.h"
 #include "../sync/sync_fixture.h"
 #include "api/auth_api.h"
 #include "api/business_api.h"
@@ -144,17 +144,11 @@ private slots:
         qputenv("VENDROVA_API_URL", m_apiUrl.toUtf8());
         InstallationSettings::reload();
         ApiClient::resetForTests();
-        SessionManager::setTokenStore(std::make_shared<MemoryTokenStore>());
-        QCoro::waitFor(SessionManager::initSharedPrefrence());
+        QVERIFY(PageHarness::startSession());
 
-        QFile page(m_dir.filePath(QStringLiteral("Stand.qml")));
-        QVERIFY(page.open(QIODevice::WriteOnly));
-        page.write("import QtQuick\nRectangle { objectName: \"standInPage\"; color: \"teal\" }\n");
-        page.close();
-        m_standPage = QUrl::fromLocalFile(page.fileName());
-        QHash<QString, Navigator::RouteSpec> routes;
-        routes.insert(QStringLiteral("/marketplace-home"), {m_standPage, Navigator::Fade, {}});
-        MyApp::setTestRoutes(routes);
+        m_standPage = PageHarness::qmlPage(
+            "import QtQuick\nRectangle { objectName: \"standInPage\"; color: \"teal\" }\n", QStringLiteral("StandInPage.qml"));
+        PageHarness::standInRoutes({}, {{QStringLiteral("/marketplace-home"), {m_standPage, Navigator::Fade, {}}}});
         MyApp::registerControllers();
     }
 
@@ -234,7 +228,7 @@ private slots:
                 pages.insert(tab.key, m_standPage);
         BusinessHomeController::setTabPagesForTests(pages);
 
-        auto h = ShellHarness::open({1280, 800}, QStringLiteral("/login"));
+        auto h = PageHarness::open({1280, 800}, QStringLiteral("/login"));
         QVERIFY(h);
         QVERIFY(h->typeText(h->findItem(QStringLiteral("emailFieldInput")), email));
         QVERIFY(h->typeText(h->findItem(QStringLiteral("passwordFieldInput")), QStringLiteral("whatever 123")));

@@ -16,6 +16,7 @@
 #include "controllers/marketplace/marketplace_listing_detail_controller.h"
 #include "core/service_registry.h"
 #include "services/cart_service.h"
+#include "services/favorites_sync_manager.h"
 #include "core/snackbar.h"
 #include "models/listing_record.h"
 #include "test_env.h"
@@ -221,6 +222,35 @@ private slots:
         QCOMPARE(detail->listing().value("is_favorite").toBool(), true);
         QTRY_COMPARE_WITH_TIMEOUT(ids(favorites->favorites()), QStringList{"L3"}, 10000);
         QCOMPARE(catalogue->favorites(), QSet<QString>{"L3"});
+    }
+
+    // The announcement reaches each open page that shows the listing: a
+    // listing page only for its own listing, and a closed page no more.
+    void favouriteAnnouncementReachesOpenPagesOnly()
+    {
+        h->signIn();
+        auto* home = put(new MarketplaceHomeController());
+        auto* category = put(new MarketplaceCategoryController(QVariantMap{{"id", "gc-1"}, {"name", "Food"}}));
+        QTRY_VERIFY_WITH_TIMEOUT(!home->isLoading() && !category->isLoading(), 10000);
+        auto* l3 = openListing("L3");
+        auto* l5 = openListing("L5");
+        QCOMPARE(l3->listing().value("is_favorite").toBool(), false);
+        QCOMPARE(l5->listing().value("is_favorite").toBool(), false);
+
+        FavoritesSyncManager::updateFavoriteStatus("L3", true);
+        QCOMPARE(l3->listing().value("is_favorite").toBool(), true);
+        QCOMPARE(l5->listing().value("is_favorite").toBool(), false);
+        QCOMPARE(flags(home->publicListings(), "L3"), QList<bool>{true});
+        QCOMPARE(flags(category->listings(), "L3"), QList<bool>{true});
+
+        // The category page closes; the next announcement reaches the rest.
+        QVERIFY(ServiceRegistry::instance().remove<MarketplaceCategoryController>());
+        FavoritesSyncManager::updateFavoriteStatus("L3", false);
+        QCOMPARE(l3->listing().value("is_favorite").toBool(), false);
+        QCOMPARE(flags(home->publicListings(), "L3"), QList<bool>{false});
+        // An empty id announces nothing.
+        FavoritesSyncManager::updateFavoriteStatus(QString(), true);
+        QCOMPARE(l3->listing().value("is_favorite").toBool(), false);
     }
 
     // The favourites page's own removal: the card leaves at once; refused,

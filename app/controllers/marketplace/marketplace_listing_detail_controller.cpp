@@ -9,7 +9,7 @@
 #include "core/iso_time.h"
 #include "core/log.h"
 #include "core/navigator.h"
-#include "helpers/currency_formatter.h"
+#include "core/currency_formatter.h"
 #include "helpers/web_link.h"
 #include "models/listing_record.h"
 #include "services/cart_service.h"
@@ -47,12 +47,20 @@ QString textOf(const QVariantMap& record, const QString& key)
 MarketplaceListingDetailController::MarketplaceListingDetailController(QObject* parent)
     : Controller(parent)
 {
+    FavoritesSyncManager::subscribe(this, [this](const QString& id, bool favorite) {
+        if (id == m_listingId)
+            applyFavorite(favorite);
+    });
 }
 
 MarketplaceListingDetailController::MarketplaceListingDetailController(QString listingId, std::optional<QString> ref,
                                                                        QObject* parent)
     : Controller(parent), m_listingId(std::move(listingId)), m_ref(std::move(ref)), m_argumentsGiven(true)
 {
+    FavoritesSyncManager::subscribe(this, [this](const QString& id, bool favorite) {
+        if (id == m_listingId)
+            applyFavorite(favorite);
+    });
 }
 
 void MarketplaceListingDetailController::onInit()
