@@ -30,6 +30,10 @@ Item {
     property real overscan: 600
     signal favoriteToggle(string id)
     signal addToCart(var listing)
+    // Counts of the cards built so far, and of those built at once (already
+    // on screen when wanted, so within one frame); for measurements.
+    property int builtCards: 0
+    property int cardsBuiltAtOnce: 0
 
     readonly property int infoHeight: 124
     readonly property int listHeight: 132
@@ -44,11 +48,19 @@ Item {
     function relayout() {
         grid.rects = grid.model ? grid.model.masonryLayout(grid.columns, grid.width, grid.spacing, grid.viewMode,
                                                            grid.infoHeight, grid.listHeight) : []
+        grid.tallest = 0
+        for (let i = 3; i < grid.rects.length; i += 4)
+            grid.tallest = Math.max(grid.tallest, grid.rects[i])
         for (let i = 0; i < repeater.count; ++i) {
             const item = repeater.itemAt(i)
-            if (item)
+            if (item) {
                 grid.place(item, i)
+                grid.mark(item, i)
+            }
         }
+        grid.nearFirst = 0
+        grid.nearLast = -1
+        grid.updateWindow()
     }
     function place(item, index) {
         const base = index * 4
@@ -65,6 +77,71 @@ Item {
             item.height = 0
         }
     }
+
+    // Which slots are near the view and on screen is worked out here when
+    // the view moves, not by bindings in every slot: a scroll step looks at
+    // the cards around the view only, however long the list is. Cards are
+    // placed top down (each one in the column whose bottom is highest), so
+    // their tops never decrease with the index and a binary search finds
+    // the first one that can reach the view.
+    property real tallest: 0
+    property int nearFirst: 0
+    property int nearLast: -1
+    function firstReaching(top) {
+        // The first index whose card top is at or below `top - tallest`.
+        const r = grid.rects
+        let lo = 0, hi = Math.floor(r.length / 4)
+        const limit = top - grid.tallest
+        while (lo < hi) {
+            const mid = (lo + hi) >> 1
+            if (r[mid * 4 + 1] < limit)
+                lo = mid + 1
+            else
+                hi = mid
+        }
+        return lo
+    }
+    function mark(item, index) {
+        const base = index * 4
+        const r = grid.rects
+        if (r.length <= base + 3) {
+            item.near = false
+            item.shown = false
+            return
+        }
+        const y = r[base + 1], bottom = y + r[base + 3]
+        const top = grid.viewportTop, end = grid.viewportTop + grid.viewportHeight
+        // `shown` first: a card that is wanted on screen is built at once.
+        item.shown = bottom >= top && y <= end
+        item.near = bottom >= top - grid.overscan && y <= end + grid.overscan
+    }
+    function updateWindow() {
+        const count = Math.min(repeater.count, Math.floor(grid.rects.length / 4))
+        const top = grid.viewportTop - grid.overscan
+        const end = grid.viewportTop + grid.viewportHeight + grid.overscan
+        let first = grid.firstReaching(top)
+        let last = first - 1
+        while (last + 1 < count && grid.rects[(last + 1) * 4 + 1] <= end)
+            ++last
+        // The slots that were near and those that are near now.
+        for (let i = grid.nearFirst; i <= grid.nearLast && i < repeater.count; ++i) {
+            if (i < first || i > last) {
+                const item = repeater.itemAt(i)
+                if (item)
+                    grid.mark(item, i)
+            }
+        }
+        for (let i = first; i <= last; ++i) {
+            const item = repeater.itemAt(i)
+            if (item)
+                grid.mark(item, i)
+        }
+        grid.nearFirst = first
+        grid.nearLast = last
+    }
+    onViewportTopChanged: updateWindow()
+    onViewportHeightChanged: updateWindow()
+    onOverscanChanged: updateWindow()
     onWidthChanged: relayout()
     onColumnsChanged: relayout()
     onViewModeChanged: relayout()
@@ -82,11 +159,24 @@ Item {
             id: slot
             required property int index
             required property var listing
-            Component.onCompleted: grid.place(slot, index)
-            readonly property bool near: y + height >= grid.viewportTop - grid.overscan
-                                         && y <= grid.viewportTop + grid.viewportHeight + grid.overscan
-            readonly property bool shown: y + height >= grid.viewportTop
-                                          && y <= grid.viewportTop + grid.viewportHeight
+            // Set by the grid (mark) as the view moves.
+            property bool near: false
+            property bool shown: false
+            Component.onCompleted: {
+                grid.place(slot, index)
+                grid.mark(slot, index)
+                // A slot made after the grid's last look (a new model, a
+                // further page) joins the range the next move looks at.
+                if (slot.near) {
+                    if (grid.nearLast < grid.nearFirst) {
+                        grid.nearFirst = index
+                        grid.nearLast = index
+                    } else {
+                        grid.nearFirst = Math.min(grid.nearFirst, index)
+                        grid.nearLast = Math.max(grid.nearLast, index)
+                    }
+                }
+            }
             // A card coming near the view is built a little per frame, between
             // frames, so that no frame builds a whole row; until it is ready
             // the slot keeps its place and size, and its placeholder is shown.
@@ -105,6 +195,11 @@ Item {
                 anchors.fill: parent
                 active: slot.near
                 asynchronous: !slot.shown
+                onLoaded: {
+                    ++grid.builtCards
+                    if (!asynchronous)
+                        ++grid.cardsBuiltAtOnce
+                }
                 sourceComponent: ListingCardWidget {
                     listing: slot.listing
                     viewMode: grid.viewMode

@@ -15,6 +15,9 @@
 //   bench_home_grid [--listings 1000] [--step 24] [--width 1200] [--height 800] [--openings 20]
 
 #include <QCommandLineParser>
+#include <QDir>
+#include <QMutex>
+#include <QThread>
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QQmlComponent>
@@ -29,6 +32,7 @@
 #include <memory>
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <vector>
 
 #include "figures.h"
@@ -50,6 +54,122 @@
 #include "test_env.h"
 
 namespace {
+// CPU time of the calling thread and its wait in the run queue (runnable,
+// while other processes had every core), as deltas since the last reading.
+struct ThreadClock {
+    struct Reading {
+        double cpu = 0, wait = 0;   // ms
+    };
+    double lastCpu = -1, lastWait = 0;
+    Reading read()
+    {
+        timespec ts{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+        const double cpu = double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
+        const double wait = schedWaitMs("/proc/thread-self/schedstat");
+        Reading r;
+        if (lastCpu >= 0)
+            r = {cpu - lastCpu, wait - lastWait};
+        lastCpu = cpu;
+        lastWait = wait;
+        return r;
+    }
+    // The second field of schedstat: nanoseconds spent waiting to run.
+    static double schedWaitMs(const char* path)
+    {
+        FILE* f = std::fopen(path, "r");
+        if (!f)
+            return 0;
+        unsigned long long run = 0, wait = 0;
+        const int n = std::fscanf(f, "%llu %llu", &run, &wait);
+        std::fclose(f);
+        return n == 2 ? double(wait) / 1e6 : 0;
+    }
+};
+
+double processCpuMs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
+}
+
+// The run-queue wait of all the process's threads together.
+double processWaitMs()
+{
+    double total = 0;
+    const QStringList tasks = QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString& task : tasks)
+        total += ThreadClock::schedWaitMs(qPrintable(QStringLiteral("/proc/self/task/%1/schedstat").arg(task)));
+    return total;
+}
+
+struct FrameSample {
+    double wall = 0, uiCpu = 0, uiWait = 0, processCpu = 0;
+    int built = 0, builtAtOnce = 0;
+};
+
+template<typename T, typename F>
+Figures figuresOf(const std::vector<T>& samples, F field)
+{
+    std::vector<double> v;
+    v.reserve(samples.size());
+    for (const T& s : samples)
+        v.push_back(double(field(s)));
+    return figures(v);
+}
+
+void printPass(const char* name, const std::vector<FrameSample>& frames, const std::vector<ThreadClock::Reading>& render,
+               bool renderThreadSeparate, double waitAll, double seconds)
+{
+    const size_t n = renderThreadSeparate ? std::min(frames.size(), render.size()) : frames.size();
+    const Figures wall = figuresOf(frames, [](const FrameSample& s) { return s.wall; });
+    const bool met = wall.p95 <= 16.7 && wall.worst <= 50.0;
+    std::printf("%-16s frames=%d median=%.1f ms p95=%.1f ms max=%.1f ms (target p95 <= 16.7 ms, max <= 50 ms: %s), %.1f s\n",
+                name, wall.count, wall.median, wall.p95, wall.worst, met ? "met" : "missed", seconds);
+    // What the grid costs, free of the load: the busier of the two threads
+    // per frame (they work side by side in the threaded render loop).
+    std::vector<FrameSample> paired(frames.begin(), frames.begin() + qsizetype(n));
+    std::vector<double> busiest, renderCpu, renderWait, other, waitBoth;
+    int slowFrames = 0, slowByLoad = 0;
+    for (size_t i = 0; i < n; ++i) {
+        const FrameSample& f = frames[i];
+        const double rc = renderThreadSeparate ? render[i].cpu : 0;
+        const double rw = renderThreadSeparate ? render[i].wait : 0;
+        renderCpu.push_back(rc);
+        renderWait.push_back(rw);
+        busiest.push_back(std::max(f.uiCpu, rc));
+        other.push_back(std::max(0.0, f.processCpu - f.uiCpu - rc));
+        waitBoth.push_back(f.uiWait + rw);
+        if (f.wall > 16.7) {
+            ++slowFrames;
+            if (std::max(f.uiCpu, rc) <= 16.7)
+                ++slowByLoad;
+        }
+    }
+    const Figures ui = figuresOf(paired, [](const FrameSample& s) { return s.uiCpu; });
+    const Figures uiWait = figuresOf(paired, [](const FrameSample& s) { return s.uiWait; });
+    const Figures rc = figures(renderCpu), rw = figures(renderWait), b = figures(busiest), o = figures(other);
+    std::printf("  cpu per frame   ui thread median=%.1f p95=%.1f max=%.1f ms; render thread%s median=%.1f p95=%.1f max=%.1f ms;"
+                " busier of the two p95=%.1f max=%.1f ms (target p95 <= 16.7: %s); other threads median=%.1f p95=%.1f ms\n",
+                ui.median, ui.p95, ui.worst, renderThreadSeparate ? "" : " (same as ui)", rc.median, rc.p95, rc.worst,
+                b.p95, b.worst, b.p95 <= 16.7 ? "met" : "missed", o.median, o.p95);
+    std::printf("  load            run-queue wait per frame: ui p95=%.1f max=%.1f ms, render p95=%.1f max=%.1f ms;"
+                " all threads %.0f ms in the pass; frames over 16.7 ms: %d, of which %d with both threads' cpu <= 16.7 ms\n",
+                uiWait.p95, uiWait.worst, rw.p95, rw.worst, waitAll, slowFrames, slowByLoad);
+    int framesBuilding = 0, framesAtOnce = 0, mostInFrame = 0, built = 0, atOnce = 0;
+    for (const FrameSample& f : frames) {
+        built += f.built;
+        atOnce += f.builtAtOnce;
+        framesBuilding += f.built > 0 ? 1 : 0;
+        framesAtOnce += f.builtAtOnce > 0 ? 1 : 0;
+        mostInFrame = std::max(mostInFrame, f.built);
+    }
+    std::printf("  cards           built=%d in %d frames (most in one frame: %d); built at once, on screen: %d in %d frames\n",
+                built, framesBuilding, mostInFrame, atOnce, framesAtOnce);
+    std::fflush(stdout);
+}
+
 const char* kScene = R"(
 import QtQuick
 import Vendrova 1.0
@@ -92,7 +212,9 @@ int main(int argc, char** argv)
     QCommandLineOption widthOption(QStringLiteral("width"), QStringLiteral("window width"), QStringLiteral("px"), QStringLiteral("1200"));
     QCommandLineOption heightOption(QStringLiteral("height"), QStringLiteral("window height"), QStringLiteral("px"), QStringLiteral("800"));
     QCommandLineOption openingsOption(QStringLiteral("openings"), QStringLiteral("openings of the home"), QStringLiteral("n"), QStringLiteral("20"));
-    parser.addOptions({listingsOption, stepOption, widthOption, heightOption, openingsOption});
+    QCommandLineOption layoutsOption(QStringLiteral("layouts"), QStringLiteral("layouts to scroll: grid,staggered,list (none: \"-\")"),
+                                     QStringLiteral("list"), QStringLiteral("grid,staggered,list"));
+    parser.addOptions({listingsOption, stepOption, widthOption, heightOption, openingsOption, layoutsOption});
     parser.process(app);
     if (QGuiApplication::platformName() == u"offscreen") {
         std::printf("bench_home_grid: needs an X display (VENDROVA_TEST_DISPLAY or DISPLAY)\n");
@@ -111,7 +233,11 @@ int main(int argc, char** argv)
     QQuickStyle::setStyle(QStringLiteral("Material"));
     AppTheme::loadFonts();
     MyApp::registerQmlTypes();
+    // As in the program: asynchronous builds (incubation) advance with the
+    // window's frames and idle time.
+    QQuickWindow window;
     QQmlEngine engine;
+    engine.setIncubationController(window.incubationController());
     AppNetworkAccessManagerFactory::install(&engine);
     QQmlComponent component(&engine);
     component.setData(kScene, QUrl(QStringLiteral("qrc:/bench/home_grid.qml")));
@@ -122,7 +248,6 @@ int main(int argc, char** argv)
         return 1;
     }
     auto* page = qobject_cast<QQuickItem*>(object.get());
-    QQuickWindow window;
     const QSize size(parser.value(widthOption).toInt(), parser.value(heightOption).toInt());
     window.resize(size);
     page->setParentItem(window.contentItem());
@@ -137,6 +262,30 @@ int main(int argc, char** argv)
                 qPrintable(window.rendererInterface() ? QStringLiteral("graphics api %1").arg(int(window.rendererInterface()->graphicsApi())) : QString()),
                 step);
 
+    // Per frame: the wall-clock interval, and what each thread did in it.
+    // The UI thread's and the render thread's CPU time are what the grid
+    // costs; their run-queue wait (runnable, but another process had the
+    // core) is what the machine's load costs. "Other" is the CPU time of
+    // the process's remaining threads (the software rasterizer's workers,
+    // picture decoding, the network), whose waits are summed per pass.
+    // Cards: how many the grid built in the frame, and how many of those it
+    // had to build at once because they were already on screen.
+    using RenderSample = ThreadClock::Reading;
+    QMutex renderMutex;
+    std::vector<RenderSample> renderSamples;
+    ThreadClock renderClock;
+    bool renderThreadSeparate = false;
+    QObject::connect(
+        &window, &QQuickWindow::frameSwapped, &window,
+        [&] {
+            // Emitted on the render thread (threaded loop) or the UI thread.
+            const ThreadClock::Reading r = renderClock.read();
+            QMutexLocker lock(&renderMutex);
+            renderThreadSeparate = QThread::currentThread() != app.thread();
+            renderSamples.push_back({r.cpu, r.wait});
+        },
+        Qt::DirectConnection);
+
     const auto pass = [&](const char* name, int mode) {
         grid->setProperty("viewMode", mode);
         flick->setProperty("contentY", 0);
@@ -144,15 +293,37 @@ int main(int argc, char** argv)
         settle.start();
         while (settle.elapsed() < 1000)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-        std::vector<double> intervals;
+        std::vector<FrameSample> frames;
         QElapsedTimer clock;
         bool done = false;
         qint64 last = -1;
-        const auto connection = QObject::connect(&window, &QQuickWindow::frameSwapped, &window, [&] {
+        ThreadClock uiClock;
+        double lastProcess = processCpuMs();
+        int lastBuilt = grid->property("builtCards").toInt();
+        int lastAtOnce = grid->property("cardsBuiltAtOnce").toInt();
+        size_t renderStart = 0;
+        {
+            QMutexLocker lock(&renderMutex);
+            renderStart = renderSamples.size();
+        }
+        const double waitBefore = processWaitMs();
+        uiClock.read();
+        // The pass's own receiver: a queued call still pending when the pass
+        // ends goes with it, and cannot touch this pass's variables.
+        auto receiver = std::make_unique<QObject>();
+        QObject::connect(&window, &QQuickWindow::frameSwapped, receiver.get(), [&] {
             const qint64 now = clock.nsecsElapsed();
+            const ThreadClock::Reading ui = uiClock.read();
+            const double process = processCpuMs();
+            const int built = grid->property("builtCards").toInt();
+            const int atOnce = grid->property("cardsBuiltAtOnce").toInt();
             if (last >= 0)
-                intervals.push_back(double(now - last) / 1e6);
+                frames.push_back({double(now - last) / 1e6, ui.cpu, ui.wait, process - lastProcess, built - lastBuilt,
+                                  atOnce - lastAtOnce});
             last = now;
+            lastProcess = process;
+            lastBuilt = built;
+            lastAtOnce = atOnce;
             const double max = flick->property("contentHeight").toDouble() - flick->height();
             const double y = flick->property("contentY").toDouble();
             if (y >= max) {
@@ -166,19 +337,58 @@ int main(int argc, char** argv)
         window.update();
         while (!done && clock.elapsed() < 600000)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-        QObject::disconnect(connection);
-        const Figures f = figures(intervals);
-        const bool met = f.p95 <= 16.7 && f.worst <= 50.0;
-        std::printf("%-16s frames=%d median=%.1f ms p95=%.1f ms max=%.1f ms (target p95 <= 16.7 ms, max <= 50 ms: %s), %.1f s\n",
-                    name, f.count, f.median, f.p95, f.worst, met ? "met" : "missed", double(clock.elapsed()) / 1000.0);
-        std::fflush(stdout);
+        receiver.reset();
+        const double waitAll = processWaitMs() - waitBefore;
+        std::vector<RenderSample> render;
+        {
+            QMutexLocker lock(&renderMutex);
+            // The first sample of the pass closes the interval before it.
+            if (renderSamples.size() > renderStart + 1)
+                render.assign(renderSamples.begin() + qsizetype(renderStart) + 1, renderSamples.end());
+        }
+        printPass(name, frames, render, renderThreadSeparate, waitAll, double(clock.elapsed()) / 1000.0);
     };
-    pass("grid (cold)", 0);
-    pass("grid (warm)", 0);
-    pass("staggered", 1);
-    pass("list", 2);
+    // What one card costs to build and to destroy, in UI-thread CPU time
+    // (free of the load but for cache effects): the cards of the first
+    // listings built one at a time, without a window.
+    {
+        QQmlComponent cardComponent(&engine);
+        cardComponent.setData("import QtQuick\nimport \"qrc:/components\"\nListingCardWidget { width: 220; height: 300 }",
+                              QUrl(QStringLiteral("qrc:/bench/card.qml")));
+        const QVariantList listings = catalogue.listings().toVariantList();
+        std::vector<double> build, destroy;
+        for (int i = 0; i < 120 && i < listings.size(); ++i) {
+            ThreadClock c;
+            c.read();
+            std::unique_ptr<QObject> card(cardComponent.createWithInitialProperties(
+                {{QStringLiteral("listing"), listings.at(i)}, {QStringLiteral("viewMode"), i % 2}}));
+            build.push_back(c.read().cpu);
+            card.reset();
+            destroy.push_back(c.read().cpu);
+        }
+        if (!cardComponent.errors().isEmpty())
+            std::printf("bench_home_grid: %s\n", qPrintable(cardComponent.errorString()));
+        // The first builds load types and warm caches.
+        build.erase(build.begin(), build.begin() + std::min<qsizetype>(20, qsizetype(build.size())));
+        destroy.erase(destroy.begin(), destroy.begin() + std::min<qsizetype>(20, qsizetype(destroy.size())));
+        const Figures b = figures(build), d = figures(destroy);
+        std::printf("card             build cpu median=%.2f p95=%.2f ms, destroy cpu median=%.2f p95=%.2f ms\n", b.median,
+                    b.p95, d.median, d.p95);
+    }
+    const QStringList layouts = parser.value(layoutsOption).split(u',');
+    if (layouts.contains(u"grid")) {
+        pass("grid (cold)", 0);
+        pass("grid (warm)", 0);
+    }
+    if (layouts.contains(u"staggered"))
+        pass("staggered", 1);
+    if (layouts.contains(u"list"))
+        pass("list", 2);
     object.reset();
     window.hide();
+    const int openings = std::max(0, parser.value(openingsOption).toInt());
+    if (openings == 0)
+        return 0;
 
     // Opening the home in the shell, to its first feed page on screen.
     SessionManager::setTokenStore(std::make_shared<MemoryTokenStore>());
@@ -192,16 +402,17 @@ int main(int argc, char** argv)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     engine::BinaryMessenger messenger;   // no plugins: no device position
     PlatformChannels::setMessenger(&messenger);
-    QQmlEngine shellEngine;
-    AppNetworkAccessManagerFactory::install(&shellEngine);
     QQuickWindow shellWindow;
+    QQmlEngine shellEngine;
+    shellEngine.setIncubationController(shellWindow.incubationController());
+    AppNetworkAccessManagerFactory::install(&shellEngine);
     shellWindow.resize(size);
     shellWindow.show();
     if (!MyApp::run(&shellEngine, shellWindow.contentItem(), QStringLiteral("/marketplace-home"))) {
         std::printf("bench_home_grid: the shell did not start\n");
         return 1;
     }
-    const int openings = std::max(1, parser.value(openingsOption).toInt());
+
     std::vector<double> opening;
     int frames = 0;
     QObject::connect(&shellWindow, &QQuickWindow::frameSwapped, &shellWindow, [&frames] { ++frames; });

@@ -359,6 +359,114 @@ Grid {
         QTRY_COMPARE(grid->height(), 200 * 132.0);
     }
 
+    // The cards near the view follow it, whatever the layout and however it
+    // moves: after any move, exactly the slots within `overscan` of the view
+    // hold a card, the ones on screen at once (no frame shows a gap), the
+    // others once the window's incubation has built them between frames.
+    // Scrolling in steps shorter than the overscan brings only cards built
+    // ahead onto the screen; cards left far behind are released.
+    void gridWindowFollowsView_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<int>("columns");
+        QTest::addColumn<QList<qreal>>("jumps");   // viewport tops, in order
+        const QList<qreal> jumps{0, -900, 5000, 5000.5, 123456, 2500, 0};
+        QTest::newRow("grid, 4 columns") << int(ListingViewMode::Grid) << 4 << jumps;
+        QTest::newRow("staggered, 3 columns") << int(ListingViewMode::Staggered) << 3 << jumps;
+        QTest::newRow("staggered, 1 column") << int(ListingViewMode::Staggered) << 1 << jumps;
+        QTest::newRow("list") << int(ListingViewMode::List) << 4 << jumps;
+    }
+    void gridWindowFollowsView()
+    {
+        QFETCH(int, mode);
+        QFETCH(int, columns);
+        QFETCH(QList<qreal>, jumps);
+        m_engine->setIncubationController(m_window->incubationController());
+        ListingListModel model;
+        QVariantList items;
+        for (int i = 0; i < 150; ++i)
+            items << QVariantMap{{QStringLiteral("id"), QStringLiteral("W%1").arg(i)}, {QStringLiteral("name"), QStringLiteral("Item %1").arg(i)}};
+        model.setListings(items);
+        QQuickItem* grid = load(QStringLiteral("ListingMasonryGrid { width: 780; viewportHeight: 700 }"),
+                                {{"model", QVariant::fromValue(&model)}, {"columns", columns}, {"viewMode", mode}});
+        QVERIFY(grid);
+        const qreal overscan = grid->property("overscan").toReal();
+        const auto gridSlots = [&] {
+            QList<QQuickItem*> out;
+            for (QQuickItem* child : grid->childItems())
+                if (child->property("listing").isValid())
+                    out << child;
+            return out;
+        };
+        // A card counts once its build has finished: an incubating card is
+        // already in the item tree, under its placeholder.
+        const auto hasCard = [](QQuickItem* s) {
+            for (QQuickItem* child : s->childItems()) {
+                if (!child->property("asynchronous").isValid())
+                    continue;
+                auto* card = child->property("item").value<QQuickItem*>();
+                return child->property("status").toInt() == 1 && card && card->objectName() == u"listingCard" &&
+                       card->isVisible();
+            }
+            return false;
+        };
+        const auto within = [](QQuickItem* s, qreal top, qreal bottom) {
+            return s->y() + s->height() >= top && s->y() <= bottom;
+        };
+        // Every slot holds a card exactly when it is near the view.
+        const auto settled = [&](qreal top) {
+            const qreal bottom = top + 700;
+            for (QQuickItem* s : gridSlots())
+                if (hasCard(s) != within(s, top - overscan, bottom + overscan))
+                    return false;
+            return true;
+        };
+        QTRY_COMPARE(gridSlots().size(), 150);
+        for (const qreal top : jumps) {
+            grid->setProperty("viewportTop", top);
+            // On screen: built at once, before any event is processed.
+            for (QQuickItem* s : gridSlots())
+                if (within(s, top, top + 700))
+                    QVERIFY2(hasCard(s), qPrintable(QStringLiteral("top %1: card at %2 not built").arg(top).arg(s->y())));
+            QTRY_VERIFY2(settled(top), qPrintable(QStringLiteral("top %1").arg(top)));
+        }
+        // Scrolling down in steps shorter than the overscan, letting the
+        // incubation catch up between them: nothing is built on screen.
+        const int atOnce = grid->property("cardsBuiltAtOnce").toInt();
+        const qreal end = std::min<qreal>(grid->height(), 4000);
+        for (qreal top = 0; top < end; top += overscan / 2) {
+            grid->setProperty("viewportTop", top);
+            QTRY_VERIFY2(settled(top), qPrintable(QStringLiteral("top %1").arg(top)));
+        }
+        // The first position was already built by the jumps above.
+        QCOMPARE(grid->property("cardsBuiltAtOnce").toInt(), atOnce);
+        // A record that changes (a favourite) and a further page appended
+        // keep the window right.
+        model.replaceAt(0, QVariantMap{{QStringLiteral("id"), QStringLiteral("W0")}, {QStringLiteral("name"), QStringLiteral("Changed")}});
+        model.append({QVariantMap{{QStringLiteral("id"), QStringLiteral("W150")}, {QStringLiteral("name"), QStringLiteral("Last")}}});
+        QTRY_COMPARE(gridSlots().size(), 151);
+        grid->setProperty("viewportTop", grid->height() - 300);
+        QTRY_VERIFY(settled(grid->height() - 300));
+        QVERIFY(hasCard(gridSlots().last()));
+        grid->setProperty("viewportTop", 0);
+        QTRY_VERIFY(settled(0));
+        // Another list in the same grid (the page's controller set later):
+        // its cards follow the view as well.
+        ListingListModel other;
+        other.setListings(items.mid(0, 120));
+        grid->setProperty("model", QVariant::fromValue<ListingListModel*>(nullptr));
+        QTRY_COMPARE(gridSlots().size(), 0);
+        grid->setProperty("model", QVariant::fromValue(&other));
+        QTRY_COMPARE(gridSlots().size(), 120);
+        QTRY_VERIFY(settled(0));
+        for (const qreal top : {3000.0, 0.0}) {
+            grid->setProperty("viewportTop", top);
+            QTRY_VERIFY2(settled(top), qPrintable(QStringLiteral("other list, top %1").arg(top)));
+        }
+        m_item.reset();
+        m_engine->setIncubationController(nullptr);
+    }
+
     void carousel_data()
     {
         QTest::addColumn<QVariantList>("ads");
