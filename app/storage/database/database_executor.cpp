@@ -394,7 +394,7 @@ qint64 DatabaseExecutor::insertRow(const TableBase& table, const WriteForm& valu
     quint64 mask = 0;
     for (const auto& entry : values)
         mask |= quint64(1) << (entry.first - first);
-    InsertStatement& insert = m_inserts[InsertKey{&table, mask, int(mode) * 2 + int(updateOnConflict)}];
+    InsertStatement& insert = m_inserts[InsertKey{table.sqlName(), mask, int(mode) * 2 + int(updateOnConflict)}];
     if (insert.sql.isEmpty()) {
         QString& sql = insert.sql;
         sql = mode == InsertMode::InsertOrReplace ? QStringLiteral("INSERT OR REPLACE INTO ") : QStringLiteral("INSERT INTO ");

@@ -153,8 +153,10 @@ private:
     // An insert's statement depends only on the table, the written columns
     // and the mode: its text is built once for each combination, and the
     // prepared statement is found without hashing that text again.
+    // (By the table's name: table objects are often temporaries, and another
+    // table's may later stand at the same address.)
     struct InsertKey {
-        const TableBase* table;
+        QString table;
         quint64 columns;
         int mode;
         bool operator==(const InsertKey&) const = default;
