@@ -11,7 +11,7 @@
 #include "core/snackbar.h"
 #include "helpers/toast_helper.h"
 #include "my_app.h"
-#include "shell_harness.h"
+#include "page_harness.h"
 #include "test_env.h"
 
 #include <qcoro/qcorotask.h>
@@ -137,7 +137,7 @@ private slots:
     void controllerLivesAsLongAsItsRoute()
     {
         QFETCH(QString, how);
-        ShellHarness harness;
+        PageHarness harness;
         QVERIFY(MyApp::run(harness.engine(), harness.window()->contentItem(), QStringLiteral("/a")));
         auto* nav = Navigator::instance();
         QCOMPARE(nav->currentRoute(), QStringLiteral("/a"));
@@ -171,7 +171,7 @@ private slots:
 
     void backClosesTheTopRouteAndItsController()
     {
-        ShellHarness harness;
+        PageHarness harness;
         QVERIFY(MyApp::run(harness.engine(), harness.window()->contentItem(), QStringLiteral("/b")));
         auto* nav = Navigator::instance();
         QPointer<QObject> first = ServiceRegistry::instance().find<TestController>();
@@ -196,7 +196,7 @@ private slots:
     // that page's route.
     void permanentServiceOutlivesItsRoute()
     {
-        ShellHarness harness;
+        PageHarness harness;
         QVERIFY(MyApp::run(harness.engine(), harness.window()->contentItem(), QStringLiteral("/a")));
         auto* nav = Navigator::instance();
         QPointer<OtherService> service;
@@ -212,35 +212,48 @@ private slots:
         QCOMPARE(ServiceRegistry::instance().find<OtherService>(), service.data());
     }
 
+    // The task that pushed a route goes on with its result however the route
+    // closes, also when deferred deletions are run before the queued
+    // hand-over (as a nested loop, QTest's waits and a busy machine do).
     void awaitableRouteResult_data()
     {
         QTest::addColumn<QVariant>("given");
-        QTest::addColumn<bool>("replaced");
-        QTest::newRow("value from back") << QVariant(QStringLiteral("tx-42")) << false;
-        QTest::newRow("nothing from back") << QVariant() << false;
-        QTest::newRow("route replaced") << QVariant() << true;
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<bool>("deletionsFirst");
+        for (const bool first : {false, true}) {
+            const char* suffix = first ? ", deletions first" : "";
+            QTest::addRow("value from back%s", suffix) << QVariant(QStringLiteral("tx-42")) << "back" << first;
+            QTest::addRow("nothing from back%s", suffix) << QVariant() << "back" << first;
+            QTest::addRow("route replaced%s", suffix) << QVariant() << "replace" << first;
+            QTest::addRow("entry closed%s", suffix) << QVariant(true) << "close" << first;
+        }
     }
     void awaitableRouteResult()
     {
         QFETCH(QVariant, given);
-        QFETCH(bool, replaced);
-        ShellHarness harness;
+        QFETCH(QString, how);
+        QFETCH(bool, deletionsFirst);
+        PageHarness harness;
         QVERIFY(MyApp::run(harness.engine(), harness.window()->contentItem(), QStringLiteral("/a")));
         auto out = std::make_shared<Awaited<QVariant>>();
         collect(Navigator::instance()->push(QStringLiteral("/b")), out);
         QCOMPARE(Navigator::instance()->currentRoute(), QStringLiteral("/b"));
         QVERIFY(!out->done);
-        if (replaced)
+        if (how == u"replace")
             Navigator::instance()->replace(QStringLiteral("/c"));
+        else if (how == u"close")
+            QVERIFY(Navigator::instance()->closeEntry(Navigator::instance()->currentEntryId(), given));
         else
             Navigator::instance()->back(given);
+        if (deletionsFirst)
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QTRY_VERIFY(out->done);
         QCOMPARE(out->value, given);
     }
 
     void unknownRouteLogsOneLineAndDoesNothing()
     {
-        ShellHarness harness;
+        PageHarness harness;
         QVERIFY(MyApp::run(harness.engine(), harness.window()->contentItem(), QStringLiteral("/a")));
         QStringList lines;
         const int sink = addLogSink([&](const QString& l) { lines << l; });
@@ -258,7 +271,7 @@ private slots:
 
     void dialogClosesOnBack()
     {
-        ShellHarness harness;
+        PageHarness harness;
         QVERIFY(MyApp::run(harness.engine(), harness.window()->contentItem(), QStringLiteral("/a")));
         Navigator::instance()->open(QStringLiteral("/b"));
         QPointer<QObject> dialog = MyApp::showDialog(m_dialog);
@@ -275,7 +288,7 @@ private slots:
     // Escape closes the top dialog only; it never leaves the page.
     void escapeClosesOnlyTheTopDialog()
     {
-        ShellHarness harness;
+        PageHarness harness;
         harness.window()->show();
         harness.window()->requestActivate();
         QVERIFY(QTest::qWaitForWindowActive(harness.window()));
@@ -326,7 +339,7 @@ private slots:
         QFETCH(bool, error);
         QFETCH(QString, title);
         QFETCH(QColor, background);
-        ShellHarness harness;
+        PageHarness harness;
         harness.window()->show();
         QVERIFY(MyApp::run(harness.engine(), harness.window()->contentItem(), QStringLiteral("/a")));
         QTRY_COMPARE(MyApp::root()->height(), 800.0);
@@ -351,7 +364,7 @@ private slots:
 
     void snackbarDismissedByBackThenRouteCloses()
     {
-        ShellHarness harness;
+        PageHarness harness;
         QVERIFY(MyApp::run(harness.engine(), harness.window()->contentItem(), QStringLiteral("/a")));
         Navigator::instance()->open(QStringLiteral("/b"));
         SnackbarOptions options;
@@ -374,7 +387,7 @@ private slots:
     // and nothing when it is no longer on top.
     void closeEntryClosesOnlyThatTopRoute()
     {
-        ShellHarness harness;
+        PageHarness harness;
         QVERIFY(MyApp::run(harness.engine(), harness.window()->contentItem(), QStringLiteral("/a")));
         auto* nav = Navigator::instance();
         auto out = std::make_shared<Awaited<QVariant>>();
@@ -400,7 +413,7 @@ private slots:
 
     void snackbarGoesAfterItsDuration()
     {
-        ShellHarness harness;
+        PageHarness harness;
         QVERIFY(MyApp::run(harness.engine(), harness.window()->contentItem(), QStringLiteral("/a")));
         SnackbarOptions options;
         options.message = QStringLiteral("brief");
