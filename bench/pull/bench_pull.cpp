@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <vector>
 #include <qcoro/qcorotask.h>
 
@@ -132,7 +133,7 @@ int main(int argc, char** argv)
 
     // Five first pulls, each into a new database file without cursors.
     constexpr int kRuns = 5;
-    std::vector<double> rates, stalls;
+    std::vector<double> rates, stalls, cpuTimes;
     bool allStored = true;
     for (int run = 0; run < kRuns; ++run) {
         QTemporaryDir dir;
@@ -153,12 +154,20 @@ int main(int argc, char** argv)
             sinceTick.restart();
         });
 
+        // The CPU time of the whole process (every thread, the loopback
+        // backend's included): a figure the other programs on a shared
+        // machine disturb far less than the elapsed time.
+        timespec cpuStart{};
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpuStart);
         QElapsedTimer timer;
         timer.start();
         sinceTick.start();
         ticker.start();
         QCoro::waitFor(sync.syncFromRemote(true));
         const double seconds = timer.nsecsElapsed() / 1e9;
+        timespec cpuEnd{};
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpuEnd);
+        const double cpuSeconds = double(cpuEnd.tv_sec - cpuStart.tv_sec) + (cpuEnd.tv_nsec - cpuStart.tv_nsec) / 1e9;
         longestGapNs = std::max(longestGapNs, sinceTick.nsecsElapsed());
         ticker.stop();
 
@@ -174,14 +183,17 @@ int main(int argc, char** argv)
         allStored = allStored && stored == kListings + kLedger;
         rates.push_back(stored / seconds);
         stalls.push_back(longestGapNs / 1e6);
-        std::printf("run %d: %.3f s, %.0f rows/s, longest UI stall %.1f ms\n", run + 1, seconds, stored / seconds,
-                    longestGapNs / 1e6);
+        cpuTimes.push_back(cpuSeconds);
+        std::printf("run %d: %.3f s, %.0f rows/s, longest UI stall %.1f ms, CPU time %.3f s\n", run + 1, seconds,
+                    stored / seconds, longestGapNs / 1e6, cpuSeconds);
     }
     std::sort(rates.begin(), rates.end());
     std::printf("first pull of %d listings and %d ledger entries (%.1f MB of JSON): median %.0f rows/s, best %.0f rows/s "
                 "over %d runs (target >= 50000), all stored: %s\n",
                 kListings, kLedger, (listings.size() + ledger.size()) / 1e6, rates[kRuns / 2], rates.back(), kRuns,
                 allStored ? "yes" : "NO");
+    std::sort(cpuTimes.begin(), cpuTimes.end());
+    std::printf("CPU time of a pull (all threads, backend included): median %.3f s\n", cpuTimes[kRuns / 2]);
     std::printf("UI thread during the pulls (timer every 2 ms): longest stall %.1f ms (target <= 50 ms)\n",
                 *std::max_element(stalls.begin(), stalls.end()));
     ApiClient::network()->clearConnectionCache();

@@ -341,6 +341,37 @@ private slots:
         QCOMPARE(rows[0].labelShowName, std::nullopt);
     }
 
+    // Table objects are often temporaries: an insert through one never
+    // reuses the statement of another table that stood at the same address
+    // with the same set of columns.
+    void insertFollowsItsTableNotItsAddress()
+    {
+        await(db().run([](DatabaseExecutor& ex) {
+            alignas(std::max_align_t) unsigned char place[std::max(sizeof(GlobalCategoriesTable),
+                                                                    sizeof(GlobalSubcategoriesTable))];
+            auto insertThrough = [&](const TableBase& table, const QStringList& values) {
+                WriteForm form;
+                for (int c = 0; c < values.size(); ++c)
+                    form.emplace_back(&table.columnInfos()[size_t(c)], values[c]);
+                ex.insertRow(table, form, InsertMode::Insert, false);
+            };
+            auto* categories = new (place) GlobalCategoriesTable;
+            insertThrough(*categories, {u"G1"_s, u"Food"_s, u"food"_s, u"PRODUCT"_s});
+            categories->~GlobalCategoriesTable();
+            auto* subcategories = new (place) GlobalSubcategoriesTable;
+            insertThrough(*subcategories, {u"S1"_s, u"G1"_s, u"Fruit"_s, u"fruit"_s});
+            subcategories->~GlobalSubcategoriesTable();
+            return 0;
+        }));
+        const auto categories = await(db().select(db().globalCategories()));
+        const auto subcategories = await(db().select(db().globalSubcategories()));
+        QCOMPARE(categories.size(), 1);
+        QCOMPARE(categories[0].id, u"G1"_s);
+        QCOMPARE(subcategories.size(), 1);
+        QCOMPARE(subcategories[0].id, u"S1"_s);
+        QCOMPARE(subcategories[0].globalCategoryId, u"G1"_s);
+    }
+
     void updateReplaceDelete()
     {
         const ListingsTable& t = db().listings();

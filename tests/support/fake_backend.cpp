@@ -92,7 +92,7 @@ struct FakeBackend::Impl {
         if (out.trickleInterval.count() > 0 || out.cutAfter >= 0)
             deliverWithFaults(out, res);
         else
-            res.set_content(out.body.toStdString(), out.contentType.toStdString());
+            res.set_content(out.body.constData(), size_t(out.body.size()), out.contentType.toStdString());
     }
 };
 

@@ -256,6 +256,8 @@ private slots:
     void unusableAnswers();
     void largeAnswer_data();
     void largeAnswer();
+    void rowShapesInEitherReader_data();
+    void rowShapesInEitherReader();
     void cursors();
     void cursorsPerUserAndBusiness();
     void customers();
@@ -945,6 +947,74 @@ void TestPull::largeAnswer()
     QCOMPARE(scalar(u"SELECT packages AS v FROM listings WHERE id = 'L1200'"_s).toString(),
              u"[{\"name\":\"Bag\",\"sizes\":[1,2.5,null]}]"_s);
     QCOMPARE(scalar(u"SELECT media_urls AS v FROM listings WHERE id = 'L42'"_s).toString(), u"[\"https://cdn/42.png\"]"_s);
+}
+
+// Rows of unusual shapes come out the same whether the answer is small (read
+// as one document) or large (each row read on its own by several threads):
+// a repeated member takes its last value, members the mapper does not read
+// are ignored however deep (their "id" included), nested values are stored
+// in their compact form, unreadable rows are skipped with the same words,
+// and a later deletion of an earlier row of the answer removes it.
+void TestPull::rowShapesInEitherReader_data()
+{
+    QTest::addColumn<int>("plainRows");
+    QTest::newRow("small answer") << 20;
+    QTest::newRow("large answer") << 700;
+}
+
+void TestPull::rowShapesInEitherReader()
+{
+    QFETCH(int, plainRows);
+    const std::string time = "2026-03-01T10:00:00Z";
+    std::vector<std::string> texts;
+    for (int i = 0; i < plainRows; ++i)
+        texts.push_back(rowOf(u"listings"_s, u"L%1"_s.arg(i), u"Item %1"_s.arg(i), QString::fromStdString(time)).dump());
+    auto row = [&](const QString& id, const std::string& name) {
+        return rowOf(u"listings"_s, id, QString::fromStdString(name), QString::fromStdString(time)).dump();
+    };
+    // A repeated member: the last one counts.
+    std::string repeated = row(u"LR"_s, "first");
+    repeated.replace(repeated.find("\"name\":\"first\""), 14, "\"name\":\"first\",\"name\":\"second\"");
+    texts.push_back(repeated);
+    // Unread members, nested, with their own "id" and "deleted_at"; nested
+    // values with a repeated member, kept compact.
+    std::string nested = row(u"LN"_s, "nested");
+    nested.insert(1, R"("extra" : {"id":"WRONG","deleted_at":"2026-01-01T00:00:00Z","list":[{"id":1},[2,[3,{}]],[]]}, )"
+                     R"("packages": [ {"size":1, "size":2, "deep":{"a":[1,{"b":null}]}} ], "media_urls": [], )");
+    texts.push_back(nested);
+    texts.push_back(R"([1,{"id":"X"}])");   // not an object
+    texts.push_back(R"("just text")");      // not an object either
+    texts.push_back(R"({"id":5,"name":"x"})");
+    Json wrongName = rowOf(u"listings"_s, u"LW"_s, u"w"_s, QString::fromStdString(time));
+    wrongName["name"] = 12;
+    texts.push_back(wrongName.dump());
+    Json noStamp = rowOf(u"listings"_s, u"LS"_s, u"s"_s, std::nullopt);
+    texts.push_back(noStamp.dump());
+    // A deletion of a row the same answer brought earlier.
+    Json gone = rowOf(u"listings"_s, u"L1"_s, u"gone"_s, u"2026-03-02T10:00:00Z"_s);
+    gone["deleted_at"] = "2026-03-02T10:00:00Z";
+    texts.push_back(gone.dump());
+    std::string body = R"({"status":"success","synced_at":"c-shapes","data":[)";
+    for (size_t k = 0; k < texts.size(); ++k)
+        body += (k ? "," : "") + texts[k];
+    body += "]}";
+    f.backend->on(u"GET"_s, u"/api/listings"_s, 200, QByteArray::fromStdString(body));
+    pullEntity(u"listings"_s);
+
+    QCOMPARE(rows(u"listings"_s), plainRows - 1 + 2);
+    QVERIFY(!scalar(u"SELECT id AS v FROM listings WHERE id = 'L1'"_s).isValid());
+    QCOMPARE(scalar(u"SELECT name AS v FROM listings WHERE id = 'LR'"_s).toString(), u"second"_s);
+    QCOMPARE(scalar(u"SELECT packages AS v FROM listings WHERE id = 'LN'"_s).toString(),
+             u"[{\"size\":2,\"deep\":{\"a\":[1,{\"b\":null}]}}]"_s);
+    QCOMPARE(scalar(u"SELECT media_urls AS v FROM listings WHERE id = 'LN'"_s).toString(), u"[]"_s);
+    QCOMPARE(scalar(u"SELECT name AS v FROM listings WHERE id = 'LN'"_s).toString(), u"nested"_s);
+    QVERIFY(!scalar(u"SELECT id AS v FROM listings WHERE id = 'WRONG'"_s).isValid());
+    QCOMPARE(f.logCount(u"Skipped an unreadable row of listings (id (no id)): the row is not an object"_s), 2);
+    QCOMPARE(f.logCount(u"Skipped an unreadable row of listings (id (no id)): \"id\" is not a text"_s), 1);
+    QCOMPARE(f.logCount(u"Skipped an unreadable row of listings (id LW): \"name\" is not a text"_s), 1);
+    QCOMPARE(f.logCount(u"Skipped an unreadable row of listings (id LS): \"updated_at\" is not a time"_s), 1);
+    QCOMPARE(f.logCount(u"Skipped an unreadable row of listings"_s), 5);
+    QCOMPARE(cursorOf(u"listings"_s), u"c-shapes"_s);
 }
 
 // No cursor: no query; rows with "synced_at": the next request carries it,

@@ -170,7 +170,9 @@ const Json* memberOf(const Json& object, const char* key)
 
 bool absentOrNull(const Json* v) { return !v || v->is_null(); }
 
-QVariant textValue(const Json& v) { return QString::fromStdString(v.get_ref<const std::string&>()); }
+// A text as the database binds it: its UTF-8 bytes, not converted to UTF-16
+// and back (the decoder has checked them).
+QVariant textValue(const Json& v) { return QByteArray::fromStdString(v.get_ref<const std::string&>()); }
 
 std::optional<qint64> integerOf(const Json& v)
 {
@@ -269,7 +271,7 @@ QVariant convert(const Json* v, const PullField& f)
             return f.conv == C::JsonTextOrList ? QVariant(u"[]"_s) : QVariant();
         if (v->is_string())
             return textValue(*v);
-        return QString::fromStdString(v->dump());
+        return QByteArray::fromStdString(v->dump());
     }
     return QVariant();
 }
@@ -393,6 +395,203 @@ PreparedRow prepareRow(const PullEntity& entity, const Json& row)
     }
     return out;
 }
+
+// One row's text read straight into the members its entity's mapper reads,
+// without building the row object: each member the mapper knows gets its
+// value in a slot (a later duplicate replaces an earlier one, as in a decoded
+// object); other members are only checked for syntax. The slots are then
+// mapped by the same rules, with the same messages, as a decoded row.
+class RowReader : public nlohmann::json_sax<Json> {
+public:
+    explicit RowReader(const PullEntity& entity) : m_entity(entity)
+    {
+        for (const PullField& f : entity.fields)
+            m_names.push_back(f.member);
+        for (const char* extra : {"id", "deleted_at", "updated_at"}) {
+            if (std::none_of(m_names.begin(), m_names.end(), [&](const char* n) { return std::strcmp(n, extra) == 0; }))
+                m_names.push_back(extra);
+        }
+        m_slots.resize(m_names.size());
+        m_present.resize(m_names.size());
+        m_id = slotOf("id");
+        m_deletedAt = slotOf("deleted_at");
+        m_updatedAt = slotOf("updated_at");
+    }
+
+    // Throws Json::exception when the text is not one JSON value.
+    PreparedRow read(const char* begin, const char* end)
+    {
+        std::fill(m_present.begin(), m_present.end(), false);
+        m_depth = 0;
+        m_started = false;
+        m_object = false;
+        m_target = nullptr;
+        m_building.clear();
+        m_next = 0;
+        Json::sax_parse(begin, end, this);
+        PreparedRow out;
+        if (!m_object) {
+            out.id = u"(no id)"_s;
+            out.error = u"the row is not an object"_s;
+            return out;
+        }
+        try {
+            const Json* idMember = member(m_id);
+            if (!idMember || !idMember->is_string())
+                throw std::runtime_error("\"id\" is not a text");
+            out.id = QString::fromStdString(idMember->get_ref<const std::string&>());
+            out.deletion = !absentOrNull(member(m_deletedAt));
+            if (out.deletion)
+                return out;
+            const TableBase& table = *m_entity.table;
+            out.values.reserve(m_entity.fields.size());
+            for (size_t k = 0; k < m_entity.fields.size(); ++k) {
+                const PullField& f = m_entity.fields[k];
+                const ColumnInfo* info = f.info ? f.info : table.columnInfo(QLatin1String(f.column));
+                if (!info)
+                    throw std::logic_error(f.column);
+                out.values.emplace_back(info, convert(member(k), f));
+            }
+            checkIntegrity(table, out.values, true, [] { return QString(); });
+            const Json* stamp = m_entity.hasUpdatedAt ? member(m_updatedAt) : nullptr;
+            if (!absentOrNull(stamp)) {
+                out.remote = parseIsoTime(std::string_view(stamp->get_ref<const std::string&>()), Qt::UTC);
+                if (!out.remote)
+                    throw std::runtime_error("\"updated_at\" is not a time");
+            }
+        } catch (const std::exception& e) {
+            if (out.id.isEmpty()) {
+                const Json* id = member(m_id);
+                out.id = id && id->is_string() ? QString::fromStdString(id->get_ref<const std::string&>()) : u"(no id)"_s;
+            }
+            out.values.clear();
+            out.error = QString::fromUtf8(e.what());
+        }
+        return out;
+    }
+
+    bool null() override { return value(nullptr); }
+    bool boolean(bool v) override { return value(v); }
+    bool number_integer(number_integer_t v) override { return value(v); }
+    bool number_unsigned(number_unsigned_t v) override { return value(v); }
+    bool number_float(number_float_t v, const string_t&) override { return value(v); }
+    bool string(string_t& v) override { return value(v); }
+    bool binary(binary_t& v) override { return value(v); }
+    bool start_object(std::size_t) override { return open(Json::object()); }
+    bool start_array(std::size_t) override { return open(Json::array()); }
+    bool end_object() override { return close(); }
+    bool end_array() override { return close(); }
+    bool key(string_t& k) override
+    {
+        if (m_depth == 1) {
+            const size_t slot = slotOf(k);
+            if (slot < m_slots.size()) {
+                m_present[slot] = true;
+                m_target = &m_slots[slot];
+            } else {
+                m_target = nullptr;
+            }
+        } else if (!m_building.empty()) {
+            m_key = k;
+        }
+        return true;
+    }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& ex) override
+    {
+        switch ((ex.id / 100) % 100) {
+        case 1:
+            throw *static_cast<const Json::parse_error*>(&ex);
+        case 2:
+            throw *static_cast<const Json::invalid_iterator*>(&ex);
+        case 3:
+            throw *static_cast<const Json::type_error*>(&ex);
+        case 4:
+            throw *static_cast<const Json::out_of_range*>(&ex);
+        default:
+            throw *static_cast<const Json::other_error*>(&ex);
+        }
+    }
+
+private:
+    size_t slotOf(const std::string& name)
+    {
+        // Rows usually carry their members in the mapper's order: the one
+        // after the last found is tried first.
+        if (m_next < m_names.size() && name == m_names[m_next])
+            return m_next++;
+        for (size_t k = 0; k < m_names.size(); ++k) {
+            if (name == m_names[k]) {
+                m_next = k + 1;
+                return k;
+            }
+        }
+        return m_names.size();
+    }
+    size_t slotOf(const char* name) { return slotOf(std::string(name)); }
+    const Json* member(size_t slot) const
+    {
+        return slot < m_slots.size() && m_present[slot] ? &m_slots[slot] : nullptr;
+    }
+
+    // Where a value read now goes: the member's slot, a place inside a
+    // member being built, or nowhere (a member the mapper does not read).
+    Json* place()
+    {
+        if (m_depth == 1)
+            return std::exchange(m_target, nullptr);
+        Json* parent = m_building.empty() ? nullptr : m_building.back();
+        if (!parent)
+            return nullptr;
+        if (parent->is_array()) {
+            parent->push_back(Json());
+            return &parent->back();
+        }
+        return &(*parent)[m_key];
+    }
+    template <class V> bool value(V&& v)
+    {
+        if (!m_started) {
+            m_started = true;   // a row that is not an object
+            return true;
+        }
+        if (Json* at = place())
+            *at = Json(std::forward<V>(v));
+        return true;
+    }
+    bool open(Json container)
+    {
+        if (!m_started) {
+            m_started = true;
+            m_object = container.is_object();
+        } else {
+            Json* at = place();
+            if (at)
+                *at = std::move(container);
+            m_building.push_back(at);   // nullptr: skipped, but its end must pop
+        }
+        ++m_depth;
+        return true;
+    }
+    bool close()
+    {
+        --m_depth;
+        if (m_depth >= 1)
+            m_building.pop_back();
+        return true;
+    }
+
+    const PullEntity& m_entity;
+    std::vector<const char*> m_names;   // members read: the mapper's, then id/deleted_at/updated_at
+    std::vector<Json> m_slots;
+    std::vector<bool> m_present;
+    size_t m_id = 0, m_deletedAt = 0, m_updatedAt = 0;
+    size_t m_next = 0;
+    int m_depth = 0;
+    bool m_started = false, m_object = false;
+    Json* m_target = nullptr;
+    std::vector<Json*> m_building;   // the open containers inside the row (nullptr: skipped)
+    std::string m_key;
+};
 
 // Where the rows of a delta answer lie in its text, found by one quick pass
 // that decodes nothing: the answer must be an object whose members have
@@ -558,7 +757,12 @@ public:
     }
     ~RowStream()
     {
-        m_state->cancelled = true;
+        {
+            // Set under the lock, so that no thread between its test and
+            // its wait misses the wake-up.
+            std::lock_guard lock(m_state->mutex);
+            m_state->cancelled = true;
+        }
         m_state->wake.notify_all();
         m_thread.join();
     }
@@ -573,12 +777,17 @@ public:
         if (!m_state->chunks.empty()) {
             out = std::move(m_state->chunks.front());
             m_state->chunks.pop_front();
+            ++m_state->taken;
+            m_state->wake.notify_all();   // decoders waiting for the writer
             return true;
         }
         if (m_state->error)
             std::rethrow_exception(m_state->error);
         return false;
     }
+    // How many rows the answer holds, as far as known when the first chunk
+    // arrives (0: not known). Valid after next() returned true.
+    size_t expectedRows() const { return m_state->expected; }
     // Valid after next() returned false.
     const Json& envelope() const { return m_state->envelope; }
     size_t rowCount() const { return m_state->rows; }
@@ -596,11 +805,15 @@ private:
         std::atomic<bool> cancelled{false};
         Json envelope;
         size_t rows = 0;
+        size_t expected = 0;
+        size_t taken = 0;   // chunks the writer has taken
         bool dataList = false;
     };
     struct Cancelled {};
     struct NotJson {};
     static constexpr size_t kChunk = 256;
+    // Chunks decoded ahead of the writer at most.
+    static constexpr size_t kAhead = 8;
     // Below this many rows one thread decodes them all.
     static constexpr size_t kParallelRows = 2 * kChunk;
 
@@ -656,37 +869,49 @@ private:
         }
         const size_t count = layout.elements.size();
         const size_t chunks = (count + kChunk - 1) / kChunk;
+        {
+            std::lock_guard lock(s.mutex);
+            s.expected = count;
+        }
         // Decoded chunks wait in their slot until every earlier one has
-        // been handed over.
+        // been handed over. The decoders keep at most kAhead chunks ahead
+        // of the writer: rows decoded far ahead would only hold memory.
         std::vector<std::optional<std::vector<PreparedRow>>> decoded(chunks);
         std::atomic<size_t> nextChunk{0};
-        std::atomic<bool> failed{false};
-        std::mutex slotMutex;
-        std::condition_variable slotReady;
+        bool failed = false;   // under s.mutex, like the slots
         auto work = [&] {
+            RowReader reader(*s.entity);
             for (;;) {
                 const size_t c = nextChunk.fetch_add(1);
-                if (c >= chunks || failed || s.cancelled)
+                if (c >= chunks)
                     return;
+                {
+                    std::unique_lock lock(s.mutex);
+                    s.wake.wait(lock, [&] { return c < s.taken + kAhead || failed || s.cancelled; });
+                    if (failed || s.cancelled)
+                        return;
+                }
                 std::vector<PreparedRow> rows;
                 rows.reserve(kChunk);
+                bool unreadable = false;
                 try {
                     for (size_t k = c * kChunk; k < std::min(count, (c + 1) * kChunk); ++k) {
                         const auto [b, e] = layout.elements[k];
-                        rows.push_back(prepareRow(*s.entity, Json::parse(text + b, text + e)));
+                        rows.push_back(reader.read(text + b, text + e));
                     }
                 } catch (const Json::exception&) {
-                    failed = true;
+                    unreadable = true;
                 }
-                std::lock_guard lock(slotMutex);
-                decoded[c] = std::move(rows);
-                slotReady.notify_all();
+                std::lock_guard lock(s.mutex);
+                if (unreadable)
+                    failed = true;
+                else
+                    decoded[c] = std::move(rows);
+                s.wake.notify_all();
             }
         };
-        const unsigned helpers = std::clamp(std::thread::hardware_concurrency(), 2u, 4u) - 1;
+        const unsigned decoders = std::clamp(std::thread::hardware_concurrency(), 2u, 4u);
         std::vector<std::thread> threads;
-        for (unsigned t = 0; t < helpers; ++t)
-            threads.emplace_back(work);
         struct Join {
             std::vector<std::thread>& threads;
             ~Join()
@@ -695,21 +920,20 @@ private:
                     t.join();
             }
         } join{threads};
-        // This thread decodes too, and hands the chunks over in order.
-        work();
+        for (unsigned t = 0; t < decoders; ++t)
+            threads.emplace_back(work);
+        // This thread hands the chunks over in order while later ones are
+        // still being decoded, so the writer starts on the first at once.
         for (size_t c = 0; c < chunks; ++c) {
-            std::vector<PreparedRow> rows;
-            {
-                std::unique_lock lock(slotMutex);
-                slotReady.wait(lock, [&] { return decoded[c].has_value() || failed || s.cancelled; });
-                if (s.cancelled)
-                    throw Cancelled{};
-                if (failed)
-                    throw NotJson{};
-                rows = std::move(*decoded[c]);
-                decoded[c].reset();
-            }
-            hand(s, std::move(rows));
+            std::unique_lock lock(s.mutex);
+            s.wake.wait(lock, [&] { return decoded[c].has_value() || failed || s.cancelled; });
+            if (s.cancelled)
+                throw Cancelled{};
+            if (failed)
+                throw NotJson{};
+            s.chunks.push_back(std::move(*decoded[c]));
+            decoded[c].reset();
+            s.wake.notify_all();
         }
         std::lock_guard lock(s.mutex);
         s.envelope = std::move(envelope);
@@ -916,6 +1140,8 @@ void applyRows(DatabaseExecutor& ex, const PullEntity& entity, RowStream& rows, 
     QSet<QString> written;
     std::vector<PreparedRow> chunk;
     while (rows.next(chunk)) {
+        if (startedEmpty && written.isEmpty())
+            written.reserve(int(rows.expectedRows()));
         for (PreparedRow& row : chunk) {
             const QString& id = row.id;
             if (row.error) {

@@ -92,6 +92,8 @@ void DatabaseExecutor::close()
         sqlite3_finalize(s);
     m_statements.clear();
     m_columnIndexes.clear();
+    for (InsertStatement& insert : m_inserts)
+        insert.stmt = nullptr;
     // Closing ends (rolls back) whatever transaction the connection still had.
     sqlite3_close_v2(m_db);
     m_db = nullptr;
@@ -135,6 +137,12 @@ void DatabaseExecutor::open()
     }
     m_db = db;
     applyBusyTimeout();
+    // A page cache of up to 32 MB instead of SQLite's 2 MB: a transaction
+    // that writes thousands of rows (a first pull) would otherwise spill
+    // dirty pages into the file before its commit, each spill syncing the
+    // journal first. The cache only takes the memory it needs; durability
+    // (journal and syncs at commit) is unchanged.
+    sqlite3_exec(m_db, "PRAGMA cache_size = -32768;", nullptr, nullptr, nullptr);
 }
 
 sqlite3_stmt* DatabaseExecutor::prepare(const QString& sql)
@@ -157,38 +165,73 @@ void DatabaseExecutor::bindAll(sqlite3_stmt* stmt, const QVariantList& args, con
 {
     if (sqlite3_bind_parameter_count(stmt) != args.size())
         throw std::logic_error(("Parameter count mismatch in " + sql).toStdString());
-    for (int i = 0; i < args.size(); ++i) {
-        const QVariant& v = args.at(i);
-        int rc = SQLITE_OK;
-        switch (v.typeId()) {
-        case QMetaType::UnknownType:
-            rc = sqlite3_bind_null(stmt, i + 1);
+    for (int i = 0; i < args.size(); ++i)
+        bindValue(stmt, i + 1, args.at(i), sql);
+}
+
+// `v` must outlive the statement's next step: a text already in UTF-8 (a
+// QByteArray) is bound without a copy.
+void DatabaseExecutor::bindValue(sqlite3_stmt* stmt, int index, const QVariant& v, const QString& sql)
+{
+    int rc = SQLITE_OK;
+    switch (v.typeId()) {
+    case QMetaType::UnknownType:
+        rc = sqlite3_bind_null(stmt, index);
+        break;
+    case QMetaType::Bool:
+        rc = sqlite3_bind_int64(stmt, index, v.toBool() ? 1 : 0);
+        break;
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+        rc = sqlite3_bind_int64(stmt, index, v.toLongLong());
+        break;
+    case QMetaType::Double:
+    case QMetaType::Float:
+        rc = sqlite3_bind_double(stmt, index, v.toDouble());
+        break;
+    case QMetaType::QByteArray: {
+        // A text in UTF-8, bound as text (as its QString would be).
+        const QByteArray& text = *static_cast<const QByteArray*>(v.constData());
+        rc = sqlite3_bind_text(stmt, index, text.constData(), int(text.size()), SQLITE_STATIC);
+        break;
+    }
+    default: {
+        if (v.isNull()) {
+            rc = sqlite3_bind_null(stmt, index);
             break;
-        case QMetaType::Bool:
-            rc = sqlite3_bind_int64(stmt, i + 1, v.toBool() ? 1 : 0);
-            break;
-        case QMetaType::Int:
-        case QMetaType::UInt:
-        case QMetaType::LongLong:
-        case QMetaType::ULongLong:
-        case QMetaType::Long:
-        case QMetaType::ULong:
-            rc = sqlite3_bind_int64(stmt, i + 1, v.toLongLong());
-            break;
-        case QMetaType::Double:
-        case QMetaType::Float:
-            rc = sqlite3_bind_double(stmt, i + 1, v.toDouble());
-            break;
-        default: {
-            if (v.isNull()) {
-                rc = sqlite3_bind_null(stmt, i + 1);
-                break;
-            }
-            const QByteArray text = v.toString().toUtf8();
-            rc = sqlite3_bind_text(stmt, i + 1, text.constData(), int(text.size()), SQLITE_TRANSIENT);
         }
+        const QByteArray text = v.toString().toUtf8();
+        rc = sqlite3_bind_text(stmt, index, text.constData(), int(text.size()), SQLITE_TRANSIENT);
+    }
+    }
+    if (rc != SQLITE_OK)
+        fail(rc, sql);
+}
+
+void DatabaseExecutor::stepOnce(sqlite3_stmt* stmt, const WriteForm& values, const QString& sql)
+{
+    struct Reset {
+        sqlite3_stmt* s;
+        ~Reset()
+        {
+            sqlite3_reset(s);
+            sqlite3_clear_bindings(s);
         }
-        if (rc != SQLITE_OK)
+    } reset{stmt};
+    if (sqlite3_bind_parameter_count(stmt) != int(values.size()))
+        throw std::logic_error(("Parameter count mismatch in " + sql).toStdString());
+    int index = 0;
+    for (const auto& entry : values)
+        bindValue(stmt, ++index, entry.second, sql);
+    for (;;) {
+        const int rc = sqlite3_step(stmt);
+        if (rc == SQLITE_DONE)
+            return;
+        if (rc != SQLITE_ROW)
             fail(rc, sql);
     }
 }
@@ -346,19 +389,14 @@ void DatabaseExecutor::selectRows(const TableBase& table, const Query& q,
 qint64 DatabaseExecutor::insertRow(const TableBase& table, const WriteForm& values, InsertMode mode, bool updateOnConflict)
 {
     // The statement depends only on the table, the written columns and the
-    // mode: build it once for each combination.
+    // mode: built and prepared once for each combination.
     const ColumnInfo* first = table.columnInfos().data();
     quint64 mask = 0;
-    QVariantList args;
-    args.reserve(int(values.size()));
-    for (const auto& [info, value] : values) {
-        mask |= quint64(1) << (info - first);
-        args << value;
-    }
-    const QString key = table.sqlName() + QLatin1Char(':') + QString::number(mask) + QLatin1Char(':')
-        + QString::number(int(mode) * 2 + int(updateOnConflict));
-    QString& sql = m_insertSql[key];
-    if (sql.isEmpty()) {
+    for (const auto& entry : values)
+        mask |= quint64(1) << (entry.first - first);
+    InsertStatement& insert = m_inserts[InsertKey{table.sqlName(), mask, int(mode) * 2 + int(updateOnConflict)}];
+    if (insert.sql.isEmpty()) {
+        QString& sql = insert.sql;
         sql = mode == InsertMode::InsertOrReplace ? QStringLiteral("INSERT OR REPLACE INTO ") : QStringLiteral("INSERT INTO ");
         sql += quoted(table.sqlName());
         if (values.empty()) {
@@ -378,7 +416,12 @@ qint64 DatabaseExecutor::insertRow(const TableBase& table, const WriteForm& valu
         }
         sql += QLatin1Char(';');
     }
-    execute(sql, args);
+    if (!insert.stmt || !m_db) {
+        insert.stmt = prepare(insert.sql);
+    } else {
+        applyBusyTimeout();
+    }
+    stepOnce(insert.stmt, values, insert.sql);
     markChanged(table.sqlName());
     return lastInsertRowId();
 }

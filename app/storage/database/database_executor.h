@@ -133,6 +133,10 @@ private:
     }
     sqlite3_stmt* prepare(const QString& sql);
     void bindAll(sqlite3_stmt* stmt, const QVariantList& args, const QString& sql);
+    void bindValue(sqlite3_stmt* stmt, int index, const QVariant& v, const QString& sql);
+    // Runs a statement that returns no rows with the values bound as they
+    // are (no copy of them); the statement is reset afterwards.
+    void stepOnce(sqlite3_stmt* stmt, const WriteForm& values, const QString& sql);
     [[noreturn]] void fail(int rc, const QString& sql = {}) const;
     void open();
     void close();
@@ -146,7 +150,26 @@ private:
     QString m_path;
     sqlite3* m_db = nullptr;
     QHash<QString, sqlite3_stmt*> m_statements;
-    QHash<QString, QString> m_insertSql; // by table, written columns and mode
+    // An insert's statement depends only on the table, the written columns
+    // and the mode: its text is built once for each combination, and the
+    // prepared statement is found without hashing that text again.
+    // (By the table's name: table objects are often temporaries, and another
+    // table's may later stand at the same address.)
+    struct InsertKey {
+        QString table;
+        quint64 columns;
+        int mode;
+        bool operator==(const InsertKey&) const = default;
+    };
+    friend size_t qHash(const InsertKey& k, size_t seed)
+    {
+        return qHashMulti(seed, k.table, k.columns, k.mode);
+    }
+    struct InsertStatement {
+        QString sql;
+        sqlite3_stmt* stmt = nullptr;   // prepared on this connection; none after close()
+    };
+    QHash<InsertKey, InsertStatement> m_inserts;
     QHash<QString, std::shared_ptr<QHash<QString, int>>> m_columnIndexes;
     int m_depth = 0;
     int m_busyTimeoutMs = -1;   // the wait set on the open connection

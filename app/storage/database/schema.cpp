@@ -128,8 +128,11 @@ void checkIntegrity(const TableBase& table, const WriteForm& values, bool isInse
 {
     QStringList failures;
     for (const ColumnInfo& c : table.columnInfos()) {
-        auto it = std::find_if(values.begin(), values.end(),
-                               [&](const auto& p) { return p.first == &c || p.first->name == c.name; });
+        // Values usually carry this table's own column descriptions: those
+        // are found without comparing names.
+        auto it = std::find_if(values.begin(), values.end(), [&](const auto& p) { return p.first == &c; });
+        if (it == values.end())
+            it = std::find_if(values.begin(), values.end(), [&](const auto& p) { return p.first->name == c.name; });
         if (it != values.end()) {
             if (it->second.isNull() && !c.nullable())
                 failures << c.fieldName + QStringLiteral(": This column is not nullable and doesn't have a default "
