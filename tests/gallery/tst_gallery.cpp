@@ -17,6 +17,7 @@
 #include <QSet>
 #include <QTimer>
 #include <QtTest>
+#include <algorithm>
 #include <functional>
 #include <mutex>
 
@@ -109,6 +110,8 @@ struct GalleryCase {
     QVariantMap pageProperties = {};
     // Pictured once this holds (e.g. the web page has loaded).
     std::function<bool()> ready = {};
+    // Shows an embedded web page (the process starts a web engine for it).
+    bool webEngine = false;
 };
 
 // The sync indicator's three sources, which the registered manager folds.
@@ -1135,20 +1138,24 @@ QList<GalleryCase> webPageCases()
         loaded.page = CustomWebviewActivity::page();
         loaded.pageProperties = webPage(origin);
         loaded.ready = webPageLoaded;
+        loaded.webEngine = true;
         cases << loaded;
         GalleryCase loading{{}, {}, size, pages(std::chrono::milliseconds(6000)), {}, 1200, "web-page-loading" + suffix};
         loading.page = CustomWebviewActivity::page();
         loading.pageProperties = webPage(origin);
+        loading.webEngine = true;
         cases << loading;
         GalleryCase paying{{}, {}, size, pages(std::chrono::milliseconds(0)), {}, 800, "payment-page" + suffix};
         paying.page = PaymentWebviewActivity::page();
         paying.pageProperties = paymentPage(origin);
         paying.ready = webPageLoaded;
+        paying.webEngine = true;
         cases << paying;
         GalleryCase payLoading{{}, {}, size, pages(std::chrono::milliseconds(6000)), {}, 1200,
                                "payment-page-loading" + suffix};
         payLoading.page = PaymentWebviewActivity::page();
         payLoading.pageProperties = paymentPage(origin);
+        payLoading.webEngine = true;
         cases << payLoading;
     }
     // Nothing answers at the address.
@@ -1159,6 +1166,7 @@ QList<GalleryCase> webPageCases()
         QObject* controller = ServiceRegistry::instance().findByName(QStringLiteral("CustomWebviewController"), {});
         return controller && !controller->property("errorText").toString().isEmpty();
     };
+    failed.webEngine = true;
     cases << failed;
     return cases;
 }
@@ -1809,7 +1817,8 @@ QList<GalleryCase> galleryCases()
 }
 
 // CTest runs the gallery as several processes side by side, each drawing
-// every n-th case: VENDROVA_GALLERY_SHARD="i/n". Unset, one process draws all.
+// its share of the cases: VENDROVA_GALLERY_SHARD="i/n". Unset, one process
+// draws all.
 std::pair<int, int> galleryShard()
 {
     const QStringList parts = qEnvironmentVariable("VENDROVA_GALLERY_SHARD").split(QLatin1Char('/'));
@@ -1819,6 +1828,46 @@ std::pair<int, int> galleryShard()
     if (parts.size() != 2 || !okIndex || !okCount || count < 1 || index < 0 || index >= count)
         return {0, 1};
     return {index, count};
+}
+
+// Which share draws each case, so that each process has about as much to
+// do: every case is estimated (what opening and drawing any picture takes,
+// its settling time, and waiting for it to be ready), and the cases, longest
+// first, each go to the share with the least so far. The web pages stay
+// together in one share: every process that shows one starts a web engine
+// (Chromium) of its own, which costs more than any picture.
+QList<int> galleryShares(const QList<GalleryCase>& cases, int shares)
+{
+    constexpr qint64 kPictureMs = 1500;
+    constexpr qint64 kReadyMs = 1500;
+    constexpr qint64 kWebEngineMs = 8000;
+    struct Group {
+        qint64 cost = 0;
+        QList<int> members;
+    };
+    QList<Group> groups;
+    Group web{kWebEngineMs, {}};
+    for (int i = 0; i < cases.size(); ++i) {
+        const qint64 cost = kPictureMs + cases[i].settleMs + (cases[i].ready ? kReadyMs : 0);
+        if (cases[i].webEngine) {
+            web.cost += cost;
+            web.members << i;
+        } else {
+            groups.append(Group{cost, {i}});
+        }
+    }
+    if (!web.members.isEmpty())
+        groups.append(web);
+    std::stable_sort(groups.begin(), groups.end(), [](const Group& a, const Group& b) { return a.cost > b.cost; });
+    QList<qint64> load(shares, 0);
+    QList<int> shareOf(cases.size(), 0);
+    for (const Group& group : std::as_const(groups)) {
+        const auto least = std::min_element(load.begin(), load.end()) - load.begin();
+        load[least] += group.cost;
+        for (int i : group.members)
+            shareOf[i] = int(least);
+    }
+    return shareOf;
 }
 
 QString fileName(const GalleryCase& c, bool dark)
@@ -1931,14 +1980,45 @@ private slots:
         QVERIFY2(inside < 80, qPrintable(QStringLiteral("inside spread %1").arg(inside)));
     }
 
+    // However many processes share the gallery, each case is drawn by
+    // exactly one of them, and each of them draws something.
+    void sharesDrawEveryCaseOnce_data()
+    {
+        QTest::addColumn<int>("shares");
+        for (int shares : {1, 2, 3, 4, 6})
+            QTest::addRow("%d", shares) << shares;
+    }
+    void sharesDrawEveryCaseOnce()
+    {
+        QFETCH(int, shares);
+        const auto cases = galleryCases();
+        const QList<int> shareOf = galleryShares(cases, shares);
+        QCOMPARE(shareOf.size(), cases.size());
+        QList<int> drawn(shares, 0);
+        for (int share : shareOf) {
+            QVERIFY(share >= 0 && share < shares);
+            ++drawn[share];
+        }
+        for (int share = 0; share < shares; ++share)
+            QVERIFY2(drawn[share] > 0, qPrintable(QStringLiteral("share %1 draws nothing").arg(share)));
+        // The web pages, which each start a web engine, are drawn by one share.
+        QSet<int> webShares;
+        for (int i = 0; i < cases.size(); ++i) {
+            if (cases[i].webEngine)
+                webShares.insert(shareOf[i]);
+        }
+        QCOMPARE(webShares.size(), 1);
+    }
+
     void route_data()
     {
         QTest::addColumn<int>("index");
         QTest::addColumn<bool>("dark");
         const auto cases = galleryCases();
         const auto [shard, shards] = galleryShard();
+        const QList<int> shareOf = galleryShares(cases, shards);
         for (int i = 0; i < cases.size(); ++i) {
-            if (i % shards != shard)
+            if (shareOf[i] != shard)
                 continue;
             const QString name = cases[i].picture.isEmpty() ? cases[i].route : cases[i].picture;
             QTest::addRow("%s light", qPrintable(name)) << i << false;
