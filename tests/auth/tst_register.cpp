@@ -7,7 +7,7 @@
 
 #include "auth_test_support.h"
 #include "constants/installation_settings.h"
-#include "controllers/register_controller.h"
+#include "controllers/auth/register_controller.h"
 #include "core/log.h"
 #include "core/navigator.h"
 #include "core/service_registry.h"

@@ -6,7 +6,7 @@
 
 #include "core/navigator.h"
 #include "core/snackbar.h"
-#include "controllers/business_home_controller.h"
+#include "controllers/business/business_home_controller.h"
 #include "my_app.h"
 
 class TestPosScreen : public QObject {

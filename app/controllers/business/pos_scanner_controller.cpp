@@ -1,7 +1,7 @@
 #include "controllers/business/pos_scanner_controller.h"
 
 #include "api/api_types.h"
-#include "controllers/business_settings_controller.h"
+#include "controllers/business/business_settings_controller.h"
 #include "core/async.h"
 #include "core/clock.h"
 #include "core/log.h"

@@ -1,4 +1,4 @@
-#include "controllers/inventory_controller.h"
+#include "controllers/business/inventory_controller.h"
 
 #include <QDir>
 #include <QFile>

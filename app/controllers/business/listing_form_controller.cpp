@@ -1,8 +1,8 @@
-#include "controllers/listing_form_controller.h"
+#include "controllers/business/listing_form_controller.h"
 
 #include "api/api_types.h"
 #include "api/business_api.h"
-#include "controllers/inventory_controller.h"
+#include "controllers/business/inventory_controller.h"
 #include "core/async.h"
 #include "core/log.h"
 #include "core/snackbar.h"
