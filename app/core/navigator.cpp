@@ -105,7 +105,12 @@ void Navigator::finish(Entry entry, const QVariant& result)
     ServiceRegistry::instance().disposeScope(entry.id);
     if (entry.completer) {
         emit entry.completer->completed(result);
-        entry.completer->deleteLater();
+        // The awaiting task is resumed by a queued call to the completer.
+        // Deleting it is queued behind that call rather than posted as a
+        // deferred delete: deferred deletes can be run ahead of queued
+        // calls (a nested loop, a wait), which would drop the resumption
+        // and leave the task waiting for ever.
+        QMetaObject::invokeMethod(entry.completer.data(), &QObject::deleteLater, Qt::QueuedConnection);
     }
 }
 

@@ -3,6 +3,7 @@
 #include <qt6keychain/keychain.h>
 #include <qcoro/qcorosignal.h>
 #include <QStringList>
+#include <memory>
 #include <stdexcept>
 
 using namespace Qt::StringLiterals;
@@ -10,6 +11,21 @@ using namespace Qt::StringLiterals;
 namespace {
 // The head entry of a value kept in parts: this prefix and the part count.
 const QString kPartsMarker = u"\u0001parts:"_s;
+
+// A credential-store job owned by the task that awaits it. The job's own
+// auto-delete posts a deferred delete right after "finished", which can run
+// ahead of the queued call that resumes the task and so drop it; the job is
+// deleted here instead, once the task has read its outcome.
+struct JobDeleter {
+    void operator()(QKeychain::Job* job) const { job->deleteLater(); }
+};
+template<typename Job>
+std::unique_ptr<Job, JobDeleter> ownedJob(const QString& service)
+{
+    std::unique_ptr<Job, JobDeleter> job(new Job(service));
+    job->setAutoDelete(false);
+    return job;
+}
 }
 
 QCoro::Task<std::optional<QString>> MemoryTokenStore::read(const QString& key)
@@ -39,11 +55,10 @@ KeychainTokenStore::KeychainTokenStore(QString service)
 
 QCoro::Task<std::optional<QString>> KeychainTokenStore::readEntry(const QString& key)
 {
-    auto* job = new QKeychain::ReadPasswordJob(m_service);
-    job->setAutoDelete(true);
+    auto job = ownedJob<QKeychain::ReadPasswordJob>(m_service);
     job->setKey(key);
     job->start();
-    co_await qCoro(job, &QKeychain::Job::finished);
+    co_await qCoro(job.get(), &QKeychain::Job::finished);
     if (job->error() == QKeychain::EntryNotFound)
         co_return std::nullopt;
     if (job->error() != QKeychain::NoError)
@@ -53,23 +68,21 @@ QCoro::Task<std::optional<QString>> KeychainTokenStore::readEntry(const QString&
 
 QCoro::Task<void> KeychainTokenStore::writeEntry(const QString& key, const QString& value)
 {
-    auto* job = new QKeychain::WritePasswordJob(m_service);
-    job->setAutoDelete(true);
+    auto job = ownedJob<QKeychain::WritePasswordJob>(m_service);
     job->setKey(key);
     job->setTextData(value);
     job->start();
-    co_await qCoro(job, &QKeychain::Job::finished);
+    co_await qCoro(job.get(), &QKeychain::Job::finished);
     if (job->error() != QKeychain::NoError)
         throw std::runtime_error("credential store write failed: " + job->errorString().toStdString());
 }
 
 QCoro::Task<void> KeychainTokenStore::removeEntry(const QString& key)
 {
-    auto* job = new QKeychain::DeletePasswordJob(m_service);
-    job->setAutoDelete(true);
+    auto job = ownedJob<QKeychain::DeletePasswordJob>(m_service);
     job->setKey(key);
     job->start();
-    co_await qCoro(job, &QKeychain::Job::finished);
+    co_await qCoro(job.get(), &QKeychain::Job::finished);
     if (job->error() != QKeychain::NoError && job->error() != QKeychain::EntryNotFound)
         throw std::runtime_error("credential store delete failed: " + job->errorString().toStdString());
 }

@@ -1,6 +1,7 @@
 // The POS page driven as a cashier at the keyboard would: a whole sale
 // without the mouse (search, pick, edit a price, submit), the layouts by
 // width, and the barcode pick dialog.
+#include "controllers/business/desktop_scanner_controller.h"
 #include "../shell/shell_harness.h"
 #include "pos_fixture.h"
 
@@ -47,13 +48,20 @@ class TestPosScreen : public QObject {
         QTest::qWait(90);
     }
     // A scanner: the code's characters and Enter a few milliseconds apart.
+    // A scanner's burst: 5 ms between keys on the clock the gap test reads,
+    // however long a busy machine takes to deliver them.
     void scanCode(const QString& code)
     {
+        // Starts in the past so that the steady clock, once back, reads on
+        // from the last key instead of before it.
+        qint64 nowUs = DesktopScannerController::nowUs() - 5'000 * (code.size() + 1);
+        DesktopScannerController::setClockForTests([&nowUs] { return nowUs; });
         for (const QChar c : code) {
             QTest::keyClick(h->window(), c.toLatin1());
-            QTest::qWait(5);
+            nowUs += 5'000;
         }
         QTest::keyClick(h->window(), Qt::Key_Return);
+        DesktopScannerController::setClockForTests(nullptr);
     }
     // The item with the focus is `name` or lies inside it.
     bool focusIn(const QString& name)

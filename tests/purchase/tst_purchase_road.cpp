@@ -317,7 +317,12 @@ private slots:
         // First page, cart, checkout, payment.
         QTRY_VERIFY2_WITH_TIMEOUT(Navigator::instance()->depth() == 4,
                                   qPrintable(Navigator::instance()->stackNames().join(u',') + u" / "_qs
-                                             + Snackbar::instance()->title() + u": "_qs + Snackbar::instance()->message()),
+                                             + Snackbar::instance()->title() + u": "_qs + Snackbar::instance()->message()
+                                             + QStringLiteral(" / placed %1, placing %2, can place %3, session %4")
+                                                   .arg(m_backend.count("POST", "/api/marketplace/checkout"))
+                                                   .arg(checkout->isPlacingOrder())
+                                                   .arg(checkout->canPlaceOrder())
+                                                   .arg(SessionManager::sessionGeneration())),
                                   kWebTimeoutMs);
         QTRY_VERIFY2_WITH_TIMEOUT(m_shop->verifications() == 1,
                                   qPrintable(QStringLiteral("placed %1, gateway %2, stack %3")

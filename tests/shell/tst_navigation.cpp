@@ -212,28 +212,41 @@ private slots:
         QCOMPARE(ServiceRegistry::instance().find<OtherService>(), service.data());
     }
 
+    // The task that pushed a route goes on with its result however the route
+    // closes, also when deferred deletions are run before the queued
+    // hand-over (as a nested loop, QTest's waits and a busy machine do).
     void awaitableRouteResult_data()
     {
         QTest::addColumn<QVariant>("given");
-        QTest::addColumn<bool>("replaced");
-        QTest::newRow("value from back") << QVariant(QStringLiteral("tx-42")) << false;
-        QTest::newRow("nothing from back") << QVariant() << false;
-        QTest::newRow("route replaced") << QVariant() << true;
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<bool>("deletionsFirst");
+        for (const bool first : {false, true}) {
+            const char* suffix = first ? ", deletions first" : "";
+            QTest::addRow("value from back%s", suffix) << QVariant(QStringLiteral("tx-42")) << "back" << first;
+            QTest::addRow("nothing from back%s", suffix) << QVariant() << "back" << first;
+            QTest::addRow("route replaced%s", suffix) << QVariant() << "replace" << first;
+            QTest::addRow("entry closed%s", suffix) << QVariant(true) << "close" << first;
+        }
     }
     void awaitableRouteResult()
     {
         QFETCH(QVariant, given);
-        QFETCH(bool, replaced);
+        QFETCH(QString, how);
+        QFETCH(bool, deletionsFirst);
         ShellHarness harness;
         QVERIFY(MyApp::run(harness.engine(), harness.window()->contentItem(), QStringLiteral("/a")));
         auto out = std::make_shared<Awaited<QVariant>>();
         collect(Navigator::instance()->push(QStringLiteral("/b")), out);
         QCOMPARE(Navigator::instance()->currentRoute(), QStringLiteral("/b"));
         QVERIFY(!out->done);
-        if (replaced)
+        if (how == u"replace")
             Navigator::instance()->replace(QStringLiteral("/c"));
+        else if (how == u"close")
+            QVERIFY(Navigator::instance()->closeEntry(Navigator::instance()->currentEntryId(), given));
         else
             Navigator::instance()->back(given);
+        if (deletionsFirst)
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QTRY_VERIFY(out->done);
         QCOMPARE(out->value, given);
     }
