@@ -38,10 +38,11 @@
 #include "core/service_registry.h"
 #include "core/snackbar.h"
 #include "helpers/business_currency.h"
-#include "helpers/currency_formatter.h"
+#include "core/currency_formatter.h"
 #include "helpers/country_codes.h"
 #include "helpers/icon_mapper.h"
-#include "helpers/marketplace_shell.h"
+#include "controllers/marketplace/listing_actions.h"
+#include "controllers/marketplace/marketplace_shell.h"
 #include "controllers/marketplace/location_filter_controller.h"
 #include "services/location/user_location_service.h"
 #include "helpers/toast_helper.h"
@@ -51,6 +52,7 @@
 #include "services/platform/geolocator.h"
 #include "services/power_sync_service.h"
 #include "services/sync_manager_service.h"
+#include "storage/session_manager.h"
 
 #include <QQmlComponent>
 #include <QQmlContext>
@@ -279,6 +281,8 @@ void MyApp::registerQmlTypes()
     registerSingleton("Snackbar", Snackbar::instance());
     registerSingleton("AppColor", new AppColorObject());
     registerSingleton("AppTheme", AppTheme::instance());
+    // The theme's saved choice lives in the session store.
+    AppTheme::setSavedModeSource([] { return SessionManager::getSavedThemeMode(); });
     registerSingleton("ToastHelper", new ToastHelper());
     registerSingleton("UpdateService", ForceUpdateService::instance());
     registerSingleton("IconMapper", new IconMapper());
@@ -286,10 +290,12 @@ void MyApp::registerQmlTypes()
     // Each filter sheet owns its own copy of the filters.
     qmlRegisterType<LocationFilterController>("Vendrova", 1, 0, "LocationFilterController");
     registerSingleton("ListingRecord", new ListingRecordObject());
+    registerSingleton("ListingActions", new ListingActions());
     qmlRegisterUncreatableType<ListingViewMode>("Vendrova", 1, 0, "ListingViewMode", u"an enumeration"_s);
     qmlRegisterType<ListingListModel>("Vendrova", 1, 0, "ListingListModel");
     registerSingleton("Geolocator", GeolocatorRequests::instance());
     qmlRegisterType<MapViewport>("Vendrova", 1, 0, "MapViewport");
+    TileMath::installTileUserAgent();
     // The point of sale's scanner input wraps its page.
     qmlRegisterType<DesktopScannerListener>("Vendrova", 1, 0, "DesktopScannerListener");
     registerSingleton("BusinessCurrency", BusinessCurrency::instance());

@@ -93,7 +93,7 @@ Item {
             }
             AppLabel { Layout.fillWidth: true; text: ListingRecord.adName(slide.ad); color: "white"; font.pixelSize: 18; font.bold: true; elide: Text.ElideRight; maximumLineCount: 1 }
             AppLabel { Layout.fillWidth: true; text: ListingRecord.adSubtitle(slide.ad); color: Qt.rgba(1, 1, 1, 0.7); font.pixelSize: 12; elide: Text.ElideRight; maximumLineCount: 1 }
-            SlideButton { objectName: "shopNowButton"; text: "Shop Now"; labelColor: band.accent; onClicked: ListingRecord.openFeaturedAd(slide.ad) }
+            SlideButton { objectName: "shopNowButton"; text: "Shop Now"; labelColor: band.accent; onClicked: ListingActions.openFeaturedAd(slide.ad) }
         }
     }
     Component { id: adSlide; AdSlide {} }
@@ -146,7 +146,7 @@ Item {
             buttonLabel: band.hasMembership ? "Create Ad" : "Start Selling"
             buttonName: "sellerSlideButton"
             iconName: "campaign"
-            onAction: ListingRecord.openSellerSlide(band.hasMembership)
+            onAction: ListingActions.openSellerSlide(band.hasMembership)
         }
     }
     Component {
@@ -159,7 +159,7 @@ Item {
             buttonLabel: "Learn More"
             buttonName: "knowledgeSlideButton"
             iconName: "school"
-            onAction: ListingRecord.openKnowledgeBase()
+            onAction: ListingActions.openKnowledgeBase()
         }
     }
 }

@@ -1,66 +1,62 @@
 // Frosted glass: a rounded card that blurs what lies behind it.
 // `backdrop` is the item drawn behind the card (a sibling below it, such as
-// the page's gradient); without one the card is only tinted.
+// the page's gradient); without one the card is only tinted. Over a plain
+// gradient a blurred copy looks the same as the gradient itself: such a
+// page sets `blurBackdrop` false and no blur is made at all.
 import QtQuick
-import Qt5Compat.GraphicalEffects
 
 Item {
     id: glass
 
     default property alias content: holder.data
     property Item backdrop: null
+    property bool blurBackdrop: true
     property real padding: 0
     property real radius: 24
 
     implicitWidth: holder.childrenRect.width + 2 * padding
     implicitHeight: holder.childrenRect.height + 2 * padding
 
-    // 1. The box: shadow (black at 5 %, blur 10, spread 2) under the border.
-    RectangularGlow {
+    // 1. The box: a faint shadow (black, 2 % at the card's edge) fading out
+    //    over 14 pixels around it, as rings stacked outwards from the card,
+    //    each a step wider, so that the shade thins out step by step. Under
+    //    the card itself only when there is no backdrop (the backdrop, blurred
+    //    or not, covers it otherwise).
+    Item {
+        id: glow
+        readonly property real reach: 14
+        readonly property int steps: 5
+        // Each ring's own alpha, so that all of them together give 2 %.
+        readonly property real stepAlpha: 1 - Math.pow(1 - 0.022, 1 / steps)
         anchors.fill: parent
-        anchors.margins: -2
-        glowRadius: 10
-        spread: 0.2
-        color: Qt.rgba(0, 0, 0, 0.05)
-        cornerRadius: glass.radius + glowRadius
+        Repeater {
+            model: glow.steps
+            Rectangle {
+                readonly property real grow: glow.reach * (index + 1) / glow.steps
+                x: -grow
+                y: -grow
+                width: glass.width + 2 * grow
+                height: glass.height + 2 * grow
+                radius: glass.radius + grow
+                color: "transparent"
+                border.width: grow
+                border.color: Qt.rgba(0, 0, 0, glow.stepAlpha)
+            }
+        }
+        Rectangle {
+            visible: glass.backdrop === null
+            anchors.fill: parent
+            radius: glass.radius
+            color: Qt.rgba(0, 0, 0, 0.05)
+        }
     }
 
     // 2. + 3. The blurred backdrop, clipped to the rounded rectangle.
-    ShaderEffectSource {
-        id: behind
-        visible: false
-        sourceItem: glass.backdrop
-        live: true
-        recursive: false
-        // Re-evaluated when the card or the backdrop moves or resizes.
-        sourceRect: glass.backdrop
-                    ? (glass.x, glass.y, glass.parent ? glass.parent.x + glass.parent.y : 0,
-                       glass.backdrop.width, glass.backdrop.height,
-                       glass.backdrop.mapFromItem(glass, 0, 0, glass.width, glass.height))
-                    : Qt.rect(0, 0, 0, 0)
-        width: glass.width
-        height: glass.height
-    }
-    GaussianBlur {
-        id: blur
-        visible: false
+    Loader {
         anchors.fill: parent
-        source: behind
-        radius: 20
-        samples: 41
-        deviation: 10
-    }
-    Rectangle {
-        id: mask
-        visible: false
-        anchors.fill: parent
-        radius: glass.radius
-    }
-    OpacityMask {
-        visible: glass.backdrop !== null
-        anchors.fill: parent
-        source: blur
-        maskSource: mask
+        active: glass.backdrop !== null && glass.blurBackdrop
+        source: "GlassBackdropBlur.qml"
+        onLoaded: item.glass = glass
     }
 
     // 4. White at 10 % with the border, holding the child.

@@ -66,7 +66,7 @@ Item {
             objectName: "cardTapArea"
             anchors.fill: parent
             cursorShape: Qt.PointingHandCursor
-            onClicked: ListingRecord.openListing(card.listing)
+            onClicked: ListingActions.openListing(card.listing)
         }
 
         Item {

@@ -1,6 +1,7 @@
 #include "components/map_viewport.h"
 
 #include "constants/installation_settings.h"
+#include "core/network_cache.h"
 
 #include <QUrl>
 #include <cmath>
@@ -53,6 +54,22 @@ QString TileMath::tileBase()
     if (!url.isValid() || url.host().isEmpty() || (url.scheme() != u"https"_s && url.scheme() != u"http"_s))
         return {};
     return host;
+}
+
+bool TileMath::isTileRequest(const QUrl& url)
+{
+    const QUrl base(tileBase());
+    return base.isValid() && !base.host().isEmpty() && url.scheme() == base.scheme()
+        && url.host().compare(base.host(), Qt::CaseInsensitive) == 0 && url.port(-1) == base.port(-1);
+}
+
+void TileMath::installTileUserAgent()
+{
+    AppNetworkAccessManager::setUserAgentRule([](const QUrl& url) -> std::optional<QString> {
+        if (!isTileRequest(url))
+            return std::nullopt;
+        return InstallationSettings::value(u"tile_user_agent"_s);
+    });
 }
 
 QString TileMath::tileUrl(int zoom, int x, int y)

@@ -11,6 +11,7 @@
 #include <QObject>
 #include <QPointF>
 #include <QString>
+#include <QUrl>
 #include <QVariantList>
 #include <QVariantMap>
 
@@ -30,6 +31,12 @@ QPointF unproject(const QPointF& world, int zoom);   // x = longitude, y = latit
 // when the setting is not a usable http(s) host.
 QString tileBase();
 QString tileUrl(int zoom, int x, int y);
+// Same scheme, host and port as the tile service.
+bool isTileRequest(const QUrl& url);
+// Gives the program's network access the tile service's User-Agent (the
+// installation setting "tile_user_agent") on every request to that
+// service. The shell calls it once.
+void installTileUserAgent();
 } // namespace TileMath
 
 class MapViewport : public QObject {

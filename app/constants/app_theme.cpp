@@ -1,7 +1,5 @@
 #include "constants/app_theme.h"
 
-#include "storage/session_manager.h"
-
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
@@ -17,6 +15,12 @@ namespace {
 AppTheme::SystemThemeSource& sourceOverride()
 {
     static AppTheme::SystemThemeSource source;
+    return source;
+}
+
+AppTheme::SavedModeSource& savedModeSource()
+{
+    static AppTheme::SavedModeSource source;
     return source;
 }
 
@@ -134,9 +138,14 @@ void AppTheme::refreshSystemTheme()
         readPortal();
 }
 
+void AppTheme::setSavedModeSource(SavedModeSource source)
+{
+    savedModeSource() = std::move(source);
+}
+
 void AppTheme::loadSavedMode()
 {
-    const auto saved = SessionManager::getSavedThemeMode();
+    const std::optional<QString> saved = savedModeSource() ? savedModeSource()() : std::nullopt;
     setThemeMode(saved.value_or(QString()));
 }
 

@@ -10,11 +10,15 @@
 // application palette decides: a dark window colour means a dark system
 // theme. A change announced by the portal carries its value and is followed
 // at once. Tests replace the whole reading with setSystemThemeSource.
+//
+// The saved choice is not read here: the shell hands in where it is kept
+// (setSavedModeSource) and loadSavedMode asks it.
 
 #include <QColor>
 #include <QDBusVariant>
 #include <QObject>
 #include <functional>
+#include <optional>
 
 class AppTheme : public QObject {
     Q_OBJECT
@@ -27,8 +31,14 @@ class AppTheme : public QObject {
 public:
     static AppTheme* instance();
 
-    // Reads the saved theme mode (call after the session store is loaded).
+    // Applies the saved theme mode from the saved-mode source (call after
+    // the session store is loaded); with no source or nothing saved, the
+    // system's.
     void loadSavedMode();
+    // Where the saved choice is read ("dark", "light", anything else or
+    // nothing: follow the system).
+    using SavedModeSource = std::function<std::optional<QString>()>;
+    static void setSavedModeSource(SavedModeSource source);
     QString themeMode() const { return m_mode; }
     // Switches the running theme; the settings page saves the choice itself.
     void setThemeMode(const QString& mode);

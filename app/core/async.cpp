@@ -1,12 +1,30 @@
 #include "core/async.h"
 
-#include "services/crash/crash_reporter.h"
-
+#include <QMutex>
 #include <cstdlib>
 #include <memory>
 #if defined(__GNUG__)
 #include <cxxabi.h>
 #endif
+
+namespace {
+QMutex& handlerMutex()
+{
+    static QMutex mutex;
+    return mutex;
+}
+DetachedErrorHandler& handler()
+{
+    static DetachedErrorHandler h;
+    return h;
+}
+} // namespace
+
+void setDetachedErrorHandler(DetachedErrorHandler h)
+{
+    QMutexLocker lock(&handlerMutex());
+    handler() = std::move(h);
+}
 
 namespace detail {
 
@@ -25,8 +43,13 @@ QString exceptionTypeName(const std::exception& e)
 void reportDetachedError(const QString& what, const QString& type, const QString& message)
 {
     debugLog(what + QStringLiteral(" error: ") + message);
-    // The reporter removes what looks like a secret from the text.
-    CrashReporter::captureException(type, what + QStringLiteral(": ") + message);
+    DetachedErrorHandler h;
+    {
+        QMutexLocker lock(&handlerMutex());
+        h = handler();
+    }
+    if (h)
+        h(type, what + QStringLiteral(": ") + message);
 }
 
 } // namespace detail

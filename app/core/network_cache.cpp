@@ -1,8 +1,5 @@
 #include "core/network_cache.h"
 
-#include "components/map_viewport.h"
-#include "constants/installation_settings.h"
-
 #include <QDir>
 #include <QNetworkDiskCache>
 #include <QNetworkRequest>
@@ -15,14 +12,17 @@ using namespace Qt::StringLiterals;
 namespace {
 constexpr qint64 kCacheBytes = 200LL * 1024 * 1024;
 
-// Same scheme, host and port as the tile service.
-bool isTileRequest(const QUrl& url)
+AppNetworkAccessManager::UserAgentRule& userAgentRule()
 {
-    const QUrl base(TileMath::tileBase());
-    return base.isValid() && !base.host().isEmpty() && url.scheme() == base.scheme()
-        && url.host().compare(base.host(), Qt::CaseInsensitive) == 0 && url.port(-1) == base.port(-1);
+    static AppNetworkAccessManager::UserAgentRule rule;
+    return rule;
 }
 } // namespace
+
+void AppNetworkAccessManager::setUserAgentRule(UserAgentRule rule)
+{
+    userAgentRule() = std::move(rule);
+}
 
 AppNetworkAccessManager::AppNetworkAccessManager(QObject* parent) : QNetworkAccessManager(parent)
 {
@@ -47,12 +47,11 @@ QNetworkReply* AppNetworkAccessManager::createRequest(Operation op, const QNetwo
     QNetworkRequest plain(request);
     // One request at a time on a connection (see the header).
     plain.setAttribute(QNetworkRequest::HttpPipeliningAllowedAttribute, false);
-    if (!isTileRequest(plain.url()))
-        return QNetworkAccessManager::createRequest(op, plain, data);
-    QNetworkRequest tileRequest(plain);
-    tileRequest.setHeader(QNetworkRequest::UserAgentHeader, InstallationSettings::value(u"tile_user_agent"_s));
+    const std::optional<QString> agent = userAgentRule() ? userAgentRule()(plain.url()) : std::nullopt;
+    if (agent)
+        plain.setHeader(QNetworkRequest::UserAgentHeader, *agent);
     // The disk cache answers while the service's cache headers allow.
-    return QNetworkAccessManager::createRequest(op, tileRequest, data);
+    return QNetworkAccessManager::createRequest(op, plain, data);
 }
 
 QNetworkAccessManager* AppNetworkAccessManagerFactory::create(QObject* parent)

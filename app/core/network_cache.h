@@ -1,9 +1,10 @@
 #pragma once
 // The network access of the QML engine (remote pictures and map tiles): one
 // disk cache (200 MB) behind every network access manager the engine makes,
-// so a picture or tile seen once comes from the disk afterwards, and the map tile
-// service's User-Agent header on the requests to that service (its usage
-// policy asks every client to name itself).
+// so a picture or tile seen once comes from the disk afterwards, and the
+// User-Agent header a request must carry by the rule handed in (the map's
+// tile layer names the program to the tile service, whose usage policy asks
+// every client to name itself).
 //
 // No request is pipelined (Qt Quick's image loader asks for it): a server
 // that closes a kept-alive connection after a number of answers (a common
@@ -12,6 +13,9 @@
 
 #include <QNetworkAccessManager>
 #include <QQmlNetworkAccessManagerFactory>
+#include <QUrl>
+#include <functional>
+#include <optional>
 
 class AppNetworkAccessManager : public QNetworkAccessManager {
     Q_OBJECT
@@ -22,6 +26,12 @@ public:
     // The folder of the program's first disk cache, which may hold
     // pictures filed under other pictures' addresses; removed once.
     static QString formerCacheDirectory();
+
+    // The User-Agent a request to `url` must carry, or nothing for Qt's
+    // own; asked at every request. One rule for every manager; an empty
+    // one removes it.
+    using UserAgentRule = std::function<std::optional<QString>(const QUrl& url)>;
+    static void setUserAgentRule(UserAgentRule rule);
 
 protected:
     QNetworkReply* createRequest(Operation op, const QNetworkRequest& request, QIODevice* data) override;

@@ -1,7 +1,7 @@
 #include "helpers/business_currency.h"
 
 #include "core/service_registry.h"
-#include "helpers/currency_formatter.h"
+#include "core/currency_formatter.h"
 
 #include <QMetaProperty>
 

@@ -1,13 +1,19 @@
 #include "helpers/country_codes.h"
 
-#include <phonenumbers/phonenumberutil.h>
+#include "core/log.h"
+#include "modules/phone_regions.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QLibrary>
+
+#include <dlfcn.h>
 #include <unicode/coll.h>
 #include <unicode/locid.h>
 #include <unicode/unistr.h>
 
 #include <algorithm>
 #include <memory>
-#include <set>
 #include <string>
 
 namespace {
@@ -35,14 +41,42 @@ QString flagOf(const QString& code)
     return flag;
 }
 
+// The folder of the library holding this code: the phone regions module
+// lies beside it (build/out, or the installation's folder).
+QString ownFolder()
+{
+    Dl_info info{};
+    if (dladdr(reinterpret_cast<const void*>(&ownFolder), &info) == 0 || !info.dli_fname)
+        return {};
+    return QFileInfo(QString::fromLocal8Bit(info.dli_fname)).absolutePath();
+}
+
+// Every region of the phone-number library with its dialling code (0 for
+// none), from the phone regions module, which is loaded here the first
+// time and stays loaded. Empty, with a log line, when it cannot be loaded.
+QList<std::pair<std::string, int>> phoneRegions()
+{
+    const QString path = QDir(ownFolder()).filePath(QStringLiteral("lib" VENDROVA_PHONE_REGIONS_LIBRARY ".so"));
+    QLibrary module(path);
+    module.setLoadHints(QLibrary::PreventUnloadHint);
+    const auto entry = reinterpret_cast<VendrovaPhoneRegionsEntry>(module.resolve(VENDROVA_PHONE_REGIONS_ENTRY));
+    if (!entry) {
+        debugLog(QStringLiteral("CountryCodes: the phone regions module cannot be loaded: ") + module.errorString());
+        return {};
+    }
+    QList<std::pair<std::string, int>> regions;
+    entry([](void* context, const char* region, int dialCode) {
+              if (region)
+                  static_cast<QList<std::pair<std::string, int>>*>(context)->append({std::string(region), dialCode});
+          },
+          &regions);
+    return regions;
+}
+
 QList<CountryCode> build()
 {
-    const auto* util = i18n::phonenumbers::PhoneNumberUtil::GetInstance();
-    std::set<std::string> regions;
-    util->GetSupportedRegions(&regions);
-
     QList<CountryCode> countries;
-    for (const std::string& region : regions) {
+    for (const auto& [region, dial] : phoneRegions()) {
         CountryCode country;
         country.code = QString::fromStdString(region);
         icu::UnicodeString name;
@@ -50,7 +84,6 @@ QList<CountryCode> build()
         country.name = fromIcu(name);
         if (country.name.isEmpty())
             country.name = country.code;
-        const int dial = util->GetCountryCodeForRegion(region);
         if (dial > 0)
             country.dialCode = QStringLiteral("+%1").arg(dial);
         country.flag = flagOf(country.code);

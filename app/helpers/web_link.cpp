@@ -1,13 +1,16 @@
 #include "helpers/web_link.h"
 
-#include "services/platform/url_launcher.h"
-
 namespace WebLink {
+
+bool hasWebSchemeAndHost(const QUrl& url)
+{
+    const QString scheme = url.scheme().toLower();
+    return (scheme == QLatin1String("http") || scheme == QLatin1String("https")) && !url.host().isEmpty();
+}
 
 bool isWebLink(const QUrl& url)
 {
-    // The same rule as the links the system opens.
-    return url.isValid() && UrlLauncher::isAllowedScheme(url);
+    return url.isValid() && hasWebSchemeAndHost(url);
 }
 
 bool isWebLink(const QString& text)

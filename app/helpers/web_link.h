@@ -8,7 +8,11 @@
 
 namespace WebLink {
 
-// http or https with a host.
+// The scheme is http or https (any case) and there is a host: the one rule
+// for what the system may open (the URL launcher asks it too).
+bool hasWebSchemeAndHost(const QUrl& url);
+
+// Valid, http or https, with a host.
 bool isWebLink(const QUrl& url);
 bool isWebLink(const QString& text);
 

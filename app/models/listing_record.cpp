@@ -1,13 +1,6 @@
 #include "models/listing_record.h"
 
-#include "api/ad_campaigns_api.h"
-#include "constants/installation_settings.h"
-#include "core/async.h"
-#include "core/navigator.h"
-#include "helpers/marketplace_shell.h"
-#include "helpers/currency_formatter.h"
-#include "services/platform/url_launcher.h"
-#include "storage/session_manager.h"
+#include "core/currency_formatter.h"
 
 #include <QJsonDocument>
 #include <QJsonArray>
@@ -335,51 +328,4 @@ QString ListingRecordObject::adSubtitle(const QVariantMap& ad) const
 {
     return ListingRecord::adPriceText(ad) + u" • "_s
            + ListingRecord::text(ad.value(u"business_name"_s)).value_or(QString());
-}
-
-void ListingRecordObject::openListing(const QVariantMap& record) const
-{
-    if (ListingRecord::isAd(record) && ListingRecord::isPresent(record, u"campaign_id"_s)) {
-        const QString campaign = ListingRecord::idLike(record.value(u"campaign_id"_s))
-                                     .value_or(record.value(u"campaign_id"_s).toString());
-        if (!campaign.isEmpty())
-            AdCampaignsApi::registerClickInBackground(campaign);
-    }
-    const QString id = ListingRecord::identity(record);
-    if (id.isEmpty())
-        return;
-    Navigator::instance()->open(u"/marketplace-listing-detail"_s, {{u"listing_id"_s, id}});
-}
-
-void ListingRecordObject::openFeaturedAd(const QVariantMap& ad) const
-{
-    if (ListingRecord::isPresent(ad, u"campaign_id"_s)) {
-        const QString campaign = ListingRecord::idLike(ad.value(u"campaign_id"_s)).value_or(QString());
-        if (!campaign.isEmpty())
-            AdCampaignsApi::registerClickInBackground(campaign);
-    }
-    if (ListingRecord::isPresent(ad, u"id"_s))
-        Navigator::instance()->open(u"/marketplace-listing-detail"_s, {{u"listing_id"_s, ad.value(u"id"_s)}});
-}
-
-void ListingRecordObject::openSellerSlide(bool hasMembership) const
-{
-    if (!SessionManager::isLoggedIn())
-        Navigator::instance()->open(u"/login"_s);
-    else if (hasMembership)
-        Navigator::instance()->replaceAll(u"/business-home"_s);
-    else
-        MarketplaceShell::openCreateBusiness();
-}
-
-void ListingRecordObject::openKnowledgeBase() const
-{
-    const QString url = u"https://"_s + InstallationSettings::value(u"site_host"_s);
-    startDetached([](QString link) -> QCoro::Task<void> { co_await UrlLauncher::launch(link); }(url),
-                  u"ListingRecord"_s);
-}
-
-bool ListingRecordObject::isLoggedIn() const
-{
-    return SessionManager::isLoggedIn();
 }

@@ -6,7 +6,8 @@
 // units; the readers that give amounts divide by 100.
 //
 // ListingRecordObject exposes the same readers to QML as the singleton
-// "ListingRecord", plus the card's and the featured slide's actions.
+// "ListingRecord"; what a card or a featured slide does when pressed is
+// ListingActions' (controllers/marketplace/listing_actions.h).
 
 #include <QObject>
 #include <QString>
@@ -121,15 +122,4 @@ public:
     Q_INVOKABLE QString adPriceText(const QVariantMap& ad) const { return ListingRecord::adPriceText(ad); }
     Q_INVOKABLE QString adPictureUrl(const QVariantMap& ad) const { return ListingRecord::adPictureUrl(ad); }
     Q_INVOKABLE QString adSubtitle(const QVariantMap& ad) const;
-
-    // A card's tap: registers the ad's click without waiting, then opens the
-    // listing page when the record has an id.
-    Q_INVOKABLE void openListing(const QVariantMap& record) const;
-    // "Shop Now" of a featured ad: the click of its campaign, then its page.
-    Q_INVOKABLE void openFeaturedAd(const QVariantMap& ad) const;
-    // The seller slide's button: sign-in, the business home, or creation.
-    Q_INVOKABLE void openSellerSlide(bool hasMembership) const;
-    // "Learn More" of the knowledge slide: the public site.
-    Q_INVOKABLE void openKnowledgeBase() const;
-    Q_INVOKABLE bool isLoggedIn() const;
 };

@@ -4,7 +4,7 @@
 #include "core/log.h"
 #include "core/service_registry.h"
 #include "core/snackbar.h"
-#include "helpers/currency_formatter.h"
+#include "core/currency_formatter.h"
 #include "helpers/toast_helper.h"
 #include "models/listing_record.h"
 #include "storage/session_manager.h"

@@ -53,7 +53,8 @@ std::optional<QDateTime> optionalTime(const Json& object, const char* key)
     const std::optional<QString> text = optionalText(object, key);
     if (!text)
         return std::nullopt;
-    std::optional<QDateTime> time = parseIsoTime(*text, Qt::LocalTime);
+    // A time without a zone is UTC, as every time the backend sends.
+    std::optional<QDateTime> time = parseIsoTime(*text);
     if (!time)
         throw std::invalid_argument(std::string("customer \"") + key + "\" is not an ISO-8601 time");
     return time;

@@ -6,9 +6,11 @@
 #include "api/sync_api.h"
 #include "core/async.h"
 #include "core/log.h"
+#include "core/service_registry.h"
 #include "services/media_upload_map.h"
 #include "services/platform/connectivity.h"
 #include "storage/database/sync_queue_owners.h"
+#include "storage/local_repository.h"
 #include "storage/session_manager.h"
 
 #include <QFileInfo>
@@ -193,6 +195,16 @@ PowerSyncService::PowerSyncService(AppDatabase* database, QSettings* preferences
     // A sign-out, a sign-in or a business switch abandons the running pull.
     m_seenScope = currentPullScope();
     connect(SessionManager::notifier(), &SessionNotifier::changed, this, &PowerSyncService::onSessionChanged);
+    // A write of the local repository queued a row: the registered engine
+    // starts a push and nobody waits for it. A second instance (another
+    // database, a test's spare) leaves the push to the registered one.
+    connect(LocalRepository::notifier(), &SyncQueueNotifier::queueChanged, this, [this] {
+        try {
+            if (ServiceRegistry::instance().find<PowerSyncService>() == this)
+                startDetached(processSyncQueue(), u"PowerSyncService"_s);
+        } catch (...) {
+        }
+    });
 }
 
 QVariantList PowerSyncService::syncFailureList() const

@@ -11,7 +11,7 @@
 
 #include "core/log.h"
 #include "core/snackbar.h"
-#include "helpers/currency_formatter.h"
+#include "core/currency_formatter.h"
 #include "services/platform/printing.h"
 #include "services/printer_settings_service.h"
 #include "storage/session_manager.h"

@@ -13,7 +13,6 @@
 #include <optional>
 #include <qcoro/qcorotask.h>
 
-#include "helpers/business_currency.h"
 #include "storage/database/tables.h"
 
 // The two questions of the fallback: "No Printer Configured" (true for
@@ -38,11 +37,11 @@ public:
     // fallback dialogs. Throws when the fonts cannot be loaded, the PDF
     // cannot be made, the preferences cannot be read or the chosen file
     // cannot be written; a failed print itself is handled here.
-    // `currency` is the sale's currency (a code such as "NGN", or a sign);
-    // it defaults to the business's currency.
+    // `currency` is the sale's currency (a code such as "NGN", or a sign),
+    // handed in by the point of sale (the business's currency).
     static QCoro::Task<void> printReceiptSilent(QList<LocalOrderItem> items, std::optional<QString> locationAddress,
                                                 std::optional<QString> locationName, LocalOrder order,
-                                                QString currency = BusinessCurrency::current());
+                                                QString currency);
 
     // The PDF bytes of a receipt; its page size in millimetres in `pageSizeMm`.
     static QByteArray renderReceiptPdf(const QList<LocalOrderItem>& items, const std::optional<QString>& locationAddress,

@@ -1,11 +1,10 @@
 #include "storage/local_repository.h"
 
-#include "core/async.h"
 #include "core/clock.h"
-#include "core/service_registry.h"
-#include "services/power_sync_service.h"
 #include "storage/database/sync_queue_owners.h"
 
+#include <QCoreApplication>
+#include <QThread>
 #include <QUuid>
 #include <cmath>
 #include <stdexcept>
@@ -165,11 +164,21 @@ QString LocalRepository::encodePayload(const Json& payload)
     return QString::fromStdString(out.dump());
 }
 
+SyncQueueNotifier* LocalRepository::notifier()
+{
+    static SyncQueueNotifier* notifier = [] {
+        auto* n = new SyncQueueNotifier();
+        if (auto* app = QCoreApplication::instance(); app && n->thread() != app->thread())
+            n->moveToThread(app->thread());
+        return n;
+    }();
+    return notifier;
+}
+
 void LocalRepository::_triggerSync()
 {
     try {
-        if (auto* sync = ServiceRegistry::instance().find<PowerSyncService>())
-            startDetached(sync->processSyncQueue(), u"PowerSyncService"_s);
+        emit notifier()->queueChanged();
     } catch (...) {
     }
 }

@@ -3,12 +3,15 @@
 // soft delete changes the local row and appends one sync-queue row that
 // describes the change for the backend, with the row's owner (the user and
 // business signed in when it is written), all in one transaction, and then
-// asks the push engine to run. Any number of instances may exist; they share
-// nothing but the database.
+// announces the new queue row (SyncQueueNotifier::queueChanged); the sync
+// engine, which owns the push, starts one on that signal without being
+// awaited. Any number of instances may exist; they share nothing but the
+// database and the notifier.
 
 #include "storage/database/app_database.h"
 
 #include <QList>
+#include <QObject>
 #include <QString>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -23,6 +26,14 @@ struct LocationExtrasValue {
     bool isPrimary = false;
     std::optional<double> latitude;
     std::optional<double> longitude;
+};
+
+// The one process-wide announcer of queue rows written by any repository.
+class SyncQueueNotifier : public QObject {
+    Q_OBJECT
+signals:
+    // A write has queued a row that should be pushed now.
+    void queueChanged();
 };
 
 class LocalRepository {
@@ -100,8 +111,11 @@ public:
     static QString _ensureUuid(const std::optional<QString>& id);
     // Appends one queue row in a statement of its own and starts a push.
     QCoro::Task<void> _enqueue(QString targetTable, QString action, QString recordId, Json payload);
-    // Starts a push when a PowerSyncService is registered; never fails.
+    // Asks for a push: emits notifier()->queueChanged(). The registered sync
+    // engine starts its push on it; with none, nothing happens. Never fails.
     static void _triggerSync();
+    // Lives on the application's thread for the whole process.
+    static SyncQueueNotifier* notifier();
 
     // The payload as stored: top-level texts trimmed, blank texts null, keys
     // in their order. Throws std::invalid_argument for a number JSON cannot

@@ -18,6 +18,7 @@
 //   bench_inventory [--listings 10000] [--runs 5] [--step 40] [--width 1200] [--height 800]
 
 #include <QCommandLineParser>
+#include <QPointer>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QElapsedTimer>
@@ -31,6 +32,8 @@
 #include <QTest>
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
+#include <sys/resource.h>
 #include <vector>
 
 #include "loopback_hosts.h"
@@ -44,7 +47,7 @@
 #include "fake_backend.h"
 #include "jwt.h"
 #include "my_app.h"
-#include "shell_harness.h"
+#include "page_harness.h"
 #include "storage/database/local_queries.h"
 #include "storage/session_manager.h"
 #include "storage/token_store.h"
@@ -96,9 +99,27 @@ double nextFrame(QQuickWindow& window, const QElapsedTimer& clock)
     QObject::disconnect(c);
     return state->at;
 }
+// Processor time used so far, in milliseconds: by the whole process (every
+// thread: UI, rendering, the database worker) and by the calling thread.
+// On this shared machine the wall-clock figures follow the load; these
+// follow only the work done.
+double processCpuMs()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e3 + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e3;
+}
+double threadCpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
+
 // One first opening of the inventory tab in this fresh process: the
 // business home over the catalogue at `dbPath`, then a tap on the tab.
-// Prints "fresh-open cards=<ms> whole=<ms> count=<n>".
+// Prints "fresh-open cards=<ms> whole=<ms> count=<n> cpu=<ms> ui-cpu=<ms>"
+// (the processor time from the tap to the first frame with cards).
 int openTabOnce(const QString& dbPath, QSize size)
 {
     FakeBackend backend;
@@ -108,7 +129,7 @@ int openTabOnce(const QString& dbPath, QSize size)
     backend.on("GET", "/api/business/memberships", 200,
                R"([{"business_id":"b-1","name":"Ada's Shop","role":"ADMIN","is_active":true}])");
     backend.on("GET", "/api/marketplace/global-categories", 200, R"({"status":"success","data":[]})");
-    ShellHarness::useBackend(backend);
+    PageHarness::useBackend(backend);
     SessionManager::setTokenStore(std::make_shared<MemoryTokenStore>());
     wait(SessionManager::initSharedPrefrence());
     const qint64 now = QDateTime::currentSecsSinceEpoch();
@@ -120,7 +141,7 @@ int openTabOnce(const QString& dbPath, QSize size)
     // The start's pull has opened the database before the user gets here.
     wait(db->select(db->locations()));
 
-    auto shell = ShellHarness::open(size, QStringLiteral("/business-home"), {}, QStringLiteral("businessHomeActivity"));
+    auto shell = PageHarness::open(size, QStringLiteral("/business-home"), {}, QStringLiteral("businessHomeActivity"));
     if (!shell) {
         std::printf("bench_inventory: the business home did not open\n");
         return 1;
@@ -136,9 +157,54 @@ int openTabOnce(const QString& dbPath, QSize size)
     warm.start();
     nextFrame(*shell->window(), warm);
 
+    // Where the first opening goes, phase by phase (milliseconds from the
+    // tap): the tab's page made (QML components and the controller, all on
+    // the UI thread), the listings read from SQLite and put in the model,
+    // and every frame (when the scene graph began to synchronise it with the
+    // items, and when it was on screen).
+    struct Trace {
+        QElapsedTimer clock;
+        double made = -1, firstRows = -1, whole = -1;
+        struct Frame {
+            double sync = -1, swapped = -1;
+            int cards = 0;
+        };
+        std::vector<Frame> frames;
+        double now() const { return double(clock.nsecsElapsed()) / 1e6; }
+    };
+    auto trace = std::make_shared<Trace>();
+    QQuickWindow* window = shell->window();
+    // The synchronisation runs while the UI thread waits: the time only.
+    const auto syncs = QObject::connect(window, &QQuickWindow::beforeSynchronizing, window, [trace] {
+        trace->frames.push_back({trace->now(), -1, 0});
+    }, Qt::DirectConnection);
+    const auto swaps = QObject::connect(window, &QQuickWindow::frameSwapped, window, [trace, shell = shell.get()] {
+        const double at = trace->now();
+        static QPointer<QQuickItem> grid;
+        if (!grid)
+            grid = shell->findItem(QStringLiteral("listingsGrid"));
+        for (auto& f : trace->frames)
+            if (f.swapped < 0) {
+                f.swapped = at;
+                f.cards = grid && grid->isVisible() ? grid->property("count").toInt() : 0;
+                break;
+            }
+    });
+    const double cpuAtTap = processCpuMs();
+    const double uiCpuAtTap = threadCpuMs();
     QElapsedTimer open;
     open.start();
+    trace->clock = open;
     home->navigateToTabKey(QStringLiteral("inventory"));
+    trace->made = trace->now();
+    if (auto* c = ServiceRegistry::instance().find<InventoryController>()) {
+        QObject::connect(c, &InventoryController::listingsChanged, c, [trace, c] {
+            if (trace->firstRows < 0 && c->listingCount() > 0)
+                trace->firstRows = trace->now();
+            if (trace->whole < 0 && c->listingsLoaded())
+                trace->whole = trace->now();
+        });
+    }
     QQuickItem* grid = nullptr;
     const bool shown = QTest::qWaitFor(
         [&] {
@@ -152,13 +218,25 @@ int openTabOnce(const QString& dbPath, QSize size)
         return 1;
     }
     const double cards = nextFrame(*shell->window(), open);
+    const double cpu = processCpuMs() - cpuAtTap;
+    const double uiCpu = threadCpuMs() - uiCpuAtTap;
     auto* inventory = ServiceRegistry::instance().find<InventoryController>();
     if (!inventory || !QTest::qWaitFor([&] { return inventory->listingsLoaded(); }, 30000)) {
         std::printf("bench_inventory: the listings were not delivered\n");
         return 1;
     }
     const double whole = double(open.nsecsElapsed()) / 1e6;
-    std::printf("fresh-open cards=%.1f whole=%.1f count=%d\n", cards, whole, inventory->listingCount());
+    QObject::disconnect(syncs);
+    QObject::disconnect(swaps);
+    if (qEnvironmentVariableIsSet("VENDROVA_BENCH_TRACE")) {
+        std::printf("trace: page made %.1f, first rows in the model %.1f, whole list %.1f\n", trace->made,
+                    trace->firstRows, trace->whole);
+        for (const auto& f : trace->frames)
+            if (f.sync <= cards + 1)
+                std::printf("trace: frame sync %.1f swapped %.1f (%d cards)\n", f.sync, f.swapped, f.cards);
+    }
+    std::printf("fresh-open cards=%.1f whole=%.1f count=%d cpu=%.1f ui-cpu=%.1f\n", cards, whole,
+                inventory->listingCount(), cpu, uiCpu);
     std::fflush(stdout);
     shell.reset();
     ServiceRegistry::instance().reset();
@@ -171,13 +249,16 @@ struct FreshOpen {
     double cards = -1;
     double whole = -1;
     int count = 0;
+    double cpu = -1;
+    double uiCpu = -1;
 };
 FreshOpen runFreshProcess(const QString& dbPath, QSize size)
 {
     QProcess p;
     // The environment of this process: the same HOME, caches and display.
     p.setProcessEnvironment(QProcessEnvironment::systemEnvironment());
-    p.setProcessChannelMode(QProcess::SeparateChannels);
+    // Its messages go to this process's error output.
+    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     p.start(QCoreApplication::applicationFilePath(),
             {QStringLiteral("--open-tab"), dbPath, QStringLiteral("--width"), QString::number(size.width()),
              QStringLiteral("--height"), QString::number(size.height())});
@@ -186,14 +267,19 @@ FreshOpen runFreshProcess(const QString& dbPath, QSize size)
         p.waitForFinished(5000);
         return {};
     }
-    static const QRegularExpression line(QStringLiteral("fresh-open cards=([0-9.]+) whole=([0-9.]+) count=(\\d+)"));
+    static const QRegularExpression line(QStringLiteral(
+        "fresh-open cards=([0-9.]+) whole=([0-9.]+) count=(\\d+) cpu=([0-9.]+) ui-cpu=([0-9.]+)"));
     const QString out = QString::fromUtf8(p.readAllStandardOutput());
+    for (const QString& l : out.split(QLatin1Char('\n')))
+        if (l.startsWith(QLatin1String("trace: ")))
+            std::printf("  %s\n", qPrintable(l));
     const auto m = line.match(out);
     if (!m.hasMatch()) {
         std::printf("bench_inventory: a fresh run failed: %s\n", qPrintable(out.trimmed().right(300)));
         return {};
     }
-    return {m.captured(1).toDouble(), m.captured(2).toDouble(), m.captured(3).toInt()};
+    return {m.captured(1).toDouble(), m.captured(2).toDouble(), m.captured(3).toInt(), m.captured(4).toDouble(),
+            m.captured(5).toDouble()};
 }
 } // namespace
 
@@ -295,21 +381,29 @@ int main(int argc, char** argv)
         const FreshOpen filling = runFreshProcess(dbPath, size);
         if (filling.cards >= 0)
             std::printf("fresh process, QML cache empty (not counted): first frame with cards %.1f ms\n", filling.cards);
-        std::vector<double> cards, whole;
+        std::vector<double> cards, whole, cpu, uiCpu;
         for (int r = 1; r <= runs; ++r) {
             const FreshOpen run = runFreshProcess(dbPath, size);
             if (run.cards < 0)
                 continue;
-            std::printf("fresh process, run %d: first frame with cards %.1f ms, whole list (%d) %.1f ms\n", r,
-                        run.cards, run.count, run.whole);
+            std::printf("fresh process, run %d: first frame with cards %.1f ms (processor time %.1f ms, UI thread "
+                        "%.1f ms), whole list (%d) %.1f ms\n",
+                        r, run.cards, run.cpu, run.uiCpu, run.count, run.whole);
             cards.push_back(run.cards);
             whole.push_back(run.whole);
+            cpu.push_back(run.cpu);
+            uiCpu.push_back(run.uiCpu);
         }
         const Figures c = figures(cards);
         const Figures w = figures(whole);
         std::printf("inventory tab, first opening in a fresh process (%d runs): first frame with cards median "
                     "%.1f ms, worst %.1f ms (target <= 300: %s); whole list median %.1f ms\n",
                     c.count, c.median, c.worst, c.count && c.median <= 300 ? "met" : "missed", w.median);
+        // What the opening costs whatever the machine's load: the processor
+        // time of all its threads until the first frame with cards.
+        std::printf("inventory tab, first opening: processor time to the first frame with cards median %.1f ms "
+                    "(UI thread %.1f ms)\n",
+                    figures(cpu).median, figures(uiCpu).median);
     }
 
     QQuickStyle::setStyle(QStringLiteral("Material"));

@@ -29,7 +29,7 @@
 #include "services/printer_settings_service.h"
 #include "storage/database/local_queries.h"
 #include <QFileInfo>
-#include "shell_harness.h"
+#include "page_harness.h"
 #include "storage/database/app_database.h"
 #include "storage/session_manager.h"
 #include "storage/token_store.h"
@@ -92,7 +92,7 @@ int main(int argc, char** argv)
         }
     }));
 
-    ShellHarness shell;
+    PageHarness shell;
     shell.window()->resize(1280, 800);
     shell.window()->show();
     MyApp::setTestRoutes({{QStringLiteral("/pos"),

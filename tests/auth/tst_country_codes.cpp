@@ -16,7 +16,34 @@ class TestCountryCodes : public QObject {
         return out;
     }
 
+    // The libraries mapped into this process whose file name holds `part`.
+    static QStringList mapped(const QString& part)
+    {
+        QFile maps(QStringLiteral("/proc/self/maps"));
+        if (!maps.open(QIODevice::ReadOnly))
+            return {QStringLiteral("(maps unreadable)")};
+        QStringList out;
+        for (const QByteArray& line : maps.readAll().split('\n')) {
+            const QString path = QString::fromUtf8(line.mid(line.indexOf('/')));
+            if (line.contains('/') && QFileInfo(path).fileName().contains(part) && !out.contains(path))
+                out << path;
+        }
+        return out;
+    }
+
 private slots:
+    // First, before anything asks for the tables: the phone-number library
+    // (with protobuf behind it) is loaded by the first use of the tables,
+    // not with the application's code, which start-up loads.
+    void phoneLibraryLoadsOnFirstUse()
+    {
+        QVERIFY2(!mapped(QStringLiteral("vendrova_app_lib")).isEmpty(), "the application library is not mapped");
+        QVERIFY2(mapped(QStringLiteral("libphonenumber")).isEmpty(), qPrintable(mapped(QStringLiteral("libphonenumber")).join(u' ')));
+        QVERIFY2(mapped(QStringLiteral("libprotobuf")).isEmpty(), qPrintable(mapped(QStringLiteral("libprotobuf")).join(u' ')));
+        QVERIFY(CountryCodes::find(QStringLiteral("NG")));
+        QVERIFY(!mapped(QStringLiteral("libphonenumber")).isEmpty());
+    }
+
     void knownCountries_data()
     {
         QTest::addColumn<QString>("code");

@@ -2,22 +2,20 @@
 // the fake backend: what is sent, success (and the return to the page
 // below), every failure, the busy state and the layout split.
 #include <QGuiApplication>
-#include <QTemporaryDir>
 #include <QtTest>
 
-#include "auth_test_support.h"
+#include "page_checks.h"
 #include "constants/installation_settings.h"
 #include "controllers/auth/forgot_password_controller.h"
 #include "core/navigator.h"
 #include "core/service_registry.h"
 #include "helpers/toast_helper.h"
 #include "my_app.h"
-#include "../shell/shell_harness.h"
+#include "page_harness.h"
 #include "storage/session_manager.h"
-#include "storage/token_store.h"
 #include "test_env.h"
 
-using namespace authtest;
+using namespace pagecheck;
 
 namespace {
 const QString kReset = QStringLiteral("/api/auth/password-reset/request");
@@ -27,13 +25,10 @@ class TestForgotPassword : public QObject {
     Q_OBJECT
     FakeBackend m_backend;
     FakeBackend m_dead;
-    QTemporaryDir m_dir;
 
-    void useBackend(const FakeBackend& backend) { ShellHarness::useBackend(backend); }
-
-    std::unique_ptr<ShellHarness> openPage(QSize size = {450, 800})
+    std::unique_ptr<PageHarness> openPage(QSize size = {450, 800})
     {
-        return ShellHarness::open(size, QStringLiteral("/base"), {QStringLiteral("/login"), QStringLiteral("/forgot-password")},
+        return PageHarness::open(size, QStringLiteral("/base"), {QStringLiteral("/login"), QStringLiteral("/forgot-password")},
                                   QStringLiteral("forgotPasswordActivity"));
     }
 
@@ -43,22 +38,15 @@ private slots:
     void initTestCase()
     {
         m_dead.stop();
-        useBackend(m_backend);
-        SessionManager::setTokenStore(std::make_shared<MemoryTokenStore>());
-        QVERIFY(QCoro::waitFor([]() -> QCoro::Task<bool> {
-            co_await SessionManager::initSharedPrefrence();
-            co_return true;
-        }()));
-        const QUrl standIn = standInPage(m_dir);
-        MyApp::setTestRoutes({{QStringLiteral("/base"), {standIn, Navigator::Fade, {}}},
-                              {QStringLiteral("/login"), {standIn, Navigator::Fade, {}}}});
+        PageHarness::useBackend(m_backend);
+        QVERIFY(PageHarness::startSession());
+        PageHarness::standInRoutes({"/base", "/login"});
     }
 
     void init()
     {
-        useBackend(m_backend);
-        ServiceRegistry::instance().reset();
-        Navigator::instance()->resetForTests();
+        PageHarness::useBackend(m_backend);
+        PageHarness::resetApp();
         m_backend.clearHandlers();
         m_backend.clearLog();
         Snackbar::instance()->dismiss();
@@ -136,7 +124,7 @@ private slots:
         QFETCH(int, calls);
         QFETCH(QString, message);
         if (unreachable)
-            useBackend(m_dead);
+            PageHarness::useBackend(m_dead);
         else
             m_backend.on("POST", kReset, status, body);
         auto h = openPage();
@@ -187,7 +175,7 @@ private slots:
         auto h = openPage();
         QVERIFY(h);
         QVERIFY(h->typeText(h->findItem(QStringLiteral("emailFieldInput")), QStringLiteral("a@b.co")));
-        QTest::keyClick(h->window(), Qt::Key_Return);
+        h->pressKey(Qt::Key_Return);
         QTest::qWait(300);
         QCOMPARE(m_backend.requests().size(), 0);
         QVERIFY(h->click(h->findItem(button)));
@@ -195,26 +183,16 @@ private slots:
         QTRY_VERIFY(!ServiceRegistry::instance().isRegistered<ForgotPasswordController>());
     }
 
-    void layoutSplit_data()
-    {
-        QTest::addColumn<int>("width");
-        QTest::addColumn<bool>("card");
-        QTest::addColumn<qreal>("formWidth");
-        QTest::addColumn<qreal>("formX");
-        QTest::newRow("1200") << 1200 << true << 540.0 - 64 << (1200 - 540) / 2.0 + 32;
-        QTest::newRow("800") << 800 << false << 800.0 - 64 << 32.0;
-        QTest::newRow("450") << 450 << false << 450.0 - 64 << 32.0;
-    }
+    // Wider than 800: the form in the 540-wide card; otherwise full width
+    // with 32 on each side.
+    void layoutSplit_data() { widthRows({1200, 800, 450}); }
     void layoutSplit()
     {
         QFETCH(int, width);
-        QFETCH(bool, card);
-        QFETCH(qreal, formWidth);
-        QFETCH(qreal, formX);
         auto h = openPage({width, 800});
         QVERIFY(h);
         const QString mismatch = h->formSplitMismatch(QStringLiteral("forgotPasswordCard"),
-                                                      QStringLiteral("forgotPasswordForm"), card, formWidth, formX);
+                                                      QStringLiteral("forgotPasswordForm"), width, 540);
         QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
     }
 };

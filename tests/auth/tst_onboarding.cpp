@@ -3,10 +3,9 @@
 // progress ring, and the end (flag, window limits, marketplace home).
 #include <QGuiApplication>
 #include <cmath>
-#include <QTemporaryDir>
 #include <QtTest>
 
-#include "auth_test_support.h"
+#include "page_checks.h"
 #include "constants/installation_settings.h"
 #include "controllers/misc/onboarding_controller.h"
 #include "controllers/misc/splash_controller.h"
@@ -14,12 +13,11 @@
 #include "core/service_registry.h"
 #include "my_app.h"
 #include "services/force_update_service.h"
-#include "../shell/shell_harness.h"
+#include "page_harness.h"
 #include "storage/session_manager.h"
-#include "storage/token_store.h"
 #include "test_env.h"
 
-using namespace authtest;
+using namespace pagecheck;
 
 namespace {
 const QStringList kWindowLimits = {QStringLiteral("setResizable"), QStringLiteral("setMaximizable"),
@@ -31,19 +29,13 @@ const QList<QRgb> kBands = {0xFFE5F5F3, 0xFFEBF0FE, 0xFFE5F5F3, 0xFFEBF0FE};
 class TestOnboarding : public QObject {
     Q_OBJECT
     FakeBackend m_backend;
-    QTemporaryDir m_dir;
 
-    std::unique_ptr<ShellHarness> openOnboarding(QSize size = {1200, 800}, bool windowFails = false)
+    std::unique_ptr<PageHarness> openOnboarding(QSize size = {1200, 800}, bool windowFails = false)
     {
-        auto h = std::make_unique<ShellHarness>();
+        auto h = std::make_unique<PageHarness>();
         h->windowFails = windowFails;
-        h->window()->resize(size);
-        h->window()->show();
-        if (!QTest::qWaitForWindowExposed(h->window()))
-            return nullptr;
-        if (!MyApp::run(h->engine(), h->window()->contentItem(), QStringLiteral("/onboarding")))
-            return nullptr;
-        if (!h->findItem(QStringLiteral("onboardingActivity")) || !h->waitIdle())
+        if (!h->start(size, QStringLiteral("/onboarding")) || !h->findItem(QStringLiteral("onboardingActivity"))
+            || !h->waitIdle())
             return nullptr;
         return h;
     }
@@ -52,7 +44,7 @@ class TestOnboarding : public QObject {
 
     // How far slide `index` lies from the pager's left edge, as drawn (a
     // large number when the slide is not built).
-    static qreal slideOffset(ShellHarness& h, int index)
+    static qreal slideOffset(PageHarness& h, int index)
     {
         auto* pager = h.findItem(QStringLiteral("onboardingPager"));
         auto* slide = h.findItem(QStringLiteral("onboardingSlide%1").arg(index));
@@ -63,7 +55,7 @@ class TestOnboarding : public QObject {
 
     // The slide shown, as the user sees it: the controller's page, the
     // pager's position, "Skip", the button's icon and the ring.
-    void expectSlide(ShellHarness& h, int index)
+    void expectSlide(PageHarness& h, int index)
     {
         QTRY_COMPARE_WITH_TIMEOUT(controller()->currentPage(), index, 5000);
         auto* pager = h.findItem(QStringLiteral("onboardingPager"));
@@ -80,7 +72,7 @@ class TestOnboarding : public QObject {
                      kBands[index]);
     }
 
-    void expectFinished(ShellHarness& h)
+    void expectFinished(PageHarness& h)
     {
         QTRY_COMPARE_WITH_TIMEOUT(Navigator::instance()->stackNames(), QStringList{"/marketplace-home"}, 10000);
         QVERIFY(SessionManager::isOnboardingCompleted());
@@ -95,22 +87,15 @@ class TestOnboarding : public QObject {
 private slots:
     void initTestCase()
     {
-        qputenv("VENDROVA_API_URL", m_backend.apiUrl().toUtf8());
-        InstallationSettings::reload();
-        SessionManager::setTokenStore(std::make_shared<MemoryTokenStore>());
-        QVERIFY(QCoro::waitFor([]() -> QCoro::Task<bool> {
-            co_await SessionManager::initSharedPrefrence();
-            co_return true;
-        }()));
-        const QUrl standIn = standInPage(m_dir);
-        MyApp::setTestRoutes({{QStringLiteral("/marketplace-home"), {standIn, Navigator::Fade, {}}}});
+        PageHarness::useBackend(m_backend);
+        QVERIFY(PageHarness::startSession());
+        PageHarness::standInRoutes({"/marketplace-home"});
         SplashController::setDelaysForTests(50, 50);
     }
 
     void init()
     {
-        ServiceRegistry::instance().reset();
-        Navigator::instance()->resetForTests();
+        PageHarness::resetApp();
         SessionManager::preferences()->remove(QStringLiteral("onboardingCompleted"));
         ForceUpdateService::resetForTests();
         m_backend.clearHandlers();
@@ -275,10 +260,8 @@ private slots:
     void splashLeadsHere()
     {
         m_backend.on("GET", "/api/health/app-version", 200, "{}");
-        auto h = std::make_unique<ShellHarness>();
-        h->window()->show();
-        QVERIFY(QTest::qWaitForWindowExposed(h->window()));
-        QVERIFY(MyApp::run(h->engine(), h->window()->contentItem(), QStringLiteral("/splash")));
+        auto h = PageHarness::open({450, 800}, QStringLiteral("/splash"));
+        QVERIFY(h);
         QTRY_COMPARE_WITH_TIMEOUT(Navigator::instance()->stackNames(), QStringList{"/onboarding"}, 15000);
         QTRY_VERIFY(h->findItem(QStringLiteral("onboardingActivity")));
         QVERIFY(controller());

@@ -2,22 +2,19 @@
 // fake backend: what is sent, success and every failure, the busy state, the
 // dialling-code dialog, the legal links, navigation and the layout split.
 #include <QGuiApplication>
-#include <QTemporaryDir>
 #include <QtTest>
 
-#include "auth_test_support.h"
+#include "page_checks.h"
 #include "constants/installation_settings.h"
 #include "controllers/auth/register_controller.h"
-#include "core/log.h"
 #include "core/navigator.h"
 #include "core/service_registry.h"
 #include "my_app.h"
-#include "../shell/shell_harness.h"
+#include "page_harness.h"
 #include "storage/session_manager.h"
-#include "storage/token_store.h"
 #include "test_env.h"
 
-using namespace authtest;
+using namespace pagecheck;
 
 namespace {
 const QString kRegister = QStringLiteral("/api/auth/register");
@@ -33,29 +30,24 @@ class TestRegister : public QObject {
     Q_OBJECT
     FakeBackend m_backend;
     FakeBackend m_dead;   // stopped at once: its port refuses connections
-    QTemporaryDir m_dir;
-    QUrl m_standIn;
     QUrl m_webPage;
-    QStringList m_log;
-    int m_sink = 0;
-
-    void useBackend(const FakeBackend& backend) { ShellHarness::useBackend(backend); }
+    LogCapture m_log;
 
     // "/base", "/login", then "/register", as from the sign-in page.
-    std::unique_ptr<ShellHarness> openRegister(QSize size = {450, 800})
+    std::unique_ptr<PageHarness> openRegister(QSize size = {450, 800})
     {
-        return ShellHarness::open(size, QStringLiteral("/base"), {QStringLiteral("/login"), QStringLiteral("/register")},
+        return PageHarness::open(size, QStringLiteral("/base"), {QStringLiteral("/login"), QStringLiteral("/register")},
                                   QStringLiteral("registerActivity"));
     }
 
     RegisterController* controller() { return ServiceRegistry::instance().find<RegisterController>(); }
 
-    static QQuickItem* input(ShellHarness& h, const char* field)
+    static QQuickItem* input(PageHarness& h, const char* field)
     {
         return h.findItem(QLatin1String(field) + QStringLiteral("Input"));
     }
 
-    void fill(ShellHarness& h, const Form& f)
+    void fill(PageHarness& h, const Form& f)
     {
         QVERIFY(h.typeText(input(h, "firstNameField"), f.firstName));
         QVERIFY(h.typeText(input(h, "lastNameField"), f.lastName));
@@ -65,7 +57,7 @@ class TestRegister : public QObject {
     }
 
     // The page stayed, every field as typed.
-    void expectStillOnPage(ShellHarness& h, const Form& f)
+    void expectStillOnPage(PageHarness& h, const Form& f)
     {
         QCOMPARE(Navigator::instance()->stackNames(), (QStringList{"/base", "/login", "/register"}));
         QCOMPARE(input(h, "firstNameField")->property("text").toString(), f.firstName);
@@ -78,19 +70,14 @@ class TestRegister : public QObject {
     }
 
     // The dialling-code dialog: search, then click the country's row.
-    static QPointer<QObject> openDialog(ShellHarness& h)
+    static QPointer<QObject> openDialog(PageHarness& h)
     {
-        QPointer<QObject> dialog;
         if (!h.click(h.findItem(QStringLiteral("dialCodePicker"))))
-            return dialog;
-        QTest::qWaitFor([&] {
-            dialog = h.findObject(QStringLiteral("dialCodeDialog"));
-            return dialog && dialog->property("opened").toBool();
-        }, 10000);
-        return dialog;
+            return nullptr;
+        return h.waitForDialog(QStringLiteral("dialCodeDialog"));
     }
 
-    void chooseCountry(ShellHarness& h, const QString& search, const QString& code)
+    void chooseCountry(PageHarness& h, const QString& search, const QString& code)
     {
         QPointer<QObject> dialog = openDialog(h);
         QVERIFY(dialog);
@@ -105,40 +92,24 @@ private slots:
     void initTestCase()
     {
         m_dead.stop();
-        useBackend(m_backend);
-        SessionManager::setTokenStore(std::make_shared<MemoryTokenStore>());
-        QVERIFY(QCoro::waitFor([]() -> QCoro::Task<bool> {
-            co_await SessionManager::initSharedPrefrence();
-            co_return true;
-        }()));
-        m_standIn = standInPage(m_dir);
-        QHash<QString, Navigator::RouteSpec> routes;
-        for (const char* name : {"/base", "/login"})
-            routes.insert(QLatin1String(name), {m_standIn, Navigator::Fade, {}});
-        MyApp::setTestRoutes(routes);
+        PageHarness::useBackend(m_backend);
+        QVERIFY(PageHarness::startSession());
+        PageHarness::standInRoutes({"/base", "/login"});
         // The embedded web page is another screen's: a stand-in here.
-        QFile web(m_dir.filePath(QStringLiteral("Web.qml")));
-        QVERIFY(web.open(QIODevice::WriteOnly));
-        web.write("import QtQuick\nRectangle { property string url; property string title; color: \"white\" }\n");
-        web.close();
-        m_webPage = QUrl::fromLocalFile(web.fileName());
+        m_webPage = PageHarness::qmlPage(
+            "import QtQuick\nRectangle { property string url; property string title; color: \"white\" }\n",
+            QStringLiteral("Web.qml"));
         RegisterController::setWebPageForTests(m_webPage);
         qputenv("VENDROVA_SITE_HOST", "site.example");
         InstallationSettings::reload();
-        m_sink = addLogSink([this](const QString& line) { m_log << line; });
     }
 
-    void cleanupTestCase()
-    {
-        removeLogSink(m_sink);
-        RegisterController::setWebPageForTests({});
-    }
+    void cleanupTestCase() { RegisterController::setWebPageForTests({}); }
 
     void init()
     {
-        useBackend(m_backend);
-        ServiceRegistry::instance().reset();
-        Navigator::instance()->resetForTests();
+        PageHarness::useBackend(m_backend);
+        PageHarness::resetApp();
         m_backend.clearHandlers();
         m_backend.clearLog();
         Snackbar::instance()->dismiss();
@@ -207,8 +178,8 @@ private slots:
         QVERIFY(requests[0].body.indexOf("phone_country_code") < requests[0].body.indexOf("password"));
         QVERIFY(!requests[0].hasHeader("Authorization"));
         QCOMPARE(SessionManager::getAuth(), QString());
-        for (const QString& line : std::as_const(m_log))
-            QVERIFY2(!line.contains(form.password.trimmed()), qPrintable(line));
+        const QString leak = m_log.lineWithAny({form.password});
+        QVERIFY2(leak.isEmpty(), qPrintable(leak));
     }
 
     // Every failure: the message, no call where the form is refused, and the
@@ -250,7 +221,7 @@ private slots:
         QFETCH(int, calls);
         QFETCH(QString, message);
         if (unreachable)
-            useBackend(m_dead);
+            PageHarness::useBackend(m_dead);
         else
             m_backend.on("POST", kRegister, status, body);
 
@@ -263,7 +234,7 @@ private slots:
         expectStillOnPage(*h, form);
         QCOMPARE(controller()->selectedDialCode(), QStringLiteral("+1"));
         if (unreachable)
-            QVERIFY(std::any_of(m_log.cbegin(), m_log.cend(),
+            QVERIFY(std::any_of(m_log.lines().cbegin(), m_log.lines().cend(),
                                 [](const QString& l) { return l.startsWith(QStringLiteral("RegisterController error: ")); }));
     }
 
@@ -327,9 +298,9 @@ private slots:
             legal->forceActiveFocus();
             QTRY_VERIFY(legal->hasActiveFocus());
             if (link == QLatin1String("terms"))
-                QTest::keyClick(h->window(), Qt::Key_Tab);
+                h->pressKey(Qt::Key_Tab);
             QVERIFY(legal->hasActiveFocus());
-            QTest::keyClick(h->window(), Qt::Key_Return);
+            h->pressKey(Qt::Key_Return);
         } else {
             // Find the link on the line and click it.
             QPoint at;
@@ -388,8 +359,7 @@ private slots:
         // The search field has the focus at once.
         QQuickItem* field = h->findItem(QStringLiteral("dialCodeSearch"));
         QTRY_VERIFY(field->hasActiveFocus());
-        for (const QChar c : search)
-            QTest::sendKeyEvent(QTest::Click, h->window(), Qt::Key_unknown, QString(c), Qt::NoModifier);
+        h->typeKeys(search);
         const QStringList listed = dialog->property("countryCodes").toStringList();
         for (const QString& code : includes)
             QVERIFY2(listed.contains(code), qPrintable(code));
@@ -399,7 +369,7 @@ private slots:
         // The favourites stay whatever the search.
         QVERIFY(h->findItem(QStringLiteral("dialCodeFavourite_US")));
         // Escape closes the dialog only; nothing changes.
-        QTest::keyClick(h->window(), Qt::Key_Escape);
+        h->pressKey(Qt::Key_Escape);
         QTRY_VERIFY_WITH_TIMEOUT(dialog.isNull(), 10000);
         QCOMPARE(Navigator::instance()->currentRoute(), QStringLiteral("/register"));
         QCOMPARE(controller()->selectedDialCode(), QStringLiteral("+1"));
@@ -464,17 +434,11 @@ private slots:
         QFETCH(QString, button);
         QFETCH(QString, route);
         QFETCH(QString, page);
-        MyApp::setTestRoutes({{QStringLiteral("/base"), {m_standIn, Navigator::Fade, {}}}});
+        PageHarness::standInRoutes({"/base"});
         // The other tests' stand-in sign-in page comes back whatever happens.
-        const auto restore = qScopeGuard([this] {
-            MyApp::setTestRoutes({{QStringLiteral("/base"), {m_standIn, Navigator::Fade, {}}},
-                                  {QStringLiteral("/login"), {m_standIn, Navigator::Fade, {}}}});
-        });
-        auto h = std::make_unique<ShellHarness>();
-        h->window()->show();
-        QVERIFY(QTest::qWaitForWindowExposed(h->window()));
-        QVERIFY(MyApp::run(h->engine(), h->window()->contentItem(), QStringLiteral("/base")));
-        Navigator::instance()->open(QStringLiteral("/login"));
+        const auto restore = qScopeGuard([] { PageHarness::standInRoutes({"/base", "/login"}); });
+        auto h = PageHarness::open({450, 800}, QStringLiteral("/base"), {QStringLiteral("/login")});
+        QVERIFY(h);
         QTRY_VERIFY(h->findItem(QStringLiteral("loginActivity")));
         QVERIFY(h->click(h->findItem(button)));
         QTRY_COMPARE_WITH_TIMEOUT(Navigator::instance()->stackNames(), (QStringList{"/base", "/login", route}), 10000);
@@ -491,8 +455,8 @@ private slots:
         auto h = openRegister();
         QVERIFY(h);
         fill(*h, {"A", "L", "a@b.co", "", "pw"});
-        QTest::keyClick(h->window(), Qt::Key_Return);
-        QTest::keyClick(h->window(), Qt::Key_Enter);
+        h->pressKey(Qt::Key_Return);
+        h->pressKey(Qt::Key_Enter);
         QTest::qWait(500);
         QCOMPARE(m_backend.requests().size(), 0);
         QVERIFY(!Snackbar::instance()->isShowing());
@@ -500,27 +464,14 @@ private slots:
 
     // Wider than 800: the form in the 600-wide card; otherwise full width
     // with 32 on each side.
-    void layoutSplit_data()
-    {
-        QTest::addColumn<int>("width");
-        QTest::addColumn<bool>("card");
-        QTest::addColumn<qreal>("formWidth");
-        QTest::addColumn<qreal>("formX");
-        QTest::newRow("1200") << 1200 << true << 600.0 - 64 << (1200 - 600) / 2.0 + 32;
-        QTest::newRow("801") << 801 << true << 600.0 - 64 << (801 - 600) / 2.0 + 32;
-        QTest::newRow("800") << 800 << false << 800.0 - 64 << 32.0;
-        QTest::newRow("450") << 450 << false << 450.0 - 64 << 32.0;
-    }
+    void layoutSplit_data() { widthRows({1200, 801, 800, 450}); }
     void layoutSplit()
     {
         QFETCH(int, width);
-        QFETCH(bool, card);
-        QFETCH(qreal, formWidth);
-        QFETCH(qreal, formX);
         auto h = openRegister({width, 800});
         QVERIFY(h);
         const QString mismatch = h->formSplitMismatch(QStringLiteral("registerCard"), QStringLiteral("registerForm"),
-                                                      card, formWidth, formX);
+                                                      width, 600);
         QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
         // First and last name share the row equally.
         auto* first = h->findItem(QStringLiteral("firstNameField"));

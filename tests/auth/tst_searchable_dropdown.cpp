@@ -2,17 +2,16 @@
 // when it opens, the sheet's search over name, subtitle and id, the marked
 // choice, choosing and dismissing, and the keyboard.
 #include <QGuiApplication>
-#include <QTemporaryDir>
 #include <QtTest>
 
-#include "auth_test_support.h"
+#include "page_checks.h"
 #include "core/navigator.h"
 #include "core/service_registry.h"
 #include "my_app.h"
-#include "../shell/shell_harness.h"
+#include "page_harness.h"
 #include "test_env.h"
 
-using namespace authtest;
+using namespace pagecheck;
 
 namespace {
 // A page with one field over six entries; the page owns the choice.
@@ -55,65 +54,45 @@ Item {
 
 class TestSearchableDropdown : public QObject {
     Q_OBJECT
-    QTemporaryDir m_dir;
-
-    std::unique_ptr<ShellHarness> openPage()
+    std::unique_ptr<PageHarness> openPage()
     {
-        auto h = std::make_unique<ShellHarness>();
-        h->window()->resize(450, 800);
-        h->window()->show();
-        if (!QTest::qWaitForWindowExposed(h->window()))
-            return nullptr;
-        if (!MyApp::run(h->engine(), h->window()->contentItem(), QStringLiteral("/picker")))
-            return nullptr;
-        if (!h->findItem(QStringLiteral("pickerPage")) || !h->waitIdle())
+        auto h = std::make_unique<PageHarness>();
+        if (!h->start({450, 800}, QStringLiteral("/picker")) || !h->findItem(QStringLiteral("pickerPage"))
+            || !h->waitIdle())
             return nullptr;
         return h;
     }
 
-    static QQuickItem* page(ShellHarness& h) { return h.findItem(QStringLiteral("pickerPage")); }
+    static QQuickItem* page(PageHarness& h) { return h.findItem(QStringLiteral("pickerPage")); }
 
-    QPointer<QObject> openSheet(ShellHarness& h)
+    QPointer<QObject> openSheet(PageHarness& h)
     {
         if (!h.click(h.findItem(QStringLiteral("pickerBox"))))
             return nullptr;
         return waitForSheet(h);
     }
 
-    QPointer<QObject> waitForSheet(ShellHarness& h)
-    {
-        QPointer<QObject> sheet;
-        QTest::qWaitFor([&] {
-            sheet = h.findObject(QStringLiteral("searchableBottomSheet"));
-            return sheet && sheet->property("opened").toBool();
-        }, 10000);
-        return sheet;
-    }
+    QPointer<QObject> waitForSheet(PageHarness& h) { return h.waitForDialog(QStringLiteral("searchableBottomSheet")); }
 
-    void type(ShellHarness& h, const QString& text)
+    void type(PageHarness& h, const QString& text)
     {
         auto* search = h.findItem(QStringLiteral("searchableSheetSearch"));
         QVERIFY(search);
         QTRY_VERIFY(search->hasActiveFocus());
-        for (const QChar c : text)
-            QTest::sendKeyEvent(QTest::Click, h.window(), Qt::Key_unknown, QString(c), Qt::NoModifier);
+        h.typeKeys(text);
         QCOMPARE(search->property("text").toString(), text);
     }
 
 private slots:
     void initTestCase()
     {
-        QFile file(m_dir.filePath(QStringLiteral("PickerPage.qml")));
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(kPage);
-        file.close();
-        MyApp::setTestRoutes({{QStringLiteral("/picker"), {QUrl::fromLocalFile(file.fileName()), Navigator::Fade, {}}}});
+        PageHarness::standInRoutes(
+            {}, {{QStringLiteral("/picker"), {PageHarness::qmlPage(kPage, QStringLiteral("PickerPage.qml")), Navigator::Fade, {}}}});
     }
 
     void init()
     {
-        ServiceRegistry::instance().reset();
-        Navigator::instance()->resetForTests();
+        PageHarness::resetApp();
     }
 
     // The search: trimmed, any letter case, over name, subtitle and id, in

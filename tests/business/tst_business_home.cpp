@@ -11,12 +11,11 @@
 #include <QtTest>
 #include <functional>
 
-#include "../shell/shell_harness.h"
+#include "page_harness.h"
 #include "../socketio/socketio_peer.h"
 #include "constants/installation_settings.h"
 #include "controllers/business/business_controller.h"
 #include "controllers/business/business_home_controller.h"
-#include "core/log.h"
 #include "core/navigator.h"
 #include "core/service_registry.h"
 #include "core/snackbar.h"
@@ -24,11 +23,11 @@
 #include "helpers/business_currency.h"
 #include "jwt.h"
 #include "my_app.h"
+#include "page_checks.h"
 #include "services/power_sync_service.h"
 #include "services/socket_service.h"
 #include "storage/database/app_database.h"
 #include "storage/session_manager.h"
-#include "storage/token_store.h"
 #include "test_env.h"
 
 namespace {
@@ -86,16 +85,10 @@ class TestBusinessHome : public QObject {
     FakeBackend m_backend;
     FakeBackend m_dead;
     QTemporaryDir m_dir;
-    QUrl m_standPage;
     QUrl m_tabPage;
-    QStringList m_log;
-    int m_sink = 0;
+    pagecheck::LogCapture m_log;
 
-    void useBackend(const FakeBackend& backend)
-    {
-        qputenv("VENDROVA_API_URL", backend.apiUrl().toUtf8());
-        InstallationSettings::reload();
-    }
+    void useBackend(const FakeBackend& backend) { PageHarness::useBackend(backend); }
 
     void signIn(const QString& access)
     {
@@ -113,16 +106,9 @@ class TestBusinessHome : public QObject {
         BusinessHomeController::setTabPagesForTests(pages);
     }
 
-    std::unique_ptr<ShellHarness> openHome(QSize size = {1200, 800})
+    std::unique_ptr<PageHarness> openHome(QSize size = {1200, 800})
     {
-        auto h = std::make_unique<ShellHarness>();
-        h->window()->resize(size);
-        h->window()->show();
-        if (!QTest::qWaitForWindowExposed(h->window()))
-            return nullptr;
-        if (!MyApp::run(h->engine(), h->window()->contentItem(), QStringLiteral("/business-home")))
-            return nullptr;
-        return h;
+        return PageHarness::open(size, QStringLiteral("/business-home"));
     }
 
     BusinessHomeController* home() { return ServiceRegistry::instance().find<BusinessHomeController>(); }
@@ -133,20 +119,6 @@ class TestBusinessHome : public QObject {
         QTRY_VERIFY_WITH_TIMEOUT(home(), 10000);
         QTRY_VERIFY_WITH_TIMEOUT(!home()->isDashboardLoading(), 10000);
         QTRY_VERIFY_WITH_TIMEOUT(home()->businessController() && !home()->businessController()->isLoading(), 10000);
-    }
-
-    static void waitIdle(ShellHarness& h)
-    {
-        QTRY_VERIFY_WITH_TIMEOUT(!h.findItem(QStringLiteral("pageStack"))->property("busy").toBool(), 10000);
-    }
-
-    void click(ShellHarness& h, QQuickItem* item)
-    {
-        QVERIFY(item);
-        waitIdle(h);
-        QTRY_VERIFY(item->isVisible() && item->isEnabled() && item->width() > 0);
-        const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
-        QTest::mouseClick(h.window(), Qt::LeftButton, {}, centre.toPoint());
     }
 
     void stubStart(const QJsonObject& stats = {{"status", "success"}, {"data", QJsonObject{}}},
@@ -167,33 +139,17 @@ private slots:
     {
         m_dead.stop();
         useBackend(m_backend);
-        SessionManager::setTokenStore(std::make_shared<MemoryTokenStore>());
-        QVERIFY(QCoro::waitFor([]() -> QCoro::Task<bool> {
-            co_await SessionManager::initSharedPrefrence();
-            co_return true;
-        }()));
-        const auto write = [this](const char* name, const QByteArray& qml) {
-            QFile page(m_dir.filePath(QLatin1String(name)));
-            page.open(QIODevice::WriteOnly);
-            page.write(qml);
-            return QUrl::fromLocalFile(page.fileName());
-        };
-        m_standPage = write("Stand.qml", "import QtQuick\nRectangle { color: \"gray\" }\n");
-        m_tabPage = write("Tab.qml", "import QtQuick\nRectangle { objectName: \"standInTabPage\"; color: \"teal\" }\n");
-        QHash<QString, Navigator::RouteSpec> routes;
-        routes.insert(QStringLiteral("/marketplace-home"), {m_standPage, Navigator::Fade, {}});
-        MyApp::setTestRoutes(routes);
+        QVERIFY(PageHarness::startSession());
+        m_tabPage = PageHarness::qmlPage(
+            "import QtQuick\nRectangle { objectName: \"standInTabPage\"; color: \"teal\" }\n", QStringLiteral("Tab.qml"));
+        PageHarness::standInRoutes({"/marketplace-home"});
         MyApp::registerControllers();
-        m_sink = addLogSink([this](const QString& line) { m_log << line; });
     }
-
-    void cleanupTestCase() { removeLogSink(m_sink); }
 
     void init()
     {
         useBackend(m_backend);
-        ServiceRegistry::instance().reset();
-        Navigator::instance()->resetForTests();
+        PageHarness::resetApp();
         BusinessHomeController::setTabPagesForTests({});
         m_backend.clearHandlers();
         m_backend.clearLog();
@@ -373,7 +329,7 @@ private slots:
         QCOMPARE(!c->dashboardError().isEmpty(), failed);
         QCOMPARE(BusinessCurrency::current(), c->businessCurrency());
         if (failed)
-            QVERIFY(m_log.join('\n').contains("Error fetching dashboard stats: "));
+            QVERIFY(m_log.lines().join('\n').contains("Error fetching dashboard stats: "));
     }
 
     // A failed reload keeps the figures already shown; a later success
@@ -796,7 +752,7 @@ private slots:
             QCOMPARE(sent.size(), 1);
             QCOMPARE(QJsonDocument::fromJson(sent.first().body).object(), (QJsonObject{{"refresh_token", refresh}}));
         } else {
-            QVERIFY(m_log.join('\n').contains("Logout API error: "));
+            QVERIFY(m_log.lines().join('\n').contains("Logout API error: "));
         }
     }
 
@@ -820,21 +776,21 @@ private slots:
         auto h = openHome({width, 800});
         QVERIFY(h);
         waitForHome();
-        waitIdle(*h);
+        QVERIFY(h->waitIdle());
         QTRY_COMPARE(h->findItem("businessScaffold")->width(), qreal(width));
         QCOMPARE(h->findItem("navigationRail")->isVisible(), rail);
         QCOMPARE(h->findItem("drawerButton")->isVisible(), !rail);
         QVERIFY(h->findItem("dashboardTab"));
 
         if (rail) {
-            click(*h, h->findItem("railTab_orders"));
+            QVERIFY(h->click(h->findItem("railTab_orders")));
         } else {
-            click(*h, h->findItem("drawerButton"));
+            QVERIFY(h->click(h->findItem("drawerButton")));
             auto* drawer = h->findObject("businessDrawer");
             QVERIFY(drawer);
             QTRY_VERIFY_WITH_TIMEOUT(drawer->property("opened").toBool(), 10000);
             QCOMPARE(h->findItem("drawerUserName")->property("text").toString(), QStringLiteral("Ada Lovelace"));
-            click(*h, h->findItem("drawerTab_orders"));
+            QVERIFY(h->click(h->findItem("drawerTab_orders")));
             QTRY_VERIFY_WITH_TIMEOUT(!drawer->property("visible").toBool(), 10000);
         }
         QTRY_COMPARE_WITH_TIMEOUT(home()->selectedTabIndex(), 3, 10000);
@@ -847,7 +803,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(h->findItem("dashboardTab"), 10000);
         QVERIFY(h->findItem("kpi_orders_Active Orders"));
         QVERIFY(!h->findItem("kpi_sales_Today's Sales"));
-        click(*h, h->findItem("kpi_quotes_Pending Quotes"));
+        QVERIFY(h->click(h->findItem("kpi_quotes_Pending Quotes")));
         QTRY_COMPARE_WITH_TIMEOUT(home()->selectedTabIndex(), 4, 10000);
     }
 
@@ -892,7 +848,7 @@ private slots:
         auto h = openHome({width, 800});
         QVERIFY(h);
         waitForHome();
-        waitIdle(*h);
+        QVERIFY(h->waitIdle());
         QCOMPARE(h->findItem("welcomeName")->property("text").toString(), greeting);
         QCOMPARE(h->findItem("roleBadgeText")->property("text").toString(), badge);
         QStringList shown;
@@ -952,7 +908,7 @@ private slots:
         auto h = openHome({1200, 900});
         QVERIFY(h);
         waitForHome();
-        waitIdle(*h);
+        QVERIFY(h->waitIdle());
         QStringList tabKeys;
         for (const QVariant& tab : home()->visibleTabs())
             tabKeys << tab.toMap().value("key").toString();
@@ -977,7 +933,7 @@ private slots:
         const auto backToDashboard = [&] {
             home()->onTabTapped(0);
             QTRY_VERIFY_WITH_TIMEOUT(h->findItem("dashboardTab") && h->findItem("dashboardTab")->isVisible(), 10000);
-            waitIdle(*h);
+            QVERIFY(h->waitIdle());
         };
         for (const QString& prefix : {QStringLiteral("kpi_"), QStringLiteral("action_"), QStringLiteral("railTab_")}) {
             backToDashboard();
@@ -995,16 +951,8 @@ private slots:
                     continue;
                 const QString name = control->objectName();
                 // The rail and the dashboard scroll: bring the control into view.
-                for (QQuickItem* p = control->parentItem(); p; p = p->parentItem()) {
-                    if (!p->inherits("QQuickFlickable"))
-                        continue;
-                    auto* content = p->property("contentItem").value<QQuickItem*>();
-                    const double y = control->mapToItem(content, QPointF(0, 0)).y();
-                    const double maxY = qMax(0.0, p->property("contentHeight").toDouble() - p->height());
-                    p->setProperty("contentY", qBound(0.0, y - p->height() / 2 + control->height() / 2, maxY));
-                    break;
-                }
-                click(*h, control);
+                PageHarness::scrollIntoView(control);
+                QVERIFY(h->click(control));
                 // (The dashboard's controls go with it when another tab shows.)
                 QTRY_VERIFY2_WITH_TIMEOUT(tabKeys.value(home()->selectedTabIndex()) == key,
                                           qPrintable(name + " selected "
@@ -1037,7 +985,7 @@ private slots:
         QVERIFY(h);
         waitForHome();
         QCOMPARE(h->findItem("avatarInitials")->property("text").toString(), QStringLiteral("AL"));
-        click(*h, h->findItem("avatarButton"));
+        QVERIFY(h->click(h->findItem("avatarButton")));
         auto* menu = h->findObject("avatarMenu");
         QVERIFY(menu);
         QTRY_VERIFY_WITH_TIMEOUT(menu->property("opened").toBool(), 10000);
@@ -1048,7 +996,7 @@ private slots:
         for (auto* label : second->findChildren<QQuickItem*>("membershipStatus"))
             statuses << label->property("text").toString();
         QCOMPARE(statuses, QStringList{"Inactive"});
-        click(*h, second);
+        QVERIFY(h->click(second));
         QTRY_VERIFY_WITH_TIMEOUT(home() && home()->businessName() == "Kiosk", 10000);
         QCOMPARE(QJsonDocument::fromJson(m_backend.requestsTo("POST", kSwitch).first().body).object(),
                  (QJsonObject{{"business_id", "b-2"}}));

@@ -8,7 +8,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include "../shell/shell_harness.h"
+#include "page_harness.h"
 #include "constants/installation_settings.h"
 #include "core/navigator.h"
 #include "core/service_registry.h"
@@ -16,7 +16,6 @@
 #include "fixtures.h"
 #include "my_app.h"
 #include "storage/session_manager.h"
-#include "storage/token_store.h"
 #include "test_env.h"
 
 using namespace Qt::StringLiterals;
@@ -74,23 +73,15 @@ private slots:
     void initTestCase()
     {
         QAccessible::setActive(true);
-        qputenv("VENDROVA_API_URL", m_backend.apiUrl().toUtf8());
-        qputenv("VENDROVA_GEO_API_URL", m_backend.apiUrl().toUtf8());
-        qputenv("VENDROVA_AVATAR_HOST", m_backend.origin().toUtf8());
-        InstallationSettings::reload();
-        SessionManager::setTokenStore(std::make_shared<MemoryTokenStore>());
-        QVERIFY(QCoro::waitFor([]() -> QCoro::Task<bool> {
-            co_await SessionManager::initSharedPrefrence();
-            co_return true;
-        }()));
+        PageHarness::useBackend(m_backend, PageHarness::MarketplaceHosts);
+        QVERIFY(PageHarness::startSession());
         m_backend.on("GET", "/api/marketplace/feed", 200, Fixtures::load(u"feed_page_1"_s));
         m_backend.on("GET", "/api/marketplace/global-categories", 200, Fixtures::load(u"global_categories"_s));
         m_backend.on("GET", "/api/geo/detect-ip", 200, Fixtures::load(u"geo_detect_ip"_s));
     }
     void init()
     {
-        ServiceRegistry::instance().reset();
-        Navigator::instance()->resetForTests();
+        PageHarness::resetApp();
     }
 
     // Each page, in a narrow and a wide window, once what it shows has
@@ -112,7 +103,7 @@ private slots:
         QFETCH(QString, route);
         QFETCH(QSize, size);
         QFETCH(QString, ready);
-        auto h = ShellHarness::open(size, route);
+        auto h = PageHarness::open(size, route);
         QVERIFY(h);
         QTRY_VERIFY_WITH_TIMEOUT(h->findItem(ready) && h->findItem(ready)->isVisible(), 10000);
         QVERIFY(h->waitIdle());
@@ -140,7 +131,7 @@ private slots:
         QFETCH(QString, route);
         QFETCH(QString, button);
         QFETCH(QString, name);
-        auto h = ShellHarness::open({1200, 800}, route);
+        auto h = PageHarness::open({1200, 800}, route);
         QVERIFY(h);
         QTRY_VERIFY_WITH_TIMEOUT(h->findItem(button), 10000);
         QTRY_COMPARE(accessibleName(h->findItem(button)), name);

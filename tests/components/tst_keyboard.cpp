@@ -7,10 +7,10 @@
 #include <cmath>
 #include <QQmlComponent>
 #include <QQuickItem>
-#include <QTemporaryDir>
 #include <QtTest>
 
-#include "../shell/shell_harness.h"
+#include "page_checks.h"
+#include "page_harness.h"
 #include "constants/app_theme.h"
 #include "constants/installation_settings.h"
 #include "core/navigator.h"
@@ -20,7 +20,6 @@
 #include "fixtures.h"
 #include "my_app.h"
 #include "storage/session_manager.h"
-#include "storage/token_store.h"
 #include "test_env.h"
 
 using namespace Qt::StringLiterals;
@@ -28,84 +27,29 @@ using namespace Qt::StringLiterals;
 namespace {
 constexpr int kWait = 10000;
 
-// Types `text` into whatever has the keyboard, key by key.
-void typeKeys(QWindow* window, const QString& text)
-{
-    for (const QChar c : text)
-        QTest::sendKeyEvent(QTest::Click, window, Qt::Key_unknown, QString(c), Qt::NoModifier);
-}
-
-// Presses Tab until `target` has the keyboard (at most a dozen times).
-bool tabTo(QWindow* window, QQuickItem* target)
-{
-    if (!target)
-        return false;
-    for (int i = 0; i < 12 && !target->hasActiveFocus(); ++i) {
-        QTest::keyClick(window, Qt::Key_Tab);
-        QCoreApplication::processEvents();
-    }
-    return target->hasActiveFocus();
-}
-
-// The relative luminance of `c` and the contrast ratio of two colours, as
-// the accessibility guidelines define them.
-double luminance(const QColor& c)
-{
-    auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
-    return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
-}
-double contrast(const QColor& a, const QColor& b)
-{
-    const double la = luminance(a), lb = luminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
 } // namespace
 
 class TestKeyboard : public QObject {
     Q_OBJECT
     FakeBackend m_backend;
-    QTemporaryDir m_dir;
 
-    std::unique_ptr<ShellHarness> openOver(const QString& route, QSize size = {450, 800})
+    std::unique_ptr<PageHarness> openOver(const QString& route, QSize size = {450, 800})
     {
-        auto h = ShellHarness::open(size, u"/base"_s, {route});
-        if (h && !QTest::qWaitFor([&] { return Navigator::instance()->currentRoute() == route && h->waitIdle(); }, kWait))
-            return nullptr;
-        return h;
+        return PageHarness::openOver(size, u"/base"_s, route);
     }
 
     // An item made from `qml` in the shell's window.
-    static QQuickItem* create(ShellHarness& h, const QByteArray& qml)
+    static QQuickItem* create(PageHarness& h, const QByteArray& qml)
     {
-        QQmlComponent component(h.engine());
-        component.setData(qml, QUrl(u"qrc:/tests/Keyboard.qml"_s));
-        auto* item = qobject_cast<QQuickItem*>(component.create());
-        if (!item) {
-            qWarning("%s", qPrintable(component.errorString()));
-            return nullptr;
-        }
-        item->setParentItem(h.window()->contentItem());
-        return item;
+        return h.create(qml, QUrl(u"qrc:/tests/Keyboard.qml"_s));
     }
 
 private slots:
     void initTestCase()
     {
-        qputenv("VENDROVA_API_URL", m_backend.apiUrl().toUtf8());
-        qputenv("VENDROVA_GEO_API_URL", m_backend.apiUrl().toUtf8());
-        qputenv("VENDROVA_AVATAR_HOST", m_backend.origin().toUtf8());
-        InstallationSettings::reload();
-        SessionManager::setTokenStore(std::make_shared<MemoryTokenStore>());
-        QVERIFY(QCoro::waitFor([]() -> QCoro::Task<bool> {
-            co_await SessionManager::initSharedPrefrence();
-            co_return true;
-        }()));
-        QVERIFY(m_dir.isValid());
-        QFile page(m_dir.filePath(u"Base.qml"_s));
-        QVERIFY(page.open(QIODevice::WriteOnly));
-        page.write("import QtQuick\nRectangle { color: \"gray\" }\n");
-        page.close();
-        MyApp::setTestRoutes({{u"/base"_s, {QUrl::fromLocalFile(page.fileName()), Navigator::Fade, {}}}});
+        PageHarness::useBackend(m_backend, PageHarness::MarketplaceHosts);
+        QVERIFY(PageHarness::startSession());
+        PageHarness::standInRoutes({u"/base"_s});
         m_backend.on("GET", "/api/marketplace/feed", 200, Fixtures::load(u"feed_page_1"_s));
         m_backend.on("GET", "/api/marketplace/global-categories", 200, Fixtures::load(u"global_categories"_s));
         m_backend.on("GET", "/api/geo/detect-ip", 200, Fixtures::load(u"geo_detect_ip"_s));
@@ -114,8 +58,7 @@ private slots:
     }
     void init()
     {
-        ServiceRegistry::instance().reset();
-        Navigator::instance()->resetForTests();
+        PageHarness::resetApp();
         AppTheme::instance()->setThemeMode(u"light"_s);
         Snackbar::instance()->dismiss();
         m_backend.clearLog();
@@ -140,17 +83,17 @@ private slots:
         QQuickItem* email = h->findItem(u"emailFieldInput"_s);
         QVERIFY(email);
         QTRY_VERIFY_WITH_TIMEOUT(email->hasActiveFocus(), kWait);
-        typeKeys(h->window(), u"Ada@Example.org"_s);
+        h->typeKeys(u"Ada@Example.org"_s);
         QCOMPARE(email->property("text").toString(), u"Ada@Example.org"_s);
-        QTest::keyClick(h->window(), Qt::Key_Tab);
+        h->pressKey(Qt::Key_Tab);
         QQuickItem* password = h->findItem(u"passwordFieldInput"_s);
         QTRY_VERIFY(password->hasActiveFocus());
-        typeKeys(h->window(), u"secret"_s);
-        QTest::keyClick(h->window(), Qt::Key(enterKey), modifier);
+        h->typeKeys(u"secret"_s);
+        h->pressKey(Qt::Key(enterKey), modifier);
         QTest::qWait(300);
         QCOMPARE(m_backend.requestsTo("POST", "/api/auth/login").size(), 0);
-        QVERIFY(tabTo(h->window(), h->findItem(u"loginButton"_s)));
-        QTest::keyClick(h->window(), Qt::Key(enterKey), modifier);
+        QVERIFY(h->tabTo(h->findItem(u"loginButton"_s)));
+        h->pressKey(Qt::Key(enterKey), modifier);
         QTRY_COMPARE_WITH_TIMEOUT(m_backend.requestsTo("POST", "/api/auth/login").size(), 1, kWait);
         QVERIFY(m_backend.requestsTo("POST", "/api/auth/login").first().body.contains("ada@example.org"));
         QTRY_COMPARE_WITH_TIMEOUT(Snackbar::instance()->message(), u"Wrong password"_s, kWait);
@@ -165,16 +108,16 @@ private slots:
         QQuickItem* email = h->findItem(u"emailFieldInput"_s);
         QVERIFY(email);
         QTRY_VERIFY_WITH_TIMEOUT(email->hasActiveFocus(), kWait);
-        typeKeys(h->window(), u"ada@example.org"_s);
-        QVERIFY(tabTo(h->window(), h->findItem(u"sendButton"_s)));
-        QTest::keyClick(h->window(), Qt::Key_Return);
+        h->typeKeys(u"ada@example.org"_s);
+        QVERIFY(h->tabTo(h->findItem(u"sendButton"_s)));
+        h->pressKey(Qt::Key_Return);
         QTRY_COMPARE_WITH_TIMEOUT(m_backend.requestsTo("POST", "/api/auth/password-reset/request").size(), 1, kWait);
     }
 
     // A sheet with a text box gives it the keyboard when it opens.
     void sheetFieldHasTheKeyboard()
     {
-        auto h = ShellHarness::open({1200, 800}, u"/base"_s);
+        auto h = PageHarness::open({1200, 800}, u"/base"_s);
         QVERIFY(h);
         QObject* sheet = MyApp::showDialog(QUrl(u"qrc:/activities/marketplace/QuoteRequestSheet.qml"_s));
         QVERIFY(sheet);
@@ -182,7 +125,7 @@ private slots:
         QQuickItem* notes = h->findItem(u"quoteNotesField"_s);
         QVERIFY(notes);
         QTRY_VERIFY(notes->hasActiveFocus());
-        typeKeys(h->window(), u"Two rooms"_s);
+        h->typeKeys(u"Two rooms"_s);
         QCOMPARE(notes->property("text").toString(), u"Two rooms"_s);
     }
 
@@ -200,7 +143,7 @@ private slots:
     void enterPressesFocusedButton()
     {
         QFETCH(QByteArray, button);
-        auto h = ShellHarness::open({1200, 800}, u"/base"_s);
+        auto h = PageHarness::open({1200, 800}, u"/base"_s);
         QVERIFY(h);
         std::unique_ptr<QQuickItem> host(create(*h, "import QtQuick\nimport QtQuick.Controls\nimport \"qrc:/components\"\n"
                                                     "Column {\n  property int clicks: 0\n  " + button.chopped(1)
@@ -211,19 +154,19 @@ private slots:
         QVERIFY(probe);
         probe->forceActiveFocus(Qt::TabFocusReason);
         QTRY_VERIFY(probe->hasActiveFocus());
-        QTest::keyClick(h->window(), Qt::Key_Return);
+        h->pressKey(Qt::Key_Return);
         QTRY_COMPARE(host->property("clicks").toInt(), 1);
-        QTest::keyClick(h->window(), Qt::Key_Enter, Qt::KeypadModifier);
+        h->pressKey(Qt::Key_Enter, Qt::KeypadModifier);
         QTRY_COMPARE(host->property("clicks").toInt(), 2);
-        QTest::keyClick(h->window(), Qt::Key_Space);
+        h->pressKey(Qt::Key_Space);
         QTRY_COMPARE(host->property("clicks").toInt(), 3);
         // With a modifier, Enter is someone else's shortcut.
-        QTest::keyClick(h->window(), Qt::Key_Return, Qt::ControlModifier);
+        h->pressKey(Qt::Key_Return, Qt::ControlModifier);
         // In a field, Enter is the field's: no button is pressed.
         auto* field = host->findChild<QQuickItem*>(u"field"_s);
         field->forceActiveFocus(Qt::TabFocusReason);
         QTRY_VERIFY(field->hasActiveFocus());
-        QTest::keyClick(h->window(), Qt::Key_Return);
+        h->pressKey(Qt::Key_Return);
         QCOMPARE(host->property("clicks").toInt(), 3);
     }
 
@@ -231,15 +174,13 @@ private slots:
     // that stands out from the page in both themes.
     void focusIsVisible_data()
     {
-        QTest::addColumn<QString>("theme");
-        QTest::newRow("light") << u"light"_s;
-        QTest::newRow("dark") << u"dark"_s;
+        pagecheck::themeRows();
     }
     void focusIsVisible()
     {
         QFETCH(QString, theme);
         AppTheme::instance()->setThemeMode(theme);
-        auto h = ShellHarness::open({1200, 800}, u"/marketplace-home"_s, {}, u"marketplaceHomeActivity"_s);
+        auto h = PageHarness::open({1200, 800}, u"/marketplace-home"_s, {}, u"marketplaceHomeActivity"_s);
         QVERIFY(h);
         QVERIFY(h->waitIdle());
         QQuickItem* ring = h->findItem(u"focusRing"_s);
@@ -247,7 +188,7 @@ private slots:
         QVERIFY(!ring->isVisible());   // nothing tabbed to yet
         int buttons = 0;
         for (int i = 0; i < 12 && buttons < 3; ++i) {
-            QTest::keyClick(h->window(), Qt::Key_Tab);
+            h->pressKey(Qt::Key_Tab);
             QQuickItem* focused = h->window()->activeFocusItem();
             if (!focused || !focused->inherits("QQuickAbstractButton"))
                 continue;
@@ -269,7 +210,7 @@ private slots:
                                 ? outer->property("border").value<QObject*>()->property("color").value<QColor>()
                                 : QColor();
         const QColor page = h->findItem(u"myApp"_s)->property("background").value<QQuickItem*>()->property("color").value<QColor>();
-        QVERIFY2(contrast(line, page) >= 3.0, qPrintable(u"%1 on %2"_s.arg(line.name(), page.name())));
+        QVERIFY2(pagecheck::contrast(line, page) >= 3.0, qPrintable(u"%1 on %2"_s.arg(line.name(), page.name())));
         // A click gives no ring.
         QQuickItem* focused = h->window()->activeFocusItem();
         QVERIFY(h->click(focused ? h->findItem(u"menuButton"_s) : nullptr));
@@ -279,7 +220,7 @@ private slots:
     // A message shown while a sheet is open is drawn over the sheet.
     void messageStandsAboveSheet()
     {
-        auto h = ShellHarness::open({1200, 800}, u"/base"_s);
+        auto h = PageHarness::open({1200, 800}, u"/base"_s);
         QVERIFY(h);
         QObject* sheet = MyApp::showDialog(QUrl(u"qrc:/activities/marketplace/QuoteRequestSheet.qml"_s));
         QVERIFY(sheet);

@@ -7,7 +7,6 @@
 #include <QGuiApplication>
 #include <QQmlComponent>
 #include <QQuickItem>
-#include <QTemporaryDir>
 #include <QtTest>
 
 #include "activities/marketplace/purchase_pages.h"
@@ -22,10 +21,9 @@
 #include "my_app.h"
 #include "services/cart_service.h"
 #include "services/platform/platform_channels.h"
-#include "shell_harness.h"
+#include "page_harness.h"
 #include "shop_backend.h"
 #include "storage/session_manager.h"
-#include "storage/token_store.h"
 #include "test_env.h"
 
 using namespace Qt::StringLiterals;
@@ -84,37 +82,19 @@ class TestPlainText : public QObject {
     Q_OBJECT
     FakeBackend m_backend;
     ShopBackend m_shop;
-    QTemporaryDir m_dir;
-    std::unique_ptr<ShellHarness> m_shell;
+    std::unique_ptr<PageHarness> m_shell;
 
-    QQuickItem* create(const QByteArray& qml)
-    {
-        QQmlComponent component(m_shell->engine());
-        component.setData(qml, QUrl(u"qrc:/tests/PlainText.qml"_s));
-        auto* item = qobject_cast<QQuickItem*>(component.create());
-        if (!item) {
-            qWarning("%s", qPrintable(component.errorString()));
-            return nullptr;
-        }
-        item->setParentItem(m_shell->window()->contentItem());
-        return item;
-    }
+    QQuickItem* create(const QByteArray& qml) { return m_shell->create(qml, QUrl(u"qrc:/tests/PlainText.qml"_s)); }
 
 private slots:
     void initTestCase()
     {
-        ShellHarness::useBackend(m_backend);
-        SessionManager::setTokenStore(std::make_shared<MemoryTokenStore>());
-        QCoro::waitFor(SessionManager::initSharedPrefrence());
+        PageHarness::useBackend(m_backend);
+        QVERIFY(PageHarness::startSession());
         m_shop.addListing({"L1", "Deep cleaning", "B1", "SparkleCo", 500000, {}});
         m_shop.install(m_backend);
-        QVERIFY(m_dir.isValid());
-        QFile page(m_dir.filePath(u"Base.qml"_s));
-        QVERIFY(page.open(QIODevice::WriteOnly));
-        page.write("import QtQuick\nRectangle { color: \"gray\" }\n");
-        page.close();
-        MyApp::setTestRoutes({{u"/base"_s, {QUrl::fromLocalFile(page.fileName()), Navigator::Fade, {}}}});
-        m_shell = ShellHarness::open({1200, 800}, u"/base"_s);
+        PageHarness::standInRoutes({u"/base"_s});
+        m_shell = PageHarness::open({1200, 800}, u"/base"_s);
         QVERIFY(m_shell);
     }
     void cleanupTestCase() { m_shell.reset(); }
@@ -133,7 +113,7 @@ private slots:
         // A shell of its own for each currency.
         m_shell.reset();
         ServiceRegistry::instance().remove<MarketplaceCheckoutController>();
-        m_shell = ShellHarness::open({1200, 800}, u"/base"_s);
+        m_shell = PageHarness::open({1200, 800}, u"/base"_s);
         QVERIFY(m_shell);
         const qint64 now = QDateTime::currentSecsSinceEpoch();
         SessionManager::setAuth(makeJwtExpiringIn(now, 3600));

@@ -6,7 +6,6 @@
 #include <QGuiApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QTemporaryDir>
 #include <QtTest>
 #include <atomic>
 
@@ -15,28 +14,24 @@
 #include "controllers/business/create_business_controller.h"
 #include "core/navigator.h"
 #include "core/service_registry.h"
-#include "core/snackbar.h"
 #include "fake_backend.h"
 #include "fixtures.h"
 #include "jwt.h"
-#include "map_tiles.h"
+#include "generated_pictures.h"
 #include "my_app.h"
+#include "page_checks.h"
 #include "fake_geolocator.h"
 #include "services/platform/platform_channels.h"
-#include "../shell/shell_harness.h"
+#include "page_harness.h"
 #include "storage/session_manager.h"
-#include "storage/token_store.h"
 #include "test_env.h"
 
+using namespace pagecheck;
+
 namespace {
-QByteArray J(const char* text)
-{
-    return QByteArray(text).replace('\'', '"');
-}
 const QString kCreate = QStringLiteral("/api/business/");
 const QString kMemberships = QStringLiteral("/api/business/memberships");
 const QString kSwitch = QStringLiteral("/api/business/switch");
-constexpr QRgb kRed = 0xFFF44336;
 
 QString token(const QString& businessId)
 {
@@ -50,26 +45,17 @@ class TestCreateBusiness : public QObject {
     FakeBackend m_backend;
     FakeBackend m_dead;
     FakeGeolocator m_geo;   // the geolocator plugin's channel
-    QTemporaryDir m_dir;
     QString m_oldToken;
 
-    void useBackend(const FakeBackend& b)
-    {
-        qputenv("VENDROVA_API_URL", b.apiUrl().toUtf8());
-        InstallationSettings::reload();
-    }
+    void useBackend(const FakeBackend& b) { PageHarness::useBackend(b); }
     CreateBusinessController* controller() { return ServiceRegistry::instance().find<CreateBusinessController>(); }
 
     // The shell with "/base" under the page.
-    std::unique_ptr<ShellHarness> openPage(QSize size = {1200, 800})
+    std::unique_ptr<PageHarness> openPage(QSize size = {1200, 800})
     {
-        auto h = std::make_unique<ShellHarness>();
+        auto h = std::make_unique<PageHarness>();
         m_geo.install(PlatformChannels::messenger());
-        h->window()->resize(size);
-        h->window()->show();
-        if (!QTest::qWaitForWindowExposed(h->window()))
-            return nullptr;
-        if (!MyApp::run(h->engine(), h->window()->contentItem(), QStringLiteral("/base")))
+        if (!h->start(size, QStringLiteral("/base")))
             return nullptr;
         Navigator::instance()->pushPage(QUrl(QStringLiteral("qrc:/activities/business/CreateBusinessActivity.qml")));
         if (!QTest::qWaitFor([] { return ServiceRegistry::instance().find<CreateBusinessController>() != nullptr; }, 10000))
@@ -82,37 +68,9 @@ class TestCreateBusiness : public QObject {
         QTRY_VERIFY_WITH_TIMEOUT(controller() && !controller()->currencies().isEmpty(), 10000);
         QTRY_VERIFY_WITH_TIMEOUT(!controller()->states().empty(), 10000);
     }
-    void waitIdle(ShellHarness& h)
+    void type(PageHarness& h, const char* name, const QString& text)
     {
-        QTRY_VERIFY_WITH_TIMEOUT(!h.findItem(QStringLiteral("pageStack"))->property("busy").toBool(), 10000);
-    }
-    void click(ShellHarness& h, QQuickItem* item)
-    {
-        QVERIFY(item);
-        waitIdle(h);
-        QTRY_VERIFY(item->isVisible() && item->isEnabled() && item->width() > 0);
-        // Scrolls the page so that the item is in view.
-        for (QQuickItem* p = item->parentItem(); p; p = p->parentItem()) {
-            if (!p->inherits("QQuickFlickable"))
-                continue;
-            auto* content = p->property("contentItem").value<QQuickItem*>();
-            const double y = item->mapToItem(content, QPointF(0, 0)).y();
-            const double maxY = qMax(0.0, p->property("contentHeight").toDouble() - p->height());
-            p->setProperty("contentY", qBound(0.0, y - p->height() / 2 + item->height() / 2, maxY));
-            break;
-        }
-        const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
-        QTest::mouseClick(h.window(), Qt::LeftButton, {}, centre.toPoint());
-    }
-    void type(ShellHarness& h, const char* name, const QString& text)
-    {
-        QQuickItem* input = h.findItem(QLatin1String(name));
-        QVERIFY(input);
-        waitIdle(h);
-        input->forceActiveFocus();
-        QTRY_VERIFY(input->hasActiveFocus());
-        for (const QChar ch : text)
-            QTest::keyClick(h.window(), ch.toLatin1());
+        QVERIFY(h.typeText(h.findItem(QLatin1String(name)), text));
     }
     void expectError(const QString& message)
     {
@@ -143,31 +101,18 @@ private slots:
     void initTestCase()
     {
         m_dead.stop();
-        SessionManager::setTokenStore(std::make_shared<MemoryTokenStore>());
-        QVERIFY(QCoro::waitFor([]() -> QCoro::Task<bool> {
-            co_await SessionManager::initSharedPrefrence();
-            co_return true;
-        }()));
-        QFile page(m_dir.filePath(QStringLiteral("Stand.qml")));
-        QVERIFY(page.open(QIODevice::WriteOnly));
-        page.write("import QtQuick\nRectangle { color: \"gray\" }\n");
-        page.close();
-        const QUrl url = QUrl::fromLocalFile(page.fileName());
-        QHash<QString, Navigator::RouteSpec> routes;
-        for (const char* name : {"/base", "/business-home", "/profile"})
-            routes.insert(QLatin1String(name), {url, Navigator::Fade, {}});
-        MyApp::setTestRoutes(routes);
+        QVERIFY(PageHarness::startSession());
+        PageHarness::standInRoutes({"/base", "/business-home", "/profile"});
         qputenv("VENDROVA_TILE_HOST", m_backend.origin().toUtf8());
     }
 
     void init()
     {
         useBackend(m_backend);
-        ServiceRegistry::instance().reset();
-        Navigator::instance()->resetForTests();
+        PageHarness::resetApp();
         m_backend.clearHandlers();
         m_backend.clearLog();
-        MapTiles::serve(m_backend);
+        GeneratedPictures::serve(m_backend);
         m_backend.on("GET", "/api/business/currencies", 200, Fixtures::load("currencies"));
         m_backend.on("GET", "/api/geo/countries", 200, Fixtures::load("geo_countries"));
         m_backend.on("GET", "/api/geo/states", 200, Fixtures::load("geo_states"));
@@ -230,7 +175,7 @@ private slots:
         auto h = openPage(QSize(450, 700));
         QVERIFY(h);
         waitLoaded();
-        waitIdle(*h);
+        QVERIFY(h->waitIdle());
         QQuickItem* map = h->findItem(QStringLiteral("createBusinessMap"));
         QVERIFY(map);
         QQuickItem* flick = nullptr;
@@ -269,11 +214,11 @@ private slots:
         // The city picker does not open before a state is chosen.
         QVERIFY(!h->findItem(QStringLiteral("cityPicker"))->property("canOpen").toBool());
         const auto pick = [&](const char* picker, const QString& entry) {
-            click(*h, h->findItem(QLatin1String(picker) + QStringLiteral("Box")));
+            QVERIFY(h->clickInView(h->findItem(QLatin1String(picker) + QStringLiteral("Box"))));
             QQuickItem* row = nullptr;
             QTRY_VERIFY_WITH_TIMEOUT((row = h->findItem(QStringLiteral("searchableRow_") + entry)) && row->isVisible(), 10000);
             QTest::qWait(300);   // the sheet's opening animation
-            click(*h, row);
+            QVERIFY(h->clickInView(row));
             QTRY_VERIFY_WITH_TIMEOUT(!h->findItem(QStringLiteral("searchableRow_") + entry), 10000);
         };
         pick("countryPicker", QStringLiteral("Ghana"));
@@ -307,7 +252,7 @@ private slots:
         waitLoaded();
         controller()->nameController()->setText(name);
         controller()->subdomainController()->setText(subdomain);
-        click(*h, h->findItem(QStringLiteral("launchButton")));
+        QVERIFY(h->clickInView(h->findItem(QStringLiteral("launchButton"))));
         expectError(QStringLiteral("Please enter business name and subdomain"));
         QCOMPARE(m_backend.count("POST", kCreate), 0);
     }
@@ -367,7 +312,7 @@ private slots:
             fillMinimal();
             controller()->locationNameController()->setText(QStringLiteral("   "));
         }
-        click(*h, h->findItem(QStringLiteral("launchButton")));
+        QVERIFY(h->clickInView(h->findItem(QStringLiteral("launchButton"))));
         QTRY_COMPARE_WITH_TIMEOUT(m_backend.count("POST", kCreate), 1, 10000);
         const auto request = m_backend.requestsTo("POST", kCreate).first();
         QCOMPARE(request.body, body);
@@ -400,7 +345,7 @@ private slots:
         QVERIFY(h);
         waitLoaded();
         fillMinimal();
-        click(*h, h->findItem(QStringLiteral("launchButton")));
+        QVERIFY(h->clickInView(h->findItem(QStringLiteral("launchButton"))));
         QTRY_COMPARE_WITH_TIMEOUT(Navigator::instance()->stackNames(), QStringList{"/business-home"}, 10000);
         QCOMPARE(m_backend.requestsTo("POST", kSwitch).first().body, J("{'business_id':'5f4e3d2c-1b0a-4f9e-8d7c-6b5a4f3e2d14'}"));
         QCOMPARE(SessionManager::getAuth(), scoped);
@@ -459,7 +404,7 @@ private slots:
         QVERIFY(business);
         QCoro::waitFor(business->fetchMemberships());
         fillMinimal();
-        click(*h, h->findItem(QStringLiteral("launchButton")));
+        QVERIFY(h->clickInView(h->findItem(QStringLiteral("launchButton"))));
         if (expected.isEmpty()) {
             expectError(QStringLiteral("Your business was created, but it could not be opened. Please switch to it from your businesses."));
             QCOMPARE(m_backend.count("POST", kSwitch), 0);
@@ -490,7 +435,7 @@ private slots:
         QVERIFY(h);
         waitLoaded();
         fillMinimal();
-        click(*h, h->findItem(QStringLiteral("launchButton")));
+        QVERIFY(h->clickInView(h->findItem(QStringLiteral("launchButton"))));
         expectError(QStringLiteral("Your business was created, but it could not be opened. Please switch to it from your businesses."));
         QCOMPARE(m_backend.count("POST", kSwitch), 0);
         expectStayed();
@@ -535,7 +480,7 @@ private slots:
         fillMinimal();
         if (dead)
             useBackend(m_dead);
-        click(*h, h->findItem(QStringLiteral("launchButton")));
+        QVERIFY(h->clickInView(h->findItem(QStringLiteral("launchButton"))));
         expectError(message);
         expectStayed();
         QCOMPARE(h->findItem(QStringLiteral("businessNameFieldInput"))->property("text").toString(), "Yaba Fresh Mart");
@@ -550,7 +495,7 @@ private slots:
         QVERIFY(h);
         waitLoaded();
         fillMinimal();
-        click(*h, h->findItem(QStringLiteral("launchButton")));
+        QVERIFY(h->clickInView(h->findItem(QStringLiteral("launchButton"))));
         QPointer<QObject> dialog;
         QVERIFY(QTest::qWaitFor([&] {
             dialog = h->findObject(QStringLiteral("emailVerificationDialog"));
@@ -560,7 +505,7 @@ private slots:
         QVERIFY(controller()->errorMessage().isEmpty());
         QVERIFY(!Snackbar::instance()->isShowing());
         QTRY_VERIFY(!controller()->isLoading());
-        click(*h, h->findItem(QStringLiteral("emailVerificationProfile")));
+        QVERIFY(h->clickInView(h->findItem(QStringLiteral("emailVerificationProfile"))));
         QTRY_COMPARE_WITH_TIMEOUT(Navigator::instance()->stackNames().last(), QStringLiteral("/profile"), 10000);
     }
 
@@ -575,7 +520,7 @@ private slots:
         waitLoaded();
         fillMinimal();
         auto* button = h->findItem(QStringLiteral("launchButton"));
-        click(*h, button);
+        QVERIFY(h->clickInView(button));
         QTRY_VERIFY(!button->isEnabled());
         QVERIFY(h->findItem(QStringLiteral("launchSpinner"))->isVisible());
         controller()->launch();
@@ -595,7 +540,7 @@ private slots:
         waitLoaded();
         controller()->chooseCountry(QStringLiteral("Ghana"));
         QTRY_COMPARE(m_backend.requestsTo("GET", "/api/geo/states").last().query.value("country_id"), "83");
-        click(*h, h->findItem(QStringLiteral("gpsButton")));
+        QVERIFY(h->clickInView(h->findItem(QStringLiteral("gpsButton"))));
         QTRY_VERIFY_WITH_TIMEOUT(Snackbar::instance()->isShowing() && Snackbar::instance()->title() == "Location Captured", 15000);
         QCOMPARE(Snackbar::instance()->message(), "Coordinates: 6.6018, 3.3515");
         auto* c = controller();

@@ -53,13 +53,17 @@ const QPair<QString, QString> kOwnerTable = {
     u"sync_queue_owners"_s,
     uR"(CREATE TABLE "sync_queue_owners" ("queue_id" INTEGER NOT NULL PRIMARY KEY, "user_id" TEXT NOT NULL, "business_id" TEXT NOT NULL))"_s};
 
-// The index beside the tables: a scanned code among the listings.
+// The indexes beside the tables: a scanned code among the listings, and a
+// business's newest listings.
 const QPair<QString, QString> kBarcodeIndex = {
     u"listings_barcode_business"_s,
     uR"(CREATE INDEX "listings_barcode_business" ON "listings" ("barcode", "business_id"))"_s};
+const QPair<QString, QString> kNewestIndex = {
+    u"listings_business_created"_s,
+    uR"(CREATE INDEX "listings_business_created" ON "listings" ("business_id", "created_at"))"_s};
 
-// How SQLite plans a select of the listings with the where clause of `q`
-// (its values written in as text literals).
+// How SQLite plans a select of the listings with the where clause and the
+// order of `q` (its values written in as text literals).
 QString listingsPlan(RawFile& f, const Query& q)
 {
     QString where = q.where->sql;
@@ -67,6 +71,11 @@ QString listingsPlan(RawFile& f, const Query& q)
         const qsizetype at = where.indexOf(u'?');
         where.replace(at, 1, u"'"_s + arg.toString().replace(u"'"_s, u"''"_s) + u"'"_s);
     }
+    QStringList order;
+    for (const OrderTerm& term : q.orderBy)
+        order << term.sql;
+    if (!order.isEmpty())
+        where += u" ORDER BY "_s + order.join(u", "_s);
     QStringList steps;
     for (const QStringList& r : f.rows(u"EXPLAIN QUERY PLAN SELECT * FROM \"listings\" WHERE "_s + where))
         steps << r.last();
@@ -156,10 +165,11 @@ private slots:
             QCOMPARE(rows[i][0], expected[i].first);
             QCOMPARE(rows[i][1], expected[i].second);
         }
-        // One index of our own (beside SQLite's key indexes); no views or
+        // Two indexes of our own (beside SQLite's key indexes); no views or
         // triggers.
         QCOMPARE(f.rows(u"SELECT type, name, sql FROM sqlite_master WHERE type != 'table' AND sql IS NOT NULL"_s),
-                 (QList<QStringList>{{u"index"_s, kBarcodeIndex.first, kBarcodeIndex.second}}));
+                 (QList<QStringList>{{u"index"_s, kBarcodeIndex.first, kBarcodeIndex.second},
+                                     {u"index"_s, kNewestIndex.first, kNewestIndex.second}}));
         // No pragma changed the journal mode.
         QCOMPARE(f.scalar(u"PRAGMA journal_mode;"_s), u"delete"_s);
     }
@@ -246,6 +256,8 @@ private slots:
         QCOMPARE(f.tables().last(), kOwnerTable.first);
         QCOMPARE(f.scalar(u"SELECT sql FROM sqlite_master WHERE type = 'index' AND name = '%1'"_s.arg(kBarcodeIndex.first)),
                  kBarcodeIndex.second);
+        QCOMPARE(f.scalar(u"SELECT sql FROM sqlite_master WHERE type = 'index' AND name = '%1'"_s.arg(kNewestIndex.first)),
+                 kNewestIndex.second);
         for (const QString& table : names) {
             QStringList columns = f.columns(table);
             QStringList expected = expectedColumns(table);
@@ -337,7 +349,7 @@ private slots:
         // A newer program's file gains no index: its tables may differ.
         QStringList added{kOwnerTable.second};
         if (version <= DatabaseExecutor::schemaVersion)
-            added << kBarcodeIndex.second;
+            added << kBarcodeIndex.second << kNewestIndex.second;
         QCOMPARE(schemaAfter, schemaBefore + added);
         QCOMPARE(f.scalar(u"SELECT count(*) FROM sync_queue_owners"_s), u"0"_s);
     }
@@ -410,6 +422,11 @@ private slots:
             const QString plan = listingsPlan(f, q);
             QVERIFY2(plan.contains(u"USING INDEX listings_barcode_business"_s), qPrintable(plan));
         }
+        // The inventory's newest listings of a business: read in the
+        // index's order, without sorting the table.
+        const QString plan = listingsPlan(f, LocalQueries::activeListings(t, u"b1"_s));
+        QVERIFY2(plan.contains(u"USING INDEX listings_business_created"_s), qPrintable(plan));
+        QVERIFY2(!plan.contains(u"TEMP B-TREE"_s), qPrintable(plan));
     }
 
     void unopenableFileFailsEveryWaitingStatement()

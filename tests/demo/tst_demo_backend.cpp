@@ -18,7 +18,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include "../shell/shell_harness.h"
+#include "page_harness.h"
 #include "../sync/sync_fixture.h"
 #include "api/auth_api.h"
 #include "api/business_api.h"
@@ -96,6 +96,34 @@ class TestDemoBackend : public QObject {
         return new AppDatabase(m_dir.filePath(QStringLiteral("demo-%1.db").arg(++m_databases)));
     }
 
+    // Starts a demo backend process; its API URL, empty when it did not start.
+    static QString startBackend(QProcess& process)
+    {
+        const QString program = qEnvironmentVariable("VENDROVA_BUILD_DIR") + QStringLiteral("/tools/vendrova_demo_backend");
+        process.setProgram(program);
+        process.setArguments({QStringLiteral("--listings"), QStringLiteral("120")});
+        process.start();
+        if (!process.waitForStarted(10000))
+            return {};
+        QByteArray out;
+        if (!QTest::qWaitFor([&] { return (out += process.readAllStandardOutput()).contains('\n'); }, 20000))
+            return {};
+        const QString line = QString::fromUtf8(out).section(QLatin1Char('\n'), 0, 0).trimmed();
+        return line.startsWith(QLatin1String("api_url=http://127.0.0.1:")) ? line.mid(8) : QString();
+    }
+
+    // The user id the sign-in at `apiUrl` gives `email`.
+    static QString userIdAt(const QString& apiUrl, const QString& email)
+    {
+        QNetworkRequest request(QUrl(apiUrl + QStringLiteral("/auth/login")));
+        request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
+        const QByteArray body = QJsonDocument(QJsonObject{{"email", email}, {"password", "any password"}}).toJson();
+        std::unique_ptr<QNetworkReply> reply(ApiClient::network()->post(request, body));
+        if (!QTest::qWaitFor([&] { return reply->isFinished(); }, 10000))
+            return {};
+        return QJsonDocument::fromJson(reply->readAll()).object().value("user").toObject().value("id").toString();
+    }
+
     // A forced pull, waited for.
     static void pull(PowerSyncService* sync) { awaitTask(sync->syncFromRemote(true)); }
 
@@ -111,29 +139,16 @@ private slots:
         QVERIFY(m_dir.isValid());
         const QString program = qEnvironmentVariable("VENDROVA_BUILD_DIR") + QStringLiteral("/tools/vendrova_demo_backend");
         QVERIFY2(QFileInfo(program).isExecutable(), qPrintable(program));
-        m_backend.setProgram(program);
-        m_backend.setArguments({QStringLiteral("--listings"), QStringLiteral("120")});
-        m_backend.start();
-        QVERIFY(m_backend.waitForStarted(10000));
-        QByteArray out;
-        QTRY_VERIFY_WITH_TIMEOUT((out += m_backend.readAllStandardOutput()).contains('\n'), 20000);
-        const QString line = QString::fromUtf8(out).section(QLatin1Char('\n'), 0, 0).trimmed();
-        QVERIFY2(line.startsWith(QLatin1String("api_url=http://127.0.0.1:")), qPrintable(line));
-        m_apiUrl = line.mid(8);
+        m_apiUrl = startBackend(m_backend);
+        QVERIFY(!m_apiUrl.isEmpty());
         qputenv("VENDROVA_API_URL", m_apiUrl.toUtf8());
         InstallationSettings::reload();
         ApiClient::resetForTests();
-        SessionManager::setTokenStore(std::make_shared<MemoryTokenStore>());
-        QCoro::waitFor(SessionManager::initSharedPrefrence());
+        QVERIFY(PageHarness::startSession());
 
-        QFile page(m_dir.filePath(QStringLiteral("Stand.qml")));
-        QVERIFY(page.open(QIODevice::WriteOnly));
-        page.write("import QtQuick\nRectangle { objectName: \"standInPage\"; color: \"teal\" }\n");
-        page.close();
-        m_standPage = QUrl::fromLocalFile(page.fileName());
-        QHash<QString, Navigator::RouteSpec> routes;
-        routes.insert(QStringLiteral("/marketplace-home"), {m_standPage, Navigator::Fade, {}});
-        MyApp::setTestRoutes(routes);
+        m_standPage = PageHarness::qmlPage(
+            "import QtQuick\nRectangle { objectName: \"standInPage\"; color: \"teal\" }\n", QStringLiteral("StandInPage.qml"));
+        PageHarness::standInRoutes({}, {{QStringLiteral("/marketplace-home"), {m_standPage, Navigator::Fade, {}}}});
         MyApp::registerControllers();
     }
 
@@ -213,7 +228,7 @@ private slots:
                 pages.insert(tab.key, m_standPage);
         BusinessHomeController::setTabPagesForTests(pages);
 
-        auto h = ShellHarness::open({1280, 800}, QStringLiteral("/login"));
+        auto h = PageHarness::open({1280, 800}, QStringLiteral("/login"));
         QVERIFY(h);
         QVERIFY(h->typeText(h->findItem(QStringLiteral("emailFieldInput")), email));
         QVERIFY(h->typeText(h->findItem(QStringLiteral("passwordFieldInput")), QStringLiteral("whatever 123")));
@@ -615,6 +630,73 @@ private slots:
         // Another user's feed does not carry it.
         QVERIFY(signInAs(QStringLiteral("cashier@vendrova.test")));
         QVERIFY(!markedIn(awaitTask(MarketplaceApi::getGlobalFeed(query))));
+        // Nor another shopper's.
+        QVERIFY(signInAs(QStringLiteral("someone.else@example.org")));
+        QVERIFY(!markedIn(awaitTask(MarketplaceApi::getGlobalFeed(query))));
+        QCOMPARE(awaitTask(MarketplaceApi::getFavorites())["data"].size(), size_t(0));
+        // The first shopper, back, still has it.
+        QVERIFY(signInAs(QStringLiteral("someone@example.org")));
+        QVERIFY(markedIn(awaitTask(MarketplaceApi::getGlobalFeed(query))));
+    }
+
+    // Every shopper e-mail is a user of its own, the same one however it is
+    // typed, after a renewal of its token and when the demo starts again;
+    // the demo's registered shoppers and the seven members keep their ids.
+    void shoppersHaveTheirOwnIds()
+    {
+        QHash<QString, QString> ids;
+        for (const QString& email : {QStringLiteral("ann@example.org"), QStringLiteral("bob@example.org"),
+                                     QStringLiteral("ann@example.net"), QStringLiteral("someone@example.org")}) {
+            QVERIFY(signInAs(email));
+            QCOMPARE(SessionManager::getUserEmail(), email);
+            QCOMPARE(SessionManager::getUserRole(), QString());
+            QVERIFY(!SessionManager::getUserId().isEmpty());
+            ids.insert(email, SessionManager::getUserId());
+        }
+        const QList<QString> values = ids.values();
+        QCOMPARE(QSet<QString>(values.begin(), values.end()).size(), ids.size());
+
+        // The same e-mail typed otherwise is the same user.
+        QVERIFY(signInAs(QStringLiteral("  Ann@Example.ORG ")));
+        QCOMPARE(SessionManager::getUserId(), ids.value("ann@example.org"));
+        QCOMPARE(SessionManager::getUserEmail(), QStringLiteral("ann@example.org"));
+
+        // A renewed token names the same user and e-mail.
+        auto claims = SessionManager::decodeJwtPayload(SessionManager::getAuth());
+        QVERIFY(claims);
+        SessionManager::setAuth(makeJwtExpiringIn(QDateTime::currentSecsSinceEpoch(), -60, *claims));
+        QVERIFY(SessionManager::isAccessTokenExpired());
+        QCOMPARE(awaitTask(MarketplaceApi::getFavorites())["data"].size(), size_t(0));
+        QVERIFY(!SessionManager::isAccessTokenExpired());
+        const auto renewed = SessionManager::decodeJwtPayload(SessionManager::getAuth());
+        QVERIFY(renewed);
+        QCOMPARE(renewed->value("sub").toString(), ids.value("ann@example.org"));
+        QCOMPARE(renewed->value("user_email").toString(), QStringLiteral("ann@example.org"));
+
+        // The registered shoppers and the members keep theirs.
+        const QList<std::pair<QString, QString>> known{
+            {"zainab@vendrova.test", "u-shopper-1"}, {"demo@vendrova.test", "demo-user"},
+            {"admin@vendrova.test", "u-admin"},      {"cashier@vendrova.test", "u-cashier"},
+            {"stock@vendrova.test", "u-stock"},      {"rep@vendrova.test", "u-rep"},
+            {"cashier.gh@vendrova.test", "u-cashier-gh"}, {"stock.gh@vendrova.test", "u-stock-gh"},
+            {"rep.gh@vendrova.test", "u-rep-gh"}};
+        for (const auto& [email, id] : known) {
+            QVERIFY(signInAs(email));
+            QCOMPARE(SessionManager::getUserId(), id);
+            QVERIFY(!ids.values().contains(id));
+        }
+
+        // Another run of the demo gives each e-mail the same id.
+        QProcess second;
+        const QString otherUrl = startBackend(second);
+        QVERIFY(!otherUrl.isEmpty());
+        QVERIFY(otherUrl != m_apiUrl);
+        for (auto it = ids.cbegin(); it != ids.cend(); ++it)
+            QCOMPARE(userIdAt(otherUrl, it.key()), it.value());
+        QCOMPARE(userIdAt(otherUrl, QStringLiteral("admin@vendrova.test")), QStringLiteral("u-admin"));
+        ApiClient::network()->clearConnectionCache();
+        second.terminate();
+        QVERIFY(second.waitForFinished(10000));
     }
 };
 

@@ -45,10 +45,9 @@
 #include "engine/method_channel.h"
 #include "fake_backend.h"
 #include "fixtures.h"
-#include "generated_pictures.h"
 #include "catalogue_backend.h"
 #include "controllers/marketplace/marketplace_listing_detail_controller.h"
-#include "map_tiles.h"
+#include "generated_pictures.h"
 #include "my_app.h"
 #include "services/force_update_service.h"
 #include "services/platform/platform_channels.h"
@@ -74,6 +73,7 @@
 #include "controllers/business/inventory_controller.h"
 #include "controllers/business/listing_form_controller.h"
 #include "test_env.h"
+#include "web_test_main.h"
 
 namespace {
 
@@ -390,7 +390,7 @@ QStringList textsOutsideShellFont(QQuickItem* root)
 
 void businessCreationAnswers(FakeBackend& b)
 {
-    MapTiles::serve(b);
+    GeneratedPictures::serve(b);
     b.on("GET", "/api/business/currencies", 200, Fixtures::load("currencies"));
     b.on("GET", "/api/geo/countries", 200, Fixtures::load("geo_countries"));
     b.on("GET", "/api/geo/states", 200, Fixtures::load("geo_states"));
@@ -1302,11 +1302,7 @@ QByteArray picture()
     g.setColorAt(1, QColor(0x2F, 0x65, 0xF6));
     p.fillRect(image.rect(), g);
     p.end();
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
+    return GeneratedPictures::encode(image);
 }
 
 // The stored feed pages name their price and currency "price" and
@@ -2085,11 +2081,8 @@ int main(int argc, char** argv)
         qputenv("DISPLAY", display);
         qputenv("QT_QPA_PLATFORM", "xcb");
     }
-    // The embedded web pages: Chromium will not start its sandbox as root,
-    // and shares OpenGL contexts with the window, as in the program.
-    if (geteuid() == 0)
-        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    // The embedded web pages, as in the program.
+    prepareWebEngine();
     QGuiApplication app(argc, argv);
     TestGallery tc;
     QTEST_SET_MAIN_SOURCE_PATH

@@ -4,7 +4,7 @@
 #include <QQuickItem>
 #include <QtTest>
 
-#include "helpers/currency_formatter.h"
+#include "core/currency_formatter.h"
 #include "helpers/responsive_layout.h"
 #include "helpers/validators.h"
 #include "my_app.h"

@@ -119,6 +119,7 @@ private slots:
     void realApplicationWindowAppearsAndCloses_data();
     void realApplicationWindowAppearsAndCloses();
     void secondStartOnTheSameProfile();
+    void splashLoadsNothingALaterPageNeeds();
 };
 
 void TestHostProgram::exitsOneWhenWindowOrEngineCannotBeCreated_data()
@@ -455,6 +456,91 @@ void TestHostProgram::secondStartOnTheSameProfile()
     QTRY_VERIFY_WITH_TIMEOUT((w3 = shownWindow(x, third.processId())), 60000);
     const QString closedThird = closeAndWait(x, *w3, third);
     QVERIFY2(closedThird.isEmpty(), qPrintable(closedThird));
+}
+
+// The files mapped into process `pid` whose path holds `part`.
+static QStringList mappedFiles(qint64 pid, const QString& part)
+{
+    QFile maps(QStringLiteral("/proc/%1/maps").arg(pid));
+    if (!maps.open(QIODevice::ReadOnly))
+        return {QStringLiteral("(the maps of process %1 are unreadable)").arg(pid)};
+    QStringList out;
+    for (const QByteArray& line : maps.readAll().split('\n')) {
+        const int slash = line.indexOf('/');
+        if (slash < 0)
+            continue;
+        const QString path = QString::fromUtf8(line.mid(slash));
+        if (path.contains(part) && !out.contains(path))
+            out << path;
+    }
+    return out;
+}
+
+// Registered as its own CTest case (tst_host_program_splash_footprint).
+// While the splash is shown (its version check held, so no other page can
+// open), nothing that only a later page needs has been loaded: the web
+// engine, the phone-number library behind the country tables, the effect
+// module (and its shader compiler) and the printing system.
+void TestHostProgram::splashLoadsNothingALaterPageNeeds()
+{
+    // Parts of the paths of what only later pages need.
+    const QStringList later{QStringLiteral("libQt6WebEngine"), QStringLiteral("libphonenumber"),
+                            QStringLiteral("libprotobuf"), QStringLiteral("Qt5Compat/GraphicalEffects"),
+                            QStringLiteral("libQt6ShaderTools"), QStringLiteral("libcups")};
+    if (qEnvironmentVariableIsEmpty("VENDROVA_HOST_TEST_REAL_APP"))
+        QSKIP("runs as the CTest case tst_host_program_splash_footprint");
+    if (display().isEmpty())
+        QSKIP("needs the X display of scripts/test (VENDROVA_TEST_DISPLAY)");
+    X11Display x(display());
+    QVERIFY(x.isOpen());
+    QVERIFY(QFile::exists(VENDROVA_REAL_APP));
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QVERIFY(layOut(dir, VENDROVA_REAL_APP));
+    // The version check is answered only when the test ends: the splash
+    // stays the one page.
+    std::mutex holdMutex;
+    std::condition_variable holdChanged;
+    bool released = false;
+    const auto release = [&] {
+        {
+            std::lock_guard lock(holdMutex);
+            released = true;
+        }
+        holdChanged.notify_all();
+    };
+    FakeBackend backend;
+    const auto releaseOnExit = qScopeGuard(release);
+    backend.on("GET", "/api/health/app-version", [&](const RecordedRequest&) {
+        std::unique_lock lock(holdMutex);
+        holdChanged.wait_for(lock, std::chrono::seconds(30), [&] { return released; });
+        return FakeResponse::json("{}");
+    });
+    QProcess p;
+    Reaper reaper{p};
+    configure(p, dir, true);
+    QProcessEnvironment env = p.processEnvironment();
+    env.insert("VENDROVA_API_URL", backend.apiUrl());
+    env.insert("VENDROVA_SOCKET_URL", backend.origin());
+    env.insert("VENDROVA_SENTRY_DSN", "");
+    p.setProcessEnvironment(env);
+    p.start();
+    QVERIFY(p.waitForStarted(10000));
+
+    std::optional<X11Window> w;
+    QTRY_VERIFY_WITH_TIMEOUT((w = shownWindow(x, p.processId())), 40000);
+    // The splash has asked for the version: it is built and drawing.
+    QTRY_VERIFY_WITH_TIMEOUT(backend.count("GET", "/api/health/app-version") == 1, 20000);
+    // The application itself is there (the check reads the right process).
+    QVERIFY2(!mappedFiles(p.processId(), QStringLiteral("libvendrova_app_lib")).isEmpty(), "the application is not mapped");
+    QStringList loaded;
+    for (const QString& part : later)
+        loaded += mappedFiles(p.processId(), part);
+    QVERIFY2(loaded.isEmpty(), qPrintable(QStringLiteral("loaded with the splash: ") + loaded.join(QStringLiteral(", "))));
+
+    release();
+    const QString closed = closeAndWait(x, *w, p);
+    QVERIFY2(closed.isEmpty(), qPrintable(closed));
 }
 
 VENDROVA_TEST_MAIN(TestHostProgram)

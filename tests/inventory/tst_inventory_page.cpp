@@ -3,10 +3,9 @@
 // confirmation (and cancelling it), and the category dialogs' checks and
 // writes.
 #include <QGuiApplication>
-#include <QTemporaryDir>
 #include <QtTest>
 
-#include "../shell/shell_harness.h"
+#include "page_harness.h"
 #include "../sync/sync_fixture.h"
 #include "controllers/business/inventory_controller.h"
 #include "core/navigator.h"
@@ -21,9 +20,8 @@ const QDateTime kStamp = QDateTime::fromSecsSinceEpoch(1'700'000'000);
 class TestInventoryPage : public QObject {
     Q_OBJECT
     SyncFixture f;
-    QTemporaryDir m_dir;
     InventoryController* inventory = nullptr;
-    std::unique_ptr<ShellHarness> h;
+    std::unique_ptr<PageHarness> h;
 
     QQuickItem* item(const QString& name) { return h->findItem(name); }
     QObject* dialog(const QString& name) { return h->findObject(name); }
@@ -37,16 +35,9 @@ class TestInventoryPage : public QObject {
 private slots:
     void initTestCase()
     {
-        QFile base(m_dir.filePath(QStringLiteral("Base.qml")));
-        QVERIFY(base.open(QIODevice::WriteOnly));
-        base.write("import QtQuick\nRectangle { color: \"gray\" }\n");
-        base.close();
-        QFile page(m_dir.filePath(QStringLiteral("Inventory.qml")));
-        QVERIFY(page.open(QIODevice::WriteOnly));
-        page.write("import QtQuick\nimport \"qrc:/activities/business\"\nInventoryView { }\n");
-        page.close();
-        MyApp::setTestRoutes({{QStringLiteral("/base"), {QUrl::fromLocalFile(base.fileName()), Navigator::Fade, {}}},
-                              {QStringLiteral("/inventory"), {QUrl::fromLocalFile(page.fileName()), Navigator::Fade, {}}}});
+        const QUrl page = PageHarness::qmlPage("import QtQuick\nimport \"qrc:/activities/business\"\nInventoryView { }\n",
+                                               QStringLiteral("Inventory.qml"));
+        PageHarness::standInRoutes({QStringLiteral("/base")}, {{QStringLiteral("/inventory"), {page, Navigator::Fade, {}}}});
     }
     void init()
     {
@@ -58,11 +49,8 @@ private slots:
         f.backend->on("GET", "/api/marketplace/global-categories", 200, R"({"status":"success","data":[]})");
         awaitTask(f.db->insert(f.db->listings(), ListingsCompanion::insert("l-1", "b-1", "PRODUCT", "FIXED", "Rice 50kg",
                                                                            4500000.0, "[]", kStamp, kStamp)));
-        h = std::make_unique<ShellHarness>();
-        h->window()->resize(1200, 800);
-        h->window()->show();
-        QVERIFY(QTest::qWaitForWindowExposed(h->window()));
-        QVERIFY(MyApp::run(h->engine(), h->window()->contentItem(), QStringLiteral("/base")));
+        h = PageHarness::open({1200, 800}, QStringLiteral("/base"));
+        QVERIFY(h);
         // The page finds this one in the registry.
         inventory = ServiceRegistry::instance().put(new InventoryController(f.db));
         Snackbar::instance()->dismiss();

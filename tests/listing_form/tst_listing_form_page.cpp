@@ -5,10 +5,9 @@
 // goes with it), leaving without saving, and the Adjust Stock dialog.
 #include <QGuiApplication>
 #include <QJsonObject>
-#include <QTemporaryDir>
 #include <QtTest>
 
-#include "../shell/shell_harness.h"
+#include "page_harness.h"
 #include "../sync/sync_fixture.h"
 #include "controllers/business/inventory_controller.h"
 #include "controllers/business/listing_form_controller.h"
@@ -28,9 +27,8 @@ const QByteArray kLocationList =
 class TestListingFormPage : public QObject {
     Q_OBJECT
     SyncFixture f;
-    QTemporaryDir m_dir;
     InventoryController* inventory = nullptr;
-    std::unique_ptr<ShellHarness> h;
+    std::unique_ptr<PageHarness> h;
 
     ListingFormController* controller() { return ServiceRegistry::instance().find<ListingFormController>(); }
     QQuickItem* item(const char* name) { return h->findItem(QLatin1String(name)); }
@@ -39,15 +37,7 @@ class TestListingFormPage : public QObject {
     {
         if (!target)
             return false;
-        for (QQuickItem* p = target->parentItem(); p; p = p->parentItem()) {
-            if (!p->inherits("QQuickFlickable"))
-                continue;
-            auto* content = p->property("contentItem").value<QQuickItem*>();
-            const double y = target->mapToItem(content, QPointF(0, 0)).y();
-            const double maxY = qMax(0.0, p->property("contentHeight").toDouble() - p->height());
-            p->setProperty("contentY", qBound(0.0, y - p->height() / 2 + target->height() / 2, maxY));
-            break;
-        }
+        PageHarness::scrollIntoView(target);
         return h->click(target);
     }
     QList<LocalListing> listings() { return awaitTask(f.db->select(f.db->listings())); }
@@ -71,11 +61,7 @@ class TestListingFormPage : public QObject {
 private slots:
     void initTestCase()
     {
-        QFile page(m_dir.filePath(QStringLiteral("Stand.qml")));
-        QVERIFY(page.open(QIODevice::WriteOnly));
-        page.write("import QtQuick\nRectangle { color: \"gray\" }\n");
-        page.close();
-        MyApp::setTestRoutes({{QStringLiteral("/base"), {QUrl::fromLocalFile(page.fileName()), Navigator::Fade, {}}}});
+        PageHarness::standInRoutes({QStringLiteral("/base")});
     }
     void init()
     {
@@ -88,11 +74,8 @@ private slots:
         f.backend->on("GET", kLocations, 200, kLocationList);
         awaitTask(f.db->insert(f.db->globalCategories(),
                                GlobalCategoriesCompanion::insert("gc-food", "Food", "food", "BOTH")));
-        h = std::make_unique<ShellHarness>();
-        h->window()->resize(1200, 800);
-        h->window()->show();
-        QVERIFY(QTest::qWaitForWindowExposed(h->window()));
-        QVERIFY(MyApp::run(h->engine(), h->window()->contentItem(), QStringLiteral("/base")));
+        h = PageHarness::open({1200, 800}, QStringLiteral("/base"));
+        QVERIFY(h);
         inventory = new InventoryController(f.db);
         inventory->onInit();
         QTRY_VERIFY_WITH_TIMEOUT(inventory->globalCategories().size() == 1, 10000);

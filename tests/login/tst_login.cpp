@@ -4,36 +4,28 @@
 #include <QGuiApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QTemporaryDir>
 #include <QtTest>
 
 #include "../socketio/socketio_peer.h"
 #include "constants/installation_settings.h"
 #include "controllers/auth/login_controller.h"
-#include "core/log.h"
 #include "core/navigator.h"
 #include "core/service_registry.h"
-#include "core/snackbar.h"
-#include "fake_backend.h"
 #include "jwt.h"
 #include "my_app.h"
+#include "page_checks.h"
+#include "page_harness.h"
 #include "services/socket_service.h"
-#include "../shell/shell_harness.h"
 #include "storage/session_manager.h"
-#include "storage/token_store.h"
 #include "test_env.h"
 
+using namespace pagecheck;
+
 namespace {
-// JSON written with single quotes, for readability in tables.
-QByteArray J(const char* text)
-{
-    return QByteArray(text).replace('\'', '"');
-}
 const QString kLogin = QStringLiteral("/api/auth/login");
 const QString kVerify = QStringLiteral("/api/auth/2fa/login-verify");
 const QString kPassword = QStringLiteral(" Pa ss word ");
 const QString kCode = QStringLiteral("482913");
-constexpr QRgb kRed = 0xFFF44336;
 
 QString accessToken(const QString& role, const QString& extra = {})
 {
@@ -57,88 +49,53 @@ QByteArray successBody(const QString& access, const QString& refresh, const QJso
     body.insert("refresh_token", refresh);
     return QJsonDocument(body).toJson(QJsonDocument::Compact);
 }
-QJsonObject bodyOf(const RecordedRequest& r)
-{
-    return QJsonDocument::fromJson(r.body).object();
-}
 } // namespace
 
 class TestLogin : public QObject {
     Q_OBJECT
     FakeBackend m_backend;
     FakeBackend m_dead;   // stopped at once: its port refuses connections
-    QTemporaryDir m_dir;
-    QStringList m_log;
-    int m_sink = 0;
-
-    void useBackend(const FakeBackend& backend) { ShellHarness::useBackend(backend); }
+    LogCapture m_log;
 
     // The shell with "/base" under "/login", or "/login" alone.
-    std::unique_ptr<ShellHarness> openLogin(bool alone = false, QSize size = {450, 800})
+    std::unique_ptr<PageHarness> openLogin(bool alone = false, QSize size = {450, 800})
     {
         if (alone)
-            return ShellHarness::open(size, QStringLiteral("/login"));
-        return ShellHarness::open(size, QStringLiteral("/base"), {QStringLiteral("/login")});
+            return PageHarness::open(size, QStringLiteral("/login"));
+        return PageHarness::open(size, QStringLiteral("/base"), {QStringLiteral("/login")});
     }
 
     LoginController* controller() { return ServiceRegistry::instance().find<LoginController>(); }
 
-    static void waitIdle(ShellHarness& h)
+    void fill(PageHarness& h, const QString& email, const QString& password)
     {
-        // The page stack takes no input while a transition runs.
-        QTRY_VERIFY_WITH_TIMEOUT(!h.findItem(QStringLiteral("pageStack"))->property("busy").toBool(), 10000);
+        QVERIFY(h.typeText(h.findItem(QStringLiteral("emailFieldInput")), email));
+        QVERIFY(h.typeText(h.findItem(QStringLiteral("passwordFieldInput")), password));
     }
 
-    void click(ShellHarness& h, QQuickItem* item)
-    {
-        QVERIFY(item);
-        waitIdle(h);
-        QTRY_VERIFY(item->isVisible() && item->isEnabled() && item->width() > 0);
-        const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
-        QTest::mouseClick(h.window(), Qt::LeftButton, {}, centre.toPoint());
-    }
+    QQuickItem* dialogItem(PageHarness& h, const char* name) { return h.findItem(QLatin1String(name)); }
 
-    void type(ShellHarness& h, QQuickItem* input, const QString& text)
+    // The sign-in page with the e-mail and password typed and "Log In"
+    // pressed, once the two-factor dialog is open (`dialog`).
+    std::unique_ptr<PageHarness> openTwoFactorDialog(QPointer<QObject>& dialog)
     {
-        QVERIFY(input);
-        waitIdle(h);
-        input->forceActiveFocus();
-        QTRY_VERIFY(input->hasActiveFocus());
-        for (const QChar c : text)
-            QTest::keyClick(h.window(), c.toLatin1());
-    }
-
-    void fill(ShellHarness& h, const QString& email, const QString& password)
-    {
-        type(h, h.findItem(QStringLiteral("emailFieldInput")), email);
-        type(h, h.findItem(QStringLiteral("passwordFieldInput")), password);
-    }
-
-    QQuickItem* dialogItem(ShellHarness& h, const char* name) { return h.findItem(QLatin1String(name)); }
-
-    QPointer<QObject> waitForDialog(ShellHarness& h)
-    {
-        QPointer<QObject> dialog;
-        QTest::qWaitFor([&] {
-            dialog = h.findObject(QStringLiteral("twoFactorDialog"));
-            return dialog && dialog->property("opened").toBool();
-        }, 10000);
-        return dialog;
+        auto h = openLogin();
+        if (!h)
+            return nullptr;
+        fill(*h, "ada@example.org", kPassword);
+        if (QTest::currentTestFailed() || !h->click(h->findItem(QStringLiteral("loginButton"))))
+            return nullptr;
+        dialog = h->waitForDialog(QStringLiteral("twoFactorDialog"));
+        return dialog ? std::move(h) : nullptr;
     }
 
     void expectMessage(const QString& title, const QString& message)
     {
-        QTRY_VERIFY_WITH_TIMEOUT(Snackbar::instance()->isShowing(), 10000);
-        QCOMPARE(Snackbar::instance()->title(), title);
-        QCOMPARE(Snackbar::instance()->message(), message);
-        QCOMPARE(Snackbar::instance()->backgroundColor().rgba(), kRed);
-        QCOMPARE(Snackbar::instance()->textColor(), QColor(Qt::white));
-        QCOMPARE(Snackbar::instance()->position(), int(SnackbarOptions::Bottom));
-        QCOMPARE(Snackbar::instance()->options().durationMs, 3000);
+        QVERIFY(snackbarShows(title, message, kRed));
     }
 
     // The page stayed, with both fields as typed and nothing stored.
-    void expectStillOnPage(ShellHarness& h, const QString& email, const QString& password)
+    void expectStillOnPage(PageHarness& h, const QString& email, const QString& password)
     {
         QCOMPARE(Navigator::instance()->stackNames(), (QStringList{"/base", "/login"}));
         QCOMPARE(h.findItem(QStringLiteral("emailFieldInput"))->property("text").toString(), email);
@@ -152,43 +109,23 @@ class TestLogin : public QObject {
     // Nothing secret reached the log.
     void expectCleanLog(const QStringList& secrets)
     {
-        for (const QString& line : std::as_const(m_log)) {
-            for (const QString& secret : secrets) {
-                if (!secret.trimmed().isEmpty())
-                    QVERIFY2(!line.contains(secret.trimmed()), qPrintable(QStringLiteral("a secret in the log: ") + line));
-            }
-        }
+        const QString line = m_log.lineWithAny(secrets);
+        QVERIFY2(line.isEmpty(), qPrintable(QStringLiteral("a secret in the log: ") + line));
     }
 
 private slots:
     void initTestCase()
     {
         m_dead.stop();
-        useBackend(m_backend);
-        SessionManager::setTokenStore(std::make_shared<MemoryTokenStore>());
-        QVERIFY(QCoro::waitFor([]() -> QCoro::Task<bool> {
-            co_await SessionManager::initSharedPrefrence();
-            co_return true;
-        }()));
-        QFile page(m_dir.filePath(QStringLiteral("Stand.qml")));
-        QVERIFY(page.open(QIODevice::WriteOnly));
-        page.write("import QtQuick\nRectangle { color: \"gray\" }\n");
-        page.close();
-        const QUrl url = QUrl::fromLocalFile(page.fileName());
-        QHash<QString, Navigator::RouteSpec> routes;
-        for (const char* name : {"/base", "/business-home", "/marketplace-home", "/register", "/forgot-password"})
-            routes.insert(QLatin1String(name), {url, Navigator::Fade, {}});
-        MyApp::setTestRoutes(routes);
-        m_sink = addLogSink([this](const QString& line) { m_log << line; });
+        PageHarness::useBackend(m_backend);
+        QVERIFY(PageHarness::startSession());
+        PageHarness::standInRoutes({"/base", "/business-home", "/marketplace-home", "/register", "/forgot-password"});
     }
-
-    void cleanupTestCase() { removeLogSink(m_sink); }
 
     void init()
     {
-        useBackend(m_backend);
-        ServiceRegistry::instance().reset();
-        Navigator::instance()->resetForTests();
+        PageHarness::useBackend(m_backend);
+        PageHarness::resetApp();
         m_backend.clearHandlers();
         m_backend.clearLog();
         SessionManager::clearSession();
@@ -231,7 +168,7 @@ private slots:
         auto h = openLogin();
         QVERIFY(h);
         fill(*h, email, kPassword);
-        click(*h, h->findItem(QStringLiteral("loginButton")));
+        QVERIFY(h->click(h->findItem(QStringLiteral("loginButton"))));
 
         QTRY_COMPARE_WITH_TIMEOUT(Navigator::instance()->stackNames(), QStringList{home}, 10000);
         const auto requests = m_backend.requestsTo("POST", kLogin);
@@ -262,7 +199,7 @@ private slots:
         auto h = openLogin();
         QVERIFY(h);
         fill(*h, "ada@example.org", kPassword);
-        click(*h, h->findItem(QStringLiteral("loginButton")));
+        QVERIFY(h->click(h->findItem(QStringLiteral("loginButton"))));
         QTRY_COMPARE_WITH_TIMEOUT(Navigator::instance()->stackNames(), QStringList{"/marketplace-home"}, 10000);
         QCOMPARE(SessionManager::getBusinessId(), QString());
         QCOMPARE(SessionManager::getBusinessName(), QString());
@@ -311,14 +248,14 @@ private slots:
         QFETCH(int, calls);
         QFETCH(QString, message);
         if (unreachable)
-            useBackend(m_dead);
+            PageHarness::useBackend(m_dead);
         else
             m_backend.on("POST", kLogin, status, body);
 
         auto h = openLogin();
         QVERIFY(h);
         fill(*h, email, password);
-        click(*h, h->findItem(QStringLiteral("loginButton")));
+        QVERIFY(h->click(h->findItem(QStringLiteral("loginButton"))));
         expectMessage("Error", message);
         QCOMPARE(m_backend.count("POST", kLogin), calls);
         expectStillOnPage(*h, email, password);
@@ -340,7 +277,7 @@ private slots:
         auto* spinner = h->findItem(QStringLiteral("loginSpinner"));
         QVERIFY(spinner);
         QVERIFY(!spinner->isVisible());
-        click(*h, button);
+        QVERIFY(h->click(button));
         QTRY_VERIFY(controller()->isLoading());
         QVERIFY(!button->isEnabled());
         QVERIFY(spinner->isVisible());
@@ -389,21 +326,18 @@ private slots:
         m_backend.on("POST", kVerify, status,
                      verifyBody.isEmpty() ? successBody(access, refresh, {{"default_currency", "GHS"}}) : verifyBody);
 
-        auto h = openLogin();
+        QPointer<QObject> dialog;
+        auto h = openTwoFactorDialog(dialog);
         QVERIFY(h);
-        fill(*h, "ada@example.org", kPassword);
-        click(*h, h->findItem(QStringLiteral("loginButton")));
-        QPointer<QObject> dialog = waitForDialog(*h);
-        QVERIFY(dialog);
         // The sign-in's busy flag is down while the dialog is open.
         QVERIFY(!controller()->isLoading());
         QVERIFY(!Snackbar::instance()->isShowing());
         QCOMPARE(SessionManager::getAuth(), QString());
 
         if (unreachable)
-            useBackend(m_dead);
-        type(*h, dialogItem(*h, "twoFactorCodeInput"), kCode);
-        click(*h, dialogItem(*h, "twoFactorVerifyButton"));
+            PageHarness::useBackend(m_dead);
+        QVERIFY(h->typeText(dialogItem(*h, "twoFactorCodeInput"), kCode));
+        QVERIFY(h->click(dialogItem(*h, "twoFactorVerifyButton")));
         QTRY_VERIFY_WITH_TIMEOUT(dialog.isNull(), 10000);
 
         if (title.isEmpty()) {
@@ -443,24 +377,21 @@ private slots:
         QFETCH(QString, kept);
         QFETCH(bool, cross);
         m_backend.on("POST", kLogin, 200, J("{'status':'2fa_required','temp_token':'tmp-9'}"));
-        auto h = openLogin();
+        QPointer<QObject> dialog;
+        auto h = openTwoFactorDialog(dialog);
         QVERIFY(h);
-        fill(*h, "ada@example.org", kPassword);
-        click(*h, h->findItem(QStringLiteral("loginButton")));
-        QPointer<QObject> dialog = waitForDialog(*h);
-        QVERIFY(dialog);
         auto* input = dialogItem(*h, "twoFactorCodeInput");
         if (!typed.isEmpty())
-            type(*h, input, typed);
+            QVERIFY(h->typeText(input, typed));
         QCOMPARE(input->property("text").toString(), kept);
         auto* error = dialogItem(*h, "twoFactorCodeError");
         QVERIFY(!error->isVisible());
 
         if (cross) {
-            click(*h, dialogItem(*h, "twoFactorCloseButton"));
+            QVERIFY(h->click(dialogItem(*h, "twoFactorCloseButton")));
             QTRY_VERIFY_WITH_TIMEOUT(dialog.isNull(), 10000);
         } else {
-            click(*h, dialogItem(*h, "twoFactorVerifyButton"));
+            QVERIFY(h->click(dialogItem(*h, "twoFactorVerifyButton")));
             QTRY_VERIFY(error->isVisible());
             QCOMPARE(error->property("text").toString(), QStringLiteral("Please enter 6 digits"));
             QVERIFY(dialog->property("opened").toBool());
@@ -483,32 +414,18 @@ private slots:
 
     // Wider than 800: the form in the 500-wide card; otherwise full width
     // with 32 on each side.
-    void layoutSplit_data()
-    {
-        QTest::addColumn<int>("width");
-        QTest::addColumn<bool>("card");
-        QTest::addColumn<qreal>("formWidth");
-        QTest::addColumn<qreal>("formX");
-        QTest::newRow("1200") << 1200 << true << 500.0 - 64 << (1200 - 500) / 2.0 + 32;
-        QTest::newRow("801") << 801 << true << 500.0 - 64 << (801 - 500) / 2.0 + 32;
-        QTest::newRow("800") << 800 << false << 800.0 - 64 << 32.0;
-        QTest::newRow("450") << 450 << false << 450.0 - 64 << 32.0;
-    }
+    void layoutSplit_data() { widthRows({1200, 801, 800, 450}); }
     void layoutSplit()
     {
         QFETCH(int, width);
-        QFETCH(bool, card);
-        QFETCH(qreal, formWidth);
-        QFETCH(qreal, formX);
         auto h = openLogin(false, {width, 800});
         QVERIFY(h);
-        waitIdle(*h);
+        QVERIFY(h->waitIdle());
         QTRY_COMPARE(h->window()->width(), width);
         // The card is centred: half a pixel either way.
-        const QString mismatch = h->formSplitMismatch(QStringLiteral("loginCard"), QStringLiteral("loginForm"), card,
-                                                      formWidth, formX);
+        const QString mismatch = h->formSplitMismatch(QStringLiteral("loginCard"), QStringLiteral("loginForm"), width, 500);
         QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
-        if (card)
+        if (width > 800)
             QCOMPARE(h->findItem(QStringLiteral("loginCard"))->width(), 500.0);
     }
 
@@ -533,7 +450,7 @@ private slots:
         QVERIFY(h);
         QCOMPARE(Navigator::instance()->currentRoute(), QStringLiteral("/login"));
         QSignalSpy spy(h->findItem(button), SIGNAL(clicked()));
-        click(*h, h->findItem(button));
+        QVERIFY(h->click(h->findItem(button)));
         QTRY_COMPARE(spy.count(), 1);
         QTRY_COMPARE_WITH_TIMEOUT(Navigator::instance()->stackNames(), stack, 10000);
         QTest::qWait(200);
@@ -548,9 +465,9 @@ private slots:
         auto h = openLogin();
         QVERIFY(h);
         fill(*h, "ada@example.org", kPassword);
-        QTest::keyClick(h->window(), Qt::Key_Return);
-        type(*h, h->findItem(QStringLiteral("emailFieldInput")), QString());
-        QTest::keyClick(h->window(), Qt::Key_Enter);
+        h->pressKey(Qt::Key_Return);
+        QVERIFY(h->typeText(h->findItem(QStringLiteral("emailFieldInput")), QString()));
+        h->pressKey(Qt::Key_Enter);
         QTest::qWait(500);
         QCOMPARE(m_backend.requests().size(), 0);
         QVERIFY(!controller()->isLoading());
@@ -595,7 +512,7 @@ private slots:
         auto h = openLogin();
         QVERIFY(h);
         fill(*h, "ada@example.org", kPassword);
-        click(*h, h->findItem(QStringLiteral("loginButton")));
+        QVERIFY(h->click(h->findItem(QStringLiteral("loginButton"))));
         QTRY_COMPARE_WITH_TIMEOUT(Navigator::instance()->stackNames(), QStringList{"/marketplace-home"}, 10000);
         QTRY_VERIFY_WITH_TIMEOUT([&] {
             const auto connections = peer.linesOf("connection");

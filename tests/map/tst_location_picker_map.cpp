@@ -16,7 +16,7 @@
 #include "constants/installation_settings.h"
 #include "core/network_cache.h"
 #include "fake_backend.h"
-#include "map_tiles.h"
+#include "generated_pictures.h"
 #include "my_app.h"
 #include "fake_geolocator.h"
 #include "services/platform/platform_channels.h"
@@ -104,7 +104,7 @@ private slots:
         // The geolocator plugin's channel, answered by a stand-in.
         PlatformChannels::setMessenger(&m_messenger);
         m_geo.install(&m_messenger);
-        MapTiles::serve(m_tiles);
+        GeneratedPictures::serve(m_tiles);
         qputenv("VENDROVA_TILE_HOST", m_tiles.origin().toUtf8());
         qputenv("VENDROVA_TILE_USER_AGENT", kUserAgent.toUtf8());
         InstallationSettings::reload();

@@ -3,20 +3,17 @@
 // names, the column rule, the empty states and the tile's route.
 
 #include <QGuiApplication>
-#include <QTemporaryDir>
 #include <QtTest>
 
-#include "../shell/shell_harness.h"
+#include "page_harness.h"
 #include "controllers/marketplace/marketplace_home_controller.h"
 #include "constants/installation_settings.h"
-#include "core/log.h"
 #include "core/navigator.h"
 #include "core/service_registry.h"
 #include "fake_backend.h"
 #include "helpers/icon_mapper.h"
 #include "my_app.h"
 #include "storage/session_manager.h"
-#include "storage/token_store.h"
 #include "test_env.h"
 
 using namespace Qt::StringLiterals;
@@ -41,20 +38,14 @@ const QByteArray kCategories = R"({"status":"success","data":[
 class TestAllCategories : public QObject {
     Q_OBJECT
     FakeBackend m_backend;
-    QTemporaryDir m_dir;
-    QStringList m_log;
-    int m_sink = 0;
-    std::unique_ptr<ShellHarness> h;
+    std::unique_ptr<PageHarness> h;
     QPointer<MarketplaceHomeController> home;
 
     void openPage(QSize size, const QByteArray& answer, int status = 200)
     {
         m_backend.on("GET", "/api/marketplace/global-categories", status, answer);
-        h = std::make_unique<ShellHarness>();
-        h->window()->resize(size);
-        h->window()->show();
-        QVERIFY(QTest::qWaitForWindowExposed(h->window()));
-        QVERIFY(MyApp::run(h->engine(), h->window()->contentItem(), u"/base"_s));
+        h = PageHarness::open(size, u"/base"_s);
+        QVERIFY(h);
         // The home's controller, as the home screen registers it: its start
         // loads the categories (the feed's requests find nothing here).
         home = ServiceRegistry::instance().put(new MarketplaceHomeController(), true);
@@ -63,7 +54,7 @@ class TestAllCategories : public QObject {
         QTRY_VERIFY_WITH_TIMEOUT(!home->isLoading(), 10000);
         QTRY_VERIFY_WITH_TIMEOUT(m_backend.count("GET", "/api/marketplace/global-categories") == 1, 10000);
         QTest::qWait(100);
-        QTRY_VERIFY_WITH_TIMEOUT(!h->findItem(u"pageStack"_s)->property("busy").toBool(), 10000);
+        QVERIFY(h->waitIdle());
     }
 
     QStringList tileNames()
@@ -89,32 +80,16 @@ class TestAllCategories : public QObject {
 private slots:
     void initTestCase()
     {
-        qputenv("VENDROVA_API_URL", m_backend.apiUrl().toUtf8());
-        InstallationSettings::reload();
-        SessionManager::setTokenStore(std::make_shared<MemoryTokenStore>());
-        QVERIFY(QCoro::waitFor([]() -> QCoro::Task<bool> {
-            co_await SessionManager::initSharedPrefrence();
-            co_return true;
-        }()));
-        QFile stand(m_dir.filePath(u"Stand.qml"_s));
-        QVERIFY(stand.open(QIODevice::WriteOnly));
-        stand.write("import QtQuick\nRectangle { color: \"gray\" }\n");
-        stand.close();
-        const QUrl url = QUrl::fromLocalFile(stand.fileName());
-        MyApp::setTestRoutes({{u"/base"_s, {url, Navigator::Fade, {}}},
-                              {u"/marketplace-category"_s, {url, Navigator::Slide, {}}}});
-        m_sink = addLogSink([this](const QString& line) { m_log << line; });
+        PageHarness::useBackend(m_backend);
+        QVERIFY(PageHarness::startSession());
+        PageHarness::standInRoutes(
+            {u"/base"_s}, {{u"/marketplace-category"_s, {PageHarness::standInPage(), Navigator::Slide, {}}}});
     }
-    void cleanupTestCase() { removeLogSink(m_sink); }
     void cleanup()
     {
-        if (MyApp::root())
-            delete MyApp::root();
         h.reset();
-        ServiceRegistry::instance().reset();
-        Navigator::instance()->resetForTests();
+        PageHarness::resetApp();
         m_backend.clearLog();
-        m_log.clear();
     }
 
     void iconNames_data()

@@ -16,6 +16,7 @@
 #include "controllers/marketplace/marketplace_listing_detail_controller.h"
 #include "core/service_registry.h"
 #include "services/cart_service.h"
+#include "services/favorites_sync_manager.h"
 #include "core/snackbar.h"
 #include "models/listing_record.h"
 #include "test_env.h"
@@ -221,6 +222,35 @@ private slots:
         QCOMPARE(detail->listing().value("is_favorite").toBool(), true);
         QTRY_COMPARE_WITH_TIMEOUT(ids(favorites->favorites()), QStringList{"L3"}, 10000);
         QCOMPARE(catalogue->favorites(), QSet<QString>{"L3"});
+    }
+
+    // The announcement reaches each open page that shows the listing: a
+    // listing page only for its own listing, and a closed page no more.
+    void favouriteAnnouncementReachesOpenPagesOnly()
+    {
+        h->signIn();
+        auto* home = put(new MarketplaceHomeController());
+        auto* category = put(new MarketplaceCategoryController(QVariantMap{{"id", "gc-1"}, {"name", "Food"}}));
+        QTRY_VERIFY_WITH_TIMEOUT(!home->isLoading() && !category->isLoading(), 10000);
+        auto* l3 = openListing("L3");
+        auto* l5 = openListing("L5");
+        QCOMPARE(l3->listing().value("is_favorite").toBool(), false);
+        QCOMPARE(l5->listing().value("is_favorite").toBool(), false);
+
+        FavoritesSyncManager::updateFavoriteStatus("L3", true);
+        QCOMPARE(l3->listing().value("is_favorite").toBool(), true);
+        QCOMPARE(l5->listing().value("is_favorite").toBool(), false);
+        QCOMPARE(flags(home->publicListings(), "L3"), QList<bool>{true});
+        QCOMPARE(flags(category->listings(), "L3"), QList<bool>{true});
+
+        // The category page closes; the next announcement reaches the rest.
+        QVERIFY(ServiceRegistry::instance().remove<MarketplaceCategoryController>());
+        FavoritesSyncManager::updateFavoriteStatus("L3", false);
+        QCOMPARE(l3->listing().value("is_favorite").toBool(), false);
+        QCOMPARE(flags(home->publicListings(), "L3"), QList<bool>{false});
+        // An empty id announces nothing.
+        FavoritesSyncManager::updateFavoriteStatus(QString(), true);
+        QCOMPARE(l3->listing().value("is_favorite").toBool(), false);
     }
 
     // The favourites page's own removal: the card leaves at once; refused,
@@ -432,6 +462,42 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(Snackbar::instance()->title(), QStringLiteral("Added to Favorites"), 10000);
         QCOMPARE(flags(a->listings(), "L7"), QList<bool>{true});
         QCOMPARE(flags(b->listings(), "L7"), QList<bool>{true});
+    }
+
+    // Review dates and "Listed on": a time is an instant shown on the local
+    // calendar, and one without a zone is UTC, not the machine's local time.
+    // The program also runs east and west of UTC (tst_catalogue_pages_east,
+    // _west), where a local reading of the zone-less rows lands on another
+    // day: early in the UTC day is the day before in the west, late in it
+    // the day after in the east. A bare date is that day everywhere.
+    void reviewDates_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QDate>("shown");
+        const auto local = [](QDate d, QTime t) { return QDateTime(d, t, Qt::UTC).toLocalTime().date(); };
+        QTest::newRow("no zone, early in the UTC day")
+            << "2026-03-02T03:00:00" << local(QDate(2026, 3, 2), QTime(3, 0));
+        QTest::newRow("no zone, late in the UTC day")
+            << "2026-03-01T20:00:00.500" << local(QDate(2026, 3, 1), QTime(20, 0));
+        QTest::newRow("no zone, space") << "2026-03-02 01:30" << local(QDate(2026, 3, 2), QTime(1, 30));
+        QTest::newRow("Z") << "2026-03-02T03:00:00Z" << local(QDate(2026, 3, 2), QTime(3, 0));
+        QTest::newRow("offset") << "2026-03-02T05:00:00+02:00" << local(QDate(2026, 3, 2), QTime(3, 0));
+        QTest::newRow("bare date") << "2026-03-02" << QDate(2026, 3, 2);
+        QTest::newRow("not a time") << "yesterday" << QDate();
+        QTest::newRow("empty") << "" << QDate();
+    }
+    void reviewDates()
+    {
+        QFETCH(QString, text);
+        QFETCH(QDate, shown);
+        const QString expected = shown.isValid() ? QLocale().toString(shown, QStringLiteral("MMM d, yyyy")) : QString();
+        QJsonObject record = catalogue->listingById("L1");
+        record["created_at"] = text;
+        catalogue->putListing(record);
+        auto* c = openListing("L1");
+        QVERIFY(c->hasListing());
+        QCOMPARE(c->reviewDate(text), expected);
+        QCOMPARE(c->listedOn(), expected.isEmpty() ? QString() : QStringLiteral("Listed on ") + expected);
     }
 };
 

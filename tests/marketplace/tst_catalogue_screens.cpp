@@ -5,11 +5,10 @@
 // links opened only when http or https, and the signed-out favourites.
 #include <QGuiApplication>
 #include <QJsonDocument>
-#include <QTemporaryDir>
 #include <QPointer>
 #include <QtTest>
 
-#include "../shell/shell_harness.h"
+#include "page_harness.h"
 #include "catalogue_backend.h"
 #include "constants/installation_settings.h"
 #include "controllers/marketplace/marketplace_listing_detail_controller.h"
@@ -22,7 +21,6 @@
 #include "jwt.h"
 #include "my_app.h"
 #include "storage/session_manager.h"
-#include "storage/token_store.h"
 #include "test_env.h"
 
 using namespace Qt::StringLiterals;
@@ -31,19 +29,12 @@ class TestCatalogueScreens : public QObject {
     Q_OBJECT
     FakeBackend m_backend;
     std::unique_ptr<CatalogueBackend> m_catalogue;
-    std::unique_ptr<ShellHarness> h;
+    std::unique_ptr<PageHarness> h;
 
     void openShell(const QString& route, const QVariantMap& arguments)
     {
-        h = std::make_unique<ShellHarness>();
-        h->window()->resize(1000, 800);
-        h->window()->show();
-        QVERIFY(QTest::qWaitForWindowExposed(h->window()));
-        QVERIFY(MyApp::run(h->engine(), h->window()->contentItem(), u"/marketplace-home"_s));
-        QVERIFY(h->waitIdle());
-        Navigator::instance()->open(route, arguments);
-        QTRY_COMPARE_WITH_TIMEOUT(Navigator::instance()->currentRoute(), route, 10000);
-        QVERIFY(h->waitIdle());
+        h = PageHarness::openOver({1000, 800}, u"/marketplace-home"_s, route, arguments);
+        QVERIFY(h);
     }
     // Scrolls the listing page so that `name` is in the middle of its view.
     QQuickItem* reveal(const QString& name)
@@ -59,24 +50,13 @@ class TestCatalogueScreens : public QObject {
         QTest::qWait(50);
         return item;
     }
-    QString text(const QString& name)
-    {
-        QQuickItem* item = h->findItem(name);
-        return item ? item->property("text").toString() : u"<missing %1>"_s.arg(name);
-    }
+    QString text(const QString& name) { return h->text(name); }
 
 private slots:
     void initTestCase()
     {
-        qputenv("VENDROVA_API_URL", m_backend.apiUrl().toUtf8());
-        qputenv("VENDROVA_GEO_API_URL", m_backend.apiUrl().toUtf8());
-        qputenv("VENDROVA_AVATAR_HOST", m_backend.origin().toUtf8());
-        InstallationSettings::reload();
-        SessionManager::setTokenStore(std::make_shared<MemoryTokenStore>());
-        QVERIFY(QCoro::waitFor([]() -> QCoro::Task<bool> {
-            co_await SessionManager::initSharedPrefrence();
-            co_return true;
-        }()));
+        PageHarness::useBackend(m_backend, PageHarness::MarketplaceHosts);
+        QVERIFY(PageHarness::startSession());
     }
     void init()
     {
@@ -89,11 +69,8 @@ private slots:
     }
     void cleanup()
     {
-        if (MyApp::root())
-            delete MyApp::root();
         h.reset();
-        ServiceRegistry::instance().reset();
-        Navigator::instance()->resetForTests();
+        PageHarness::resetApp();
         SessionManager::clearSession();
         MyApp::setTestRoutes({});
     }

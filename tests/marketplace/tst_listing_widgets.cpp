@@ -3,7 +3,6 @@
 // the card's states (no id: no heart; price; missing, broken and served
 // pictures; ad clicks), the toggle, and the carousel's turning with its
 // timer held and its click registration.
-#include <QBuffer>
 #include <QDir>
 #include <algorithm>
 #include <QGuiApplication>
@@ -22,6 +21,7 @@
 #include "core/navigator.h"
 #include "core/service_registry.h"
 #include "core/network_cache.h"
+#include "generated_pictures.h"
 #include "models/listing_list_model.h"
 #include "models/listing_record.h"
 #include "my_app.h"
@@ -43,11 +43,7 @@ QByteArray pngBytes()
 {
     QImage image(64, 48, QImage::Format_RGB32);
     image.fill(QColor(0x35, 0xA7, 0x9C));
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
+    return GeneratedPictures::encode(image);
 }
 } // namespace
 
@@ -172,9 +168,7 @@ private slots:
         for (int n = 0; n < kPictures; ++n) {
             QImage image(30 + n % 9, 30 + n % 5, QImage::Format_RGB32);
             image.fill(colourOf(n));
-            QBuffer buffer(&served[n]);
-            buffer.open(QIODevice::WriteOnly);
-            image.save(&buffer, "PNG");
+            served[n] = GeneratedPictures::encode(image);
         }
         server.onAnything([served](const RecordedRequest& r) {
             const int n = r.path.section(u'/', -1).section(u'.', 0, 0).toInt();

@@ -3,10 +3,9 @@
 // the GPS row, "Apply Location Filters" and Escape.
 
 #include <QGuiApplication>
-#include <QTemporaryDir>
 #include <QtTest>
 
-#include "../shell/shell_harness.h"
+#include "page_harness.h"
 #include "constants/installation_settings.h"
 #include "core/navigator.h"
 #include "core/service_registry.h"
@@ -15,7 +14,6 @@
 #include "my_app.h"
 #include "services/location/user_location_service.h"
 #include "storage/session_manager.h"
-#include "storage/token_store.h"
 #include "test_env.h"
 
 using namespace Qt::StringLiterals;
@@ -27,16 +25,11 @@ const QUrl kSheet(u"qrc:/activities/marketplace/LocationFilterBottomSheet.qml"_s
 class TestLocationSheet : public QObject {
     Q_OBJECT
     FakeBackend m_backend;
-    QTemporaryDir m_dir;
-    std::unique_ptr<ShellHarness> h;
+    std::unique_ptr<PageHarness> h;
     QPointer<UserLocationService> service;
     QPointer<QObject> sheet;
 
-    QString text(const QString& name)
-    {
-        QQuickItem* item = h->findItem(name);
-        return item ? item->property("text").toString() : u"<missing %1>"_s.arg(name);
-    }
+    QString text(const QString& name) { return h->text(name); }
     // What a picker shows: the chosen entry's name, else its hint.
     QString pickerText(const QString& name)
     {
@@ -68,19 +61,9 @@ class TestLocationSheet : public QObject {
 private slots:
     void initTestCase()
     {
-        qputenv("VENDROVA_API_URL", m_backend.apiUrl().toUtf8());
-        qputenv("VENDROVA_GEO_API_URL", m_backend.apiUrl().toUtf8());
-        InstallationSettings::reload();
-        SessionManager::setTokenStore(std::make_shared<MemoryTokenStore>());
-        QVERIFY(QCoro::waitFor([]() -> QCoro::Task<bool> {
-            co_await SessionManager::initSharedPrefrence();
-            co_return true;
-        }()));
-        QFile stand(m_dir.filePath(u"Stand.qml"_s));
-        QVERIFY(stand.open(QIODevice::WriteOnly));
-        stand.write("import QtQuick\nRectangle { color: \"gray\" }\n");
-        stand.close();
-        MyApp::setTestRoutes({{u"/base"_s, {QUrl::fromLocalFile(stand.fileName()), Navigator::Fade, {}}}});
+        PageHarness::useBackend(m_backend, PageHarness::ApiHost | PageHarness::GeoHost);
+        QVERIFY(PageHarness::startSession());
+        PageHarness::standInRoutes({u"/base"_s});
         m_backend.on("GET", "/api/geo/countries", 200, Fixtures::load(u"geo_countries"_s));
         m_backend.on("GET", "/api/geo/states", 200, Fixtures::load(u"geo_states"_s));
         m_backend.on("GET", "/api/geo/cities", 200, Fixtures::load(u"geo_cities"_s));
@@ -88,11 +71,8 @@ private slots:
     }
     void init()
     {
-        h = std::make_unique<ShellHarness>();
-        h->window()->resize(800, 800);
-        h->window()->show();
-        QVERIFY(QTest::qWaitForWindowExposed(h->window()));
-        QVERIFY(MyApp::run(h->engine(), h->window()->contentItem(), u"/base"_s));
+        h = PageHarness::open({800, 800}, u"/base"_s);
+        QVERIFY(h);
         SessionManager::preferences()->clear();
         // Started: no device (no plugin), so the network estimate.
         service = ServiceRegistry::instance().put(new UserLocationService(), true);
@@ -100,11 +80,8 @@ private slots:
     }
     void cleanup()
     {
-        if (MyApp::root())
-            delete MyApp::root();
         h.reset();
-        ServiceRegistry::instance().reset();
-        Navigator::instance()->resetForTests();
+        PageHarness::resetApp();
         m_backend.clearLog();
     }
 

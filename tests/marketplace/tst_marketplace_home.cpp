@@ -10,11 +10,10 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QTemporaryDir>
 #include <QtTest>
 #include <functional>
 
-#include "../shell/shell_harness.h"
+#include "page_harness.h"
 #include "constants/app_theme.h"
 #include "constants/installation_settings.h"
 #include "controllers/marketplace/marketplace_home_controller.h"
@@ -24,12 +23,11 @@
 #include "core/snackbar.h"
 #include "fake_backend.h"
 #include "fixtures.h"
-#include "helpers/marketplace_shell.h"
+#include "controllers/marketplace/marketplace_shell.h"
 #include "jwt.h"
 #include "my_app.h"
 #include "services/location/user_location_service.h"
 #include "storage/session_manager.h"
-#include "storage/token_store.h"
 #include "test_env.h"
 
 using namespace Qt::StringLiterals;
@@ -37,8 +35,7 @@ using namespace Qt::StringLiterals;
 class TestMarketplaceHome : public QObject {
     Q_OBJECT
     FakeBackend m_backend;
-    QTemporaryDir m_dir;
-    std::unique_ptr<ShellHarness> h;
+    std::unique_ptr<PageHarness> h;
 
     void signIn(const QString& name, const QString& email)
     {
@@ -51,37 +48,18 @@ class TestMarketplaceHome : public QObject {
 
     void openHome(QSize size)
     {
-        h = std::make_unique<ShellHarness>();
-        h->window()->resize(size);
-        h->window()->show();
-        QVERIFY(QTest::qWaitForWindowExposed(h->window()));
-        QVERIFY(MyApp::run(h->engine(), h->window()->contentItem(), u"/marketplace-home"_s));
-        QTRY_VERIFY_WITH_TIMEOUT(h->findItem(u"marketplaceHomeActivity"_s), 10000);
-        QTRY_VERIFY_WITH_TIMEOUT(!h->findItem(u"pageStack"_s)->property("busy").toBool(), 10000);
+        h = PageHarness::open(size, u"/marketplace-home"_s, {}, u"marketplaceHomeActivity"_s);
+        QVERIFY(h);
+        QVERIFY(h->waitIdle());
     }
-    QString text(const QString& name)
-    {
-        QQuickItem* item = h->findItem(name);
-        return item ? item->property("text").toString() : u"<missing %1>"_s.arg(name);
-    }
-    bool shown(const QString& name)
-    {
-        QQuickItem* item = h->findItem(name);
-        return item && item->isVisible();
-    }
+    QString text(const QString& name) { return h->text(name); }
+    bool shown(const QString& name) { return h->shown(name); }
 
 private slots:
     void initTestCase()
     {
-        qputenv("VENDROVA_API_URL", m_backend.apiUrl().toUtf8());
-        qputenv("VENDROVA_GEO_API_URL", m_backend.apiUrl().toUtf8());
-        qputenv("VENDROVA_AVATAR_HOST", m_backend.origin().toUtf8());
-        InstallationSettings::reload();
-        SessionManager::setTokenStore(std::make_shared<MemoryTokenStore>());
-        QVERIFY(QCoro::waitFor([]() -> QCoro::Task<bool> {
-            co_await SessionManager::initSharedPrefrence();
-            co_return true;
-        }()));
+        PageHarness::useBackend(m_backend, PageHarness::MarketplaceHosts);
+        QVERIFY(PageHarness::startSession());
         m_backend.on("GET", "/api/marketplace/feed", 200, Fixtures::load(u"feed_page_1"_s));
         m_backend.on("GET", "/api/marketplace/global-categories", 200, Fixtures::load(u"global_categories"_s));
         m_backend.on("GET", "/api/geo/detect-ip", 200, Fixtures::load(u"geo_detect_ip"_s));
@@ -89,11 +67,8 @@ private slots:
     }
     void cleanup()
     {
-        if (MyApp::root())
-            delete MyApp::root();
         h.reset();
-        ServiceRegistry::instance().reset();
-        Navigator::instance()->resetForTests();
+        PageHarness::resetApp();
         SessionManager::clearSession();
         m_backend.clearLog();
         MyApp::setTestRoutes({});
@@ -219,11 +194,8 @@ private slots:
         QFETCH(bool, signedIn);
         QFETCH(bool, pagesBuilt);
         QFETCH(QStringList, entries);
-        QFile stand(m_dir.filePath(u"Stand.qml"_s));
-        QVERIFY(stand.open(QIODevice::WriteOnly));
-        stand.write("import QtQuick\nRectangle { objectName: \"standInPage\"; color: \"teal\" }\n");
-        stand.close();
-        const QUrl page = QUrl::fromLocalFile(stand.fileName());
+        const QUrl page = PageHarness::qmlPage(
+            "import QtQuick\nRectangle { objectName: \"standInPage\"; color: \"teal\" }\n", u"StandInPage.qml"_s);
         QHash<QString, Navigator::RouteSpec> routes{{u"/login"_s, {page, Navigator::Fade, {}}},
                                                     {u"/register"_s, {page, Navigator::Fade, {}}},
                                                     {u"/favorites"_s, {page, Navigator::Slide, {}}}};

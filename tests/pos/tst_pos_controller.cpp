@@ -7,7 +7,7 @@
 #include <QSignalSpy>
 #include <sqlite3.h>
 
-#include "helpers/currency_formatter.h"
+#include "core/currency_formatter.h"
 
 namespace {
 

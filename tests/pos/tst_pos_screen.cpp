@@ -2,7 +2,7 @@
 // without the mouse (search, pick, edit a price, submit), the layouts by
 // width, and the barcode pick dialog.
 #include "controllers/business/desktop_scanner_controller.h"
-#include "../shell/shell_harness.h"
+#include "page_harness.h"
 #include "pos_fixture.h"
 
 #include "core/navigator.h"
@@ -13,21 +13,19 @@
 class TestPosScreen : public QObject {
     Q_OBJECT
     PosFixture f;
-    std::unique_ptr<ShellHarness> h;
+    std::unique_ptr<PageHarness> h;
     QList<LocalOrder> printed;
 
-    bool openPage(QSize size = {1200, 800})
+    static void posRoute()
     {
-        h = std::make_unique<ShellHarness>();
-        h->window()->resize(size);
-        h->window()->show();
-        if (!QTest::qWaitForWindowExposed(h->window()))
-            return false;
         MyApp::setTestRoutes({{QStringLiteral("/pos"),
                                {QUrl(QStringLiteral("qrc:/activities/business/PosScannerView.qml")), Navigator::Fade, {}}}});
-        if (!MyApp::run(h->engine(), h->window()->contentItem(), QStringLiteral("/pos")))
-            return false;
-        return h->waitIdle();
+    }
+    bool openPage(QSize size = {1200, 800})
+    {
+        posRoute();
+        h = PageHarness::open(size, QStringLiteral("/pos"));
+        return h && h->waitIdle();
     }
     PosScannerController* pos() { return ServiceRegistry::instance().find<PosScannerController>(); }
     QQuickItem* item(const QString& name) { return h->findItem(name); }
@@ -312,13 +310,9 @@ private slots:
     // tab switch and goes when the business home closes.
     void controllerLivesWithTheBusinessHome()
     {
-        h = std::make_unique<ShellHarness>();
-        h->window()->resize(1200, 800);
-        h->window()->show();
-        QVERIFY(QTest::qWaitForWindowExposed(h->window()));
-        MyApp::setTestRoutes({{QStringLiteral("/pos"),
-                               {QUrl(QStringLiteral("qrc:/activities/business/PosScannerView.qml")), Navigator::Fade, {}}}});
-        QVERIFY(MyApp::run(h->engine(), h->window()->contentItem(), QStringLiteral("/business-home")));
+        posRoute();
+        h = PageHarness::open({1200, 800}, QStringLiteral("/business-home"));
+        QVERIFY(h);
         QVERIFY(h->waitIdle());
         auto* home = ServiceRegistry::instance().find<BusinessHomeController>();
         QVERIFY(home);

@@ -5,7 +5,6 @@
 #include <QGuiApplication>
 #include <QPointer>
 #include <QStandardPaths>
-#include <QTemporaryDir>
 #include <QtTest>
 
 #include "constants/app_color.h"
@@ -21,7 +20,8 @@
 #include "receipt_fixture.h"
 #include "services/printer_settings_service.h"
 #include "services/receipt_printer_service.h"
-#include "shell_harness.h"
+#include "page_checks.h"
+#include "page_harness.h"
 #include "test_env.h"
 
 using namespace Qt::StringLiterals;
@@ -36,8 +36,7 @@ static void typeKeys(QWindow* window, const QString& text)
 
 class TestReceiptDialogs : public QObject {
     Q_OBJECT
-    QTemporaryDir m_dir;
-    std::unique_ptr<ShellHarness> m_shell;
+    std::unique_ptr<PageHarness> m_shell;
 
     // Starts a receipt with no printer saved; `done` turns true at its end.
     void startReceipt(bool* done)
@@ -55,17 +54,11 @@ class TestReceiptDialogs : public QObject {
 private slots:
     void initTestCase()
     {
-        QVERIFY(m_dir.isValid());
-        QFile page(m_dir.filePath(u"home.qml"_s));
-        QVERIFY(page.open(QIODevice::WriteOnly));
-        page.write("import QtQuick\nItem { objectName: \"home\" }\n");
-        page.close();
-        MyApp::setTestRoutes({{u"/business-home"_s, {QUrl::fromLocalFile(page.fileName()), Navigator::Fade, {}}}});
+        const QUrl home = PageHarness::qmlPage("import QtQuick\nItem { objectName: \"home\" }\n", u"home.qml"_s);
+        PageHarness::standInRoutes({}, {{u"/business-home"_s, {home, Navigator::Fade, {}}}});
         signIn(u"Acme Stores"_s);
-        m_shell = std::make_unique<ShellHarness>();
-        QVERIFY(MyApp::run(m_shell->engine(), m_shell->window()->contentItem(), u"/business-home"_s));
-        m_shell->window()->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_shell->window()));
+        m_shell = PageHarness::open({450, 800}, u"/business-home"_s);
+        QVERIFY(m_shell);
         Snackbar::instance()->setViewAttached(true);
     }
     void init()
@@ -143,9 +136,7 @@ private slots:
     // and Enter save there.
     void saveDialogLooks_data()
     {
-        QTest::addColumn<QString>("theme");
-        QTest::newRow("light") << u"light"_s;
-        QTest::newRow("dark") << u"dark"_s;
+        pagecheck::themeRows();
     }
     void saveDialogLooks()
     {

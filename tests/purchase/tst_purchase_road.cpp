@@ -23,11 +23,12 @@
 #include "jwt.h"
 #include "my_app.h"
 #include "services/cart_service.h"
-#include "shell_harness.h"
+#include "page_harness.h"
 #include "shop_backend.h"
 #include "storage/session_manager.h"
 #include "storage/token_store.h"
 #include "test_env.h"
+#include "web_test_main.h"
 
 namespace {
 // The first web page of a process starts the web engine: slow on two cores.
@@ -39,7 +40,7 @@ class TestPurchaseRoad : public QObject {
     Q_OBJECT
     FakeBackend m_backend;
     std::unique_ptr<ShopBackend> m_shop;
-    std::unique_ptr<ShellHarness> m_shell;
+    std::unique_ptr<PageHarness> m_shell;
 
     CartService* cart() const { return CartService::instance(); }
 
@@ -181,12 +182,10 @@ class TestPurchaseRoad : public QObject {
 private slots:
     void initTestCase()
     {
-        qputenv("VENDROVA_API_URL", m_backend.apiUrl().toUtf8());
         const QString site = QStringLiteral("127.0.0.1:%1").arg(m_backend.port());
         qputenv("VENDROVA_SITE_HOST", site.toUtf8());
-        InstallationSettings::reload();
-        SessionManager::setTokenStore(std::make_shared<MemoryTokenStore>());
-        QCoro::waitFor(SessionManager::initSharedPrefrence());
+        PageHarness::useBackend(m_backend);
+        QVERIFY(PageHarness::startSession());
     }
     void init()
     {
@@ -217,12 +216,8 @@ private slots:
         SessionManager::setAuth(makeJwtExpiringIn(now, 3600, claims));
         SessionManager::setRefreshToken(makeJwtExpiringIn(now, 86400, claims));
         SessionManager::setUserCurrency("NGN");
-        m_shell = std::make_unique<ShellHarness>();
-        m_shell->window()->resize(1100, 900);
-        m_shell->window()->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_shell->window()));
-        QVERIFY(MyApp::run(m_shell->engine(), m_shell->window()->contentItem(),
-                             QStringLiteral("/marketplace-all-categories")));
+        m_shell = PageHarness::open({1100, 900}, QStringLiteral("/marketplace-all-categories"));
+        QVERIFY(m_shell);
         m_backend.clearLog();
     }
     void cleanup()
@@ -335,16 +330,6 @@ private slots:
     }
 };
 
-int main(int argc, char** argv)
-{
-    TestEnvironment::prepare();
-    if (geteuid() == 0)
-        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    QGuiApplication app(argc, argv);
-    TestPurchaseRoad tc;
-    QTEST_SET_MAIN_SOURCE_PATH
-    return QTest::qExec(&tc, argc, argv);
-}
+VENDROVA_WEB_TEST_MAIN(TestPurchaseRoad)
 
 #include "tst_purchase_road.moc"

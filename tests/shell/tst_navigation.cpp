@@ -11,7 +11,7 @@
 #include "core/snackbar.h"
 #include "helpers/toast_helper.h"
 #include "my_app.h"
-#include "shell_harness.h"
+#include "page_harness.h"
 #include "test_env.h"
 
 #include <qcoro/qcorotask.h>
@@ -137,7 +137,7 @@ private slots:
     void controllerLivesAsLongAsItsRoute()
     {
         QFETCH(QString, how);
-        ShellHarness harness;
+        PageHarness harness;
         QVERIFY(MyApp::run(harness.engine(), harness.window()->contentItem(), QStringLiteral("/a")));
         auto* nav = Navigator::instance();
         QCOMPARE(nav->currentRoute(), QStringLiteral("/a"));
@@ -171,7 +171,7 @@ private slots:
 
     void backClosesTheTopRouteAndItsController()
     {
-        ShellHarness harness;
+        PageHarness harness;
         QVERIFY(MyApp::run(harness.engine(), harness.window()->contentItem(), QStringLiteral("/b")));
         auto* nav = Navigator::instance();
         QPointer<QObject> first = ServiceRegistry::instance().find<TestController>();
@@ -196,7 +196,7 @@ private slots:
     // that page's route.
     void permanentServiceOutlivesItsRoute()
     {
-        ShellHarness harness;
+        PageHarness harness;
         QVERIFY(MyApp::run(harness.engine(), harness.window()->contentItem(), QStringLiteral("/a")));
         auto* nav = Navigator::instance();
         QPointer<OtherService> service;
@@ -233,7 +233,7 @@ private slots:
         QFETCH(QVariant, given);
         QFETCH(QString, how);
         QFETCH(bool, deletionsFirst);
-        ShellHarness harness;
+        PageHarness harness;
         QVERIFY(MyApp::run(harness.engine(), harness.window()->contentItem(), QStringLiteral("/a")));
         auto out = std::make_shared<Awaited<QVariant>>();
         collect(Navigator::instance()->push(QStringLiteral("/b")), out);
@@ -253,7 +253,7 @@ private slots:
 
     void unknownRouteLogsOneLineAndDoesNothing()
     {
-        ShellHarness harness;
+        PageHarness harness;
         QVERIFY(MyApp::run(harness.engine(), harness.window()->contentItem(), QStringLiteral("/a")));
         QStringList lines;
         const int sink = addLogSink([&](const QString& l) { lines << l; });
@@ -271,7 +271,7 @@ private slots:
 
     void dialogClosesOnBack()
     {
-        ShellHarness harness;
+        PageHarness harness;
         QVERIFY(MyApp::run(harness.engine(), harness.window()->contentItem(), QStringLiteral("/a")));
         Navigator::instance()->open(QStringLiteral("/b"));
         QPointer<QObject> dialog = MyApp::showDialog(m_dialog);
@@ -288,7 +288,7 @@ private slots:
     // Escape closes the top dialog only; it never leaves the page.
     void escapeClosesOnlyTheTopDialog()
     {
-        ShellHarness harness;
+        PageHarness harness;
         harness.window()->show();
         harness.window()->requestActivate();
         QVERIFY(QTest::qWaitForWindowActive(harness.window()));
@@ -339,7 +339,7 @@ private slots:
         QFETCH(bool, error);
         QFETCH(QString, title);
         QFETCH(QColor, background);
-        ShellHarness harness;
+        PageHarness harness;
         harness.window()->show();
         QVERIFY(MyApp::run(harness.engine(), harness.window()->contentItem(), QStringLiteral("/a")));
         QTRY_COMPARE(MyApp::root()->height(), 800.0);
@@ -364,7 +364,7 @@ private slots:
 
     void snackbarDismissedByBackThenRouteCloses()
     {
-        ShellHarness harness;
+        PageHarness harness;
         QVERIFY(MyApp::run(harness.engine(), harness.window()->contentItem(), QStringLiteral("/a")));
         Navigator::instance()->open(QStringLiteral("/b"));
         SnackbarOptions options;
@@ -387,7 +387,7 @@ private slots:
     // and nothing when it is no longer on top.
     void closeEntryClosesOnlyThatTopRoute()
     {
-        ShellHarness harness;
+        PageHarness harness;
         QVERIFY(MyApp::run(harness.engine(), harness.window()->contentItem(), QStringLiteral("/a")));
         auto* nav = Navigator::instance();
         auto out = std::make_shared<Awaited<QVariant>>();
@@ -413,7 +413,7 @@ private slots:
 
     void snackbarGoesAfterItsDuration()
     {
-        ShellHarness harness;
+        PageHarness harness;
         QVERIFY(MyApp::run(harness.engine(), harness.window()->contentItem(), QStringLiteral("/a")));
         SnackbarOptions options;
         options.message = QStringLiteral("brief");

@@ -13,7 +13,7 @@
 #include "fake_backend.h"
 #include "jwt.h"
 #include "my_app.h"
-#include "shell_harness.h"
+#include "page_harness.h"
 #include "storage/session_manager.h"
 #include "storage/token_store.h"
 #include "test_env.h"
@@ -55,14 +55,11 @@ private slots:
     void init()
     {
         m_backend = std::make_unique<FakeBackend>();
-        qputenv("VENDROVA_API_URL", m_backend->apiUrl().toUtf8());
-        InstallationSettings::reload();
+        PageHarness::useBackend(*m_backend);
         ApiClient::resetForTests();
         SessionManager::resetForTests();
-        SessionManager::setTokenStore(std::make_shared<MemoryTokenStore>());
-        QCoro::waitFor(SessionManager::initSharedPrefrence());
-        ServiceRegistry::instance().reset();
-        Navigator::instance()->resetForTests();
+        QVERIFY(PageHarness::startSession());
+        PageHarness::resetApp();
     }
     void cleanup()
     {
@@ -77,7 +74,7 @@ private slots:
     // next session: one more.
     void refusedRequestsGoHomeOncePerSession()
     {
-        ShellHarness harness;
+        PageHarness harness;
         QVERIFY(MyApp::run(harness.engine(), harness.window()->contentItem(), QStringLiteral("/orders")));
         auto* nav = Navigator::instance();
         nav->open(QStringLiteral("/order-detail"));
@@ -108,7 +105,7 @@ private slots:
     // screen where it is: only the client's end of a session moves it.
     void otherEndsDoNotMoveTheScreen()
     {
-        ShellHarness harness;
+        PageHarness harness;
         QVERIFY(MyApp::run(harness.engine(), harness.window()->contentItem(), QStringLiteral("/orders")));
         auto* nav = Navigator::instance();
         QSignalSpy resets(nav, &Navigator::replaceAllRequested);

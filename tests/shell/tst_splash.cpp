@@ -20,7 +20,8 @@
 #include "my_app.h"
 #include "services/deferred_attribution_service.h"
 #include "services/force_update_service.h"
-#include "shell_harness.h"
+#include "page_checks.h"
+#include "page_harness.h"
 #include "startup.h"
 #include "storage/session_manager.h"
 #include "storage/token_store.h"
@@ -46,26 +47,7 @@ QString jwt(const QJsonObject& claims)
                                part(QJsonDocument(claims).toJson(QJsonDocument::Compact)) + ".c2ln");
 }
 
-void runSync(QCoro::Task<void> task)
-{
-    bool done = false;
-    [](QCoro::Task<void> t, bool* d) -> QCoro::Task<void> {
-        co_await std::move(t);
-        *d = true;
-    }(std::move(task), &done);
-    QTRY_VERIFY(done);
-}
-
-// WCAG contrast ratio of two opaque colours.
-double contrast(const QColor& a, const QColor& b)
-{
-    const auto luminance = [](const QColor& c) {
-        const auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
-        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
-    };
-    const double la = luminance(a), lb = luminance(b);
-    return (qMax(la, lb) + 0.05) / (qMin(la, lb) + 0.05);
-}
+using pagecheck::contrast;
 
 // The first item below `item` (itself included) showing `text`.
 QQuickItem* itemWithText(QQuickItem* item, const QString& text)
@@ -81,7 +63,7 @@ QQuickItem* itemWithText(QQuickItem* item, const QString& text)
     return nullptr;
 }
 
-QString windowCallsText(const ShellHarness& h)
+QString windowCallsText(const PageHarness& h)
 {
     return h.windowCalls().join(QLatin1Char('.'));
 }
@@ -90,7 +72,6 @@ QString windowCallsText(const ShellHarness& h)
 class TestSplash : public QObject {
     Q_OBJECT
     FakeBackend m_backend;
-    QTemporaryDir m_dir;
 
     void signIn(const QString& role)
     {
@@ -99,44 +80,17 @@ class TestSplash : public QObject {
         SessionManager::setRefreshToken(jwt({{"sub", "u-1"}, {"exp", exp}}));
     }
 
-    QPointer<QObject> waitForDialog(ShellHarness&)
-    {
-        QPointer<QObject> dialog;
-        QTest::qWaitFor([&] {
-            dialog = MyApp::root() ? MyApp::root()->findChild<QObject*>(QStringLiteral("softUpdateDialog")) : nullptr;
-            return dialog && dialog->property("opened").toBool();
-        }, 10000);
-        return dialog;
-    }
-
-    void click(ShellHarness& h, QQuickItem* item)
-    {
-        QVERIFY(item);
-        QTRY_VERIFY(item->isVisible() && item->isEnabled() && item->width() > 0);
-        // The page stack takes no input while a transition runs.
-        QTRY_VERIFY(!h.findItem(QStringLiteral("pageStack"))->property("busy").toBool());
-        const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
-        QTest::mouseClick(h.window(), Qt::LeftButton, {}, centre.toPoint());
-    }
+    static QPointer<QObject> waitForDialog(PageHarness& h) { return h.waitForDialog(QStringLiteral("softUpdateDialog")); }
 
 private slots:
     void initTestCase()
     {
-        qputenv("VENDROVA_API_URL", m_backend.apiUrl().toUtf8());
-        InstallationSettings::reload();
-        SessionManager::setTokenStore(std::make_shared<MemoryTokenStore>());
-        runSync(SessionManager::initSharedPrefrence());
+        PageHarness::useBackend(m_backend);
+        QVERIFY(PageHarness::startSession());
         // Pages for the routes other screens will own.
-        QFile page(m_dir.filePath(QStringLiteral("Stand.qml")));
-        QVERIFY(page.open(QIODevice::WriteOnly));
-        page.write("import QtQuick\nRectangle { color: \"gray\" }\n");
-        page.close();
-        const QUrl url = QUrl::fromLocalFile(page.fileName());
-        MyApp::setTestRoutes({{QStringLiteral("/onboarding"), {url, Navigator::Fade, {}}},
-                              {QStringLiteral("/business-home"), {url, Navigator::Fade, {}}},
-                              {QStringLiteral("/marketplace-home"), {url, Navigator::Fade, {}}},
-                              {QStringLiteral("/base"), {url, Navigator::Fade, {}}},
-                              {QStringLiteral("/marketplace-listing-detail"), {url, Navigator::Slide, {}}}});
+        PageHarness::standInRoutes({"/onboarding", "/business-home", "/marketplace-home", "/base"},
+                                   {{QStringLiteral("/marketplace-listing-detail"),
+                                     {PageHarness::standInPage(), Navigator::Slide, {}}}});
         SplashController::setDelaysForTests(50, 50);
     }
 
@@ -182,7 +136,7 @@ private slots:
             signIn(role);
         m_backend.on(QStringLiteral("GET"), kPath, 200, policy);
 
-        ShellHarness harness;
+        PageHarness harness;
         QVERIFY(MyApp::run(harness.engine(), harness.window()->contentItem(), QStringLiteral("/base")));
         Navigator::instance()->open(QStringLiteral("/splash"));
         QVERIFY(ServiceRegistry::instance().isRegistered<SplashController>());
@@ -236,10 +190,10 @@ private slots:
         // The decision comes well after the listing's 600 ms.
         SplashController::setDelaysForTests(2500, 50);
 
-        ShellHarness harness;
+        PageHarness harness;
         MyApp::followServiceRequests();
         QVERIFY(MyApp::run(harness.engine(), harness.window()->contentItem(), QStringLiteral("/splash")));
-        runSync(DeferredAttributionService::checkDeferredAttribution());
+        QVERIFY(pagecheck::runSync(DeferredAttributionService::checkDeferredAttribution()));
         QTRY_COMPARE_WITH_TIMEOUT(recovered.count(), 1, 10000);
         // The splash is still deciding: nothing opened above it.
         QCOMPARE(Navigator::instance()->stackNames(), QStringList{"/splash"});
@@ -263,7 +217,7 @@ private slots:
     {
         SessionManager::setOnboardingCompleted();
         m_backend.on(QStringLiteral("GET"), kPath, 200, "{}");
-        ShellHarness harness;
+        PageHarness harness;
         harness.windowFails = true;
         QVERIFY(MyApp::run(harness.engine(), harness.window()->contentItem(), QStringLiteral("/splash")));
         QTRY_COMPARE_WITH_TIMEOUT(Navigator::instance()->stackNames(), QStringList{"/marketplace-home"}, 15000);
@@ -273,7 +227,7 @@ private slots:
     void splashAnimates()
     {
         SplashController::setDelaysForTests(60000, 50);
-        ShellHarness harness;
+        PageHarness harness;
         QVERIFY(MyApp::run(harness.engine(), harness.window()->contentItem(), QStringLiteral("/splash")));
         auto* controller = ServiceRegistry::instance().find<SplashController>();
         QVERIFY(controller);
@@ -312,7 +266,7 @@ private slots:
         SessionManager::setOnboardingCompleted();
         QJsonObject policy{{"latest_version", "9.0.0"}, {"soft_update_enabled", "true"}, {"desktop_download_url", link}};
         m_backend.on(QStringLiteral("GET"), kPath, 200, QJsonDocument(policy).toJson());
-        ShellHarness harness;
+        PageHarness harness;
         harness.window()->show();
         QVERIFY(MyApp::run(harness.engine(), harness.window()->contentItem(), QStringLiteral("/splash")));
         QTRY_COMPARE_WITH_TIMEOUT(Navigator::instance()->currentRoute(), QStringLiteral("/marketplace-home"), 15000);
@@ -325,7 +279,7 @@ private slots:
             QVERIFY(QTest::qWaitForWindowActive(harness.window()));
             QTest::keyClick(harness.window(), Qt::Key_Escape);
         } else {
-            click(harness, harness.findItem(action));
+            QVERIFY(harness.click(harness.findItem(action)));
         }
         QTRY_VERIFY_WITH_TIMEOUT(dialog.isNull(), 10000);
         QCOMPARE(harness.launched, launched);
@@ -350,7 +304,7 @@ private slots:
         const auto restore = qScopeGuard([] { AppTheme::instance()->setThemeMode(QString()); });
         SessionManager::setOnboardingCompleted();
         m_backend.on(QStringLiteral("GET"), kPath, 200, J("{'latest_version':'9.0.0','soft_update_enabled':true}"));
-        ShellHarness harness;
+        PageHarness harness;
         harness.window()->show();
         QVERIFY(MyApp::run(harness.engine(), harness.window()->contentItem(), QStringLiteral("/splash")));
         QPointer<QObject> dialog = waitForDialog(harness);
@@ -402,7 +356,7 @@ private slots:
                            {"force_update_enabled", forced}, {"soft_update_enabled", !forced},
                            {"update_title", title}, {"update_message", message}};
         m_backend.on(QStringLiteral("GET"), kPath, 200, QJsonDocument(policy).toJson());
-        ShellHarness harness;
+        PageHarness harness;
         harness.window()->show();
         QVERIFY(MyApp::run(harness.engine(), harness.window()->contentItem(), QStringLiteral("/splash")));
         if (forced)
@@ -447,7 +401,7 @@ private slots:
         QJsonObject policy{{"min_required_version", "9.0.0"}, {"force_update_enabled", true},
                            {"desktop_download_url", link}, {"update_title", "Please update"}};
         m_backend.on(QStringLiteral("GET"), kPath, 200, QJsonDocument(policy).toJson());
-        ShellHarness harness;
+        PageHarness harness;
         harness.launchable = launchable;
         harness.window()->show();
         QVERIFY(MyApp::run(harness.engine(), harness.window()->contentItem(), QStringLiteral("/splash")));
@@ -459,7 +413,7 @@ private slots:
         Navigator::instance()->back();
         QCOMPARE(Navigator::instance()->stackNames(), QStringList{"/update-required"});
 
-        click(harness, harness.findItem("updateButton"));
+        QVERIFY(harness.click(harness.findItem("updateButton")));
         QTRY_VERIFY(harness.findItem("updateButton")->isEnabled());
         QCOMPARE(harness.launched, launched);
         if (message.isEmpty()) {
@@ -483,7 +437,7 @@ private slots:
         // The decision waits until the ready step is surely done, so their
         // window calls cannot interleave on a busy machine.
         SplashController::setDelaysForTests(1500, 50);
-        ShellHarness harness;
+        PageHarness harness;
         QCOMPARE(startApplication(harness.context()), 0);
         QTRY_VERIFY_WITH_TIMEOUT(MyApp::root() != nullptr, 10000);
         QTRY_COMPARE_WITH_TIMEOUT(harness.windowCalls().mid(0, 6),

@@ -15,7 +15,8 @@
 #include "constants/app_theme.h"
 #include "core/navigator.h"
 #include "my_app.h"
-#include "shell_harness.h"
+#include "page_checks.h"
+#include "page_harness.h"
 #include "storage/session_manager.h"
 #include "storage/token_store.h"
 #include "test_env.h"
@@ -69,31 +70,12 @@ QPoint swatchCentre(int index)
     return {(index % kColumns) * kSwatch + kSwatch / 2, (index / kColumns) * kSwatch + kSwatch / 2};
 }
 
-// WCAG contrast ratio of two opaque colours.
-double contrast(const QColor& a, const QColor& b)
-{
-    const auto luminance = [](const QColor& c) {
-        const auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
-        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
-    };
-    const double la = luminance(a), lb = luminance(b);
-    return (qMax(la, lb) + 0.05) / (qMin(la, lb) + 0.05);
-}
+using pagecheck::contrast;
 
-void runSync(QCoro::Task<void> task)
-{
-    bool done = false;
-    [](QCoro::Task<void> t, bool* d) -> QCoro::Task<void> {
-        co_await std::move(t);
-        *d = true;
-    }(std::move(task), &done);
-    QTRY_VERIFY(done);
-}
 } // namespace
 
 class TestTheme : public QObject {
     Q_OBJECT
-    QTemporaryDir m_dir;
     QUrl m_dialog;
     QQmlEngine m_engine;
     std::unique_ptr<QQuickItem> m_grid;
@@ -103,17 +85,12 @@ private slots:
     void initTestCase()
     {
         AppTheme::setSystemThemeSource([] { return systemDark; });
-        SessionManager::setTokenStore(std::make_shared<MemoryTokenStore>());
-        runSync(SessionManager::initSharedPrefrence());
-        QVERIFY(m_dir.isValid());
+        QVERIFY(PageHarness::startSession());
 
         // A page without content over which the shell shows its own
         // background, and a dialog built on the project's themed dialog.
-        const auto write = [&](const char* name, const QByteArray& text) {
-            QFile f(m_dir.filePath(QLatin1String(name)));
-            f.open(QIODevice::WriteOnly);
-            f.write(text);
-            return QUrl::fromLocalFile(f.fileName());
+        const auto write = [](const char* name, const QByteArray& text) {
+            return PageHarness::qmlPage(text, QLatin1String(name));
         };
         MyApp::setTestRoutes({{QStringLiteral("/blank"), {write("Blank.qml", "import QtQuick\nItem {}\n"), Navigator::Fade, {}}}});
         m_dialog = write("ThemeDialog.qml",
@@ -186,11 +163,8 @@ private slots:
     {
         QFETCH(bool, dark);
         AppTheme::instance()->setThemeMode(dark ? QStringLiteral("dark") : QStringLiteral("light"));
-        ShellHarness harness;
-        harness.window()->resize(450, 800);
-        harness.window()->show();
-        QVERIFY(QTest::qWaitForWindowExposed(harness.window()));
-        QVERIFY(MyApp::run(harness.engine(), harness.window()->contentItem(), QStringLiteral("/blank")));
+        PageHarness harness;
+        QVERIFY(harness.start({450, 800}, QStringLiteral("/blank")));
         const QColor page = QColor::fromRgba(dark ? 0xFF060812 : 0xFFF5F6FC);
         // The page background fades with the theme (200 ms).
         QTRY_COMPARE(harness.window()->grabWindow().pixelColor(20, 20), page);
@@ -270,7 +244,7 @@ private slots:
         if (saved == QLatin1String("-"))
             SessionManager::preferences()->remove(QStringLiteral("themeMode"));
         else
-            runSync(SessionManager::saveThemeMode(saved));
+            QVERIFY(pagecheck::runSync(SessionManager::saveThemeMode(saved)));
         AppTheme::instance()->loadSavedMode();
         QCOMPARE(AppTheme::instance()->themeMode(), mode);
         QCOMPARE(AppTheme::instance()->isDark(), dark);

@@ -9,7 +9,7 @@
 #include "fake_backend.h"
 #include "my_app.h"
 #include "services/socket_service.h"
-#include "shell_harness.h"
+#include "page_harness.h"
 #include "socketio_peer.h"
 #include "startup.h"
 #include "storage/session_manager.h"
@@ -43,7 +43,7 @@ private slots:
         SessionManager::setTokenStore(std::make_shared<MemoryTokenStore>());
         ServiceRegistry::instance().reset();
 
-        ShellHarness harness;
+        PageHarness harness;
         QCOMPARE(startApplication(harness.context()), 0);
         QTRY_VERIFY_WITH_TIMEOUT(MyApp::root() != nullptr, 20000);
 

@@ -7,14 +7,37 @@
 #include <QImage>
 #include <QLinearGradient>
 #include <QPainter>
+#include <QRegularExpression>
 #include <mutex>
+
+namespace {
+// The backend answers on several threads; drawing and encoding go one at a
+// time.
+std::mutex& drawing()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+QByteArray encodeUnlocked(const QImage& image)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+} // namespace
+
+QByteArray GeneratedPictures::encode(const QImage& image)
+{
+    const std::lock_guard<std::mutex> lock(drawing());
+    return encodeUnlocked(image);
+}
 
 QByteArray GeneratedPictures::png(int n, int width, int height)
 {
-    // The backend answers on several threads; drawing and encoding go one
-    // at a time.
-    static std::mutex drawing;
-    const std::lock_guard<std::mutex> lock(drawing);
+    const std::lock_guard<std::mutex> lock(drawing());
     static const QRgb hues[] = {0xFF35A79C, 0xFF2F65F6, 0xFFE67E22, 0xFF8E44AD,
                                 0xFFC0392B, 0xFF16A085, 0xFFD35400, 0xFF2C3E50};
     n = qAbs(n);
@@ -32,23 +55,54 @@ QByteArray GeneratedPictures::png(int n, int width, int height)
     p.setBrush(QColor(255, 255, 255, 150));
     p.drawRoundedRect(QRectF(width * 0.53, height * (0.25 + (n % 3) * 0.08), width * 0.28, height * 0.46), 12, 12);
     p.end();
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
+    return encodeUnlocked(image);
+}
+
+QByteArray GeneratedPictures::tile(int z, int x, int y)
+{
+    const std::lock_guard<std::mutex> lock(drawing());
+    QImage image(256, 256, QImage::Format_RGB32);
+    image.fill(QColor(0xF2, 0xEF, 0xE9));
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    // Blocks and roads that differ from tile to tile.
+    const int seed = (x * 31 + y * 17 + z * 7) & 0xFF;
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(0xD8, 0xE8, 0xC8));
+    p.drawRect(20 + seed % 60, 30 + seed % 40, 90, 70);
+    p.setBrush(QColor(0xAA, 0xD3, 0xDF));
+    p.drawEllipse(140, 150 - seed % 50, 80, 60);
+    p.setPen(QPen(Qt::white, 10));
+    p.drawLine(0, 128 + seed % 60 - 30, 256, 128 - seed % 60 + 30);
+    p.drawLine(96 + seed % 64, 0, 96 + seed % 64, 256);
+    p.setPen(QPen(QColor(0xF7, 0xC8, 0x6A), 6));
+    p.drawLine(0, 200, 256, 60 + seed % 80);
+    p.setPen(QPen(QColor(0xC8, 0xC0, 0xB4), 1));
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(0, 0, 255, 255);
+    p.end();
+    return encodeUnlocked(image);
 }
 
 void GeneratedPictures::serve(FakeBackend& backend)
 {
     backend.onAnything([](const RecordedRequest& r) {
         static const QString prefix = QStringLiteral("/pictures/");
-        bool ok = false;
-        const int n = r.path.startsWith(prefix) ? r.path.mid(prefix.size()).section(u'.', 0, 0).toInt(&ok) : 0;
-        if (!ok)
-            return FakeResponse{404, "{}"};
-        FakeResponse answer{200, png(n)};
+        static const QRegularExpression tilePath(QStringLiteral("^/(\\d+)/(\\d+)/(\\d+)\\.png$"));
+        FakeResponse answer;
         answer.contentType = QStringLiteral("image/png");
+        if (r.path.startsWith(prefix)) {
+            bool ok = false;
+            const int n = r.path.mid(prefix.size()).section(u'.', 0, 0).toInt(&ok);
+            if (!ok)
+                return FakeResponse{404, "{}"};
+            answer.body = png(n);
+            return answer;
+        }
+        const auto match = tilePath.match(r.path);
+        if (r.method != QLatin1String("GET") || !match.hasMatch())
+            return FakeResponse::json(404, "{}");
+        answer.body = tile(match.captured(1).toInt(), match.captured(2).toInt(), match.captured(3).toInt());
         return answer;
     });
 }

@@ -89,6 +89,8 @@ private slots:
     void linkDuringMergeWaitsForIt();
     void search_data();
     void search();
+    void mergedTimes_data();
+    void mergedTimes();
 };
 
 // The body lists the current business's customers only, in the fixed key
@@ -131,8 +133,10 @@ void TestCustomerService::mergeSendsLocalCustomersAndStoresTheAnswer()
     QCOMPARE(c1->voucherBalance, qint64(2500));
     QCOMPARE(c1->lastPurchaseDate->toUTC(), QDateTime(QDate(2026, 4, 1), QTime(12, 0), Qt::UTC));
     QCOMPARE(c1->createdAt.toUTC(), QDateTime(QDate(2026, 1, 2), QTime(2, 4, 5), Qt::UTC));
-    // Without a zone: local time.
-    QCOMPARE(c1->updatedAt, QDateTime(QDate(2026, 4, 1), QTime(12, 0)));
+    // Without a zone: UTC, whatever the machine's zone (this program runs
+    // east of UTC and, as tst_customer_service_west, west of it).
+    QCOMPARE(c1->updatedAt.toUTC(), QDateTime(QDate(2026, 4, 1), QTime(12, 0), Qt::UTC));
+    QCOMPARE(c1->updatedAt.toSecsSinceEpoch(), QDateTime(QDate(2026, 4, 1), QTime(12, 0), Qt::UTC).toSecsSinceEpoch());
 
     const auto c2 = storedById(QStringLiteral("C2"));
     QVERIFY(c2);
@@ -379,6 +383,43 @@ void TestCustomerService::search()
         QCOMPARE(requests[0].target, target);
     }
     QCOMPARE(f.logCount(QStringLiteral("Search users failed: ")), logged ? 1 : 0);
+}
+
+// Every time of a merged customer is an instant: one without a zone is UTC,
+// never the machine's local time (the program runs east of UTC and, as
+// tst_customer_service_west, west of it, so a local reading moves it).
+void TestCustomerService::mergedTimes_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QDateTime>("instant");
+    const QDateTime noon(QDate(2026, 4, 1), QTime(12, 0), Qt::UTC);
+    QTest::newRow("no zone") << "2026-04-01T12:00:00" << noon;
+    QTest::newRow("no zone, fraction") << "2026-04-01T12:00:00.250" << noon.addMSecs(250);
+    QTest::newRow("no zone, space, no seconds") << "2026-04-01 12:00" << noon;
+    QTest::newRow("no zone, near midnight") << "2026-04-01T23:30:00" << QDateTime(QDate(2026, 4, 1), QTime(23, 30), Qt::UTC);
+    QTest::newRow("Z") << "2026-04-01T12:00:00Z" << noon;
+    QTest::newRow("offset west") << "2026-04-01T07:00:00-05:00" << noon;
+    QTest::newRow("offset east") << "2026-04-01T13:00:00+0100" << noon;
+}
+
+void TestCustomerService::mergedTimes()
+{
+    QFETCH(QString, text);
+    QFETCH(QDateTime, instant);
+    QVERIFY(QDateTime::currentDateTime().offsetFromUtc() != 0);
+    const QByteArray t = text.toUtf8();
+    f.backend->on(QStringLiteral("POST"), QStringLiteral("/api/business-customers/sync"), 200,
+                  R"({"success":true,"customers":[{"id":"C1","business_id":"b1","last_purchase_date":")" + t
+                      + R"(","created_at":")" + t + R"(","updated_at":")" + t + R"("}]})");
+    awaitTask(service->syncCustomers());
+    QCOMPARE(service->syncMessage(), QString());
+    const auto c1 = storedById(QStringLiteral("C1"));
+    QVERIFY(c1);
+    QVERIFY(c1->lastPurchaseDate);
+    // The table keeps whole seconds.
+    QCOMPARE(c1->lastPurchaseDate->toSecsSinceEpoch(), instant.toSecsSinceEpoch());
+    QCOMPARE(c1->createdAt.toSecsSinceEpoch(), instant.toSecsSinceEpoch());
+    QCOMPARE(c1->updatedAt.toSecsSinceEpoch(), instant.toSecsSinceEpoch());
 }
 
 VENDROVA_TEST_MAIN_TZ(TestCustomerService, "Africa/Lagos")

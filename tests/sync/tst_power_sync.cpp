@@ -109,6 +109,7 @@ private slots:
     void waitingCallerGetsFailuresOfItsOwnRun();
     void connectivityStartsPush();
     void writesStartPushAndSaleArrivesCommitted();
+    void onlyTheRegisteredEngineStartsThePush();
     void successCutShortKeepsTheRow_data();
     void successCutShortKeepsTheRow();
 };
@@ -904,6 +905,31 @@ void TestPowerSync::writesStartPushAndSaleArrivesCommitted()
     QCOMPARE(seen->load(), 3);
     QCOMPARE(QString::fromStdString(Json::parse(f.backend->requestsTo(QStringLiteral("POST"), QStringLiteral("/api/categories"))[0].body.toStdString())["id"].get<std::string>()), id);
     QVERIFY(f.push());
+}
+
+// The repository only announces its queue row; the registered engine pushes
+// it. A second engine over the same database (not registered) stays still:
+// were it to push too, the row would reach the backend twice.
+void TestPowerSync::onlyTheRegisteredEngineStartsThePush()
+{
+    auto* spare = new PowerSyncService(f.db, SessionManager::preferences());
+    QSignalSpy spareRuns(spare, &PowerSyncService::pushRunFinished);
+    QSignalSpy announced(LocalRepository::notifier(), &SyncQueueNotifier::queueChanged);
+    ServiceRegistry::instance().put<PowerSyncService>(f.sync, true);
+    QSignalSpy runs(f.sync, &PowerSyncService::pushRunFinished);
+    LocalRepository repo(f.db);
+    CategoriesCompanion c;
+    c.businessId = QStringLiteral("b1");
+    c.name = QStringLiteral("Food");
+    c.slug = QStringLiteral("food");
+    awaitTask(repo.createCategory(c));
+    QCOMPARE(announced.count(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(f.queue().size(), 0, 10000);
+    QTRY_VERIFY(!runs.isEmpty());
+    QVERIFY(f.push());
+    QCOMPARE(spareRuns.count(), 0);
+    QCOMPARE(f.backend->count(QStringLiteral("POST"), QStringLiteral("/api/categories")), 1);
+    delete spare;
 }
 
 VENDROVA_TEST_MAIN(TestPowerSync)

@@ -19,10 +19,11 @@
 #include "core/service_registry.h"
 #include "fake_backend.h"
 #include "my_app.h"
-#include "shell_harness.h"
+#include "page_harness.h"
 #include "storage/session_manager.h"
 #include "storage/token_store.h"
 #include "test_env.h"
+#include "web_test_main.h"
 
 namespace {
 // The first page of a process starts the web engine: slow on two cores.
@@ -55,7 +56,7 @@ struct Outcome {
 class TestWebPages : public QObject {
     Q_OBJECT
     FakeBackend m_backend;
-    std::unique_ptr<ShellHarness> m_shell;
+    std::unique_ptr<PageHarness> m_shell;
     SystemOpener m_opener;
 
     QString page(const QString& path) const { return m_backend.origin() + path; }
@@ -99,12 +100,10 @@ class TestWebPages : public QObject {
 private slots:
     void initTestCase()
     {
-        qputenv("VENDROVA_API_URL", m_backend.apiUrl().toUtf8());
         // Path callbacks lie on the web site.
         qputenv("VENDROVA_SITE_HOST", QStringLiteral("127.0.0.1:%1").arg(m_backend.port()).toUtf8());
-        InstallationSettings::reload();
-        SessionManager::setTokenStore(std::make_shared<MemoryTokenStore>());
-        QCoro::waitFor(SessionManager::initSharedPrefrence());
+        PageHarness::useBackend(m_backend);
+        QVERIFY(PageHarness::startSession());
         QDesktopServices::setUrlHandler(QStringLiteral("vendrova-test"), &m_opener, "open");
         QDesktopServices::setUrlHandler(QStringLiteral("mailto"), &m_opener, "open");
         m_backend.on("GET", "/home.html", [](const RecordedRequest&) { return FakeResponse::html("<h1>Home</h1>"); });
@@ -116,13 +115,11 @@ private slots:
     }
     void init()
     {
-        m_shell = std::make_unique<ShellHarness>();
         MyApp::setTestRoutes({{QStringLiteral("/home"), {QUrl(QStringLiteral("qrc:/activities/misc/SplashActivity.qml")),
                                                          Navigator::NoTransition, {}}}});
-        m_shell->window()->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_shell->window()));
         // A plain page underneath, so the web pages have somewhere to go back to.
-        QVERIFY(MyApp::run(m_shell->engine(), m_shell->window()->contentItem(), QStringLiteral("/login")));
+        m_shell = PageHarness::open({450, 800}, QStringLiteral("/login"));
+        QVERIFY(m_shell);
         m_backend.clearLog();
         m_opener.opened.clear();
     }
@@ -476,18 +473,6 @@ private slots:
     }
 };
 
-int main(int argc, char** argv)
-{
-    TestEnvironment::prepare();
-    // Chromium will not start its sandbox as root.
-    if (geteuid() == 0)
-        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-    // As the program does: contexts shared with the embedded web engine.
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    QGuiApplication app(argc, argv);
-    TestWebPages tc;
-    QTEST_SET_MAIN_SOURCE_PATH
-    return QTest::qExec(&tc, argc, argv);
-}
+VENDROVA_WEB_TEST_MAIN(TestWebPages)
 
 #include "tst_web_pages.moc"

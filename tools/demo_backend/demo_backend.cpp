@@ -6,7 +6,8 @@
 // The purchase road works too: the fee calculation, orders, a test payment
 // gateway page and the verification, priced from the catalogue. So does the
 // business workspace (demo_workspace.h): its members sign in with their
-// e-mail and any password; any other e-mail signs in as the demo shopper.
+// e-mail and any password; any other e-mail signs in as a shopper, each
+// e-mail its own user (an id derived from the e-mail, the same on every run).
 // Tokens are valid for a day.
 //
 //   vendrova_demo_backend [--listings N]   (default 300)
@@ -49,7 +50,7 @@ int main(int argc, char** argv)
     }
     shop.install(backend);
     // The business side: the demo businesses, their members and workspace,
-    // and the sign-in (members by their e-mail, anyone else as the shopper).
+    // and the sign-in (members by their e-mail, anyone else as a shopper).
     DemoWorkspace workspace(backend.origin());
     workspace.install(backend);
     std::printf("api_url=%s\n", qPrintable(backend.apiUrl()));

@@ -3,6 +3,7 @@
 #include "demo_tokens.h"
 #include "fake_backend.h"
 
+#include <QCryptographicHash>
 #include <QDateTime>
 #include <QHash>
 #include <QJsonArray>
@@ -198,6 +199,26 @@ const Shopper kShoppers[4] = {
     {"demo-user", "Demo Shopper", "demo@vendrova.test", "+2348000000000"},
 };
 
+// The user id of a shopper's e-mail (trimmed, lower-case): a registered
+// shopper's own, else one derived from the e-mail alone, so each e-mail is
+// its own user (its favourites, cart and orders) and keeps its id when the
+// demo starts again.
+QString shopperIdOf(const QString& email)
+{
+    for (const Shopper& u : kShoppers)
+        if (email == QLatin1String(u.email))
+            return QString::fromLatin1(u.id);
+    const QByteArray digest = QCryptographicHash::hash(email.toUtf8(), QCryptographicHash::Sha256);
+    return QStringLiteral("u-shopper-") + QString::fromLatin1(digest.left(8).toHex());
+}
+const Shopper* shopperById(const QString& id)
+{
+    for (const Shopper& u : kShoppers)
+        if (id == QLatin1String(u.id))
+            return &u;
+    return nullptr;
+}
+
 // The delta entities, in the pull's order, and the tables the program
 // writes through the generic record routes.
 const QStringList kDeltaPaths{"categories", "subcategories", "listings",        "locations",
@@ -284,22 +305,27 @@ struct DemoWorkspace::State {
                            const QString& voucher, const QString& affiliateCode, const QString& paymentMethod);
 
     // Tokens.
-    QJsonObject claimsFor(const QString& userId, const QString& businessId) const;
-    QString accessToken(const QString& userId, const QString& businessId) const
+    // A shopper who is not one of the registered ones is known by the
+    // e-mail signed in with (`email`), which the tokens carry.
+    QJsonObject claimsFor(const QString& userId, const QString& businessId, const QString& email = {}) const;
+    QString accessToken(const QString& userId, const QString& businessId, const QString& email = {}) const
     {
-        return makeJwtExpiringIn(QDateTime::currentSecsSinceEpoch(), kAccessLifetime, claimsFor(userId, businessId));
+        return makeJwtExpiringIn(QDateTime::currentSecsSinceEpoch(), kAccessLifetime,
+                                 claimsFor(userId, businessId, email));
     }
-    QString refreshToken(const QString& userId) const
+    QString refreshToken(const QString& userId, const QString& email = {}) const
     {
-        return makeJwtExpiringIn(QDateTime::currentSecsSinceEpoch(), kRefreshLifetime,
-                                 {{"sub", userId}, {"token_type", "refresh"}});
+        QJsonObject claims{{"sub", userId}, {"token_type", "refresh"}};
+        if (!email.isEmpty())
+            claims["user_email"] = email;
+        return makeJwtExpiringIn(QDateTime::currentSecsSinceEpoch(), kRefreshLifetime, claims);
     }
 
     QJsonObject dashboard(const QString& businessId, const QString& userId) const;
     QJsonObject salesAnswer(const QString& businessId, qint64 from, qint64 to, int page, int limit) const;
 };
 
-QJsonObject DemoWorkspace::State::claimsFor(const QString& userId, const QString& businessId) const
+QJsonObject DemoWorkspace::State::claimsFor(const QString& userId, const QString& businessId, const QString& email) const
 {
     QJsonObject claims{{"sub", userId}};
     const Member* m = memberById(userId);
@@ -308,9 +334,15 @@ QJsonObject DemoWorkspace::State::claimsFor(const QString& userId, const QString
         claims["user_email"] = m->email;
         claims["first_name"] = m->firstName;
         claims["last_name"] = m->lastName;
+    } else if (const Shopper* u = shopperById(userId)) {
+        const QString name = QString::fromUtf8(u->name);
+        claims["user_name"] = name;
+        claims["user_email"] = QString::fromLatin1(u->email);
+        claims["first_name"] = name.section(QLatin1Char(' '), 0, 0);
+        claims["last_name"] = name.section(QLatin1Char(' '), 1);
     } else {
         claims["user_name"] = "Demo Shopper";
-        claims["user_email"] = "demo@vendrova.test";
+        claims["user_email"] = email.isEmpty() ? QStringLiteral("demo@vendrova.test") : email;
         claims["first_name"] = "Demo";
         claims["last_name"] = "Shopper";
     }
@@ -735,7 +767,7 @@ void DemoWorkspace::install(FakeBackend& backend)
     // ---------------------------------------------------------------- sign-in
     backend.on("POST", QStringLiteral("/api/auth/login"), [s](const RecordedRequest& r) {
         const QString email = bodyOf(r).value("email").toString().trimmed().toLower();
-        QString userId = QStringLiteral("demo-user");
+        QString userId = shopperIdOf(email);
         QString businessId;
         QString currency = QStringLiteral("NGN");
         for (const Member& m : memberList()) {
@@ -747,10 +779,12 @@ void DemoWorkspace::install(FakeBackend& backend)
         }
         std::lock_guard lock(s->mutex);
         s->currentBusiness.insert(userId, businessId);
-        const QJsonObject claims = s->claimsFor(userId, businessId);
+        // A member is known by the id; a shopper's tokens carry the e-mail.
+        const QString shopperEmail = memberById(userId) ? QString() : email;
+        const QJsonObject claims = s->claimsFor(userId, businessId, shopperEmail);
         return reply({{"status", "success"},
-                      {"access_token", s->accessToken(userId, businessId)},
-                      {"refresh_token", s->refreshToken(userId)},
+                      {"access_token", s->accessToken(userId, businessId, shopperEmail)},
+                      {"refresh_token", s->refreshToken(userId, shopperEmail)},
                       {"default_currency", currency},
                       {"user", QJsonObject{{"id", userId},
                                            {"first_name", claims.value("first_name")},
@@ -766,7 +800,9 @@ void DemoWorkspace::install(FakeBackend& backend)
             return failure(401, QStringLiteral("Invalid refresh token"));
         const QString userId = claims.value("sub").toString();
         std::lock_guard lock(s->mutex);
-        return reply({{"status", "success"}, {"access_token", s->accessToken(userId, s->currentBusiness.value(userId))}});
+        return reply({{"status", "success"},
+                      {"access_token", s->accessToken(userId, s->currentBusiness.value(userId),
+                                                      claims.value("user_email").toString())}});
     });
     backend.on("POST", QStringLiteral("/api/auth/logout"), 200, R"({"status":"success","message":"Logged out"})");
     backend.on("GET", QStringLiteral("/api/auth/profile"), [s](const RecordedRequest& r) {

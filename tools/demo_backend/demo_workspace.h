@@ -47,8 +47,8 @@ public:
     // The check digit of an EAN-13 whose first twelve digits are `first12`.
     static int ean13CheckDigit(const QString& first12);
 
-    // Answers the sign-in (members and, for any other e-mail, the demo
-    // shopper) and every workspace and geography route on `backend`. Install
+    // Answers the sign-in (members and, for any other e-mail, a shopper
+    // whose id is derived from the e-mail) and every workspace and geography route on `backend`. Install
     // after the purchase road: a checkout that is not a counter sale goes on
     // to the checkout handler found there.
     void install(FakeBackend& backend);

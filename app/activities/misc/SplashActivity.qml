@@ -19,6 +19,9 @@ Item {
         id: card
         anchors.centerIn: parent
         backdrop: backdrop
+        // The plain gradient blurred is the same gradient: nothing to blur,
+        // so the first screen loads no effect module.
+        blurBackdrop: false
         width: 260
         height: 260
         padding: 24

@@ -9,7 +9,7 @@
 #include "core/service_registry.h"
 #include "core/snackbar.h"
 #include "helpers/business_currency.h"
-#include "helpers/currency_formatter.h"
+#include "core/currency_formatter.h"
 #include "helpers/money.h"
 #include "models/pos_cart_model.h"
 #include "services/customer_service.h"

@@ -36,11 +36,13 @@ QString ratingText(double value)
 BusinessStorefrontController::BusinessStorefrontController(QObject* parent)
     : Controller(parent), m_listings(new ListingListModel(this))
 {
+    FavoritesSyncManager::subscribe(this, [this](const QString& id, bool favorite) { applyFavorite(id, favorite); });
 }
 
 BusinessStorefrontController::BusinessStorefrontController(QString slug, QObject* parent)
     : Controller(parent), m_slug(std::move(slug)), m_slugGiven(true), m_listings(new ListingListModel(this))
 {
+    FavoritesSyncManager::subscribe(this, [this](const QString& id, bool favorite) { applyFavorite(id, favorite); });
 }
 
 BusinessStorefrontController::~BusinessStorefrontController()

@@ -15,6 +15,7 @@ using namespace MarketplaceAnswers;
 FavoritesController::FavoritesController(QObject* parent)
     : Controller(parent), m_favorites(new ListingListModel(this))
 {
+    FavoritesSyncManager::subscribe(this, [this](const QString& id, bool favorite) { applyFavorite(id, favorite); });
 }
 
 FavoritesController::~FavoritesController()

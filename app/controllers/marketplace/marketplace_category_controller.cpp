@@ -31,11 +31,13 @@ const QList<QPair<QString, QString>>& sortTable()
 MarketplaceCategoryController::MarketplaceCategoryController(QObject* parent)
     : Controller(parent), m_listings(new ListingListModel(this))
 {
+    FavoritesSyncManager::subscribe(this, [this](const QString& id, bool favorite) { applyFavorite(id, favorite); });
 }
 
 MarketplaceCategoryController::MarketplaceCategoryController(QVariant arguments, QObject* parent)
     : Controller(parent), m_listings(new ListingListModel(this)), m_givenArguments(std::move(arguments))
 {
+    FavoritesSyncManager::subscribe(this, [this](const QString& id, bool favorite) { applyFavorite(id, favorite); });
 }
 
 MarketplaceCategoryController::~MarketplaceCategoryController()

@@ -9,7 +9,7 @@
 #include "core/navigator.h"
 #include "core/snackbar.h"
 #include "core/text_field_controller.h"
-#include "helpers/currency_formatter.h"
+#include "core/currency_formatter.h"
 #include "helpers/toast_helper.h"
 #include "my_app.h"
 #include "services/cart_service.h"

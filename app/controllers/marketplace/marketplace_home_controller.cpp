@@ -38,6 +38,7 @@ MarketplaceHomeController::MarketplaceHomeController(QObject* parent)
     connect(&m_searchTimer, &QTimer::timeout, this, [this] { startSearch(m_pendingSearch); });
     // The one registered with this route (or kept by an earlier page).
     m_businessController = ServiceRegistry::instance().findOrPut<BusinessController>([] { return new BusinessController(); });
+    FavoritesSyncManager::subscribe(this, [this](const QString& id, bool favorite) { applyFavorite(id, favorite); });
 }
 
 MarketplaceHomeController::~MarketplaceHomeController()

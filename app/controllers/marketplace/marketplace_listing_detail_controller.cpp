@@ -9,7 +9,7 @@
 #include "core/iso_time.h"
 #include "core/log.h"
 #include "core/navigator.h"
-#include "helpers/currency_formatter.h"
+#include "core/currency_formatter.h"
 #include "helpers/web_link.h"
 #include "models/listing_record.h"
 #include "services/cart_service.h"
@@ -47,12 +47,20 @@ QString textOf(const QVariantMap& record, const QString& key)
 MarketplaceListingDetailController::MarketplaceListingDetailController(QObject* parent)
     : Controller(parent)
 {
+    FavoritesSyncManager::subscribe(this, [this](const QString& id, bool favorite) {
+        if (id == m_listingId)
+            applyFavorite(favorite);
+    });
 }
 
 MarketplaceListingDetailController::MarketplaceListingDetailController(QString listingId, std::optional<QString> ref,
                                                                        QObject* parent)
     : Controller(parent), m_listingId(std::move(listingId)), m_ref(std::move(ref)), m_argumentsGiven(true)
 {
+    FavoritesSyncManager::subscribe(this, [this](const QString& id, bool favorite) {
+        if (id == m_listingId)
+            applyFavorite(favorite);
+    });
 }
 
 void MarketplaceListingDetailController::onInit()
@@ -364,10 +372,13 @@ QString MarketplaceListingDetailController::reviewDate(const QVariant& createdAt
     const auto text = ListingRecord::text(createdAt);
     if (!text)
         return {};
-    const auto when = parseIsoTime(*text, Qt::LocalTime);
+    // A time is an instant (UTC when it names no zone), shown on the local
+    // calendar; a bare date is that calendar day wherever the user is.
+    const auto when = parseIsoTime(*text);
     if (!when)
         return {};
-    return QLocale().toString(when->toLocalTime().date(), u"MMM d, yyyy"_s);
+    const bool dateOnly = text->trimmed().size() == 10;
+    return QLocale().toString(dateOnly ? when->date() : when->toLocalTime().date(), u"MMM d, yyyy"_s);
 }
 
 QString MarketplaceListingDetailController::listedOn() const

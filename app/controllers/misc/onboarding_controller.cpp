@@ -2,7 +2,7 @@
 
 #include "core/async.h"
 #include "core/navigator.h"
-#include "helpers/window_limits.h"
+#include "services/platform/window_limits.h"
 #include "storage/session_manager.h"
 
 using namespace Qt::StringLiterals;

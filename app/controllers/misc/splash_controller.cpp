@@ -3,7 +3,7 @@
 #include "core/async.h"
 #include "core/log.h"
 #include "core/navigator.h"
-#include "helpers/window_limits.h"
+#include "services/platform/window_limits.h"
 #include "my_app.h"
 #include "services/force_update_service.h"
 #include "storage/session_manager.h"

@@ -17,6 +17,7 @@
 #include <deque>
 #include <nlohmann/json.hpp>
 
+#include "core/async.h"
 #include "core/clock.h"
 #include "core/log.h"
 #include "core/navigator.h"
@@ -304,6 +305,9 @@ void CrashReporter::init(const QString& dsn, double tracesSampleRate, double pro
         if (line.contains(u" error: "_s) && !line.startsWith(u"CrashReporter"_s))
             pushBreadcrumb(breadcrumbJson(u"error"_s, u"log"_s, line));
     });
+    // An error a detached task let escape is reported as an error event;
+    // the reporter removes what looks like a secret from the text.
+    setDetachedErrorHandler([](const QString& type, const QString& message) { captureException(type, message); });
     QMetaObject::invokeMethod(transport, [transport] { sendOutbox(transport); }, Qt::QueuedConnection);
 }
 
@@ -361,6 +365,7 @@ void CrashReporter::shutdownForTests()
     if (!isEnabled())
         return;
     qInstallMessageHandler(s.previousHandler);
+    setDetachedErrorHandler({});
     removeLogSink(s.logSink);
     QPointer<Transport> transport;
     {

@@ -1,13 +1,13 @@
 #include "services/platform/url_launcher.h"
 
+#include "helpers/web_link.h"
 #include "services/platform/platform_channels.h"
 
 using namespace Qt::StringLiterals;
 
 bool UrlLauncher::isAllowedScheme(const QUrl& url)
 {
-    const QString scheme = url.scheme().toLower();
-    return (scheme == QLatin1String("http") || scheme == QLatin1String("https")) && !url.host().isEmpty();
+    return WebLink::hasWebSchemeAndHost(url);
 }
 
 QCoro::Task<bool> UrlLauncher::canLaunch(const QString& url)

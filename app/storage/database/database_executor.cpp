@@ -465,9 +465,12 @@ void DatabaseExecutor::migrate()
 
 const QStringList& DatabaseExecutor::indexStatements()
 {
-    // The point of sale finds a scanned code among the business's listings.
+    // The point of sale finds a scanned code among the business's listings;
+    // the inventory reads a business's newest listings first (a first page
+    // without reading and sorting the whole table).
     static const QStringList statements{
         QStringLiteral("CREATE INDEX IF NOT EXISTS \"listings_barcode_business\" ON \"listings\" (\"barcode\", \"business_id\");"),
+        QStringLiteral("CREATE INDEX IF NOT EXISTS \"listings_business_created\" ON \"listings\" (\"business_id\", \"created_at\");"),
     };
     return statements;
 }

@@ -1,4 +1,4 @@
-#include "helpers/currency_formatter.h"
+#include "core/currency_formatter.h"
 
 #include <QRegularExpression>
 #include <memory>

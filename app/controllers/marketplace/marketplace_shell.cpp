@@ -1,4 +1,4 @@
-#include "helpers/marketplace_shell.h"
+#include "controllers/marketplace/marketplace_shell.h"
 
 #include "controllers/marketplace/business_storefront_controller.h"
 

@@ -1,4 +1,4 @@
-#include "helpers/window_limits.h"
+#include "services/platform/window_limits.h"
 
 #include "core/log.h"
 #include "services/platform/window_manager.h"

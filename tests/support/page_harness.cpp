@@ -1,0 +1,395 @@
+#include "page_harness.h"
+
+#include "constants/installation_settings.h"
+#include "core/navigator.h"
+#include "fake_backend.h"
+#include "core/service_registry.h"
+#include "core/snackbar.h"
+#include "my_app.h"
+#include "storage/session_manager.h"
+#include "storage/token_store.h"
+#include "services/platform/platform_channels.h"
+
+#include <QFile>
+#include <QQmlComponent>
+#include <QQuickStyle>
+#include <QTemporaryDir>
+#include <qcoro/qcorotask.h>
+#include <QtTest>
+
+PageHarness::PageHarness()
+{
+    static const bool styled = [] {
+        QQuickStyle::setStyle(QStringLiteral("Material"));
+        return true;
+    }();
+    Q_UNUSED(styled);
+    m_engine = std::make_unique<QQmlEngine>();
+    m_window = std::make_unique<QQuickWindow>();
+    m_window->resize(450, 800);
+    m_messenger = std::make_unique<engine::BinaryMessenger>();
+
+    m_messenger->setHandler(QStringLiteral("window_manager"),
+                            [this](const engine::MethodCall& call, std::unique_ptr<engine::MethodResult> result) {
+                                m_windowCalls.append({call.method, call.arguments});
+                                if (windowFails) {
+                                    result->error(QStringLiteral("window"), QStringLiteral("no window"));
+                                    return;
+                                }
+                                if (call.method == QLatin1String("show"))
+                                    m_window->show();
+                                if (call.method.startsWith(QLatin1String("is")))
+                                    result->success(true);
+                                else
+                                    result->success();
+                            });
+    m_messenger->setHandler(QStringLiteral("url_launcher"),
+                            [this](const engine::MethodCall& call, std::unique_ptr<engine::MethodResult> result) {
+                                const QString url = call.arguments.toMap().value(QStringLiteral("url")).toString();
+                                if (call.method == QLatin1String("canLaunch")) {
+                                    asked << url;
+                                    result->success(launchable);
+                                } else if (call.method == QLatin1String("launch")) {
+                                    launched << url;
+                                    result->success(true);
+                                } else {
+                                    result->notImplemented();
+                                }
+                            });
+    m_context.messenger = m_messenger.get();
+    m_context.qmlEngine = m_engine.get();
+    m_context.view = m_window.get();
+    PlatformChannels::setMessenger(m_messenger.get());
+}
+
+PageHarness::~PageHarness()
+{
+    // The shell goes before the engine; the Navigator forgets its stack.
+    if (QQuickItem* root = MyApp::root())
+        delete root;
+    Navigator::instance()->resetForTests();
+    PlatformChannels::setMessenger(nullptr);
+}
+
+QStringList PageHarness::windowCalls() const
+{
+    QStringList out;
+    for (const auto& c : m_windowCalls)
+        out << c.method;
+    return out;
+}
+
+namespace {
+QQuickItem* findVisualChild(QQuickItem* item, const QString& name)
+{
+    if (!item)
+        return nullptr;
+    if (item->objectName() == name)
+        return item;
+    for (QQuickItem* child : item->childItems()) {
+        if (QQuickItem* found = findVisualChild(child, name))
+            return found;
+    }
+    return nullptr;
+}
+} // namespace
+
+QQuickItem* PageHarness::findItem(const QString& name) const
+{
+    // Pages and dialog contents hang in the item tree (dialogs under the
+    // window's overlay), not always in the object tree.
+    if (QQuickItem* found = findVisualChild(MyApp::root(), name))
+        return found;
+    return findVisualChild(m_window->contentItem(), name);
+}
+
+QObject* PageHarness::findObject(const QString& name) const
+{
+    QQuickItem* root = MyApp::root();
+    return root ? root->findChild<QObject*>(name) : nullptr;
+}
+
+bool PageHarness::waitIdle(int timeoutMs) const
+{
+    QQuickItem* stack = findItem(QStringLiteral("pageStack"));
+    if (!stack)
+        return true;
+    return QTest::qWaitFor([stack] { return !stack->property("busy").toBool(); }, timeoutMs);
+}
+
+bool PageHarness::click(QQuickItem* item)
+{
+    if (!item || !waitIdle())
+        return false;
+    if (!QTest::qWaitFor([item] { return item->isVisible() && item->isEnabled() && item->width() > 0; }, 10000))
+        return false;
+    const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+    QTest::mouseClick(m_window.get(), Qt::LeftButton, {}, centre.toPoint());
+    return true;
+}
+
+bool PageHarness::typeText(QQuickItem* input, const QString& text)
+{
+    if (!input || !waitIdle())
+        return false;
+    input->forceActiveFocus();
+    if (!QTest::qWaitFor([input] { return input->hasActiveFocus(); }, 5000))
+        return false;
+    typeKeys(text);
+    return true;
+}
+
+bool PageHarness::start(QSize size, const QString& start)
+{
+    m_window->resize(size);
+    m_window->show();
+    if (!QTest::qWaitForWindowExposed(m_window.get()))
+        return false;
+    return MyApp::run(m_engine.get(), m_window->contentItem(), start);
+}
+
+std::unique_ptr<PageHarness> PageHarness::open(QSize size, const QString& start, const QStringList& then,
+                                               const QString& expect)
+{
+    auto h = std::make_unique<PageHarness>();
+    if (!h->start(size, start))
+        return nullptr;
+    for (const QString& route : then)
+        Navigator::instance()->open(route);
+    if (!expect.isEmpty() && !QTest::qWaitFor([&] { return h->findItem(expect) != nullptr; }, 10000))
+        return nullptr;
+    return h;
+}
+
+void PageHarness::useBackend(const FakeBackend& backend, int hosts)
+{
+    if (hosts & ApiHost)
+        qputenv("VENDROVA_API_URL", backend.apiUrl().toUtf8());
+    if (hosts & GeoHost)
+        qputenv("VENDROVA_GEO_API_URL", backend.apiUrl().toUtf8());
+    if (hosts & AvatarHost)
+        qputenv("VENDROVA_AVATAR_HOST", backend.origin().toUtf8());
+    InstallationSettings::reload();
+}
+
+bool PageHarness::startSession()
+{
+    SessionManager::setTokenStore(std::make_shared<MemoryTokenStore>());
+    return QCoro::waitFor([]() -> QCoro::Task<bool> {
+        co_await SessionManager::initSharedPrefrence();
+        co_return true;
+    }());
+}
+
+QUrl PageHarness::qmlPage(const QByteArray& qml, const QString& fileName)
+{
+    static QTemporaryDir dir;
+    QFile page(dir.filePath(fileName));
+    if (!page.open(QIODevice::WriteOnly) || page.write(qml) != qml.size())
+        qWarning("cannot write %s", qPrintable(page.fileName()));
+    return QUrl::fromLocalFile(page.fileName());
+}
+
+QUrl PageHarness::standInPage()
+{
+    static const QUrl page = qmlPage("import QtQuick\nRectangle { color: \"gray\" }\n", QStringLiteral("Stand.qml"));
+    return page;
+}
+
+void PageHarness::standInRoutes(const QStringList& names, const QHash<QString, Navigator::RouteSpec>& extra)
+{
+    QHash<QString, Navigator::RouteSpec> routes = extra;
+    for (const QString& name : names)
+        routes.insert(name, {standInPage(), Navigator::Fade, {}});
+    MyApp::setTestRoutes(routes);
+}
+
+void PageHarness::resetApp()
+{
+    ServiceRegistry::instance().reset();
+    Navigator::instance()->resetForTests();
+}
+
+std::unique_ptr<PageHarness> PageHarness::openOver(QSize size, const QString& start, const QString& route,
+                                                   const QVariantMap& arguments)
+{
+    auto h = open(size, start);
+    if (!h || !h->waitIdle())
+        return nullptr;
+    Navigator::instance()->open(route, arguments);
+    if (!waitFor([&] { return Navigator::instance()->currentRoute() == route && h->waitIdle(); }))
+        return nullptr;
+    return h;
+}
+
+std::unique_ptr<PageHarness> PageHarness::openPage(QSize size, const QString& start, const QUrl& page)
+{
+    auto h = open(size, start);
+    if (!h)
+        return nullptr;
+    Navigator::instance()->pushPage(page);
+    return h;
+}
+
+namespace {
+QQuickItem* findVisual(QQuickItem* item, const std::function<bool(QQuickItem*)>& wanted)
+{
+    if (!item || !item->isVisible())
+        return nullptr;
+    if (wanted(item))
+        return item;
+    for (QQuickItem* child : item->childItems()) {
+        if (QQuickItem* found = findVisual(child, wanted))
+            return found;
+    }
+    return nullptr;
+}
+
+QQuickItem* findShown(QQuickWindow* window, const std::function<bool(QQuickItem*)>& wanted)
+{
+    if (QQuickItem* found = findVisual(MyApp::root(), wanted))
+        return found;
+    return findVisual(window->contentItem(), wanted);
+}
+} // namespace
+
+QQuickItem* PageHarness::findByText(const QString& text) const
+{
+    return findShown(m_window.get(), [&](QQuickItem* item) {
+        const QVariant value = item->property("text");
+        return value.isValid() && value.toString() == text;
+    });
+}
+
+QQuickItem* PageHarness::findByAccessibleName(const QString& name) const
+{
+    // Accessible.name lives on the item's attached object, one of its
+    // children.
+    return findShown(m_window.get(), [&](QQuickItem* item) {
+        for (QObject* child : item->children()) {
+            if (qstrcmp(child->metaObject()->className(), "QQuickAccessibleAttached") == 0
+                && child->property("name").toString() == name)
+                return true;
+        }
+        return false;
+    });
+}
+
+QObject* PageHarness::waitForDialog(const QString& name, int timeoutMs) const
+{
+    QObject* dialog = nullptr;
+    const bool opened = QTest::qWaitFor([&] {
+        dialog = findObject(name);
+        return dialog && dialog->property("opened").toBool();
+    }, timeoutMs);
+    return opened ? dialog : nullptr;
+}
+
+QString PageHarness::text(const QString& name) const
+{
+    QQuickItem* item = findItem(name);
+    return item ? item->property("text").toString() : QStringLiteral("<missing %1>").arg(name);
+}
+
+bool PageHarness::shown(const QString& name) const
+{
+    QQuickItem* item = findItem(name);
+    return item && item->isVisible();
+}
+
+QQuickItem* PageHarness::create(const QByteArray& qml, const QUrl& url)
+{
+    QQmlComponent component(m_engine.get());
+    component.setData(qml, url);
+    auto* item = qobject_cast<QQuickItem*>(component.create());
+    if (!item) {
+        qWarning("%s", qPrintable(component.errorString()));
+        return nullptr;
+    }
+    item->setParentItem(m_window->contentItem());
+    return item;
+}
+
+bool PageHarness::waitFor(const std::function<bool()>& ready, int timeoutMs)
+{
+    return QTest::qWaitFor(ready, timeoutMs);
+}
+
+void PageHarness::scrollIntoView(QQuickItem* item)
+{
+    if (!item)
+        return;
+    for (QQuickItem* p = item->parentItem(); p; p = p->parentItem()) {
+        if (!p->inherits("QQuickFlickable"))
+            continue;
+        auto* content = p->property("contentItem").value<QQuickItem*>();
+        const double y = item->mapToItem(content, QPointF(0, 0)).y();
+        const double maxY = qMax(0.0, p->property("contentHeight").toDouble() - p->height());
+        p->setProperty("contentY", qBound(0.0, y - p->height() / 2 + item->height() / 2, maxY));
+        return;
+    }
+}
+
+bool PageHarness::clickInView(QQuickItem* item)
+{
+    if (!item || !waitIdle())
+        return false;
+    if (!QTest::qWaitFor([item] { return item->isVisible() && item->isEnabled() && item->width() > 0; }, 10000))
+        return false;
+    scrollIntoView(item);
+    return click(item);
+}
+
+void PageHarness::typeKeys(const QString& text)
+{
+    for (const QChar c : text)
+        QTest::sendKeyEvent(QTest::Click, m_window.get(), Qt::Key_unknown, QString(c), Qt::NoModifier);
+}
+
+bool PageHarness::tabTo(QQuickItem* target, int most)
+{
+    if (!target)
+        return false;
+    for (int i = 0; i < most && !target->hasActiveFocus(); ++i) {
+        QTest::keyClick(m_window.get(), Qt::Key_Tab);
+        QCoreApplication::processEvents();
+    }
+    return target->hasActiveFocus();
+}
+
+void PageHarness::pressKey(Qt::Key key, Qt::KeyboardModifiers modifiers)
+{
+    QTest::keyClick(m_window.get(), key, modifiers);
+}
+
+QString PageHarness::formSplitMismatch(const QString& cardName, const QString& formName, int windowWidth,
+                                       qreal cardWidth) const
+{
+    const bool card = windowWidth > 800;
+    const qreal formWidth = (card ? cardWidth : windowWidth) - 64;
+    const qreal formX = card ? (windowWidth - cardWidth) / 2 + 32 : 32.0;
+    return formSplitMismatch(cardName, formName, card, formWidth, formX);
+}
+
+QString PageHarness::formSplitMismatch(const QString& cardName, const QString& formName, bool card, qreal formWidth,
+                                        qreal formX) const
+{
+    if (!waitIdle())
+        return QStringLiteral("the page stack does not stand still");
+    QQuickItem* glass = findItem(cardName);
+    QQuickItem* form = findItem(formName);
+    if (!glass || !form)
+        return QStringLiteral("no %1 or no %2").arg(cardName, formName);
+    const bool settled = QTest::qWaitFor(
+        [&] { return glass->isVisible() == card && qFuzzyCompare(form->width(), formWidth); }, 5000);
+    if (!settled)
+        return QStringLiteral("card shown %1 (want %2), form width %3 (want %4)")
+            .arg(glass->isVisible())
+            .arg(card)
+            .arg(form->width())
+            .arg(formWidth);
+    const qreal x = form->mapToScene(QPointF(0, 0)).x();
+    if (qAbs(x - formX) > 1.0)
+        return QStringLiteral("form at x %1 (want %2)").arg(x).arg(formX);
+    return {};
+}
