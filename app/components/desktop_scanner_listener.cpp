@@ -4,7 +4,7 @@
 #include <QKeyEvent>
 #include <QQuickWindow>
 
-#include "controllers/pos/desktop_scanner_controller.h"
+#include "controllers/business/desktop_scanner_controller.h"
 #include "core/service_registry.h"
 
 DesktopScannerListener::DesktopScannerListener(QQuickItem* parent)

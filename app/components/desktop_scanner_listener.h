@@ -22,7 +22,7 @@
 #include <memory>
 #include <vector>
 
-#include "controllers/pos/desktop_scanner_controller.h"
+#include "controllers/business/desktop_scanner_controller.h"
 class QKeyEvent;
 
 class DesktopScannerListener : public QQuickItem {

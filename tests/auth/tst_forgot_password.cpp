@@ -6,7 +6,7 @@
 
 #include "page_checks.h"
 #include "constants/installation_settings.h"
-#include "controllers/forgot_password_controller.h"
+#include "controllers/auth/forgot_password_controller.h"
 #include "core/navigator.h"
 #include "core/service_registry.h"
 #include "helpers/toast_helper.h"

@@ -7,8 +7,8 @@
 
 #include "page_checks.h"
 #include "constants/installation_settings.h"
-#include "controllers/onboarding_controller.h"
-#include "controllers/splash_controller.h"
+#include "controllers/misc/onboarding_controller.h"
+#include "controllers/misc/splash_controller.h"
 #include "core/navigator.h"
 #include "core/service_registry.h"
 #include "my_app.h"

@@ -6,7 +6,7 @@
 
 #include "page_checks.h"
 #include "constants/installation_settings.h"
-#include "controllers/register_controller.h"
+#include "controllers/auth/register_controller.h"
 #include "core/navigator.h"
 #include "core/service_registry.h"
 #include "my_app.h"

@@ -6,7 +6,7 @@
 #include <QtTest>
 
 #include "../sync/sync_fixture.h"
-#include "controllers/business_settings_controller.h"
+#include "controllers/business/business_settings_controller.h"
 #include "core/snackbar.h"
 #include "engine/method_channel.h"
 #include "jwt.h"

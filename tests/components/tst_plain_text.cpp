@@ -10,7 +10,7 @@
 #include <QtTest>
 
 #include "activities/marketplace/purchase_pages.h"
-#include "controllers/business_settings_controller.h"
+#include "controllers/business/business_settings_controller.h"
 #include "controllers/marketplace/marketplace_checkout_controller.h"
 #include "core/navigator.h"
 #include "core/service_registry.h"

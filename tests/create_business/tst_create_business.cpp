@@ -10,8 +10,8 @@
 #include <atomic>
 
 #include "constants/installation_settings.h"
-#include "controllers/business_controller.h"
-#include "controllers/create_business_controller.h"
+#include "controllers/business/business_controller.h"
+#include "controllers/business/create_business_controller.h"
 #include "core/navigator.h"
 #include "core/service_registry.h"
 #include "fake_backend.h"

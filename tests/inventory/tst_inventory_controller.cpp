@@ -14,7 +14,7 @@
 #include <QtTest>
 
 #include "../sync/sync_fixture.h"
-#include "controllers/inventory_controller.h"
+#include "controllers/business/inventory_controller.h"
 #include "core/snackbar.h"
 #include "engine/method_channel.h"
 #include "jwt.h"

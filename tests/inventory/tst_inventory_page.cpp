@@ -7,7 +7,7 @@
 
 #include "page_harness.h"
 #include "../sync/sync_fixture.h"
-#include "controllers/inventory_controller.h"
+#include "controllers/business/inventory_controller.h"
 #include "core/navigator.h"
 #include "core/snackbar.h"
 #include "jwt.h"

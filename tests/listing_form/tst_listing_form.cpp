@@ -9,8 +9,8 @@
 
 #include "../sync/sync_fixture.h"
 #include "activities/business/listing_form_view.h"
-#include "controllers/inventory_controller.h"
-#include "controllers/listing_form_controller.h"
+#include "controllers/business/inventory_controller.h"
+#include "controllers/business/listing_form_controller.h"
 #include "core/snackbar.h"
 #include "engine/method_channel.h"
 #include "helpers/money.h"

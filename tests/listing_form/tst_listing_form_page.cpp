@@ -9,8 +9,8 @@
 
 #include "page_harness.h"
 #include "../sync/sync_fixture.h"
-#include "controllers/inventory_controller.h"
-#include "controllers/listing_form_controller.h"
+#include "controllers/business/inventory_controller.h"
+#include "controllers/business/listing_form_controller.h"
 #include "core/navigator.h"
 #include "core/snackbar.h"
 #include "jwt.h"

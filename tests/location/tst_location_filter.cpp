@@ -6,7 +6,7 @@
 #include <QSignalSpy>
 #include <QtTest>
 
-#include "controllers/location_filter_controller.h"
+#include "controllers/marketplace/location_filter_controller.h"
 #include "location_harness.h"
 #include "services/location/user_location_service.h"
 #include "test_env.h"

@@ -8,7 +8,7 @@
 
 #include "../socketio/socketio_peer.h"
 #include "constants/installation_settings.h"
-#include "controllers/login_controller.h"
+#include "controllers/auth/login_controller.h"
 #include "core/navigator.h"
 #include "core/service_registry.h"
 #include "jwt.h"

@@ -5,7 +5,7 @@
 
 #include "../sync/sync_fixture.h"
 #include "controllers/business/pos_scanner_controller.h"
-#include "controllers/business_settings_controller.h"
+#include "controllers/business/business_settings_controller.h"
 #include "storage/database/local_queries.h"
 #include "jwt.h"
 #include "my_app.h"

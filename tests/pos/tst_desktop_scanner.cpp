@@ -12,7 +12,7 @@
 #include <memory>
 
 #include "components/desktop_scanner_listener.h"
-#include "controllers/pos/desktop_scanner_controller.h"
+#include "controllers/business/desktop_scanner_controller.h"
 #include "core/service_registry.h"
 #include "my_app.h"
 #include "test_env.h"

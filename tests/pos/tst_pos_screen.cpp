@@ -1,13 +1,13 @@
 // The POS page driven as a cashier at the keyboard would: a whole sale
 // without the mouse (search, pick, edit a price, submit), the layouts by
 // width, and the barcode pick dialog.
-#include "controllers/pos/desktop_scanner_controller.h"
+#include "controllers/business/desktop_scanner_controller.h"
 #include "page_harness.h"
 #include "pos_fixture.h"
 
 #include "core/navigator.h"
 #include "core/snackbar.h"
-#include "controllers/business_home_controller.h"
+#include "controllers/business/business_home_controller.h"
 #include "my_app.h"
 
 class TestPosScreen : public QObject {

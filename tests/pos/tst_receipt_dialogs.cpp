@@ -9,7 +9,7 @@
 
 #include "constants/app_color.h"
 #include "constants/app_theme.h"
-#include "controllers/business_settings_controller.h"
+#include "controllers/business/business_settings_controller.h"
 #include "core/navigator.h"
 #include "engine/method_channel.h"
 #include "services/platform/platform_channels.h"

@@ -12,7 +12,7 @@
 
 #include "constants/app_theme.h"
 #include "constants/installation_settings.h"
-#include "controllers/splash_controller.h"
+#include "controllers/misc/splash_controller.h"
 #include "core/navigator.h"
 #include "core/service_registry.h"
 #include "core/snackbar.h"

@@ -1,7 +1,7 @@
 #include "activities/business/listing_form_view.h"
 
-#include "controllers/inventory_controller.h"
-#include "controllers/listing_form_controller.h"
+#include "controllers/business/inventory_controller.h"
+#include "controllers/business/listing_form_controller.h"
 #include "core/async.h"
 #include "core/navigator.h"
 #include "core/service_registry.h"

@@ -1,7 +1,7 @@
 #include "controllers/business/pos_scanner_controller.h"
 
 #include "api/api_types.h"
-#include "controllers/business_settings_controller.h"
+#include "controllers/business/business_settings_controller.h"
 #include "core/async.h"
 #include "core/clock.h"
 #include "core/log.h"
@@ -84,17 +84,10 @@ double maxUsagePercent(BusinessSettingsController* settings)
 {
     if (!settings || !settings->voucherMaxUsageController())
         return 100;
-    bool ok = false;
-    const double m = settings->voucherMaxUsageController()->text().trimmed().toDouble(&ok);
-    return ok && std::isfinite(m) ? m : 100;
+    return PosPricing::maxUsagePercent(settings->voucherMaxUsageController()->text());
 }
 
 } // namespace
-
-QString pricingModeName(PricingMode mode)
-{
-    return mode == PricingMode::wholesale ? u"wholesale"_s : u"selling"_s;
-}
 
 PosScannerController::PosScannerController(QObject* parent, AppDatabase* database)
     : Controller(parent), m_db(database), m_searchController(new TextFieldController(this)),
@@ -222,15 +215,14 @@ QVariantMap PosScannerController::cartLineMap(int row) const
         return {};
     const PosCartItem& line = m_cart[row];
     const LocalListing& l = line.listing;
-    const bool hasCost = l.itemType == u"PRODUCT"_s && l.costPrice.has_value();
-    const qint64 cost = hasCost ? Money::fromMinorReal(*l.costPrice) : 0;
+    const qint64 cost = PosPricing::costFloor(l).value_or(0);
     return {{u"listingId"_s, l.id},
             {u"name"_s, l.name},
             {u"itemType"_s, l.itemType},
             {u"price"_s, Money::toMajor(line.price)},
             {u"quantity"_s, line.quantity},
-            {u"lineTotal"_s, Money::toMajor(line.price * line.quantity)},
-            {u"belowCost"_s, hasCost && line.price < cost},
+            {u"lineTotal"_s, Money::toMajor(PosPricing::lineTotal(line))},
+            {u"belowCost"_s, PosPricing::belowCost(line)},
             {u"costPrice"_s, Money::toMajor(cost)},
             {u"picture"_s, pictureOf(l.mediaUrls)}};
 }
@@ -299,28 +291,17 @@ QString PosScannerController::formatMoney(double major) const
 
 // ---------------------------------------------------------------- totals
 
-qint64 PosScannerController::subtotalMinor() const
+PosPricing::Totals PosScannerController::totals() const
 {
-    qint64 sum = 0;
-    for (const PosCartItem& line : m_cart)
-        sum += line.price * line.quantity;
-    return sum;
+    const std::optional<qint64> balance =
+        m_appliedVoucherCode.isEmpty() ? std::nullopt : std::optional<qint64>(m_voucherBalance);
+    return PosPricing::totals(m_cart, m_vatPercentage, balance, maxUsagePercent(settings()));
 }
 
-qint64 PosScannerController::vatMinor() const { return Money::percentOf(subtotalMinor(), m_vatPercentage); }
-
-qint64 PosScannerController::discountMinor() const
-{
-    if (m_appliedVoucherCode.isEmpty())
-        return 0;
-    const qint64 cap = Money::percentOf(subtotalMinor() + vatMinor(), maxUsagePercent(settings()));
-    return std::max<qint64>(0, std::min(m_voucherBalance, cap));
-}
-
-qint64 PosScannerController::totalMinor() const
-{
-    return std::max<qint64>(0, subtotalMinor() + vatMinor() - discountMinor());
-}
+qint64 PosScannerController::subtotalMinor() const { return PosPricing::subtotal(m_cart); }
+qint64 PosScannerController::vatMinor() const { return PosPricing::vat(subtotalMinor(), m_vatPercentage); }
+qint64 PosScannerController::discountMinor() const { return totals().discount; }
+qint64 PosScannerController::totalMinor() const { return totals().total; }
 
 double PosScannerController::cartSubtotal() const { return Money::toMajor(subtotalMinor()); }
 double PosScannerController::vatAmount() const { return Money::toMajor(vatMinor()); }
@@ -410,9 +391,7 @@ QCoro::Task<void> PosScannerController::searchListings(QString query)
 
 qint64 PosScannerController::getPriceForListing(const LocalListing& listing) const
 {
-    if (m_pricingMode == PricingMode::wholesale && listing.wholesalePrice)
-        return Money::fromMinorReal(*listing.wholesalePrice);
-    return Money::fromMinorReal(listing.sellingPrice);
+    return PosPricing::listPrice(listing, m_pricingMode);
 }
 
 int PosScannerController::rowOf(const QString& listingId) const
@@ -702,8 +681,8 @@ QCoro::Task<void> PosScannerController::validateVoucher(QString code)
     if (balance <= 0) {
         _showSnackbar(u"Error"_s, u"Voucher balance is zero."_s, Tone::Error);
     } else {
-        const qint64 cap = Money::percentOf(subtotalMinor() + vatMinor(), maxUsagePercent(settings()));
-        const qint64 discount = std::min(balance, cap);
+        const qint64 discount =
+            PosPricing::voucherDiscount(balance, subtotalMinor() + vatMinor(), maxUsagePercent(settings()));
         if (discount > 0) {
             m_appliedVoucherCode = c;
             m_voucherBalance = balance;
@@ -926,10 +905,8 @@ QCoro::Task<bool> PosScannerController::validateCheckout()
     QStringList blocked;
     for (const PosCartItem& line : m_cart) {
         const LocalListing& l = line.listing;
-        if (l.itemType != u"PRODUCT"_s || !l.costPrice)
-            continue;
-        const qint64 cost = Money::fromMinorReal(*l.costPrice);
-        if (line.price < cost) {
+        if (PosPricing::belowCost(line)) {
+            const qint64 cost = *PosPricing::costFloor(l);
             blocked << u"%1 (Price: %2, Cost: %3)"_s.arg(l.name,
                                                         CurrencyFormatter::formatPrice(currencyCode, Money::toMajor(line.price)),
                                                         CurrencyFormatter::formatPrice(currencyCode, Money::toMajor(cost)));

@@ -19,6 +19,7 @@
 #include <optional>
 #include <qcoro/qcorotask.h>
 
+#include "controllers/business/pos_pricing.h"
 #include "core/lifecycle.h"
 #include "core/text_field_controller.h"
 #include "storage/database/app_database.h"
@@ -26,19 +27,6 @@
 class PosCartModel;
 
 class BusinessSettingsController;
-
-// The price list of the cart.
-enum class PricingMode { selling, wholesale };
-QString pricingModeName(PricingMode mode);
-
-// One cart line: the listing as read when the line was made, its quantity
-// and its unit price (minor units; the list price or one set by hand).
-struct PosCartItem {
-    LocalListing listing;
-    qint64 quantity = 1;
-    qint64 price = 0;
-    bool priceSetByHand = false;
-};
 
 class PosScannerController : public Controller {
     Q_OBJECT
@@ -133,6 +121,8 @@ public:
     QString currency() const;
 
     // ---- totals (minor units)
+    // All four at once (PosPricing::totals over the cart as it is now).
+    PosPricing::Totals totals() const;
     qint64 subtotalMinor() const;
     qint64 vatMinor() const;
     // The applied voucher's discount: the smaller of the customer's balance

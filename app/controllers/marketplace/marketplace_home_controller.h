@@ -26,7 +26,7 @@
 #include "api/marketplace_api.h"
 #include "core/lifecycle.h"
 #include "models/listing_list_model.h"
-#include "controllers/business_controller.h"
+#include "controllers/business/business_controller.h"
 #include "models/listing_record.h"
 
 // The location values of a listing request; unset members are not sent.

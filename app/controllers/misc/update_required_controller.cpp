@@ -1,4 +1,4 @@
-#include "controllers/update_required_controller.h"
+#include "controllers/misc/update_required_controller.h"
 
 #include "constants/app_color.h"
 #include "core/async.h"

@@ -1,4 +1,4 @@
-#include "controllers/business_controller.h"
+#include "controllers/business/business_controller.h"
 
 #include "api/business_api.h"
 #include "core/async.h"

@@ -21,6 +21,7 @@
 #include <nlohmann/json.hpp>
 #include <qcoro/qcorotask.h>
 
+#include "controllers/business/listing_form_rules.h"
 #include "core/lifecycle.h"
 #include "core/text_field_controller.h"
 #include "storage/database/tables.h"
@@ -269,9 +270,9 @@ private:
     void setAdjusting(bool value);
     void setErrors(const QVariantMap& errors);
     void clearStockRows();
-    bool fieldShown(const QString& key) const;
     void followInventoryLists();
-    ListingsCompanion listingValues(const QString& businessId, const QStringList& media) const;
+    // The fields as they stand, for the form's rules.
+    ListingFormInput input() const;
 
     QPointer<InventoryController> m_inventory;
     std::optional<LocalListing> m_existing;

@@ -1,12 +1,12 @@
-#include "controllers/listing_form_controller.h"
+#include "controllers/business/listing_form_controller.h"
 
 #include "api/api_types.h"
 #include "api/business_api.h"
-#include "controllers/inventory_controller.h"
+#include "controllers/business/inventory_controller.h"
+#include "controllers/business/listing_form_rules.h"
 #include "core/async.h"
 #include "core/log.h"
 #include "core/snackbar.h"
-#include "helpers/money.h"
 #include "services/media_upload_map.h"
 #include "services/platform/connectivity.h"
 #include "storage/database/local_queries.h"
@@ -30,16 +30,9 @@ constexpr QRgb kGreen = 0xFF4CAF50;
 constexpr QRgb kDarkOrange = 0xFFE65100;
 
 const QString kProduct = u"PRODUCT"_s;
-const QString kService = u"SERVICE"_s;
 const QString kFixed = u"FIXED"_s;
 const QString kPackages = u"PACKAGES_TIER"_s;
 const QString kQuoteBased = u"QUOTE_BASED"_s;
-
-const QString kRequiredPrice = u"Selling Price is required"_s;
-const QString kUnreadablePrice = u"Enter a valid price (e.g. 50.00)"_s;
-const QString kNegativePrice = u"Price cannot be negative"_s;
-const QString kUnreadableQuantity = u"Enter a whole number"_s;
-const QString kUnreadableDuration = u"Enter the duration in whole minutes"_s;
 
 void showMessage(const QString& title, const QString& message, QRgb background,
                  SnackbarOptions::Position position = SnackbarOptions::Bottom)
@@ -77,19 +70,6 @@ std::optional<QString> textMember(const Json& object, const char* key)
     if (text.isEmpty())
         return std::nullopt;
     return text;
-}
-
-// A plain unsigned whole number ("12"), or nothing.
-std::optional<qint64> wholeNumber(const QString& text)
-{
-    const QString t = text.trimmed();
-    if (t.isEmpty() || t.size() > 15)
-        return std::nullopt;
-    for (const QChar c : t) {
-        if (c < u'0' || c > u'9')
-            return std::nullopt;
-    }
-    return t.toLongLong();
 }
 
 // A stored stock entry's "quantity": a number gives its whole part, a text
@@ -187,15 +167,12 @@ VDB_PACKAGE_SETTER(setAffiliatePrice, m_affiliatePrice)
 
 std::optional<double> ListingFormController::parsePrice(const QString& text)
 {
-    const std::optional<qint64> minor = Money::parseSignedMajor(text);
-    if (!minor)
-        return std::nullopt;
-    return double(*minor);
+    return ListingFormRules::parsePrice(text);
 }
 
 QString ListingFormController::displayPrice(double stored)
 {
-    return Money::displayMajor(stored);
+    return ListingFormRules::displayPrice(stored);
 }
 
 QString ListingFormController::mediaLabel(const QString& entry)
@@ -606,150 +583,51 @@ void ListingFormController::removePackage(int index)
 
 // ---------------------------------------------------------------- validation
 
-bool ListingFormController::fieldShown(const QString& key) const
+ListingFormInput ListingFormController::input() const
 {
-    const bool product = m_itemType == kProduct;
-    if (key == u"sellingPrice"_s || key == u"affiliatePrice"_s)
-        return m_pricingModel == kFixed;
-    if (key == u"costPrice"_s || key == u"wholesalePrice"_s)
-        return m_pricingModel == kFixed && product;
-    if (key.startsWith(u"package."_s))
-        return m_pricingModel == kPackages;
-    if (key == u"duration"_s)
-        return !product;
-    if (key.startsWith(u"stock."_s))
-        return product;
-    return true;
+    ListingFormInput in;
+    in.itemType = m_itemType;
+    in.pricingModel = m_pricingModel;
+    in.name = m_name->text();
+    in.model = m_model->text();
+    in.brand = m_brand->text();
+    in.description = m_description->text();
+    in.barcode = m_barcode->text();
+    in.serviceLocation = m_serviceLocation->text();
+    in.costPrice = m_costPrice->text();
+    in.sellingPrice = m_sellingPrice->text();
+    in.wholesalePrice = m_wholesalePrice->text();
+    in.affiliatePrice = m_affiliatePrice->text();
+    in.duration = m_duration->text();
+    for (const PackageRow* p : m_packages)
+        in.packages.append({p->name(), p->description(), p->price(), p->affiliatePrice()});
+    for (const StockRow* row : m_storeStocks)
+        in.stocks.append({row->locationId(), row->selected(), row->qtyCtrl()->text()});
+    in.globalCategoryId = m_globalCategoryId;
+    in.globalSubcategoryId = m_globalSubcategoryId;
+    in.categoryId = m_categoryId;
+    in.subcategoryId = m_subcategoryId;
+    in.isPublic = m_isPublic;
+    for (const QVariant& item : globalCategoryItems())
+        in.offeredGlobalCategories.append(item.toMap().value(u"id"_s).toString());
+    for (const QVariant& item : globalSubcategoryItems())
+        in.offeredGlobalSubcategories.append(item.toMap().value(u"id"_s).toString());
+    return in;
 }
 
 bool ListingFormController::validate()
 {
-    QVariantMap errors;
-    const auto checkPrice = [&errors](const QString& key, const QString& text, bool required) {
-        if (text.trimmed().isEmpty()) {
-            if (required)
-                errors.insert(key, key == u"sellingPrice"_s ? kRequiredPrice : u"Price is required"_s);
-            return;
-        }
-        const std::optional<double> value = parsePrice(text);
-        if (!value)
-            errors.insert(key, kUnreadablePrice);
-        else if (*value < 0)
-            errors.insert(key, kNegativePrice);
-    };
-
-    // Classification.
-    bool categoryListed = false;
-    for (const QVariant& item : globalCategoryItems())
-        categoryListed = categoryListed || (m_globalCategoryId && item.toMap().value(u"id"_s) == *m_globalCategoryId);
-    if (!categoryListed) {
-        errors.insert(u"globalCategory"_s, u"Global Category is required"_s);
-    } else {
-        const QVariantList subs = globalSubcategoryItems();
-        bool subListed = false;
-        for (const QVariant& item : subs)
-            subListed = subListed || (m_globalSubcategoryId && item.toMap().value(u"id"_s) == *m_globalSubcategoryId);
-        if (!subs.isEmpty() && !subListed)
-            errors.insert(u"globalSubcategory"_s, u"Global Subcategory is required"_s);
-    }
-    if (m_name->text().trimmed().isEmpty())
-        errors.insert(u"name"_s, u"Name is required"_s);
-
-    // The prices that will be stored.
-    const bool product = m_itemType == kProduct;
-    const bool packagesPriced = m_pricingModel == kPackages && !m_packages.isEmpty();
-    if (!packagesPriced)
-        checkPrice(u"sellingPrice"_s, m_sellingPrice->text(), true);
-    if (product) {
-        checkPrice(u"costPrice"_s, m_costPrice->text(), false);
-        checkPrice(u"wholesalePrice"_s, m_wholesalePrice->text(), false);
-    }
-    checkPrice(u"affiliatePrice"_s, m_affiliatePrice->text(), false);
-    if (m_pricingModel == kPackages) {
-        for (int i = 0; i < m_packages.size(); ++i) {
-            checkPrice(u"package.%1.price"_s.arg(i), m_packages[i]->price(), true);
-            checkPrice(u"package.%1.affiliatePrice"_s.arg(i), m_packages[i]->affiliatePrice(), false);
-        }
-    }
-    if (!product && !m_duration->text().trimmed().isEmpty() && !wholeNumber(m_duration->text()))
-        errors.insert(u"duration"_s, kUnreadableDuration);
-    if (product) {
-        for (int i = 0; i < m_storeStocks.size(); ++i) {
-            const StockRow* row = m_storeStocks[i];
-            const QString qty = row->qtyCtrl()->text();
-            if (row->selected() && !qty.trimmed().isEmpty() && !wholeNumber(qty))
-                errors.insert(u"stock.%1"_s.arg(i), kUnreadableQuantity);
-        }
-    }
+    const QVariantMap errors = ListingFormRules::validate(input());
     setErrors(errors);
     if (errors.isEmpty())
         return true;
     // A message under a field the page does not show would go unseen.
-    for (auto it = errors.cbegin(); it != errors.cend(); ++it) {
-        if (!fieldShown(it.key())) {
-            showMessage(u"Error"_s, it.value().toString(), kRed);
-            break;
-        }
-    }
+    if (const auto hidden = ListingFormRules::hiddenError(errors, m_itemType, m_pricingModel))
+        showMessage(u"Error"_s, *hidden, kRed);
     return false;
 }
 
 // ---------------------------------------------------------------- save
-
-ListingsCompanion ListingFormController::listingValues(const QString& businessId, const QStringList& media) const
-{
-    Json packages = Json::array();
-    for (const PackageRow* p : m_packages) {
-        Json object = Json::object();
-        object["name"] = p->name().toStdString();
-        object["description"] = p->description().toStdString();
-        object["price"] = parsePrice(p->price()).value_or(0.0);
-        const QString affiliate = p->affiliatePrice().trimmed().isEmpty() ? u"0"_s : p->affiliatePrice();
-        object["affiliate_price"] = parsePrice(affiliate).value_or(0.0);
-        packages.push_back(object);
-    }
-
-    QString pricingModel = m_pricingModel;
-    std::optional<double> sellingPrice = parsePrice(m_sellingPrice->text());
-    if (pricingModel == kPackages && !packages.empty())
-        sellingPrice = packages[0]["price"].get<double>();
-    std::optional<double> costPrice = parsePrice(m_costPrice->text());
-    std::optional<double> wholesalePrice = parsePrice(m_wholesalePrice->text());
-    if (m_itemType == kService) {
-        if (pricingModel != kPackages && pricingModel != kQuoteBased)
-            pricingModel = kFixed;
-        costPrice.reset();
-        wholesalePrice.reset();
-    }
-
-    ListingsCompanion c;
-    c.businessId = businessId;
-    c.name = m_name->text().trimmed();
-    c.model = std::optional<QString>(m_model->text().trimmed());
-    c.brand = std::optional<QString>(m_brand->text().trimmed());
-    c.description = std::optional<QString>(m_description->text().trimmed());
-    c.barcode = std::optional<QString>(m_barcode->text().trimmed());
-    c.serviceLocation = std::optional<QString>(m_serviceLocation->text().trimmed());
-    c.itemType = m_itemType;
-    c.pricingModel = pricingModel;
-    c.costPrice = costPrice;
-    c.wholesalePrice = wholesalePrice;
-    c.sellingPrice = sellingPrice.value_or(0.0);
-    c.affiliatePrice = parsePrice(m_affiliatePrice->text());
-    c.durationMinutes = wholeNumber(m_duration->text());
-    c.categoryId = m_categoryId;
-    c.subcategoryId = m_subcategoryId;
-    c.globalCategoryId = m_globalCategoryId;
-    c.globalSubcategoryId = m_globalSubcategoryId;
-    c.isPublic = m_isPublic;
-    Json list = Json::array();
-    for (const QString& entry : media)
-        list.push_back(entry.toStdString());
-    c.mediaUrls = QString::fromStdString(list.dump());
-    if (pricingModel == kPackages)
-        c.packages = std::optional<QString>(QString::fromStdString(packages.dump()));
-    return c;
-}
 
 void ListingFormController::startSave()
 {
@@ -805,20 +683,11 @@ QCoro::Task<void> ListingFormController::save()
             }
         }
 
-        const ListingsCompanion values = listingValues(businessId, media);
-
-        Json stocks = Json::array();
-        bool anySelected = false;
-        for (const StockRow* row : m_storeStocks) {
-            if (!row->selected())
-                continue;
-            anySelected = true;
-            Json entry = Json::object();
-            entry["location_id"] = row->locationId().toStdString();
-            entry["quantity"] = wholeNumber(row->qtyCtrl()->text()).value_or(0);
-            entry["is_available"] = true;
-            stocks.push_back(entry);
-        }
+        // The form as it stands now, after the uploads.
+        const ListingFormInput form = input();
+        const ListingsCompanion values = ListingFormRules::listingValues(form, businessId, media);
+        const Json stocks = ListingFormRules::stockList(form.stocks);
+        const bool anySelected = ListingFormRules::anyStockSelected(form.stocks);
         const bool product = m_itemType == kProduct;
         if (product && !m_storeStocks.isEmpty() && !anySelected) {
             showMessage(u"Error"_s, u"At least one store location must be assigned."_s, kRed);
@@ -1019,11 +888,8 @@ QCoro::Task<bool> ListingFormController::applyAdjustmentTask(QString reasonKey, 
 {
     if (m_isAdjusting)
         co_return false;
-    QString digits = quantityText;
-    digits.remove(u'-');
-    digits.remove(u'+');
-    const std::optional<qint64> quantity = wholeNumber(digits);
-    if (!quantity || *quantity <= 0) {
+    const std::optional<qint64> quantity = ListingFormRules::adjustmentQuantity(quantityText);
+    if (!quantity) {
         showMessage(u"Error"_s, u"Please enter a valid quantity greater than zero."_s, kRed);
         co_return false;
     }

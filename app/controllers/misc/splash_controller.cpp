@@ -1,4 +1,4 @@
-#include "controllers/splash_controller.h"
+#include "controllers/misc/splash_controller.h"
 
 #include "core/async.h"
 #include "core/log.h"

@@ -1,4 +1,4 @@
-#include "controllers/business_settings_controller.h"
+#include "controllers/business/business_settings_controller.h"
 
 #include "api/api_client.h"
 #include "api/api_url.h"

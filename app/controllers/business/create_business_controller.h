@@ -21,7 +21,7 @@
 
 #include "api/api_types.h"
 #include "api/business_api.h"
-#include "controllers/login_controller.h"   // TextFieldController
+#include "controllers/auth/login_controller.h"   // TextFieldController
 #include "core/lifecycle.h"
 
 class BusinessController;

@@ -22,7 +22,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "api/api_types.h"
-#include "controllers/login_controller.h"   // TextFieldController
+#include "controllers/auth/login_controller.h"   // TextFieldController
 #include "core/lifecycle.h"
 #include "storage/database/app_database.h"
 

@@ -1,4 +1,4 @@
-#include "controllers/onboarding_controller.h"
+#include "controllers/misc/onboarding_controller.h"
 
 #include "core/async.h"
 #include "core/navigator.h"

@@ -1,7 +1,7 @@
-#include "controllers/create_business_controller.h"
+#include "controllers/business/create_business_controller.h"
 
 #include "api/geo_api.h"
-#include "controllers/business_controller.h"
+#include "controllers/business/business_controller.h"
 #include "constants/installation_settings.h"
 #include "core/async.h"
 #include "core/iso_time.h"

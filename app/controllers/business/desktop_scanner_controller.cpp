@@ -1,4 +1,4 @@
-#include "controllers/pos/desktop_scanner_controller.h"
+#include "controllers/business/desktop_scanner_controller.h"
 
 #include <QElapsedTimer>
 #include <QKeyEvent>

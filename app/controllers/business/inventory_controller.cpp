@@ -1,4 +1,4 @@
-#include "controllers/inventory_controller.h"
+#include "controllers/business/inventory_controller.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,6 +11,7 @@
 #include "api/api_client.h"
 #include "api/marketplace_api.h"
 #include "constants/app_config.h"
+#include "controllers/business/inventory_filter.h"
 #include "core/async.h"
 #include "core/log.h"
 #include "core/service_registry.h"
@@ -316,7 +317,7 @@ InventoryController::ListingsSnapshot InventoryController::snapshotOf(QList<Loca
     ListingsSnapshot s;
     s.keys.reserve(rows.size());
     for (const LocalListing& l : rows)
-        s.keys.append({l.name.toLower(), l.model.value_or(QString()).toLower(), l.brand.value_or(QString()).toLower()});
+        s.keys.append(InventoryFilter::searchKeys(l));
     s.rows = std::move(rows);
     return s;
 }
@@ -471,20 +472,12 @@ QVariantList InventoryController::globalSubcategoriesVariant() const { return ro
 
 bool InventoryController::matches(const std::array<QString, 3>& keys, const QString& needle)
 {
-    return keys[0].contains(needle) || keys[1].contains(needle) || keys[2].contains(needle);
+    return InventoryFilter::matches(keys, needle);
 }
 
 QList<int> InventoryController::filteredIndices() const
 {
-    const QString needle = m_searchQuery.trimmed().toLower();
-    QList<int> out;
-    const qsizetype n = m_listings.rows.size();
-    out.reserve(n);
-    for (qsizetype i = 0; i < n; ++i) {
-        if (needle.isEmpty() || matches(m_listings.keys.at(i), needle))
-            out.append(int(i));
-    }
-    return out;
+    return InventoryFilter::filteredIndices(m_listings.keys, m_searchQuery);
 }
 
 QList<LocalListing> InventoryController::filteredListings() const
@@ -519,31 +512,12 @@ QString InventoryController::categoryName(const QString& categoryId) const
 
 QString InventoryController::listingSubtitle(const LocalListing& l) const
 {
-    QStringList path;
-    if (l.categoryId) {
-        const auto it = m_categoryNames.constFind(*l.categoryId);
-        if (it != m_categoryNames.cend())
-            path << *it;
-    }
-    if (l.subcategoryId) {
-        const auto it = m_subcategoryNames.constFind(*l.subcategoryId);
-        if (it != m_subcategoryNames.cend())
-            path << *it;
-    }
-    QStringList parts;
-    for (const QString& part : {l.brand.value_or(QString()), l.model.value_or(QString()), path.join(u" > "_s)}) {
-        if (!part.isEmpty())
-            parts << part;
-    }
-    return parts.isEmpty() ? u"No Brand / Category"_s : parts.join(u" • "_s);
+    return InventoryFilter::subtitle(l, m_categoryNames, m_subcategoryNames);
 }
 
 QString InventoryController::approvalState(const std::optional<QString>& status)
 {
-    const QString s = status.value_or(u"PENDING"_s).toUpper();
-    if (s == u"APPROVED"_s || s == u"REJECTED"_s)
-        return s;
-    return u"PENDING"_s;
+    return InventoryFilter::approvalState(status);
 }
 
 // ---------------------------------------------------------------- loads

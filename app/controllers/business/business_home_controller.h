@@ -18,7 +18,7 @@
 #include <optional>
 #include <qcoro/qcorotask.h>
 
-#include "controllers/business_controller.h"
+#include "controllers/business/business_controller.h"
 #include "core/lifecycle.h"
 
 class BusinessHomeController : public Controller {

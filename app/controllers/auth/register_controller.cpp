@@ -1,4 +1,4 @@
-#include "controllers/register_controller.h"
+#include "controllers/auth/register_controller.h"
 
 #include "api/auth_api.h"
 #include "constants/legal_pages.h"

@@ -1,4 +1,4 @@
-#include "controllers/login_controller.h"
+#include "controllers/auth/login_controller.h"
 
 #include "api/auth_api.h"
 #include "core/async.h"

@@ -1,10 +1,10 @@
-#include "controllers/business_home_controller.h"
+#include "controllers/business/business_home_controller.h"
 
 #include <QFileInfo>
 
 #include "api/auth_api.h"
 #include "api/business_orders_api.h"
-#include "controllers/business_controller.h"
+#include "controllers/business/business_controller.h"
 #include "core/async.h"
 #include "core/log.h"
 #include "core/navigator.h"

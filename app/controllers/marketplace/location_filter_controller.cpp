@@ -1,4 +1,4 @@
-#include "controllers/location_filter_controller.h"
+#include "controllers/marketplace/location_filter_controller.h"
 
 #include "api/geo_api.h"
 #include "core/async.h"

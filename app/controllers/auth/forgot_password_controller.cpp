@@ -1,4 +1,4 @@
-#include "controllers/forgot_password_controller.h"
+#include "controllers/auth/forgot_password_controller.h"
 
 #include "api/auth_api.h"
 #include "core/async.h"
