@@ -5,7 +5,7 @@
 #include "core/service_registry.h"
 #include "core/snackbar.h"
 #include "core/currency_formatter.h"
-#include "helpers/toast_helper.h"
+#include "core/toast_helper.h"
 #include "models/listing_record.h"
 #include "storage/session_manager.h"
 

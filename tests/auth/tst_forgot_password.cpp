@@ -9,7 +9,7 @@
 #include "controllers/auth/forgot_password_controller.h"
 #include "core/navigator.h"
 #include "core/service_registry.h"
-#include "helpers/toast_helper.h"
+#include "core/toast_helper.h"
 #include "my_app.h"
 #include "page_harness.h"
 #include "storage/session_manager.h"

@@ -20,7 +20,7 @@
 #include "core/service_registry.h"
 #include "core/snackbar.h"
 #include "fake_backend.h"
-#include "helpers/business_currency.h"
+#include "controllers/business/business_currency.h"
 #include "jwt.h"
 #include "my_app.h"
 #include "page_checks.h"

@@ -9,7 +9,7 @@
 #include "core/navigator.h"
 #include "core/service_registry.h"
 #include "core/snackbar.h"
-#include "helpers/toast_helper.h"
+#include "core/toast_helper.h"
 #include "my_app.h"
 #include "page_harness.h"
 #include "test_env.h"

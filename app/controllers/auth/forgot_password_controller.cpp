@@ -5,7 +5,7 @@
 #include "core/log.h"
 #include "core/navigator.h"
 #include "core/snackbar.h"
-#include "helpers/toast_helper.h"
+#include "core/toast_helper.h"
 
 #include <QPointer>
 

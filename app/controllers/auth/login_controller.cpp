@@ -5,7 +5,7 @@
 #include "core/log.h"
 #include "core/navigator.h"
 #include "core/snackbar.h"
-#include "helpers/toast_helper.h"
+#include "core/toast_helper.h"
 #include "my_app.h"
 #include "services/socket_service.h"
 #include "storage/session_manager.h"

@@ -6,7 +6,7 @@
 #include "core/log.h"
 #include "core/navigator.h"
 #include "helpers/country_codes.h"
-#include "helpers/toast_helper.h"
+#include "core/toast_helper.h"
 
 #include <QPointer>
 

@@ -5,7 +5,7 @@
 #include "core/log.h"
 #include "core/navigator.h"
 #include "core/service_registry.h"
-#include "helpers/toast_helper.h"
+#include "core/toast_helper.h"
 #include "services/power_sync_service.h"
 #include "storage/session_manager.h"
 

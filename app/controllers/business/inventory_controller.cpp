@@ -16,7 +16,7 @@
 #include "core/log.h"
 #include "core/service_registry.h"
 #include "core/snackbar.h"
-#include "helpers/toast_helper.h"
+#include "core/toast_helper.h"
 #include "services/media_upload_map.h"
 #include "services/platform/file_selector.h"
 #include "services/power_sync_service.h"

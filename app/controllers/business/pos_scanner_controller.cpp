@@ -8,7 +8,7 @@
 #include "core/navigator.h"
 #include "core/service_registry.h"
 #include "core/snackbar.h"
-#include "helpers/business_currency.h"
+#include "controllers/business/business_currency.h"
 #include "core/currency_formatter.h"
 #include "helpers/money.h"
 #include "models/pos_cart_model.h"

@@ -10,7 +10,7 @@
 #include "core/snackbar.h"
 #include "core/text_field_controller.h"
 #include "core/currency_formatter.h"
-#include "helpers/toast_helper.h"
+#include "core/toast_helper.h"
 #include "my_app.h"
 #include "services/cart_service.h"
 #include "storage/session_manager.h"

@@ -1,4 +1,4 @@
-#include "helpers/toast_helper.h"
+#include "core/toast_helper.h"
 
 #include "core/snackbar.h"
 

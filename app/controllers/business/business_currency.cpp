@@ -1,4 +1,4 @@
-#include "helpers/business_currency.h"
+#include "controllers/business/business_currency.h"
 
 #include "core/service_registry.h"
 #include "core/currency_formatter.h"
