@@ -95,7 +95,7 @@ double nextFrame(QQuickWindow& window, const QElapsedTimer& clock)
         state->swapped = true;
     });
     window.requestUpdate();
-    QTest::qWaitFor([&] { return state->swapped; }, 10000);
+    (void)QTest::qWaitFor([&] { return state->swapped; }, 10000);
     QObject::disconnect(c);
     return state->at;
 }
