@@ -105,6 +105,27 @@ struct Reaper {
     }
 };
 
+// An answer of the fake backend held back until the test lets it go (at
+// most 30 s, so a failed test never leaves the backend's thread waiting).
+struct HeldAnswer {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool released = false;
+    void release()
+    {
+        {
+            std::lock_guard lock(mutex);
+            released = true;
+        }
+        changed.notify_all();
+    }
+    void wait()
+    {
+        std::unique_lock lock(mutex);
+        changed.wait_for(lock, std::chrono::seconds(30), [this] { return released; });
+    }
+};
+
 } // namespace
 
 class TestHostProgram : public QObject {
@@ -329,21 +350,11 @@ void TestHostProgram::realApplicationWindowAppearsAndCloses()
     // The version check's answer is held until the fixed-size phase has been
     // checked: the splash cannot decide before it, however slowly the
     // window comes up on a loaded machine (the program gives the check 4 s).
-    std::mutex holdMutex;
-    std::condition_variable holdChanged;
-    bool released = false;
-    const auto release = [&] {
-        {
-            std::lock_guard lock(holdMutex);
-            released = true;
-        }
-        holdChanged.notify_all();
-    };
+    HeldAnswer hold;
     FakeBackend backend;   // after the hold: its thread may still be leaving it
-    const auto releaseOnExit = qScopeGuard(release);
+    const auto releaseOnExit = qScopeGuard([&] { hold.release(); });
     backend.on("GET", "/api/health/app-version", [&](const RecordedRequest&) {
-        std::unique_lock lock(holdMutex);
-        holdChanged.wait_for(lock, std::chrono::seconds(30), [&] { return released; });
+        hold.wait();
         return FakeResponse::json("{}");
     });
     QProcess p;
@@ -370,7 +381,7 @@ void TestHostProgram::realApplicationWindowAppearsAndCloses()
     QTRY_VERIFY_WITH_TIMEOUT((w = shownWindow(x, p.processId())) && !w->maximizable, 20000);
     QCOMPARE(w->geometry, QRect(placed(QSize(450, 800)), QSize(450, 800)));
 
-    release();
+    hold.release();
 
     // The splash decides after 2.5 s and the version check.
     const QSize wide(1200, 800);
@@ -499,21 +510,11 @@ void TestHostProgram::splashLoadsNothingALaterPageNeeds()
     QVERIFY(layOut(dir, VENDROVA_REAL_APP));
     // The version check is answered only when the test ends: the splash
     // stays the one page.
-    std::mutex holdMutex;
-    std::condition_variable holdChanged;
-    bool released = false;
-    const auto release = [&] {
-        {
-            std::lock_guard lock(holdMutex);
-            released = true;
-        }
-        holdChanged.notify_all();
-    };
+    HeldAnswer hold;
     FakeBackend backend;
-    const auto releaseOnExit = qScopeGuard(release);
+    const auto releaseOnExit = qScopeGuard([&] { hold.release(); });
     backend.on("GET", "/api/health/app-version", [&](const RecordedRequest&) {
-        std::unique_lock lock(holdMutex);
-        holdChanged.wait_for(lock, std::chrono::seconds(30), [&] { return released; });
+        hold.wait();
         return FakeResponse::json("{}");
     });
     QProcess p;
@@ -538,7 +539,7 @@ void TestHostProgram::splashLoadsNothingALaterPageNeeds()
         loaded += mappedFiles(p.processId(), part);
     QVERIFY2(loaded.isEmpty(), qPrintable(QStringLiteral("loaded with the splash: ") + loaded.join(QStringLiteral(", "))));
 
-    release();
+    hold.release();
     const QString closed = closeAndWait(x, *w, p);
     QVERIFY2(closed.isEmpty(), qPrintable(closed));
 }
