@@ -11,6 +11,9 @@ struct SyncFailureItem {
     QString recordId;
     QString error;
     nlohmann::ordered_json payload = nlohmann::ordered_json::object();
+    // The queue row that failed (0 when not known), so that it can be
+    // discarded.
+    qint64 queueId = 0;
 
     // The change named for a person ("Product/Service (Rice 5kg)").
     QString readableTitle() const;

@@ -1,4 +1,5 @@
 #include "services/power_sync_service.h"
+#include "services/sync/pull_engine.h"
 
 #include "api/api_client.h"
 #include "api/api_url.h"
@@ -215,7 +216,8 @@ QVariantList PowerSyncService::syncFailureList() const
                                {u"action"_s, f.action},
                                {u"recordId"_s, f.recordId},
                                {u"error"_s, f.error},
-                               {u"title"_s, f.readableTitle()}});
+                               {u"title"_s, f.readableTitle()},
+                               {u"queueId"_s, f.queueId}});
     }
     return out;
 }
@@ -307,6 +309,80 @@ QCoro::Task<bool> PowerSyncService::processSyncQueue()
     } while (m_pushRequested);
     m_pushRunning = false;
     co_return m_lastResult;
+}
+
+QCoro::Task<bool> PowerSyncService::discardQueuedChange(qint64 queueId, QueueOwner owner)
+{
+    QPointer<PowerSyncService> self(this);
+    // A running push read the queue before: it may be sending this row. A
+    // running pull would write its refetch list over the one kept below.
+    while (m_pushRunning || m_isSyncing) {
+        if (m_pushRunning) {
+            auto next = qCoro(this, &PowerSyncService::pushRunFinished);
+            co_await std::move(next);
+        } else {
+            auto next = qCoro(this, &PowerSyncService::isSyncingChanged);
+            co_await std::move(next);
+        }
+        if (!self)
+            co_return false;
+    }
+    if (!SessionManager::isLoggedIn() || SyncQueueOwners::current() != owner)
+        co_return false;
+    struct Discarded {
+        int removed = 0;
+        QString table;
+        QString recordId;
+        bool lastOfRecord = false;
+    };
+    const SyncQueueTable queue = m_db->syncQueue();
+    auto removal = m_db->run([queueId, owner, queue](DatabaseExecutor& ex) {
+        Discarded d;
+        ex.transaction([&] {
+            const auto owners = SyncQueueOwners::read(ex);
+            const auto it = owners.constFind(queueId);
+            if (it != owners.cend() && *it != owner)
+                return;
+            Query one;
+            one.where = queue.id.equals(queueId);
+            const QList<LocalSyncQueueItem> rows = ex.select(queue, one);
+            if (rows.isEmpty())
+                return;
+            d.table = rows.first().targetTable;
+            d.recordId = rows.first().recordId;
+            d.removed = SyncQueueOwners::remove(ex, queueId);
+            Query same;
+            same.where = queue.targetTable.equals(d.table) && queue.recordId.equals(d.recordId);
+            d.lastOfRecord = ex.select(queue, same).isEmpty();
+            if (!d.lastOfRecord)
+                return;
+            // The local row loses its claim to be newer than the backend's:
+            // the discarded change is all that made it so. Table names come
+            // from the pull's own list, never from the queue row as such.
+            for (const PullEntity& e : pullEntities()) {
+                if (e.table && e.hasUpdatedAt && e.table->sqlName() == d.table) {
+                    ex.execute(u"UPDATE \""_s + e.table->sqlName() + u"\" SET \"updated_at\" = 0 WHERE \"id\" = ?;"_s,
+                               QVariantList{QVariant(d.recordId)});
+                    break;
+                }
+            }
+        });
+        return d;
+    });
+    const Discarded d = co_await std::move(removal);
+    if (!self)
+        co_return d.removed > 0;
+    if (d.removed > 0) {
+        debugLog(u"Sync queue: queued change %1 discarded by the member"_s.arg(queueId));
+        // The next pull brings the record again, whatever its cursor.
+        if (d.lastOfRecord)
+            refetchFromStart(d.table, d.recordId);
+        const qsizetype before = m_syncFailures.size();
+        m_syncFailures.removeIf([queueId](const SyncFailureItem& f) { return f.queueId == queueId; });
+        if (m_syncFailures.size() != before)
+            emit syncFailuresChanged();
+    }
+    co_return d.removed > 0;
 }
 
 QCoro::Task<bool> PowerSyncService::runPush(QList<SyncFailureItem>& failures, bool& signedIn, std::optional<int>& held)
@@ -403,7 +479,7 @@ QCoro::Task<bool> PowerSyncService::runPush(QList<SyncFailureItem>& failures, bo
         } else {
             error = u"Unknown sync error"_s;
         }
-        failures.append(SyncFailureItem{row.targetTable, row.action, row.recordId, error, payload});
+        failures.append(SyncFailureItem{row.targetTable, row.action, row.recordId, error, payload, row.id});
         QString line = u"Failed to sync queue item %1 (Action: %2, Table: %3, RecordId: %4)"_s.arg(row.id).arg(
             row.action, row.targetTable, row.recordId);
         if (!errorIsAnswer)

@@ -7,6 +7,7 @@
 #include "api/api_types.h"
 #include "models/sync_failure_item.h"
 #include "storage/database/app_database.h"
+#include "storage/database/sync_queue_owners.h"
 
 #include <QDateTime>
 #include <QList>
@@ -57,6 +58,25 @@ public:
     // busy flag ends; answers still to come are dropped, nothing written,
     // its cursors untouched), so the new session's pull can start.
     QCoro::Task<void> syncFromRemote(bool force = false);
+
+    // What a pull asked for by a member ("Sync Now") came to.
+    struct PullOutcome {
+        bool ran = false;       // a pull of the caller's session ran to its end
+        QString error;          // its first failure; empty when every step was answered
+    };
+    // A forced pull whose outcome the caller is told. A pull of the same
+    // session already running started before the caller's request (and
+    // before the changes it just pushed): it is waited for, then the forced
+    // pull runs. `ran` is false when no one is signed in, or the session
+    // changed (the pull was abandoned) before it ended.
+    QCoro::Task<PullOutcome> pullWithOutcome();
+
+    // Removes one queued change for good (the member's "Discard" of a
+    // failure), with its owner row. A push that runs is waited for first,
+    // so the row is not taken from under it. Nothing is removed when the
+    // session is no longer `owner`'s or the row belongs to another session.
+    // True when the row was removed.
+    QCoro::Task<bool> discardQueuedChange(qint64 queueId, QueueOwner owner);
     // One delta entity of the pull; never fails. Records kept local because
     // a change of theirs waited in the queue are remembered (per session and
     // entity, with the cursor that brought them); once one of them has left
@@ -94,6 +114,9 @@ signals:
     void heldQueueRowsChanged();
     // A push run ended; `run` counts the runs of this service from 1.
     void pushRunFinished(quint64 run, bool result);
+    // A pull ran to its end (not abandoned, not skipped); `error` is its
+    // first failure, empty when every step was answered.
+    void pullFinished(const QString& error);
 
 private:
     struct Outcome;
@@ -129,6 +152,11 @@ private:
     void abandonPull();
     void onSessionChanged();
     QCoro::Task<void> syncEntityFor(const PullEntity& entity, PullTicket ticket);
+    // The record `recordId` of the local table `table` is pulled again at
+    // the next pull of its entity, from the entity's start.
+    void refetchFromStart(const QString& table, const QString& recordId);
+    // Records the first failure of the running pull.
+    void notePullFailure(const PullTicket& ticket, const QString& error);
 
     AppDatabase* m_db;
     QSettings* m_preferences;
@@ -141,6 +169,8 @@ private:
     PullScope m_seenScope;     // the session as last seen
     std::shared_ptr<std::atomic<bool>> m_pullLive;
     int m_heldQueueRows = 0;
+    QString m_pullError;          // first failure of the running pull
+    quint64 m_pullsFinished = 0;
 
     bool m_pushRunning = false;
     bool m_pushRequested = false;

@@ -18,6 +18,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "api/kyc_api.h"
+
 #include "page_harness.h"
 #include "../sync/sync_fixture.h"
 #include "api/auth_api.h"
@@ -601,6 +603,19 @@ private slots:
         }
         QVERIFY(codes.contains(QStringLiteral("NGN")));
         QVERIFY(codes.contains(QStringLiteral("GHS")));
+    }
+
+    // The verification tab: a state per business, and a refusal with a
+    // message for "Start Verification" (the demo has no provider).
+    void verification()
+    {
+        QVERIFY(signInAs(QStringLiteral("admin@vendrova.test")));
+        const ResultMap status = awaitTask(KycApi::getKycStatus());
+        QCOMPARE(text(status, "status"), QStringLiteral("success"));
+        QVERIFY(!text(status["data"], "kyc_status").isEmpty());
+        const ResultMap start = awaitTask(KycApi::initiateVerification());
+        QCOMPARE(text(start, "status"), QStringLiteral("error"));
+        QVERIFY(!text(start, "message").isEmpty());
     }
 
     // A shopper's favourite comes back marked in the feed, for that shopper

@@ -980,6 +980,77 @@ void catalogueAnswers(FakeBackend& b)
     b.on("GET", "/api/marketplace/global-categories", 200, R"({"status":"success","data":[]})");
 }
 
+// ---- the business settings page
+
+// The business home's answers and the settings page's own.
+void settingsAnswers(FakeBackend& b, const QByteArray& kycStatus)
+{
+    catalogueAnswers(b);
+    b.on("GET", "/api/business/settings", 200,
+         "{\"status\":\"success\",\"data\":{\"name\":\"Ada's Shop\",\"subdomain\":\"adas-shop\","
+         "\"description\":\"Fresh groceries and household goods in Yaba, delivered the same day.\","
+         "\"logo_url\":\"https://cdn.vendrova.test/adas-shop/logo.png\",\"default_currency\":\"NGN\","
+         "\"fee_bearer\":\"CUSTOMER\",\"vat_percentage\":7.5,\"label_width_mm\":50,\"label_height_mm\":30,"
+         "\"enable_vouchers\":true,\"voucher_profit_spend_amount\":10000,\"voucher_reward_amount\":250,"
+         "\"voucher_max_usage_percentage\":50,\"operating_hours\":\"Mon - Sat: 8:00 AM - 8:00 PM\","
+         "\"address\":\"14 Herbert Macaulay Way, Yaba, Lagos\",\"phone\":\"+234 803 555 0100\","
+         "\"email\":\"hello@adas-shop.ng\",\"social_links\":{\"instagram\":\"https://instagram.com/adasshop\"}}}");
+    b.on("GET", "/api/business/currencies", 200,
+         "{\"status\":\"success\",\"data\":[{\"code\":\"NGN\",\"name\":\"Nigerian Naira\",\"symbol\":\"\u20a6\"},"
+         "{\"code\":\"GHS\",\"name\":\"Ghanaian Cedi\",\"symbol\":\"GH\u20b5\"}]}");
+    b.on("GET", "/api/kyc/status", 200,
+         QByteArray("{\"status\":\"success\",\"data\":{\"kyc_status\":\"") + kycStatus + "\"}}");
+    b.on("GET", "/api/locations", 200, "{\"status\":\"success\",\"data\":[]}");
+}
+void settingsAnswersUnverified(FakeBackend& b) { settingsAnswers(b, "UNVERIFIED"); }
+void settingsAnswersVerified(FakeBackend& b) { settingsAnswers(b, "VERIFIED"); }
+void settingsAnswersFailed(FakeBackend& b) { settingsAnswers(b, "FAILED"); }
+
+// The settings tab of the business home on its tab `index`, then `then`.
+std::function<QCoro::Task<void>()> settingsTab(int index, std::function<void()> then = {})
+{
+    return [=]() -> QCoro::Task<void> {
+        auto catalogue = useCatalogue(false);
+        co_await std::move(catalogue);
+        PlatformChannels::messenger()->setHandler(
+            QStringLiteral("printing"), [](const engine::MethodCall&, std::unique_ptr<engine::MethodResult> result) {
+                result->success(QVariantList{QVariantMap{{"url", "Thermal"}, {"name", "XPrinter XP-80C"}}});
+            });
+        auto member = businessMember(QStringLiteral("ADMIN"), QStringLiteral("Ada Lovelace"), [index, then] {
+            if (auto* home = ServiceRegistry::instance().find<BusinessHomeController>())
+                home->navigateToTabKey(QStringLiteral("settings"));
+            QTimer::singleShot(400, qApp, [index, then] {
+                if (auto* view = MyApp::root()->findChild<QQuickItem*>(QStringLiteral("businessSettingsView")))
+                    view->setProperty("currentTab", index);
+                if (then)
+                    QTimer::singleShot(300, qApp, then);
+            });
+        });
+        auto open = member();
+        co_await std::move(open);
+    };
+}
+
+// The failure list of "Sync Now" over the page: three refused changes,
+// one held for another business and a failed pull.
+void showSyncFailures()
+{
+    const QVariantList failures{
+        QVariantMap{{"title", "Business Settings"}, {"error", "Subdomain is already taken"}, {"queueId", 11}},
+        QVariantMap{{"title", "Location (Lekki Phase 1 branch, by the roundabout)"},
+                    {"error", "City does not belong to the chosen state"}, {"queueId", 12}},
+        QVariantMap{{"title", "Product/Service (Ofada Rice 5kg)"}, {"error", "Server error (HTTP 500)"}, {"queueId", 13}}};
+    const QVariantMap controller{{"syncFailures", failures}, {"heldSyncRows", 2}, {"pullError", "timeout"},
+                                 {"discardingQueueId", 0}};
+    MyApp::showDialog(QUrl(QStringLiteral("qrc:/activities/business/SyncFailureDialog.qml")),
+                      {{"objectName", "syncFailureDialog"}, {"controller", controller}});
+}
+void showDiscardConfirmation()
+{
+    MyApp::showDialog(QUrl(QStringLiteral("qrc:/activities/business/DiscardChangeDialog.qml")),
+                      {{"recordTitle", "Location (Lekki Phase 1 branch)"}});
+}
+
 // Opens the dialling-code dialog of the registration page just opened.
 QCoro::Task<void> openDialCodeDialog()
 {
@@ -1667,6 +1738,20 @@ QList<GalleryCase> galleryCases()
         {"/business-home", {}, {1200, 800}, posAnswers, posTab(posBlocked), 2200,
          "pos-checkout-blocked"},
         // The inventory page: with listings, empty, its other tabs and its dialogs.
+        {"/business-home", {}, {1200, 800}, settingsAnswersUnverified, settingsTab(0), 2000, "settings-store-profile"},
+        {"/business-home", {}, {450, 800}, settingsAnswersUnverified, settingsTab(0), 2000, "settings-store-profile-narrow"},
+        {"/business-home", {}, {1200, 800}, settingsAnswersUnverified, settingsTab(1), 2000, "settings-configuration"},
+        {"/business-home", {}, {450, 800}, settingsAnswersUnverified, settingsTab(1), 2000, "settings-configuration-narrow"},
+        {"/business-home", {}, {1200, 800}, settingsAnswersUnverified, settingsTab(2), 2000, "settings-print"},
+        {"/business-home", {}, {1200, 800}, settingsAnswersUnverified, settingsTab(5), 2000, "settings-verification"},
+        {"/business-home", {}, {450, 800}, settingsAnswersVerified, settingsTab(5), 2000, "settings-verified-narrow"},
+        {"/business-home", {}, {1200, 800}, settingsAnswersFailed, settingsTab(5), 2000, "settings-verification-failed"},
+        {"/business-home", {}, {1200, 800}, settingsAnswersUnverified, settingsTab(0, showSyncFailures), 2400,
+         "settings-sync-failures"},
+        {"/business-home", {}, {450, 800}, settingsAnswersUnverified, settingsTab(0, showSyncFailures), 2400,
+         "settings-sync-failures-narrow"},
+        {"/business-home", {}, {1200, 800}, settingsAnswersUnverified, settingsTab(0, showDiscardConfirmation), 2400,
+         "settings-discard-change"},
         {"/business-home", {}, {1200, 800}, catalogueAnswers, inventoryTab(true), 1800, "inventory"},
         {"/business-home", {}, {450, 800}, catalogueAnswers, inventoryTab(true), 1800, "inventory-narrow"},
         {"/business-home", {}, {1200, 800}, catalogueAnswers, inventoryTab(false), 1800, "inventory-empty"},

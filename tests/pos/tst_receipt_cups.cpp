@@ -17,6 +17,8 @@
 #include "../plugins/plugin_test_support.h"
 #include "printing/printing_plugin.h"
 #include "receipt_fixture.h"
+#include "controllers/business/business_settings_controller.h"
+#include "core/snackbar.h"
 #include "services/printer_settings_service.h"
 #include "services/receipt_printer_service.h"
 #include "test_env.h"
@@ -164,6 +166,39 @@ private slots:
             for (const QString& f : out.entryList({u"*job_"_s + id + u".pdf"_s}, QDir::Files))
                 out.remove(f);
         }
+    }
+
+    // The print settings list the scheduler's printer; picking it saves it
+    // as the receipt printer at once, and clearing forgets it.
+    void settingsChooseThePrinter()
+    {
+        run(PrinterSettingsService::clearDefaultPrinter());
+        BusinessSettingsController settings;
+        run(settings._loadPrinters());
+        QVariantMap chosen;
+        for (const QVariant& p : settings.availablePrinters())
+            if (p.toMap().value(u"url"_s).toString() == kQueue)
+                chosen = p.toMap();
+        QVERIFY2(!chosen.isEmpty(), "the scheduler's printer is offered");
+        QCOMPARE(chosen.value(u"name"_s).toString(), u"Counter receipt printer"_s);
+        QCOMPARE(settings.defaultPrinterName(), QString());
+
+        settings.saveDefaultPrinter(chosen);
+        QTRY_COMPARE_WITH_TIMEOUT(settings.defaultPrinterName(), u"Counter receipt printer"_s, 10000);
+        QCOMPARE(Snackbar::instance()->title(), u"Printer Saved"_s);
+        const std::optional<PrinterRecord> saved = run(PrinterSettingsService::getDefaultPrinter());
+        QVERIFY(saved);
+        QCOMPARE(saved->url, kQueue);
+
+        // A new controller (the page opened again) shows the saved choice.
+        BusinessSettingsController again;
+        run(again._loadPrinters());
+        QCOMPARE(again.defaultPrinterName(), u"Counter receipt printer"_s);
+
+        settings.clearDefaultPrinter();
+        QTRY_COMPARE_WITH_TIMEOUT(settings.defaultPrinterName(), QString(), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(Snackbar::instance()->title(), u"Printer Cleared"_s, 10000);
+        QVERIFY(!run(PrinterSettingsService::getDefaultPrinter()));
     }
 };
 

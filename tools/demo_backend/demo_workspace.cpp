@@ -877,8 +877,15 @@ void DemoWorkspace::install(FakeBackend& backend)
                    row->data["updated_at"] = iso(row->stamp);
                    return reply({{"status", "success"}, {"message", "Settings updated"}, {"data", row->data}});
                }));
-    backend.on("GET", QStringLiteral("/api/kyc/status"), member([](const RecordedRequest&, const QString&, const Business&) {
-                   return success(QJsonObject{{"kyc_status", "VERIFIED"}});
+    // The first business is verified; the others have not started, so the
+    // verification tab offers "Start Verification", which the demo answers
+    // with the backend's refusal: it has no verification provider.
+    backend.on("GET", QStringLiteral("/api/kyc/status"), member([](const RecordedRequest&, const QString&, const Business& b) {
+                   const bool first = !businesses().isEmpty() && b.id == businesses().first().id;
+                   return success(QJsonObject{{"kyc_status", first ? "VERIFIED" : "UNVERIFIED"}});
+               }));
+    backend.on("POST", QStringLiteral("/api/kyc/verify"), member([](const RecordedRequest&, const QString&, const Business&) {
+                   return failure(400, QStringLiteral("Identity verification is not available in the demo."));
                }));
 
     // ---------------------------------------------------------------- the delta pulls

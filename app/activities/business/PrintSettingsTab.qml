@@ -19,66 +19,7 @@ ColumnLayout {
     Material.foreground: AppColor.label
     Material.background: AppColor.surface
 
-    component Card: Rectangle {
-        id: card
-        default property alias content: body.data
-        property string title
-        property string subtitle
-        Layout.fillWidth: true
-        implicitHeight: body.implicitHeight + 40
-        radius: 14
-        color: AppColor.surface
-        border.color: Qt.rgba(AppColor.sublabel.r, AppColor.sublabel.g, AppColor.sublabel.b, 0.15)
-        ColumnLayout {
-            id: body
-            anchors.fill: parent
-            anchors.margins: 20
-            spacing: 14
-            AppLabel {
-                Layout.fillWidth: true
-                text: card.title
-                color: AppColor.label
-                font.pixelSize: 17
-                font.weight: Font.Bold
-                wrapMode: Text.Wrap
-            }
-            AppLabel {
-                Layout.fillWidth: true
-                Layout.topMargin: -8
-                text: card.subtitle
-                color: AppColor.sublabel
-                font.pixelSize: 13
-                wrapMode: Text.Wrap
-            }
-        }
-    }
-    component SwitchRow: Item {
-        id: row
-        property alias title: titleLabel.text
-        property alias subtitle: subtitleLabel.text
-        property alias checked: toggle.checked
-        signal toggled(bool on)
-        Layout.fillWidth: true
-        implicitHeight: Math.max(texts.implicitHeight, toggle.implicitHeight)
-        Column {
-            id: texts
-            anchors.left: parent.left
-            anchors.right: toggle.left
-            anchors.rightMargin: 12
-            anchors.verticalCenter: parent.verticalCenter
-            spacing: 2
-            AppLabel { id: titleLabel; width: parent.width; color: AppColor.label; font.pixelSize: 14; font.weight: Font.DemiBold; wrapMode: Text.Wrap }
-            AppLabel { id: subtitleLabel; width: parent.width; color: AppColor.sublabel; font.pixelSize: 12; wrapMode: Text.Wrap }
-        }
-        Switch {
-            id: toggle
-            anchors.right: parent.right
-            anchors.verticalCenter: parent.verticalCenter
-            onToggled: row.toggled(checked)
-        }
-    }
-
-    Card {
+    SettingsCard {
         title: "QR Code & Barcode Label Printer"
         subtitle: "Configure output properties for catalog label printing."
         RowLayout {
@@ -114,7 +55,7 @@ ColumnLayout {
             currentIndex: tab.controller && tab.controller.labelPrintType === "barcode" ? 1 : 0
             onActivated: if (tab.controller) tab.controller.labelPrintType = currentValue
         }
-        SwitchRow {
+        SettingsSwitchRow {
             objectName: "labelShowPriceRow"
             title: "Show Selling Price"
             subtitle: "Include price digits on the printed label sheet."
@@ -126,7 +67,7 @@ ColumnLayout {
             height: 1
             color: Qt.rgba(AppColor.sublabel.r, AppColor.sublabel.g, AppColor.sublabel.b, 0.2)
         }
-        SwitchRow {
+        SettingsSwitchRow {
             objectName: "labelShowNameRow"
             title: "Show Listing Name"
             subtitle: "Print listing title on the label description text."
@@ -135,7 +76,7 @@ ColumnLayout {
         }
     }
 
-    Card {
+    SettingsCard {
         id: receiptCard
         title: "POS Receipt Printer"
         subtitle: "Select the default thermal printer for POS checkouts."

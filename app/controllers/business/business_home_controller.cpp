@@ -95,7 +95,7 @@ const QHash<QString, BusinessHomeController::TabSpec>& BusinessHomeController::t
         {u"campaigns"_s, {u"campaigns"_s, u"Ad Campaigns"_s, {}}},
         {u"orders"_s, {u"orders"_s, u"Orders"_s, {}}},
         {u"billing"_s, {u"billing"_s, u"Revenue"_s, {}}},
-        {u"settings"_s, {u"settings"_s, u"Settings"_s, {}}},
+        {u"settings"_s, {u"settings"_s, u"Settings"_s, page("activities/business/BusinessSettingsView.qml")}},
     };
     return table;
 }

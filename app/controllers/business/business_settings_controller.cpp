@@ -10,11 +10,15 @@
 #include "core/log.h"
 #include "core/service_registry.h"
 #include "core/snackbar.h"
+#include "services/platform/url_launcher.h"
+#include "services/power_sync_service.h"
 #include "services/printer_settings_service.h"
+#include "storage/database/sync_queue_owners.h"
 #include "storage/database/local_queries.h"
 #include "storage/local_repository.h"
 #include "storage/session_manager.h"
 
+#include <QMetaMethod>
 #include <QRegularExpression>
 #include <QSettings>
 #include <cmath>
@@ -25,6 +29,8 @@ namespace {
 constexpr QRgb kGreen = 0xFF4CAF50;
 constexpr QRgb kRed = 0xFFF44336;
 constexpr QRgb kBlue = 0xFF2196F3;
+constexpr QRgb kOrange = 0xFFFF9800;
+constexpr QRgb kTeal = 0xFF009688;
 
 // A double as the settings show it: always with a fraction ("0.0", "16.0",
 // "7.5").
@@ -157,11 +163,26 @@ void BusinessSettingsController::setLoading(bool value)
 
 void BusinessSettingsController::setSaving(bool value)
 {
-    if (value == m_isSaving)
+    m_saveRunning = value;
+    updateBusy();
+}
+
+// A save and every running "Sync Now" keep the flag; it falls when the last
+// of them ends.
+void BusinessSettingsController::updateBusy()
+{
+    const bool busy = m_saveRunning || m_syncRuns > 0;
+    if (busy == m_isSaving)
         return;
-    m_isSaving = value;
+    m_isSaving = busy;
     emit isSavingChanged();
     emit canSaveChanged();
+}
+
+BusinessSettingsController::SessionStamp BusinessSettingsController::sessionStamp()
+{
+    return SessionStamp{SessionManager::sessionGeneration(), SessionManager::getUserId(),
+                        SessionManager::getBusinessId()};
 }
 
 void BusinessSettingsController::setSettingsLoaded(bool value)
@@ -810,4 +831,221 @@ QCoro::Task<void> BusinessSettingsController::writeLocalRow(QString businessId, 
     row.updatedAt = std::optional<QDateTime>(Clock::now());
     auto task = m_db->insertOnConflictUpdate(m_db->businessSettings(), std::move(row));
     co_await std::move(task);
+}
+
+// ---------------------------------------------------------------- verification
+
+void BusinessSettingsController::startKyc()
+{
+    startDetached(initiateKyc(), u"BusinessSettingsController"_s);
+}
+
+QCoro::Task<void> BusinessSettingsController::initiateKyc()
+{
+    QPointer<BusinessSettingsController> self(this);
+    const SessionStamp session = sessionStamp();
+    try {
+        auto task = KycApi::initiateVerification();
+        const ResultMap answer = co_await std::move(task);
+        if (!self || sessionStamp() != session)
+            co_return;
+        if (jsonText(answer, "status") != u"success"_s) {
+            const QString message = jsonText(answer, "message");
+            SnackbarOptions options;
+            options.title = u"Error"_s;
+            options.message = message.isEmpty() ? u"Failed to initiate KYC"_s : message;
+            options.position = SnackbarOptions::Top;
+            Snackbar::instance()->show(options);
+            co_return;
+        }
+        const auto data = answer.find("data");
+        if (data == answer.end() || !data->is_object())
+            throw std::invalid_argument("the answer has no \"data\"");
+        const QString link = jsonText(*data, "url");
+        // Only the provider's secure page is opened; anything else is
+        // ignored, as a link that cannot be opened is.
+        const QUrl url(link, QUrl::StrictMode);
+        if (link.isEmpty() || !url.isValid() || url.scheme() != u"https"_s || url.host().isEmpty()) {
+            if (!link.isEmpty())
+                debugLog(u"Verification link ignored: not an https address"_s);
+            co_return;
+        }
+        auto can = UrlLauncher::canLaunch(url.toString());
+        const bool launchable = co_await std::move(can);
+        if (!self || sessionStamp() != session || !launchable)
+            co_return;
+        auto launch = UrlLauncher::launch(url.toString());
+        co_await std::move(launch);
+    } catch (const std::exception& e) {
+        if (!self || sessionStamp() != session)
+            co_return;
+        debugLog(u"Error initiating kyc: "_s + QString::fromUtf8(e.what()));
+        SnackbarOptions options;
+        options.title = u"Error"_s;
+        options.message = u"An error occurred while initiating KYC"_s;
+        options.position = SnackbarOptions::Top;
+        Snackbar::instance()->show(options);
+    }
+}
+
+// ---------------------------------------------------------------- manual sync
+
+void BusinessSettingsController::startSyncNow()
+{
+    startDetached(syncNow(), u"BusinessSettingsController"_s);
+}
+
+QCoro::Task<void> BusinessSettingsController::syncNow()
+{
+    QPointer<BusinessSettingsController> self(this);
+    ++m_syncRuns;
+    updateBusy();
+    // Ends this run's share of the busy flag, whatever happens.
+    struct RunEnd {
+        QPointer<BusinessSettingsController> self;
+        ~RunEnd()
+        {
+            if (self) {
+                --self->m_syncRuns;
+                self->updateBusy();
+            }
+        }
+    } runEnd{self};
+
+    const SessionStamp session = sessionStamp();
+    // The outcome belongs to the session it started in: after a sign-out or
+    // a business switch nothing of it is shown.
+    const auto gone = [&] {
+        if (!self)
+            return true;
+        if (sessionStamp() == session)
+            return false;
+        debugLog(u"Sync Now: the session changed meanwhile; its outcome is not shown"_s);
+        return true;
+    };
+    try {
+        auto* sync = ServiceRegistry::instance().find<PowerSyncService>();
+        if (!sync) {
+            showMessage(u"Error"_s, u"Sync service not available."_s, kRed);
+            co_return;
+        }
+        if (!SessionManager::isLoggedIn()) {
+            showMessage(u"Error"_s, u"Not signed in"_s, kRed);
+            co_return;
+        }
+        QPointer<PowerSyncService> engine(sync);
+        showMessage(u"Syncing"_s, u"Syncing data with server..."_s, kTeal);
+        auto push = sync->processSyncQueue();
+        const bool pushed = co_await std::move(push);
+        if (gone())
+            co_return;
+        if (!engine)
+            throw std::runtime_error("the sync service ended");
+        // The push's failures, read before anything else can start a run.
+        QVariantList failures = engine->syncFailureList();
+        const int held = engine->heldQueueRows();
+        auto pull = engine->pullWithOutcome();
+        const PowerSyncService::PullOutcome pulled = co_await std::move(pull);
+        if (gone())
+            co_return;
+        if (!pulled.ran)
+            throw std::runtime_error("the pull did not run");
+        m_syncFailures = pushed ? QVariantList() : failures;
+        m_heldSyncRows = held;
+        m_pullError = pulled.error;
+        emit syncFailuresChanged();
+
+        const QString waiting = held > 0
+            ? u" %1 change(s) made under another account or business wait until it signs in again."_s.arg(held)
+            : QString();
+        if (pushed) {
+            if (pulled.error.isEmpty())
+                showMessage(u"Success"_s, u"Sync completed successfully."_s + waiting, kGreen);
+            else
+                showMessage(u"Sync Alert"_s,
+                            u"Your changes were sent, but the latest data could not be fetched from the server: "_s
+                                + pulled.error + waiting,
+                            kOrange);
+            auto staff = fetchStaff();
+            co_await std::move(staff);
+            if (gone())
+                co_return;
+            auto locations = fetchLocations();
+            co_await std::move(locations);
+            co_return;
+        }
+        if (!m_syncFailures.isEmpty() && isSignalConnected(QMetaMethod::fromSignal(
+                                             &BusinessSettingsController::syncFailureListRequested))) {
+            emit syncFailureListRequested();
+        } else {
+            showMessage(u"Sync Alert"_s,
+                        u"Some offline changes could not be pushed to the server. Will retry later."_s, kOrange);
+        }
+    } catch (const std::exception& e) {
+        if (gone())
+            co_return;
+        showMessage(u"Sync Failed"_s, u"Failed to sync with server: "_s + QString::fromUtf8(e.what()), kRed);
+    }
+}
+
+void BusinessSettingsController::startDiscard(qint64 queueId)
+{
+    if (m_discardingQueueId != 0 || queueId <= 0)
+        return;
+    startDetached([](QPointer<BusinessSettingsController> self, qint64 id) -> QCoro::Task<void> {
+        auto task = self->discardSyncFailure(id);
+        co_await std::move(task);
+    }(QPointer<BusinessSettingsController>(this), queueId),
+                  u"BusinessSettingsController"_s);
+}
+
+QCoro::Task<bool> BusinessSettingsController::discardSyncFailure(qint64 queueId)
+{
+    if (m_discardingQueueId != 0 || queueId <= 0)
+        co_return false;
+    auto* sync = ServiceRegistry::instance().find<PowerSyncService>();
+    if (!sync) {
+        showMessage(u"Error"_s, u"Sync service not available."_s, kRed);
+        co_return false;
+    }
+    QString title;
+    for (const QVariant& entry : std::as_const(m_syncFailures)) {
+        const QVariantMap map = entry.toMap();
+        if (map.value(u"queueId"_s).toLongLong() == queueId)
+            title = map.value(u"title"_s).toString();
+    }
+    QPointer<BusinessSettingsController> self(this);
+    const SessionStamp session = sessionStamp();
+    m_discardingQueueId = queueId;
+    emit discardingQueueIdChanged();
+    bool removed = false;
+    try {
+        auto task = sync->discardQueuedChange(queueId, SyncQueueOwners::current());
+        removed = co_await std::move(task);
+    } catch (const std::exception& e) {
+        if (self)
+            debugLog(u"Error discarding a queued change: "_s + QString::fromUtf8(e.what()));
+    }
+    if (!self)
+        co_return removed;
+    m_discardingQueueId = 0;
+    emit discardingQueueIdChanged();
+    if (sessionStamp() != session)
+        co_return removed;
+    // Whether removed now or already gone (sent by a push meanwhile), the
+    // change is no longer waiting: it leaves the list.
+    QVariantList rest;
+    for (const QVariant& entry : std::as_const(m_syncFailures))
+        if (entry.toMap().value(u"queueId"_s).toLongLong() != queueId)
+            rest.append(entry);
+    m_syncFailures = rest;
+    emit syncFailuresChanged();
+    if (removed)
+        showMessage(u"Change Discarded"_s,
+                    (title.isEmpty() ? u"The change"_s : title)
+                        + u" will not be sent. The server's version is fetched at the next sync."_s,
+                    0xFF424242);
+    else
+        showMessage(u"Error"_s, u"The change could not be discarded: it is no longer queued."_s, kRed);
+    co_return removed;
 }

@@ -67,6 +67,18 @@ class BusinessSettingsController : public Controller {
     // isDefault, isAvailable), loaded once per controller.
     Q_PROPERTY(QVariantList availablePrinters READ availablePrinters NOTIFY availablePrintersChanged)
     Q_PROPERTY(QString kycStatus READ kycStatus NOTIFY kycStatusChanged)
+    // The failures of the last "Sync Now" (maps: targetTable, action,
+    // recordId, error, title, queueId), copied when its pull ended; a
+    // discarded change leaves the list.
+    Q_PROPERTY(QVariantList syncFailures READ syncFailures NOTIFY syncFailuresChanged)
+    // Queued changes of another user or business that the last "Sync Now"
+    // left waiting for their session (not failures).
+    Q_PROPERTY(int heldSyncRows READ heldSyncRows NOTIFY syncFailuresChanged)
+    // The last "Sync Now" pull's failure; empty when it was answered.
+    Q_PROPERTY(QString pullError READ pullError NOTIFY syncFailuresChanged)
+    Q_PROPERTY(bool isSyncing READ isSyncing NOTIFY isSavingChanged)
+    // The discard that runs, by queue id (0: none).
+    Q_PROPERTY(qint64 discardingQueueId READ discardingQueueId NOTIFY discardingQueueIdChanged)
     Q_PROPERTY(int staffCount READ staffCount NOTIFY staffMembersChanged)
     Q_PROPERTY(int locationCount READ locationCount NOTIFY locationsChanged)
 public:
@@ -147,6 +159,26 @@ public:
     // could be loaded.
     Q_INVOKABLE void startSave();
 
+    // Identity verification: the backend's verification page is opened in
+    // the browser (https only).
+    QCoro::Task<void> initiateKyc();
+    Q_INVOKABLE void startKyc();
+
+    // "Sync Now": push, forced pull, the outcome's message, the staff and
+    // locations reloaded after a complete push; the failures are offered
+    // in a list (syncFailureListRequested) when a page listens.
+    QCoro::Task<void> syncNow();
+    Q_INVOKABLE void startSyncNow();
+    bool isSyncing() const { return m_syncRuns > 0; }
+    QVariantList syncFailures() const { return m_syncFailures; }
+    int heldSyncRows() const { return m_heldSyncRows; }
+    QString pullError() const { return m_pullError; }
+    // Removes the failed queued change `queueId` for good (the member
+    // confirmed); the record takes the backend's version at the next pull.
+    QCoro::Task<bool> discardSyncFailure(qint64 queueId);
+    Q_INVOKABLE void startDiscard(qint64 queueId);
+    qint64 discardingQueueId() const { return m_discardingQueueId; }
+
     // The placeholder pictures of the defaults.
     static QString defaultLogoUrl();
     static QString defaultBannerUrl();
@@ -170,10 +202,23 @@ signals:
     void staffMembersChanged();
     void locationsChanged();
     void remoteLocationDetailsChanged();
+    void syncFailuresChanged();
+    void discardingQueueIdChanged();
+    // "Sync Now" ended with failures: the page shows syncFailures.
+    void syncFailureListRequested();
 
 private:
     void setLoading(bool value);
     void setSaving(bool value);
+    void updateBusy();
+    // The session a task started in: user, business and sign-in generation.
+    struct SessionStamp {
+        quint64 generation = 0;
+        QString userId;
+        QString businessId;
+        bool operator==(const SessionStamp&) const = default;
+    };
+    static SessionStamp sessionStamp();
     void setSettingsLoaded(bool value);
     void setVatPercentage(double value);
     void setKycStatus(const QString& value);
@@ -197,6 +242,12 @@ private:
     bool m_isLoading = false;
     bool m_isSaving = false;
     bool m_settingsLoaded = false;
+    bool m_saveRunning = false;
+    int m_syncRuns = 0;
+    QVariantList m_syncFailures;
+    int m_heldSyncRows = 0;
+    QString m_pullError;
+    qint64 m_discardingQueueId = 0;
     // Only the latest settings load writes the fields.
     int m_settingsGeneration = 0;
 

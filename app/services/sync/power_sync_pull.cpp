@@ -19,6 +19,7 @@
 #include <QSet>
 #include <QSettings>
 #include <QUrl>
+#include <qcoro/qcorosignal.h>
 
 using namespace Qt::StringLiterals;
 
@@ -186,6 +187,7 @@ QCoro::Task<void> PowerSyncService::syncFromRemote(bool force)
         co_return;
     }
     lastRemoteSync = now;
+    m_pullError.clear();
 
     QPointer<PowerSyncService> self(this);
     // After every wait: nothing more is done for a session that has ended.
@@ -219,6 +221,10 @@ QCoro::Task<void> PowerSyncService::syncFromRemote(bool force)
         if (gone())
             co_return;
         logAll(customerReport.log);
+        if (!customerReport.answered)
+            notePullFailure(ticket, u"Failed to sync business customers (HTTP %1)"_s.arg(customers.statusCode));
+        else if (customerReport.failure)
+            notePullFailure(ticket, *customerReport.failure);
 
         // The sales since the cutoff, 30 days before the run's start, filed
         // under the business the pull was started for.
@@ -241,13 +247,75 @@ QCoro::Task<void> PowerSyncService::syncFromRemote(bool force)
         if (gone())
             co_return;
         logAll(salesReport.log);
+        if (!salesReport.answered)
+            notePullFailure(ticket, u"Failed to sync sales (HTTP %1)"_s.arg(sales.statusCode));
+        else if (salesReport.failure)
+            notePullFailure(ticket, *salesReport.failure);
     } catch (const std::exception& e) {
         if (gone())
             co_return;
         debugLog(u"Error during syncFromRemote execution: "_s + QString::fromUtf8(e.what()));
+        notePullFailure(ticket, QString::fromUtf8(e.what()));
     }
-    if (!gone())
+    if (!gone()) {
         setPullState(false, std::nullopt, std::nullopt);
+        ++m_pullsFinished;
+        emit pullFinished(m_pullError);
+    }
+}
+
+void PowerSyncService::refetchFromStart(const QString& table, const QString& recordId)
+{
+    for (const PullEntity& e : pullEntities()) {
+        if (!e.table || e.table->sqlName() != table)
+            continue;
+        const QString key = scopedKey(currentPullScope(), u"refetch_"_s + e.path);
+        const std::optional<Refetch> kept = readRefetch(m_preferences, key);
+        QStringList ids = kept ? kept->ids : QStringList();
+        if (!ids.contains(recordId))
+            ids << recordId;
+        // An empty cursor: from the entity's start.
+        writeRefetch(m_preferences, key, QString(), ids);
+    }
+}
+
+void PowerSyncService::notePullFailure(const PullTicket& ticket, const QString& error)
+{
+    if (ticket.epoch == m_pullEpoch && m_isSyncing && m_pullError.isEmpty())
+        m_pullError = error.isEmpty() ? u"Unknown error"_s : error;
+}
+
+QCoro::Task<PowerSyncService::PullOutcome> PowerSyncService::pullWithOutcome()
+{
+    QPointer<PowerSyncService> self(this);
+    const PullScope scope = currentPullScope();
+    while (m_isSyncing && m_pullScope == scope) {
+        auto ended = qCoro(this, &PowerSyncService::isSyncingChanged);
+        co_await std::move(ended);
+        if (!self)
+            co_return PullOutcome{};
+    }
+    if (!SessionManager::isLoggedIn() || !(currentPullScope() == scope))
+        co_return PullOutcome{};
+    const quint64 before = m_pullsFinished;
+    // Set by the pull's end, which may come while this caller has not yet
+    // resumed.
+    auto error = std::make_shared<std::optional<QString>>();
+    const auto connection = connect(this, &PowerSyncService::pullFinished, this, [error](const QString& text) {
+        if (!*error)
+            *error = text;
+    });
+    auto pull = syncFromRemote(true);
+    co_await std::move(pull);
+    if (!self)
+        co_return PullOutcome{};
+    disconnect(connection);
+    PullOutcome outcome;
+    if (m_pullsFinished != before && *error) {
+        outcome.ran = true;
+        outcome.error = **error;
+    }
+    co_return outcome;
 }
 
 QCoro::Task<void> PowerSyncService::syncEntity(const PullEntity& entity)
@@ -305,6 +373,7 @@ QCoro::Task<void> PowerSyncService::syncEntityFor(const PullEntity& entity, Pull
         logAll(report.log);
         if (report.failure) {
             debugLog(*report.failure);
+            notePullFailure(ticket, *report.failure);
             co_return;
         }
         if (report.cursor && prefs)
@@ -323,5 +392,6 @@ QCoro::Task<void> PowerSyncService::syncEntityFor(const PullEntity& entity, Pull
         if (gone())
             co_return;
         debugLog(u"Error syncing entity "_s + e->path + u": "_s + QString::fromUtf8(err.what()));
+        notePullFailure(ticket, u"Error syncing entity "_s + e->path + u": "_s + QString::fromUtf8(err.what()));
     }
 }
