@@ -172,6 +172,7 @@ private slots:
     // as the receipt printer at once, and clearing forgets it.
     void settingsChooseThePrinter()
     {
+        Snackbar::instance()->setViewAttached(true);
         run(PrinterSettingsService::clearDefaultPrinter());
         BusinessSettingsController settings;
         run(settings._loadPrinters());

@@ -67,7 +67,7 @@ AppDialog {
         clip: true
         model: dialog.failures
         boundsBehavior: Flickable.StopAtBounds
-        ScrollBar.vertical: ScrollBar { policy: list.contentHeight > list.height ? ScrollBar.AlwaysOn : ScrollBar.AsNeeded }
+        ScrollBar.vertical: ScrollBar {}
         delegate: ColumnLayout {
             id: entry
             required property var modelData
