@@ -308,12 +308,35 @@ private slots:
     }
 
     // Discard removes that queue row; the next pull gives the record the
-    // backend's version.
+    // backend's version, whether or not a pull brought the record while
+    // the change waited (the backend's copy is older than the local edit).
+    void discardThenPull_data()
+    {
+        QTest::addColumn<bool>("seenWhileWaiting");
+        QTest::newRow("pulled while waiting") << true;
+        QTest::newRow("not pulled since") << false;
+    }
     void discardThenPull()
     {
+        QFETCH(bool, seenWhileWaiting);
         queueLocationChange(QStringLiteral("Lekki Branch"));
         registerSync();
-        answerPull(QStringLiteral("Server Branch"));
+        answerPull();
+        // The backend's record, unchanged since before the local edit: a
+        // pull from a cursor after its time does not bring it.
+        Json row = {{"id", "l1"},
+                    {"business_id", kBusiness.toStdString()},
+                    {"name", "Server Branch"},
+                    {"created_at", "2026-01-01T00:00:00Z"},
+                    {"updated_at", "2026-01-02T00:00:00Z"}};
+        const QByteArray withRow = QByteArray::fromStdString(
+            Json({{"status", "success"}, {"data", Json::array({row})}, {"synced_at", "2026-01-03T00:00:00Z"}}).dump());
+        const QByteArray none = J("{'status':'success','data':[],'synced_at':'2026-01-03T00:00:00Z'}");
+        f.backend->on("GET", "/api/locations", [withRow, none](const RecordedRequest& r) {
+            return FakeResponse::json(200, r.query.contains("last_synced_at") ? none : withRow);
+        });
+        if (!seenWhileWaiting)
+            SessionManager::preferences()->setValue(PowerSyncService::cursorKey("locations"), "2026-01-03T00:00:00Z");
         f.backend->onPrefix("PUT", "/api/locations/", [](const RecordedRequest&) {
             return FakeResponse::json(422, J("{'status':'error','message':'Name already used'}"));
         });
@@ -321,7 +344,7 @@ private slots:
         connect(c.get(), &BusinessSettingsController::syncFailureListRequested, this, [] {});
         sync(*c);
         QCOMPARE(c->syncFailures().size(), 1);
-        // The pull kept the local version while the change waited.
+        // The local version stays while the change waits.
         QCOMPARE(localLocationName(), QStringLiteral("Lekki Branch"));
 
         const qint64 id = c->syncFailures().first().toMap().value("queueId").toLongLong();
@@ -338,6 +361,7 @@ private slots:
         QCOMPARE(f.backend->count("PUT", "/api/locations/l1"), 1);
         // A second discard of the same row removes nothing.
         QVERIFY(!awaitTask(c->discardSyncFailure(id)));
+        SessionManager::preferences()->remove(PowerSyncService::cursorKey("locations"));
     }
 
     // A discard waits for a running push rather than take the row from
