@@ -163,6 +163,37 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(Snackbar::instance()->title(), QStringLiteral("Success"), 10000);
     }
 
+    // The typed texts survive a visit to another tab of the business home
+    // (one controller for the workspace); the settings tab starts again at
+    // Store Profile.
+    void typedTextsSurviveTabChange()
+    {
+        openSettings();
+        QVERIFY(h->typeText(item("businessNameFieldInput"), QStringLiteral(" Yaba")));
+        showTab(QStringLiteral("Verification"));
+        QPointer<BusinessSettingsController> first = settings();
+        home()->navigateToTabKey(QStringLiteral("dashboard"));
+        QTRY_VERIFY_WITH_TIMEOUT(!item("businessSettingsView"), 10000);
+        home()->navigateToTabKey(QStringLiteral("settings"));
+        QTRY_VERIFY_WITH_TIMEOUT(item("businessSettingsView"), 10000);
+        QCOMPARE(settings(), first.data());
+        QTRY_VERIFY_WITH_TIMEOUT(visible("storeProfileTab"), 10000);
+        QCOMPARE(item("businessNameFieldInput")->property("text").toString(), QStringLiteral("Ada Shop Yaba"));
+        QCOMPARE(f.backend->count("GET", "/api/business/settings"), 1);
+    }
+
+    // Without currencies the Configuration tab says they are loading, and
+    // offers no list to choose from.
+    void currenciesNotLoaded()
+    {
+        f.backend->on("GET", "/api/business/currencies", 500, J("{'status':'error'}"));
+        openSettings();
+        showTab(QStringLiteral("Configuration"));
+        QTRY_VERIFY_WITH_TIMEOUT(visible("currenciesLoading"), 10000);
+        QCOMPARE(h->text("currenciesLoading"), QStringLiteral("Loading supported currencies..."));
+        QVERIFY(!visible("defaultCurrency"));
+    }
+
     // While the settings load one spinner stands for every tab, and Save
     // cannot be pressed.
     void spinnerWhileLoading()
