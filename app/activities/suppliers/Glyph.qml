@@ -1,0 +1,12 @@
+// One icon of the bundled "Material Icons" font, by its name ("history").
+import QtQuick
+import "../../components"
+
+AppLabel {
+    property int size: 20
+    font.family: "Material Icons"
+    font.pixelSize: size
+    font.capitalization: Font.MixedCase
+    horizontalAlignment: Text.AlignHCenter
+    verticalAlignment: Text.AlignVCenter
+}
