@@ -88,6 +88,7 @@ Page {
                             page.controller.filter = page.controller.supplierOptions[index].id
                     }
                 }
+                Item { Layout.fillWidth: true }
             }
         }
 

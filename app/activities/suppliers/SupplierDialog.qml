@@ -89,10 +89,10 @@ AppDialog {
         AppButton {
             objectName: "supplierSave"
             enabled: !dialog.busy
-            highlighted: true
             text: dialog.editing ? "Save Changes" : "Save"
             font.capitalization: Font.MixedCase
-            Material.accent: "#35A79C"
+            Material.background: "#35A79C"
+            Material.foreground: "white"
             onClicked: dialog.submit()
         }
     }
