@@ -190,7 +190,12 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(textOf(item("restockUnitCostInput")), QStringLiteral("45000"), 10000);
         QVERIFY(h->typeText(item("restockQuantityInput"), "6"));
         QVERIFY(h->typeText(item("restockNotesInput"), "Invoice 12"));
-        QVERIFY(h->click(item("confirmRestock")));
+        QCOMPARE(form->notes()->text(), QStringLiteral("Invoice 12"));
+        // Disabled while the entry is written.
+        QVERIFY(item("confirmRestock")->isEnabled());
+        form->confirmRestock();
+        QVERIFY(form->isSubmitting());
+        QVERIFY(!item("confirmRestock")->isEnabled());
         QTRY_VERIFY2_WITH_TIMEOUT(item("restockFormView") == nullptr, qPrintable(Snackbar::instance()->message()), 20000);
         QCOMPARE(Snackbar::instance()->title(), QStringLiteral("Restock Successful"));
         const auto entries = awaitTask(f.db->select(f.db->inventoryLedger()));

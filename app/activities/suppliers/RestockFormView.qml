@@ -216,6 +216,13 @@ Page {
                             KeyNavigation.tab: confirmButton
                             Component.onCompleted: if (page.controller) text = page.controller.notes.text
                             onTextChanged: if (page.controller) page.controller.notes.text = text
+                            Connections {
+                                target: page.controller ? page.controller.notes : null
+                                function onTextChanged() {
+                                    if (notes.text !== page.controller.notes.text)
+                                        notes.text = page.controller.notes.text
+                                }
+                            }
                         }
                     }
                 }
