@@ -1018,6 +1018,14 @@ void DemoWorkspace::install(FakeBackend& backend)
                    int processed = 0, failed = 0;
                    for (const QJsonValue& v : entries) {
                        QJsonObject entry = v.toObject();
+                       // The program sends its entry's id as the idempotency
+                       // key and the change as "quantity"; the ledger rows
+                       // (and the pull) hold "id" and "quantity_delta".
+                       if (!entry.value("id").isString() && entry.value("idempotency_key").isString())
+                           entry["id"] = entry.value("idempotency_key");
+                       if (!entry.contains("quantity_delta") && entry.contains("quantity"))
+                           entry["quantity_delta"] = entry.take("quantity");
+                       entry.remove("location_id");
                        const QString id = entry.value("id").toString();
                        State::Row* listing = s->find("listings", entry.value("listing_id").toString(), b.id);
                        QString error;
