@@ -4,6 +4,8 @@ import "../../components"
 
 AppLabel {
     property int size: 20
+    // A picture, not words: screen readers skip it.
+    Accessible.ignored: true
     font.family: "Material Icons"
     font.pixelSize: size
     font.capitalization: Font.MixedCase
