@@ -186,7 +186,14 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(Snackbar::instance()->message(), QStringLiteral("Please fill in all required fields."),
                                   10000);
         QTRY_VERIFY_WITH_TIMEOUT(form->listingItems().size() == 1, 10000);
-        form->chooseListing("l-1");
+        // The item is chosen in the picker's sheet.
+        Snackbar::instance()->dismiss();
+        QVERIFY(h->click(item("restockItemField")));
+        QVERIFY(h->waitForDialog("searchableBottomSheet"));
+        QVERIFY(h->waitIdle());
+        QVERIFY(h->click(item("searchableRow_l-1")));
+        QTRY_VERIFY_WITH_TIMEOUT(h->findObject("searchableBottomSheet") == nullptr, 10000);
+        QCOMPARE(form->listingId(), QStringLiteral("l-1"));
         QTRY_COMPARE_WITH_TIMEOUT(textOf(item("restockUnitCostInput")), QStringLiteral("45000"), 10000);
         QVERIFY(h->typeText(item("restockQuantityInput"), "6"));
         QVERIFY(h->typeText(item("restockNotesInput"), "Invoice 12"));
