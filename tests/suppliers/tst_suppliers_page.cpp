@@ -99,7 +99,8 @@ private slots:
         QVERIFY(h->findObject("addSupplierDialog"));
         QVERIFY(storedSuppliers().isEmpty());
         QVERIFY(h->typeText(item("supplierNameInput"), "ACME Ltd"));
-        QVERIFY(h->click(item("supplierSave")));
+        // Enter in the name saves, as Save does.
+        h->pressKey(Qt::Key_Return);
         QTRY_VERIFY_WITH_TIMEOUT(h->findObject("addSupplierDialog") == nullptr, 10000);
         QCOMPARE(Snackbar::instance()->message(), QStringLiteral("Supplier added successfully"));
         const QList<LocalSupplier> rows = storedSuppliers();

@@ -54,6 +54,7 @@ AppDialog {
             text = dialog.editing ? dialog.supplier.name : ""
             input.forceActiveFocus()
         }
+        input.onAccepted: dialog.submit()
     }
     SupplierTextField {
         id: phoneField
