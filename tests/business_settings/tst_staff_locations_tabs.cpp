@@ -10,6 +10,7 @@
 #include "controllers/business/business_settings_controller.h"
 #include "core/navigator.h"
 #include "core/snackbar.h"
+#include "generated_pictures.h"
 #include "jwt.h"
 #include "my_app.h"
 #include "page_harness.h"
@@ -94,7 +95,11 @@ private slots:
     void init()
     {
         f.setUp(false);
+        // Map tiles come from the fake backend too.
+        GeneratedPictures::serve(*f.backend);
+        qputenv("VENDROVA_TILE_HOST", f.backend->origin().toUtf8());
         PageHarness::useBackend(*f.backend, PageHarness::ApiHost | PageHarness::GeoHost);
+        InstallationSettings::reload();
         const qint64 now = QDateTime::currentSecsSinceEpoch();
         SessionManager::setAuth(
             makeJwt({{"sub", "u-1"}, {"exp", double(now + 3600)}, {"business_id", "b-1"}, {"role", "ADMIN"}}));
@@ -233,9 +238,16 @@ private slots:
         QCOMPARE(Snackbar::instance()->message(), u"Staff member updated successfully"_s);
         QTRY_COMPARE_WITH_TIMEOUT(textOf(item(u"staffCard0"_s), u"accountChip"_s), u"Suspended"_s, 10000);
 
-        QVERIFY(h->click(item(u"staffMenuButton"_s)));
-        QTRY_VERIFY_WITH_TIMEOUT(item(u"staffRemove"_s) && item(u"staffRemove"_s)->isVisible(), 10000);
-        QVERIFY(h->click(item(u"staffRemove"_s)));
+        // The card is built again for the changed row: its own menu (the
+        // message over the top of the window is gone first).
+        Snackbar::instance()->dismiss();
+        QVERIFY(h->waitIdle());
+        QQuickItem* card = item(u"staffCard0"_s);
+        QVERIFY(h->click(card->findChild<QQuickItem*>(u"staffMenuButton"_s)));
+        QQuickItem* remove = card->findChild<QQuickItem*>(u"staffRemove"_s);
+        QVERIFY(remove);
+        QTRY_VERIFY_WITH_TIMEOUT(remove->isVisible(), 10000);
+        QVERIFY(h->click(remove));
         QTRY_VERIFY_WITH_TIMEOUT(dialog(u"removeStaffDialog"_s) != nullptr, 10000);
         QVERIFY(h->waitIdle());
         QCOMPARE(item(u"confirmMessage"_s)->property("text").toString(),
@@ -309,6 +321,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(Snackbar::instance()->message(), u"Location Name is required"_s, 10000);
         QVERIFY(dialog(u"addLocationDialog"_s));
         QVERIFY(h->typeText(item(u"locationNameInput"_s), u"Ikeja Branch"_s));
+        Snackbar::instance()->dismiss();   // it lies over the dialog's buttons
         QVERIFY(h->click(item(u"locationSave"_s)));
         QTRY_VERIFY_WITH_TIMEOUT(dialog(u"addLocationDialog"_s) == nullptr, 10000);
         QCOMPARE(Snackbar::instance()->message(), u"Location added successfully"_s);
