@@ -54,6 +54,8 @@ AppDialog {
             selectByMouse: true
             color: AppColor.label
             placeholderTextColor: AppColor.hint
+            // A long text starts at its beginning unless being typed.
+            onTextChanged: if (!activeFocus) cursorPosition = 0
         }
     }
 

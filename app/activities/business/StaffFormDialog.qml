@@ -86,6 +86,8 @@ AppDialog {
             selectByMouse: true
             color: enabled ? AppColor.label : AppColor.sublabel
             placeholderTextColor: AppColor.hint
+            // A long text starts at its beginning unless being typed.
+            onTextChanged: if (!activeFocus) cursorPosition = 0
         }
     }
 

@@ -140,13 +140,15 @@ Item {
                 ColumnLayout {
                     Layout.fillWidth: true
                     spacing: 4
-                    RowLayout {
+                    // The name, cut to leave room for the badge beside it.
+                    Item {
                         Layout.fillWidth: true
-                        spacing: 8
+                        implicitHeight: Math.max(nameLabel.implicitHeight, badge.height)
                         AppLabel {
+                            id: nameLabel
                             objectName: "locationName"
-                            Layout.fillWidth: true
-                            Layout.maximumWidth: implicitWidth
+                            anchors.verticalCenter: parent.verticalCenter
+                            width: Math.min(implicitWidth, parent.width - (badge.visible ? badge.width + 8 : 0))
                             text: card.modelData.name
                             color: AppColor.label
                             font.pixelSize: 16
@@ -154,10 +156,13 @@ Item {
                             elide: Text.ElideRight
                         }
                         Rectangle {
+                            id: badge
                             objectName: "mainBranchBadge"
+                            x: nameLabel.width + 8
+                            anchors.verticalCenter: parent.verticalCenter
                             visible: tab.isMain(card.record)
-                            implicitWidth: badgeText.implicitWidth + 14
-                            implicitHeight: 22
+                            width: badgeText.implicitWidth + 14
+                            height: 22
                             radius: 11
                             color: Qt.rgba(tab.green.r, tab.green.g, tab.green.b, 0.15)
                             AppLabel {
@@ -169,7 +174,6 @@ Item {
                                 font.weight: Font.Bold
                             }
                         }
-                        Item { Layout.fillWidth: true }
                     }
                     InfoLine {
                         objectName: "locationAddress"
