@@ -447,6 +447,26 @@ private slots:
                      Json::parse(R"({"user_email":"ngozi@example.com"})"));
     }
 
+    // A member without an e-mail is resent with an empty address, as the
+    // card passes it; a second resend of one address while the first runs
+    // does nothing.
+    void resendEmptyAndOnce()
+    {
+        FakeResponse slow = FakeResponse::json(200, J("{'status':'success'}"));
+        slow.delay = std::chrono::milliseconds(400);
+        f.backend->on("POST", "/api/staff/resend", [slow](const RecordedRequest&) { return slow; });
+        auto c = make();
+        c->startResendInvite(QString());
+        c->startResendInvite(QString());
+        QTRY_COMPARE_WITH_TIMEOUT(Snackbar::instance()->message(), u"Invite resent successfully."_s, 10000);
+        QCOMPARE(f.backend->count("POST", "/api/staff/resend"), 1);
+        QCOMPARE(bodyJson(f.backend->requestsTo("POST", "/api/staff/resend").first()), Json::parse(R"({"user_email":""})"));
+        // Once it has ended, the address can be resent again.
+        Snackbar::instance()->dismiss();
+        awaitTask(c->resendInvite(QString()));
+        QCOMPARE(f.backend->count("POST", "/api/staff/resend"), 2);
+    }
+
     // ------------------------------------------------------------ locations
 
     void addLocation_data()

@@ -619,6 +619,12 @@ QString settingsScene(const QString& tab, const QString& dialog = {})
 }
 const QString kStaffAddDialog = QStringLiteral("StaffFormDialog { parent: Overlay.overlay; controller: scene.c }");
 const QString kStaffEditDialog = QStringLiteral("StaffFormDialog { parent: Overlay.overlay; controller: scene.c; member: scene.c.staffList[2] }");
+const QString kRemoveStaffDialog = QStringLiteral(
+    "SettingsRemoveDialog { parent: Overlay.overlay; title: \"Remove Staff\";"
+    " message: \"Are you sure you want to remove Tunde Bakare? This will soft-delete their staff row.\" }");
+const QString kRemoveLocationDialog = QStringLiteral(
+    "SettingsRemoveDialog { parent: Overlay.overlay; title: \"Remove Location\";"
+    " message: \"Are you sure you want to remove Yaba Shop? This will soft-delete their location row.\" }");
 const QString kLocationAddDialog = QStringLiteral("LocationFormDialog { parent: Overlay.overlay; controller: scene.c }");
 const QString kLocationEditDialog = QStringLiteral(
     "LocationFormDialog { parent: Overlay.overlay; controller: scene.c; location: scene.c.locationList[0];"
@@ -1678,6 +1684,12 @@ QList<GalleryCase> galleryCases()
          settingsScene("StaffManagementTab", kStaffEditDialog)},
         {{}, {}, {420, 900}, staffAndLocationsAnswers, staffAndLocations(true), 1500, "staff-edit-dialog-narrow",
          settingsScene("StaffManagementTab", kStaffEditDialog)},
+        {{}, {}, {1000, 820}, staffAndLocationsAnswers, staffAndLocations(true), 1500, "staff-remove-dialog",
+         settingsScene("StaffManagementTab", kRemoveStaffDialog)},
+        {{}, {}, {420, 900}, staffAndLocationsAnswers, staffAndLocations(true), 1500, "staff-remove-dialog-narrow",
+         settingsScene("StaffManagementTab", kRemoveStaffDialog)},
+        {{}, {}, {1000, 820}, staffAndLocationsAnswers, staffAndLocations(true), 1500, "location-remove-dialog",
+         settingsScene("StoreLocationsTab", kRemoveLocationDialog)},
         {{}, {}, {1000, 820}, staffAndLocationsAnswers, staffAndLocations(true), 1200, "locations-tab",
          settingsScene("StoreLocationsTab")},
         {{}, {}, {420, 900}, staffAndLocationsAnswers, staffAndLocations(true), 1200, "locations-tab-narrow",
