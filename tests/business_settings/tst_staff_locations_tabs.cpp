@@ -71,6 +71,12 @@ class TestStaffLocationsTabs : public QObject {
         }
         return keys;
     }
+    // The message is gone, its fade-out (which still takes clicks) too.
+    void dismissSnackbar()
+    {
+        Snackbar::instance()->dismiss();
+        QTRY_VERIFY_WITH_TIMEOUT(!item(u"snackbar"_s) || !item(u"snackbar"_s)->isVisible(), 10000);
+    }
     void chooseRole(int index)
     {
         QQuickItem* picker = item(u"staffRolePicker"_s);
@@ -188,6 +194,7 @@ private slots:
         QVERIFY(dialog(u"addStaffDialog"_s));
         QCOMPARE(f.backend->count("POST", "/api/staff"), 0);
 
+        dismissSnackbar();
         QMetaObject::invokeMethod(item(u"staffEmailInput"_s), "selectAll");
         QVERIFY(h->typeText(item(u"staffEmailInput"_s), u"ngozi@example.com"_s));
         QVERIFY(h->click(item(u"staffSubmit"_s)));
@@ -240,7 +247,7 @@ private slots:
 
         // The card is built again for the changed row: its own menu (the
         // message over the top of the window is gone first).
-        Snackbar::instance()->dismiss();
+        dismissSnackbar();
         QVERIFY(h->waitIdle());
         QQuickItem* card = item(u"staffCard0"_s);
         QVERIFY(h->click(card->findChild<QQuickItem*>(u"staffMenuButton"_s)));
@@ -321,9 +328,15 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(Snackbar::instance()->message(), u"Location Name is required"_s, 10000);
         QVERIFY(dialog(u"addLocationDialog"_s));
         QVERIFY(h->typeText(item(u"locationNameInput"_s), u"Ikeja Branch"_s));
-        Snackbar::instance()->dismiss();   // it lies over the dialog's buttons
+        dismissSnackbar();   // it lies over the dialog's buttons
+        QVERIFY(h->waitIdle());
+        QCOMPARE(item(u"locationNameInput"_s)->property("text").toString(), u"Ikeja Branch"_s);
         QVERIFY(h->click(item(u"locationSave"_s)));
-        QTRY_VERIFY_WITH_TIMEOUT(dialog(u"addLocationDialog"_s) == nullptr, 10000);
+        QTRY_VERIFY2_WITH_TIMEOUT(dialog(u"addLocationDialog"_s) == nullptr,
+                                  qPrintable(u"posts %1, message \"%2\""_s
+                                                 .arg(f.backend->count("POST", "/api/locations"))
+                                                 .arg(Snackbar::instance()->message())),
+                                  10000);
         QCOMPARE(Snackbar::instance()->message(), u"Location added successfully"_s);
         const Json body = Json::parse(f.backend->requestsTo("POST", "/api/locations").first().body.toStdString());
         QCOMPARE(body["name"], Json("Ikeja Branch"));
