@@ -25,6 +25,8 @@
 #include "controllers/suppliers/restock_form_controller.h"
 #include "controllers/suppliers/restock_history_controller.h"
 #include "controllers/suppliers/suppliers_controller.h"
+#include "controllers/chat/chat_detail_controller.h"
+#include "controllers/chat/chat_list_controller.h"
 #include "controllers/auth/forgot_password_controller.h"
 #include "controllers/auth/login_controller.h"
 #include "controllers/misc/onboarding_controller.h"
@@ -211,6 +213,8 @@ QHash<QString, Navigator::RouteSpec> MyApp::routeTable()
         {u"/marketplace-category"_s, {page("activities/marketplace/MarketplaceCategoryActivity.qml"), Navigator::Slide, {}}},
         {u"/business-storefront"_s, {page("activities/marketplace/BusinessStorefrontActivity.qml"), Navigator::Slide, {}}},
         {u"/favorites"_s, {page("activities/marketplace/FavoritesActivity.qml"), Navigator::Slide, {}}},
+        {u"/chat-list"_s, {page("activities/chat/ChatListActivity.qml"), Navigator::Slide, {}}},
+        {u"/chat-detail"_s, {page("activities/chat/ChatDetailActivity.qml"), Navigator::Slide, {}}},
     };
 }
 
@@ -222,6 +226,7 @@ QHash<QString, QUrl> MyApp::pageTable()
     return {
         {u"RestockFormView"_s, QUrl(u"qrc:/activities/suppliers/RestockFormView.qml"_s)},
         {u"RestockHistoryView"_s, QUrl(u"qrc:/activities/suppliers/RestockHistoryView.qml"_s)},
+        {u"ChatListActivity"_s, QUrl(u"qrc:/activities/chat/ChatListActivity.qml"_s)},
     };
 }
 
@@ -268,6 +273,8 @@ void MyApp::registerControllers()
     registerControllerFactory<BusinessStorefrontController>(u"BusinessStorefrontController"_s);
     registerControllerFactory<FavoritesController>(u"FavoritesController"_s);
     registerControllerFactory<MarketplaceCheckoutController>(u"MarketplaceCheckoutController"_s);
+    registerControllerFactory<ChatListController>(u"ChatListController"_s);
+    registerControllerFactory<ChatDetailController>(u"ChatDetailController"_s);
     registerServiceLookup<SyncManagerService>(u"SyncManagerService"_s);
     // The cart is permanent: whichever page asks first registers it.
     ServiceRegistry::instance().registerFactory(
@@ -302,6 +309,7 @@ void MyApp::registerQmlTypes()
     registerSingleton("ListingActions", new ListingActions());
     qmlRegisterUncreatableType<ListingViewMode>("Vendrova", 1, 0, "ListingViewMode", u"an enumeration"_s);
     qmlRegisterType<ListingListModel>("Vendrova", 1, 0, "ListingListModel");
+    qmlRegisterUncreatableType<ChatMessageModel>("Vendrova", 1, 0, "ChatMessageModel", u"a conversation's messages"_s);
     registerSingleton("Geolocator", GeolocatorRequests::instance());
     qmlRegisterType<MapViewport>("Vendrova", 1, 0, "MapViewport");
     TileMath::installTileUserAgent();
