@@ -168,6 +168,7 @@ private slots:
         const qint64 now = QDateTime::currentSecsSinceEpoch();
         SessionManager::clearIdentityForSignIn();
         SessionManager::setAuth(makeJwtExpiringIn(now, 3600, {{"sub", "u-1"}}));
+        SessionManager::setRefreshToken(makeJwtExpiringIn(now, 86400));
         m_backend.on("GET", "/api/chat/conversations/conv-1/messages", 200,
                      R"({"status":"success","data":[{"id":"m-1","conversation_id":"conv-1","sender_type":"BUSINESS",)"
                      R"("sender_id":"b-1","content":"How can we help?","created_at":"2025-03-05T14:07:00Z"}]})");
