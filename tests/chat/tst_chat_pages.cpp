@@ -10,6 +10,7 @@
 #include <QtTest>
 #include <qcoro/qcorotask.h>
 
+#include "controllers/chat/chat_detail_controller.h"
 #include "core/navigator.h"
 #include "core/service_registry.h"
 #include "fake_backend.h"
@@ -108,6 +109,8 @@ private slots:
                  (QVariantMap{{u"conversation_id"_s, u"c1"_s}, {u"title"_s, u"Mama Put"_s}, {u"is_business"_s, false}}));
         QTRY_COMPARE_WITH_TIMEOUT(h->text(u"chatTitle"_s), u"Mama Put"_s, 10000);
         QCOMPARE(h->text(u"chatAvatarLetter"_s), u"M"_s);
+        // One controller per conversation, registered under its id.
+        QVERIFY(ServiceRegistry::instance().find<ChatDetailController>(u"c1"_s));
         QTRY_VERIFY_WITH_TIMEOUT(h->findItem(u"message_m-1"_s), 10000);
         QVERIFY(h->waitIdle());
         QCOMPARE(m_backend.count("GET", "/api/chat/user/conversations"), 1);

@@ -1,6 +1,7 @@
 // "/chat-detail": one conversation. Arguments {conversation_id, title,
 // is_business}. The messages are plain text; the user's own are on the
-// right. The dot under the title follows the realtime connection; a
+// right. The dot under the title follows the realtime connection ("Real-Time
+// Connected" or "Not connected"); a
 // message that could not be sent shows "Not sent" with a retry.
 import QtQuick
 import QtQuick.Controls
@@ -13,8 +14,8 @@ Item {
     id: page
     objectName: "chatDetailActivity"
 
-    readonly property var arguments: Navigator.currentArguments()
-    readonly property var controller: Services.put("ChatDetailController", arguments ? String(arguments.conversation_id) : "")
+    readonly property var routeArguments: Navigator.currentArguments()
+    readonly property var controller: Services.put("ChatDetailController", routeArguments ? String(routeArguments.conversation_id) : "")
     readonly property color primary: AppColor.primary
     readonly property bool connected: controller ? controller.isConnected : false
 
@@ -58,6 +59,9 @@ Item {
                     Layout.preferredHeight: 40
                     radius: 20
                     color: page.primary
+                    // Seen on an app bar of the same colour.
+                    border.width: 2
+                    border.color: AppColor.onPrimary
                     AppLabel {
                         objectName: "chatAvatarLetter"
                         anchors.centerIn: parent
@@ -89,7 +93,7 @@ Item {
                         }
                         AppLabel {
                             objectName: "connectionText"
-                            text: page.connected ? "Real-Time Connected" : "Offline: messages are sent when you press Send"
+                            text: page.connected ? "Real-Time Connected" : "Not connected"
                             font.pixelSize: 11
                             color: AppColor.appBarForeground
                             opacity: 0.75
