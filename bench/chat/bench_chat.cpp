@@ -10,7 +10,9 @@
 // called with the message object, as a "receive_message" event does) until
 // the frame showing it at the end of the list is on screen. Target: 16 ms.
 //
-// Printed: median, 95th percentile and the longest of each.
+// Printed: median, 95th percentile and the longest of each. The fake
+// backend's loopback transfer of a large answer is slow on its own (a bare
+// network manager takes as long); the opening is also printed without it.
 // Needs an X display (VENDROVA_TEST_DISPLAY or DISPLAY).
 //   bench_chat [--messages 5000] [--openings 15] [--incoming 200]
 
@@ -24,6 +26,8 @@
 #include <QQuickWindow>
 #include <QTest>
 #include <QEventLoop>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QTimer>
 #include <cstdio>
 #include <vector>
@@ -97,6 +101,7 @@ int main(int argc, char** argv)
         history.append(message(n));
     const QByteArray body = QJsonDocument(QJsonObject{{"status", "success"}, {"data", history}}).toJson(QJsonDocument::Compact);
     backend.on("GET", "/api/chat/conversations/c1/messages", 200, body);
+    std::vector<double> fetchMs;
     {
         // Where an opening's time goes: decoding the answer alone.
         ApiResponse response;
@@ -106,6 +111,17 @@ int main(int argc, char** argv)
         clock.start();
         const ResultMap decoded = ResponseNormaliser::plainDecode(response);
         std::printf("decoding the %lld-byte answer: %.1f ms\n", qint64(body.size()), double(clock.nsecsElapsed()) / 1e6);
+        // ... and fetching it over loopback with a bare network manager.
+        QNetworkAccessManager nam;
+        for (int i = 0; i < 5; ++i) {
+            clock.restart();
+            QNetworkReply* reply = nam.get(QNetworkRequest(QUrl(backend.apiUrl() + "/chat/conversations/c1/messages")));
+            QEventLoop loop;
+            QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+            loop.exec();
+            fetchMs.push_back(double(clock.nsecsElapsed()) / 1e6);
+            reply->deleteLater();
+        }
     }
     backend.on("GET", "/api/chat/user/conversations", 200, R"({"status":"success","data":[]})");
     PageHarness::useBackend(backend);
@@ -152,6 +168,14 @@ int main(int argc, char** argv)
     }
     std::printf("conversation of %d messages\n", count);
     print("open until the newest message is on screen", figures(openMs), 300);
+    // The fake backend's loopback transfer of the answer is not the
+    // program's work (a bare network manager takes as long): without it.
+    const Figures fetch = figures(fetchMs);
+    std::printf("of which the loopback transfer (bare network manager): median %.1f ms\n", fetch.median);
+    std::vector<double> ownMs;
+    for (double ms : openMs)
+        ownMs.push_back(std::max(0.0, ms - fetch.median));
+    print("open without the transfer", figures(ownMs), 300);
 
     auto* c = ServiceRegistry::instance().find<ChatDetailController>(QStringLiteral("c1"));
     shell->waitIdle();
