@@ -60,15 +60,15 @@ struct DemoChat::State {
         return conversations.last();
     }
     // A shopper's first look: two stores have written already.
-    void seedUser(const QString& userId)
+    void seedUser(const QString& userId, const QString& name)
     {
         if (seededUsers.contains(userId))
             return;
         seededUsers.insert(userId);
-        Conversation& a = open(userId, QStringLiteral("You"), QStringLiteral("ws-ada"), QStringLiteral("Ada's Corner Store"));
+        Conversation& a = open(userId, name, QStringLiteral("ws-ada"), QStringLiteral("Ada's Corner Store"));
         add(a, "USER", userId, QStringLiteral("Hello! Do you deliver to Yaba?"), 180);
         add(a, "BUSINESS", QStringLiteral("demo-staff-ada"), QStringLiteral("Yes, same day before 4 PM."), 170);
-        Conversation& b = open(userId, QStringLiteral("You"), QStringLiteral("ws-accra"), QStringLiteral("Accra Fresh Mart"));
+        Conversation& b = open(userId, name, QStringLiteral("ws-accra"), QStringLiteral("Accra Fresh Mart"));
         add(b, "BUSINESS", QStringLiteral("demo-staff-accra"), QStringLiteral("Fresh tilapia arrived this morning."), 45);
     }
     // A business's inbox: two customers.
@@ -91,6 +91,14 @@ struct DemoChat::State {
             if (c.id == id && (c.userId == user || (!business.isEmpty() && c.businessId == business)))
                 return &c;
         return nullptr;
+    }
+    // The shopper as a business sees them.
+    static QString nameOf(const QJsonObject& claims)
+    {
+        for (const char* key : {"user_name", "user_email"})
+            if (!claims.value(QLatin1String(key)).toString().isEmpty())
+                return claims.value(QLatin1String(key)).toString();
+        return QStringLiteral("Customer");
     }
     static QJsonObject summary(const Conversation& c)
     {
@@ -123,7 +131,7 @@ void DemoChat::install(FakeBackend& backend) const
         std::lock_guard lock(d->mutex);
         const QString businessId = body.value("business_id").toString();
         if (!businessId.isEmpty()) {
-            auto& c = d->open(user, claims.value("user_name").toString(QStringLiteral("Customer")), businessId,
+            auto& c = d->open(user, State::nameOf(claims), businessId,
                               d->businessNames.value(businessId, QStringLiteral("Store")));
             return FakeResponse::json(json(QJsonObject{{"id", c.id}}));
         }
@@ -135,11 +143,12 @@ void DemoChat::install(FakeBackend& backend) const
         return FakeResponse::json(json(QJsonObject{{"id", c.id}}));
     });
     backend.on("GET", QStringLiteral("/api/chat/user/conversations"), [d, unauthorised](const RecordedRequest& r) {
-        const QString user = demoUserOf(r);
+        const QJsonObject claims = demoClaimsOf(r);
+        const QString user = claims.value("sub").toString();
         if (user.isEmpty())
             return unauthorised;
         std::lock_guard lock(d->mutex);
-        d->seedUser(user);
+        d->seedUser(user, State::nameOf(claims));
         QJsonArray list;
         for (auto it = d->conversations.crbegin(); it != d->conversations.crend(); ++it)
             if (it->userId == user && !it->businessName.isEmpty())
