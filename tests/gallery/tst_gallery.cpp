@@ -1737,6 +1737,8 @@ bool chatWithFailedMessage()
     if (c->messages()->count() == 3)
         c->send(QStringLiteral("Can I pay on delivery?"));
     return c->messages()->count() == 4 && c->messages()->at(3).state == ChatMessage::Failed;
+}
+
 // The customer's orders tab: a sub-order in every status (and one without),
 // a card with more than three items, pictures and the bag placeholder; the
 // empty notice; the sub-order dialogs; the countdown widgets in every band.
