@@ -95,7 +95,7 @@ public:
         f.setBold(bold);
         f.setHintingPreference(QFont::PreferNoHinting);
         if (spacingPt != 0)
-            f.setLetterSpacing(QFont::AbsoluteSpacing, spacingPt * kUnit);
+            f.setLetterSpacing(QFont::AbsoluteSpacing, spacingPt);
         return f;
     }
     double lineHeight(double sizePt, bool bold) const { return QFontMetricsF(font(sizePt, bold), m_device).height() / kUnit; }
