@@ -17,11 +17,15 @@
 #include "controllers/marketplace/payment_webview_controller.h"
 #include "constants/app_theme.h"
 #include "controllers/business/business_settings_controller.h"
+#include "controllers/business/location_form_controller.h"
 #include "controllers/business/create_business_controller.h"
 #include "controllers/business/business_controller.h"
 #include "controllers/business/business_home_controller.h"
 #include "controllers/business/pos_scanner_controller.h"
 #include "controllers/business/inventory_controller.h"
+#include "controllers/suppliers/restock_form_controller.h"
+#include "controllers/suppliers/restock_history_controller.h"
+#include "controllers/suppliers/suppliers_controller.h"
 #include "controllers/auth/forgot_password_controller.h"
 #include "controllers/auth/login_controller.h"
 #include "controllers/misc/onboarding_controller.h"
@@ -220,7 +224,10 @@ QHash<QString, QUrl> MyApp::pageTable()
     // One line per page that exists: "ChatListActivity" (the Inbox tab),
     // "CustomerOrdersView" (My orders), "CustomerWalletView" (Wallets) and
     // "CustomerQuotesView" (Quotes) are shown once they are listed here.
-    return {};
+    return {
+        {u"RestockFormView"_s, QUrl(u"qrc:/activities/suppliers/RestockFormView.qml"_s)},
+        {u"RestockHistoryView"_s, QUrl(u"qrc:/activities/suppliers/RestockHistoryView.qml"_s)},
+    };
 }
 
 QUrl MyApp::pageOf(const QString& name)
@@ -252,6 +259,9 @@ void MyApp::registerControllers()
     registerControllerFactory<BusinessController>(u"BusinessController"_s);
     registerControllerFactory<PosScannerController>(u"PosScannerController"_s);
     registerControllerFactory<InventoryController>(u"InventoryController"_s);
+    registerControllerFactory<SuppliersController>(u"SuppliersController"_s);
+    registerControllerFactory<RestockFormController>(u"RestockFormController"_s);
+    registerControllerFactory<RestockHistoryController>(u"RestockHistoryController"_s);
     registerControllerFactory<RegisterController>(u"RegisterController"_s);
     registerControllerFactory<ForgotPasswordController>(u"ForgotPasswordController"_s);
     registerControllerFactory<OnboardingController>(u"OnboardingController"_s);
@@ -299,6 +309,8 @@ void MyApp::registerQmlTypes()
     qmlRegisterType<ListingListModel>("Vendrova", 1, 0, "ListingListModel");
     registerSingleton("Geolocator", GeolocatorRequests::instance());
     qmlRegisterType<MapViewport>("Vendrova", 1, 0, "MapViewport");
+    // Each store-location form dialog owns its own state.
+    qmlRegisterType<LocationFormController>("Vendrova", 1, 0, "LocationFormController");
     TileMath::installTileUserAgent();
     // The point of sale's scanner input wraps its page.
     qmlRegisterType<DesktopScannerListener>("Vendrova", 1, 0, "DesktopScannerListener");

@@ -32,6 +32,8 @@
 #include "controllers/business/business_settings_controller.h"
 #include "controllers/business/business_home_controller.h"
 #include "controllers/business/inventory_controller.h"
+#include "controllers/suppliers/restock_form_controller.h"
+#include "controllers/suppliers/suppliers_controller.h"
 #include "controllers/auth/login_controller.h"
 #include "controllers/business/pos_scanner_controller.h"
 #include "controllers/business/business_home_controller.h"
@@ -525,6 +527,112 @@ const QString kPrintSettingsTab = QStringLiteral(
     "    }\n"
     "  }\n"
     "}\n");
+// ---- the staff and store locations of the business settings
+
+// "Ada's Shop" signed in, with a database of its own holding members in
+// every state and two branches (or nothing), registered for the settings
+// controller the pictures make.
+std::function<QCoro::Task<void>()> staffAndLocations(bool filled)
+{
+    return [filled]() -> QCoro::Task<void> {
+        const qint64 now = QDateTime::currentSecsSinceEpoch();
+        SessionManager::setAuth(makeJwtExpiringIn(now, 3600, {{"sub", "u-7"}, {"role", "ADMIN"},
+                                                                {"business_name", "Ada's Shop"}, {"business_id", "b-1"}}));
+        SessionManager::setRefreshToken(makeJwtExpiringIn(now, 86400, {{"sub", "u-7"}}));
+        auto& registry = ServiceRegistry::instance();
+        registry.remove<AppDatabase>(QString(), true);
+        static QTemporaryDir* dir = new QTemporaryDir();
+        static int files = 0;
+        auto* db = new AppDatabase(dir->filePath(QStringLiteral("staff-%1.db").arg(++files)));
+        registry.put(db, true);
+        if (!filled)
+            co_return;
+        const auto at = [](int minutes) { return QDateTime::currentDateTime().addSecs(-60 * (600 - minutes)); };
+        auto fill = db->transaction([=](DatabaseExecutor& ex) {
+            struct S { const char* id; const char* role; const char* permissions; const char* name; const char* email;
+                       const char* phone; const char* invite; bool active; };
+            const S rows[] = {
+                {"s1", "ADMIN", "[\"pos\",\"inventory\",\"suppliers\",\"sales\",\"salesrep\",\"quotes\",\"settings\"]",
+                 "Ada Lovelace", "ada@adasshop.ng", "+2348031234567", "ACCEPTED", true},
+                {"s2", "CASHIER", "[\"pos\",\"quotes\"]", "Tunde Bakare", "tunde.bakare@adasshop.ng", nullptr, "PENDING", false},
+                {"s3", "INVENTORY_MANAGER", "[\"inventory\",\"suppliers\"]", "Ngozi Obi-Okonkwo of the Yaba warehouse",
+                 "ngozi@adasshop.ng", "+2348098765432", "ACCEPTED", false},
+                {"s4", "SALES_REP", "not a list", nullptr, "rep@adasshop.ng", nullptr, "REJECTED", false},
+                {"s5", "AUDITOR", "[\"stock_audit\"]", "Kemi Ojo", nullptr, nullptr, "ACCEPTED", true},
+            };
+            int i = 0;
+            for (const S& r : rows) {
+                auto row = StaffCompanion::insert(r.id, QStringLiteral("u-%1").arg(r.id), "b-1", r.role, r.permissions,
+                                                  at(i), at(i));
+                row.userName = r.name ? std::optional<QString>(QString::fromUtf8(r.name)) : std::nullopt;
+                row.userEmail = r.email ? std::optional<QString>(QString::fromUtf8(r.email)) : std::nullopt;
+                row.userPhone = r.phone ? std::optional<QString>(QString::fromUtf8(r.phone)) : std::nullopt;
+                row.inviteStatus = QString::fromUtf8(r.invite);
+                row.isActive = r.active;
+                ex.insert(db->staff(), row);
+                ++i;
+            }
+            auto yaba = LocationsCompanion::insert("loc-1", "b-1", "Yaba Shop", at(10), at(10));
+            yaba.address = std::optional<QString>("12 Herbert Macaulay Way, Yaba");
+            yaba.phone = std::optional<QString>("+2348031234567");
+            ex.insert(db->locations(), yaba);
+            auto lekki = LocationsCompanion::insert("loc-2", "b-1", "Lekki Phase 1 pick-up point behind the big mall", at(11), at(11));
+            lekki.address = std::optional<QString>("3 Admiralty Way, Lekki Phase 1, opposite the filling station");
+            ex.insert(db->locations(), lekki);
+            ex.insert(db->locations(), LocationsCompanion::insert("loc-3", "b-1", "Offline kiosk", at(12), at(12)));
+        });
+        co_await std::move(fill);
+    };
+}
+
+// The geography, map tiles and the backend's records of the branches.
+void staffAndLocationsAnswers(FakeBackend& b)
+{
+    businessCreationAnswers(b);
+    b.on("GET", "/api/locations", 200,
+         "{\"status\":\"success\",\"data\":[{\"id\":\"loc-1\",\"name\":\"Yaba Shop\",\"is_primary\":true,"
+         "\"country_id\":161,\"country\":\"Nigeria\",\"state_id\":306,\"state\":\"Lagos\",\"city_id\":76790,"
+         "\"city\":\"Lagos\",\"latitude\":6.5095,\"longitude\":3.3711},{\"id\":\"loc-2\",\"is_default\":false,"
+         "\"city\":\"Lekki\",\"state\":\" \",\"country\":\"Nigeria\"}]}");
+}
+
+// A settings tab, or a dialog of it over the tab, with the settings
+// controller of the pictures.
+QString settingsScene(const QString& tab, const QString& dialog = {})
+{
+    QString qml = QStringLiteral(
+        "import QtQuick\n"
+        "import QtQuick.Controls\n"
+        "import Vendrova 1.0\n"
+        "import \"qrc:/activities/business\"\n"
+        "Rectangle {\n"
+        "  id: scene\n"
+        "  color: AppColor.pageBackground\n"
+        "  property QtObject c: Services.put(\"BusinessSettingsController\")\n"
+        "  %1 { anchors.fill: parent; anchors.margins: 12; controller: scene.c }\n").arg(tab);
+    if (!dialog.isEmpty())
+        qml += QStringLiteral(
+                   "  Loader {\n"
+                   "    active: scene.c.staffList.length > 0 && scene.c.locationList.length > 0\n"
+                   "            && Object.keys(scene.c.locationDetails).length > 0\n"
+                   "    sourceComponent: Component { %1 }\n"
+                   "    onLoaded: item.open()\n"
+                   "  }\n").arg(dialog);
+    return qml + QStringLiteral("}\n");
+}
+const QString kStaffAddDialog = QStringLiteral("StaffFormDialog { parent: Overlay.overlay; controller: scene.c }");
+const QString kStaffEditDialog = QStringLiteral("StaffFormDialog { parent: Overlay.overlay; controller: scene.c; member: scene.c.staffList[2] }");
+const QString kRemoveStaffDialog = QStringLiteral(
+    "SettingsRemoveDialog { parent: Overlay.overlay; title: \"Remove Staff\";"
+    " message: \"Are you sure you want to remove Tunde Bakare? This will soft-delete their staff row.\" }");
+const QString kRemoveLocationDialog = QStringLiteral(
+    "SettingsRemoveDialog { parent: Overlay.overlay; title: \"Remove Location\";"
+    " message: \"Are you sure you want to remove Yaba Shop? This will soft-delete their location row.\" }");
+const QString kLocationAddDialog = QStringLiteral("LocationFormDialog { parent: Overlay.overlay; controller: scene.c }");
+const QString kLocationEditDialog = QStringLiteral(
+    "LocationFormDialog { parent: Overlay.overlay; controller: scene.c; location: scene.c.locationList[0];"
+    " locationDetails: scene.c.locationDetails[scene.c.locationList[0].id] }");
+
 std::function<QCoro::Task<void>()> printersListed(bool any)
 {
     return [any]() -> QCoro::Task<void> {
@@ -979,6 +1087,125 @@ void catalogueAnswers(FakeBackend& b)
 {
     businessAnswers(b);
     b.on("GET", "/api/marketplace/global-categories", 200, R"({"status":"success","data":[]})");
+}
+
+// ---- suppliers and restocks
+
+// The catalogue of "Ada's Shop" (see useCatalogue) with its suppliers,
+// branches, staff and restocks when `filled`.
+QCoro::Task<void> useSuppliers(bool filled)
+{
+    auto catalogue = useCatalogue(filled);
+    co_await std::move(catalogue);
+    if (!filled)
+        co_return;
+    AppDatabase* db = ServiceRegistry::instance().find<AppDatabase>();
+    const QString biz = QStringLiteral("b-1");
+    const QDateTime now = QDateTime::currentDateTime();
+    auto fill = db->transaction([=](DatabaseExecutor& ex) {
+        struct S { const char* id; const char* name; const char* phone; const char* email; const char* address; };
+        const QList<S> suppliers{
+            {"sup-1", "ACME Distribution Ltd", "0803 555 0199", "orders@acme.test", "14 Creek Road, Apapa, Lagos"},
+            {"sup-2", "Bello Farms & Agro-Allied Produce Cooperative Society", nullptr, "bello@farms.test", nullptr},
+            {"sup-3", "Chidi Electronics", "0812 444 2020", nullptr, "Computer Village, Ikeja"},
+            {"sup-4", "Dangote Depot", nullptr, nullptr, nullptr},
+        };
+        for (const S& s : suppliers) {
+            auto row = SuppliersCompanion::insert(s.id, biz, s.name, now.addDays(-30), now.addDays(-30));
+            if (s.phone) row.phone = QString::fromUtf8(s.phone);
+            if (s.email) row.email = QString::fromUtf8(s.email);
+            if (s.address) row.address = QString::fromUtf8(s.address);
+            ex.insert(db->suppliers(), row);
+        }
+        auto lekki = LocationsCompanion::insert("loc-2", biz, "Lekki Phase 1", now, now);
+        lekki.address = QStringLiteral("5 Admiralty Way, Lekki");
+        ex.insert(db->locations(), lekki);
+        auto ikeja = LocationsCompanion::insert("loc-1", biz, "Ikeja Main Store", now, now);
+        ikeja.address = QStringLiteral("2 Allen Avenue, Ikeja");
+        ex.insert(db->locations(), ikeja);
+        auto ada = StaffCompanion::insert("st-7", "u-7", biz, "ADMIN", "[]", now, now);
+        ada.userName = QStringLiteral("Ada Lovelace");
+        ex.insert(db->staff(), ada);
+        ListingsCompanion cost;
+        cost.costPrice = 620000.0;
+        ex.update(db->listings(), db->listings().id.equals(QStringLiteral("l1")), cost);
+        struct R { const char* id; const char* listing; const char* supplier; const char* staff; int qty; double cost; int hours; const char* notes; };
+        const QList<R> restocks{
+            {"r-1", "l1", "sup-1", "st-7", 40, 620000, 2, "PO-2291, invoice 88/114"},
+            {"r-2", "l2", "sup-3", nullptr, 12, 15400000, 26, nullptr},
+            {"r-3", "l-gone", "sup-gone", nullptr, 5, 0, 75, nullptr},
+            {"r-4", "l5", "sup-2", "st-7", 8, 410000, 140, "Delivered short: 2 hoses to follow"},
+        };
+        for (const R& r : restocks) {
+            auto e = InventoryLedgerCompanion::insert(r.id, biz, r.listing, r.qty, "RESTOCK", now.addSecs(-3600 * r.hours));
+            e.supplierId = QString::fromUtf8(r.supplier);
+            if (r.staff) e.staffId = QString::fromUtf8(r.staff);
+            if (r.cost > 0) e.unitCostPrice = r.cost;
+            if (r.notes) e.notes = QString::fromUtf8(r.notes);
+            ex.insert(db->inventoryLedger(), e);
+        }
+    });
+    co_await std::move(fill);
+}
+
+// The suppliers tab of the business home, then `then` once it shows.
+std::function<QCoro::Task<void>()> suppliersTab(bool filled, std::function<void()> then = {})
+{
+    return [=]() -> QCoro::Task<void> {
+        auto data = useSuppliers(filled);
+        co_await std::move(data);
+        auto member = businessMember(QStringLiteral("ADMIN"), QStringLiteral("Ada Lovelace"), [then] {
+            if (auto* home = ServiceRegistry::instance().find<BusinessHomeController>())
+                home->navigateToTabKey(QStringLiteral("suppliers"));
+            if (then)
+                QTimer::singleShot(500, qApp, then);
+        });
+        auto open = member();
+        co_await std::move(open);
+    };
+}
+
+// Calls a function of the suppliers page with a supplier's record.
+std::function<void()> onSuppliersView(const char* function, QString supplierId = {})
+{
+    return [function, supplierId] {
+        QQuickItem* view = MyApp::root()->findChild<QQuickItem*>(QStringLiteral("suppliersView"));
+        auto* c = ServiceRegistry::instance().find<SuppliersController>();
+        if (!view || !c)
+            return;
+        if (supplierId.isEmpty()) {
+            QMetaObject::invokeMethod(view, function);
+            return;
+        }
+        for (const LocalSupplier& s : c->suppliers())
+            if (s.id == supplierId)
+                QMetaObject::invokeMethod(view, function, Q_ARG(QVariant, SuppliersController::toMap(s)));
+    };
+}
+
+// Opens the suppliers page's card of `supplierId`.
+std::function<void()> expandSupplier(QString supplierId)
+{
+    return [supplierId] {
+        if (QQuickItem* view = MyApp::root()->findChild<QQuickItem*>(QStringLiteral("suppliersView")))
+            QMetaObject::invokeMethod(view, "toggle", Q_ARG(QVariant, supplierId));
+    };
+}
+
+// Pushes one of the restock pages over the suppliers tab; `fill` then acts
+// on the restock form's controller.
+std::function<void()> restockPage(QString page, QVariantMap properties,
+                                  std::function<void(RestockFormController*)> fill = {})
+{
+    return [=] {
+        startDetached(Navigator::instance()->pushPage(MyApp::pageOf(page), properties), QStringLiteral("Gallery"));
+        if (fill) {
+            QTimer::singleShot(400, qApp, [fill] {
+                if (auto* c = ServiceRegistry::instance().find<RestockFormController>())
+                    fill(c);
+            });
+        }
+    };
 }
 
 // ---- the sales rep's referral catalogue and the wholesale portal
@@ -1708,6 +1935,42 @@ QList<GalleryCase> galleryCases()
         {{}, {}, {900, 820}, {}, printersListed(true), 800, "print-settings-tab", kPrintSettingsTab},
         {{}, {}, {420, 900}, {}, printersListed(true), 800, "print-settings-tab-narrow", kPrintSettingsTab},
         {{}, {}, {900, 820}, {}, printersListed(false), 800, "print-settings-tab-no-printers", kPrintSettingsTab},
+        // Staff and store locations: the cards in every state, the empty
+        // tabs, and the staff and location dialogs adding and editing.
+        {{}, {}, {1000, 820}, staffAndLocationsAnswers, staffAndLocations(true), 1200, "staff-tab",
+         settingsScene("StaffManagementTab")},
+        {{}, {}, {420, 900}, staffAndLocationsAnswers, staffAndLocations(true), 1200, "staff-tab-narrow",
+         settingsScene("StaffManagementTab")},
+        {{}, {}, {1000, 820}, staffAndLocationsAnswers, staffAndLocations(false), 1000, "staff-tab-empty",
+         settingsScene("StaffManagementTab")},
+        {{}, {}, {1000, 820}, staffAndLocationsAnswers, staffAndLocations(true), 1500, "staff-add-dialog",
+         settingsScene("StaffManagementTab", kStaffAddDialog)},
+        {{}, {}, {420, 900}, staffAndLocationsAnswers, staffAndLocations(true), 1500, "staff-add-dialog-narrow",
+         settingsScene("StaffManagementTab", kStaffAddDialog)},
+        {{}, {}, {1000, 820}, staffAndLocationsAnswers, staffAndLocations(true), 1500, "staff-edit-dialog",
+         settingsScene("StaffManagementTab", kStaffEditDialog)},
+        {{}, {}, {420, 900}, staffAndLocationsAnswers, staffAndLocations(true), 1500, "staff-edit-dialog-narrow",
+         settingsScene("StaffManagementTab", kStaffEditDialog)},
+        {{}, {}, {1000, 820}, staffAndLocationsAnswers, staffAndLocations(true), 1500, "staff-remove-dialog",
+         settingsScene("StaffManagementTab", kRemoveStaffDialog)},
+        {{}, {}, {420, 900}, staffAndLocationsAnswers, staffAndLocations(true), 1500, "staff-remove-dialog-narrow",
+         settingsScene("StaffManagementTab", kRemoveStaffDialog)},
+        {{}, {}, {1000, 820}, staffAndLocationsAnswers, staffAndLocations(true), 1500, "location-remove-dialog",
+         settingsScene("StoreLocationsTab", kRemoveLocationDialog)},
+        {{}, {}, {1000, 820}, staffAndLocationsAnswers, staffAndLocations(true), 1200, "locations-tab",
+         settingsScene("StoreLocationsTab")},
+        {{}, {}, {420, 900}, staffAndLocationsAnswers, staffAndLocations(true), 1200, "locations-tab-narrow",
+         settingsScene("StoreLocationsTab")},
+        {{}, {}, {1000, 820}, staffAndLocationsAnswers, staffAndLocations(false), 1000, "locations-tab-empty",
+         settingsScene("StoreLocationsTab")},
+        {{}, {}, {1000, 900}, staffAndLocationsAnswers, staffAndLocations(true), 2200, "location-add-dialog",
+         settingsScene("StoreLocationsTab", kLocationAddDialog)},
+        {{}, {}, {420, 900}, staffAndLocationsAnswers, staffAndLocations(true), 2200, "location-add-dialog-narrow",
+         settingsScene("StoreLocationsTab", kLocationAddDialog)},
+        {{}, {}, {1000, 900}, staffAndLocationsAnswers, staffAndLocations(true), 2200, "location-edit-dialog",
+         settingsScene("StoreLocationsTab", kLocationEditDialog)},
+        {{}, {}, {420, 900}, staffAndLocationsAnswers, staffAndLocations(true), 2200, "location-edit-dialog-narrow",
+         settingsScene("StoreLocationsTab", kLocationEditDialog)},
         // The listing form: new, edited product with media, service,
         // packages, quote-based, a refused save, and the Adjust Stock dialog.
         {"/login", {}, {1200, 800}, listingFormAnswers, listingForm({}), 1600, "listing-form-new"},
@@ -1852,6 +2115,33 @@ QList<GalleryCase> galleryCases()
          inventoryTab(true, inventoryDialog("ListingRejectedDialog.qml",
                                             {{"reason", "Listings of replica luxury goods are not allowed."}})),
          2000, "inventory-rejected-dialog"},
+        // The suppliers tab, its dialogs, and the restock form and history.
+        {"/business-home", {}, {1200, 800}, catalogueAnswers, suppliersTab(true, expandSupplier("sup-1")), 1800,
+         "suppliers"},
+        {"/business-home", {}, {450, 800}, catalogueAnswers, suppliersTab(true, expandSupplier("sup-2")), 1800,
+         "suppliers-narrow"},
+        {"/business-home", {}, {1200, 800}, catalogueAnswers, suppliersTab(false), 1800, "suppliers-empty"},
+        {"/business-home", {}, {1200, 800}, catalogueAnswers,
+         suppliersTab(true, onSuppliersView("showAddSupplierDialog")), 2000, "suppliers-add-dialog"},
+        {"/business-home", {}, {450, 800}, catalogueAnswers,
+         suppliersTab(true, onSuppliersView("showEditSupplierDialog", "sup-1")), 2000, "suppliers-edit-dialog-narrow"},
+        {"/business-home", {}, {1200, 800}, catalogueAnswers,
+         suppliersTab(true, onSuppliersView("showDeleteConfirmation", "sup-3")), 2000, "suppliers-delete-dialog"},
+        {"/business-home", {}, {1200, 800}, catalogueAnswers,
+         suppliersTab(true, restockPage("RestockFormView", {{"supplierId", "sup-1"}})), 2000, "restock-form"},
+        {"/business-home", {}, {450, 800}, catalogueAnswers,
+         suppliersTab(true, restockPage("RestockFormView", {{"supplierId", "sup-2"}}, [](RestockFormController* c) {
+             c->chooseListing(QStringLiteral("l1"));
+             c->quantity()->setText(QStringLiteral("24"));
+             c->notes()->setText(QStringLiteral("Invoice 88/114"));
+         })),
+         2200, "restock-form-filled-narrow"},
+        {"/business-home", {}, {1200, 800}, catalogueAnswers,
+         suppliersTab(true, restockPage("RestockHistoryView", {})), 2000, "restock-history"},
+        {"/business-home", {}, {450, 800}, catalogueAnswers,
+         suppliersTab(true, restockPage("RestockHistoryView", {})), 2000, "restock-history-narrow"},
+        {"/business-home", {}, {1200, 800}, catalogueAnswers,
+         suppliersTab(false, restockPage("RestockHistoryView", {})), 2000, "restock-history-empty"},
         // The sales rep's referral catalogue, its promotion sheet and QR code,
         // and the catalogue before the rep's code is known.
         {"/business-home", {}, {1200, 800}, [](FakeBackend& b) { repAnswers(b, true); }, repTab(), 1800,

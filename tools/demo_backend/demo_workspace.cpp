@@ -168,15 +168,23 @@ struct Place {
     const char* formatted;
     double latitude, longitude;
     const char* phone;
+    // The place in the geography look-ups' ids and names.
+    int countryId, stateId, cityId;
+    const char* country;
+    const char* state;
+    const char* city;
 };
 const Place kAdaPlaces[2] = {
     {"Yaba Shop", "12 Herbert Macaulay Way", "12 Herbert Macaulay Way, Yaba, Lagos, Nigeria", 6.5095, 3.3711,
-     "+2348031234567"},
-    {"Lekki Branch", "3 Admiralty Way", "3 Admiralty Way, Lekki Phase 1, Lagos, Nigeria", 6.4474, 3.4723, "+2348098765432"},
+     "+2348031234567", 161, 306, 76790, "Nigeria", "Lagos", "Lagos"},
+    {"Lekki Branch", "3 Admiralty Way", "3 Admiralty Way, Lekki Phase 1, Lagos, Nigeria", 6.4474, 3.4723, "+2348098765432",
+     161, 306, 76820, "Nigeria", "Lagos", "Lekki"},
 };
 const Place kAccraPlaces[2] = {
-    {"Osu Shop", "21 Oxford Street", "21 Oxford Street, Osu, Accra, Ghana", 5.5560, -0.1826, "+233244123456"},
-    {"Tema Depot", "Community 1 Market Road", "Community 1 Market Road, Tema, Ghana", 5.6698, -0.0166, "+233209876543"},
+    {"Osu Shop", "21 Oxford Street", "21 Oxford Street, Osu, Accra, Ghana", 5.5560, -0.1826, "+233244123456", 83, 48,
+     30001, "Ghana", "Greater Accra", "Accra"},
+    {"Tema Depot", "Community 1 Market Road", "Community 1 Market Road, Tema, Ghana", 5.6698, -0.0166, "+233209876543",
+     83, 48, 30002, "Ghana", "Greater Accra", "Tema"},
 };
 const char* const kAdaSuppliers[3] = {"Dangote Distributors", "Lagos Wholesale Hub", "TechLink Imports"};
 const char* const kAccraSuppliers[3] = {"Makola Wholesale", "Kasapreko Supplies", "Tema Port Traders"};
@@ -406,16 +414,23 @@ void DemoWorkspace::State::generateBusiness(const Business& b, const Department*
             {{"id", id}, {"business_id", b.id}, {"name", places[p].name}, {"address", places[p].address},
              {"formatted_address", places[p].formatted}, {"latitude", places[p].latitude},
              {"longitude", places[p].longitude}, {"phone", places[p].phone}, {"is_primary", p == 0},
+             {"is_default", p == 0}, {"country_id", places[p].countryId}, {"country", places[p].country},
+             {"state_id", places[p].stateId}, {"state", places[p].state}, {"city_id", places[p].cityId},
+             {"city", places[p].city},
              {"deleted_at", QJsonValue::Null}, {"created_at", iso(created(90))}, {"updated_at", iso(created(90))}},
             created(90));
     }
 
-    // The members as staff.
+    // The members as staff; the stock manager recorded half of the opening
+    // restocks (the restock history names them).
+    QString stockStaffId;
     for (const Member& m : memberList()) {
         const QString role = roleOf(m, b.id);
         if (role.isEmpty())
             continue;
         const QString id = QStringLiteral("%1-staff-%2").arg(tag, m.userId.mid(2));
+        if (role == QLatin1String("INVENTORY_MANAGER"))
+            stockStaffId = id;
         put("staff",
             {{"id", id}, {"user_id", m.userId}, {"business_id", b.id}, {"role", role}, {"permissions", QJsonArray{}},
              {"user_name", m.firstName + QLatin1Char(' ') + m.lastName}, {"user_email", m.email},
@@ -494,7 +509,8 @@ void DemoWorkspace::State::generateBusiness(const Business& b, const Department*
         put("listings", listing, created(i % 10));
         put("inventory/ledger",
             {{"id", QStringLiteral("%1-led-%2").arg(tag).arg(i + 1, 4, 10, QLatin1Char('0'))}, {"business_id", b.id},
-             {"listing_id", id}, {"supplier_id", supplierIds[c % 3]}, {"staff_id", QJsonValue::Null},
+             {"listing_id", id}, {"supplier_id", supplierIds[c % 3]},
+             {"staff_id", i % 2 == 0 && !stockStaffId.isEmpty() ? QJsonValue(stockStaffId) : QJsonValue(QJsonValue::Null)},
              {"quantity_delta", bought}, {"unit_cost_price", cost}, {"type", "RESTOCK"},
              {"notes", QStringLiteral("Opening stock")}, {"idempotency_key", QJsonValue::Null},
              {"created_at", iso(created(age))}},
@@ -1052,6 +1068,14 @@ void DemoWorkspace::install(FakeBackend& backend)
                    int processed = 0, failed = 0;
                    for (const QJsonValue& v : entries) {
                        QJsonObject entry = v.toObject();
+                       // The program sends its entry's id as the idempotency
+                       // key and the change as "quantity"; the ledger rows
+                       // (and the pull) hold "id" and "quantity_delta".
+                       if (!entry.value("id").isString() && entry.value("idempotency_key").isString())
+                           entry["id"] = entry.value("idempotency_key");
+                       if (!entry.contains("quantity_delta") && entry.contains("quantity"))
+                           entry["quantity_delta"] = entry.take("quantity");
+                       entry.remove("location_id");
                        const QString id = entry.value("id").toString();
                        State::Row* listing = s->find("listings", entry.value("listing_id").toString(), b.id);
                        QString error;
