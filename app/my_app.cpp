@@ -39,6 +39,10 @@
 #include "controllers/misc/splash_controller.h"
 #include "controllers/misc/update_required_controller.h"
 #include "components/map_viewport.h"
+#include "components/qr_code_item.h"
+#include "controllers/business/sales_rep_catalog_controller.h"
+#include "controllers/business/wholesale_portal_controller.h"
+#include "services/wholesale_pdf_service.h"
 #include "activities/business/receipt_prompts.h"
 #include "components/desktop_scanner_listener.h"
 #include "core/async.h"
@@ -328,6 +332,11 @@ void MyApp::registerQmlTypes()
     TileMath::installTileUserAgent();
     // The point of sale's scanner input wraps its page.
     qmlRegisterType<DesktopScannerListener>("Vendrova", 1, 0, "DesktopScannerListener");
+    // The sales rep's referral catalogue and the wholesale sheet make their
+    // own; QR codes are drawn locally.
+    qmlRegisterType<SalesRepCatalogController>("Vendrova", 1, 0, "SalesRepCatalogController");
+    qmlRegisterType<WholesalePortalController>("Vendrova", 1, 0, "WholesalePortalController");
+    qmlRegisterType<QrCodeItem>("Vendrova", 1, 0, "QrCodeView");
     registerSingleton("BusinessCurrency", BusinessCurrency::instance());
     registerSingleton("CountryCodes", new CountryCodesObject());
     registerSingleton("Dialogs", new DialogsObject());
@@ -380,6 +389,9 @@ QQuickItem* MyApp::run(QQmlEngine* engine, QQuickItem* parent, const QString& in
     registerQmlTypes();
     // A receipt's fallback dialogs are shown over this shell.
     ReceiptPrinterService::setPrompts(ReceiptPromptsUi::prompts());
+    WholesalePdfService::setSavePrompt([](QString name) {
+        return ReceiptPromptsUi::choosePdfPath(std::move(name), u"Save Price List"_s, u"savePriceListDialog"_s);
+    });
     registerControllers();
     // The cart is a permanent service: there from the first page on (its
     // saved lines show on the badges), and it follows the session.

@@ -200,7 +200,7 @@ private slots:
 
         // Only the tabs whose pages are built are shown: the dashboard, the
         // inbox, the point of sale, the inventory (a sales rep's inventory
-        // tab waits for the referral catalogue) and the suppliers.
+        // tab is the referral catalogue) and the suppliers.
         auto* c = ServiceRegistry::instance().put(new BusinessHomeController());
         const auto keysOf = [](const QVariantList& tabs) {
             QStringList out;
@@ -211,7 +211,7 @@ private slots:
         QStringList built;
         for (const QString& key : keys) {
             if (key == "dashboard" || key == "inbox" || key == "pos" || key == "suppliers"
-                || (key == "inventory" && role != "SALES_REP"))
+                || key == "inventory")
                 built << key;
         }
         QCOMPARE(keysOf(c->visibleTabs()), built);

@@ -713,6 +713,37 @@ private slots:
         QVERIFY(codes.contains(QStringLiteral("GHS")));
     }
 
+    // The admin's wholesale portal opens by hand: its key, settings saved in
+    // minor units and read back, a new key after a regeneration; the sales
+    // rep's dashboard names the rep's referral code.
+    void wholesalePortalAndReferralCode()
+    {
+        QVERIFY(signInAs(QStringLiteral("admin@vendrova.test")));
+        const ResultMap first = awaitTask(BusinessApi::getWholesalePortal());
+        QCOMPARE(text(first, "status"), QStringLiteral("success"));
+        const QString key = text(first["data"], "wholesale_token");
+        QVERIFY(!key.isEmpty());
+        QVERIFY(!text(first["data"], "subdomain").isEmpty());
+        QCOMPARE(text(first["data"], "default_currency"), QStringLiteral("NGN"));
+        Json settings = Json::object();
+        settings["wholesale_enabled"] = false;
+        settings["wholesale_terms"] = "Cash on delivery";
+        settings["wholesale_min_order_amount"] = 1999;
+        QCOMPARE(text(awaitTask(BusinessApi::updateWholesaleSettings(settings)), "status"), QStringLiteral("success"));
+        const ResultMap saved = awaitTask(BusinessApi::getWholesalePortal());
+        QCOMPARE(saved["data"]["wholesale_min_order_amount"].get<qint64>(), qint64(1999));
+        QCOMPARE(saved["data"]["wholesale_enabled"].get<bool>(), false);
+        QCOMPARE(text(saved["data"], "wholesale_terms"), QStringLiteral("Cash on delivery"));
+        QCOMPARE(text(awaitTask(BusinessApi::regenerateWholesalePortal()), "status"), QStringLiteral("success"));
+        const QString newKey = text(awaitTask(BusinessApi::getWholesalePortal())["data"], "wholesale_token");
+        QVERIFY(!newKey.isEmpty() && newKey != key);
+
+        QVERIFY(signInAs(QStringLiteral("rep@vendrova.test")));
+        const ResultMap stats = awaitTask(BusinessOrdersApi::getDashboardStats());
+        QVERIFY(!text(stats["data"], "affiliate_code").isEmpty());
+        QVERIFY(!text(stats["data"], "business_subdomain").isEmpty());
+    }
+
     // A shopper's favourite comes back marked in the feed, for that shopper
     // only.
     void favouritesComeBackWithTheFeed()

@@ -266,6 +266,9 @@ struct DemoWorkspace::State {
     QHash<QString, QString> currentBusiness;
     // The referral code of each sales rep, by staff id.
     QHash<QString, QString> affiliateCodes;
+    // The wholesale portal of each business (its key, switch, minimum and
+    // terms), made at its first request.
+    QHash<QString, QJsonObject> wholesale;
     // Uploaded media: content type and bytes, served at "/media/<index>".
     QList<QPair<QString, QByteArray>> media;
     quint64 counter = 0;
@@ -892,6 +895,42 @@ void DemoWorkspace::install(FakeBackend& backend)
                    row->stamp = s->now();
                    row->data["updated_at"] = iso(row->stamp);
                    return reply({{"status", "success"}, {"message", "Settings updated"}, {"data", row->data}});
+               }));
+    // ---------------------------------------------------------------- wholesale portal
+    const auto portalOf = [s](const Business& b) -> QJsonObject& {
+        QJsonObject& p = s->wholesale[b.id];
+        if (p.isEmpty())
+            p = {{"subdomain", b.subdomain},
+                 {"wholesale_token", QStringLiteral("wk-%1-%2").arg(b.subdomain.left(3)).arg(++s->counter)},
+                 {"wholesale_enabled", true},
+                 {"wholesale_terms", "100% upfront payment. Valid for 7 days. Minimum 10 units."},
+                 {"wholesale_min_order_amount", 5000000},
+                 {"business_name", b.name},
+                 {"currency_symbol", b.currency == QLatin1String("GHS") ? QStringLiteral("GH₵") : QStringLiteral("₦")},
+                 {"default_currency", b.currency}};
+        return p;
+    };
+    backend.on("GET", QStringLiteral("/api/business/wholesale-portal"),
+               member([s, portalOf](const RecordedRequest&, const QString&, const Business& b) {
+                   return success(portalOf(b));
+               }));
+    backend.on("PATCH", QStringLiteral("/api/business/wholesale-portal/settings"),
+               member([s, portalOf](const RecordedRequest& r, const QString&, const Business& b) {
+                   const QJsonObject body = bodyOf(r);
+                   const QJsonValue amount = body.value("wholesale_min_order_amount");
+                   if (!amount.isDouble() || amount.toDouble() < 0 || amount.toDouble() != std::floor(amount.toDouble()))
+                       return failure(400, QStringLiteral("The minimum order must be a whole number of minor units"));
+                   QJsonObject& p = portalOf(b);
+                   p["wholesale_enabled"] = body.value("wholesale_enabled").toBool(true);
+                   p["wholesale_terms"] = body.value("wholesale_terms").toString();
+                   p["wholesale_min_order_amount"] = amount;
+                   return reply({{"status", "success"}, {"message", "Wholesale settings updated"}, {"data", p}});
+               }));
+    backend.on("POST", QStringLiteral("/api/business/wholesale-portal/regenerate"),
+               member([s, portalOf](const RecordedRequest&, const QString&, const Business& b) {
+                   QJsonObject& p = portalOf(b);
+                   p["wholesale_token"] = QStringLiteral("wk-%1-%2").arg(b.subdomain.left(3)).arg(++s->counter);
+                   return reply({{"status", "success"}, {"message", "New wholesale link generated"}});
                }));
     backend.on("GET", QStringLiteral("/api/kyc/status"), member([](const RecordedRequest&, const QString&, const Business&) {
                    return success(QJsonObject{{"kyc_status", "VERIFIED"}});
