@@ -21,6 +21,8 @@
 #include "controllers/business/business_controller.h"
 #include "controllers/business/business_home_controller.h"
 #include "controllers/business/pos_scanner_controller.h"
+#include "controllers/sales/customers_controller.h"
+#include "controllers/sales/sales_controller.h"
 #include "controllers/business/inventory_controller.h"
 #include "controllers/auth/forgot_password_controller.h"
 #include "controllers/auth/login_controller.h"
@@ -248,6 +250,8 @@ void MyApp::registerControllers()
     registerControllerFactory<BusinessController>(u"BusinessController"_s);
     registerControllerFactory<PosScannerController>(u"PosScannerController"_s);
     registerControllerFactory<InventoryController>(u"InventoryController"_s);
+    registerControllerFactory<SalesController>(u"SalesController"_s);
+    registerControllerFactory<CustomersController>(u"CustomersController"_s);
     registerControllerFactory<RegisterController>(u"RegisterController"_s);
     registerControllerFactory<ForgotPasswordController>(u"ForgotPasswordController"_s);
     registerControllerFactory<OnboardingController>(u"OnboardingController"_s);

@@ -1469,6 +1469,8 @@ std::function<QCoro::Task<void>()> listingDialog(bool signIn, QString url, QVari
     });
 }
 
+#include "sales_gallery.h"
+
 QList<GalleryCase> galleryCases()
 {
     return QList<GalleryCase>{
@@ -1813,7 +1815,7 @@ QList<GalleryCase> galleryCases()
          checkoutFeesShown},
         {"/marketplace-cart", {}, {450, 800}, {}, openCheckoutSuccess, 1500, "checkout-success-450"},
         {"/marketplace-cart", {}, {1200, 800}, {}, openCheckoutSuccess, 1500, "checkout-success-1200"},
-    } + webPageCases();
+    } + webPageCases() + sales_gallery::cases();
 }
 
 // CTest runs the gallery as several processes side by side, each drawing
