@@ -883,7 +883,8 @@ private slots:
         for (const char* role : {"ADMIN", "CASHIER", "INVENTORY_MANAGER", "SALES_REP"}) {
             QTest::addRow("%s, every page built", role) << role << true << QStringList();
         }
-        QTest::newRow("ADMIN, the pages of today") << "ADMIN" << false << QStringList{"Open POS", "Add Listing"};
+        QTest::newRow("ADMIN, the pages of today") << "ADMIN" << false
+                                                   << QStringList{"Open POS", "Add Listing", "Sales Report"};
         QTest::newRow("CASHIER, the pages of today") << "CASHIER" << false << QStringList{"Open POS"};
         QTest::newRow("INVENTORY_MANAGER, the pages of today")
             << "INVENTORY_MANAGER" << false << QStringList{"Open POS", "Add Listing"};

@@ -5,8 +5,8 @@
 // the add dialog), each on a database of its own. Included by
 // tst_gallery.cpp after its business helpers.
 
-#include "controllers/sales/customers_controller.h"
-#include "controllers/sales/sales_controller.h"
+// (Its includes sit at the top of tst_gallery.cpp: this file is included
+// inside that file's unnamed namespace.)
 
 namespace sales_gallery {
 
