@@ -15,6 +15,9 @@ namespace sales_gallery {
 inline QCoro::Task<void> useSalesBook(bool filled, bool customersBroken = false)
 {
     auto& registry = ServiceRegistry::instance();
+    // The customer service keeps the database it first found: it goes with
+    // the old database and the page makes a new one.
+    registry.remove<CustomerService>(QString(), true);
     registry.remove<AppDatabase>(QString(), true);
     static QTemporaryDir* dir = new QTemporaryDir();
     static int files = 0;
@@ -140,10 +143,27 @@ inline void openRangePicker()
     if (auto* view = MyApp::root()->findChild<QQuickItem*>(QStringLiteral("salesView")))
         QMetaObject::invokeMethod(view, "openRangePicker");
 }
+// Opens the first card once the list shows it.
 inline void openFirstCustomer()
 {
-    if (auto* card = MyApp::root()->findChild<QQuickItem*>(QStringLiteral("customerCard_0")))
-        card->setProperty("expanded", true);
+    static int tries = 0;
+    tries = 0;
+    const auto tryOpen = [] {
+        QQuickItem* view = MyApp::root()->findChild<QQuickItem*>(QStringLiteral("customersView"));
+        QVariant opened = false;
+        if (view)
+            QMetaObject::invokeMethod(view, "expandCard", Q_RETURN_ARG(QVariant, opened), Q_ARG(QVariant, QVariant(0)));
+        return opened.toBool();
+    };
+    auto* timer = new QTimer(qApp);
+    timer->setInterval(100);
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, tryOpen] {
+        if (tryOpen() || ++tries > 40) {
+            timer->stop();
+            timer->deleteLater();
+        }
+    });
+    timer->start();
 }
 inline void openAddCustomer()
 {

@@ -20,6 +20,13 @@ Item {
     function money(amount) {
         return BusinessCurrency.known ? BusinessCurrency.format(amount) : "—"
     }
+    // Opens the card of row `index` (when it is built); true when it is.
+    function expandCard(index) {
+        const card = list.itemAtIndex(index)
+        if (card)
+            card.expanded = true
+        return !!card
+    }
     function openAdd() {
         view.customers.clearUserResults()
         Dialogs.open(Qt.resolvedUrl("customers/AddCustomerDialog.qml"), { controller: view.customers })

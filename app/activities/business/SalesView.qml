@@ -49,6 +49,9 @@ Item {
         header: ColumnLayout {
             width: list.width
             spacing: 14
+            // The list starts below the header whatever the header's height
+            // (the spinner, the chart and the states come and go).
+            onImplicitHeightChanged: if (!list.moving) list.positionViewAtBeginning()
 
             // Title bar.
             RowLayout {
@@ -171,8 +174,9 @@ Item {
                 AppLabel { Layout.alignment: Qt.AlignHCenter; text: "error_outline"; font.family: "Material Icons"; font.capitalization: Font.MixedCase; font.pixelSize: 48; color: AppColor.error }
                 AppLabel {
                     objectName: "salesErrorText"
-                    Layout.alignment: Qt.AlignHCenter
-                    Layout.maximumWidth: list.width - 32
+                    Layout.fillWidth: true
+                    Layout.leftMargin: 16
+                    Layout.rightMargin: 16
                     text: view.sales.errorMessage
                     wrapMode: Text.Wrap
                     horizontalAlignment: Text.AlignHCenter
@@ -181,6 +185,7 @@ Item {
                 AppButton {
                     objectName: "salesRetry"
                     Layout.alignment: Qt.AlignHCenter
+                    highlighted: true
                     text: "Try again"
                     onClicked: view.sales.loadSales()
                 }

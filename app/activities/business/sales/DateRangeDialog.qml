@@ -86,6 +86,7 @@ AppDialog {
             delegate: AppLabel {
                 required property string modelData
                 Layout.fillWidth: true
+                Layout.preferredWidth: 1
                 text: modelData
                 horizontalAlignment: Text.AlignHCenter
                 color: AppColor.sublabel
@@ -107,6 +108,7 @@ AppDialog {
                                                && day > dialog.first && day < dialog.last
                 objectName: selectable ? "salesRangeDay_" + Qt.formatDate(day, "yyyy-MM-dd") : ""
                 Layout.fillWidth: true
+                Layout.preferredWidth: 1
                 implicitHeight: 34
                 radius: 17
                 opacity: inMonth ? 1 : 0
