@@ -133,6 +133,43 @@ int main(int argc, char** argv)
     }));
 
     const QDate today = QDate::currentDate();
+    // The local read alone, on the database worker.
+    std::vector<double> reads;
+    for (int run = 0; run < 10; ++run) {
+        reads.push_back(await(db->run([today](DatabaseExecutor& ex) {
+            SalesHistory::LocalScope scope;
+            scope.businessId = QStringLiteral("b1");
+            scope.from = QDateTime(today.addDays(-29), QTime(0, 0));
+            scope.to = QDateTime(today, QTime(23, 59, 59, 999));
+            QElapsedTimer t;
+            t.start();
+            const SalesHistory::Result r = SalesHistory::readLocal(ex, scope);
+            return r.orderCount > 0 ? double(t.nsecsElapsed()) / 1e6 : -1.0;
+        })));
+    }
+    // The two statements alone, their rows counted only.
+    const double rawItems = await(db->run([](DatabaseExecutor& ex) {
+        QElapsedTimer t;
+        t.start();
+        int n = 0;
+        ex.query(QStringLiteral("SELECT oi.id, oi.sub_order_id, oi.name, oi.price, oi.quantity, l.id IS NOT NULL, l.cost_price,"
+                                " l.selling_price, l.affiliate_price, so.affiliate_code FROM order_items oi JOIN sub_orders so"
+                                " ON so.id = oi.sub_order_id LEFT OUTER JOIN listings l ON l.id = oi.listing_id"
+                                " WHERE so.business_id = 'b1'"),
+                 {}, [&n](const ResultRow&) { ++n; });
+        return double(t.nsecsElapsed()) / 1e6;
+    }));
+    const double rawSales = await(db->run([](DatabaseExecutor& ex) {
+        QElapsedTimer t;
+        t.start();
+        int n = 0;
+        ex.query(QStringLiteral("SELECT so.id, so.order_num, so.status, so.subtotal, so.created_at, so.applied_voucher,"
+                                " so.affiliate_code, bc.name FROM sub_orders so LEFT OUTER JOIN business_customers bc"
+                                " ON bc.id = so.business_customer_id WHERE so.business_id = 'b1' ORDER BY so.created_at DESC"),
+                 {}, [&n](const ResultRow&) { ++n; });
+        return double(t.nsecsElapsed()) / 1e6;
+    }));
+    std::printf("the statements alone: items %.1f ms, sales %.1f ms\n", rawItems, rawSales);
     std::vector<double> opens, retotals;
     int shown = 0;
     double revenue = 0;
@@ -151,6 +188,7 @@ int main(int argc, char** argv)
         ServiceRegistry::instance().remove<SalesController>();
     }
     std::printf("%d local sales over 30 days; the default range lists %d, revenue %.2f\n", sales, shown, revenue);
+    print("the local read of 30 days on the database worker", reads);
     print("open (controller: read, totals, chart)", opens);
     print("re-total a 7-day range (controller)", retotals);
 
@@ -193,7 +231,7 @@ int main(int argc, char** argv)
             h.reset();
             ServiceRegistry::instance().remove<SalesController>();
         }
-        print("open the sales page (tab built to its cards drawn)", pageOpens);
+        print("first open of a window with the sales page (shell and page made, cards drawn)", pageOpens);
         print("re-total a 7-day range on the page (to the next frame drawn)", pageRetotals);
     }
     return 0;

@@ -65,7 +65,11 @@ private slots:
         QCOMPARE(rec(*c, 2).value("total_amount").toDouble(), 5000.0);
         QCOMPARE(rec(*c, 2).value("affiliate_commission").toDouble(), 1000.0);
         QCOMPARE(rec(*c, 1).value("affiliate_commission").toDouble(), 0.0);
-        const QVariantMap item = rec(*c, 2).value("items").toList().value(0).toMap();
+        // The items are read with the sale's details.
+        const QVariantMap details = awaitTask(c->details(2));
+        QCOMPARE(details.value("id").toString(), QStringLiteral("S1"));
+        QCOMPARE(details.value("items").toList().size(), 1);
+        const QVariantMap item = details.value("items").toList().value(0).toMap();
         QCOMPARE(item.value("unit_price").toDouble(), 2500.0);
         QCOMPARE(item.value("total_price").toDouble(), 5000.0);
         QCOMPARE(item.value("quantity").toLongLong(), 2);

@@ -143,7 +143,8 @@ private slots:
         QCOMPARE(text("detail_Status"), QStringLiteral("COMPLETED"));
         QCOMPARE(text("detail_Total Sale Amount"), QStringLiteral("₦6,000.00"));
         QCOMPARE(h->shown("detail_Earned Commission"), rep);
-        QVERIFY(h->findByText("2x"));
+        // The items arrive once read.
+        QTRY_VERIFY_WITH_TIMEOUT(h->findByText("2x"), 5000);
         QVERIFY(h->findByText("₦3,000.00 each"));
         QVERIFY(h->click(h->findItem("saleDetailsClose")));
         QTRY_VERIFY_WITH_TIMEOUT(!h->findItem("detail_Order Number"), 5000);

@@ -27,7 +27,9 @@ Item {
     }
     function openDetails(index) {
         Dialogs.open(Qt.resolvedUrl("sales/SaleDetailsSheet.qml"),
-                     { record: view.sales.record(index), referral: view.referral, view: view })
+                     { record: view.sales.record(index), index: index, referral: view.referral, view: view })
+        // A sale of the local tables brings its items when they are read.
+        view.sales.startDetails(index)
     }
     function openRangePicker() {
         Dialogs.open(Qt.resolvedUrl("sales/DateRangeDialog.qml"),

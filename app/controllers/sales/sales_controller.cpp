@@ -32,28 +32,24 @@ QVariant SalesListModel::data(const QModelIndex& index, int role) const
 {
     if (!index.isValid() || index.row() >= m_owner->m_sales.size())
         return {};
-    const QVariantMap sale = m_owner->m_sales.at(index.row()).toMap();
-    const auto present = [&](const QString& key) { return sale.contains(key) && !sale.value(key).isNull(); };
+    const SalesHistory::Sale& sale = m_owner->m_sales.at(index.row());
     switch (role) {
     case RecordRole:
-        return sale;
+        return sale.record();
     case OrderNumRole:
-        return present(u"order_num"_s) ? sale.value(u"order_num"_s).toString() : u"Unknown Order"_s;
+        return sale.orderNum.isEmpty() ? u"Unknown Order"_s : sale.orderNum;
     case AmountRole:
-        return present(u"total_amount"_s) ? sale.value(u"total_amount"_s).toDouble()
-                                          : sale.value(u"subtotal"_s).toDouble();
+        return Money::toMajor(sale.amount);
     case CustomerRole:
-        return present(u"customer_name"_s) ? sale.value(u"customer_name"_s).toString() : u"Unknown Customer"_s;
+        return sale.customerName.isEmpty() ? u"Unknown Customer"_s : sale.customerName;
     case StatusRole:
-        return present(u"status"_s) ? sale.value(u"status"_s).toString() : u"COMPLETED"_s;
+        return sale.status.isEmpty() ? u"COMPLETED"_s : sale.status;
     case CommissionRole:
         // Counted only where the sale carries an affiliate code; major
         // units as delivered.
-        return present(u"affiliate_code"_s) && !sale.value(u"affiliate_code"_s).toString().isEmpty()
-                   ? sale.value(u"affiliate_commission"_s).toDouble()
-                   : 0.0;
+        return Money::toMajor(sale.commission);
     case TimeRole:
-        return SalesHistory::displayTime(sale.value(u"created_at"_s));
+        return SalesHistory::displayTime(sale.createdMs);
     }
     return {};
 }
@@ -147,7 +143,50 @@ void SalesController::setDateRange(const QDateTime& start, const QDateTime& end)
 
 QVariantMap SalesController::record(int index) const
 {
-    return index >= 0 && index < m_sales.size() ? m_sales.at(index).toMap() : QVariantMap();
+    return index >= 0 && index < m_sales.size() ? m_sales.at(index).record() : QVariantMap();
+}
+
+QVariantList SalesController::sales() const
+{
+    QVariantList out;
+    out.reserve(m_sales.size());
+    for (const SalesHistory::Sale& s : m_sales)
+        out.append(s.record());
+    return out;
+}
+
+QCoro::Task<QVariantMap> SalesController::details(int index)
+{
+    if (index < 0 || index >= m_sales.size())
+        co_return QVariantMap();
+    if (m_sales[index].itemsLoaded)
+        co_return m_sales[index].record();
+    auto alive = m_alive;
+    const QString id = m_sales[index].id;
+    const int load = m_load;
+    AppDatabase* database = db();
+    if (!database)
+        co_return m_sales[index].record();
+    auto reading = database->run([id](DatabaseExecutor& ex) { return SalesHistory::readItems(ex, id); });
+    QList<SalesHistory::SaleItem> items = co_await std::move(reading);
+    // The list may have been read again meanwhile: the row must still be
+    // the same sale.
+    if (!*alive || load != m_load || index >= m_sales.size() || m_sales[index].id != id)
+        co_return QVariantMap();
+    m_sales[index].items = std::move(items);
+    m_sales[index].itemsLoaded = true;
+    co_return m_sales[index].record();
+}
+
+void SalesController::startDetails(int index)
+{
+    auto alive = m_alive;
+    startDetached([](SalesController* self, int i, std::shared_ptr<bool> alive) -> QCoro::Task<void> {
+        const QVariantMap record = co_await self->details(i);
+        if (*alive && !record.isEmpty())
+            emit self->detailsReady(i, record);
+    }(this, index, alive),
+                  u"SalesController"_s);
 }
 
 void SalesController::setLoading(bool value)
@@ -239,7 +278,7 @@ QCoro::Task<void> SalesController::loadRemote(int load, Session session, bool re
     // Sent with their zone, so the backend reads the instants meant.
     const QString from = m_startDate.isValid() ? m_startDate.toUTC().toString(Qt::ISODateWithMs) : QString();
     const QString to = m_endDate.isValid() ? m_endDate.toUTC().toString(Qt::ISODateWithMs) : QString();
-    QVariantList all;
+    QList<SalesHistory::Sale> all;
     SalesHistory::Result result;
     try {
         for (int page = 1; page <= kMaxPages; ++page) {
@@ -256,7 +295,7 @@ QCoro::Task<void> SalesController::loadRemote(int load, Session session, bool re
                 co_return;
             }
             const Json data = answer.contains("data") ? answer.at("data") : Json();
-            const QVariantList records = SalesHistory::recordsOfPage(data);
+            const QList<SalesHistory::Sale> records = SalesHistory::salesOfPage(data);
             if (page == 1)
                 result = SalesHistory::metricsOf(data);
             all += records;

@@ -79,8 +79,14 @@ public:
     // The days from the picker: the range runs from 00:00 of the first to
     // the end of the last (23:59:59.999), local time.
     Q_INVOKABLE void setDateRange(const QDateTime& start, const QDateTime& end);
-    // The record of one row of the list (for the details sheet).
+    // The record of one row of the list (a local sale's items are there
+    // once its details were read).
     Q_INVOKABLE QVariantMap record(int index) const;
+    // The record of one row with its items (read for a local sale the first
+    // time); an empty map when the list changed meanwhile.
+    QCoro::Task<QVariantMap> details(int index);
+    // The same for QML: answers with detailsReady(index, record).
+    Q_INVOKABLE void startDetails(int index);
     Q_INVOKABLE QString displayTime(const QVariant& createdAt) const { return SalesHistory::displayTime(createdAt); }
 
     // The current range reads the local tables.
@@ -90,7 +96,9 @@ public:
     int loadsApplied() const { return m_applied; }
 
     bool isLoading() const { return m_isLoading; }
-    QVariantList sales() const { return m_sales; }
+    // The sale records (built on each call: for tests and the details).
+    QVariantList sales() const;
+    int saleCount() const { return int(m_sales.size()); }
     SalesListModel* salesModel() const { return m_model; }
     double totalSales() const { return m_totalSales; }
     double totalProfit() const { return m_totalProfit; }
@@ -109,6 +117,7 @@ signals:
     void rangeChanged();
     // A load's answer (or a watched re-read) was applied.
     void applied();
+    void detailsReady(int index, const QVariantMap& record);
 
 private:
     friend class SalesListModel;
@@ -132,7 +141,7 @@ private:
     int m_applied = 0;
     bool m_closed = false;
     bool m_isLoading = false;
-    QVariantList m_sales;
+    QList<SalesHistory::Sale> m_sales;
     double m_totalSales = 0, m_totalProfit = 0, m_totalCommission = 0;
     int m_orderCount = 0;
     QVariantList m_revenueByDay;

@@ -8,7 +8,9 @@
 #include <QHash>
 #include <QLocale>
 #include <QTimeZone>
+#include <algorithm>
 #include <cmath>
+#include <vector>
 #include <stdexcept>
 
 using namespace Qt::StringLiterals;
@@ -39,12 +41,6 @@ QString scopeWhere(const LocalScope& scope, QVariantList& args)
     return where;
 }
 
-struct ItemFigures {
-    QVariantList records;
-    qint64 profit = 0;
-    qint64 commission = 0;
-};
-
 double major(qint64 minor) { return Money::toMajor(minor); }
 
 // The columns of the two selects are named c0, c1, ...
@@ -63,87 +59,69 @@ Result readLocal(DatabaseExecutor& ex, const LocalScope& scope)
     if (scope.businessId.isEmpty() || (scope.isRep && scope.affiliateCode.isEmpty()))
         return result;
 
-    // The items first, grouped by sub-order, each with its listing's
-    // current prices (a listing that is gone counts no cost and no
-    // commission).
-    QHash<QString, ItemFigures> items;
-    {
-        QVariantList args;
-        const QString where = scopeWhere(scope, args);
-        ex.query(u"SELECT oi.\"id\" AS c0, oi.\"sub_order_id\" AS c1, oi.\"name\" AS c2, oi.\"price\" AS c3,"
-                 " oi.\"quantity\" AS c4, l.\"id\" IS NOT NULL AS c5, l.\"cost_price\" AS c6,"
-                 " l.\"selling_price\" AS c7, l.\"affiliate_price\" AS c8, so.\"affiliate_code\" AS c9"
-                 " FROM \"order_items\" oi JOIN \"sub_orders\" so ON so.\"id\" = oi.\"sub_order_id\""
-                 " LEFT OUTER JOIN \"listings\" l ON l.\"id\" = oi.\"listing_id\""
-                 " WHERE "_s + where + u" ORDER BY oi.rowid;"_s,
-                 args, [&](const ResultRow& row) {
-                     const qint64 price = col(row, 3).toLongLong();
-                     const qint64 quantity = col(row, 4).toLongLong();
-                     const bool hasListing = col(row, 5).toLongLong() != 0;
-                     const QVariant cost = col(row, 6);
-                     const QVariant selling = col(row, 7);
-                     const QVariant affiliate = col(row, 8);
-                     const bool referred = !col(row, 9).isNull() && !col(row, 9).toString().isEmpty();
-                     ItemFigures& f = items[col(row, 1).toString()];
-                     // Cost per unit: none for a rep, who earns the commission.
-                     const qint64 unitCost = (scope.isRep || !hasListing || cost.isNull())
-                                                 ? 0
-                                                 : Money::fromMinorReal(cost.toDouble());
-                     f.profit += (price - unitCost) * quantity;
-                     // Commission only where the sale was referred.
-                     if (referred && hasListing && !affiliate.isNull() && !selling.isNull()) {
-                         const qint64 s = Money::fromMinorReal(selling.toDouble());
-                         const qint64 a = Money::fromMinorReal(affiliate.toDouble());
-                         if (s > a)
-                             f.commission += (s - a) * quantity;
-                     }
-                     f.records.append(QVariantMap{{u"id"_s, col(row, 0).toString()},
-                                                  {u"package_name"_s, col(row, 2).toString()},
-                                                  {u"quantity"_s, quantity},
-                                                  {u"unit_price"_s, major(price)},
-                                                  {u"total_price"_s, major(price * quantity)}});
-                 });
-    }
-
-    QVariantList args;
+    // Each sale's profit and commission are summed by SQLite over its items
+    // with their listings' current prices, in whole minor units (the real
+    // price columns rounded half away from zero, as Money does): a listing
+    // that is gone counts no cost and no commission; a rep has no cost;
+    // only a sale with an affiliate code earns commission. The items
+    // themselves are read when a sale's details are asked for.
+    QVariantList args{QVariant::fromValue<qint64>(scope.isRep ? 1 : 0)};
     const QString where = scopeWhere(scope, args);
     ex.query(u"SELECT so.\"id\" AS c0, so.\"order_num\" AS c1, so.\"status\" AS c2, so.\"subtotal\" AS c3,"
              " so.\"created_at\" AS c4, so.\"applied_voucher\" AS c5, so.\"affiliate_code\" AS c6,"
-             " bc.\"name\" AS c7"
+             " bc.\"name\" AS c7,"
+             " (SELECT COALESCE(SUM((oi.\"price\" - CASE WHEN ?1 = 1 OR l.\"cost_price\" IS NULL THEN 0"
+             "   ELSE CAST(ROUND(l.\"cost_price\") AS INTEGER) END) * oi.\"quantity\"), 0)"
+             "  FROM \"order_items\" oi LEFT OUTER JOIN \"listings\" l ON l.\"id\" = oi.\"listing_id\""
+             "  WHERE oi.\"sub_order_id\" = so.\"id\") AS c8,"
+             " CASE WHEN so.\"affiliate_code\" IS NULL OR so.\"affiliate_code\" = '' THEN 0 ELSE"
+             " (SELECT COALESCE(SUM(CASE WHEN l.\"selling_price\" IS NOT NULL AND l.\"affiliate_price\" IS NOT NULL"
+             "   AND CAST(ROUND(l.\"selling_price\") AS INTEGER) > CAST(ROUND(l.\"affiliate_price\") AS INTEGER)"
+             "   THEN (CAST(ROUND(l.\"selling_price\") AS INTEGER) - CAST(ROUND(l.\"affiliate_price\") AS INTEGER))"
+             "   * oi.\"quantity\" ELSE 0 END), 0)"
+             "  FROM \"order_items\" oi JOIN \"listings\" l ON l.\"id\" = oi.\"listing_id\""
+             "  WHERE oi.\"sub_order_id\" = so.\"id\") END AS c9"
              " FROM \"sub_orders\" so"
              " LEFT OUTER JOIN \"business_customers\" bc ON bc.\"id\" = so.\"business_customer_id\""
              " AND bc.\"business_id\" = so.\"business_id\""
              " WHERE "_s + where + u" ORDER BY so.\"created_at\" DESC, so.rowid DESC;"_s,
              args, [&](const ResultRow& row) {
-                 const QString id = col(row, 0).toString();
-                 const qint64 subtotal = col(row, 3).toLongLong();
-                 const ItemFigures f = items.value(id);
+                 Sale sale;
+                 sale.id = col(row, 0).toString();
                  const QVariant customer = col(row, 7);
                  const QVariant voucher = col(row, 5);
                  const QVariant code = col(row, 6);
-                 const QString created = QDateTime::fromSecsSinceEpoch(col(row, 4).toLongLong(), Qt::UTC)
-                                             .toString(Qt::ISODate);
-                 result.sales.append(QVariantMap{
-                     {u"id"_s, id},
-                     {u"order_num"_s, col(row, 1).toString()},
-                     {u"status"_s, col(row, 2).toString()},
-                     {u"subtotal"_s, major(subtotal)},
-                     {u"total_amount"_s, major(subtotal)},
-                     {u"created_at"_s, created},
-                     {u"customer_name"_s, customer.isNull() ? u"Walk-in Customer"_s : customer.toString()},
-                     {u"applied_voucher"_s, voucher.isNull() ? QVariant() : voucher.toString()},
-                     {u"affiliate_code"_s, code.isNull() ? QVariant() : code.toString()},
-                     {u"affiliate_commission"_s, major(f.commission)},
-                     {u"items"_s, f.records},
-                 });
-                 result.revenue += subtotal;
-                 result.commission += f.commission;
-                 result.profit += f.profit;
+                 sale.orderNum = col(row, 1).toString();
+                 sale.status = col(row, 2).toString();
+                 sale.customerName = customer.isNull() ? u"Walk-in Customer"_s : customer.toString();
+                 if (!voucher.isNull())
+                     sale.voucher = voucher.toString();
+                 if (!code.isNull())
+                     sale.affiliateCode = code.toString();
+                 sale.amount = col(row, 3).toLongLong();
+                 sale.commission = col(row, 9).toLongLong();
+                 sale.createdMs = col(row, 4).toLongLong() * 1000;
+                 result.revenue += sale.amount;
+                 result.commission += sale.commission;
+                 result.profit += col(row, 8).toLongLong();
                  ++result.orderCount;
+                 result.sales.append(std::move(sale));
              });
     if (scope.isRep)
         result.profit = result.commission;
     return result;
+}
+
+QList<SaleItem> readItems(DatabaseExecutor& ex, const QString& subOrderId)
+{
+    QList<SaleItem> items;
+    ex.query(u"SELECT \"id\" AS c0, \"name\" AS c1, \"quantity\" AS c2, \"price\" AS c3 FROM \"order_items\""
+             " WHERE \"sub_order_id\" = ? ORDER BY rowid;"_s,
+             {subOrderId}, [&](const ResultRow& row) {
+                 items.append(SaleItem{col(row, 0).toString(), col(row, 1).toString(), col(row, 2).toLongLong(),
+                                       col(row, 3).toLongLong()});
+             });
+    return items;
 }
 
 std::optional<qint64> wireMinor(const Json& value)
@@ -172,11 +150,11 @@ void convertMoney(Json& object, const char* key)
 
 } // namespace
 
-QVariantList recordsOfPage(const Json& data)
+QList<Sale> salesOfPage(const Json& data)
 {
     if (!data.is_object() || !data.contains("items") || !data["items"].is_array())
         throw std::runtime_error("sales answer without an \"items\" list");
-    QVariantList records;
+    QList<Sale> sales;
     for (const Json& entry : data["items"]) {
         if (!entry.is_object())
             throw std::runtime_error("sales answer: an entry is not an object");
@@ -192,9 +170,55 @@ QVariantList recordsOfPage(const Json& data)
                     convertMoney(item, "unit_price");
                     convertMoney(item, "total_price");
                 }
-        records.append(::toVariant(copy));
+        Sale sale;
+        sale.isRemote = true;
+        sale.itemsLoaded = true;
+        sale.remote = ::toVariant(copy).toMap();
+        const auto text = [&](const char* key) {
+            return entry.contains(key) && entry[key].is_string() ? QString::fromStdString(entry[key].get<std::string>())
+                                                                 : QString();
+        };
+        sale.id = text("id");
+        sale.orderNum = text("order_num");
+        sale.status = text("status");
+        sale.customerName = text("customer_name");
+        const QString code = text("affiliate_code");
+        if (!code.isEmpty())
+            sale.affiliateCode = code;
+        const std::optional<qint64> total = wireMinor(entry.value("total_amount", Json()));
+        sale.amount = total ? *total : wireMinor(entry.value("subtotal", Json())).value_or(0);
+        if (sale.affiliateCode)
+            sale.commission = wireMinor(entry.value("affiliate_commission", Json())).value_or(0);
+        if (const std::optional<QDateTime> t = parseIsoTime(text("created_at")))
+            sale.createdMs = t->toMSecsSinceEpoch();
+        sales.append(std::move(sale));
     }
-    return records;
+    return sales;
+}
+
+QVariantMap Sale::record() const
+{
+    if (isRemote)
+        return remote;
+    QVariantList itemRecords;
+    for (const SaleItem& i : items)
+        itemRecords.append(QVariantMap{{u"id"_s, i.id},
+                                       {u"package_name"_s, i.name},
+                                       {u"quantity"_s, i.quantity},
+                                       {u"unit_price"_s, Money::toMajor(i.unitPrice)},
+                                       {u"total_price"_s, Money::toMajor(i.unitPrice * i.quantity)}});
+    return {{u"id"_s, id},
+            {u"order_num"_s, orderNum},
+            {u"status"_s, status},
+            {u"subtotal"_s, Money::toMajor(amount)},
+            {u"total_amount"_s, Money::toMajor(amount)},
+            {u"created_at"_s, createdMs < 0 ? QVariant()
+                                            : QVariant(QDateTime::fromMSecsSinceEpoch(createdMs, Qt::UTC).toString(Qt::ISODate))},
+            {u"customer_name"_s, customerName},
+            {u"applied_voucher"_s, voucher ? QVariant(*voucher) : QVariant()},
+            {u"affiliate_code"_s, affiliateCode ? QVariant(*affiliateCode) : QVariant()},
+            {u"affiliate_commission"_s, Money::toMajor(commission)},
+            {u"items"_s, itemRecords}};
 }
 
 Result metricsOf(const Json& data)
@@ -218,39 +242,44 @@ Result metricsOf(const Json& data)
     return r;
 }
 
-QVariantList revenueBuckets(const QVariantList& sales, const QDateTime& from, const QDateTime& to)
+QVariantList revenueBuckets(const QList<Sale>& sales, const QDateTime& from, const QDateTime& to)
 {
     if (!from.isValid() || !to.isValid() || to < from)
         return {};
     const QDate first = from.toLocalTime().date();
     const QDate last = to.toLocalTime().date();
     const bool byMonth = first.daysTo(last) > 62;
-    const auto bucketOf = [&](const QDate& d) {
-        return byMonth ? (d.year() - first.year()) * 12 + d.month() - first.month() : int(first.daysTo(d));
-    };
-    const int count = bucketOf(last) + 1;
-    QList<qint64> totals(count, 0);
-    for (const QVariant& v : sales) {
-        const QVariantMap sale = v.toMap();
-        const std::optional<QDateTime> when = parseIsoTime(sale.value(u"created_at"_s).toString());
-        if (!when)
+    // The first day of each bucket, and the instant each begins at.
+    QList<QDate> starts;
+    for (QDate d = byMonth ? QDate(first.year(), first.month(), 1) : first; d <= last;
+         d = byMonth ? d.addMonths(1) : d.addDays(1))
+        starts.append(d);
+    std::vector<qint64> bounds;
+    bounds.reserve(size_t(starts.size()) + 1);
+    for (const QDate& d : starts)
+        bounds.push_back(QDateTime(d, QTime(0, 0)).toMSecsSinceEpoch());
+    bounds.push_back(QDateTime(byMonth ? starts.last().addMonths(1) : last.addDays(1), QTime(0, 0)).toMSecsSinceEpoch());
+    std::vector<qint64> totals(size_t(starts.size()), 0);
+    for (const Sale& s : sales) {
+        if (s.createdMs < bounds.front() || s.createdMs >= bounds.back())
             continue;
-        const int b = bucketOf(when->toLocalTime().date());
-        if (b < 0 || b >= count)
-            continue;
-        const QVariant amount = sale.contains(u"total_amount"_s) && !sale.value(u"total_amount"_s).isNull()
-                                    ? sale.value(u"total_amount"_s)
-                                    : sale.value(u"subtotal"_s);
-        totals[b] += std::llround(amount.toDouble() * 100.0);
+        const auto it = std::upper_bound(bounds.begin(), bounds.end(), s.createdMs);
+        totals[size_t(it - bounds.begin() - 1)] += s.amount;
     }
     const QLocale english(QLocale::English, QLocale::UnitedStates);
     QVariantList out;
-    for (int i = 0; i < count; ++i) {
-        const QDate d = byMonth ? QDate(first.year(), first.month(), 1).addMonths(i) : first.addDays(i);
-        out.append(QVariantMap{{u"label"_s, english.toString(d, byMonth ? u"MMM yyyy"_s : u"MMM dd"_s)},
-                               {u"total"_s, Money::toMajor(totals[i])}});
-    }
+    for (qsizetype i = 0; i < starts.size(); ++i)
+        out.append(QVariantMap{{u"label"_s, english.toString(starts[i], byMonth ? u"MMM yyyy"_s : u"MMM dd"_s)},
+                               {u"total"_s, Money::toMajor(totals[size_t(i)])}});
     return out;
+}
+
+QString displayTime(qint64 createdMs)
+{
+    if (createdMs < 0)
+        return {};
+    return QLocale(QLocale::English, QLocale::UnitedStates)
+        .toString(QDateTime::fromMSecsSinceEpoch(createdMs).toLocalTime(), u"MMM dd, yyyy • hh:mm AP"_s);
 }
 
 QString displayTime(const QVariant& createdAt)

@@ -11,8 +11,17 @@ AppPopup {
     id: sheet
     objectName: "saleDetailsSheet"
     property var record: ({})
+    property int index: -1
     property bool referral: false
     property var view: null
+
+    Connections {
+        target: sheet.view ? sheet.view.sales : null
+        function onDetailsReady(index, record) {
+            if (index === sheet.index)
+                sheet.record = record
+        }
+    }
 
     function money(v) { return view ? view.money(v) : String(v) }
     function text(key) {
