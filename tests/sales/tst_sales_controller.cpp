@@ -373,6 +373,65 @@ private slots:
         QCOMPARE(c->sales().size(), 0);
     }
 
+    // The chart's bars: one per local day of the range, or one per month
+    // beyond 62 days; a sale counts on the day it was made, local time.
+    void revenueBuckets_data()
+    {
+        QTest::addColumn<int>("days");
+        QTest::addColumn<int>("bars");
+        QTest::addColumn<QString>("firstLabel");
+        QTest::newRow("a week") << 7 << 7 << "Mar 01";
+        QTest::newRow("63 days") << 63 << 63 << "Mar 01";
+        QTest::newRow("64 days: by month") << 64 << 3 << "Mar 2026";
+    }
+    void revenueBuckets()
+    {
+        QFETCH(int, days);
+        QFETCH(int, bars);
+        QFETCH(QString, firstLabel);
+        const QDateTime from(QDate(2026, 3, 1), QTime(0, 0));
+        const QDateTime to(QDate(2026, 3, 1).addDays(days - 1), QTime(23, 59, 59, 999));
+        QList<SalesHistory::Sale> sales(4);
+        sales[0].createdMs = QDateTime(QDate(2026, 3, 1), QTime(0, 0)).toMSecsSinceEpoch();        // first instant
+        sales[0].amount = 150;
+        sales[1].createdMs = QDateTime(QDate(2026, 3, 1), QTime(23, 59, 59)).toMSecsSinceEpoch();  // same day
+        sales[1].amount = 250;
+        sales[2].createdMs = from.toMSecsSinceEpoch() - 1;                                          // before
+        sales[2].amount = 999;
+        sales[3].createdMs = to.toMSecsSinceEpoch();                                                // last instant
+        sales[3].amount = 1000;
+        const QVariantList buckets = SalesHistory::revenueBuckets(sales, from, to);
+        QCOMPARE(buckets.size(), bars);
+        QCOMPARE(buckets.first().toMap().value("label").toString(), firstLabel);
+        QCOMPARE(buckets.first().toMap().value("total").toDouble(), 4.0);
+        QCOMPARE(buckets.last().toMap().value("total").toDouble(), 10.0);
+        double sum = 0;
+        for (const QVariant& b : buckets)
+            sum += b.toMap().value("total").toDouble();
+        QCOMPARE(sum, 14.0);
+    }
+
+    // A sale's details read while the list is read again are dropped.
+    void detailsOfAReplacedList()
+    {
+        f.subOrder("S1", daysAgo(2), {{"A", 10000, 1}});
+        auto c = make();
+        c->setDateRange(daysAgo(5), daysAgo(0));
+        QVERIFY(waitApplied(*c, 1));
+        QVariantMap got{{"pending", true}};
+        bool done = false;
+        startDetached([](SalesController* c, QVariantMap* got, bool* done) -> QCoro::Task<void> {
+            *got = co_await c->details(0);
+            *done = true;
+        }(c.get(), &got, &done), "test");
+        c->setDateRange(daysAgo(6), daysAgo(0));
+        QTRY_VERIFY_WITH_TIMEOUT(done, 10000);
+        QVERIFY(got.isEmpty());
+        QVERIFY(waitApplied(*c, 2));
+        QCOMPARE(awaitTask(c->details(0)).value("items").toList().size(), 1);
+        QCOMPARE(awaitTask(c->details(5)), QVariantMap());
+    }
+
     // The local read does a fixed number of statements: 2,000 sales of 3
     // items each are read whole.
     void manyLocalSales()
