@@ -367,6 +367,8 @@ private slots:
         QTest::qWait(1200);
         QCOMPARE(c->sales().size(), 0);
         QCOMPARE(c->orderCount(), 0);
+        QCOMPARE(c->loadsApplied(), 0);
+        QVERIFY(!c->isLoading());
         // A later write does not bring the old business's sales back.
         f.subOrder("L2", daysAgo(1), {{"A", 10000, 1}});
         QTest::qWait(300);

@@ -260,7 +260,9 @@ void SalesController::loadSales()
         [scope](DatabaseExecutor& ex) { return SalesHistory::readLocal(ex, scope); },
         [this, load, session](const SalesHistory::Result& result) {
             if (!stillCurrent(load, session)) {
-                m_watch.reset();
+                // Another session's sales: none are shown, and the watch
+                // stops.
+                dropLoad(load);
                 return;
             }
             apply(load, result, {});
@@ -283,8 +285,12 @@ QCoro::Task<void> SalesController::loadRemote(int load, Session session, bool re
     try {
         for (int page = 1; page <= kMaxPages; ++page) {
             const ResultMap answer = co_await SalesApi::fetchSalesPage(from, to, page, kPageSize);
-            if (!*alive || !stillCurrent(load, session))
+            if (!*alive)
                 co_return;
+            if (!stillCurrent(load, session)) {
+                dropLoad(load);
+                co_return;
+            }
             const int status = answer.value("statusCode", 0);
             if (status < 200 || status > 299 || answer.value("status", std::string()) != "success") {
                 const std::string message = answer.contains("message") && answer["message"].is_string()
@@ -308,12 +314,22 @@ QCoro::Task<void> SalesController::loadRemote(int load, Session session, bool re
         debugLog(u"Error loading sales: "_s + QString::fromUtf8(e.what()));
         if (stillCurrent(load, session))
             apply(load, {}, kLoadFailed);
+        else
+            dropLoad(load);
         co_return;
     }
     result.sales = all;
     if (rep)
         result.profit = result.commission;
     apply(load, result, {});
+}
+
+void SalesController::dropLoad(int load)
+{
+    if (load != m_load)
+        return;
+    m_watch.reset();
+    setLoading(false);
 }
 
 void SalesController::apply(int load, const SalesHistory::Result& result, const QString& error)

@@ -130,6 +130,9 @@ private:
     AppDatabase* db() const;
     void apply(int load, const SalesHistory::Result& result, const QString& error);
     void setLoading(bool value);
+    // The load's session ended while it waited: nothing is applied, and
+    // the spinner stops when it is the latest load.
+    void dropLoad(int load);
     void watchRepCode();
     QCoro::Task<void> loadRemote(int load, Session session, bool rep);
 
