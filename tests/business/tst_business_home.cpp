@@ -200,7 +200,8 @@ private slots:
 
         // Only the tabs whose pages are built are shown: the dashboard, the
         // point of sale, the inventory (a sales rep's inventory tab waits
-        // for the referral catalogue), the sales and the customers.
+        // for the referral catalogue), the suppliers, the sales and the
+        // customers.
         auto* c = ServiceRegistry::instance().put(new BusinessHomeController());
         const auto keysOf = [](const QVariantList& tabs) {
             QStringList out;
@@ -210,8 +211,8 @@ private slots:
         };
         QStringList built;
         for (const QString& key : keys) {
-            if (key == "dashboard" || key == "pos" || (key == "inventory" && role != "SALES_REP") || key == "sales"
-                || key == "customers")
+            if (key == "dashboard" || key == "pos" || key == "suppliers" || (key == "inventory" && role != "SALES_REP")
+                || key == "sales" || key == "customers")
                 built << key;
         }
         QCOMPARE(keysOf(c->visibleTabs()), built);
@@ -883,11 +884,11 @@ private slots:
         for (const char* role : {"ADMIN", "CASHIER", "INVENTORY_MANAGER", "SALES_REP"}) {
             QTest::addRow("%s, every page built", role) << role << true << QStringList();
         }
-        QTest::newRow("ADMIN, the pages of today") << "ADMIN" << false
-                                                   << QStringList{"Open POS", "Add Listing", "Sales Report"};
+        QTest::newRow("ADMIN, the pages of today")
+            << "ADMIN" << false << QStringList{"Open POS", "Add Listing", "Restock", "Sales Report"};
         QTest::newRow("CASHIER, the pages of today") << "CASHIER" << false << QStringList{"Open POS"};
         QTest::newRow("INVENTORY_MANAGER, the pages of today")
-            << "INVENTORY_MANAGER" << false << QStringList{"Open POS", "Add Listing"};
+            << "INVENTORY_MANAGER" << false << QStringList{"Open POS", "Add Listing", "Restock"};
     }
     void everyControlLeadsSomewhere()
     {
