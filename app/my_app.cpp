@@ -6,6 +6,10 @@
 #include "controllers/marketplace/marketplace_listing_detail_controller.h"
 #include "models/listing_list_model.h"
 #include "models/listing_record.h"
+#include "models/sub_order_record.h"
+#include "components/countdown_ticker.h"
+#include "controllers/orders/customer_orders_controller.h"
+#include "controllers/orders/customer_sub_order_detail_controller.h"
 
 #include "activities/business/listing_form_view.h"
 #include "activities/marketplace/purchase_pages.h"
@@ -17,6 +21,7 @@
 #include "controllers/marketplace/payment_webview_controller.h"
 #include "constants/app_theme.h"
 #include "controllers/business/business_settings_controller.h"
+#include "controllers/business/location_form_controller.h"
 #include "controllers/business/create_business_controller.h"
 #include "controllers/business/business_controller.h"
 #include "controllers/business/business_home_controller.h"
@@ -27,6 +32,8 @@
 #include "controllers/suppliers/restock_form_controller.h"
 #include "controllers/suppliers/restock_history_controller.h"
 #include "controllers/suppliers/suppliers_controller.h"
+#include "controllers/chat/chat_detail_controller.h"
+#include "controllers/chat/chat_list_controller.h"
 #include "controllers/auth/forgot_password_controller.h"
 #include "controllers/auth/login_controller.h"
 #include "controllers/misc/onboarding_controller.h"
@@ -213,6 +220,8 @@ QHash<QString, Navigator::RouteSpec> MyApp::routeTable()
         {u"/marketplace-category"_s, {page("activities/marketplace/MarketplaceCategoryActivity.qml"), Navigator::Slide, {}}},
         {u"/business-storefront"_s, {page("activities/marketplace/BusinessStorefrontActivity.qml"), Navigator::Slide, {}}},
         {u"/favorites"_s, {page("activities/marketplace/FavoritesActivity.qml"), Navigator::Slide, {}}},
+        {u"/chat-list"_s, {page("activities/chat/ChatListActivity.qml"), Navigator::Slide, {}}},
+        {u"/chat-detail"_s, {page("activities/chat/ChatDetailActivity.qml"), Navigator::Slide, {}}},
     };
 }
 
@@ -222,8 +231,10 @@ QHash<QString, QUrl> MyApp::pageTable()
     // "CustomerOrdersView" (My orders), "CustomerWalletView" (Wallets) and
     // "CustomerQuotesView" (Quotes) are shown once they are listed here.
     return {
+        {u"CustomerOrdersView"_s, QUrl(u"qrc:/activities/orders/CustomerOrdersView.qml"_s)},
         {u"RestockFormView"_s, QUrl(u"qrc:/activities/suppliers/RestockFormView.qml"_s)},
         {u"RestockHistoryView"_s, QUrl(u"qrc:/activities/suppliers/RestockHistoryView.qml"_s)},
+        {u"ChatListActivity"_s, QUrl(u"qrc:/activities/chat/ChatListActivity.qml"_s)},
     };
 }
 
@@ -272,6 +283,10 @@ void MyApp::registerControllers()
     registerControllerFactory<BusinessStorefrontController>(u"BusinessStorefrontController"_s);
     registerControllerFactory<FavoritesController>(u"FavoritesController"_s);
     registerControllerFactory<MarketplaceCheckoutController>(u"MarketplaceCheckoutController"_s);
+    registerControllerFactory<ChatListController>(u"ChatListController"_s);
+    registerControllerFactory<ChatDetailController>(u"ChatDetailController"_s);
+    registerControllerFactory<CustomerOrdersController>(u"CustomerOrdersController"_s);
+    registerControllerFactory<CustomerSubOrderDetailController>(u"CustomerSubOrderDetailController"_s);
     registerServiceLookup<SyncManagerService>(u"SyncManagerService"_s);
     // The cart is permanent: whichever page asks first registers it.
     ServiceRegistry::instance().registerFactory(
@@ -304,10 +319,16 @@ void MyApp::registerQmlTypes()
     qmlRegisterType<LocationFilterController>("Vendrova", 1, 0, "LocationFilterController");
     registerSingleton("ListingRecord", new ListingRecordObject());
     registerSingleton("ListingActions", new ListingActions());
+    registerSingleton("SubOrderRecord", new SubOrderRecordObject());
+    // The countdown widgets' clock.
+    qmlRegisterType<CountdownTicker>("Vendrova", 1, 0, "CountdownTicker");
     qmlRegisterUncreatableType<ListingViewMode>("Vendrova", 1, 0, "ListingViewMode", u"an enumeration"_s);
     qmlRegisterType<ListingListModel>("Vendrova", 1, 0, "ListingListModel");
+    qmlRegisterUncreatableType<ChatMessageModel>("Vendrova", 1, 0, "ChatMessageModel", u"a conversation's messages"_s);
     registerSingleton("Geolocator", GeolocatorRequests::instance());
     qmlRegisterType<MapViewport>("Vendrova", 1, 0, "MapViewport");
+    // Each store-location form dialog owns its own state.
+    qmlRegisterType<LocationFormController>("Vendrova", 1, 0, "LocationFormController");
     TileMath::installTileUserAgent();
     // The point of sale's scanner input wraps its page.
     qmlRegisterType<DesktopScannerListener>("Vendrova", 1, 0, "DesktopScannerListener");

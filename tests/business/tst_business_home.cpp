@@ -199,9 +199,9 @@ private slots:
         QCOMPARE(BusinessHomeController::tabKeysForRole(role), keys);
 
         // Only the tabs whose pages are built are shown: the dashboard, the
-        // point of sale, the inventory (a sales rep's inventory tab waits
-        // for the referral catalogue), the suppliers, the sales and the
-        // customers.
+        // inbox, the point of sale, the inventory (a sales rep's inventory
+        // tab waits for the referral catalogue), the suppliers, the sales and
+        // the customers.
         auto* c = ServiceRegistry::instance().put(new BusinessHomeController());
         const auto keysOf = [](const QVariantList& tabs) {
             QStringList out;
@@ -211,8 +211,8 @@ private slots:
         };
         QStringList built;
         for (const QString& key : keys) {
-            if (key == "dashboard" || key == "pos" || key == "suppliers" || (key == "inventory" && role != "SALES_REP")
-                || key == "sales" || key == "customers")
+            if (key == "dashboard" || key == "inbox" || key == "pos" || key == "suppliers"
+                || (key == "inventory" && role != "SALES_REP") || key == "sales" || key == "customers")
                 built << key;
         }
         QCOMPARE(keysOf(c->visibleTabs()), built);

@@ -84,7 +84,7 @@ const QHash<QString, BusinessHomeController::TabSpec>& BusinessHomeController::t
     // is not shown.
     static const QHash<QString, TabSpec> table{
         {u"dashboard"_s, {u"dashboard"_s, u"Dashboard"_s, page("activities/business/DashboardTab.qml")}},
-        {u"inbox"_s, {u"inbox"_s, u"Inbox"_s, {}}},
+        {u"inbox"_s, {u"inbox"_s, u"Inbox"_s, page("activities/chat/BusinessInboxTab.qml")}},
         {u"pos"_s, {u"pos"_s, u"POS"_s, page("activities/business/PosScannerView.qml")}},
         {u"inventory"_s, {u"inventory"_s, u"Inventory"_s, page("activities/business/InventoryView.qml")}},
         {u"suppliers"_s, {u"suppliers"_s, u"Suppliers"_s, page("activities/suppliers/SuppliersView.qml")}},
