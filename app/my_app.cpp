@@ -26,6 +26,8 @@
 #include "controllers/business/business_controller.h"
 #include "controllers/business/business_home_controller.h"
 #include "controllers/business/pos_scanner_controller.h"
+#include "controllers/sales/customers_controller.h"
+#include "controllers/sales/sales_controller.h"
 #include "controllers/business/inventory_controller.h"
 #include "controllers/suppliers/restock_form_controller.h"
 #include "controllers/suppliers/restock_history_controller.h"
@@ -269,6 +271,8 @@ void MyApp::registerControllers()
     registerControllerFactory<BusinessController>(u"BusinessController"_s);
     registerControllerFactory<PosScannerController>(u"PosScannerController"_s);
     registerControllerFactory<InventoryController>(u"InventoryController"_s);
+    registerControllerFactory<SalesController>(u"SalesController"_s);
+    registerControllerFactory<CustomersController>(u"CustomersController"_s);
     registerControllerFactory<SuppliersController>(u"SuppliersController"_s);
     registerControllerFactory<RestockFormController>(u"RestockFormController"_s);
     registerControllerFactory<RestockHistoryController>(u"RestockHistoryController"_s);

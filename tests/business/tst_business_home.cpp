@@ -200,7 +200,8 @@ private slots:
 
         // Only the tabs whose pages are built are shown: the dashboard, the
         // inbox, the point of sale, the inventory (a sales rep's inventory
-        // tab is the referral catalogue) and the suppliers.
+        // tab is the referral catalogue), the suppliers, the sales and the
+        // customers.
         auto* c = ServiceRegistry::instance().put(new BusinessHomeController());
         const auto keysOf = [](const QVariantList& tabs) {
             QStringList out;
@@ -211,7 +212,7 @@ private slots:
         QStringList built;
         for (const QString& key : keys) {
             if (key == "dashboard" || key == "inbox" || key == "pos" || key == "suppliers"
-                || key == "inventory")
+                || key == "inventory" || key == "sales" || key == "customers")
                 built << key;
         }
         QCOMPARE(keysOf(c->visibleTabs()), built);
@@ -884,7 +885,7 @@ private slots:
             QTest::addRow("%s, every page built", role) << role << true << QStringList();
         }
         QTest::newRow("ADMIN, the pages of today")
-            << "ADMIN" << false << QStringList{"Open POS", "Add Listing", "Restock"};
+            << "ADMIN" << false << QStringList{"Open POS", "Add Listing", "Restock", "Sales Report"};
         QTest::newRow("CASHIER, the pages of today") << "CASHIER" << false << QStringList{"Open POS"};
         QTest::newRow("INVENTORY_MANAGER, the pages of today")
             << "INVENTORY_MANAGER" << false << QStringList{"Open POS", "Add Listing", "Restock"};

@@ -40,6 +40,9 @@
 #include "controllers/suppliers/suppliers_controller.h"
 #include "controllers/auth/login_controller.h"
 #include "controllers/business/pos_scanner_controller.h"
+#include "controllers/sales/customers_controller.h"
+#include "controllers/sales/sales_controller.h"
+#include "storage/database/app_database.h"
 #include "controllers/business/business_home_controller.h"
 #include "services/customer_service.h"
 #include "controllers/marketplace/marketplace_home_controller.h"
@@ -1986,6 +1989,8 @@ QList<GalleryCase> customerOrderCases()
     return cases;
 }
 
+#include "sales_gallery.h"
+
 QList<GalleryCase> galleryCases()
 {
     return QList<GalleryCase>{
@@ -2426,7 +2431,7 @@ QList<GalleryCase> galleryCases()
          checkoutFeesShown},
         {"/marketplace-cart", {}, {450, 800}, {}, openCheckoutSuccess, 1500, "checkout-success-450"},
         {"/marketplace-cart", {}, {1200, 800}, {}, openCheckoutSuccess, 1500, "checkout-success-1200"},
-    } + webPageCases() + customerOrderCases();
+    } + webPageCases() + customerOrderCases() + sales_gallery::cases();
 }
 
 // CTest runs the gallery as several processes side by side, each drawing
