@@ -113,9 +113,12 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(item("businessSettingsView"), 10000);
         QTRY_VERIFY_WITH_TIMEOUT(settings() && !settings()->isLoading(), 10000);
         QTRY_COMPARE_WITH_TIMEOUT(settings()->nameController()->text(), QStringLiteral("Ada Shop"), 10000);
-        // The wholesale sheet does not exist yet: its action is not shown.
-        QVERIFY(!visible("wholesaleAction"));
         QVERIFY(h->findByAccessibleName("Sync Now"));
+        // The bar's wholesale action opens the wholesale portal sheet.
+        QTRY_VERIFY_WITH_TIMEOUT(visible("wholesaleAction"), 10000);
+        QVERIFY(!h->findObject(QStringLiteral("wholesalePortalSheet")));
+        QVERIFY(h->click(item("wholesaleAction")));
+        QTRY_VERIFY_WITH_TIMEOUT(h->findObject(QStringLiteral("wholesalePortalSheet")), 10000);
     }
 
     // "Save Changes" stands under the three tabs of settings only.

@@ -18,9 +18,8 @@ Item {
     // that route's scope): the loaded settings and typed texts survive a
     // visit to another tab.
     readonly property var settings: Services.put("BusinessSettingsController")
-    // The wholesale price list sheet: its action stays hidden until the
-    // sheet is part of the program; switch it on here.
-    property bool wholesaleSheetAvailable: false
+    // The wholesale price list sheet, opened from the bar's action.
+    property bool wholesaleSheetAvailable: true
     readonly property string wholesaleSheet: "qrc:/activities/business/WholesalePortalBottomSheet.qml"
     readonly property bool wide: width >= 700
     property alias currentTab: tabBar.currentIndex
