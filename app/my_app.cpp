@@ -22,6 +22,8 @@
 #include "controllers/business/business_home_controller.h"
 #include "controllers/business/pos_scanner_controller.h"
 #include "controllers/business/inventory_controller.h"
+#include "controllers/sales/quotes_controller.h"
+#include "controllers/sales/sales_reps_controller.h"
 #include "controllers/auth/forgot_password_controller.h"
 #include "controllers/auth/login_controller.h"
 #include "controllers/misc/onboarding_controller.h"
@@ -268,6 +270,8 @@ void MyApp::registerControllers()
             return static_cast<QObject*>(ServiceRegistry::instance().put<CartService>(static_cast<CartService*>(o), true, tag));
         });
     registerServiceLookup<PowerSyncService>(u"PowerSyncService"_s);
+    registerControllerFactory<QuotesController>(u"QuotesController"_s);
+    registerControllerFactory<SalesRepsController>(u"SalesRepsController"_s);
 }
 
 void MyApp::registerQmlTypes()
