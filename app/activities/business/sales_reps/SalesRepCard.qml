@@ -21,8 +21,11 @@ Rectangle {
     property string progress: ""
     signal payRequested()
 
-    readonly property color green: "#2E7D32"
-    readonly property color red: "#C62828"
+    // Lighter shades on the dark theme's cards, so that the chips and the
+    // amount keep their contrast.
+    readonly property color green: AppTheme.dark ? "#66BB6A" : "#2E7D32"
+    readonly property color red: AppTheme.dark ? "#EF5350" : "#C62828"
+    readonly property color blue: AppTheme.dark ? "#82A8FF" : "#2F65F6"
 
     implicitHeight: column.implicitHeight + 32
     radius: 12
@@ -88,7 +91,7 @@ Rectangle {
                 visible: root.card.canPay === true && root.progress === ""
                 enabled: !root.flowRunning
                 text: "Pay"
-                Material.background: root.green
+                Material.background: "#2E7D32"
                 Material.foreground: "white"
                 onClicked: root.payRequested()
             }
@@ -100,7 +103,7 @@ Rectangle {
             InventoryChip {
                 objectName: "repCodeChip"
                 text: "Code: " + (root.card.code || "")
-                accent: "#2F65F6"
+                accent: root.blue
             }
             InventoryChip {
                 objectName: "repActiveChip"
