@@ -1559,6 +1559,17 @@ std::function<void()> payoutStep(bool code)
     };
 }
 
+// A wallet payout of the first rep whose code request is on its way: the
+// card shows its progress, every "Pay" waits.
+std::function<void()> payoutInProgress()
+{
+    return [] {
+        auto* c = ServiceRegistry::instance().find<SalesRepsController>();
+        if (c && c->beginPayout(QStringLiteral("r-1")))
+            c->chooseWallet();
+    };
+}
+
 QList<GalleryCase> galleryCases()
 {
     return QList<GalleryCase>{
@@ -1844,6 +1855,16 @@ QList<GalleryCase> galleryCases()
          businessTab("salesrep", payoutStep(false)), 2200, "sales-reps-payout-method"},
         {"/business-home", {}, {450, 800}, [](FakeBackend& b) { salesRepsAnswers(b, "data"); },
          businessTab("salesrep", payoutStep(true)), 2600, "sales-reps-payout-code-narrow"},
+        {"/business-home", {}, {1200, 800},
+         [](FakeBackend& b) {
+             salesRepsAnswers(b, "data");
+             b.on("POST", "/api/staff/r-1/payout/request-otp", [](const RecordedRequest&) {
+                 FakeResponse r = FakeResponse::json(QByteArray("{\"status\":\"success\"}"));
+                 r.delay = std::chrono::milliseconds(8000);
+                 return r;
+             });
+         },
+         businessTab("salesrep", payoutInProgress()), 2200, "sales-reps-payout-progress"},
         // The avatar menu with its "SWITCH TO" list, and the drawer.
         {"/business-home", {}, {1200, 800}, [](FakeBackend& b) { businessAnswers(b); },
          businessMember("ADMIN", "Ada Lovelace", onScaffold("openAvatarMenu")), 1500, "business-home-switcher"},

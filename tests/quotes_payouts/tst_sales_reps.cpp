@@ -544,6 +544,16 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(h->findObject("otpVerificationDialog") == nullptr, 10000);
         QTRY_VERIFY(pay1->isEnabled() && pay2->isEnabled());
         QCOMPARE(m_backend.count("POST", "/api/staff/r-2/payout/confirm"), 0);
+
+        // A flow that ends without its dialog (the controller closing with
+        // its route) takes the dialog with it.
+        QVERIFY(h->click(pay1));
+        QVERIFY(h->waitForDialog("payoutMethodDialog"));
+        QTRY_VERIFY(h->findItem("payManuallyButton"));
+        QVERIFY(h->click(h->findItem("payManuallyButton")));
+        QVERIFY(h->waitForDialog("otpVerificationDialog"));
+        ServiceRegistry::instance().find<SalesRepsController>()->onClose();
+        QTRY_VERIFY_WITH_TIMEOUT(h->findObject("otpVerificationDialog") == nullptr, 10000);
     }
 
 private:

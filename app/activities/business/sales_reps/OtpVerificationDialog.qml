@@ -33,6 +33,16 @@ AppDialog {
             c.submitCode(code)
     }
 
+    // The flow ended without this dialog (the page's controller closed,
+    // the session changed): nothing is left to answer.
+    Connections {
+        target: dialog.controller
+        function onPayoutChanged() {
+            if (!dialog.controller.isPayoutRunning)
+                dialog.close()
+        }
+    }
+
     onClosed: {
         codeField.clear()
         if (!dialog.submitted && dialog.controller)

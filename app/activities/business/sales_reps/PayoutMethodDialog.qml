@@ -15,6 +15,16 @@ AppDialog {
     title: "Payout Method"
     maxWidth: 440
 
+    // The flow ended without this dialog (the page's controller closed,
+    // the session changed): nothing is left to answer.
+    Connections {
+        target: dialog.controller
+        function onPayoutChanged() {
+            if (!dialog.controller.isPayoutRunning)
+                dialog.close()
+        }
+    }
+
     onClosed: {
         if (!dialog.chosen && dialog.controller)
             dialog.controller.cancelPayout()
