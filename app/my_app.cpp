@@ -24,6 +24,9 @@
 #include "controllers/business/inventory_controller.h"
 #include "controllers/sales/quotes_controller.h"
 #include "controllers/sales/sales_reps_controller.h"
+#include "controllers/suppliers/restock_form_controller.h"
+#include "controllers/suppliers/restock_history_controller.h"
+#include "controllers/suppliers/suppliers_controller.h"
 #include "controllers/auth/forgot_password_controller.h"
 #include "controllers/auth/login_controller.h"
 #include "controllers/misc/onboarding_controller.h"
@@ -218,7 +221,10 @@ QHash<QString, QUrl> MyApp::pageTable()
     // One line per page that exists: "ChatListActivity" (the Inbox tab),
     // "CustomerOrdersView" (My orders), "CustomerWalletView" (Wallets) and
     // "CustomerQuotesView" (Quotes) are shown once they are listed here.
-    return {};
+    return {
+        {u"RestockFormView"_s, QUrl(u"qrc:/activities/suppliers/RestockFormView.qml"_s)},
+        {u"RestockHistoryView"_s, QUrl(u"qrc:/activities/suppliers/RestockHistoryView.qml"_s)},
+    };
 }
 
 QUrl MyApp::pageOf(const QString& name)
@@ -250,6 +256,9 @@ void MyApp::registerControllers()
     registerControllerFactory<BusinessController>(u"BusinessController"_s);
     registerControllerFactory<PosScannerController>(u"PosScannerController"_s);
     registerControllerFactory<InventoryController>(u"InventoryController"_s);
+    registerControllerFactory<SuppliersController>(u"SuppliersController"_s);
+    registerControllerFactory<RestockFormController>(u"RestockFormController"_s);
+    registerControllerFactory<RestockHistoryController>(u"RestockHistoryController"_s);
     registerControllerFactory<RegisterController>(u"RegisterController"_s);
     registerControllerFactory<ForgotPasswordController>(u"ForgotPasswordController"_s);
     registerControllerFactory<OnboardingController>(u"OnboardingController"_s);

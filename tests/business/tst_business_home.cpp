@@ -200,7 +200,7 @@ private slots:
 
         // Only the tabs whose pages are built are shown: the dashboard, the
         // point of sale, the inventory (a sales rep's inventory tab waits
-        // for the referral catalogue), the quotes and the sales reps.
+        // for the referral catalogue), the suppliers, the quotes and the sales reps.
         auto* c = ServiceRegistry::instance().put(new BusinessHomeController());
         const auto keysOf = [](const QVariantList& tabs) {
             QStringList out;
@@ -210,7 +210,7 @@ private slots:
         };
         QStringList built;
         for (const QString& key : keys) {
-            if (key == "dashboard" || key == "pos" || key == "quotes" || key == "salesrep"
+            if (key == "dashboard" || key == "pos" || key == "suppliers" || key == "quotes" || key == "salesrep"
                 || (key == "inventory" && role != "SALES_REP"))
                 built << key;
         }
@@ -884,10 +884,10 @@ private slots:
             QTest::addRow("%s, every page built", role) << role << true << QStringList();
         }
         QTest::newRow("ADMIN, the pages of today")
-            << "ADMIN" << false << QStringList{"Open POS", "Add Listing", "View Quotes", "Sales Rep"};
+            << "ADMIN" << false << QStringList{"Open POS", "Add Listing", "View Quotes", "Restock", "Sales Rep"};
         QTest::newRow("CASHIER, the pages of today") << "CASHIER" << false << QStringList{"Open POS", "View Quotes"};
         QTest::newRow("INVENTORY_MANAGER, the pages of today")
-            << "INVENTORY_MANAGER" << false << QStringList{"Open POS", "Add Listing", "View Quotes"};
+            << "INVENTORY_MANAGER" << false << QStringList{"Open POS", "Add Listing", "View Quotes", "Restock"};
     }
     void everyControlLeadsSomewhere()
     {
