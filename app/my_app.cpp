@@ -6,6 +6,10 @@
 #include "controllers/marketplace/marketplace_listing_detail_controller.h"
 #include "models/listing_list_model.h"
 #include "models/listing_record.h"
+#include "models/sub_order_record.h"
+#include "components/countdown_ticker.h"
+#include "controllers/orders/customer_orders_controller.h"
+#include "controllers/orders/customer_sub_order_detail_controller.h"
 
 #include "activities/business/listing_form_view.h"
 #include "activities/marketplace/purchase_pages.h"
@@ -17,6 +21,7 @@
 #include "controllers/marketplace/payment_webview_controller.h"
 #include "constants/app_theme.h"
 #include "controllers/business/business_settings_controller.h"
+#include "controllers/business/location_form_controller.h"
 #include "controllers/business/create_business_controller.h"
 #include "controllers/business/business_controller.h"
 #include "controllers/business/business_home_controller.h"
@@ -222,6 +227,7 @@ QHash<QString, QUrl> MyApp::pageTable()
     // "CustomerOrdersView" (My orders), "CustomerWalletView" (Wallets) and
     // "CustomerQuotesView" (Quotes) are shown once they are listed here.
     return {
+        {u"CustomerOrdersView"_s, QUrl(u"qrc:/activities/orders/CustomerOrdersView.qml"_s)},
         {u"RestockFormView"_s, QUrl(u"qrc:/activities/suppliers/RestockFormView.qml"_s)},
         {u"RestockHistoryView"_s, QUrl(u"qrc:/activities/suppliers/RestockHistoryView.qml"_s)},
     };
@@ -270,6 +276,8 @@ void MyApp::registerControllers()
     registerControllerFactory<BusinessStorefrontController>(u"BusinessStorefrontController"_s);
     registerControllerFactory<FavoritesController>(u"FavoritesController"_s);
     registerControllerFactory<MarketplaceCheckoutController>(u"MarketplaceCheckoutController"_s);
+    registerControllerFactory<CustomerOrdersController>(u"CustomerOrdersController"_s);
+    registerControllerFactory<CustomerSubOrderDetailController>(u"CustomerSubOrderDetailController"_s);
     registerServiceLookup<SyncManagerService>(u"SyncManagerService"_s);
     // The cart is permanent: whichever page asks first registers it.
     ServiceRegistry::instance().registerFactory(
@@ -304,10 +312,15 @@ void MyApp::registerQmlTypes()
     qmlRegisterType<LocationFilterController>("Vendrova", 1, 0, "LocationFilterController");
     registerSingleton("ListingRecord", new ListingRecordObject());
     registerSingleton("ListingActions", new ListingActions());
+    registerSingleton("SubOrderRecord", new SubOrderRecordObject());
+    // The countdown widgets' clock.
+    qmlRegisterType<CountdownTicker>("Vendrova", 1, 0, "CountdownTicker");
     qmlRegisterUncreatableType<ListingViewMode>("Vendrova", 1, 0, "ListingViewMode", u"an enumeration"_s);
     qmlRegisterType<ListingListModel>("Vendrova", 1, 0, "ListingListModel");
     registerSingleton("Geolocator", GeolocatorRequests::instance());
     qmlRegisterType<MapViewport>("Vendrova", 1, 0, "MapViewport");
+    // Each store-location form dialog owns its own state.
+    qmlRegisterType<LocationFormController>("Vendrova", 1, 0, "LocationFormController");
     TileMath::installTileUserAgent();
     // The point of sale's scanner input wraps its page.
     qmlRegisterType<DesktopScannerListener>("Vendrova", 1, 0, "DesktopScannerListener");

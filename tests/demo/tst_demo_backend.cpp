@@ -25,6 +25,8 @@
 #include "api/business_orders_api.h"
 #include "api/geo_api.h"
 #include "api/marketplace_api.h"
+#include "api/payments_api.h"
+#include "controllers/orders/customer_orders_controller.h"
 #include "api/sales_api.h"
 #include "api/sync_api.h"
 #include "constants/app_config.h"
@@ -466,6 +468,56 @@ private slots:
         QVERIFY(pending);
     }
 
+    // The staff and locations tabs against the demo: the branches' records
+    // carry their place and main-branch flag; a new branch is accepted and
+    // comes back with the pull, nothing queued; an accepted removal leaves
+    // nothing queued either; an invitation is resent.
+    void staffAndLocations()
+    {
+        QVERIFY(signInAs(QStringLiteral("admin@vendrova.test")));
+        std::unique_ptr<AppDatabase> db(newDatabase());
+        auto* sync = new PowerSyncService(db.get(), SessionManager::preferences());
+        ServiceRegistry::instance().put<PowerSyncService>(sync, true);
+        pull(sync);
+        Snackbar::instance()->setViewAttached(true);
+        BusinessSettingsController settings(nullptr, db.get());
+        awaitTask(settings.fetchLocations());
+        awaitTask(settings.fetchStaff());
+        QVERIFY(settings.staffCount() >= 4);
+        const int before = settings.locationCount();
+        QVERIFY(before >= 2);
+        int mains = 0;
+        for (const QVariant& record : settings.locationDetails()) {
+            const QVariantMap r = record.toMap();
+            QVERIFY(!r.value("city").toString().isEmpty());
+            QVERIFY(r.value("country_id").toInt() > 0);
+            mains += r.value("is_default").toBool() ? 1 : 0;
+        }
+        QCOMPARE(mains, 1);
+
+        BusinessSettingsController::LocationInput branch;
+        branch.name = QStringLiteral("Surulere Kiosk");
+        branch.countryId = 161;
+        branch.stateId = 306;
+        branch.cityId = 76812;
+        QVERIFY(awaitTask(settings.addLocationDetails(branch)));
+        QCOMPARE(settings.locationCount(), before + 1);
+        QVERIFY(awaitTask(db->select(db->syncQueue())).isEmpty());
+        QString added;
+        for (const LocalLocation& l : settings.locations())
+            if (l.name == QLatin1String("Surulere Kiosk"))
+                added = l.id;
+        QVERIFY(!added.isEmpty());
+        QVERIFY(awaitTask(settings.removeLocationDetails(added)));
+        QCOMPARE(settings.locationCount(), before);
+        QVERIFY(awaitTask(db->select(db->syncQueue())).isEmpty());
+
+        awaitTask(settings.resendInvite(QStringLiteral("cashier@vendrova.test")));
+        QCOMPARE(Snackbar::instance()->message(), QStringLiteral("Invite resent successfully."));
+        Snackbar::instance()->setViewAttached(false);
+        ServiceRegistry::instance().remove<PowerSyncService>(QString(), true);
+    }
+
     // The stock manager adds a supplier and records a restock from it on
     // the program's pages: both reach the backend through the push, the
     // next pull brings the listing with its total raised once, and the
@@ -773,6 +825,80 @@ private slots:
         awaitTask(refused.fetchSalesReps());
         QVERIFY(refused.salesReps().isEmpty());
         QCOMPARE(refused.loadError(), QStringLiteral("Failed to load sales reps"));
+    }
+
+    // A shopper starts with sample sub-orders in every state; an order
+    // placed through the purchase road is kept (paid at once by wallet) and
+    // moves on each time it is opened: paid, shipped, delivered. Another
+    // shopper sees none of it. The sub-order actions are answered.
+    void shopperOrdersMoveOn()
+    {
+        QVERIFY(signInAs(QStringLiteral("orders.demo@example.org")));
+        auto* orders = ServiceRegistry::instance().put(new CustomerOrdersController());
+        QTRY_VERIFY_WITH_TIMEOUT(!orders->isLoading(), 10000);
+        QSet<QString> statuses;
+        for (const auto& s : orders->subOrders())
+            statuses.insert(s.toMap().value("status").toString());
+        for (const char* status : {"PENDING", "PAID", "SHIPPED", "DELIVERED", "COMPLETED", "DISPUTED", "CANCELLED"})
+            QVERIFY2(statuses.contains(QLatin1String(status)), status);
+        QCOMPARE(orders->countOf("ALL"), orders->subOrders().size());
+        QCOMPARE(orders->countOf("DISPUTED"), 2);
+        const int before = orders->subOrders().size();
+
+        MarketplaceApi::FeedQuery query;
+        query.limit = 1;
+        const ResultMap feed = awaitTask(MarketplaceApi::getGlobalFeed(query));
+        const Json listing = feed["data"][0];
+        Json item = Json::object();
+        item["listing_id"] = listing["id"];
+        item["business_id"] = listing["business_id"];
+        item["quantity"] = 2;
+        item["price"] = listing["base_price"];
+        Json body = Json::object();
+        body["checkout_currency"] = "NGN";
+        body["payment_gateway"] = "wallet";
+        body["cart_items"] = Json::array({item});
+        const ResultMap placed = awaitTask(MarketplaceApi::checkout(body));
+        QCOMPARE(text(placed, "status"), QStringLiteral("success"));
+        const QString orderId = text(placed["data"], "order_id");
+
+        QCoro::waitFor(orders->refreshOrders());
+        QCOMPARE(orders->subOrders().size(), before + 1);
+        const QVariantMap mine = orders->subOrders().first().toMap();
+        QCOMPARE(mine.value("order_id").toString(), orderId);
+        QCOMPARE(mine.value("status").toString(), QStringLiteral("PAID"));
+        QCOMPARE(mine.value("items").toList().first().toMap().value("quantity").toInt(), 2);
+        const auto statusOnOpening = [&] {
+            const ResultMap order = awaitTask(MarketplaceApi::getOrderDetail(orderId));
+            return text(order["data"]["sub_orders"][0], "status");
+        };
+        QCOMPARE(statusOnOpening(), QStringLiteral("SHIPPED"));
+        QCOMPARE(statusOnOpening(), QStringLiteral("DELIVERED"));
+        QCOMPARE(statusOnOpening(), QStringLiteral("DELIVERED"));
+        const QString subOrderId = mine.value("id").toString();
+        const Json timeline = awaitTask(MarketplaceApi::getSubOrderTimeline(subOrderId));
+        QVERIFY(timeline.size() >= 4);
+
+        // The pending sample is paid at once; a paid one can be confirmed.
+        QString pendingOrder, shippedId;
+        for (const auto& s : orders->subOrders()) {
+            const QVariantMap m = s.toMap();
+            if (m.value("status") == QStringLiteral("PENDING"))
+                pendingOrder = m.value("order_id").toString();
+            if (m.value("status") == QStringLiteral("SHIPPED") && m.value("extension_status") == QStringLiteral("NONE"))
+                shippedId = m.value("id").toString();
+        }
+        const Json paid = awaitTask(PaymentsApi::payExistingOrder(pendingOrder));
+        QCOMPARE(paid["data"].value("completed", false), true);
+        QCOMPARE(text(awaitTask(MarketplaceApi::requestDeliveryExtension(shippedId, 4)), "status"), QStringLiteral("success"));
+        QCOMPARE(text(awaitTask(MarketplaceApi::requestDeliveryExtension(shippedId, 4)), "status"), QStringLiteral("error"));
+        QCOMPARE(text(awaitTask(MarketplaceApi::confirmSubOrderReceipt(shippedId)), "status"), QStringLiteral("success"));
+
+        // Another shopper has only the samples.
+        QVERIFY(signInAs(QStringLiteral("someone.new@example.org")));
+        QCoro::waitFor(orders->refreshOrders());
+        QCOMPARE(orders->subOrders().size(), before);
+        QCOMPARE(text(awaitTask(MarketplaceApi::getOrderDetail(orderId)), "status"), QStringLiteral("error"));
     }
 
     // Every shopper e-mail is a user of its own, the same one however it is
