@@ -199,8 +199,9 @@ private slots:
         QCOMPARE(BusinessHomeController::tabKeysForRole(role), keys);
 
         // Only the tabs whose pages are built are shown: the dashboard, the
-        // point of sale, the inventory (a sales rep's inventory tab waits
-        // for the referral catalogue), the suppliers, the quotes and the sales reps.
+        // inbox, the point of sale, the inventory (a sales rep's inventory
+        // tab is the referral catalogue), the suppliers, the sales, the
+        // customers, the quotes and the sales reps.
         auto* c = ServiceRegistry::instance().put(new BusinessHomeController());
         const auto keysOf = [](const QVariantList& tabs) {
             QStringList out;
@@ -210,8 +211,8 @@ private slots:
         };
         QStringList built;
         for (const QString& key : keys) {
-            if (key == "dashboard" || key == "pos" || key == "suppliers" || key == "quotes" || key == "salesrep"
-                || (key == "inventory" && role != "SALES_REP"))
+            if (key == "dashboard" || key == "inbox" || key == "pos" || key == "suppliers" || key == "inventory"
+                || key == "sales" || key == "customers" || key == "quotes" || key == "salesrep")
                 built << key;
         }
         QCOMPARE(keysOf(c->visibleTabs()), built);
@@ -884,7 +885,8 @@ private slots:
             QTest::addRow("%s, every page built", role) << role << true << QStringList();
         }
         QTest::newRow("ADMIN, the pages of today")
-            << "ADMIN" << false << QStringList{"Open POS", "Add Listing", "View Quotes", "Restock", "Sales Rep"};
+            << "ADMIN" << false
+            << QStringList{"Open POS", "Add Listing", "View Quotes", "Restock", "Sales Report", "Sales Rep"};
         QTest::newRow("CASHIER, the pages of today") << "CASHIER" << false << QStringList{"Open POS", "View Quotes"};
         QTest::newRow("INVENTORY_MANAGER, the pages of today")
             << "INVENTORY_MANAGER" << false << QStringList{"Open POS", "Add Listing", "View Quotes", "Restock"};
