@@ -29,6 +29,8 @@
 #include "controllers/sales/customers_controller.h"
 #include "controllers/sales/sales_controller.h"
 #include "controllers/business/inventory_controller.h"
+#include "controllers/sales/quotes_controller.h"
+#include "controllers/sales/sales_reps_controller.h"
 #include "controllers/suppliers/restock_form_controller.h"
 #include "controllers/suppliers/restock_history_controller.h"
 #include "controllers/suppliers/suppliers_controller.h"
@@ -300,6 +302,8 @@ void MyApp::registerControllers()
             return static_cast<QObject*>(ServiceRegistry::instance().put<CartService>(static_cast<CartService*>(o), true, tag));
         });
     registerServiceLookup<PowerSyncService>(u"PowerSyncService"_s);
+    registerControllerFactory<QuotesController>(u"QuotesController"_s);
+    registerControllerFactory<SalesRepsController>(u"SalesRepsController"_s);
 }
 
 void MyApp::registerQmlTypes()

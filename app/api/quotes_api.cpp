@@ -40,3 +40,34 @@ QCoro::Task<ResultMap> QuotesApi::rejectQuote(QString quoteId)
     const QString url = ApiUrl::of(u"quotes/{}/reject"_s, {quoteId});
     co_return ResponseNormaliser::requireMap(_processResponse(co_await ApiClient::post(url, true, Json::object())));
 }
+
+namespace {
+QuotesApi::Answer answerOf(const ApiResponse& response)
+{
+    return {response.statusCode, QuotesApi::_processResponse(response),
+            ResponseNormaliser::parse(response).kind != ResponseNormaliser::Parsed::Unparsable};
+}
+} // namespace
+
+QCoro::Task<QuotesApi::Answer> QuotesApi::businessQuotes()
+{
+    const ApiResponse response = co_await ApiClient::get(ApiUrl::of(u"quotes/business"_s));
+    co_return answerOf(response);
+}
+
+QCoro::Task<QuotesApi::Answer> QuotesApi::sendReply(QString quoteId, qint64 quotedPrice, QString sellerReply)
+{
+    Json body = Json::object();
+    body["quoted_price"] = quotedPrice;
+    body["seller_reply"] = sellerReply.toStdString();
+    const QString url = ApiUrl::of(u"quotes/{}/reply"_s, {quoteId});
+    const ApiResponse response = co_await ApiClient::patch(url, std::move(body));
+    co_return answerOf(response);
+}
+
+QCoro::Task<QuotesApi::Answer> QuotesApi::sendRejection(QString quoteId)
+{
+    const QString url = ApiUrl::of(u"quotes/{}/reject"_s, {quoteId});
+    const ApiResponse response = co_await ApiClient::post(url, true, Json::object());
+    co_return answerOf(response);
+}

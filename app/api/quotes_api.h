@@ -21,5 +21,16 @@ public:
     static QCoro::Task<ResultMap> replyToQuote(QString quoteId, Json reply);
     static QCoro::Task<ResultMap> rejectQuote(QString quoteId);
 
+    // The business's quotes page reads the same three answers with their
+    // HTTP status, since only a 2xx answer can be a success.
+    struct Answer {
+        int status = 0;
+        Json value;   // as _processResponse gives it
+        bool readable = false;   // the body was JSON
+    };
+    static QCoro::Task<Answer> businessQuotes();
+    static QCoro::Task<Answer> sendReply(QString quoteId, qint64 quotedPrice, QString sellerReply);
+    static QCoro::Task<Answer> sendRejection(QString quoteId);
+
     static Json _processResponse(const ApiResponse& response);
 };

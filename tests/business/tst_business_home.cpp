@@ -201,7 +201,7 @@ private slots:
         // Only the tabs whose pages are built are shown: the dashboard, the
         // inbox, the point of sale, the inventory (a sales rep's inventory
         // tab is the referral catalogue), the suppliers, the sales, the
-        // customers and the settings.
+        // customers, the quotes, the sales reps and the settings.
         auto* c = ServiceRegistry::instance().put(new BusinessHomeController());
         const auto keysOf = [](const QVariantList& tabs) {
             QStringList out;
@@ -211,8 +211,8 @@ private slots:
         };
         QStringList built;
         for (const QString& key : keys) {
-            if (key == "dashboard" || key == "inbox" || key == "pos" || key == "suppliers"
-                || key == "inventory" || key == "sales" || key == "customers" || key == "settings")
+            if (key == "dashboard" || key == "inbox" || key == "pos" || key == "suppliers" || key == "inventory"
+                || key == "sales" || key == "customers" || key == "quotes" || key == "salesrep" || key == "settings")
                 built << key;
         }
         QCOMPARE(keysOf(c->visibleTabs()), built);
@@ -885,10 +885,11 @@ private slots:
             QTest::addRow("%s, every page built", role) << role << true << QStringList();
         }
         QTest::newRow("ADMIN, the pages of today")
-            << "ADMIN" << false << QStringList{"Open POS", "Add Listing", "Restock", "Sales Report", "Settings"};
-        QTest::newRow("CASHIER, the pages of today") << "CASHIER" << false << QStringList{"Open POS"};
+            << "ADMIN" << false
+            << QStringList{"Open POS", "Add Listing", "View Quotes", "Restock", "Sales Report", "Sales Rep", "Settings"};
+        QTest::newRow("CASHIER, the pages of today") << "CASHIER" << false << QStringList{"Open POS", "View Quotes"};
         QTest::newRow("INVENTORY_MANAGER, the pages of today")
-            << "INVENTORY_MANAGER" << false << QStringList{"Open POS", "Add Listing", "Restock"};
+            << "INVENTORY_MANAGER" << false << QStringList{"Open POS", "Add Listing", "View Quotes", "Restock"};
     }
     void everyControlLeadsSomewhere()
     {

@@ -38,6 +38,8 @@
 #include "controllers/business/business_controller.h"
 #include "controllers/business/business_home_controller.h"
 #include "controllers/business/business_settings_controller.h"
+#include "controllers/sales/quotes_controller.h"
+#include "controllers/sales/sales_reps_controller.h"
 #include "controllers/suppliers/restock_form_controller.h"
 #include "controllers/suppliers/restock_history_controller.h"
 #include "controllers/suppliers/suppliers_controller.h"
@@ -833,6 +835,82 @@ private slots:
         // The first shopper, back, still has it.
         QVERIFY(signInAs(QStringLiteral("someone@example.org")));
         QVERIFY(markedIn(awaitTask(MarketplaceApi::getGlobalFeed(query))));
+    }
+
+    // Quotes: every state listed; a pending one answered or rejected once;
+    // a sales rep does not see them.
+    void quotesAreAnswered()
+    {
+        QVERIFY(signInAs(QStringLiteral("admin@vendrova.test")));
+        // The messages, as a window would show them.
+        Snackbar::instance()->setViewAttached(true);
+        auto detach = qScopeGuard([] { Snackbar::instance()->setViewAttached(false); });
+        QuotesController quotes;
+        awaitTask(quotes.fetchQuotes());
+        QCOMPARE(quotes.quotes().size(), 6);
+        QStringList pending, statuses;
+        for (const QVariant& q : quotes.quotes()) {
+            const QVariantMap card = QuotesController::card(q.toMap());
+            statuses << card.value("status").toString();
+            if (card.value("pending").toBool())
+                pending << card.value("id").toString();
+            QCOMPARE(card.value("currency").toString(), QStringLiteral("NGN"));
+        }
+        QCOMPARE(pending.size(), 2);
+        QVERIFY(statuses.contains("ACCEPTED") && statuses.contains("REJECTED") && statuses.contains("REPLIED"));
+        QVERIFY(awaitTask(quotes.replyToQuote(pending[0], 150000, QStringLiteral("Ready on Friday"))));
+        QVERIFY(awaitTask(quotes.rejectQuote(pending[1])));
+        QVERIFY(!awaitTask(quotes.rejectQuote(pending[0])));
+        QCOMPARE(Snackbar::instance()->message(), QStringLiteral("This quote has already been answered"));
+        for (const QVariant& q : quotes.quotes()) {
+            const QVariantMap card = QuotesController::card(q.toMap());
+            if (card.value("id") == pending[0]) {
+                QCOMPARE(card.value("status").toString(), QStringLiteral("REPLIED"));
+                QCOMPARE(card.value("quotedPrice").toLongLong(), 150000);
+                QCOMPARE(card.value("reply").toString(), QStringLiteral("Ready on Friday"));
+            } else if (card.value("id") == pending[1]) {
+                QCOMPARE(card.value("status").toString(), QStringLiteral("REJECTED"));
+            }
+        }
+
+        QVERIFY(signInAs(QStringLiteral("rep@vendrova.test")));
+        QuotesController repQuotes;
+        awaitTask(repQuotes.fetchQuotes());
+        QVERIFY(repQuotes.quotes().isEmpty());
+        QVERIFY(!repQuotes.loadError().isEmpty());
+    }
+
+    // The administrator's sales reps with their unpaid commission; a wrong
+    // code is refused, the demo code pays the rep out in full. The list is
+    // the administrator's only.
+    void salesRepsArePaidOut()
+    {
+        QVERIFY(signInAs(QStringLiteral("admin@vendrova.test")));
+        Snackbar::instance()->setViewAttached(true);
+        auto detach = qScopeGuard([] { Snackbar::instance()->setViewAttached(false); });
+        SalesRepsController reps;
+        awaitTask(reps.fetchSalesReps());
+        QCOMPARE(reps.currency(), QStringLiteral("NGN"));
+        QCOMPARE(reps.salesReps().size(), 1);
+        QVariantMap dayo = SalesRepsController::card(reps.salesReps().first().toMap(), reps.currency());
+        QCOMPARE(dayo.value("code").toString(), QStringLiteral("DAYO10"));
+        QVERIFY(dayo.value("canPay").toBool());
+        const QString id = dayo.value("id").toString();
+
+        QVERIFY(awaitTask(reps.requestPayoutOtp(id)));
+        QVERIFY(!awaitTask(reps.confirmPayout(id, QStringLiteral("000000"), QStringLiteral("wallet"))));
+        QCOMPARE(Snackbar::instance()->message(), QStringLiteral("Invalid or expired OTP"));
+        QVERIFY(awaitTask(reps.confirmPayout(id, QStringLiteral("123456"), QStringLiteral("manual"))));
+        dayo = SalesRepsController::card(reps.salesReps().first().toMap(), reps.currency());
+        QCOMPARE(dayo.value("unpaid").toLongLong(), 0);
+        QVERIFY(!dayo.value("canPay").toBool());
+        QVERIFY(!awaitTask(reps.requestPayoutOtp(id)));
+
+        QVERIFY(signInAs(QStringLiteral("cashier@vendrova.test")));
+        SalesRepsController refused;
+        awaitTask(refused.fetchSalesReps());
+        QVERIFY(refused.salesReps().isEmpty());
+        QCOMPARE(refused.loadError(), QStringLiteral("Failed to load sales reps"));
     }
 
     // A shopper starts with sample sub-orders in every state; an order

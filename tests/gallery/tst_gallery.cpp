@@ -83,6 +83,8 @@
 #include "activities/business/listing_form_view.h"
 #include "controllers/business/inventory_controller.h"
 #include "controllers/business/listing_form_controller.h"
+#include "controllers/sales/quotes_controller.h"
+#include "controllers/sales/sales_reps_controller.h"
 #include "test_env.h"
 #include "web_test_main.h"
 
@@ -1920,6 +1922,105 @@ std::function<QCoro::Task<void>()> listingDialog(bool signIn, QString url, QVari
     });
 }
 
+// ---- quotes, sales reps and payouts
+
+// The business's quote requests: "data" (every state), "empty" or "error".
+void quotesAnswers(FakeBackend& b, const QString& state)
+{
+    businessAnswers(b);
+    QByteArray body = "{\"status\":\"success\",\"data\":[]}";
+    int status = 200;
+    if (state == QLatin1String("error")) {
+        status = 503;
+        body = "{\"status\":\"error\",\"message\":\"The quotes service is unavailable. Try again shortly.\"}";
+    } else if (state == QLatin1String("data")) {
+        body = "{\"status\":\"success\",\"data\":["
+               "{\"id\":\"q-1\",\"status\":\"PENDING\",\"listing_name\":\"Three-tier wedding cake\","
+               "\"customer_name\":\"Chioma Eze\",\"customer_notes\":\"White icing with gold leaf, 150 guests, "
+               "delivered to Ikoyi on Saturday morning.\",\"created_at\":\"2026-03-04T10:00:00Z\",\"currency\":\"NGN\"},"
+               "{\"id\":\"q-2\",\"status\":\"REPLIED\",\"listing_name\":\"Office lunch catering\","
+               "\"customer_name\":\"Tunde Bakare\",\"quoted_price\":18500000,\"seller_reply\":\"Includes delivery "
+               "and serving staff.\",\"created_at\":\"2026-03-02T09:15:00Z\",\"currency\":\"NGN\"},"
+               "{\"id\":\"q-3\",\"status\":\"ACCEPTED\",\"listing_name\":\"Gift hampers (20)\","
+               "\"customer_name\":\"Ngozi Obi\",\"quoted_price_cents\":4250000,\"created_at\":\"2026-02-27T14:00:00Z\"},"
+               "{\"id\":\"q-4\",\"status\":\"PRICE_QUOTED\",\"customer_name\":\"Emeka Umeh\",\"quoted_price\":270000,"
+               "\"request_message\":\"Custom logo print on 50 mugs\",\"created_at\":\"2026-02-25T08:00:00Z\"},"
+               "{\"id\":\"q-5\",\"status\":\"REJECTED\",\"listing_name\":\"International shipping\","
+               "\"customer_name\":\"Funke Ade\",\"notes\":\"Can you deliver to London?\","
+               "\"created_at\":\"2026-02-20T16:45:00Z\"}]}";
+    }
+    b.on("GET", "/api/quotes/business", status, body);
+}
+
+// The business's sales reps: "data", "empty" or "error".
+void salesRepsAnswers(FakeBackend& b, const QString& state)
+{
+    businessAnswers(b);
+    QByteArray body = "{\"status\":\"success\",\"data\":[]}";
+    int status = 200;
+    if (state == QLatin1String("error")) {
+        status = 200;
+        body = "{\"status\":\"error\",\"message\":\"Sales reps could not be loaded. Try again shortly.\"}";
+    } else if (state == QLatin1String("data")) {
+        body = "{\"status\":\"success\",\"currency\":\"NGN\",\"data\":["
+               "{\"id\":\"r-1\",\"user_name\":\"Dayo Bello\",\"user_email\":\"dayo@vendrova.test\","
+               "\"affiliate_code\":\"DAYO10\",\"unpaid_commission\":1234550,\"is_active\":true},"
+               "{\"id\":\"r-2\",\"user_name\":\"Halima Musa\",\"user_email\":\"halima@vendrova.test\","
+               "\"affiliate_code\":\"HALIMA5\",\"unpaid_commission\":0,\"is_active\":true},"
+               "{\"id\":\"r-3\",\"user_name\":\"segun alabi\",\"unpaid_commission\":45000,\"is_active\":false}]}";
+    }
+    b.on("GET", "/api/staff/sales-reps", status, body);
+}
+
+// The tab `key` of an administrator's business home, then `then`.
+std::function<QCoro::Task<void>()> businessTab(QString key, std::function<void()> then = {})
+{
+    return businessMember(QStringLiteral("ADMIN"), QStringLiteral("Ada Lovelace"), [key, then] {
+        if (auto* home = ServiceRegistry::instance().find<BusinessHomeController>())
+            home->navigateToTabKey(key);
+        if (then)
+            QTimer::singleShot(700, qApp, then);
+    });
+}
+
+// A dialog of the quotes page over it, for the first request.
+std::function<void()> quotesDialog(QString file)
+{
+    return [file] {
+        auto* c = ServiceRegistry::instance().find<QuotesController>();
+        MyApp::showDialog(QUrl(QStringLiteral("qrc:/activities/business/quotes/") + file),
+                          {{"controller", QVariant::fromValue<QObject*>(c)}, {"quoteId", "q-1"}, {"currency", "NGN"}});
+    };
+}
+
+// The payout of the first rep: its method dialog (as "Pay" opens it), or
+// the code dialog of a cash payout.
+std::function<void()> payoutStep(bool code)
+{
+    return [code] {
+        auto* c = ServiceRegistry::instance().find<SalesRepsController>();
+        auto* view = MyApp::root()->findChild<QQuickItem*>(QStringLiteral("salesRepsView"));
+        if (!c || !view)
+            return;
+        if (!code) {
+            QMetaObject::invokeMethod(view, "pay", Q_ARG(QVariant, QStringLiteral("r-1")));
+        } else if (c->beginPayout(QStringLiteral("r-1"))) {
+            c->chooseManual();
+        }
+    };
+}
+
+// A wallet payout of the first rep whose code request is on its way: the
+// card shows its progress, every "Pay" waits.
+std::function<void()> payoutInProgress()
+{
+    return [] {
+        auto* c = ServiceRegistry::instance().find<SalesRepsController>();
+        if (c && c->beginPayout(QStringLiteral("r-1")))
+            c->chooseWallet();
+    };
+}
+
 // The chat pages: a shopper's conversations, a business's inbox and one
 // conversation with both sides' messages (long ones wrap); no realtime
 // connection, so the indicator shows offline.
@@ -2410,6 +2511,52 @@ QList<GalleryCase> galleryCases()
          900, "business-home-error-narrow"},
         {"/business-home", {}, {1200, 800}, [](FakeBackend& b) { businessAnswers(b, 0, 503); }, businessMember("ADMIN"),
          900, "business-home-error"},
+        // The quotes tab: requests in every state, none, a failed load, and
+        // its price sheet and rejection dialog.
+        {"/business-home", {}, {1200, 800}, [](FakeBackend& b) { quotesAnswers(b, "data"); }, businessTab("quotes"),
+         1800, "quotes"},
+        {"/business-home", {}, {450, 800}, [](FakeBackend& b) { quotesAnswers(b, "data"); }, businessTab("quotes"),
+         1800, "quotes-narrow"},
+        {"/business-home", {}, {1200, 800}, [](FakeBackend& b) { quotesAnswers(b, "empty"); }, businessTab("quotes"),
+         1800, "quotes-empty"},
+        {"/business-home", {}, {450, 800}, [](FakeBackend& b) { quotesAnswers(b, "empty"); }, businessTab("quotes"),
+         1800, "quotes-empty-narrow"},
+        {"/business-home", {}, {1200, 800}, [](FakeBackend& b) { quotesAnswers(b, "error"); }, businessTab("quotes"),
+         1800, "quotes-error"},
+        {"/business-home", {}, {450, 800}, [](FakeBackend& b) { quotesAnswers(b, "error"); }, businessTab("quotes"),
+         1800, "quotes-error-narrow"},
+        {"/business-home", {}, {1200, 800}, [](FakeBackend& b) { quotesAnswers(b, "data"); },
+         businessTab("quotes", quotesDialog("QuoteReplySheet.qml")), 2200, "quotes-reply-sheet"},
+        {"/business-home", {}, {450, 800}, [](FakeBackend& b) { quotesAnswers(b, "data"); },
+         businessTab("quotes", quotesDialog("QuoteRejectDialog.qml")), 2200, "quotes-reject-narrow"},
+        // The sales reps tab: reps, none, a failed load, and the payout's
+        // method and code dialogs.
+        {"/business-home", {}, {1200, 800}, [](FakeBackend& b) { salesRepsAnswers(b, "data"); },
+         businessTab("salesrep"), 1800, "sales-reps"},
+        {"/business-home", {}, {450, 800}, [](FakeBackend& b) { salesRepsAnswers(b, "data"); },
+         businessTab("salesrep"), 1800, "sales-reps-narrow"},
+        {"/business-home", {}, {1200, 800}, [](FakeBackend& b) { salesRepsAnswers(b, "empty"); },
+         businessTab("salesrep"), 1800, "sales-reps-empty"},
+        {"/business-home", {}, {450, 800}, [](FakeBackend& b) { salesRepsAnswers(b, "empty"); },
+         businessTab("salesrep"), 1800, "sales-reps-empty-narrow"},
+        {"/business-home", {}, {1200, 800}, [](FakeBackend& b) { salesRepsAnswers(b, "error"); },
+         businessTab("salesrep"), 1800, "sales-reps-error"},
+        {"/business-home", {}, {450, 800}, [](FakeBackend& b) { salesRepsAnswers(b, "error"); },
+         businessTab("salesrep"), 1800, "sales-reps-error-narrow"},
+        {"/business-home", {}, {1200, 800}, [](FakeBackend& b) { salesRepsAnswers(b, "data"); },
+         businessTab("salesrep", payoutStep(false)), 2200, "sales-reps-payout-method"},
+        {"/business-home", {}, {450, 800}, [](FakeBackend& b) { salesRepsAnswers(b, "data"); },
+         businessTab("salesrep", payoutStep(true)), 2600, "sales-reps-payout-code-narrow"},
+        {"/business-home", {}, {1200, 800},
+         [](FakeBackend& b) {
+             salesRepsAnswers(b, "data");
+             b.on("POST", "/api/staff/r-1/payout/request-otp", [](const RecordedRequest&) {
+                 FakeResponse r = FakeResponse::json(QByteArray("{\"status\":\"success\"}"));
+                 r.delay = std::chrono::milliseconds(8000);
+                 return r;
+             });
+         },
+         businessTab("salesrep", payoutInProgress()), 2200, "sales-reps-payout-progress"},
         // The avatar menu with its "SWITCH TO" list, and the drawer.
         {"/business-home", {}, {1200, 800}, [](FakeBackend& b) { businessAnswers(b); },
          businessMember("ADMIN", "Ada Lovelace", onScaffold("openAvatarMenu")), 1500, "business-home-switcher"},

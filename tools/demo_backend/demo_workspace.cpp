@@ -268,6 +268,10 @@ struct DemoWorkspace::State {
     QHash<QString, QString> currentBusiness;
     // The referral code of each sales rep, by staff id.
     QHash<QString, QString> affiliateCodes;
+    // Quote requests by business (newest first), and the commission paid
+    // out to each sales rep (staff id -> minor units).
+    QHash<QString, QList<QJsonObject>> quotes;
+    QHash<QString, qint64> paidCommission;
     // The wholesale portal of each business (its key, switch, minimum and
     // terms), made at its first request.
     QHash<QString, QJsonObject> wholesale;
@@ -727,7 +731,8 @@ QJsonObject DemoWorkspace::State::dashboard(const QString& businessId, const QSt
     return {{"todays_sales", double(todays) / 100.0},
             {"todays_affiliate_earnings", double(affiliateToday) / 100.0},
             {"inventory_count", int(listings.size())},
-            {"pending_quotes", 0},
+            {"pending_quotes", int(std::count_if(quotes.value(businessId).cbegin(), quotes.value(businessId).cend(),
+                                                 [](const QJsonObject& q) { return q.value("status") == "PENDING"; }))},
             {"active_orders", 0},
             {"active_staff", activeStaff},
             {"total_affiliate_sales_count", affiliateSales},
@@ -1272,6 +1277,169 @@ void DemoWorkspace::install(FakeBackend& backend)
             return counterSale(r);
         return shopperCheckout ? shopperCheckout(r) : failure(404, QStringLiteral("Not available in the demo"));
     });
+
+    // ---------------------------------------------------------------- quotes
+    // Six requests per business in every state, from its customers about
+    // its first listings.
+    for (const Business& b : businessList()) {
+        const bool ghana = b.currency == QLatin1String("GHS");
+        const char* const* names = ghana ? kAccraCustomers : kAdaCustomers;
+        const QList<QJsonObject> listings = s->rowsOf("listings", b.id);
+        struct Seed {
+            const char* status;
+            const char* notes;
+            qint64 price;   // major units; 0: none
+            const char* reply;
+        };
+        const Seed seeds[6] = {
+            {"PENDING", "Please quote for 40 cartons delivered to our shop on Friday.", 0, nullptr},
+            {"PENDING", "Do you have this in bulk? I need 3 dozen for an event.", 0, nullptr},
+            {"REPLIED", "Monthly supply for a small restaurant.", 185000, "Price includes delivery within the city."},
+            {"ACCEPTED", "Wholesale price for 10 packs?", 42500, "Thank you for your order."},
+            {"PRICE_QUOTED", "Need a custom gift hamper.", 27000, nullptr},
+            {"REJECTED", "Can you deliver abroad?", 0, nullptr},
+        };
+        QList<QJsonObject> list;
+        for (int i = 0; i < 6; ++i) {
+            const qint64 price = ghana ? seeds[i].price / 20 : seeds[i].price;
+            QJsonObject q{{"id", QStringLiteral("%1-quote-%2").arg(b.subdomain.left(3)).arg(i + 1)},
+                          {"business_id", b.id},
+                          {"status", seeds[i].status},
+                          {"listing_name", listings.isEmpty() ? QJsonValue(QJsonValue::Null)
+                                                              : listings.at(i % listings.size()).value("name")},
+                          {"customer_name", names[i]},
+                          {"customer_notes", seeds[i].notes},
+                          {"created_at", iso(s->start - qint64(i * 2 + 1) * 3600 * 1000 * 9)},
+                          {"currency", b.currency}};
+            if (price > 0)
+                q["quoted_price"] = double(price * 100);
+            if (seeds[i].reply)
+                q["seller_reply"] = seeds[i].reply;
+            list.append(q);
+        }
+        s->quotes.insert(b.id, list);
+    }
+    const auto quoteOf = [](State* st, const RecordedRequest& r, const Business& b, const char* action) -> QJsonObject* {
+        // "/api/quotes/<id>/<action>"
+        const QStringList parts = r.path.split(QLatin1Char('/'));
+        if (parts.size() != 5 || parts[4] != QLatin1String(action))
+            return nullptr;
+        const QString id = QUrl::fromPercentEncoding(parts[3].toUtf8());
+        for (QJsonObject& q : st->quotes[b.id])
+            if (q.value("id").toString() == id)
+                return &q;
+        return nullptr;
+    };
+    backend.on("GET", QStringLiteral("/api/quotes/business"), member([s](const RecordedRequest&, const QString& userId, const Business& b) {
+                   const Member* m = memberById(userId);
+                   if (m && roleOf(*m, b.id) == QLatin1String("SALES_REP"))
+                       return failure(403, QStringLiteral("Quotes are answered by the business's staff"));
+                   QJsonArray list;
+                   for (const QJsonObject& q : s->quotes.value(b.id))
+                       list.append(q);
+                   return success(list);
+               }));
+    backend.onPrefix("PATCH", QStringLiteral("/api/quotes/"), member([s, quoteOf](const RecordedRequest& r, const QString&, const Business& b) {
+                         QJsonObject* q = quoteOf(s.get(), r, b, "reply");
+                         if (!q)
+                             return failure(404, QStringLiteral("Quote not found"));
+                         if (q->value("status") != QLatin1String("PENDING"))
+                             return failure(409, QStringLiteral("This quote has already been answered"));
+                         const QJsonObject body = bodyOf(r);
+                         const QJsonValue price = body.value("quoted_price");
+                         if (!price.isDouble() || price.toDouble() <= 0 || std::floor(price.toDouble()) != price.toDouble())
+                             return failure(400, QStringLiteral("quoted_price must be a whole number of minor units above 0"));
+                         (*q)["status"] = "REPLIED";
+                         (*q)["quoted_price"] = price;
+                         (*q)["seller_reply"] = body.value("seller_reply").toString();
+                         return reply({{"status", "success"}, {"message", "Quote sent to the customer"}, {"data", *q}});
+                     }));
+    backend.onPrefix("POST", QStringLiteral("/api/quotes/"), member([s, quoteOf](const RecordedRequest& r, const QString&, const Business& b) {
+                         QJsonObject* q = quoteOf(s.get(), r, b, "reject");
+                         if (!q)
+                             return failure(404, QStringLiteral("Quote not found"));
+                         if (q->value("status") != QLatin1String("PENDING"))
+                             return failure(409, QStringLiteral("This quote has already been answered"));
+                         (*q)["status"] = "REJECTED";
+                         return reply({{"status", "success"}, {"message", "Quote rejected"}});
+                     }));
+
+    // ---------------------------------------------------------------- sales reps and payouts
+    // The business's sales reps with the commission of their sales not yet
+    // paid out. Payouts are confirmed with the demo code "123456": the
+    // wallet's one-time code (which a real backend e-mails) and the rep's
+    // cash permit code alike.
+    const auto adminOnly = [](const QString& userId, const Business& b) {
+        const Member* m = memberById(userId);
+        return m && roleOf(*m, b.id) == QLatin1String("ADMIN");
+    };
+    const auto unpaidOf = [](const State* st, const QString& staffId, const QString& businessId) {
+        const QString code = st->affiliateCodes.value(staffId);
+        qint64 earned = 0;
+        if (!code.isEmpty())
+            for (const QJsonObject& sale : st->sales.value(businessId))
+                if (sale.value("affiliate_code").toString() == code)
+                    earned += qint64(sale.value("affiliate_commission").toDouble());
+        return std::max<qint64>(0, earned - st->paidCommission.value(staffId));
+    };
+    const auto repOf = [](const State* st, const QString& staffId, const QString& businessId) -> const QJsonObject* {
+        auto t = st->tables.constFind(QStringLiteral("staff"));
+        if (t == st->tables.cend())
+            return nullptr;
+        auto it = t->constFind(staffId);
+        if (it == t->cend() || it->data.value("business_id").toString() != businessId
+            || it->data.value("role").toString() != QLatin1String("SALES_REP"))
+            return nullptr;
+        return &it->data;
+    };
+    backend.on("GET", QStringLiteral("/api/staff/sales-reps"), member([s, adminOnly, unpaidOf](const RecordedRequest&, const QString& userId, const Business& b) {
+                   if (!adminOnly(userId, b))
+                       return failure(403, QStringLiteral("Only an administrator can see the sales reps"));
+                   QJsonArray list;
+                   for (const QJsonObject& staff : s->rowsOf("staff", b.id)) {
+                       if (staff.value("role").toString() != QLatin1String("SALES_REP"))
+                           continue;
+                       const QString id = staff.value("id").toString();
+                       list.append(QJsonObject{{"id", id},
+                                               {"user_id", staff.value("user_id")},
+                                               {"user_name", staff.value("user_name")},
+                                               {"user_email", staff.value("user_email")},
+                                               {"affiliate_code", s->affiliateCodes.value(id)},
+                                               {"unpaid_commission", double(unpaidOf(s.get(), id, b.id))},
+                                               {"is_active", staff.value("is_active").toBool(true)}});
+                   }
+                   return reply({{"status", "success"}, {"currency", b.currency}, {"data", list}});
+               }));
+    backend.onPrefix("POST", QStringLiteral("/api/staff/"), member([s, adminOnly, unpaidOf, repOf](const RecordedRequest& r, const QString& userId, const Business& b) {
+                         // "/api/staff/<id>/payout/request-otp" and "/api/staff/<id>/payout/confirm"
+                         const QStringList parts = r.path.split(QLatin1Char('/'));
+                         if (parts.size() != 6 || parts[4] != QLatin1String("payout"))
+                             return failure(404, QStringLiteral("Not found"));
+                         const QString staffId = QUrl::fromPercentEncoding(parts[3].toUtf8());
+                         if (!adminOnly(userId, b))
+                             return failure(403, QStringLiteral("Only an administrator can pay sales reps"));
+                         if (!repOf(s.get(), staffId, b.id))
+                             return failure(404, QStringLiteral("Sales rep not found"));
+                         const qint64 unpaid = unpaidOf(s.get(), staffId, b.id);
+                         if (unpaid <= 0)
+                             return failure(400, QStringLiteral("Nothing to pay out"));
+                         if (parts[5] == QLatin1String("request-otp"))
+                             return reply({{"status", "success"},
+                                           {"message", "OTP sent to your admin email (demo code: 123456)"}});
+                         if (parts[5] != QLatin1String("confirm"))
+                             return failure(404, QStringLiteral("Not found"));
+                         const QJsonObject body = bodyOf(r);
+                         const QString method = body.value("method").toString();
+                         if (method != QLatin1String("wallet") && method != QLatin1String("manual"))
+                             return failure(400, QStringLiteral("Unknown payout method"));
+                         if (body.value("otp").toString() != QLatin1String("123456"))
+                             return failure(400, method == QLatin1String("wallet") ? QStringLiteral("Invalid or expired OTP")
+                                                                                    : QStringLiteral("Invalid permit code"));
+                         s->paidCommission[staffId] += unpaid;
+                         return reply({{"status", "success"},
+                                       {"message", method == QLatin1String("wallet") ? "Payout sent from the business wallet"
+                                                                                     : "Cash payout recorded"}});
+                     }));
 
     // ---------------------------------------------------------------- geography
     struct City {

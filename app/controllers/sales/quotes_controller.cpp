@@ -1,0 +1,250 @@
+#include "controllers/sales/quotes_controller.h"
+
+#include <QDateTime>
+#include <QLocale>
+#include <QPointer>
+
+#include "api/quotes_api.h"
+#include "controllers/sales/session_scope.h"
+#include "core/async.h"
+#include "core/currency_formatter.h"
+#include "core/iso_time.h"
+#include "core/toast_helper.h"
+#include "helpers/money.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+bool isSuccess(const QuotesApi::Answer& answer)
+{
+    return answer.status >= 200 && answer.status < 300 && answer.value.is_object()
+           && jsonText(answer.value, "status") == u"success"_s;
+}
+
+// The answer's "message" when it is a text; nothing when it is absent; an
+// answer whose "message" is something else counts as an error.
+struct Message {
+    bool malformed = false;
+    QString text;
+};
+Message messageOf(const Json& value)
+{
+    if (!value.is_object() || !value.contains("message") || value["message"].is_null())
+        return {};
+    if (!value["message"].is_string())
+        return {true, {}};
+    return {false, QString::fromStdString(value["message"].get<std::string>())};
+}
+
+QString firstText(const QVariantMap& record, std::initializer_list<const char*> keys, const QString& fallback)
+{
+    for (const char* key : keys) {
+        const QVariant v = record.value(QLatin1String(key));
+        if (v.isValid() && !v.isNull())
+            return v.toString();
+    }
+    return fallback;
+}
+
+// An integer of minor units; a number with a fraction is rounded, never 0.
+qint64 minorOf(const QVariant& v)
+{
+    bool ok = false;
+    const double d = v.toDouble(&ok);
+    return ok ? Money::fromMinorReal(d) : 0;
+}
+
+// "yMMMd" of the request's date, in local time; empty when it is no date.
+QString dateText(const QString& iso)
+{
+    const QString trimmed = iso.trimmed();
+    if (trimmed.isEmpty())
+        return {};
+    QDate date;
+    if (const auto when = parseIsoTime(trimmed))
+        date = when->toLocalTime().date();
+    else
+        date = QDate::fromString(trimmed, Qt::ISODate);
+    return date.isValid() ? QLocale::c().toString(date, u"MMM d, yyyy"_s) : QString();
+}
+
+} // namespace
+
+QuotesController::QuotesController(QObject* parent) : Controller(parent) {}
+
+void QuotesController::onInit()
+{
+    startDetached(fetchQuotes(), u"QuotesController"_s);
+}
+
+void QuotesController::onClose()
+{
+    m_closed = true;
+}
+
+void QuotesController::setLoadError(const QString& text)
+{
+    if (m_loadError == text)
+        return;
+    m_loadError = text;
+    emit loadErrorChanged();
+}
+
+QCoro::Task<void> QuotesController::fetchQuotes()
+{
+    if (m_closed)
+        co_return;
+    QPointer<QuotesController> self(this);
+    const SessionScope scope;
+    const quint64 generation = ++m_fetchGeneration;
+    ++m_fetching;
+    emit isLoadingChanged();
+
+    std::optional<QuotesApi::Answer> answer;
+    try {
+        answer = co_await QuotesApi::businessQuotes();
+    } catch (const std::exception& e) {
+        debugLog(u"QuotesController: the quotes could not be fetched: "_s + QString::fromUtf8(e.what()));
+    }
+    if (!self)
+        co_return;
+    --m_fetching;
+    const bool latest = generation == m_fetchGeneration;
+    if (latest && !m_closed && scope.current()) {
+        QString error;
+        if (answer && isSuccess(*answer) && answer->value.contains("data") && !answer->value["data"].is_null()
+            && answer->value["data"].is_array()) {
+            QVariantList list;
+            for (const QVariant& entry : toVariant(answer->value["data"]).toList())
+                if (entry.typeId() == QMetaType::QVariantMap)
+                    list.append(entry);
+            m_quotes = list;
+            emit quotesChanged();
+        } else if (answer && isSuccess(*answer) && (!answer->value.contains("data") || answer->value["data"].is_null())) {
+            m_quotes.clear();
+            emit quotesChanged();
+        } else {
+            const Message message = answer && answer->readable ? messageOf(answer->value) : Message{};
+            error = message.text.isEmpty() ? u"Failed to load quotes"_s : message.text;
+            // The list stays as it was.
+            ToastHelper::showError(error);
+        }
+        setLoadError(error);
+    }
+    emit isLoadingChanged();
+}
+
+QCoro::Task<bool> QuotesController::replyToQuote(QString quoteId, qint64 quotedPrice, QString replyText)
+{
+    return runAction(Action::Reply, std::move(quoteId), quotedPrice, std::move(replyText));
+}
+
+QCoro::Task<bool> QuotesController::rejectQuote(QString quoteId)
+{
+    return runAction(Action::Reject, std::move(quoteId), 0, {});
+}
+
+QCoro::Task<bool> QuotesController::runAction(Action action, QString quoteId, qint64 quotedPrice, QString replyText)
+{
+    if (m_closed || quoteId.isEmpty() || m_busy.contains(quoteId))
+        co_return false;
+    QPointer<QuotesController> self(this);
+    const SessionScope scope;
+    m_busy.insert(quoteId);
+    emit submittingChanged();
+    const auto finish = [self, quoteId](bool result) {
+        if (self) {
+            self->m_busy.remove(quoteId);
+            emit self->submittingChanged();
+        }
+        return result;
+    };
+    const bool reply = action == Action::Reply;
+
+    std::optional<QuotesApi::Answer> answer;
+    QString failure;
+    try {
+        if (reply)
+            answer = co_await QuotesApi::sendReply(quoteId, quotedPrice, replyText);
+        else
+            answer = co_await QuotesApi::sendRejection(quoteId);
+    } catch (const std::exception& e) {
+        failure = QString::fromUtf8(e.what());
+    }
+    if (!self || m_closed || !scope.current())
+        co_return finish(false);
+    if (!answer) {
+        debugLog(u"QuotesController: the %1 failed: "_s.arg(reply ? u"reply"_s : u"rejection"_s) + failure);
+        ToastHelper::showError(u"An error occurred"_s);
+        co_return finish(false);
+    }
+    if (!isSuccess(*answer)) {
+        const Message message = messageOf(answer->value);
+        if (message.malformed || !answer->readable)
+            ToastHelper::showError(u"An error occurred"_s);
+        else if (!message.text.isEmpty() && jsonText(answer->value, "status") != u"success"_s)
+            ToastHelper::showError(message.text);
+        else
+            ToastHelper::showError(reply ? u"Failed to send reply"_s : u"Failed to reject quote"_s);
+        co_return finish(false);
+    }
+    ToastHelper::showSuccess(reply ? u"Reply sent successfully"_s : u"Quote rejected"_s);
+    co_await fetchQuotes();
+    co_return finish(true);
+}
+
+void QuotesController::refresh()
+{
+    startDetached(fetchQuotes(), u"QuotesController"_s);
+}
+
+std::optional<qint64> QuotesController::priceToMinor(const QString& text)
+{
+    const std::optional<qint64> minor = Money::parseMajor(text.trimmed());
+    if (!minor || *minor <= 0)
+        return std::nullopt;
+    return minor;
+}
+
+bool QuotesController::submitPrice(const QString& quoteId, const QString& priceText, const QString& replyText)
+{
+    const std::optional<qint64> price = priceToMinor(priceText);
+    if (!price) {
+        ToastHelper::showError(u"Enter a valid price"_s);
+        return false;
+    }
+    startDetached(replyToQuote(quoteId, *price, replyText.trimmed()), u"QuotesController"_s);
+    return true;
+}
+
+void QuotesController::startReject(const QString& quoteId)
+{
+    startDetached(rejectQuote(quoteId), u"QuotesController"_s);
+}
+
+QVariantMap QuotesController::card(const QVariantMap& record)
+{
+    const QString status = firstText(record, {"status"}, u"UNKNOWN"_s);
+    QString currency = firstText(record, {"currency"}, u"NGN"_s).trimmed();
+    if (currency.isEmpty())
+        currency = u"NGN"_s;
+    QVariant price = record.value(u"quoted_price"_s);
+    if (!price.isValid() || price.isNull())
+        price = record.value(u"quoted_price_cents"_s);
+    const qint64 quoted = minorOf(price);
+    return {
+        {u"id"_s, record.value(u"id"_s).toString()},
+        {u"status"_s, status},
+        {u"title"_s, firstText(record, {"listing_name"}, u"Custom Request"_s)},
+        {u"customer"_s, firstText(record, {"customer_name"}, u"Customer"_s)},
+        {u"requirement"_s, firstText(record, {"customer_notes", "request_message", "notes"}, {})},
+        {u"date"_s, dateText(firstText(record, {"created_at"}, {}))},
+        {u"quotedPrice"_s, quoted},
+        {u"priceText"_s, CurrencyFormatter::formatPrice(currency, Money::toMajor(quoted))},
+        {u"reply"_s, firstText(record, {"seller_reply", "reply_message"}, {})},
+        {u"currency"_s, currency},
+        {u"pending"_s, status == u"PENDING"_s},
+        {u"priced"_s, status == u"REPLIED"_s || status == u"PRICE_QUOTED"_s || status == u"ACCEPTED"_s},
+    };
+}
