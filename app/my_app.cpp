@@ -11,6 +11,8 @@
 #include "activities/marketplace/purchase_pages.h"
 #include "activities/marketplace/web_pages.h"
 #include "controllers/marketplace/marketplace_checkout_controller.h"
+#include "controllers/disputes/dispute_evidence_controller.h"
+#include "controllers/orders/customer_order_detail_controller.h"
 #include "api/api_client.h"
 #include "constants/app_color.h"
 #include "controllers/marketplace/custom_webview_controller.h"
@@ -29,6 +31,7 @@
 #include "controllers/misc/splash_controller.h"
 #include "controllers/misc/update_required_controller.h"
 #include "components/map_viewport.h"
+#include "components/sub_order_timeline.h"
 #include "activities/business/receipt_prompts.h"
 #include "components/desktop_scanner_listener.h"
 #include "core/async.h"
@@ -198,9 +201,7 @@ QHash<QString, Navigator::RouteSpec> MyApp::routeTable()
         {u"/forgot-password"_s, {page("activities/auth/ForgotPasswordActivity.qml"), Navigator::Fade, {}}},
         {u"/marketplace-home"_s, {page("activities/marketplace/MarketplaceHomeActivity.qml"), Navigator::Fade, {}}},
         {u"/marketplace-cart"_s, {page("activities/marketplace/MarketplaceCartActivity.qml"), Navigator::Fade, {}}},
-        // Until the customer's order pages exist, the order detail only
-        // logs the order it was opened for.
-        {u"/customer-order-detail"_s, {page("activities/misc/CustomerOrderDetailActivity.qml"), Navigator::Slide, {}}},
+        {u"/customer-order-detail"_s, {page("activities/orders/CustomerOrderDetailActivity.qml"), Navigator::Slide, {}}},
         {u"/marketplace-all-categories"_s,
          {page("activities/marketplace/MarketplaceAllCategoriesActivity.qml"), Navigator::Slide, {}}},
         {u"/marketplace-listing-detail"_s,
@@ -208,6 +209,9 @@ QHash<QString, Navigator::RouteSpec> MyApp::routeTable()
         {u"/marketplace-category"_s, {page("activities/marketplace/MarketplaceCategoryActivity.qml"), Navigator::Slide, {}}},
         {u"/business-storefront"_s, {page("activities/marketplace/BusinessStorefrontActivity.qml"), Navigator::Slide, {}}},
         {u"/favorites"_s, {page("activities/marketplace/FavoritesActivity.qml"), Navigator::Slide, {}}},
+        {u"/dispute-initiation"_s, {page("activities/dispute/DisputeInitiationActivity.qml"), Navigator::Slide, {}}},
+        {u"/business-dispute-response"_s,
+         {page("activities/dispute/BusinessDisputeResponseActivity.qml"), Navigator::Slide, {}}},
     };
 }
 
@@ -259,6 +263,9 @@ void MyApp::registerControllers()
     registerControllerFactory<BusinessStorefrontController>(u"BusinessStorefrontController"_s);
     registerControllerFactory<FavoritesController>(u"FavoritesController"_s);
     registerControllerFactory<MarketplaceCheckoutController>(u"MarketplaceCheckoutController"_s);
+    registerControllerFactory<DisputeInitiationController>(u"DisputeInitiationController"_s);
+    registerControllerFactory<BusinessDisputeResponseController>(u"BusinessDisputeResponseController"_s);
+    registerControllerFactory<CustomerOrderDetailController>(u"CustomerOrderDetailController"_s);
     registerServiceLookup<SyncManagerService>(u"SyncManagerService"_s);
     // The cart is permanent: whichever page asks first registers it.
     ServiceRegistry::instance().registerFactory(
@@ -305,6 +312,7 @@ void MyApp::registerQmlTypes()
     registerSingleton("PurchasePages", new PurchasePagesObject());
     registerSingleton("CurrencyFormat", new CurrencyFormatObject());
     registerSingleton("Pages", new PagesObject());
+    registerSingleton("SubOrderTimeline", new SubOrderTimelineObject());
 }
 
 void MyApp::followServiceRequests()

@@ -24,6 +24,8 @@
 #include "activities/marketplace/purchase_pages.h"
 #include "activities/marketplace/web_pages.h"
 #include "controllers/marketplace/marketplace_checkout_controller.h"
+#include "controllers/disputes/dispute_evidence_controller.h"
+#include "services/media_upload_map.h"
 #include "services/cart_service.h"
 #include "shop_backend.h"
 #include "constants/app_theme.h"
@@ -1469,6 +1471,110 @@ std::function<QCoro::Task<void>()> listingDialog(bool signIn, QString url, QVari
     });
 }
 
+// The customer's order pages and the dispute pages: the order detail
+// loaded, failed and without an id; the evidence pages empty and with one
+// item of each kind; the timeline with every kind of event.
+namespace orderpages {
+
+const char* const kOrder = R"({"status":"success","data":{"id":"ord-1","order_num":"ORD-2025-0042","status":"PAID",
+ "checkout_currency":"NGN","total_amount":2486550,"created_at":"2025-03-05T15:07:00Z","sub_orders":[
+ {"id":"so-1","order_id":"ord-1","order_num":"SO-0042-A","business_name":"Ada's Corner Store","status":"SHIPPED",
+  "subtotal":2250000,"business_vat":168750,"service_fee":45000,"payment_gateway_fee":12800,"total_amount":2476550,
+  "items":[{"listing_name":"Premium Parboiled Rice 50kg","unit_price_at_sale":1500000,"line_total":1500000,"quantity":1,"media_url":"BACKEND/pictures/1.png"},
+           {"listing_name":"Groundnut Oil 5L","unit_price_at_sale":375000,"line_total":750000,"quantity":2}]},
+ {"id":"so-2","order_id":"ord-1","business_name":"Accra Fresh Mart","business_currency":"GHS","status":"PENDING_REVIEW",
+  "total_amount":10000,"items":[{"listing_name":"Fresh Yam","unit_price_at_sale":10000,"line_total":10000,"media_url":"BACKEND/pictures/4.png"}]}]}})";
+
+void orderFixture(FakeBackend& b)
+{
+    GeneratedPictures::serve(b);
+    QByteArray body(kOrder);
+    body.replace("BACKEND", galleryBackendOrigin().toUtf8());
+    b.on("GET", "/api/marketplace/my-orders/ord-1", 200, body);
+    b.on("GET", "/api/marketplace/my-orders/ord-gone", 404, R"({"status":"error","message":"Order not found"})");
+}
+
+// One item of each kind on the evidence page, the picture a real file in
+// the media folder.
+bool withEvidence()
+{
+    DisputeEvidenceController* c = ServiceRegistry::instance().find<DisputeInitiationController>();
+    if (!c)
+        c = ServiceRegistry::instance().find<BusinessDisputeResponseController>();
+    if (!c)
+        return false;
+    if (c->items().isEmpty()) {
+        QDir().mkpath(MediaUploadMap::mediaFolder());
+        const QString picture = QDir(MediaUploadMap::mediaFolder()).filePath(QStringLiteral("gallery-evidence.png"));
+        QFile out(picture);
+        if (out.open(QIODevice::WriteOnly))
+            out.write(GeneratedPictures::png(3, 120, 120));
+        out.close();
+        c->setText(QStringLiteral("The second bag was torn."));
+        c->addTextEvidence();
+        c->setText(QStringLiteral("The courier left the parcel in the rain and the rice inside was wet when I opened it."));
+        c->addTextEvidence();
+        c->addFile(QStringLiteral("image"), picture);
+        c->addFile(QStringLiteral("pdf"), QDir(MediaUploadMap::mediaFolder()).filePath(QStringLiteral("receipt.pdf")));
+        c->addFile(QStringLiteral("video"), QDir(MediaUploadMap::mediaFolder()).filePath(QStringLiteral("unboxing.mp4")));
+    }
+    return true;
+}
+
+QString timelineWidget()
+{
+    return QStringLiteral(R"(
+import QtQuick
+import QtQuick.Controls
+import "qrc:/components"
+Flickable {
+    contentHeight: t.implicitHeight + 32
+    SubOrderTimelineWidget {
+        id: t
+        x: 16; y: 16
+        width: parent.width - 32
+        events: [
+            { event_type: "DISPUTE_AI_DECISION", actor_type: "AI", actor_name: "Vendrova Arbitration Engine",
+              description: "Evidence from both parties reviewed.", created_at: new Date(Date.now() - 3600000).toISOString(),
+              metadata: { reasoning: "The photos show the bag torn at the seam before delivery.", winner: "BUYER" } },
+            { event_type: "DISPUTE_EVIDENCE_SUBMITTED", actor_type: "SELLER", actor_name: "Ada's Corner Store",
+              description: "The seller uploaded 2 files.", created_at: new Date(Date.now() - 86400000).toISOString() },
+            { event_type: "DISPUTE_OPENED", actor_type: "BUYER", description: "Item arrived damaged.", created_at: "2025-03-06T09:12:00Z" },
+            { event_type: "EXTENSION_2_ACCEPTED", actor_type: "SELLER", description: "Extended by 3 days.", created_at: "2025-03-05T18:40:00Z" },
+            { event_type: "ORDER_SHIPPED", actor_type: "SELLER", description: "Handed to the courier.", created_at: "2025-03-05T15:07:00Z" },
+            { event_type: "parcel_scanned_at_hub", actor_type: "seller", description: "Unknown type: the seller's look.", created_at: "2025-03-05T12:00:00Z" },
+            { event_type: "ORDER_PAID", description: "Paid by card.", created_at: "2025-03-04T10:00:00Z" },
+            { event_type: "ORDER_PLACED", actor_type: "BUYER", description: "Order placed.", created_at: "2025-03-04T09:58:00Z" }
+        ]
+    }
+}
+)");
+}
+
+} // namespace orderpages
+
+QList<GalleryCase> orderPageCases()
+{
+    using namespace orderpages;
+    QList<GalleryCase> cases;
+    for (const QSize size : {QSize(450, 800), QSize(1200, 800)}) {
+        const QString w = QString::number(size.width());
+        cases << GalleryCase{"/customer-order-detail", {{"order_id", "ord-1"}}, size, orderFixture, signedIn, 1200,
+                             "order-detail-" + w}
+              << GalleryCase{"/customer-order-detail", {{"order_id", "ord-gone"}}, size, orderFixture, signedIn, 800,
+                             "order-detail-failed-" + w}
+              << GalleryCase{"/dispute-initiation", {{"sub_order_id", "so-1"}}, size, {}, signedIn, 600,
+                             "dispute-initiation-" + w}
+              << GalleryCase{"/dispute-initiation", {{"sub_order_id", "so-1"}, {"dispute_id", "d-1"}}, size, {}, signedIn,
+                             800, "dispute-evidence-items-" + w, {}, {}, {}, withEvidence}
+              << GalleryCase{"/business-dispute-response", {{"dispute_id", "d-1"}}, size, {}, signedIn, 800,
+                             "business-dispute-response-" + w, {}, {}, {}, withEvidence}
+              << GalleryCase{{}, {}, QSize(size.width(), 1400), {}, {}, 600, "sub-order-timeline-" + w, timelineWidget()};
+    }
+    cases << GalleryCase{"/customer-order-detail", {}, {450, 800}, {}, signedIn, 600, "order-detail-invalid-450"};
+    return cases;
+}
+
 QList<GalleryCase> galleryCases()
 {
     return QList<GalleryCase>{
@@ -1813,7 +1919,7 @@ QList<GalleryCase> galleryCases()
          checkoutFeesShown},
         {"/marketplace-cart", {}, {450, 800}, {}, openCheckoutSuccess, 1500, "checkout-success-450"},
         {"/marketplace-cart", {}, {1200, 800}, {}, openCheckoutSuccess, 1500, "checkout-success-1200"},
-    } + webPageCases();
+    } + webPageCases() + orderPageCases();
 }
 
 // CTest runs the gallery as several processes side by side, each drawing
