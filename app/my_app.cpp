@@ -6,6 +6,8 @@
 #include "controllers/marketplace/marketplace_listing_detail_controller.h"
 #include "models/listing_list_model.h"
 #include "models/listing_record.h"
+#include "models/sub_order_record.h"
+#include "components/countdown_ticker.h"
 
 #include "activities/business/listing_form_view.h"
 #include "activities/marketplace/purchase_pages.h"
@@ -298,6 +300,9 @@ void MyApp::registerQmlTypes()
     qmlRegisterType<LocationFilterController>("Vendrova", 1, 0, "LocationFilterController");
     registerSingleton("ListingRecord", new ListingRecordObject());
     registerSingleton("ListingActions", new ListingActions());
+    registerSingleton("SubOrderRecord", new SubOrderRecordObject());
+    // The countdown widgets' clock.
+    qmlRegisterType<CountdownTicker>("Vendrova", 1, 0, "CountdownTicker");
     qmlRegisterUncreatableType<ListingViewMode>("Vendrova", 1, 0, "ListingViewMode", u"an enumeration"_s);
     qmlRegisterType<ListingListModel>("Vendrova", 1, 0, "ListingListModel");
     registerSingleton("Geolocator", GeolocatorRequests::instance());

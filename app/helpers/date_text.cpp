@@ -1,0 +1,26 @@
+#include "helpers/date_text.h"
+
+#include <QLocale>
+
+namespace {
+QString format(const QDateTime& when, const QString& pattern)
+{
+    if (!when.isValid())
+        return {};
+    return QLocale(QLocale::English, QLocale::UnitedStates).toString(when.toLocalTime(), pattern);
+}
+} // namespace
+
+namespace DateText {
+
+QString dateTime(const QDateTime& when)
+{
+    return format(when, QStringLiteral("MMM d, yyyy \u2022 h:mm AP"));
+}
+
+QString weekdayDateTime(const QDateTime& when)
+{
+    return format(when, QStringLiteral("ddd, MMM d, yyyy \u2022 h:mm AP"));
+}
+
+} // namespace DateText
