@@ -15,6 +15,7 @@
 #include "controllers/marketplace/marketplace_checkout_controller.h"
 #include "controllers/disputes/dispute_evidence_controller.h"
 #include "controllers/orders/customer_order_detail_controller.h"
+#include "controllers/orders/sub_order_detail_view.h"
 #include "api/api_client.h"
 #include "constants/app_color.h"
 #include "controllers/marketplace/custom_webview_controller.h"
@@ -211,6 +212,8 @@ QHash<QString, Navigator::RouteSpec> MyApp::routeTable()
         {u"/marketplace-category"_s, {page("activities/marketplace/MarketplaceCategoryActivity.qml"), Navigator::Slide, {}}},
         {u"/business-storefront"_s, {page("activities/marketplace/BusinessStorefrontActivity.qml"), Navigator::Slide, {}}},
         {u"/favorites"_s, {page("activities/marketplace/FavoritesActivity.qml"), Navigator::Slide, {}}},
+        {u"/customer-sub-order-detail"_s,
+         {page("activities/orders/CustomerSubOrderDetailActivity.qml"), Navigator::Slide, {}}},
         {u"/dispute-initiation"_s, {page("activities/dispute/DisputeInitiationActivity.qml"), Navigator::Slide, {}}},
         {u"/business-dispute-response"_s,
          {page("activities/dispute/BusinessDisputeResponseActivity.qml"), Navigator::Slide, {}}},
@@ -318,6 +321,7 @@ void MyApp::registerQmlTypes()
     registerSingleton("CurrencyFormat", new CurrencyFormatObject());
     registerSingleton("Pages", new PagesObject());
     registerSingleton("SubOrderTimeline", new SubOrderTimelineObject());
+    registerSingleton("SubOrderDetailView", new SubOrderDetailViewObject());
 }
 
 void MyApp::followServiceRequests()

@@ -1575,6 +1575,120 @@ QList<GalleryCase> orderPageCases()
     return cases;
 }
 
+// The customer's sub-order page in each state that changes its layout:
+// every status, the countdown bands, every dispute stage.
+QVariantMap galleryRecord(const QString& status, const QVariantMap& more = {})
+{
+    const auto at = [](qint64 hours) { return QDateTime::currentDateTimeUtc().addSecs(hours * 3600).toString(Qt::ISODate); };
+    QVariantMap r{{"id", "so-g1"},
+                  {"order_num", "SO-0042-A"},
+                  {"status", status},
+                  {"business_id", "b-1"},
+                  {"business_name", "Ada's Corner Store"},
+                  {"business_currency", "NGN"},
+                  {"subtotal", 2250000},
+                  {"business_vat", 168750},
+                  {"service_fee", 45000},
+                  {"total_amount", 2463750},
+                  {"delivery_pin", "4821"},
+                  {"created_at", at(-30)},
+                  {"auto_confirm_at", at(100)},
+                  {"items", QVariantList{QVariantMap{{"listing_id", "L1"}, {"listing_name", "Premium Parboiled Rice 50kg"},
+                                                     {"unit_price_at_sale", 1500000}, {"line_total", 1500000}, {"quantity", 1},
+                                                     {"media_url", galleryBackendOrigin() + "/pictures/1.png"}},
+                                         QVariantMap{{"listing_id", "L7"}, {"listing_name", "Kitchen tiling (custom quote)"},
+                                                     {"unit_price_at_sale", 750000}, {"line_total", 750000}, {"quantity", 1},
+                                                     {"reviewed", true},
+                                                     {"quote_details", QVariantMap{{"customer_notes", "Tile the 3 x 4 m kitchen floor."},
+                                                                                   {"seller_reply", "Tiles and grout included; two days on site."}}}}}}};
+    for (auto it = more.begin(); it != more.end(); ++it) {
+        if (it.value().typeId() == QMetaType::QString && it.value().toString().startsWith(QLatin1String("+h")))
+            r.insert(it.key(), at(it.value().toString().mid(2).toLongLong()));
+        else
+            r.insert(it.key(), it.value());
+    }
+    return r;
+}
+
+QVariantMap galleryDispute(const QString& turn, const QString& initiator = QStringLiteral("BUYER"), const QString& winner = {})
+{
+    QVariantMap d{{"id", "d-1"}, {"current_turn", turn}, {"initiator", initiator},
+                  {"deadline", QDateTime::currentDateTimeUtc().addSecs(30 * 3600).toString(Qt::ISODate)},
+                  {"escalation_deadline", QDateTime::currentDateTimeUtc().addSecs(50 * 3600).toString(Qt::ISODate)}};
+    if (!winner.isEmpty())
+        d.insert("winner", winner);
+    return d;
+}
+
+void subOrderFixture(FakeBackend& b)
+{
+    GeneratedPictures::serve(b);
+    b.onPrefix("GET", "/api/marketplace/my-sub-orders/", [](const RecordedRequest&) {
+        return FakeResponse::json(R"({"status":"success","data":[
+            {"event_type":"ORDER_SHIPPED","actor_type":"SELLER","actor_name":"Ada's Corner Store","description":"Handed to the courier.","created_at":"2025-03-05T15:07:00Z"},
+            {"event_type":"ORDER_PAID","actor_type":"SYSTEM","description":"Payment received.","created_at":"2025-03-04T10:00:00Z"},
+            {"event_type":"ORDER_PLACED","actor_type":"BUYER","description":"Order placed.","created_at":"2025-03-04T09:58:00Z"}]})");
+    });
+}
+
+// Scrolls the sub-order page so that the part named `name` is near the top.
+std::function<bool()> scrolledTo(const QString& name)
+{
+    return [name] {
+        auto* flick = MyApp::root()->findChild<QQuickItem*>(QStringLiteral("subOrderScroll"));
+        auto* part = MyApp::root()->findChild<QQuickItem*>(name);
+        if (!flick || !part || !part->isVisible() || part->height() <= 0)
+            return false;
+        auto* content = flick->property("contentItem").value<QQuickItem*>();
+        const qreal y = part->mapToItem(content, QPointF(0, 0)).y();
+        const qreal most = std::max<qreal>(0, flick->property("contentHeight").toReal() - flick->height());
+        flick->setProperty("contentY", std::clamp<qreal>(y - 16, 0, most));
+        return true;
+    };
+}
+
+QList<GalleryCase> subOrderPageCases()
+{
+    struct State { const char* name; QVariantMap record; bool wide; };
+    const QList<State> states = {
+        {"pending", galleryRecord("PENDING"), true},
+        {"paid-active", galleryRecord("PAID"), false},
+        {"shipped-under-48h-pending", galleryRecord("SHIPPED", {{"auto_confirm_at", "+h30"}, {"extension_status", "PENDING"}, {"extension_count", 1}}), false},
+        {"shipped-expiring-soon", galleryRecord("SHIPPED", {{"auto_confirm_at", "+h5"}}), false},
+        {"shipped-expired", galleryRecord("SHIPPED", {{"auto_confirm_at", "+h-2"}}), false},
+        {"delivered", galleryRecord("DELIVERED", {{"delivered_at", "+h-10"}}), true},
+        {"completed", galleryRecord("COMPLETED"), false},
+        {"cancelled", galleryRecord("CANCELLED"), false},
+        {"dispute-awaiting-seller", galleryRecord("SHIPPED", {{"active_dispute", galleryDispute("WAITING_RESPONDENT")}}), false},
+        {"dispute-response-required", galleryRecord("DELIVERED", {{"delivered_at", "+h-10"}, {"active_dispute", galleryDispute("WAITING_RESPONDENT", "SELLER")}}), true},
+        {"dispute-ai-analysis", galleryRecord("SHIPPED", {{"active_dispute", galleryDispute("AI_ANALYSIS")}}), false},
+        {"dispute-buyer-won", galleryRecord("SHIPPED", {{"active_dispute", galleryDispute("DISPUTE_BUYER_WON")}}), false},
+        {"dispute-seller-won", galleryRecord("SHIPPED", {{"active_dispute", galleryDispute("DISPUTE_SELLER_WON")}}), false},
+        {"dispute-escalated", galleryRecord("SHIPPED", {{"active_dispute", galleryDispute("HUMAN_ESCALATED")}}), false},
+        {"dispute-closed-by-admin", galleryRecord("PAID", {{"active_dispute", galleryDispute("RESOLVED", "BUYER", "NONE")}}), false},
+        {"dispute-resolved", galleryRecord("PAID", {{"active_dispute", galleryDispute("RESOLVED", "BUYER", "BUYER")}}), false},
+        {"dispute-other-stage", galleryRecord("PAID", {{"active_dispute", galleryDispute("MEDIATION")}}), false},
+    };
+    QList<GalleryCase> cases;
+    for (const State& state : states) {
+        const QVariantMap arguments{{"sub_order", state.record}, {"default_currency", "NGN"}};
+        const QString name = QString::fromLatin1(state.name);
+        // The narrow picture shows the part the state changes: the dispute
+        // panel, else the countdown and the actions.
+        const std::function<bool()> ready = name.startsWith(QLatin1String("dispute"))                     ? scrolledTo("disputePanel")
+                                            : name == QLatin1String("pending") || name == QLatin1String("completed") || name == QLatin1String("cancelled")
+                                                ? std::function<bool()>{}
+                                                : scrolledTo("subOrderCountdown");
+        cases << GalleryCase{"/customer-sub-order-detail", arguments, {450, 900}, subOrderFixture, signedIn, 1200,
+                             QStringLiteral("sub-order-%1-450").arg(name), {}, {}, {}, ready};
+        if (state.wide)
+            cases << GalleryCase{"/customer-sub-order-detail", arguments, {1200, 900}, subOrderFixture, signedIn, 1200,
+                                 QStringLiteral("sub-order-%1-1200").arg(name)};
+    }
+    cases << GalleryCase{"/customer-sub-order-detail", {}, {450, 800}, {}, signedIn, 600, "sub-order-no-data-450"};
+    return cases;
+}
+
 QList<GalleryCase> galleryCases()
 {
     return QList<GalleryCase>{
@@ -1919,7 +2033,7 @@ QList<GalleryCase> galleryCases()
          checkoutFeesShown},
         {"/marketplace-cart", {}, {450, 800}, {}, openCheckoutSuccess, 1500, "checkout-success-450"},
         {"/marketplace-cart", {}, {1200, 800}, {}, openCheckoutSuccess, 1500, "checkout-success-1200"},
-    } + webPageCases() + orderPageCases();
+    } + webPageCases() + orderPageCases() + subOrderPageCases();
 }
 
 // CTest runs the gallery as several processes side by side, each drawing

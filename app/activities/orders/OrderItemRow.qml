@@ -1,6 +1,5 @@
 // One bought line: the picture (or a placeholder), the name, the unit price
-// times the quantity, and the line's amount; `extra` items (a quote's terms,
-// the review control) go under it.
+// times the quantity, and the line's amount.
 import QtQuick
 import QtQuick.Layouts
 import Vendrova 1.0
@@ -12,7 +11,6 @@ ColumnLayout {
     property string priceLine
     property string lineTotal
     property string mediaUrl
-    default property alias extra: extraColumn.data
     spacing: 8
 
     RowLayout {
@@ -68,12 +66,5 @@ ColumnLayout {
             text: row.lineTotal
             font.bold: true
         }
-    }
-    ColumnLayout {
-        id: extraColumn
-        Layout.fillWidth: true
-        Layout.leftMargin: 72
-        visible: children.length > 0
-        spacing: 6
     }
 }
