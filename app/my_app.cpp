@@ -8,6 +8,8 @@
 #include "models/listing_record.h"
 #include "models/sub_order_record.h"
 #include "components/countdown_ticker.h"
+#include "controllers/orders/customer_orders_controller.h"
+#include "controllers/orders/customer_sub_order_detail_controller.h"
 
 #include "activities/business/listing_form_view.h"
 #include "activities/marketplace/purchase_pages.h"
@@ -225,7 +227,9 @@ QHash<QString, QUrl> MyApp::pageTable()
     // One line per page that exists: "ChatListActivity" (the Inbox tab),
     // "CustomerOrdersView" (My orders), "CustomerWalletView" (Wallets) and
     // "CustomerQuotesView" (Quotes) are shown once they are listed here.
-    return {};
+    return {
+        {u"CustomerOrdersView"_s, QUrl(u"qrc:/activities/orders/CustomerOrdersView.qml"_s)},
+    };
 }
 
 QUrl MyApp::pageOf(const QString& name)
@@ -271,6 +275,8 @@ void MyApp::registerControllers()
     registerControllerFactory<DisputeInitiationController>(u"DisputeInitiationController"_s);
     registerControllerFactory<BusinessDisputeResponseController>(u"BusinessDisputeResponseController"_s);
     registerControllerFactory<CustomerOrderDetailController>(u"CustomerOrderDetailController"_s);
+    registerControllerFactory<CustomerOrdersController>(u"CustomerOrdersController"_s);
+    registerControllerFactory<CustomerSubOrderDetailController>(u"CustomerSubOrderDetailController"_s);
     registerServiceLookup<SyncManagerService>(u"SyncManagerService"_s);
     // The cart is permanent: whichever page asks first registers it.
     ServiceRegistry::instance().registerFactory(

@@ -51,5 +51,11 @@ QCoro::Task<ResultMap> DisputesApi::submitEvidence(QString disputeId, Json evide
 QCoro::Task<ResultMap> DisputesApi::escalateDispute(QString disputeId)
 {
     const QString url = ApiUrl::of(u"disputes/{}/escalate"_s, {disputeId});
-    co_return ResponseNormaliser::objectOr(co_await ApiClient::post(url, true, Json::object()), u"Invalid response format"_s);
+    const ApiResponse response = co_await ApiClient::post(url, true, Json::object());
+    ResultMap answer = ResponseNormaliser::objectOr(response, u"Invalid response format"_s);
+    // An escalation counts only with a 2xx status.
+    const bool ok = response.statusCode >= 200 && response.statusCode <= 299;
+    if (!ok && answer.value("status", Json()) == Json("success"))
+        co_return ResponseNormaliser::errorMap(u"Failed to escalate."_s);
+    co_return answer;
 }

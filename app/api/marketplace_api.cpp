@@ -33,6 +33,18 @@ QCoro::Task<ResultMap> action(QString url, bool requiresAuth, Json body, QString
     co_return map;
 }
 
+// A read whose answer counts only with a 2xx status: a "success" body under
+// an error status is the read's failure text.
+QCoro::Task<ResultMap> checkedRead(QString url, QString failureText)
+{
+    const ApiResponse response = co_await ApiClient::get(url);
+    ResultMap map = ResponseNormaliser::objectOr(response, failureText);
+    const bool ok = response.statusCode >= 200 && response.statusCode <= 299;
+    if (!ok && map.is_object() && map.value("status", Json()) == Json("success"))
+        co_return ResponseNormaliser::errorMap(failureText);
+    co_return map;
+}
+
 } // namespace
 
 QCoro::Task<ResultMap> MarketplaceApi::getGlobalFeed(FeedQuery q)
@@ -136,8 +148,7 @@ QCoro::Task<ResultMap> MarketplaceApi::verifyCheckout(QString transactionId)
 QCoro::Task<ResultMap> MarketplaceApi::getOrderDetail(QString orderId)
 {
     const QString url = ApiUrl::of(u"marketplace/my-orders/{}"_s, {orderId});
-    co_return ResponseNormaliser::objectOr(co_await ApiClient::get(url),
-                                           u"Failed to load order detail"_s);
+    co_return co_await checkedRead(url, u"Failed to load order detail"_s);
 }
 
 QCoro::Task<ResultMap> MarketplaceApi::getMySubOrders(int page, QString status)
@@ -146,7 +157,7 @@ QCoro::Task<ResultMap> MarketplaceApi::getMySubOrders(int page, QString status)
     url.query(u"page"_s, ApiUrl::numberText(qint64(page)), QueryStyle::Raw).query(u"limit"_s, u"20"_s, QueryStyle::Raw);
     if (!status.isEmpty() && status.compare(u"ALL"_s, Qt::CaseInsensitive) != 0)
         url.query(u"status"_s, status, QueryStyle::Component);
-    co_return ResponseNormaliser::objectOr(co_await ApiClient::get(url), u"Failed to load sub-orders"_s);
+    co_return co_await checkedRead(url.toString(), u"Failed to load sub-orders"_s);
 }
 
 QCoro::Task<Json> MarketplaceApi::getSubOrderTimeline(QString subOrderId)
@@ -162,8 +173,7 @@ QCoro::Task<Json> MarketplaceApi::getSubOrderTimeline(QString subOrderId)
 QCoro::Task<ResultMap> MarketplaceApi::confirmSubOrderReceipt(QString subOrderId)
 {
     const QString url = ApiUrl::of(u"marketplace/my-sub-orders/{}/confirm-receipt"_s, {subOrderId});
-    co_return ResponseNormaliser::objectOr(co_await ApiClient::post(url, true, Json::object()),
-                                           u"Failed to confirm receipt"_s);
+    co_return co_await action(url, true, Json::object(), u"Failed to confirm receipt"_s);
 }
 
 QCoro::Task<ResultMap> MarketplaceApi::requestDeliveryExtension(QString subOrderId, int days)
@@ -171,8 +181,7 @@ QCoro::Task<ResultMap> MarketplaceApi::requestDeliveryExtension(QString subOrder
     Json body = Json::object();
     body["days"] = days;
     const QString url = ApiUrl::of(u"marketplace/my-sub-orders/{}/request-extension"_s, {subOrderId});
-    co_return ResponseNormaliser::objectOr(co_await ApiClient::post(url, true, std::move(body)),
-                                           u"Failed to request extension"_s);
+    co_return co_await action(url, true, std::move(body), u"Failed to request extension"_s);
 }
 
 QCoro::Task<ResultMap> MarketplaceApi::submitListingReview(QString subOrderId, QString listingId, int rating,
@@ -183,6 +192,5 @@ QCoro::Task<ResultMap> MarketplaceApi::submitListingReview(QString subOrderId, Q
     body["rating"] = rating;
     body["comment"] = comment.toStdString();
     const QString url = ApiUrl::of(u"marketplace/my-sub-orders/{}/reviews"_s, {subOrderId});
-    co_return ResponseNormaliser::objectOr(co_await ApiClient::post(url, true, std::move(body)),
-                                           u"Failed to submit review"_s);
+    co_return co_await action(url, true, std::move(body), u"Failed to submit review"_s);
 }

@@ -119,5 +119,12 @@ QCoro::Task<Json> PaymentsApi::payExistingOrder(QString orderId)
     Json body = Json::object();
     body["payment_gateway"] = "flutterwave";
     const QString url = ApiUrl::of(u"payments/orders/{}/pay"_s, {orderId});
-    co_return _processResponse(co_await ApiClient::post(url, true, std::move(body)));
+    const ApiResponse response = co_await ApiClient::post(url, true, std::move(body));
+    Json answer = _processResponse(response);
+    // A payment counts only with a 2xx status: a "success" body under an
+    // error status is no payment.
+    const bool ok = response.statusCode >= 200 && response.statusCode <= 299;
+    if (!ok && answer.is_object() && answer.value("status", Json()) == Json("success"))
+        co_return ResponseNormaliser::errorMap(u"Failed to initialize payment"_s);
+    co_return answer;
 }

@@ -1,0 +1,86 @@
+#pragma once
+// The customer's orders tab (`CustomerOrdersView`): the signed-in customer's
+// sub-orders, paged by 20, filtered by a status tab whose chips carry the
+// server's counts. Paging stops at the first short page (or an unsuccessful
+// answer or a failure). A tab change or pull-to-refresh starts again at page
+// 1 and supersedes every request under way (a generation counter), so an
+// older page never lands in the refreshed list; a sign-out or a change of
+// user drops the answers of the old session.
+
+#include "core/lifecycle.h"
+
+#include <QPointer>
+#include <QString>
+#include <QVariantList>
+#include <QVariantMap>
+#include <qcoro/qcorotask.h>
+
+class CustomerOrdersController : public Controller {
+    Q_OBJECT
+    Q_PROPERTY(QVariantList subOrders READ subOrders NOTIFY subOrdersChanged)
+    Q_PROPERTY(bool isLoading READ isLoading NOTIFY stateChanged)
+    Q_PROPERTY(bool isLoadingMore READ isLoadingMore NOTIFY stateChanged)
+    Q_PROPERTY(bool hasMore READ hasMore NOTIFY stateChanged)
+    Q_PROPERTY(QString selectedTab READ selectedTab NOTIFY selectedTabChanged)
+    Q_PROPERTY(QVariantMap statusCounts READ statusCounts NOTIFY statusCountsChanged)
+    Q_PROPERTY(QVariantList tabs READ tabs CONSTANT)
+    Q_PROPERTY(int currentPage READ currentPage NOTIFY stateChanged)
+    Q_PROPERTY(int limit READ limit CONSTANT)
+public:
+    static constexpr int kPageSize = 20;
+
+    explicit CustomerOrdersController(QObject* parent = nullptr);
+
+    void onInit() override;
+
+    QVariantList subOrders() const { return m_subOrders; }
+    bool isLoading() const { return m_isLoading; }
+    bool isLoadingMore() const { return m_isLoadingMore; }
+    bool hasMore() const { return m_hasMore; }
+    QString selectedTab() const { return m_selectedTab; }
+    QVariantMap statusCounts() const { return m_statusCounts; }
+    // {key, label} in the order shown: ALL first, then the statuses.
+    QVariantList tabs() const;
+    int currentPage() const { return m_currentPage; }
+    int limit() const { return kPageSize; }
+
+    // The first page (refresh) or the next page of the chosen tab.
+    QCoro::Task<void> fetchSubOrders(bool refresh = false);
+    // Pull-to-refresh: completes when the reload has finished.
+    QCoro::Task<void> refreshOrders();
+
+    Q_INVOKABLE void changeTab(const QString& key);
+    Q_INVOKABLE void refresh();
+    Q_INVOKABLE void loadMore();
+    // The list's scroll position: the next page once at its very end.
+    Q_INVOKABLE void onScroll(double offset, double maxScrollExtent);
+    // The count of a tab (0 when the server named none).
+    Q_INVOKABLE int countOf(const QString& key) const;
+    // The empty notice's first line for the chosen tab.
+    Q_INVOKABLE QString emptyTitle() const;
+
+    // The card's readers.
+    Q_INVOKABLE QVariantMap cardView(const QVariantMap& subOrder) const;
+    // Opens the sub-order's page (the order's page while the sub-order page
+    // does not exist).
+    Q_INVOKABLE void openSubOrder(const QVariantMap& subOrder) const;
+
+signals:
+    void subOrdersChanged();
+    void stateChanged();
+    void selectedTabChanged();
+    void statusCountsChanged();
+
+private:
+    void applyCounts(const QVariantMap& counts);
+
+    QPointer<CustomerOrdersController> m_self{this};
+    QVariantList m_subOrders;
+    bool m_isLoading = false;
+    bool m_isLoadingMore = false;
+    bool m_hasMore = true;
+    QString m_selectedTab = QStringLiteral("ALL");
+    QVariantMap m_statusCounts;
+    int m_currentPage = 1;
+    quint64 m_generation = 0;
+};

@@ -1,0 +1,594 @@
+#include "controllers/orders/customer_sub_order_detail_controller.h"
+
+#include "activities/marketplace/web_pages.h"
+#include "api/chat_api.h"
+#include "api/disputes_api.h"
+#include "api/marketplace_api.h"
+#include "api/payments_api.h"
+#include "core/async.h"
+#include "core/log.h"
+#include "core/navigator.h"
+#include "core/snackbar.h"
+#include "models/sub_order_record.h"
+#include "my_app.h"
+#include "storage/session_manager.h"
+
+#include <qcoro/qcorosignal.h>
+#include <exception>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+constexpr unsigned kGreen = 0xFF4CAF50;
+constexpr unsigned kRed = 0xFFF44336;
+constexpr unsigned kOrange = 0xFFFF9800;
+constexpr unsigned kDefault = 0;   // the snackbar's own colours
+
+const QString kOwner = u"CustomerSubOrderDetailController"_s;
+
+bool isSuccess(const Json& answer)
+{
+    return answer.is_object() && answer.value("status", Json()) == Json("success");
+}
+
+// The answer's "message" when it is a non-empty text, else `fallback`.
+QString messageOr(const Json& answer, const QString& fallback)
+{
+    if (answer.is_object()) {
+        const auto it = answer.find("message");
+        if (it != answer.end() && it->is_string() && !it->get<std::string>().empty())
+            return QString::fromStdString(it->get<std::string>());
+    }
+    return fallback;
+}
+
+const Json* dataOf(const Json& answer)
+{
+    if (!answer.is_object())
+        return nullptr;
+    const auto it = answer.find("data");
+    if (it == answer.end() || !it->is_object())
+        return nullptr;
+    return &*it;
+}
+
+QString errorText(const std::exception& e) { return QString::fromUtf8(e.what()); }
+} // namespace
+
+bool OrderDialogRequest::submitDays(const QString& typed)
+{
+    const auto days = SubOrderRecord::parseExtensionDays(typed);
+    if (!days) {
+        SnackbarOptions options;
+        options.title = u"Invalid Input"_s;
+        options.message = u"Please enter a valid number of days (1 - 60)."_s;
+        options.position = SnackbarOptions::Top;
+        options.backgroundColor = QColor::fromRgba(kOrange);
+        Snackbar::instance()->show(options);
+        return false;
+    }
+    answer(*days);
+    return true;
+}
+
+void OrderDialogRequest::answer(const QVariant& value)
+{
+    if (m_done)
+        return;
+    m_done = true;
+    emit finished(value);
+}
+
+CustomerSubOrderDetailController::CustomerSubOrderDetailController(QObject* parent) : Controller(parent) { }
+
+CustomerSubOrderDetailController::CustomerSubOrderDetailController(QVariant arguments, QObject* parent)
+    : Controller(parent), m_givenArguments(std::move(arguments))
+{
+}
+
+void CustomerSubOrderDetailController::readArguments(const QVariant& arguments)
+{
+    if (arguments.typeId() != QMetaType::QVariantMap || arguments.toMap().isEmpty())
+        return;
+    const QVariantMap map = arguments.toMap();
+    m_hasArguments = true;
+    const QVariant subOrder = map.value(u"sub_order"_s);
+    m_subOrder = subOrder.typeId() == QMetaType::QVariantMap ? subOrder.toMap() : QVariantMap();
+    const QVariant currency = map.value(u"default_currency"_s);
+    m_defaultCurrency = currency.typeId() == QMetaType::QString ? currency.toString() : QString();
+    emit subOrderChanged();
+}
+
+void CustomerSubOrderDetailController::onInit()
+{
+    readArguments(m_givenArguments ? *m_givenArguments : QVariant(Navigator::instance()->currentArguments()));
+    if (!m_hasArguments)
+        return;
+    startDetached(fetchTimeline(), kOwner);
+    startDetached(fetchDetail(), kOwner);
+}
+
+void CustomerSubOrderDetailController::setSubOrder(const QVariantMap& subOrder)
+{
+    m_subOrder = subOrder;
+    emit subOrderChanged();
+}
+
+bool CustomerSubOrderDetailController::isLoading() const
+{
+    // Opening a dispute leaves the page's busy state alone.
+    for (int a = 0; a < ActionCount; ++a) {
+        if (a != Dispute && m_busy[a] > 0)
+            return true;
+    }
+    return false;
+}
+
+bool CustomerSubOrderDetailController::begin(Action action)
+{
+    if (action != Timeline && m_busy[action] > 0)
+        return false;
+    ++m_busy[action];
+    emit busyChanged();
+    return true;
+}
+
+void CustomerSubOrderDetailController::end(Action action)
+{
+    if (m_busy[action] > 0)
+        --m_busy[action];
+    emit busyChanged();
+}
+
+bool CustomerSubOrderDetailController::sessionCurrent(quint64 session) const
+{
+    return session == SessionManager::sessionGeneration();
+}
+
+void CustomerSubOrderDetailController::notify(const QString& title, const QString& message, unsigned argb)
+{
+    SnackbarOptions options;
+    options.title = title;
+    options.message = message;
+    options.position = SnackbarOptions::Top;
+    options.durationMs = 3000;
+    if (argb != kDefault) {
+        options.backgroundColor = QColor::fromRgba(argb);
+        options.textColor = Qt::white;
+    }
+    Snackbar::instance()->show(options);
+}
+
+QCoro::Task<QVariant> CustomerSubOrderDetailController::ask(QUrl component, QVariantMap properties)
+{
+    QPointer<OrderDialogRequest> request = new OrderDialogRequest();
+    properties.insert(u"request"_s, QVariant::fromValue<QObject*>(request.data()));
+    if (!MyApp::showDialog(component, properties)) {
+        delete request.data();
+        co_return QVariant();
+    }
+    auto answered = qCoro(request.data(), &OrderDialogRequest::finished);
+    const QVariant value = co_await std::move(answered);
+    if (request)
+        request->deleteLater();   // it is still emitting
+    co_return value;
+}
+
+// ---- loads ---------------------------------------------------------------
+
+QCoro::Task<void> CustomerSubOrderDetailController::fetchDetail()
+{
+    const QString orderId = SubOrderRecord::orderId(m_subOrder);
+    const QString id = SubOrderRecord::id(m_subOrder);
+    if (orderId.isEmpty() || id.isEmpty())
+        co_return;
+    const QPointer<CustomerSubOrderDetailController> self = this;
+    const quint64 session = SessionManager::sessionGeneration();
+    const quint64 generation = ++m_detailGeneration;
+    bool found = false;
+    try {
+        const ResultMap answer = co_await MarketplaceApi::getOrderDetail(orderId);
+        if (!self || !sessionCurrent(session) || generation != m_detailGeneration)
+            co_return;
+        m_detailError.clear();
+        const Json* data = isSuccess(answer) ? dataOf(answer) : nullptr;
+        if (data) {
+            const auto subOrders = data->find("sub_orders");
+            if (subOrders != data->end() && subOrders->is_array()) {
+                for (const Json& entry : *subOrders) {
+                    if (!entry.is_object())
+                        continue;
+                    const QVariantMap candidate = toVariant(entry).toMap();
+                    if (SubOrderRecord::id(candidate) == id) {
+                        // Only the sub-order this page shows takes the answer.
+                        if (SubOrderRecord::id(m_subOrder) == id) {
+                            setSubOrder(candidate);
+                            found = true;
+                        }
+                        break;
+                    }
+                }
+            }
+        }
+        emit subOrderChanged();
+    } catch (const std::exception& e) {
+        if (!self || !sessionCurrent(session) || generation != m_detailGeneration)
+            co_return;
+        debugLog(u"Error fetching suborder detail: "_s + errorText(e));
+        m_detailError = u"Could not refresh this order. Check your connection and try again."_s;
+        emit subOrderChanged();
+    }
+    if (found)
+        co_await fetchTimeline();
+}
+
+QCoro::Task<void> CustomerSubOrderDetailController::fetchTimeline()
+{
+    const QString id = SubOrderRecord::id(m_subOrder);
+    if (id.isEmpty())
+        co_return;
+    const QPointer<CustomerSubOrderDetailController> self = this;
+    const quint64 session = SessionManager::sessionGeneration();
+    const quint64 generation = ++m_timelineGeneration;
+    begin(Timeline);
+    // Never raises: every failure gives the empty list.
+    const Json events = co_await MarketplaceApi::getSubOrderTimeline(id);
+    if (!self)
+        co_return;
+    if (sessionCurrent(session) && generation == m_timelineGeneration) {
+        m_timeline = events.is_array() ? toVariant(events).toList() : QVariantList();
+        emit timelineChanged();
+    }
+    end(Timeline);
+}
+
+void CustomerSubOrderDetailController::reload()
+{
+    startDetached(fetchTimeline(), kOwner);
+    startDetached(fetchDetail(), kOwner);
+}
+
+// ---- confirm receipt -------------------------------------------------------
+
+QCoro::Task<void> CustomerSubOrderDetailController::runConfirmReceipt()
+{
+    const QString id = SubOrderRecord::id(m_subOrder);
+    if (id.isEmpty()) {
+        debugLog(kOwner + u": no sub-order id, receipt not confirmed"_s);
+        co_return;
+    }
+    // One dialog at a time, and no second request while one is sent.
+    if (m_asking || m_busy[Confirm] > 0)
+        co_return;
+    const QPointer<CustomerSubOrderDetailController> self = this;
+    const quint64 session = SessionManager::sessionGeneration();
+    m_asking = true;
+    const QVariant confirmed = co_await ask(QUrl(u"qrc:/activities/orders/ConfirmReceiptDialog.qml"_s));
+    if (!self)
+        co_return;
+    m_asking = false;
+    if (!sessionCurrent(session) || confirmed != QVariant(true))
+        co_return;
+    if (!begin(Confirm))
+        co_return;
+    try {
+        const ResultMap answer = co_await MarketplaceApi::confirmSubOrderReceipt(id);
+        if (!self)
+            co_return;
+        end(Confirm);
+        if (!sessionCurrent(session))
+            co_return;
+        if (isSuccess(answer)) {
+            if (SubOrderRecord::id(m_subOrder) == id)
+                setSubOrder(SubOrderRecord::afterReceiptConfirmed(m_subOrder));
+            startDetached(fetchTimeline(), kOwner);
+            notify(u"Success"_s, messageOr(answer, u"Receipt confirmed."_s), kGreen);
+        } else {
+            notify(u"Error"_s, messageOr(answer, u"Failed to confirm receipt."_s), kRed);
+        }
+    } catch (const std::exception& e) {
+        if (!self)
+            co_return;
+        end(Confirm);
+        if (!sessionCurrent(session))
+            co_return;
+        debugLog(kOwner + u": receipt confirmation failed: "_s + errorText(e));
+        notify(u"Error"_s, u"Could not confirm receipt. Check your connection and try again."_s, kRed);
+    }
+}
+
+// ---- payment ---------------------------------------------------------------
+
+QCoro::Task<void> CustomerSubOrderDetailController::runPayOrder()
+{
+    const QString orderId = SubOrderRecord::orderId(m_subOrder);
+    if (orderId.isEmpty()) {
+        debugLog(kOwner + u": no order id, nothing paid"_s);
+        co_return;
+    }
+    if (!begin(Pay))
+        co_return;
+    const QPointer<CustomerSubOrderDetailController> self = this;
+    const quint64 session = SessionManager::sessionGeneration();
+    try {
+        const Json answer = co_await PaymentsApi::payExistingOrder(orderId);
+        if (!self)
+            co_return;
+        if (!sessionCurrent(session)) {
+            end(Pay);
+            co_return;
+        }
+        const Json* data = isSuccess(answer) ? dataOf(answer) : nullptr;
+        const auto link = data ? data->find("payment_link") : Json::const_iterator();
+        if (data && link != data->end() && !link->is_null()) {
+            if (!link->is_string())
+                throw ApiError(ApiError::TypeError, u"Invalid payment link"_s);
+            const std::optional<QString> transactionId = co_await PaymentWebviewActivity::push(
+                QString::fromStdString(link->get<std::string>()), u"Complete Order Payment"_s, u"/checkout/verify"_s);
+            if (!self)
+                co_return;
+            if (!sessionCurrent(session)) {
+                end(Pay);
+                co_return;
+            }
+            if (transactionId && !transactionId->isEmpty()) {
+                const ResultMap verification = co_await MarketplaceApi::verifyCheckout(*transactionId);
+                if (!self)
+                    co_return;
+                if (!sessionCurrent(session)) {
+                    end(Pay);
+                    co_return;
+                }
+                // The customer is told how the verification went.
+                if (isSuccess(verification))
+                    notify(u"Success"_s, messageOr(verification, u"Payment verified."_s), kGreen);
+                else
+                    notify(u"Payment Error"_s, messageOr(verification, u"Verification failed"_s), kRed);
+            }
+            co_await fetchDetail();
+        } else if (data && data->value("completed", Json()) == Json(true)) {
+            notify(u"Success"_s, u"Order paid successfully via wallet"_s, kGreen);
+            co_await fetchDetail();
+        } else {
+            notify(u"Payment Error"_s, messageOr(answer, u"Failed to initialize payment"_s), kRed);
+        }
+    } catch (const std::exception& e) {
+        if (!self)
+            co_return;
+        if (sessionCurrent(session))
+            notify(u"Error"_s, u"An error occurred initializing payment: "_s + errorText(e), kRed);
+    }
+    if (self)
+        end(Pay);
+}
+
+// ---- delivery extension ----------------------------------------------------
+
+QCoro::Task<void> CustomerSubOrderDetailController::runRequestExtension()
+{
+    const QString id = SubOrderRecord::id(m_subOrder);
+    if (id.isEmpty()) {
+        debugLog(kOwner + u": no sub-order id, no extension requested"_s);
+        co_return;
+    }
+    if (m_asking || m_busy[Extension] > 0)
+        co_return;
+    const QPointer<CustomerSubOrderDetailController> self = this;
+    const quint64 session = SessionManager::sessionGeneration();
+    m_asking = true;
+    const QVariant days = co_await ask(QUrl(u"qrc:/activities/orders/ExtendDeliveryDialog.qml"_s));
+    if (!self)
+        co_return;
+    m_asking = false;
+    if (!sessionCurrent(session) || days.typeId() != QMetaType::Int)
+        co_return;
+    if (!begin(Extension))
+        co_return;
+    try {
+        const ResultMap answer = co_await MarketplaceApi::requestDeliveryExtension(id, days.toInt());
+        if (!self)
+            co_return;
+        end(Extension);
+        if (!sessionCurrent(session))
+            co_return;
+        if (isSuccess(answer)) {
+            if (SubOrderRecord::id(m_subOrder) == id)
+                setSubOrder(SubOrderRecord::afterExtensionRequested(m_subOrder, days.toInt()));
+            startDetached(fetchTimeline(), kOwner);
+            notify(u"Success"_s, messageOr(answer, u"Extension requested."_s), kGreen);
+        } else {
+            notify(u"Error"_s, messageOr(answer, u"Failed to request extension."_s), kRed);
+        }
+    } catch (const std::exception& e) {
+        if (!self)
+            co_return;
+        end(Extension);
+        if (!sessionCurrent(session))
+            co_return;
+        debugLog(kOwner + u": extension request failed: "_s + errorText(e));
+        notify(u"Error"_s, u"Could not request the extension. Check your connection and try again."_s, kRed);
+    }
+}
+
+// ---- disputes --------------------------------------------------------------
+
+QCoro::Task<void> CustomerSubOrderDetailController::openDisputePage(bool evidence)
+{
+    const QString id = SubOrderRecord::id(m_subOrder);
+    const QString disputeId = SubOrderRecord::disputeId(m_subOrder);
+    if (id.isEmpty() || (evidence && disputeId.isEmpty())) {
+        debugLog(kOwner + u": no sub-order or dispute id, dispute page not opened"_s);
+        co_return;
+    }
+    if (!begin(Dispute))
+        co_return;
+    const QPointer<CustomerSubOrderDetailController> self = this;
+    const quint64 session = SessionManager::sessionGeneration();
+    QVariantMap arguments{{u"sub_order_id"_s, id}, {u"default_currency"_s, m_defaultCurrency}};
+    if (evidence)
+        arguments.insert(u"dispute_id"_s, disputeId);
+    const QVariant result = co_await Navigator::instance()->push(u"/dispute-initiation"_s, arguments);
+    if (!self)
+        co_return;
+    end(Dispute);
+    if (!sessionCurrent(session) || result != QVariant(true))
+        co_return;
+    if (evidence) {
+        startDetached(fetchDetail(), kOwner);
+        startDetached(fetchTimeline(), kOwner);
+        co_return;
+    }
+    co_await fetchDetail();
+    if (!self)
+        co_return;
+    co_await fetchTimeline();
+    if (!self || !sessionCurrent(session))
+        co_return;
+    notify(u"Dispute Opened"_s, u"Your dispute has been initiated and is now being processed."_s, kGreen);
+}
+
+QCoro::Task<void> CustomerSubOrderDetailController::runOpenDispute()
+{
+    co_await openDisputePage(false);
+}
+
+QCoro::Task<void> CustomerSubOrderDetailController::runSubmitEvidence()
+{
+    co_await openDisputePage(true);
+}
+
+QCoro::Task<void> CustomerSubOrderDetailController::runEscalateDispute()
+{
+    const QString disputeId = SubOrderRecord::disputeId(m_subOrder);
+    if (disputeId.isEmpty()) {
+        debugLog(kOwner + u": no dispute id, nothing escalated"_s);
+        co_return;
+    }
+    if (!begin(Escalate))
+        co_return;
+    const QPointer<CustomerSubOrderDetailController> self = this;
+    const quint64 session = SessionManager::sessionGeneration();
+    try {
+        const ResultMap answer = co_await DisputesApi::escalateDispute(disputeId);
+        if (!self)
+            co_return;
+        if (sessionCurrent(session)) {
+            if (isSuccess(answer)) {
+                notify(u"Success"_s, u"Dispute escalated to human support."_s, kGreen);
+                co_await fetchDetail();
+                if (!self)
+                    co_return;
+                co_await fetchTimeline();
+                if (!self)
+                    co_return;
+            } else {
+                notify(u"Error"_s, messageOr(answer, u"Failed to escalate."_s), kRed);
+            }
+        }
+    } catch (const std::exception& e) {
+        if (!self)
+            co_return;
+        debugLog(kOwner + u": escalation failed: "_s + errorText(e));
+        if (sessionCurrent(session))
+            notify(u"Error"_s, u"An error occurred during escalation."_s, kRed);
+    }
+    end(Escalate);
+}
+
+// ---- chat ------------------------------------------------------------------
+
+QCoro::Task<void> CustomerSubOrderDetailController::runChatWithBusiness()
+{
+    const QString businessId = SubOrderRecord::businessId(m_subOrder);
+    if (businessId.isEmpty()) {
+        notify(u"Error"_s, u"Business information not available."_s, kDefault);
+        co_return;
+    }
+    if (!begin(Chat))
+        co_return;
+    const QPointer<CustomerSubOrderDetailController> self = this;
+    const quint64 session = SessionManager::sessionGeneration();
+    const QString title = SubOrderRecord::text(m_subOrder, u"business_name"_s, u"Store"_s);
+    bool opened = false;
+    try {
+        const ResultMap answer = co_await ChatApi::initiateConversation(businessId);
+        if (!self)
+            co_return;
+        if (!sessionCurrent(session)) {
+            end(Chat);
+            co_return;
+        }
+        const Json* data = isSuccess(answer) ? dataOf(answer) : nullptr;
+        const QString conversationId = data ? SubOrderRecord::idText(toVariant(*data).toMap(), u"id"_s) : QString();
+        if (!conversationId.isEmpty()) {
+            Navigator::instance()->open(u"/chat-detail"_s, {{u"conversation_id"_s, conversationId},
+                                                             {u"title"_s, title},
+                                                             {u"is_business"_s, false}});
+            opened = true;
+        }
+    } catch (const std::exception& e) {
+        if (!self)
+            co_return;
+        debugLog(kOwner + u": chat could not start: "_s + errorText(e));
+    }
+    end(Chat);
+    if (!opened && sessionCurrent(session))
+        notify(u"Error"_s, u"Failed to start chat"_s, kDefault);
+}
+
+// ---- review ----------------------------------------------------------------
+
+QCoro::Task<void> CustomerSubOrderDetailController::runSubmitReview(QString listingId, int rating, QString comment)
+{
+    const QString id = SubOrderRecord::id(m_subOrder);
+    if (id.isEmpty() || listingId.isEmpty() || rating < 1 || rating > 5) {
+        debugLog(kOwner + u": review without its sub-order, listing or rating not sent"_s);
+        co_return;
+    }
+    if (!begin(Review))
+        co_return;
+    const QPointer<CustomerSubOrderDetailController> self = this;
+    const quint64 session = SessionManager::sessionGeneration();
+    try {
+        const ResultMap answer = co_await MarketplaceApi::submitListingReview(id, listingId, rating, comment.trimmed());
+        if (!self)
+            co_return;
+        if (sessionCurrent(session)) {
+            if (isSuccess(answer)) {
+                notify(u"Success"_s, u"Review submitted successfully!"_s, kGreen);
+                if (SubOrderRecord::id(m_subOrder) == id)
+                    setSubOrder(SubOrderRecord::afterReview(m_subOrder, listingId));
+                co_await fetchDetail();
+                if (!self)
+                    co_return;
+                co_await fetchTimeline();
+                if (!self)
+                    co_return;
+            } else {
+                notify(u"Error"_s, messageOr(answer, u"Failed to submit review."_s), kRed);
+            }
+        }
+    } catch (const std::exception& e) {
+        if (!self)
+            co_return;
+        debugLog(kOwner + u": review failed: "_s + errorText(e));
+        if (sessionCurrent(session))
+            notify(u"Error"_s, u"An error occurred while submitting review."_s, kRed);
+    }
+    end(Review);
+}
+
+// ---- starters for the page ---------------------------------------------------
+
+void CustomerSubOrderDetailController::confirmReceipt() { startDetached(runConfirmReceipt(), kOwner); }
+void CustomerSubOrderDetailController::payOrder() { startDetached(runPayOrder(), kOwner); }
+void CustomerSubOrderDetailController::requestExtension() { startDetached(runRequestExtension(), kOwner); }
+void CustomerSubOrderDetailController::openDispute() { startDetached(runOpenDispute(), kOwner); }
+void CustomerSubOrderDetailController::submitEvidence() { startDetached(runSubmitEvidence(), kOwner); }
+void CustomerSubOrderDetailController::escalateDispute() { startDetached(runEscalateDispute(), kOwner); }
+void CustomerSubOrderDetailController::chatWithBusiness() { startDetached(runChatWithBusiness(), kOwner); }
+
+void CustomerSubOrderDetailController::submitReview(const QString& listingId, int rating, const QString& comment)
+{
+    startDetached(runSubmitReview(listingId, rating, comment), kOwner);
+}

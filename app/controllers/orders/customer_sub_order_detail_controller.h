@@ -1,0 +1,142 @@
+#pragma once
+// The customer's sub-order page ("/customer-sub-order-detail"): the
+// sub-order from the route's arguments, reloaded through its parent order,
+// its timeline, and every action the page offers on it: confirm receipt,
+// pay a pending order, request a delivery extension, open a dispute, add
+// evidence, escalate a lost dispute, chat with the business, review an item.
+//
+// Each action has its own busy flag (a second press while it runs does
+// nothing); `isLoading` is true while any of them, or a timeline load, runs.
+// An action whose id is missing sends nothing. Every answer is dropped when
+// the page has gone (the controller is deleted with its route) or the
+// session has ended meanwhile; the latest timeline answer wins. Results are
+// told at the top of the window for 3 seconds: green for success, red for
+// failure, orange for invalid input.
+
+#include "core/lifecycle.h"
+
+#include <QPointer>
+#include <QUrl>
+#include <QString>
+#include <QVariant>
+#include <QVariantList>
+#include <QVariantMap>
+#include <functional>
+#include <optional>
+#include <qcoro/qcorotask.h>
+
+// The answer of one dialog the controller waits for, given once. A dialog
+// closed without an answer gives an invalid value.
+class OrderDialogRequest : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+    // The extension dialog's "Submit Request": true (and the dialog closes
+    // with the days) when the text is a whole number from 1 to 60, else the
+    // "Invalid Input" message and false.
+    Q_INVOKABLE bool submitDays(const QString& typed);
+    Q_INVOKABLE void answer(const QVariant& value);
+    Q_INVOKABLE void dismiss() { answer(QVariant()); }
+    bool answered() const { return m_done; }
+signals:
+    void finished(QVariant value);
+
+private:
+    bool m_done = false;
+};
+
+class CustomerSubOrderDetailController : public Controller {
+    Q_OBJECT
+    Q_PROPERTY(QVariantMap subOrder READ subOrder NOTIFY subOrderChanged)
+    Q_PROPERTY(QString defaultCurrency READ defaultCurrency NOTIFY subOrderChanged)
+    Q_PROPERTY(QVariantList timeline READ timeline NOTIFY timelineChanged)
+    Q_PROPERTY(bool isLoading READ isLoading NOTIFY busyChanged)
+    Q_PROPERTY(bool isLoadingTimeline READ isLoadingTimeline NOTIFY busyChanged)
+    Q_PROPERTY(bool isConfirming READ isConfirming NOTIFY busyChanged)
+    Q_PROPERTY(bool isPaying READ isPaying NOTIFY busyChanged)
+    Q_PROPERTY(bool isRequestingExtension READ isRequestingExtension NOTIFY busyChanged)
+    Q_PROPERTY(bool isEscalating READ isEscalating NOTIFY busyChanged)
+    Q_PROPERTY(bool isStartingChat READ isStartingChat NOTIFY busyChanged)
+    Q_PROPERTY(bool isSubmittingReview READ isSubmittingReview NOTIFY busyChanged)
+    Q_PROPERTY(bool isOpeningDispute READ isOpeningDispute NOTIFY busyChanged)
+    // The page opened without arguments: nothing to show.
+    Q_PROPERTY(bool hasArguments READ hasArguments NOTIFY subOrderChanged)
+    // The last reload of the record could not be made ("" when it could).
+    Q_PROPERTY(QString detailError READ detailError NOTIFY subOrderChanged)
+public:
+    enum Action { Timeline, Confirm, Pay, Extension, Escalate, Chat, Review, Dispute, ActionCount };
+
+    explicit CustomerSubOrderDetailController(QObject* parent = nullptr);
+    // Tests: the route's arguments given directly.
+    explicit CustomerSubOrderDetailController(QVariant arguments, QObject* parent = nullptr);
+
+    void onInit() override;
+
+    QVariantMap subOrder() const { return m_subOrder; }
+    QString defaultCurrency() const { return m_defaultCurrency; }
+    QVariantList timeline() const { return m_timeline; }
+    bool isLoading() const;
+    bool isLoadingTimeline() const { return m_busy[Timeline] > 0; }
+    bool isConfirming() const { return m_busy[Confirm] > 0; }
+    bool isPaying() const { return m_busy[Pay] > 0; }
+    bool isRequestingExtension() const { return m_busy[Extension] > 0; }
+    bool isEscalating() const { return m_busy[Escalate] > 0; }
+    bool isStartingChat() const { return m_busy[Chat] > 0; }
+    bool isSubmittingReview() const { return m_busy[Review] > 0; }
+    bool isOpeningDispute() const { return m_busy[Dispute] > 0; }
+    bool hasArguments() const { return m_hasArguments; }
+    QString detailError() const { return m_detailError; }
+
+    // The operations (awaitable for tests; the page calls the Q_INVOKABLE
+    // starters below).
+    QCoro::Task<void> fetchDetail();
+    QCoro::Task<void> fetchTimeline();
+    QCoro::Task<void> runConfirmReceipt();
+    QCoro::Task<void> runPayOrder();
+    QCoro::Task<void> runRequestExtension();
+    QCoro::Task<void> runOpenDispute();
+    QCoro::Task<void> runSubmitEvidence();
+    QCoro::Task<void> runEscalateDispute();
+    QCoro::Task<void> runChatWithBusiness();
+    QCoro::Task<void> runSubmitReview(QString listingId, int rating, QString comment);
+
+    Q_INVOKABLE void reload();
+    Q_INVOKABLE void confirmReceipt();
+    Q_INVOKABLE void payOrder();
+    Q_INVOKABLE void requestExtension();
+    Q_INVOKABLE void openDispute();
+    Q_INVOKABLE void submitEvidence();
+    Q_INVOKABLE void escalateDispute();
+    Q_INVOKABLE void chatWithBusiness();
+    Q_INVOKABLE void submitReview(const QString& listingId, int rating, const QString& comment);
+
+signals:
+    void subOrderChanged();
+    void timelineChanged();
+    void busyChanged();
+
+private:
+    void readArguments(const QVariant& arguments);
+    void setSubOrder(const QVariantMap& subOrder);
+    // Marks `action` busy; false (and nothing marked) when it runs already.
+    bool begin(Action action);
+    void end(Action action);
+    bool sessionCurrent(quint64 session) const;
+    // Shows the dialog `component` and waits for its answer (invalid when
+    // it closed without one, or when there is no window).
+    static QCoro::Task<QVariant> ask(QUrl component, QVariantMap properties = {});
+    QCoro::Task<void> openDisputePage(bool evidence);
+    static void notify(const QString& title, const QString& message, unsigned argb);
+
+    QPointer<CustomerSubOrderDetailController> m_self{this};
+    std::optional<QVariant> m_givenArguments;
+    bool m_hasArguments = false;
+    QVariantMap m_subOrder;
+    QString m_defaultCurrency;
+    QVariantList m_timeline;
+    QString m_detailError;
+    int m_busy[ActionCount] = {};
+    bool m_asking = false;   // a confirmation or extension dialog is open
+    quint64 m_timelineGeneration = 0;
+    quint64 m_detailGeneration = 0;
+};
