@@ -316,7 +316,7 @@ Item {
 
             // The actions the state allows.
             AppButton {
-                objectName: "confirmReceiptButton"
+                objectName: "confirmReceiptAction"
                 visible: page.view.showConfirm
                 Layout.fillWidth: true
                 highlighted: true
@@ -456,7 +456,7 @@ Item {
                         AppLabel { text: "AI is deciding..."; color: "#B71C1C" }
                     }
                     AppButton {
-                        objectName: "submitEvidenceButton"
+                        objectName: "disputeEvidenceButton"
                         visible: disputeBox.panel.button === "evidence"
                         Layout.fillWidth: true
                         text: "Submit Evidence"
