@@ -63,7 +63,7 @@ Item {
                     y: 32
                     width: 2.5
                     height: row.height - 32
-                    color: row.modelData.first ? row.fade(0.4) : "#E0E0E0"
+                    color: row.modelData.first ? row.fade(0.4) : (AppTheme.dark ? "#3A3F55" : "#E0E0E0")
                 }
                 Rectangle {
                     x: 5
@@ -96,7 +96,7 @@ Item {
                     radius: 12
                     color: AppColor.surface
                     border.width: row.modelData.first ? 1.5 : 1
-                    border.color: row.modelData.first ? row.modelData.borderColor : "#EEEEEE"
+                    border.color: row.modelData.first ? row.modelData.borderColor : (AppTheme.dark ? "#2E3348" : "#EEEEEE")
                     // The soft shadow under the card.
                     Rectangle {
                         z: -1

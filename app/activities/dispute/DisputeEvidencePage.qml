@@ -63,7 +63,8 @@ Item {
 
         ColumnLayout {
             id: body
-            x: 16; y: 16
+            x: Math.max(16, (flick.width - width) / 2)
+            y: 16
             width: Math.min(flick.width - 32, 720)
             spacing: 14
 
@@ -223,6 +224,8 @@ Item {
                         wrapMode: TextEdit.Wrap
                         textFormat: TextEdit.PlainText
                         background: null
+                        leftPadding: 10
+                        rightPadding: 10
                         color: AppColor.label
                         text: page.controller ? page.controller.text : ""
                         onTextChanged: if (page.controller && page.controller.text !== text) page.controller.text = text
