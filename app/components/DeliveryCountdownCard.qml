@@ -60,10 +60,9 @@ Rectangle {
         property string caption
         property string name
         spacing: 4
-        Layout.fillWidth: true
         Rectangle {
             Layout.alignment: Qt.AlignHCenter
-            implicitWidth: Math.max(54, digits.implicitWidth + 16)
+            implicitWidth: Math.max(58, digits.implicitWidth + 16)
             implicitHeight: 44
             radius: 8
             color: AppColor.surface
@@ -73,7 +72,6 @@ Rectangle {
                 objectName: "countdown_" + box.name
                 anchors.centerIn: parent
                 text: box.value
-                font.family: "monospace"
                 font.pixelSize: 18
                 font.bold: true
                 color: card.accent
@@ -173,8 +171,8 @@ Rectangle {
         RowLayout {
             objectName: "countdownUnits"
             visible: !card.expired
-            Layout.fillWidth: true
-            spacing: 4
+            Layout.alignment: Qt.AlignHCenter
+            spacing: 10
             UnitBox { name: "days"; value: ticker.days; caption: "DAYS" }
             Colon {}
             UnitBox { name: "hours"; value: ticker.hours; caption: "HOURS" }
@@ -197,7 +195,7 @@ Rectangle {
                     Layout.fillWidth: true
                     text: "Need more delivery time?"
                     font.pixelSize: 13
-                    color: AppColor.label
+                    color: "#424242"   // on the band's light background in either theme
                     wrapMode: Text.Wrap
                 }
                 AppButton {

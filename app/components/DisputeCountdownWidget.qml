@@ -49,7 +49,6 @@ Rectangle {
                 text: ticker.compactText
                 font.pixelSize: 13
                 font.weight: Font.ExtraBold
-                font.family: "monospace"
                 color: box.expired ? "#C62828" : "#FF6F00"
             }
         }

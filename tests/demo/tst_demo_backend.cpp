@@ -25,6 +25,8 @@
 #include "api/business_orders_api.h"
 #include "api/geo_api.h"
 #include "api/marketplace_api.h"
+#include "api/payments_api.h"
+#include "controllers/orders/customer_orders_controller.h"
 #include "api/sales_api.h"
 #include "api/sync_api.h"
 #include "constants/app_config.h"
@@ -637,6 +639,80 @@ private slots:
         // The first shopper, back, still has it.
         QVERIFY(signInAs(QStringLiteral("someone@example.org")));
         QVERIFY(markedIn(awaitTask(MarketplaceApi::getGlobalFeed(query))));
+    }
+
+    // A shopper starts with sample sub-orders in every state; an order
+    // placed through the purchase road is kept (paid at once by wallet) and
+    // moves on each time it is opened: paid, shipped, delivered. Another
+    // shopper sees none of it. The sub-order actions are answered.
+    void shopperOrdersMoveOn()
+    {
+        QVERIFY(signInAs(QStringLiteral("orders.demo@example.org")));
+        auto* orders = ServiceRegistry::instance().put(new CustomerOrdersController());
+        QTRY_VERIFY_WITH_TIMEOUT(!orders->isLoading(), 10000);
+        QSet<QString> statuses;
+        for (const auto& s : orders->subOrders())
+            statuses.insert(s.toMap().value("status").toString());
+        for (const char* status : {"PENDING", "PAID", "SHIPPED", "DELIVERED", "COMPLETED", "DISPUTED", "CANCELLED"})
+            QVERIFY2(statuses.contains(QLatin1String(status)), status);
+        QCOMPARE(orders->countOf("ALL"), orders->subOrders().size());
+        QCOMPARE(orders->countOf("DISPUTED"), 2);
+        const int before = orders->subOrders().size();
+
+        MarketplaceApi::FeedQuery query;
+        query.limit = 1;
+        const ResultMap feed = awaitTask(MarketplaceApi::getGlobalFeed(query));
+        const Json listing = feed["data"][0];
+        Json item = Json::object();
+        item["listing_id"] = listing["id"];
+        item["business_id"] = listing["business_id"];
+        item["quantity"] = 2;
+        item["price"] = listing["base_price"];
+        Json body = Json::object();
+        body["checkout_currency"] = "NGN";
+        body["payment_gateway"] = "wallet";
+        body["cart_items"] = Json::array({item});
+        const ResultMap placed = awaitTask(MarketplaceApi::checkout(body));
+        QCOMPARE(text(placed, "status"), QStringLiteral("success"));
+        const QString orderId = text(placed["data"], "order_id");
+
+        QCoro::waitFor(orders->refreshOrders());
+        QCOMPARE(orders->subOrders().size(), before + 1);
+        const QVariantMap mine = orders->subOrders().first().toMap();
+        QCOMPARE(mine.value("order_id").toString(), orderId);
+        QCOMPARE(mine.value("status").toString(), QStringLiteral("PAID"));
+        QCOMPARE(mine.value("items").toList().first().toMap().value("quantity").toInt(), 2);
+        const auto statusOnOpening = [&] {
+            const ResultMap order = awaitTask(MarketplaceApi::getOrderDetail(orderId));
+            return text(order["data"]["sub_orders"][0], "status");
+        };
+        QCOMPARE(statusOnOpening(), QStringLiteral("SHIPPED"));
+        QCOMPARE(statusOnOpening(), QStringLiteral("DELIVERED"));
+        QCOMPARE(statusOnOpening(), QStringLiteral("DELIVERED"));
+        const QString subOrderId = mine.value("id").toString();
+        const Json timeline = awaitTask(MarketplaceApi::getSubOrderTimeline(subOrderId));
+        QVERIFY(timeline.size() >= 4);
+
+        // The pending sample is paid at once; a paid one can be confirmed.
+        QString pendingOrder, shippedId;
+        for (const auto& s : orders->subOrders()) {
+            const QVariantMap m = s.toMap();
+            if (m.value("status") == QStringLiteral("PENDING"))
+                pendingOrder = m.value("order_id").toString();
+            if (m.value("status") == QStringLiteral("SHIPPED") && m.value("extension_status") == QStringLiteral("NONE"))
+                shippedId = m.value("id").toString();
+        }
+        const Json paid = awaitTask(PaymentsApi::payExistingOrder(pendingOrder));
+        QCOMPARE(paid["data"].value("completed", false), true);
+        QCOMPARE(text(awaitTask(MarketplaceApi::requestDeliveryExtension(shippedId, 4)), "status"), QStringLiteral("success"));
+        QCOMPARE(text(awaitTask(MarketplaceApi::requestDeliveryExtension(shippedId, 4)), "status"), QStringLiteral("error"));
+        QCOMPARE(text(awaitTask(MarketplaceApi::confirmSubOrderReceipt(shippedId)), "status"), QStringLiteral("success"));
+
+        // Another shopper has only the samples.
+        QVERIFY(signInAs(QStringLiteral("someone.new@example.org")));
+        QCoro::waitFor(orders->refreshOrders());
+        QCOMPARE(orders->subOrders().size(), before);
+        QCOMPARE(text(awaitTask(MarketplaceApi::getOrderDetail(orderId)), "status"), QStringLiteral("error"));
     }
 
     // Every shopper e-mail is a user of its own, the same one however it is

@@ -16,6 +16,9 @@
 #include <QQuickWindow>
 #include <QSet>
 #include <QTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QtTest>
 #include <algorithm>
 #include <functional>
@@ -1689,6 +1692,107 @@ QList<GalleryCase> subOrderPageCases()
     return cases;
 }
 
+// The customer's orders tab: a sub-order in every status (and one without),
+// a card with more than three items, pictures and the bag placeholder; the
+// empty notice; the sub-order dialogs; the countdown widgets in every band.
+QByteArray customerSubOrders()
+{
+    QJsonArray items;
+    const QStringList statuses{"PENDING", "PAID", "SHIPPED", "DELIVERED", "COMPLETED", "DISPUTED", "CANCELLED", ""};
+    for (int i = 0; i < statuses.size(); ++i) {
+        QJsonArray lines;
+        const int count = i == 3 ? 5 : 1 + i % 3;
+        for (int j = 0; j < count; ++j)
+            lines.append(QJsonObject{{"listing_name", QStringLiteral("Ofada rice, stone-free bag %1").arg(j + 1)},
+                                     {"quantity", 1 + j},
+                                     {"unit_price_at_sale", 125000 + 5000 * j},
+                                     {"media_url", j % 2 == 0 ? QStringLiteral("BACKEND/media/%1.png").arg(j) : QString()}});
+        QJsonObject s{{"id", QStringLiteral("so-%1").arg(i)},
+                      {"order_id", QStringLiteral("ord-%1").arg(i)},
+                      {"order_num", QStringLiteral("SO-2025%1").arg(i)},
+                      {"business_name", i == 1 ? QStringLiteral("Mama Put Provisions and Household Goods of Yaba") : QStringLiteral("Ikeja Gadget Hub")},
+                      {"business_currency", i == 2 ? "GHS" : "NGN"},
+                      {"total_amount", 1234567 + i * 1000},
+                      {"created_at", "2025-03-05T15:07:00Z"},
+                      {"items", lines}};
+        if (!statuses[i].isEmpty())
+            s["status"] = statuses[i];
+        items.append(s);
+    }
+    const QJsonObject counts{{"ALL", 8}, {"PENDING", 1}, {"PAID", 1}, {"SHIPPED", 1}, {"DELIVERED", 1},
+                             {"COMPLETED", 1}, {"DISPUTED", 1}, {"CANCELLED", 1}};
+    return QJsonDocument(QJsonObject{{"status", "success"}, {"data", QJsonObject{{"items", items}, {"status_counts", counts}}}})
+        .toJson(QJsonDocument::Compact);
+}
+
+std::function<void(FakeBackend&)> ordersFixture(bool empty)
+{
+    return [empty](FakeBackend& b) {
+        homeFixture(b);
+        QByteArray body = empty ? QByteArray("{\"status\":\"success\",\"data\":{\"items\":[],\"status_counts\":{}}}")
+                                : customerSubOrders();
+        body.replace("BACKEND", b.origin().toUtf8());
+        b.on("GET", "/api/marketplace/my-sub-orders", 200, body);
+    };
+}
+
+void ordersTab()
+{
+    if (auto* home = ServiceRegistry::instance().find<MarketplaceHomeController>())
+        home->onTabTapped(2);
+}
+
+void ordersDialog(const char* qml)
+{
+    QTimer::singleShot(900, qApp, [qml] {
+        MyApp::showDialog(QUrl(QStringLiteral("qrc:/activities/orders/") + QLatin1String(qml)));
+    });
+}
+
+const QString kCountdowns = QStringLiteral(
+    "import QtQuick\n"
+    "import QtQuick.Layouts\n"
+    "import Vendrova 1.0\n"
+    "import \"qrc:/components\"\n"
+    "Flickable {\n"
+    "  contentHeight: column.implicitHeight + 32\n"
+    "  ColumnLayout {\n"
+    "    id: column\n"
+    "    x: 16; y: 16; width: parent.width - 32; spacing: 14\n"
+    "    DeliveryCountdownCard { title: 'Delivery Protection Countdown'; targetDate: new Date(Date.now() + 5 * 86400000 + 3723000);\n"
+    "      canExtend: true; extendAction: function() {} }\n"
+    "    DeliveryCountdownCard { title: 'Delivery Protection Countdown'; targetDate: new Date(Date.now() + 30 * 3600000) }\n"
+    "    DeliveryCountdownCard { title: 'Auto Fund Release Countdown'; targetDate: new Date(Date.now() + 3 * 3600000 + 125000) }\n"
+    "    DeliveryCountdownCard { title: 'Delivery Protection Deadline'; targetDate: new Date(Date.now() - 3600000);\n"
+    "      canExtend: true; extendAction: function() {} }\n"
+    "    Flow { Layout.fillWidth: true; spacing: 12\n"
+    "      DisputeCountdownWidget { label: 'Time left to submit response'; deadline: new Date(Date.now() + 86400000 + 303000) }\n"
+    "      DisputeCountdownWidget { label: 'Wallet disbursement in:'; deadline: new Date(Date.now() + 45000) }\n"
+    "      DisputeCountdownWidget { label: 'Time left to escalate'; deadline: new Date(Date.now() - 1000) }\n"
+    "    }\n"
+    "  }\n"
+    "}\n");
+
+QList<GalleryCase> customerOrderCases()
+{
+    QList<GalleryCase> cases;
+    for (const QSize size : {QSize(450, 800), QSize(1400, 800)}) {
+        const QString suffix = QStringLiteral("-%1").arg(size.width());
+        cases.append({"/marketplace-home", {}, size, ordersFixture(false), afterOpen(true, ordersTab), 2500,
+                      "customer-orders" + suffix});
+        cases.append({{}, {}, QSize(size.width(), 1100), {}, {}, 500, "countdown-widgets" + suffix, kCountdowns});
+    }
+    cases.append({"/marketplace-home", {}, {1400, 800}, ordersFixture(true), afterOpen(true, ordersTab), 2500,
+                  "customer-orders-empty-1400"});
+    cases.append({"/marketplace-home", {}, {450, 800}, ordersFixture(false),
+                  afterOpen(true, [] { ordersTab(); ordersDialog("ConfirmReceiptDialog.qml"); }), 3000,
+                  "confirm-receipt-dialog-450"});
+    cases.append({"/marketplace-home", {}, {1400, 800}, ordersFixture(false),
+                  afterOpen(true, [] { ordersTab(); ordersDialog("ExtendDeliveryDialog.qml"); }), 3000,
+                  "extend-delivery-dialog-1400"});
+    return cases;
+}
+
 QList<GalleryCase> galleryCases()
 {
     return QList<GalleryCase>{
@@ -2033,7 +2137,7 @@ QList<GalleryCase> galleryCases()
          checkoutFeesShown},
         {"/marketplace-cart", {}, {450, 800}, {}, openCheckoutSuccess, 1500, "checkout-success-450"},
         {"/marketplace-cart", {}, {1200, 800}, {}, openCheckoutSuccess, 1500, "checkout-success-1200"},
-    } + webPageCases() + orderPageCases() + subOrderPageCases();
+    } + webPageCases() + orderPageCases() + subOrderPageCases() + customerOrderCases();
 }
 
 // CTest runs the gallery as several processes side by side, each drawing

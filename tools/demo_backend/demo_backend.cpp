@@ -8,7 +8,8 @@
 // business workspace (demo_workspace.h): its members sign in with their
 // e-mail and any password; any other e-mail signs in as a shopper, each
 // e-mail its own user (an id derived from the e-mail, the same on every run).
-// Tokens are valid for a day.
+// Tokens are valid for a day. Each shopper has sample orders in every state
+// beside the orders placed (demo_orders.h); opening an order moves it on.
 //
 //   vendrova_demo_backend [--listings N]   (default 300)
 #include <QCommandLineParser>
@@ -17,6 +18,7 @@
 #include <cstdio>
 
 #include "demo_catalogue.h"
+#include "demo_orders.h"
 #include "demo_workspace.h"
 #include "fake_backend.h"
 #include "shop_backend.h"
@@ -56,6 +58,10 @@ int main(int argc, char** argv)
     // and the sign-in (members by their e-mail, anyone else as a shopper).
     DemoWorkspace workspace(backend.origin());
     workspace.install(backend);
+    // The shopper's orders: samples in every state, and the orders placed
+    // above (wraps the checkout and the verification installed so far).
+    DemoOrders orders(catalogue.listings());
+    orders.install(backend);
     std::printf("api_url=%s\n", qPrintable(backend.apiUrl()));
     std::fflush(stdout);
     // The backend remembers every request for tests; forget them now and then.

@@ -1,0 +1,425 @@
+#include "demo_orders.h"
+
+#include "demo_tokens.h"
+#include "fake_backend.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QList>
+#include <QSet>
+#include <mutex>
+
+namespace {
+
+FakeResponse reply(const QJsonObject& o, int status = 200)
+{
+    return FakeResponse::json(status, QJsonDocument(o).toJson(QJsonDocument::Compact));
+}
+FakeResponse failure(int status, const QString& message)
+{
+    return reply({{"status", "error"}, {"message", message}}, status);
+}
+QString iso(qint64 ms) { return QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC).toString(Qt::ISODate); }
+constexpr qint64 kHour = 3600LL * 1000;
+constexpr qint64 kDay = 24 * kHour;
+
+} // namespace
+
+struct DemoOrders::Impl {
+    std::mutex mutex;
+    QJsonArray listings;
+    // The sub-orders of each user, newest first.
+    QHash<QString, QList<QJsonObject>> subOrders;
+    QHash<QString, QJsonArray> timelines;   // sub-order id -> events
+    QHash<QString, QString> orderOwner;     // order id -> user id
+    QSet<QString> seeded;
+    int counter = 0;
+
+    static qint64 now() { return QDateTime::currentMSecsSinceEpoch(); }
+
+    void event(const QString& subOrderId, const QString& type, const QString& actor, const QString& description,
+               qint64 at)
+    {
+        timelines[subOrderId].append(QJsonObject{{"event_type", type},
+                                                 {"actor_type", actor},
+                                                 {"description", description},
+                                                 {"created_at", iso(at)}});
+    }
+
+    QJsonObject item(const QJsonObject& listing, int quantity, bool reviewed = false) const
+    {
+        const qint64 unit = qint64(listing.value("base_price").toDouble());
+        return QJsonObject{{"listing_id", listing.value("id")},
+                           {"listing_name", listing.value("name")},
+                           {"quantity", quantity},
+                           {"unit_price_at_sale", unit},
+                           {"line_total", unit * quantity},
+                           {"media_url", listing.value("image_url")},
+                           {"reviewed", reviewed}};
+    }
+
+    // A sub-order of `items` (all of one business) in `status`.
+    QJsonObject subOrder(const QString& orderId, const QString& status, const QJsonArray& items, const QString& currency,
+                         qint64 created)
+    {
+        const QJsonObject first = items.first().toObject();
+        QJsonObject listing;
+        for (const QJsonValue& v : listings)
+            if (v.toObject().value("id") == first.value("listing_id"))
+                listing = v.toObject();
+        qint64 subtotal = 0;
+        for (const QJsonValue& v : items)
+            subtotal += v.toObject().value("line_total").toInteger();
+        const qint64 vat = subtotal * 75 / 1000;
+        const qint64 fee = subtotal / 50;
+        const int n = ++counter;
+        return QJsonObject{{"id", QStringLiteral("so-demo-%1").arg(n)},
+                           {"order_id", orderId},
+                           {"order_num", QStringLiteral("SO-%1").arg(20250 + n)},
+                           {"status", status},
+                           {"business_id", listing.value("business_id")},
+                           {"business_name", listing.value("business_name")},
+                           {"business_currency", currency},
+                           {"subtotal", subtotal},
+                           {"business_vat", vat},
+                           {"service_fee", fee},
+                           {"payment_gateway_fee", 0},
+                           {"total_amount", subtotal + vat + fee},
+                           {"items", items},
+                           {"delivery_pin", QStringLiteral("%1").arg(1000 + (n * 7919) % 9000)},
+                           {"created_at", iso(created)},
+                           {"updated_at", iso(created)},
+                           {"extension_status", "NONE"},
+                           {"extension_count", 0},
+                           {"active_dispute", QJsonValue::Null}};
+    }
+
+    void markPaid(QJsonObject& s, qint64 at)
+    {
+        s["status"] = "PAID";
+        s["auto_confirm_at"] = iso(at + 7 * kDay);
+        s["updated_at"] = iso(at);
+        event(s.value("id").toString(), "ORDER_PAID", "BUYER", "Payment received.", at);
+    }
+    void markDelivered(QJsonObject& s, qint64 at, const QString& type, const QString& actor)
+    {
+        s["status"] = "DELIVERED";
+        s["delivered_at"] = iso(at);
+        s["auto_complete_at"] = iso(at + 3 * kDay);
+        s.remove("auto_confirm_at");
+        s["updated_at"] = iso(at);
+        event(s.value("id").toString(), type, actor, "Delivery recorded.", at);
+    }
+
+    // The samples every shopper starts with.
+    void seed(const QString& user)
+    {
+        if (user.isEmpty() || seeded.contains(user) || listings.isEmpty())
+            return;
+        seeded.insert(user);
+        QList<QJsonObject>& list = subOrders[user];
+        const qint64 t = now();
+        const auto L = [this](int i) { return listings.at(i % listings.size()).toObject(); };
+        const auto make = [&](const QString& status, QJsonArray items, qint64 created) {
+            const QString orderId = QStringLiteral("ord-demo-%1").arg(counter + 1);
+            orderOwner.insert(orderId, user);
+            QJsonObject s = subOrder(orderId, status, items, "NGN", created);
+            event(s.value("id").toString(), "ORDER_PLACED", "BUYER", "Order placed.", created);
+            if (status != QLatin1String("PENDING") && status != QLatin1String("CANCELLED"))
+                event(s.value("id").toString(), "ORDER_PAID", "BUYER", "Payment received.", created + kHour);
+            return s;
+        };
+        QJsonObject pending = make("PENDING", {item(L(0), 1)}, t - 2 * kHour);
+        QJsonObject paid = make("PAID", {item(L(1), 2), item(L(2), 1)}, t - kDay);
+        paid["auto_confirm_at"] = iso(t + 5 * kDay);
+        QJsonObject shipped = make("SHIPPED", {item(L(3), 1)}, t - 3 * kDay);
+        shipped["auto_confirm_at"] = iso(t + 30 * kHour);
+        event(shipped.value("id").toString(), "ORDER_SHIPPED", "SELLER", "Handed to the courier.", t - 2 * kDay);
+        QJsonObject extension = make("SHIPPED", {item(L(4), 3)}, t - 6 * kDay);
+        extension["auto_confirm_at"] = iso(t + 8 * kHour);
+        extension["extension_status"] = "PENDING";
+        extension["extension_count"] = 1;
+        extension["requested_extension_days"] = 5;
+        event(extension.value("id").toString(), "EXTENSION_REQUESTED", "BUYER", "Asked for 5 more days.", t - kDay);
+        QJsonObject delivered = make("DELIVERED", {item(L(5), 1), item(L(6), 1), item(L(7), 2), item(L(8), 1), item(L(9), 1)},
+                                     t - 4 * kDay);
+        delivered["delivered_at"] = iso(t - kDay);
+        delivered["auto_complete_at"] = iso(t + 2 * kDay);
+        event(delivered.value("id").toString(), "PIN_VERIFIED", "SELLER", "Delivery PIN verified.", t - kDay);
+        QJsonObject completed = make("COMPLETED", {item(L(10), 1, true)}, t - 20 * kDay);
+        completed["delivered_at"] = iso(t - 15 * kDay);
+        event(completed.value("id").toString(), "ORDER_COMPLETED", "SYSTEM", "Funds released to the seller.",
+              t - 12 * kDay);
+        QJsonObject waiting = make("DISPUTED", {item(L(11), 1)}, t - 5 * kDay);
+        waiting["active_dispute"] = QJsonObject{{"id", "dsp-demo-1"},
+                                                {"initiator", "BUYER"},
+                                                {"current_turn", "WAITING_RESPONDENT"},
+                                                {"deadline", iso(t + 36 * kHour)}};
+        event(waiting.value("id").toString(), "DISPUTE_OPENED", "BUYER", "The item arrived damaged.", t - 12 * kHour);
+        QJsonObject lost = make("DISPUTED", {item(L(12), 1)}, t - 9 * kDay);
+        lost["active_dispute"] = QJsonObject{{"id", "dsp-demo-2"},
+                                             {"initiator", "BUYER"},
+                                             {"current_turn", "DISPUTE_SELLER_WON"},
+                                             {"escalation_deadline", iso(t + 2 * kDay)},
+                                             {"winner", "SELLER"}};
+        timelines[lost.value("id").toString()].append(
+            QJsonObject{{"event_type", "DISPUTE_AI_DECISION"},
+                        {"actor_type", "AI"},
+                        {"description", "The evidence was assessed."},
+                        {"metadata", QJsonObject{{"reasoning", "The courier's photo shows the parcel intact."},
+                                                 {"winner", "SELLER"}}},
+                        {"created_at", iso(t - kDay)}});
+        QJsonObject cancelled = make("CANCELLED", {item(L(13), 1)}, t - 30 * kDay);
+        event(cancelled.value("id").toString(), "ORDER_CANCELLED", "SYSTEM", "Cancelled.", t - 29 * kDay);
+        list.append({pending, paid, shipped, extension, delivered, completed, waiting, lost, cancelled});
+    }
+
+    QJsonObject* find(const QString& user, const QString& subOrderId)
+    {
+        for (QJsonObject& s : subOrders[user])
+            if (s.value("id").toString() == subOrderId)
+                return &s;
+        return nullptr;
+    }
+};
+
+DemoOrders::DemoOrders(const QJsonArray& listings) : d(std::make_shared<Impl>())
+{
+    d->listings = listings;
+}
+
+DemoOrders::~DemoOrders() = default;
+
+void DemoOrders::install(FakeBackend& backend)
+{
+    const std::shared_ptr<Impl> impl = d;
+
+    // The shopper's sub-orders, newest first, by status, with the counts.
+    backend.on("GET", QStringLiteral("/api/marketplace/my-sub-orders"), [impl](const RecordedRequest& r) {
+        const QString user = demoUserOf(r);
+        if (user.isEmpty())
+            return failure(401, QStringLiteral("Unauthorized"));
+        std::lock_guard lock(impl->mutex);
+        impl->seed(user);
+        const QString status = r.query.value(QStringLiteral("status")).toUpper();
+        const int page = std::max(1, r.query.value(QStringLiteral("page"), QStringLiteral("1")).toInt());
+        const int limit = std::clamp(r.query.value(QStringLiteral("limit"), QStringLiteral("20")).toInt(), 1, 100);
+        QJsonObject counts{{"ALL", 0}};
+        QList<QJsonObject> chosen;
+        for (const QJsonObject& s : impl->subOrders.value(user)) {
+            const QString st = s.value("status").toString();
+            counts["ALL"] = counts.value("ALL").toInt() + 1;
+            counts[st] = counts.value(st).toInt() + 1;
+            if (status.isEmpty() || status == st)
+                chosen.append(s);
+        }
+        QJsonArray items;
+        for (int i = (page - 1) * limit; i < std::min<int>(chosen.size(), page * limit); ++i)
+            items.append(chosen.at(i));
+        return reply({{"status", "success"}, {"data", QJsonObject{{"items", items}, {"status_counts", counts}}}});
+    });
+
+    // One order with its sub-orders; opening it moves each one step on.
+    backend.onPrefix("GET", QStringLiteral("/api/marketplace/my-orders/"), [impl](const RecordedRequest& r) {
+        const QString user = demoUserOf(r);
+        if (user.isEmpty())
+            return failure(401, QStringLiteral("Unauthorized"));
+        const QString orderId = r.path.section(QLatin1Char('/'), 4, 4);
+        std::lock_guard lock(impl->mutex);
+        impl->seed(user);
+        if (impl->orderOwner.value(orderId) != user)
+            return failure(404, QStringLiteral("Order not found"));
+        const qint64 t = Impl::now();
+        QJsonArray subs;
+        qint64 total = 0;
+        QString currency, created;
+        for (QJsonObject& s : impl->subOrders[user]) {
+            if (s.value("order_id").toString() != orderId)
+                continue;
+            const QString st = s.value("status").toString();
+            if (st == QLatin1String("PAID")) {
+                s["status"] = "SHIPPED";
+                s["updated_at"] = iso(t);
+                impl->event(s.value("id").toString(), "ORDER_SHIPPED", "SELLER", "Handed to the courier.", t);
+            } else if (st == QLatin1String("SHIPPED") && !s.value("extension_status").toString().startsWith("PENDING")) {
+                impl->markDelivered(s, t, "PIN_VERIFIED", "SELLER");
+            }
+            subs.append(s);
+            total += s.value("total_amount").toInteger();
+            currency = s.value("business_currency").toString();
+            created = s.value("created_at").toString();
+        }
+        return reply({{"status", "success"},
+                      {"data", QJsonObject{{"id", orderId},
+                                           {"order_num", QStringLiteral("ORD-%1").arg(orderId.section('-', -1))},
+                                           {"status", subs.isEmpty() ? QJsonValue("UNKNOWN") : subs.first().toObject().value("status")},
+                                           {"checkout_currency", currency},
+                                           {"total_amount", total},
+                                           {"created_at", created},
+                                           {"sub_orders", subs}}}});
+    });
+
+    backend.onPrefix("GET", QStringLiteral("/api/marketplace/my-sub-orders/"), [impl](const RecordedRequest& r) {
+        const QString id = r.path.section(QLatin1Char('/'), 4, 4);
+        std::lock_guard lock(impl->mutex);
+        if (!r.path.endsWith(QLatin1String("/timeline")) || !impl->find(demoUserOf(r), id))
+            return failure(404, QStringLiteral("Not found"));
+        return reply({{"status", "success"}, {"data", impl->timelines.value(id)}});
+    });
+
+    // Confirm receipt, ask for an extension, review an item.
+    backend.onPrefix("POST", QStringLiteral("/api/marketplace/my-sub-orders/"), [impl](const RecordedRequest& r) {
+        const QString user = demoUserOf(r);
+        if (user.isEmpty())
+            return failure(401, QStringLiteral("Unauthorized"));
+        const QString id = r.path.section(QLatin1Char('/'), 4, 4);
+        const QString action = r.path.section(QLatin1Char('/'), 5, 5);
+        const QJsonObject body = QJsonDocument::fromJson(r.body).object();
+        std::lock_guard lock(impl->mutex);
+        QJsonObject* s = impl->find(user, id);
+        if (!s)
+            return failure(404, QStringLiteral("Sub-order not found"));
+        const qint64 t = Impl::now();
+        const QString status = s->value("status").toString();
+        if (action == QLatin1String("confirm-receipt")) {
+            if (status != QLatin1String("PAID") && status != QLatin1String("SHIPPED"))
+                return failure(400, QStringLiteral("This sub-order cannot be confirmed."));
+            impl->markDelivered(*s, t, "RECEIPT_CONFIRMED", "BUYER");
+            return reply({{"status", "success"}, {"message", "Receipt confirmed. Thank you!"}});
+        }
+        if (action == QLatin1String("request-extension")) {
+            const int days = body.value("days").toInt();
+            const int count = s->value("extension_count").toInt();
+            const QString state = s->value("extension_status").toString();
+            if (days < 1 || days > 60)
+                return failure(400, QStringLiteral("Days must be between 1 and 60."));
+            if ((status != QLatin1String("PAID") && status != QLatin1String("SHIPPED")) || count >= 2
+                || state.startsWith(QLatin1String("PENDING")))
+                return failure(400, QStringLiteral("No further extension can be requested."));
+            (*s)["extension_status"] = count == 0 ? "PENDING" : "PENDING_2";
+            (*s)["extension_count"] = count + 1;
+            (*s)["requested_extension_days"] = days;
+            impl->event(id, count == 0 ? "EXTENSION_REQUESTED" : "EXTENSION_2_REQUESTED", "BUYER",
+                        QStringLiteral("Asked for %1 more days.").arg(days), t);
+            return reply({{"status", "success"}, {"message", "Extension requested. The seller will answer soon."}});
+        }
+        if (action == QLatin1String("reviews")) {
+            const int rating = body.value("rating").toInt();
+            if (rating < 1 || rating > 5)
+                return failure(400, QStringLiteral("A rating is from 1 to 5."));
+            QJsonArray items = s->value("items").toArray();
+            for (int i = 0; i < items.size(); ++i) {
+                QJsonObject line = items.at(i).toObject();
+                if (line.value("listing_id") == body.value("listing_id")) {
+                    line["reviewed"] = true;
+                    items[i] = line;
+                }
+            }
+            (*s)["items"] = items;
+            return reply({{"status", "success"}, {"message", "Thank you for your review"}});
+        }
+        return failure(404, QStringLiteral("Not found"));
+    });
+
+    // Paying a pending order: at once, as from the shopper's wallet.
+    backend.onPrefix("POST", QStringLiteral("/api/payments/orders/"), [impl](const RecordedRequest& r) {
+        const QString user = demoUserOf(r);
+        const QString orderId = r.path.section(QLatin1Char('/'), 4, 4);
+        std::lock_guard lock(impl->mutex);
+        if (user.isEmpty() || impl->orderOwner.value(orderId) != user)
+            return failure(404, QStringLiteral("Order not found"));
+        bool any = false;
+        for (QJsonObject& s : impl->subOrders[user]) {
+            if (s.value("order_id").toString() == orderId && s.value("status").toString() == QLatin1String("PENDING")) {
+                impl->markPaid(s, Impl::now());
+                any = true;
+            }
+        }
+        if (!any)
+            return failure(400, QStringLiteral("This order has nothing left to pay."));
+        return reply({{"status", "success"}, {"data", QJsonObject{{"completed", true}}}});
+    });
+
+    backend.onPrefix("POST", QStringLiteral("/api/disputes/"), [impl](const RecordedRequest& r) {
+        const QString user = demoUserOf(r);
+        const QString disputeId = r.path.section(QLatin1Char('/'), 3, 3);
+        if (!r.path.endsWith(QLatin1String("/escalate")))
+            return failure(404, QStringLiteral("Not available in the demo"));
+        std::lock_guard lock(impl->mutex);
+        for (QJsonObject& s : impl->subOrders[user]) {
+            QJsonObject dispute = s.value("active_dispute").toObject();
+            if (dispute.value("id").toString() != disputeId)
+                continue;
+            dispute["current_turn"] = "HUMAN_ESCALATED";
+            s["active_dispute"] = dispute;
+            impl->event(s.value("id").toString(), "DISPUTE_HUMAN_ESCALATED", "BUYER", "Sent to a specialist.", Impl::now());
+            return reply({{"status", "success"}, {"message", "Dispute escalated"}});
+        }
+        return failure(404, QStringLiteral("Dispute not found"));
+    });
+
+    // The purchase road's orders are kept for the shopper who placed them.
+    const FakeHandler checkout = backend.handler("POST", QStringLiteral("/api/marketplace/checkout"));
+    if (checkout) {
+        backend.on("POST", QStringLiteral("/api/marketplace/checkout"), [impl, checkout](const RecordedRequest& r) {
+            FakeResponse response = checkout(r);
+            const QJsonObject answer = QJsonDocument::fromJson(response.body).object();
+            const QString user = demoUserOf(r);
+            if (response.status < 200 || response.status > 299 || answer.value("status") != QLatin1String("success")
+                || user.isEmpty())
+                return response;
+            const QJsonObject data = answer.value("data").toObject();
+            const QJsonObject body = QJsonDocument::fromJson(r.body).object();
+            if (body.value("is_pos").toBool())
+                return response;   // a counter sale, not the shopper's
+            const QString orderId = data.value("order_id").toString();
+            const QString currency = data.value("checkout_currency").toString(QStringLiteral("NGN"));
+            const bool paid = !data.contains("payment_link");
+            std::lock_guard lock(impl->mutex);
+            impl->seed(user);
+            impl->orderOwner.insert(orderId, user);
+            // One sub-order per business, in the order of the cart.
+            QStringList businesses;
+            QHash<QString, QJsonArray> lines;
+            for (const QJsonValue& v : body.value("cart_items").toArray()) {
+                const QJsonObject line = v.toObject();
+                for (const QJsonValue& l : impl->listings) {
+                    if (l.toObject().value("id") != line.value("listing_id"))
+                        continue;
+                    const QString business = l.toObject().value("business_id").toString();
+                    if (!businesses.contains(business))
+                        businesses.append(business);
+                    lines[business].append(impl->item(l.toObject(), std::max(1, line.value("quantity").toInt())));
+                }
+            }
+            const qint64 t = Impl::now();
+            for (const QString& business : businesses) {
+                QJsonObject s = impl->subOrder(orderId, QStringLiteral("PENDING"), lines.value(business), currency, t);
+                impl->event(s.value("id").toString(), "ORDER_PLACED", "BUYER", "Order placed.", t);
+                if (paid)
+                    impl->markPaid(s, t);
+                impl->subOrders[user].prepend(s);
+            }
+            return response;
+        });
+    }
+    // A verified payment pays its order's sub-orders.
+    const FakeHandler verify = backend.handler("POST", QStringLiteral("/api/payments/checkout/verify"));
+    if (verify) {
+        backend.on("POST", QStringLiteral("/api/payments/checkout/verify"), [impl, verify](const RecordedRequest& r) {
+            FakeResponse response = verify(r);
+            const QJsonObject answer = QJsonDocument::fromJson(response.body).object();
+            if (response.status != 200 || answer.value("status") != QLatin1String("success"))
+                return response;
+            const QString orderId = answer.value("data").toObject().value("order_id").toString();
+            std::lock_guard lock(impl->mutex);
+            const QString user = impl->orderOwner.value(orderId);
+            for (QJsonObject& s : impl->subOrders[user])
+                if (s.value("order_id").toString() == orderId && s.value("status").toString() == QLatin1String("PENDING"))
+                    impl->markPaid(s, Impl::now());
+            return response;
+        });
+    }
+}
