@@ -50,9 +50,6 @@ int main(int argc, char** argv)
             listing.packages.insert(p.toObject()["name"].toString(), qint64(p.toObject()["price"].toDouble()));
         shop.addListing(listing);
     }
-    // Each opening of an order moves it on (paid, shipped, delivered), so
-    // that every page of the orders can be seen.
-    shop.setAdvanceOnOpen(true);
     shop.install(backend);
     // The business side: the demo businesses, their members and workspace,
     // and the sign-in (members by their e-mail, anyone else as a shopper).
