@@ -63,7 +63,6 @@ struct ShopBackend::Impl {
     };
     QList<SubState> subs;
     QList<Dispute> disputes;
-    bool advanceOnOpen = false;
 
     SubState* sub(const QString& id)
     {
@@ -85,20 +84,6 @@ struct ShopBackend::Impl {
                                        {"actor_type", actor},
                                        {"description", description},
                                        {"created_at", QDateTime::currentDateTimeUtc().toString(Qt::ISODate)}});
-    }
-    // PAID -> SHIPPED -> DELIVERED, one step.
-    void advance(SubState& s)
-    {
-        if (!s.dispute.isEmpty())
-            return;
-        if (s.status == QLatin1String("PAID")) {
-            s.status = QStringLiteral("SHIPPED");
-            event(s, QStringLiteral("ORDER_SHIPPED"), QStringLiteral("SELLER"), QStringLiteral("Handed to the courier."));
-        } else if (s.status == QLatin1String("SHIPPED")) {
-            s.status = QStringLiteral("DELIVERED");
-            s.delivered = QDateTime::currentDateTimeUtc();
-            event(s, QStringLiteral("PIN_VERIFIED"), QStringLiteral("SELLER"), QStringLiteral("Delivered with the PIN."));
-        }
     }
     QJsonObject subRecord(const SubState& s) const
     {
@@ -524,8 +509,6 @@ void ShopBackend::install(FakeBackend& backend)
         for (Impl::SubState& sub : impl->subs) {
             if (sub.orderId != id)
                 continue;
-            if (impl->advanceOnOpen)
-                impl->advance(sub);
             created = sub.created;
             subOrders.append(impl->subRecord(sub));
         }
@@ -548,8 +531,6 @@ void ShopBackend::install(FakeBackend& backend)
         QJsonObject counts;
         // Newest first.
         for (auto it = impl->subs.rbegin(); it != impl->subs.rend(); ++it) {
-            if (impl->advanceOnOpen && page == 1)
-                impl->advance(*it);
             const QString shown = it->dispute.isEmpty() ? it->status : QStringLiteral("DISPUTED");
             counts[shown] = counts.value(shown).toInt() + 1;
             if (status.isEmpty() || status == shown)
@@ -727,10 +708,4 @@ QStringList ShopBackend::subOrderIds(const QString& orderId) const
         if (s.orderId == orderId)
             ids << s.id;
     return ids;
-}
-
-void ShopBackend::setAdvanceOnOpen(bool advance)
-{
-    std::lock_guard lock(d->mutex);
-    d->advanceOnOpen = advance;
 }

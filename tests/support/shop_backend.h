@@ -22,9 +22,7 @@
 // request, the review, and the disputes (opening with evidence, more
 // evidence, escalation). Evidence files must be uploaded addresses
 // (http(s)); the media upload answers one for any signed-in user unless
-// another handler owns it. With advanceOnOpen each opening of an order or
-// of the list moves every paid sub-order one step on (PAID, SHIPPED,
-// DELIVERED), so that every state can be seen by hand.
+// another handler owns it.
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -109,7 +107,6 @@ public:
     QString subOrderStatus(const QString& subOrderId) const;
     // The sub-order ids of an order, in business order.
     QStringList subOrderIds(const QString& orderId) const;
-    void setAdvanceOnOpen(bool advance);
 
     // The fees of a cart, as the calculation answers them ("data").
     static QJsonObject fees(const QList<OrderLine>& lines, const QString& gateway);
