@@ -373,7 +373,7 @@ Item {
                         highlighted: true
                         enabled: !page.flag("isPaying")
                         text: "Pay Now — Complete Order Payment"
-                        icon.source: "qrc:/components/icons/add_shopping_cart.svg"
+                        icon.source: "qrc:/activities/business/icons/money.svg"
                         onClicked: page.run("payOrder")
                     }
                 }
@@ -387,7 +387,7 @@ Item {
                     Layout.fillWidth: true
                     enabled: !page.flag("isStartingChat")
                     text: "Chat"
-                    flat: false
+                    icon.source: "qrc:/activities/business/icons/inbox.svg"
                     onClicked: page.run("chatWithBusiness")
                 }
                 AppButton {
@@ -395,6 +395,7 @@ Item {
                     Layout.fillWidth: true
                     enabled: !page.flag("isOpeningDispute")
                     text: "Dispute"
+                    icon.source: "qrc:/activities/business/icons/warning.svg"
                     Material.foreground: "#D32F2F"
                     onClicked: page.run("openDispute")
                 }
@@ -477,6 +478,7 @@ Item {
                         visible: disputeBox.panel.button === "reopen"
                         Layout.fillWidth: true
                         text: "Re-open Dispute"
+                        icon.source: "qrc:/activities/auth/icons/shield.svg"
                         Material.foreground: "#D32F2F"
                         onClicked: page.run("openDispute")
                     }
