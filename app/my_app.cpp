@@ -29,6 +29,9 @@
 #include "controllers/business/business_home_controller.h"
 #include "controllers/business/pos_scanner_controller.h"
 #include "controllers/business/inventory_controller.h"
+#include "controllers/suppliers/restock_form_controller.h"
+#include "controllers/suppliers/restock_history_controller.h"
+#include "controllers/suppliers/suppliers_controller.h"
 #include "controllers/auth/forgot_password_controller.h"
 #include "controllers/auth/login_controller.h"
 #include "controllers/misc/onboarding_controller.h"
@@ -229,6 +232,8 @@ QHash<QString, QUrl> MyApp::pageTable()
     // "CustomerQuotesView" (Quotes) are shown once they are listed here.
     return {
         {u"CustomerOrdersView"_s, QUrl(u"qrc:/activities/orders/CustomerOrdersView.qml"_s)},
+        {u"RestockFormView"_s, QUrl(u"qrc:/activities/suppliers/RestockFormView.qml"_s)},
+        {u"RestockHistoryView"_s, QUrl(u"qrc:/activities/suppliers/RestockHistoryView.qml"_s)},
     };
 }
 
@@ -261,6 +266,9 @@ void MyApp::registerControllers()
     registerControllerFactory<BusinessController>(u"BusinessController"_s);
     registerControllerFactory<PosScannerController>(u"PosScannerController"_s);
     registerControllerFactory<InventoryController>(u"InventoryController"_s);
+    registerControllerFactory<SuppliersController>(u"SuppliersController"_s);
+    registerControllerFactory<RestockFormController>(u"RestockFormController"_s);
+    registerControllerFactory<RestockHistoryController>(u"RestockHistoryController"_s);
     registerControllerFactory<RegisterController>(u"RegisterController"_s);
     registerControllerFactory<ForgotPasswordController>(u"ForgotPasswordController"_s);
     registerControllerFactory<OnboardingController>(u"OnboardingController"_s);

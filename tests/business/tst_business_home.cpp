@@ -199,8 +199,8 @@ private slots:
         QCOMPARE(BusinessHomeController::tabKeysForRole(role), keys);
 
         // Only the tabs whose pages are built are shown: the dashboard, the
-        // point of sale and the inventory (a sales rep's inventory tab waits
-        // for the referral catalogue).
+        // point of sale, the inventory (a sales rep's inventory tab waits
+        // for the referral catalogue) and the suppliers.
         auto* c = ServiceRegistry::instance().put(new BusinessHomeController());
         const auto keysOf = [](const QVariantList& tabs) {
             QStringList out;
@@ -210,7 +210,7 @@ private slots:
         };
         QStringList built;
         for (const QString& key : keys) {
-            if (key == "dashboard" || key == "pos" || (key == "inventory" && role != "SALES_REP"))
+            if (key == "dashboard" || key == "pos" || key == "suppliers" || (key == "inventory" && role != "SALES_REP"))
                 built << key;
         }
         QCOMPARE(keysOf(c->visibleTabs()), built);
@@ -882,10 +882,11 @@ private slots:
         for (const char* role : {"ADMIN", "CASHIER", "INVENTORY_MANAGER", "SALES_REP"}) {
             QTest::addRow("%s, every page built", role) << role << true << QStringList();
         }
-        QTest::newRow("ADMIN, the pages of today") << "ADMIN" << false << QStringList{"Open POS", "Add Listing"};
+        QTest::newRow("ADMIN, the pages of today")
+            << "ADMIN" << false << QStringList{"Open POS", "Add Listing", "Restock"};
         QTest::newRow("CASHIER, the pages of today") << "CASHIER" << false << QStringList{"Open POS"};
         QTest::newRow("INVENTORY_MANAGER, the pages of today")
-            << "INVENTORY_MANAGER" << false << QStringList{"Open POS", "Add Listing"};
+            << "INVENTORY_MANAGER" << false << QStringList{"Open POS", "Add Listing", "Restock"};
     }
     void everyControlLeadsSomewhere()
     {

@@ -36,6 +36,9 @@
 #include "controllers/business/business_controller.h"
 #include "controllers/business/business_home_controller.h"
 #include "controllers/business/business_settings_controller.h"
+#include "controllers/suppliers/restock_form_controller.h"
+#include "controllers/suppliers/restock_history_controller.h"
+#include "controllers/suppliers/suppliers_controller.h"
 #include "core/navigator.h"
 #include "core/service_registry.h"
 #include "core/snackbar.h"
@@ -462,6 +465,61 @@ private slots:
             pending = pending || (st.userEmail == std::optional<QString>(QStringLiteral("new.hire@example.org"))
                                   && st.inviteStatus == QLatin1String("PENDING") && st.role == QLatin1String("CASHIER"));
         QVERIFY(pending);
+    }
+
+    // The stock manager adds a supplier and records a restock from it on
+    // the program's pages: both reach the backend through the push, the
+    // next pull brings the listing with its total raised once, and the
+    // history names the supplier and the stock manager.
+    void restockFromNewSupplier()
+    {
+        QVERIFY(signInAs(QStringLiteral("stock@vendrova.test")));
+        std::unique_ptr<AppDatabase> db(newDatabase());
+        PowerSyncService sync(db.get(), SessionManager::preferences());
+        pull(&sync);
+        SuppliersController suppliers(db.get());
+        suppliers.onInit();
+        QTRY_VERIFY_WITH_TIMEOUT(!suppliers.isLoading() && suppliers.suppliers().size() == 3, 10000);
+        QVERIFY(awaitTask(suppliers.addSupplier(QStringLiteral("Zenith Wholesale"), QStringLiteral("0803 111 2222"),
+                                                QString(), QString())));
+        QTRY_COMPARE_WITH_TIMEOUT(suppliers.suppliers().size(), 4, 10000);
+        QString supplierId;
+        for (const LocalSupplier& s : suppliers.suppliers())
+            if (s.name == QLatin1String("Zenith Wholesale"))
+                supplierId = s.id;
+
+        RestockFormController form(db.get());
+        form.onInit();
+        form.setSupplierId(supplierId);
+        QTRY_VERIFY_WITH_TIMEOUT(form.loaded() && !form.listings().isEmpty() && !form.locations().isEmpty(), 10000);
+        const LocalListing listing = form.listings().first();
+        form.chooseListing(listing.id);
+        QVERIFY(!form.unitCost()->text().isEmpty());
+        form.quantity()->setText(QStringLiteral("9"));
+        form.notes()->setText(QStringLiteral("Demo delivery"));
+        QVERIFY(awaitTask(form.confirm()));
+
+        QVERIFY(awaitTask(sync.processSyncQueue()));
+        QVERIFY(awaitTask(db->select(db->syncQueue())).isEmpty());
+        pull(&sync);
+        const LocalListing after
+            = *awaitTask(db->selectSingle(db->listings(), LocalQueries::listingById(db->listings(), listing.id)));
+        QCOMPARE(after.totalQuantityBought, listing.totalQuantityBought + 9);
+
+        RestockHistoryController history(db.get());
+        history.onInit();
+        QTRY_VERIFY_WITH_TIMEOUT(history.eventsLoaded() && !history.events().isEmpty(), 10000);
+        const RestockEvent newest = history.events().first();
+        QCOMPARE(newest.supplierName, QStringLiteral("Zenith Wholesale"));
+        QCOMPARE(newest.itemName, listing.name);
+        QCOMPARE(newest.quantity, 9);
+        QVERIFY2(newest.staffName != QLatin1String("Admin"), qPrintable(newest.staffName));
+        // The opening restocks came from the demo's suppliers.
+        history.setFilter(supplierId);
+        QCOMPARE(history.filteredEvents().size(), 1);
+        form.onClose();
+        suppliers.onClose();
+        history.onClose();
     }
 
     // A listing's picture uploads and is served back as it was sent.

@@ -37,6 +37,8 @@
 #include "controllers/business/business_settings_controller.h"
 #include "controllers/business/business_home_controller.h"
 #include "controllers/business/inventory_controller.h"
+#include "controllers/suppliers/restock_form_controller.h"
+#include "controllers/suppliers/suppliers_controller.h"
 #include "controllers/auth/login_controller.h"
 #include "controllers/business/pos_scanner_controller.h"
 #include "controllers/business/business_home_controller.h"
@@ -983,6 +985,125 @@ void catalogueAnswers(FakeBackend& b)
 {
     businessAnswers(b);
     b.on("GET", "/api/marketplace/global-categories", 200, R"({"status":"success","data":[]})");
+}
+
+// ---- suppliers and restocks
+
+// The catalogue of "Ada's Shop" (see useCatalogue) with its suppliers,
+// branches, staff and restocks when `filled`.
+QCoro::Task<void> useSuppliers(bool filled)
+{
+    auto catalogue = useCatalogue(filled);
+    co_await std::move(catalogue);
+    if (!filled)
+        co_return;
+    AppDatabase* db = ServiceRegistry::instance().find<AppDatabase>();
+    const QString biz = QStringLiteral("b-1");
+    const QDateTime now = QDateTime::currentDateTime();
+    auto fill = db->transaction([=](DatabaseExecutor& ex) {
+        struct S { const char* id; const char* name; const char* phone; const char* email; const char* address; };
+        const QList<S> suppliers{
+            {"sup-1", "ACME Distribution Ltd", "0803 555 0199", "orders@acme.test", "14 Creek Road, Apapa, Lagos"},
+            {"sup-2", "Bello Farms & Agro-Allied Produce Cooperative Society", nullptr, "bello@farms.test", nullptr},
+            {"sup-3", "Chidi Electronics", "0812 444 2020", nullptr, "Computer Village, Ikeja"},
+            {"sup-4", "Dangote Depot", nullptr, nullptr, nullptr},
+        };
+        for (const S& s : suppliers) {
+            auto row = SuppliersCompanion::insert(s.id, biz, s.name, now.addDays(-30), now.addDays(-30));
+            if (s.phone) row.phone = QString::fromUtf8(s.phone);
+            if (s.email) row.email = QString::fromUtf8(s.email);
+            if (s.address) row.address = QString::fromUtf8(s.address);
+            ex.insert(db->suppliers(), row);
+        }
+        auto lekki = LocationsCompanion::insert("loc-2", biz, "Lekki Phase 1", now, now);
+        lekki.address = QStringLiteral("5 Admiralty Way, Lekki");
+        ex.insert(db->locations(), lekki);
+        auto ikeja = LocationsCompanion::insert("loc-1", biz, "Ikeja Main Store", now, now);
+        ikeja.address = QStringLiteral("2 Allen Avenue, Ikeja");
+        ex.insert(db->locations(), ikeja);
+        auto ada = StaffCompanion::insert("st-7", "u-7", biz, "ADMIN", "[]", now, now);
+        ada.userName = QStringLiteral("Ada Lovelace");
+        ex.insert(db->staff(), ada);
+        ListingsCompanion cost;
+        cost.costPrice = 620000.0;
+        ex.update(db->listings(), db->listings().id.equals(QStringLiteral("l1")), cost);
+        struct R { const char* id; const char* listing; const char* supplier; const char* staff; int qty; double cost; int hours; const char* notes; };
+        const QList<R> restocks{
+            {"r-1", "l1", "sup-1", "st-7", 40, 620000, 2, "PO-2291, invoice 88/114"},
+            {"r-2", "l2", "sup-3", nullptr, 12, 15400000, 26, nullptr},
+            {"r-3", "l-gone", "sup-gone", nullptr, 5, 0, 75, nullptr},
+            {"r-4", "l5", "sup-2", "st-7", 8, 410000, 140, "Delivered short: 2 hoses to follow"},
+        };
+        for (const R& r : restocks) {
+            auto e = InventoryLedgerCompanion::insert(r.id, biz, r.listing, r.qty, "RESTOCK", now.addSecs(-3600 * r.hours));
+            e.supplierId = QString::fromUtf8(r.supplier);
+            if (r.staff) e.staffId = QString::fromUtf8(r.staff);
+            if (r.cost > 0) e.unitCostPrice = r.cost;
+            if (r.notes) e.notes = QString::fromUtf8(r.notes);
+            ex.insert(db->inventoryLedger(), e);
+        }
+    });
+    co_await std::move(fill);
+}
+
+// The suppliers tab of the business home, then `then` once it shows.
+std::function<QCoro::Task<void>()> suppliersTab(bool filled, std::function<void()> then = {})
+{
+    return [=]() -> QCoro::Task<void> {
+        auto data = useSuppliers(filled);
+        co_await std::move(data);
+        auto member = businessMember(QStringLiteral("ADMIN"), QStringLiteral("Ada Lovelace"), [then] {
+            if (auto* home = ServiceRegistry::instance().find<BusinessHomeController>())
+                home->navigateToTabKey(QStringLiteral("suppliers"));
+            if (then)
+                QTimer::singleShot(500, qApp, then);
+        });
+        auto open = member();
+        co_await std::move(open);
+    };
+}
+
+// Calls a function of the suppliers page with a supplier's record.
+std::function<void()> onSuppliersView(const char* function, QString supplierId = {})
+{
+    return [function, supplierId] {
+        QQuickItem* view = MyApp::root()->findChild<QQuickItem*>(QStringLiteral("suppliersView"));
+        auto* c = ServiceRegistry::instance().find<SuppliersController>();
+        if (!view || !c)
+            return;
+        if (supplierId.isEmpty()) {
+            QMetaObject::invokeMethod(view, function);
+            return;
+        }
+        for (const LocalSupplier& s : c->suppliers())
+            if (s.id == supplierId)
+                QMetaObject::invokeMethod(view, function, Q_ARG(QVariant, SuppliersController::toMap(s)));
+    };
+}
+
+// Opens the suppliers page's card of `supplierId`.
+std::function<void()> expandSupplier(QString supplierId)
+{
+    return [supplierId] {
+        if (QQuickItem* view = MyApp::root()->findChild<QQuickItem*>(QStringLiteral("suppliersView")))
+            QMetaObject::invokeMethod(view, "toggle", Q_ARG(QVariant, supplierId));
+    };
+}
+
+// Pushes one of the restock pages over the suppliers tab; `fill` then acts
+// on the restock form's controller.
+std::function<void()> restockPage(QString page, QVariantMap properties,
+                                  std::function<void(RestockFormController*)> fill = {})
+{
+    return [=] {
+        startDetached(Navigator::instance()->pushPage(MyApp::pageOf(page), properties), QStringLiteral("Gallery"));
+        if (fill) {
+            QTimer::singleShot(400, qApp, [fill] {
+                if (auto* c = ServiceRegistry::instance().find<RestockFormController>())
+                    fill(c);
+            });
+        }
+    };
 }
 
 // Opens the dialling-code dialog of the registration page just opened.
@@ -2030,6 +2151,33 @@ QList<GalleryCase> galleryCases()
          inventoryTab(true, inventoryDialog("ListingRejectedDialog.qml",
                                             {{"reason", "Listings of replica luxury goods are not allowed."}})),
          2000, "inventory-rejected-dialog"},
+        // The suppliers tab, its dialogs, and the restock form and history.
+        {"/business-home", {}, {1200, 800}, catalogueAnswers, suppliersTab(true, expandSupplier("sup-1")), 1800,
+         "suppliers"},
+        {"/business-home", {}, {450, 800}, catalogueAnswers, suppliersTab(true, expandSupplier("sup-2")), 1800,
+         "suppliers-narrow"},
+        {"/business-home", {}, {1200, 800}, catalogueAnswers, suppliersTab(false), 1800, "suppliers-empty"},
+        {"/business-home", {}, {1200, 800}, catalogueAnswers,
+         suppliersTab(true, onSuppliersView("showAddSupplierDialog")), 2000, "suppliers-add-dialog"},
+        {"/business-home", {}, {450, 800}, catalogueAnswers,
+         suppliersTab(true, onSuppliersView("showEditSupplierDialog", "sup-1")), 2000, "suppliers-edit-dialog-narrow"},
+        {"/business-home", {}, {1200, 800}, catalogueAnswers,
+         suppliersTab(true, onSuppliersView("showDeleteConfirmation", "sup-3")), 2000, "suppliers-delete-dialog"},
+        {"/business-home", {}, {1200, 800}, catalogueAnswers,
+         suppliersTab(true, restockPage("RestockFormView", {{"supplierId", "sup-1"}})), 2000, "restock-form"},
+        {"/business-home", {}, {450, 800}, catalogueAnswers,
+         suppliersTab(true, restockPage("RestockFormView", {{"supplierId", "sup-2"}}, [](RestockFormController* c) {
+             c->chooseListing(QStringLiteral("l1"));
+             c->quantity()->setText(QStringLiteral("24"));
+             c->notes()->setText(QStringLiteral("Invoice 88/114"));
+         })),
+         2200, "restock-form-filled-narrow"},
+        {"/business-home", {}, {1200, 800}, catalogueAnswers,
+         suppliersTab(true, restockPage("RestockHistoryView", {})), 2000, "restock-history"},
+        {"/business-home", {}, {450, 800}, catalogueAnswers,
+         suppliersTab(true, restockPage("RestockHistoryView", {})), 2000, "restock-history-narrow"},
+        {"/business-home", {}, {1200, 800}, catalogueAnswers,
+         suppliersTab(false, restockPage("RestockHistoryView", {})), 2000, "restock-history-empty"},
         // The listing detail placeholder, pushed as the point of sale does.
         {{}, {}, {1200, 800}, {}, {}, 600, "listing-detail", {},
          QUrl(QStringLiteral("qrc:/activities/business/ListingDetailView.qml")), {{"listingId", "5f0c2a9e-1b7d-4c51-9a43-0d2b8e6f7a10"}}},

@@ -407,12 +407,16 @@ void DemoWorkspace::State::generateBusiness(const Business& b, const Department*
             created(90));
     }
 
-    // The members as staff.
+    // The members as staff; the stock manager recorded half of the opening
+    // restocks (the restock history names them).
+    QString stockStaffId;
     for (const Member& m : memberList()) {
         const QString role = roleOf(m, b.id);
         if (role.isEmpty())
             continue;
         const QString id = QStringLiteral("%1-staff-%2").arg(tag, m.userId.mid(2));
+        if (role == QLatin1String("INVENTORY_MANAGER"))
+            stockStaffId = id;
         put("staff",
             {{"id", id}, {"user_id", m.userId}, {"business_id", b.id}, {"role", role}, {"permissions", QJsonArray{}},
              {"user_name", m.firstName + QLatin1Char(' ') + m.lastName}, {"user_email", m.email},
@@ -491,7 +495,8 @@ void DemoWorkspace::State::generateBusiness(const Business& b, const Department*
         put("listings", listing, created(i % 10));
         put("inventory/ledger",
             {{"id", QStringLiteral("%1-led-%2").arg(tag).arg(i + 1, 4, 10, QLatin1Char('0'))}, {"business_id", b.id},
-             {"listing_id", id}, {"supplier_id", supplierIds[c % 3]}, {"staff_id", QJsonValue::Null},
+             {"listing_id", id}, {"supplier_id", supplierIds[c % 3]},
+             {"staff_id", i % 2 == 0 && !stockStaffId.isEmpty() ? QJsonValue(stockStaffId) : QJsonValue(QJsonValue::Null)},
              {"quantity_delta", bought}, {"unit_cost_price", cost}, {"type", "RESTOCK"},
              {"notes", QStringLiteral("Opening stock")}, {"idempotency_key", QJsonValue::Null},
              {"created_at", iso(created(age))}},
@@ -1019,6 +1024,14 @@ void DemoWorkspace::install(FakeBackend& backend)
                    int processed = 0, failed = 0;
                    for (const QJsonValue& v : entries) {
                        QJsonObject entry = v.toObject();
+                       // The program sends its entry's id as the idempotency
+                       // key and the change as "quantity"; the ledger rows
+                       // (and the pull) hold "id" and "quantity_delta".
+                       if (!entry.value("id").isString() && entry.value("idempotency_key").isString())
+                           entry["id"] = entry.value("idempotency_key");
+                       if (!entry.contains("quantity_delta") && entry.contains("quantity"))
+                           entry["quantity_delta"] = entry.take("quantity");
+                       entry.remove("location_id");
                        const QString id = entry.value("id").toString();
                        State::Row* listing = s->find("listings", entry.value("listing_id").toString(), b.id);
                        QString error;

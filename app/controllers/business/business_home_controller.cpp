@@ -87,7 +87,7 @@ const QHash<QString, BusinessHomeController::TabSpec>& BusinessHomeController::t
         {u"inbox"_s, {u"inbox"_s, u"Inbox"_s, {}}},
         {u"pos"_s, {u"pos"_s, u"POS"_s, page("activities/business/PosScannerView.qml")}},
         {u"inventory"_s, {u"inventory"_s, u"Inventory"_s, page("activities/business/InventoryView.qml")}},
-        {u"suppliers"_s, {u"suppliers"_s, u"Suppliers"_s, {}}},
+        {u"suppliers"_s, {u"suppliers"_s, u"Suppliers"_s, page("activities/suppliers/SuppliersView.qml")}},
         {u"sales"_s, {u"sales"_s, u"Sales"_s, {}}},
         {u"salesrep"_s, {u"salesrep"_s, u"Sales Rep"_s, {}}},
         {u"quotes"_s, {u"quotes"_s, u"Quotes"_s, {}}},
