@@ -1602,7 +1602,7 @@ namespace orderpages {
 
 const char* const kOrder = R"({"status":"success","data":{"id":"ord-1","order_num":"ORD-2025-0042","status":"PAID",
  "checkout_currency":"NGN","total_amount":2486550,"created_at":"2025-03-05T15:07:00Z","sub_orders":[
- {"id":"so-1","order_id":"ord-1","order_num":"SO-0042-A","business_name":"Ada's Corner Store","status":"SHIPPED",
+ {"id":"so-1","order_id":"ord-1","order_num":"SO-0042-A","business_name":"Ada’s Corner Store","status":"SHIPPED",
   "subtotal":2250000,"business_vat":168750,"service_fee":45000,"payment_gateway_fee":12800,"total_amount":2476550,
   "items":[{"listing_name":"Premium Parboiled Rice 50kg","unit_price_at_sale":1500000,"line_total":1500000,"quantity":1,"media_url":"BACKEND/pictures/1.png"},
            {"listing_name":"Groundnut Oil 5L","unit_price_at_sale":375000,"line_total":750000,"quantity":2}]},
@@ -1661,12 +1661,12 @@ Flickable {
             { event_type: "DISPUTE_AI_DECISION", actor_type: "AI", actor_name: "Vendrova Arbitration Engine",
               description: "Evidence from both parties reviewed.", created_at: new Date(Date.now() - 3600000).toISOString(),
               metadata: { reasoning: "The photos show the bag torn at the seam before delivery.", winner: "BUYER" } },
-            { event_type: "DISPUTE_EVIDENCE_SUBMITTED", actor_type: "SELLER", actor_name: "Ada's Corner Store",
+            { event_type: "DISPUTE_EVIDENCE_SUBMITTED", actor_type: "SELLER", actor_name: "Ada’s Corner Store",
               description: "The seller uploaded 2 files.", created_at: new Date(Date.now() - 86400000).toISOString() },
             { event_type: "DISPUTE_OPENED", actor_type: "BUYER", description: "Item arrived damaged.", created_at: "2025-03-06T09:12:00Z" },
             { event_type: "EXTENSION_2_ACCEPTED", actor_type: "SELLER", description: "Extended by 3 days.", created_at: "2025-03-05T18:40:00Z" },
             { event_type: "ORDER_SHIPPED", actor_type: "SELLER", description: "Handed to the courier.", created_at: "2025-03-05T15:07:00Z" },
-            { event_type: "parcel_scanned_at_hub", actor_type: "seller", description: "Unknown type: the seller's look.", created_at: "2025-03-05T12:00:00Z" },
+            { event_type: "parcel_scanned_at_hub", actor_type: "seller", description: "Unknown type: the look of the seller.", created_at: "2025-03-05T12:00:00Z" },
             { event_type: "ORDER_PAID", description: "Paid by card.", created_at: "2025-03-04T10:00:00Z" },
             { event_type: "ORDER_PLACED", actor_type: "BUYER", description: "Order placed.", created_at: "2025-03-04T09:58:00Z" }
         ]
@@ -1708,7 +1708,7 @@ QVariantMap galleryRecord(const QString& status, const QVariantMap& more = {})
                   {"order_num", "SO-0042-A"},
                   {"status", status},
                   {"business_id", "b-1"},
-                  {"business_name", "Ada's Corner Store"},
+                  {"business_name", "Ada’s Corner Store"},
                   {"business_currency", "NGN"},
                   {"subtotal", 2250000},
                   {"business_vat", 168750},
@@ -1749,7 +1749,7 @@ void subOrderFixture(FakeBackend& b)
     GeneratedPictures::serve(b);
     b.onPrefix("GET", "/api/marketplace/my-sub-orders/", [](const RecordedRequest&) {
         return FakeResponse::json(R"({"status":"success","data":[
-            {"event_type":"ORDER_SHIPPED","actor_type":"SELLER","actor_name":"Ada's Corner Store","description":"Handed to the courier.","created_at":"2025-03-05T15:07:00Z"},
+            {"event_type":"ORDER_SHIPPED","actor_type":"SELLER","actor_name":"Ada’s Corner Store","description":"Handed to the courier.","created_at":"2025-03-05T15:07:00Z"},
             {"event_type":"ORDER_PAID","actor_type":"SYSTEM","description":"Payment received.","created_at":"2025-03-04T10:00:00Z"},
             {"event_type":"ORDER_PLACED","actor_type":"BUYER","description":"Order placed.","created_at":"2025-03-04T09:58:00Z"}]})");
     });
