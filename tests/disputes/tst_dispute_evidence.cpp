@@ -302,6 +302,17 @@ private slots:
         QCOMPARE(controller()->items().size(), 0);
     }
 
+    // A picked file that cannot be read is not added, and the user is told.
+    void unreadablePick()
+    {
+        openRoute(u"/dispute-initiation"_s, {{"sub_order_id", "so-1"}});
+        m_picks << m_downloads.filePath(u"vanished.png"_s);
+        QVERIFY(press(u"addPhotoButton"_s));
+        QVERIFY(pagecheck::snackbarShows(u"Error"_s, u"The file could not be added."_s, pagecheck::kRed));
+        QCOMPARE(controller()->items().size(), 0);
+        QTRY_VERIFY(h->findItem(u"addPhotoButton"_s)->isEnabled());
+    }
+
     // Text left in the field does not count: nothing is sent.
     void emptyListIsRefused()
     {
