@@ -393,6 +393,25 @@ private slots:
         QTRY_COMPARE(c->subOrders().size(), 25);
         QTRY_VERIFY(!c->hasMore());
 
+        // Pulling the list down past its top reloads it from page 1; so does F5.
+        QMetaObject::invokeMethod(list, "positionViewAtBeginning");
+        QTRY_VERIFY(list->property("contentY").toReal() <= 0);
+        m_backend.clearLog();
+        const QPoint start = list->mapToScene(QPointF(list->width() / 2, 40)).toPoint();
+        QTest::mousePress(h->window(), Qt::LeftButton, {}, start);
+        for (int dy = 10; dy <= 300; dy += 10) {
+            QTest::mouseMove(h->window(), start + QPoint(0, dy), 10);
+        }
+        QTRY_VERIFY(list->property("armed").toBool());
+        QTest::mouseRelease(h->window(), Qt::LeftButton, {}, start + QPoint(0, 300));
+        QTRY_COMPARE_WITH_TIMEOUT(targets(), QStringList{"?page=1&limit=20"}, 10000);
+        QTRY_COMPARE(c->subOrders().size(), 20);
+        QTRY_VERIFY(!c->isLoading());
+        m_backend.clearLog();
+        h->pressKey(Qt::Key_F5);
+        QTRY_COMPARE_WITH_TIMEOUT(targets(), QStringList{"?page=1&limit=20"}, 10000);
+        QTRY_VERIFY(!c->isLoading());
+
         // A card opens the sub-order's page with the card's record.
         QMetaObject::invokeMethod(list, "positionViewAtBeginning");
         QQuickItem* first = nullptr;

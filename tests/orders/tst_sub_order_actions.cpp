@@ -170,6 +170,27 @@ private slots:
         QTRY_VERIFY(!c->isLoadingTimeline());
     }
 
+    // A reload that gets no answer keeps the record and says so on the
+    // page (no endless spinner); the next good reload clears it.
+    void reloadWithoutAnswer()
+    {
+        m_backend.on("GET", "/api/marketplace/my-orders/ord-1", [](const RecordedRequest&) {
+            FakeResponse r = FakeResponse::json(J("{'status':'success'}"));
+            r.cutAfter = 2;
+            return r;
+        });
+        auto* c = openRecord();
+        QTRY_VERIFY(!c->detailError().isEmpty());
+        QVERIFY(!c->isLoading());
+        QCOMPARE(c->subOrder().value("status").toString(), u"SHIPPED"_s);
+        QCOMPARE(c->subOrder().value("business_currency").toString(), u"NGN"_s);
+        m_backend.on("GET", "/api/marketplace/my-orders/ord-1", 200,
+                     J("{'status':'success','data':{'sub_orders':[{'id':'so-1','order_id':'ord-1','status':'DELIVERED'}]}}"));
+        QCoro::waitFor(c->fetchDetail());
+        QVERIFY(c->detailError().isEmpty());
+        QCOMPARE(c->subOrder().value("status").toString(), u"DELIVERED"_s);
+    }
+
     // Cancelling sends nothing; confirming sends once, marks the record
     // delivered and says so; a second press while it runs sends nothing more.
     void confirmReceipt()
