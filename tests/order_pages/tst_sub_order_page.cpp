@@ -137,6 +137,25 @@ private slots:
         QVERIFY(!h->shown(u"subOrderScroll"_s));
     }
 
+    // A reload without an answer keeps the record and says so; Retry loads
+    // it again.
+    void reloadFailureIsShown()
+    {
+        const FakeHandler answer = m_backend.handler("GET", "/api/marketplace/my-orders/ord-1");
+        m_backend.on("GET", "/api/marketplace/my-orders/ord-1", [](const RecordedRequest&) {
+            FakeResponse cut = FakeResponse::json(J("{'status':'success','data':{}}"));
+            cut.cutAfter = 5;
+            return cut;
+        });
+        openRecord();
+        QTRY_VERIFY_WITH_TIMEOUT(h->shown(u"detailErrorBox"_s), 10000);
+        QCOMPARE(h->text(u"detailErrorText"_s), u"Could not refresh this order. Check your connection and try again."_s);
+        QCOMPARE(h->text(u"businessName"_s), u"Mama Put"_s);   // the record stays
+        m_backend.on("GET", "/api/marketplace/my-orders/ord-1", answer);
+        QVERIFY(press(u"retryDetailButton"_s));
+        QTRY_VERIFY_WITH_TIMEOUT(!h->shown(u"detailErrorBox"_s), 10000);
+    }
+
     // Confirm Receipt asks first; the page then shows the new state.
     void confirmReceipt()
     {

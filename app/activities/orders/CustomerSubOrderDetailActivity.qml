@@ -129,6 +129,39 @@ Item {
                 }
             }
 
+            // The last reload could not be made: the record shown may be old.
+            Rectangle {
+                objectName: "detailErrorBox"
+                readonly property string message: page.controller && page.controller.detailError ? page.controller.detailError : ""
+                visible: message.length > 0
+                Layout.fillWidth: true
+                implicitHeight: detailErrorRow.implicitHeight + 20
+                radius: 10
+                color: AppTheme.dark ? "#3A2E12" : "#FFF3E0"
+                border.width: 1
+                border.color: "#FFB74D"
+                RowLayout {
+                    id: detailErrorRow
+                    x: 12; y: 10
+                    width: parent.width - 24
+                    spacing: 8
+                    AppLabel {
+                        objectName: "detailErrorText"
+                        Layout.fillWidth: true
+                        text: parent.parent.message
+                        wrapMode: Text.Wrap
+                        color: AppColor.label
+                    }
+                    AppButton {
+                        objectName: "retryDetailButton"
+                        text: "Retry"
+                        flat: true
+                        highlighted: true
+                        onClicked: page.run("reload")
+                    }
+                }
+            }
+
             // The delivery PIN.
             Rectangle {
                 objectName: "deliveryPinBox"
