@@ -1810,6 +1810,18 @@ QList<GalleryCase> subOrderPageCases()
                                  QStringLiteral("sub-order-%1-1200").arg(name)};
     }
     cases << GalleryCase{"/customer-sub-order-detail", {}, {450, 800}, {}, signedIn, 600, "sub-order-no-data-450"};
+    // The reload could not be made: the record stays under the notice.
+    const auto unreachable = [](FakeBackend& b) {
+        subOrderFixture(b);
+        b.onPrefix("GET", "/api/marketplace/my-orders/", [](const RecordedRequest&) {
+            FakeResponse cut = FakeResponse::json("{\"status\":\"success\"}");
+            cut.cutAfter = 3;
+            return cut;
+        });
+    };
+    cases << GalleryCase{"/customer-sub-order-detail",
+                         {{"sub_order", galleryRecord("SHIPPED", {{"order_id", "ord-1"}})}, {"default_currency", "NGN"}},
+                         {450, 900}, unreachable, signedIn, 1500, "sub-order-reload-failed-450"};
     return cases;
 }
 
