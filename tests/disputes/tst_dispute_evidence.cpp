@@ -363,6 +363,10 @@ private slots:
                                  << "Already disputed";
         QTest::newRow("no message") << initiation << kInitiate << 400 << J("{'status':'error'}") << "Failed to submit evidence.";
         QTest::newRow("not json") << initiation << kInitiate << 502 << QByteArray("<html>") << "Invalid response format";
+        QTest::newRow("success without a 2xx") << initiation << kInitiate << 500 << J("{'status':'success','message':'ok'}")
+                                               << "Failed to submit evidence.";
+        QTest::newRow("response, success without a 2xx") << response << evidence << 503 << J("{'status':'success'}")
+                                                         << "Failed to submit response.";
         QTest::newRow("response, no message") << response << evidence << 400 << J("{'status':'fail'}")
                                               << "Failed to submit response.";
         QTest::newRow("response, message") << response << evidence << 403 << J("{'message':'Too late'}") << "Too late";
