@@ -24,6 +24,7 @@
 #include "controllers/marketplace/payment_webview_controller.h"
 #include "constants/app_theme.h"
 #include "controllers/business/business_settings_controller.h"
+#include "controllers/business/location_form_controller.h"
 #include "controllers/business/create_business_controller.h"
 #include "controllers/business/business_controller.h"
 #include "controllers/business/business_home_controller.h"
@@ -324,6 +325,8 @@ void MyApp::registerQmlTypes()
     qmlRegisterType<ListingListModel>("Vendrova", 1, 0, "ListingListModel");
     registerSingleton("Geolocator", GeolocatorRequests::instance());
     qmlRegisterType<MapViewport>("Vendrova", 1, 0, "MapViewport");
+    // Each store-location form dialog owns its own state.
+    qmlRegisterType<LocationFormController>("Vendrova", 1, 0, "LocationFormController");
     TileMath::installTileUserAgent();
     // The point of sale's scanner input wraps its page.
     qmlRegisterType<DesktopScannerListener>("Vendrova", 1, 0, "DesktopScannerListener");

@@ -467,6 +467,56 @@ private slots:
         QVERIFY(pending);
     }
 
+    // The staff and locations tabs against the demo: the branches' records
+    // carry their place and main-branch flag; a new branch is accepted and
+    // comes back with the pull, nothing queued; an accepted removal leaves
+    // nothing queued either; an invitation is resent.
+    void staffAndLocations()
+    {
+        QVERIFY(signInAs(QStringLiteral("admin@vendrova.test")));
+        std::unique_ptr<AppDatabase> db(newDatabase());
+        auto* sync = new PowerSyncService(db.get(), SessionManager::preferences());
+        ServiceRegistry::instance().put<PowerSyncService>(sync, true);
+        pull(sync);
+        Snackbar::instance()->setViewAttached(true);
+        BusinessSettingsController settings(nullptr, db.get());
+        awaitTask(settings.fetchLocations());
+        awaitTask(settings.fetchStaff());
+        QVERIFY(settings.staffCount() >= 4);
+        const int before = settings.locationCount();
+        QVERIFY(before >= 2);
+        int mains = 0;
+        for (const QVariant& record : settings.locationDetails()) {
+            const QVariantMap r = record.toMap();
+            QVERIFY(!r.value("city").toString().isEmpty());
+            QVERIFY(r.value("country_id").toInt() > 0);
+            mains += r.value("is_default").toBool() ? 1 : 0;
+        }
+        QCOMPARE(mains, 1);
+
+        BusinessSettingsController::LocationInput branch;
+        branch.name = QStringLiteral("Surulere Kiosk");
+        branch.countryId = 161;
+        branch.stateId = 306;
+        branch.cityId = 76812;
+        QVERIFY(awaitTask(settings.addLocationDetails(branch)));
+        QCOMPARE(settings.locationCount(), before + 1);
+        QVERIFY(awaitTask(db->select(db->syncQueue())).isEmpty());
+        QString added;
+        for (const LocalLocation& l : settings.locations())
+            if (l.name == QLatin1String("Surulere Kiosk"))
+                added = l.id;
+        QVERIFY(!added.isEmpty());
+        QVERIFY(awaitTask(settings.removeLocationDetails(added)));
+        QCOMPARE(settings.locationCount(), before);
+        QVERIFY(awaitTask(db->select(db->syncQueue())).isEmpty());
+
+        awaitTask(settings.resendInvite(QStringLiteral("cashier@vendrova.test")));
+        QCOMPARE(Snackbar::instance()->message(), QStringLiteral("Invite resent successfully."));
+        Snackbar::instance()->setViewAttached(false);
+        ServiceRegistry::instance().remove<PowerSyncService>(QString(), true);
+    }
+
     // The stock manager adds a supplier and records a restock from it on
     // the program's pages: both reach the backend through the push, the
     // next pull brings the listing with its total raised once, and the

@@ -531,6 +531,112 @@ const QString kPrintSettingsTab = QStringLiteral(
     "    }\n"
     "  }\n"
     "}\n");
+// ---- the staff and store locations of the business settings
+
+// "Ada's Shop" signed in, with a database of its own holding members in
+// every state and two branches (or nothing), registered for the settings
+// controller the pictures make.
+std::function<QCoro::Task<void>()> staffAndLocations(bool filled)
+{
+    return [filled]() -> QCoro::Task<void> {
+        const qint64 now = QDateTime::currentSecsSinceEpoch();
+        SessionManager::setAuth(makeJwtExpiringIn(now, 3600, {{"sub", "u-7"}, {"role", "ADMIN"},
+                                                                {"business_name", "Ada's Shop"}, {"business_id", "b-1"}}));
+        SessionManager::setRefreshToken(makeJwtExpiringIn(now, 86400, {{"sub", "u-7"}}));
+        auto& registry = ServiceRegistry::instance();
+        registry.remove<AppDatabase>(QString(), true);
+        static QTemporaryDir* dir = new QTemporaryDir();
+        static int files = 0;
+        auto* db = new AppDatabase(dir->filePath(QStringLiteral("staff-%1.db").arg(++files)));
+        registry.put(db, true);
+        if (!filled)
+            co_return;
+        const auto at = [](int minutes) { return QDateTime::currentDateTime().addSecs(-60 * (600 - minutes)); };
+        auto fill = db->transaction([=](DatabaseExecutor& ex) {
+            struct S { const char* id; const char* role; const char* permissions; const char* name; const char* email;
+                       const char* phone; const char* invite; bool active; };
+            const S rows[] = {
+                {"s1", "ADMIN", "[\"pos\",\"inventory\",\"suppliers\",\"sales\",\"salesrep\",\"quotes\",\"settings\"]",
+                 "Ada Lovelace", "ada@adasshop.ng", "+2348031234567", "ACCEPTED", true},
+                {"s2", "CASHIER", "[\"pos\",\"quotes\"]", "Tunde Bakare", "tunde.bakare@adasshop.ng", nullptr, "PENDING", false},
+                {"s3", "INVENTORY_MANAGER", "[\"inventory\",\"suppliers\"]", "Ngozi Obi-Okonkwo of the Yaba warehouse",
+                 "ngozi@adasshop.ng", "+2348098765432", "ACCEPTED", false},
+                {"s4", "SALES_REP", "not a list", nullptr, "rep@adasshop.ng", nullptr, "REJECTED", false},
+                {"s5", "AUDITOR", "[\"stock_audit\"]", "Kemi Ojo", nullptr, nullptr, "ACCEPTED", true},
+            };
+            int i = 0;
+            for (const S& r : rows) {
+                auto row = StaffCompanion::insert(r.id, QStringLiteral("u-%1").arg(r.id), "b-1", r.role, r.permissions,
+                                                  at(i), at(i));
+                row.userName = r.name ? std::optional<QString>(QString::fromUtf8(r.name)) : std::nullopt;
+                row.userEmail = r.email ? std::optional<QString>(QString::fromUtf8(r.email)) : std::nullopt;
+                row.userPhone = r.phone ? std::optional<QString>(QString::fromUtf8(r.phone)) : std::nullopt;
+                row.inviteStatus = QString::fromUtf8(r.invite);
+                row.isActive = r.active;
+                ex.insert(db->staff(), row);
+                ++i;
+            }
+            auto yaba = LocationsCompanion::insert("loc-1", "b-1", "Yaba Shop", at(10), at(10));
+            yaba.address = std::optional<QString>("12 Herbert Macaulay Way, Yaba");
+            yaba.phone = std::optional<QString>("+2348031234567");
+            ex.insert(db->locations(), yaba);
+            auto lekki = LocationsCompanion::insert("loc-2", "b-1", "Lekki Phase 1 pick-up point behind the big mall", at(11), at(11));
+            lekki.address = std::optional<QString>("3 Admiralty Way, Lekki Phase 1, opposite the filling station");
+            ex.insert(db->locations(), lekki);
+            ex.insert(db->locations(), LocationsCompanion::insert("loc-3", "b-1", "Offline kiosk", at(12), at(12)));
+        });
+        co_await std::move(fill);
+    };
+}
+
+// The geography, map tiles and the backend's records of the branches.
+void staffAndLocationsAnswers(FakeBackend& b)
+{
+    businessCreationAnswers(b);
+    b.on("GET", "/api/locations", 200,
+         "{\"status\":\"success\",\"data\":[{\"id\":\"loc-1\",\"name\":\"Yaba Shop\",\"is_primary\":true,"
+         "\"country_id\":161,\"country\":\"Nigeria\",\"state_id\":306,\"state\":\"Lagos\",\"city_id\":76790,"
+         "\"city\":\"Lagos\",\"latitude\":6.5095,\"longitude\":3.3711},{\"id\":\"loc-2\",\"is_default\":false,"
+         "\"city\":\"Lekki\",\"state\":\" \",\"country\":\"Nigeria\"}]}");
+}
+
+// A settings tab, or a dialog of it over the tab, with the settings
+// controller of the pictures.
+QString settingsScene(const QString& tab, const QString& dialog = {})
+{
+    QString qml = QStringLiteral(
+        "import QtQuick\n"
+        "import QtQuick.Controls\n"
+        "import Vendrova 1.0\n"
+        "import \"qrc:/activities/business\"\n"
+        "Rectangle {\n"
+        "  id: scene\n"
+        "  color: AppColor.pageBackground\n"
+        "  property QtObject c: Services.put(\"BusinessSettingsController\")\n"
+        "  %1 { anchors.fill: parent; anchors.margins: 12; controller: scene.c }\n").arg(tab);
+    if (!dialog.isEmpty())
+        qml += QStringLiteral(
+                   "  Loader {\n"
+                   "    active: scene.c.staffList.length > 0 && scene.c.locationList.length > 0\n"
+                   "            && Object.keys(scene.c.locationDetails).length > 0\n"
+                   "    sourceComponent: Component { %1 }\n"
+                   "    onLoaded: item.open()\n"
+                   "  }\n").arg(dialog);
+    return qml + QStringLiteral("}\n");
+}
+const QString kStaffAddDialog = QStringLiteral("StaffFormDialog { parent: Overlay.overlay; controller: scene.c }");
+const QString kStaffEditDialog = QStringLiteral("StaffFormDialog { parent: Overlay.overlay; controller: scene.c; member: scene.c.staffList[2] }");
+const QString kRemoveStaffDialog = QStringLiteral(
+    "SettingsRemoveDialog { parent: Overlay.overlay; title: \"Remove Staff\";"
+    " message: \"Are you sure you want to remove Tunde Bakare? This will soft-delete their staff row.\" }");
+const QString kRemoveLocationDialog = QStringLiteral(
+    "SettingsRemoveDialog { parent: Overlay.overlay; title: \"Remove Location\";"
+    " message: \"Are you sure you want to remove Yaba Shop? This will soft-delete their location row.\" }");
+const QString kLocationAddDialog = QStringLiteral("LocationFormDialog { parent: Overlay.overlay; controller: scene.c }");
+const QString kLocationEditDialog = QStringLiteral(
+    "LocationFormDialog { parent: Overlay.overlay; controller: scene.c; location: scene.c.locationList[0];"
+    " locationDetails: scene.c.locationDetails[scene.c.locationList[0].id] }");
+
 std::function<QCoro::Task<void>()> printersListed(bool any)
 {
     return [any]() -> QCoro::Task<void> {
@@ -2019,6 +2125,42 @@ QList<GalleryCase> galleryCases()
         {{}, {}, {900, 820}, {}, printersListed(true), 800, "print-settings-tab", kPrintSettingsTab},
         {{}, {}, {420, 900}, {}, printersListed(true), 800, "print-settings-tab-narrow", kPrintSettingsTab},
         {{}, {}, {900, 820}, {}, printersListed(false), 800, "print-settings-tab-no-printers", kPrintSettingsTab},
+        // Staff and store locations: the cards in every state, the empty
+        // tabs, and the staff and location dialogs adding and editing.
+        {{}, {}, {1000, 820}, staffAndLocationsAnswers, staffAndLocations(true), 1200, "staff-tab",
+         settingsScene("StaffManagementTab")},
+        {{}, {}, {420, 900}, staffAndLocationsAnswers, staffAndLocations(true), 1200, "staff-tab-narrow",
+         settingsScene("StaffManagementTab")},
+        {{}, {}, {1000, 820}, staffAndLocationsAnswers, staffAndLocations(false), 1000, "staff-tab-empty",
+         settingsScene("StaffManagementTab")},
+        {{}, {}, {1000, 820}, staffAndLocationsAnswers, staffAndLocations(true), 1500, "staff-add-dialog",
+         settingsScene("StaffManagementTab", kStaffAddDialog)},
+        {{}, {}, {420, 900}, staffAndLocationsAnswers, staffAndLocations(true), 1500, "staff-add-dialog-narrow",
+         settingsScene("StaffManagementTab", kStaffAddDialog)},
+        {{}, {}, {1000, 820}, staffAndLocationsAnswers, staffAndLocations(true), 1500, "staff-edit-dialog",
+         settingsScene("StaffManagementTab", kStaffEditDialog)},
+        {{}, {}, {420, 900}, staffAndLocationsAnswers, staffAndLocations(true), 1500, "staff-edit-dialog-narrow",
+         settingsScene("StaffManagementTab", kStaffEditDialog)},
+        {{}, {}, {1000, 820}, staffAndLocationsAnswers, staffAndLocations(true), 1500, "staff-remove-dialog",
+         settingsScene("StaffManagementTab", kRemoveStaffDialog)},
+        {{}, {}, {420, 900}, staffAndLocationsAnswers, staffAndLocations(true), 1500, "staff-remove-dialog-narrow",
+         settingsScene("StaffManagementTab", kRemoveStaffDialog)},
+        {{}, {}, {1000, 820}, staffAndLocationsAnswers, staffAndLocations(true), 1500, "location-remove-dialog",
+         settingsScene("StoreLocationsTab", kRemoveLocationDialog)},
+        {{}, {}, {1000, 820}, staffAndLocationsAnswers, staffAndLocations(true), 1200, "locations-tab",
+         settingsScene("StoreLocationsTab")},
+        {{}, {}, {420, 900}, staffAndLocationsAnswers, staffAndLocations(true), 1200, "locations-tab-narrow",
+         settingsScene("StoreLocationsTab")},
+        {{}, {}, {1000, 820}, staffAndLocationsAnswers, staffAndLocations(false), 1000, "locations-tab-empty",
+         settingsScene("StoreLocationsTab")},
+        {{}, {}, {1000, 900}, staffAndLocationsAnswers, staffAndLocations(true), 2200, "location-add-dialog",
+         settingsScene("StoreLocationsTab", kLocationAddDialog)},
+        {{}, {}, {420, 900}, staffAndLocationsAnswers, staffAndLocations(true), 2200, "location-add-dialog-narrow",
+         settingsScene("StoreLocationsTab", kLocationAddDialog)},
+        {{}, {}, {1000, 900}, staffAndLocationsAnswers, staffAndLocations(true), 2200, "location-edit-dialog",
+         settingsScene("StoreLocationsTab", kLocationEditDialog)},
+        {{}, {}, {420, 900}, staffAndLocationsAnswers, staffAndLocations(true), 2200, "location-edit-dialog-narrow",
+         settingsScene("StoreLocationsTab", kLocationEditDialog)},
         // The listing form: new, edited product with media, service,
         // packages, quote-based, a refused save, and the Adjust Stock dialog.
         {"/login", {}, {1200, 800}, listingFormAnswers, listingForm({}), 1600, "listing-form-new"},

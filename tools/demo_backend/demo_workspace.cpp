@@ -168,15 +168,23 @@ struct Place {
     const char* formatted;
     double latitude, longitude;
     const char* phone;
+    // The place in the geography look-ups' ids and names.
+    int countryId, stateId, cityId;
+    const char* country;
+    const char* state;
+    const char* city;
 };
 const Place kAdaPlaces[2] = {
     {"Yaba Shop", "12 Herbert Macaulay Way", "12 Herbert Macaulay Way, Yaba, Lagos, Nigeria", 6.5095, 3.3711,
-     "+2348031234567"},
-    {"Lekki Branch", "3 Admiralty Way", "3 Admiralty Way, Lekki Phase 1, Lagos, Nigeria", 6.4474, 3.4723, "+2348098765432"},
+     "+2348031234567", 161, 306, 76790, "Nigeria", "Lagos", "Lagos"},
+    {"Lekki Branch", "3 Admiralty Way", "3 Admiralty Way, Lekki Phase 1, Lagos, Nigeria", 6.4474, 3.4723, "+2348098765432",
+     161, 306, 76820, "Nigeria", "Lagos", "Lekki"},
 };
 const Place kAccraPlaces[2] = {
-    {"Osu Shop", "21 Oxford Street", "21 Oxford Street, Osu, Accra, Ghana", 5.5560, -0.1826, "+233244123456"},
-    {"Tema Depot", "Community 1 Market Road", "Community 1 Market Road, Tema, Ghana", 5.6698, -0.0166, "+233209876543"},
+    {"Osu Shop", "21 Oxford Street", "21 Oxford Street, Osu, Accra, Ghana", 5.5560, -0.1826, "+233244123456", 83, 48,
+     30001, "Ghana", "Greater Accra", "Accra"},
+    {"Tema Depot", "Community 1 Market Road", "Community 1 Market Road, Tema, Ghana", 5.6698, -0.0166, "+233209876543",
+     83, 48, 30002, "Ghana", "Greater Accra", "Tema"},
 };
 const char* const kAdaSuppliers[3] = {"Dangote Distributors", "Lagos Wholesale Hub", "TechLink Imports"};
 const char* const kAccraSuppliers[3] = {"Makola Wholesale", "Kasapreko Supplies", "Tema Port Traders"};
@@ -403,6 +411,9 @@ void DemoWorkspace::State::generateBusiness(const Business& b, const Department*
             {{"id", id}, {"business_id", b.id}, {"name", places[p].name}, {"address", places[p].address},
              {"formatted_address", places[p].formatted}, {"latitude", places[p].latitude},
              {"longitude", places[p].longitude}, {"phone", places[p].phone}, {"is_primary", p == 0},
+             {"is_default", p == 0}, {"country_id", places[p].countryId}, {"country", places[p].country},
+             {"state_id", places[p].stateId}, {"state", places[p].state}, {"city_id", places[p].cityId},
+             {"city", places[p].city},
              {"deleted_at", QJsonValue::Null}, {"created_at", iso(created(90))}, {"updated_at", iso(created(90))}},
             created(90));
     }

@@ -14,6 +14,8 @@
 #include <QColor>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
+#include <QStringList>
 #include <QString>
 #include <QVariantList>
 #include <QVariantMap>
@@ -69,6 +71,13 @@ class BusinessSettingsController : public Controller {
     Q_PROPERTY(QString kycStatus READ kycStatus NOTIFY kycStatusChanged)
     Q_PROPERTY(int staffCount READ staffCount NOTIFY staffMembersChanged)
     Q_PROPERTY(int locationCount READ locationCount NOTIFY locationsChanged)
+    // The staff and store locations as the tabs show them (maps of the
+    // rows; a staff map also has "permissionList"), the backend's location
+    // records by id, and whether an invitation is being sent.
+    Q_PROPERTY(QVariantList staffList READ staffList NOTIFY staffMembersChanged)
+    Q_PROPERTY(QVariantList locationList READ locationList NOTIFY locationsChanged)
+    Q_PROPERTY(QVariantMap locationDetails READ locationDetails NOTIFY remoteLocationDetailsChanged)
+    Q_PROPERTY(bool isInviting READ isInviting NOTIFY isInvitingChanged)
 public:
     // The local database is the registered AppDatabase unless one is given.
     explicit BusinessSettingsController(QObject* parent = nullptr, AppDatabase* database = nullptr);
@@ -147,6 +156,71 @@ public:
     // could be loaded.
     Q_INVOKABLE void startSave();
 
+    // ------------------------------------------------------------ staff
+    // Invitations go to the backend first. Only when the call cannot be
+    // made (no answer, or a 5xx) is the member written locally as a
+    // pending, inactive row and queued; a 4xx shows the backend's message
+    // and writes nothing; after a 2xx the forced pull brings the row and
+    // nothing is written locally. False when refused, already inviting,
+    // the session changed meanwhile, or the local write failed.
+    QCoro::Task<bool> addStaffMember(QString email, QStringList permissions, QString role);
+    // Local-first: the row changes and the change is queued.
+    QCoro::Task<bool> updateStaffMember(QString id, bool isActive, QStringList permissions, QString role);
+    QCoro::Task<bool> removeStaffMember(QString id);
+    // Backend first; queued as a "staff/resend" row when the call cannot be
+    // made. Reports through the snackbar. A second resend for an address
+    // whose resend still runs does nothing.
+    QCoro::Task<void> resendInvite(QString email);
+    bool isInviting() const { return m_isInviting; }
+    QVariantList staffList() const;
+
+    // ------------------------------------------------------------ locations
+    struct LocationInput {
+        QString name;
+        QString address;
+        QString phone;
+        bool isPrimary = false;
+        std::optional<qint64> countryId;
+        std::optional<qint64> stateId;
+        std::optional<qint64> cityId;
+        std::optional<double> latitude;
+        std::optional<double> longitude;
+    };
+    // Backend first, as the invitation: queued only when the call cannot be
+    // made; a 4xx shows the backend's message and writes nothing. A
+    // location whose own changes still wait in the queue is changed
+    // locally (behind them), since the backend does not know it yet.
+    QCoro::Task<bool> addLocationDetails(LocationInput input);
+    QCoro::Task<bool> updateLocationDetails(QString id, LocationInput input);
+    // An accepted removal marks the row deleted without queueing anything;
+    // a refused one keeps the row and shows the message; one that cannot be
+    // sent is a local soft delete with a queued DELETE.
+    QCoro::Task<bool> removeLocationDetails(QString id);
+    QVariantList locationList() const;
+    QVariantMap locationDetails() const;
+
+    // For the tabs and dialogs: each runs the operation and answers with
+    // staffWriteFinished / locationWriteFinished(requestId, ok). An
+    // invitation's e-mail is trimmed and checked first: an invalid one
+    // shows the red bar and answers false without sending anything.
+    Q_INVOKABLE void submitStaffInvite(const QString& requestId, const QString& email, const QStringList& permissions,
+                                       const QString& role);
+    Q_INVOKABLE void submitStaffUpdate(const QString& requestId, const QString& id, bool isActive,
+                                       const QStringList& permissions, const QString& role);
+    Q_INVOKABLE void submitStaffRemoval(const QString& requestId, const QString& id);
+    Q_INVOKABLE void startResendInvite(const QString& email);
+    // The dialogs' green "Success" message.
+    Q_INVOKABLE void showSuccess(const QString& message);
+    Q_INVOKABLE void submitLocationRemoval(const QString& requestId, const QString& id);
+    // The permission keys in order, a role's preset, label and colour, and
+    // a stored permission text read as a list (empty when not a JSON list).
+    Q_INVOKABLE static QStringList permissionKeys();
+    Q_INVOKABLE static QStringList staffRoles();
+    Q_INVOKABLE static QStringList rolePreset(const QString& role);
+    Q_INVOKABLE static QString roleLabel(const QString& role);
+    Q_INVOKABLE static QColor roleColor(const QString& role);
+    Q_INVOKABLE static QStringList permissionsOf(const QString& stored);
+
     // The placeholder pictures of the defaults.
     static QString defaultLogoUrl();
     static QString defaultBannerUrl();
@@ -170,6 +244,9 @@ signals:
     void staffMembersChanged();
     void locationsChanged();
     void remoteLocationDetailsChanged();
+    void isInvitingChanged();
+    void staffWriteFinished(const QString& requestId, bool ok);
+    void locationWriteFinished(const QString& requestId, bool ok);
 
 private:
     void setLoading(bool value);
@@ -234,4 +311,11 @@ private:
     QList<LocalStaff> m_staff;
     QList<LocalLocation> m_locations;
     QHash<QString, Json> m_remoteLocationDetails;
+    bool m_isInviting = false;
+    QSet<QString> m_resending;
+    // The staff and location writes.
+    void setInviting(bool value);
+    // Whether changes of this location still wait in the queue.
+    QCoro::Task<bool> locationWaitsInQueue(QString id);
+    QCoro::Task<void> forcedPull();
 };

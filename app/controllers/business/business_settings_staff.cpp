@@ -1,0 +1,717 @@
+// The staff and store-location operations of the business settings
+// controller (the settings page's Staff and Locations tabs and the location
+// form dialog call them).
+//
+// Invitations and location changes go to the backend first. They are
+// written locally and queued for the push only when the call cannot be made
+// (no answer, or a 5xx); a 4xx shows the backend's message and writes
+// nothing; once the backend accepted, nothing is written locally a second
+// time (the forced pull brings the backend's row). Every operation belongs
+// to the session (user and business) it started in: when that has changed
+// by the time an answer arrives, the answer is dropped and nothing is
+// written or shown.
+#include "controllers/business/business_settings_controller.h"
+
+#include "api/api_client.h"
+#include "api/api_url.h"
+#include "core/async.h"
+#include "core/clock.h"
+#include "core/log.h"
+#include "core/service_registry.h"
+#include "core/snackbar.h"
+#include "helpers/validators.h"
+#include "services/power_sync_service.h"
+#include "storage/database/local_queries.h"
+#include "storage/local_repository.h"
+#include "storage/session_manager.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+constexpr QRgb kGreen = 0xFF4CAF50;
+constexpr QRgb kRed = 0xFFF44336;
+constexpr QRgb kOrange = 0xFFFF9800;
+
+struct RoleInfo {
+    const char* value;
+    const char* label;
+    QRgb colour;
+    QStringList preset;
+};
+
+const QList<RoleInfo>& roles()
+{
+    static const QList<RoleInfo> list{
+        {"ADMIN", "Admin", 0xFF2F65F6, {u"pos"_s, u"inventory"_s, u"suppliers"_s, u"sales"_s, u"salesrep"_s,
+                                        u"quotes"_s, u"settings"_s}},
+        {"CASHIER", "Cashier", 0xFF35A79C, {u"pos"_s, u"quotes"_s}},
+        {"INVENTORY_MANAGER", "Inventory Manager", 0xFFE67E22, {u"inventory"_s, u"suppliers"_s}},
+        {"SALES_REP", "Sales Rep", 0xFF8E44AD, {u"salesrep"_s, u"quotes"_s}},
+    };
+    return list;
+}
+
+const RoleInfo* roleInfo(const QString& role)
+{
+    for (const RoleInfo& r : roles())
+        if (role == QLatin1String(r.value))
+            return &r;
+    return nullptr;
+}
+
+// The session an operation started in.
+struct SessionMark {
+    quint64 generation = SessionManager::sessionGeneration();
+    QString businessId = SessionManager::getBusinessId();
+    bool current() const
+    {
+        return SessionManager::sessionGeneration() == generation && SessionManager::getBusinessId() == businessId;
+    }
+};
+
+bool accepted(int status) { return status >= 200 && status < 300; }
+// An answer that says the call could not be carried out now.
+bool serverFailure(int status) { return status >= 500; }
+
+// The backend's "message" of an answer, or nothing.
+QString messageOf(const ApiResponse& response)
+{
+    try {
+        const Json answer = parseJson(response.body);
+        if (answer.is_object())
+            return jsonText(answer, "message").trimmed();
+    } catch (const std::exception&) {
+    }
+    return {};
+}
+
+QString optionalText(const std::optional<QString>& value) { return value.value_or(QString()); }
+
+Json locationBody(const BusinessSettingsController::LocationInput& in)
+{
+    Json body = Json::object();
+    body["name"] = in.name.toStdString();
+    body["address"] = in.address.toStdString();
+    body["phone"] = in.phone.toStdString();
+    body["is_primary"] = in.isPrimary;
+    body["is_default"] = in.isPrimary;
+    if (in.countryId)
+        body["country_id"] = *in.countryId;
+    if (in.stateId)
+        body["state_id"] = *in.stateId;
+    if (in.cityId)
+        body["city_id"] = *in.cityId;
+    if (in.latitude)
+        body["latitude"] = *in.latitude;
+    if (in.longitude)
+        body["longitude"] = *in.longitude;
+    return body;
+}
+
+LocalRepository::LocationExtras extrasOf(const BusinessSettingsController::LocationInput& in)
+{
+    LocalRepository::LocationExtras x;
+    x.cityId = in.cityId;
+    x.countryId = in.countryId;
+    x.stateId = in.stateId;
+    x.isPrimary = in.isPrimary;
+    x.latitude = in.latitude;
+    x.longitude = in.longitude;
+    return x;
+}
+
+std::optional<QString> optionalOf(const QString& text)
+{
+    return std::optional<QString>(text);
+}
+} // namespace
+
+// ---------------------------------------------------------------- roles
+
+QStringList BusinessSettingsController::permissionKeys()
+{
+    return roles().first().preset;
+}
+
+QStringList BusinessSettingsController::staffRoles()
+{
+    QStringList list;
+    for (const RoleInfo& r : roles())
+        list << QString::fromLatin1(r.value);
+    return list;
+}
+
+QStringList BusinessSettingsController::rolePreset(const QString& role)
+{
+    const RoleInfo* info = roleInfo(role);
+    return info ? info->preset : QStringList();
+}
+
+QString BusinessSettingsController::roleLabel(const QString& role)
+{
+    const RoleInfo* info = roleInfo(role);
+    return info ? QString::fromLatin1(info->label) : role;
+}
+
+QColor BusinessSettingsController::roleColor(const QString& role)
+{
+    const RoleInfo* info = roleInfo(role);
+    return QColor::fromRgba(info ? info->colour : 0xFF727986);
+}
+
+QStringList BusinessSettingsController::permissionsOf(const QString& stored)
+{
+    QStringList list;
+    try {
+        const Json value = parseJson(stored.toUtf8());
+        if (!value.is_array())
+            return list;
+        for (const auto& item : value)
+            list << (item.is_string() ? QString::fromStdString(item.get<std::string>()) : QString::fromStdString(item.dump()));
+    } catch (const std::exception&) {
+    }
+    return list;
+}
+
+// ---------------------------------------------------------------- lists for the tabs
+
+QVariantList BusinessSettingsController::staffList() const
+{
+    QVariantList list;
+    for (const LocalStaff& s : m_staff) {
+        list.append(QVariantMap{
+            {u"id"_s, s.id},
+            {u"user_id"_s, s.userId},
+            {u"role"_s, s.role},
+            {u"roleLabel"_s, roleLabel(s.role)},
+            {u"roleColor"_s, roleColor(s.role).name()},
+            {u"permissions"_s, s.permissions},
+            {u"permissionList"_s, permissionsOf(s.permissions)},
+            {u"user_name"_s, s.userName ? QVariant(*s.userName) : QVariant()},
+            {u"user_email"_s, s.userEmail ? QVariant(*s.userEmail) : QVariant()},
+            {u"user_phone"_s, s.userPhone ? QVariant(*s.userPhone) : QVariant()},
+            {u"invite_status"_s, s.inviteStatus},
+            {u"is_active"_s, s.isActive},
+        });
+    }
+    return list;
+}
+
+QVariantList BusinessSettingsController::locationList() const
+{
+    QVariantList list;
+    for (const LocalLocation& l : m_locations) {
+        list.append(QVariantMap{
+            {u"id"_s, l.id},
+            {u"business_id"_s, l.businessId},
+            {u"name"_s, l.name},
+            {u"address"_s, l.address ? QVariant(*l.address) : QVariant()},
+            {u"phone"_s, l.phone ? QVariant(*l.phone) : QVariant()},
+        });
+    }
+    return list;
+}
+
+QVariantMap BusinessSettingsController::locationDetails() const
+{
+    QVariantMap map;
+    for (auto it = m_remoteLocationDetails.cbegin(); it != m_remoteLocationDetails.cend(); ++it)
+        map.insert(it.key(), toVariant(it.value()));
+    return map;
+}
+
+// ---------------------------------------------------------------- shared steps
+
+void BusinessSettingsController::setInviting(bool value)
+{
+    if (value == m_isInviting)
+        return;
+    m_isInviting = value;
+    emit isInvitingChanged();
+}
+
+QCoro::Task<void> BusinessSettingsController::forcedPull()
+{
+    if (auto* sync = ServiceRegistry::instance().find<PowerSyncService>()) {
+        auto pull = sync->syncFromRemote(true);
+        co_await std::move(pull);
+    }
+}
+
+QCoro::Task<bool> BusinessSettingsController::locationWaitsInQueue(QString id)
+{
+    if (!m_db)
+        co_return false;
+    const SyncQueueTable q = m_db->syncQueue();
+    Query query;
+    query.where = q.targetTable.equals(u"locations"_s) && q.recordId.equals(id);
+    query.limit = 1;
+    auto task = m_db->select(q, query);
+    const auto rows = co_await std::move(task);
+    co_return !rows.isEmpty();
+}
+
+// ---------------------------------------------------------------- staff
+
+QCoro::Task<bool> BusinessSettingsController::addStaffMember(QString email, QStringList permissions, QString role)
+{
+    if (m_isInviting)
+        co_return false;
+    QPointer<BusinessSettingsController> self(this);
+    const SessionMark session;
+    setInviting(true);
+    struct Done {
+        QPointer<BusinessSettingsController> self;
+        ~Done()
+        {
+            if (self)
+                self->setInviting(false);
+        }
+    } done{self};
+
+    Json body = Json::object();
+    body["user_email"] = email.toStdString();
+    body["role"] = role.toStdString();
+    Json keys = Json::array();
+    for (const QString& key : permissions)
+        keys.push_back(key.toStdString());
+    body["permissions"] = keys;
+
+    bool local = false;
+    try {
+        auto post = ApiClient::post(ApiUrl::of(u"staff"_s), true, body);
+        const ApiResponse response = co_await std::move(post);
+        if (!self || !session.current())
+            co_return false;
+        if (accepted(response.statusCode)) {
+            // The backend has the member: the pull brings its row.
+            auto pull = forcedPull();
+            co_await std::move(pull);
+            if (!self || !session.current())
+                co_return true;
+            auto refresh = fetchStaff();
+            co_await std::move(refresh);
+            co_return true;
+        }
+        if (!serverFailure(response.statusCode)) {
+            const QString message = messageOf(response);
+            showMessage(u"Error"_s, message.isEmpty() ? u"Failed to add staff member."_s : message, kRed);
+            co_return false;
+        }
+        local = true;
+    } catch (const std::exception& e) {
+        if (!self || !session.current())
+            co_return false;
+        debugLog(u"Staff invitation not sent: "_s + QString::fromUtf8(e.what()));
+        local = true;
+    }
+    if (!local || !m_db)
+        co_return false;
+    try {
+        const QDateTime now = Clock::now();
+        // No user id is invented: the backend gives the member one when the
+        // queued invitation arrives.
+        StaffCompanion row = StaffCompanion::insert(QString(), QString(), session.businessId, role,
+                                                    QString::fromStdString(keys.dump()), now, now);
+        row.userName = std::optional<QString>();
+        row.userEmail = optionalOf(email);
+        row.userPhone = std::optional<QString>();
+        row.isActive = false;
+        auto write = repository().createStaff(row);
+        co_await std::move(write);
+        if (!self)
+            co_return true;
+        auto refresh = fetchStaff();
+        co_await std::move(refresh);
+        co_return true;
+    } catch (const std::exception& e) {
+        if (self)
+            debugLog(u"Error adding staff locally: "_s + QString::fromUtf8(e.what()));
+        co_return false;
+    }
+}
+
+QCoro::Task<bool> BusinessSettingsController::updateStaffMember(QString id, bool isActive, QStringList permissions,
+                                                                QString role)
+{
+    QPointer<BusinessSettingsController> self(this);
+    try {
+        if (!m_db)
+            throw std::runtime_error("no local database");
+        Json keys = Json::array();
+        for (const QString& key : permissions)
+            keys.push_back(key.toStdString());
+        StaffCompanion change;
+        change.role = role;
+        change.permissions = QString::fromStdString(keys.dump());
+        change.isActive = isActive;
+        auto write = repository().updateStaff(id, change);
+        co_await std::move(write);
+        if (!self)
+            co_return true;
+        auto refresh = fetchStaff();
+        co_await std::move(refresh);
+        co_return true;
+    } catch (const std::exception& e) {
+        if (self)
+            debugLog(u"Error updating staff: "_s + QString::fromUtf8(e.what()));
+        co_return false;
+    }
+}
+
+QCoro::Task<bool> BusinessSettingsController::removeStaffMember(QString id)
+{
+    QPointer<BusinessSettingsController> self(this);
+    try {
+        if (!m_db)
+            throw std::runtime_error("no local database");
+        auto write = repository().deleteStaff(id);
+        co_await std::move(write);
+        if (!self)
+            co_return true;
+        auto refresh = fetchStaff();
+        co_await std::move(refresh);
+        co_return true;
+    } catch (const std::exception& e) {
+        if (self)
+            debugLog(u"Error removing staff: "_s + QString::fromUtf8(e.what()));
+        co_return false;
+    }
+}
+
+QCoro::Task<void> BusinessSettingsController::resendInvite(QString email)
+{
+    if (m_resending.contains(email))
+        co_return;
+    m_resending.insert(email);
+    QPointer<BusinessSettingsController> self(this);
+    const SessionMark session;
+    struct Done {
+        QPointer<BusinessSettingsController> self;
+        QString email;
+        ~Done()
+        {
+            if (self)
+                self->m_resending.remove(email);
+        }
+    } done{self, email};
+
+    Json body = Json::object();
+    body["user_email"] = email.toStdString();
+    bool queue = false;
+    try {
+        auto post = ApiClient::post(ApiUrl::of(u"staff/resend"_s), true, body);
+        const ApiResponse response = co_await std::move(post);
+        if (!self || !session.current())
+            co_return;
+        if (accepted(response.statusCode)) {
+            showMessage(u"Success"_s, u"Invite resent successfully."_s, kGreen);
+            co_return;
+        }
+        if (!serverFailure(response.statusCode)) {
+            const QString message = messageOf(response);
+            showMessage(u"Error"_s,
+                        message.isEmpty() ? u"Failed to resend invite."_s : u"Failed to resend invite: "_s + message,
+                        kRed);
+            co_return;
+        }
+        queue = true;
+    } catch (const std::exception& e) {
+        if (!self || !session.current())
+            co_return;
+        debugLog(u"Invite resend not sent: "_s + QString::fromUtf8(e.what()));
+        queue = true;
+    }
+    if (!queue || !m_db || !ServiceRegistry::instance().find<PowerSyncService>())
+        co_return;
+    try {
+        auto write = repository().enqueueStaffResend(email);
+        co_await std::move(write);
+        if (!self)
+            co_return;
+        showMessage(u"Offline"_s, u"Resend invite queued and will be sent when network is restored."_s, kOrange);
+    } catch (const std::exception& e) {
+        if (self)
+            debugLog(u"Error resending invite: "_s + QString::fromUtf8(e.what()));
+    }
+}
+
+// ---------------------------------------------------------------- locations
+
+QCoro::Task<bool> BusinessSettingsController::addLocationDetails(LocationInput input)
+{
+    QPointer<BusinessSettingsController> self(this);
+    const SessionMark session;
+    Json body = locationBody(input);
+    body["business_id"] = session.businessId.toStdString();
+    // "business_id" leads, as the backend's other clients send it.
+    Json ordered = Json::object();
+    ordered["business_id"] = body["business_id"];
+    for (const auto& [key, value] : body.items())
+        if (key != "business_id")
+            ordered[key] = value;
+
+    bool local = false;
+    try {
+        auto post = ApiClient::post(ApiUrl::of(u"locations"_s), true, ordered);
+        const ApiResponse response = co_await std::move(post);
+        if (!self || !session.current())
+            co_return false;
+        if (accepted(response.statusCode)) {
+            auto pull = forcedPull();
+            co_await std::move(pull);
+            if (!self || !session.current())
+                co_return true;
+            auto refresh = fetchLocations();
+            co_await std::move(refresh);
+            co_return true;
+        }
+        if (!serverFailure(response.statusCode)) {
+            const QString message = messageOf(response);
+            showMessage(u"Error"_s, message.isEmpty() ? u"Failed to add location."_s : message, kRed);
+            co_return false;
+        }
+        local = true;
+    } catch (const std::exception& e) {
+        if (!self || !session.current())
+            co_return false;
+        debugLog(u"Location not sent: "_s + QString::fromUtf8(e.what()));
+        local = true;
+    }
+    if (!local || !m_db)
+        co_return false;
+    try {
+        const QDateTime now = Clock::now();
+        LocationsCompanion row = LocationsCompanion::insert(QString(), session.businessId, input.name, now, now);
+        row.address = optionalOf(input.address);
+        row.phone = optionalOf(input.phone);
+        auto write = repository().createLocation(row, extrasOf(input));
+        co_await std::move(write);
+        if (!self)
+            co_return true;
+        auto refresh = fetchLocations();
+        co_await std::move(refresh);
+        co_return true;
+    } catch (const std::exception& e) {
+        if (self)
+            debugLog(u"Error adding location: "_s + QString::fromUtf8(e.what()));
+        co_return false;
+    }
+}
+
+QCoro::Task<bool> BusinessSettingsController::updateLocationDetails(QString id, LocationInput input)
+{
+    QPointer<BusinessSettingsController> self(this);
+    const SessionMark session;
+    bool local = false;
+    try {
+        // A location whose creation (or an earlier change) still waits in
+        // the queue is unknown to the backend or would be overtaken: the
+        // change joins the queue behind it.
+        auto waiting = locationWaitsInQueue(id);
+        local = co_await std::move(waiting);
+        if (!self || !session.current())
+            co_return false;
+    } catch (const std::exception& e) {
+        if (self)
+            debugLog(u"Error reading the sync queue: "_s + QString::fromUtf8(e.what()));
+    }
+    if (!self)
+        co_return false;
+    if (!local) {
+        try {
+            auto put = ApiClient::put(ApiUrl::of(u"locations/{}"_s, {id}), locationBody(input));
+            const ApiResponse response = co_await std::move(put);
+            if (!self || !session.current())
+                co_return false;
+            if (accepted(response.statusCode)) {
+                auto pull = forcedPull();
+                co_await std::move(pull);
+                if (!self || !session.current())
+                    co_return true;
+                auto refresh = fetchLocations();
+                co_await std::move(refresh);
+                co_return true;
+            }
+            if (!serverFailure(response.statusCode)) {
+                const QString message = messageOf(response);
+                showMessage(u"Error"_s, message.isEmpty() ? u"Failed to update location."_s : message, kRed);
+                co_return false;
+            }
+            local = true;
+        } catch (const std::exception& e) {
+            if (!self || !session.current())
+                co_return false;
+            debugLog(u"Location change not sent: "_s + QString::fromUtf8(e.what()));
+            local = true;
+        }
+    }
+    if (!m_db)
+        co_return false;
+    try {
+        LocationsCompanion change;
+        change.name = input.name;
+        change.address = optionalOf(input.address);
+        change.phone = optionalOf(input.phone);
+        auto write = repository().updateLocation(id, change, extrasOf(input));
+        co_await std::move(write);
+        if (!self)
+            co_return true;
+        auto refresh = fetchLocations();
+        co_await std::move(refresh);
+        co_return true;
+    } catch (const std::exception& e) {
+        if (self)
+            debugLog(u"Error updating location: "_s + QString::fromUtf8(e.what()));
+        co_return false;
+    }
+}
+
+QCoro::Task<bool> BusinessSettingsController::removeLocationDetails(QString id)
+{
+    QPointer<BusinessSettingsController> self(this);
+    const SessionMark session;
+    bool local = false;
+    try {
+        auto waiting = locationWaitsInQueue(id);
+        local = co_await std::move(waiting);
+        if (!self || !session.current())
+            co_return false;
+    } catch (const std::exception& e) {
+        if (self)
+            debugLog(u"Error reading the sync queue: "_s + QString::fromUtf8(e.what()));
+    }
+    if (!self)
+        co_return false;
+    bool removedByBackend = false;
+    if (!local) {
+        try {
+            auto remove = ApiClient::delete_(ApiUrl::of(u"locations/{}"_s, {id}));
+            const ApiResponse response = co_await std::move(remove);
+            if (!self || !session.current())
+                co_return false;
+            if (accepted(response.statusCode)) {
+                removedByBackend = true;
+            } else if (!serverFailure(response.statusCode)) {
+                const QString message = messageOf(response);
+                showMessage(u"Error"_s, message.isEmpty() ? u"Failed to remove location."_s : message, kRed);
+                co_return false;
+            } else {
+                local = true;
+            }
+        } catch (const std::exception& e) {
+            if (!self || !session.current())
+                co_return false;
+            debugLog(u"Location removal not sent: "_s + QString::fromUtf8(e.what()));
+            local = true;
+        }
+    }
+    if (!m_db)
+        co_return false;
+    try {
+        if (removedByBackend) {
+            // The backend has removed it: the row is marked deleted here
+            // too, and nothing is queued.
+            const LocationsTable t = m_db->locations();
+            LocationsCompanion change;
+            change.deletedAt = std::optional<QDateTime>(Clock::now());
+            auto write = m_db->update(t, t.id.equals(id) && t.businessId.equals(session.businessId), change);
+            co_await std::move(write);
+            if (!self || !session.current())
+                co_return true;
+            auto pull = forcedPull();
+            co_await std::move(pull);
+            if (!self || !session.current())
+                co_return true;
+        } else {
+            auto write = repository().deleteLocation(id);
+            co_await std::move(write);
+            if (!self)
+                co_return true;
+        }
+        auto refresh = fetchLocations();
+        co_await std::move(refresh);
+        co_return true;
+    } catch (const std::exception& e) {
+        if (self)
+            debugLog(u"Error removing location: "_s + QString::fromUtf8(e.what()));
+        co_return false;
+    }
+}
+
+// ---------------------------------------------------------------- for QML
+
+void BusinessSettingsController::submitStaffInvite(const QString& requestId, const QString& email,
+                                                   const QStringList& permissions, const QString& role)
+{
+    if (m_isInviting)
+        return;
+    if (!isEmailValid(email.trimmed())) {
+        SnackbarOptions bar;
+        bar.message = u"Please enter a valid email address."_s;
+        bar.backgroundColor = QColor::fromRgba(kRed);
+        bar.textColor = Qt::white;
+        bar.durationMs = 4000;
+        Snackbar::instance()->show(bar);
+        emit staffWriteFinished(requestId, false);
+        return;
+    }
+    QPointer<BusinessSettingsController> self(this);
+    startDetached([](QPointer<BusinessSettingsController> self, QString requestId, QString email,
+                     QStringList permissions, QString role) -> QCoro::Task<void> {
+        bool ok = false;
+        try {
+            auto task = self->addStaffMember(email.trimmed(), permissions, role);
+            ok = co_await std::move(task);
+        } catch (const std::exception& e) {
+            debugLog(u"Error adding staff: "_s + QString::fromUtf8(e.what()));
+        }
+        if (self)
+            emit self->staffWriteFinished(requestId, ok);
+    }(self, requestId, email, permissions, role), u"BusinessSettingsController"_s);
+}
+
+void BusinessSettingsController::submitStaffUpdate(const QString& requestId, const QString& id, bool isActive,
+                                                   const QStringList& permissions, const QString& role)
+{
+    QPointer<BusinessSettingsController> self(this);
+    startDetached([](QPointer<BusinessSettingsController> self, QString requestId, QString id, bool isActive,
+                     QStringList permissions, QString role) -> QCoro::Task<void> {
+        auto task = self->updateStaffMember(id, isActive, permissions, role);
+        const bool ok = co_await std::move(task);
+        if (self)
+            emit self->staffWriteFinished(requestId, ok);
+    }(self, requestId, id, isActive, permissions, role), u"BusinessSettingsController"_s);
+}
+
+void BusinessSettingsController::submitStaffRemoval(const QString& requestId, const QString& id)
+{
+    QPointer<BusinessSettingsController> self(this);
+    startDetached([](QPointer<BusinessSettingsController> self, QString requestId, QString id) -> QCoro::Task<void> {
+        auto task = self->removeStaffMember(id);
+        const bool ok = co_await std::move(task);
+        if (self)
+            emit self->staffWriteFinished(requestId, ok);
+    }(self, requestId, id), u"BusinessSettingsController"_s);
+}
+
+void BusinessSettingsController::showSuccess(const QString& message)
+{
+    showMessage(u"Success"_s, message, kGreen);
+}
+
+void BusinessSettingsController::startResendInvite(const QString& email)
+{
+    startDetached(resendInvite(email), u"BusinessSettingsController"_s);
+}
+
+void BusinessSettingsController::submitLocationRemoval(const QString& requestId, const QString& id)
+{
+    QPointer<BusinessSettingsController> self(this);
+    startDetached([](QPointer<BusinessSettingsController> self, QString requestId, QString id) -> QCoro::Task<void> {
+        auto task = self->removeLocationDetails(id);
+        const bool ok = co_await std::move(task);
+        if (self)
+            emit self->locationWriteFinished(requestId, ok);
+    }(self, requestId, id), u"BusinessSettingsController"_s);
+}
