@@ -170,6 +170,27 @@ private slots:
         QTRY_VERIFY(!c->isLoadingTimeline());
     }
 
+    // Two reloads at once: the later request's record is kept.
+    void reloadLatestWins()
+    {
+        auto* c = openRecord();
+        QTRY_VERIFY(!c->isLoading());
+        m_backend.on("GET", "/api/marketplace/my-orders/ord-1", [](const RecordedRequest&) {
+            FakeResponse r = FakeResponse::json(
+                J("{'status':'success','data':{'sub_orders':[{'id':'so-1','order_id':'ord-1','status':'PAID'}]}}"));
+            r.delay = std::chrono::milliseconds(700);
+            return r;
+        });
+        c->reload();
+        QTest::qWait(100);
+        m_backend.on("GET", "/api/marketplace/my-orders/ord-1", 200,
+                     J("{'status':'success','data':{'sub_orders':[{'id':'so-1','order_id':'ord-1','status':'DELIVERED'}]}}"));
+        QCoro::waitFor(c->fetchDetail());
+        QCOMPARE(c->subOrder().value("status").toString(), u"DELIVERED"_s);
+        QTest::qWait(900);
+        QCOMPARE(c->subOrder().value("status").toString(), u"DELIVERED"_s);
+    }
+
     // A reload that gets no answer keeps the record and says so on the
     // page (no endless spinner); the next good reload clears it.
     void reloadWithoutAnswer()
