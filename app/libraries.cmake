@@ -28,3 +28,6 @@ target_include_directories(vendrova_phone_regions PRIVATE ${CMAKE_CURRENT_SOURCE
 target_link_libraries(vendrova_phone_regions PRIVATE ${PHONENUMBER_LIBRARY})
 # Built with the application, so that every program linking it finds it.
 add_dependencies(vendrova_app_lib vendrova_phone_regions)
+# QR codes, drawn locally: libqrencode (Debian libqrencode-dev).
+pkg_check_modules(QRENCODE REQUIRED IMPORTED_TARGET GLOBAL libqrencode)
+target_link_libraries(vendrova_app_lib PUBLIC PkgConfig::QRENCODE)

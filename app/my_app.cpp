@@ -29,10 +29,14 @@
 #include "controllers/business/business_controller.h"
 #include "controllers/business/business_home_controller.h"
 #include "controllers/business/pos_scanner_controller.h"
+#include "controllers/sales/customers_controller.h"
+#include "controllers/sales/sales_controller.h"
 #include "controllers/business/inventory_controller.h"
 #include "controllers/suppliers/restock_form_controller.h"
 #include "controllers/suppliers/restock_history_controller.h"
 #include "controllers/suppliers/suppliers_controller.h"
+#include "controllers/chat/chat_detail_controller.h"
+#include "controllers/chat/chat_list_controller.h"
 #include "controllers/auth/forgot_password_controller.h"
 #include "controllers/auth/login_controller.h"
 #include "controllers/misc/onboarding_controller.h"
@@ -41,6 +45,10 @@
 #include "controllers/misc/update_required_controller.h"
 #include "components/map_viewport.h"
 #include "components/sub_order_timeline.h"
+#include "components/qr_code_item.h"
+#include "controllers/business/sales_rep_catalog_controller.h"
+#include "controllers/business/wholesale_portal_controller.h"
+#include "services/wholesale_pdf_service.h"
 #include "activities/business/receipt_prompts.h"
 #include "components/desktop_scanner_listener.h"
 #include "core/async.h"
@@ -223,6 +231,8 @@ QHash<QString, Navigator::RouteSpec> MyApp::routeTable()
         {u"/dispute-initiation"_s, {page("activities/dispute/DisputeInitiationActivity.qml"), Navigator::Slide, {}}},
         {u"/business-dispute-response"_s,
          {page("activities/dispute/BusinessDisputeResponseActivity.qml"), Navigator::Slide, {}}},
+        {u"/chat-list"_s, {page("activities/chat/ChatListActivity.qml"), Navigator::Slide, {}}},
+        {u"/chat-detail"_s, {page("activities/chat/ChatDetailActivity.qml"), Navigator::Slide, {}}},
     };
 }
 
@@ -235,6 +245,7 @@ QHash<QString, QUrl> MyApp::pageTable()
         {u"CustomerOrdersView"_s, QUrl(u"qrc:/activities/orders/CustomerOrdersView.qml"_s)},
         {u"RestockFormView"_s, QUrl(u"qrc:/activities/suppliers/RestockFormView.qml"_s)},
         {u"RestockHistoryView"_s, QUrl(u"qrc:/activities/suppliers/RestockHistoryView.qml"_s)},
+        {u"ChatListActivity"_s, QUrl(u"qrc:/activities/chat/ChatListActivity.qml"_s)},
     };
 }
 
@@ -267,6 +278,8 @@ void MyApp::registerControllers()
     registerControllerFactory<BusinessController>(u"BusinessController"_s);
     registerControllerFactory<PosScannerController>(u"PosScannerController"_s);
     registerControllerFactory<InventoryController>(u"InventoryController"_s);
+    registerControllerFactory<SalesController>(u"SalesController"_s);
+    registerControllerFactory<CustomersController>(u"CustomersController"_s);
     registerControllerFactory<SuppliersController>(u"SuppliersController"_s);
     registerControllerFactory<RestockFormController>(u"RestockFormController"_s);
     registerControllerFactory<RestockHistoryController>(u"RestockHistoryController"_s);
@@ -284,6 +297,8 @@ void MyApp::registerControllers()
     registerControllerFactory<DisputeInitiationController>(u"DisputeInitiationController"_s);
     registerControllerFactory<BusinessDisputeResponseController>(u"BusinessDisputeResponseController"_s);
     registerControllerFactory<CustomerOrderDetailController>(u"CustomerOrderDetailController"_s);
+    registerControllerFactory<ChatListController>(u"ChatListController"_s);
+    registerControllerFactory<ChatDetailController>(u"ChatDetailController"_s);
     registerControllerFactory<CustomerOrdersController>(u"CustomerOrdersController"_s);
     registerControllerFactory<CustomerSubOrderDetailController>(u"CustomerSubOrderDetailController"_s);
     registerServiceLookup<SyncManagerService>(u"SyncManagerService"_s);
@@ -323,6 +338,7 @@ void MyApp::registerQmlTypes()
     qmlRegisterType<CountdownTicker>("Vendrova", 1, 0, "CountdownTicker");
     qmlRegisterUncreatableType<ListingViewMode>("Vendrova", 1, 0, "ListingViewMode", u"an enumeration"_s);
     qmlRegisterType<ListingListModel>("Vendrova", 1, 0, "ListingListModel");
+    qmlRegisterUncreatableType<ChatMessageModel>("Vendrova", 1, 0, "ChatMessageModel", u"a conversation's messages"_s);
     registerSingleton("Geolocator", GeolocatorRequests::instance());
     qmlRegisterType<MapViewport>("Vendrova", 1, 0, "MapViewport");
     // Each store-location form dialog owns its own state.
@@ -330,6 +346,11 @@ void MyApp::registerQmlTypes()
     TileMath::installTileUserAgent();
     // The point of sale's scanner input wraps its page.
     qmlRegisterType<DesktopScannerListener>("Vendrova", 1, 0, "DesktopScannerListener");
+    // The sales rep's referral catalogue and the wholesale sheet make their
+    // own; QR codes are drawn locally.
+    qmlRegisterType<SalesRepCatalogController>("Vendrova", 1, 0, "SalesRepCatalogController");
+    qmlRegisterType<WholesalePortalController>("Vendrova", 1, 0, "WholesalePortalController");
+    qmlRegisterType<QrCodeItem>("Vendrova", 1, 0, "QrCodeView");
     registerSingleton("BusinessCurrency", BusinessCurrency::instance());
     registerSingleton("CountryCodes", new CountryCodesObject());
     registerSingleton("Dialogs", new DialogsObject());
@@ -384,6 +405,9 @@ QQuickItem* MyApp::run(QQmlEngine* engine, QQuickItem* parent, const QString& in
     registerQmlTypes();
     // A receipt's fallback dialogs are shown over this shell.
     ReceiptPrinterService::setPrompts(ReceiptPromptsUi::prompts());
+    WholesalePdfService::setSavePrompt([](QString name) {
+        return ReceiptPromptsUi::choosePdfPath(std::move(name), u"Save Price List"_s, u"savePriceListDialog"_s);
+    });
     registerControllers();
     // The cart is a permanent service: there from the first page on (its
     // saved lines show on the badges), and it follows the session.

@@ -20,3 +20,20 @@ QCoro::Task<ResultMap> SalesApi::fetchSales(std::optional<QString> startDate, st
         url.query(u"end_date"_s, *endDate, QueryStyle::Component);
     co_return _processResponse(co_await ApiClient::get(url));
 }
+
+QCoro::Task<ResultMap> SalesApi::fetchSalesPage(QString startDate, QString endDate, int page, int limit)
+{
+    ApiUrl url = ApiUrl::of(u"business-orders/sales"_s);
+    url.query(u"page"_s, QString::number(page), QueryStyle::Component);
+    url.query(u"limit"_s, QString::number(limit), QueryStyle::Component);
+    if (!startDate.isEmpty())
+        url.query(u"start_date"_s, startDate, QueryStyle::Component);
+    if (!endDate.isEmpty())
+        url.query(u"end_date"_s, endDate, QueryStyle::Component);
+    const ApiResponse response = co_await ApiClient::get(url);
+    ResultMap result = _processResponse(response);
+    if (!result.is_object())
+        result = ResponseNormaliser::errorMap(u"Invalid response format"_s);
+    result["statusCode"] = response.statusCode;
+    co_return result;
+}

@@ -16,5 +16,10 @@ public:
     static QCoro::Task<ResultMap> fetchSales(std::optional<QString> startDate = std::nullopt,
                                              std::optional<QString> endDate = std::nullopt);
 
+    // One page of a range (`page` from 1). Dates are ISO-8601 times with
+    // their zone. The result carries the HTTP status as "statusCode" (over
+    // any member of that name; 0 for a transport failure).
+    static QCoro::Task<ResultMap> fetchSalesPage(QString startDate, QString endDate, int page, int limit);
+
     static ResultMap _processResponse(const ApiResponse& response);
 };

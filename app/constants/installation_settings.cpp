@@ -36,6 +36,10 @@ const std::vector<Setting>& defaults()
         {QStringLiteral("firebase_storage_bucket"), QStringLiteral("vendrova.appspot.com"), true},
         {QStringLiteral("firebase_measurement_id"), QString()},
         {QStringLiteral("site_host"), QStringLiteral("vendrova.com"), true},
+        // The messaging share links of the referral catalogue ("https://<host>/?text=...").
+        {QStringLiteral("whatsapp_host"), QStringLiteral("wa.me"), true},
+        // The one-line tagline in the wholesale price list's footer.
+        {QStringLiteral("pricelist_tagline"), QStringLiteral("The marketplace for every business")},
         // The avatar-image service of the marketplace (pictures from initials).
         {QStringLiteral("avatar_host"), QStringLiteral("ui-avatars.com"), true},
         {QStringLiteral("tile_host"), QStringLiteral("tile.openstreetmap.org"), true},

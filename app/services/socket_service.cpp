@@ -144,7 +144,7 @@ void SocketService::leaveRoom(const QString& conversationId)
 }
 
 void SocketService::sendMessage(const QString& conversationId, const QString& content, const QString& senderType,
-                                const QString& senderId)
+                                const QString& senderId, const QString& clientId)
 {
     if (!m_socket)
         return;
@@ -153,6 +153,8 @@ void SocketService::sendMessage(const QString& conversationId, const QString& co
                                 {"content", content.toStdString()},
                                 {"sender_type", senderType.toStdString()},
                                 {"sender_id", senderId.toStdString()}};
+    if (!clientId.isEmpty())
+        object["client_id"] = clientId.toStdString();
     m_socket->emitEvent(u"send_message"_s, SocketIoClient::Json::array({object}));
 }
 

@@ -47,8 +47,11 @@ public:
 
     Q_INVOKABLE void joinRoom(const QString& conversationId);
     Q_INVOKABLE void leaveRoom(const QString& conversationId);
+    // `clientId`, when given, goes out as "client_id": the writer's own id of
+    // the message, which a backend may echo so that the copy finds its
+    // provisional message.
     Q_INVOKABLE void sendMessage(const QString& conversationId, const QString& content, const QString& senderType,
-                                 const QString& senderId);
+                                 const QString& senderId, const QString& clientId = QString());
 
     // Listeners of "receive_message", called with the message object. A
     // listener is the same when it is the same method of the same object;

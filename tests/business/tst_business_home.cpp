@@ -199,8 +199,9 @@ private slots:
         QCOMPARE(BusinessHomeController::tabKeysForRole(role), keys);
 
         // Only the tabs whose pages are built are shown: the dashboard, the
-        // point of sale, the inventory (a sales rep's inventory tab waits
-        // for the referral catalogue) and the suppliers.
+        // inbox, the point of sale, the inventory (a sales rep's inventory
+        // tab is the referral catalogue), the suppliers, the sales and the
+        // customers.
         auto* c = ServiceRegistry::instance().put(new BusinessHomeController());
         const auto keysOf = [](const QVariantList& tabs) {
             QStringList out;
@@ -210,7 +211,8 @@ private slots:
         };
         QStringList built;
         for (const QString& key : keys) {
-            if (key == "dashboard" || key == "pos" || key == "suppliers" || (key == "inventory" && role != "SALES_REP"))
+            if (key == "dashboard" || key == "inbox" || key == "pos" || key == "suppliers"
+                || key == "inventory" || key == "sales" || key == "customers")
                 built << key;
         }
         QCOMPARE(keysOf(c->visibleTabs()), built);
@@ -883,7 +885,7 @@ private slots:
             QTest::addRow("%s, every page built", role) << role << true << QStringList();
         }
         QTest::newRow("ADMIN, the pages of today")
-            << "ADMIN" << false << QStringList{"Open POS", "Add Listing", "Restock"};
+            << "ADMIN" << false << QStringList{"Open POS", "Add Listing", "Restock", "Sales Report"};
         QTest::newRow("CASHIER, the pages of today") << "CASHIER" << false << QStringList{"Open POS"};
         QTest::newRow("INVENTORY_MANAGER, the pages of today")
             << "INVENTORY_MANAGER" << false << QStringList{"Open POS", "Add Listing", "Restock"};

@@ -61,6 +61,12 @@ const QPair<QString, QString> kBarcodeIndex = {
 const QPair<QString, QString> kNewestIndex = {
     u"listings_business_created"_s,
     uR"(CREATE INDEX "listings_business_created" ON "listings" ("business_id", "created_at"))"_s};
+// The sales history: a business's sales of a range, and a sale's items.
+const QPair<QString, QString> kSalesIndex = {
+    u"sub_orders_business_created"_s,
+    uR"(CREATE INDEX "sub_orders_business_created" ON "sub_orders" ("business_id", "created_at"))"_s};
+const QPair<QString, QString> kItemsIndex = {
+    u"order_items_sub_order"_s, uR"(CREATE INDEX "order_items_sub_order" ON "order_items" ("sub_order_id"))"_s};
 
 // How SQLite plans a select of the listings with the where clause and the
 // order of `q` (its values written in as text literals).
@@ -165,11 +171,13 @@ private slots:
             QCOMPARE(rows[i][0], expected[i].first);
             QCOMPARE(rows[i][1], expected[i].second);
         }
-        // Two indexes of our own (beside SQLite's key indexes); no views or
+        // Four indexes of our own (beside SQLite's key indexes); no views or
         // triggers.
         QCOMPARE(f.rows(u"SELECT type, name, sql FROM sqlite_master WHERE type != 'table' AND sql IS NOT NULL"_s),
                  (QList<QStringList>{{u"index"_s, kBarcodeIndex.first, kBarcodeIndex.second},
-                                     {u"index"_s, kNewestIndex.first, kNewestIndex.second}}));
+                                     {u"index"_s, kNewestIndex.first, kNewestIndex.second},
+                                     {u"index"_s, kSalesIndex.first, kSalesIndex.second},
+                                     {u"index"_s, kItemsIndex.first, kItemsIndex.second}}));
         // No pragma changed the journal mode.
         QCOMPARE(f.scalar(u"PRAGMA journal_mode;"_s), u"delete"_s);
     }
@@ -349,7 +357,7 @@ private slots:
         // A newer program's file gains no index: its tables may differ.
         QStringList added{kOwnerTable.second};
         if (version <= DatabaseExecutor::schemaVersion)
-            added << kBarcodeIndex.second << kNewestIndex.second;
+            added << kBarcodeIndex.second << kNewestIndex.second << kSalesIndex.second << kItemsIndex.second;
         QCOMPARE(schemaAfter, schemaBefore + added);
         QCOMPARE(f.scalar(u"SELECT count(*) FROM sync_queue_owners"_s), u"0"_s);
     }

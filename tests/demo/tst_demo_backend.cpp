@@ -29,6 +29,7 @@
 #include "api/payments_api.h"
 #include "controllers/orders/customer_orders_controller.h"
 #include "api/sales_api.h"
+#include "core/iso_time.h"
 #include "api/sync_api.h"
 #include "constants/app_config.h"
 #include "constants/installation_settings.h"
@@ -276,6 +277,45 @@ private slots:
         QTest::newRow("Lagos cashier") << "cashier@vendrova.test" << "NGN" << 7.5;
         QTest::newRow("Accra inventory manager") << "stock.gh@vendrova.test" << "GHS" << 15.0;
     }
+    // The sales history: more than a month of sales of the business, read
+    // page by page; a sales rep sees only the sales of its own code.
+    void salesHistoryByRole()
+    {
+        const auto all = [](int limit) {
+            QList<Json> items;
+            Json metrics;
+            for (int page = 1; page < 50; ++page) {
+                const ResultMap r = awaitTask(SalesApi::fetchSalesPage(QString(), QString(), page, limit));
+                if (r.value("statusCode", 0) != 200)
+                    return std::make_pair(QList<Json>(), Json());
+                metrics = r["data"]["metrics"];
+                for (const Json& s : r["data"]["items"])
+                    items << s;
+                if (int(r["data"]["items"].size()) < limit)
+                    break;
+            }
+            return std::make_pair(items, metrics);
+        };
+        QVERIFY(signInAs(QStringLiteral("admin@vendrova.test")));
+        const auto [sales, metrics] = all(25);
+        QVERIFY(sales.size() >= 60);
+        QCOMPARE(metrics.value("order_count", 0), int(sales.size()));
+        const QDateTime oldest = *parseIsoTime(text(sales.last(), "created_at"));
+        QVERIFY(oldest < QDateTime::currentDateTimeUtc().addDays(-32));
+        int referred = 0;
+        for (const Json& s : sales)
+            referred += text(s, "affiliate_code") == QLatin1String("DAYO10") ? 1 : 0;
+        QVERIFY(referred > 0);
+
+        QVERIFY(signInAs(QStringLiteral("rep@vendrova.test")));
+        const auto [mine, repMetrics] = all(25);
+        QCOMPARE(int(mine.size()), referred);
+        for (const Json& s : mine)
+            QCOMPARE(text(s, "affiliate_code"), QStringLiteral("DAYO10"));
+        QCOMPARE(repMetrics.value("total_profit", -1.0), repMetrics.value("total_commission", -2.0));
+        QVERIFY(repMetrics.value("total_commission", 0.0) > 0);
+    }
+
     void pullFillsTheDatabase()
     {
         QFETCH(QString, email);
@@ -712,6 +752,37 @@ private slots:
         }
         QVERIFY(codes.contains(QStringLiteral("NGN")));
         QVERIFY(codes.contains(QStringLiteral("GHS")));
+    }
+
+    // The admin's wholesale portal opens by hand: its key, settings saved in
+    // minor units and read back, a new key after a regeneration; the sales
+    // rep's dashboard names the rep's referral code.
+    void wholesalePortalAndReferralCode()
+    {
+        QVERIFY(signInAs(QStringLiteral("admin@vendrova.test")));
+        const ResultMap first = awaitTask(BusinessApi::getWholesalePortal());
+        QCOMPARE(text(first, "status"), QStringLiteral("success"));
+        const QString key = text(first["data"], "wholesale_token");
+        QVERIFY(!key.isEmpty());
+        QVERIFY(!text(first["data"], "subdomain").isEmpty());
+        QCOMPARE(text(first["data"], "default_currency"), QStringLiteral("NGN"));
+        Json settings = Json::object();
+        settings["wholesale_enabled"] = false;
+        settings["wholesale_terms"] = "Cash on delivery";
+        settings["wholesale_min_order_amount"] = 1999;
+        QCOMPARE(text(awaitTask(BusinessApi::updateWholesaleSettings(settings)), "status"), QStringLiteral("success"));
+        const ResultMap saved = awaitTask(BusinessApi::getWholesalePortal());
+        QCOMPARE(saved["data"]["wholesale_min_order_amount"].get<qint64>(), qint64(1999));
+        QCOMPARE(saved["data"]["wholesale_enabled"].get<bool>(), false);
+        QCOMPARE(text(saved["data"], "wholesale_terms"), QStringLiteral("Cash on delivery"));
+        QCOMPARE(text(awaitTask(BusinessApi::regenerateWholesalePortal()), "status"), QStringLiteral("success"));
+        const QString newKey = text(awaitTask(BusinessApi::getWholesalePortal())["data"], "wholesale_token");
+        QVERIFY(!newKey.isEmpty() && newKey != key);
+
+        QVERIFY(signInAs(QStringLiteral("rep@vendrova.test")));
+        const ResultMap stats = awaitTask(BusinessOrdersApi::getDashboardStats());
+        QVERIFY(!text(stats["data"], "affiliate_code").isEmpty());
+        QVERIFY(!text(stats["data"], "business_subdomain").isEmpty());
     }
 
     // A shopper's favourite comes back marked in the feed, for that shopper

@@ -37,10 +37,14 @@
 #include "controllers/business/business_settings_controller.h"
 #include "controllers/business/business_home_controller.h"
 #include "controllers/business/inventory_controller.h"
+#include "controllers/chat/chat_detail_controller.h"
 #include "controllers/suppliers/restock_form_controller.h"
 #include "controllers/suppliers/suppliers_controller.h"
 #include "controllers/auth/login_controller.h"
 #include "controllers/business/pos_scanner_controller.h"
+#include "controllers/sales/customers_controller.h"
+#include "controllers/sales/sales_controller.h"
+#include "storage/database/app_database.h"
 #include "controllers/business/business_home_controller.h"
 #include "services/customer_service.h"
 #include "controllers/marketplace/marketplace_home_controller.h"
@@ -61,6 +65,7 @@
 #include "services/platform/platform_channels.h"
 #include "services/power_sync_service.h"
 #include "services/receipt_printer_service.h"
+#include "services/wholesale_pdf_service.h"
 #include <QProcess>
 #include "storage/database/app_database.h"
 #include "storage/database/local_queries.h"
@@ -1212,6 +1217,151 @@ std::function<void()> restockPage(QString page, QVariantMap properties,
     };
 }
 
+// ---- the sales rep's referral catalogue and the wholesale portal
+
+// The business home's figures for a sales rep with a referral code (or
+// none), and the catalogue's global categories.
+void repAnswers(FakeBackend& b, bool withCode)
+{
+    b.on("GET", "/api/business-orders/dashboard-stats", 200,
+         withCode ? QByteArray("{\"status\":\"success\",\"data\":{\"business_currency\":\"NGN\","
+                               "\"business_subdomain\":\"adas-shop\",\"affiliate_code\":\"ADA2026\"}}")
+                  : QByteArray("{\"status\":\"success\",\"data\":{\"business_currency\":\"NGN\","
+                               "\"business_subdomain\":\"adas-shop\"}}"));
+    b.on("GET", "/api/business/memberships", 200,
+         "[{\"business_id\":\"b-1\",\"name\":\"Ada's Shop\",\"role\":\"SALES_REP\",\"is_active\":true}]");
+    b.on("GET", "/api/marketplace/global-categories", 200, R"({"status":"success","data":[]})");
+}
+
+// The wholesale portal of "Ada's Shop".
+void wholesaleAnswers(FakeBackend& b)
+{
+    catalogueAnswers(b);
+    b.on("GET", "/api/business/wholesale-portal", 200,
+         "{\"status\":\"success\",\"data\":{\"subdomain\":\"adas-shop\",\"wholesale_token\":\"wk-7Q2M9X4T\","
+         "\"wholesale_enabled\":true,\"wholesale_terms\":\"100% upfront payment. Valid for 7 days.\","
+         "\"wholesale_min_order_amount\":5000000,\"business_name\":\"Ada's Shop\",\"currency_symbol\":\"\u20a6\","
+         "\"default_currency\":\"NGN\"}}");
+}
+
+// Affiliate and wholesale prices on some of the catalogue's listings.
+QCoro::Task<void> priceCatalogue()
+{
+    AppDatabase* db = ServiceRegistry::instance().find<AppDatabase>();
+    auto prices = db->transaction([db](DatabaseExecutor& ex) {
+        const struct { const char* id; double affiliate; double wholesale; } rows[] = {
+            {"l1", 780000, 790000}, {"l2", 17200000, 17500000}, {"l5", 600000, 610000}, {"l7", 1000000, 1020000}};
+        for (const auto& r : rows) {
+            ListingsCompanion c;
+            c.affiliatePrice = r.affiliate;
+            c.wholesalePrice = r.wholesale;
+            ex.update(db->listings(), LocalQueries::listingById(db->listings(), QString::fromLatin1(r.id)).where, c);
+        }
+    });
+    co_await std::move(prices);
+}
+
+// The sales rep's inventory tab, then `then` on its page.
+std::function<QCoro::Task<void>()> repTab(std::function<void(QQuickItem*)> then = {})
+{
+    return [=]() -> QCoro::Task<void> {
+        auto catalogue = useCatalogue(true);
+        co_await std::move(catalogue);
+        auto prices = priceCatalogue();
+        co_await std::move(prices);
+        auto member = businessMember(QStringLiteral("SALES_REP"), QStringLiteral("Dayo Bello"), [then] {
+            if (auto* home = ServiceRegistry::instance().find<BusinessHomeController>())
+                home->navigateToTabKey(QStringLiteral("inventory"));
+            if (then) {
+                QTimer::singleShot(600, qApp, [then] {
+                    if (auto* view = MyApp::root()->findChild<QQuickItem*>(QStringLiteral("salesRepCatalogView")))
+                        then(view);
+                });
+            }
+        });
+        auto open = member();
+        co_await std::move(open);
+    };
+}
+
+// Opens the promotion sheet of listing l1, and over it its QR dialog.
+void repSheet(QQuickItem* view)
+{
+    QMetaObject::invokeMethod(view, "openSheet", Q_ARG(QVariant, QStringLiteral("l1")));
+}
+void repQr(QQuickItem* view)
+{
+    MyApp::showDialog(QUrl(QStringLiteral("qrc:/activities/business/SalesRepQrDialog.qml")),
+                      {{"catalog", view->property("catalog")}, {"listingId", "l1"}});
+}
+
+// The inventory page's wholesale sheet, with the priced catalogue.
+std::function<QCoro::Task<void>()> wholesaleSheet(std::function<void()> over = {})
+{
+    return [=]() -> QCoro::Task<void> {
+        auto tab = inventoryTab(true, [over](InventoryController*) {
+            if (auto* view = MyApp::root()->findChild<QQuickItem*>(QStringLiteral("inventoryView")))
+                QMetaObject::invokeMethod(view, "openWholesale");
+            if (over)
+                QTimer::singleShot(600, qApp, over);
+        });
+        auto open = tab();
+        co_await std::move(open);
+        auto prices = priceCatalogue();
+        co_await std::move(prices);
+    };
+}
+
+// The wholesale price list's first page, made by the PDF service from the
+// priced catalogue and pictured by pdftoppm on the theme's page.
+QString priceListPicturePath()
+{
+    static QTemporaryDir* dir = new QTemporaryDir();
+    return dir->filePath(QStringLiteral("pricelist-1.png"));
+}
+QCoro::Task<void> renderPriceListPicture()
+{
+    if (QFile::exists(priceListPicturePath()))
+        co_return;
+    WholesalePdfArgs a;
+    a.portalToken = QStringLiteral("wk-7Q2M9X4T");
+    a.businessName = QStringLiteral("Ada's Shop");
+    a.categoryName = QStringLiteral("Groceries");
+    a.currencySymbol = QStringLiteral("\u20a6");
+    a.defaultCurrency = QStringLiteral("NGN");
+    a.subdomain = QStringLiteral("adas-shop");
+    a.terms = QStringLiteral("100% upfront payment. Valid for 7 days. Minimum 10 units.");
+    const char* names[] = {"Ofada Rice 5kg bag, stone-free and hand-picked", "Golden Penny Semovita 10kg",
+                           "Peak Milk Powder 400g", "Kings Vegetable Oil 1L", "Indomie Chicken 70g (carton of 40)",
+                           "Dangote Sugar 500g", "Honeywell Flour 2kg", "Milo Refill 500g"};
+    for (int i = 0; i < 8; ++i)
+        a.items.append(WholesalePdfItem{QString::fromUtf8(names[i]), i % 2 ? std::optional<QString>() : QStringLiteral("Mama's Best"),
+                                        i % 3 ? std::optional<QString>(QStringLiteral("MB-%1").arg(i)) : std::nullopt,
+                                        QStringLiteral("60012%1").arg(i), 150000.0 * (i + 1) + 2550,
+                                        i == 3 ? std::nullopt : std::optional<QByteArray>(GeneratedPictures::png(i))});
+    const QByteArray pdf = WholesalePdfService::render(a);
+    const QString pdfPath = QFileInfo(priceListPicturePath()).dir().filePath(QStringLiteral("pricelist.pdf"));
+    QFile f(pdfPath);
+    if (!f.open(QIODevice::WriteOnly) || f.write(pdf) != pdf.size())
+        co_return;
+    f.close();
+    QProcess::execute(QStringLiteral("pdftoppm"),
+                      {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("90"), QStringLiteral("-f"),
+                       QStringLiteral("1"), QStringLiteral("-l"), QStringLiteral("1"), pdfPath,
+                       QFileInfo(priceListPicturePath()).dir().filePath(QStringLiteral("pricelist"))});
+}
+QString priceListPicture()
+{
+    return QStringLiteral("import QtQuick\n"
+                          "import Vendrova 1.0\n"
+                          "Rectangle {\n"
+                          "  color: AppColor.pageBackground\n"
+                          "  Rectangle { anchors.centerIn: parent; width: picture.width + 2; height: picture.height + 2;\n"
+                          "              color: \"transparent\"; border.color: AppColor.hint }\n"
+                          "  Image { id: picture; anchors.centerIn: parent; cache: false; source: \"")
+        + QUrl::fromLocalFile(priceListPicturePath()).toString() + QStringLiteral("\" }\n}\n");
+}
+
 // Opens the dialling-code dialog of the registration page just opened.
 QCoro::Task<void> openDialCodeDialog()
 {
@@ -1931,6 +2081,45 @@ QList<GalleryCase> subOrderPageCases()
     return cases;
 }
 
+// The chat pages: a shopper's conversations, a business's inbox and one
+// conversation with both sides' messages (long ones wrap); no realtime
+// connection, so the indicator shows offline.
+void chatFixture(FakeBackend& b)
+{
+    b.on("GET", "/api/chat/user/conversations", 200,
+         R"({"status":"success","data":[{"id":"c1","business_name":"Mama Put Provisions","last_message":"Yes, same day before 4 PM.","updated_at":"2025-03-05T14:07:00Z"},)"
+         R"({"id":"c2","business_name":"Accra Fresh Mart","last_message":"Fresh tilapia arrived this morning, and plenty of it for the weekend market.","updated_at":"2025-03-05T09:05:00Z"},)"
+         R"({"id":"c3"}]})");
+    b.on("GET", "/api/chat/business/conversations", 200,
+         R"({"status":"success","data":[{"id":"c4","customer_name":"Chioma Eze","last_message":"Is the 5 kg bag of rice back in stock?","updated_at":"2025-03-05T12:40:00Z"},{"id":"c5"}]})");
+    b.on("GET", "/api/chat/conversations/c1/messages", 200,
+         R"({"status":"success","data":[)"
+         R"({"id":"m-1","conversation_id":"c1","sender_type":"USER","sender_id":"u-1","content":"Hello! Do you deliver to Yaba?","created_at":"2025-03-05T13:55:00Z"},)"
+         R"({"id":"m-2","conversation_id":"c1","sender_type":"BUSINESS","sender_id":"b-1","content":"Yes, same day before 4 PM. Orders placed after that arrive the next morning, and delivery is free above 20,000.00.","created_at":"2025-03-05T14:01:00Z"},)"
+         R"({"id":"m-3","conversation_id":"c1","sender_type":"USER","sender_id":"u-1","content":"Great, thank you!","created_at":"2025-03-05T14:07:00Z"}]})");
+    b.on("GET", "/api/chat/conversations/c9/messages", 200, R"({"status":"success","data":[]})");
+    b.on("POST", "/api/chat/conversations/c1/messages", 500, R"({"status":"error"})");
+}
+
+QCoro::Task<void> chatSignedIn()
+{
+    co_await signedIn();
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    SessionManager::setAuth(makeJwtExpiringIn(now, 3600, {{"sub", "u-1"}}));
+}
+
+// A message that could not be sent, with its retry: written once the
+// history is shown; pictured once it is marked failed.
+bool chatWithFailedMessage()
+{
+    auto* c = ServiceRegistry::instance().find<ChatDetailController>(QStringLiteral("c1"));
+    if (!c || c->loading())
+        return false;
+    if (c->messages()->count() == 3)
+        c->send(QStringLiteral("Can I pay on delivery?"));
+    return c->messages()->count() == 4 && c->messages()->at(3).state == ChatMessage::Failed;
+}
+
 // The customer's orders tab: a sub-order in every status (and one without),
 // a card with more than three items, pictures and the bag placeholder; the
 // empty notice; the sub-order dialogs; the countdown widgets in every band.
@@ -2031,6 +2220,8 @@ QList<GalleryCase> customerOrderCases()
                   "extend-delivery-dialog-1400"});
     return cases;
 }
+
+#include "sales_gallery.h"
 
 QList<GalleryCase> galleryCases()
 {
@@ -2332,6 +2523,28 @@ QList<GalleryCase> galleryCases()
          suppliersTab(true, restockPage("RestockHistoryView", {})), 2000, "restock-history-narrow"},
         {"/business-home", {}, {1200, 800}, catalogueAnswers,
          suppliersTab(false, restockPage("RestockHistoryView", {})), 2000, "restock-history-empty"},
+        // The sales rep's referral catalogue, its promotion sheet and QR code,
+        // and the catalogue before the rep's code is known.
+        {"/business-home", {}, {1200, 800}, [](FakeBackend& b) { repAnswers(b, true); }, repTab(), 1800,
+         "sales-rep-catalogue"},
+        {"/business-home", {}, {450, 800}, [](FakeBackend& b) { repAnswers(b, true); }, repTab(), 1800,
+         "sales-rep-catalogue-narrow"},
+        {"/business-home", {}, {1200, 800}, [](FakeBackend& b) { repAnswers(b, false); }, repTab(), 1800,
+         "sales-rep-catalogue-no-code"},
+        {"/business-home", {}, {1200, 800}, [](FakeBackend& b) { repAnswers(b, true); }, repTab(repSheet), 2200,
+         "sales-rep-promote-sheet"},
+        {"/business-home", {}, {450, 800}, [](FakeBackend& b) { repAnswers(b, false); }, repTab(repSheet), 2200,
+         "sales-rep-promote-sheet-no-code-narrow"},
+        {"/business-home", {}, {1200, 800}, [](FakeBackend& b) { repAnswers(b, true); }, repTab(repQr), 2200,
+         "sales-rep-qr-dialog"},
+        // The wholesale hub over the inventory page, its warning, and the
+        // price list it makes.
+        {"/business-home", {}, {1200, 900}, wholesaleAnswers, wholesaleSheet(), 2400, "wholesale-sheet"},
+        {"/business-home", {}, {450, 800}, wholesaleAnswers, wholesaleSheet(), 2400, "wholesale-sheet-narrow"},
+        {"/business-home", {}, {1200, 800}, wholesaleAnswers, wholesaleSheet([] {
+             MyApp::showDialog(QUrl(QStringLiteral("qrc:/activities/business/WholesaleRegenerateDialog.qml")), {});
+         }), 2600, "wholesale-regenerate-dialog"},
+        {{}, {}, {700, 1000}, {}, renderPriceListPicture, 600, "wholesale-pricelist-pdf", priceListPicture()},
         // The listing detail placeholder, pushed as the point of sale does.
         {{}, {}, {1200, 800}, {}, {}, 600, "listing-detail", {},
          QUrl(QStringLiteral("qrc:/activities/business/ListingDetailView.qml")), {{"listingId", "5f0c2a9e-1b7d-4c51-9a43-0d2b8e6f7a10"}}},
@@ -2415,6 +2628,17 @@ QList<GalleryCase> galleryCases()
          listingDialog(false, "qrc:/activities/marketplace/ListingReviewsSheet.qml", {}), 2500, "reviews-sheet-450"},
         {"/marketplace-listing-detail", {{"listing_id", "L5"}}, {1400, 800}, purchaseFixture,
          listingDialog(false, "qrc:/activities/marketplace/ListingReviewsSheet.qml", {}), 2500, "reviews-sheet-1400"},
+        {"/chat-list", {}, {450, 800}, chatFixture, chatSignedIn, 1200, "chat-list-450"},
+        {"/chat-list", {}, {1400, 800}, chatFixture, chatSignedIn, 1200, "chat-list-1400"},
+        {"/chat-list", {{"is_business", true}}, {1000, 800}, chatFixture, chatSignedIn, 1200, "chat-inbox-business"},
+        {"/chat-list", {}, {450, 800}, [](FakeBackend& b) { b.on("GET", "/api/chat/user/conversations", 200, R"({"status":"success","data":[]})"); },
+         chatSignedIn, 1000, "chat-list-empty-450"},
+        {"/chat-detail", {{"conversation_id", "c1"}, {"title", "Mama Put Provisions"}, {"is_business", false}}, {450, 800},
+         chatFixture, chatSignedIn, 800, "chat-detail-450", {}, {}, {}, chatWithFailedMessage},
+        {"/chat-detail", {{"conversation_id", "c1"}, {"title", "Mama Put Provisions"}, {"is_business", false}}, {1400, 800},
+         chatFixture, chatSignedIn, 800, "chat-detail-1400", {}, {}, {}, chatWithFailedMessage},
+        {"/chat-detail", {{"conversation_id", "c9"}, {"title", ""}, {"is_business", true}}, {450, 800},
+         chatFixture, chatSignedIn, 1200, "chat-detail-empty-450"},
         {"/favorites", {}, {450, 800}, purchaseFixture, signedOut, 800, "favorites-empty-450"},
         {"/favorites", {}, {1400, 800}, purchaseFixture, signedOut, 800, "favorites-empty-1400"},
         {"/favorites", {}, {450, 800}, purchaseFixture, signedIn, 1500, "favorites-450"},
@@ -2439,7 +2663,7 @@ QList<GalleryCase> galleryCases()
          checkoutFeesShown},
         {"/marketplace-cart", {}, {450, 800}, {}, openCheckoutSuccess, 1500, "checkout-success-450"},
         {"/marketplace-cart", {}, {1200, 800}, {}, openCheckoutSuccess, 1500, "checkout-success-1200"},
-    } + webPageCases() + orderPageCases() + subOrderPageCases() + customerOrderCases();
+    } + webPageCases() + orderPageCases() + subOrderPageCases() + customerOrderCases() + sales_gallery::cases();
 }
 
 // CTest runs the gallery as several processes side by side, each drawing

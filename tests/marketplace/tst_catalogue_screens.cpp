@@ -161,14 +161,26 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(Navigator::instance()->currentRoute(), u"/chat-detail"_s, 10000);
     }
 
-    // Until the chat page exists, "Message" is not shown: a started chat
-    // could not be opened, and the button would do nothing.
-    void messageHiddenWithoutTheChatPage()
+    // Signed in, "Message" starts the conversation and opens it in the real
+    // chat page, titled with the store's name, with its history loaded.
+    void messageOpensTheConversation()
     {
+        const qint64 now = QDateTime::currentSecsSinceEpoch();
+        SessionManager::clearIdentityForSignIn();
+        SessionManager::setAuth(makeJwtExpiringIn(now, 3600, {{"sub", "u-1"}}));
+        SessionManager::setRefreshToken(makeJwtExpiringIn(now, 86400));
+        m_backend.on("GET", "/api/chat/conversations/conv-1/messages", 200,
+                     R"({"status":"success","data":[{"id":"m-1","conversation_id":"conv-1","sender_type":"BUSINESS",)"
+                     R"("sender_id":"b-1","content":"How can we help?","created_at":"2025-03-05T14:07:00Z"}]})");
         openShell(u"/marketplace-listing-detail"_s, {{u"listing_id"_s, u"L3"_s}});
-        QTRY_VERIFY_WITH_TIMEOUT(h->findItem(u"visitStoreButton"_s) && h->findItem(u"visitStoreButton"_s)->isVisible(), 10000);
-        QVERIFY(h->findItem(u"messageButton"_s));
-        QVERIFY(!h->findItem(u"messageButton"_s)->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(h->findItem(u"messageButton"_s) && h->findItem(u"messageButton"_s)->isVisible(), 10000);
+        QVERIFY(h->click(reveal(u"messageButton"_s)));
+        QTRY_COMPARE_WITH_TIMEOUT(Navigator::instance()->currentRoute(), u"/chat-detail"_s, 10000);
+        QCOMPARE(Navigator::instance()->currentArguments().value(u"conversation_id"_s).toString(), u"conv-1"_s);
+        QCOMPARE(Navigator::instance()->currentArguments().value(u"is_business"_s).toBool(), false);
+        QTRY_COMPARE_WITH_TIMEOUT(h->text(u"chatTitle"_s), u"Mama Put Provisions"_s, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(h->findItem(u"message_m-1"_s), 10000);
+        QCOMPARE(m_backend.count("GET", "/api/chat/conversations/conv-1/messages"), 1);
     }
 
     // Social links: an https link goes to the system; anything else is

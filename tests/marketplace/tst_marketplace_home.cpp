@@ -183,7 +183,7 @@ private slots:
         const QStringList visitor{u"Home"_s, u"Privacy Policy"_s, u"Terms of Service"_s, u"Sign In"_s, u"Sign Up"_s};
         QTest::newRow("visitor") << false << false << visitor;
         QTest::newRow("shopper, the pages of today") << true << false
-                                                    << QStringList{u"Home"_s, u"Orders"_s, u"Favorites"_s, u"Logout"_s};
+                                                    << QStringList{u"Home"_s, u"Inbox"_s, u"Orders"_s, u"Favorites"_s, u"Logout"_s};
         QTest::newRow("shopper, every page built")
             << true << true
             << QStringList{u"Home"_s, u"Inbox"_s, u"Orders"_s, u"Wallets"_s, u"Quotes"_s, u"Voucher"_s,
@@ -308,6 +308,12 @@ private slots:
         QTRY_VERIFY(shown(u"noBusinessYet"_s));
         QMetaObject::invokeMethod(h->findItem(u"menu_back"_s), "clicked");
         QTRY_VERIFY(shown(u"menuUserName"_s));
+        // "Messages" opens the user's conversations.
+        m_backend.on("GET", "/api/chat/user/conversations", 200, R"({"status":"success","data":[]})");
+        QTRY_VERIFY(shown(u"menu_messages"_s));
+        QMetaObject::invokeMethod(h->findItem(u"menu_messages"_s), "clicked");
+        QTRY_COMPARE_WITH_TIMEOUT(Navigator::instance()->currentRoute(), u"/chat-list"_s, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_backend.count("GET", "/api/chat/user/conversations"), 1, 10000);
     }
 
     void memberMenu()

@@ -18,6 +18,7 @@
 #include <cstdio>
 
 #include "demo_catalogue.h"
+#include "demo_chat.h"
 #include "demo_orders.h"
 #include "demo_workspace.h"
 #include "fake_backend.h"
@@ -55,6 +56,13 @@ int main(int argc, char** argv)
     // and the sign-in (members by their e-mail, anyone else as a shopper).
     DemoWorkspace workspace(backend.origin());
     workspace.install(backend);
+    // Chat conversations over REST (after the catalogue: its chat start
+    // gives way to one that opens a real conversation).
+    QHash<QString, QString> businessNames;
+    for (const auto& v : catalogue.listings())
+        businessNames.insert(v.toObject()["business_id"].toString(), v.toObject()["business_name"].toString());
+    DemoChat chat(businessNames);
+    chat.install(backend);
     // The shopper's orders: samples in every state, and the orders placed
     // above (wraps the checkout and the verification installed so far).
     DemoOrders orders(catalogue.listings());

@@ -7,6 +7,8 @@
 #include <QDateTime>
 #include <QHash>
 #include <QJsonArray>
+#include <algorithm>
+#include <optional>
 #include <QJsonDocument>
 #include <QMap>
 #include <QRandomGenerator>
@@ -266,6 +268,9 @@ struct DemoWorkspace::State {
     QHash<QString, QString> currentBusiness;
     // The referral code of each sales rep, by staff id.
     QHash<QString, QString> affiliateCodes;
+    // The wholesale portal of each business (its key, switch, minimum and
+    // terms), made at its first request.
+    QHash<QString, QJsonObject> wholesale;
     // Uploaded media: content type and bytes, served at "/media/<index>".
     QList<QPair<QString, QByteArray>> media;
     quint64 counter = 0;
@@ -330,7 +335,9 @@ struct DemoWorkspace::State {
     }
 
     QJsonObject dashboard(const QString& businessId, const QString& userId) const;
-    QJsonObject salesAnswer(const QString& businessId, qint64 from, qint64 to, int page, int limit) const;
+    // `repCode`: the caller is a sales rep with this code (possibly empty).
+    QJsonObject salesAnswer(const QString& businessId, qint64 from, qint64 to, int page, int limit,
+                            const std::optional<QString>& repCode = std::nullopt) const;
 };
 
 QJsonObject DemoWorkspace::State::claimsFor(const QString& userId, const QString& businessId, const QString& email) const
@@ -572,18 +579,21 @@ void DemoWorkspace::State::generateBusiness(const Business& b, const Department*
             created(100 - k));
     }
 
-    // Three weeks of counter sales.
+    // A month and more of counter sales: two a day for 36 days (so that
+    // the sales history reads the older ones from here and the last 30
+    // days from the pulled rows), the last two earlier today.
     const qint64 midnight = QDateTime(QDate::currentDate(), QTime(0, 0)).toMSecsSinceEpoch();
     const QList<QJsonObject> catalogue = rowsOf("listings", b.id);
     QString repCode;
     for (auto it = affiliateCodes.cbegin(); it != affiliateCodes.cend(); ++it)
         if (it.key().startsWith(tag + QStringLiteral("-staff-")))
             repCode = it.value();
-    for (int s = 0; s < 24; ++s) {
-        qint64 when = start - qint64(23 - s) * kDayMs - qint64(random.bounded(8 * 3600)) * 1000;
+    constexpr int kSales = 74;
+    for (int s = 0; s < kSales; ++s) {
+        qint64 when = start - qint64(36 - s / 2) * kDayMs - qint64(random.bounded(8 * 3600)) * 1000;
         // The last two earlier today, so that the dashboard has today's sales.
-        if (s >= 22)
-            when = midnight + (start - midnight) * (s - 21) / 3;
+        if (s >= kSales - 2)
+            when = midnight + (start - midnight) * (s - (kSales - 3)) / 3;
         QJsonArray lines;
         qint64 subtotal = 0;
         const int count = 1 + int(random.bounded(4));
@@ -625,8 +635,14 @@ QJsonObject DemoWorkspace::State::recordSale(const Business& b, const QString& o
         const double cost = listing ? listing->data.value("cost_price").toDouble() : 0;
         subtotal += unit * qty;
         profit += qint64(std::llround((double(unit) - cost) * double(qty)));
-        if (!affiliateCode.isEmpty() && listing && listing->data.value("affiliate_price").isDouble())
-            commission += qint64(listing->data.value("affiliate_price").toDouble()) * qty;
+        // A referred sale earns the rep the difference between the selling
+        // and the affiliate price.
+        if (!affiliateCode.isEmpty() && listing && listing->data.value("affiliate_price").isDouble()) {
+            const qint64 selling = qint64(listing->data.value("selling_price").toDouble());
+            const qint64 affiliate = qint64(listing->data.value("affiliate_price").toDouble());
+            if (selling > affiliate)
+                commission += (selling - affiliate) * qty;
+        }
         const QString name = listing ? listing->data.value("name").toString() : QStringLiteral("Item");
         items.append(QJsonObject{{"id", line.value("id").toString(QStringLiteral("%1-item-%2").arg(subOrderId).arg(++n))},
                                  {"sub_order_id", subOrderId},
@@ -722,14 +738,22 @@ QJsonObject DemoWorkspace::State::dashboard(const QString& businessId, const QSt
             {"staff_id", staffId.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(staffId)}};
 }
 
-QJsonObject DemoWorkspace::State::salesAnswer(const QString& businessId, qint64 from, qint64 to, int page, int limit) const
+QJsonObject DemoWorkspace::State::salesAnswer(const QString& businessId, qint64 from, qint64 to, int page, int limit,
+                                             const std::optional<QString>& repCode) const
 {
     QList<QJsonObject> found;
     qint64 total = 0, profit = 0, commission = 0;
-    const QList<QJsonObject> all = sales.value(businessId);
+    QList<QJsonObject> all = sales.value(businessId);
+    // Newest first, whatever order they were recorded in.
+    std::stable_sort(all.begin(), all.end(), [this](const QJsonObject& a, const QJsonObject& b) {
+        return saleStamps.value(a.value("id").toString()) < saleStamps.value(b.value("id").toString());
+    });
     for (auto it = all.crbegin(); it != all.crend(); ++it) {
         const qint64 when = saleStamps.value(it->value("id").toString());
         if ((from >= 0 && when < from) || (to >= 0 && when > to))
+            continue;
+        // A sales rep sees only the sales of the rep's own code.
+        if (repCode && (repCode->isEmpty() || it->value("affiliate_code").toString() != *repCode))
             continue;
         found.append(*it);
         total += qint64(it->value("total_amount").toDouble());
@@ -739,6 +763,9 @@ QJsonObject DemoWorkspace::State::salesAnswer(const QString& businessId, qint64 
     QJsonArray items;
     for (qsizetype i = qsizetype(page - 1) * limit; i >= 0 && i < found.size() && i < qsizetype(page) * limit; ++i)
         items.append(found.at(i));
+    // A rep's profit is the commission earned.
+    if (repCode)
+        profit = commission;
     const QJsonObject metrics{{"total_sales", double(total)},
                               {"total_profit", double(profit)},
                               {"total_commission", double(commission)},
@@ -892,6 +919,42 @@ void DemoWorkspace::install(FakeBackend& backend)
                    row->stamp = s->now();
                    row->data["updated_at"] = iso(row->stamp);
                    return reply({{"status", "success"}, {"message", "Settings updated"}, {"data", row->data}});
+               }));
+    // ---------------------------------------------------------------- wholesale portal
+    const auto portalOf = [s](const Business& b) -> QJsonObject& {
+        QJsonObject& p = s->wholesale[b.id];
+        if (p.isEmpty())
+            p = {{"subdomain", b.subdomain},
+                 {"wholesale_token", QStringLiteral("wk-%1-%2").arg(b.subdomain.left(3)).arg(++s->counter)},
+                 {"wholesale_enabled", true},
+                 {"wholesale_terms", "100% upfront payment. Valid for 7 days. Minimum 10 units."},
+                 {"wholesale_min_order_amount", 5000000},
+                 {"business_name", b.name},
+                 {"currency_symbol", b.currency == QLatin1String("GHS") ? QStringLiteral("GH₵") : QStringLiteral("₦")},
+                 {"default_currency", b.currency}};
+        return p;
+    };
+    backend.on("GET", QStringLiteral("/api/business/wholesale-portal"),
+               member([s, portalOf](const RecordedRequest&, const QString&, const Business& b) {
+                   return success(portalOf(b));
+               }));
+    backend.on("PATCH", QStringLiteral("/api/business/wholesale-portal/settings"),
+               member([s, portalOf](const RecordedRequest& r, const QString&, const Business& b) {
+                   const QJsonObject body = bodyOf(r);
+                   const QJsonValue amount = body.value("wholesale_min_order_amount");
+                   if (!amount.isDouble() || amount.toDouble() < 0 || amount.toDouble() != std::floor(amount.toDouble()))
+                       return failure(400, QStringLiteral("The minimum order must be a whole number of minor units"));
+                   QJsonObject& p = portalOf(b);
+                   p["wholesale_enabled"] = body.value("wholesale_enabled").toBool(true);
+                   p["wholesale_terms"] = body.value("wholesale_terms").toString();
+                   p["wholesale_min_order_amount"] = amount;
+                   return reply({{"status", "success"}, {"message", "Wholesale settings updated"}, {"data", p}});
+               }));
+    backend.on("POST", QStringLiteral("/api/business/wholesale-portal/regenerate"),
+               member([s, portalOf](const RecordedRequest&, const QString&, const Business& b) {
+                   QJsonObject& p = portalOf(b);
+                   p["wholesale_token"] = QStringLiteral("wk-%1-%2").arg(b.subdomain.left(3)).arg(++s->counter);
+                   return reply({{"status", "success"}, {"message", "New wholesale link generated"}});
                }));
     backend.on("GET", QStringLiteral("/api/kyc/status"), member([](const RecordedRequest&, const QString&, const Business&) {
                    return success(QJsonObject{{"kyc_status", "VERIFIED"}});
@@ -1142,7 +1205,7 @@ void DemoWorkspace::install(FakeBackend& backend)
                }));
 
     // ---------------------------------------------------------------- sales
-    backend.on("GET", QStringLiteral("/api/business-orders/sales"), member([s](const RecordedRequest& r, const QString&, const Business& b) {
+    backend.on("GET", QStringLiteral("/api/business-orders/sales"), member([s](const RecordedRequest& r, const QString& userId, const Business& b) {
                    // The program sends its local time without a zone.
                    const QString startText = r.query.value(QStringLiteral("start_date"));
                    const QString endText = r.query.value(QStringLiteral("end_date"));
@@ -1150,7 +1213,11 @@ void DemoWorkspace::install(FakeBackend& backend)
                    const qint64 to = endText.isEmpty() ? -1 : parseTime(endText, Qt::LocalTime);
                    const int page = std::max(1, r.query.value(QStringLiteral("page"), QStringLiteral("1")).toInt());
                    const int limit = std::clamp(r.query.value(QStringLiteral("limit"), QStringLiteral("10")).toInt(), 1, 1000);
-                   return reply(s->salesAnswer(b.id, from, to, page, limit));
+                   const Member* m = memberById(userId);
+                   std::optional<QString> repCode;
+                   if (m && roleOf(*m, b.id) == QLatin1String("SALES_REP"))
+                       repCode = s->affiliateCodes.value(s->staffIdOf(userId, b.id));
+                   return reply(s->salesAnswer(b.id, from, to, page, limit, repCode));
                }));
 
     // A counter sale pushed by the point of sale: recorded once (a sale sent

@@ -36,10 +36,15 @@ QCoro::Task<bool> ReceiptPromptsUi::askSavePdf()
 
 QCoro::Task<QString> ReceiptPromptsUi::chooseSavePath(QString suggestedName)
 {
+    return choosePdfPath(std::move(suggestedName), u"Save Receipt"_s, u"saveReceiptDialog"_s);
+}
+
+QCoro::Task<QString> ReceiptPromptsUi::choosePdfPath(QString suggestedName, QString title, QString objectName)
+{
     const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     const QVariantMap properties{
-        {u"objectName"_s, u"saveReceiptDialog"_s},
-        {u"title"_s, u"Save Receipt"_s},
+        {u"objectName"_s, objectName},
+        {u"title"_s, title},
         {u"acceptLabel"_s, u"Save"_s},
         {u"nameFilters"_s, QStringList{u"*.pdf"_s}},
         {u"defaultSuffix"_s, u"pdf"_s},

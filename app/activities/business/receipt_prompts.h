@@ -44,4 +44,6 @@ public:
     static ReceiptPrompts prompts();
     static QCoro::Task<bool> askSavePdf();
     static QCoro::Task<QString> chooseSavePath(QString suggestedName);
+    // The save-file dialog for any PDF: its title and objectName.
+    static QCoro::Task<QString> choosePdfPath(QString suggestedName, QString title, QString objectName);
 };

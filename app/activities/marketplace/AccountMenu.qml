@@ -116,6 +116,7 @@ AppPopup {
         }
         Entry { visible: !menu.business; value: "location"; label: "Location: " + menu.locationText; trailingIcon: "location_on" }
         Divider { visible: !menu.business }
+        Entry { visible: !menu.business && Pages.hasRoute("/chat-list"); value: "messages"; label: "Messages"; trailingIcon: "chat_bubble_outline" }
         Entry { visible: !menu.business; value: "settings"; label: "Settings" }
         Entry { visible: !menu.business; value: "logout"; label: "Logout"; tint: menu.danger }
 

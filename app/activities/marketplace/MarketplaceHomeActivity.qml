@@ -57,6 +57,8 @@ Item {
             MarketplaceShell.setAppearance(AppTheme.dark ? "light" : "dark")
         } else if (value === "location") {
             openFilterSheet()
+        } else if (value === "messages") {
+            Navigator.open("/chat-list")
         } else if (value === "settings") {
             Navigator.open("/settings")
         } else if (value === "logout") {

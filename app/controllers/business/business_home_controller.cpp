@@ -84,14 +84,14 @@ const QHash<QString, BusinessHomeController::TabSpec>& BusinessHomeController::t
     // is not shown.
     static const QHash<QString, TabSpec> table{
         {u"dashboard"_s, {u"dashboard"_s, u"Dashboard"_s, page("activities/business/DashboardTab.qml")}},
-        {u"inbox"_s, {u"inbox"_s, u"Inbox"_s, {}}},
+        {u"inbox"_s, {u"inbox"_s, u"Inbox"_s, page("activities/chat/BusinessInboxTab.qml")}},
         {u"pos"_s, {u"pos"_s, u"POS"_s, page("activities/business/PosScannerView.qml")}},
         {u"inventory"_s, {u"inventory"_s, u"Inventory"_s, page("activities/business/InventoryView.qml")}},
         {u"suppliers"_s, {u"suppliers"_s, u"Suppliers"_s, page("activities/suppliers/SuppliersView.qml")}},
-        {u"sales"_s, {u"sales"_s, u"Sales"_s, {}}},
+        {u"sales"_s, {u"sales"_s, u"Sales"_s, page("activities/business/SalesView.qml")}},
         {u"salesrep"_s, {u"salesrep"_s, u"Sales Rep"_s, {}}},
         {u"quotes"_s, {u"quotes"_s, u"Quotes"_s, {}}},
-        {u"customers"_s, {u"customers"_s, u"Customers"_s, {}}},
+        {u"customers"_s, {u"customers"_s, u"Customers"_s, page("activities/business/CustomersView.qml")}},
         {u"campaigns"_s, {u"campaigns"_s, u"Ad Campaigns"_s, {}}},
         {u"orders"_s, {u"orders"_s, u"Orders"_s, {}}},
         {u"billing"_s, {u"billing"_s, u"Revenue"_s, {}}},

@@ -514,6 +514,10 @@ const QStringList& DatabaseExecutor::indexStatements()
     static const QStringList statements{
         QStringLiteral("CREATE INDEX IF NOT EXISTS \"listings_barcode_business\" ON \"listings\" (\"barcode\", \"business_id\");"),
         QStringLiteral("CREATE INDEX IF NOT EXISTS \"listings_business_created\" ON \"listings\" (\"business_id\", \"created_at\");"),
+        // The sales history reads a business's sales of a range, and the
+        // items of those sales.
+        QStringLiteral("CREATE INDEX IF NOT EXISTS \"sub_orders_business_created\" ON \"sub_orders\" (\"business_id\", \"created_at\");"),
+        QStringLiteral("CREATE INDEX IF NOT EXISTS \"order_items_sub_order\" ON \"order_items\" (\"sub_order_id\");"),
     };
     return statements;
 }

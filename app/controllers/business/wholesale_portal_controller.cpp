@@ -1,0 +1,489 @@
+#include "controllers/business/wholesale_portal_controller.h"
+
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QUrl>
+#include <cmath>
+#include <qcoro/qcoronetworkreply.h>
+
+#include "api/api_client.h"
+#include "api/business_api.h"
+#include "constants/installation_settings.h"
+#include "controllers/business/business_currency.h"
+#include "core/async.h"
+#include "core/clipboard.h"
+#include "core/log.h"
+#include "core/service_registry.h"
+#include "core/snackbar.h"
+#include "helpers/money.h"
+#include "storage/database/app_database.h"
+#include "storage/database/local_queries.h"
+#include "storage/session_manager.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+constexpr QRgb kRed = 0xFFF44336;
+constexpr QRgb kGreen = 0xFF4CAF50;
+constexpr QRgb kOrange = 0xFFFF9800;
+constexpr QRgb kAccent = 0xFF35A79C;
+
+void show(const QString& title, const QString& message, QRgb background, int durationMs = 3000)
+{
+    SnackbarOptions o;
+    o.title = title;
+    o.message = message;
+    o.backgroundColor = QColor::fromRgba(background);
+    o.textColor = Qt::white;
+    o.durationMs = durationMs;
+    Snackbar::instance()->show(o);
+}
+
+bool isSuccess(const Json& answer)
+{
+    const auto it = answer.find("status");
+    return it != answer.end() && it->is_string() && it->get<std::string>() == "success";
+}
+
+QString messageOf(const Json& answer, const QString& fallback)
+{
+    const auto it = answer.find("message");
+    if (it != answer.end() && it->is_string() && !it->get<std::string>().empty())
+        return QString::fromStdString(it->get<std::string>());
+    return fallback;
+}
+
+std::optional<QString> textOf(const Json& data, const char* key)
+{
+    const auto it = data.find(key);
+    if (it == data.end() || !it->is_string())
+        return std::nullopt;
+    return QString::fromStdString(it->get<std::string>());
+}
+
+// The session a task started in: the user's sign-in and the business.
+struct Session {
+    quint64 generation = SessionManager::sessionGeneration();
+    QString businessId = SessionManager::getBusinessId();
+    bool stillCurrent() const
+    {
+        return generation == SessionManager::sessionGeneration() && businessId == SessionManager::getBusinessId();
+    }
+};
+
+// The first element of a media_urls text when it is a non-empty JSON array.
+std::optional<QString> firstPicture(const QString& mediaUrls)
+{
+    const QStringList media = decodeTextList(mediaUrls);
+    if (media.isEmpty() || media.first().isEmpty())
+        return std::nullopt;
+    return media.first();
+}
+} // namespace
+
+WholesalePortalController::WholesalePortalController(QObject* parent) : WholesalePortalController(nullptr, parent) {}
+
+WholesalePortalController::WholesalePortalController(AppDatabase* database, QObject* parent)
+    : QObject(parent), m_database(database ? database : ServiceRegistry::instance().find<AppDatabase>())
+{
+    connect(BusinessCurrency::instance(), &BusinessCurrency::codeChanged, this, &WholesalePortalController::portalChanged);
+}
+
+WholesalePortalController::~WholesalePortalController()
+{
+    *m_alive = false;
+}
+
+void WholesalePortalController::setBusy(bool& flag, bool on)
+{
+    if (flag == on)
+        return;
+    flag = on;
+    emit busyChanged();
+}
+
+QString WholesalePortalController::wholesaleLink() const
+{
+    if (!m_portal)
+        return {};
+    const QString subdomain = textOf(*m_portal, "subdomain").value_or(QString());
+    const QString token = textOf(*m_portal, "wholesale_token").value_or(QString());
+    return u"https://"_s + InstallationSettings::value(u"site_host"_s) + u"/store/"_s
+           + QString::fromLatin1(QUrl::toPercentEncoding(subdomain)) + u"/wholesale?key="_s
+           + QString::fromLatin1(QUrl::toPercentEncoding(token));
+}
+
+QString WholesalePortalController::minOrderLabel() const
+{
+    QString currency = m_portal ? textOf(*m_portal, "default_currency").value_or(QString()) : QString();
+    if (currency.isEmpty())
+        currency = BusinessCurrency::current();
+    return currency.isEmpty() ? u"Minimum Order Amount"_s : u"Minimum Order Amount ("_s + currency + u')';
+}
+
+void WholesalePortalController::setWholesaleEnabled(bool on)
+{
+    if (on == m_enabled)
+        return;
+    m_enabled = on;
+    emit fieldsChanged();
+}
+
+void WholesalePortalController::setTerms(const QString& text)
+{
+    if (text == m_terms)
+        return;
+    m_terms = text;
+    emit fieldsChanged();
+}
+
+void WholesalePortalController::setMinOrder(const QString& text)
+{
+    if (text == m_minOrder)
+        return;
+    m_minOrder = text;
+    emit fieldsChanged();
+}
+
+std::optional<qint64> WholesalePortalController::minOrderMinor(const QString& text)
+{
+    if (text.trimmed().isEmpty())
+        return 0;
+    return Money::parseMajor(text.trimmed());
+}
+
+QString WholesalePortalController::minOrderText(double minor)
+{
+    if (!(minor > 0))
+        return {};
+    return Money::displayMajor(minor);
+}
+
+QString WholesalePortalController::minOrderError() const
+{
+    return minOrderMinor(m_minOrder) ? QString() : u"Enter an amount such as 50000.00"_s;
+}
+
+QVariantList WholesalePortalController::categories() const
+{
+    QVariantList out;
+    for (const LocalCategory& c : m_categories)
+        out.append(QVariantMap{{u"id"_s, c.id}, {u"name"_s, c.name}});
+    return out;
+}
+
+QVariantList WholesalePortalController::subcategoriesOfSelection() const
+{
+    QVariantList out;
+    if (m_categoryId.isEmpty())
+        return out;
+    for (const LocalSubcategory& s : m_subcategories)
+        if (s.categoryId == m_categoryId)
+            out.append(QVariantMap{{u"id"_s, s.id}, {u"name"_s, s.name}});
+    return out;
+}
+
+void WholesalePortalController::setSelectedCategoryId(const QString& id)
+{
+    if (id == m_categoryId)
+        return;
+    m_categoryId = id;
+    m_subcategoryId.clear();
+    emit scopeChanged();
+}
+
+void WholesalePortalController::setSelectedSubcategoryId(const QString& id)
+{
+    if (id == m_subcategoryId)
+        return;
+    m_subcategoryId = id;
+    emit scopeChanged();
+}
+
+QCoro::Task<void> WholesalePortalController::loadScopes()
+{
+    const auto alive = m_alive;
+    const Session session;
+    if (!m_database || session.businessId.isEmpty())
+        co_return;
+    AppDatabase* db = m_database.data();
+    try {
+        auto categories = co_await db->select(db->categories(), LocalQueries::activeCategories(db->categories(),
+                                                                                                session.businessId, true));
+        if (!*alive || !session.stillCurrent())
+            co_return;
+        db = m_database.data();
+        if (!db)
+            co_return;
+        auto subcategories = co_await db->select(
+            db->subcategories(), LocalQueries::activeSubcategories(db->subcategories(), session.businessId, true));
+        if (!*alive || !session.stillCurrent())
+            co_return;
+        m_categories = std::move(categories);
+        m_subcategories = std::move(subcategories);
+        emit scopeChanged();
+    } catch (const std::exception& e) {
+        // The scopes stay as they were.
+        debugLog(u"Wholesale sheet: scopes not read: "_s + QString::fromUtf8(e.what()));
+    }
+}
+
+QCoro::Task<void> WholesalePortalController::load()
+{
+    const auto alive = m_alive;
+    const Session session;
+    const quint64 generation = ++m_loadGeneration;
+    setBusy(m_loading, true);
+    bool reachedBackend = false;
+    try {
+        const Json answer = co_await BusinessApi::getWholesalePortal();
+        if (!*alive || !session.stillCurrent())
+            co_return;
+        reachedBackend = true;
+        // A later load has been started since: its answer counts.
+        if (generation == m_loadGeneration) {
+            const auto data = answer.find("data");
+            if (isSuccess(answer) && data != answer.end() && data->is_object()) {
+                m_portal = *data;
+                const auto enabled = data->find("wholesale_enabled");
+                m_enabled = enabled == data->end() || !enabled->is_boolean() || enabled->get<bool>();
+                m_terms = textOf(*data, "wholesale_terms").value_or(QString());
+                const auto amount = data->find("wholesale_min_order_amount");
+                m_minOrder = amount != data->end() && amount->is_number() ? minOrderText(amount->get<double>()) : QString();
+                emit portalChanged();
+                emit fieldsChanged();
+            } else {
+                show(u"Error"_s, messageOf(answer, u"Failed to load wholesale settings"_s), kRed);
+            }
+        }
+    } catch (const std::exception& e) {
+        if (!*alive || !session.stillCurrent())
+            co_return;
+        debugLog(u"Wholesale sheet: portal not loaded: "_s + QString::fromUtf8(e.what()));
+        if (generation == m_loadGeneration)
+            show(u"Error"_s, u"Failed to connect to server"_s, kRed);
+    }
+    if (reachedBackend) {
+        co_await loadScopes();
+        if (!*alive)
+            co_return;
+    }
+    if (generation == m_loadGeneration)
+        setBusy(m_loading, false);
+}
+
+void WholesalePortalController::copyLink()
+{
+    const QString link = wholesaleLink();
+    if (link.isEmpty())
+        return;
+    // The link holds the portal key.
+    Clipboard::setSecretText(link);
+    show(u"Copied"_s, u"Wholesale link copied to clipboard!"_s, kAccent, 2000);
+}
+
+QCoro::Task<void> WholesalePortalController::save()
+{
+    if (m_saving || !loaded())
+        co_return;
+    const std::optional<qint64> minimum = minOrderMinor(m_minOrder);
+    if (!minimum) {
+        show(u"Error"_s, u"Enter a valid minimum order amount"_s, kRed);
+        co_return;
+    }
+    const auto alive = m_alive;
+    const Session session;
+    setBusy(m_saving, true);
+    Json body = Json::object();
+    body["wholesale_enabled"] = m_enabled;
+    body["wholesale_terms"] = m_terms.trimmed().toStdString();
+    body["wholesale_min_order_amount"] = *minimum;
+    try {
+        const Json answer = co_await BusinessApi::updateWholesaleSettings(std::move(body));
+        if (!*alive || !session.stillCurrent())
+            co_return;
+        if (isSuccess(answer))
+            show(u"Success"_s, u"Wholesale settings updated"_s, kGreen);
+        else
+            show(u"Error"_s, messageOf(answer, u"Failed to update settings"_s), kRed);
+    } catch (const std::exception& e) {
+        if (!*alive || !session.stillCurrent())
+            co_return;
+        debugLog(u"Wholesale sheet: settings not saved: "_s + QString::fromUtf8(e.what()));
+        show(u"Error"_s, u"Failed to save settings"_s, kRed);
+    }
+    setBusy(m_saving, false);
+}
+
+QCoro::Task<void> WholesalePortalController::regenerate()
+{
+    if (m_regenerating)
+        co_return;
+    const auto alive = m_alive;
+    const Session session;
+    setBusy(m_regenerating, true);
+    bool reload = false;
+    try {
+        const Json answer = co_await BusinessApi::regenerateWholesalePortal();
+        if (!*alive || !session.stillCurrent())
+            co_return;
+        if (isSuccess(answer)) {
+            show(u"Success"_s, u"New wholesale link generated!"_s, kGreen);
+            reload = true;
+        } else {
+            show(u"Error"_s, messageOf(answer, u"Failed to regenerate link"_s), kRed);
+        }
+    } catch (const std::exception& e) {
+        if (!*alive || !session.stillCurrent())
+            co_return;
+        debugLog(u"Wholesale sheet: link not regenerated: "_s + QString::fromUtf8(e.what()));
+        show(u"Error"_s, u"Failed to regenerate wholesale link"_s, kRed);
+    }
+    setBusy(m_regenerating, false);
+    if (reload)
+        startLoad();
+}
+
+QCoro::Task<QList<std::optional<QByteArray>>> WholesalePortalController::fetchPictures(
+    QList<std::optional<QString>> addresses)
+{
+    auto results = std::make_shared<QList<std::optional<QByteArray>>>(addresses.size());
+    auto next = std::make_shared<int>(0);
+    const auto fetchOne = [](QString address) -> QCoro::Task<std::optional<QByteArray>> {
+        const QUrl url(address);
+        if (!url.isValid() || url.host().isEmpty()
+            || (url.scheme() != u"http"_s && url.scheme() != u"https"_s))
+            co_return std::nullopt;
+        QNetworkRequest request(url);
+        request.setTransferTimeout(kPictureTimeoutMs);
+        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+        std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> reply(ApiClient::network()->get(request),
+                                                                        [](QNetworkReply* r) { r->deleteLater(); });
+        QNetworkReply* raw = reply.get();
+        // Too big: given up as soon as that is known.
+        QObject::connect(raw, &QNetworkReply::downloadProgress, raw, [raw](qint64 received, qint64 total) {
+            if (received > kMaxPictureBytes || total > kMaxPictureBytes)
+                raw->abort();
+        });
+        co_await qCoro(raw).waitForFinished();
+        const QUrl final = raw->url();
+        if (raw->error() != QNetworkReply::NoError
+            || raw->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() != 200
+            || (final.scheme() != u"http"_s && final.scheme() != u"https"_s))
+            co_return std::nullopt;
+        QByteArray body = raw->readAll();
+        if (body.size() > kMaxPictureBytes || body.isEmpty())
+            co_return std::nullopt;
+        co_return body;
+    };
+    const auto worker = [results, next, addresses, fetchOne]() -> QCoro::Task<void> {
+        while (*next < addresses.size()) {
+            const int i = (*next)++;
+            if (!addresses[i] || addresses[i]->isEmpty())
+                continue;
+            (*results)[i] = co_await fetchOne(*addresses[i]);
+        }
+    };
+    std::vector<QCoro::Task<void>> workers;
+    for (int i = 0; i < kMaxParallelPictures; ++i)
+        workers.push_back(worker());
+    for (auto& w : workers)
+        co_await std::move(w);
+    co_return *results;
+}
+
+QCoro::Task<void> WholesalePortalController::generatePdf()
+{
+    if (!m_portal || m_generatingPdf)
+        co_return;
+    const auto alive = m_alive;
+    const Session session;
+    setBusy(m_generatingPdf, true);
+    const Json portal = *m_portal;
+    const QString categoryId = m_categoryId;
+    const QString subcategoryId = m_subcategoryId;
+    const QString terms = m_terms.trimmed();
+    std::optional<QString> categoryName, subcategoryName;
+    for (const LocalCategory& c : m_categories)
+        if (!categoryId.isEmpty() && c.id == categoryId)
+            categoryName = c.name;
+    for (const LocalSubcategory& s : m_subcategories)
+        if (!subcategoryId.isEmpty() && s.id == subcategoryId)
+            subcategoryName = s.name;
+    try {
+        if (!m_database)
+            throw std::runtime_error("the local database is not available");
+        AppDatabase* db = m_database.data();
+        QList<LocalListing> rows = co_await db->select(
+            db->listings(), LocalQueries::wholesaleListings(db->listings(), session.businessId));
+        if (!*alive || !session.stillCurrent())
+            co_return;
+        QList<LocalListing> chosen;
+        for (const LocalListing& l : rows) {
+            if (!l.wholesalePrice || !(*l.wholesalePrice > 0))
+                continue;
+            if (!categoryId.isEmpty() && l.categoryId.value_or(QString()) != categoryId)
+                continue;
+            if (!subcategoryId.isEmpty() && l.subcategoryId.value_or(QString()) != subcategoryId)
+                continue;
+            chosen.append(l);
+        }
+        if (chosen.isEmpty()) {
+            show(u"No Wholesale Items"_s, u"No wholesale listings match the selected category/subcategory filter."_s,
+                 kOrange, 4000);
+            setBusy(m_generatingPdf, false);
+            co_return;
+        }
+        QList<std::optional<QString>> addresses;
+        for (const LocalListing& l : chosen)
+            addresses.append(firstPicture(l.mediaUrls));
+        const QList<std::optional<QByteArray>> pictures = co_await fetchPictures(addresses);
+        if (!*alive || !session.stillCurrent())
+            co_return;
+
+        WholesalePdfArgs args;
+        args.portalToken = textOf(portal, "wholesale_token").value_or(QString());
+        args.businessName = textOf(portal, "business_name").value_or(u"Vendrova Store"_s);
+        args.categoryName = categoryName;
+        args.subcategoryName = subcategoryName;
+        args.defaultCurrency = textOf(portal, "default_currency").value_or(BusinessCurrency::current());
+        // The portal's own symbol; else the currency's, through the formatter.
+        args.currencySymbol = textOf(portal, "currency_symbol").value_or(args.defaultCurrency);
+        args.subdomain = textOf(portal, "subdomain").value_or(u"store"_s);
+        if (!terms.isEmpty())
+            args.terms = terms;
+        for (int i = 0; i < chosen.size(); ++i) {
+            const LocalListing& l = chosen[i];
+            args.items.append(WholesalePdfItem{l.name, l.brand, l.model, l.barcode, *l.wholesalePrice, pictures[i]});
+        }
+        co_await WholesalePdfService::shareOrPrintWholesalePdf(std::move(args));
+        if (!*alive || !session.stillCurrent())
+            co_return;
+    } catch (const std::exception& e) {
+        if (!*alive || !session.stillCurrent())
+            co_return;
+        show(u"PDF Generation Error"_s, u"Failed to generate wholesale PDF: "_s + QString::fromUtf8(e.what()), kRed);
+    }
+    setBusy(m_generatingPdf, false);
+}
+
+void WholesalePortalController::startLoad()
+{
+    startDetached(load(), u"WholesalePortalController"_s);
+}
+
+void WholesalePortalController::startSave()
+{
+    startDetached(save(), u"WholesalePortalController"_s);
+}
+
+void WholesalePortalController::startRegenerate()
+{
+    startDetached(regenerate(), u"WholesalePortalController"_s);
+}
+
+void WholesalePortalController::startGeneratePdf()
+{
+    startDetached(generatePdf(), u"WholesalePortalController"_s);
+}

@@ -1,0 +1,129 @@
+#pragma once
+// The wholesale portal sheet's state: the portal's secret link (loaded from
+// the backend, copied, revoked and replaced), the portal switch, minimum
+// order and terms (saved to the backend), and the PDF price list of the
+// listings with a wholesale price, for the whole catalogue or one category
+// or subcategory (read from the local database). Made by the sheet and
+// gone with it: work still running when the sheet closes, or when the
+// session moves to another user or business, drops its result.
+//
+// The portal key is a secret: it is never logged, and the link that holds
+// it leaves the clipboard again after a minute.
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QVariantList>
+#include <memory>
+#include <optional>
+#include <qcoro/qcorotask.h>
+
+#include "api/api_types.h"
+#include "services/wholesale_pdf_service.h"
+#include "storage/database/tables.h"
+
+class AppDatabase;
+
+class WholesalePortalController : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(bool isLoading READ isLoading NOTIFY busyChanged)
+    Q_PROPERTY(bool isSaving READ isSaving NOTIFY busyChanged)
+    Q_PROPERTY(bool isRegenerating READ isRegenerating NOTIFY busyChanged)
+    Q_PROPERTY(bool isGeneratingPdf READ isGeneratingPdf NOTIFY busyChanged)
+    // The portal data came at least once: Save and the price list work.
+    Q_PROPERTY(bool loaded READ loaded NOTIFY portalChanged)
+    Q_PROPERTY(QString wholesaleLink READ wholesaleLink NOTIFY portalChanged)
+    Q_PROPERTY(QString minOrderLabel READ minOrderLabel NOTIFY portalChanged)
+    Q_PROPERTY(bool wholesaleEnabled READ wholesaleEnabled WRITE setWholesaleEnabled NOTIFY fieldsChanged)
+    Q_PROPERTY(QString terms READ terms WRITE setTerms NOTIFY fieldsChanged)
+    Q_PROPERTY(QString minOrder READ minOrder WRITE setMinOrder NOTIFY fieldsChanged)
+    // Why the typed minimum order cannot be saved, or empty.
+    Q_PROPERTY(QString minOrderError READ minOrderError NOTIFY fieldsChanged)
+    Q_PROPERTY(QVariantList categories READ categories NOTIFY scopeChanged)
+    // The subcategories of the chosen category.
+    Q_PROPERTY(QVariantList subcategories READ subcategoriesOfSelection NOTIFY scopeChanged)
+    Q_PROPERTY(QString selectedCategoryId READ selectedCategoryId WRITE setSelectedCategoryId NOTIFY scopeChanged)
+    Q_PROPERTY(QString selectedSubcategoryId READ selectedSubcategoryId WRITE setSelectedSubcategoryId NOTIFY scopeChanged)
+public:
+    // Pictures of one price list: at most this many downloads at once, each
+    // at most kMaxPictureBytes and kPictureTimeoutMs long.
+    static constexpr int kMaxParallelPictures = 4;
+    static constexpr qint64 kMaxPictureBytes = 10 * 1024 * 1024;
+    static constexpr int kPictureTimeoutMs = 6000;
+
+    // `database` null: the one in the service registry.
+    explicit WholesalePortalController(QObject* parent = nullptr);
+    WholesalePortalController(AppDatabase* database, QObject* parent);
+    ~WholesalePortalController() override;
+
+    bool isLoading() const { return m_loading; }
+    bool isSaving() const { return m_saving; }
+    bool isRegenerating() const { return m_regenerating; }
+    bool isGeneratingPdf() const { return m_generatingPdf; }
+    bool loaded() const { return m_portal.has_value(); }
+    QString wholesaleLink() const;
+    QString minOrderLabel() const;
+    bool wholesaleEnabled() const { return m_enabled; }
+    void setWholesaleEnabled(bool on);
+    QString terms() const { return m_terms; }
+    void setTerms(const QString& text);
+    QString minOrder() const { return m_minOrder; }
+    void setMinOrder(const QString& text);
+    QString minOrderError() const;
+    QVariantList categories() const;
+    QVariantList subcategoriesOfSelection() const;
+    QString selectedCategoryId() const { return m_categoryId; }
+    void setSelectedCategoryId(const QString& id);
+    QString selectedSubcategoryId() const { return m_subcategoryId; }
+    void setSelectedSubcategoryId(const QString& id);
+
+    // The minimum order typed in major units as minor units: 0 for an empty
+    // field, nothing for a text that is not an amount (refused).
+    static std::optional<qint64> minOrderMinor(const QString& text);
+    // A stored minimum order (minor units) as the field shows it: "" for 0
+    // or less, else two decimals.
+    static QString minOrderText(double minor);
+
+    QCoro::Task<void> load();
+    QCoro::Task<void> save();
+    QCoro::Task<void> regenerate();
+    QCoro::Task<void> generatePdf();
+    // The pictures at these addresses, in order; nothing for an address
+    // that is not http(s), answers other than 200, takes too long or is
+    // too big. Runs at most kMaxParallelPictures at once.
+    static QCoro::Task<QList<std::optional<QByteArray>>> fetchPictures(QList<std::optional<QString>> addresses);
+
+    Q_INVOKABLE void startLoad();
+    Q_INVOKABLE void startSave();
+    // Called after the sheet's confirmation.
+    Q_INVOKABLE void startRegenerate();
+    Q_INVOKABLE void startGeneratePdf();
+    Q_INVOKABLE void copyLink();
+
+signals:
+    void busyChanged();
+    void portalChanged();
+    void fieldsChanged();
+    void scopeChanged();
+
+private:
+    QCoro::Task<void> loadScopes();
+    void setBusy(bool& flag, bool on);
+
+    QPointer<AppDatabase> m_database;
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+    bool m_loading = false;
+    bool m_saving = false;
+    bool m_regenerating = false;
+    bool m_generatingPdf = false;
+    quint64 m_loadGeneration = 0;
+    std::optional<Json> m_portal;
+    bool m_enabled = true;
+    QString m_terms;
+    QString m_minOrder;
+    QList<LocalCategory> m_categories;
+    QList<LocalSubcategory> m_subcategories;
+    QString m_categoryId;
+    QString m_subcategoryId;
+};

@@ -1,0 +1,340 @@
+#include "controllers/chat/chat_detail_controller.h"
+
+#include "controllers/chat/chat_time.h"
+
+#include "api/chat_api.h"
+#include "controllers/marketplace/marketplace_answers.h"
+#include "core/async.h"
+#include "core/log.h"
+#include "core/navigator.h"
+#include "services/socket_service.h"
+#include "storage/session_manager.h"
+
+#include <QDateTime>
+#include <QSet>
+#include <QTimer>
+#include <exception>
+
+using namespace Qt::StringLiterals;
+using namespace MarketplaceAnswers;
+
+ChatDetailController::ChatDetailController(QObject* parent) : Controller(parent), m_messages(new ChatMessageModel(this))
+{
+}
+
+ChatDetailController::ChatDetailController(QString conversationId, QString title, bool isBusiness, QObject* parent)
+    : Controller(parent),
+      m_messages(new ChatMessageModel(this)),
+      m_conversationId(std::move(conversationId)),
+      m_title(std::move(title)),
+      m_isBusiness(isBusiness),
+      m_argumentsGiven(true)
+{
+}
+
+ChatDetailController::~ChatDetailController()
+{
+    onClose();
+    // The page's list may still show the model while the route goes.
+    m_messages->setParent(nullptr);
+    m_messages->deleteLater();
+}
+
+void ChatDetailController::onInit()
+{
+    if (m_started)
+        return;
+    m_started = true;
+    if (!m_argumentsGiven) {
+        const QVariantMap arguments = Navigator::instance()->currentArguments();
+        m_conversationId = arguments.value(u"conversation_id"_s).toString();
+        m_title = arguments.value(u"title"_s).toString();
+        m_isBusiness = arguments.value(u"is_business"_s).toBool();
+        emit argumentsChanged();
+    }
+    m_stamp = stamp();
+    m_socket = SocketService::to();
+    if (m_socket)
+        connect(m_socket, &SocketService::isConnectedChanged, this, &ChatDetailController::onConnectionChanged);
+    startDetached(initChat(), u"ChatDetailController"_s);
+}
+
+void ChatDetailController::onClose()
+{
+    if (m_closed)
+        return;
+    m_closed = true;
+    if (m_socket) {
+        disconnect(m_socket, nullptr, this, nullptr);
+        if (m_joined) {
+            m_socket->offMessageReceived(this, &ChatDetailController::onMessageReceived);
+            m_socket->leaveRoom(m_conversationId);
+        }
+    }
+    m_joined = false;
+}
+
+QString ChatDetailController::avatarLetter() const
+{
+    const QString t = m_title.trimmed();
+    return t.isEmpty() ? u"C"_s : t.left(1).toUpper();
+}
+
+bool ChatDetailController::isConnected() const
+{
+    return m_socket && m_socket->isConnected();
+}
+
+ChatDetailController::Stamp ChatDetailController::stamp() const
+{
+    return {SessionManager::sessionGeneration(), SessionManager::getBusinessId()};
+}
+
+bool ChatDetailController::stillCurrent(const Stamp& s) const
+{
+    if (m_closed || s.generation != SessionManager::sessionGeneration())
+        return false;
+    // A business conversation belongs to the business it was opened in.
+    return !m_isBusiness || s.businessId == SessionManager::getBusinessId();
+}
+
+QCoro::Task<void> ChatDetailController::initChat()
+{
+    const QPointer<ChatDetailController> self = this;
+    m_userId = SessionManager::getUserId();
+    co_await fetchMessages();
+    if (!self || !stillCurrent(m_stamp))
+        co_return;
+    if (m_socket && !m_joined) {
+        m_socket->joinRoom(m_conversationId);
+        m_socket->onMessageReceived(this, &ChatDetailController::onMessageReceived);
+        m_joined = true;
+    }
+}
+
+QCoro::Task<void> ChatDetailController::fetchMessages()
+{
+    const QPointer<ChatDetailController> self = this;
+    const quint64 generation = ++m_fetchGeneration;
+    const Stamp started = m_stamp;
+    std::optional<std::vector<ChatMessage>> history;
+    try {
+        const ResultMap answer = co_await ChatApi::getConversationMessages(m_conversationId);
+        if (!self || !stillCurrent(started))
+            co_return;
+        if (isSuccess(answer)) {
+            history.emplace();
+            for (const QVariant& item : dataList(answer)) {
+                if (item.typeId() == QMetaType::QVariantMap)
+                    history->push_back(ChatMessage::fromMap(item.toMap()));
+            }
+        }
+    } catch (const std::exception& e) {
+        if (!self || !stillCurrent(started))
+            co_return;
+        debugLog(u"Error fetching messages: "_s + QString::fromUtf8(e.what()));
+    }
+    // Only the latest read is applied.
+    if (history && generation == m_fetchGeneration) {
+        merge(std::move(*history));
+        emit scrollToEndRequested();
+    }
+    if (m_loading) {
+        m_loading = false;
+        emit loadingChanged();
+    }
+}
+
+void ChatDetailController::merge(std::vector<ChatMessage> history)
+{
+    QSet<QString> historyIds;
+    QSet<QString> historyClientIds;
+    for (ChatMessage& m : history) {
+        m.isMe = checkIsMe(m);
+        historyIds.insert(m.id);
+        if (!m.clientId.isEmpty())
+            historyClientIds.insert(m.clientId);
+    }
+    QSet<QString> shownIds;
+    for (const ChatMessage& m : m_messages->messages())
+        if (m.state == ChatMessage::Sent)
+            shownIds.insert(m.id);
+    // The user's own messages the history brings that were not shown yet:
+    // the copies of provisional messages whose echo has not come.
+    std::vector<bool> claimed(history.size(), false);
+    std::vector<ChatMessage> result = history;
+    for (const ChatMessage& m : m_messages->messages()) {
+        if (m.state == ChatMessage::Sent) {
+            if (!historyIds.contains(m.id))
+                result.push_back(m);   // arrived after the history was read
+            continue;
+        }
+        if (historyClientIds.contains(m.clientId))
+            continue;
+        bool delivered = false;
+        for (size_t i = 0; i < history.size() && !delivered; ++i) {
+            const ChatMessage& h = history[i];
+            if (!claimed[i] && h.isMe && h.clientId.isEmpty() && !shownIds.contains(h.id) && h.content == m.content) {
+                claimed[i] = true;
+                delivered = true;
+            }
+        }
+        if (!delivered)
+            result.push_back(m);
+    }
+    m_messages->reset(std::move(result));
+}
+
+bool ChatDetailController::send(const QString& text)
+{
+    const QString content = text.trimmed();
+    if (content.isEmpty() || m_userId.isEmpty() || m_closed)
+        return false;
+    ChatMessage m;
+    m.clientId = u"temp-%1-%2"_s.arg(QDateTime::currentMSecsSinceEpoch()).arg(++m_clientSeq);
+    m.id = m.clientId;
+    m.conversationId = m_conversationId;
+    m.senderType = m_isBusiness ? u"BUSINESS"_s : u"USER"_s;
+    m.senderId = m_userId;
+    m.content = content;
+    m.createdAt = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
+    m.timeText = ChatTime::clockText(m.createdAt);
+    m.isMe = true;
+    m.state = ChatMessage::Sending;
+    const QString clientId = m.clientId;
+    m_messages->append(std::move(m));
+    emit scrollToEndRequested();
+    deliver(clientId);
+    return true;
+}
+
+void ChatDetailController::retry(const QString& clientId)
+{
+    const int row = m_messages->rowOfClientId(clientId);
+    if (row < 0 || m_messages->at(row).state != ChatMessage::Failed || m_closed)
+        return;
+    deliver(clientId);
+}
+
+void ChatDetailController::deliver(const QString& clientId)
+{
+    const int row = m_messages->rowOfClientId(clientId);
+    if (row < 0)
+        return;
+    const ChatMessage& m = m_messages->at(row);
+    const int attempt = ++m_attempts[clientId];
+    if (isConnected() && m_joined) {
+        m_socket->sendMessage(m_conversationId, m.content, m.senderType, m.senderId, clientId);
+        m_messages->setState(row, ChatMessage::Sending, true);
+        // No copy in time: the user decides whether to send it again.
+        QTimer::singleShot(m_echoTimeoutMs, this, [this, clientId, attempt] {
+            const int r = m_messages->rowOfClientId(clientId);
+            if (r >= 0 && m_attempts.value(clientId) == attempt && m_messages->at(r).state == ChatMessage::Sending)
+                markFailed(r, true);
+        });
+        return;
+    }
+    m_messages->setState(row, ChatMessage::Sending, false);
+    startDetached(sendOverRest(clientId, m.content, attempt), u"ChatDetailController"_s);
+}
+
+QCoro::Task<void> ChatDetailController::sendOverRest(QString clientId, QString content, int attempt)
+{
+    const QPointer<ChatDetailController> self = this;
+    const Stamp started = m_stamp;
+    std::optional<ChatMessage> stored;
+    bool failed = true;
+    try {
+        const ResultMap answer = co_await ChatApi::sendMessage(m_conversationId, content);
+        if (!self || !stillCurrent(started))
+            co_return;
+        const auto data = answer.find("data");
+        if (isSuccess(answer) && data != answer.end() && data->is_object()) {
+            stored = ChatMessage::fromMap(toVariant(*data).toMap());
+            failed = false;
+        }
+    } catch (const std::exception& e) {
+        if (!self || !stillCurrent(started))
+            co_return;
+        debugLog(u"Error sending REST message: "_s + QString::fromUtf8(e.what()));
+    }
+    const int row = m_messages->rowOfClientId(clientId);
+    // Gone: its copy came another way meanwhile.
+    if (row < 0 || m_attempts.value(clientId) != attempt)
+        co_return;
+    if (failed) {
+        markFailed(row, false);
+        co_return;
+    }
+    if (stored->conversationId.isEmpty())
+        stored->conversationId = m_conversationId;
+    stored->isMe = checkIsMe(*stored);
+    stored->clientId = clientId;
+    if (stored->id.isEmpty() || m_messages->rowOfId(stored->id) >= 0) {
+        // Already shown (its copy came over the socket): keep that one.
+        if (!stored->id.isEmpty()) {
+            m_messages->remove(row);
+            co_return;
+        }
+        stored->id = clientId;
+    }
+    m_messages->replace(row, std::move(*stored));
+}
+
+void ChatDetailController::onMessageReceived(const QVariantMap& payload)
+{
+    if (m_closed || !stillCurrent(m_stamp))
+        return;
+    ChatMessage incoming = ChatMessage::fromMap(payload);
+    if (incoming.conversationId != m_conversationId)
+        return;
+    incoming.isMe = checkIsMe(incoming);
+    int row = m_messages->rowOfClientId(incoming.clientId);
+    if (row < 0 && !incoming.id.isEmpty()) {
+        row = m_messages->rowOfId(incoming.id);
+        if (row >= 0 && m_messages->at(row).state != ChatMessage::Sent)
+            row = -1;   // a client id, not the server's
+    }
+    if (row < 0 && incoming.isMe && incoming.clientId.isEmpty()) {
+        // A backend that does not echo the client id: the oldest provisional
+        // message of the same text is this one's.
+        for (int i = 0; i < m_messages->count(); ++i) {
+            const ChatMessage& m = m_messages->at(i);
+            if (m.state != ChatMessage::Sent && m.content == incoming.content) {
+                row = i;
+                break;
+            }
+        }
+    }
+    if (row >= 0) {
+        if (incoming.clientId.isEmpty())
+            incoming.clientId = m_messages->at(row).clientId;
+        m_messages->remove(row);
+    }
+    m_messages->append(std::move(incoming));
+    emit scrollToEndRequested();
+}
+
+void ChatDetailController::markFailed(int row, bool overSocket)
+{
+    m_messages->setState(row, ChatMessage::Failed, overSocket);
+    // Its retry grows the last row: keep it in view.
+    if (row == m_messages->count() - 1)
+        emit scrollToEndRequested();
+}
+
+bool ChatDetailController::checkIsMe(const ChatMessage& message) const
+{
+    if (!m_userId.isEmpty() && message.senderId == m_userId)
+        return true;
+    return message.senderType == (m_isBusiness ? u"BUSINESS"_s : u"USER"_s);
+}
+
+void ChatDetailController::onConnectionChanged(bool connected)
+{
+    emit isConnectedChanged();
+    // Messages written while this connection was down reached nobody here:
+    // read the history again (the room is joined again by the service).
+    if (connected && m_joined && !m_closed)
+        startDetached(fetchMessages(), u"ChatDetailController"_s);
+}

@@ -1,0 +1,111 @@
+#pragma once
+// One open chat conversation ("/chat-detail"): the history over REST, new
+// messages over the realtime connection while it is connected and over
+// REST otherwise, the other side's messages live while the page is open.
+//
+// Every message written here carries its own client id; the server's copy
+// (an echo with "client_id", else the user's own message with the same
+// text) replaces exactly that provisional message. A message that could not
+// be delivered (REST refused or failed, or no copy came back over the
+// socket in time) is marked failed and can be sent again with `retry`.
+// Each time the connection comes back while the page is open the history
+// is read again and merged by id, so messages written meanwhile are neither
+// lost nor shown twice.
+//
+// The page registers it ("ChatDetailController", tagged with the
+// conversation id) while it builds; the route's arguments are read then.
+
+#include <QHash>
+#include <QPointer>
+#include <QString>
+#include <qcoro/qcorotask.h>
+#include <vector>
+
+#include "controllers/chat/chat_message_model.h"
+#include "core/lifecycle.h"
+
+class SocketService;
+
+class ChatDetailController : public Controller {
+    Q_OBJECT
+    Q_PROPERTY(QString conversationId READ conversationId CONSTANT)
+    Q_PROPERTY(QString title READ title NOTIFY argumentsChanged)
+    Q_PROPERTY(QString avatarLetter READ avatarLetter NOTIFY argumentsChanged)
+    Q_PROPERTY(bool isBusiness READ isBusiness NOTIFY argumentsChanged)
+    Q_PROPERTY(bool loading READ loading NOTIFY loadingChanged)
+    Q_PROPERTY(bool isConnected READ isConnected NOTIFY isConnectedChanged)
+    Q_PROPERTY(ChatMessageModel* messages READ messages CONSTANT)
+public:
+    static constexpr int kDefaultEchoTimeoutMs = 15000;
+
+    // Arguments read from the route when registered.
+    explicit ChatDetailController(QObject* parent = nullptr);
+    ChatDetailController(QString conversationId, QString title, bool isBusiness, QObject* parent = nullptr);
+    ~ChatDetailController() override;
+
+    void onInit() override;
+    void onClose() override;
+
+    QString conversationId() const { return m_conversationId; }
+    QString title() const { return m_title; }
+    QString avatarLetter() const;
+    bool isBusiness() const { return m_isBusiness; }
+    bool loading() const { return m_loading; }
+    bool isConnected() const;
+    ChatMessageModel* messages() const { return m_messages; }
+    bool joined() const { return m_joined; }
+
+    // Sends the text (trimmed). False, and nothing sent, when it is blank
+    // or the user id is not known yet: the field keeps its text.
+    Q_INVOKABLE bool send(const QString& text);
+    // Sends a failed message again (nothing for any other message).
+    Q_INVOKABLE void retry(const QString& clientId);
+
+    // A "receive_message" of the realtime connection.
+    void onMessageReceived(const QVariantMap& payload);
+    bool checkIsMe(const ChatMessage& message) const;
+
+    // How long a message sent over the socket waits for its copy before it
+    // is marked failed.
+    void setEchoTimeoutMs(int ms) { m_echoTimeoutMs = ms; }
+
+    QCoro::Task<void> initChat();
+    QCoro::Task<void> fetchMessages();
+
+signals:
+    void argumentsChanged();
+    void loadingChanged();
+    void isConnectedChanged();
+    // The list should show its newest message.
+    void scrollToEndRequested();
+
+private:
+    struct Stamp {
+        quint64 generation = 0;
+        QString businessId;
+    };
+    Stamp stamp() const;
+    bool stillCurrent(const Stamp& s) const;
+    void deliver(const QString& clientId);
+    QCoro::Task<void> sendOverRest(QString clientId, QString content, int attempt);
+    void merge(std::vector<ChatMessage> history);
+    void onConnectionChanged(bool connected);
+    void markFailed(int row, bool overSocket);
+
+    QPointer<SocketService> m_socket;
+    ChatMessageModel* m_messages;
+    QString m_conversationId;
+    QString m_title;
+    bool m_isBusiness = false;
+    bool m_argumentsGiven = false;
+    QString m_userId;
+    bool m_loading = true;
+    bool m_started = false;
+    bool m_closed = false;
+    bool m_joined = false;
+    quint64 m_fetchGeneration = 0;
+    quint64 m_clientSeq = 0;
+    int m_echoTimeoutMs = kDefaultEchoTimeoutMs;
+    QHash<QString, int> m_attempts;   // client id -> number of the latest attempt
+    Stamp m_stamp;
+};

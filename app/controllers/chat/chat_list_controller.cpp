@@ -1,0 +1,131 @@
+#include "controllers/chat/chat_list_controller.h"
+
+#include "api/chat_api.h"
+#include "controllers/chat/chat_time.h"
+#include "controllers/marketplace/marketplace_answers.h"
+#include "core/async.h"
+#include "core/log.h"
+#include "core/navigator.h"
+#include "storage/session_manager.h"
+
+#include <QPointer>
+#include <exception>
+
+using namespace Qt::StringLiterals;
+using namespace MarketplaceAnswers;
+
+namespace {
+QString textOf(const QVariant& value)
+{
+    if (!value.isValid() || value.isNull())
+        return {};
+    if (value.typeId() == QMetaType::Double && value.toDouble() == double(qint64(value.toDouble())))
+        return QString::number(qint64(value.toDouble()));
+    return value.toString();
+}
+} // namespace
+
+ChatListController::ChatListController(QObject* parent) : Controller(parent) {}
+
+void ChatListController::onClose()
+{
+    m_closed = true;
+}
+
+void ChatListController::start(bool isBusiness)
+{
+    if (m_started)
+        return;
+    m_started = true;
+    if (m_isBusiness != isBusiness) {
+        m_isBusiness = isBusiness;
+        emit isBusinessChanged();
+    }
+    refresh();
+}
+
+void ChatListController::refresh()
+{
+    startDetached(fetchConversations(), u"ChatListController"_s);
+}
+
+QVariantMap ChatListController::tile(const QVariantMap& conversation, bool isBusiness)
+{
+    const QString nameKey = isBusiness ? u"customer_name"_s : u"business_name"_s;
+    QString name = textOf(conversation.value(nameKey));
+    if (!conversation.contains(nameKey) || conversation.value(nameKey).isNull())
+        name = isBusiness ? u"Customer"_s : u"Store"_s;
+    const QString trimmed = name.trimmed();
+    QString last = textOf(conversation.value(u"last_message"_s));
+    if (last.isEmpty())
+        last = u"Tap to open chat"_s;
+    // One line on the tile.
+    last.replace(u'\n', u' ');
+    return {{u"id"_s, textOf(conversation.value(u"id"_s))},
+            {u"name"_s, name},
+            {u"initial"_s, trimmed.isEmpty() ? u"C"_s : trimmed.left(1).toUpper()},
+            {u"lastMessage"_s, last},
+            {u"timeText"_s, ChatTime::clockText(textOf(conversation.value(u"updated_at"_s)))}};
+}
+
+QCoro::Task<void> ChatListController::fetchConversations()
+{
+    const QPointer<ChatListController> self = this;
+    const quint64 generation = ++m_generation;
+    const quint64 session = SessionManager::sessionGeneration();
+    const QString businessId = SessionManager::getBusinessId();
+    const bool isBusiness = m_isBusiness;
+    const auto current = [&] {
+        return self && !self->m_closed && generation == self->m_generation &&
+               session == SessionManager::sessionGeneration() &&
+               (!isBusiness || businessId == SessionManager::getBusinessId());
+    };
+    try {
+        ResultMap answer;
+        if (isBusiness)
+            answer = co_await ChatApi::getBusinessConversations();
+        else
+            answer = co_await ChatApi::getUserConversations();
+        if (!current())
+            co_return;
+        if (isSuccess(answer)) {
+            QVariantList tiles;
+            for (const QVariant& item : dataList(answer))
+                if (item.typeId() == QMetaType::QVariantMap)
+                    tiles.append(tile(item.toMap(), isBusiness));
+            m_conversations = tiles;
+            emit conversationsChanged();
+        }
+    } catch (const std::exception& e) {
+        if (!current())
+            co_return;
+        debugLog(u"Error fetching conversations: "_s + QString::fromUtf8(e.what()));
+        showMessage(u"Error"_s, u"Failed to load conversations: "_s + QString::fromUtf8(e.what()), true);
+    }
+    if (m_loading) {
+        m_loading = false;
+        emit loadingChanged();
+    }
+}
+
+void ChatListController::openConversation(int row)
+{
+    if (row < 0 || row >= m_conversations.size())
+        return;
+    const QVariantMap t = m_conversations.at(row).toMap();
+    if (t.value(u"id"_s).toString().isEmpty())
+        return;
+    startDetached(openAndReload({{u"conversation_id"_s, t.value(u"id"_s)},
+                                 {u"title"_s, t.value(u"name"_s)},
+                                 {u"is_business"_s, m_isBusiness}}),
+                  u"ChatListController"_s);
+}
+
+QCoro::Task<void> ChatListController::openAndReload(QVariantMap arguments)
+{
+    const QPointer<ChatListController> self = this;
+    co_await Navigator::instance()->push(u"/chat-detail"_s, arguments);
+    if (!self || self->m_closed)
+        co_return;
+    co_await fetchConversations();
+}

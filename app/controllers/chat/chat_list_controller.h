@@ -1,0 +1,60 @@
+#pragma once
+// The conversations of the signed-in user (the marketplace's Inbox tab) or
+// of the current business (the business home's inbox), fetched over REST
+// when the page opens, on a pull and on the return from a conversation.
+// Only the latest answer is applied, and only in the session (user and,
+// for a business, business) the fetch started in.
+//
+// The page registers it ("ChatListController", tagged "business" or
+// "user") and calls `start(isBusiness)` once.
+
+#include <QString>
+#include <QVariantList>
+#include <qcoro/qcorotask.h>
+
+#include "core/lifecycle.h"
+
+class ChatListController : public Controller {
+    Q_OBJECT
+    Q_PROPERTY(bool isBusiness READ isBusiness NOTIFY isBusinessChanged)
+    Q_PROPERTY(bool loading READ loading NOTIFY loadingChanged)
+    // Maps {id, name, initial, lastMessage, timeText}.
+    Q_PROPERTY(QVariantList conversations READ conversations NOTIFY conversationsChanged)
+    Q_PROPERTY(int count READ count NOTIFY conversationsChanged)
+public:
+    explicit ChatListController(QObject* parent = nullptr);
+
+    void onClose() override;
+
+    bool isBusiness() const { return m_isBusiness; }
+    bool loading() const { return m_loading; }
+    QVariantList conversations() const { return m_conversations; }
+    int count() const { return int(m_conversations.size()); }
+
+    // The first fetch; later calls do nothing.
+    Q_INVOKABLE void start(bool isBusiness);
+    Q_INVOKABLE void refresh();
+    // Opens the conversation of that row and fetches the list again when
+    // the conversation page is closed.
+    Q_INVOKABLE void openConversation(int row);
+
+    // The tile of one conversation map of the answer.
+    static QVariantMap tile(const QVariantMap& conversation, bool isBusiness);
+
+    QCoro::Task<void> fetchConversations();
+
+signals:
+    void isBusinessChanged();
+    void loadingChanged();
+    void conversationsChanged();
+
+private:
+    QCoro::Task<void> openAndReload(QVariantMap arguments);
+
+    bool m_isBusiness = false;
+    bool m_started = false;
+    bool m_closed = false;
+    bool m_loading = true;
+    quint64 m_generation = 0;
+    QVariantList m_conversations;
+};

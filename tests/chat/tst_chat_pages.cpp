@@ -1,0 +1,180 @@
+// The chat list and conversation pages in the real QML, with the fake
+// backend and the npm Socket.IO server: a tile opens its conversation and
+// the list is read again on return; the connection indicator follows the
+// connection; a message that could not be sent offers a retry; message
+// texts are plain text.
+#include <QGuiApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QtTest>
+#include <qcoro/qcorotask.h>
+
+#include "controllers/chat/chat_detail_controller.h"
+#include "core/navigator.h"
+#include "core/service_registry.h"
+#include "fake_backend.h"
+#include "jwt.h"
+#include "my_app.h"
+#include "page_harness.h"
+#include "services/socket_service.h"
+#include "storage/session_manager.h"
+#include "test_env.h"
+#include "../socketio/socketio_peer.h"
+
+using namespace Qt::StringLiterals;
+
+class TestChatPages : public QObject {
+    Q_OBJECT
+
+    FakeBackend m_backend;
+    std::unique_ptr<SocketIoPeer> m_peer;
+    std::unique_ptr<PageHarness> h;
+    SocketService* m_socket = nullptr;
+
+    QList<QJsonObject> eventsNamed(const QString& name) const
+    {
+        QList<QJsonObject> out;
+        for (const QJsonObject& e : m_peer->events())
+            if (e.value("name").toString() == name)
+                out << e;
+        return out;
+    }
+    void openList()
+    {
+        h = PageHarness::open({1000, 760}, u"/chat-list"_s, {}, u"chatListActivity"_s);
+        QVERIFY(h);
+    }
+    void openConversation()
+    {
+        openList();
+        QTRY_VERIFY_WITH_TIMEOUT(h->findItem(u"conversation_0"_s), 10000);
+        QVERIFY(h->click(h->findItem(u"conversation_0"_s)));
+        QTRY_COMPARE_WITH_TIMEOUT(Navigator::instance()->currentRoute(), u"/chat-detail"_s, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(h->findItem(u"message_m-1"_s) && !eventsNamed(u"join"_s).isEmpty(), 10000);
+        QVERIFY(h->waitIdle());
+    }
+
+private slots:
+    void initTestCase()
+    {
+        PageHarness::useBackend(m_backend);
+        QVERIFY(PageHarness::startSession());
+        m_peer = std::make_unique<SocketIoPeer>();
+        QVERIFY(m_peer->start());
+        qputenv("VENDROVA_SOCKET_URL", m_peer->url().toUtf8());
+    }
+    void init()
+    {
+        m_backend.clearHandlers();
+        m_backend.clearLog();
+        SessionManager::clearIdentityForSignIn();
+        SessionManager::setAuth(makeJwtExpiringIn(QDateTime::currentSecsSinceEpoch(), 3600, {{"sub", "u-1"}}));
+        m_backend.on("GET", "/api/chat/user/conversations", 200,
+                     R"({"status":"success","data":[{"id":"c1","business_name":"Mama Put","last_message":"See you",)"
+                     R"("updated_at":"2025-03-05T14:07:00Z"},{"id":"c2"}]})");
+        m_backend.on("GET", "/api/chat/conversations/c1/messages", 200,
+                     R"({"status":"success","data":[{"id":"m-1","conversation_id":"c1","sender_type":"BUSINESS",)"
+                     R"("sender_id":"b-9","content":"<b>Welcome</b> &amp; hello","created_at":"2025-03-05T14:07:00Z"}]})");
+        m_socket = ServiceRegistry::instance().put(
+            new SocketService({.reconnectionDelayMs = 100, .reconnectionDelayMaxMs = 300, .timeoutMs = 3000}), true);
+        QCoro::waitFor(m_socket->init());
+        QTRY_VERIFY_WITH_TIMEOUT(m_socket->isConnected(), 10000);
+        m_peer->clearLines();
+    }
+    void cleanup()
+    {
+        h.reset();
+        PageHarness::resetApp();
+        SessionManager::clearSession();
+        // Running again on the same port for the next case.
+        m_peer->stop();
+        QVERIFY(m_peer->start());
+    }
+    void cleanupTestCase() { m_peer.reset(); }
+
+    // The tiles, a tap that opens the conversation with its arguments, and
+    // the list read again when the conversation is closed.
+    void tileOpensConversationAndListReloads()
+    {
+        openList();
+        QTRY_VERIFY_WITH_TIMEOUT(h->findItem(u"conversation_1"_s), 10000);
+        QCOMPARE(h->text(u"conversationCount"_s), u"2"_s);
+        QVERIFY(h->findByText(u"Mama Put"_s));
+        QVERIFY(h->findByText(u"Store"_s));
+        QVERIFY(h->findByText(u"Tap to open chat"_s));
+        QVERIFY(h->click(h->findItem(u"conversation_0"_s)));
+        QTRY_COMPARE_WITH_TIMEOUT(Navigator::instance()->currentRoute(), u"/chat-detail"_s, 10000);
+        QCOMPARE(Navigator::instance()->currentArguments(),
+                 (QVariantMap{{u"conversation_id"_s, u"c1"_s}, {u"title"_s, u"Mama Put"_s}, {u"is_business"_s, false}}));
+        QTRY_COMPARE_WITH_TIMEOUT(h->text(u"chatTitle"_s), u"Mama Put"_s, 10000);
+        QCOMPARE(h->text(u"chatAvatarLetter"_s), u"M"_s);
+        // One controller per conversation, registered under its id.
+        QVERIFY(ServiceRegistry::instance().find<ChatDetailController>(u"c1"_s));
+        QTRY_VERIFY_WITH_TIMEOUT(h->findItem(u"message_m-1"_s), 10000);
+        QVERIFY(h->waitIdle());
+        QCOMPARE(m_backend.count("GET", "/api/chat/user/conversations"), 1);
+        QVERIFY(h->click(h->findByAccessibleName(u"Back"_s)));
+        QTRY_COMPARE_WITH_TIMEOUT(m_backend.count("GET", "/api/chat/user/conversations"), 2, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!eventsNamed(u"leave"_s).isEmpty(), 10000);
+    }
+
+    // Texts from the backend are shown as they are, never as markup.
+    void messagesArePlainText()
+    {
+        openConversation();
+        QQuickItem* bubble = h->findItem(u"message_m-1"_s);
+        QQuickItem* text = nullptr;
+        for (QQuickItem* child : bubble->findChildren<QQuickItem*>())
+            if (child->objectName() == u"messageText"_s)
+                text = child;
+        QVERIFY(text);
+        QCOMPARE(text->property("text").toString(), u"<b>Welcome</b> &amp; hello"_s);
+        QCOMPARE(text->property("textFormat").toInt(), int(Qt::PlainText));
+    }
+
+    // Enter sends over the socket and clears the field; blank text does
+    // nothing and stays.
+    void enterSends()
+    {
+        openConversation();
+        QQuickItem* input = h->findItem(u"messageInput"_s);
+        QVERIFY(h->typeText(input, u"   "_s));
+        h->pressKey(Qt::Key_Return);
+        QCOMPARE(input->property("text").toString(), u"   "_s);
+        input->setProperty("text", QString());
+        QVERIFY(h->typeText(input, u"Hello there"_s));
+        h->pressKey(Qt::Key_Return);
+        QTRY_COMPARE_WITH_TIMEOUT(eventsNamed(u"send_message"_s).size(), 1, 10000);
+        QCOMPARE(input->property("text").toString(), QString());
+        QVERIFY(h->findByText(u"Hello there"_s));
+    }
+
+    // The indicator follows the connection; sent while down, a refused
+    // message shows "Not sent" and its retry delivers it.
+    void indicatorAndRetry()
+    {
+        openConversation();
+        QCOMPARE(h->text(u"connectionText"_s), u"Real-Time Connected"_s);
+        const QColor green = h->findItem(u"connectionDot"_s)->property("color").value<QColor>();
+        m_peer->stop();
+        QTRY_VERIFY_WITH_TIMEOUT(h->text(u"connectionText"_s) != u"Real-Time Connected"_s, 10000);
+        QVERIFY(h->findItem(u"connectionDot"_s)->property("color").value<QColor>() != green);
+        m_backend.on("POST", "/api/chat/conversations/c1/messages", 500, R"({"status":"error"})");
+        QVERIFY(h->typeText(h->findItem(u"messageInput"_s), u"Table for two"_s));
+        QVERIFY(h->click(h->findByAccessibleName(u"Send"_s)));
+        QTRY_VERIFY_WITH_TIMEOUT(h->findByText(u"Not sent"_s), 10000);
+        m_backend.on("POST", "/api/chat/conversations/c1/messages", 201,
+                     R"({"status":"success","data":{"id":"m-2","conversation_id":"c1","sender_type":"USER",)"
+                     R"("sender_id":"u-1","content":"Table for two","created_at":"2025-03-05T14:08:00Z"}})");
+        QVERIFY(h->click(h->findByText(u"Retry"_s)));
+        QTRY_VERIFY_WITH_TIMEOUT(h->findItem(u"message_m-2"_s), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!h->findByText(u"Not sent"_s), 10000);
+        QCOMPARE(m_backend.count("POST", "/api/chat/conversations/c1/messages"), 2);
+        QVERIFY(m_peer->start());
+        QTRY_COMPARE_WITH_TIMEOUT(h->text(u"connectionText"_s), u"Real-Time Connected"_s, 10000);
+    }
+};
+
+VENDROVA_TEST_MAIN(TestChatPages)
+#include "tst_chat_pages.moc"
