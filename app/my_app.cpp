@@ -15,6 +15,9 @@
 #include "activities/marketplace/purchase_pages.h"
 #include "activities/marketplace/web_pages.h"
 #include "controllers/marketplace/marketplace_checkout_controller.h"
+#include "controllers/disputes/dispute_evidence_controller.h"
+#include "controllers/orders/customer_order_detail_controller.h"
+#include "controllers/orders/sub_order_detail_view.h"
 #include "api/api_client.h"
 #include "constants/app_color.h"
 #include "controllers/marketplace/custom_webview_controller.h"
@@ -43,6 +46,7 @@
 #include "controllers/misc/splash_controller.h"
 #include "controllers/misc/update_required_controller.h"
 #include "components/map_viewport.h"
+#include "components/sub_order_timeline.h"
 #include "components/qr_code_item.h"
 #include "controllers/business/sales_rep_catalog_controller.h"
 #include "controllers/business/wholesale_portal_controller.h"
@@ -216,9 +220,7 @@ QHash<QString, Navigator::RouteSpec> MyApp::routeTable()
         {u"/forgot-password"_s, {page("activities/auth/ForgotPasswordActivity.qml"), Navigator::Fade, {}}},
         {u"/marketplace-home"_s, {page("activities/marketplace/MarketplaceHomeActivity.qml"), Navigator::Fade, {}}},
         {u"/marketplace-cart"_s, {page("activities/marketplace/MarketplaceCartActivity.qml"), Navigator::Fade, {}}},
-        // Until the customer's order pages exist, the order detail only
-        // logs the order it was opened for.
-        {u"/customer-order-detail"_s, {page("activities/misc/CustomerOrderDetailActivity.qml"), Navigator::Slide, {}}},
+        {u"/customer-order-detail"_s, {page("activities/orders/CustomerOrderDetailActivity.qml"), Navigator::Slide, {}}},
         {u"/marketplace-all-categories"_s,
          {page("activities/marketplace/MarketplaceAllCategoriesActivity.qml"), Navigator::Slide, {}}},
         {u"/marketplace-listing-detail"_s,
@@ -226,6 +228,11 @@ QHash<QString, Navigator::RouteSpec> MyApp::routeTable()
         {u"/marketplace-category"_s, {page("activities/marketplace/MarketplaceCategoryActivity.qml"), Navigator::Slide, {}}},
         {u"/business-storefront"_s, {page("activities/marketplace/BusinessStorefrontActivity.qml"), Navigator::Slide, {}}},
         {u"/favorites"_s, {page("activities/marketplace/FavoritesActivity.qml"), Navigator::Slide, {}}},
+        {u"/customer-sub-order-detail"_s,
+         {page("activities/orders/CustomerSubOrderDetailActivity.qml"), Navigator::Slide, {}}},
+        {u"/dispute-initiation"_s, {page("activities/dispute/DisputeInitiationActivity.qml"), Navigator::Slide, {}}},
+        {u"/business-dispute-response"_s,
+         {page("activities/dispute/BusinessDisputeResponseActivity.qml"), Navigator::Slide, {}}},
         {u"/chat-list"_s, {page("activities/chat/ChatListActivity.qml"), Navigator::Slide, {}}},
         {u"/chat-detail"_s, {page("activities/chat/ChatDetailActivity.qml"), Navigator::Slide, {}}},
     };
@@ -289,6 +296,9 @@ void MyApp::registerControllers()
     registerControllerFactory<BusinessStorefrontController>(u"BusinessStorefrontController"_s);
     registerControllerFactory<FavoritesController>(u"FavoritesController"_s);
     registerControllerFactory<MarketplaceCheckoutController>(u"MarketplaceCheckoutController"_s);
+    registerControllerFactory<DisputeInitiationController>(u"DisputeInitiationController"_s);
+    registerControllerFactory<BusinessDisputeResponseController>(u"BusinessDisputeResponseController"_s);
+    registerControllerFactory<CustomerOrderDetailController>(u"CustomerOrderDetailController"_s);
     registerControllerFactory<ChatListController>(u"ChatListController"_s);
     registerControllerFactory<ChatDetailController>(u"ChatDetailController"_s);
     registerControllerFactory<CustomerOrdersController>(u"CustomerOrdersController"_s);
@@ -352,6 +362,8 @@ void MyApp::registerQmlTypes()
     registerSingleton("PurchasePages", new PurchasePagesObject());
     registerSingleton("CurrencyFormat", new CurrencyFormatObject());
     registerSingleton("Pages", new PagesObject());
+    registerSingleton("SubOrderTimeline", new SubOrderTimelineObject());
+    registerSingleton("SubOrderDetailView", new SubOrderDetailViewObject());
 }
 
 void MyApp::followServiceRequests()

@@ -8,10 +8,20 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+// The opening and the evidence: an answer counts as accepted only with a
+// 2xx status; a "success" with another status becomes an error without a
+// message, so that the page shows its own failure text.
 QCoro::Task<ResultMap> posting(QString url, Json body)
 {
-    co_return ResponseNormaliser::objectOr(co_await ApiClient::post(url, true, std::move(body)),
-                                           u"Invalid response format"_s);
+    const ApiResponse response = co_await ApiClient::post(url, true, std::move(body));
+    ResultMap answer = ResponseNormaliser::objectOr(response, u"Invalid response format"_s);
+    const bool ok = response.statusCode >= 200 && response.statusCode <= 299;
+    if (!ok && answer.value("status", Json()) == Json("success")) {
+        ResultMap refused = ResultMap::object();
+        refused["status"] = "error";
+        co_return refused;
+    }
+    co_return answer;
 }
 
 } // namespace
@@ -44,8 +54,10 @@ QCoro::Task<ResultMap> DisputesApi::submitEvidence(QString disputeId, Json evide
 {
     Json body = Json::object();
     body["evidence"] = std::move(evidence);
+    // An id that cannot be placed in the path fails through the task.
     const QString url = ApiUrl::of(u"disputes/{}/evidence"_s, {disputeId});
-    co_return ResponseNormaliser::objectOr(co_await ApiClient::post(url, true, std::move(body)), u"Invalid response format"_s);
+    auto request = posting(url, std::move(body));
+    co_return co_await std::move(request);
 }
 
 QCoro::Task<ResultMap> DisputesApi::escalateDispute(QString disputeId)

@@ -3,6 +3,10 @@
 #include "api/sync_api.h"
 
 #include <QDir>
+#include <QFile>
+#include <QSaveFile>
+#include <QUuid>
+#include <stdexcept>
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <qcoro/qcorosignal.h>
@@ -21,6 +25,36 @@ MediaUploadMap* MediaUploadMap::instance()
 QString MediaUploadMap::mediaFolder()
 {
     return QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)).filePath(u"media"_s);
+}
+
+QString MediaUploadMap::copyIntoMediaFolder(const QString& source, const QString& mediaFolder)
+{
+    QFile in(source);
+    if (!in.open(QIODevice::ReadOnly))
+        throw std::runtime_error(("cannot read " + source + ": " + in.errorString()).toStdString());
+    if (!QDir().mkpath(mediaFolder))
+        throw std::runtime_error(("cannot create " + mediaFolder).toStdString());
+    const QString fileName = QFileInfo(source).fileName();
+    const qsizetype dot = fileName.lastIndexOf(u'.');
+    const QString extension = dot < 0 ? QString() : fileName.mid(dot);
+    const QString target =
+        QDir(mediaFolder).filePath(QUuid::createUuid().toString(QUuid::WithoutBraces) + extension);
+    // Never replaces a file: a new UUID names a file that does not exist.
+    if (QFileInfo::exists(target))
+        throw std::runtime_error(("file exists: " + target).toStdString());
+    QSaveFile out(target);
+    if (!out.open(QIODevice::WriteOnly))
+        throw std::runtime_error(("cannot write " + target + ": " + out.errorString()).toStdString());
+    while (!in.atEnd()) {
+        const QByteArray chunk = in.read(1 << 20);
+        if (chunk.isEmpty() && in.error() != QFileDevice::NoError)
+            throw std::runtime_error(("cannot read " + source + ": " + in.errorString()).toStdString());
+        if (out.write(chunk) != chunk.size())
+            throw std::runtime_error(("cannot write " + target + ": " + out.errorString()).toStdString());
+    }
+    if (!out.commit())
+        throw std::runtime_error(("cannot write " + target + ": " + out.errorString()).toStdString());
+    return target;
 }
 
 std::optional<QString> MediaUploadMap::uploadablePath(const QString& entry, QString* why)

@@ -22,6 +22,11 @@ public:
     // "<documents>/media": where the listing form keeps its copies of
     // picked files.
     static QString mediaFolder();
+    // Copies `source` (a file the user picked) to "<mediaFolder>/<new
+    // UUID><extension of source>" (the folder made when missing) and
+    // returns the new path: what a picked file becomes before it may be
+    // uploaded. Throws std::runtime_error when it cannot be read or written.
+    static QString copyIntoMediaFolder(const QString& source, const QString& folder = mediaFolder());
 
     // The canonical path of `entry` when it names an existing file inside
     // the media folder; otherwise nullopt, and `why` (when given) says why.

@@ -25,6 +25,7 @@
 #include "api/auth_api.h"
 #include "api/business_api.h"
 #include "api/business_orders_api.h"
+#include "api/disputes_api.h"
 #include "api/geo_api.h"
 #include "api/marketplace_api.h"
 #include "api/payments_api.h"
@@ -985,6 +986,50 @@ private slots:
         QCoro::waitFor(orders->refreshOrders());
         QCOMPARE(orders->subOrders().size(), before);
         QCOMPARE(text(awaitTask(MarketplaceApi::getOrderDetail(orderId)), "status"), QStringLiteral("error"));
+    }
+
+    // A shopper's dispute: a picture uploaded by the shopper, the dispute
+    // opened with it on a delivered sub-order, more evidence, and a second
+    // dispute on the same sub-order refused while the first is open.
+    void shopperDisputes()
+    {
+        QVERIFY(signInAs(QStringLiteral("disputes.demo@example.org")));
+        auto* orders = ServiceRegistry::instance().put(new CustomerOrdersController());
+        QTRY_VERIFY_WITH_TIMEOUT(!orders->isLoading(), 10000);
+        QString subOrderId;
+        for (const auto& s : orders->subOrders()) {
+            const QVariantMap m = s.toMap();
+            if (m.value("status") == QStringLiteral("DELIVERED") && m.value("active_dispute").isNull())
+                subOrderId = m.value("id").toString();
+        }
+        QVERIFY(!subOrderId.isEmpty());
+        const QString picture = m_dir.filePath(QStringLiteral("evidence.png"));
+        QVERIFY(QImage(8, 8, QImage::Format_RGB32).save(picture));
+        const std::optional<QString> url = awaitTask(SyncApi::uploadMedia(picture));
+        QVERIFY(url && url->startsWith(QStringLiteral("http://127.0.0.1:")));
+
+        Json evidence = Json::array({DisputesApi::textEvidence(QStringLiteral("The bag was torn.")),
+                                     DisputesApi::fileEvidence(QStringLiteral("image"), *url)});
+        const ResultMap opened = awaitTask(DisputesApi::initiateDispute(subOrderId, evidence));
+        QCOMPARE(text(opened, "status"), QStringLiteral("success"));
+        const QString disputeId = text(opened["data"], "id");
+        QVERIFY(!disputeId.isEmpty());
+        QCOMPARE(text(awaitTask(DisputesApi::initiateDispute(subOrderId, evidence)), "status"), QStringLiteral("error"));
+        // A local path is not evidence.
+        const Json local = Json::array({DisputesApi::fileEvidence(QStringLiteral("image"), picture)});
+        QCOMPARE(text(awaitTask(DisputesApi::submitEvidence(disputeId, local)), "status"), QStringLiteral("error"));
+        QCOMPARE(text(awaitTask(DisputesApi::submitEvidence(disputeId, evidence)), "status"), QStringLiteral("success"));
+        QCoro::waitFor(orders->refreshOrders());
+        bool found = false;
+        for (const auto& s : orders->subOrders()) {
+            const QVariantMap m = s.toMap();
+            if (m.value("id").toString() != subOrderId)
+                continue;
+            found = true;
+            QCOMPARE(m.value("active_dispute").toMap().value("id").toString(), disputeId);
+            QCOMPARE(m.value("active_dispute").toMap().value("current_turn").toString(), QStringLiteral("AI_ANALYSIS"));
+        }
+        QVERIFY(found);
     }
 
     // Every shopper e-mail is a user of its own, the same one however it is

@@ -27,6 +27,8 @@
 #include "activities/marketplace/purchase_pages.h"
 #include "activities/marketplace/web_pages.h"
 #include "controllers/marketplace/marketplace_checkout_controller.h"
+#include "controllers/disputes/dispute_evidence_controller.h"
+#include "services/media_upload_map.h"
 #include "services/cart_service.h"
 #include "shop_backend.h"
 #include "constants/app_theme.h"
@@ -2021,6 +2023,236 @@ std::function<void()> payoutInProgress()
     };
 }
 
+// The customer's order pages and the dispute pages: the order detail
+// loaded, failed and without an id; the evidence pages empty and with one
+// item of each kind; the timeline with every kind of event.
+namespace orderpages {
+
+const char* const kOrder = R"({"status":"success","data":{"id":"ord-1","order_num":"ORD-2025-0042","status":"PAID",
+ "checkout_currency":"NGN","total_amount":2486550,"created_at":"2025-03-05T15:07:00Z","sub_orders":[
+ {"id":"so-1","order_id":"ord-1","order_num":"SO-0042-A","business_name":"Ada’s Corner Store","status":"SHIPPED",
+  "subtotal":2250000,"business_vat":168750,"service_fee":45000,"payment_gateway_fee":12800,"total_amount":2476550,
+  "items":[{"listing_name":"Premium Parboiled Rice 50kg","unit_price_at_sale":1500000,"line_total":1500000,"quantity":1,"media_url":"BACKEND/pictures/1.png"},
+           {"listing_name":"Groundnut Oil 5L","unit_price_at_sale":375000,"line_total":750000,"quantity":2}]},
+ {"id":"so-2","order_id":"ord-1","business_name":"Accra Fresh Mart","business_currency":"GHS","status":"PENDING_REVIEW",
+  "total_amount":10000,"items":[{"listing_name":"Fresh Yam","unit_price_at_sale":10000,"line_total":10000,"media_url":"BACKEND/pictures/4.png"}]}]}})";
+
+void orderFixture(FakeBackend& b)
+{
+    GeneratedPictures::serve(b);
+    QByteArray body(kOrder);
+    body.replace("BACKEND", galleryBackendOrigin().toUtf8());
+    b.on("GET", "/api/marketplace/my-orders/ord-1", 200, body);
+    b.on("GET", "/api/marketplace/my-orders/ord-gone", 404, R"({"status":"error","message":"Order not found"})");
+}
+
+// One item of each kind on the evidence page, the picture a real file in
+// the media folder.
+bool withEvidence()
+{
+    DisputeEvidenceController* c = ServiceRegistry::instance().find<DisputeInitiationController>();
+    if (!c)
+        c = ServiceRegistry::instance().find<BusinessDisputeResponseController>();
+    if (!c)
+        return false;
+    if (c->items().isEmpty()) {
+        QDir().mkpath(MediaUploadMap::mediaFolder());
+        const QString picture = QDir(MediaUploadMap::mediaFolder()).filePath(QStringLiteral("gallery-evidence.png"));
+        QFile out(picture);
+        if (out.open(QIODevice::WriteOnly))
+            out.write(GeneratedPictures::png(3, 120, 120));
+        out.close();
+        c->setText(QStringLiteral("The second bag was torn."));
+        c->addTextEvidence();
+        c->setText(QStringLiteral("The courier left the parcel in the rain and the rice inside was wet when I opened it."));
+        c->addTextEvidence();
+        c->addFile(QStringLiteral("image"), picture);
+        c->addFile(QStringLiteral("pdf"), QDir(MediaUploadMap::mediaFolder()).filePath(QStringLiteral("receipt.pdf")));
+        c->addFile(QStringLiteral("video"), QDir(MediaUploadMap::mediaFolder()).filePath(QStringLiteral("unboxing.mp4")));
+    }
+    return true;
+}
+
+QString timelineWidget()
+{
+    return QStringLiteral(R"(
+import QtQuick
+import QtQuick.Controls
+import "qrc:/components"
+Flickable {
+    contentHeight: t.implicitHeight + 32
+    SubOrderTimelineWidget {
+        id: t
+        x: 16; y: 16
+        width: parent.width - 32
+        events: [
+            { event_type: "DISPUTE_AI_DECISION", actor_type: "AI", actor_name: "Vendrova Arbitration Engine",
+              description: "Evidence from both parties reviewed.", created_at: new Date(Date.now() - 3600000).toISOString(),
+              metadata: { reasoning: "The photos show the bag torn at the seam before delivery.", winner: "BUYER" } },
+            { event_type: "DISPUTE_EVIDENCE_SUBMITTED", actor_type: "SELLER", actor_name: "Ada’s Corner Store",
+              description: "The seller uploaded 2 files.", created_at: new Date(Date.now() - 86400000).toISOString() },
+            { event_type: "DISPUTE_OPENED", actor_type: "BUYER", description: "Item arrived damaged.", created_at: "2025-03-06T09:12:00Z" },
+            { event_type: "EXTENSION_2_ACCEPTED", actor_type: "SELLER", description: "Extended by 3 days.", created_at: "2025-03-05T18:40:00Z" },
+            { event_type: "ORDER_SHIPPED", actor_type: "SELLER", description: "Handed to the courier.", created_at: "2025-03-05T15:07:00Z" },
+            { event_type: "parcel_scanned_at_hub", actor_type: "seller", description: "Unknown type: the look of the seller.", created_at: "2025-03-05T12:00:00Z" },
+            { event_type: "ORDER_PAID", description: "Paid by card.", created_at: "2025-03-04T10:00:00Z" },
+            { event_type: "ORDER_PLACED", actor_type: "BUYER", description: "Order placed.", created_at: "2025-03-04T09:58:00Z" }
+        ]
+    }
+}
+)");
+}
+
+} // namespace orderpages
+
+QList<GalleryCase> orderPageCases()
+{
+    using namespace orderpages;
+    QList<GalleryCase> cases;
+    for (const QSize size : {QSize(450, 800), QSize(1200, 800)}) {
+        const QString w = QString::number(size.width());
+        cases << GalleryCase{"/customer-order-detail", {{"order_id", "ord-1"}}, size, orderFixture, signedIn, 1200,
+                             "order-detail-" + w}
+              << GalleryCase{"/customer-order-detail", {{"order_id", "ord-gone"}}, size, orderFixture, signedIn, 800,
+                             "order-detail-failed-" + w}
+              << GalleryCase{"/dispute-initiation", {{"sub_order_id", "so-1"}}, size, {}, signedIn, 600,
+                             "dispute-initiation-" + w}
+              << GalleryCase{"/dispute-initiation", {{"sub_order_id", "so-1"}, {"dispute_id", "d-1"}}, size, {}, signedIn,
+                             800, "dispute-evidence-items-" + w, {}, {}, {}, withEvidence}
+              << GalleryCase{"/business-dispute-response", {{"dispute_id", "d-1"}}, size, {}, signedIn, 800,
+                             "business-dispute-response-" + w, {}, {}, {}, withEvidence}
+              << GalleryCase{{}, {}, QSize(size.width(), 1400), {}, {}, 600, "sub-order-timeline-" + w, timelineWidget()};
+    }
+    cases << GalleryCase{"/customer-order-detail", {}, {450, 800}, {}, signedIn, 600, "order-detail-invalid-450"};
+    return cases;
+}
+
+// The customer's sub-order page in each state that changes its layout:
+// every status, the countdown bands, every dispute stage.
+QVariantMap galleryRecord(const QString& status, const QVariantMap& more = {})
+{
+    const auto at = [](qint64 hours) { return QDateTime::currentDateTimeUtc().addSecs(hours * 3600).toString(Qt::ISODate); };
+    QVariantMap r{{"id", "so-g1"},
+                  {"order_num", "SO-0042-A"},
+                  {"status", status},
+                  {"business_id", "b-1"},
+                  {"business_name", "Ada’s Corner Store"},
+                  {"business_currency", "NGN"},
+                  {"subtotal", 2250000},
+                  {"business_vat", 168750},
+                  {"service_fee", 45000},
+                  {"total_amount", 2463750},
+                  {"delivery_pin", "4821"},
+                  {"created_at", at(-30)},
+                  {"auto_confirm_at", at(100)},
+                  {"items", QVariantList{QVariantMap{{"listing_id", "L1"}, {"listing_name", "Premium Parboiled Rice 50kg"},
+                                                     {"unit_price_at_sale", 1500000}, {"line_total", 1500000}, {"quantity", 1},
+                                                     {"media_url", galleryBackendOrigin() + "/pictures/1.png"}},
+                                         QVariantMap{{"listing_id", "L7"}, {"listing_name", "Kitchen tiling (custom quote)"},
+                                                     {"unit_price_at_sale", 750000}, {"line_total", 750000}, {"quantity", 1},
+                                                     {"reviewed", true},
+                                                     {"quote_details", QVariantMap{{"customer_notes", "Tile the 3 x 4 m kitchen floor."},
+                                                                                   {"seller_reply", "Tiles and grout included; two days on site."}}}}}}};
+    for (auto it = more.begin(); it != more.end(); ++it) {
+        if (it.value().typeId() == QMetaType::QString && it.value().toString().startsWith(QLatin1String("+h")))
+            r.insert(it.key(), at(it.value().toString().mid(2).toLongLong()));
+        else
+            r.insert(it.key(), it.value());
+    }
+    return r;
+}
+
+QVariantMap galleryDispute(const QString& turn, const QString& initiator = QStringLiteral("BUYER"), const QString& winner = {})
+{
+    QVariantMap d{{"id", "d-1"}, {"current_turn", turn}, {"initiator", initiator},
+                  {"deadline", QDateTime::currentDateTimeUtc().addSecs(30 * 3600).toString(Qt::ISODate)},
+                  {"escalation_deadline", QDateTime::currentDateTimeUtc().addSecs(50 * 3600).toString(Qt::ISODate)}};
+    if (!winner.isEmpty())
+        d.insert("winner", winner);
+    return d;
+}
+
+void subOrderFixture(FakeBackend& b)
+{
+    GeneratedPictures::serve(b);
+    b.onPrefix("GET", "/api/marketplace/my-sub-orders/", [](const RecordedRequest&) {
+        return FakeResponse::json(R"({"status":"success","data":[
+            {"event_type":"ORDER_SHIPPED","actor_type":"SELLER","actor_name":"Ada’s Corner Store","description":"Handed to the courier.","created_at":"2025-03-05T15:07:00Z"},
+            {"event_type":"ORDER_PAID","actor_type":"SYSTEM","description":"Payment received.","created_at":"2025-03-04T10:00:00Z"},
+            {"event_type":"ORDER_PLACED","actor_type":"BUYER","description":"Order placed.","created_at":"2025-03-04T09:58:00Z"}]})");
+    });
+}
+
+// Scrolls the sub-order page so that the part named `name` is near the top.
+std::function<bool()> scrolledTo(const QString& name)
+{
+    return [name] {
+        auto* flick = MyApp::root()->findChild<QQuickItem*>(QStringLiteral("subOrderScroll"));
+        auto* part = MyApp::root()->findChild<QQuickItem*>(name);
+        if (!flick || !part || !part->isVisible() || part->height() <= 0)
+            return false;
+        auto* content = flick->property("contentItem").value<QQuickItem*>();
+        const qreal y = part->mapToItem(content, QPointF(0, 0)).y();
+        const qreal most = std::max<qreal>(0, flick->property("contentHeight").toReal() - flick->height());
+        flick->setProperty("contentY", std::clamp<qreal>(y - 16, 0, most));
+        return true;
+    };
+}
+
+QList<GalleryCase> subOrderPageCases()
+{
+    struct State { const char* name; QVariantMap record; bool wide; };
+    const QList<State> states = {
+        {"pending", galleryRecord("PENDING"), true},
+        {"paid-active", galleryRecord("PAID"), false},
+        {"shipped-under-48h-pending", galleryRecord("SHIPPED", {{"auto_confirm_at", "+h30"}, {"extension_status", "PENDING"}, {"extension_count", 1}}), false},
+        {"shipped-expiring-soon", galleryRecord("SHIPPED", {{"auto_confirm_at", "+h5"}}), false},
+        {"shipped-expired", galleryRecord("SHIPPED", {{"auto_confirm_at", "+h-2"}}), false},
+        {"delivered", galleryRecord("DELIVERED", {{"delivered_at", "+h-10"}}), true},
+        {"completed", galleryRecord("COMPLETED"), false},
+        {"cancelled", galleryRecord("CANCELLED"), false},
+        {"dispute-awaiting-seller", galleryRecord("SHIPPED", {{"active_dispute", galleryDispute("WAITING_RESPONDENT")}}), false},
+        {"dispute-response-required", galleryRecord("DELIVERED", {{"delivered_at", "+h-10"}, {"active_dispute", galleryDispute("WAITING_RESPONDENT", "SELLER")}}), true},
+        {"dispute-ai-analysis", galleryRecord("SHIPPED", {{"active_dispute", galleryDispute("AI_ANALYSIS")}}), false},
+        {"dispute-buyer-won", galleryRecord("SHIPPED", {{"active_dispute", galleryDispute("DISPUTE_BUYER_WON")}}), false},
+        {"dispute-seller-won", galleryRecord("SHIPPED", {{"active_dispute", galleryDispute("DISPUTE_SELLER_WON")}}), false},
+        {"dispute-escalated", galleryRecord("SHIPPED", {{"active_dispute", galleryDispute("HUMAN_ESCALATED")}}), false},
+        {"dispute-closed-by-admin", galleryRecord("PAID", {{"active_dispute", galleryDispute("RESOLVED", "BUYER", "NONE")}}), false},
+        {"dispute-resolved", galleryRecord("PAID", {{"active_dispute", galleryDispute("RESOLVED", "BUYER", "BUYER")}}), false},
+        {"dispute-other-stage", galleryRecord("PAID", {{"active_dispute", galleryDispute("MEDIATION")}}), false},
+    };
+    QList<GalleryCase> cases;
+    for (const State& state : states) {
+        const QVariantMap arguments{{"sub_order", state.record}, {"default_currency", "NGN"}};
+        const QString name = QString::fromLatin1(state.name);
+        // The narrow picture shows the part the state changes: the dispute
+        // panel, else the countdown and the actions.
+        const std::function<bool()> ready = name.startsWith(QLatin1String("dispute"))                     ? scrolledTo("disputePanel")
+                                            : name == QLatin1String("pending") || name == QLatin1String("completed") || name == QLatin1String("cancelled")
+                                                ? std::function<bool()>{}
+                                                : scrolledTo("subOrderCountdown");
+        cases << GalleryCase{"/customer-sub-order-detail", arguments, {450, 900}, subOrderFixture, signedIn, 1200,
+                             QStringLiteral("sub-order-%1-450").arg(name), {}, {}, {}, ready};
+        if (state.wide)
+            cases << GalleryCase{"/customer-sub-order-detail", arguments, {1200, 900}, subOrderFixture, signedIn, 1200,
+                                 QStringLiteral("sub-order-%1-1200").arg(name)};
+    }
+    cases << GalleryCase{"/customer-sub-order-detail", {}, {450, 800}, {}, signedIn, 600, "sub-order-no-data-450"};
+    // The reload could not be made: the record stays under the notice.
+    const auto unreachable = [](FakeBackend& b) {
+        subOrderFixture(b);
+        b.onPrefix("GET", "/api/marketplace/my-orders/", [](const RecordedRequest&) {
+            FakeResponse cut = FakeResponse::json("{\"status\":\"success\"}");
+            cut.cutAfter = 3;
+            return cut;
+        });
+    };
+    cases << GalleryCase{"/customer-sub-order-detail",
+                         {{"sub_order", galleryRecord("SHIPPED", {{"order_id", "ord-1"}})}, {"default_currency", "NGN"}},
+                         {450, 900}, unreachable, signedIn, 1500, "sub-order-reload-failed-450"};
+    return cases;
+}
+
 // The chat pages: a shopper's conversations, a business's inbox and one
 // conversation with both sides' messages (long ones wrap); no realtime
 // connection, so the indicator shows offline.
@@ -2663,7 +2895,7 @@ QList<GalleryCase> galleryCases()
          checkoutFeesShown},
         {"/marketplace-cart", {}, {450, 800}, {}, openCheckoutSuccess, 1500, "checkout-success-450"},
         {"/marketplace-cart", {}, {1200, 800}, {}, openCheckoutSuccess, 1500, "checkout-success-1200"},
-    } + webPageCases() + customerOrderCases() + sales_gallery::cases();
+    } + webPageCases() + orderPageCases() + subOrderPageCases() + customerOrderCases() + sales_gallery::cases();
 }
 
 // CTest runs the gallery as several processes side by side, each drawing

@@ -4,8 +4,12 @@
 // fake gateway's page in the real QtWebEngine, the verification, the success
 // dialog and the order detail. The backend receives exactly one order,
 // priced from its own catalogue, and the cart ends empty. The same road
-// with the payment cancelled first and then resumed places one order.
+// with the payment cancelled first and then resumed places one order. And
+// after the road, the order in the shopper's orders list, its sub-order
+// opened, its receipt confirmed and a dispute with one picture opened.
 #include <QDateTime>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QGuiApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -19,6 +23,8 @@
 #include "core/navigator.h"
 #include "core/service_registry.h"
 #include "core/snackbar.h"
+#include "engine/method_channel.h"
+#include "generated_pictures.h"
 #include "fake_backend.h"
 #include "jwt.h"
 #include "my_app.h"
@@ -100,6 +106,16 @@ class TestPurchaseRoad : public QObject {
         for (const auto& line : cart()->items())
             packages << line.listingId() + "/" + line.packageName() + QString(line.quantity > 1 ? "x%1" : "").arg(line.quantity);
         QCOMPARE(packages, (QStringList{"L1/Basic", "L1/Premium", "L2/"}));
+    }
+
+    // The same for an item of a scrolling page, scrolled into view first.
+    bool pressInView(const QString& name)
+    {
+        Snackbar::instance()->dismiss();
+        QQuickItem* item = nullptr;
+        if (!QTest::qWaitFor([&] { item = m_shell->findItem(name); return item && item->isVisible() && item->isEnabled(); }, kWait))
+            return false;
+        return m_shell->clickInView(item);
     }
 
     bool click(const QString& name)
@@ -184,7 +200,8 @@ private slots:
     {
         const QString site = QStringLiteral("127.0.0.1:%1").arg(m_backend.port());
         qputenv("VENDROVA_SITE_HOST", site.toUtf8());
-        PageHarness::useBackend(m_backend);
+        // The home (the orders list) asks the location service too.
+        PageHarness::useBackend(m_backend, PageHarness::MarketplaceHosts);
         QVERIFY(PageHarness::startSession());
     }
     void init()
@@ -276,6 +293,92 @@ private slots:
         const auto pages = m_backend.requestsTo("GET", "/gateway/pay");
         QCOMPARE(pages.size(), 2);
         QCOMPARE(pages.at(0).target, pages.at(1).target);
+    }
+
+    // After the road: the order detail shows both stores; the orders list
+    // (the home's "Orders") shows the sub-orders; one is opened, its receipt
+    // confirmed, and a dispute with one picture of evidence is opened on it.
+    void orderConfirmedAndDisputed()
+    {
+        QTemporaryDir downloads;
+        const QString picture = downloads.filePath(QStringLiteral("torn-bag.png"));
+        {
+            QFile out(picture);
+            QVERIFY(out.open(QIODevice::WriteOnly));
+            out.write(GeneratedPictures::png(5, 64, 64));
+        }
+        m_shell->context()->messenger->setHandler(
+            QStringLiteral("file_selector"), [picture](const engine::MethodCall&, std::unique_ptr<engine::MethodResult> r) {
+                r->success(picture);
+            });
+        m_shop->setGatewayAction("pay");
+        fillCart();
+        if (QTest::currentTestFailed())
+            return;
+        auto* checkout = toCheckout();
+        QVERIFY(checkout);
+        QVERIFY(press("placeOrderButton"));
+        QTRY_COMPARE_WITH_TIMEOUT(m_shop->verifications(), 1, kWebTimeoutMs);
+        QTRY_VERIFY_WITH_TIMEOUT(m_shell->findObject("checkoutSuccessDialog"), kWait);
+        QVERIFY(m_shell->waitIdle());
+        QTRY_VERIFY(m_shell->findItem("viewOrderDetailsButton") && m_shell->findItem("viewOrderDetailsButton")->isVisible());
+        QVERIFY(click("viewOrderDetailsButton"));
+        QTRY_COMPARE_WITH_TIMEOUT(Navigator::instance()->currentRoute(), QStringLiteral("/customer-order-detail"), kWait);
+        // The order detail: one card per store.
+        QTRY_VERIFY_WITH_TIMEOUT(m_shell->shown("subOrderBusiness_1"), kWait);
+        QCOMPARE(m_shell->text("subOrderBusiness_0"), QStringLiteral("SparkleCo Cleaning"));
+        QCOMPARE(m_shell->text("subOrderBusiness_1"), QStringLiteral("Mama Put Provisions"));
+        QCOMPARE(m_shell->text("subOrderStatus_0Text"), QStringLiteral("PAID"));
+        const QString orderId = m_shop->orders().first().id;
+        const QStringList subOrders = m_shop->subOrderIds(orderId);
+        QCOMPARE(subOrders.size(), 2);
+
+        // The shopper's orders list, from the home's "Orders".
+        Navigator::instance()->replaceAll(QStringLiteral("/marketplace-home"));
+        QVERIFY(m_shell->waitIdle());
+        QQuickItem* entry = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((entry = m_shell->findItem("menuEntry_Orders")) && entry->isVisible(), kWait);
+        QVERIFY(m_shell->click(entry));
+        QTRY_VERIFY_WITH_TIMEOUT(m_shell->findItem("subOrderCard_1"), kWait);
+        QCOMPARE(m_shell->text("ordersTabCount_PAID"), QStringLiteral("2"));
+        // Newest first: the second store's sub-order heads the list.
+        QQuickItem* card = m_shell->findItem("subOrderCard_0");
+        QVERIFY(m_shell->clickInView(card));
+        QTRY_COMPARE_WITH_TIMEOUT(Navigator::instance()->currentRoute(), QStringLiteral("/customer-sub-order-detail"), kWait);
+        QVERIFY(m_shell->waitIdle());
+        QTRY_COMPARE_WITH_TIMEOUT(m_shell->text("businessName"), QStringLiteral("Mama Put Provisions"), kWait);
+        const QString subOrderId = subOrders.at(1);
+
+        // Confirmed through its dialog.
+        QVERIFY(pressInView("confirmReceiptAction"));
+        QVERIFY(m_shell->waitForDialog("confirmReceiptDialog"));
+        QVERIFY(press("confirmReceiptButton"));
+        QTRY_COMPARE_WITH_TIMEOUT(m_shop->subOrderStatus(subOrderId), QStringLiteral("DELIVERED"), kWait);
+        QTRY_COMPARE_WITH_TIMEOUT(m_shell->text("subOrderStatusText"), QStringLiteral("DELIVERED"), kWait);
+        QTRY_VERIFY_WITH_TIMEOUT(!m_shell->findObject("confirmReceiptDialog"), kWait);
+
+        // A dispute with one picture.
+        QVERIFY(pressInView("disputeButton"));
+        QTRY_COMPARE_WITH_TIMEOUT(Navigator::instance()->currentRoute(), QStringLiteral("/dispute-initiation"), kWait);
+        QVERIFY(m_shell->waitIdle());
+        QVERIFY(pressInView("addPhotoButton"));
+        QTRY_VERIFY_WITH_TIMEOUT(m_shell->findItem("evidenceTitle_0"), kWait);
+        QCOMPARE(m_shell->text("evidenceTitle_0"), QStringLiteral("Image selected"));
+        QVERIFY(pressInView("submitEvidenceButton"));
+        QTRY_COMPARE_WITH_TIMEOUT(m_shop->disputes().size(), 1, kWait);
+        const ShopBackend::Dispute dispute = m_shop->disputes().first();
+        QCOMPARE(dispute.subOrderId, subOrderId);
+        QCOMPARE(dispute.evidence.size(), 1);
+        QCOMPARE(dispute.evidence.at(0).toObject().value("type").toString(), QStringLiteral("image"));
+        QVERIFY(dispute.evidence.at(0).toObject().value("url").toString().startsWith(QStringLiteral("http://127.0.0.1:")));
+        QCOMPARE(m_backend.count("POST", "/api/business/media/upload"), 1);
+        // Back on the sub-order, which shows the dispute.
+        QTRY_COMPARE_WITH_TIMEOUT(Navigator::instance()->currentRoute(), QStringLiteral("/customer-sub-order-detail"), kWait);
+        QTRY_VERIFY_WITH_TIMEOUT(m_shell->shown("disputePanel"), kWait);
+        QCOMPARE(m_shell->text("disputeTitle"), QStringLiteral("Awaiting Seller Response"));
+        QVERIFY(!m_shell->shown("disputeButton"));
+        // Only one order was placed on the way.
+        QCOMPARE(m_shop->orders().size(), 1);
     }
 
     // A visitor sees the fees, is asked to sign in at "Place Order", and

@@ -14,6 +14,15 @@
 // the callback "https://<siteHost>/checkout/verify?status=successful&
 // transaction_id=<tx>"; cancelling to the same path with status=cancelled
 // and no id.
+//
+// After the placement the orders are the shopper's: one sub-order per
+// business (PENDING until the payment is verified, then PAID), answered by
+// the order detail, the sub-order list with its status counts, the
+// timeline, the receipt confirmation (to DELIVERED), the extension
+// request, the review, and the disputes (opening with evidence, more
+// evidence, escalation). Evidence files must be uploaded addresses
+// (http(s)); the media upload answers one for any signed-in user unless
+// another handler owns it.
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -85,6 +94,19 @@ public:
 
     QList<Order> orders() const;
     int verifications() const;
+
+    // A dispute as the backend received it.
+    struct Dispute {
+        QString id;
+        QString subOrderId;
+        QJsonArray evidence;          // every item sent, in order
+        bool escalated = false;
+    };
+    QList<Dispute> disputes() const;
+    // A sub-order's state by its id ("" when unknown).
+    QString subOrderStatus(const QString& subOrderId) const;
+    // The sub-order ids of an order, in business order.
+    QStringList subOrderIds(const QString& orderId) const;
 
     // The fees of a cart, as the calculation answers them ("data").
     static QJsonObject fees(const QList<OrderLine>& lines, const QString& gateway);

@@ -342,16 +342,70 @@ void DemoOrders::install(FakeBackend& backend)
         return reply({{"status", "success"}, {"data", QJsonObject{{"completed", true}}}});
     });
 
-    backend.onPrefix("POST", QStringLiteral("/api/disputes/"), [impl](const RecordedRequest& r) {
+    // Opening a dispute with evidence, and more evidence on an open one:
+    // texts, and files by the address the media upload gave.
+    const auto evidenceProblem = [](const RecordedRequest& r) -> QString {
+        const QJsonArray evidence = QJsonDocument::fromJson(r.body).object().value("evidence").toArray();
+        if (evidence.isEmpty())
+            return QStringLiteral("Please provide at least one piece of evidence.");
+        for (const QJsonValue& v : evidence) {
+            const QJsonObject item = v.toObject();
+            const bool text = item.value("type") == QLatin1String("text") && !item.value("content").toString().isEmpty();
+            const bool file = item.value("url").toString().startsWith(QLatin1String("http"));
+            if (!text && !file)
+                return QStringLiteral("Evidence files must be uploaded first");
+        }
+        return {};
+    };
+    backend.on("POST", QStringLiteral("/api/disputes/initiate"), [impl, evidenceProblem](const RecordedRequest& r) {
+        const QString user = demoUserOf(r);
+        if (user.isEmpty())
+            return failure(401, QStringLiteral("Unauthorized"));
+        if (const QString problem = evidenceProblem(r); !problem.isEmpty())
+            return failure(400, problem);
+        const QString id = QJsonDocument::fromJson(r.body).object().value("sub_order_id").toString();
+        std::lock_guard lock(impl->mutex);
+        for (QJsonObject& s : impl->subOrders[user]) {
+            if (s.value("id").toString() != id)
+                continue;
+            const QString status = s.value("status").toString();
+            if (status == QLatin1String("PENDING") || status == QLatin1String("COMPLETED") || status == QLatin1String("CANCELLED"))
+                return failure(400, QStringLiteral("This sub-order cannot be disputed"));
+            const QJsonObject open = s.value("active_dispute").toObject();
+            if (!open.isEmpty() && open.value("current_turn") != QLatin1String("RESOLVED"))
+                return failure(409, QStringLiteral("A dispute is already open on this sub-order"));
+            const QString disputeId = QStringLiteral("dsp-%1").arg(++impl->counter);
+            s["active_dispute"] = QJsonObject{{"id", disputeId},
+                                              {"initiator", "BUYER"},
+                                              {"current_turn", "WAITING_RESPONDENT"},
+                                              {"deadline", iso(Impl::now() + 2 * kDay)}};
+            impl->event(id, "DISPUTE_OPENED", "BUYER", "A dispute was filed with evidence.", Impl::now());
+            return reply({{"status", "success"}, {"message", "Dispute opened"}, {"data", QJsonObject{{"id", disputeId}}}});
+        }
+        return failure(404, QStringLiteral("Sub-order not found"));
+    });
+    backend.onPrefix("POST", QStringLiteral("/api/disputes/"), [impl, evidenceProblem](const RecordedRequest& r) {
         const QString user = demoUserOf(r);
         const QString disputeId = r.path.section(QLatin1Char('/'), 3, 3);
-        if (!r.path.endsWith(QLatin1String("/escalate")))
+        const bool evidence = r.path.endsWith(QLatin1String("/evidence"));
+        if (!r.path.endsWith(QLatin1String("/escalate")) && !evidence)
             return failure(404, QStringLiteral("Not available in the demo"));
+        if (evidence) {
+            if (const QString problem = evidenceProblem(r); !problem.isEmpty())
+                return failure(400, problem);
+        }
         std::lock_guard lock(impl->mutex);
         for (QJsonObject& s : impl->subOrders[user]) {
             QJsonObject dispute = s.value("active_dispute").toObject();
             if (dispute.value("id").toString() != disputeId)
                 continue;
+            if (evidence) {
+                dispute["current_turn"] = "AI_ANALYSIS";
+                s["active_dispute"] = dispute;
+                impl->event(s.value("id").toString(), "DISPUTE_EVIDENCE_SUBMITTED", "BUYER", "More evidence was added.",
+                            Impl::now());
+                return reply({{"status", "success"}, {"message", "Evidence submitted"}});
+            }
             dispute["current_turn"] = "HUMAN_ESCALATED";
             s["active_dispute"] = dispute;
             impl->event(s.value("id").toString(), "DISPUTE_HUMAN_ESCALATED", "BUYER", "Sent to a specialist.", Impl::now());

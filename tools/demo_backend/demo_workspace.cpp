@@ -1057,7 +1057,9 @@ void DemoWorkspace::install(FakeBackend& backend)
                          }));
     }
     // Pictures of listings, kept while the demo runs and served back.
-    backend.on("POST", QStringLiteral("/api/business/media/upload"), member([s](const RecordedRequest& r, const QString&, const Business&) {
+    // A shopper's dispute evidence goes to the shop's own upload.
+    const FakeHandler shopperUpload = backend.handler("POST", QStringLiteral("/api/business/media/upload"));
+    const FakeHandler memberUpload = member([s](const RecordedRequest& r, const QString&, const Business&) {
                    constexpr qsizetype kLimit = 20 * 1024 * 1024;
                    for (const RecordedPart& part : r.parts) {
                        if (part.name != QLatin1String("file"))
@@ -1069,7 +1071,11 @@ void DemoWorkspace::install(FakeBackend& backend)
                                      {"url", QStringLiteral("%1/media/%2").arg(s->origin).arg(s->media.size() - 1)}});
                    }
                    return failure(400, QStringLiteral("No file was sent"));
-               }));
+               });
+    backend.on("POST", QStringLiteral("/api/business/media/upload"), [memberUpload, shopperUpload](const RecordedRequest& r) {
+        const FakeResponse answer = memberUpload(r);
+        return answer.status == 403 && shopperUpload ? shopperUpload(r) : answer;
+    });
     backend.onPrefix("GET", QStringLiteral("/media/"), [s](const RecordedRequest& r) {
         bool ok = false;
         const int index = r.path.mid(QStringLiteral("/media/").size()).toInt(&ok);

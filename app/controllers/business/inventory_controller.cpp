@@ -743,32 +743,7 @@ QCoro::Task<bool> InventoryController::deleteListing(QString id)
 
 QString InventoryController::copyIntoMediaFolder(const QString& source, const QString& mediaFolder)
 {
-    QFile in(source);
-    if (!in.open(QIODevice::ReadOnly))
-        throw std::runtime_error(("cannot read " + source + ": " + in.errorString()).toStdString());
-    if (!QDir().mkpath(mediaFolder))
-        throw std::runtime_error(("cannot create " + mediaFolder).toStdString());
-    const QString fileName = QFileInfo(source).fileName();
-    const qsizetype dot = fileName.lastIndexOf(u'.');
-    const QString extension = dot < 0 ? QString() : fileName.mid(dot);
-    const QString target =
-        QDir(mediaFolder).filePath(QUuid::createUuid().toString(QUuid::WithoutBraces) + extension);
-    // Never replaces a file: a new UUID names a file that does not exist.
-    if (QFileInfo::exists(target))
-        throw std::runtime_error(("file exists: " + target).toStdString());
-    QSaveFile out(target);
-    if (!out.open(QIODevice::WriteOnly))
-        throw std::runtime_error(("cannot write " + target + ": " + out.errorString()).toStdString());
-    while (!in.atEnd()) {
-        const QByteArray chunk = in.read(1 << 20);
-        if (chunk.isEmpty() && in.error() != QFileDevice::NoError)
-            throw std::runtime_error(("cannot read " + source + ": " + in.errorString()).toStdString());
-        if (out.write(chunk) != chunk.size())
-            throw std::runtime_error(("cannot write " + target + ": " + out.errorString()).toStdString());
-    }
-    if (!out.commit())
-        throw std::runtime_error(("cannot write " + target + ": " + out.errorString()).toStdString());
-    return target;
+    return MediaUploadMap::copyIntoMediaFolder(source, mediaFolder);
 }
 
 QCoro::Task<std::optional<QString>> InventoryController::pickMedia()

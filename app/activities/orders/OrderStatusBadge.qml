@@ -1,0 +1,24 @@
+// A sub-order's or order's status as a small label in the status colours
+// (the text is given as it is to be shown).
+import QtQuick
+import Vendrova 1.0
+import "../../components"
+
+Rectangle {
+    id: badge
+    property string status
+    property bool pill: true
+    implicitWidth: label.implicitWidth + 20
+    implicitHeight: label.implicitHeight + 8
+    radius: pill ? height / 2 : 12
+    color: AppColor.getStatusBgColor(status)
+    AppLabel {
+        id: label
+        objectName: badge.objectName.length > 0 ? badge.objectName + "Text" : ""
+        anchors.centerIn: parent
+        text: badge.status
+        color: AppColor.getStatusTextColor(badge.status)
+        font.pixelSize: 11
+        font.bold: true
+    }
+}

@@ -1,0 +1,26 @@
+// One amount row of a sub-order's totals: the label at the left, the
+// formatted amount at the right.
+import QtQuick
+import QtQuick.Layouts
+import Vendrova 1.0
+import "../../components"
+
+RowLayout {
+    id: row
+    property string label
+    property string amount
+    property bool strong: false
+    spacing: 8
+    AppLabel {
+        Layout.fillWidth: true
+        text: row.label
+        color: row.strong ? AppColor.label : AppColor.sublabel
+        font.bold: row.strong
+    }
+    AppLabel {
+        objectName: "summaryAmount"
+        text: row.amount
+        color: row.strong ? AppColor.primary : AppColor.label
+        font.bold: row.strong
+    }
+}
