@@ -100,7 +100,14 @@ int main(int argc, char** argv)
     for (int n = 1; n <= count; ++n)
         history.append(message(n));
     const QByteArray body = QJsonDocument(QJsonObject{{"status", "success"}, {"data", history}}).toJson(QJsonDocument::Compact);
-    backend.on("GET", "/api/chat/conversations/c1/messages", 200, body);
+    // Served uncompressed: the test server would otherwise brotli-compress
+    // the history at its highest quality for each answer, which takes it
+    // far longer than the program takes to show the messages.
+    backend.on("GET", "/api/chat/conversations/c1/messages", [body](const RecordedRequest&) {
+        FakeResponse r{200, body};
+        r.contentType = QStringLiteral("application/octet-stream");
+        return r;
+    });
     std::vector<double> fetchMs;
     {
         // Where an opening's time goes: decoding the answer alone.

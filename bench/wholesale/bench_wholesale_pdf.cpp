@@ -27,6 +27,9 @@
 #include "storage/token_store.h"
 #include "test_env.h"
 
+#include <QHash>
+#include <memory>
+
 namespace {
 constexpr int kListings = 500;
 
@@ -39,6 +42,21 @@ int main(int argc, char** argv)
     QGuiApplication app(argc, argv);
     FakeBackend backend;
     GeneratedPictures::serve(backend);
+    // The pictures are drawn once, before anything is timed: drawn on each
+    // request (one at a time, as the test server does) they would measure
+    // the server, not the program.
+    auto pictures = std::make_shared<QHash<int, QByteArray>>();
+    for (int i = 0; i < kListings; ++i)
+        pictures->insert(i, GeneratedPictures::png(i));
+    backend.onPrefix(QStringLiteral("GET"), QStringLiteral("/pictures/"), [pictures](const RecordedRequest& r) {
+        bool ok = false;
+        const int n = r.path.section(u'/', -1).section(u'.', 0, 0).toInt(&ok);
+        if (!ok || !pictures->contains(n))
+            return FakeResponse{404, "{}"};
+        FakeResponse answer{200, pictures->value(n)};
+        answer.contentType = QStringLiteral("image/png");
+        return answer;
+    });
     backend.on("GET", QStringLiteral("/api/business/wholesale-portal"), 200,
                R"({"status":"success","data":{"subdomain":"bench","wholesale_token":"wk-bench",)"
                R"("business_name":"Bench Wholesale","currency_symbol":"₦","default_currency":"NGN",)"
