@@ -1,6 +1,7 @@
 #include "controllers/business/create_business_controller.h"
 
 #include "api/geo_api.h"
+#include "controllers/business/geo_picker_items.h"
 #include "controllers/business/business_controller.h"
 #include "constants/installation_settings.h"
 #include "core/async.h"
@@ -33,49 +34,10 @@ void showMessage(const QString& title, const QString& message, QRgb background)
     Snackbar::instance()->show(options);
 }
 
-// An id as text: a text as it is, a number as written.
-QString idText(const Json& value)
-{
-    if (value.is_string())
-        return QString::fromStdString(value.get<std::string>());
-    if (value.is_number_integer())
-        return QString::number(value.get<qint64>());
-    if (value.is_number())
-        return QString::fromStdString(value.dump());
-    return {};
-}
-
-QString member(const Json& record, const char* key)
-{
-    if (!record.is_object())
-        return {};
-    const auto it = record.find(key);
-    return it == record.end() ? QString() : idText(*it);
-}
-
-// The first record whose "name" equals `name`.
-const Json* byName(const Json& list, const QString& name)
-{
-    for (const auto& record : list)
-        if (record.is_object() && jsonText(record, "name") == name)
-            return &record;
-    return nullptr;
-}
-
-QVariantList pickerItems(const Json& list, const char* subtitleKey = nullptr)
-{
-    QVariantList items;
-    for (const auto& record : list) {
-        if (!record.is_object())
-            continue;
-        const QString name = jsonText(record, "name");
-        QVariantMap item{{u"id"_s, name}, {u"name"_s, name}};
-        if (subtitleKey)
-            item.insert(u"subtitle"_s, member(record, subtitleKey));
-        items.append(item);
-    }
-    return items;
-}
+using GeoPickerItems::byName;
+using GeoPickerItems::idText;
+using GeoPickerItems::member;
+using GeoPickerItems::pickerItems;
 
 std::optional<double> number(const Json& object, const char* key)
 {
