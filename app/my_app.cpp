@@ -37,6 +37,7 @@
 #include "controllers/suppliers/restock_form_controller.h"
 #include "controllers/suppliers/restock_history_controller.h"
 #include "controllers/suppliers/suppliers_controller.h"
+#include "controllers/account/settings_controller.h"
 #include "controllers/chat/chat_detail_controller.h"
 #include "controllers/chat/chat_list_controller.h"
 #include "controllers/auth/forgot_password_controller.h"
@@ -235,6 +236,7 @@ QHash<QString, Navigator::RouteSpec> MyApp::routeTable()
          {page("activities/dispute/BusinessDisputeResponseActivity.qml"), Navigator::Slide, {}}},
         {u"/chat-list"_s, {page("activities/chat/ChatListActivity.qml"), Navigator::Slide, {}}},
         {u"/chat-detail"_s, {page("activities/chat/ChatDetailActivity.qml"), Navigator::Slide, {}}},
+        {u"/settings"_s, {page("activities/account/SettingsActivity.qml"), Navigator::Slide, {}}},
     };
 }
 
@@ -314,6 +316,7 @@ void MyApp::registerControllers()
     registerServiceLookup<PowerSyncService>(u"PowerSyncService"_s);
     registerControllerFactory<QuotesController>(u"QuotesController"_s);
     registerControllerFactory<SalesRepsController>(u"SalesRepsController"_s);
+    registerControllerFactory<SettingsController>(u"SettingsController"_s);
 }
 
 void MyApp::registerQmlTypes()
