@@ -58,6 +58,29 @@ FakeResponse broken()
 }
 
 const QJsonObject kOk{{"status", "success"}};
+
+// The rows of the failures every request of the page meets: refused with
+// a message, a server error without one, a 2xx other than 200, no answer.
+void failureRows(const QString& refusal, const QString& fallback)
+{
+    QTest::addColumn<int>("status");   // 0: the answer never arrives whole
+    QTest::addColumn<QJsonObject>("answer");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("refused with a message") << 400 << QJsonObject{{"status", "error"}, {"message", refusal}} << refusal;
+    QTest::newRow("server error without one") << 500 << QJsonObject{{"status", "error"}} << fallback;
+    QTest::newRow("2xx other than 200") << 202 << QJsonObject{{"status", "success"}} << fallback;
+    QTest::newRow("network failure") << 0 << QJsonObject() << u"Failed to connect to server"_s;
+}
+
+// Answers `method` on `path` as the current row says, after `delayMs`.
+void answerAsTheRow(FakeBackend& backend, const QString& method, const QString& path, int delayMs = 0)
+{
+    QFETCH(int, status);
+    QFETCH(QJsonObject, answer);
+    backend.on(method, path, [status, answer, delayMs](const RecordedRequest&) {
+        return status == 0 ? broken() : json(status, answer, delayMs);
+    });
+}
 } // namespace
 
 class TestSettingsPage : public QObject {
@@ -357,27 +380,11 @@ private slots:
     }
 
     // A save that fails: the switch goes back and the error is shown.
-    void switchFailureGoesBack_data()
-    {
-        QTest::addColumn<int>("status");
-        QTest::addColumn<QJsonObject>("answer");
-        QTest::addColumn<QString>("message");
-        QTest::newRow("refused with a message") << 400 << QJsonObject{{"status", "error"}, {"message", "Not allowed"}}
-                                                << u"Not allowed"_s;
-        QTest::newRow("server error without one") << 500 << QJsonObject{{"status", "error"}}
-                                                  << u"Failed to save notification settings"_s;
-        QTest::newRow("2xx other than 200") << 202 << QJsonObject{{"status", "success"}}
-                                            << u"Failed to save notification settings"_s;
-        QTest::newRow("network failure") << 0 << QJsonObject() << u"Failed to connect to server"_s;
-    }
+    void switchFailureGoesBack_data() { failureRows(u"Not allowed"_s, u"Failed to save notification settings"_s); }
     void switchFailureGoesBack()
     {
-        QFETCH(int, status);
-        QFETCH(QJsonObject, answer);
         QFETCH(QString, message);
-        m_backend.on("PUT", kProfile, [status, answer](const RecordedRequest&) {
-            return status == 0 ? broken() : json(status, answer);
-        });
+        answerAsTheRow(m_backend, u"PUT"_s, kProfile);
         openSettings();
         waitForProfile();
         QVERIFY(switchOn(u"pushNotificationsRow"_s));
@@ -511,30 +518,15 @@ private slots:
     // emptied; refused keeps it open with what was typed.
     void passwordChange_data()
     {
-        QTest::addColumn<int>("status");
-        QTest::addColumn<QJsonObject>("answer");
-        QTest::addColumn<QString>("title");
-        QTest::addColumn<QString>("message");
-        QTest::newRow("accepted") << 200 << QJsonObject{{"status", "success"}} << u"Success"_s
-                                  << u"Password updated successfully"_s;
-        QTest::newRow("wrong password") << 400 << QJsonObject{{"status", "error"}, {"message", "Incorrect password"}}
-                                        << u"Error"_s << u"Incorrect password"_s;
-        QTest::newRow("refused without message") << 422 << QJsonObject{{"status", "error"}} << u"Error"_s
-                                                 << u"Failed to update password"_s;
-        QTest::newRow("network failure") << 0 << QJsonObject() << u"Error"_s << u"Failed to connect to server"_s;
+        failureRows(u"Incorrect password"_s, u"Failed to update password"_s);
+        QTest::newRow("accepted") << 200 << QJsonObject{{"status", "success"}} << u"Password updated successfully"_s;
     }
     void passwordChange()
     {
         QFETCH(int, status);
-        QFETCH(QJsonObject, answer);
-        QFETCH(QString, title);
         QFETCH(QString, message);
-        m_backend.on("POST", kPassword, [status, answer](const RecordedRequest&) {
-            if (status == 0)
-                return broken();
-            FakeResponse r = json(status, answer, 400);
-            return r;
-        });
+        const QString title = status == 200 ? u"Success"_s : u"Error"_s;
+        answerAsTheRow(m_backend, u"POST"_s, kPassword, 400);
         QStringList logged;
         const int sink = addLogSink([&logged](const QString& line) { logged << line; });
         openSettings();
@@ -753,25 +745,11 @@ private slots:
 
     // A refused or failed deletion keeps everything: still signed in, on
     // the settings page with the dialog closed, cart and queue as they were.
-    void deletionFailureKeepsEverything_data()
-    {
-        QTest::addColumn<int>("status");
-        QTest::addColumn<QJsonObject>("answer");
-        QTest::addColumn<QString>("message");
-        QTest::newRow("wrong password") << 400 << QJsonObject{{"status", "error"}, {"message", "Incorrect password"}}
-                                        << u"Incorrect password"_s;
-        QTest::newRow("server error") << 500 << QJsonObject{{"status", "error"}} << u"Failed to delete account"_s;
-        QTest::newRow("2xx other than 200") << 202 << QJsonObject{{"status", "success"}} << u"Failed to delete account"_s;
-        QTest::newRow("network failure") << 0 << QJsonObject() << u"Failed to connect to server"_s;
-    }
+    void deletionFailureKeepsEverything_data() { failureRows(u"Incorrect password"_s, u"Failed to delete account"_s); }
     void deletionFailureKeepsEverything()
     {
-        QFETCH(int, status);
-        QFETCH(QJsonObject, answer);
         QFETCH(QString, message);
-        m_backend.on("DELETE", kProfile, [status, answer](const RecordedRequest&) {
-            return status == 0 ? broken() : json(status, answer);
-        });
+        answerAsTheRow(m_backend, u"DELETE"_s, kProfile);
         seedSyncState();
         addCartLine();
         openSettings();

@@ -9,7 +9,6 @@
 #include "core/log.h"
 #include "core/navigator.h"
 #include "core/service_registry.h"
-#include "core/snackbar.h"
 #include "core/toast_helper.h"
 #include "services/force_update_service.h"
 #include "services/power_sync_service.h"
@@ -73,18 +72,6 @@ void SettingsController::clearPasswordFields()
     m_current.clear();
     m_new.clear();
     m_confirm.clear();
-}
-
-void SettingsController::showRed(const QString& title, const QString& message)
-{
-    SnackbarOptions options;
-    options.title = title;
-    options.message = message;
-    options.position = SnackbarOptions::Bottom;
-    options.backgroundColor = QColor::fromRgba(0xFFF44336);
-    options.textColor = Qt::white;
-    options.durationMs = 3000;
-    Snackbar::instance()->show(options);
 }
 
 void SettingsController::setNotifications(bool email, bool push)
@@ -230,11 +217,11 @@ QCoro::Task<void> SettingsController::updatePassword()
     const QString current = m_current.text();
     const QString next = m_new.text();
     if (current.isEmpty() || next.isEmpty() || m_confirm.text().isEmpty()) {
-        showRed(u"Validation Error"_s, u"All password fields must be filled"_s);
+        ToastHelper::showFailure(u"Validation Error"_s, u"All password fields must be filled"_s);
         co_return;
     }
     if (next != m_confirm.text()) {
-        showRed(u"Validation Error"_s, u"New password and confirmation do not match"_s);
+        ToastHelper::showFailure(u"Validation Error"_s, u"New password and confirmation do not match"_s);
         co_return;
     }
     const QPointer<SettingsController> self = this;
@@ -269,12 +256,12 @@ bool SettingsController::confirmDelete(const QString& password, const QString& c
 {
     // The password goes as typed; only an empty one is refused.
     if (password.isEmpty()) {
-        showRed(u"Validation Error"_s, u"Please enter your current password to proceed."_s);
+        ToastHelper::showFailure(u"Validation Error"_s, u"Please enter your current password to proceed."_s);
         return false;
     }
     const QString otp = m_is2fa ? code.trimmed() : QString();
     if (m_is2fa && otp.isEmpty()) {
-        showRed(u"Validation Error"_s, u"Please enter your 2FA verification code."_s);
+        ToastHelper::showFailure(u"Validation Error"_s, u"Please enter your 2FA verification code."_s);
         return false;
     }
     startDetached(deleteAccount(otp, password), kOwner);
@@ -338,7 +325,7 @@ void SettingsController::finishDeletion(const QString& userId, quint64 session)
             co_await s->forgetUser(user, true);
         }(sync, userId), kOwner);
     Navigator::instance()->replaceAll(u"/login"_s);
-    showRed(u"Account Deleted"_s, u"Your account has been permanently deleted."_s);
+    ToastHelper::showFailure(u"Account Deleted"_s, u"Your account has been permanently deleted."_s);
 }
 
 // ---- links -----------------------------------------------------------------

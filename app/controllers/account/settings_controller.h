@@ -92,7 +92,6 @@ private:
     void setDeleting(bool on);
     // What is left of an account the backend has deleted.
     static void finishDeletion(const QString& userId, quint64 session);
-    static void showRed(const QString& title, const QString& message);
 
     TextFieldController m_current;
     TextFieldController m_new;
