@@ -6,6 +6,7 @@
 #include <atomic>
 #include <thread>
 
+#include "test_env.h"
 #include "../sync/sync_fixture.h"
 #include "controllers/business/business_settings_controller.h"
 #include "core/snackbar.h"
@@ -467,5 +468,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestSettingsSync)
+VENDROVA_TEST_MAIN(TestSettingsSync)
 #include "tst_settings_sync.moc"
