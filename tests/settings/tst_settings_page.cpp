@@ -21,6 +21,7 @@
 #include "core/service_registry.h"
 #include "core/snackbar.h"
 #include "fake_backend.h"
+#include "held_answers.h"
 #include "jwt.h"
 #include "my_app.h"
 #include "page_harness.h"
@@ -42,11 +43,9 @@ const QString kPassword = u"/api/auth/change-password"_s;
 
 QJsonObject bodyOf(const RecordedRequest& r) { return QJsonDocument::fromJson(r.body).object(); }
 
-FakeResponse json(int status, const QJsonObject& body, int delayMs = 0)
+FakeResponse json(int status, const QJsonObject& body)
 {
-    FakeResponse r = FakeResponse::json(status, QJsonDocument(body).toJson(QJsonDocument::Compact));
-    r.delay = std::chrono::milliseconds(delayMs);
-    return r;
+    return FakeResponse::json(status, QJsonDocument(body).toJson(QJsonDocument::Compact));
 }
 
 // A reply that ends in a network error: the body is cut short.
@@ -72,14 +71,17 @@ void failureRows(const QString& refusal, const QString& fallback)
     QTest::newRow("network failure") << 0 << QJsonObject() << u"Failed to connect to server"_s;
 }
 
-// Answers `method` on `path` as the current row says, after `delayMs`.
-void answerAsTheRow(FakeBackend& backend, const QString& method, const QString& path, int delayMs = 0)
+// Answers `method` on `path` as the current row says; held by `gate`
+// when one is given.
+void answerAsTheRow(FakeBackend& backend, const QString& method, const QString& path, Gate* gate = nullptr)
 {
     QFETCH(int, status);
     QFETCH(QJsonObject, answer);
-    backend.on(method, path, [status, answer, delayMs](const RecordedRequest&) {
-        return status == 0 ? broken() : json(status, answer, delayMs);
-    });
+    const FakeResponse response = status == 0 ? broken() : json(status, answer);
+    if (gate)
+        backend.on(method, path, gate->hold(response));
+    else
+        backend.on(method, path, [response](const RecordedRequest&) { return response; });
 }
 } // namespace
 
@@ -407,11 +409,12 @@ private slots:
     void quickTogglesKeepLastChoice()
     {
         QFETCH(int, firstStatus);
+        // The first save's answer is held while the switches move.
+        Gate gate;
+        const FakeHandler first = gate.hold(json(firstStatus, {{"status", firstStatus == 200 ? "success" : "error"}}));
         auto seen = std::make_shared<std::atomic<int>>(0);
-        m_backend.on("PUT", kProfile, [seen, firstStatus](const RecordedRequest&) {
-            const int n = ++*seen;
-            return n == 1 ? json(firstStatus, {{"status", firstStatus == 200 ? "success" : "error"}}, 800)
-                          : json(200, kOk);
+        m_backend.on("PUT", kProfile, [seen, first](const RecordedRequest& r) {
+            return ++*seen == 1 ? first(r) : json(200, kOk);
         });
         openSettings();
         waitForProfile();
@@ -420,6 +423,9 @@ private slots:
         toggle(u"pushNotificationsRow"_s);   // on again
         toggle(u"emailNotificationsRow"_s);  // off
         toggle(u"pushNotificationsRow"_s);   // off: the last choice
+        QTest::qWait(100);
+        QCOMPARE(m_backend.count("PUT", kProfile), 1);
+        gate.open();
         QTRY_COMPARE_WITH_TIMEOUT(m_backend.count("PUT", kProfile), 2, 10000);
         QTest::qWait(300);
         QCOMPARE(m_backend.count("PUT", kProfile), 2);
@@ -434,14 +440,16 @@ private slots:
     // as the user set it (and its save decides).
     void lateProfileKeepsTheUsersMove()
     {
-        m_backend.on("GET", kProfile, [](const RecordedRequest&) {
-            return json(200, {{"status", "success"},
-                              {"data", QJsonObject{{"push_notifications", true}, {"is_2fa_enabled", true}}}}, 800);
-        });
+        Gate gate;
+        m_backend.on("GET", kProfile,
+                     gate.hold(json(200, {{"status", "success"},
+                                          {"data", QJsonObject{{"push_notifications", true}, {"is_2fa_enabled", true}}}})));
         m_backend.on("PUT", kProfile, [](const RecordedRequest&) { return json(200, kOk); });
         openSettings();
+        QTRY_COMPARE_WITH_TIMEOUT(m_backend.count("GET", kProfile), 1, 10000);
         toggle(u"pushNotificationsRow"_s);
         QTRY_COMPARE_WITH_TIMEOUT(m_backend.count("PUT", kProfile), 1, 10000);
+        gate.open();
         QTRY_VERIFY_WITH_TIMEOUT(controller()->is2faEnabled(), 10000);
         QVERIFY(!switchOn(u"pushNotificationsRow"_s));
     }
@@ -526,7 +534,8 @@ private slots:
         QFETCH(int, status);
         QFETCH(QString, message);
         const QString title = status == 200 ? u"Success"_s : u"Error"_s;
-        answerAsTheRow(m_backend, u"POST"_s, kPassword, 400);
+        Gate gate;
+        answerAsTheRow(m_backend, u"POST"_s, kPassword, &gate);
         QStringList logged;
         const int sink = addLogSink([&logged](const QString& line) { logged << line; });
         openSettings();
@@ -541,6 +550,8 @@ private slots:
         QVERIFY(item(u"updatePasswordSpinner"_s)->isVisible());
         QVERIFY(!item(u"deleteAccountButton"_s)->isEnabled());
         controller()->startUpdatePassword();   // a second press sends nothing
+        QTRY_COMPARE_WITH_TIMEOUT(m_backend.count("POST", kPassword), 1, 10000);
+        gate.open();
         expectMessage(title, message);
         QTRY_VERIFY(!controller()->isChangingPassword());
         QCOMPARE(m_backend.count("POST", kPassword), 1);
@@ -580,9 +591,8 @@ private slots:
     // A sign-out while the change is out: its answer shows nothing.
     void passwordAnswerAfterSignOutShowsNothing()
     {
-        m_backend.on("POST", kPassword, [](const RecordedRequest&) {
-            return json(400, {{"status", "error"}, {"message", "Incorrect password"}}, 800);
-        });
+        Gate gate;
+        m_backend.on("POST", kPassword, gate.hold(json(400, {{"status", "error"}, {"message", "Incorrect password"}})));
         openSettings();
         QVERIFY(openPasswordSheet());
         QVERIFY(h->typeText(item(u"currentPasswordField"_s), u"a"_s));
@@ -591,6 +601,7 @@ private slots:
         QVERIFY(h->click(item(u"updatePasswordButton"_s)));
         QTRY_COMPARE_WITH_TIMEOUT(m_backend.count("POST", kPassword), 1, 10000);
         SessionManager::clearSession();
+        gate.open();
         QTRY_VERIFY_WITH_TIMEOUT(!controller()->isChangingPassword(), 10000);
         QTest::qWait(100);
         QVERIFY(!Snackbar::instance()->isShowing());
@@ -706,7 +717,8 @@ private slots:
         m_backend.on("GET", kProfile, [twoFactor](const RecordedRequest&) {
             return json(200, {{"status", "success"}, {"data", QJsonObject{{"is_2fa_enabled", twoFactor}}}});
         });
-        m_backend.on("DELETE", kProfile, [](const RecordedRequest&) { return json(200, kOk, 300); });
+        Gate gate;
+        m_backend.on("DELETE", kProfile, gate.hold(json(200, kOk)));
         seedSyncState();
         addCartLine();
         m_socket->joinRoom(u"conv-1"_s);
@@ -721,6 +733,9 @@ private slots:
         QTRY_VERIFY(dialog.isNull() || !dialog->property("visible").toBool());
         QTRY_VERIFY(controller() && controller()->isDeletingAccount());
         QVERIFY(!item(u"deleteAccountButton"_s)->isEnabled());
+        QTRY_COMPARE_WITH_TIMEOUT(m_backend.count("DELETE", kProfile), 1, 10000);
+        QVERIFY(SessionManager::isLoggedIn());
+        gate.open();
 
         expectMessage(u"Account Deleted"_s, u"Your account has been permanently deleted."_s);
         QCOMPARE(m_backend.count("DELETE", kProfile), 1);
@@ -783,7 +798,8 @@ private slots:
     void sessionChangeWhileDeletionOut()
     {
         QFETCH(QString, then);
-        m_backend.on("DELETE", kProfile, [](const RecordedRequest&) { return json(200, kOk, 1000); });
+        Gate gate;
+        m_backend.on("DELETE", kProfile, gate.hold(json(200, kOk)));
         seedSyncState();
         openSettings();
         QVERIFY(openDeleteDialog());
@@ -798,6 +814,7 @@ private slots:
             addCartLine();
             Snackbar::instance()->dismiss();   // "Added to Cart"
         }
+        gate.open();
         QTRY_COMPARE_WITH_TIMEOUT(queuedRecords(),
                                   (QStringList{u"cat-u2-b1"_s, u"cat-unowned"_s, u"cat-u10-b9"_s}), 10000);
         QCOMPARE(cursorUsers(), (QStringList{u"u-10"_s, u"u-2"_s}));
@@ -815,16 +832,20 @@ private slots:
     // deletion still signs the account out and shows the sign-in page.
     void pageClosedWhileDeletionOut()
     {
-        m_backend.on("DELETE", kProfile, [](const RecordedRequest&) { return json(200, kOk, 800); });
+        Gate gate;
+        m_backend.on("DELETE", kProfile, gate.hold(json(200, kOk)));
         seedSyncState();
         openSettings();
-        QVERIFY(openDeleteDialog());
+        QPointer<QObject> dialog = openDeleteDialog();
+        QVERIFY(dialog);
         typeDeletion(u"pw"_s);
         QVERIFY(h->click(item(u"confirmDeleteButton"_s)));
         QTRY_COMPARE_WITH_TIMEOUT(m_backend.count("DELETE", kProfile), 1, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(dialog.isNull(), 10000);
         QVERIFY(h->waitIdle());
         Navigator::instance()->back();
         QTRY_VERIFY_WITH_TIMEOUT(!controller(), 10000);
+        gate.open();
         expectMessage(u"Account Deleted"_s, u"Your account has been permanently deleted."_s);
         QVERIFY(!SessionManager::isLoggedIn());
         QTRY_COMPARE_WITH_TIMEOUT(Navigator::instance()->stackNames(), QStringList{u"/login"_s}, 10000);

@@ -6,6 +6,7 @@
 
 #include "sync_fixture.h"
 
+#include "held_answers.h"
 #include "services/sync/pull_engine.h"
 #include "storage/database/sync_queue_owners.h"
 
@@ -414,14 +415,12 @@ void TestQueueOwners::sessionChangeDuringPushStopsIt()
 // user sends none of them, and the other users' rows stay.
 void TestQueueOwners::deletedAccountIsForgotten()
 {
-    // The first change is refused for good, slowly: its failure is the
-    // run's, published when the run ends.
-    f.backend->onAnything([](const RecordedRequest& r) {
-        if (r.method != u"POST"_s)
-            return FakeResponse{200, kOk};
-        FakeResponse refused{400, R"({"status":"error","message":"No"})"};
-        refused.delay = std::chrono::milliseconds(1000);
-        return refused;
+    // The first change is refused for good, its answer held until the
+    // account is gone: its failure is the run's, published when it ends.
+    Gate gate;
+    const FakeHandler refused = gate.hold(FakeResponse{400, R"({"status":"error","message":"No"})"});
+    f.backend->onAnything([refused](const RecordedRequest& r) {
+        return r.method == u"POST"_s ? refused(r) : FakeResponse{200, kOk};
     });
     LocalRepository repo(f.db);
     awaitTask(repo.createCategory(category(u"K1"_s, u"Food"_s)));
@@ -442,6 +441,8 @@ void TestQueueOwners::deletedAccountIsForgotten()
     QVERIFY(f.backend->waitForRequests(1, 20000));
     SessionManager::clearSession();
     auto forget = f.sync->forgetUser(u"u1"_s, true);
+    QTRY_COMPARE_WITH_TIMEOUT(f.queue().size(), 1, 10000);
+    gate.open();
     QCOMPARE(awaitTask(std::move(forget)), 4);
     QVERIFY(!awaitTask(std::move(run)));
     QCOMPARE(sent(), QStringList{u"POST /api/categories as u1/b1"_s});
