@@ -186,6 +186,7 @@ private slots:
         // The activity shown is the selected wallet's (or the fallback's).
         QCOMPARE(descriptions(c.transactions()), QStringList{"for " + currency});
         QCOMPARE(c.walletCard().value("title").toString(), currency + " Revenue Wallet");
+        QVERIFY(!c.walletLoadFailed());
         for (const RecordedRequest& r : m_backend.requestsTo("GET", kWallets)) {
             QCOMPARE(r.query.value("type"), QStringLiteral("business"));
             QCOMPARE(r.query.value("business_id"), QStringLiteral("b-1"));
@@ -224,6 +225,12 @@ private slots:
         QCOMPARE(c->banks().size(), 1);
         QCOMPARE(c->supportedCurrencies().size(), 1);
         QCOMPARE(m_messages->lines(), QStringList());
+        // The page says the wallet could not be loaded, until a load works.
+        QVERIFY(c->walletLoadFailed());
+        answerBusiness();
+        auto again = launch(c->fetchData());
+        QTRY_VERIFY_WITH_TIMEOUT(*again, 15000);
+        QVERIFY(!c->walletLoadFailed());
     }
 
     // The identity status: "user_kyc_status", else "kyc_status", else
@@ -676,8 +683,12 @@ private slots:
         QCOMPARE(form.transferFeeCents(), qint64(150));
         QCOMPARE(form.totalDebitCents(), qint64(6150));
         QVERIFY(form.canSubmit());
-        const auto asked = m_backend.requestsTo("GET", kFee);
-        QCOMPARE(asked.last().target, QStringLiteral("/api/payments/withdrawals/fee?amount_cents=6000&currency=NGN"));
+        QStringList asked;
+        for (const RecordedRequest& r : m_backend.requestsTo("GET", kFee))
+            asked << r.target;
+        asked.sort();
+        QCOMPARE(asked, (QStringList{"/api/payments/withdrawals/fee?amount_cents=5000&currency=NGN",
+                                     "/api/payments/withdrawals/fee?amount_cents=6000&currency=NGN"}));
         QCOMPARE(m_backend.count("POST", kWithdrawals), 0);
     }
 

@@ -140,7 +140,7 @@ AppPopup {
                     spacing: 8
                     RowLayout {
                         Layout.fillWidth: true
-                        AppLabel { Layout.fillWidth: true; text: "Withdrawal Amount:"; color: AppColor.sublabel }
+                        AppLabel { Layout.fillWidth: true; text: "Withdrawal Amount:"; color: AppColor.sublabel; elide: Text.ElideRight }
                         AppLabel {
                             objectName: "withdrawalAmountLine"
                             text: form.amountLine(form.amountCents)
@@ -149,7 +149,7 @@ AppPopup {
                     }
                     RowLayout {
                         Layout.fillWidth: true
-                        AppLabel { Layout.fillWidth: true; text: "Gateway Transfer Fee:"; color: AppColor.sublabel }
+                        AppLabel { Layout.fillWidth: true; text: "Gateway Transfer Fee:"; color: AppColor.sublabel; elide: Text.ElideRight }
                         AppLabel {
                             objectName: "withdrawalFeeLine"
                             text: form.isCalculatingFee ? "Calculating..."
@@ -168,6 +168,7 @@ AppPopup {
                         AppLabel {
                             Layout.fillWidth: true
                             text: "Total Wallet Debit:"
+                            elide: Text.ElideRight
                             font.pixelSize: 16
                             font.weight: Font.Bold
                             color: AppColor.label

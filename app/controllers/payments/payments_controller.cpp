@@ -180,7 +180,13 @@ QCoro::Task<void> PaymentsController::fetchWallets()
     } catch (const std::exception& e) {
         debugLog(kWhat + u": the wallets could not be loaded: "_s + QString::fromUtf8(e.what()));
     }
-    if (!self || m_closed || !scope.current() || generation != m_walletsGeneration || !list)
+    if (!self || m_closed || !scope.current() || generation != m_walletsGeneration)
+        co_return;
+    if (m_walletLoadFailed != !list) {
+        m_walletLoadFailed = !list;
+        emit walletLoadFailedChanged();
+    }
+    if (!list)
         co_return;
     m_wallets = *list;
     emit walletsChanged();

@@ -55,6 +55,9 @@ class PaymentsController : public Controller {
     // A withdrawal runs (from the press to its answer, the fresh identity
     // check included).
     Q_PROPERTY(bool isWithdrawing READ isWithdrawing NOTIFY isWithdrawingChanged)
+    // The latest wallet list could not be loaded (the page says so instead
+    // of passing an unknown balance off as 0).
+    Q_PROPERTY(bool walletLoadFailed READ walletLoadFailed NOTIFY walletLoadFailedChanged)
 public:
     static constexpr int kPermitLifetimeSeconds = 900;
 
@@ -84,6 +87,7 @@ public:
     int permitSecondsLeft() const { return m_permitSecondsLeft; }
     QTimer* permitTimer() const { return m_permitTimer; }
     bool isWithdrawing() const { return m_withdrawing; }
+    bool walletLoadFailed() const { return m_walletLoadFailed; }
 
     // Loads everything (the page's refresh action).
     QCoro::Task<void> fetchData();
@@ -172,6 +176,7 @@ signals:
     void kycStatusChanged();
     void permitChanged();
     void isWithdrawingChanged();
+    void walletLoadFailedChanged();
     // The result of startWithdrawal.
     void withdrawalFinished(bool accepted);
     // The results of the sheets' operations started from QML: the answer
@@ -211,6 +216,7 @@ private:
     int m_permitSecondsLeft = 0;
     QPointer<QTimer> m_permitTimer;
     bool m_withdrawing = false;
+    bool m_walletLoadFailed = false;
     bool m_closed = false;
 
     // Latest request of each list; an older answer is dropped.
