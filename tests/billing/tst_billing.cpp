@@ -15,6 +15,7 @@
 #include "controllers/payments/payments_controller.h"
 #include "controllers/payments/withdrawal_form_controller.h"
 #include "core/currency_formatter.h"
+#include "core/navigator.h"
 #include "core/service_registry.h"
 #include "my_app.h"
 #include "page_checks.h"
@@ -484,6 +485,25 @@ private slots:
         QVERIFY(!c->isWithdrawing());
     }
 
+    // The page's controller goes (its route left) while the withdrawal is
+    // on its way: nothing is written or said, and nothing crashes.
+    void controllerGoneDuringWithdrawal()
+    {
+        answerBusiness();
+        auto c = loaded();
+        QVERIFY(c);
+        Gate gate;
+        m_backend.on("POST", kWithdrawals, gate.hold(FakeResponse::json(200, J("{'status':'success'}"))));
+        auto result = launch(c->requestWithdrawal(QStringLiteral("bk-1"), 5000));
+        QVERIFY(m_backend.waitForRequests(2));
+        c.reset();
+        gate.open();
+        QTRY_VERIFY_WITH_TIMEOUT(result->has_value(), 10000);
+        QCOMPARE(**result, false);
+        QCOMPARE(m_messages->lines(), QStringList());
+        QCOMPARE(m_backend.count("GET", kWallets), 0);
+    }
+
     // The bank operations' messages and results.
     void bankOperations_data()
     {
@@ -880,6 +900,35 @@ private slots:
                  (QJsonObject{{"bank_account_id", "bk-1"}, {"amount_cents", 5000}}));
         QTRY_COMPARE_WITH_TIMEOUT(h->findItem("walletBalance")->property("text").toString(),
                                   CurrencyFormatter::formatPrice("NGN", 4949.50), 10000);
+    }
+
+    // An unverified identity from the sheet: the identity dialog over the
+    // sheet, which stays open with its amount; nothing is sent. "Go to
+    // Profile" opens the profile.
+    void identityDialogFromSheet()
+    {
+        answerBusiness(500000, true, "PENDING");
+        auto h = openBillingTab("ADMIN");
+        QVERIFY(h);
+        QTRY_VERIFY_WITH_TIMEOUT(h->findItem("withdrawButton") && h->findItem("withdrawButton")->isVisible(), 10000);
+        QVERIFY(h->click(h->findItem("withdrawButton")));
+        QVERIFY(h->waitForDialog("withdrawalSheet"));
+        QTRY_VERIFY(h->findItem("withdrawalAmount"));
+        QVERIFY(h->typeText(h->findItem("withdrawalAmount"), "0.29"));
+        QTRY_VERIFY_WITH_TIMEOUT(h->findItem("withdrawalSubmit")->isEnabled()
+                                     && h->findItem("withdrawalFeeLine")->property("text").toString() == "NGN 0.00",
+                                 10000);
+        QVERIFY(h->click(h->findItem("withdrawalSubmit")));
+        QObject* dialog = h->waitForDialog("withdrawalAccountDialog");
+        QVERIFY(dialog);
+        QCOMPARE(dialog->property("title").toString(), PaymentsController::identityDialogTitle());
+        QCOMPARE(dialog->property("message").toString(), PaymentsController::identityDialogMessage());
+        QVERIFY(h->findObject("withdrawalSheet"));
+        QCOMPARE(h->findItem("withdrawalAmount")->property("text").toString(), QStringLiteral("0.29"));
+        QCOMPARE(m_backend.count("POST", kWithdrawals), 0);
+        QTRY_VERIFY(h->findByText("Go to Profile"));
+        QVERIFY(h->click(h->findByText("Go to Profile")));
+        QTRY_VERIFY_WITH_TIMEOUT(Navigator::instance()->currentRoute() == QStringLiteral("/profile"), 10000);
     }
 
 private:
