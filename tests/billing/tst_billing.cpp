@@ -351,6 +351,8 @@ private slots:
                                               << false << QStringList{"Error: Limit reached"} << "";
         QTest::newRow("refused without message") << FakeResponse::json(400, J("{'status':'error'}")) << false
                                                  << QStringList{"Error: Withdrawal failed"} << "";
+        QTest::newRow("success under an error status") << FakeResponse::json(500, J("{'status':'success'}")) << false
+                                                       << QStringList{"Error: Withdrawal failed"} << "";
         QTest::newRow("not JSON") << FakeResponse::json(502, "<html>") << false << QStringList{"Error: Failed to parse response: "}
                                   << "";
     }
