@@ -562,6 +562,63 @@ private slots:
         QCOMPARE(m_log.lineWithAny({"123456"}), QString());
     }
 
+    // The payout permit PIN: needs the member's staff record; the code is
+    // the answer's top-level "code" (a number as its digits), shown for 900
+    // seconds and counted down once a second.
+    void permitCode_data()
+    {
+        QTest::addColumn<QString>("staffId");
+        QTest::addColumn<FakeResponse>("answer");
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("text code") << "st-1" << FakeResponse::json(200, J("{'status':'success','code':'482913'}"))
+                                   << "482913" << "Success: Payout Permit PIN generated successfully";
+        QTest::newRow("number code") << "st-1" << FakeResponse::json(200, J("{'status':'success','code':73920}"))
+                                     << "73920" << "Success: Payout Permit PIN generated successfully";
+        QTest::newRow("code only in data") << "st-1"
+                                           << FakeResponse::json(200, J("{'status':'success','data':{'code':'1'}}"))
+                                           << "" << "Error: Failed to generate PIN";
+        QTest::newRow("refused") << "st-1" << FakeResponse::json(400, J("{'status':'error','message':'No balance'}"))
+                                 << "" << "Error: No balance";
+        QTest::newRow("no staff record") << "" << FakeResponse::json(200, J("{'status':'success','code':'1'}")) << ""
+                                         << "Error: Staff record not found";
+    }
+    void permitCode()
+    {
+        QFETCH(QString, staffId);
+        QFETCH(FakeResponse, answer);
+        QFETCH(QString, code);
+        QFETCH(QString, message);
+        m_backend.on("GET", kStats, 200,
+                     QStringLiteral("{\"status\":\"success\",\"data\":{\"business_currency\":\"NGN\",\"staff_id\":\"%1\"}}")
+                         .arg(staffId)
+                         .toUtf8());
+        m_backend.on("GET", "/api/business/memberships", 200, "[]");
+        auto* home = ServiceRegistry::instance().put(new BusinessHomeController());
+        QTRY_VERIFY_WITH_TIMEOUT(home->businessCurrency() == "NGN" && !home->isDashboardLoading(), 10000);
+        QCOMPARE(home->staffId(), staffId);
+        m_backend.on("POST", "/api/staff/st-1/permit-code", [answer](const RecordedRequest&) { return answer; });
+        PaymentsController c;
+        auto done = launch(c.generatePermitCode());
+        if (!staffId.isEmpty())
+            QVERIFY(c.isGeneratingPermit());
+        QTRY_VERIFY_WITH_TIMEOUT(*done, 10000);
+        QVERIFY(!c.isGeneratingPermit());
+        QCOMPARE(c.permitCode(), code);
+        QCOMPARE(m_messages->lines(), QStringList{message});
+        QCOMPARE(m_backend.count("POST", "/api/staff/st-1/permit-code"), staffId.isEmpty() ? 0 : 1);
+        if (code.isEmpty()) {
+            QVERIFY(!c.permitTimer());
+            return;
+        }
+        QCOMPARE(c.permitSecondsLeft(), PaymentsController::kPermitLifetimeSeconds);
+        QVERIFY(c.permitTimer() && c.permitTimer()->isActive());
+        QTRY_COMPARE_WITH_TIMEOUT(c.permitSecondsLeft(), PaymentsController::kPermitLifetimeSeconds - 1, 5000);
+        QCOMPARE(m_log.lineWithAny({code}), QString());
+        c.onClose();
+        QVERIFY(!c.permitTimer());
+    }
+
     // ---- readers
 
     // The Withdraw button's checks: a balance, and a verified account.
