@@ -20,6 +20,7 @@
 #include "my_app.h"
 #include "page_checks.h"
 #include "page_harness.h"
+#include "test_env.h"
 
 Q_DECLARE_METATYPE(FakeResponse)
 
@@ -1014,5 +1015,5 @@ private:
     }
 };
 
-QTEST_MAIN(TestBilling)
+VENDROVA_TEST_MAIN_TZ(TestBilling, "Africa/Lagos")
 #include "tst_billing.moc"
