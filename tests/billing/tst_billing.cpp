@@ -154,16 +154,20 @@ private slots:
         QTest::addColumn<QString>("currency");
         QTest::addColumn<qint64>("balance");
         QTest::addColumn<bool>("selected");
+        QTest::addColumn<QString>("cardCurrency");
         const QByteArray two = J("[{'id':'w1','currency':'USD','balance_cents':100},"
                                  "{'id':'w2','currency':'NGN','balance_cents':250000}]");
-        QTest::newRow("business currency") << two << "NGN" << "NGN" << qint64(250000) << true;
-        QTest::newRow("lower case matches none") << two << "ngn" << "USD" << qint64(100) << true;
-        QTest::newRow("no business home") << two << "-" << "USD" << qint64(100) << true;
+        QTest::newRow("business currency") << two << "NGN" << "NGN" << qint64(250000) << true << "NGN";
+        QTest::newRow("lower case matches none") << two << "ngn" << "USD" << qint64(100) << true << "USD";
+        QTest::newRow("no business home") << two << "-" << "USD" << qint64(100) << true << "USD";
         QTest::newRow("balance only") << J("[{'id':'w','currency':'GHS','balance':5000}]") << "-" << "GHS"
-                                      << qint64(5000) << true;
+                                      << qint64(5000) << true << "GHS";
         QTest::newRow("balance as text") << J("[{'id':'w','currency':'GHS','balance_cents':'1250'}]") << "-" << "GHS"
-                                         << qint64(1250) << true;
-        QTest::newRow("no wallets") << J("[]") << "-" << "USD" << qint64(0) << false;
+                                         << qint64(1250) << true << "GHS";
+        QTest::newRow("no wallets") << J("[]") << "-" << "USD" << qint64(0) << false << "USD";
+        // The card names the business's currency then, the member keeps its
+        // placeholder.
+        QTest::newRow("no wallets, business in NGN") << J("[]") << "NGN" << "USD" << qint64(0) << false << "NGN";
     }
     void walletChoice()
     {
@@ -172,6 +176,7 @@ private slots:
         QFETCH(QString, currency);
         QFETCH(qint64, balance);
         QFETCH(bool, selected);
+        QFETCH(QString, cardCurrency);
         answerBusiness();
         m_backend.on("GET", kWallets, 200, "{\"status\":\"success\",\"data\":" + wallets + "}");
         if (homeCurrency != "-")
@@ -187,7 +192,7 @@ private slots:
         QCOMPARE(c.balanceCents(), balance);
         // The activity shown is the selected wallet's (or the fallback's).
         QCOMPARE(descriptions(c.transactions()), QStringList{"for " + currency});
-        QCOMPARE(c.walletCard().value("title").toString(), currency + " Revenue Wallet");
+        QCOMPARE(c.walletCard().value("title").toString(), cardCurrency + " Revenue Wallet");
         QVERIFY(!c.walletLoadFailed());
         for (const RecordedRequest& r : m_backend.requestsTo("GET", kWallets)) {
             QCOMPARE(r.query.value("type"), QStringLiteral("business"));

@@ -7,6 +7,7 @@
 #include "api/kyc_api.h"
 #include "api/payments_api.h"
 #include "api/staff_api.h"
+#include "controllers/business/business_currency.h"
 #include "controllers/business/business_home_controller.h"
 #include "controllers/sales/session_scope.h"
 #include "core/async.h"
@@ -194,9 +195,9 @@ QCoro::Task<void> PaymentsController::fetchWallets()
         co_await fetchTransactions();
         co_return;
     }
-    QString businessCurrency;
-    if (auto* home = ServiceRegistry::instance().find<BusinessHomeController>())
-        businessCurrency = home->businessCurrency();
+    // The business currency from its one accessor (the business home's,
+    // else the settings' default; empty while neither is known).
+    const QString businessCurrency = BusinessCurrency::current();
     QVariantMap chosen = m_wallets.first().toMap();
     if (!businessCurrency.isEmpty()) {
         for (const QVariant& w : std::as_const(m_wallets)) {
@@ -729,6 +730,10 @@ QVariantMap PaymentsController::walletCard() const
     else if (!m_wallets.isEmpty())
         wallet = m_wallets.first().toMap();
     QString currency = textOf(wallet, u"currency"_s);
+    // Without a wallet the card names the business's currency when it is
+    // known, rather than the placeholder.
+    if (currency.isEmpty() && wallet.isEmpty())
+        currency = BusinessCurrency::current();
     if (currency.isEmpty())
         currency = m_selectedCurrency;
     const qint64 balance = walletBalanceOf(wallet, m_balanceCents);
