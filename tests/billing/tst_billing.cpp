@@ -897,6 +897,43 @@ private slots:
         QVERIFY(h->findByAccessibleName("Refresh"));
     }
 
+    // Refresh: while the load runs the body is only the progress indicator
+    // (the app bar stays); a withdrawal's reload leaves the body in place.
+    void refreshShowsProgressOnly()
+    {
+        answerBusiness();
+        auto h = openBillingTab("ADMIN");
+        QVERIFY(h);
+        QTRY_VERIFY_WITH_TIMEOUT(h->findItem("walletCard") && h->findItem("walletCard")->isVisible(), 10000);
+        Gate gate;
+        const FakeHandler wallets = m_backend.handler("GET", kWallets);
+        m_backend.on("GET", kWallets, [&gate, wallets](const RecordedRequest& r) {
+            gate.hold(FakeResponse())(r);
+            return wallets(r);
+        });
+        QVERIFY(h->click(h->findByAccessibleName("Refresh")));
+        QTRY_VERIFY_WITH_TIMEOUT(h->findItem("billingLoading")->isVisible(), 10000);
+        QVERIFY(!h->findItem("billingBody")->isVisible());
+        QVERIFY(h->findItem("billingTitle")->isVisible());
+        gate.open();
+        QTRY_VERIFY_WITH_TIMEOUT(h->findItem("billingBody")->isVisible(), 10000);
+        QVERIFY(!h->findItem("billingLoading")->isVisible());
+
+        auto* c = ServiceRegistry::instance().find<PaymentsController>();
+        QVERIFY(c);
+        Gate again;
+        m_backend.on("GET", kWallets, [&again, wallets](const RecordedRequest& r) {
+            again.hold(FakeResponse())(r);
+            return wallets(r);
+        });
+        auto reload = launch(c->fetchBalance());
+        QVERIFY(m_backend.waitForRequests(m_backend.requests().size() + 1));
+        QVERIFY(h->findItem("billingBody")->isVisible());
+        QVERIFY(!h->findItem("billingLoading")->isVisible());
+        again.open();
+        QTRY_VERIFY_WITH_TIMEOUT(*reload, 10000);
+    }
+
     // A sales rep's page: its title and body.
     void salesRepPage()
     {
