@@ -111,7 +111,9 @@ QCoro::Task<ResultMap> PaymentsApi::requestWithdrawal(QString bankAccountId, qin
     Json body = Json::object();
     body["bank_account_id"] = bankAccountId.toStdString();
     body["amount_cents"] = amountCents;
-    const ApiResponse response = co_await ApiClient::post(ApiUrl::of(u"payments/withdrawals"_s), true, std::move(body));
+    const QString url = ApiUrl::of(u"payments/withdrawals"_s);
+    auto post = ApiClient::post(url, true, std::move(body));
+    const ApiResponse response = co_await std::move(post);
     ResultMap answer = ResponseNormaliser::requireMap(_processResponse(response));
     // A withdrawal counts only with a 2xx status: a "success" body under an
     // error status took no money.

@@ -28,6 +28,7 @@
 #include <QVariantMap>
 #include <qcoro/qcorotask.h>
 
+#include "api/api_types.h"
 #include "core/lifecycle.h"
 
 class PaymentsController : public Controller {
@@ -192,8 +193,17 @@ private:
     void beginSubmitting();
     void endSubmitting();
     void setWithdrawing(bool on);
+    // Replaces one list with the request's records when the answer is
+    // still wanted: the controller open, the session unchanged, the latest
+    // request of that list and, for a wallet's list, the wallet still
+    // selected.
+    QCoro::Task<void> loadList(QCoro::Task<Json> request, quint64 PaymentsController::*generation,
+                               bool followsSelection, void (PaymentsController::*apply)(const QVariantList&),
+                               QString what);
     void setBanks(const QVariantList& banks);
     void setTransactions(const QVariantList& transactions);
+    void setWithdrawals(const QVariantList& withdrawals);
+    void setSupportedCurrencies(const QVariantList& currencies);
     void showAccountDialog(const QString& title, const QString& message);
 
     int m_loading = 0;
