@@ -926,8 +926,9 @@ private slots:
             again.hold(FakeResponse())(r);
             return wallets(r);
         });
+        const int asked = m_backend.count("GET", kWallets);
         auto reload = launch(c->fetchBalance());
-        QVERIFY(m_backend.waitForRequests(m_backend.requests().size() + 1));
+        QTRY_VERIFY_WITH_TIMEOUT(m_backend.count("GET", kWallets) == asked + 1, 10000);
         QVERIFY(h->findItem("billingBody")->isVisible());
         QVERIFY(!h->findItem("billingLoading")->isVisible());
         again.open();
