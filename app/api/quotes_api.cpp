@@ -55,6 +55,12 @@ QCoro::Task<QuotesApi::Answer> QuotesApi::businessQuotes()
     co_return answerOf(response);
 }
 
+QCoro::Task<QuotesApi::Answer> QuotesApi::myQuotes()
+{
+    const ApiResponse response = co_await ApiClient::get(ApiUrl::of(u"quotes/my"_s));
+    co_return answerOf(response);
+}
+
 QCoro::Task<QuotesApi::Answer> QuotesApi::sendReply(QString quoteId, qint64 quotedPrice, QString sellerReply)
 {
     Json body = Json::object();

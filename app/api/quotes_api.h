@@ -29,6 +29,8 @@ public:
         bool readable = false;   // the body was JSON
     };
     static QCoro::Task<Answer> businessQuotes();
+    // The customer's own requests ("quotes/my"), read the same way.
+    static QCoro::Task<Answer> myQuotes();
     static QCoro::Task<Answer> sendReply(QString quoteId, qint64 quotedPrice, QString sellerReply);
     static QCoro::Task<Answer> sendRejection(QString quoteId);
 
