@@ -18,6 +18,7 @@
 #include "core/service_registry.h"
 #include "my_app.h"
 #include "page_harness.h"
+#include "test_env.h"
 #include "sales_pages_fixture.h"
 #include "services/cart_service.h"
 
@@ -89,8 +90,10 @@ class TestCustomerQuotes : public QObject {
         m_backend.on("GET", kMine, 200, quoteList());
         auto c = std::make_unique<CustomerQuotesController>();
         auto done = launch(c->fetchMyQuotes());
-        if (!QTest::qWaitFor([&] { return *done; }, 10000) || c->quotes().size() != 4)
+        if (!QTest::qWaitFor([&] { return *done; }, 10000) || c->quotes().size() != 4) {
+            qWarning() << "the list did not load:" << *done << c->quotes().size() << c->loadError();
             return nullptr;
+        }
         m_messages->clear();
         m_backend.clearLog();
         return c;
@@ -663,5 +666,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestCustomerQuotes)
+VENDROVA_TEST_MAIN(TestCustomerQuotes)
 #include "tst_customer_quotes.moc"

@@ -14,6 +14,7 @@
 #include "my_app.h"
 #include "page_checks.h"
 #include "page_harness.h"
+#include "test_env.h"
 #include "sales_pages_fixture.h"
 
 using namespace salesfixture;
@@ -545,5 +546,5 @@ private:
     }
 };
 
-QTEST_MAIN(TestQuotes)
+VENDROVA_TEST_MAIN(TestQuotes)
 #include "tst_quotes.moc"

@@ -15,6 +15,7 @@
 #include "my_app.h"
 #include "page_checks.h"
 #include "page_harness.h"
+#include "test_env.h"
 #include "sales_pages_fixture.h"
 
 Q_DECLARE_METATYPE(FakeResponse)
@@ -575,5 +576,5 @@ private:
     }
 };
 
-QTEST_MAIN(TestSalesReps)
+VENDROVA_TEST_MAIN(TestSalesReps)
 #include "tst_sales_reps.moc"

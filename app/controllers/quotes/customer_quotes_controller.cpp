@@ -16,12 +16,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-bool isSuccess(const QuotesApi::Answer& answer)
-{
-    return answer.status >= 200 && answer.status < 300 && answer.value.is_object()
-           && jsonText(answer.value, "status") == u"success"_s;
-}
-
 // The answer's "message" when it is a non-empty text.
 QString messageOf(const QuotesApi::Answer& answer)
 {
@@ -103,15 +97,8 @@ QCoro::Task<void> CustomerQuotesController::fetchMyQuotes()
         co_return;
     --m_fetching;
     if (generation == m_fetchGeneration && !m_closed && scope.current()) {
-        const bool ok = answer && isSuccess(*answer);
-        const Json data = ok && answer->value.contains("data") ? answer->value["data"] : Json();
-        if (ok && (data.is_null() || data.is_array())) {
-            QVariantList list;
-            if (data.is_array())
-                for (const QVariant& entry : toVariant(data).toList())
-                    if (entry.typeId() == QMetaType::QVariantMap)
-                        list.append(entry);
-            m_quotes = list;
+        if (const std::optional<QVariantList> list = answer ? answer->mapList() : std::nullopt) {
+            m_quotes = *list;
             m_listSession = scope;
             emit quotesChanged();
             setLoadError({});
@@ -152,7 +139,7 @@ QCoro::Task<bool> CustomerQuotesController::rejectQuote(QString quoteId)
     if (!answer) {
         debugLog(u"CustomerQuotesController: the rejection failed: "_s + failure);
         ToastHelper::showError(u"An error occurred."_s);
-    } else if (!isSuccess(*answer)) {
+    } else if (!answer->succeeded()) {
         const QString message = messageOf(*answer);
         ToastHelper::showError(message.isEmpty() ? u"Failed to reject quote."_s : message);
     } else {

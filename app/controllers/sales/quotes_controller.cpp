@@ -16,12 +16,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-bool isSuccess(const QuotesApi::Answer& answer)
-{
-    return answer.status >= 200 && answer.status < 300 && answer.value.is_object()
-           && jsonText(answer.value, "status") == u"success"_s;
-}
-
 // The answer's "message" when it is a text; nothing when it is absent; an
 // answer whose "message" is something else counts as an error.
 struct Message {
@@ -61,11 +55,12 @@ QString dateText(const QString& iso)
     const QString trimmed = iso.trimmed();
     if (trimmed.isEmpty())
         return {};
-    QDate date;
-    if (const auto when = parseIsoTime(trimmed))
-        date = when->toLocalTime().date();
-    else
-        date = QDate::fromString(trimmed, Qt::ISODate);
+    // A date without a time is that calendar day in every zone; an instant
+    // is shown on its local day.
+    QDate date = trimmed.size() == 10 ? QDate::fromString(trimmed, Qt::ISODate) : QDate();
+    if (!date.isValid())
+        if (const auto when = parseIsoTime(trimmed))
+            date = when->toLocalTime().date();
     return date.isValid() ? QLocale::c().toString(date, u"MMM d, yyyy"_s) : QString();
 }
 
@@ -113,16 +108,8 @@ QCoro::Task<void> QuotesController::fetchQuotes()
     const bool latest = generation == m_fetchGeneration;
     if (latest && !m_closed && scope.current()) {
         QString error;
-        if (answer && isSuccess(*answer) && answer->value.contains("data") && !answer->value["data"].is_null()
-            && answer->value["data"].is_array()) {
-            QVariantList list;
-            for (const QVariant& entry : toVariant(answer->value["data"]).toList())
-                if (entry.typeId() == QMetaType::QVariantMap)
-                    list.append(entry);
-            m_quotes = list;
-            emit quotesChanged();
-        } else if (answer && isSuccess(*answer) && (!answer->value.contains("data") || answer->value["data"].is_null())) {
-            m_quotes.clear();
+        if (const std::optional<QVariantList> list = answer ? answer->mapList() : std::nullopt) {
+            m_quotes = *list;
             emit quotesChanged();
         } else {
             const Message message = answer && answer->readable ? messageOf(answer->value) : Message{};
@@ -179,7 +166,7 @@ QCoro::Task<bool> QuotesController::runAction(Action action, QString quoteId, qi
         ToastHelper::showError(u"An error occurred"_s);
         co_return finish(false);
     }
-    if (!isSuccess(*answer)) {
+    if (!answer->succeeded()) {
         const Message message = messageOf(answer->value);
         if (message.malformed || !answer->readable)
             ToastHelper::showError(u"An error occurred"_s);
