@@ -27,6 +27,7 @@
 #include "api/quotes_api.h"
 #include "controllers/quotes/customer_quotes_controller.h"
 #include "services/socket_service.h"
+#include "controllers/chat/chat_detail_controller.h"
 #include "api/business_api.h"
 #include "api/business_orders_api.h"
 #include "api/disputes_api.h"
@@ -1197,6 +1198,25 @@ private slots:
                               QStringLiteral("BUSINESS:") + reply.value("content").toString()}));
         QVERIFY(!stored.contains(QStringLiteral("USER:Not my conversation")));
         socket->offMessageReceived(&inbox, &LiveInbox::take);
+
+        // The conversation page's controller, as a shopper uses it: the
+        // message goes out over the connection, its copy replaces the
+        // provisional one, and the store's answer follows.
+        auto* page = ServiceRegistry::instance().put(
+            new ChatDetailController(mine, QStringLiteral("Ada's Corner Store"), false), false, mine);
+        QTRY_VERIFY_WITH_TIMEOUT(page->joined() && !page->loading(), 20000);
+        const int before = page->messages()->rowCount();
+        QVERIFY(page->isConnected());
+        QVERIFY(page->send(QStringLiteral("Is the rice fresh?")));
+        QCOMPARE(page->messages()->at(before).state, ChatMessage::Sending);
+        QVERIFY(page->messages()->at(before).overSocket);
+        QTRY_COMPARE_WITH_TIMEOUT(page->messages()->rowCount(), before + 2, 20000);
+        const ChatMessage sent = page->messages()->at(before);
+        QCOMPARE(sent.content, QStringLiteral("Is the rice fresh?"));
+        QCOMPARE(sent.state, ChatMessage::Sent);
+        QVERIFY(sent.id.startsWith(QLatin1String("msg-")));
+        QCOMPARE(page->messages()->at(before + 1).senderType, QStringLiteral("BUSINESS"));
+        QVERIFY(!page->messages()->at(before + 1).isMe);
     }
 
     // A shopper's quotes: every state, priced ones to answer; a rejection
