@@ -7,6 +7,7 @@
 #include <QJsonArray>
 #include <QtTest>
 
+#include "test_env.h"
 #include "controllers/business/business_home_controller.h"
 #include "controllers/sales/quotes_controller.h"
 #include "core/currency_formatter.h"
@@ -14,7 +15,6 @@
 #include "my_app.h"
 #include "page_checks.h"
 #include "page_harness.h"
-#include "test_env.h"
 #include "sales_pages_fixture.h"
 
 using namespace salesfixture;

@@ -8,6 +8,7 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include "test_env.h"
 #include "controllers/business/business_home_controller.h"
 #include "controllers/sales/sales_reps_controller.h"
 #include "core/currency_formatter.h"
@@ -15,7 +16,6 @@
 #include "my_app.h"
 #include "page_checks.h"
 #include "page_harness.h"
-#include "test_env.h"
 #include "sales_pages_fixture.h"
 
 Q_DECLARE_METATYPE(FakeResponse)
