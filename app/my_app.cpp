@@ -319,7 +319,6 @@ void MyApp::registerControllers()
     registerServiceLookup<PowerSyncService>(u"PowerSyncService"_s);
     registerControllerFactory<QuotesController>(u"QuotesController"_s);
     registerControllerFactory<SalesRepsController>(u"SalesRepsController"_s);
-    registerControllerFactory<PayoutPermitController>(u"PayoutPermitController"_s);
     registerControllerFactory<PaymentsController>(u"PaymentsController"_s);
 }
 

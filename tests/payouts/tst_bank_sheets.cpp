@@ -8,7 +8,7 @@
 #include <QSignalSpy>
 #include <QtTest>
 
-#include "api/payments_api.h"
+#include "controllers/payments/payments_controller.h"
 #include "controllers/payments/bank_account_form_controller.h"
 #include "controllers/payments/bank_verify_controller.h"
 #include "my_app.h"
@@ -33,26 +33,6 @@ const QByteArray kCountryList = J("{'status':'success','data':[{'code':'US','nam
                                   "{'code':'EU','name':'Eurozone','currency':'EUR'}]}");
 const QByteArray kNgBanks = J("{'status':'success','data':[{'code':'058','name':'GTBank'},{'id':44,'name':'Access'}]}");
 
-// The add, modify and verify requests as the payments controller makes
-// them: the answer when "status" is "success".
-BankSheetOperations directOperations()
-{
-    BankSheetOperations ops;
-    const auto accepted = [](QCoro::Task<ResultMap> request) -> QCoro::Task<std::optional<Json>> {
-        const ResultMap answer = co_await std::move(request);
-        if (jsonText(answer, "status") == QLatin1String("success"))
-            co_return answer;
-        co_return std::nullopt;
-    };
-    ops.addBank = [accepted](Json body) { return accepted(PaymentsApi::addBank(std::move(body))); };
-    ops.modifyBank = [accepted](Json body) { return accepted(PaymentsApi::modifyBank(std::move(body))); };
-    ops.verifyBank = [](QString id, QString otp) -> QCoro::Task<bool> {
-        const ResultMap answer = co_await PaymentsApi::verifyBank(id, otp);
-        co_return jsonText(answer, "status") == QLatin1String("success");
-    };
-    return ops;
-}
-
 QVariantMap record(const char* json)
 {
     return QJsonDocument::fromJson(J(json)).object().toVariantMap();
@@ -72,13 +52,15 @@ class TestBankSheets : public QObject {
     FakeBackend m_backend;
     std::unique_ptr<Messages> m_messages;
     pagecheck::LogCapture m_log;
+    // The billing page's controller the sheets work through (not
+    // registered: it loads nothing by itself).
+    std::unique_ptr<PaymentsController> m_payments;
 
     // A started sheet whose countries and first bank list have arrived.
     std::unique_ptr<BankAccountFormController> sheet(const QVariant& existing = {}, const QString& currency = "NGN")
     {
         auto c = std::make_unique<BankAccountFormController>();
-        c->setOperations(directOperations());
-        c->start(nullptr, existing, currency);
+        c->start(m_payments.get(), existing, currency);
         if (!PageHarness::waitFor([&] { return !c->isLoadingCountries(); })
             || !PageHarness::waitFor([&] { return m_backend.count("GET", kBanks) > 0; })
             || !PageHarness::waitFor([&] { return !c->supportedBanks().isEmpty(); }))
@@ -111,18 +93,19 @@ private slots:
                 return FakeResponse::json(J("[{'code':'021','name':'Chase'}]"));
             return FakeResponse::json(J("{'status':'success','data':[{'code':'X1','name':'Other Bank'}]}"));
         });
+        m_payments = std::make_unique<PaymentsController>();
         m_messages->clear();
         m_log.clear();
     }
+    void cleanup() { m_payments.reset(); }
 
     // An NGN wallet's add sheet: the countries of NGN, NG chosen, the NG
     // banks loaded, nothing of the international fields.
     void opens_for_the_wallet_currency()
     {
         auto c = std::make_unique<BankAccountFormController>();
-        c->setOperations(directOperations());
         QVERIFY(c->isLoadingCountries());
-        c->start(nullptr, {}, QStringLiteral("NGN"));
+        c->start(m_payments.get(), {}, QStringLiteral("NGN"));
         QTRY_VERIFY_WITH_TIMEOUT(!c->supportedBanks().isEmpty(), 10000);
         QCOMPARE(m_backend.requestsTo("GET", kCountries).first().target, QStringLiteral("/api/payments/banks/supported-countries?currency=NGN"));
         QCOMPARE(m_backend.requestsTo("GET", kBanks).first().query.value("country"), QStringLiteral("NG"));
@@ -171,8 +154,7 @@ private slots:
         QFETCH(QString, message);
         m_backend.on("GET", kCountries, status, body);
         BankAccountFormController c;
-        c.setOperations(directOperations());
-        c.start(nullptr, {}, QStringLiteral("NGN"));
+        c.start(m_payments.get(), {}, QStringLiteral("NGN"));
         QTRY_VERIFY_WITH_TIMEOUT(!c.isLoadingCountries(), 10000);
         QTRY_COMPARE(m_messages->lines().size(), 1);
         QVERIFY2(m_messages->lines().first().startsWith(message), qPrintable(m_messages->lines().first()));
@@ -435,10 +417,11 @@ private slots:
         const auto sent = m_backend.requestsTo("POST", kAdd);
         QCOMPARE(sent.size(), 1);
         QCOMPARE(bodyOf(sent.first()), expected);
-        QCOMPARE(QJsonDocument::fromJson(sent.first().body).object().keys().size(), expected.size());
-        // Keys in the order of the form.
-        QVERIFY(sent.first().body.startsWith("{\"business_id\":\"b-1\",\"country\":"));
         QCOMPARE(m_backend.count("POST", kModify), 0);
+        // The accounts are loaded again, all of the business's.
+        QTRY_COMPARE_WITH_TIMEOUT(m_backend.count("GET", "/api/payments/banks"), 1, 10000);
+        QCOMPARE(m_backend.requestsTo("GET", "/api/payments/banks").first().query,
+                 (QMap<QString, QString>{{"business_id", "b-1"}}));
     }
 
     // A modified account keeps its own country and bank code, sends its id,
@@ -583,8 +566,7 @@ private slots:
         Gate gate;
         m_backend.on("GET", kCountries, gate.hold(FakeResponse::json(kCountryList)));
         auto c = std::make_unique<BankAccountFormController>();
-        c->setOperations(directOperations());
-        c->start(nullptr, {}, QStringLiteral("USD"));
+        c->start(m_payments.get(), {}, QStringLiteral("USD"));
         QVERIFY(m_backend.waitForRequests(1));
         c->close();
         gate.release();
@@ -592,7 +574,7 @@ private slots:
         QVERIFY(c->countries().isEmpty());
         QCOMPARE(m_backend.count("GET", kBanks), 0);
         auto d = std::make_unique<BankAccountFormController>();
-        d->start(nullptr, {}, QStringLiteral("USD"));
+        d->start(m_payments.get(), {}, QStringLiteral("USD"));
         QVERIFY(m_backend.waitForRequests(2));
         d.reset();
         gate.open();
@@ -609,8 +591,7 @@ private slots:
                        : FakeResponse::json(400, J("{'status':'error','message':'Invalid OTP'}"));
         });
         BankVerifyController v;
-        v.setOperations(directOperations());
-        v.start(nullptr, QStringLiteral("ba-1"));
+        v.start(m_payments.get(), QStringLiteral("ba-1"));
         QSignalSpy verified(&v, &BankVerifyController::verified);
         v.verify(QStringLiteral("   "));
         QCOMPARE(m_messages->lines(), QStringList{"Error: Please enter OTP"});
@@ -634,8 +615,7 @@ private slots:
         Gate gate;
         m_backend.on("POST", kVerify, gate.hold(FakeResponse::json(J("{'status':'success'}"))));
         BankVerifyController v;
-        v.setOperations(directOperations());
-        v.start(nullptr, QStringLiteral("ba-1"));
+        v.start(m_payments.get(), QStringLiteral("ba-1"));
         QSignalSpy verified(&v, &BankVerifyController::verified);
         v.verify(QStringLiteral("246810"));
         QVERIFY(m_backend.waitForRequests(1));

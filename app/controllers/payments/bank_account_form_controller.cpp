@@ -396,5 +396,8 @@ QCoro::Task<void> BankAccountFormController::submit()
         id = firstPresent(*answer, {"bank_account_id", "id"});
     if (!id && m_existing)
         id = firstPresent(*m_existing, {"id"});
+    // The accounts are loaded again whatever becomes of the sheet.
+    if (m_ops.reloadBanks)
+        startDetached(m_ops.reloadBanks(), u"BankAccountFormController"_s);
     emit accepted(id.value_or(QString()));
 }

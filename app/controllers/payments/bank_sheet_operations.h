@@ -18,8 +18,10 @@ struct BankSheetOperations {
     std::function<QCoro::Task<std::optional<Json>>(Json body)> modifyBank;
     // True when the account was verified.
     std::function<QCoro::Task<bool>(QString bankAccountId, QString otp)> verifyBank;
+    // Loads every account of the business again.
+    std::function<QCoro::Task<void>()> reloadBanks;
 
-    bool complete() const { return addBank && modifyBank && verifyBank; }
+    bool complete() const { return addBank && modifyBank && verifyBank && reloadBanks; }
 
     // The operations of the billing page's controller `payments`; empty
     // ones when it is not that controller.
