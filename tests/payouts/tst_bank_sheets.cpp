@@ -5,6 +5,7 @@
 // changes while a request is out) and BankVerifyController (the code, right
 // or wrong, one at a time, kept out of the log).
 #include <QJsonArray>
+#include <QQuickItem>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -15,6 +16,7 @@
 #include "page_checks.h"
 #include "page_harness.h"
 #include "../quotes_payouts/sales_pages_fixture.h"
+#include "billing_page_fixture.h"
 
 using namespace salesfixture;
 
@@ -579,6 +581,190 @@ private slots:
         d.reset();
         gate.open();
         QTest::qWait(300);
+    }
+
+    // The section as the last bank list has it.
+    void section_data()
+    {
+        QTest::addColumn<QByteArray>("banks");
+        QTest::addColumn<QString>("badge");
+        QTest::addColumn<QString>("verifyText");
+        QTest::addColumn<QString>("holder");
+        QTest::addColumn<QString>("numberLine");
+        QTest::addColumn<QString>("routing");
+        QTest::newRow("none") << QByteArray("[]") << "" << "" << "" << "" << "";
+        QTest::newRow("pending") << J("[{'id':'a','status':'PENDING','bank_name':'GTBank','account_number':'0123456789',"
+                                      "'account_name':'Ada Obi','currency':'NGN','routing_code':''}]")
+                                 << "Pending Verification" << "Verify with OTP" << "Ada Obi"
+                                 << "GTBank • 0123456789 (NGN)" << "";
+        QTest::newRow("verified shown first") << J("[{'id':'a','status':'PENDING','account_name':'A'},"
+                                                   "{'id':'b','is_verified':true,'account_holder_name':'Bee',"
+                                                   "'account_number':'99','routing_code':'021000021'}]")
+                                              << "Verified Single Account" << "" << "Bee" << "99 (NGN)"
+                                              << "Routing / Sort Code: 021000021";
+        QTest::newRow("pending modification") << J("[{'id':'c','status':'VERIFIED','has_pending_update':true,"
+                                                   "'account_number':'1','currency':'USD'}]")
+                                              << "Pending Modification Verification" << "Verify Modification OTP"
+                                              << "Bank Account" << "1 (USD)" << "";
+        QTest::newRow("pending update record") << J("[{'id':'d','is_verified':true,'pending_update':{'bank_name':'X'}}]")
+                                               << "Pending Modification Verification" << "Verify Modification OTP"
+                                               << "Bank Account" << " (NGN)" << "";
+    }
+    void section()
+    {
+        QFETCH(QByteArray, banks);
+        QFETCH(QString, badge);
+        QFETCH(QString, verifyText);
+        QFETCH(QString, holder);
+        QFETCH(QString, numberLine);
+        QFETCH(QString, routing);
+        billingfixture::answerBilling(m_backend, banks);
+        auto h = billingfixture::openBillingTab();
+        QVERIFY(h);
+        const auto text = [&](const char* name) { return h->findItem(name)->property("text").toString(); };
+        const auto shown = [&](const char* name) { return h->findItem(name) && h->findItem(name)->isVisible(); };
+        QTRY_VERIFY_WITH_TIMEOUT(shown(badge.isEmpty() ? "noBankAccountBox" : "bankAccountBox"), 10000);
+        if (badge.isEmpty()) {
+            QVERIFY(!shown("bankAccountBox"));
+            QCOMPARE(text("addBankButton"), QStringLiteral("Add Bank"));
+            QVERIFY(shown("addBankNowButton"));
+            return;
+        }
+        QVERIFY(!shown("noBankAccountBox"));
+        QCOMPARE(text("modifyAccountButton"), QStringLiteral("Modify Account"));
+        QCOMPARE(text("bankStatusBadge"), badge);
+        QCOMPARE(text("bankHolderName"), holder);
+        QCOMPARE(text("bankNumberLine"), numberLine);
+        QCOMPARE(shown("bankRoutingLine"), !routing.isEmpty());
+        if (!routing.isEmpty())
+            QCOMPARE(text("bankRoutingLine"), routing);
+        QCOMPARE(shown("verifyBankButton"), !verifyText.isEmpty());
+        if (!verifyText.isEmpty())
+            QCOMPARE(text("verifyBankButton"), verifyText);
+        QVERIFY(shown("modifyAccountDetailsButton"));
+        if (verifyText.isEmpty())
+            return;
+        // "Verify with OTP" opens the verify sheet for the account shown.
+        m_backend.on("POST", kVerify, 400, J("{'status':'error','message':'Invalid OTP'}"));
+        QVERIFY(h->click(h->findItem("verifyBankButton")));
+        QVERIFY(h->waitForDialog("bankVerifySheet"));
+        QTRY_VERIFY(h->findItem("bankVerifyOtpInput"));
+        QVERIFY(h->typeText(h->findItem("bankVerifyOtpInput"), "123123"));
+        QVERIFY(h->click(h->findItem("bankVerifyButton")));
+        QTRY_COMPARE_WITH_TIMEOUT(m_backend.count("POST", kVerify), 1, 10000);
+        QCOMPARE(bodyOf(m_backend.requestsTo("POST", kVerify).first()).value("bank_account_id").toString(),
+                 QString::fromLatin1(QJsonDocument::fromJson(banks).array().last().toObject().value("id").toString().toLatin1()));
+    }
+
+    // The whole road on the page: add (a second press sends nothing more),
+    // the sheet closes, the accounts are loaded again, the verify sheet opens
+    // for the new account; a wrong code keeps it open, the right one closes
+    // it and the account shows as verified.
+    void add_then_verify_on_page()
+    {
+        billingfixture::answerBilling(m_backend, "[]");
+        auto h = billingfixture::openBillingTab();
+        QVERIFY(h);
+        QTRY_VERIFY_WITH_TIMEOUT(h->findItem("addBankNowButton") && h->findItem("addBankNowButton")->isVisible(), 10000);
+        QVERIFY(h->click(h->findItem("addBankNowButton")));
+        QVERIFY(h->waitForDialog("bankAccountSheet"));
+        QTRY_VERIFY_WITH_TIMEOUT(h->findItem("bankPicker") && h->findItem("bankPicker")->isVisible(), 10000);
+        QCOMPARE(h->findItem("bankSheetTitle")->property("text").toString(), QStringLiteral("Add Payout Bank Account"));
+        QVERIFY(!h->findItem("bankRouting")->isVisible());
+        QVERIFY(!h->findItem("bankSwift")->isVisible());
+        m_backend.on("POST", kResolve, 200, J("{'status':'success','data':{'account_name':'ADA OBI'}}"));
+        QVERIFY(QMetaObject::invokeMethod(h->findObject("bankAccountForm"), "chooseBank", Q_ARG(QString, "058")));
+        QVERIFY(h->typeText(h->findItem("bankAccountNumberInput"), "0123456789"));
+        QTRY_COMPARE_WITH_TIMEOUT(h->findItem("bankAccountHolderInput")->property("text").toString(),
+                                  QStringLiteral("ADA OBI"), 10000);
+        Gate gate;
+        m_backend.on("POST", kAdd, gate.hold(FakeResponse::json(
+                                       J("{'status':'success','message':'Code sent','data':{'bank_account_id':'ba-9'}}"))));
+        m_backend.on("GET", "/api/payments/banks", 200,
+                     J("{'status':'success','data':[{'id':'ba-9','status':'PENDING','account_name':'ADA OBI',"
+                       "'account_number':'0123456789','bank_name':'GTBank','currency':'NGN'}]}"));
+        QQuickItem* send = h->findItem("bankSendButton");
+        QVERIFY(h->click(send));
+        QTRY_VERIFY(!send->isEnabled());
+        // A second press while the first is out.
+        QTest::mouseClick(send->window(), Qt::LeftButton, {},
+                          send->mapToScene(QPointF(send->width() / 2, send->height() / 2)).toPoint());
+        QVERIFY(m_backend.waitForRequests(1));
+        gate.open();
+        QTRY_VERIFY_WITH_TIMEOUT(h->findObject("bankAccountSheet") == nullptr, 10000);
+        QCOMPARE(m_backend.count("POST", kAdd), 1);
+        QCOMPARE(bodyOf(m_backend.requestsTo("POST", kAdd).first()),
+                 (QJsonObject{{"business_id", "b-1"}, {"country", "NG"}, {"currency", "NGN"},
+                              {"account_name", "ADA OBI"}, {"account_number", "0123456789"},
+                              {"bank_name", "GTBank"}, {"bank_code", "058"}}));
+        QVERIFY(h->waitForDialog("bankVerifySheet"));
+        QVERIFY(m_messages->lines().contains("Success: Code sent"));
+        // (The message lies over the sheet's bottom for its 3 seconds.)
+        m_messages->clear();
+        QTRY_COMPARE_WITH_TIMEOUT(h->findItem("bankStatusBadge")->property("text").toString(),
+                                  QStringLiteral("Pending Verification"), 10000);
+        m_backend.on("POST", kVerify, [](const RecordedRequest& r) {
+            return bodyOf(r).value("otp").toString() == QLatin1String("246810")
+                       ? FakeResponse::json(J("{'status':'success'}"))
+                       : FakeResponse::json(400, J("{'status':'error','message':'Invalid OTP'}"));
+        });
+        QTRY_VERIFY(h->findItem("bankVerifyOtpInput"));
+        // Enter in the field sends the code as the button does (the button
+        // itself is pressed in section()).
+        QVERIFY(h->typeText(h->findItem("bankVerifyOtpInput"), "111111"));
+        h->pressKey(Qt::Key_Return);
+        QTRY_VERIFY2_WITH_TIMEOUT(m_messages->lines().contains("Error: Invalid OTP"),
+                                  qPrintable(m_messages->lines().join(" | ")),
+                                  10000);
+        QVERIFY(h->findObject("bankVerifySheet"));
+        QCOMPARE(bodyOf(m_backend.requestsTo("POST", kVerify).first()),
+                 (QJsonObject{{"bank_account_id", "ba-9"}, {"otp", "111111"}}));
+        m_backend.on("GET", "/api/payments/banks", 200,
+                     J("{'status':'success','data':[{'id':'ba-9','status':'VERIFIED','account_name':'ADA OBI'}]}"));
+        h->findItem("bankVerifyOtpInput")->setProperty("text", QString());
+        m_messages->clear();
+        QVERIFY(h->typeText(h->findItem("bankVerifyOtpInput"), "246810"));
+        QTRY_VERIFY(h->findItem("bankVerifyButton")->isEnabled());
+        h->pressKey(Qt::Key_Return);
+        QTRY_VERIFY_WITH_TIMEOUT(h->findObject("bankVerifySheet") == nullptr, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(h->findItem("bankStatusBadge")->property("text").toString(),
+                                  QStringLiteral("Verified Single Account"), 10000);
+        QVERIFY(!h->findItem("verifyBankButton")->isVisible());
+        QCOMPARE(m_log.lineWithAny({"111111", "246810"}), QString());
+    }
+
+    // The modify sheet opens with the account's details; when the page is
+    // left while the details are out, no verify sheet follows.
+    void modify_then_page_left()
+    {
+        billingfixture::answerBilling(
+            m_backend, J("[{'id':'ba-7','status':'VERIFIED','country':'US','bank_code':'021','bank_name':'Chase',"
+                         "'account_number':'12345678','account_name':'Ada','routing_code':'021000021','currency':'NGN'}]"));
+        auto h = billingfixture::openBillingTab();
+        QVERIFY(h);
+        QTRY_VERIFY_WITH_TIMEOUT(h->findItem("modifyAccountDetailsButton")
+                                     && h->findItem("modifyAccountDetailsButton")->isVisible(), 10000);
+        QVERIFY(h->click(h->findItem("modifyAccountDetailsButton")));
+        QVERIFY(h->waitForDialog("bankAccountSheet"));
+        QTRY_VERIFY_WITH_TIMEOUT(h->findItem("bankPicker") && h->findItem("bankPicker")->isVisible(), 10000);
+        QCOMPARE(h->findItem("bankSheetTitle")->property("text").toString(), QStringLiteral("Modify Payout Bank Account"));
+        QCOMPARE(h->findItem("bankPicker")->property("currentText").toString(), QStringLiteral("Chase"));
+        QCOMPARE(h->findItem("bankRoutingInput")->property("text").toString(), QStringLiteral("021000021"));
+        QVERIFY(h->findItem("bankSwift")->isVisible());
+        QCOMPARE(h->findItem("bankSendButton")->property("text").toString(), QStringLiteral("Send Email OTP to Modify"));
+        Gate gate;
+        m_backend.on("POST", kModify, gate.hold(FakeResponse::json(J("{'status':'success','data':{'id':'ba-7'}}"))));
+        QVERIFY(h->click(h->findItem("bankSendButton")));
+        QVERIFY(m_backend.waitForRequests(1));
+        ServiceRegistry::instance().find<BusinessHomeController>()->navigateToTabKey(QStringLiteral("dashboard"));
+        QTRY_VERIFY_WITH_TIMEOUT(!h->findItem("bankAccountSection") || !h->findItem("bankAccountSection")->isVisible(),
+                                 10000);
+        gate.open();
+        QTRY_VERIFY_WITH_TIMEOUT(h->findObject("bankAccountSheet") == nullptr, 10000);
+        QTest::qWait(600);
+        QVERIFY(!h->findObject("bankVerifySheet"));
+        QCOMPARE(bodyOf(m_backend.requestsTo("POST", kModify).first()).value("bank_account_id").toString(),
+                 QStringLiteral("ba-7"));
     }
 
     // The verify sheet: an empty code is refused; a wrong one keeps the

@@ -37,6 +37,7 @@ AppPopup {
 
     BankAccountFormController {
         id: form
+        objectName: "bankAccountForm"
         onAccepted: function(bankAccountId) {
             sheet.saved(bankAccountId)
             sheet.close()

@@ -1,5 +1,6 @@
 #include "controllers/payments/bank_account_form_controller.h"
 
+#include <QJSValue>
 #include <QPointer>
 
 #include "api/payments_api.h"
@@ -76,7 +77,11 @@ void BankAccountFormController::start(QObject* payments, const QVariant& existin
     m_started = true;
     if (!m_ops.complete())
         m_ops = BankSheetOperations::of(payments);
-    const Json record = fromVariant(existingBank);
+    // A record handed over by QML may arrive as a script value.
+    QVariant bank = existingBank;
+    if (bank.metaType() == QMetaType::fromType<QJSValue>())
+        bank = bank.value<QJSValue>().toVariant();
+    const Json record = fromVariant(bank);
     if (record.is_object())
         m_existing = record;
     m_currency = m_existing ? member(*m_existing, "currency") : QString();
