@@ -5,17 +5,20 @@
 // is out, the PIN kept out of the log).
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QQuickItem>
 #include <QSignalSpy>
 #include <QtTest>
 
 #include "controllers/business/business_home_controller.h"
 #include "controllers/payments/payout_permit_controller.h"
 #include "core/clock.h"
+#include "core/currency_formatter.h"
 #include "core/service_registry.h"
 #include "my_app.h"
 #include "page_checks.h"
 #include "page_harness.h"
 #include "../quotes_payouts/sales_pages_fixture.h"
+#include "billing_page_fixture.h"
 
 using namespace salesfixture;
 
@@ -254,6 +257,57 @@ private slots:
         c->tick();
         QVERIFY(c->permitCode().isEmpty());
         QCOMPARE(QGuiApplication::clipboard()->text(), copiedOther ? QStringLiteral("my own note") : QString());
+        QCOMPARE(m_log.lineWithAny({"482913"}), QString());
+    }
+
+    // The sales rep's view on the Revenue tab: the commission in the
+    // business currency, the referral code, and the PIN with its countdown,
+    // its copy button and its end.
+    void page_data()
+    {
+        QTest::addColumn<qint64>("balance");
+        QTest::newRow("with commission") << qint64(1250075);
+        QTest::newRow("nothing to claim") << qint64(0);
+    }
+    void page()
+    {
+        QFETCH(qint64, balance);
+        ServiceRegistry::instance().remove<BusinessHomeController>();
+        billingfixture::answerBilling(m_backend, "[]", balance);
+        m_backend.on("POST", kPermit, 200, J("{'status':'success','code':'482913'}"));
+        auto h = billingfixture::openBillingTab({450, 800});
+        QVERIFY(h);
+        QTRY_VERIFY_WITH_TIMEOUT(h->findItem("salesRepRevenueView") && h->findItem("salesRepRevenueView")->isVisible(),
+                                 10000);
+        const auto text = [&](const char* name) { return h->findItem(name)->property("text").toString(); };
+        QTRY_COMPARE_WITH_TIMEOUT(text("commissionAmount"), CurrencyFormatter::formatPrice("NGN", balance / 100.0), 10000);
+        QCOMPARE(text("referralCodeText"), QStringLiteral("Referral Code: ADA-REP"));
+        m_messages->clear();
+        m_backend.clearLog();
+        QQuickItem* generate = h->findItem("generatePermitButton");
+        QCOMPARE(generate->property("text").toString(), QStringLiteral("Generate Payout Permit PIN"));
+        QVERIFY(h->clickInView(generate));
+        if (balance == 0) {
+            QTRY_COMPARE(m_messages->lines(), QStringList{"Error: No unpaid commission balance to claim"});
+            QTest::qWait(100);
+            QCOMPARE(m_backend.count("POST", kPermit), 0);
+            QVERIFY(!h->findItem("permitPinBox")->isVisible());
+            return;
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(h->findItem("permitPinBox")->isVisible(), 10000);
+        QVERIFY(!generate->isVisible());
+        QCOMPARE(text("permitPinText"), QStringLiteral("482913"));
+        QCOMPARE(text("permitExpiresText"), QStringLiteral("Expires in 15:00"));
+        advance(900 - 65);
+        QTRY_COMPARE_WITH_TIMEOUT(text("permitExpiresText"), QStringLiteral("Expires in 01:05"), 5000);
+        QQuickItem* copy = h->findByAccessibleName("Copy PIN");
+        QVERIFY(copy);
+        QVERIFY(h->clickInView(copy));
+        QTRY_COMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("482913"));
+        advance(66);
+        QTRY_VERIFY_WITH_TIMEOUT(!h->findItem("permitPinBox")->isVisible(), 5000);
+        QVERIFY(generate->isVisible());
+        QCOMPARE(QGuiApplication::clipboard()->text(), QString());
         QCOMPARE(m_log.lineWithAny({"482913"}), QString());
     }
 
