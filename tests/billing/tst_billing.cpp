@@ -15,10 +15,12 @@
 #include "controllers/payments/payments_controller.h"
 #include "controllers/payments/withdrawal_form_controller.h"
 #include "core/currency_formatter.h"
+#include "core/navigator.h"
 #include "core/service_registry.h"
 #include "my_app.h"
 #include "page_checks.h"
 #include "page_harness.h"
+#include "test_env.h"
 
 Q_DECLARE_METATYPE(FakeResponse)
 
@@ -152,16 +154,20 @@ private slots:
         QTest::addColumn<QString>("currency");
         QTest::addColumn<qint64>("balance");
         QTest::addColumn<bool>("selected");
+        QTest::addColumn<QString>("cardCurrency");
         const QByteArray two = J("[{'id':'w1','currency':'USD','balance_cents':100},"
                                  "{'id':'w2','currency':'NGN','balance_cents':250000}]");
-        QTest::newRow("business currency") << two << "NGN" << "NGN" << qint64(250000) << true;
-        QTest::newRow("lower case matches none") << two << "ngn" << "USD" << qint64(100) << true;
-        QTest::newRow("no business home") << two << "-" << "USD" << qint64(100) << true;
+        QTest::newRow("business currency") << two << "NGN" << "NGN" << qint64(250000) << true << "NGN";
+        QTest::newRow("lower case matches none") << two << "ngn" << "USD" << qint64(100) << true << "USD";
+        QTest::newRow("no business home") << two << "-" << "USD" << qint64(100) << true << "USD";
         QTest::newRow("balance only") << J("[{'id':'w','currency':'GHS','balance':5000}]") << "-" << "GHS"
-                                      << qint64(5000) << true;
+                                      << qint64(5000) << true << "GHS";
         QTest::newRow("balance as text") << J("[{'id':'w','currency':'GHS','balance_cents':'1250'}]") << "-" << "GHS"
-                                         << qint64(1250) << true;
-        QTest::newRow("no wallets") << J("[]") << "-" << "USD" << qint64(0) << false;
+                                         << qint64(1250) << true << "GHS";
+        QTest::newRow("no wallets") << J("[]") << "-" << "USD" << qint64(0) << false << "USD";
+        // The card names the business's currency then, the member keeps its
+        // placeholder.
+        QTest::newRow("no wallets, business in NGN") << J("[]") << "NGN" << "USD" << qint64(0) << false << "NGN";
     }
     void walletChoice()
     {
@@ -170,6 +176,7 @@ private slots:
         QFETCH(QString, currency);
         QFETCH(qint64, balance);
         QFETCH(bool, selected);
+        QFETCH(QString, cardCurrency);
         answerBusiness();
         m_backend.on("GET", kWallets, 200, "{\"status\":\"success\",\"data\":" + wallets + "}");
         if (homeCurrency != "-")
@@ -185,7 +192,8 @@ private slots:
         QCOMPARE(c.balanceCents(), balance);
         // The activity shown is the selected wallet's (or the fallback's).
         QCOMPARE(descriptions(c.transactions()), QStringList{"for " + currency});
-        QCOMPARE(c.walletCard().value("title").toString(), currency + " Revenue Wallet");
+        QCOMPARE(c.walletCard().value("title").toString(), cardCurrency + " Revenue Wallet");
+        QVERIFY(!c.walletLoadFailed());
         for (const RecordedRequest& r : m_backend.requestsTo("GET", kWallets)) {
             QCOMPARE(r.query.value("type"), QStringLiteral("business"));
             QCOMPARE(r.query.value("business_id"), QStringLiteral("b-1"));
@@ -224,6 +232,12 @@ private slots:
         QCOMPARE(c->banks().size(), 1);
         QCOMPARE(c->supportedCurrencies().size(), 1);
         QCOMPARE(m_messages->lines(), QStringList());
+        // The page says the wallet could not be loaded, until a load works.
+        QVERIFY(c->walletLoadFailed());
+        answerBusiness();
+        auto again = launch(c->fetchData());
+        QTRY_VERIFY_WITH_TIMEOUT(*again, 15000);
+        QVERIFY(!c->walletLoadFailed());
     }
 
     // The identity status: "user_kyc_status", else "kyc_status", else
@@ -343,6 +357,8 @@ private slots:
                                               << false << QStringList{"Error: Limit reached"} << "";
         QTest::newRow("refused without message") << FakeResponse::json(400, J("{'status':'error'}")) << false
                                                  << QStringList{"Error: Withdrawal failed"} << "";
+        QTest::newRow("success under an error status") << FakeResponse::json(500, J("{'status':'success'}")) << false
+                                                       << QStringList{"Error: Withdrawal failed"} << "";
         QTest::newRow("not JSON") << FakeResponse::json(502, "<html>") << false << QStringList{"Error: Failed to parse response: "}
                                   << "";
     }
@@ -477,6 +493,25 @@ private slots:
         QVERIFY(!c->isWithdrawing());
     }
 
+    // The page's controller goes (its route left) while the withdrawal is
+    // on its way: nothing is written or said, and nothing crashes.
+    void controllerGoneDuringWithdrawal()
+    {
+        answerBusiness();
+        auto c = loaded();
+        QVERIFY(c);
+        Gate gate;
+        m_backend.on("POST", kWithdrawals, gate.hold(FakeResponse::json(200, J("{'status':'success'}"))));
+        auto result = launch(c->requestWithdrawal(QStringLiteral("bk-1"), 5000));
+        QVERIFY(m_backend.waitForRequests(2));
+        c.reset();
+        gate.open();
+        QTRY_VERIFY_WITH_TIMEOUT(result->has_value(), 10000);
+        QCOMPARE(**result, false);
+        QCOMPARE(m_messages->lines(), QStringList());
+        QCOMPARE(m_backend.count("GET", kWallets), 0);
+    }
+
     // The bank operations' messages and results.
     void bankOperations_data()
     {
@@ -531,6 +566,63 @@ private slots:
         QVERIFY(!c->isSubmitting());
         QCOMPARE(m_messages->lines(), QStringList{message});
         QCOMPARE(m_log.lineWithAny({"123456"}), QString());
+    }
+
+    // The payout permit PIN: needs the member's staff record; the code is
+    // the answer's top-level "code" (a number as its digits), shown for 900
+    // seconds and counted down once a second.
+    void permitCode_data()
+    {
+        QTest::addColumn<QString>("staffId");
+        QTest::addColumn<FakeResponse>("answer");
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("text code") << "st-1" << FakeResponse::json(200, J("{'status':'success','code':'482913'}"))
+                                   << "482913" << "Success: Payout Permit PIN generated successfully";
+        QTest::newRow("number code") << "st-1" << FakeResponse::json(200, J("{'status':'success','code':73920}"))
+                                     << "73920" << "Success: Payout Permit PIN generated successfully";
+        QTest::newRow("code only in data") << "st-1"
+                                           << FakeResponse::json(200, J("{'status':'success','data':{'code':'1'}}"))
+                                           << "" << "Error: Failed to generate PIN";
+        QTest::newRow("refused") << "st-1" << FakeResponse::json(400, J("{'status':'error','message':'No balance'}"))
+                                 << "" << "Error: No balance";
+        QTest::newRow("no staff record") << "" << FakeResponse::json(200, J("{'status':'success','code':'1'}")) << ""
+                                         << "Error: Staff record not found";
+    }
+    void permitCode()
+    {
+        QFETCH(QString, staffId);
+        QFETCH(FakeResponse, answer);
+        QFETCH(QString, code);
+        QFETCH(QString, message);
+        m_backend.on("GET", kStats, 200,
+                     QStringLiteral("{\"status\":\"success\",\"data\":{\"business_currency\":\"NGN\",\"staff_id\":\"%1\"}}")
+                         .arg(staffId)
+                         .toUtf8());
+        m_backend.on("GET", "/api/business/memberships", 200, "[]");
+        auto* home = ServiceRegistry::instance().put(new BusinessHomeController());
+        QTRY_VERIFY_WITH_TIMEOUT(home->businessCurrency() == "NGN" && !home->isDashboardLoading(), 10000);
+        QCOMPARE(home->staffId(), staffId);
+        m_backend.on("POST", "/api/staff/st-1/permit-code", [answer](const RecordedRequest&) { return answer; });
+        PaymentsController c;
+        auto done = launch(c.generatePermitCode());
+        if (!staffId.isEmpty())
+            QVERIFY(c.isGeneratingPermit());
+        QTRY_VERIFY_WITH_TIMEOUT(*done, 10000);
+        QVERIFY(!c.isGeneratingPermit());
+        QCOMPARE(c.permitCode(), code);
+        QCOMPARE(m_messages->lines(), QStringList{message});
+        QCOMPARE(m_backend.count("POST", "/api/staff/st-1/permit-code"), staffId.isEmpty() ? 0 : 1);
+        if (code.isEmpty()) {
+            QVERIFY(!c.permitTimer());
+            return;
+        }
+        QCOMPARE(c.permitSecondsLeft(), PaymentsController::kPermitLifetimeSeconds);
+        QVERIFY(c.permitTimer() && c.permitTimer()->isActive());
+        QTRY_COMPARE_WITH_TIMEOUT(c.permitSecondsLeft(), PaymentsController::kPermitLifetimeSeconds - 1, 5000);
+        QCOMPARE(m_log.lineWithAny({code}), QString());
+        c.onClose();
+        QVERIFY(!c.permitTimer());
     }
 
     // ---- readers
@@ -676,8 +768,12 @@ private slots:
         QCOMPARE(form.transferFeeCents(), qint64(150));
         QCOMPARE(form.totalDebitCents(), qint64(6150));
         QVERIFY(form.canSubmit());
-        const auto asked = m_backend.requestsTo("GET", kFee);
-        QCOMPARE(asked.last().target, QStringLiteral("/api/payments/withdrawals/fee?amount_cents=6000&currency=NGN"));
+        QStringList asked;
+        for (const RecordedRequest& r : m_backend.requestsTo("GET", kFee))
+            asked << r.target;
+        asked.sort();
+        QCOMPARE(asked, (QStringList{"/api/payments/withdrawals/fee?amount_cents=5000&currency=NGN",
+                                     "/api/payments/withdrawals/fee?amount_cents=6000&currency=NGN"}));
         QCOMPARE(m_backend.count("POST", kWithdrawals), 0);
     }
 
@@ -801,6 +897,44 @@ private slots:
         QVERIFY(h->findByAccessibleName("Refresh"));
     }
 
+    // Refresh: while the load runs the body is only the progress indicator
+    // (the app bar stays); a withdrawal's reload leaves the body in place.
+    void refreshShowsProgressOnly()
+    {
+        answerBusiness();
+        auto h = openBillingTab("ADMIN");
+        QVERIFY(h);
+        QTRY_VERIFY_WITH_TIMEOUT(h->findItem("walletCard") && h->findItem("walletCard")->isVisible(), 10000);
+        Gate gate;
+        const FakeHandler wallets = m_backend.handler("GET", kWallets);
+        m_backend.on("GET", kWallets, [&gate, wallets](const RecordedRequest& r) {
+            gate.hold(FakeResponse())(r);
+            return wallets(r);
+        });
+        QVERIFY(h->click(h->findByAccessibleName("Refresh")));
+        QTRY_VERIFY_WITH_TIMEOUT(h->findItem("billingLoading")->isVisible(), 10000);
+        QVERIFY(!h->findItem("billingBody")->isVisible());
+        QVERIFY(h->findItem("billingTitle")->isVisible());
+        gate.open();
+        QTRY_VERIFY_WITH_TIMEOUT(h->findItem("billingBody")->isVisible(), 10000);
+        QVERIFY(!h->findItem("billingLoading")->isVisible());
+
+        auto* c = ServiceRegistry::instance().find<PaymentsController>();
+        QVERIFY(c);
+        Gate again;
+        m_backend.on("GET", kWallets, [&again, wallets](const RecordedRequest& r) {
+            again.hold(FakeResponse())(r);
+            return wallets(r);
+        });
+        const int asked = m_backend.count("GET", kWallets);
+        auto reload = launch(c->fetchBalance());
+        QTRY_VERIFY_WITH_TIMEOUT(m_backend.count("GET", kWallets) == asked + 1, 10000);
+        QVERIFY(h->findItem("billingBody")->isVisible());
+        QVERIFY(!h->findItem("billingLoading")->isVisible());
+        again.open();
+        QTRY_VERIFY_WITH_TIMEOUT(*reload, 10000);
+    }
+
     // A sales rep's page: its title and body.
     void salesRepPage()
     {
@@ -871,6 +1005,35 @@ private slots:
                                   CurrencyFormatter::formatPrice("NGN", 4949.50), 10000);
     }
 
+    // An unverified identity from the sheet: the identity dialog over the
+    // sheet, which stays open with its amount; nothing is sent. "Go to
+    // Profile" opens the profile.
+    void identityDialogFromSheet()
+    {
+        answerBusiness(500000, true, "PENDING");
+        auto h = openBillingTab("ADMIN");
+        QVERIFY(h);
+        QTRY_VERIFY_WITH_TIMEOUT(h->findItem("withdrawButton") && h->findItem("withdrawButton")->isVisible(), 10000);
+        QVERIFY(h->click(h->findItem("withdrawButton")));
+        QVERIFY(h->waitForDialog("withdrawalSheet"));
+        QTRY_VERIFY(h->findItem("withdrawalAmount"));
+        QVERIFY(h->typeText(h->findItem("withdrawalAmount"), "0.29"));
+        QTRY_VERIFY_WITH_TIMEOUT(h->findItem("withdrawalSubmit")->isEnabled()
+                                     && h->findItem("withdrawalFeeLine")->property("text").toString() == "NGN 0.00",
+                                 10000);
+        QVERIFY(h->click(h->findItem("withdrawalSubmit")));
+        QObject* dialog = h->waitForDialog("withdrawalAccountDialog");
+        QVERIFY(dialog);
+        QCOMPARE(dialog->property("title").toString(), PaymentsController::identityDialogTitle());
+        QCOMPARE(dialog->property("message").toString(), PaymentsController::identityDialogMessage());
+        QVERIFY(h->findObject("withdrawalSheet"));
+        QCOMPARE(h->findItem("withdrawalAmount")->property("text").toString(), QStringLiteral("0.29"));
+        QCOMPARE(m_backend.count("POST", kWithdrawals), 0);
+        QTRY_VERIFY(h->findByText("Go to Profile"));
+        QVERIFY(h->click(h->findByText("Go to Profile")));
+        QTRY_VERIFY_WITH_TIMEOUT(Navigator::instance()->currentRoute() == QStringLiteral("/profile"), 10000);
+    }
+
 private:
     std::unique_ptr<PageHarness> openBillingTab(const QString& role)
     {
@@ -895,5 +1058,5 @@ private:
     }
 };
 
-QTEST_MAIN(TestBilling)
+VENDROVA_TEST_MAIN_TZ(TestBilling, "Africa/Lagos")
 #include "tst_billing.moc"

@@ -15,6 +15,7 @@
 #include "my_app.h"
 #include "page_checks.h"
 #include "page_harness.h"
+#include "test_env.h"
 #include "../quotes_payouts/sales_pages_fixture.h"
 #include "billing_page_fixture.h"
 
@@ -813,5 +814,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestBankSheets)
+VENDROVA_TEST_MAIN(TestBankSheets)
 #include "tst_bank_sheets.moc"

@@ -17,6 +17,7 @@
 #include "my_app.h"
 #include "page_checks.h"
 #include "page_harness.h"
+#include "test_env.h"
 #include "../quotes_payouts/sales_pages_fixture.h"
 #include "billing_page_fixture.h"
 
@@ -385,5 +386,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestPayoutPermit)
+VENDROVA_TEST_MAIN(TestPayoutPermit)
 #include "tst_payout_permit.moc"

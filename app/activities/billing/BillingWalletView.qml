@@ -97,6 +97,26 @@ Item {
                     width: Math.min(flick.width - 48, 860)
                     spacing: 0
 
+                    // The wallet could not be loaded: said, rather than an
+                    // unknown balance shown as 0.
+                    Rectangle {
+                        objectName: "walletLoadError"
+                        Layout.fillWidth: true
+                        Layout.bottomMargin: 16
+                        visible: page.controller ? page.controller.walletLoadFailed : false
+                        implicitHeight: loadErrorText.implicitHeight + 20
+                        radius: 10
+                        color: Qt.rgba(AppColor.error.r, AppColor.error.g, AppColor.error.b, 0.12)
+                        AppLabel {
+                            id: loadErrorText
+                            anchors.fill: parent
+                            anchors.margins: 10
+                            text: "The wallet could not be loaded. Check your connection and refresh."
+                            color: AppColor.error
+                            wrapMode: Text.Wrap
+                        }
+                    }
+
                     Loader {
                         Layout.fillWidth: true
                         active: page.isSalesRep

@@ -28,6 +28,40 @@ AppPopup {
     padding: 0
     initialFocus: amountInput
 
+    // One line of the summary: the label at the left, the value at the right.
+    component SummaryRow: Item {
+        id: row
+        property string label
+        property string value
+        property string valueName
+        property color valueColor: AppColor.label
+        property bool strong: false
+        Layout.fillWidth: true
+        implicitHeight: Math.max(rowLabel.implicitHeight, rowValue.implicitHeight)
+        AppLabel {
+            id: rowLabel
+            anchors.left: parent.left
+            anchors.right: rowValue.left
+            anchors.rightMargin: 8
+            anchors.verticalCenter: parent.verticalCenter
+            text: row.label
+            elide: Text.ElideRight
+            color: row.strong ? AppColor.label : AppColor.sublabel
+            font.pixelSize: row.strong ? 16 : 14
+            font.weight: row.strong ? Font.Bold : Font.Normal
+        }
+        AppLabel {
+            id: rowValue
+            objectName: row.valueName
+            anchors.right: parent.right
+            anchors.verticalCenter: parent.verticalCenter
+            text: row.value
+            color: row.valueColor
+            font.pixelSize: row.strong ? 16 : 14
+            font.weight: row.strong ? Font.Bold : Font.Normal
+        }
+    }
+
     WithdrawalFormController {
         id: form
         controller: sheet.controller
@@ -138,47 +172,29 @@ AppPopup {
                     y: 12
                     width: parent.width - 28
                     spacing: 8
-                    RowLayout {
-                        Layout.fillWidth: true
-                        AppLabel { Layout.fillWidth: true; text: "Withdrawal Amount:"; color: AppColor.sublabel }
-                        AppLabel {
-                            objectName: "withdrawalAmountLine"
-                            text: form.amountLine(form.amountCents)
-                            color: AppColor.label
-                        }
+                    SummaryRow {
+                        label: "Withdrawal Amount:"
+                        valueName: "withdrawalAmountLine"
+                        value: form.amountLine(form.amountCents)
                     }
-                    RowLayout {
-                        Layout.fillWidth: true
-                        AppLabel { Layout.fillWidth: true; text: "Gateway Transfer Fee:"; color: AppColor.sublabel }
-                        AppLabel {
-                            objectName: "withdrawalFeeLine"
-                            text: form.isCalculatingFee ? "Calculating..."
-                                  : form.feeFailed ? "Unavailable"
-                                  : form.amountLine(form.transferFeeCents)
-                            color: form.feeFailed ? AppColor.error : AppColor.label
-                        }
+                    SummaryRow {
+                        label: "Gateway Transfer Fee:"
+                        valueName: "withdrawalFeeLine"
+                        value: form.isCalculatingFee ? "Calculating..."
+                               : form.feeFailed ? "Unavailable"
+                               : form.amountLine(form.transferFeeCents)
+                        valueColor: form.feeFailed ? AppColor.error : AppColor.label
                     }
                     Rectangle {
                         Layout.fillWidth: true
                         implicitHeight: 1
                         color: Qt.rgba(AppColor.hint.r, AppColor.hint.g, AppColor.hint.b, 0.3)
                     }
-                    RowLayout {
-                        Layout.fillWidth: true
-                        AppLabel {
-                            Layout.fillWidth: true
-                            text: "Total Wallet Debit:"
-                            font.pixelSize: 16
-                            font.weight: Font.Bold
-                            color: AppColor.label
-                        }
-                        AppLabel {
-                            objectName: "withdrawalTotalLine"
-                            text: form.amountLine(form.totalDebitCents)
-                            font.pixelSize: 16
-                            font.weight: Font.Bold
-                            color: AppColor.label
-                        }
+                    SummaryRow {
+                        label: "Total Wallet Debit:"
+                        valueName: "withdrawalTotalLine"
+                        value: form.amountLine(form.totalDebitCents)
+                        strong: true
                     }
                 }
             }

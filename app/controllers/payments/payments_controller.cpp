@@ -6,6 +6,7 @@
 #include "api/business_api.h"
 #include "api/kyc_api.h"
 #include "api/payments_api.h"
+#include "controllers/business/business_currency.h"
 #include "controllers/business/business_home_controller.h"
 #include "controllers/sales/session_scope.h"
 #include "core/async.h"
@@ -181,7 +182,13 @@ QCoro::Task<void> PaymentsController::fetchWallets()
     } catch (const std::exception& e) {
         debugLog(kWhat + u": the wallets could not be loaded: "_s + QString::fromUtf8(e.what()));
     }
-    if (!self || m_closed || !scope.current() || generation != m_walletsGeneration || !list)
+    if (!self || m_closed || !scope.current() || generation != m_walletsGeneration)
+        co_return;
+    if (m_walletLoadFailed != !list) {
+        m_walletLoadFailed = !list;
+        emit walletLoadFailedChanged();
+    }
+    if (!list)
         co_return;
     m_wallets = *list;
     emit walletsChanged();
@@ -189,9 +196,9 @@ QCoro::Task<void> PaymentsController::fetchWallets()
         co_await fetchTransactions();
         co_return;
     }
-    QString businessCurrency;
-    if (auto* home = ServiceRegistry::instance().find<BusinessHomeController>())
-        businessCurrency = home->businessCurrency();
+    // The business currency from its one accessor (the business home's,
+    // else the settings' default; empty while neither is known).
+    const QString businessCurrency = BusinessCurrency::current();
     QVariantMap chosen = m_wallets.first().toMap();
     if (!businessCurrency.isEmpty()) {
         for (const QVariant& w : std::as_const(m_wallets)) {
@@ -201,7 +208,8 @@ QCoro::Task<void> PaymentsController::fetchWallets()
             }
         }
     }
-    co_await selectWallet(chosen);
+    auto select = selectWallet(chosen);
+    co_await std::move(select);
 }
 
 QCoro::Task<void> PaymentsController::selectWallet(QVariantMap wallet)
@@ -231,90 +239,69 @@ QCoro::Task<void> PaymentsController::selectWallet(QVariantMap wallet)
     co_await std::move(transactions);
 }
 
-QCoro::Task<void> PaymentsController::fetchTransactions(QString currency)
+QCoro::Task<void> PaymentsController::loadList(QCoro::Task<Json> request, quint64 PaymentsController::*generation,
+                                               bool followsSelection,
+                                               void (PaymentsController::*apply)(const QVariantList&), QString what)
 {
     QPointer<PaymentsController> self(this);
     const SessionScope scope;
-    const quint64 generation = ++m_transactionsGeneration;
+    const quint64 mine = ++(this->*generation);
     const quint64 selection = m_selection;
+    std::optional<QVariantList> list;
+    try {
+        const Json answer = co_await std::move(request);
+        list = recordsOf(answer);
+    } catch (const std::exception& e) {
+        debugLog(kWhat + u": "_s + what + u" could not be loaded: "_s + QString::fromUtf8(e.what()));
+    }
+    if (!self || m_closed || !scope.current() || mine != self->*generation || !list)
+        co_return;
+    // A wallet's list is written only while that wallet is still selected.
+    if (followsSelection && selection != m_selection)
+        co_return;
+    (this->*apply)(*list);
+}
+
+QCoro::Task<void> PaymentsController::fetchTransactions(QString currency)
+{
     if (currency.isEmpty() && m_hasSelectedWallet)
         currency = textOf(m_selectedWallet, u"currency"_s);
     if (currency.isEmpty())
         currency = m_fallbackCurrency;
-    std::optional<QVariantList> list;
-    try {
-        auto request = PaymentsApi::getWalletTransactions(currency, kBusiness, scope.businessId);
-        list = recordsOf(co_await std::move(request));
-    } catch (const std::exception& e) {
-        debugLog(kWhat + u": the activity could not be loaded: "_s + QString::fromUtf8(e.what()));
-    }
-    if (!self || m_closed || !scope.current() || generation != m_transactionsGeneration || !list)
-        co_return;
-    // Written only for the wallet still selected.
-    if (selection != m_selection)
-        co_return;
-    setTransactions(*list);
+    // Tasks and texts are held in named locals across the wait (GCC 12
+    // mishandles temporaries inside a co_await expression).
+    auto request = PaymentsApi::getWalletTransactions(currency, kBusiness, SessionManager::getBusinessId());
+    auto load = loadList(std::move(request), &PaymentsController::m_transactionsGeneration, true,
+                         &PaymentsController::setTransactions, u"the activity"_s);
+    co_await std::move(load);
 }
 
 QCoro::Task<void> PaymentsController::fetchBanks(QString businessId, QString currency)
 {
-    QPointer<PaymentsController> self(this);
-    const SessionScope scope;
-    const quint64 generation = ++m_banksGeneration;
-    const quint64 selection = m_selection;
     if (businessId.isEmpty())
-        businessId = scope.businessId;
+        businessId = SessionManager::getBusinessId();
     if (currency.isEmpty() && m_hasSelectedWallet)
         currency = textOf(m_selectedWallet, u"currency"_s);
-    std::optional<QVariantList> list;
-    try {
-        auto request = PaymentsApi::getBanks(businessId, currency.isEmpty() ? std::nullopt
-                                                                             : std::optional<QString>(currency));
-        list = recordsOf(co_await std::move(request));
-    } catch (const std::exception& e) {
-        debugLog(kWhat + u": the bank accounts could not be loaded: "_s + QString::fromUtf8(e.what()));
-    }
-    if (!self || m_closed || !scope.current() || generation != m_banksGeneration || !list)
-        co_return;
-    if (selection != m_selection)
-        co_return;
-    setBanks(*list);
+    auto request = PaymentsApi::getBanks(businessId, currency.isEmpty() ? std::nullopt : std::optional<QString>(currency));
+    auto load = loadList(std::move(request), &PaymentsController::m_banksGeneration, true,
+                         &PaymentsController::setBanks, u"the bank accounts"_s);
+    co_await std::move(load);
 }
 
 QCoro::Task<void> PaymentsController::fetchWithdrawals()
 {
-    QPointer<PaymentsController> self(this);
-    const SessionScope scope;
-    const quint64 generation = ++m_withdrawalsGeneration;
-    std::optional<QVariantList> list;
-    try {
-        auto request = PaymentsApi::getWithdrawals(scope.businessId, m_fallbackCurrency);
-        list = recordsOf(co_await std::move(request));
-    } catch (const std::exception& e) {
-        debugLog(kWhat + u": the withdrawals could not be loaded: "_s + QString::fromUtf8(e.what()));
-    }
-    if (!self || m_closed || !scope.current() || generation != m_withdrawalsGeneration || !list)
-        co_return;
-    m_withdrawals = *list;
-    emit withdrawalsChanged();
+    auto request = PaymentsApi::getWithdrawals(SessionManager::getBusinessId(), m_fallbackCurrency);
+    auto load = loadList(std::move(request), &PaymentsController::m_withdrawalsGeneration, false,
+                         &PaymentsController::setWithdrawals, u"the withdrawals"_s);
+    co_await std::move(load);
 }
 
 QCoro::Task<void> PaymentsController::fetchSupportedCurrencies()
 {
-    QPointer<PaymentsController> self(this);
-    const SessionScope scope;
-    const quint64 generation = ++m_currenciesGeneration;
-    std::optional<QVariantList> list;
-    try {
-        auto request = BusinessApi::getCurrencies();
-        list = recordsOf(co_await std::move(request));
-    } catch (const std::exception& e) {
-        debugLog(kWhat + u": the currencies could not be loaded: "_s + QString::fromUtf8(e.what()));
-    }
-    if (!self || m_closed || !scope.current() || generation != m_currenciesGeneration || !list)
-        co_return;
-    m_supportedCurrencies = *list;
-    emit supportedCurrenciesChanged();
+    auto request = BusinessApi::getCurrencies();
+    auto load = loadList(std::move(request), &PaymentsController::m_currenciesGeneration, false,
+                         &PaymentsController::setSupportedCurrencies, u"the currencies"_s);
+    co_await std::move(load);
 }
 
 QCoro::Task<void> PaymentsController::fetchKycStatus()
@@ -362,6 +349,18 @@ void PaymentsController::setTransactions(const QVariantList& transactions)
 {
     m_transactions = transactions;
     emit transactionsChanged();
+}
+
+void PaymentsController::setWithdrawals(const QVariantList& withdrawals)
+{
+    m_withdrawals = withdrawals;
+    emit withdrawalsChanged();
+}
+
+void PaymentsController::setSupportedCurrencies(const QVariantList& currencies)
+{
+    m_supportedCurrencies = currencies;
+    emit supportedCurrenciesChanged();
 }
 
 // ---------------------------------------------------------------- bank accounts
@@ -563,7 +562,8 @@ void PaymentsController::startWithdrawal(const QString& bankAccountId, const QSt
 QCoro::Task<void> PaymentsController::withdrawalTask(QString bankAccountId, qint64 amountCents)
 {
     QPointer<PaymentsController> self(this);
-    const bool accepted = co_await requestWithdrawal(std::move(bankAccountId), amountCents);
+    auto request = requestWithdrawal(std::move(bankAccountId), amountCents);
+    const bool accepted = co_await std::move(request);
     if (self)
         emit withdrawalFinished(accepted);
 }
@@ -586,7 +586,8 @@ void PaymentsController::startAddBank(const QVariantMap& body)
 {
     QPointer<PaymentsController> self(this);
     startDetached([](QPointer<PaymentsController> self, QVariantMap body) -> QCoro::Task<void> {
-        const auto answer = co_await self->addBank(std::move(body));
+        auto request = self->addBank(std::move(body));
+        const auto answer = co_await std::move(request);
         if (self)
             emit self->bankSaved(answer.has_value(), answer.value_or(QVariantMap()));
     }(self, body), kWhat);
@@ -596,7 +597,8 @@ void PaymentsController::startModifyBank(const QVariantMap& body)
 {
     QPointer<PaymentsController> self(this);
     startDetached([](QPointer<PaymentsController> self, QVariantMap body) -> QCoro::Task<void> {
-        const auto answer = co_await self->modifyBank(std::move(body));
+        auto request = self->modifyBank(std::move(body));
+        const auto answer = co_await std::move(request);
         if (self)
             emit self->bankSaved(answer.has_value(), answer.value_or(QVariantMap()));
     }(self, body), kWhat);
@@ -606,7 +608,8 @@ void PaymentsController::startVerifyBank(const QString& bankAccountId, const QSt
 {
     QPointer<PaymentsController> self(this);
     startDetached([](QPointer<PaymentsController> self, QString id, QString otp) -> QCoro::Task<void> {
-        const bool verified = co_await self->verifyBank(std::move(id), std::move(otp));
+        auto request = self->verifyBank(std::move(id), std::move(otp));
+        const bool verified = co_await std::move(request);
         if (self)
             emit self->bankVerified(verified);
     }(self, bankAccountId, otp), kWhat);
@@ -657,6 +660,10 @@ QVariantMap PaymentsController::walletCard() const
     else if (!m_wallets.isEmpty())
         wallet = m_wallets.first().toMap();
     QString currency = textOf(wallet, u"currency"_s);
+    // Without a wallet the card names the business's currency when it is
+    // known, rather than the placeholder.
+    if (currency.isEmpty() && wallet.isEmpty())
+        currency = BusinessCurrency::current();
     if (currency.isEmpty())
         currency = m_selectedCurrency;
     const qint64 balance = walletBalanceOf(wallet, m_balanceCents);

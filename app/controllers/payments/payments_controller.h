@@ -28,6 +28,7 @@
 #include <QVariantMap>
 #include <qcoro/qcorotask.h>
 
+#include "api/api_types.h"
 #include "controllers/payments/payout_permit_controller.h"
 #include "core/lifecycle.h"
 
@@ -59,6 +60,9 @@ class PaymentsController : public Controller {
     // A withdrawal runs (from the press to its answer, the fresh identity
     // check included).
     Q_PROPERTY(bool isWithdrawing READ isWithdrawing NOTIFY isWithdrawingChanged)
+    // The latest wallet list could not be loaded (the page says so instead
+    // of passing an unknown balance off as 0).
+    Q_PROPERTY(bool walletLoadFailed READ walletLoadFailed NOTIFY walletLoadFailedChanged)
 public:
     static constexpr int kPermitLifetimeSeconds = PayoutPermitController::kLifetimeSecs;
 
@@ -87,7 +91,10 @@ public:
     bool isGeneratingPermit() const { return m_permit->isGeneratingPermit(); }
     int permitSecondsLeft() const { return m_permit->permitSecondsLeft(); }
     PayoutPermitController* permit() const { return m_permit; }
+    // The countdown's timer while a code is shown, else none.
+    QTimer* permitTimer() const { return m_permit->isCounting() ? m_permit->countdownTimer() : nullptr; }
     bool isWithdrawing() const { return m_withdrawing; }
+    bool walletLoadFailed() const { return m_walletLoadFailed; }
 
     // Loads everything (the page's refresh action).
     QCoro::Task<void> fetchData();
@@ -176,6 +183,7 @@ signals:
     void kycStatusChanged();
     void permitChanged();
     void isWithdrawingChanged();
+    void walletLoadFailedChanged();
     // The result of startWithdrawal.
     void withdrawalFinished(bool accepted);
     // The results of the sheets' operations started from QML: the answer
@@ -189,8 +197,17 @@ private:
     void beginSubmitting();
     void endSubmitting();
     void setWithdrawing(bool on);
+    // Replaces one list with the request's records when the answer is
+    // still wanted: the controller open, the session unchanged, the latest
+    // request of that list and, for a wallet's list, the wallet still
+    // selected.
+    QCoro::Task<void> loadList(QCoro::Task<Json> request, quint64 PaymentsController::*generation,
+                               bool followsSelection, void (PaymentsController::*apply)(const QVariantList&),
+                               QString what);
     void setBanks(const QVariantList& banks);
     void setTransactions(const QVariantList& transactions);
+    void setWithdrawals(const QVariantList& withdrawals);
+    void setSupportedCurrencies(const QVariantList& currencies);
     void showAccountDialog(const QString& title, const QString& message);
 
     int m_loading = 0;
@@ -210,6 +227,7 @@ private:
     QString m_businessKycStatus = QStringLiteral("UNVERIFIED");
     PayoutPermitController* m_permit;
     bool m_withdrawing = false;
+    bool m_walletLoadFailed = false;
     bool m_closed = false;
 
     // Latest request of each list; an older answer is dropped.

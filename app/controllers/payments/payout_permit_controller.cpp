@@ -18,6 +18,7 @@ using namespace Qt::StringLiterals;
 PayoutPermitController::PayoutPermitController(QObject* parent) : Controller(parent)
 {
     m_timer.setInterval(1000);
+    m_timer.setTimerType(Qt::PreciseTimer);
     connect(&m_timer, &QTimer::timeout, this, &PayoutPermitController::tick);
     // A code belongs to the session it was issued in.
     connect(SessionManager::notifier(), &SessionNotifier::changed, this, [this] {

@@ -44,6 +44,8 @@ public:
     int permitSecondsLeft() const { return m_secondsLeft; }
     QString expiresText() const { return countdownText(m_secondsLeft); }
     bool isCounting() const { return m_timer.isActive(); }
+    // The one-second timer of the countdown (running while a code is shown).
+    QTimer* countdownTimer() { return &m_timer; }
 
     // "Generate Payout Permit PIN": refuses a balance (minor units) of 0 or
     // below with a message, does nothing while a request runs or a code is

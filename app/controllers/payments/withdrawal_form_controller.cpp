@@ -152,7 +152,8 @@ void WithdrawalFormController::submit()
         [](QPointer<WithdrawalFormController> self) -> QCoro::Task<void> {
             if (!self)
                 co_return;
-            const bool accepted = co_await self->submitTask();
+            auto task = self->submitTask();
+            const bool accepted = co_await std::move(task);
             if (self && accepted)
                 emit self->finished(true);
         }(this),
@@ -189,7 +190,8 @@ QCoro::Task<bool> WithdrawalFormController::submitTask()
     QPointer<PaymentsController> controller = m_controller;
     m_submitting = true;
     emit canSubmitChanged();
-    const bool accepted = co_await controller->requestWithdrawal(m_selectedBankId, m_amountCents);
+    auto request = controller->requestWithdrawal(m_selectedBankId, m_amountCents);
+    const bool accepted = co_await std::move(request);
     if (!self)
         co_return accepted;
     m_submitting = false;
