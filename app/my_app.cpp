@@ -70,6 +70,9 @@
 #include "controllers/marketplace/listing_actions.h"
 #include "controllers/marketplace/marketplace_shell.h"
 #include "controllers/marketplace/location_filter_controller.h"
+#include "controllers/payments/bank_account_form_controller.h"
+#include "controllers/payments/bank_verify_controller.h"
+#include "controllers/payments/payout_permit_controller.h"
 #include "services/location/user_location_service.h"
 #include "core/toast_helper.h"
 #include "services/cart_service.h"
@@ -375,6 +378,9 @@ void MyApp::registerQmlTypes()
     registerSingleton("Pages", new PagesObject());
     registerSingleton("SubOrderTimeline", new SubOrderTimelineObject());
     registerSingleton("SubOrderDetailView", new SubOrderDetailViewObject());
+    // Each payout bank account sheet owns its own state.
+    qmlRegisterType<BankAccountFormController>("Vendrova", 1, 0, "BankAccountFormController");
+    qmlRegisterType<BankVerifyController>("Vendrova", 1, 0, "BankVerifyController");
 }
 
 void MyApp::followServiceRequests()

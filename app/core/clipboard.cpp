@@ -25,12 +25,15 @@ bool Clipboard::setSecretText(const QString& text, int lifetimeMs)
 {
     if (!setText(text))
         return false;
-    QTimer::singleShot(lifetimeMs, QCoreApplication::instance(), [text] {
-        QClipboard* c = board();
-        if (c && c->text() == text)
-            c->clear();
-    });
+    QTimer::singleShot(lifetimeMs, QCoreApplication::instance(), [text] { clearIfHolds(text); });
     return true;
+}
+
+void Clipboard::clearIfHolds(const QString& text)
+{
+    QClipboard* c = board();
+    if (c && !text.isEmpty() && c->text() == text)
+        c->clear();
 }
 
 bool Clipboard::setImage(const QImage& image)

@@ -16,6 +16,8 @@ public:
     static bool setText(const QString& text);
     // The same, cleared after `lifetimeMs` if the clipboard still holds it.
     static bool setSecretText(const QString& text, int lifetimeMs = kSecretLifetimeMs);
+    // Empties the clipboard when it holds `text` (and only then).
+    static void clearIfHolds(const QString& text);
     static bool setImage(const QImage& image);
     static QString text();
     static QImage image();

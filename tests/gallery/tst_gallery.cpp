@@ -37,6 +37,7 @@
 #include "constants/installation_settings.h"
 #include "controllers/business/business_settings_controller.h"
 #include "controllers/business/business_home_controller.h"
+#include "controllers/payments/payments_controller.h"
 #include "controllers/business/inventory_controller.h"
 #include "controllers/chat/chat_detail_controller.h"
 #include "controllers/suppliers/restock_form_controller.h"
@@ -1975,6 +1976,78 @@ void salesRepsAnswers(FakeBackend& b, const QString& state)
     b.on("GET", "/api/staff/sales-reps", status, body);
 }
 
+// The Revenue tab's answers with the payout bank accounts `banks` ("none",
+// "pending", "verified"), the bank sheets' look-ups and a rep's permit PIN
+// (opened with billingTab, below).
+void bankAnswers(FakeBackend& b, const QString& banks, qint64 balance = 1250075)
+{
+    businessAnswers(b);
+    b.on("GET", "/api/business-orders/dashboard-stats", 200,
+         "{\"status\":\"success\",\"data\":{\"business_currency\":\"NGN\",\"affiliate_code\":\"ADA-REP-07\","
+         "\"staff_id\":\"s-9\"}}");
+    b.on("GET", "/api/payments/wallet/list", 200,
+         QStringLiteral("{\"status\":\"success\",\"data\":[{\"id\":\"w-ngn\",\"currency\":\"NGN\",\"balance_cents\":%1}]}")
+             .arg(balance)
+             .toUtf8());
+    b.on("GET", "/api/payments/wallet/transactions", 200,
+         "{\"status\":\"success\",\"data\":[{\"is_credit\":true,\"amount_cents\":150000,\"description\":\"Referral "
+         "commission: Premium Parboiled Rice 50kg\",\"created_at\":\"2026-03-05T14:07:00Z\"},"
+         "{\"type\":\"DEBIT\",\"amount_cents\":2500,\"description\":\"Payout\",\"created_at\":\"2026-03-04T09:00:00Z\"}]}");
+    QByteArray list = "[]";
+    if (banks == QLatin1String("pending"))
+        list = "[{\"id\":\"ba-1\",\"status\":\"PENDING\",\"bank_name\":\"Guaranty Trust Bank\",\"account_number\":"
+               "\"0123456789\",\"account_name\":\"ADA'S CORNER STORE LTD\",\"currency\":\"NGN\",\"country\":\"NG\","
+               "\"bank_code\":\"058\"}]";
+    else if (banks == QLatin1String("verified"))
+        list = "[{\"id\":\"ba-2\",\"status\":\"VERIFIED\",\"is_verified\":true,\"bank_name\":\"Barclays\",\"account_number\":"
+               "\"GB29NWBK60161331926819\",\"account_name\":\"Ada Lovelace\",\"currency\":\"NGN\",\"country\":\"GB\","
+               "\"bank_code\":\"BARCGB22\",\"routing_code\":\"20-00-00\",\"swift_code\":\"BARCGB22\","
+               "\"beneficiary_address\":\"1 Churchill Place, London\"}]";
+    b.on("GET", "/api/payments/banks", 200, "{\"status\":\"success\",\"data\":" + list + "}");
+    b.on("GET", "/api/payments/withdrawals", 200, "{\"status\":\"success\",\"data\":[]}");
+    b.on("GET", "/api/business/currencies", 200, "{\"status\":\"success\",\"data\":[{\"code\":\"NGN\"}]}");
+    b.on("GET", "/api/kyc/status", 200, "{\"status\":\"success\",\"data\":{\"user_kyc_status\":\"VERIFIED\"}}");
+    b.on("GET", "/api/payments/banks/supported-countries", 200,
+         "{\"status\":\"success\",\"data\":[{\"code\":\"NG\",\"name\":\"Nigeria\",\"currency\":\"NGN\"},"
+         "{\"code\":\"GB\",\"name\":\"United Kingdom\",\"currency\":\"GBP\"},"
+         "{\"code\":\"US\",\"name\":\"United States\",\"currency\":\"USD\"}]}");
+    b.on("GET", "/api/payments/banks/supported-list", [](const RecordedRequest& r) {
+        return FakeResponse::json(
+            r.query.value("country") == QLatin1String("GB")
+                ? QByteArray("{\"status\":\"success\",\"data\":[{\"code\":\"BARCGB22\",\"name\":\"Barclays\"},"
+                             "{\"code\":\"MIDLGB22\",\"name\":\"HSBC UK\"}]}")
+                : QByteArray("{\"status\":\"success\",\"data\":[{\"code\":\"044\",\"name\":\"Access Bank\"},"
+                             "{\"code\":\"058\",\"name\":\"Guaranty Trust Bank\"}]}"));
+    });
+    b.on("POST", "/api/staff/s-9/permit-code", 200, "{\"status\":\"success\",\"code\":\"482913\"}");
+}
+
+// A sheet of the bank section: the add/modify sheet (for the account shown
+// when `modify`) or the verify sheet.
+std::function<void()> bankSheet(QString which)
+{
+    return [which] {
+        auto* section = MyApp::root()->findChild<QQuickItem*>(QStringLiteral("bankAccountSection"));
+        if (!section)
+            return;
+        if (which == QLatin1String("verify"))
+            QMetaObject::invokeMethod(section, "openVerifySheet", Q_ARG(QVariant, QStringLiteral("ba-1")));
+        else
+            QMetaObject::invokeMethod(section, "openAccountSheet",
+                                      Q_ARG(QVariant, which == QLatin1String("modify") ? section->property("account")
+                                                                                      : QVariant()));
+    };
+}
+
+// The sales rep's permit PIN requested.
+std::function<void()> permitShown()
+{
+    return [] {
+        if (auto* c = ServiceRegistry::instance().find<PaymentsController>())
+            c->permit()->requestPermit(double(c->balanceCents()));
+    };
+}
+
 // The tab `key` of an administrator's business home, then `then`.
 std::function<QCoro::Task<void>()> businessTab(QString key, std::function<void()> then = {})
 {
@@ -2977,6 +3050,33 @@ QList<GalleryCase> galleryCases()
          billingTab("ADMIN", withdrawalSheet("12540", true)), 3200, "revenue-withdrawal-above-balance-narrow"},
         {"/business-home", {}, {1200, 800}, [](FakeBackend& b) { billingAnswers(b, "data"); },
          billingTab("ADMIN", withdrawalSheet("12540", true)), 3200, "revenue-withdrawal-above-balance"},
+        // The Revenue tab's bank section (none, pending, verified), its add
+        // sheet (NG), modify sheet (GB) and verify sheet; the sales rep's
+        // revenue view without and with a permit PIN.
+        {"/business-home", {}, {1200, 800}, [](FakeBackend& b) { bankAnswers(b, "none"); }, billingTab("ADMIN"),
+         2000, "billing-bank-none"},
+        {"/business-home", {}, {450, 800}, [](FakeBackend& b) { bankAnswers(b, "pending"); }, billingTab("ADMIN"),
+         2000, "billing-bank-pending-narrow"},
+        {"/business-home", {}, {1200, 800}, [](FakeBackend& b) { bankAnswers(b, "verified"); }, billingTab("ADMIN"),
+         2000, "billing-bank-verified"},
+        {"/business-home", {}, {1200, 800}, [](FakeBackend& b) { bankAnswers(b, "none"); },
+         billingTab("ADMIN", bankSheet("add")), 2600, "billing-bank-add-sheet"},
+        {"/business-home", {}, {450, 800}, [](FakeBackend& b) { bankAnswers(b, "none"); },
+         billingTab("ADMIN", bankSheet("add")), 2600, "billing-bank-add-sheet-narrow"},
+        {"/business-home", {}, {1200, 800}, [](FakeBackend& b) { bankAnswers(b, "verified"); },
+         billingTab("ADMIN", bankSheet("modify")), 2600, "billing-bank-modify-sheet"},
+        {"/business-home", {}, {450, 800}, [](FakeBackend& b) { bankAnswers(b, "verified"); },
+         billingTab("ADMIN", bankSheet("modify")), 2600, "billing-bank-modify-sheet-narrow"},
+        {"/business-home", {}, {1200, 800}, [](FakeBackend& b) { bankAnswers(b, "pending"); },
+         billingTab("ADMIN", bankSheet("verify")), 2400, "billing-bank-verify-sheet"},
+        {"/business-home", {}, {450, 800}, [](FakeBackend& b) { bankAnswers(b, "pending"); },
+         billingTab("ADMIN", bankSheet("verify")), 2400, "billing-bank-verify-sheet-narrow"},
+        {"/business-home", {}, {1200, 800}, [](FakeBackend& b) { bankAnswers(b, "none"); }, billingTab("SALES_REP"),
+         2000, "billing-sales-rep"},
+        {"/business-home", {}, {450, 800}, [](FakeBackend& b) { bankAnswers(b, "none"); },
+         billingTab("SALES_REP", permitShown()), 2400, "billing-sales-rep-pin-narrow"},
+        {"/business-home", {}, {1200, 800}, [](FakeBackend& b) { bankAnswers(b, "none"); },
+         billingTab("SALES_REP", permitShown()), 2400, "billing-sales-rep-pin"},
         // The avatar menu with its "SWITCH TO" list, and the drawer.
         {"/business-home", {}, {1200, 800}, [](FakeBackend& b) { businessAnswers(b); },
          businessMember("ADMIN", "Ada Lovelace", onScaffold("openAvatarMenu")), 1500, "business-home-switcher"},

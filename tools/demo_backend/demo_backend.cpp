@@ -21,6 +21,7 @@
 #include <QTimer>
 #include <cstdio>
 
+#include "demo_banks.h"
 #include "demo_billing.h"
 #include "demo_catalogue.h"
 #include "demo_chat.h"
@@ -86,6 +87,10 @@ int main(int argc, char** argv)
     // The account settings (after the profile: it adds to its answer).
     DemoSettings settings;
     settings.install(backend);
+
+    // The businesses' payout bank accounts.
+    DemoBanks banks;
+    banks.install(backend);
     std::printf("api_url=%s\n", qPrintable(backend.apiUrl()));
     std::printf("socket_url=%s\n", qPrintable(socketUrl));
     std::fflush(stdout);

@@ -1419,6 +1419,14 @@ void DemoWorkspace::install(FakeBackend& backend)
     backend.onPrefix("POST", QStringLiteral("/api/staff/"), member([s, adminOnly, unpaidOf, repOf](const RecordedRequest& r, const QString& userId, const Business& b) {
                          // "/api/staff/<id>/payout/request-otp" and "/api/staff/<id>/payout/confirm"
                          const QStringList parts = r.path.split(QLatin1Char('/'));
+                         // "/api/staff/<id>/permit-code": a rep's own payout permit
+                         // code, the demo code that the cash payout accepts.
+                         if (parts.size() == 5 && parts[4] == QLatin1String("permit-code")) {
+                             const QJsonObject* rep = repOf(s.get(), QUrl::fromPercentEncoding(parts[3].toUtf8()), b.id);
+                             if (!rep || rep->value("user_id").toString() != userId)
+                                 return failure(403, QStringLiteral("Only the sales rep can ask for a permit code"));
+                             return reply({{"status", "success"}, {"code", "123456"}});
+                         }
                          if (parts.size() != 6 || parts[4] != QLatin1String("payout"))
                              return failure(404, QStringLiteral("Not found"));
                          const QString staffId = QUrl::fromPercentEncoding(parts[3].toUtf8());

@@ -6,7 +6,6 @@
 #include "api/business_api.h"
 #include "api/kyc_api.h"
 #include "api/payments_api.h"
-#include "api/staff_api.h"
 #include "controllers/business/business_currency.h"
 #include "controllers/business/business_home_controller.h"
 #include "controllers/sales/session_scope.h"
@@ -108,12 +107,14 @@ qint64 walletBalanceOf(const QVariantMap& wallet, qint64 otherwise)
 
 } // namespace
 
-PaymentsController::PaymentsController(QObject* parent) : Controller(parent) {}
-
-PaymentsController::~PaymentsController()
+PaymentsController::PaymentsController(QObject* parent)
+    : Controller(parent), m_permit(new PayoutPermitController(this))
 {
-    stopPermitTimer();
+    connect(m_permit, &PayoutPermitController::permitChanged, this, &PaymentsController::permitChanged);
+    connect(m_permit, &PayoutPermitController::isGeneratingPermitChanged, this, &PaymentsController::permitChanged);
 }
+
+PaymentsController::~PaymentsController() = default;
 
 void PaymentsController::onInit()
 {
@@ -123,7 +124,7 @@ void PaymentsController::onInit()
 void PaymentsController::onClose()
 {
     m_closed = true;
-    stopPermitTimer();
+    m_permit->onClose();
 }
 
 QString PaymentsController::identityDialogTitle() { return u"User KYC Verification Required"_s; }
@@ -571,74 +572,7 @@ QCoro::Task<void> PaymentsController::withdrawalTask(QString bankAccountId, qint
 
 QCoro::Task<void> PaymentsController::generatePermitCode()
 {
-    QPointer<PaymentsController> self(this);
-    const SessionScope scope;
-    QString staffId;
-    if (auto* home = ServiceRegistry::instance().find<BusinessHomeController>())
-        staffId = home->staffId();
-    if (staffId.isEmpty()) {
-        ToastHelper::showError(u"Staff record not found"_s);
-        co_return;
-    }
-    if (m_generatingPermit)
-        co_return;
-    m_generatingPermit = true;
-    emit permitChanged();
-    std::optional<ResultMap> answer;
-    QString failure;
-    try {
-        auto request = StaffApi::generatePermitCode(staffId);
-        answer = co_await std::move(request);
-    } catch (const std::exception& e) {
-        failure = QString::fromUtf8(e.what());
-    }
-    if (!self)
-        co_return;
-    m_generatingPermit = false;
-    if (m_closed || !scope.current()) {
-        emit permitChanged();
-        co_return;
-    }
-    if (!answer) {
-        ToastHelper::showError(u"Error generating PIN: "_s + failure);
-    } else if (isSuccess(*answer) && answer->contains("code") && !(*answer)["code"].is_null()) {
-        const Json& code = (*answer)["code"];
-        m_permitCode = code.is_string() ? QString::fromStdString(code.get<std::string>())
-                                        : QString::fromStdString(code.dump());
-        m_permitSecondsLeft = kPermitLifetimeSeconds;
-        startPermitCountdown();
-        ToastHelper::showSuccess(u"Payout Permit PIN generated successfully"_s);
-    } else {
-        const QString message = messageOf(*answer);
-        ToastHelper::showError(message.isEmpty() ? u"Failed to generate PIN"_s : message);
-    }
-    emit permitChanged();
-}
-
-void PaymentsController::startPermitCountdown()
-{
-    stopPermitTimer();
-    m_permitTimer = new QTimer(this);
-    m_permitTimer->setInterval(1000);
-    connect(m_permitTimer, &QTimer::timeout, this, [this] {
-        if (m_permitSecondsLeft < 1) {
-            stopPermitTimer();
-            m_permitCode.clear();
-        } else {
-            --m_permitSecondsLeft;
-        }
-        emit permitChanged();
-    });
-    m_permitTimer->start();
-}
-
-void PaymentsController::stopPermitTimer()
-{
-    if (m_permitTimer) {
-        m_permitTimer->stop();
-        m_permitTimer->deleteLater();
-        m_permitTimer = nullptr;
-    }
+    return m_permit->generatePermitCode();
 }
 
 // ---------------------------------------------------------------- QML entries

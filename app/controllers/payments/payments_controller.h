@@ -29,6 +29,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "api/api_types.h"
+#include "controllers/payments/payout_permit_controller.h"
 #include "core/lifecycle.h"
 
 class PaymentsController : public Controller {
@@ -53,6 +54,9 @@ class PaymentsController : public Controller {
     Q_PROPERTY(QString permitCode READ permitCode NOTIFY permitChanged)
     Q_PROPERTY(bool isGeneratingPermit READ isGeneratingPermit NOTIFY permitChanged)
     Q_PROPERTY(int permitSecondsLeft READ permitSecondsLeft NOTIFY permitChanged)
+    // The PIN itself (countdown text, copy, the request with its balance
+    // check): the sales rep's view works on it.
+    Q_PROPERTY(PayoutPermitController* permit READ permit CONSTANT)
     // A withdrawal runs (from the press to its answer, the fresh identity
     // check included).
     Q_PROPERTY(bool isWithdrawing READ isWithdrawing NOTIFY isWithdrawingChanged)
@@ -60,7 +64,7 @@ class PaymentsController : public Controller {
     // of passing an unknown balance off as 0).
     Q_PROPERTY(bool walletLoadFailed READ walletLoadFailed NOTIFY walletLoadFailedChanged)
 public:
-    static constexpr int kPermitLifetimeSeconds = 900;
+    static constexpr int kPermitLifetimeSeconds = PayoutPermitController::kLifetimeSecs;
 
     explicit PaymentsController(QObject* parent = nullptr);
     ~PaymentsController() override;
@@ -83,10 +87,12 @@ public:
     QString kycStatus() const { return m_kycStatus; }
     QString userKycStatus() const { return m_userKycStatus; }
     QString businessKycStatus() const { return m_businessKycStatus; }
-    QString permitCode() const { return m_permitCode; }
-    bool isGeneratingPermit() const { return m_generatingPermit; }
-    int permitSecondsLeft() const { return m_permitSecondsLeft; }
-    QTimer* permitTimer() const { return m_permitTimer; }
+    QString permitCode() const { return m_permit->permitCode(); }
+    bool isGeneratingPermit() const { return m_permit->isGeneratingPermit(); }
+    int permitSecondsLeft() const { return m_permit->permitSecondsLeft(); }
+    PayoutPermitController* permit() const { return m_permit; }
+    // The countdown's timer while a code is shown, else none.
+    QTimer* permitTimer() const { return m_permit->isCounting() ? m_permit->countdownTimer() : nullptr; }
     bool isWithdrawing() const { return m_withdrawing; }
     bool walletLoadFailed() const { return m_walletLoadFailed; }
 
@@ -188,8 +194,6 @@ signals:
 private:
     QCoro::Task<std::optional<QVariantMap>> saveBank(QVariantMap body, bool modify);
     QCoro::Task<void> withdrawalTask(QString bankAccountId, qint64 amountCents);
-    void startPermitCountdown();
-    void stopPermitTimer();
     void beginSubmitting();
     void endSubmitting();
     void setWithdrawing(bool on);
@@ -221,10 +225,7 @@ private:
     QString m_kycStatus = QStringLiteral("UNVERIFIED");
     QString m_userKycStatus = QStringLiteral("UNVERIFIED");
     QString m_businessKycStatus = QStringLiteral("UNVERIFIED");
-    QString m_permitCode;
-    bool m_generatingPermit = false;
-    int m_permitSecondsLeft = 0;
-    QPointer<QTimer> m_permitTimer;
+    PayoutPermitController* m_permit;
     bool m_withdrawing = false;
     bool m_walletLoadFailed = false;
     bool m_closed = false;
