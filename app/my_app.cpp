@@ -10,6 +10,9 @@
 #include "components/countdown_ticker.h"
 #include "controllers/orders/customer_orders_controller.h"
 #include "controllers/orders/customer_sub_order_detail_controller.h"
+#include "controllers/orders/business_orders_controller.h"
+#include "controllers/orders/business_sub_order_detail_controller.h"
+#include "controllers/orders/business_sub_order_view.h"
 
 #include "activities/business/listing_form_view.h"
 #include "activities/marketplace/purchase_pages.h"
@@ -235,6 +238,8 @@ QHash<QString, Navigator::RouteSpec> MyApp::routeTable()
          {page("activities/dispute/BusinessDisputeResponseActivity.qml"), Navigator::Slide, {}}},
         {u"/chat-list"_s, {page("activities/chat/ChatListActivity.qml"), Navigator::Slide, {}}},
         {u"/chat-detail"_s, {page("activities/chat/ChatDetailActivity.qml"), Navigator::Slide, {}}},
+        {u"/business-sub-order-detail"_s,
+         {page("activities/orders/BusinessSubOrderDetailActivity.qml"), Navigator::Slide, {}}},
     };
 }
 
@@ -314,6 +319,8 @@ void MyApp::registerControllers()
     registerServiceLookup<PowerSyncService>(u"PowerSyncService"_s);
     registerControllerFactory<QuotesController>(u"QuotesController"_s);
     registerControllerFactory<SalesRepsController>(u"SalesRepsController"_s);
+    registerControllerFactory<BusinessOrdersController>(u"BusinessOrdersController"_s);
+    registerControllerFactory<BusinessSubOrderDetailController>(u"BusinessSubOrderDetailController"_s);
 }
 
 void MyApp::registerQmlTypes()
@@ -364,6 +371,7 @@ void MyApp::registerQmlTypes()
     registerSingleton("Pages", new PagesObject());
     registerSingleton("SubOrderTimeline", new SubOrderTimelineObject());
     registerSingleton("SubOrderDetailView", new SubOrderDetailViewObject());
+    registerSingleton("BusinessSubOrderView", new BusinessSubOrderViewObject());
 }
 
 void MyApp::followServiceRequests()
