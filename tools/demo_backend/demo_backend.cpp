@@ -17,6 +17,7 @@
 #include <QTimer>
 #include <cstdio>
 
+#include "demo_business_orders.h"
 #include "demo_catalogue.h"
 #include "demo_chat.h"
 #include "demo_orders.h"
@@ -67,6 +68,10 @@ int main(int argc, char** argv)
     // above (wraps the checkout and the verification installed so far).
     DemoOrders orders(catalogue.listings());
     orders.install(backend);
+    // The business side of orders: samples of every status for each demo
+    // business, and the business's actions on them.
+    DemoBusinessOrders businessOrders;
+    businessOrders.install(backend);
     std::printf("api_url=%s\n", qPrintable(backend.apiUrl()));
     std::fflush(stdout);
     // The backend remembers every request for tests; forget them now and then.
