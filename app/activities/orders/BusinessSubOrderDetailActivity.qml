@@ -386,6 +386,7 @@ Item {
                             Layout.preferredWidth: 1
                             enabled: !page.flag("isRespondingToExtension")
                             text: "Decline"
+                            Material.background: "white"
                             Material.foreground: "#D32F2F"
                             onClicked: page.controller.respondToExtension(false)
                         }
