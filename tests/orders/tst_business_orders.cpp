@@ -19,6 +19,7 @@
 #include "core/service_registry.h"
 #include "my_app.h"
 #include "page_harness.h"
+#include "test_env.h"
 
 using namespace salesfixture;
 using namespace Qt::StringLiterals;
@@ -645,5 +646,5 @@ private:
     }
 };
 
-QTEST_MAIN(TestBusinessOrders)
+VENDROVA_TEST_MAIN(TestBusinessOrders)
 #include "tst_business_orders.moc"

@@ -19,6 +19,7 @@
 #include "core/service_registry.h"
 #include "my_app.h"
 #include "page_harness.h"
+#include "test_env.h"
 
 using namespace salesfixture;
 using namespace Qt::StringLiterals;
@@ -733,5 +734,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestBusinessSubOrder)
+VENDROVA_TEST_MAIN(TestBusinessSubOrder)
 #include "tst_business_sub_order.moc"
