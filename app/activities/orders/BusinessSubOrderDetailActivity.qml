@@ -337,6 +337,7 @@ Item {
                 escalating: page.flag("isEscalating")
                 openingDispute: page.flag("isOpeningDispute")
                 aiTextColor: "#757575"
+                filledActions: true
                 onEvidenceRequested: page.controller.respondToDispute(page.view.disputeId)
                 onEscalateRequested: page.controller.escalateDispute()
                 onReopenRequested: page.controller.respondToDispute(page.view.disputeId)

@@ -21,6 +21,9 @@ Rectangle {
     // Per side: the colour of "AI is deciding..." and the evidence button's icon.
     property color aiTextColor: "#B71C1C"
     property string evidenceIcon
+    // "Submit Evidence" and "Re-open Dispute" filled in red (the business's
+    // page), else red words on white like "Escalate".
+    property bool filledActions: false
     readonly property bool resolved: panel.resolved === true
     signal evidenceRequested()
     signal escalateRequested()
@@ -80,7 +83,8 @@ Rectangle {
             Layout.fillWidth: true
             text: "Submit Evidence"
             icon.source: disputeBox.evidenceIcon
-            Material.foreground: "#D32F2F"
+            Material.background: disputeBox.filledActions ? "#D32F2F" : "white"
+            Material.foreground: disputeBox.filledActions ? "white" : "#D32F2F"
             onClicked: disputeBox.evidenceRequested()
         }
         AppButton {
@@ -89,6 +93,7 @@ Rectangle {
             enabled: !disputeBox.escalating
             Layout.fillWidth: true
             text: "Escalate to Human Review"
+            Material.background: "white"
             Material.foreground: "#D32F2F"
             onClicked: disputeBox.escalateRequested()
         }
@@ -99,7 +104,8 @@ Rectangle {
             Layout.fillWidth: true
             text: "Re-open Dispute"
             icon.source: "qrc:/activities/auth/icons/shield.svg"
-            Material.foreground: "#D32F2F"
+            Material.background: disputeBox.filledActions ? "#D32F2F" : "white"
+            Material.foreground: disputeBox.filledActions ? "white" : "#D32F2F"
             onClicked: disputeBox.reopenRequested()
         }
     }
