@@ -10,6 +10,7 @@
 #include <QtTest>
 
 #include "../quotes_payouts/sales_pages_fixture.h"
+#include "business_orders_fixture.h"
 #include "api/api_types.h"
 #include "controllers/business/business_home_controller.h"
 #include "controllers/orders/business_orders_controller.h"
@@ -22,6 +23,7 @@
 #include "test_env.h"
 
 using namespace salesfixture;
+using businessorders::answerOrCut;
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -285,13 +287,7 @@ private slots:
         auto c = loaded();
         QVERIFY(c);
         const QString path = u"/api/business-orders/p-2/status"_s;
-        if (status == 0) {
-            FakeResponse cut{200, J("{'status':'success','message':'Order marked as in transit'}")};
-            cut.cutAfter = 5;
-            m_backend.on("PUT", path, [cut](const RecordedRequest&) { return cut; });
-        } else {
-            m_backend.on("PUT", path, status, body);
-        }
+        answerOrCut(m_backend, "PUT", path, status, body);
         auto result = launch(c->updateStatus(u"p-2"_s));
         QVERIFY(c->isUpdating());
         QCOMPARE(c->updatingIds(), QStringList{"p-2"});
@@ -370,13 +366,7 @@ private slots:
         QStringList logged;
         const int sink = addLogSink([&logged](const QString& line) { logged << line; });
         const QString path = u"/api/business-orders/p-3/verify-pin"_s;
-        if (status == 0) {
-            FakeResponse cut{200, J("{'status':'success'}")};
-            cut.cutAfter = 3;
-            m_backend.on("PUT", path, [cut](const RecordedRequest&) { return cut; });
-        } else {
-            m_backend.on("PUT", path, status, body);
-        }
+        answerOrCut(m_backend, "PUT", path, status, body);
         auto result = launch(c->verifyDeliveryPin(u"p-3"_s, u"9713"_s));
         QTRY_VERIFY_WITH_TIMEOUT(result->has_value(), 20000);
         removeLogSink(sink);

@@ -10,6 +10,7 @@
 #include <QtTest>
 
 #include "../quotes_payouts/sales_pages_fixture.h"
+#include "business_orders_fixture.h"
 #include "api/api_types.h"
 #include "controllers/orders/business_sub_order_detail_controller.h"
 #include "controllers/orders/business_sub_order_view.h"
@@ -22,6 +23,7 @@
 #include "test_env.h"
 
 using namespace salesfixture;
+using businessorders::answerOrCut;
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -226,13 +228,7 @@ private slots:
         auto c = opened();
         QVERIFY(c);
         const QString path = u"/api/business-orders/bso-1/respond-extension"_s;
-        if (status == 0) {
-            FakeResponse cut{200, J("{'status':'success'}")};
-            cut.cutAfter = 4;
-            m_backend.on("POST", path, [cut](const RecordedRequest&) { return cut; });
-        } else {
-            m_backend.on("POST", path, status, body);
-        }
+        answerOrCut(m_backend, "POST", path, status, body);
         auto done = launch(c->runRespondToExtension(accept));
         QVERIFY(c->isRespondingToExtension());
         QVERIFY(c->isLoading());
@@ -276,13 +272,7 @@ private slots:
         QStringList logged;
         const int sink = addLogSink([&logged](const QString& line) { logged << line; });
         const QString path = u"/api/business-orders/bso-1/verify-pin"_s;
-        if (status == 0) {
-            FakeResponse cut{200, J("{'status':'success'}")};
-            cut.cutAfter = 4;
-            m_backend.on("PUT", path, [cut](const RecordedRequest&) { return cut; });
-        } else {
-            m_backend.on("PUT", path, status, body);
-        }
+        answerOrCut(m_backend, "PUT", path, status, body);
         const bool taken = c->submitPin(typed);
         QCOMPARE(taken, status >= 0);
         if (!taken) {
@@ -424,13 +414,7 @@ private slots:
         QVERIFY(h);
         auto c = opened();
         QVERIFY(c);
-        if (status == 0) {
-            FakeResponse cut{200, J("{'status':'success','data':{'id':'conv-3'}}")};
-            cut.cutAfter = 4;
-            m_backend.on("POST", u"/api/chat/initiate"_s, [cut](const RecordedRequest&) { return cut; });
-        } else {
-            m_backend.on("POST", u"/api/chat/initiate"_s, status, body);
-        }
+        answerOrCut(m_backend, "POST", u"/api/chat/initiate"_s, status, body);
         auto done = launch(c->runChatWithCustomer(u"u-55"_s, u"Chioma Eze"_s));
         QTRY_VERIFY_WITH_TIMEOUT(*done, 20000);
         QCOMPARE(bodyOf(m_backend.requests().first()), (QJsonObject{{"user_id", "u-55"}}));
