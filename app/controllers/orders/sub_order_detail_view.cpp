@@ -36,7 +36,11 @@ QString plainText(const QVariantMap& record, const QString& key)
     return v.toString();
 }
 
-QVariantMap panel(const QString& title, const QString& text, bool resolved)
+namespace {
+
+// A dispute panel {title, text, resolved, countdownLabel "", countdownTarget
+// invalid, aiDeciding false, button ""}.
+QVariantMap panel(const QString& title, const QString& text, bool resolved = false)
 {
     return {{u"title"_s, title}, {u"text"_s, text}, {u"resolved"_s, resolved}, {u"countdownLabel"_s, QString()},
             {u"countdownTarget"_s, QDateTime()}, {u"aiDeciding"_s, false}, {u"button"_s, QString()}};
@@ -50,6 +54,8 @@ void withCountdown(QVariantMap& panel, const QString& label, const std::optional
     panel.insert(u"countdownLabel"_s, label);
     panel.insert(u"countdownTarget"_s, *target);
 }
+
+} // namespace
 
 QVariantMap disputePanel(const QVariantMap& record, Side side)
 {

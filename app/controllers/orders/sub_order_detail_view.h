@@ -11,7 +11,6 @@
 #include <QObject>
 #include <QString>
 #include <QVariantMap>
-#include <optional>
 
 namespace SubOrderDetailView {
 
@@ -39,11 +38,6 @@ QVariantMap disputePanel(const QVariantMap& record, Side side = Side::Buyer);
 // Pieces both sides' pages build from (the business's page too).
 // A text key as plain text; "" when absent, null or a map or list.
 QString plainText(const QVariantMap& record, const QString& key);
-// A dispute panel {title, text, resolved, countdownLabel "",
-// countdownTarget invalid, aiDeciding false, button ""}.
-QVariantMap panel(const QString& title, const QString& text, bool resolved = false);
-// Adds the countdown to a panel; nothing when the date is absent or unreadable.
-void withCountdown(QVariantMap& panel, const QString& label, const std::optional<QDateTime>& target);
 
 } // namespace SubOrderDetailView
 
