@@ -599,6 +599,34 @@ private slots:
         QCOMPARE(Navigator::instance()->currentArguments().value("subOrderId").toString(), u"shipped-1"_s);
     }
 
+    // Scrolling to the end of a full page asks for the next one, which
+    // lands below the first.
+    void pageScrollsToNextPage()
+    {
+        m_backend.on("GET", kOrders, [](const RecordedRequest& r) {
+            const int n = r.query.value(u"page"_s).toInt();
+            return FakeResponse::json(n == 1 ? ordersPage(u"PAID"_s, 20, u"p"_s, 1) : ordersPage(u"PAID"_s, 3, u"p"_s, 21));
+        });
+        auto h = openOrdersTab();
+        QVERIFY(h);
+        QTRY_VERIFY_WITH_TIMEOUT(h->findItem("businessOrderCard_0"), 10000);
+        QCOMPARE(listRequests(m_backend), QStringList{"PAID:1:20"});
+        QQuickItem* list = h->findItem("businessOrdersList");
+        QVERIFY(list);
+        // To the very end, the footer included.
+        const auto toEnd = [list] {
+            const qreal end = list->property("originY").toReal() + list->property("contentHeight").toReal()
+                              + list->property("bottomMargin").toReal() - list->height();
+            list->setProperty("contentY", end);
+            return list->property("atYEnd").toBool();
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(toEnd(), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(listRequests(m_backend), (QStringList{"PAID:1:20", "PAID:2:20"}), 10000);
+        auto* orders = ServiceRegistry::instance().find<BusinessOrdersController>();
+        QTRY_COMPARE_WITH_TIMEOUT(orders->orders().size(), 23, 10000);
+        QVERIFY(!orders->hasMore());
+    }
+
     // No sub-orders: the notice; a failed load: its message and "Try again".
     void pageEmptyAndError()
     {
