@@ -112,6 +112,17 @@ private slots:
         QCOMPARE(m_messages->lines(), QStringList{"Error: Sub-order not found"});
     }
 
+    // A whole-number id is read as its decimal text.
+    void numericId()
+    {
+        m_backend.on("GET", u"/api/business-orders/42"_s, 200, record("'status':'PAID'"));
+        auto c = std::make_unique<BusinessSubOrderDetailController>(QVariantMap{{"subOrderId", 42}});
+        c->onInit();
+        QCOMPARE(c->subOrderId(), u"42"_s);
+        QTRY_VERIFY_WITH_TIMEOUT(!c->subOrder().isEmpty(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!c->isLoading(), 10000);
+    }
+
     // Without "subOrderId" nothing is asked, and the page is told so
     // instead of spinning.
     void missingIdRefused_data()
@@ -121,6 +132,7 @@ private slots:
         QTest::newRow("no id") << QVariant(QVariantMap{{"other", "x"}});
         QTest::newRow("empty id") << QVariant(QVariantMap{{"subOrderId", ""}});
         QTest::newRow("id not a text") << QVariant(QVariantMap{{"subOrderId", QVariantMap{{"a", 1}}}});
+        QTest::newRow("blank id") << QVariant(QVariantMap{{"subOrderId", "  "}});
     }
     void missingIdRefused()
     {

@@ -37,8 +37,8 @@ BusinessSubOrderDetailController::BusinessSubOrderDetailController(QVariant argu
 void BusinessSubOrderDetailController::onInit()
 {
     const QVariant arguments = m_givenArguments ? *m_givenArguments : QVariant(Navigator::instance()->currentArguments());
-    const QVariant id = arguments.toMap().value(u"subOrderId"_s);
-    m_subOrderId = id.typeId() == QMetaType::QString ? id.toString().trimmed() : QString();
+    // A text, or a whole number written in decimal.
+    m_subOrderId = SubOrderRecord::idText(arguments.toMap(), u"subOrderId"_s).trimmed();
     if (m_subOrderId.isEmpty()) {
         // Nothing to ask for: say so rather than spin for ever.
         debugLog(kOwner + u": opened without a sub-order id"_s);
