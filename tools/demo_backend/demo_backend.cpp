@@ -21,6 +21,7 @@
 #include <QTimer>
 #include <cstdio>
 
+#include "demo_billing.h"
 #include "demo_business_orders.h"
 #include "demo_catalogue.h"
 #include "demo_chat.h"
@@ -78,6 +79,10 @@ int main(int argc, char** argv)
     // above (wraps the checkout and the verification installed so far).
     DemoOrders orders(catalogue.listings());
     orders.install(backend);
+    // The business's revenue wallet and withdrawals (after the shopper's
+    // wallets: the shared wallet routes hand the other types on to them).
+    DemoBilling billing;
+    billing.install(backend);
     // The business side of orders: samples of every status for each demo
     // business, and the business's actions on them.
     DemoBusinessOrders businessOrders;
