@@ -11,6 +11,9 @@
 #include "controllers/quotes/customer_quotes_controller.h"
 #include "controllers/orders/customer_orders_controller.h"
 #include "controllers/orders/customer_sub_order_detail_controller.h"
+#include "controllers/orders/business_orders_controller.h"
+#include "controllers/orders/business_sub_order_detail_controller.h"
+#include "controllers/orders/business_sub_order_view.h"
 
 #include "activities/business/listing_form_view.h"
 #include "activities/marketplace/purchase_pages.h"
@@ -243,6 +246,8 @@ QHash<QString, Navigator::RouteSpec> MyApp::routeTable()
         {u"/chat-list"_s, {page("activities/chat/ChatListActivity.qml"), Navigator::Slide, {}}},
         {u"/chat-detail"_s, {page("activities/chat/ChatDetailActivity.qml"), Navigator::Slide, {}}},
         {u"/settings"_s, {page("activities/account/SettingsActivity.qml"), Navigator::Slide, {}}},
+        {u"/business-sub-order-detail"_s,
+         {page("activities/orders/BusinessSubOrderDetailActivity.qml"), Navigator::Slide, {}}},
     };
 }
 
@@ -326,6 +331,8 @@ void MyApp::registerControllers()
     registerControllerFactory<SalesRepsController>(u"SalesRepsController"_s);
     registerControllerFactory<PaymentsController>(u"PaymentsController"_s);
     registerControllerFactory<SettingsController>(u"SettingsController"_s);
+    registerControllerFactory<BusinessOrdersController>(u"BusinessOrdersController"_s);
+    registerControllerFactory<BusinessSubOrderDetailController>(u"BusinessSubOrderDetailController"_s);
 }
 
 void MyApp::registerQmlTypes()
@@ -381,6 +388,8 @@ void MyApp::registerQmlTypes()
     // Each payout bank account sheet owns its own state.
     qmlRegisterType<BankAccountFormController>("Vendrova", 1, 0, "BankAccountFormController");
     qmlRegisterType<BankVerifyController>("Vendrova", 1, 0, "BankVerifyController");
+
+    registerSingleton("BusinessSubOrderView", new BusinessSubOrderViewObject());
 }
 
 void MyApp::followServiceRequests()

@@ -11,23 +11,35 @@ ResultMap BusinessOrdersApi::_processResponse(const ApiResponse& response)
     return ResponseNormaliser::objectOr(response, u"Invalid response format"_s);
 }
 
+ResultMap BusinessOrdersApi::_processChecked(const ApiResponse& response)
+{
+    ResultMap map = _processResponse(response);
+    const bool ok = response.statusCode >= 200 && response.statusCode <= 299;
+    if (!ok && map.is_object() && map.value("status", Json()) == Json("success")) {
+        ResultMap refused = ResultMap::object();
+        refused["status"] = "error";
+        return refused;
+    }
+    return map;
+}
+
 QCoro::Task<ResultMap> BusinessOrdersApi::getDashboardStats()
 {
     co_return _processResponse(co_await ApiClient::get(ApiUrl::of(u"business-orders/dashboard-stats"_s)));
 }
 
-QCoro::Task<ResultMap> BusinessOrdersApi::getOrders(QString status)
+QCoro::Task<ResultMap> BusinessOrdersApi::getOrders(QString status, int page)
 {
-    ApiUrl url = ApiUrl::of(u"business-orders?page=1&limit=20"_s);
+    ApiUrl url = ApiUrl::of(u"business-orders?page=%1&limit=%2"_s.arg(std::max(page, 1)).arg(kPageSize));
     if (!status.isEmpty())
         url.query(u"status"_s, status, QueryStyle::Raw);
-    co_return _processResponse(co_await ApiClient::get(url));
+    co_return _processChecked(co_await ApiClient::get(url));
 }
 
 QCoro::Task<ResultMap> BusinessOrdersApi::getSubOrderDetail(QString subOrderId)
 {
     const QString url = ApiUrl::of(u"business-orders/{}"_s, {subOrderId});
-    co_return _processResponse(co_await ApiClient::get(url));
+    co_return _processChecked(co_await ApiClient::get(url));
 }
 
 QCoro::Task<Json> BusinessOrdersApi::getSubOrderTimeline(QString subOrderId)
@@ -45,7 +57,7 @@ QCoro::Task<ResultMap> BusinessOrdersApi::updateStatus(QString subOrderId)
     Json body = Json::object();
     body["status"] = "SHIPPED";
     const QString url = ApiUrl::of(u"business-orders/{}/status"_s, {subOrderId});
-    co_return _processResponse(co_await ApiClient::put(url, body));
+    co_return _processChecked(co_await ApiClient::put(url, body));
 }
 
 QCoro::Task<ResultMap> BusinessOrdersApi::verifyDeliveryPin(QString subOrderId, QString pin)
@@ -53,7 +65,7 @@ QCoro::Task<ResultMap> BusinessOrdersApi::verifyDeliveryPin(QString subOrderId, 
     Json body = Json::object();
     body["pin"] = pin.toStdString();
     const QString url = ApiUrl::of(u"business-orders/{}/verify-pin"_s, {subOrderId});
-    co_return _processResponse(co_await ApiClient::put(url, body));
+    co_return _processChecked(co_await ApiClient::put(url, body));
 }
 
 QCoro::Task<ResultMap> BusinessOrdersApi::respondToExtension(QString subOrderId, bool accept)
@@ -61,5 +73,5 @@ QCoro::Task<ResultMap> BusinessOrdersApi::respondToExtension(QString subOrderId,
     Json body = Json::object();
     body["accept"] = accept;
     const QString url = ApiUrl::of(u"business-orders/{}/respond-extension"_s, {subOrderId});
-    co_return _processResponse(co_await ApiClient::post(url, true, body));
+    co_return _processChecked(co_await ApiClient::post(url, true, body));
 }

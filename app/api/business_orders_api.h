@@ -13,8 +13,10 @@ public:
     BusinessOrdersApi() = delete;
 
     static QCoro::Task<ResultMap> getDashboardStats();
-    // First page of 20; `status` filters when it is not empty.
-    static QCoro::Task<ResultMap> getOrders(QString status);
+    static constexpr int kPageSize = 20;
+    // One page of 20 (the first by default); `status` filters when it is
+    // not empty.
+    static QCoro::Task<ResultMap> getOrders(QString status, int page = 1);
     static QCoro::Task<ResultMap> getSubOrderDetail(QString subOrderId);
     static QCoro::Task<Json> getSubOrderTimeline(QString subOrderId);
     // Marks the sub-order as shipped.
@@ -23,4 +25,7 @@ public:
     static QCoro::Task<ResultMap> respondToExtension(QString subOrderId, bool accept);
 
     static ResultMap _processResponse(const ApiResponse& response);
+    // The order reads and actions: as _processResponse, but a "success"
+    // body under a status other than 2xx is {"status": "error"}.
+    static ResultMap _processChecked(const ApiResponse& response);
 };

@@ -13,6 +13,11 @@ QString format(const QDateTime& when, const QString& pattern)
 
 namespace DateText {
 
+QString date(const QDateTime& when)
+{
+    return format(when, QStringLiteral("MMM d, yyyy"));
+}
+
 QString dateTime(const QDateTime& when)
 {
     return format(when, QStringLiteral("MMM d, yyyy \u2022 h:mm AP"));

@@ -201,8 +201,8 @@ private slots:
         // Only the tabs whose pages are built are shown: the dashboard, the
         // inbox, the point of sale, the inventory (a sales rep's inventory
         // tab is the referral catalogue), the suppliers, the sales, the
-        // customers, the quotes, the sales reps, the revenue and the
-        // settings.
+        // customers, the quotes, the sales reps, the orders, the revenue and
+        // the settings.
         auto* c = ServiceRegistry::instance().put(new BusinessHomeController());
         const auto keysOf = [](const QVariantList& tabs) {
             QStringList out;
@@ -214,7 +214,7 @@ private slots:
         for (const QString& key : keys) {
             if (key == "dashboard" || key == "inbox" || key == "pos" || key == "suppliers" || key == "inventory"
                 || key == "sales" || key == "customers" || key == "quotes" || key == "salesrep" || key == "settings"
-                || key == "billing")
+                || key == "orders" || key == "billing")
                 built << key;
         }
         QCOMPARE(keysOf(c->visibleTabs()), built);
@@ -888,10 +888,10 @@ private slots:
         }
         QTest::newRow("ADMIN, the pages of today")
             << "ADMIN" << false
-            << QStringList{"Open POS", "Add Listing", "View Quotes", "Restock", "Sales Report", "Sales Rep", "Settings"};
-        QTest::newRow("CASHIER, the pages of today") << "CASHIER" << false << QStringList{"Open POS", "View Quotes"};
+            << QStringList{"Open POS", "Add Listing", "Orders", "View Quotes", "Restock", "Sales Report", "Sales Rep", "Settings"};
+        QTest::newRow("CASHIER, the pages of today") << "CASHIER" << false << QStringList{"Open POS", "Orders", "View Quotes"};
         QTest::newRow("INVENTORY_MANAGER, the pages of today")
-            << "INVENTORY_MANAGER" << false << QStringList{"Open POS", "Add Listing", "View Quotes", "Restock"};
+            << "INVENTORY_MANAGER" << false << QStringList{"Open POS", "Add Listing", "Orders", "View Quotes", "Restock"};
     }
     void everyControlLeadsSomewhere()
     {

@@ -18,6 +18,9 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "models/sub_order_record.h"
+#include "controllers/orders/business_orders_controller.h"
+#include "controllers/orders/business_sub_order_detail_controller.h"
 #include "api/kyc_api.h"
 
 #include "page_harness.h"
@@ -904,6 +907,67 @@ private slots:
         awaitTask(repQuotes.fetchQuotes());
         QVERIFY(repQuotes.quotes().isEmpty());
         QVERIFY(!repQuotes.loadError().isEmpty());
+    }
+
+    // The business's orders: every status has samples, the paid ones fill
+    // more than one page; a paid one is marked as in transit, a wrong PIN is
+    // refused and the demo PIN delivers; an extension request is answered;
+    // each sub-order has its detail and timeline.
+    void businessOrdersMoveOn()
+    {
+        QVERIFY(signInAs(QStringLiteral("admin@vendrova.test")));
+        Snackbar::instance()->setViewAttached(true);
+        auto detach = qScopeGuard([] { Snackbar::instance()->setViewAttached(false); });
+        BusinessOrdersController orders;
+        awaitTask(orders.fetchOrders());
+        QCOMPARE(orders.orders().size(), 20);
+        QVERIFY(orders.hasMore());
+        awaitTask(orders.fetchMore());
+        QVERIFY(orders.orders().size() > 20);
+        QVERIFY(!orders.hasMore());
+        const QString paid = orders.orders().first().toMap().value("id").toString();
+        for (const char* status : {"SHIPPED", "DELIVERED", "COMPLETED", "DISPUTED", "CANCELLED"}) {
+            orders.setTab(QString::fromLatin1(status));
+            QTRY_VERIFY_WITH_TIMEOUT(!orders.isLoading(), 10000);
+            QVERIFY2(!orders.orders().isEmpty(), status);
+        }
+        QVERIFY(awaitTask(orders.updateStatus(paid)));
+        QVERIFY(!awaitTask(orders.verifyDeliveryPin(paid, QStringLiteral("0000"))));
+        QCOMPARE(Snackbar::instance()->message(), QStringLiteral("Invalid delivery PIN"));
+        QVERIFY(awaitTask(orders.verifyDeliveryPin(paid, QStringLiteral("2468"))));
+
+        // The sub-order's page: the delivered one with its timeline; the
+        // extension request of an order in transit, accepted.
+        const auto open = [](const QVariant& id) {
+            auto c = std::make_unique<BusinessSubOrderDetailController>(QVariantMap{{"subOrderId", id}});
+            c->onInit();
+            QTest::qWaitFor([&] { return !c->isLoading(); }, 10000);
+            return c;
+        };
+        auto detail = open(paid);
+        QCOMPARE(detail->subOrder().value("status").toString(), QStringLiteral("DELIVERED"));
+        QVERIFY(detail->timeline().size() >= 3);
+        orders.setTab(QStringLiteral("SHIPPED"));
+        QTRY_VERIFY_WITH_TIMEOUT(!orders.isLoading(), 10000);
+        QString asking;
+        for (const QVariant& o : orders.orders()) {
+            if (o.toMap().value("extension_status") == QLatin1String("PENDING"))
+                asking = o.toMap().value("id").toString();
+        }
+        QVERIFY(!asking.isEmpty());
+        detail = open(asking);
+        awaitTask(detail->runRespondToExtension(true));
+        QCOMPARE(detail->subOrder().value("extension_status").toString(), QStringLiteral("ACCEPTED"));
+        // The lost dispute is escalated.
+        orders.setTab(QStringLiteral("DISPUTED"));
+        QTRY_VERIFY_WITH_TIMEOUT(!orders.isLoading(), 10000);
+        for (const QVariant& o : orders.orders()) {
+            detail = open(o.toMap().value("id"));
+            if (SubOrderRecord::disputeTurn(detail->subOrder()) == QLatin1String("DISPUTE_BUYER_WON")) {
+                awaitTask(detail->runEscalateDispute());
+                QCOMPARE(SubOrderRecord::disputeTurn(detail->subOrder()), QStringLiteral("HUMAN_ESCALATED"));
+            }
+        }
     }
 
     // The administrator's sales reps with their unpaid commission; a wrong

@@ -88,6 +88,7 @@
 #include "controllers/business/inventory_controller.h"
 #include "controllers/business/listing_form_controller.h"
 #include "controllers/sales/quotes_controller.h"
+#include "controllers/orders/business_orders_controller.h"
 #include "controllers/sales/sales_reps_controller.h"
 #include "test_env.h"
 #include "web_test_main.h"
@@ -2595,6 +2596,151 @@ QList<GalleryCase> customerQuoteCases()
 
 #include "sales_gallery.h"
 
+// ---- the business's orders
+
+// The business's orders of one status: "data" (a status's cards), "empty"
+// or "error".
+void businessOrdersAnswers(FakeBackend& b, const QString& state)
+{
+    businessAnswers(b);
+    b.on("GET", "/api/business-orders", [state](const RecordedRequest& r) {
+        if (state == QLatin1String("error"))
+            return FakeResponse::json(503, "{\"status\":\"error\",\"message\":\"Orders could not be loaded. Try again shortly.\"}");
+        const QString status = r.query.value(QStringLiteral("status"));
+        QJsonArray items;
+        if (state == QLatin1String("data")) {
+            const char* names[] = {"Chioma Eze", "Tunde Bakare", "Ngozi Obi", "Emeka Umeh"};
+            for (int i = 0; i < 4; ++i) {
+                const QString at = QDateTime::currentDateTimeUtc().addSecs(-(i + 1) * 20 * 3600).toString(Qt::ISODate);
+                items.append(QJsonObject{{"id", QStringLiteral("bso-g%1").arg(i + 1)},
+                                         {"order_num", QStringLiteral("ORD-3100%1").arg(i + 1)},
+                                         {"status", status},
+                                         {"customer_name", names[i]},
+                                         {"created_at", at},
+                                         {"delivered_at", at},
+                                         {"total_amount", 2463750 - i * 312500},
+                                         {"business_currency", "NGN"}});
+            }
+        }
+        return FakeResponse::json(QJsonDocument(QJsonObject{{"status", "success"}, {"data", QJsonObject{{"items", items}}}}).toJson());
+    });
+}
+
+// A sub-order of the business in `status` (the customer page's sample with
+// the business's keys).
+QVariantMap businessGalleryRecord(const QString& status, const QVariantMap& more = {})
+{
+    QVariantMap r = galleryRecord(status, more);
+    r.insert("id", "bso-g1");
+    r.insert("order_num", "ORD-31001");
+    r.insert("customer_name", "Chioma Eze");
+    r.insert("user_id", "u-55");
+    r.insert("transaction_fee", 22500);
+    r.insert("items", QVariantList{QVariantMap{{"package_name", "Premium Parboiled Rice 50kg"}, {"quantity", 1},
+                                               {"unit_price", 1500000}, {"total_price", 1500000},
+                                               {"media_url", galleryBackendOrigin() + "/pictures/1.png"}},
+                                   QVariantMap{{"package_name", "Kitchen tiling (custom quote)"}, {"quantity", 1},
+                                               {"unit_price", 750000}, {"total_price", 750000},
+                                               {"quote_details", QVariantMap{{"customer_notes", "Tile the 3 x 4 m kitchen floor."},
+                                                                             {"seller_reply", "Tiles and grout included; two days on site."}}}}});
+    return r;
+}
+
+std::function<void(FakeBackend&)> businessSubOrderFixture(QVariantMap record, int status = 200)
+{
+    return [record, status](FakeBackend& b) {
+        businessAnswers(b);
+        GeneratedPictures::serve(b);
+        const QByteArray body = status == 200
+            ? QJsonDocument(QJsonObject{{"status", "success"}, {"data", QJsonObject::fromVariantMap(record)}}).toJson()
+            : QByteArray("{\"status\":\"error\",\"message\":\"Sub-order not found\"}");
+        b.on("GET", "/api/business-orders/bso-g1", status, body);
+        b.on("GET", "/api/business-orders/bso-g1/timeline", 200, R"({"status":"success","data":[
+            {"event_type":"EXTENSION_REQUESTED","actor_type":"BUYER","description":"The buyer asked for 4 more days.","created_at":"2025-03-06T08:00:00Z"},
+            {"event_type":"ORDER_SHIPPED","actor_type":"SELLER","actor_name":"Ada’s Corner Store","description":"Handed to the courier.","created_at":"2025-03-05T15:07:00Z"},
+            {"event_type":"ORDER_PAID","actor_type":"SYSTEM","description":"Payment received.","created_at":"2025-03-04T10:00:00Z"}]})");
+    };
+}
+
+// The delivery PIN dialog as the page opens it, shortly after it opened.
+std::function<QCoro::Task<void>()> withPinDialog(std::function<QCoro::Task<void>()> member, bool onList)
+{
+    return [member, onList]() -> QCoro::Task<void> {
+        QTimer::singleShot(onList ? 2400 : 1500, qApp, [onList] {
+            QVariantMap props{{"submit", QVariant()}};
+            if (!onList) {
+                props = {{"message", "Enter the 4-digit PIN provided by the customer to mark this order as DELIVERED."},
+                         {"confirmText", "Verify"}, {"fieldLabel", "Delivery PIN"}, {"showCounter", true}};
+            }
+            MyApp::showDialog(QUrl(QStringLiteral("qrc:/activities/orders/DeliveryPinDialog.qml")), props);
+        });
+        co_await member();
+    };
+}
+
+QList<GalleryCase> businessOrderCases()
+{
+    QList<GalleryCase> cases;
+    // The orders tab: paid cards, delivered cards with the release countdown,
+    // none, a failed load; the PIN dialog over the list.
+    const auto tab = [](const char* state) {
+        return std::function<void(FakeBackend&)>([state](FakeBackend& b) { businessOrdersAnswers(b, QString::fromLatin1(state)); });
+    };
+    const auto onTab = [](const char* chip) {
+        return businessTab(QStringLiteral("orders"), [chip] {
+            if (QString::fromLatin1(chip) == QLatin1String("PAID"))
+                return;
+            if (auto* c = ServiceRegistry::instance().find<BusinessOrdersController>())
+                c->setTab(QString::fromLatin1(chip));
+        });
+    };
+    for (const QSize size : {QSize(1200, 800), QSize(450, 800)}) {
+        const QString suffix = size.width() < 600 ? QStringLiteral("-narrow") : QString();
+        cases << GalleryCase{"/business-home", {}, size, tab("data"), onTab("PAID"), 2000, "business-orders" + suffix};
+        cases << GalleryCase{"/business-home", {}, size, tab("data"), onTab("DELIVERED"), 2400,
+                             "business-orders-delivered" + suffix};
+        cases << GalleryCase{"/business-home", {}, size, tab("empty"), onTab("PAID"), 2000,
+                             "business-orders-empty" + suffix};
+        cases << GalleryCase{"/business-home", {}, size, tab("error"), onTab("PAID"), 2000,
+                             "business-orders-error" + suffix};
+    }
+    cases << GalleryCase{"/business-home", {}, {450, 800}, tab("data"), withPinDialog(onTab("SHIPPED"), true),
+                         3200, "business-orders-pin-dialog-narrow"};
+
+    // The sub-order page in the states that change its layout.
+    struct State { const char* name; QVariantMap record; const char* scrollTo; bool wide; };
+    const QList<State> states = {
+        {"paid", businessGalleryRecord("PAID"), nullptr, true},
+        {"shipped-extension", businessGalleryRecord("SHIPPED", {{"auto_confirm_at", "+h30"}, {"extension_status", "PENDING"},
+                                                                {"requested_extension_days", 4}}), "extensionPanel", true},
+        {"delivered", businessGalleryRecord("DELIVERED", {{"delivered_at", "+h-10"}}), "fundsPanel", false},
+        {"completed", businessGalleryRecord("COMPLETED", {{"auto_confirm_at", QVariant()}}), nullptr, false},
+        {"dispute-response-required", businessGalleryRecord("DISPUTED", {{"active_dispute", galleryDispute("WAITING_RESPONDENT")}}),
+         "disputePanel", false},
+        {"dispute-lost", businessGalleryRecord("DISPUTED", {{"active_dispute", galleryDispute("DISPUTE_BUYER_WON")}}),
+         "disputePanel", true},
+        {"dispute-closed-by-admin", businessGalleryRecord("SHIPPED", {{"active_dispute", galleryDispute("RESOLVED", "BUYER", "NONE")}}),
+         "disputePanel", false},
+    };
+    const auto member = businessMember(QStringLiteral("ADMIN"));
+    for (const State& state : states) {
+        const QVariantMap arguments{{"subOrderId", "bso-g1"}};
+        const QString name = QString::fromLatin1(state.name);
+        const std::function<bool()> ready = state.scrollTo ? scrolledTo(QString::fromLatin1(state.scrollTo)) : std::function<bool()>{};
+        cases << GalleryCase{"/business-sub-order-detail", arguments, {450, 900}, businessSubOrderFixture(state.record), member,
+                             1400, QStringLiteral("business-sub-order-%1-450").arg(name), {}, {}, {}, ready};
+        if (state.wide)
+            cases << GalleryCase{"/business-sub-order-detail", arguments, {1200, 900}, businessSubOrderFixture(state.record),
+                                 member, 1400, QStringLiteral("business-sub-order-%1-1200").arg(name)};
+    }
+    cases << GalleryCase{"/business-sub-order-detail", {{"subOrderId", "bso-g1"}}, {450, 800},
+                         businessSubOrderFixture({}, 404), member, 1400, "business-sub-order-load-error-450"};
+    cases << GalleryCase{"/business-sub-order-detail", {{"subOrderId", "bso-g1"}}, {450, 900},
+                         businessSubOrderFixture(businessGalleryRecord("SHIPPED")), withPinDialog(member, false), 2200,
+                         "business-sub-order-pin-dialog-450"};
+    return cases;
+}
+
 // The account settings page, its change-password sheet and its delete
 // dialog (two-factor on: the code field shows), narrow and wide.
 namespace settingspages {
@@ -3184,7 +3330,7 @@ QList<GalleryCase> galleryCases()
         {"/marketplace-cart", {}, {450, 800}, {}, openCheckoutSuccess, 1500, "checkout-success-450"},
         {"/marketplace-cart", {}, {1200, 800}, {}, openCheckoutSuccess, 1500, "checkout-success-1200"},
     } + webPageCases() + orderPageCases() + subOrderPageCases() + customerOrderCases() + customerQuoteCases() + sales_gallery::cases()
-        + settingsCases();
+        + settingsCases() + businessOrderCases();
 }
 
 // CTest runs the gallery as several processes side by side, each drawing

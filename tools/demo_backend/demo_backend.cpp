@@ -23,6 +23,7 @@
 
 #include "demo_banks.h"
 #include "demo_billing.h"
+#include "demo_business_orders.h"
 #include "demo_catalogue.h"
 #include "demo_chat.h"
 #include "demo_orders.h"
@@ -91,6 +92,11 @@ int main(int argc, char** argv)
     // The businesses' payout bank accounts.
     DemoBanks banks;
     banks.install(backend);
+
+    // The business side of orders: samples of every status for each demo
+    // business, and the business's actions on them.
+    DemoBusinessOrders businessOrders;
+    businessOrders.install(backend);
     std::printf("api_url=%s\n", qPrintable(backend.apiUrl()));
     std::printf("socket_url=%s\n", qPrintable(socketUrl));
     std::fflush(stdout);

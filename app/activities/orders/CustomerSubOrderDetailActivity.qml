@@ -229,50 +229,13 @@ Item {
                                 mediaUrl: itemRow.modelData.mediaUrl
                             }
 
-                            Rectangle {
+                            QuoteTermsBox {
                                 objectName: "quoteTerms_" + itemRow.index
                                 visible: itemRow.modelData.hasQuote
                                 Layout.fillWidth: true
                                 Layout.leftMargin: 72
-                                implicitHeight: quoteColumn.implicitHeight + 20
-                                radius: 10
-                                color: AppTheme.dark ? "#1E2A44" : "#EFF6FF"
-                                ColumnLayout {
-                                    id: quoteColumn
-                                    x: 10; y: 10
-                                    width: parent.width - 20
-                                    spacing: 4
-                                    RowLayout {
-                                        AppLabel { text: "description"; font.family: "Material Icons"; font.pixelSize: 16; color: "#2563EB"; Accessible.ignored: true }
-                                        AppLabel { text: "Custom Quote Terms & Agreement"; font.bold: true; font.pixelSize: 13; color: "#2563EB" }
-                                    }
-                                    AppLabel {
-                                        visible: itemRow.modelData.customerNotes.length > 0
-                                        text: "Customer Requirement:"
-                                        font.bold: true
-                                        font.pixelSize: 12
-                                    }
-                                    AppLabel {
-                                        visible: itemRow.modelData.customerNotes.length > 0
-                                        Layout.fillWidth: true
-                                        text: itemRow.modelData.customerNotes
-                                        wrapMode: Text.Wrap
-                                        font.pixelSize: 12
-                                    }
-                                    AppLabel {
-                                        visible: itemRow.modelData.sellerReply.length > 0
-                                        text: "Merchant Terms & Scope:"
-                                        font.bold: true
-                                        font.pixelSize: 12
-                                    }
-                                    AppLabel {
-                                        visible: itemRow.modelData.sellerReply.length > 0
-                                        Layout.fillWidth: true
-                                        text: itemRow.modelData.sellerReply
-                                        wrapMode: Text.Wrap
-                                        font.pixelSize: 12
-                                    }
-                                }
+                                customerNotes: itemRow.modelData.customerNotes
+                                sellerReply: itemRow.modelData.sellerReply
                             }
                             RowLayout {
                             visible: itemRow.modelData.review !== "none"
@@ -435,87 +398,14 @@ Item {
             }
 
             // The dispute.
-            Rectangle {
-                id: disputeBox
-                objectName: "disputePanel"
+            DisputePanel {
                 visible: page.view.showDisputePanel
-                readonly property var panel: page.view.dispute || ({})
-                readonly property bool resolved: panel.resolved === true
                 Layout.fillWidth: true
-                implicitHeight: disputeColumn.implicitHeight + 28
-                radius: 14
-                color: resolved ? "#E3F2FD" : "#FFEBEE"
-                border.width: 1
-                border.color: resolved ? "#90CAF9" : "#EF9A9A"
-                ColumnLayout {
-                    id: disputeColumn
-                    x: 14; y: 14
-                    width: parent.width - 28
-                    spacing: 8
-                    RowLayout {
-                        spacing: 8
-                        AppLabel {
-                            text: disputeBox.resolved ? "info" : "warning"
-                            font.family: "Material Icons"
-                            font.pixelSize: 20
-                            color: disputeBox.resolved ? "#1976D2" : "#F44336"
-                            Accessible.ignored: true
-                        }
-                        AppLabel {
-                            objectName: "disputeTitle"
-                            Layout.fillWidth: true
-                            text: disputeBox.panel.title || ""
-                            font.bold: true
-                            color: disputeBox.resolved ? "#0D47A1" : "#B71C1C"
-                            wrapMode: Text.Wrap
-                        }
-                    }
-                    AppLabel {
-                        objectName: "disputeText"
-                        Layout.fillWidth: true
-                        text: disputeBox.panel.text || ""
-                        wrapMode: Text.Wrap
-                        color: "#424242"
-                    }
-                    DisputeCountdownWidget {
-                        objectName: "disputeCountdown"
-                        visible: (disputeBox.panel.countdownLabel || "").length > 0
-                        label: disputeBox.panel.countdownLabel || ""
-                        deadline: disputeBox.panel.countdownTarget || new Date(NaN)
-                    }
-                    RowLayout {
-                        objectName: "aiDeciding"
-                        visible: disputeBox.panel.aiDeciding === true
-                        BusyIndicator { implicitWidth: 22; implicitHeight: 22; running: parent.visible; Material.accent: "#D32F2F" }
-                        AppLabel { text: "AI is deciding..."; color: "#B71C1C" }
-                    }
-                    AppButton {
-                        objectName: "disputeEvidenceButton"
-                        visible: disputeBox.panel.button === "evidence"
-                        Layout.fillWidth: true
-                        text: "Submit Evidence"
-                        Material.foreground: "#D32F2F"
-                        onClicked: page.run("submitEvidence")
-                    }
-                    AppButton {
-                        objectName: "escalateButton"
-                        visible: disputeBox.panel.button === "escalate"
-                        enabled: !page.flag("isEscalating")
-                        Layout.fillWidth: true
-                        text: "Escalate to Human Review"
-                        Material.foreground: "#D32F2F"
-                        onClicked: page.run("escalateDispute")
-                    }
-                    AppButton {
-                        objectName: "reopenDisputeButton"
-                        visible: disputeBox.panel.button === "reopen"
-                        Layout.fillWidth: true
-                        text: "Re-open Dispute"
-                        icon.source: "qrc:/activities/auth/icons/shield.svg"
-                        Material.foreground: "#D32F2F"
-                        onClicked: page.run("openDispute")
-                    }
-                }
+                panel: page.view.dispute || ({})
+                escalating: page.flag("isEscalating")
+                onEvidenceRequested: page.run("submitEvidence")
+                onEscalateRequested: page.run("escalateDispute")
+                onReopenRequested: page.run("openDispute")
             }
 
             // The history.

@@ -5,6 +5,7 @@
 #include "api/disputes_api.h"
 #include "api/marketplace_api.h"
 #include "api/payments_api.h"
+#include "controllers/orders/order_answers.h"
 #include "core/async.h"
 #include "core/log.h"
 #include "core/navigator.h"
@@ -17,6 +18,9 @@
 #include <exception>
 
 using namespace Qt::StringLiterals;
+using OrderAnswers::dataOf;
+using OrderAnswers::isSuccess;
+using OrderAnswers::messageOr;
 
 namespace {
 constexpr unsigned kGreen = 0xFF4CAF50;
@@ -25,32 +29,6 @@ constexpr unsigned kOrange = 0xFFFF9800;
 constexpr unsigned kDefault = 0;   // the snackbar's own colours
 
 const QString kOwner = u"CustomerSubOrderDetailController"_s;
-
-bool isSuccess(const Json& answer)
-{
-    return answer.is_object() && answer.value("status", Json()) == Json("success");
-}
-
-// The answer's "message" when it is a non-empty text, else `fallback`.
-QString messageOr(const Json& answer, const QString& fallback)
-{
-    if (answer.is_object()) {
-        const auto it = answer.find("message");
-        if (it != answer.end() && it->is_string() && !it->get<std::string>().empty())
-            return QString::fromStdString(it->get<std::string>());
-    }
-    return fallback;
-}
-
-const Json* dataOf(const Json& answer)
-{
-    if (!answer.is_object())
-        return nullptr;
-    const auto it = answer.find("data");
-    if (it == answer.end() || !it->is_object())
-        return nullptr;
-    return &*it;
-}
 
 QString errorText(const std::exception& e) { return QString::fromUtf8(e.what()); }
 } // namespace
@@ -117,26 +95,20 @@ void CustomerSubOrderDetailController::setSubOrder(const QVariantMap& subOrder)
 bool CustomerSubOrderDetailController::isLoading() const
 {
     // Opening a dispute leaves the page's busy state alone.
-    for (int a = 0; a < ActionCount; ++a) {
-        if (a != Dispute && m_busy[a] > 0)
-            return true;
-    }
-    return false;
+    return m_busy.anyBut(Dispute);
 }
 
 bool CustomerSubOrderDetailController::begin(Action action)
 {
-    if (action != Timeline && m_busy[action] > 0)
+    if (!m_busy.begin(action, action == Timeline))
         return false;
-    ++m_busy[action];
     emit busyChanged();
     return true;
 }
 
 void CustomerSubOrderDetailController::end(Action action)
 {
-    if (m_busy[action] > 0)
-        --m_busy[action];
+    m_busy.end(action);
     emit busyChanged();
 }
 
@@ -258,7 +230,7 @@ QCoro::Task<void> CustomerSubOrderDetailController::runConfirmReceipt()
         co_return;
     }
     // One dialog at a time, and no second request while one is sent.
-    if (m_asking || m_busy[Confirm] > 0)
+    if (m_asking || m_busy.busy(Confirm))
         co_return;
     const QPointer<CustomerSubOrderDetailController> self = this;
     const quint64 session = SessionManager::sessionGeneration();
@@ -371,7 +343,7 @@ QCoro::Task<void> CustomerSubOrderDetailController::runRequestExtension()
         debugLog(kOwner + u": no sub-order id, no extension requested"_s);
         co_return;
     }
-    if (m_asking || m_busy[Extension] > 0)
+    if (m_asking || m_busy.busy(Extension))
         co_return;
     const QPointer<CustomerSubOrderDetailController> self = this;
     const quint64 session = SessionManager::sessionGeneration();

@@ -13,6 +13,7 @@
 // told at the top of the window for 3 seconds: green for success, red for
 // failure, orange for invalid input.
 
+#include "controllers/orders/busy_counts.h"
 #include "core/lifecycle.h"
 
 #include <QPointer>
@@ -76,14 +77,14 @@ public:
     QString defaultCurrency() const { return m_defaultCurrency; }
     QVariantList timeline() const { return m_timeline; }
     bool isLoading() const;
-    bool isLoadingTimeline() const { return m_busy[Timeline] > 0; }
-    bool isConfirming() const { return m_busy[Confirm] > 0; }
-    bool isPaying() const { return m_busy[Pay] > 0; }
-    bool isRequestingExtension() const { return m_busy[Extension] > 0; }
-    bool isEscalating() const { return m_busy[Escalate] > 0; }
-    bool isStartingChat() const { return m_busy[Chat] > 0; }
-    bool isSubmittingReview() const { return m_busy[Review] > 0; }
-    bool isOpeningDispute() const { return m_busy[Dispute] > 0; }
+    bool isLoadingTimeline() const { return m_busy.busy(Timeline); }
+    bool isConfirming() const { return m_busy.busy(Confirm); }
+    bool isPaying() const { return m_busy.busy(Pay); }
+    bool isRequestingExtension() const { return m_busy.busy(Extension); }
+    bool isEscalating() const { return m_busy.busy(Escalate); }
+    bool isStartingChat() const { return m_busy.busy(Chat); }
+    bool isSubmittingReview() const { return m_busy.busy(Review); }
+    bool isOpeningDispute() const { return m_busy.busy(Dispute); }
     bool hasArguments() const { return m_hasArguments; }
     QString detailError() const { return m_detailError; }
 
@@ -135,7 +136,7 @@ private:
     QString m_defaultCurrency;
     QVariantList m_timeline;
     QString m_detailError;
-    int m_busy[ActionCount] = {};
+    BusyCounts<ActionCount> m_busy;
     bool m_asking = false;   // a confirmation or extension dialog is open
     quint64 m_timelineGeneration = 0;
     quint64 m_detailGeneration = 0;

@@ -19,6 +19,13 @@ bool present(const QVariantMap& record, const QString& key)
     return v.isValid() && !v.isNull();
 }
 
+QString money(const QString& currency, double amount)
+{
+    return CurrencyFormatter::formatPrice(currency, amount);
+}
+
+} // namespace
+
 QString plainText(const QVariantMap& record, const QString& key)
 {
     if (!present(record, key))
@@ -29,11 +36,10 @@ QString plainText(const QVariantMap& record, const QString& key)
     return v.toString();
 }
 
-QString money(const QString& currency, double amount)
-{
-    return CurrencyFormatter::formatPrice(currency, amount);
-}
+namespace {
 
+// A dispute panel {title, text, resolved, countdownLabel "", countdownTarget
+// invalid, aiDeciding false, button ""}.
 QVariantMap panel(const QString& title, const QString& text, bool resolved = false)
 {
     return {{u"title"_s, title}, {u"text"_s, text}, {u"resolved"_s, resolved}, {u"countdownLabel"_s, QString()},
@@ -51,18 +57,24 @@ void withCountdown(QVariantMap& panel, const QString& label, const std::optional
 
 } // namespace
 
-QVariantMap disputePanel(const QVariantMap& record)
+QVariantMap disputePanel(const QVariantMap& record, Side side)
 {
+    const bool buyer = side == Side::Buyer;
     switch (R::disputeStage(record)) {
     case R::DisputeStage::WaitingRespondent:
-        if (R::disputeInitiator(record) == u"BUYER"_s) {
-            QVariantMap p = panel(u"Awaiting Seller Response"_s,
-                                  u"The seller has been notified and must upload evidence before the deadline."_s);
-            withCountdown(p, u"Time left for seller to respond"_s, R::disputeDeadline(record));
+        // The reader's own dispute waits for the other party.
+        if (R::disputeInitiator(record) == (buyer ? u"BUYER"_s : u"SELLER"_s)) {
+            QVariantMap p = buyer ? panel(u"Awaiting Seller Response"_s,
+                                          u"The seller has been notified and must upload evidence before the deadline."_s)
+                                  : panel(u"Awaiting Buyer Response"_s,
+                                          u"You have opened a dispute. The buyer must submit their evidence before the deadline."_s);
+            withCountdown(p, buyer ? u"Time left for seller to respond"_s : u"Time left for buyer to respond"_s,
+                          R::disputeDeadline(record));
             return p;
         } else {
             QVariantMap p = panel(u"Response Required"_s,
-                                  u"The seller has opened a dispute. Please submit your evidence before the deadline."_s);
+                                  buyer ? u"The seller has opened a dispute. Please submit your evidence before the deadline."_s
+                                        : u"The buyer has opened a dispute. Please submit your evidence before the deadline."_s);
             withCountdown(p, u"Time left to submit response"_s, R::disputeDeadline(record));
             p.insert(u"button"_s, u"evidence"_s);
             return p;
@@ -73,15 +85,19 @@ QVariantMap disputePanel(const QVariantMap& record)
         p.insert(u"aiDeciding"_s, true);
         return p;
     }
-    case R::DisputeStage::BuyerWon: {
-        QVariantMap p = panel(u"Dispute Won (AI Resolution)"_s,
-                              u"The AI decided the dispute in your favour. The seller has 3 days to appeal to human support before your refund is released."_s);
-        withCountdown(p, u"Seller appeal window closes in"_s, R::escalationDeadline(record));
-        return p;
-    }
+    case R::DisputeStage::BuyerWon:
     case R::DisputeStage::SellerWon: {
+        if ((R::disputeStage(record) == R::DisputeStage::BuyerWon) == buyer) {
+            QVariantMap p = panel(u"Dispute Won (AI Resolution)"_s,
+                                  buyer ? u"The AI decided the dispute in your favour. The seller has 3 days to appeal to human support before your refund is released."_s
+                                        : u"The AI decided the dispute in your favour. The buyer has 3 days to appeal to human support. Payout will proceed normally if they do not appeal."_s);
+            withCountdown(p, buyer ? u"Seller appeal window closes in"_s : u"Buyer appeal window closes in"_s,
+                          R::escalationDeadline(record));
+            return p;
+        }
         QVariantMap p = panel(u"Dispute Lost (AI Resolution)"_s,
-                              u"The AI decided the dispute in favour of the seller. If you disagree, you have 3 days to escalate to human review."_s);
+                              buyer ? u"The AI decided the dispute in favour of the seller. If you disagree, you have 3 days to escalate to human review."_s
+                                    : u"The AI decided the dispute in favour of the buyer. If you disagree, you have 3 days to escalate to human review before the buyer is refunded."_s);
         withCountdown(p, u"Appeal window closes in"_s, R::escalationDeadline(record));
         p.insert(u"button"_s, u"escalate"_s);
         return p;
@@ -95,7 +111,10 @@ QVariantMap disputePanel(const QVariantMap& record)
             QVariantMap p = panel(u"Dispute Closed by Admin"_s,
                                   u"Platform Admin reviewed the dispute and returned the sub-order to its initial order status. Please follow the instructions on the timeline below."_s,
                                   true);
-            p.insert(u"button"_s, u"reopen"_s);
+            // The seller's page offers it only while the sub-order is open.
+            const QString status = R::statusKey(record);
+            if (buyer || (status != u"COMPLETED"_s && status != u"CANCELLED"_s))
+                p.insert(u"button"_s, u"reopen"_s);
             return p;
         }
         return panel(u"Dispute Resolved"_s, u"Resolution: Resolved in favor of "_s + winner + u"."_s, true);

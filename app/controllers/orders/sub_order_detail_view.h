@@ -28,8 +28,16 @@ namespace SubOrderDetailView {
 //   button ("", "evidence", "escalate", "reopen")}.
 QVariantMap view(const QVariantMap& record, const QString& defaultCurrency);
 
-// The dispute panel alone (a record with an "active_dispute").
-QVariantMap disputePanel(const QVariantMap& record);
+// Whose page reads the dispute: the customer's (buyer) or the business's.
+enum class Side { Buyer, Seller };
+
+// The dispute panel alone (a record with an "active_dispute"), worded for
+// `side`.
+QVariantMap disputePanel(const QVariantMap& record, Side side = Side::Buyer);
+
+// Pieces both sides' pages build from (the business's page too).
+// A text key as plain text; "" when absent, null or a map or list.
+QString plainText(const QVariantMap& record, const QString& key);
 
 } // namespace SubOrderDetailView
 

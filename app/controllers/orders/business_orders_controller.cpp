@@ -1,0 +1,291 @@
+#include "controllers/orders/business_orders_controller.h"
+
+#include "api/api_types.h"
+#include "api/business_orders_api.h"
+#include "controllers/business/business_currency.h"
+#include "controllers/orders/order_answers.h"
+#include "core/async.h"
+#include "core/currency_formatter.h"
+#include "core/log.h"
+#include "core/navigator.h"
+#include "core/toast_helper.h"
+#include "helpers/date_text.h"
+#include "models/sub_order_record.h"
+#include "storage/session_mark.h"
+
+#include <exception>
+#include <stdexcept>
+
+using namespace Qt::StringLiterals;
+using OrderAnswers::isSuccess;
+using OrderAnswers::messageOr;
+
+namespace {
+const QString kOwner = u"BusinessOrdersController"_s;
+
+const QList<QPair<QString, QString>>& tabTable()
+{
+    static const QList<QPair<QString, QString>> table = {
+        {u"Packaging"_s, u"PAID"_s},         {u"In-Transit"_s, u"SHIPPED"_s}, {u"Delivered"_s, u"DELIVERED"_s},
+        {u"Completed"_s, u"COMPLETED"_s},    {u"Disputed"_s, u"DISPUTED"_s},  {u"Cancelled"_s, u"CANCELLED"_s}};
+    return table;
+}
+
+// The sub-orders of a successful page ("data"."items"); nothing for an
+// unsuccessful answer. A "data" or "items" of the wrong shape is an error.
+std::optional<QVariantList> itemsOf(const ResultMap& answer)
+{
+    if (!isSuccess(answer))
+        return std::nullopt;
+    const auto data = answer.find("data");
+    if (data == answer.end() || !data->is_object())
+        throw std::runtime_error("data is not an object");
+    QVariantList out;
+    const auto items = data->find("items");
+    if (items == data->end() || items->is_null())
+        return out;
+    if (!items->is_array())
+        throw std::runtime_error("items is not a list");
+    for (const Json& item : *items) {
+        if (item.is_object())
+            out.append(toVariant(item));
+    }
+    return out;
+}
+} // namespace
+
+BusinessOrdersController::BusinessOrdersController(QObject* parent) : Controller(parent) { }
+
+void BusinessOrdersController::onInit()
+{
+    refresh();
+}
+
+QVariantList BusinessOrdersController::tabs() const
+{
+    QVariantList out;
+    for (const auto& [label, status] : tabTable())
+        out.append(QVariantMap{{u"label"_s, label}, {u"status"_s, status}});
+    return out;
+}
+
+void BusinessOrdersController::setError(const QString& message)
+{
+    m_loadError = message;
+}
+
+QCoro::Task<void> BusinessOrdersController::fetchOrders()
+{
+    co_await load(true);
+}
+
+QCoro::Task<void> BusinessOrdersController::fetchMore()
+{
+    co_await load(false);
+}
+
+QCoro::Task<void> BusinessOrdersController::load(bool firstPage)
+{
+    if (firstPage) {
+        ++m_generation;   // whatever is under way is dropped
+        m_isLoading = true;
+        m_isLoadingMore = false;
+        m_loadError.clear();
+        emit stateChanged();
+    } else {
+        if (!m_hasMore || m_isLoading || m_isLoadingMore)
+            co_return;
+        m_isLoadingMore = true;
+        emit stateChanged();
+    }
+    const quint64 generation = m_generation;
+    const SessionMark session;
+    const QPointer<BusinessOrdersController> self = this;
+    const int page = firstPage ? 1 : m_nextPage;
+    const QString tab = m_currentTab;
+    // After the wait: false when the answer must be dropped. A newer load
+    // owns the flags; an ended session only stops the spinners.
+    const auto current = [&]() {
+        if (!self || generation != m_generation)
+            return false;
+        if (!session.current()) {
+            m_isLoading = false;
+            m_isLoadingMore = false;
+            m_hasMore = false;
+            emit stateChanged();
+            return false;
+        }
+        return true;
+    };
+
+    try {
+        const ResultMap answer = co_await BusinessOrdersApi::getOrders(tab, page);
+        if (!current())
+            co_return;
+        if (const auto items = itemsOf(answer)) {
+            if (firstPage) {
+                m_orders = *items;
+            } else {
+                // A sub-order that moved up between two pages is shown once.
+                QSet<QString> shown;
+                for (const QVariant& order : std::as_const(m_orders))
+                    shown.insert(SubOrderRecord::id(order.toMap()));
+                for (const QVariant& order : *items) {
+                    const QString id = SubOrderRecord::id(order.toMap());
+                    if (id.isEmpty() || !shown.contains(id))
+                        m_orders.append(order);
+                }
+            }
+            m_hasMore = items->size() >= kPageSize;
+            m_nextPage = page + 1;
+            emit ordersChanged();
+        } else {
+            if (firstPage)
+                m_hasMore = false;
+            setError(messageOr(answer, u"Failed to load orders."_s));
+        }
+    } catch (const std::exception& e) {
+        if (!current())
+            co_return;
+        debugLog(u"Error fetching business orders: "_s + QString::fromUtf8(e.what()));
+        if (firstPage)
+            m_hasMore = false;
+        // No answer at all, or one of a shape the list cannot read.
+        const auto* failure = dynamic_cast<const ApiError*>(&e);
+        setError(failure && failure->kind() == ApiError::Transport
+                     ? u"Could not load orders. Check your connection and try again."_s
+                     : u"Failed to load orders."_s);
+    }
+    m_isLoading = false;
+    m_isLoadingMore = false;
+    emit stateChanged();
+}
+
+void BusinessOrdersController::refresh()
+{
+    startDetached(fetchOrders(), kOwner);
+}
+
+void BusinessOrdersController::setTab(const QString& status)
+{
+    if (status == m_currentTab)
+        return;
+    m_currentTab = status;
+    // The previous status's cards never stand under the new chip.
+    m_orders.clear();
+    m_hasMore = false;
+    emit currentTabChanged();
+    emit ordersChanged();
+    refresh();
+}
+
+void BusinessOrdersController::loadMore()
+{
+    startDetached(fetchMore(), kOwner);
+}
+
+QCoro::Task<bool> BusinessOrdersController::runCardAction(QString subOrderId, std::function<QCoro::Task<ResultMap>()> call,
+                                                         CardTexts texts)
+{
+    if (subOrderId.isEmpty()) {
+        debugLog(kOwner + u": no sub-order id, nothing sent ("_s + texts.what + u")"_s);
+        co_return false;
+    }
+    if (m_updating.contains(subOrderId))
+        co_return false;
+    m_updating.insert(subOrderId);
+    emit updatingChanged();
+    const QPointer<BusinessOrdersController> self = this;
+    const SessionMark session;
+    bool accepted = false;
+    try {
+        auto request = call();
+        const ResultMap answer = co_await std::move(request);
+        if (!self)
+            co_return false;
+        if (session.current()) {
+            if (isSuccess(answer)) {
+                accepted = true;
+                ToastHelper::showSuccess(messageOr(answer, texts.success));
+                co_await fetchOrders();
+                if (!self)
+                    co_return true;
+            } else {
+                ToastHelper::showError(messageOr(answer, texts.failure));
+            }
+        }
+    } catch (const std::exception& e) {
+        if (!self)
+            co_return false;
+        // Only what failed: the request's values (the PIN) are not logged.
+        debugLog(kOwner + u": "_s + texts.what + u" failed: "_s + QString::fromUtf8(e.what()));
+        if (session.current())
+            ToastHelper::showError(texts.error);
+    }
+    m_updating.remove(subOrderId);
+    emit updatingChanged();
+    co_return accepted;
+}
+
+QCoro::Task<bool> BusinessOrdersController::updateStatus(QString subOrderId)
+{
+    // Not a coroutine: the action's frame holds its own copies.
+    return runCardAction(subOrderId, [subOrderId] { return BusinessOrdersApi::updateStatus(subOrderId); },
+                         {u"status change"_s, u"Status updated successfully"_s, u"Failed to update status"_s,
+                          u"An error occurred"_s});
+}
+
+QCoro::Task<bool> BusinessOrdersController::verifyDeliveryPin(QString subOrderId, QString pin)
+{
+    return runCardAction(
+        subOrderId, [subOrderId, pin] { return BusinessOrdersApi::verifyDeliveryPin(subOrderId, pin); },
+        {u"PIN check"_s, u"Delivery PIN verified successfully"_s, u"Failed to verify delivery PIN"_s,
+         u"An error occurred during PIN verification"_s});
+}
+
+void BusinessOrdersController::markInTransit(const QString& subOrderId)
+{
+    startDetached(updateStatus(subOrderId), kOwner);
+}
+
+bool BusinessOrdersController::submitPin(const QString& subOrderId, const QString& typed)
+{
+    const QString pin = typed.trimmed();
+    if (pin.size() != 4) {
+        ToastHelper::showError(u"Please enter a valid 4-digit PIN"_s);
+        return false;
+    }
+    startDetached(verifyDeliveryPin(subOrderId, pin), kOwner);
+    return true;
+}
+
+void BusinessOrdersController::openDetails(const QString& subOrderId) const
+{
+    if (subOrderId.isEmpty())
+        return;
+    Navigator::instance()->open(u"/business-sub-order-detail"_s, {{u"subOrderId"_s, subOrderId}});
+}
+
+QVariantMap BusinessOrdersController::cardView(const QVariantMap& order) const
+{
+    using namespace SubOrderRecord;
+    QVariantMap view;
+    view.insert(u"id"_s, id(order));
+    view.insert(u"title"_s, u"Order #"_s + text(order, u"order_num"_s));
+    view.insert(u"status"_s, status(order));
+    view.insert(u"customerText"_s, u"Customer: "_s + text(order, u"customer_name"_s, u"Unknown"_s));
+    const auto created = time(order, u"created_at"_s);
+    view.insert(u"dateText"_s, u"Date: "_s + (created ? DateText::date(*created) : QString()));
+    // The sub-order's own currency, else the business's; no amount under a
+    // guessed currency.
+    const QString code = currency(order, BusinessCurrency::current());
+    view.insert(u"totalText"_s,
+                code.isEmpty() ? QString() : CurrencyFormatter::formatPrice(code, amountMajor(order, u"total_amount"_s)));
+    const QString key = statusKey(order);
+    // A release time is shown only when the record gives one to count from.
+    const auto release = key == u"DELIVERED"_s ? fundReleaseDeadline(order) : std::nullopt;
+    view.insert(u"hasCountdown"_s, release.has_value());
+    view.insert(u"countdownTarget"_s, release.value_or(QDateTime()));
+    view.insert(u"action"_s, key == u"PAID"_s ? u"ship"_s : key == u"SHIPPED"_s ? u"deliver"_s : QString());
+    return view;
+}

@@ -1,0 +1,315 @@
+#include "controllers/orders/business_sub_order_detail_controller.h"
+
+#include "api/business_orders_api.h"
+#include "api/chat_api.h"
+#include "api/disputes_api.h"
+#include "controllers/orders/order_answers.h"
+#include "core/async.h"
+#include "core/log.h"
+#include "core/navigator.h"
+#include "core/snackbar.h"
+#include "core/toast_helper.h"
+#include "models/sub_order_record.h"
+#include "storage/session_mark.h"
+
+#include <exception>
+#include <stdexcept>
+
+using namespace Qt::StringLiterals;
+using OrderAnswers::dataOf;
+using OrderAnswers::isSuccess;
+using OrderAnswers::messageOr;
+
+namespace {
+const QString kOwner = u"BusinessSubOrderDetailController"_s;
+const QString kCouldNotLoad = u"Could not load details."_s;
+
+QString errorText(const std::exception& e) { return QString::fromUtf8(e.what()); }
+} // namespace
+
+BusinessSubOrderDetailController::BusinessSubOrderDetailController(QObject* parent) : Controller(parent) { }
+
+BusinessSubOrderDetailController::BusinessSubOrderDetailController(QVariant arguments, QObject* parent)
+    : Controller(parent), m_givenArguments(std::move(arguments))
+{
+}
+
+void BusinessSubOrderDetailController::onInit()
+{
+    const QVariant arguments = m_givenArguments ? *m_givenArguments : QVariant(Navigator::instance()->currentArguments());
+    // A text, or a whole number written in decimal.
+    m_subOrderId = SubOrderRecord::idText(arguments.toMap(), u"subOrderId"_s).trimmed();
+    if (m_subOrderId.isEmpty()) {
+        // Nothing to ask for: say so rather than spin for ever.
+        debugLog(kOwner + u": opened without a sub-order id"_s);
+        m_loadError = u"Sub-order information not available."_s;
+        emit subOrderChanged();
+        return;
+    }
+    emit subOrderChanged();
+    startDetached(fetchDetail(), kOwner);
+    startDetached(fetchTimeline(), kOwner);
+}
+
+bool BusinessSubOrderDetailController::isLoading() const
+{
+    // The dispute page leaves the page's busy state alone.
+    return m_busy.anyBut(Dispute);
+}
+
+bool BusinessSubOrderDetailController::begin(Action action)
+{
+    if (!m_busy.begin(action, action == Detail))
+        return false;
+    emit busyChanged();
+    return true;
+}
+
+void BusinessSubOrderDetailController::end(Action action)
+{
+    m_busy.end(action);
+    emit busyChanged();
+}
+
+// ---- loads ---------------------------------------------------------------
+
+QCoro::Task<void> BusinessSubOrderDetailController::fetchDetail()
+{
+    const QString id = m_subOrderId;
+    if (id.isEmpty())
+        co_return;
+    const QPointer<BusinessSubOrderDetailController> self = this;
+    const SessionMark session;
+    const quint64 generation = ++m_detailGeneration;
+    begin(Detail);
+    bool loaded = false;
+    try {
+        const ResultMap answer = co_await BusinessOrdersApi::getSubOrderDetail(id);
+        if (!self)
+            co_return;
+        if (session.current() && generation == m_detailGeneration) {
+            if (isSuccess(answer)) {
+                const auto data = answer.find("data");
+                if (data != answer.end() && !data->is_null() && !data->is_object())
+                    throw std::runtime_error("data is not a map");
+                m_subOrder = dataOf(answer) ? toVariant(*dataOf(answer)).toMap() : QVariantMap();
+                m_loadError = m_subOrder.isEmpty() ? kCouldNotLoad : QString();
+                emit subOrderChanged();
+                loaded = true;
+            } else {
+                ToastHelper::showError(messageOr(answer, u"Failed to load details"_s));
+                if (m_subOrder.isEmpty()) {
+                    m_loadError = kCouldNotLoad;
+                    emit subOrderChanged();
+                }
+            }
+        }
+    } catch (const std::exception& e) {
+        if (!self)
+            co_return;
+        debugLog(kOwner + u": sub-order not loaded: "_s + errorText(e));
+        if (session.current() && generation == m_detailGeneration) {
+            ToastHelper::showError(u"An error occurred"_s);
+            if (m_subOrder.isEmpty()) {
+                m_loadError = kCouldNotLoad;
+                emit subOrderChanged();
+            }
+        }
+    }
+    if (loaded) {
+        co_await fetchTimeline();
+        if (!self)
+            co_return;
+    }
+    end(Detail);
+}
+
+QCoro::Task<void> BusinessSubOrderDetailController::fetchTimeline()
+{
+    const QString id = m_subOrderId;
+    if (id.isEmpty())
+        co_return;
+    const QPointer<BusinessSubOrderDetailController> self = this;
+    const SessionMark session;
+    const quint64 generation = ++m_timelineGeneration;
+    // Never raises: every failure gives the empty list.
+    const Json events = co_await BusinessOrdersApi::getSubOrderTimeline(id);
+    if (!self || !session.current() || generation != m_timelineGeneration)
+        co_return;
+    m_timeline = events.is_array() ? toVariant(events).toList() : QVariantList();
+    emit timelineChanged();
+}
+
+void BusinessSubOrderDetailController::reload()
+{
+    startDetached(fetchDetail(), kOwner);
+}
+
+QCoro::Task<void> BusinessSubOrderDetailController::reloadAfterAction()
+{
+    const QPointer<BusinessSubOrderDetailController> self = this;
+    co_await fetchDetail();
+    if (!self)
+        co_return;
+    co_await fetchTimeline();
+}
+
+// ---- actions ---------------------------------------------------------------
+
+QCoro::Task<void> BusinessSubOrderDetailController::runAction(Action action, QString id,
+                                                              std::function<QCoro::Task<ResultMap>()> call, ActionTexts texts)
+{
+    if (id.isEmpty()) {
+        debugLog(kOwner + u": no id, nothing sent ("_s + texts.what + u")"_s);
+        co_return;
+    }
+    if (!begin(action))
+        co_return;
+    const QPointer<BusinessSubOrderDetailController> self = this;
+    const SessionMark session;
+    try {
+        auto request = call();
+        const ResultMap answer = co_await std::move(request);
+        if (!self)
+            co_return;
+        if (session.current()) {
+            if (isSuccess(answer)) {
+                ToastHelper::showSuccess(texts.fixedSuccess ? texts.success : messageOr(answer, texts.success));
+                co_await reloadAfterAction();
+                if (!self)
+                    co_return;
+            } else {
+                ToastHelper::showError(messageOr(answer, texts.failure));
+            }
+        }
+    } catch (const std::exception& e) {
+        if (!self)
+            co_return;
+        // Only what failed: the request's values (the PIN) are not logged.
+        debugLog(kOwner + u": "_s + texts.what + u" failed: "_s + errorText(e));
+        if (session.current())
+            ToastHelper::showError(texts.error);
+    }
+    end(action);
+}
+
+QCoro::Task<void> BusinessSubOrderDetailController::runRespondToExtension(bool accept)
+{
+    const QString id = m_subOrderId;
+    return runAction(Extension, id, [id, accept] { return BusinessOrdersApi::respondToExtension(id, accept); },
+                     {u"extension answer"_s, u"Extension response recorded"_s, u"Failed to respond to extension"_s,
+                      u"An error occurred while responding"_s, false});
+}
+
+QCoro::Task<void> BusinessSubOrderDetailController::runVerifyDeliveryPin(QString pin)
+{
+    const QString id = m_subOrderId;
+    return runAction(Pin, id, [id, pin] { return BusinessOrdersApi::verifyDeliveryPin(id, pin); },
+                     {u"PIN check"_s, u"Delivery PIN verified"_s, u"Failed to verify PIN"_s,
+                      u"An error occurred while verifying PIN"_s, false});
+}
+
+QCoro::Task<void> BusinessSubOrderDetailController::runEscalateDispute()
+{
+    const QString disputeId = SubOrderRecord::disputeId(m_subOrder);
+    return runAction(Escalate, disputeId, [disputeId] { return DisputesApi::escalateDispute(disputeId); },
+                     {u"escalation"_s, u"Dispute escalated to human support."_s, u"Failed to escalate."_s,
+                      u"An error occurred during escalation."_s, true});
+}
+
+QCoro::Task<void> BusinessSubOrderDetailController::runRespondToDispute(QString disputeId)
+{
+    if (m_subOrderId.isEmpty() || disputeId.isEmpty()) {
+        debugLog(kOwner + u": no sub-order or dispute id, dispute page not opened"_s);
+        co_return;
+    }
+    if (!begin(Dispute))
+        co_return;
+    const QPointer<BusinessSubOrderDetailController> self = this;
+    const SessionMark session;
+    QVariantMap arguments;
+    arguments.insert(u"dispute_id"_s, disputeId);
+    arguments.insert(u"sub_order_id"_s, m_subOrderId);
+    auto page = Navigator::instance()->push(u"/dispute-initiation"_s, arguments);
+    const QVariant result = co_await std::move(page);
+    if (!self)
+        co_return;
+    end(Dispute);
+    if (!session.current() || result != QVariant(true))
+        co_return;
+    co_await reloadAfterAction();
+}
+
+QCoro::Task<void> BusinessSubOrderDetailController::runChatWithCustomer(QString userId, QString customerName)
+{
+    if (userId.isEmpty()) {
+        debugLog(kOwner + u": no customer id, no chat started"_s);
+        co_return;
+    }
+    if (!begin(Chat))
+        co_return;
+    const QPointer<BusinessSubOrderDetailController> self = this;
+    const SessionMark session;
+    try {
+        // Nothing of the answer is logged.
+        auto call = ChatApi::initiateConversation(std::nullopt, userId);
+        const ResultMap answer = co_await std::move(call);
+        if (!self)
+            co_return;
+        if (session.current()) {
+            const Json* data = isSuccess(answer) ? dataOf(answer) : nullptr;
+            const QString conversationId = data ? SubOrderRecord::idText(toVariant(*data).toMap(), u"id"_s) : QString();
+            if (!conversationId.isEmpty()) {
+                Navigator::instance()->open(u"/chat-detail"_s, {{u"conversation_id"_s, conversationId},
+                                                                 {u"title"_s, customerName},
+                                                                 {u"is_business"_s, true}});
+            } else {
+                ToastHelper::showError(messageOr(answer, u"Failed to start chat"_s));
+            }
+        }
+    } catch (const std::exception& e) {
+        if (!self)
+            co_return;
+        debugLog(kOwner + u": chat could not start: "_s + errorText(e));
+        if (session.current())
+            ToastHelper::showError(u"Failed to start chat. Check your connection and try again."_s);
+    }
+    end(Chat);
+}
+
+// ---- starters for the page ---------------------------------------------------
+
+void BusinessSubOrderDetailController::respondToExtension(bool accept)
+{
+    startDetached(runRespondToExtension(accept), kOwner);
+}
+
+bool BusinessSubOrderDetailController::submitPin(const QString& typed)
+{
+    const QString pin = typed.trimmed();
+    if (pin.size() != 4) {
+        SnackbarOptions options;
+        options.title = u"Error"_s;
+        options.message = u"Please enter a valid 4-digit PIN."_s;
+        options.position = SnackbarOptions::Top;
+        options.durationMs = 3000;
+        options.backgroundColor = QColor::fromRgba(0xFFF44336);
+        options.textColor = Qt::white;
+        Snackbar::instance()->show(options);
+        return false;
+    }
+    startDetached(runVerifyDeliveryPin(pin), kOwner);
+    return true;
+}
+
+void BusinessSubOrderDetailController::escalateDispute() { startDetached(runEscalateDispute(), kOwner); }
+
+void BusinessSubOrderDetailController::respondToDispute(const QString& disputeId)
+{
+    startDetached(runRespondToDispute(disputeId), kOwner);
+}
+
+void BusinessSubOrderDetailController::chatWithCustomer(const QString& userId, const QString& customerName)
+{
+    startDetached(runChatWithCustomer(userId, customerName), kOwner);
+}
