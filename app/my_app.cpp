@@ -39,6 +39,8 @@
 #include "controllers/suppliers/suppliers_controller.h"
 #include "controllers/chat/chat_detail_controller.h"
 #include "controllers/chat/chat_list_controller.h"
+#include "controllers/wallets/customer_wallet_controller.h"
+#include "controllers/wallets/voucher_wallets_controller.h"
 #include "controllers/auth/forgot_password_controller.h"
 #include "controllers/auth/login_controller.h"
 #include "controllers/misc/onboarding_controller.h"
@@ -235,6 +237,7 @@ QHash<QString, Navigator::RouteSpec> MyApp::routeTable()
          {page("activities/dispute/BusinessDisputeResponseActivity.qml"), Navigator::Slide, {}}},
         {u"/chat-list"_s, {page("activities/chat/ChatListActivity.qml"), Navigator::Slide, {}}},
         {u"/chat-detail"_s, {page("activities/chat/ChatDetailActivity.qml"), Navigator::Slide, {}}},
+        {u"/voucher-wallets"_s, {page("activities/wallets/VoucherWalletsView.qml"), Navigator::Fade, {}}},
     };
 }
 
@@ -248,6 +251,7 @@ QHash<QString, QUrl> MyApp::pageTable()
         {u"RestockFormView"_s, QUrl(u"qrc:/activities/suppliers/RestockFormView.qml"_s)},
         {u"RestockHistoryView"_s, QUrl(u"qrc:/activities/suppliers/RestockHistoryView.qml"_s)},
         {u"ChatListActivity"_s, QUrl(u"qrc:/activities/chat/ChatListActivity.qml"_s)},
+        {u"CustomerWalletView"_s, QUrl(u"qrc:/activities/wallets/CustomerWalletView.qml"_s)},
     };
 }
 
@@ -314,6 +318,8 @@ void MyApp::registerControllers()
     registerServiceLookup<PowerSyncService>(u"PowerSyncService"_s);
     registerControllerFactory<QuotesController>(u"QuotesController"_s);
     registerControllerFactory<SalesRepsController>(u"SalesRepsController"_s);
+    registerControllerFactory<CustomerWalletController>(u"CustomerWalletController"_s);
+    registerControllerFactory<VoucherWalletsController>(u"VoucherWalletsController"_s);
 }
 
 void MyApp::registerQmlTypes()

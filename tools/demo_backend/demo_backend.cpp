@@ -20,6 +20,7 @@
 #include "demo_catalogue.h"
 #include "demo_chat.h"
 #include "demo_orders.h"
+#include "demo_wallets.h"
 #include "demo_workspace.h"
 #include "fake_backend.h"
 #include "shop_backend.h"
@@ -67,6 +68,9 @@ int main(int argc, char** argv)
     // above (wraps the checkout and the verification installed so far).
     DemoOrders orders(catalogue.listings());
     orders.install(backend);
+    // The shopper's wallets and voucher wallets (after the business side:
+    // wallet requests of another type go to the handler found there).
+    DemoWallets::install(backend);
     std::printf("api_url=%s\n", qPrintable(backend.apiUrl()));
     std::fflush(stdout);
     // The backend remembers every request for tests; forget them now and then.
