@@ -20,7 +20,7 @@ Item {
     readonly property var transactions: controller ? controller.transactions : []
     readonly property bool loading: controller ? controller.isLoading : true
     readonly property bool loadingTransactions: controller ? controller.isLoadingTransactions : false
-    readonly property color creditColor: "#2E7D32"
+    readonly property color creditColor: AppTheme.dark ? "#66BB6A" : "#2E7D32"
     readonly property color debitColor: AppTheme.dark ? "#CBD5E1" : "#334155"
 
     Component.onCompleted: if (controller) controller.pageShown()
