@@ -556,7 +556,8 @@ private slots:
     }
 
     // The real tab from the marketplace home's "Wallets" entry: the cards,
-    // the selection by a tap, the history rows, pull-to-refresh; then a
+    // the selection by a tap and from the keyboard, the history rows,
+    // pull-to-refresh; then a
     // customer without wallets.
     void tabFromHome()
     {
@@ -587,6 +588,11 @@ private slots:
         QVERIFY(second->property("selected").toBool());
         QVERIFY(!first->property("selected").toBool());
         QVERIFY(!h->findByText(u"+₦1,500.00"_s));
+        // From the keyboard: Tab to the first card, Enter.
+        QVERIFY(h->tabTo(first, 30));
+        h->pressKey(Qt::Key_Return);
+        QTRY_VERIFY(h->findByText(u"+₦1,500.00"_s));
+        QVERIFY(first->property("selected").toBool());
 
         // Pulling the page down reloads it, on screen.
         m_backend.clearLog();
@@ -599,7 +605,7 @@ private slots:
         QTRY_VERIFY(h->findItem(u"walletPull"_s)->property("armed").toBool());
         QTest::mouseRelease(h->window(), Qt::LeftButton, {}, start + QPoint(0, 300));
         QTRY_COMPARE_WITH_TIMEOUT(m_backend.count("GET", kList), 1, 10000);
-        QTRY_COMPARE(historyTargets(), QStringList{u"?currency=GHS&type=user"_s});
+        QTRY_COMPARE(historyTargets(), QStringList{u"?currency=NGN&type=user"_s});
         QVERIFY(h->shown(u"walletScroll"_s));
 
         // No wallets: the notice, and the history's own notice.

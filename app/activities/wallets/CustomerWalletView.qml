@@ -40,7 +40,8 @@ Item {
         running: visible
     }
 
-    component WalletCard: Item {
+    // A card is a button: a click, or Tab then Space, selects it.
+    component WalletCard: AbstractButton {
         id: card
         required property var wallet
         readonly property var view: page.controller ? page.controller.cardView(wallet) : ({})
@@ -48,8 +49,12 @@ Item {
                                          ? (page.controller.selectedWallet, page.controller.isSelected(wallet)) : false
         width: 280
         height: 170
+        padding: 0
+        focusPolicy: Qt.StrongFocus
         Accessible.role: Accessible.Button
         Accessible.name: (view.title || "") + (selected ? ", active" : "")
+        onClicked: page.controller.select(card.wallet)
+        HoverHandler { cursorShape: Qt.PointingHandCursor }
 
         Rectangle {
             id: cardShape
@@ -149,12 +154,6 @@ Item {
                 minimumPixelSize: 16
                 color: "white"
             }
-        }
-
-        MouseArea {
-            anchors.fill: parent
-            cursorShape: Qt.PointingHandCursor
-            onClicked: page.controller.select(card.wallet)
         }
     }
 
