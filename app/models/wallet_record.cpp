@@ -1,7 +1,7 @@
 #include "models/wallet_record.h"
 
-#include "core/iso_time.h"
 #include "helpers/money.h"
+#include "models/sub_order_record.h"
 
 #include <QLocale>
 #include <cmath>
@@ -109,21 +109,12 @@ qint64 amountMinor(const QVariantMap& transaction)
 
 QString text(const QVariantMap& record, const QString& key, const QString& fallback)
 {
-    const QVariant value = record.value(key);
-    if (value.metaType().id() == QMetaType::QString)
-        return value.toString();
-    return fallback;
+    return SubOrderRecord::text(record, key, fallback);
 }
 
 std::optional<QDateTime> time(const QVariantMap& record, const QString& key)
 {
-    const QVariant value = record.value(key);
-    if (value.metaType().id() != QMetaType::QString)
-        return std::nullopt;
-    auto parsed = parseIsoTime(value.toString(), Qt::UTC);
-    if (!parsed)
-        return std::nullopt;
-    return parsed->toUTC();
+    return SubOrderRecord::time(record, key);
 }
 
 } // namespace WalletRecord

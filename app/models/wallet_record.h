@@ -28,7 +28,7 @@ bool isCredit(const QVariantMap& transaction);
 // The transaction's amount in minor units: "amount_cents", else "amount",
 // else 0 (read as balanceMinor reads).
 qint64 amountMinor(const QVariantMap& transaction);
-// A text key, else `fallback`.
+// A text key, else `fallback` (the record readers' common rule).
 QString text(const QVariantMap& record, const QString& key, const QString& fallback = {});
 // A time key read by the one ISO reader (no zone means UTC); nothing when
 // absent or unreadable.

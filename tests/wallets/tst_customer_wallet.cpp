@@ -5,8 +5,6 @@
 // list, failures that keep what was shown (with or without a message), a
 // session that ends during a load, the card and row texts, and the real tab
 // of the marketplace home.
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QtTest>
 #include <mutex>
 
@@ -16,11 +14,11 @@
 #include "core/service_registry.h"
 #include "core/snackbar.h"
 #include "fake_backend.h"
-#include "jwt.h"
 #include "my_app.h"
 #include "page_harness.h"
 #include "storage/session_manager.h"
 #include "test_env.h"
+#include "wallet_test_support.h"
 
 #include <qcoro/qcorotask.h>
 
@@ -70,9 +68,8 @@ class TestCustomerWallet : public QObject {
     FakeBackend m_backend;
     WalletBook m_book;
     std::unique_ptr<PageHarness> h;
-    QStringList m_finished;   // URLs of the replies that finished, in order
+    std::unique_ptr<wallet_tests::FinishedReplies> m_finished;
     QStringList m_messages;   // "title: message" of every snackbar shown
-    QMetaObject::Connection m_replies;
 
     void serve()
     {
@@ -99,37 +96,13 @@ class TestCustomerWallet : public QObject {
             out << r.target.mid(kHistory.size());
         return out;
     }
-    // Waits until `n` replies whose URL ends with `tail` have finished.
-    bool repliesFinished(const QString& tail, int n)
-    {
-        return QTest::qWaitFor(
-            [&] {
-                return std::count_if(m_finished.cbegin(), m_finished.cend(), [&](const QString& u) { return u.endsWith(tail); })
-                       >= n;
-            },
-            10000);
-    }
-    CustomerWalletController* loaded()
-    {
-        auto* c = ServiceRegistry::instance().put(new CustomerWalletController());
-        if (!QTest::qWaitFor([c] { return !c->isLoading(); }, 10000))
-            return nullptr;
-        return c;
-    }
+    CustomerWalletController* loaded() { return wallet_tests::loadedController<CustomerWalletController>(); }
+    bool repliesFinished(const QString& tail, int n) { return m_finished->waitFor(tail, n); }
     static QStringList descriptions(const CustomerWalletController* c)
     {
-        QStringList out;
-        for (const auto& t : c->transactions())
-            out << t.toMap().value(u"description"_s).toString();
-        return out;
+        return wallet_tests::textsOf(c->transactions(), u"description"_s);
     }
-    static void signIn(const QString& user)
-    {
-        const qint64 now = QDateTime::currentSecsSinceEpoch();
-        SessionManager::clearIdentityForSignIn();
-        SessionManager::setAuth(makeJwtExpiringIn(now, 3600, QJsonObject{{"sub", user}}));
-        SessionManager::setRefreshToken(makeJwtExpiringIn(now, 86400, QJsonObject{{"sub", user}}));
-    }
+    static void signIn(const QString& user) { wallet_tests::signInAs(user); }
 
 private slots:
     void initTestCase()
@@ -157,17 +130,15 @@ private slots:
             m_book.historyCut = false;
         }
         serve();
-        m_finished.clear();
+        m_finished = std::make_unique<wallet_tests::FinishedReplies>();
         m_messages.clear();
-        m_replies = connect(ApiClient::network(), &QNetworkAccessManager::finished, this,
-                            [this](QNetworkReply* reply) { m_finished << reply->url().toString(); });
         // Messages show (and are recorded) as in a window.
         Snackbar::instance()->setViewAttached(true);
         signIn(u"user-1"_s);
     }
     void cleanup()
     {
-        disconnect(m_replies);
+        m_finished.reset();
         h.reset();
         ServiceRegistry::instance().remove<CustomerWalletController>();
         PageHarness::resetApp();

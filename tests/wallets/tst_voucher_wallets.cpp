@@ -4,8 +4,6 @@
 // during a load, the card's texts (each balance in its own currency, the
 // date in local time) and the real page opened from the marketplace's
 // "Voucher" entry in its four states.
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QtTest>
 #include <mutex>
 
@@ -15,11 +13,11 @@
 #include "core/navigator.h"
 #include "core/service_registry.h"
 #include "fake_backend.h"
-#include "jwt.h"
 #include "my_app.h"
 #include "page_harness.h"
 #include "storage/session_manager.h"
 #include "test_env.h"
+#include "wallet_test_support.h"
 
 #include <qcoro/qcorotask.h>
 
@@ -43,8 +41,7 @@ class TestVoucherWallets : public QObject {
     FakeBackend m_backend;
     VoucherBook m_book;
     std::unique_ptr<PageHarness> h;
-    int m_finished = 0;
-    QMetaObject::Connection m_replies;
+    std::unique_ptr<wallet_tests::FinishedReplies> m_replies;
 
     void serve()
     {
@@ -58,27 +55,12 @@ class TestVoucherWallets : public QObject {
         std::lock_guard guard(m_book.lock);
         m_book.standing = response;
     }
-    VoucherWalletsController* loaded()
-    {
-        auto* c = ServiceRegistry::instance().put(new VoucherWalletsController());
-        if (!QTest::qWaitFor([c] { return !c->isLoading(); }, 10000))
-            return nullptr;
-        return c;
-    }
+    VoucherWalletsController* loaded() { return wallet_tests::loadedController<VoucherWalletsController>(); }
     static QStringList names(const VoucherWalletsController* c)
     {
-        QStringList out;
-        for (const auto& w : c->wallets())
-            out << w.toMap().value(u"business_name"_s).toString();
-        return out;
+        return wallet_tests::textsOf(c->wallets(), u"business_name"_s);
     }
-    static void signIn(const QString& user)
-    {
-        const qint64 now = QDateTime::currentSecsSinceEpoch();
-        SessionManager::clearIdentityForSignIn();
-        SessionManager::setAuth(makeJwtExpiringIn(now, 3600, QJsonObject{{"sub", user}}));
-        SessionManager::setRefreshToken(makeJwtExpiringIn(now, 86400, QJsonObject{{"sub", user}}));
-    }
+    static void signIn(const QString& user) { wallet_tests::signInAs(user); }
 
 private slots:
     void initTestCase()
@@ -96,16 +78,12 @@ private slots:
             m_book.standing = FakeResponse{200, kTwo};
         }
         serve();
-        m_finished = 0;
-        m_replies = connect(ApiClient::network(), &QNetworkAccessManager::finished, this, [this](QNetworkReply* reply) {
-            if (reply->url().path().endsWith(u"vouchers/wallets"_s))
-                ++m_finished;
-        });
+        m_replies = std::make_unique<wallet_tests::FinishedReplies>();
         signIn(u"user-1"_s);
     }
     void cleanup()
     {
-        disconnect(m_replies);
+        m_replies.reset();
         h.reset();
         ServiceRegistry::instance().remove<VoucherWalletsController>();
         PageHarness::resetApp();
@@ -220,7 +198,7 @@ private slots:
         QTRY_COMPARE(m_backend.count("GET", kPath), 2);
         QCoro::waitFor(c->fetchWallets());
         QCOMPARE(names(c), QStringList{u"New"_s});
-        QTRY_COMPARE_WITH_TIMEOUT(m_finished, 3, 10000);
+        QVERIFY(m_replies->waitFor(u"vouchers/wallets"_s, 3));
         QTest::qWait(50);
         QCOMPARE(names(c), QStringList{u"New"_s});
         QCOMPARE(c->errorMessage(), QString());
@@ -252,7 +230,7 @@ private slots:
         else
             SessionManager::clearSession();
         QTRY_VERIFY(!c->isLoading());
-        QTRY_COMPARE_WITH_TIMEOUT(m_finished, 2, 10000);
+        QVERIFY(m_replies->waitFor(u"vouchers/wallets"_s, 2));
         QTest::qWait(50);
         QVERIFY(c->wallets().isEmpty());
         QCOMPARE(c->errorMessage(), u"Session expired"_s);
