@@ -46,6 +46,8 @@
 #include "controllers/account/settings_controller.h"
 #include "controllers/chat/chat_detail_controller.h"
 #include "controllers/chat/chat_list_controller.h"
+#include "controllers/wallets/customer_wallet_controller.h"
+#include "controllers/wallets/voucher_wallets_controller.h"
 #include "controllers/auth/forgot_password_controller.h"
 #include "controllers/auth/login_controller.h"
 #include "controllers/misc/onboarding_controller.h"
@@ -248,6 +250,8 @@ QHash<QString, Navigator::RouteSpec> MyApp::routeTable()
         {u"/settings"_s, {page("activities/account/SettingsActivity.qml"), Navigator::Slide, {}}},
         {u"/business-sub-order-detail"_s,
          {page("activities/orders/BusinessSubOrderDetailActivity.qml"), Navigator::Slide, {}}},
+
+        {u"/voucher-wallets"_s, {page("activities/wallets/VoucherWalletsView.qml"), Navigator::Fade, {}}},
     };
 }
 
@@ -261,6 +265,7 @@ QHash<QString, QUrl> MyApp::pageTable()
         {u"RestockFormView"_s, QUrl(u"qrc:/activities/suppliers/RestockFormView.qml"_s)},
         {u"RestockHistoryView"_s, QUrl(u"qrc:/activities/suppliers/RestockHistoryView.qml"_s)},
         {u"ChatListActivity"_s, QUrl(u"qrc:/activities/chat/ChatListActivity.qml"_s)},
+        {u"CustomerWalletView"_s, QUrl(u"qrc:/activities/wallets/CustomerWalletView.qml"_s)},
         {u"CustomerQuotesView"_s, QUrl(u"qrc:/activities/quotes/CustomerQuotesView.qml"_s)},
     };
 }
@@ -329,6 +334,8 @@ void MyApp::registerControllers()
     registerServiceLookup<PowerSyncService>(u"PowerSyncService"_s);
     registerControllerFactory<QuotesController>(u"QuotesController"_s);
     registerControllerFactory<SalesRepsController>(u"SalesRepsController"_s);
+    registerControllerFactory<CustomerWalletController>(u"CustomerWalletController"_s);
+    registerControllerFactory<VoucherWalletsController>(u"VoucherWalletsController"_s);
     registerControllerFactory<PaymentsController>(u"PaymentsController"_s);
     registerControllerFactory<SettingsController>(u"SettingsController"_s);
     registerControllerFactory<BusinessOrdersController>(u"BusinessOrdersController"_s);

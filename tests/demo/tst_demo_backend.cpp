@@ -38,6 +38,8 @@
 #include "api/marketplace_api.h"
 #include "api/payments_api.h"
 #include "controllers/orders/customer_orders_controller.h"
+#include "controllers/wallets/customer_wallet_controller.h"
+#include "controllers/wallets/voucher_wallets_controller.h"
 #include "api/sales_api.h"
 #include "core/iso_time.h"
 #include "api/sync_api.h"
@@ -1208,6 +1210,32 @@ private slots:
         ApiClient::network()->clearConnectionCache();
         second.terminate();
         QVERIFY(second.waitForFinished(10000));
+    }
+
+    // A shopper's money: two currency wallets, each with its own history,
+    // and voucher wallets, each card with its code.
+    void shopperWallets()
+    {
+        QVERIFY(signInAs(QStringLiteral("wallets.demo@example.org")));
+        auto* wallets = ServiceRegistry::instance().put(new CustomerWalletController());
+        QTRY_VERIFY_WITH_TIMEOUT(!wallets->isLoading(), 10000);
+        QCOMPARE(wallets->wallets().size(), 2);
+        QCOMPARE(wallets->selectedWallet().value("currency").toString(), QStringLiteral("NGN"));
+        QVERIFY(wallets->transactions().size() >= 2);
+        for (const auto& t : wallets->transactions())
+            QCOMPARE(t.toMap().value("currency").toString(), QStringLiteral("NGN"));
+        QCoro::waitFor(wallets->selectWallet(wallets->wallets().at(1).toMap()));
+        QCOMPARE(wallets->selectedWallet().value("currency").toString(), QStringLiteral("GHS"));
+        QVERIFY(!wallets->transactions().isEmpty());
+        for (const auto& t : wallets->transactions())
+            QCOMPARE(t.toMap().value("currency").toString(), QStringLiteral("GHS"));
+
+        auto* vouchers = ServiceRegistry::instance().put(new VoucherWalletsController());
+        QTRY_VERIFY_WITH_TIMEOUT(!vouchers->isLoading(), 10000);
+        QCOMPARE(vouchers->errorMessage(), QString());
+        QVERIFY(vouchers->wallets().size() >= 2);
+        for (const auto& w : vouchers->wallets())
+            QVERIFY(!vouchers->cardView(w.toMap()).value("codeText").toString().isEmpty());
     }
 
     // The live chat: the demo's Socket.IO server, driven by the program's

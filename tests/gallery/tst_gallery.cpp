@@ -2595,6 +2595,7 @@ QList<GalleryCase> customerQuoteCases()
 }
 
 #include "sales_gallery.h"
+#include "wallet_gallery.h"
 
 // ---- the business's orders
 
@@ -3330,7 +3331,8 @@ QList<GalleryCase> galleryCases()
         {"/marketplace-cart", {}, {450, 800}, {}, openCheckoutSuccess, 1500, "checkout-success-450"},
         {"/marketplace-cart", {}, {1200, 800}, {}, openCheckoutSuccess, 1500, "checkout-success-1200"},
     } + webPageCases() + orderPageCases() + subOrderPageCases() + customerOrderCases() + customerQuoteCases() + sales_gallery::cases()
-        + settingsCases() + businessOrderCases();
+        + settingsCases() + businessOrderCases()
+           + wallet_gallery::cases();
 }
 
 // CTest runs the gallery as several processes side by side, each drawing

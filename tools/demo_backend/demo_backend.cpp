@@ -29,6 +29,8 @@
 #include "demo_orders.h"
 #include "demo_quotes.h"
 #include "demo_settings.h"
+
+#include "demo_wallets.h"
 #include "demo_workspace.h"
 #include "fake_backend.h"
 #include "shop_backend.h"
@@ -81,8 +83,10 @@ int main(int argc, char** argv)
     // above (wraps the checkout and the verification installed so far).
     DemoOrders orders(catalogue.listings());
     orders.install(backend);
-    // The business's revenue wallet and withdrawals (after the shopper's
-    // wallets: the shared wallet routes hand the other types on to them).
+    // The shopper's wallets and voucher wallets, then the business's revenue
+    // wallet and withdrawals: each of the two shares the wallet routes and
+    // hands the other types on to the one installed before it.
+    DemoWallets::install(backend);
     DemoBilling billing;
     billing.install(backend);
     // The account settings (after the profile: it adds to its answer).
