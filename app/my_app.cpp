@@ -34,6 +34,7 @@
 #include "controllers/business/inventory_controller.h"
 #include "controllers/sales/quotes_controller.h"
 #include "controllers/sales/sales_reps_controller.h"
+#include "controllers/ads/ad_campaigns_controller.h"
 #include "controllers/suppliers/restock_form_controller.h"
 #include "controllers/suppliers/restock_history_controller.h"
 #include "controllers/suppliers/suppliers_controller.h"
@@ -314,6 +315,7 @@ void MyApp::registerControllers()
     registerServiceLookup<PowerSyncService>(u"PowerSyncService"_s);
     registerControllerFactory<QuotesController>(u"QuotesController"_s);
     registerControllerFactory<SalesRepsController>(u"SalesRepsController"_s);
+    registerControllerFactory<AdCampaignsController>(u"AdCampaignsController"_s);
 }
 
 void MyApp::registerQmlTypes()

@@ -2394,6 +2394,7 @@ QList<GalleryCase> customerOrderCases()
 }
 
 #include "sales_gallery.h"
+#include "campaigns_gallery.h"
 
 QList<GalleryCase> galleryCases()
 {
@@ -2895,7 +2896,8 @@ QList<GalleryCase> galleryCases()
          checkoutFeesShown},
         {"/marketplace-cart", {}, {450, 800}, {}, openCheckoutSuccess, 1500, "checkout-success-450"},
         {"/marketplace-cart", {}, {1200, 800}, {}, openCheckoutSuccess, 1500, "checkout-success-1200"},
-    } + webPageCases() + orderPageCases() + subOrderPageCases() + customerOrderCases() + sales_gallery::cases();
+    } + webPageCases() + orderPageCases() + subOrderPageCases() + customerOrderCases() + sales_gallery::cases()
+           + campaigns_gallery::cases();
 }
 
 // CTest runs the gallery as several processes side by side, each drawing

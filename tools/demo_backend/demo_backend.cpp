@@ -17,6 +17,7 @@
 #include <QTimer>
 #include <cstdio>
 
+#include "demo_campaigns.h"
 #include "demo_catalogue.h"
 #include "demo_chat.h"
 #include "demo_orders.h"
@@ -67,6 +68,9 @@ int main(int argc, char** argv)
     // above (wraps the checkout and the verification installed so far).
     DemoOrders orders(catalogue.listings());
     orders.install(backend);
+    // The businesses' advertising: ad credit, campaigns, funding, launch.
+    DemoCampaigns campaigns(backend.origin());
+    campaigns.install(backend);
     std::printf("api_url=%s\n", qPrintable(backend.apiUrl()));
     std::fflush(stdout);
     // The backend remembers every request for tests; forget them now and then.
