@@ -9,6 +9,7 @@
 #include "campaigns_fixture.h"
 #include "controllers/ads/ad_campaigns_controller.h"
 #include "controllers/business/business_home_controller.h"
+#include "controllers/business/business_settings_controller.h"
 #include "core/currency_formatter.h"
 #include "my_app.h"
 #include "page_harness.h"
@@ -85,6 +86,9 @@ private slots:
         QVERIFY(h->findByText("Unknown Listing"));
         QVERIFY(h->findByText("DRAFT"));
         QVERIFY(h->findByAccessibleName("Refresh campaigns"));
+        // The business's default currency comes from a settings controller,
+        // registered by the page when none was.
+        QVERIFY(ServiceRegistry::instance().find<BusinessSettingsController>());
     }
 
     void emptyAndFailed_data()
