@@ -69,7 +69,9 @@ int main(int argc, char** argv)
     DemoOrders orders(catalogue.listings());
     orders.install(backend);
     // The businesses' advertising: ad credit, campaigns, funding, launch.
-    DemoCampaigns campaigns(backend.origin());
+    DemoCampaigns campaigns(backend.origin(), [&workspace](const QString& business, const QString& listing) {
+        return workspace.listingName(business, listing);
+    });
     campaigns.install(backend);
     std::printf("api_url=%s\n", qPrintable(backend.apiUrl()));
     std::fflush(stdout);

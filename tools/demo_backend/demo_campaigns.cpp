@@ -33,6 +33,7 @@ QJsonObject bodyOf(const RecordedRequest& r)
 
 struct DemoCampaigns::State {
     QString origin;
+    ListingName listingName;
     std::mutex mutex;
     struct Account {
         qint64 balance = 0;
@@ -76,9 +77,10 @@ struct DemoCampaigns::State {
     }
 };
 
-DemoCampaigns::DemoCampaigns(QString origin) : d(std::make_shared<State>())
+DemoCampaigns::DemoCampaigns(QString origin, ListingName listingName) : d(std::make_shared<State>())
 {
     d->origin = std::move(origin);
+    d->listingName = std::move(listingName);
 }
 
 void DemoCampaigns::install(FakeBackend& backend) const
@@ -118,15 +120,17 @@ void DemoCampaigns::install(FakeBackend& backend) const
                        return failure(400, QStringLiteral("Choose a listing to advertise"));
                    if (budget <= 0 || bid <= 0 || bid > budget)
                        return failure(400, QStringLiteral("The bid must be above 0 and no more than the daily budget"));
+                   const QString name = s->listingName ? s->listingName(b, listingId) : QString();
+                   if (name.isEmpty())
+                       return failure(404, QStringLiteral("Listing not found in this business"));
                    std::lock_guard lock(s->mutex);
                    auto& account = s->accountOf(b);
                    if (account.balance < budget)
                        return failure(400, QStringLiteral("Insufficient ad credit for one day's budget. Fund your ad credit first."));
                    const QString id = QStringLiteral("cmp-new-%1").arg(s->nextCampaign++);
-                   const QString name = body.value("listing_name").toString();
                    QJsonObject campaign{{"id", id},
                                         {"listing_id", listingId},
-                                        {"listing_name", name.isEmpty() ? QStringLiteral("Listing %1").arg(listingId.left(8)) : name},
+                                        {"listing_name", name},
                                         {"status", "ACTIVE"},
                                         {"impressions", 0},
                                         {"clicks", 0},

@@ -9,12 +9,15 @@
 #include "fake_backend.h"
 
 #include <QString>
+#include <functional>
 #include <memory>
 
 class DemoCampaigns {
 public:
+    // A listing's name from its business and id ("" when unknown).
+    using ListingName = std::function<QString(const QString& businessId, const QString& listingId)>;
     // `origin`: the backend's own address, for the gateway page's link.
-    explicit DemoCampaigns(QString origin);
+    DemoCampaigns(QString origin, ListingName listingName);
     void install(FakeBackend& backend) const;
 
 private:
