@@ -174,7 +174,8 @@ QCoro::Task<void> AdCampaignsController::fetchAdCreditBalance()
     const quint64 generation = ++m_balanceGeneration;
     std::optional<ResultMap> answer;
     try {
-        answer = co_await AdCampaignsApi::getAdCreditBalance();
+        auto task = AdCampaignsApi::getAdCreditBalance();
+        answer = co_await std::move(task);
     } catch (const std::exception& e) {
         debugLog(kOwner + u": the ad credit balance could not be loaded: "_s + QString::fromUtf8(e.what()));
     }
@@ -203,7 +204,8 @@ QCoro::Task<void> AdCampaignsController::fetchCampaigns()
     std::optional<ResultMap> answer;
     QString error;
     try {
-        answer = co_await AdCampaignsApi::getCampaigns();
+        auto task = AdCampaignsApi::getCampaigns();
+        answer = co_await std::move(task);
     } catch (const std::exception& e) {
         debugLog(kOwner + u": the campaigns could not be loaded: "_s + QString::fromUtf8(e.what()));
         error = u"Could not reach the server. Check your connection and try again."_s;
@@ -239,7 +241,8 @@ QCoro::Task<void> AdCampaignsController::fetchPublishedListings()
         if (!db)
             throw std::runtime_error("no local database");
         const QString businessId = scope.businessId;
-        auto rows = co_await db->select(db->listings(), LocalQueries::publicListings(db->listings(), businessId));
+        auto select = db->select(db->listings(), LocalQueries::publicListings(db->listings(), businessId));
+        const auto rows = co_await std::move(select);
         QVariantList list;
         for (const auto& row : rows)
             list.append(QVariantMap{{u"id"_s, row.id}, {u"name"_s, row.name}});
@@ -255,98 +258,90 @@ QCoro::Task<void> AdCampaignsController::fetchPublishedListings()
 
 // ---- funding and launching -------------------------------------------------
 
-QCoro::Task<bool> AdCampaignsController::requestFundingOtp(qint64 amountCents)
+QCoro::Task<AdCampaignsController::Outcome> AdCampaignsController::send(std::function<QCoro::Task<ResultMap>()> call,
+                                                                     QString what)
 {
-    if (!begin())
-        co_return false;
+    Outcome outcome;
+    if (!begin()) {
+        outcome.kind = Outcome::Refused;
+        co_return outcome;
+    }
     QPointer<AdCampaignsController> self(this);
     const SessionScope scope;
-    std::optional<ResultMap> answer;
     try {
-        answer = co_await AdCampaignsApi::requestFundingOtp(amountCents);
+        auto task = call();
+        outcome.answer = co_await std::move(task);
+        outcome.kind = Outcome::Answered;
     } catch (const std::exception& e) {
-        debugLog(kOwner + u": the funding code could not be requested: "_s + QString::fromUtf8(e.what()));
+        debugLog(kOwner + u": "_s + what + u": "_s + QString::fromUtf8(e.what()));
+        outcome.kind = Outcome::Failed;
     }
-    if (!self)
+    if (!self) {
+        outcome.kind = Outcome::Dropped;
+        co_return outcome;
+    }
+    if (m_closed || !scope.current()) {
+        // Another session's (or a closed page's) answer: nothing shown.
+        end();
+        outcome.kind = Outcome::Dropped;
+    }
+    co_return outcome;
+}
+
+bool AdCampaignsController::succeeded(const Outcome& outcome, const QString& failureText, const QString& fallback)
+{
+    if (outcome.kind == Outcome::Failed) {
+        end();
+        ToastHelper::showError(failureText);
+        return false;
+    }
+    if (!isSuccess(outcome.answer)) {
+        end();
+        ToastHelper::showError(messageOr(outcome.answer, fallback));
+        return false;
+    }
+    return true;
+}
+
+QCoro::Task<bool> AdCampaignsController::requestFundingOtp(qint64 amountCents)
+{
+    // Tasks are made before they are awaited: GCC 12 mishandles temporaries
+    // inside a co_await expression.
+    auto task = send([amountCents] { return AdCampaignsApi::requestFundingOtp(amountCents); },
+                     u"the funding code could not be requested"_s);
+    const Outcome outcome = co_await std::move(task);
+    if (!outcome.current() || !succeeded(outcome, u"An error occurred"_s, u"Failed to send OTP"_s))
         co_return false;
     end();
-    if (m_closed || !scope.current())
-        co_return false;
-    if (!answer) {
-        ToastHelper::showError(u"An error occurred"_s);
-        co_return false;
-    }
-    if (isSuccess(*answer)) {
-        ToastHelper::showSuccess(messageOr(*answer, u"OTP sent to your email"_s));
-        co_return true;
-    }
-    ToastHelper::showError(messageOr(*answer, u"Failed to send OTP"_s));
-    co_return false;
+    ToastHelper::showSuccess(messageOr(outcome.answer, u"OTP sent to your email"_s));
+    co_return true;
 }
 
 QCoro::Task<bool> AdCampaignsController::verifyFundingOtp(QString code)
 {
-    if (!begin())
+    // The code goes into this request and nowhere else.
+    auto task = send([code] { return AdCampaignsApi::verifyFundingOtp(code); },
+                     u"the funding code could not be verified"_s);
+    const Outcome outcome = co_await std::move(task);
+    if (!outcome.current() || !succeeded(outcome, u"An error occurred"_s, u"Failed to verify OTP"_s))
         co_return false;
-    QPointer<AdCampaignsController> self(this);
-    const SessionScope scope;
-    std::optional<ResultMap> answer;
-    try {
-        // The code goes into this request and nowhere else.
-        answer = co_await AdCampaignsApi::verifyFundingOtp(std::move(code));
-    } catch (const std::exception& e) {
-        debugLog(kOwner + u": the funding code could not be verified: "_s + QString::fromUtf8(e.what()));
-    }
-    if (!self)
-        co_return false;
-    if (m_closed || !scope.current()) {
-        end();
-        co_return false;
-    }
-    if (!answer) {
-        end();
-        ToastHelper::showError(u"An error occurred"_s);
-        co_return false;
-    }
-    if (!isSuccess(*answer)) {
-        end();
-        ToastHelper::showError(messageOr(*answer, u"Failed to verify OTP"_s));
-        co_return false;
-    }
     ToastHelper::showSuccess(u"Ad Credits funded successfully!"_s);
+    QPointer<AdCampaignsController> self(this);
     co_await fetchAdCreditBalance();
-    if (!self)
-        co_return true;
-    end();
+    if (self)
+        end();
     co_return true;
 }
 
 QCoro::Task<std::optional<QString>> AdCampaignsController::fundViaGateway(qint64 amountCents)
 {
-    if (!begin())
-        co_return std::nullopt;
-    QPointer<AdCampaignsController> self(this);
-    const SessionScope scope;
-    std::optional<ResultMap> answer;
-    try {
-        answer = co_await AdCampaignsApi::initializeGatewayFunding(amountCents);
-    } catch (const std::exception& e) {
-        debugLog(kOwner + u": the gateway funding could not be started: "_s + QString::fromUtf8(e.what()));
-    }
-    if (!self)
+    auto task = send([amountCents] { return AdCampaignsApi::initializeGatewayFunding(amountCents); },
+                     u"the gateway funding could not be started"_s);
+    const Outcome outcome = co_await std::move(task);
+    if (!outcome.current() || !succeeded(outcome, u"An error occurred"_s, u"Failed to initialize payment"_s))
         co_return std::nullopt;
     end();
-    if (m_closed || !scope.current())
-        co_return std::nullopt;
-    if (!answer) {
-        ToastHelper::showError(u"An error occurred"_s);
-        co_return std::nullopt;
-    }
-    if (!isSuccess(*answer)) {
-        ToastHelper::showError(messageOr(*answer, u"Failed to initialize payment"_s));
-        co_return std::nullopt;
-    }
-    const Json* data = dataOf(*answer);
+    const Json* data = dataOf(outcome.answer);
     const QString link = data && data->is_object() ? jsonText(*data, "payment_link").trimmed() : QString();
     // A success without a usable link cannot be paid: say so rather than
     // leave the sheet waiting without a word.
@@ -365,75 +360,34 @@ QCoro::Task<bool> AdCampaignsController::verifyGatewayPayment(QString transactio
 {
     if (transactionId.trimmed().isEmpty())
         co_return false;
-    if (!begin())
+    auto task = send([transactionId] { return AdCampaignsApi::verifyGatewayFunding(transactionId); },
+                     u"the gateway payment could not be verified"_s);
+    const Outcome outcome = co_await std::move(task);
+    if (!outcome.current()
+        || !succeeded(outcome, u"An error occurred during verification"_s, u"Payment verification failed"_s))
         co_return false;
+    ToastHelper::showSuccess(messageOr(outcome.answer, u"Ad Credits funded successfully!"_s));
     QPointer<AdCampaignsController> self(this);
-    const SessionScope scope;
-    std::optional<ResultMap> answer;
-    try {
-        answer = co_await AdCampaignsApi::verifyGatewayFunding(std::move(transactionId));
-    } catch (const std::exception& e) {
-        debugLog(kOwner + u": the gateway payment could not be verified: "_s + QString::fromUtf8(e.what()));
-    }
-    if (!self)
-        co_return false;
-    if (m_closed || !scope.current()) {
-        end();
-        co_return false;
-    }
-    if (!answer) {
-        end();
-        ToastHelper::showError(u"An error occurred during verification"_s);
-        co_return false;
-    }
-    if (!isSuccess(*answer)) {
-        end();
-        ToastHelper::showError(messageOr(*answer, u"Payment verification failed"_s));
-        co_return false;
-    }
-    ToastHelper::showSuccess(messageOr(*answer, u"Ad Credits funded successfully!"_s));
     co_await fetchAdCreditBalance();
-    if (!self)
-        co_return true;
-    end();
+    if (self)
+        end();
     co_return true;
 }
 
 QCoro::Task<bool> AdCampaignsController::launchCampaign(QString listingId, qint64 dailyBudget, qint64 bidAmount,
                                                         bool isFeatured)
 {
-    if (!begin())
+    auto task = send([=] { return AdCampaignsApi::launchCampaign(listingId, dailyBudget, bidAmount, isFeatured); },
+                     u"the campaign could not be launched"_s);
+    const Outcome outcome = co_await std::move(task);
+    // A transport failure is shown like every other failure.
+    if (!outcome.current() || !succeeded(outcome, u"An error occurred"_s, u"Failed to launch"_s))
         co_return false;
-    QPointer<AdCampaignsController> self(this);
-    const SessionScope scope;
-    std::optional<ResultMap> answer;
-    try {
-        answer = co_await AdCampaignsApi::launchCampaign(std::move(listingId), dailyBudget, bidAmount, isFeatured);
-    } catch (const std::exception& e) {
-        debugLog(kOwner + u": the campaign could not be launched: "_s + QString::fromUtf8(e.what()));
-    }
-    if (!self)
-        co_return false;
-    if (m_closed || !scope.current()) {
-        end();
-        co_return false;
-    }
-    if (!answer) {
-        // A transport failure is shown like every other failure.
-        end();
-        ToastHelper::showError(u"An error occurred"_s);
-        co_return false;
-    }
-    if (!isSuccess(*answer)) {
-        end();
-        ToastHelper::showError(messageOr(*answer, u"Failed to launch"_s));
-        co_return false;
-    }
     ToastHelper::showSuccess(u"Campaign launched"_s);
+    QPointer<AdCampaignsController> self(this);
     co_await fetchCampaigns();
-    if (!self)
-        co_return true;
-    end();
+    if (self)
+        end();
     co_return true;
 }
 
@@ -447,8 +401,8 @@ QCoro::Task<bool> AdCampaignsController::fundThroughGateway(qint64 amountCents)
     emit fundingAccepted(kGateway);
     // The payment page is its own page over this one; the busy flag stays
     // free while it shows, and is taken again for the verification.
-    const std::optional<QString> transactionId =
-        co_await PaymentWebviewActivity::push(*link, kPaymentTitle, kCallbackPath);
+    auto page = PaymentWebviewActivity::push(*link, kPaymentTitle, kCallbackPath);
+    const std::optional<QString> transactionId = co_await std::move(page);
     // A payment made for another session (or a page that went away) is not
     // verified here: nothing would show what happened to it.
     if (!self || m_closed || !scope.current())
@@ -457,7 +411,8 @@ QCoro::Task<bool> AdCampaignsController::fundThroughGateway(qint64 amountCents)
         ToastHelper::showError(u"Payment was cancelled or failed."_s);
         co_return false;
     }
-    co_return co_await verifyGatewayPayment(*transactionId);
+    auto verification = verifyGatewayPayment(*transactionId);
+    co_return co_await std::move(verification);
 }
 
 // ---- the page --------------------------------------------------------------
@@ -513,7 +468,8 @@ QCoro::Task<void> AdCampaignsController::runCode(QString code)
 {
     QPointer<AdCampaignsController> self(this);
     const SessionScope scope;
-    const bool verified = co_await verifyFundingOtp(std::move(code));
+    auto verification = verifyFundingOtp(std::move(code));
+    const bool verified = co_await std::move(verification);
     if (self && verified && !m_closed && scope.current())
         emit codeVerified();
 }
@@ -541,7 +497,8 @@ QCoro::Task<void> AdCampaignsController::runLaunch(QString listingId, qint64 dai
 {
     QPointer<AdCampaignsController> self(this);
     const SessionScope scope;
-    const bool launched = co_await launchCampaign(std::move(listingId), dailyBudget, bidAmount, isFeatured);
+    auto launch = launchCampaign(std::move(listingId), dailyBudget, bidAmount, isFeatured);
+    const bool launched = co_await std::move(launch);
     if (self && launched && !m_closed && scope.current())
         emit campaignLaunched();
 }

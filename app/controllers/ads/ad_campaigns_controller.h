@@ -18,9 +18,11 @@
 #include <QString>
 #include <QVariantList>
 #include <QVariantMap>
+#include <functional>
 #include <optional>
 #include <qcoro/qcorotask.h>
 
+#include "api/api_types.h"
 #include "core/lifecycle.h"
 
 class AppDatabase;
@@ -112,6 +114,21 @@ signals:
     void campaignLaunched();
 
 private:
+    // How a request operation's call ended: not sent (another one runs),
+    // dropped (the session or the page changed, or the controller went;
+    // nothing may be shown), failed in transport, or answered. While
+    // "failed" or "answered" the busy flag is still held.
+    struct Outcome {
+        enum Kind { Refused, Dropped, Failed, Answered } kind = Refused;
+        ResultMap answer;
+        bool current() const { return kind == Failed || kind == Answered; }
+    };
+    // Takes the busy flag and runs `call` (`what` names it in the log).
+    QCoro::Task<Outcome> send(std::function<QCoro::Task<ResultMap>()> call, QString what);
+    // True for a success answer (the flag still held); otherwise the
+    // failure is shown (`failureText` for a transport failure, else the
+    // answer's message or `fallback`) and the flag released.
+    bool succeeded(const Outcome& outcome, const QString& failureText, const QString& fallback);
     AppDatabase* database() const;
     void ensureSettings() const;
     // Takes the one busy flag; false (nothing sent) while it is taken.
