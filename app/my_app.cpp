@@ -8,6 +8,7 @@
 #include "models/listing_record.h"
 #include "models/sub_order_record.h"
 #include "components/countdown_ticker.h"
+#include "controllers/quotes/customer_quotes_controller.h"
 #include "controllers/orders/customer_orders_controller.h"
 #include "controllers/orders/customer_sub_order_detail_controller.h"
 
@@ -249,6 +250,7 @@ QHash<QString, QUrl> MyApp::pageTable()
         {u"RestockFormView"_s, QUrl(u"qrc:/activities/suppliers/RestockFormView.qml"_s)},
         {u"RestockHistoryView"_s, QUrl(u"qrc:/activities/suppliers/RestockHistoryView.qml"_s)},
         {u"ChatListActivity"_s, QUrl(u"qrc:/activities/chat/ChatListActivity.qml"_s)},
+        {u"CustomerQuotesView"_s, QUrl(u"qrc:/activities/quotes/CustomerQuotesView.qml"_s)},
     };
 }
 
@@ -300,6 +302,7 @@ void MyApp::registerControllers()
     registerControllerFactory<DisputeInitiationController>(u"DisputeInitiationController"_s);
     registerControllerFactory<BusinessDisputeResponseController>(u"BusinessDisputeResponseController"_s);
     registerControllerFactory<CustomerOrderDetailController>(u"CustomerOrderDetailController"_s);
+    registerControllerFactory<CustomerQuotesController>(u"CustomerQuotesController"_s);
     registerControllerFactory<ChatListController>(u"ChatListController"_s);
     registerControllerFactory<ChatDetailController>(u"ChatDetailController"_s);
     registerControllerFactory<CustomerOrdersController>(u"CustomerOrdersController"_s);

@@ -2393,6 +2393,51 @@ QList<GalleryCase> customerOrderCases()
     return cases;
 }
 
+
+// The customer's quotes page in its three states: quotes in every state,
+// none, and a failed load.
+std::function<void(FakeBackend&)> customerQuotesFixture(int status, QByteArray body)
+{
+    return [status, body](FakeBackend& b) { b.on("GET", "/api/quotes/my", status, body); };
+}
+
+QList<GalleryCase> customerQuoteCases()
+{
+    const QByteArray quotes =
+        "{\"status\":\"success\",\"data\":["
+        "{\"id\":\"cq-1\",\"status\":\"REPLIED\",\"listing_id\":\"l-1\",\"listing_name\":\"Deep cleaning of a 3-bedroom flat\","
+        "\"business_id\":\"b-3\",\"business_name\":\"SparkleCo Cleaning\",\"customer_notes\":\"Saturday morning, pets at home.\","
+        "\"quoted_price\":4500000,\"currency\":\"NGN\",\"seller_reply\":\"Two cleaners for about five hours, materials included.\"},"
+        "{\"id\":\"cq-2\",\"status\":\"QUOTED\",\"listing_id\":\"l-2\",\"listing_name\":\"Garden upkeep\",\"business_id\":\"b-4\","
+        "\"business_name\":\"Accra Fresh Mart\",\"customer_notes\":\"Monthly visit.\",\"quoted_price\":125000,\"currency\":\"GHS\"},"
+        "{\"id\":\"cq-3\",\"status\":\"REPLIED\",\"listing_id\":\"l-3\",\"listing_name\":\"Tailoring\",\"business_id\":\"b-5\","
+        "\"business_name\":\"Balogun Textiles\",\"customer_notes\":\"Two dresses.\"},"
+        "{\"id\":\"cq-4\",\"listing_id\":\"l-4\",\"listing_name\":\"Fan repair\",\"business_id\":\"b-6\"},"
+        "{\"id\":\"cq-5\",\"status\":\"ACCEPTED\",\"listing_id\":\"l-5\",\"listing_name\":\"Solar installation\","
+        "\"business_id\":\"b-7\",\"business_name\":\"Solar Naija\",\"quoted_price\":35000000,\"currency\":\"NGN\"},"
+        "{\"id\":\"cq-6\",\"status\":\"REJECTED\",\"listing_id\":\"l-6\",\"listing_name\":\"Logo design\","
+        "\"business_id\":\"b-8\",\"business_name\":\"Aba Crafts\",\"customer_notes\":\"Blue and gold.\"}]}";
+    const QUrl page(QStringLiteral("qrc:/activities/quotes/CustomerQuotesView.qml"));
+    const auto before = []() -> QCoro::Task<void> { co_await signedIn(); };
+    QList<GalleryCase> cases;
+    for (const QSize size : {QSize(450, 800), QSize(1400, 800)}) {
+        const QString suffix = QStringLiteral("-%1").arg(size.width());
+        GalleryCase list{{}, {}, size, customerQuotesFixture(200, quotes), before, 1200, "customer-quotes" + suffix};
+        list.page = page;
+        cases.append(list);
+    }
+    GalleryCase empty{{}, {}, {1400, 800}, customerQuotesFixture(200, "{\"status\":\"success\",\"data\":[]}"), before,
+                      1200, "customer-quotes-empty-1400"};
+    empty.page = page;
+    cases.append(empty);
+    GalleryCase failed{{}, {}, {450, 800},
+                       customerQuotesFixture(503, "{\"status\":\"error\",\"message\":\"The service is busy. Try again shortly.\"}"),
+                       before, 1200, "customer-quotes-error-450"};
+    failed.page = page;
+    cases.append(failed);
+    return cases;
+}
+
 #include "sales_gallery.h"
 #include "campaigns_gallery.h"
 
@@ -2896,8 +2941,8 @@ QList<GalleryCase> galleryCases()
          checkoutFeesShown},
         {"/marketplace-cart", {}, {450, 800}, {}, openCheckoutSuccess, 1500, "checkout-success-450"},
         {"/marketplace-cart", {}, {1200, 800}, {}, openCheckoutSuccess, 1500, "checkout-success-1200"},
-    } + webPageCases() + orderPageCases() + subOrderPageCases() + customerOrderCases() + sales_gallery::cases()
-           + campaigns_gallery::cases();
+    } + webPageCases() + orderPageCases() + subOrderPageCases() + customerOrderCases() + customerQuoteCases()
+           + sales_gallery::cases() + campaigns_gallery::cases();
 }
 
 // CTest runs the gallery as several processes side by side, each drawing
