@@ -36,6 +36,8 @@
 #include "controllers/sales/quotes_controller.h"
 #include "controllers/sales/sales_reps_controller.h"
 #include "controllers/ads/ad_campaigns_controller.h"
+#include "controllers/payments/payments_controller.h"
+#include "controllers/payments/withdrawal_form_controller.h"
 #include "controllers/suppliers/restock_form_controller.h"
 #include "controllers/suppliers/restock_history_controller.h"
 #include "controllers/suppliers/suppliers_controller.h"
@@ -319,6 +321,7 @@ void MyApp::registerControllers()
     registerControllerFactory<QuotesController>(u"QuotesController"_s);
     registerControllerFactory<SalesRepsController>(u"SalesRepsController"_s);
     registerControllerFactory<AdCampaignsController>(u"AdCampaignsController"_s);
+    registerControllerFactory<PaymentsController>(u"PaymentsController"_s);
 }
 
 void MyApp::registerQmlTypes()
@@ -360,6 +363,8 @@ void MyApp::registerQmlTypes()
     qmlRegisterType<SalesRepCatalogController>("Vendrova", 1, 0, "SalesRepCatalogController");
     qmlRegisterType<WholesalePortalController>("Vendrova", 1, 0, "WholesalePortalController");
     qmlRegisterType<QrCodeItem>("Vendrova", 1, 0, "QrCodeView");
+    // Each withdrawal sheet owns its own form.
+    qmlRegisterType<WithdrawalFormController>("Vendrova", 1, 0, "WithdrawalFormController");
     registerSingleton("BusinessCurrency", BusinessCurrency::instance());
     registerSingleton("CountryCodes", new CountryCodesObject());
     registerSingleton("Dialogs", new DialogsObject());

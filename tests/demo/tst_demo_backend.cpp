@@ -50,6 +50,7 @@
 #include <QScopeGuard>
 #include <QUrlQuery>
 #include <QNetworkAccessManager>
+#include "controllers/payments/payments_controller.h"
 #include "controllers/suppliers/restock_form_controller.h"
 #include "controllers/suppliers/restock_history_controller.h"
 #include "controllers/suppliers/suppliers_controller.h"
@@ -988,6 +989,35 @@ private slots:
         QVERIFY(!ads.campaigns().first().toMap().value("listing_name").toString().isEmpty());
         QVERIFY(!awaitTask(ads.launchCampaign(QStringLiteral("acc-lst-0001"), 1000, 10, false)));
         QCOMPARE(Snackbar::instance()->message(), QStringLiteral("Listing not found in this business"));
+    }
+
+    // The business's revenue wallet: its activity, the fee of an amount, a
+    // withdrawal taken from the balance with its fee and listed; a request
+    // above the balance is refused. A sales rep has a wallet of its own.
+    void revenueWalletAndWithdrawals()
+    {
+        QVERIFY(signInAs(QStringLiteral("admin@vendrova.test")));
+        PaymentsController wallet;
+        awaitTask(wallet.fetchData());
+        QCOMPARE(wallet.selectedCurrency(), QStringLiteral("NGN"));
+        const qint64 before = wallet.balanceCents();
+        QVERIFY(before > 0);
+        QVERIFY(!wallet.transactions().isEmpty());
+        QCOMPARE(wallet.userKycStatus(), QStringLiteral("VERIFIED"));
+        const Json fee = awaitTask(PaymentsApi::getWithdrawalFee(100000, QStringLiteral("NGN")));
+        QCOMPARE(fee["data"]["transfer_fee_cents"].get<qint64>(), qint64(1500));
+        QVERIFY(awaitTask(wallet.requestWithdrawal(QStringLiteral("bk-1"), 100000)));
+        QCOMPARE(wallet.balanceCents(), before - 101500);
+        QCOMPARE(wallet.withdrawals().size(), 1);
+        QVERIFY(!awaitTask(wallet.requestWithdrawal(QStringLiteral("bk-1"), before)));
+        QCOMPARE(wallet.balanceCents(), before - 101500);
+
+        QVERIFY(signInAs(QStringLiteral("rep@vendrova.test")));
+        PaymentsController rep;
+        awaitTask(rep.fetchData());
+        QCOMPARE(rep.wallets().size(), 1);
+        QVERIFY(rep.balanceCents() > 0);
+        QVERIFY(rep.balanceCents() != before - 101500);
     }
 
     // A shopper starts with sample sub-orders in every state; an order

@@ -22,6 +22,7 @@
 #include <cstdio>
 
 #include "demo_campaigns.h"
+#include "demo_billing.h"
 #include "demo_catalogue.h"
 #include "demo_chat.h"
 #include "demo_orders.h"
@@ -78,6 +79,10 @@ int main(int argc, char** argv)
     // above (wraps the checkout and the verification installed so far).
     DemoOrders orders(catalogue.listings());
     orders.install(backend);
+    // The business's revenue wallet and withdrawals (after the shopper's
+    // wallets: the shared wallet routes hand the other types on to them).
+    DemoBilling billing;
+    billing.install(backend);
     // The businesses' advertising: ad credit, campaigns, funding, launch.
     DemoCampaigns campaigns(backend.origin(), [&workspace](const QString& business, const QString& listing) {
         return workspace.listingName(business, listing);
