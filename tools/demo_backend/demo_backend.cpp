@@ -27,6 +27,7 @@
 #include "demo_chat.h"
 #include "demo_orders.h"
 #include "demo_quotes.h"
+#include "demo_settings.h"
 #include "demo_workspace.h"
 #include "fake_backend.h"
 #include "shop_backend.h"
@@ -83,6 +84,9 @@ int main(int argc, char** argv)
     // wallets: the shared wallet routes hand the other types on to them).
     DemoBilling billing;
     billing.install(backend);
+    // The account settings (after the profile: it adds to its answer).
+    DemoSettings settings;
+    settings.install(backend);
     // The businesses' advertising: ad credit, campaigns, funding, launch.
     DemoCampaigns campaigns(backend.origin(), [&workspace](const QString& business, const QString& listing) {
         return workspace.listingName(business, listing);
