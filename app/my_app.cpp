@@ -38,6 +38,7 @@
 #include "controllers/business/inventory_controller.h"
 #include "controllers/sales/quotes_controller.h"
 #include "controllers/sales/sales_reps_controller.h"
+#include "controllers/ads/ad_campaigns_controller.h"
 #include "controllers/payments/payments_controller.h"
 #include "controllers/payments/withdrawal_form_controller.h"
 #include "controllers/suppliers/restock_form_controller.h"
@@ -336,6 +337,8 @@ void MyApp::registerControllers()
     registerControllerFactory<SalesRepsController>(u"SalesRepsController"_s);
     registerControllerFactory<CustomerWalletController>(u"CustomerWalletController"_s);
     registerControllerFactory<VoucherWalletsController>(u"VoucherWalletsController"_s);
+
+    registerControllerFactory<AdCampaignsController>(u"AdCampaignsController"_s);
     registerControllerFactory<PaymentsController>(u"PaymentsController"_s);
     registerControllerFactory<SettingsController>(u"SettingsController"_s);
     registerControllerFactory<BusinessOrdersController>(u"BusinessOrdersController"_s);

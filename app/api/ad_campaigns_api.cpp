@@ -9,15 +9,26 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+// Only a 2xx answer can be a success: a "success" envelope on any other
+// status is turned into an error that keeps the answer's message.
+ResultMap only2xxSucceeds(const ApiResponse& response, ResultMap result)
+{
+    const bool ok = response.statusCode >= 200 && response.statusCode < 300;
+    if (!ok && result.is_object() && jsonText(result, "status") == u"success"_s)
+        result["status"] = "error";
+    return result;
+}
+
 QCoro::Task<ResultMap> read(QString url)
 {
-    co_return ResponseNormaliser::wrapped(co_await ApiClient::get(url));
+    const ApiResponse response = co_await ApiClient::get(url);
+    co_return only2xxSucceeds(response, ResponseNormaliser::wrapped(response));
 }
 
 QCoro::Task<ResultMap> posting(QString url, bool requiresAuth, std::optional<Json> body)
 {
-    co_return ResponseNormaliser::objectOr(co_await ApiClient::post(url, requiresAuth, std::move(body)),
-                                           u"Invalid response format"_s);
+    const ApiResponse response = co_await ApiClient::post(url, requiresAuth, std::move(body));
+    co_return only2xxSucceeds(response, ResponseNormaliser::objectOr(response, u"Invalid response format"_s));
 }
 
 Json amountBody(qint64 amountCents)

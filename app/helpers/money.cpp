@@ -118,6 +118,20 @@ std::optional<qint64> parseSignedMajor(const QString& text)
     return minorOf(*d);
 }
 
+std::optional<qint64> truncatedMinor(const QString& text)
+{
+    if (!readDecimal(text, kDigits))
+        return std::nullopt;
+    bool ok = false;
+    const double major = text.trimmed().toDouble(&ok);   // always the C locale's "."
+    if (!ok || !std::isfinite(major))
+        return std::nullopt;
+    const double minor = std::trunc(major * 100.0);
+    if (std::fabs(minor) > double(kLimit))
+        return std::nullopt;
+    return qint64(minor);
+}
+
 QString displayMajor(double minor)
 {
     const qint64 m = fromMinorReal(minor);

@@ -19,6 +19,12 @@ std::optional<qint64> parseMajor(const QString& text);
 // and "NaN" are unreadable.
 std::optional<qint64> parseSignedMajor(const QString& text);
 
+// The advertising sheets' own rule for a typed amount: the number times
+// 100 as a floating-point product with the fraction dropped (toward zero),
+// so "12.349" is 1234 and "19.99" is 1998. Readable text as for
+// parseSignedMajor (the sign is kept); nothing when unreadable or too large.
+std::optional<qint64> truncatedMinor(const QString& text);
+
 // A major-unit number in minor units; nothing when it is not finite or too
 // large. The number is read as its shortest decimal text.
 std::optional<qint64> fromMajor(double major);

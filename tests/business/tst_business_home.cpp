@@ -201,8 +201,8 @@ private slots:
         // Only the tabs whose pages are built are shown: the dashboard, the
         // inbox, the point of sale, the inventory (a sales rep's inventory
         // tab is the referral catalogue), the suppliers, the sales, the
-        // customers, the quotes, the sales reps, the orders, the revenue and
-        // the settings.
+        // customers, the quotes, the sales reps, the orders, the revenue, the
+        // ad campaigns and the settings.
         auto* c = ServiceRegistry::instance().put(new BusinessHomeController());
         const auto keysOf = [](const QVariantList& tabs) {
             QStringList out;
@@ -214,7 +214,7 @@ private slots:
         for (const QString& key : keys) {
             if (key == "dashboard" || key == "inbox" || key == "pos" || key == "suppliers" || key == "inventory"
                 || key == "sales" || key == "customers" || key == "quotes" || key == "salesrep" || key == "settings"
-                || key == "orders" || key == "billing")
+                || key == "orders" || key == "billing" || key == "campaigns")
                 built << key;
         }
         QCOMPARE(keysOf(c->visibleTabs()), built);

@@ -51,6 +51,10 @@
 #include "controllers/business/business_settings_controller.h"
 #include "controllers/sales/quotes_controller.h"
 #include "controllers/sales/sales_reps_controller.h"
+#include "controllers/ads/ad_campaigns_controller.h"
+#include <QScopeGuard>
+#include <QUrlQuery>
+#include <QNetworkAccessManager>
 #include "controllers/payments/payments_controller.h"
 #include "controllers/suppliers/restock_form_controller.h"
 #include "controllers/suppliers/restock_history_controller.h"
@@ -1003,6 +1007,54 @@ private slots:
         awaitTask(refused.fetchSalesReps());
         QVERIFY(refused.salesReps().isEmpty());
         QCOMPARE(refused.loadError(), QStringLiteral("Failed to load sales reps"));
+    }
+
+    // The administrator's ad credit and campaigns; a wrong funding code is
+    // refused and the demo code funds the credit; the test gateway's "Pay
+    // now" gives a transaction id that funds it once; a campaign is launched
+    // for a listing of the business and refused for another business's.
+    void adCampaignsAreFundedAndLaunched()
+    {
+        QVERIFY(signInAs(QStringLiteral("admin@vendrova.test")));
+        Snackbar::instance()->setViewAttached(true);
+        auto detach = qScopeGuard([] { Snackbar::instance()->setViewAttached(false); });
+        AdCampaignsController ads;
+        awaitTask(ads.fetchAdCreditBalance());
+        awaitTask(ads.fetchCampaigns());
+        QCOMPARE(ads.adCreditBalance(), qint64(250000));
+        QCOMPARE(ads.campaigns().size(), 3);
+
+        QVERIFY(awaitTask(ads.requestFundingOtp(5000)));
+        QVERIFY(!awaitTask(ads.verifyFundingOtp(QStringLiteral("000000"))));
+        QCOMPARE(Snackbar::instance()->message(), QStringLiteral("Invalid or expired OTP"));
+        QVERIFY(awaitTask(ads.verifyFundingOtp(QStringLiteral("123456"))));
+        QCOMPARE(ads.adCreditBalance(), qint64(255000));
+
+        const std::optional<QString> link = awaitTask(ads.fundViaGateway(10000));
+        QVERIFY(link && link->startsWith(QStringLiteral("http://127.0.0.1:")));
+        const QString reference = QUrlQuery(QUrl(*link)).queryItemValue(QStringLiteral("ref"));
+        QVERIFY(!awaitTask(ads.verifyGatewayPayment(reference)));   // not paid yet
+        QNetworkAccessManager web;
+        QUrl pay(*link);
+        pay.setPath(pay.path() + QStringLiteral("/complete"));
+        pay.setQuery(QStringLiteral("ref=%1&action=pay").arg(reference));
+        // The redirect to the program's callback is read, never followed.
+        QNetworkRequest request(pay);
+        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+        std::unique_ptr<QNetworkReply> reply(web.get(request));
+        QTRY_VERIFY_WITH_TIMEOUT(reply->isFinished(), 10000);
+        const QUrl back(QString::fromUtf8(reply->rawHeader("Location")));
+        QCOMPARE(back.path(), QStringLiteral("/business/ad-campaigns/verify"));
+        QCOMPARE(QUrlQuery(back).queryItemValue(QStringLiteral("transaction_id")), reference);
+        QVERIFY(awaitTask(ads.verifyGatewayPayment(reference)));
+        QCOMPARE(ads.adCreditBalance(), qint64(265000));
+        QVERIFY(!awaitTask(ads.verifyGatewayPayment(reference)));   // credited once
+
+        QVERIFY(awaitTask(ads.launchCampaign(QStringLiteral("ada-lst-0001"), 1000, 10, true)));
+        QCOMPARE(ads.campaigns().size(), 4);
+        QVERIFY(!ads.campaigns().first().toMap().value("listing_name").toString().isEmpty());
+        QVERIFY(!awaitTask(ads.launchCampaign(QStringLiteral("acc-lst-0001"), 1000, 10, false)));
+        QCOMPARE(Snackbar::instance()->message(), QStringLiteral("Listing not found in this business"));
     }
 
     // The business's revenue wallet: its activity, the fee of an amount, a

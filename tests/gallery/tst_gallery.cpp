@@ -2741,6 +2741,7 @@ QList<GalleryCase> businessOrderCases()
                          "business-sub-order-pin-dialog-450"};
     return cases;
 }
+#include "campaigns_gallery.h"
 
 // The account settings page, its change-password sheet and its delete
 // dialog (two-factor on: the code field shows), narrow and wide.
@@ -3330,9 +3331,9 @@ QList<GalleryCase> galleryCases()
          checkoutFeesShown},
         {"/marketplace-cart", {}, {450, 800}, {}, openCheckoutSuccess, 1500, "checkout-success-450"},
         {"/marketplace-cart", {}, {1200, 800}, {}, openCheckoutSuccess, 1500, "checkout-success-1200"},
-    } + webPageCases() + orderPageCases() + subOrderPageCases() + customerOrderCases() + customerQuoteCases() + sales_gallery::cases()
-        + settingsCases() + businessOrderCases()
-           + wallet_gallery::cases();
+    } + webPageCases() + orderPageCases() + subOrderPageCases() + customerOrderCases() + customerQuoteCases()
+           + sales_gallery::cases() + settingsCases() + businessOrderCases() + wallet_gallery::cases()
+           + campaigns_gallery::cases();
 }
 
 // CTest runs the gallery as several processes side by side, each drawing

@@ -22,6 +22,8 @@
 #include <cstdio>
 
 #include "demo_banks.h"
+
+#include "demo_campaigns.h"
 #include "demo_billing.h"
 #include "demo_business_orders.h"
 #include "demo_catalogue.h"
@@ -101,6 +103,12 @@ int main(int argc, char** argv)
     // business, and the business's actions on them.
     DemoBusinessOrders businessOrders;
     businessOrders.install(backend);
+
+    // The businesses' advertising: ad credit, campaigns, funding, launch.
+    DemoCampaigns campaigns(backend.origin(), [&workspace](const QString& business, const QString& listing) {
+        return workspace.listingName(business, listing);
+    });
+    campaigns.install(backend);
     std::printf("api_url=%s\n", qPrintable(backend.apiUrl()));
     std::printf("socket_url=%s\n", qPrintable(socketUrl));
     std::fflush(stdout);

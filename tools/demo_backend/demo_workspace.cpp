@@ -1520,3 +1520,10 @@ void DemoWorkspace::install(FakeBackend& backend)
     backend.on("GET", QStringLiteral("/api/geo/detect-ip"), 200,
                R"({"status":"success","data":{"latitude":6.4541,"longitude":3.3947,"city":"Lagos","state":"Lagos","country":"Nigeria"}})");
 }
+
+QString DemoWorkspace::listingName(const QString& businessId, const QString& listingId) const
+{
+    std::lock_guard lock(d->mutex);
+    const auto* row = d->find(QStringLiteral("listings"), listingId, businessId);
+    return row ? row->data.value("name").toString() : QString();
+}

@@ -53,6 +53,9 @@ public:
     // to the checkout handler found there.
     void install(FakeBackend& backend);
 
+    // The name of a listing of the business ("" when there is none).
+    QString listingName(const QString& businessId, const QString& listingId) const;
+
 private:
     struct State;
     std::shared_ptr<State> d;

@@ -92,7 +92,7 @@ const QHash<QString, BusinessHomeController::TabSpec>& BusinessHomeController::t
         {u"salesrep"_s, {u"salesrep"_s, u"Sales Rep"_s, page("activities/business/sales_reps/SalesRepsView.qml")}},
         {u"quotes"_s, {u"quotes"_s, u"Quotes"_s, page("activities/business/quotes/QuotesView.qml")}},
         {u"customers"_s, {u"customers"_s, u"Customers"_s, page("activities/business/CustomersView.qml")}},
-        {u"campaigns"_s, {u"campaigns"_s, u"Ad Campaigns"_s, {}}},
+        {u"campaigns"_s, {u"campaigns"_s, u"Ad Campaigns"_s, page("activities/business/campaigns/AdCampaignsView.qml")}},
         {u"orders"_s, {u"orders"_s, u"Orders"_s, page("activities/orders/BusinessOrdersView.qml")}},
         {u"billing"_s, {u"billing"_s, u"Revenue"_s, page("activities/billing/BillingWalletView.qml")}},
         {u"settings"_s, {u"settings"_s, u"Settings"_s, page("activities/business/BusinessSettingsView.qml")}},
