@@ -26,6 +26,7 @@
 
 #include "activities/marketplace/purchase_pages.h"
 #include "activities/marketplace/web_pages.h"
+#include "controllers/account/profile_controller.h"
 #include "controllers/marketplace/marketplace_checkout_controller.h"
 #include "controllers/disputes/dispute_evidence_controller.h"
 #include "services/media_upload_map.h"
@@ -2394,6 +2395,7 @@ QList<GalleryCase> customerOrderCases()
 }
 
 #include "sales_gallery.h"
+#include "profile_gallery.h"
 
 QList<GalleryCase> galleryCases()
 {
@@ -2895,7 +2897,8 @@ QList<GalleryCase> galleryCases()
          checkoutFeesShown},
         {"/marketplace-cart", {}, {450, 800}, {}, openCheckoutSuccess, 1500, "checkout-success-450"},
         {"/marketplace-cart", {}, {1200, 800}, {}, openCheckoutSuccess, 1500, "checkout-success-1200"},
-    } + webPageCases() + orderPageCases() + subOrderPageCases() + customerOrderCases() + sales_gallery::cases();
+    } + webPageCases() + orderPageCases() + subOrderPageCases() + customerOrderCases() + sales_gallery::cases()
+           + profile_gallery::cases();
 }
 
 // CTest runs the gallery as several processes side by side, each drawing

@@ -1,4 +1,5 @@
 #include "controllers/business/business_settings_controller.h"
+#include "helpers/verification_link.h"
 
 #include "api/api_client.h"
 #include "api/api_url.h"
@@ -864,8 +865,8 @@ QCoro::Task<void> BusinessSettingsController::initiateKyc()
         const QString link = jsonText(*data, "url");
         // Only the provider's secure page is opened; anything else is
         // ignored, as a link that cannot be opened is.
-        const QUrl url(link, QUrl::StrictMode);
-        if (link.isEmpty() || !url.isValid() || url.scheme() != u"https"_s || url.host().isEmpty()) {
+        const QUrl url = verificationLink(link);
+        if (!url.isValid()) {
             if (!link.isEmpty())
                 debugLog(u"Verification link ignored: not an https address"_s);
             co_return;
