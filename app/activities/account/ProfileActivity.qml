@@ -8,6 +8,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtQuick.Layouts
+import Qt5Compat.GraphicalEffects
 import Vendrova 1.0
 import "../../components"
 import "../marketplace"
@@ -73,9 +74,13 @@ Item {
                     // Rounded at the bottom only: the top corners lie under
                     // the window's edge.
                     Item {
+                        id: banner
                         anchors.fill: parent
-                        anchors.topMargin: -24
+                        anchors.topMargin: -40
                         layer.enabled: true
+                        layer.effect: OpacityMask {
+                            maskSource: Rectangle { width: banner.width; height: banner.height; radius: 28 }
+                        }
                         BrandGradient {
                             anchors.fill: parent
                             layer.enabled: true
