@@ -177,8 +177,17 @@ void DemoProfile::install(FakeBackend& backend) const
     });
 
     // The user's side of identity verification over the business's answer:
-    // a funded NGN wallet that can pay the fee. Starting it is answered by
-    // the workspace (the demo has no verification provider).
+    // a funded NGN wallet that can pay the fee. Starting it is refused as
+    // the workspace refuses a business's: the demo has no verification
+    // provider.
+    const FakeHandler baseStart = backend.handler(QStringLiteral("POST"), QStringLiteral("/api/kyc/verify"));
+    backend.on("POST", QStringLiteral("/api/kyc/verify"), [baseStart](const RecordedRequest& r) {
+        if (r.query.value(QStringLiteral("type")) != QLatin1String("user") && baseStart)
+            return baseStart(r);
+        if (demoUserOf(r).isEmpty())
+            return failure(401, QStringLiteral("Unauthorized"));
+        return failure(400, QStringLiteral("Identity verification is not available in the demo."));
+    });
     const FakeHandler baseKyc = backend.handler(QStringLiteral("GET"), QStringLiteral("/api/kyc/status"));
     backend.on("GET", QStringLiteral("/api/kyc/status"), [baseKyc](const RecordedRequest& r) {
         if (demoUserOf(r).isEmpty())
