@@ -573,6 +573,7 @@ QCoro::Task<void> ProfileController::setupAndVerify2FA()
 {
     const QPointer<ProfileController> self = this;
     const Scope session = scope();
+    QVariantMap properties;
     try {
         setBusy(m_twoFactorRequest, true);
         auto setup = AuthApi::setup2fa();
@@ -587,28 +588,8 @@ QCoro::Task<void> ProfileController::setupAndVerify2FA()
             notify(u"Error"_s, messageOr(answer, u"Failed to initiate 2FA setup"_s), Style::Error);
             co_return;
         }
-        QVariantMap properties{{u"secret"_s, jsonText(*data, "secret")},
-                               {u"provisioningUri"_s, jsonText(*data, "provisioning_uri")}};
-        auto dialog = ask(QUrl(QString::fromLatin1(kSetupDialog)), std::move(properties));
-        const QVariant code = co_await std::move(dialog);
-        if (!self || !current(session) || !code.isValid())
-            co_return;
-
-        setBusy(m_twoFactorRequest, true);
-        auto verify = AuthApi::verify2fa(code.toString());
-        const ResultMap verified = co_await std::move(verify);
-        if (!self)
-            co_return;
-        setBusy(m_twoFactorRequest, false);
-        if (!current(session))
-            co_return;
-        if (isSuccess(verified)) {
-            m_is2faEnabled = true;
-            emit profileChanged();
-            notify(u"Success"_s, u"Two-factor authentication is now active."_s, Style::Success);
-        } else {
-            notify(u"Verification Failed"_s, messageOr(verified, u"Invalid code. Try again."_s), Style::Error);
-        }
+        properties = {{u"secret"_s, jsonText(*data, "secret")},
+                      {u"provisioningUri"_s, jsonText(*data, "provisioning_uri")}};
     } catch (const std::exception& e) {
         if (!self)
             co_return;
@@ -617,41 +598,63 @@ QCoro::Task<void> ProfileController::setupAndVerify2FA()
             co_return;
         debugLog(u"Two-factor set-up failed: "_s + QString::fromUtf8(e.what()));
         notify(u"Error"_s, u"Failed to set up two-factor authentication"_s, Style::Error);
+        co_return;
     }
+    auto dialog = ask(QUrl(QString::fromLatin1(kSetupDialog)), std::move(properties));
+    const QVariant code = co_await std::move(dialog);
+    if (!self || !current(session) || !code.isValid())
+        co_return;
+    auto send = sendTwoFactorCode(true, code.toString());
+    co_await std::move(send);
 }
 
 QCoro::Task<void> ProfileController::disable2FA()
 {
     const QPointer<ProfileController> self = this;
     const Scope session = scope();
+    auto dialog = ask(QUrl(QString::fromLatin1(kDisableDialog)), {});
+    const QVariant code = co_await std::move(dialog);
+    if (!self || !current(session) || !code.isValid())
+        co_return;
+    auto send = sendTwoFactorCode(false, code.toString());
+    co_await std::move(send);
+}
+
+QCoro::Task<void> ProfileController::sendTwoFactorCode(bool enable, QString code)
+{
+    const QPointer<ProfileController> self = this;
+    const Scope session = scope();
+    setBusy(m_twoFactorRequest, true);
+    ResultMap answer;
     try {
-        auto dialog = ask(QUrl(QString::fromLatin1(kDisableDialog)), {});
-        const QVariant code = co_await std::move(dialog);
-        if (!self || !current(session) || !code.isValid())
-            co_return;
-        setBusy(m_twoFactorRequest, true);
-        auto disable = AuthApi::disable2fa(code.toString());
-        const ResultMap answer = co_await std::move(disable);
-        if (!self)
-            co_return;
-        setBusy(m_twoFactorRequest, false);
-        if (!current(session))
-            co_return;
-        if (isSuccess(answer)) {
-            m_is2faEnabled = false;
-            emit profileChanged();
-            notify(u"Success"_s, u"Two-factor authentication has been disabled."_s, Style::Success);
-        } else {
-            notify(u"Error"_s, messageOr(answer, u"Failed to disable 2FA"_s), Style::Error);
-        }
+        auto request = enable ? AuthApi::verify2fa(code) : AuthApi::disable2fa(code);
+        answer = co_await std::move(request);
     } catch (const std::exception& e) {
         if (!self)
             co_return;
         setBusy(m_twoFactorRequest, false);
         if (!current(session))
             co_return;
-        debugLog(u"Two-factor removal failed: "_s + QString::fromUtf8(e.what()));
-        notify(u"Error"_s, u"Failed to disable 2FA"_s, Style::Error);
+        debugLog(u"Two-factor request failed: "_s + QString::fromUtf8(e.what()));
+        notify(u"Error"_s, enable ? u"Failed to set up two-factor authentication"_s : u"Failed to disable 2FA"_s,
+               Style::Error);
+        co_return;
+    }
+    if (!self)
+        co_return;
+    setBusy(m_twoFactorRequest, false);
+    if (!current(session))
+        co_return;
+    if (isSuccess(answer)) {
+        m_is2faEnabled = enable;
+        emit profileChanged();
+        notify(u"Success"_s,
+               enable ? u"Two-factor authentication is now active."_s : u"Two-factor authentication has been disabled."_s,
+               Style::Success);
+    } else if (enable) {
+        notify(u"Verification Failed"_s, messageOr(answer, u"Invalid code. Try again."_s), Style::Error);
+    } else {
+        notify(u"Error"_s, messageOr(answer, u"Failed to disable 2FA"_s), Style::Error);
     }
 }
 

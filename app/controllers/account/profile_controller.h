@@ -138,6 +138,9 @@ private:
     bool current(const Scope& s) const;
     QCoro::Task<void> setupAndVerify2FA();
     QCoro::Task<void> disable2FA();
+    // The dialog's code to the backend: verifies a set-up (`enable`) or
+    // removes two-factor authentication.
+    QCoro::Task<void> sendTwoFactorCode(bool enable, QString code);
     // Shows the dialog `component` and waits for its answer: invalid when it
     // closed without one, when there is no window or when the page went.
     QCoro::Task<QVariant> ask(QUrl component, QVariantMap properties);
