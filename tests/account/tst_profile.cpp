@@ -14,6 +14,7 @@
 
 #include "controllers/account/profile_controller.h"
 #include "controllers/marketplace/marketplace_home_controller.h"
+#include "core/clipboard.h"
 #include "core/currency_formatter.h"
 #include "core/log.h"
 #include "core/navigator.h"
@@ -323,6 +324,26 @@ private slots:
         }
     }
 
+    // A second press while the save runs sends nothing more.
+    void saveRunsOnce()
+    {
+        m_backend.on("PUT", kProfile, [](const RecordedRequest&) {
+            FakeResponse r = FakeResponse::json(J("{'status':'success'}"));
+            r.delay = 600ms;
+            return r;
+        });
+        open();
+        QVERIFY(settled());
+        QVERIFY(press(u"editProfileButton"_s));
+        QVERIFY(press(u"saveProfileButton"_s));
+        QTRY_VERIFY(controller()->isSaving());
+        QVERIFY(!h->findItem(u"saveProfileButton"_s)->isEnabled());
+        controller()->startSave();
+        QVERIFY(snackbar(u"Success"_s, u"Profile updated successfully"_s));
+        QTRY_VERIFY(!controller()->isSaving());
+        QCOMPARE(m_backend.count("PUT", kProfile), 1);
+    }
+
     void saveRefusesEmptyNames()
     {
         open();
@@ -467,6 +488,9 @@ private slots:
         QCOMPARE(h->text(u"twoFactorSecretText"_s), QString::fromUtf8(kSecret));
         QVERIFY(!h->findItem(u"twoFactorSwitch"_s)->property("checked").toBool());
         QVERIFY(!controller()->is2faEnabled());
+        QVERIFY(press(u"twoFactorCopySecret"_s));
+        QVERIFY(snackbar(u"Copied"_s, u"Secret key copied to clipboard"_s));
+        QCOMPARE(Clipboard::text(), QString::fromUtf8(kSecret));
 
         QVERIFY(h->typeText(h->findItem(u"twoFactorSetupCodeInput"_s), u"12345"_s));
         QVERIFY(press(u"twoFactorEnableButton"_s));

@@ -250,7 +250,7 @@ Item {
                             objectName: "editProfileButton"
                             flat: true
                             text: page.editing ? "Cancel" : "Edit"
-                            icon.source: page.editing ? "qrc:/activities/auth/icons/close.svg" : ""
+                            icon.source: page.editing ? "qrc:/activities/auth/icons/close.svg" : "qrc:/activities/business/icons/edit.svg"
                             Material.foreground: page.editing ? "grey" : AppColor.primary
                             onClicked: page.controller.toggleEditMode()
                         }
