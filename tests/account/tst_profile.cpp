@@ -690,6 +690,30 @@ private slots:
         QCOMPARE(m_backend.count("POST", kVerify), 0);
     }
 
+    // The "Go to Profile" of the verification dialogs (checkout's and the
+    // business creation's) closes the dialog and opens this page.
+    void goToProfileFromTheVerificationDialogs_data()
+    {
+        QTest::addColumn<QString>("dialog");
+        QTest::addColumn<QString>("button");
+        QTest::newRow("checkout") << u"qrc:/activities/marketplace/EmailVerificationDialog.qml"_s << u"goToProfileButton"_s;
+        QTest::newRow("business creation") << u"qrc:/activities/business/EmailVerificationDialog.qml"_s
+                                           << u"emailVerificationProfile"_s;
+    }
+    void goToProfileFromTheVerificationDialogs()
+    {
+        QFETCH(QString, dialog);
+        QFETCH(QString, button);
+        h = PageHarness::open({900, 800}, u"/base"_s);
+        QVERIFY(h);
+        QVERIFY(MyApp::showDialog(QUrl(dialog)));
+        QVERIFY(h->waitForDialog(u"emailVerificationDialog"_s));
+        QVERIFY(press(button));
+        QTRY_COMPARE_WITH_TIMEOUT(Navigator::instance()->stackNames(), (QStringList{u"/base"_s, u"/profile"_s}), 10000);
+        QTRY_VERIFY(!h->findObject(u"emailVerificationDialog"_s));
+        QTRY_VERIFY(controller());
+    }
+
     // ---- identity verification
 
     void kycStatus_data()
