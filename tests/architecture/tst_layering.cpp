@@ -25,6 +25,8 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include "test_env.h"
 #include <optional>
 
 using namespace Qt::StringLiterals;
@@ -224,7 +226,36 @@ private slots:
                  qPrintable(u"%1 upward include(s), listed above: lower layers must not include higher ones"_s
                                 .arg(found.size())));
     }
+
+    // Every test program starts in a temporary HOME of its own: with the
+    // toolkit's plain mains, tests running side by side shared the real
+    // ~/.config/Vendrova/preferences.ini and signed each other out.
+    void testsUseTheirOwnHome()
+    {
+        const QString tests = QString::fromUtf8(VENDROVA_APP_SOURCE_DIR) + u"/../tests"_s;
+        QVERIFY2(QFileInfo(tests + u"/support/test_env.h"_s).isFile(), qPrintable(tests));
+        static const QRegularExpression plainMain(u"^\\s*QTEST_(GUILESS_|APPLESS_)?MAIN\\s*\\("_s);
+        QStringList found;
+        QDirIterator it(tests, {u"*.cpp"_s, u"*.h"_s}, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            if (path.contains(u"/node_modules/"_s))
+                continue;
+            QFile file(path);
+            if (!file.open(QIODevice::ReadOnly))
+                continue;
+            int line = 0;
+            while (!file.atEnd()) {
+                ++line;
+                if (plainMain.match(QString::fromUtf8(file.readLine())).hasMatch())
+                    found << QDir(tests).relativeFilePath(path) + u":"_s + QString::number(line);
+            }
+        }
+        for (const QString& place : found)
+            qWarning().noquote() << "plain QtTest main (use VENDROVA_TEST_MAIN):" << place;
+        QVERIFY2(found.isEmpty(), qPrintable(u"%1 test(s) without their own HOME, listed above"_s.arg(found.size())));
+    }
 };
 
-QTEST_GUILESS_MAIN(TestLayering)
+VENDROVA_TEST_MAIN(TestLayering)
 #include "tst_layering.moc"

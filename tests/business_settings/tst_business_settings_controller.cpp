@@ -5,6 +5,7 @@
 #include <QJsonObject>
 #include <QtTest>
 
+#include "test_env.h"
 #include "../sync/sync_fixture.h"
 #include "controllers/business/business_settings_controller.h"
 #include "core/snackbar.h"
@@ -531,5 +532,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestBusinessSettingsController)
+VENDROVA_TEST_MAIN(TestBusinessSettingsController)
 #include "tst_business_settings_controller.moc"

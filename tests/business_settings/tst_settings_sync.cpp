@@ -6,6 +6,8 @@
 #include <atomic>
 #include <thread>
 
+#include "test_env.h"
+#include "held_answers.h"
 #include "../sync/sync_fixture.h"
 #include "controllers/business/business_settings_controller.h"
 #include "core/snackbar.h"
@@ -187,9 +189,9 @@ private slots:
     // A verification started in one session opens nothing after a sign-out.
     void verificationAfterSignOut()
     {
-        FakeResponse slow = FakeResponse::json(200, J("{'status':'success','data':{'url':'https://verify.example/x'}}"));
-        slow.delay = std::chrono::milliseconds(300);
-        f.backend->on("POST", "/api/kyc/verify", [slow](const RecordedRequest&) { return slow; });
+        Gate gate;
+        f.backend->on("POST", "/api/kyc/verify",
+                      gate.hold(FakeResponse::json(200, J("{'status':'success','data':{'url':'https://verify.example/x'}}"))));
         auto c = make();
         bool done = false;
         auto run = [&]() -> QCoro::Task<void> {
@@ -200,6 +202,7 @@ private slots:
         auto task = run();
         QVERIFY(f.backend->waitForRequests(1));
         SessionManager::clearSession();
+        gate.open();
         QTRY_VERIFY_WITH_TIMEOUT(done, 10000);
         QCOMPARE(m_launched, QStringList());
         QCOMPARE(m_asked, QStringList());
@@ -372,12 +375,12 @@ private slots:
         registerSync();
         answerPull();
         std::atomic<int> calls{0};
-        f.backend->onPrefix("PUT", "/api/locations/", [&calls](const RecordedRequest&) {
+        Gate gate;
+        const FakeHandler held = gate.hold(FakeResponse::json(200, J("{'status':'success'}")));
+        f.backend->onPrefix("PUT", "/api/locations/", [&calls, held](const RecordedRequest& r) {
             if (calls++ == 0)
                 return FakeResponse::json(422, J("{'status':'error','message':'Name already used'}"));
-            FakeResponse slow = FakeResponse::json(200, J("{'status':'success'}"));
-            slow.delay = std::chrono::milliseconds(400);
-            return slow;
+            return held(r);
         });
         auto c = make();
         sync(*c);
@@ -394,6 +397,9 @@ private slots:
             done = true;
         };
         auto task = run();
+        // The discard waits while the push's answer is held.
+        QVERIFY(!done);
+        gate.open();
         QTRY_VERIFY_WITH_TIMEOUT(done, 10000);
         QVERIFY(!removed);
         QVERIFY(f.queue().isEmpty());
@@ -428,14 +434,14 @@ private slots:
     {
         registerSync();
         answerPull();
-        FakeResponse slow = FakeResponse::json(200, J("{'status':'success','data':[]}"));
-        slow.delay = std::chrono::milliseconds(300);
-        f.backend->on("GET", "/api/categories", [slow](const RecordedRequest&) { return slow; });
+        Gate gate;
+        f.backend->on("GET", "/api/categories", gate.hold(FakeResponse::json(200, J("{'status':'success','data':[]}"))));
         auto c = make();
         c->startSyncNow();
         QVERIFY(c->isSaving());
         QVERIFY(f.backend->waitForRequests(1));
         SessionManager::clearSession();
+        gate.open();
         QTRY_VERIFY_WITH_TIMEOUT(!c->isSaving(), 10000);
         QCOMPARE(m_titles, QStringList{"Syncing"});
     }
@@ -467,5 +473,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestSettingsSync)
+VENDROVA_TEST_MAIN(TestSettingsSync)
 #include "tst_settings_sync.moc"

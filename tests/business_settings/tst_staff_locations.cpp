@@ -6,8 +6,11 @@
 // nothing; an accepted call writes nothing locally a second time; a session
 // that changed during the call drops the answer.
 #include <QSignalSpy>
+#include <atomic>
 #include <QtTest>
 
+#include "test_env.h"
+#include "held_answers.h"
 #include "../sync/sync_fixture.h"
 #include "controllers/business/business_settings_controller.h"
 #include "controllers/business/location_form_controller.h"
@@ -245,6 +248,59 @@ private slots:
         QCOMPARE(rows.first().id, u"srv-1"_s);
         QCOMPARE(c->staffCount(), 1);
         QVERIFY(!c->isInviting());
+    }
+
+    // The backend takes the invitation while a pull of the same session is
+    // under way and has already read the staff: the new member still
+    // arrives before the call ends, by a pull after the running one.
+    void inviteDuringRunningPull()
+    {
+        registerSync();
+        for (const char* path : {"categories", "subcategories", "listings", "locations", "suppliers",
+                                 "inventory/ledger", "business/settings/sync"})
+            f.backend->on("GET", QStringLiteral("/api/") + QLatin1String(path), 200,
+                          J("{'status':'success','data':[],'synced_at':'2026-01-01T00:00:00Z'}"));
+        f.backend->on("GET", "/api/business-customers", 200, J("{'status':'success','data':[]}"));
+        f.backend->on("GET", "/api/business-orders/sales", 200, J("{'status':'success','data':{'items':[]}}"));
+        f.backend->on("POST", "/api/staff", 201, J("{'status':'success'}"));
+        const QByteArray t = QDateTime::currentDateTimeUtc().toString(Qt::ISODate).toUtf8();
+        const QByteArray member =
+            "{\"status\":\"success\",\"data\":[{\"id\":\"srv-1\",\"user_id\":\"u-77\",\"business_id\":\"b-42\","
+            "\"role\":\"CASHIER\",\"permissions\":[\"pos\"],\"user_email\":\"ngozi@example.com\","
+            "\"invite_status\":\"PENDING\",\"is_active\":true,\"created_at\":\"" + t + "\",\"updated_at\":\"" + t
+            + "\",\"deleted_at\":null}],\"synced_at\":\"" + t + "\"}";
+        // The running pull read the staff before the invitation; its answer
+        // of the ledger is held until the invitation has been taken.
+        std::atomic<int> staffReads{0};
+        f.backend->on("GET", "/api/staff", [&staffReads, member](const RecordedRequest&) {
+            return staffReads++ == 0 ? FakeResponse::json(200, J("{'status':'success','data':[]}"))
+                                     : FakeResponse::json(200, member);
+        });
+        Gate gate;
+        f.backend->on("GET", "/api/inventory/ledger",
+                      gate.hold(FakeResponse::json(200, J("{'status':'success','data':[]}"))));
+        auto running = f.sync->syncFromRemote(true);
+        QTRY_VERIFY_WITH_TIMEOUT(f.backend->count("GET", "/api/inventory/ledger") == 1, 10000);
+        QCOMPARE(staffReads.load(), 1);
+
+        auto c = make();
+        bool done = false;
+        bool accepted = false;
+        auto run = [&]() -> QCoro::Task<void> {
+            auto t = c->addStaffMember(u"ngozi@example.com"_s, {u"pos"_s}, u"CASHIER"_s);
+            accepted = co_await std::move(t);
+            done = true;
+        };
+        auto task = run();
+        QTRY_COMPARE_WITH_TIMEOUT(f.backend->count("POST", "/api/staff"), 1, 10000);
+        gate.open();
+        QTRY_VERIFY_WITH_TIMEOUT(done, 20000);
+        QVERIFY(accepted);
+        QCOMPARE(staffReads.load(), 2);
+        const auto rows = staffRows();
+        QCOMPARE(rows.size(), 1);
+        QCOMPARE(rows.first().id, u"srv-1"_s);
+        QCOMPARE(c->staffCount(), 1);
     }
 
     // Refused: the backend's message, nothing written, false.
@@ -856,5 +912,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestStaffLocations)
+VENDROVA_TEST_MAIN(TestStaffLocations)
 #include "tst_staff_locations.moc"

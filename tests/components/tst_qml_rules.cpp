@@ -14,6 +14,8 @@
 #include <QSet>
 #include <QtTest>
 
+#include "test_env.h"
+
 namespace {
 
 // Comments blanked and string contents blanked (quotes kept), line breaks
@@ -286,5 +288,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestQmlRules)
+VENDROVA_TEST_MAIN(TestQmlRules)
 #include "tst_qml_rules.moc"

@@ -595,5 +595,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestCreateBusiness)
+VENDROVA_TEST_MAIN(TestCreateBusiness)
 #include "tst_create_business.moc"

@@ -387,5 +387,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestLocationPickerMap)
+VENDROVA_TEST_MAIN(TestLocationPickerMap)
 #include "tst_location_picker_map.moc"

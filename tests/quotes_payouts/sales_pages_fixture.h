@@ -12,6 +12,7 @@
 
 #include "core/snackbar.h"
 #include "fake_backend.h"
+#include "held_answers.h"
 #include "jwt.h"
 #include "storage/session_manager.h"
 
@@ -98,28 +99,6 @@ private:
     QStringList m_lines;
     bool m_lastShowing = false;
     QMetaObject::Connection m_connection;
-};
-
-// Answers that leave only when the test lets them go (release), or when
-// the gate is dropped.
-class Gate {
-public:
-    Gate() : m_sem(std::make_shared<QSemaphore>()) {}
-    ~Gate() { open(); }
-    FakeHandler hold(FakeResponse response)
-    {
-        auto sem = m_sem;
-        return [sem, response](const RecordedRequest&) {
-            sem->acquire();
-            return response;
-        };
-    }
-    void release(int n = 1) { m_sem->release(n); }
-    // Lets every held answer go (and any later one).
-    void open() { m_sem->release(1000); }
-
-private:
-    std::shared_ptr<QSemaphore> m_sem;
 };
 
 // A task started now; its result once it has ended.

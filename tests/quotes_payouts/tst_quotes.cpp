@@ -7,6 +7,7 @@
 #include <QJsonArray>
 #include <QtTest>
 
+#include "test_env.h"
 #include "controllers/business/business_home_controller.h"
 #include "controllers/sales/quotes_controller.h"
 #include "core/currency_formatter.h"
@@ -545,5 +546,5 @@ private:
     }
 };
 
-QTEST_MAIN(TestQuotes)
+VENDROVA_TEST_MAIN(TestQuotes)
 #include "tst_quotes.moc"

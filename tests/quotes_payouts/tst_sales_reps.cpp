@@ -8,6 +8,7 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include "test_env.h"
 #include "controllers/business/business_home_controller.h"
 #include "controllers/sales/sales_reps_controller.h"
 #include "core/currency_formatter.h"
@@ -575,5 +576,5 @@ private:
     }
 };
 
-QTEST_MAIN(TestSalesReps)
+VENDROVA_TEST_MAIN(TestSalesReps)
 #include "tst_sales_reps.moc"

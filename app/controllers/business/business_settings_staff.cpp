@@ -232,8 +232,10 @@ void BusinessSettingsController::setInviting(bool value)
 
 QCoro::Task<void> BusinessSettingsController::forcedPull()
 {
+    // A pull already under way may have asked for the staff or locations
+    // before the backend took the change: wait for it, then pull again.
     if (auto* sync = ServiceRegistry::instance().find<PowerSyncService>()) {
-        auto pull = sync->syncFromRemote(true);
+        auto pull = sync->pullWithOutcome();
         co_await std::move(pull);
     }
 }

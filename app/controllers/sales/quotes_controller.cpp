@@ -61,11 +61,14 @@ QString dateText(const QString& iso)
     const QString trimmed = iso.trimmed();
     if (trimmed.isEmpty())
         return {};
-    QDate date;
-    if (const auto when = parseIsoTime(trimmed))
-        date = when->toLocalTime().date();
-    else
-        date = QDate::fromString(trimmed, Qt::ISODate);
+    // A bare date is a day of the calendar, the same in every zone; a time
+    // is an instant, shown on its local day.
+    // (QDate's reader would also take the date part of a longer text.)
+    QDate date = trimmed.size() == 10 ? QDate::fromString(trimmed, Qt::ISODate) : QDate();
+    if (!date.isValid()) {
+        if (const auto when = parseIsoTime(trimmed))
+            date = when->toLocalTime().date();
+    }
     return date.isValid() ? QLocale::c().toString(date, u"MMM d, yyyy"_s) : QString();
 }
 
