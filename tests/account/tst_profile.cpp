@@ -362,6 +362,28 @@ private slots:
         QCOMPARE(controller()->lastNameController()->text(), u"Okafor"_s);
     }
 
+    // The dial-code picker of edit mode sets the dial code that is saved.
+    void dialCodePicked()
+    {
+        m_backend.on("PUT", kProfile, 200, J("{'status':'success'}"));
+        open();
+        QVERIFY(settled());
+        QVERIFY(press(u"editProfileButton"_s));
+        QCOMPARE(h->findItem(u"profileDialCodePicker"_s)->property("countryCode").toString(), u"GH"_s);
+        QVERIFY(press(u"profileDialCodePicker"_s));
+        QObject* dialog = h->waitForDialog(u"dialCodeDialog"_s);
+        QVERIFY(dialog);
+        QMetaObject::invokeMethod(dialog, "choose", Q_ARG(QVariant, u"KE"_s));
+        QTRY_COMPARE(controller()->phoneCountryCode(), u"+254"_s);
+        QTRY_VERIFY(!h->findObject(u"dialCodeDialog"_s));
+        QVERIFY(press(u"saveProfileButton"_s));
+        QVERIFY(snackbar(u"Success"_s, u"Profile updated successfully"_s));
+        QCOMPARE(pagecheck::bodyOf(m_backend.requestsTo("PUT", kProfile).first()).value("phone_country_code").toString(),
+                 u"+254"_s);
+        QCOMPARE(SessionManager::getUserPhoneCountryCode(), u"+254"_s);
+        QCOMPARE(h->text(u"phoneReadOnly"_s), u"+254 8031234567"_s);
+    }
+
     // A profile answer arriving while the user types changes no typed text.
     void refreshKeepsTypedText()
     {
