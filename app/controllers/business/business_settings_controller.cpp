@@ -1,5 +1,4 @@
 #include "controllers/business/business_settings_controller.h"
-#include "helpers/verification_link.h"
 
 #include "api/api_client.h"
 #include "api/api_url.h"
@@ -11,6 +10,7 @@
 #include "core/log.h"
 #include "core/service_registry.h"
 #include "core/snackbar.h"
+#include "helpers/verification_link.h"
 #include "services/platform/url_launcher.h"
 #include "services/power_sync_service.h"
 #include "services/printer_settings_service.h"
