@@ -266,6 +266,18 @@ private slots:
         QCOMPARE(SessionManager::getUserAvatarUrl(), QString());
     }
 
+    // A picture address that is not a web address is not loaded.
+    void avatarOnlyFromTheWeb()
+    {
+        answerProfile(J("{'status':'success','data':{'first_name':'Ada','last_name':'Obi','avatar_url':'file:///etc/hosts'}}"));
+        open();
+        QVERIFY(settled());
+        QCOMPARE(controller()->avatarUrl(), u"file:///etc/hosts"_s);
+        QCOMPARE(h->findItem(u"avatarPicture"_s)->property("source").toUrl(), QUrl());
+        QVERIFY(h->shown(u"avatarInitials"_s));
+        QCOMPARE(h->text(u"avatarInitials"_s), u"AO"_s);
+    }
+
     // ---- saving the details
 
     void save_data()

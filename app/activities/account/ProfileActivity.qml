@@ -24,6 +24,8 @@ Item {
     readonly property string kycStatus: controller ? controller.kycStatus : "UNVERIFIED"
     readonly property bool kycVerified: kycStatus === "VERIFIED"
     readonly property bool twoFactorOn: controller ? controller.is2faEnabled : false
+    // Only a picture from the web is shown; anything else shows the initials.
+    readonly property string avatarSource: controller && /^https?:\/\//i.test(controller.avatarUrl) ? controller.avatarUrl : ""
     readonly property color cardColor: AppColor.surface
     readonly property color lineColor: AppTheme.dark ? "#2E3348" : "#E5E7EB"
 
@@ -120,8 +122,8 @@ Item {
                         AvatarImage {
                             id: avatar
                             anchors.centerIn: parent
-                            size: page.controller && page.controller.avatarUrl.length > 0 ? 102 : 100
-                            source: page.controller ? page.controller.avatarUrl : ""
+                            size: page.avatarSource.length > 0 ? 102 : 100
+                            source: page.avatarSource
                             background: Qt.rgba(0x35 / 255, 0xA7 / 255, 0x9C / 255, 0.9)
                             failedBackground: Qt.rgba(0x35 / 255, 0xA7 / 255, 0x9C / 255, 0.9)
                             initials: page.initials()
