@@ -8,6 +8,7 @@
 #include "models/listing_record.h"
 #include "models/sub_order_record.h"
 #include "components/countdown_ticker.h"
+#include "controllers/quotes/customer_quotes_controller.h"
 #include "controllers/orders/customer_orders_controller.h"
 #include "controllers/orders/customer_sub_order_detail_controller.h"
 #include "controllers/account/profile_controller.h"
@@ -35,6 +36,8 @@
 #include "controllers/business/inventory_controller.h"
 #include "controllers/sales/quotes_controller.h"
 #include "controllers/sales/sales_reps_controller.h"
+#include "controllers/payments/payments_controller.h"
+#include "controllers/payments/withdrawal_form_controller.h"
 #include "controllers/suppliers/restock_form_controller.h"
 #include "controllers/suppliers/restock_history_controller.h"
 #include "controllers/suppliers/suppliers_controller.h"
@@ -250,6 +253,7 @@ QHash<QString, QUrl> MyApp::pageTable()
         {u"RestockFormView"_s, QUrl(u"qrc:/activities/suppliers/RestockFormView.qml"_s)},
         {u"RestockHistoryView"_s, QUrl(u"qrc:/activities/suppliers/RestockHistoryView.qml"_s)},
         {u"ChatListActivity"_s, QUrl(u"qrc:/activities/chat/ChatListActivity.qml"_s)},
+        {u"CustomerQuotesView"_s, QUrl(u"qrc:/activities/quotes/CustomerQuotesView.qml"_s)},
     };
 }
 
@@ -301,6 +305,7 @@ void MyApp::registerControllers()
     registerControllerFactory<DisputeInitiationController>(u"DisputeInitiationController"_s);
     registerControllerFactory<BusinessDisputeResponseController>(u"BusinessDisputeResponseController"_s);
     registerControllerFactory<CustomerOrderDetailController>(u"CustomerOrderDetailController"_s);
+    registerControllerFactory<CustomerQuotesController>(u"CustomerQuotesController"_s);
     registerControllerFactory<ChatListController>(u"ChatListController"_s);
     registerControllerFactory<ChatDetailController>(u"ChatDetailController"_s);
     registerControllerFactory<CustomerOrdersController>(u"CustomerOrdersController"_s);
@@ -317,6 +322,7 @@ void MyApp::registerControllers()
     registerServiceLookup<PowerSyncService>(u"PowerSyncService"_s);
     registerControllerFactory<QuotesController>(u"QuotesController"_s);
     registerControllerFactory<SalesRepsController>(u"SalesRepsController"_s);
+    registerControllerFactory<PaymentsController>(u"PaymentsController"_s);
 }
 
 void MyApp::registerQmlTypes()
@@ -358,6 +364,8 @@ void MyApp::registerQmlTypes()
     qmlRegisterType<SalesRepCatalogController>("Vendrova", 1, 0, "SalesRepCatalogController");
     qmlRegisterType<WholesalePortalController>("Vendrova", 1, 0, "WholesalePortalController");
     qmlRegisterType<QrCodeItem>("Vendrova", 1, 0, "QrCodeView");
+    // Each withdrawal sheet owns its own form.
+    qmlRegisterType<WithdrawalFormController>("Vendrova", 1, 0, "WithdrawalFormController");
     registerSingleton("BusinessCurrency", BusinessCurrency::instance());
     registerSingleton("CountryCodes", new CountryCodesObject());
     registerSingleton("Dialogs", new DialogsObject());

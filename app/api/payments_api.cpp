@@ -111,7 +111,16 @@ QCoro::Task<ResultMap> PaymentsApi::requestWithdrawal(QString bankAccountId, qin
     Json body = Json::object();
     body["bank_account_id"] = bankAccountId.toStdString();
     body["amount_cents"] = amountCents;
-    return postMap(ApiUrl::of(u"payments/withdrawals"_s), std::move(body));
+    const QString url = ApiUrl::of(u"payments/withdrawals"_s);
+    auto post = ApiClient::post(url, true, std::move(body));
+    const ApiResponse response = co_await std::move(post);
+    ResultMap answer = ResponseNormaliser::requireMap(_processResponse(response));
+    // A withdrawal counts only with a 2xx status: a "success" body under an
+    // error status took no money.
+    const bool ok = response.statusCode >= 200 && response.statusCode <= 299;
+    if (!ok && answer.value("status", Json()) == Json("success"))
+        co_return ResponseNormaliser::errorMap(u"Withdrawal failed"_s);
+    co_return answer;
 }
 
 QCoro::Task<Json> PaymentsApi::payExistingOrder(QString orderId)

@@ -35,6 +35,8 @@ public:
     static QCoro::Task<ResultMap> verifyBank(QString bankAccountId, QString otp);
     // "data" carries "account_name".
     static QCoro::Task<ResultMap> resolveBank(QString accountNumber, QString bankCode);
+    // A "success" body under a status outside 2xx is {"status":"error",
+    // "message":"Withdrawal failed"}.
     static QCoro::Task<ResultMap> requestWithdrawal(QString bankAccountId, qint64 amountCents);
     // "data" carries "payment_link", or "completed" true when paid at once.
     static QCoro::Task<Json> payExistingOrder(QString orderId);

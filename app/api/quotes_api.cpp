@@ -41,6 +41,26 @@ QCoro::Task<ResultMap> QuotesApi::rejectQuote(QString quoteId)
     co_return ResponseNormaliser::requireMap(_processResponse(co_await ApiClient::post(url, true, Json::object())));
 }
 
+bool QuotesApi::Answer::succeeded() const
+{
+    return status >= 200 && status < 300 && value.is_object() && jsonText(value, "status") == u"success"_s;
+}
+
+std::optional<QVariantList> QuotesApi::Answer::mapList() const
+{
+    if (!succeeded())
+        return std::nullopt;
+    if (!value.contains("data") || value["data"].is_null())
+        return QVariantList{};
+    if (!value["data"].is_array())
+        return std::nullopt;
+    QVariantList list;
+    for (const QVariant& entry : toVariant(value["data"]).toList())
+        if (entry.typeId() == QMetaType::QVariantMap)
+            list.append(entry);
+    return list;
+}
+
 namespace {
 QuotesApi::Answer answerOf(const ApiResponse& response)
 {
@@ -52,6 +72,12 @@ QuotesApi::Answer answerOf(const ApiResponse& response)
 QCoro::Task<QuotesApi::Answer> QuotesApi::businessQuotes()
 {
     const ApiResponse response = co_await ApiClient::get(ApiUrl::of(u"quotes/business"_s));
+    co_return answerOf(response);
+}
+
+QCoro::Task<QuotesApi::Answer> QuotesApi::myQuotes()
+{
+    const ApiResponse response = co_await ApiClient::get(ApiUrl::of(u"quotes/my"_s));
     co_return answerOf(response);
 }
 

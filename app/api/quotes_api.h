@@ -8,6 +8,8 @@
 #include "api/api_types.h"
 
 #include <QString>
+#include <QVariantList>
+#include <optional>
 #include <qcoro/qcorotask.h>
 
 class QuotesApi {
@@ -27,8 +29,17 @@ public:
         int status = 0;
         Json value;   // as _processResponse gives it
         bool readable = false;   // the body was JSON
+
+        // A 2xx answer whose "status" is "success".
+        bool succeeded() const;
+        // A successful answer's "data" as a list of its maps (other entries
+        // are skipped; an absent or null "data" is the empty list); nothing
+        // for an unsuccessful answer or a "data" that is not a list.
+        std::optional<QVariantList> mapList() const;
     };
     static QCoro::Task<Answer> businessQuotes();
+    // The customer's own requests ("quotes/my"), read the same way.
+    static QCoro::Task<Answer> myQuotes();
     static QCoro::Task<Answer> sendReply(QString quoteId, qint64 quotedPrice, QString sellerReply);
     static QCoro::Task<Answer> sendRejection(QString quoteId);
 

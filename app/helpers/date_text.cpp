@@ -23,4 +23,9 @@ QString weekdayDateTime(const QDateTime& when)
     return format(when, QStringLiteral("ddd, MMM d, yyyy \u2022 h:mm AP"));
 }
 
+QString paddedDateTime(const QDateTime& when)
+{
+    return format(when, QStringLiteral("MMM dd, yyyy \u2022 hh:mm AP"));
+}
+
 } // namespace DateText

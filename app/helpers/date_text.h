@@ -11,5 +11,7 @@ namespace DateText {
 QString dateTime(const QDateTime& when);
 // "Wed, Mar 5, 2025 • 3:07 PM" (EEE, MMM d, yyyy • h:mm a).
 QString weekdayDateTime(const QDateTime& when);
+// "Mar 05, 2025 • 03:07 PM" (MMM dd, yyyy • hh:mm a): day and hour padded.
+QString paddedDateTime(const QDateTime& when);
 
 } // namespace DateText

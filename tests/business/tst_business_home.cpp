@@ -201,7 +201,8 @@ private slots:
         // Only the tabs whose pages are built are shown: the dashboard, the
         // inbox, the point of sale, the inventory (a sales rep's inventory
         // tab is the referral catalogue), the suppliers, the sales, the
-        // customers, the quotes, the sales reps and the settings.
+        // customers, the quotes, the sales reps, the revenue and the
+        // settings.
         auto* c = ServiceRegistry::instance().put(new BusinessHomeController());
         const auto keysOf = [](const QVariantList& tabs) {
             QStringList out;
@@ -212,7 +213,8 @@ private slots:
         QStringList built;
         for (const QString& key : keys) {
             if (key == "dashboard" || key == "inbox" || key == "pos" || key == "suppliers" || key == "inventory"
-                || key == "sales" || key == "customers" || key == "quotes" || key == "salesrep" || key == "settings")
+                || key == "sales" || key == "customers" || key == "quotes" || key == "salesrep" || key == "settings"
+                || key == "billing")
                 built << key;
         }
         QCOMPARE(keysOf(c->visibleTabs()), built);

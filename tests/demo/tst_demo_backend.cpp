@@ -23,6 +23,11 @@
 #include "page_harness.h"
 #include "../sync/sync_fixture.h"
 #include "api/auth_api.h"
+#include "api/chat_api.h"
+#include "api/quotes_api.h"
+#include "controllers/quotes/customer_quotes_controller.h"
+#include "services/socket_service.h"
+#include "controllers/chat/chat_detail_controller.h"
 #include "api/business_api.h"
 #include "api/business_orders_api.h"
 #include "api/disputes_api.h"
@@ -41,6 +46,7 @@
 #include "controllers/business/business_settings_controller.h"
 #include "controllers/sales/quotes_controller.h"
 #include "controllers/sales/sales_reps_controller.h"
+#include "controllers/payments/payments_controller.h"
 #include "controllers/suppliers/restock_form_controller.h"
 #include "controllers/suppliers/restock_history_controller.h"
 #include "controllers/suppliers/suppliers_controller.h"
@@ -79,12 +85,27 @@ QString text(const Json& object, const char* key)
     return it != object.end() && it->is_string() ? QString::fromStdString(it->get<std::string>()) : QString();
 }
 
+// The messages a SocketService hands on, in order.
+struct LiveInbox : QObject {
+    QList<QVariantMap> messages;
+    void take(const QVariantMap& m) { messages << m; }
+    QList<QVariantMap> of(const QString& conversationId) const
+    {
+        QList<QVariantMap> out;
+        for (const QVariantMap& m : messages)
+            if (m.value(QStringLiteral("conversation_id")).toString() == conversationId)
+                out << m;
+        return out;
+    }
+};
+
 } // namespace
 
 class TestDemoBackend : public QObject {
     Q_OBJECT
     QProcess m_backend;
     QString m_apiUrl;
+    QString m_socketUrl;
     QTemporaryDir m_dir;
     QUrl m_standPage;
     int m_databases = 0;
@@ -108,7 +129,7 @@ class TestDemoBackend : public QObject {
     }
 
     // Starts a demo backend process; its API URL, empty when it did not start.
-    static QString startBackend(QProcess& process)
+    static QString startBackend(QProcess& process, QString* socketUrl = nullptr)
     {
         const QString program = qEnvironmentVariable("VENDROVA_BUILD_DIR") + QStringLiteral("/tools/vendrova_demo_backend");
         process.setProgram(program);
@@ -117,9 +138,13 @@ class TestDemoBackend : public QObject {
         if (!process.waitForStarted(10000))
             return {};
         QByteArray out;
-        if (!QTest::qWaitFor([&] { return (out += process.readAllStandardOutput()).contains('\n'); }, 20000))
+        // Two lines: the REST base, then the live chat's address.
+        if (!QTest::qWaitFor([&] { return (out += process.readAllStandardOutput()).count('\n') >= 2; }, 30000))
             return {};
         const QString line = QString::fromUtf8(out).section(QLatin1Char('\n'), 0, 0).trimmed();
+        const QString socketLine = QString::fromUtf8(out).section(QLatin1Char('\n'), 1, 1).trimmed();
+        if (socketUrl && socketLine.startsWith(QLatin1String("socket_url=")))
+            *socketUrl = socketLine.mid(11);
         return line.startsWith(QLatin1String("api_url=http://127.0.0.1:")) ? line.mid(8) : QString();
     }
 
@@ -150,7 +175,7 @@ private slots:
         QVERIFY(m_dir.isValid());
         const QString program = qEnvironmentVariable("VENDROVA_BUILD_DIR") + QStringLiteral("/tools/vendrova_demo_backend");
         QVERIFY2(QFileInfo(program).isExecutable(), qPrintable(program));
-        m_apiUrl = startBackend(m_backend);
+        m_apiUrl = startBackend(m_backend, &m_socketUrl);
         QVERIFY(!m_apiUrl.isEmpty());
         qputenv("VENDROVA_API_URL", m_apiUrl.toUtf8());
         InstallationSettings::reload();
@@ -914,6 +939,35 @@ private slots:
         QCOMPARE(refused.loadError(), QStringLiteral("Failed to load sales reps"));
     }
 
+    // The business's revenue wallet: its activity, the fee of an amount, a
+    // withdrawal taken from the balance with its fee and listed; a request
+    // above the balance is refused. A sales rep has a wallet of its own.
+    void revenueWalletAndWithdrawals()
+    {
+        QVERIFY(signInAs(QStringLiteral("admin@vendrova.test")));
+        PaymentsController wallet;
+        awaitTask(wallet.fetchData());
+        QCOMPARE(wallet.selectedCurrency(), QStringLiteral("NGN"));
+        const qint64 before = wallet.balanceCents();
+        QVERIFY(before > 0);
+        QVERIFY(!wallet.transactions().isEmpty());
+        QCOMPARE(wallet.userKycStatus(), QStringLiteral("VERIFIED"));
+        const Json fee = awaitTask(PaymentsApi::getWithdrawalFee(100000, QStringLiteral("NGN")));
+        QCOMPARE(fee["data"]["transfer_fee_cents"].get<qint64>(), qint64(1500));
+        QVERIFY(awaitTask(wallet.requestWithdrawal(QStringLiteral("bk-1"), 100000)));
+        QCOMPARE(wallet.balanceCents(), before - 101500);
+        QCOMPARE(wallet.withdrawals().size(), 1);
+        QVERIFY(!awaitTask(wallet.requestWithdrawal(QStringLiteral("bk-1"), before)));
+        QCOMPARE(wallet.balanceCents(), before - 101500);
+
+        QVERIFY(signInAs(QStringLiteral("rep@vendrova.test")));
+        PaymentsController rep;
+        awaitTask(rep.fetchData());
+        QCOMPARE(rep.wallets().size(), 1);
+        QVERIFY(rep.balanceCents() > 0);
+        QVERIFY(rep.balanceCents() != before - 101500);
+    }
+
     // A shopper starts with sample sub-orders in every state; an order
     // placed through the purchase road is kept (paid at once by wallet) and
     // moves on each time it is opened: paid, shipped, delivered. Another
@@ -1090,6 +1144,154 @@ private slots:
         ApiClient::network()->clearConnectionCache();
         second.terminate();
         QVERIFY(second.waitForFinished(10000));
+    }
+
+    // The live chat: the demo's Socket.IO server, driven by the program's
+    // own SocketService. A message sent over it comes back in the
+    // conversation's room with the writer's client id, the store answers a
+    // moment later in the same room, and the REST history holds both. A
+    // connection cannot join or write into another shopper's conversation.
+    void liveChatAnswersBack()
+    {
+        QVERIFY2(m_socketUrl.startsWith(QLatin1String("http://127.0.0.1:")),
+                 "the demo's live chat did not start (node and the npm packages of tools/demo_backend/socket)");
+        const auto firstConversation = [] {
+            const ResultMap answer = awaitTask(ChatApi::getUserConversations());
+            const Json data = answer.contains("data") ? answer["data"] : Json::array();
+            return data.is_array() && !data.empty() ? text(data[0], "id") : QString();
+        };
+        const auto history = [](const QString& id) {
+            QStringList lines;
+            const ResultMap answer = awaitTask(ChatApi::getConversationMessages(id));
+            if (answer.contains("data") && answer["data"].is_array())
+                for (const Json& m : answer["data"])
+                    lines << text(m, "sender_type") + QLatin1Char(':') + text(m, "content");
+            return lines;
+        };
+        QVERIFY(signInAs(QStringLiteral("live.one@example.org")));
+        const QString mine = firstConversation();
+        QVERIFY(!mine.isEmpty());
+        const QString me = SessionManager::getUserId();
+        QVERIFY(signInAs(QStringLiteral("live.two@example.org")));
+        const QString theirs = firstConversation();
+        QVERIFY(!theirs.isEmpty() && theirs != mine);
+
+        qputenv("VENDROVA_SOCKET_URL", m_socketUrl.toUtf8());
+        InstallationSettings::reload();
+        auto restore = qScopeGuard([] {
+            qunsetenv("VENDROVA_SOCKET_URL");
+            InstallationSettings::reload();
+        });
+        auto* socket = ServiceRegistry::instance().put(
+            new SocketService({.reconnectionDelayMs = 100, .reconnectionDelayMaxMs = 400, .timeoutMs = 5000}), true);
+        QCoro::waitFor(socket->init());
+        LiveInbox inbox;
+        socket->onMessageReceived(&inbox, &LiveInbox::take);
+        QTRY_VERIFY_WITH_TIMEOUT(socket->isConnected(), 20000);
+
+        // The second shopper, in the first one's conversation: refused.
+        socket->joinRoom(mine);
+        socket->sendMessage(mine, QStringLiteral("Not my conversation"), QStringLiteral("USER"), me, QStringLiteral("c-x"));
+        // Then in its own: its message and the answer. The server takes a
+        // connection's events in order, so the refused ones were seen first.
+        socket->joinRoom(theirs);
+        socket->sendMessage(theirs, QStringLiteral("Hello from two"), QStringLiteral("USER"), QString(), QStringLiteral("c-2"));
+        QTRY_COMPARE_WITH_TIMEOUT(inbox.of(theirs).size(), 2, 20000);
+        QVERIFY(inbox.of(mine).isEmpty());
+        QVERIFY(!history(theirs).contains(QStringLiteral("USER:Not my conversation")));
+
+        // The first shopper, live in its own conversation.
+        socket->leaveRoom(theirs);
+        QVERIFY(signInAs(QStringLiteral("live.one@example.org")));
+        socket->reconnectWithToken();
+        QTRY_VERIFY_WITH_TIMEOUT(socket->isConnected(), 20000);
+        inbox.messages.clear();
+        socket->joinRoom(mine);
+        socket->sendMessage(mine, QStringLiteral("Do you deliver on Sunday?"), QStringLiteral("USER"), me,
+                            QStringLiteral("c-1"));
+        QTRY_COMPARE_WITH_TIMEOUT(inbox.of(mine).size(), 2, 20000);
+        const QVariantMap echo = inbox.of(mine).at(0);
+        QCOMPARE(echo.value("content").toString(), QStringLiteral("Do you deliver on Sunday?"));
+        QCOMPARE(echo.value("sender_type").toString(), QStringLiteral("USER"));
+        QCOMPARE(echo.value("sender_id").toString(), me);
+        QCOMPARE(echo.value("client_id").toString(), QStringLiteral("c-1"));
+        QVERIFY(!echo.value("id").toString().isEmpty());
+        QVERIFY(parseIsoTime(echo.value("created_at").toString()).has_value());
+        const QVariantMap reply = inbox.of(mine).at(1);
+        QCOMPARE(reply.value("sender_type").toString(), QStringLiteral("BUSINESS"));
+        QVERIFY(!reply.value("content").toString().isEmpty());
+        QVERIFY(reply.value("id") != echo.value("id"));
+        const QStringList stored = history(mine);
+        QVERIFY(stored.size() >= 2);
+        QCOMPARE(stored.mid(stored.size() - 2),
+                 (QStringList{QStringLiteral("USER:Do you deliver on Sunday?"),
+                              QStringLiteral("BUSINESS:") + reply.value("content").toString()}));
+        QVERIFY(!stored.contains(QStringLiteral("USER:Not my conversation")));
+        socket->offMessageReceived(&inbox, &LiveInbox::take);
+
+        // The conversation page's controller, as a shopper uses it: the
+        // message goes out over the connection, its copy replaces the
+        // provisional one, and the store's answer follows.
+        auto* page = ServiceRegistry::instance().put(
+            new ChatDetailController(mine, QStringLiteral("Ada's Corner Store"), false), false, mine);
+        QTRY_VERIFY_WITH_TIMEOUT(page->joined() && !page->loading(), 20000);
+        const int before = page->messages()->rowCount();
+        QVERIFY(page->isConnected());
+        QVERIFY(page->send(QStringLiteral("Is the rice fresh?")));
+        QCOMPARE(page->messages()->at(before).state, ChatMessage::Sending);
+        QVERIFY(page->messages()->at(before).overSocket);
+        QTRY_COMPARE_WITH_TIMEOUT(page->messages()->rowCount(), before + 2, 20000);
+        const ChatMessage sent = page->messages()->at(before);
+        QCOMPARE(sent.content, QStringLiteral("Is the rice fresh?"));
+        QCOMPARE(sent.state, ChatMessage::Sent);
+        QVERIFY(sent.id.startsWith(QLatin1String("msg-")));
+        QCOMPARE(page->messages()->at(before + 1).senderType, QStringLiteral("BUSINESS"));
+        QVERIFY(!page->messages()->at(before + 1).isMe);
+    }
+
+    // A shopper's quotes: every state, priced ones to answer; a rejection
+    // is taken once, another shopper's quote is not theirs to reject, and a
+    // quote asked for on a listing page joins the list.
+    void shopperQuotes()
+    {
+        QVERIFY(signInAs(QStringLiteral("quotes.shopper@example.org")));
+        CustomerQuotesController quotes;
+        awaitTask(quotes.fetchMyQuotes());
+        QVERIFY(quotes.loadError().isEmpty());
+        QStringList badges;
+        QString answerable, priced;
+        for (const QVariant& q : quotes.quotes()) {
+            const QVariantMap card = CustomerQuotesController::card(q.toMap());
+            badges << card.value("badgeText").toString();
+            if (card.value("acceptable").toBool() && priced.isEmpty())
+                priced = card.value("id").toString();
+            if (card.value("answerable").toBool())
+                answerable = card.value("id").toString();
+            QVERIFY(!CustomerQuotesController::cartLine(q.toMap()).isEmpty() || !card.value("acceptable").toBool());
+        }
+        for (const char* badge : {"PRICE QUOTED", "PENDING", "ACCEPTED", "REJECTED"})
+            QVERIFY2(badges.contains(QLatin1String(badge)), badge);
+        QVERIFY(!priced.isEmpty());
+        QVERIFY(awaitTask(quotes.rejectQuote(answerable)));
+        QVERIFY(!awaitTask(quotes.rejectQuote(answerable)));
+
+        // Another shopper cannot reject the first one's quote.
+        QVERIFY(signInAs(QStringLiteral("quotes.other@example.org")));
+        const QuotesApi::Answer foreign = awaitTask(QuotesApi::sendRejection(priced));
+        QCOMPARE(foreign.status, 404);
+
+        // A request from a listing page joins the list as pending.
+        CustomerQuotesController mine;
+        awaitTask(mine.fetchMyQuotes());
+        const qsizetype before = mine.quotes().size();
+        const QString listingId = mine.quotes().constFirst().toMap().value("listing_id").toString();
+        const ResultMap asked = awaitTask(QuotesApi::submitQuote(listingId, QStringLiteral("Next Tuesday, please")));
+        QCOMPARE(text(asked, "status"), QStringLiteral("success"));
+        awaitTask(mine.fetchMyQuotes());
+        QCOMPARE(mine.quotes().size(), before + 1);
+        const QVariantMap added = CustomerQuotesController::card(mine.quotes().constFirst().toMap());
+        QCOMPARE(added.value("badgeText").toString(), QStringLiteral("PENDING"));
+        QCOMPARE(added.value("notes").toString(), QStringLiteral("Next Tuesday, please"));
     }
 
     // The profile page by hand: names saved and read back, the avatar

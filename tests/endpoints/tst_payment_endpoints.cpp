@@ -151,6 +151,8 @@ private slots:
         QTest::newRow("payments posting: list fails") << withdraw << 200 << QByteArray("[]") << QByteArray() << int(ApiError::TypeError);
         QTest::newRow("payments posting: number fails") << verifyBank << 200 << QByteArray("1") << QByteArray() << int(ApiError::TypeError);
         QTest::newRow("payments posting: envelope kept") << withdraw << 422 << refused << refused << kNoError;
+        QTest::newRow("withdraw: success under an error status")
+            << withdraw << 500 << QByteArray(R"({"status":"success"})") << fixed("Withdrawal failed") << kNoError;
         QTest::newRow("pay order: list returned") << pay << 200 << QByteArray("[1]") << QByteArray("[1]") << kNoError;
         QTest::newRow("ad read: list wrapped") << campaigns << 200 << QByteArray(R"([{"id":"c"}])") << QByteArray(R"({"status":"success","data":[{"id":"c"}]})") << kNoError;
         QTest::newRow("ad read: HTML") << balance << 504 << kHtml << fixed("Invalid response format") << kNoError;

@@ -1986,6 +1986,87 @@ std::function<QCoro::Task<void>()> businessTab(QString key, std::function<void()
     });
 }
 
+// ---- the Revenue tab
+
+// The business wallet in NGN with its activity and a verified account
+// ("data"), no wallet and nothing else ("empty"), or every load failing
+// ("error").
+void billingAnswers(FakeBackend& b, const QString& state)
+{
+    businessAnswers(b);
+    const auto answer = [&b](const char* path, int status, const QByteArray& body) {
+        b.on("GET", QString::fromLatin1(path), status, body);
+    };
+    const QByteArray empty = "{\"status\":\"success\",\"data\":[]}";
+    if (state == QLatin1String("error")) {
+        const QByteArray down = "{\"status\":\"error\",\"message\":\"Service unavailable\"}";
+        for (const char* path : {"/api/payments/wallet/list", "/api/payments/wallet/transactions", "/api/payments/banks",
+                                 "/api/payments/withdrawals"})
+            answer(path, 503, down);
+    } else if (state == QLatin1String("empty")) {
+        for (const char* path : {"/api/payments/wallet/list", "/api/payments/wallet/transactions", "/api/payments/banks",
+                                 "/api/payments/withdrawals"})
+            answer(path, 200, empty);
+    } else {
+        answer("/api/payments/wallet/list", 200,
+               "{\"status\":\"success\",\"data\":[{\"id\":\"w-1\",\"currency\":\"NGN\",\"balance_cents\":1254050}]}");
+        answer("/api/payments/wallet/transactions", 200,
+               "{\"status\":\"success\",\"data\":["
+               "{\"is_credit\":true,\"amount_cents\":4850000,\"description\":\"Sale payout: order #1042\",\"created_at\":\"2025-03-05T14:07:00Z\"},"
+               "{\"type\":\"DEBIT\",\"amount_cents\":2500000,\"description\":\"Withdrawal to bank\",\"created_at\":\"2025-03-04T09:30:00Z\"},"
+               "{\"type\":\"CREDIT\",\"amount_cents\":\"129995\",\"description\":\"Sale payout: order #1038 with a description long enough to be cut short on a narrow window\",\"created_at\":\"2025-03-02T18:45:00Z\"},"
+               "{\"is_credit\":false,\"amount_cents\":5000}]}");
+        answer("/api/payments/banks", 200,
+               "{\"status\":\"success\",\"data\":[{\"id\":\"bk-1\",\"currency\":\"NGN\",\"bank_name\":\"GTBank\","
+               "\"account_number\":\"0123456789\",\"account_name\":\"Ada's Shop Ltd\",\"is_verified\":true}]}");
+        answer("/api/payments/withdrawals", 200, empty);
+    }
+    answer("/api/business/currencies", 200, "{\"status\":\"success\",\"data\":[{\"code\":\"NGN\"}]}");
+    answer("/api/kyc/status", 200, "{\"status\":\"success\",\"data\":{\"user_kyc_status\":\"VERIFIED\"}}");
+    b.on("GET", "/api/payments/withdrawals/fee", [](const RecordedRequest& r) {
+        const qint64 amount = r.query.value(QStringLiteral("amount_cents")).toLongLong();
+        return FakeResponse::json(QStringLiteral("{\"status\":\"success\",\"data\":{\"transfer_fee_cents\":%1}}")
+                                      .arg(std::clamp<qint64>(amount * 15 / 1000, 100, 5000))
+                                      .toUtf8());
+    });
+}
+
+// The Revenue tab of a member in `role`, then `then`.
+std::function<QCoro::Task<void>()> billingTab(QString role, std::function<void()> then = {})
+{
+    return businessMember(role, QStringLiteral("Ada Lovelace"), [then] {
+        if (auto* home = ServiceRegistry::instance().find<BusinessHomeController>())
+            home->navigateToTabKey(QStringLiteral("billing"));
+        if (then)
+            QTimer::singleShot(900, qApp, then);
+    });
+}
+
+// The withdrawal sheet as Withdraw opens it, with `amount` typed, and
+// Submit pressed when `submit`.
+std::function<void()> withdrawalSheet(QString amount, bool submit)
+{
+    return [amount, submit] {
+        auto* view = MyApp::root() ? MyApp::root()->findChild<QQuickItem*>(QStringLiteral("billingWalletView")) : nullptr;
+        if (!view)
+            return;
+        QMetaObject::invokeMethod(view, "withdraw");
+        QTimer::singleShot(400, qApp, [view, amount, submit] {
+            QQuickItem* top = view->window() ? view->window()->contentItem() : nullptr;
+            auto* field = top ? top->findChild<QQuickItem*>(QStringLiteral("withdrawalAmount")) : nullptr;
+            if (!field)
+                return;
+            field->setProperty("text", amount);
+            if (submit) {
+                QTimer::singleShot(600, qApp, [top] {
+                    if (auto* button = top->findChild<QQuickItem*>(QStringLiteral("withdrawalSubmit")))
+                        QMetaObject::invokeMethod(button, "clicked");
+                });
+            }
+        });
+    };
+}
+
 // A dialog of the quotes page over it, for the first request.
 std::function<void()> quotesDialog(QString file)
 {
@@ -2394,6 +2475,51 @@ QList<GalleryCase> customerOrderCases()
     return cases;
 }
 
+
+// The customer's quotes page in its three states: quotes in every state,
+// none, and a failed load.
+std::function<void(FakeBackend&)> customerQuotesFixture(int status, QByteArray body)
+{
+    return [status, body](FakeBackend& b) { b.on("GET", "/api/quotes/my", status, body); };
+}
+
+QList<GalleryCase> customerQuoteCases()
+{
+    const QByteArray quotes =
+        "{\"status\":\"success\",\"data\":["
+        "{\"id\":\"cq-1\",\"status\":\"REPLIED\",\"listing_id\":\"l-1\",\"listing_name\":\"Deep cleaning of a 3-bedroom flat\","
+        "\"business_id\":\"b-3\",\"business_name\":\"SparkleCo Cleaning\",\"customer_notes\":\"Saturday morning, pets at home.\","
+        "\"quoted_price\":4500000,\"currency\":\"NGN\",\"seller_reply\":\"Two cleaners for about five hours, materials included.\"},"
+        "{\"id\":\"cq-2\",\"status\":\"QUOTED\",\"listing_id\":\"l-2\",\"listing_name\":\"Garden upkeep\",\"business_id\":\"b-4\","
+        "\"business_name\":\"Accra Fresh Mart\",\"customer_notes\":\"Monthly visit.\",\"quoted_price\":125000,\"currency\":\"GHS\"},"
+        "{\"id\":\"cq-3\",\"status\":\"REPLIED\",\"listing_id\":\"l-3\",\"listing_name\":\"Tailoring\",\"business_id\":\"b-5\","
+        "\"business_name\":\"Balogun Textiles\",\"customer_notes\":\"Two dresses.\"},"
+        "{\"id\":\"cq-4\",\"listing_id\":\"l-4\",\"listing_name\":\"Fan repair\",\"business_id\":\"b-6\"},"
+        "{\"id\":\"cq-5\",\"status\":\"ACCEPTED\",\"listing_id\":\"l-5\",\"listing_name\":\"Solar installation\","
+        "\"business_id\":\"b-7\",\"business_name\":\"Solar Naija\",\"quoted_price\":35000000,\"currency\":\"NGN\"},"
+        "{\"id\":\"cq-6\",\"status\":\"REJECTED\",\"listing_id\":\"l-6\",\"listing_name\":\"Logo design\","
+        "\"business_id\":\"b-8\",\"business_name\":\"Aba Crafts\",\"customer_notes\":\"Blue and gold.\"}]}";
+    const QUrl page(QStringLiteral("qrc:/activities/quotes/CustomerQuotesView.qml"));
+    const auto before = []() -> QCoro::Task<void> { co_await signedIn(); };
+    QList<GalleryCase> cases;
+    for (const QSize size : {QSize(450, 800), QSize(1400, 800)}) {
+        const QString suffix = QStringLiteral("-%1").arg(size.width());
+        GalleryCase list{{}, {}, size, customerQuotesFixture(200, quotes), before, 1200, "customer-quotes" + suffix};
+        list.page = page;
+        cases.append(list);
+    }
+    GalleryCase empty{{}, {}, {1400, 800}, customerQuotesFixture(200, "{\"status\":\"success\",\"data\":[]}"), before,
+                      1200, "customer-quotes-empty-1400"};
+    empty.page = page;
+    cases.append(empty);
+    GalleryCase failed{{}, {}, {450, 800},
+                       customerQuotesFixture(503, "{\"status\":\"error\",\"message\":\"The service is busy. Try again shortly.\"}"),
+                       before, 1200, "customer-quotes-error-450"};
+    failed.page = page;
+    cases.append(failed);
+    return cases;
+}
+
 #include "sales_gallery.h"
 #include "profile_gallery.h"
 
@@ -2791,6 +2917,33 @@ QList<GalleryCase> galleryCases()
              });
          },
          businessTab("salesrep", payoutInProgress()), 2200, "sales-reps-payout-progress"},
+        // The Revenue tab: the wallet with its activity, nothing, failed
+        // loads, a sales rep's, and the withdrawal sheet (the fee shown; a
+        // total above the balance refused).
+        {"/business-home", {}, {1200, 800}, [](FakeBackend& b) { billingAnswers(b, "data"); },
+         billingTab("ADMIN"), 1800, "revenue"},
+        {"/business-home", {}, {450, 800}, [](FakeBackend& b) { billingAnswers(b, "data"); },
+         billingTab("ADMIN"), 1800, "revenue-narrow"},
+        {"/business-home", {}, {1200, 800}, [](FakeBackend& b) { billingAnswers(b, "empty"); },
+         billingTab("ADMIN"), 1800, "revenue-empty"},
+        {"/business-home", {}, {450, 800}, [](FakeBackend& b) { billingAnswers(b, "empty"); },
+         billingTab("ADMIN"), 1800, "revenue-empty-narrow"},
+        {"/business-home", {}, {1200, 800}, [](FakeBackend& b) { billingAnswers(b, "error"); },
+         billingTab("ADMIN"), 1800, "revenue-error"},
+        {"/business-home", {}, {450, 800}, [](FakeBackend& b) { billingAnswers(b, "error"); },
+         billingTab("ADMIN"), 1800, "revenue-error-narrow"},
+        {"/business-home", {}, {1200, 800}, [](FakeBackend& b) { billingAnswers(b, "data"); },
+         billingTab("SALES_REP"), 1800, "revenue-sales-rep"},
+        {"/business-home", {}, {450, 800}, [](FakeBackend& b) { billingAnswers(b, "data"); },
+         billingTab("SALES_REP"), 1800, "revenue-sales-rep-narrow"},
+        {"/business-home", {}, {1200, 800}, [](FakeBackend& b) { billingAnswers(b, "data"); },
+         billingTab("ADMIN", withdrawalSheet("2500.50", false)), 2600, "revenue-withdrawal"},
+        {"/business-home", {}, {450, 800}, [](FakeBackend& b) { billingAnswers(b, "data"); },
+         billingTab("ADMIN", withdrawalSheet("2500.50", false)), 2600, "revenue-withdrawal-narrow"},
+        {"/business-home", {}, {450, 800}, [](FakeBackend& b) { billingAnswers(b, "data"); },
+         billingTab("ADMIN", withdrawalSheet("12540", true)), 3200, "revenue-withdrawal-above-balance-narrow"},
+        {"/business-home", {}, {1200, 800}, [](FakeBackend& b) { billingAnswers(b, "data"); },
+         billingTab("ADMIN", withdrawalSheet("12540", true)), 3200, "revenue-withdrawal-above-balance"},
         // The avatar menu with its "SWITCH TO" list, and the drawer.
         {"/business-home", {}, {1200, 800}, [](FakeBackend& b) { businessAnswers(b); },
          businessMember("ADMIN", "Ada Lovelace", onScaffold("openAvatarMenu")), 1500, "business-home-switcher"},
@@ -2897,7 +3050,7 @@ QList<GalleryCase> galleryCases()
          checkoutFeesShown},
         {"/marketplace-cart", {}, {450, 800}, {}, openCheckoutSuccess, 1500, "checkout-success-450"},
         {"/marketplace-cart", {}, {1200, 800}, {}, openCheckoutSuccess, 1500, "checkout-success-1200"},
-    } + webPageCases() + orderPageCases() + subOrderPageCases() + customerOrderCases() + sales_gallery::cases()
+    } + webPageCases() + orderPageCases() + subOrderPageCases() + customerOrderCases() + customerQuoteCases() + sales_gallery::cases()
            + profile_gallery::cases();
 }
 

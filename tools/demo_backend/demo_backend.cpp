@@ -10,6 +10,10 @@
 // e-mail its own user (an id derived from the e-mail, the same on every run).
 // Tokens are valid for a day. Each shopper has sample orders in every state
 // beside the orders placed (demo_orders.h); opening an order moves it on.
+// Each shopper has service quotes in every state (demo_quotes.h). The chat
+// is live too: a Socket.IO server (demo_chat.h, run with node) whose address
+// follows on a second line, "socket_url=<url>" (empty when node or its npm
+// packages are missing); a message sent over it is answered a moment later.
 //
 //   vendrova_demo_backend [--listings N]   (default 300)
 #include <QCommandLineParser>
@@ -17,10 +21,12 @@
 #include <QTimer>
 #include <cstdio>
 
+#include "demo_billing.h"
 #include "demo_catalogue.h"
 #include "demo_chat.h"
 #include "demo_profile.h"
 #include "demo_orders.h"
+#include "demo_quotes.h"
 #include "demo_workspace.h"
 #include "fake_backend.h"
 #include "shop_backend.h"
@@ -67,11 +73,21 @@ int main(int argc, char** argv)
         businessNames.insert(v.toObject()["business_id"].toString(), v.toObject()["business_name"].toString());
     DemoChat chat(businessNames);
     chat.install(backend);
+    const QString socketUrl = chat.startLive();
+    // The shopper's service quotes (after the catalogue: its quote request
+    // gives way to one that adds the request to the shopper's list).
+    DemoQuotes quotes(catalogue.listings());
+    quotes.install(backend);
     // The shopper's orders: samples in every state, and the orders placed
     // above (wraps the checkout and the verification installed so far).
     DemoOrders orders(catalogue.listings());
     orders.install(backend);
+    // The business's revenue wallet and withdrawals (after the shopper's
+    // wallets: the shared wallet routes hand the other types on to them).
+    DemoBilling billing;
+    billing.install(backend);
     std::printf("api_url=%s\n", qPrintable(backend.apiUrl()));
+    std::printf("socket_url=%s\n", qPrintable(socketUrl));
     std::fflush(stdout);
     // The backend remembers every request for tests; forget them now and then.
     QTimer trim;

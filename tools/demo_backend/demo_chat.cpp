@@ -2,7 +2,17 @@
 
 #include "demo_tokens.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
+#include <QDir>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTimer>
+#include <cstdio>
+#include <signal.h>
+#include <sys/prctl.h>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -37,6 +47,10 @@ struct DemoChat::State {
     QSet<QString> seededUsers;
     QSet<QString> seededBusinesses;
     int next = 1;
+    int nextReply = 0;
+    // The live chat server (main thread only).
+    std::unique_ptr<QProcess> live;
+    QByteArray liveBuffer;
 
     QJsonObject add(Conversation& c, const QString& senderType, const QString& senderId, const QString& content,
                     qint64 minutesAgo)
@@ -201,4 +215,129 @@ void DemoChat::install(FakeBackend& backend) const
             d->add(*c, "BUSINESS", QStringLiteral("demo-staff"), QStringLiteral("Thanks for your message! We'll get back to you shortly."), 0);
         return FakeResponse::json(201, json(stored));
     });
+}
+
+// ---------------------------------------------------------------- live chat
+
+namespace {
+void command(QProcess* process, const QJsonObject& cmd)
+{
+    if (process && process->state() == QProcess::Running)
+        process->write(QJsonDocument(cmd).toJson(QJsonDocument::Compact) + '\n');
+}
+
+// What the other side says back, in turn.
+const char* const kCustomerSideReplies[] = {
+    "Thanks for your message! Let me check and get back to you.",
+    "Yes, that is available. Would you like us to hold one for you?",
+    "We can deliver that today if you order before 4 PM.",
+};
+const char* const kBusinessSideReplies[] = {
+    "Thank you! That works for me.",
+    "Great, I'll place the order shortly.",
+    "Could you send me the price with delivery?",
+};
+} // namespace
+
+QString DemoChat::startLive(int port)
+{
+    const auto d = this->d;
+    const QString dir = QStringLiteral(VENDROVA_DEMO_SOCKET_DIR);
+    const QString script = QDir(dir).filePath(QStringLiteral("demo_socket_server.js"));
+    const QString node = QStandardPaths::findExecutable(QStringLiteral("node"));
+    if (node.isEmpty() || !QFileInfo::exists(QDir(dir).filePath(QStringLiteral("node_modules/socket.io")))) {
+        std::fprintf(stderr, "demo: the live chat is off (it needs node and the npm packages of %s: run scripts/setup)\n",
+                     qPrintable(dir));
+        return {};
+    }
+    d->live = std::make_unique<QProcess>();
+    QProcess* process = d->live.get();
+    process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    // The server goes with this program, however it ends.
+    process->setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
+
+    const auto listening = std::make_shared<int>(0);
+    const auto onLine = [d, process, listening](const QJsonObject& line) {
+        const QString type = line.value("type").toString();
+        if (type == QLatin1String("listening")) {
+            *listening = line.value("port").toInt();
+            return;
+        }
+        const QJsonObject claims = demoClaimsOfToken(line.value("token").toString());
+        const QString conversationId = line.value("conversation_id").toString();
+        std::unique_lock lock(d->mutex);
+        State::Conversation* c = claims.isEmpty() ? nullptr : d->find(conversationId, claims);
+        if (!c)
+            return;   // no token, an expired one, or not this user's conversation
+        if (type == QLatin1String("join")) {
+            command(process, {{"cmd", "join"}, {"sid", line.value("sid")}, {"conversation_id", c->id}});
+            return;
+        }
+        if (type != QLatin1String("send"))
+            return;
+        const QString content = line.value("content").toString().trimmed();
+        if (content.isEmpty())
+            return;
+        // The sender is who the token says, whatever the payload claimed.
+        const bool asCustomer = c->userId == claims.value("sub").toString();
+        QJsonObject stored = d->add(*c, asCustomer ? "USER" : "BUSINESS", claims.value("sub").toString(), content, 0);
+        const QString clientId = line.value("client_id").toString();
+        if (!clientId.isEmpty()) {
+            stored.insert("client_id", clientId);
+            c->messages.last() = stored;
+        }
+        const QString id = c->id;
+        const QString replier = asCustomer ? QStringLiteral("demo-staff") : c->userId;
+        const int turn = d->nextReply++ % 3;
+        lock.unlock();
+        command(process, {{"cmd", "emit"}, {"conversation_id", id}, {"event", "receive_message"}, {"payload", stored}});
+        // The other side answers a moment later.
+        QTimer::singleShot(kLiveReplyDelayMs, process, [d, process, id, asCustomer, replier, turn] {
+            std::unique_lock lock(d->mutex);
+            for (State::Conversation& conversation : d->conversations) {
+                if (conversation.id != id)
+                    continue;
+                const QJsonObject reply =
+                    d->add(conversation, asCustomer ? "BUSINESS" : "USER", replier,
+                           QString::fromUtf8(asCustomer ? kCustomerSideReplies[turn] : kBusinessSideReplies[turn]), 0);
+                lock.unlock();
+                command(process, {{"cmd", "emit"}, {"conversation_id", id}, {"event", "receive_message"}, {"payload", reply}});
+                return;
+            }
+        });
+    };
+    QObject::connect(process, &QProcess::readyReadStandardOutput, process, [d, process, onLine] {
+        d->liveBuffer += process->readAllStandardOutput();
+        qsizetype end;
+        while ((end = d->liveBuffer.indexOf('\n')) >= 0) {
+            const QJsonDocument doc = QJsonDocument::fromJson(d->liveBuffer.left(end));
+            d->liveBuffer.remove(0, end + 1);
+            if (doc.isObject())
+                onLine(doc.object());
+        }
+    });
+    process->start(node, {script, QStringLiteral("--port"), QString::number(port)});
+    if (!process->waitForStarted(10000)) {
+        std::fprintf(stderr, "demo: the live chat server did not start: %s\n", qPrintable(process->errorString()));
+        d->live.reset();
+        return {};
+    }
+    QEventLoop loop;
+    QTimer timeout;
+    timeout.setSingleShot(true);
+    QObject::connect(&timeout, &QTimer::timeout, &loop, &QEventLoop::quit);
+    QObject::connect(process, &QProcess::readyReadStandardOutput, &loop, [&] {
+        if (*listening)
+            loop.quit();
+    }, Qt::QueuedConnection);
+    QObject::connect(process, &QProcess::finished, &loop, &QEventLoop::quit);
+    timeout.start(15000);
+    if (!*listening)
+        loop.exec();
+    if (!*listening) {
+        std::fprintf(stderr, "demo: the live chat server did not start listening\n");
+        d->live.reset();
+        return {};
+    }
+    return QStringLiteral("http://127.0.0.1:%1").arg(*listening);
 }

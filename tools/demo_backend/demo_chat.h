@@ -2,8 +2,13 @@
 // The demo's chat over REST: each shopper's conversations with stores
 // (two to start with, more from "Message" on a listing page), each demo
 // business's inbox with two customers, the message histories, and messages
-// sent over REST, to which the other side answers at once. The live side
-// (Socket.IO) is not served here.
+// sent over REST, to which the other side answers at once.
+//
+// The live side: startLive() runs the Socket.IO server of
+// socket/demo_socket_server.js with node. A connection joins the rooms of
+// the conversations its token may read; a message sent over it is stored
+// (the REST history shows it), sent to the conversation's room, and the
+// other side answers a moment later, stored and sent to the room too.
 
 #include "fake_backend.h"
 
@@ -17,6 +22,13 @@ public:
     // conversations that "Message" starts.
     explicit DemoChat(QHash<QString, QString> businessNames);
     void install(FakeBackend& backend) const;
+    // Starts the live chat server and waits until it listens: its address
+    // ("http://127.0.0.1:<port>"), or empty (with the reason on stderr) when
+    // node or the server's npm packages are missing. Needs the event loop
+    // of the main thread; the server ends with this program.
+    QString startLive(int port = 0);
+    // The delay of the other side's answer over the live connection.
+    static constexpr int kLiveReplyDelayMs = 1200;
 
 private:
     struct State;

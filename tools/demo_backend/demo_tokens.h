@@ -13,14 +13,11 @@
 #include <QString>
 #include <QStringList>
 
-// The claims of the request's bearer token; empty without one, for a token
-// that cannot be read, and for one that has expired.
-inline QJsonObject demoClaimsOf(const RecordedRequest& request)
+// The claims of a bearer token; empty for one that cannot be read and for
+// one that has expired.
+inline QJsonObject demoClaimsOfToken(const QString& token)
 {
-    const QString header = request.header(QStringLiteral("Authorization"));
-    if (!header.startsWith(QLatin1String("Bearer ")))
-        return {};
-    const QStringList parts = header.mid(7).trimmed().split(QLatin1Char('.'));
+    const QStringList parts = token.trimmed().split(QLatin1Char('.'));
     if (parts.size() != 3)
         return {};
     const auto payload = QByteArray::fromBase64Encoding(parts.at(1).toLatin1(), QByteArray::Base64UrlEncoding
@@ -31,6 +28,16 @@ inline QJsonObject demoClaimsOf(const RecordedRequest& request)
     if (claims.value(QLatin1String("exp")).toDouble() < double(QDateTime::currentSecsSinceEpoch()))
         return {};
     return claims;
+}
+
+// The claims of the request's bearer token; empty without one, for a token
+// that cannot be read, and for one that has expired.
+inline QJsonObject demoClaimsOf(const RecordedRequest& request)
+{
+    const QString header = request.header(QStringLiteral("Authorization"));
+    if (!header.startsWith(QLatin1String("Bearer ")))
+        return {};
+    return demoClaimsOfToken(header.mid(7));
 }
 
 // The signed-in user's id ("sub"), empty when the request carries no valid token.

@@ -1,5 +1,7 @@
-// Business creation refused because the account's e-mail address is not
-// verified: "Go to Profile" opens the profile, where it can be verified.
+// An action refused because the account is not verified (business creation
+// by an unverified e-mail address; a withdrawal by an unverified e-mail or
+// identity, with their own title and message): "Go to Profile" opens the
+// profile, where it can be verified.
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -11,11 +13,12 @@ AppDialog {
     objectName: "emailVerificationDialog"
     title: "Email Verification Required"
     maxWidth: 420
+    property string message: "You must verify your email address before creating a business."
 
     AppLabel {
         Layout.fillWidth: true
         wrapMode: Text.WordWrap
-        text: "You must verify your email address before creating a business."
+        text: dialog.message
         color: AppColor.label
         font.pixelSize: 15
     }

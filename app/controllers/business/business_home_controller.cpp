@@ -94,7 +94,7 @@ const QHash<QString, BusinessHomeController::TabSpec>& BusinessHomeController::t
         {u"customers"_s, {u"customers"_s, u"Customers"_s, page("activities/business/CustomersView.qml")}},
         {u"campaigns"_s, {u"campaigns"_s, u"Ad Campaigns"_s, {}}},
         {u"orders"_s, {u"orders"_s, u"Orders"_s, {}}},
-        {u"billing"_s, {u"billing"_s, u"Revenue"_s, {}}},
+        {u"billing"_s, {u"billing"_s, u"Revenue"_s, page("activities/billing/BillingWalletView.qml")}},
         {u"settings"_s, {u"settings"_s, u"Settings"_s, page("activities/business/BusinessSettingsView.qml")}},
     };
     return table;

@@ -16,12 +16,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-bool isSuccess(const QuotesApi::Answer& answer)
-{
-    return answer.status >= 200 && answer.status < 300 && answer.value.is_object()
-           && jsonText(answer.value, "status") == u"success"_s;
-}
-
 // The answer's "message" when it is a text; nothing when it is absent; an
 // answer whose "message" is something else counts as an error.
 struct Message {
@@ -116,16 +110,8 @@ QCoro::Task<void> QuotesController::fetchQuotes()
     const bool latest = generation == m_fetchGeneration;
     if (latest && !m_closed && scope.current()) {
         QString error;
-        if (answer && isSuccess(*answer) && answer->value.contains("data") && !answer->value["data"].is_null()
-            && answer->value["data"].is_array()) {
-            QVariantList list;
-            for (const QVariant& entry : toVariant(answer->value["data"]).toList())
-                if (entry.typeId() == QMetaType::QVariantMap)
-                    list.append(entry);
-            m_quotes = list;
-            emit quotesChanged();
-        } else if (answer && isSuccess(*answer) && (!answer->value.contains("data") || answer->value["data"].is_null())) {
-            m_quotes.clear();
+        if (const std::optional<QVariantList> list = answer ? answer->mapList() : std::nullopt) {
+            m_quotes = *list;
             emit quotesChanged();
         } else {
             const Message message = answer && answer->readable ? messageOf(answer->value) : Message{};
@@ -182,7 +168,7 @@ QCoro::Task<bool> QuotesController::runAction(Action action, QString quoteId, qi
         ToastHelper::showError(u"An error occurred"_s);
         co_return finish(false);
     }
-    if (!isSuccess(*answer)) {
+    if (!answer->succeeded()) {
         const Message message = messageOf(answer->value);
         if (message.malformed || !answer->readable)
             ToastHelper::showError(u"An error occurred"_s);

@@ -1,0 +1,270 @@
+#include "controllers/quotes/customer_quotes_controller.h"
+
+#include <QPointer>
+
+#include "api/quotes_api.h"
+#include "core/async.h"
+#include "core/currency_formatter.h"
+#include "core/log.h"
+#include "core/navigator.h"
+#include "core/toast_helper.h"
+#include "helpers/money.h"
+#include "models/listing_record.h"
+#include "services/cart_service.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// The answer's "message" when it is a non-empty text.
+QString messageOf(const QuotesApi::Answer& answer)
+{
+    if (!answer.readable || !answer.value.is_object())
+        return {};
+    return jsonText(answer.value, "message").trimmed();
+}
+
+// A text value of the quote; `fallback` when absent, null or empty.
+QString textOf(const QVariantMap& quote, const QString& key, const QString& fallback = {})
+{
+    if (!ListingRecord::isPresent(quote, key))
+        return fallback;
+    const QString text = quote.value(key).toString();
+    return text.trimmed().isEmpty() ? fallback : text;
+}
+
+QString currencyOf(const QVariantMap& quote)
+{
+    for (const QString& key : {u"currency"_s, u"business_currency"_s})
+        if (const QString c = textOf(quote, key).trimmed(); !c.isEmpty())
+            return c;
+    return {};
+}
+
+QString statusOf(const QVariantMap& quote)
+{
+    const QString status = textOf(quote, u"status"_s).trimmed().toUpper();
+    return status.isEmpty() ? u"PENDING"_s : status;
+}
+
+} // namespace
+
+CustomerQuotesController::CustomerQuotesController(QObject* parent) : Controller(parent) {}
+
+void CustomerQuotesController::onInit()
+{
+    startDetached(fetchMyQuotes(), u"CustomerQuotesController"_s);
+}
+
+void CustomerQuotesController::onClose()
+{
+    m_closed = true;
+}
+
+void CustomerQuotesController::setLoadError(const QString& text)
+{
+    if (m_loadError == text)
+        return;
+    m_loadError = text;
+    emit loadErrorChanged();
+}
+
+void CustomerQuotesController::setProcessing(bool on)
+{
+    if (m_processing == on)
+        return;
+    m_processing = on;
+    emit isProcessingChanged();
+}
+
+QCoro::Task<void> CustomerQuotesController::fetchMyQuotes()
+{
+    if (m_closed)
+        co_return;
+    QPointer<CustomerQuotesController> self(this);
+    const SessionScope scope;
+    const quint64 generation = ++m_fetchGeneration;
+    ++m_fetching;
+    emit isLoadingChanged();
+
+    std::optional<QuotesApi::Answer> answer;
+    try {
+        answer = co_await QuotesApi::myQuotes();
+    } catch (const std::exception& e) {
+        debugLog(u"CustomerQuotesController: the quotes could not be fetched: "_s + QString::fromUtf8(e.what()));
+    }
+    if (!self)
+        co_return;
+    --m_fetching;
+    if (generation == m_fetchGeneration && !m_closed && scope.current()) {
+        if (const std::optional<QVariantList> list = answer ? answer->mapList() : std::nullopt) {
+            m_quotes = *list;
+            m_listSession = scope;
+            emit quotesChanged();
+            setLoadError({});
+        } else {
+            // The list stays as it was; the page says why beside it.
+            const QString message = answer ? messageOf(*answer) : QString();
+            setLoadError(!message.isEmpty() ? message
+                         : answer         ? u"Your quotes could not be loaded."_s
+                                          : u"Your quotes could not be loaded. Check your connection."_s);
+        }
+    }
+    emit isLoadingChanged();
+}
+
+QCoro::Task<bool> CustomerQuotesController::rejectQuote(QString quoteId)
+{
+    if (m_closed || m_processing || quoteId.trimmed().isEmpty())
+        co_return false;
+    QPointer<CustomerQuotesController> self(this);
+    const SessionScope scope;
+    setProcessing(true);
+
+    std::optional<QuotesApi::Answer> answer;
+    QString failure;
+    try {
+        answer = co_await QuotesApi::sendRejection(quoteId);
+    } catch (const std::exception& e) {
+        failure = QString::fromUtf8(e.what());
+    }
+    if (!self)
+        co_return false;
+    if (m_closed || !scope.current()) {
+        // The page closed or the session changed meanwhile: nothing shown.
+        setProcessing(false);
+        co_return false;
+    }
+    bool accepted = false;
+    if (!answer) {
+        debugLog(u"CustomerQuotesController: the rejection failed: "_s + failure);
+        ToastHelper::showError(u"An error occurred."_s);
+    } else if (!answer->succeeded()) {
+        const QString message = messageOf(*answer);
+        ToastHelper::showError(message.isEmpty() ? u"Failed to reject quote."_s : message);
+    } else {
+        accepted = true;
+        ToastHelper::showSuccess(u"Quote rejected."_s);
+        co_await fetchMyQuotes();
+        if (!self)
+            co_return true;
+    }
+    setProcessing(false);
+    co_return accepted;
+}
+
+std::optional<qint64> CustomerQuotesController::priceOf(const QVariantMap& quote)
+{
+    if (!ListingRecord::isPresent(quote, u"quoted_price"_s))
+        return std::nullopt;
+    std::optional<double> number = ListingRecord::number(quote.value(u"quoted_price"_s));
+    if (!number) {
+        bool ok = false;
+        const double fromText = quote.value(u"quoted_price"_s).toString().trimmed().toDouble(&ok);
+        if (ok)
+            number = fromText;
+    }
+    if (!number || !std::isfinite(*number))
+        return std::nullopt;
+    const qint64 minor = Money::fromMinorReal(*number);
+    if (minor <= 0)
+        return std::nullopt;
+    return minor;
+}
+
+QVariantMap CustomerQuotesController::cartLine(const QVariantMap& quote)
+{
+    const QString id = textOf(quote, u"id"_s).trimmed();
+    const std::optional<qint64> price = priceOf(quote);
+    if (id.isEmpty() || !price)
+        return {};
+    QVariantMap line{
+        {u"id"_s, textOf(quote, u"listing_id"_s)},
+        {u"name"_s, textOf(quote, u"listing_name"_s, u"Custom Service Quote"_s)},
+        {u"selling_price"_s, double(*price)},
+        {u"quoted_price"_s, double(*price)},
+        {u"quantity"_s, 1},
+        {u"item_type"_s, u"SERVICE"_s},
+        {u"quote_id"_s, id},
+    };
+    if (ListingRecord::isPresent(quote, u"business_id"_s))
+        line.insert(u"business_id"_s, quote.value(u"business_id"_s));
+    if (ListingRecord::isPresent(quote, u"business_name"_s))
+        line.insert(u"business_name"_s, quote.value(u"business_name"_s));
+    if (const QString currency = currencyOf(quote); !currency.isEmpty())
+        line.insert(u"currency"_s, currency);
+    return line;
+}
+
+bool CustomerQuotesController::acceptQuote(const QVariantMap& quote)
+{
+    if (textOf(quote, u"id"_s).trimmed().isEmpty())
+        return false;
+    // A list fetched for another session is not the signed-in user's.
+    if (m_closed || !m_listSession.current())
+        return false;
+    const QVariantMap line = cartLine(quote);
+    if (line.isEmpty()) {
+        ToastHelper::showError(u"This quote has no price yet, so it cannot be accepted."_s);
+        return false;
+    }
+    CartService* cart = CartService::instance();
+    const QString key = MarketplaceCartItem::keyOf(line);
+    bool present = false;
+    for (const MarketplaceCartItem& item : cart->items())
+        present = present || item.key == key;
+    if (present) {
+        // One quoted service is one line of quantity 1.
+        ToastHelper::showSuccess(u"This quote is already in your cart."_s);
+    } else {
+        if (!cart->addToCart(line))
+            return false;
+        ToastHelper::showSuccess(u"Quoted item added to your cart."_s);
+    }
+    Navigator::instance()->open(u"/marketplace-cart"_s);
+    return true;
+}
+
+void CustomerQuotesController::refresh()
+{
+    startDetached(fetchMyQuotes(), u"CustomerQuotesController"_s);
+}
+
+void CustomerQuotesController::startReject(const QString& quoteId)
+{
+    startDetached(rejectQuote(quoteId), u"CustomerQuotesController"_s);
+}
+
+QVariantMap CustomerQuotesController::card(const QVariantMap& quote)
+{
+    const QString status = statusOf(quote);
+    const bool quoted = status == u"REPLIED"_s || status == u"QUOTED"_s || status == u"PRICE_QUOTED"_s;
+    const QString badgeKind = quoted                        ? u"quoted"_s
+                              : status == u"ACCEPTED"_s     ? u"accepted"_s
+                              : status == u"REJECTED"_s     ? u"rejected"_s
+                                                            : u"pending"_s;
+    const QString badgeText = quoted ? u"PRICE QUOTED"_s : badgeKind == u"pending"_s ? u"PENDING"_s : status;
+    const bool answerable = status == u"REPLIED"_s || status == u"QUOTED"_s;
+    const std::optional<qint64> price = priceOf(quote);
+    // A price that is present is shown even when it cannot be accepted (0).
+    QString priceText;
+    if (price)
+        priceText = CurrencyFormatter::formatPrice(currencyOf(quote), Money::toMajor(*price));
+    else if (ListingRecord::isPresent(quote, u"quoted_price"_s))
+        if (const auto n = ListingRecord::number(quote.value(u"quoted_price"_s)); n && *n == 0)
+            priceText = CurrencyFormatter::formatPrice(currencyOf(quote), 0.0);
+    return {
+        {u"id"_s, textOf(quote, u"id"_s)},
+        {u"status"_s, status},
+        {u"badgeText"_s, badgeText},
+        {u"badgeKind"_s, badgeKind},
+        {u"title"_s, textOf(quote, u"listing_name"_s, u"Custom Service"_s)},
+        {u"provider"_s, textOf(quote, u"business_name"_s, u"Merchant"_s)},
+        {u"notes"_s, textOf(quote, u"customer_notes"_s, u"No requirements provided."_s)},
+        {u"hasPrice"_s, !priceText.isEmpty()},
+        {u"priceText"_s, priceText},
+        {u"reply"_s, textOf(quote, u"seller_reply"_s)},
+        {u"answerable"_s, answerable},
+        {u"acceptable"_s, answerable && price.has_value() && !textOf(quote, u"id"_s).trimmed().isEmpty()},
+    };
+}

@@ -1,0 +1,24 @@
+#pragma once
+// The business side of the demo's payments: each demo business's revenue
+// wallet (a sales rep sees its commission wallet), its activity, the
+// withdrawals with their transfer fee. Routes shared with the shopper's
+// wallets ("payments/wallet/list", "payments/wallet/transactions") answer
+// here only for the type "business" and hand every other request to the
+// handler installed on the same route before (the shopper's wallets).
+// Withdrawals are kept in memory while the program runs.
+
+#include <memory>
+
+class FakeBackend;
+
+class DemoBilling {
+public:
+    DemoBilling();
+    ~DemoBilling();
+    // Install after the routes it may hand on to.
+    void install(FakeBackend& backend);
+
+private:
+    struct State;
+    std::shared_ptr<State> d;
+};
