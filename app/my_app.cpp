@@ -41,6 +41,7 @@
 #include "controllers/suppliers/restock_form_controller.h"
 #include "controllers/suppliers/restock_history_controller.h"
 #include "controllers/suppliers/suppliers_controller.h"
+#include "controllers/account/settings_controller.h"
 #include "controllers/chat/chat_detail_controller.h"
 #include "controllers/chat/chat_list_controller.h"
 #include "controllers/auth/forgot_password_controller.h"
@@ -240,6 +241,7 @@ QHash<QString, Navigator::RouteSpec> MyApp::routeTable()
         {u"/chat-list"_s, {page("activities/chat/ChatListActivity.qml"), Navigator::Slide, {}}},
         {u"/chat-detail"_s, {page("activities/chat/ChatDetailActivity.qml"), Navigator::Slide, {}}},
         {u"/profile"_s, {page("activities/account/ProfileActivity.qml"), Navigator::Slide, {}}},
+        {u"/settings"_s, {page("activities/account/SettingsActivity.qml"), Navigator::Slide, {}}},
     };
 }
 
@@ -323,6 +325,7 @@ void MyApp::registerControllers()
     registerControllerFactory<QuotesController>(u"QuotesController"_s);
     registerControllerFactory<SalesRepsController>(u"SalesRepsController"_s);
     registerControllerFactory<PaymentsController>(u"PaymentsController"_s);
+    registerControllerFactory<SettingsController>(u"SettingsController"_s);
 }
 
 void MyApp::registerQmlTypes()

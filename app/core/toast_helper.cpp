@@ -19,3 +19,4 @@ void showToast(const QString& title, const QString& message, QRgb background)
 // Material red 500 and green 500, the toolkit's standard red and green.
 void ToastHelper::showError(const QString& message) { showToast(QStringLiteral("Error"), message, 0xFFF44336); }
 void ToastHelper::showSuccess(const QString& message) { showToast(QStringLiteral("Success"), message, 0xFF4CAF50); }
+void ToastHelper::showFailure(const QString& title, const QString& message) { showToast(title, message, 0xFFF44336); }

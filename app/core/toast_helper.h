@@ -10,6 +10,8 @@ public:
     explicit ToastHelper(QObject* parent = nullptr) : QObject(parent) {}
     static void showError(const QString& message);
     static void showSuccess(const QString& message);
+    // The error toast with a title of its own ("Validation Error").
+    static void showFailure(const QString& title, const QString& message);
 
     // The same for QML (the singleton "ToastHelper").
     Q_INVOKABLE void error(const QString& message) const { showError(message); }

@@ -15,6 +15,8 @@
 #include "storage/session_manager.h"
 
 #include <QFileInfo>
+#include <QSettings>
+#include <QUrl>
 #include <QSet>
 #include <qcoro/qcorosignal.h>
 #include <stdexcept>
@@ -383,6 +385,42 @@ QCoro::Task<bool> PowerSyncService::discardQueuedChange(qint64 queueId, QueueOwn
             emit syncFailuresChanged();
     }
     co_return d.removed > 0;
+}
+
+QCoro::Task<int> PowerSyncService::forgetUser(QString userId, bool withUnowned)
+{
+    if (userId.isEmpty())
+        co_return 0;
+    QPointer<PowerSyncService> self(this);
+    auto removal = m_db->run([userId, withUnowned](DatabaseExecutor& ex) {
+        return SyncQueueOwners::removeOfUser(ex, userId, withUnowned);
+    });
+    // The user's cursors and refetch lists (every business).
+    if (m_preferences) {
+        const QString user = QString::fromLatin1(QUrl::toPercentEncoding(userId));
+        m_preferences->remove(u"sync_cursors/"_s + user);
+    }
+    const QList<qint64> removedList = co_await std::move(removal);
+    if (!self)
+        co_return int(removedList.size());
+    const QSet<qint64> removed(removedList.cbegin(), removedList.cend());
+    debugLog(u"Sync queue: %1 queued change(s) of a deleted account removed"_s.arg(removed.size()));
+    const auto dropFailures = [this, removed] {
+        const qsizetype before = m_syncFailures.size();
+        m_syncFailures.removeIf([&removed](const SyncFailureItem& f) { return removed.contains(f.queueId); });
+        if (m_syncFailures.size() != before)
+            emit syncFailuresChanged();
+    };
+    dropFailures();
+    // A push that read the queue before publishes its failures when it
+    // ends: those of the removed rows go then too.
+    if (m_pushRunning && !removed.isEmpty()) {
+        auto next = qCoro(this, &PowerSyncService::pushRunFinished);
+        co_await std::move(next);
+        if (self)
+            dropFailures();
+    }
+    co_return int(removed.size());
 }
 
 QCoro::Task<bool> PowerSyncService::runPush(QList<SyncFailureItem>& failures, bool& signedIn, std::optional<int>& held)

@@ -77,6 +77,17 @@ public:
     // session is no longer `owner`'s or the row belongs to another session.
     // True when the row was removed.
     QCoro::Task<bool> discardQueuedChange(qint64 queueId, QueueOwner owner);
+    // Forgets a user whose account is gone (deleted): every queued change
+    // written under `userId`, in any business, is removed with its owner
+    // row (with `withUnowned` also the rows written before rows had owners,
+    // which belonged to that user's session), the failures of those rows
+    // are dropped, and the user's pull cursors and refetch lists are
+    // removed. Nothing of that user can be pushed afterwards. The removal
+    // is queued on the database before the first wait, so a push started
+    // later never reads those rows; a push that runs already stops at its
+    // next row once the session is cleared. Returns the number of queued
+    // changes removed.
+    QCoro::Task<int> forgetUser(QString userId, bool withUnowned);
     // One delta entity of the pull; never fails. Records kept local because
     // a change of theirs waited in the queue are remembered (per session and
     // entity, with the cursor that brought them); once one of them has left

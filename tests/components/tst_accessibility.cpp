@@ -97,6 +97,7 @@ private slots:
         QTest::newRow("sign-in") << u"/login"_s << QSize(450, 800) << u"loginButton"_s;
         QTest::newRow("cart") << u"/marketplace-cart"_s << QSize(1200, 800) << u"backButton"_s;
         QTest::newRow("all categories") << u"/marketplace-all-categories"_s << QSize(450, 800) << u"backButton"_s;
+        QTest::newRow("settings") << u"/settings"_s << QSize(450, 800) << u"deleteAccountButton"_s;
     }
     void buttonsHaveNames()
     {

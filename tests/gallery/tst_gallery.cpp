@@ -27,6 +27,7 @@
 #include "activities/marketplace/purchase_pages.h"
 #include "activities/marketplace/web_pages.h"
 #include "controllers/account/profile_controller.h"
+#include "controllers/account/settings_controller.h"
 #include "controllers/marketplace/marketplace_checkout_controller.h"
 #include "controllers/disputes/dispute_evidence_controller.h"
 #include "services/media_upload_map.h"
@@ -2523,6 +2524,40 @@ QList<GalleryCase> customerQuoteCases()
 #include "sales_gallery.h"
 #include "profile_gallery.h"
 
+// The account settings page, its change-password sheet and its delete
+// dialog (two-factor on: the code field shows), narrow and wide.
+namespace settingspages {
+void profileFixture(FakeBackend& b)
+{
+    b.on("GET", "/api/auth/profile", 200,
+         R"({"status":"success","data":{"email_notifications":false,"push_notifications":true,"is_2fa_enabled":true}})");
+}
+std::function<void()> settingsDialog(QString file)
+{
+    return [file] {
+        auto* c = ServiceRegistry::instance().find<SettingsController>();
+        MyApp::showDialog(QUrl(QStringLiteral("qrc:/activities/account/") + file),
+                          {{"controller", QVariant::fromValue<QObject*>(c)}});
+    };
+}
+} // namespace settingspages
+
+QList<GalleryCase> settingsCases()
+{
+    using namespace settingspages;
+    QList<GalleryCase> cases;
+    for (const QSize size : {QSize(450, 800), QSize(1400, 800)}) {
+        const QString w = QString::number(size.width());
+        cases << GalleryCase{"/settings", {}, QSize(size.width(), 1300), profileFixture, afterOpen(true, [] {}), 1500,
+                             "settings-" + w}
+              << GalleryCase{"/settings", {}, size, profileFixture,
+                             afterOpen(true, settingsDialog("ChangePasswordSheet.qml")), 1800, "settings-password-" + w}
+              << GalleryCase{"/settings", {}, size, profileFixture,
+                             afterOpen(true, settingsDialog("DeleteAccountDialog.qml")), 1800, "settings-delete-" + w};
+    }
+    return cases;
+}
+
 QList<GalleryCase> galleryCases()
 {
     return QList<GalleryCase>{
@@ -3051,7 +3086,8 @@ QList<GalleryCase> galleryCases()
         {"/marketplace-cart", {}, {450, 800}, {}, openCheckoutSuccess, 1500, "checkout-success-450"},
         {"/marketplace-cart", {}, {1200, 800}, {}, openCheckoutSuccess, 1500, "checkout-success-1200"},
     } + webPageCases() + orderPageCases() + subOrderPageCases() + customerOrderCases() + customerQuoteCases() + sales_gallery::cases()
-           + profile_gallery::cases();
+        + settingsCases()
+        + profile_gallery::cases();
 }
 
 // CTest runs the gallery as several processes side by side, each drawing

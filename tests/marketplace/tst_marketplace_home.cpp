@@ -183,7 +183,8 @@ private slots:
         const QStringList visitor{u"Home"_s, u"Privacy Policy"_s, u"Terms of Service"_s, u"Sign In"_s, u"Sign Up"_s};
         QTest::newRow("visitor") << false << false << visitor;
         QTest::newRow("shopper, the pages of today") << true << false
-                                                    << QStringList{u"Home"_s, u"Inbox"_s, u"Orders"_s, u"Quotes"_s, u"Favorites"_s, u"Profile"_s, u"Logout"_s};
+                                                    << QStringList{u"Home"_s, u"Inbox"_s, u"Orders"_s, u"Quotes"_s, u"Favorites"_s,
+                                                                   u"Profile"_s, u"Settings"_s, u"Logout"_s};
         QTest::newRow("shopper, every page built")
             << true << true
             << QStringList{u"Home"_s, u"Inbox"_s, u"Orders"_s, u"Wallets"_s, u"Quotes"_s, u"Voucher"_s,

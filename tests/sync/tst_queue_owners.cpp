@@ -6,6 +6,7 @@
 
 #include "sync_fixture.h"
 
+#include "held_answers.h"
 #include "services/sync/pull_engine.h"
 #include "storage/database/sync_queue_owners.h"
 
@@ -147,6 +148,7 @@ private slots:
     void failedCheckoutLeavesNoOwner();
     void recordKeepsItsOrderAcrossSessions();
     void sessionChangeDuringPushStopsIt();
+    void deletedAccountIsForgotten();
     void fileWithoutOwnerTable();
     void pullKeepsHeldChangesOfAnotherSession();
 };
@@ -404,6 +406,64 @@ void TestQueueOwners::sessionChangeDuringPushStopsIt()
     QVERIFY(f.push());
     QCOMPARE(sent(), QStringList{});
     QCOMPARE(f.sync->heldQueueRows(), 1);
+}
+
+// An account deleted while a push of its changes runs: the session ends
+// (the push stops at its next row), and every change of that user (every
+// business, and the rows without an owner with it) leaves the queue with
+// its owner row, its failure and its cursors; the next sign-in of another
+// user sends none of them, and the other users' rows stay.
+void TestQueueOwners::deletedAccountIsForgotten()
+{
+    // The first change is refused for good, its answer held until the
+    // account is gone: its failure is the run's, published when it ends.
+    Gate gate;
+    const FakeHandler refused = gate.hold(FakeResponse{400, R"({"status":"error","message":"No"})"});
+    f.backend->onAnything([refused](const RecordedRequest& r) {
+        return r.method == u"POST"_s ? refused(r) : FakeResponse{200, kOk};
+    });
+    LocalRepository repo(f.db);
+    awaitTask(repo.createCategory(category(u"K1"_s, u"Food"_s)));
+    awaitTask(repo.createCategory(category(u"K2"_s, u"Drinks"_s)));
+    f.enqueue(u"suppliers"_s, u"DELETE"_s, u"P0"_s, R"({})");   // before owners: this session's
+    signInAs(u"u1/b2"_s);
+    awaitTask(repo.deleteSupplier(u"P1"_s));
+    signInAs(u"u2/b1"_s);
+    awaitTask(repo.deleteSupplier(u"P2"_s));
+    signInAs(u"u1/b1"_s);
+    QSettings* prefs = SessionManager::preferences();
+    prefs->setValue(PowerSyncService::cursorKey(u"categories"_s), u"c1"_s);
+    prefs->setValue(PowerSyncService::refetchKey(u"categories"_s), u"{}"_s);
+    prefs->setValue(u"sync_cursors/u2/b1/last_synced_categories"_s, u"c2"_s);
+    prefs->setValue(u"sync_cursors/u10/b1/last_synced_categories"_s, u"c3"_s);
+
+    auto run = f.sync->processSyncQueue();
+    QVERIFY(f.backend->waitForRequests(1, 20000));
+    SessionManager::clearSession();
+    auto forget = f.sync->forgetUser(u"u1"_s, true);
+    QTRY_COMPARE_WITH_TIMEOUT(f.queue().size(), 1, 10000);
+    gate.open();
+    QCOMPARE(awaitTask(std::move(forget)), 4);
+    QVERIFY(!awaitTask(std::move(run)));
+    QCOMPARE(sent(), QStringList{u"POST /api/categories as u1/b1"_s});
+    const auto left = f.queue();
+    QCOMPARE(left.size(), 1);
+    QCOMPARE(left.first().recordId, u"P2"_s);
+    QCOMPARE(owners().size(), 1);
+    QVERIFY(f.sync->syncFailures().isEmpty());
+    prefs->beginGroup(u"sync_cursors"_s);
+    QStringList users = prefs->childGroups();
+    prefs->endGroup();
+    users.sort();
+    QCOMPARE(users, (QStringList{u"u10"_s, u"u2"_s}));
+
+    // The next session sends only its own row.
+    signInAs(u"u2/b1"_s);
+    QVERIFY(f.push());
+    QCOMPARE(sent(), QStringList{u"DELETE /api/suppliers/P2 as u2/b1"_s});
+    QCOMPARE(f.queue().size(), 0);
+    // Nothing is forgotten for an empty user.
+    QCOMPARE(awaitTask(f.sync->forgetUser(QString(), true)), 0);
 }
 
 // A file written before rows had owners (the 15 tables only): it opens,

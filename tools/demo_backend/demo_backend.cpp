@@ -27,6 +27,7 @@
 #include "demo_profile.h"
 #include "demo_orders.h"
 #include "demo_quotes.h"
+#include "demo_settings.h"
 #include "demo_workspace.h"
 #include "fake_backend.h"
 #include "shop_backend.h"
@@ -86,6 +87,9 @@ int main(int argc, char** argv)
     // wallets: the shared wallet routes hand the other types on to them).
     DemoBilling billing;
     billing.install(backend);
+    // The account settings (after the profile: it adds to its answer).
+    DemoSettings settings;
+    settings.install(backend);
     std::printf("api_url=%s\n", qPrintable(backend.apiUrl()));
     std::printf("socket_url=%s\n", qPrintable(socketUrl));
     std::fflush(stdout);

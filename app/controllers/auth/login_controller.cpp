@@ -4,7 +4,6 @@
 #include "core/async.h"
 #include "core/log.h"
 #include "core/navigator.h"
-#include "core/snackbar.h"
 #include "core/toast_helper.h"
 #include "my_app.h"
 #include "services/socket_service.h"
@@ -20,14 +19,7 @@ namespace {
 // A red message at the bottom with its own title, styled as the error toast.
 void showFailure(const QString& title, const QString& message)
 {
-    SnackbarOptions options;
-    options.title = title;
-    options.message = message;
-    options.position = SnackbarOptions::Bottom;
-    options.backgroundColor = QColor::fromRgba(0xFFF44336);
-    options.textColor = Qt::white;
-    options.margin = 16;
-    Snackbar::instance()->show(options);
+    ToastHelper::showFailure(title, message);
 }
 
 int statusCode(const ResultMap& answer)

@@ -59,4 +59,26 @@ QHash<qint64, QueueOwner> read(DatabaseExecutor& ex)
     return owners;
 }
 
+QList<qint64> removeOfUser(DatabaseExecutor& ex, const QString& userId, bool withUnowned)
+{
+    QList<qint64> removed;
+    if (userId.isEmpty())
+        return removed;
+    ex.transaction([&] {
+        const SyncQueueTable queue;
+        const QHash<qint64, QueueOwner> owners = read(ex);
+        for (const LocalSyncQueueItem& row : ex.select(queue, Query{})) {
+            const auto owner = owners.constFind(row.id);
+            const bool ofUser = owner != owners.cend() ? owner->userId == userId : withUnowned;
+            if (ofUser && remove(ex, row.id) > 0)
+                removed << row.id;
+        }
+        // Owner rows whose queue row has gone some other way.
+        ex.execute(u"DELETE FROM "_s + table() + uR"( WHERE "user_id" = ?;)"_s, {userId});
+        if (!removed.isEmpty() || ex.changes() > 0)
+            ex.markChanged(QLatin1String(tableName));
+    });
+    return removed;
+}
+
 } // namespace SyncQueueOwners

@@ -44,4 +44,10 @@ int remove(DatabaseExecutor& ex, qint64 queueId);
 // The owner of every queue row that has one, by queue row id.
 QHash<qint64, QueueOwner> read(DatabaseExecutor& ex);
 
+// Deletes, in one transaction, every queue row written under `userId` (in
+// any business) with its owner row and, with `withUnowned`, the rows
+// without an owner (which count as the session signed in now). Returns the
+// ids of the queue rows deleted. An empty user id deletes nothing.
+QList<qint64> removeOfUser(DatabaseExecutor& ex, const QString& userId, bool withUnowned);
+
 } // namespace SyncQueueOwners

@@ -1,0 +1,346 @@
+#include "controllers/account/settings_controller.h"
+
+#include "activities/marketplace/web_pages.h"
+#include "api/auth_api.h"
+#include "constants/app_theme.h"
+#include "constants/legal_pages.h"
+#include "controllers/marketplace/marketplace_shell.h"
+#include "core/async.h"
+#include "core/log.h"
+#include "core/navigator.h"
+#include "core/service_registry.h"
+#include "core/toast_helper.h"
+#include "services/force_update_service.h"
+#include "services/power_sync_service.h"
+#include "storage/session_manager.h"
+
+#include <exception>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+const QString kOwner = u"SettingsController"_s;
+
+// Success of these calls: the HTTP status 200 in "statusCode".
+bool accepted(const ResultMap& answer)
+{
+    const auto status = answer.find("statusCode");
+    return status != answer.end() && status->is_number_integer() && status->get<int>() == 200;
+}
+
+QString answerMessage(const ResultMap& answer, const QString& otherwise)
+{
+    const QString text = jsonText(answer, "message");
+    return text.isEmpty() ? otherwise : text;
+}
+
+// A flag of the profile: its boolean value, `absent` when missing or not a
+// boolean.
+bool flagOf(const Json& data, const char* key, bool absent)
+{
+    const auto it = data.find(key);
+    return it != data.end() && it->is_boolean() ? it->get<bool>() : absent;
+}
+
+QString errorText(const std::exception& e) { return QString::fromUtf8(e.what()); }
+} // namespace
+
+SettingsController::SettingsController(QObject* parent) : Controller(parent) { }
+
+QString SettingsController::versionText()
+{
+    return u"v"_s + ForceUpdateService::installedVersion();
+}
+
+void SettingsController::onInit()
+{
+    // A stored choice decides; without one, what the program shows now
+    // (it follows the system until a choice is stored).
+    const std::optional<QString> saved = SessionManager::getSavedThemeMode();
+    m_darkMode = saved ? *saved == u"dark"_s : AppTheme::instance()->isDark();
+    emit isDarkModeChanged();
+    startDetached(fetchNotificationSettings(), kOwner);
+}
+
+void SettingsController::onClose()
+{
+    clearPasswordFields();
+}
+
+void SettingsController::clearPasswordFields()
+{
+    m_current.clear();
+    m_new.clear();
+    m_confirm.clear();
+}
+
+void SettingsController::setNotifications(bool email, bool push)
+{
+    if (email == m_email && push == m_push)
+        return;
+    m_email = email;
+    m_push = push;
+    emit notificationsChanged();
+}
+
+void SettingsController::setChangingPassword(bool on)
+{
+    m_changingPassword = on;
+    emit busyChanged();
+}
+
+void SettingsController::setDeleting(bool on)
+{
+    m_deleting = on;
+    emit busyChanged();
+}
+
+// ---- notification switches -------------------------------------------------
+
+QCoro::Task<void> SettingsController::fetchNotificationSettings()
+{
+    const QPointer<SettingsController> self = this;
+    const quint64 session = SessionManager::sessionGeneration();
+    const quint64 moves = m_switchMoves;
+    try {
+        const ResultMap answer = co_await AuthApi::getProfile();
+        if (!self || session != SessionManager::sessionGeneration())
+            co_return;
+        const auto data = answer.find("data");
+        if (!accepted(answer) || data == answer.end() || !data->is_object())
+            co_return;
+        const bool is2fa = flagOf(*data, "is_2fa_enabled", false);
+        if (is2fa != m_is2fa) {
+            m_is2fa = is2fa;
+            emit is2faEnabledChanged();
+        }
+        // A switch moved since the request went out: its save carries the
+        // user's choice and decides.
+        if (moves != m_switchMoves)
+            co_return;
+        m_savedEmail = flagOf(*data, "email_notifications", true);
+        m_savedPush = flagOf(*data, "push_notifications", true);
+        setNotifications(m_savedEmail, m_savedPush);
+    } catch (const std::exception& e) {
+        if (self)
+            debugLog(u"Error fetching notification settings: "_s + errorText(e));
+    }
+}
+
+void SettingsController::setPushNotifications(bool on)
+{
+    ++m_switchMoves;
+    setNotifications(m_email, on);
+    startDetached(updateNotificationSettings(), kOwner);
+}
+
+void SettingsController::setEmailNotifications(bool on)
+{
+    ++m_switchMoves;
+    setNotifications(on, m_push);
+    startDetached(updateNotificationSettings(), kOwner);
+}
+
+QCoro::Task<void> SettingsController::updateNotificationSettings()
+{
+    // One save at a time: a move during a save is sent after it, with the
+    // switches' positions then, so the last save sent is the last choice.
+    if (m_saving) {
+        m_saveAgain = true;
+        co_return;
+    }
+    const QPointer<SettingsController> self = this;
+    const quint64 session = SessionManager::sessionGeneration();
+    m_saving = true;
+    QString failure;
+    do {
+        m_saveAgain = false;
+        const bool email = m_email;
+        const bool push = m_push;
+        try {
+            const ResultMap answer = co_await AuthApi::updateNotificationSettings(email, push);
+            if (!self)
+                co_return;
+            if (session != SessionManager::sessionGeneration()) {
+                m_saving = false;
+                co_return;
+            }
+            if (accepted(answer)) {
+                m_savedEmail = email;
+                m_savedPush = push;
+                failure.clear();
+            } else {
+                failure = answerMessage(answer, u"Failed to save notification settings"_s);
+            }
+        } catch (const std::exception& e) {
+            if (!self)
+                co_return;
+            debugLog(u"Error saving notification settings: "_s + errorText(e));
+            if (session != SessionManager::sessionGeneration()) {
+                m_saving = false;
+                co_return;
+            }
+            failure = u"Failed to connect to server"_s;
+        }
+    } while (m_saveAgain);
+    m_saving = false;
+    if (failure.isEmpty())
+        co_return;
+    // The switches show what the backend holds.
+    setNotifications(m_savedEmail, m_savedPush);
+    ToastHelper::showError(failure);
+}
+
+// ---- theme -----------------------------------------------------------------
+
+void SettingsController::toggleDarkMode(bool on)
+{
+    if (on != m_darkMode) {
+        m_darkMode = on;
+        emit isDarkModeChanged();
+    }
+    MarketplaceShell::setAppearance(on ? u"dark"_s : u"light"_s);
+}
+
+// ---- password --------------------------------------------------------------
+
+void SettingsController::startUpdatePassword()
+{
+    startDetached(updatePassword(), kOwner);
+}
+
+QCoro::Task<void> SettingsController::updatePassword()
+{
+    if (m_changingPassword)
+        co_return;
+    // Taken as typed: a blank is part of a password.
+    const QString current = m_current.text();
+    const QString next = m_new.text();
+    if (current.isEmpty() || next.isEmpty() || m_confirm.text().isEmpty()) {
+        ToastHelper::showFailure(u"Validation Error"_s, u"All password fields must be filled"_s);
+        co_return;
+    }
+    if (next != m_confirm.text()) {
+        ToastHelper::showFailure(u"Validation Error"_s, u"New password and confirmation do not match"_s);
+        co_return;
+    }
+    const QPointer<SettingsController> self = this;
+    const quint64 session = SessionManager::sessionGeneration();
+    setChangingPassword(true);
+    try {
+        const ResultMap answer = co_await AuthApi::changePassword(current, next);
+        if (!self)
+            co_return;
+        if (session == SessionManager::sessionGeneration()) {
+            if (accepted(answer)) {
+                clearPasswordFields();
+                emit passwordUpdated();
+                ToastHelper::showSuccess(u"Password updated successfully"_s);
+            } else {
+                ToastHelper::showError(answerMessage(answer, u"Failed to update password"_s));
+            }
+        }
+    } catch (const std::exception& e) {
+        if (!self)
+            co_return;
+        debugLog(u"Error updating password: "_s + errorText(e));
+        if (session == SessionManager::sessionGeneration())
+            ToastHelper::showError(u"Failed to connect to server"_s);
+    }
+    setChangingPassword(false);
+}
+
+// ---- account deletion ------------------------------------------------------
+
+bool SettingsController::confirmDelete(const QString& password, const QString& code)
+{
+    // The password goes as typed; only an empty one is refused.
+    if (password.isEmpty()) {
+        ToastHelper::showFailure(u"Validation Error"_s, u"Please enter your current password to proceed."_s);
+        return false;
+    }
+    const QString otp = m_is2fa ? code.trimmed() : QString();
+    if (m_is2fa && otp.isEmpty()) {
+        ToastHelper::showFailure(u"Validation Error"_s, u"Please enter your 2FA verification code."_s);
+        return false;
+    }
+    startDetached(deleteAccount(otp, password), kOwner);
+    return true;
+}
+
+QCoro::Task<void> SettingsController::deleteAccount(QString code, QString password)
+{
+    if (m_deleting)
+        co_return;
+    const QPointer<SettingsController> self = this;
+    const quint64 session = SessionManager::sessionGeneration();
+    const QString userId = SessionManager::getUserId();
+    setDeleting(true);
+    std::optional<ResultMap> answer;
+    try {
+        answer = co_await AuthApi::deleteAccount(password, code);
+    } catch (const std::exception& e) {
+        debugLog(u"Error deleting account: "_s + errorText(e));
+    }
+    password.clear();
+    code.clear();
+    if (self)
+        self->setDeleting(false);
+    if (answer && accepted(*answer)) {
+        // Done even when the page has closed meanwhile: the account is gone.
+        finishDeletion(userId, session);
+        co_return;
+    }
+    if (!self || session != SessionManager::sessionGeneration())
+        co_return;
+    ToastHelper::showError(answer ? answerMessage(*answer, u"Failed to delete account"_s)
+                                  : u"Failed to connect to server"_s);
+}
+
+void SettingsController::finishDeletion(const QString& userId, quint64 session)
+{
+    PowerSyncService* sync = ServiceRegistry::instance().find<PowerSyncService>();
+    // The deleted account's session is still the one signed in (also when
+    // it signed in again while the request was out).
+    const bool stillSignedIn = session == SessionManager::sessionGeneration()
+        || (SessionManager::isLoggedIn() && !userId.isEmpty() && SessionManager::getUserId() == userId);
+    if (!stillSignedIn) {
+        // Signed out (or someone else signed in) meanwhile: that session's
+        // end emptied the cart and reset the socket; only the account's
+        // queued changes and cursors are left, and they go now. Nothing is
+        // shown and nobody is moved.
+        if (sync)
+            startDetached([](PowerSyncService* s, QString user) -> QCoro::Task<void> {
+                co_await s->forgetUser(user, false);
+            }(sync, userId), kOwner);
+        return;
+    }
+    // Clearing the session empties the cart, drops the socket's rooms and
+    // unsent messages and reconnects it without a token, abandons a pull
+    // and stops a running push at its next change.
+    SessionManager::clearSession();
+    // Rows without an owner were this session's.
+    if (sync)
+        startDetached([](PowerSyncService* s, QString user) -> QCoro::Task<void> {
+            co_await s->forgetUser(user, true);
+        }(sync, userId), kOwner);
+    Navigator::instance()->replaceAll(u"/login"_s);
+    ToastHelper::showFailure(u"Account Deleted"_s, u"Your account has been permanently deleted."_s);
+}
+
+// ---- links -----------------------------------------------------------------
+
+void SettingsController::openProfile()
+{
+    Navigator::instance()->open(u"/profile"_s);
+}
+
+void SettingsController::openTerms()
+{
+    startDetached(CustomWebviewActivity::push(LegalPages::termsUrl(), LegalPages::termsTitle()), kOwner);
+}
+
+void SettingsController::openPrivacyPolicy()
+{
+    startDetached(CustomWebviewActivity::push(LegalPages::privacyPolicyUrl(), LegalPages::privacyPolicyTitle()), kOwner);
+}
