@@ -15,6 +15,8 @@
 #include "controllers/orders/business_sub_order_detail_controller.h"
 #include "controllers/orders/business_sub_order_view.h"
 
+#include "controllers/account/profile_controller.h"
+
 #include "activities/business/listing_form_view.h"
 #include "activities/marketplace/purchase_pages.h"
 #include "activities/marketplace/web_pages.h"
@@ -248,6 +250,7 @@ QHash<QString, Navigator::RouteSpec> MyApp::routeTable()
          {page("activities/dispute/BusinessDisputeResponseActivity.qml"), Navigator::Slide, {}}},
         {u"/chat-list"_s, {page("activities/chat/ChatListActivity.qml"), Navigator::Slide, {}}},
         {u"/chat-detail"_s, {page("activities/chat/ChatDetailActivity.qml"), Navigator::Slide, {}}},
+        {u"/profile"_s, {page("activities/account/ProfileActivity.qml"), Navigator::Slide, {}}},
         {u"/settings"_s, {page("activities/account/SettingsActivity.qml"), Navigator::Slide, {}}},
         {u"/business-sub-order-detail"_s,
          {page("activities/orders/BusinessSubOrderDetailActivity.qml"), Navigator::Slide, {}}},
@@ -324,6 +327,7 @@ void MyApp::registerControllers()
     registerControllerFactory<ChatDetailController>(u"ChatDetailController"_s);
     registerControllerFactory<CustomerOrdersController>(u"CustomerOrdersController"_s);
     registerControllerFactory<CustomerSubOrderDetailController>(u"CustomerSubOrderDetailController"_s);
+    registerControllerFactory<ProfileController>(u"ProfileController"_s);
     registerServiceLookup<SyncManagerService>(u"SyncManagerService"_s);
     // The cart is permanent: whichever page asks first registers it.
     ServiceRegistry::instance().registerFactory(

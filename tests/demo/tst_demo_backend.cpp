@@ -1437,6 +1437,57 @@ private slots:
         QCOMPARE(added.value("badgeText").toString(), QStringLiteral("PENDING"));
         QCOMPARE(added.value("notes").toString(), QStringLiteral("Next Tuesday, please"));
     }
+
+    // The profile page by hand: names saved and read back, the avatar
+    // served back, the made-up two-factor secret with any six digits as a
+    // code, and a wallet that can pay the verification fee.
+    void shopperProfileAndTwoFactor()
+    {
+        QVERIFY(signInAs(QStringLiteral("profile@example.org")));
+        ResultMap profile = awaitTask(AuthApi::getProfile());
+        QCOMPARE(profile.value("statusCode", 0), 200);
+        QCOMPARE(text(profile["data"], "email"), QStringLiteral("profile@example.org"));
+        QCOMPARE(profile["data"].value("is_2fa_enabled", true), false);
+
+        const ResultMap saved = awaitTask(AuthApi::updateProfile(QStringLiteral("Ngozi"), QStringLiteral("Eze"),
+                                                                 QStringLiteral("8031234567"), QStringLiteral("+234")));
+        QCOMPARE(saved.value("statusCode", 0), 200);
+        const ResultMap switches = awaitTask(AuthApi::updateNotificationSettings(false, true));
+        QCOMPARE(switches.value("statusCode", 0), 200);
+        profile = awaitTask(AuthApi::getProfile());
+        QCOMPARE(text(profile["data"], "first_name"), QStringLiteral("Ngozi"));
+        QCOMPARE(text(profile["data"], "phone"), QStringLiteral("8031234567"));
+        QCOMPARE(profile["data"].value("email_notifications", true), false);
+
+        const QString picture = m_dir.filePath(QStringLiteral("avatar.png"));
+        QImage(8, 8, QImage::Format_RGB32).save(picture);
+        const ResultMap avatar = awaitTask(AuthApi::uploadAvatar(picture));
+        QCOMPARE(avatar.value("statusCode", 0), 200);
+        QVERIFY(text(avatar, "url").startsWith(m_apiUrl.chopped(4)));
+        QNetworkReply* reply = ApiClient::network()->get(QNetworkRequest(QUrl(text(avatar, "url"))));
+        QVERIFY(QTest::qWaitFor([&] { return reply->isFinished(); }, 10000));
+        QVERIFY(!QImage::fromData(reply->readAll()).isNull());
+        reply->deleteLater();
+
+        const ResultMap setup = awaitTask(AuthApi::setup2fa());
+        QCOMPARE(text(setup, "status"), QStringLiteral("success"));
+        QCOMPARE(text(setup["data"], "secret"), QStringLiteral("VENDROVADEMOSECRET234567"));
+        QVERIFY(text(setup["data"], "provisioning_uri").startsWith(QStringLiteral("otpauth://totp/")));
+        QCOMPARE(text(awaitTask(AuthApi::verify2fa(QStringLiteral("12345"))), "status"), QStringLiteral("error"));
+        QCOMPARE(text(awaitTask(AuthApi::verify2fa(QStringLiteral("123456"))), "status"), QStringLiteral("success"));
+        QCOMPARE(awaitTask(AuthApi::getProfile())["data"].value("is_2fa_enabled", false), true);
+        QCOMPARE(text(awaitTask(AuthApi::disable2fa(QStringLiteral("654321"))), "status"), QStringLiteral("success"));
+        QCOMPARE(awaitTask(AuthApi::getProfile())["data"].value("is_2fa_enabled", true), false);
+
+        const ResultMap resend = awaitTask(AuthApi::resendEmailVerification());
+        QCOMPARE(resend.value("statusCode", 0), 200);
+        const ResultMap kyc = awaitTask(KycApi::getKycStatus());
+        QCOMPARE(kyc["data"].value("user_has_wallet", false), true);
+        QCOMPARE(text(kyc["data"], "user_currency"), QStringLiteral("NGN"));
+        const ResultMap start = awaitTask(KycApi::initiateVerification());
+        QCOMPARE(text(start, "status"), QStringLiteral("error"));
+        QVERIFY(!text(start, "message").isEmpty());
+    }
 };
 
 VENDROVA_TEST_MAIN(TestDemoBackend)

@@ -26,6 +26,7 @@
 
 #include "activities/marketplace/purchase_pages.h"
 #include "activities/marketplace/web_pages.h"
+#include "controllers/account/profile_controller.h"
 #include "controllers/account/settings_controller.h"
 #include "controllers/marketplace/marketplace_checkout_controller.h"
 #include "controllers/disputes/dispute_evidence_controller.h"
@@ -2742,6 +2743,7 @@ QList<GalleryCase> businessOrderCases()
     return cases;
 }
 #include "campaigns_gallery.h"
+#include "profile_gallery.h"
 
 // The account settings page, its change-password sheet and its delete
 // dialog (two-factor on: the code field shows), narrow and wide.
@@ -3333,7 +3335,7 @@ QList<GalleryCase> galleryCases()
         {"/marketplace-cart", {}, {1200, 800}, {}, openCheckoutSuccess, 1500, "checkout-success-1200"},
     } + webPageCases() + orderPageCases() + subOrderPageCases() + customerOrderCases() + customerQuoteCases()
            + sales_gallery::cases() + settingsCases() + businessOrderCases() + wallet_gallery::cases()
-           + campaigns_gallery::cases();
+           + campaigns_gallery::cases() + profile_gallery::cases();
 }
 
 // CTest runs the gallery as several processes side by side, each drawing

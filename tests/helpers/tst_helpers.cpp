@@ -7,6 +7,7 @@
 #include "core/currency_formatter.h"
 #include "helpers/responsive_layout.h"
 #include "helpers/validators.h"
+#include "helpers/verification_link.h"
 #include "my_app.h"
 #include "test_env.h"
 
@@ -69,6 +70,26 @@ private slots:
         std::unique_ptr<QObject> root(component.createWithInitialProperties({{"currency", currency}, {"amount", amount}}));
         QVERIFY2(root, qPrintable(component.errorString()));
         QCOMPARE(root->property("text").toString(), expected);
+    }
+
+    // Identity verification opens only the provider's secure page.
+    void verificationLinkOpensOnlyHttps_data()
+    {
+        QTest::addColumn<QString>("link");
+        QTest::addColumn<bool>("opens");
+        QTest::newRow("https") << "https://verify.example.com/s/1?t=2" << true;
+        QTest::newRow("http") << "http://verify.example.com/s/1" << false;
+        QTest::newRow("file") << "file:///etc/passwd" << false;
+        QTest::newRow("custom scheme") << "vendrova://pay" << false;
+        QTest::newRow("no host") << "https:///path" << false;
+        QTest::newRow("text") << "open the page" << false;
+        QTest::newRow("empty") << "" << false;
+    }
+    void verificationLinkOpensOnlyHttps()
+    {
+        QFETCH(QString, link);
+        QFETCH(bool, opens);
+        QCOMPARE(verificationLink(link).isValid(), opens);
     }
 
     void email_data()

@@ -184,7 +184,8 @@ private slots:
         QTest::newRow("visitor") << false << false << visitor;
         QTest::newRow("shopper, the pages of today") << true << false
                                                     << QStringList{u"Home"_s, u"Inbox"_s, u"Orders"_s, u"Wallets"_s, u"Quotes"_s,
-                                                                   u"Voucher"_s, u"Favorites"_s, u"Settings"_s, u"Logout"_s};
+                                                                   u"Voucher"_s, u"Favorites"_s, u"Profile"_s, u"Settings"_s,
+                                                                   u"Logout"_s};
         QTest::newRow("shopper, every page built")
             << true << true
             << QStringList{u"Home"_s, u"Inbox"_s, u"Orders"_s, u"Wallets"_s, u"Quotes"_s, u"Voucher"_s,

@@ -28,6 +28,7 @@
 #include "demo_business_orders.h"
 #include "demo_catalogue.h"
 #include "demo_chat.h"
+#include "demo_profile.h"
 #include "demo_orders.h"
 #include "demo_quotes.h"
 #include "demo_settings.h"
@@ -69,6 +70,9 @@ int main(int argc, char** argv)
     // and the sign-in (members by their e-mail, anyone else as a shopper).
     DemoWorkspace workspace(backend.origin());
     workspace.install(backend);
+    // The account pages over the workspace's profile and verification.
+    DemoProfile profile;
+    profile.install(backend);
     // Chat conversations over REST (after the catalogue: its chat start
     // gives way to one that opens a real conversation).
     QHash<QString, QString> businessNames;

@@ -53,27 +53,9 @@ AppDialog {
             text: "Two-factor authentication is active on your account. Please enter the code from your Authenticator app or check your email:"
             color: AppColor.sublabel
         }
-        TextField {
+        TwoFactorCodeField {
             id: code
-            objectName: "twoFactorCodeInput"
             Layout.fillWidth: true
-            horizontalAlignment: TextInput.AlignHCenter
-            maximumLength: 6
-            inputMethodHints: Qt.ImhDigitsOnly
-            placeholderText: "000000"
-            font.pixelSize: 28
-            font.letterSpacing: 10
-            color: AppColor.label
-            onTextEdited: error.text = ""
-            Component.onCompleted: forceActiveFocus()
-        }
-        AppLabel {
-            id: error
-            objectName: "twoFactorCodeError"
-            Layout.fillWidth: true
-            visible: text.length > 0
-            color: AppColor.error
-            font.pixelSize: 12
         }
         AppButton {
             objectName: "twoFactorVerifyButton"
@@ -82,10 +64,8 @@ AppDialog {
             text: "Verify and Login"
             font.weight: Font.Bold
             onClicked: {
-                if (code.text.length !== 6) {
-                    error.text = "Please enter 6 digits"
+                if (!code.validate())
                     return
-                }
                 // The code goes first; closing afterwards only dismisses an
                 // unanswered request.
                 if (dialog.request)

@@ -11,6 +11,11 @@ Item {
     property int size: 40
     property string source
     property string name
+    // The letters shown without a picture (the name's initials unless a
+    // page has its own rule).
+    property string initials: MarketplaceShell.initials(name)
+    property color initialsColor: "#35A79C"
+    property color failedBackground: "white"
     property color background: "#35A79C"
     readonly property bool failed: picture.status === Image.Error || source === ""
     width: size
@@ -19,7 +24,7 @@ Item {
     Rectangle {
         anchors.fill: parent
         radius: width / 2
-        color: avatar.failed ? "white" : avatar.background
+        color: avatar.failed ? avatar.failedBackground : avatar.background
     }
     Image {
         id: picture
@@ -46,8 +51,8 @@ Item {
         objectName: "avatarInitials"
         anchors.centerIn: parent
         visible: avatar.failed
-        text: MarketplaceShell.initials(avatar.name)
-        color: "#35A79C"
+        text: avatar.initials
+        color: avatar.initialsColor
         font.pixelSize: avatar.size * 0.4
         font.weight: Font.Black
     }

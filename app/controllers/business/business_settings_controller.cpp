@@ -10,6 +10,7 @@
 #include "core/log.h"
 #include "core/service_registry.h"
 #include "core/snackbar.h"
+#include "helpers/verification_link.h"
 #include "services/platform/url_launcher.h"
 #include "services/power_sync_service.h"
 #include "services/printer_settings_service.h"
@@ -864,8 +865,8 @@ QCoro::Task<void> BusinessSettingsController::initiateKyc()
         const QString link = jsonText(*data, "url");
         // Only the provider's secure page is opened; anything else is
         // ignored, as a link that cannot be opened is.
-        const QUrl url(link, QUrl::StrictMode);
-        if (link.isEmpty() || !url.isValid() || url.scheme() != u"https"_s || url.host().isEmpty()) {
+        const QUrl url = verificationLink(link);
+        if (!url.isValid()) {
             if (!link.isEmpty())
                 debugLog(u"Verification link ignored: not an https address"_s);
             co_return;

@@ -1,0 +1,674 @@
+#include "controllers/account/profile_controller.h"
+
+#include "api/auth_api.h"
+#include "api/kyc_api.h"
+#include "controllers/marketplace/marketplace_home_controller.h"
+#include "core/async.h"
+#include "core/clipboard.h"
+#include "core/currency_formatter.h"
+#include "core/log.h"
+#include "core/service_registry.h"
+#include "core/snackbar.h"
+#include "helpers/verification_link.h"
+#include "my_app.h"
+#include "services/media_upload_map.h"
+#include "services/platform/file_selector.h"
+#include "services/platform/url_launcher.h"
+#include "storage/session_manager.h"
+
+#include <QColor>
+#include <QFileInfo>
+#include <qcoro/qcorosignal.h>
+#include <exception>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+const QString kOwner = u"ProfileController"_s;
+
+enum class Style { Success, Error, Green, Plain };
+
+// A titled message at the bottom of the window, for 3 seconds.
+void notify(const QString& title, const QString& message, Style style)
+{
+    SnackbarOptions options;
+    options.title = title;
+    options.message = message;
+    options.position = SnackbarOptions::Bottom;
+    options.durationMs = 3000;
+    switch (style) {
+    case Style::Success:
+        options.backgroundColor = QColor::fromRgba(0xFF69C87D);
+        break;
+    case Style::Green:
+        options.backgroundColor = QColor::fromRgba(0xFF4CAF50);
+        break;
+    case Style::Error:
+        options.backgroundColor = QColor::fromRgba(0xFFF44336);
+        break;
+    case Style::Plain:
+        break;
+    }
+    if (style != Style::Plain)
+        options.textColor = Qt::white;
+    Snackbar::instance()->show(options);
+}
+
+int statusOf(const ResultMap& answer)
+{
+    const auto it = answer.find("statusCode");
+    return it != answer.end() && it->is_number_integer() ? it->get<int>() : 0;
+}
+
+bool is2xx(const ResultMap& answer)
+{
+    const int status = statusOf(answer);
+    return status >= 200 && status < 300;
+}
+
+// A result map of the status-gated endpoints carries no HTTP status: only
+// what they accepted reaches here.
+bool isSuccess(const ResultMap& answer)
+{
+    return answer.is_object() && answer.value("status", Json()) == Json("success")
+           && (!answer.contains("statusCode") || is2xx(answer));
+}
+
+QString messageOr(const ResultMap& answer, const QString& fallback)
+{
+    const QString message = answer.is_object() ? jsonText(answer, "message") : QString();
+    return message.isEmpty() ? fallback : message;
+}
+
+const Json* dataOf(const ResultMap& answer)
+{
+    if (!answer.is_object())
+        return nullptr;
+    const auto it = answer.find("data");
+    return it != answer.end() && it->is_object() ? &*it : nullptr;
+}
+
+// A text of the profile: "" when absent or null; another type is an error.
+QString profileText(const Json& data, const char* key, const QString& absent = {})
+{
+    const auto it = data.find(key);
+    if (it == data.end() || it->is_null())
+        return absent;
+    if (!it->is_string())
+        throw std::invalid_argument(std::string("\"") + key + "\" is not a text");
+    return QString::fromStdString(it->get<std::string>());
+}
+
+bool profileFlag(const Json& data, const char* key)
+{
+    const auto it = data.find(key);
+    if (it == data.end() || it->is_null())
+        return false;
+    if (!it->is_boolean())
+        throw std::invalid_argument(std::string("\"") + key + "\" is not a flag");
+    return it->get<bool>();
+}
+
+MarketplaceHomeController* shell()
+{
+    return ServiceRegistry::instance().find<MarketplaceHomeController>();
+}
+
+// The picture types the avatar may be.
+FileTypeGroup avatarImages()
+{
+    return {u"Images"_s,
+            {u"jpg"_s, u"jpeg"_s, u"png"_s, u"bmp"_s, u"webp"_s, u"gif"_s, u"tif"_s, u"tiff"_s, u"apng"_s},
+            {u"image/jpeg"_s, u"image/png"_s, u"image/bmp"_s, u"image/webp"_s, u"image/gif"_s, u"image/tiff"_s,
+             u"image/apng"_s}};
+}
+
+} // namespace
+
+void ProfileDialogAnswer::answer(const QVariant& value)
+{
+    if (m_done)
+        return;
+    m_done = true;
+    emit finished(value);
+}
+
+ProfileController::ProfileController(QObject* parent) : Controller(parent) { }
+
+ProfileController::~ProfileController()
+{
+    closeOpenDialog();
+}
+
+void ProfileController::onInit()
+{
+    m_firstName = new TextFieldController(this);
+    m_lastName = new TextFieldController(this);
+    m_email = new TextFieldController(this);
+    m_phone = new TextFieldController(this);
+    loadProfileLocal();
+    startDetached(fetchProfileRemote(), kOwner);
+}
+
+void ProfileController::onClose()
+{
+    closeOpenDialog();
+}
+
+void ProfileController::closeOpenDialog()
+{
+    if (m_dialog)
+        QMetaObject::invokeMethod(m_dialog.data(), "close");
+}
+
+ProfileController::Scope ProfileController::scope() const
+{
+    return {SessionManager::sessionGeneration(), SessionManager::getUserId()};
+}
+
+bool ProfileController::current(const Scope& s) const
+{
+    return s.generation == SessionManager::sessionGeneration() && s.userId == SessionManager::getUserId();
+}
+
+void ProfileController::setBusy(bool& flag, bool value)
+{
+    if (flag == value)
+        return;
+    flag = value;
+    emit busyChanged();
+}
+
+void ProfileController::setPhoneCountryCode(const QString& code)
+{
+    if (code == m_phoneCountryCode)
+        return;
+    m_phoneCountryCode = code;
+    emit profileChanged();
+}
+
+// ---------------------------------------------------------------- the profile
+
+void ProfileController::loadProfileLocal()
+{
+    const QString userName = SessionManager::getUserName();
+    QString first = SessionManager::getUserFirstName();
+    QString last = SessionManager::getUserLastName();
+    if (first.isEmpty() && !userName.isEmpty()) {
+        QStringList pieces = userName.split(u' ');
+        first = pieces.takeFirst();
+        last = pieces.join(u' ');
+    }
+    m_firstName->setText(first);
+    m_lastName->setText(last);
+    m_email->setText(SessionManager::getUserEmail());
+    m_phone->setText(SessionManager::getUserPhone());
+    const QString dial = SessionManager::getUserPhoneCountryCode();
+    m_phoneCountryCode = dial.isEmpty() ? u"+234"_s : dial;
+    m_avatarUrl = SessionManager::getUserAvatarUrl();
+    m_isEmailVerified = SessionManager::getIsEmailVerified();
+    emit profileChanged();
+}
+
+void ProfileController::toggleEditMode()
+{
+    m_isEditing = !m_isEditing;
+    emit isEditingChanged();
+    if (!m_isEditing)
+        loadProfileLocal();
+}
+
+QCoro::Task<void> ProfileController::fetchProfileRemote()
+{
+    const QPointer<ProfileController> self = this;
+    const Scope session = scope();
+    const quint64 generation = ++m_fetchGeneration;
+    ++m_fetching;
+    emit busyChanged();
+    try {
+        auto task = AuthApi::getProfile();
+        const ResultMap answer = co_await std::move(task);
+        if (!self)
+            co_return;
+        const Json* data = statusOf(answer) == 200 ? dataOf(answer) : nullptr;
+        if (data && current(session) && generation == m_fetchGeneration) {
+            const QString first = profileText(*data, "first_name");
+            const QString last = profileText(*data, "last_name");
+            const QString email = profileText(*data, "email");
+            const QString phone = profileText(*data, "phone");
+            const QString dial = profileText(*data, "phone_country_code");
+            const QString avatar = profileText(*data, "avatar_url");
+            const bool twoFactor = profileFlag(*data, "is_2fa_enabled");
+            const bool verified = profileFlag(*data, "is_email_verified");
+            const QString kyc = profileText(*data, "kyc_status", u"UNVERIFIED"_s);
+
+            // Text being edited stays as typed.
+            if (!m_isEditing) {
+                m_firstName->setText(first);
+                m_lastName->setText(last);
+                m_phone->setText(phone);
+                if (!dial.isEmpty())
+                    m_phoneCountryCode = dial;
+            }
+            m_email->setText(email);
+            m_avatarUrl = avatar;
+            m_is2faEnabled = twoFactor;
+            m_isEmailVerified = verified;
+            m_kycStatus = kyc;
+            emit profileChanged();
+
+            const QString userName = (first + u' ' + last).trimmed();
+            SessionManager::setUserFirstName(first);
+            SessionManager::setUserLastName(last);
+            SessionManager::setUserEmail(email);
+            SessionManager::setUserPhone(phone);
+            SessionManager::setUserPhoneCountryCode(dial);
+            SessionManager::setUserName(userName);
+            SessionManager::setUserAvatarUrl(avatar);
+            SessionManager::setIsEmailVerified(verified);
+            if (auto* home = shell()) {
+                home->setUserName(userName);
+                home->setUserAvatarUrl(avatar);
+            }
+        }
+    } catch (const std::exception& e) {
+        if (!self)
+            co_return;
+        debugLog(u"Failed to fetch remote profile: "_s + QString::fromUtf8(e.what()));
+    }
+    --m_fetching;
+    emit busyChanged();
+}
+
+QCoro::Task<void> ProfileController::saveProfile()
+{
+    if (m_saving)
+        co_return;
+    const QString first = m_firstName->text().trimmed();
+    const QString last = m_lastName->text().trimmed();
+    const QString phone = m_phone->text().trimmed();
+    const QString dial = m_phoneCountryCode.trimmed();
+    if (first.isEmpty() || last.isEmpty()) {
+        notify(u"Validation Error"_s, u"First name and last name cannot be empty"_s, Style::Error);
+        co_return;
+    }
+    const QPointer<ProfileController> self = this;
+    const Scope session = scope();
+    setBusy(m_saving, true);
+    try {
+        auto task = AuthApi::updateProfile(first, last, phone, dial);
+        const ResultMap answer = co_await std::move(task);
+        if (!self)
+            co_return;
+        if (!current(session)) {
+            setBusy(m_saving, false);
+            co_return;
+        }
+        if (is2xx(answer)) {
+            // A profile answer older than this save is out of date.
+            ++m_fetchGeneration;
+            const QString userName = first + u' ' + last;
+            SessionManager::setUserFirstName(first);
+            SessionManager::setUserLastName(last);
+            SessionManager::setUserName(userName);
+            SessionManager::setUserPhone(phone);
+            SessionManager::setUserPhoneCountryCode(dial);
+            if (auto* home = shell())
+                home->setUserName(userName);
+            m_isEditing = false;
+            emit isEditingChanged();
+            notify(u"Success"_s, u"Profile updated successfully"_s, Style::Success);
+        } else {
+            notify(u"Error"_s, messageOr(answer, u"Failed to update profile"_s), Style::Error);
+        }
+    } catch (const std::exception& e) {
+        if (!self)
+            co_return;
+        if (current(session)) {
+            debugLog(u"Profile save failed: "_s + QString::fromUtf8(e.what()));
+            notify(u"Error"_s, u"Failed to connect to server"_s, Style::Error);
+        }
+    }
+    setBusy(m_saving, false);
+}
+
+QCoro::Task<void> ProfileController::selectAndUploadAvatar()
+{
+    if (m_picking || m_uploading)
+        co_return;
+    const QPointer<ProfileController> self = this;
+    const Scope session = scope();
+    setBusy(m_picking, true);
+    QString copy;
+    try {
+        auto dialog = FileSelector::openFile({avatarImages()});
+        const std::optional<QString> picked = co_await std::move(dialog);
+        if (!self)
+            co_return;
+        setBusy(m_picking, false);
+        if (!picked || !current(session))
+            co_return;
+        // Only the copy inside the media folder may be uploaded.
+        copy = MediaUploadMap::copyIntoMediaFolder(*picked);
+        setBusy(m_uploading, true);
+        auto upload = AuthApi::uploadAvatar(copy);
+        const ResultMap answer = co_await std::move(upload);
+        if (!self)
+            co_return;
+        setBusy(m_uploading, false);
+        if (!current(session))
+            co_return;
+        const QString url = jsonText(answer, "url");
+        if (statusOf(answer) == 200 && !url.isEmpty()) {
+            m_avatarUrl = url;
+            emit profileChanged();
+            SessionManager::setUserAvatarUrl(url);
+            if (auto* home = shell())
+                home->setUserAvatarUrl(url);
+            notify(u"Success"_s, u"Profile picture updated successfully"_s, Style::Success);
+        } else {
+            notify(u"Upload Failed"_s, messageOr(answer, u"Failed to upload profile picture"_s), Style::Error);
+        }
+    } catch (const std::exception& e) {
+        if (!self)
+            co_return;
+        if (current(session)) {
+            debugLog(u"Avatar upload failed: "_s + QString::fromUtf8(e.what()));
+            notify(u"Error"_s, u"An error occurred while picking/uploading image"_s, Style::Error);
+        }
+    }
+    setBusy(m_picking, false);
+    setBusy(m_uploading, false);
+}
+
+QCoro::Task<void> ProfileController::resendVerificationEmail()
+{
+    if (m_resending)
+        co_return;
+    const QPointer<ProfileController> self = this;
+    const Scope session = scope();
+    setBusy(m_resending, true);
+    try {
+        auto task = AuthApi::resendEmailVerification();
+        const ResultMap answer = co_await std::move(task);
+        if (!self)
+            co_return;
+        if (!current(session)) {
+            setBusy(m_resending, false);
+            co_return;
+        }
+        if (is2xx(answer))
+            notify(u"Verification Email Sent"_s,
+                   messageOr(answer, u"Please check your inbox to verify your email address."_s), Style::Green);
+        else
+            notify(u"Verification Request Failed"_s, messageOr(answer, u"Failed to send verification email."_s),
+                   Style::Error);
+    } catch (const std::exception& e) {
+        if (!self)
+            co_return;
+        if (current(session))
+            notify(u"Error"_s, u"An unexpected error occurred: "_s + QString::fromUtf8(e.what()), Style::Error);
+    }
+    setBusy(m_resending, false);
+}
+
+// ---------------------------------------------------------------- identity verification
+
+QString ProfileController::kycFeeText(qint64 feeMinor, const QString& currency)
+{
+    const QString code = currency.trimmed().isEmpty() ? u"USD"_s : currency.trimmed().toUpper();
+    return CurrencyFormatter::formatPrice(code, double(feeMinor) / 100.0);
+}
+
+QCoro::Task<void> ProfileController::initiateUserKyc()
+{
+    if (m_kyc)
+        co_return;
+    const QPointer<ProfileController> self = this;
+    const Scope session = scope();
+    setBusy(m_kyc, true);
+    bool hasWallet = false;
+    bool canVerify = false;
+    QString feeText;
+    bool known = false;
+    try {
+        auto task = KycApi::getKycStatus();
+        const ResultMap answer = co_await std::move(task);
+        if (!self)
+            co_return;
+        const Json* data = isSuccess(answer) ? dataOf(answer) : nullptr;
+        if (data) {
+            hasWallet = data->value("user_has_wallet", Json(false)).is_boolean() && data->value("user_has_wallet", false);
+            canVerify = data->value("user_can_verify", Json(false)).is_boolean() && data->value("user_can_verify", false);
+            const Json fee = data->value("user_verification_fee_cents", Json(150));
+            const qint64 cents = fee.is_number_integer() ? fee.get<qint64>()
+                                 : fee.is_number()       ? qint64(std::llround(fee.get<double>()))
+                                                         : 150;
+            feeText = kycFeeText(cents, jsonText(*data, "user_currency"));
+            known = true;
+        }
+    } catch (const std::exception& e) {
+        if (!self)
+            co_return;
+        debugLog(u"Verification status request failed: "_s + QString::fromUtf8(e.what()));
+    }
+    setBusy(m_kyc, false);
+    if (!current(session))
+        co_return;
+    if (!known) {
+        notify(u"Error"_s, u"Could not check your verification status. Please try again."_s, Style::Error);
+        co_return;
+    }
+    if (!hasWallet) {
+        notify(u"Wallet Required"_s,
+               u"You do not have an active wallet. You must set up and fund a wallet before verifying your identity."_s,
+               Style::Error);
+        co_return;
+    }
+    if (!canVerify) {
+        notify(u"Insufficient Balance"_s,
+               u"Your wallet balance is insufficient to cover the verification fee (%1). Please top up your wallet first."_s
+                   .arg(feeText),
+               Style::Error);
+        co_return;
+    }
+    auto confirm = ask(QUrl(QString::fromLatin1(kKycFeeDialog)), {{u"feeText"_s, feeText}});
+    const QVariant confirmed = co_await std::move(confirm);
+    if (!self || !current(session) || !confirmed.toBool())
+        co_return;
+    auto run = executeUserKyc();
+    co_await std::move(run);
+}
+
+QCoro::Task<void> ProfileController::executeUserKyc()
+{
+    if (m_kyc)
+        co_return;
+    const QPointer<ProfileController> self = this;
+    const Scope session = scope();
+    setBusy(m_kyc, true);
+    try {
+        auto task = KycApi::initiateVerification();
+        const ResultMap answer = co_await std::move(task);
+        if (!self)
+            co_return;
+        if (!current(session)) {
+            setBusy(m_kyc, false);
+            co_return;
+        }
+        const Json* data = isSuccess(answer) ? dataOf(answer) : nullptr;
+        if (!data) {
+            notify(u"Verification Request Failed"_s, messageOr(answer, u"Failed to initiate verification session."_s),
+                   Style::Error);
+        } else if (const QString link = jsonText(*data, "url"); !link.isEmpty()) {
+            const QUrl url = verificationLink(link);
+            if (!url.isValid()) {
+                notify(u"Error"_s, u"Invalid URL: "_s + link, Style::Error);
+            } else {
+                auto can = UrlLauncher::canLaunch(url.toString());
+                const bool launchable = co_await std::move(can);
+                if (!self)
+                    co_return;
+                bool opened = false;
+                if (launchable) {
+                    auto launch = UrlLauncher::launch(url.toString());
+                    opened = co_await std::move(launch);
+                    if (!self)
+                        co_return;
+                }
+                if (!opened)
+                    notify(u"Verification Link"_s, u"Open URL to complete verification: "_s + link, Style::Plain);
+            }
+        }
+    } catch (const std::exception& e) {
+        if (!self)
+            co_return;
+        if (current(session))
+            notify(u"Error"_s, u"An error occurred initiating verification: "_s + QString::fromUtf8(e.what()),
+                   Style::Error);
+    }
+    setBusy(m_kyc, false);
+}
+
+// ---------------------------------------------------------------- two-factor authentication
+
+QCoro::Task<QVariant> ProfileController::ask(QUrl component, QVariantMap properties)
+{
+    QPointer<ProfileDialogAnswer> request = new ProfileDialogAnswer();
+    properties.insert(u"request"_s, QVariant::fromValue<QObject*>(request.data()));
+    properties.insert(u"controller"_s, QVariant::fromValue<QObject*>(this));
+    QObject* dialog = MyApp::showDialog(component, properties);
+    if (!dialog) {
+        delete request.data();
+        co_return QVariant();
+    }
+    m_dialog = dialog;
+    // The page going closes the dialog, which dismisses the request.
+    auto answered = qCoro(request.data(), &ProfileDialogAnswer::finished);
+    const QVariant value = co_await std::move(answered);
+    if (request)
+        request->deleteLater();   // it is still emitting
+    co_return value;
+}
+
+QCoro::Task<void> ProfileController::toggle2FA(bool enable)
+{
+    // One flow at a time: the switch does nothing while one runs.
+    if (m_twoFactorFlow)
+        co_return;
+    const QPointer<ProfileController> self = this;
+    setBusy(m_twoFactorFlow, true);
+    if (enable) {
+        auto task = setupAndVerify2FA();
+        co_await std::move(task);
+    } else {
+        auto task = disable2FA();
+        co_await std::move(task);
+    }
+    if (self)
+        setBusy(m_twoFactorFlow, false);
+}
+
+QCoro::Task<void> ProfileController::setupAndVerify2FA()
+{
+    const QPointer<ProfileController> self = this;
+    const Scope session = scope();
+    QVariantMap properties;
+    try {
+        setBusy(m_twoFactorRequest, true);
+        auto setup = AuthApi::setup2fa();
+        const ResultMap answer = co_await std::move(setup);
+        if (!self)
+            co_return;
+        setBusy(m_twoFactorRequest, false);
+        if (!current(session))
+            co_return;
+        const Json* data = isSuccess(answer) ? dataOf(answer) : nullptr;
+        if (!data) {
+            notify(u"Error"_s, messageOr(answer, u"Failed to initiate 2FA setup"_s), Style::Error);
+            co_return;
+        }
+        properties = {{u"secret"_s, jsonText(*data, "secret")},
+                      {u"provisioningUri"_s, jsonText(*data, "provisioning_uri")}};
+    } catch (const std::exception& e) {
+        if (!self)
+            co_return;
+        setBusy(m_twoFactorRequest, false);
+        if (!current(session))
+            co_return;
+        debugLog(u"Two-factor set-up failed: "_s + QString::fromUtf8(e.what()));
+        notify(u"Error"_s, u"Failed to set up two-factor authentication"_s, Style::Error);
+        co_return;
+    }
+    auto dialog = ask(QUrl(QString::fromLatin1(kSetupDialog)), std::move(properties));
+    const QVariant code = co_await std::move(dialog);
+    if (!self || !current(session) || !code.isValid())
+        co_return;
+    auto send = sendTwoFactorCode(true, code.toString());
+    co_await std::move(send);
+}
+
+QCoro::Task<void> ProfileController::disable2FA()
+{
+    const QPointer<ProfileController> self = this;
+    const Scope session = scope();
+    auto dialog = ask(QUrl(QString::fromLatin1(kDisableDialog)), {});
+    const QVariant code = co_await std::move(dialog);
+    if (!self || !current(session) || !code.isValid())
+        co_return;
+    auto send = sendTwoFactorCode(false, code.toString());
+    co_await std::move(send);
+}
+
+QCoro::Task<void> ProfileController::sendTwoFactorCode(bool enable, QString code)
+{
+    const QPointer<ProfileController> self = this;
+    const Scope session = scope();
+    setBusy(m_twoFactorRequest, true);
+    ResultMap answer;
+    try {
+        auto request = enable ? AuthApi::verify2fa(code) : AuthApi::disable2fa(code);
+        answer = co_await std::move(request);
+    } catch (const std::exception& e) {
+        if (!self)
+            co_return;
+        setBusy(m_twoFactorRequest, false);
+        if (!current(session))
+            co_return;
+        debugLog(u"Two-factor request failed: "_s + QString::fromUtf8(e.what()));
+        notify(u"Error"_s, enable ? u"Failed to set up two-factor authentication"_s : u"Failed to disable 2FA"_s,
+               Style::Error);
+        co_return;
+    }
+    if (!self)
+        co_return;
+    setBusy(m_twoFactorRequest, false);
+    if (!current(session))
+        co_return;
+    if (isSuccess(answer)) {
+        m_is2faEnabled = enable;
+        emit profileChanged();
+        notify(u"Success"_s,
+               enable ? u"Two-factor authentication is now active."_s : u"Two-factor authentication has been disabled."_s,
+               Style::Success);
+    } else if (enable) {
+        notify(u"Verification Failed"_s, messageOr(answer, u"Invalid code. Try again."_s), Style::Error);
+    } else {
+        notify(u"Error"_s, messageOr(answer, u"Failed to disable 2FA"_s), Style::Error);
+    }
+}
+
+void ProfileController::copySecret(const QString& secret)
+{
+    Clipboard::setSecretText(secret);
+    notify(u"Copied"_s, u"Secret key copied to clipboard"_s, Style::Plain);
+}
+
+// ---------------------------------------------------------------- starters
+
+void ProfileController::startSave() { startDetached(saveProfile(), kOwner); }
+void ProfileController::startAvatarUpload() { startDetached(selectAndUploadAvatar(), kOwner); }
+void ProfileController::startResendVerification() { startDetached(resendVerificationEmail(), kOwner); }
+void ProfileController::startKyc() { startDetached(initiateUserKyc(), kOwner); }
+void ProfileController::startToggle2FA(bool enable) { startDetached(toggle2FA(enable), kOwner); }
+
