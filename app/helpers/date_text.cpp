@@ -23,11 +23,6 @@ QString dateTime(const QDateTime& when)
     return format(when, QStringLiteral("MMM d, yyyy \u2022 h:mm AP"));
 }
 
-QString date(const QDateTime& when)
-{
-    return format(when, QStringLiteral("MMM d, yyyy"));
-}
-
 QString weekdayDateTime(const QDateTime& when)
 {
     return format(when, QStringLiteral("ddd, MMM d, yyyy \u2022 h:mm AP"));

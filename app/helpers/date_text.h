@@ -11,8 +11,6 @@ namespace DateText {
 QString date(const QDateTime& when);
 // "Mar 5, 2025 • 3:07 PM" (MMM d, yyyy • h:mm a).
 QString dateTime(const QDateTime& when);
-// "Mar 5, 2025" (yMMMd in English).
-QString date(const QDateTime& when);
 // "Wed, Mar 5, 2025 • 3:07 PM" (EEE, MMM d, yyyy • h:mm a).
 QString weekdayDateTime(const QDateTime& when);
 // "Mar 05, 2025 • 03:07 PM" (MMM dd, yyyy • hh:mm a): day and hour padded.
