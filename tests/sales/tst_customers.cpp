@@ -272,8 +272,16 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(h->findItem("customerUserAdd_0"), 10000);
         QCOMPARE(h->findItem("customerUserTitle_0")->property("text").toString(), QStringLiteral("Ngozi Eze"));
         QCOMPARE(h->findItem("customerUserSubtitle_0")->property("text").toString(), QStringLiteral("n@x.org"));
+        // Every message shown, kept: on a loaded machine the 3-second message
+        // can come and go while the click is still being delivered.
+        QStringList shown;
+        const auto watch = connect(Snackbar::instance(), &Snackbar::changed, this, [&shown] {
+            if (Snackbar::instance()->isShowing() && !shown.contains(Snackbar::instance()->message()))
+                shown << Snackbar::instance()->message();
+        });
         QVERIFY(h->click(h->findItem("customerUserAdd_0")));
-        QTRY_COMPARE_WITH_TIMEOUT(Snackbar::instance()->message(), QStringLiteral("Failed to link customer"), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(shown.contains(QStringLiteral("Failed to link customer")), 10000);
+        disconnect(watch);
         // The dialog stays open.
         QTest::qWait(300);
         QVERIFY(h->shown("customerUserQuery"));
