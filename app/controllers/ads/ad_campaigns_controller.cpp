@@ -9,7 +9,7 @@
 #include "constants/app_config.h"
 #include "controllers/business/business_currency.h"
 #include "controllers/business/business_settings_controller.h"
-#include "controllers/sales/session_scope.h"
+#include "storage/session_scope.h"
 #include "core/async.h"
 #include "core/currency_formatter.h"
 #include "core/iso_time.h"

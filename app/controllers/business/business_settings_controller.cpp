@@ -1,4 +1,5 @@
 #include "controllers/business/business_settings_controller.h"
+#include "storage/session_scope.h"
 
 #include "api/api_client.h"
 #include "api/api_url.h"
@@ -178,12 +179,6 @@ void BusinessSettingsController::updateBusy()
     m_isSaving = busy;
     emit isSavingChanged();
     emit canSaveChanged();
-}
-
-BusinessSettingsController::SessionStamp BusinessSettingsController::sessionStamp()
-{
-    return SessionStamp{SessionManager::sessionGeneration(), SessionManager::getUserId(),
-                        SessionManager::getBusinessId()};
 }
 
 void BusinessSettingsController::setSettingsLoaded(bool value)
@@ -844,11 +839,11 @@ void BusinessSettingsController::startKyc()
 QCoro::Task<void> BusinessSettingsController::initiateKyc()
 {
     QPointer<BusinessSettingsController> self(this);
-    const SessionStamp session = sessionStamp();
+    const SessionScope session;
     try {
         auto task = KycApi::initiateVerification();
         const ResultMap answer = co_await std::move(task);
-        if (!self || sessionStamp() != session)
+        if (!self || !session.current())
             co_return;
         if (jsonText(answer, "status") != u"success"_s) {
             const QString message = jsonText(answer, "message");
@@ -873,12 +868,12 @@ QCoro::Task<void> BusinessSettingsController::initiateKyc()
         }
         auto can = UrlLauncher::canLaunch(url.toString());
         const bool launchable = co_await std::move(can);
-        if (!self || sessionStamp() != session || !launchable)
+        if (!self || !session.current() || !launchable)
             co_return;
         auto launch = UrlLauncher::launch(url.toString());
         co_await std::move(launch);
     } catch (const std::exception& e) {
-        if (!self || sessionStamp() != session)
+        if (!self || !session.current())
             co_return;
         debugLog(u"Error initiating kyc: "_s + QString::fromUtf8(e.what()));
         SnackbarOptions options;
@@ -913,13 +908,13 @@ QCoro::Task<void> BusinessSettingsController::syncNow()
         }
     } runEnd{self};
 
-    const SessionStamp session = sessionStamp();
+    const SessionScope session;
     // The outcome belongs to the session it started in: after a sign-out or
     // a business switch nothing of it is shown.
     const auto gone = [&] {
         if (!self)
             return true;
-        if (sessionStamp() == session)
+        if (session.current())
             return false;
         debugLog(u"Sync Now: the session changed meanwhile; its outcome is not shown"_s);
         return true;
@@ -1016,7 +1011,7 @@ QCoro::Task<bool> BusinessSettingsController::discardSyncFailure(qint64 queueId)
             title = map.value(u"title"_s).toString();
     }
     QPointer<BusinessSettingsController> self(this);
-    const SessionStamp session = sessionStamp();
+    const SessionScope session;
     m_discardingQueueId = queueId;
     emit discardingQueueIdChanged();
     bool removed = false;
@@ -1031,7 +1026,7 @@ QCoro::Task<bool> BusinessSettingsController::discardSyncFailure(qint64 queueId)
         co_return removed;
     m_discardingQueueId = 0;
     emit discardingQueueIdChanged();
-    if (sessionStamp() != session)
+    if (!session.current())
         co_return removed;
     // Whether removed now or already gone (sent by a push meanwhile), the
     // change is no longer waiting: it leaves the list.

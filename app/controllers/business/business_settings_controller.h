@@ -289,14 +289,6 @@ private:
     void setLoading(bool value);
     void setSaving(bool value);
     void updateBusy();
-    // The session a task started in: user, business and sign-in generation.
-    struct SessionStamp {
-        quint64 generation = 0;
-        QString userId;
-        QString businessId;
-        bool operator==(const SessionStamp&) const = default;
-    };
-    static SessionStamp sessionStamp();
     void setSettingsLoaded(bool value);
     void setVatPercentage(double value);
     void setKycStatus(const QString& value);

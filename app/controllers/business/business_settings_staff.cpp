@@ -11,6 +11,7 @@
 // by the time an answer arrives, the answer is dropped and nothing is
 // written or shown.
 #include "controllers/business/business_settings_controller.h"
+#include "storage/session_scope.h"
 
 #include "api/api_client.h"
 #include "api/api_url.h"
@@ -58,16 +59,6 @@ const RoleInfo* roleInfo(const QString& role)
             return &r;
     return nullptr;
 }
-
-// The session an operation started in.
-struct SessionMark {
-    quint64 generation = SessionManager::sessionGeneration();
-    QString businessId = SessionManager::getBusinessId();
-    bool current() const
-    {
-        return SessionManager::sessionGeneration() == generation && SessionManager::getBusinessId() == businessId;
-    }
-};
 
 bool accepted(int status) { return status >= 200 && status < 300; }
 // An answer that says the call could not be carried out now.
@@ -260,7 +251,7 @@ QCoro::Task<bool> BusinessSettingsController::addStaffMember(QString email, QStr
     if (m_isInviting)
         co_return false;
     QPointer<BusinessSettingsController> self(this);
-    const SessionMark session;
+    const SessionScope session;
     setInviting(true);
     struct Done {
         QPointer<BusinessSettingsController> self;
@@ -387,7 +378,7 @@ QCoro::Task<void> BusinessSettingsController::resendInvite(QString email)
         co_return;
     m_resending.insert(email);
     QPointer<BusinessSettingsController> self(this);
-    const SessionMark session;
+    const SessionScope session;
     struct Done {
         QPointer<BusinessSettingsController> self;
         QString email;
@@ -443,7 +434,7 @@ QCoro::Task<void> BusinessSettingsController::resendInvite(QString email)
 QCoro::Task<bool> BusinessSettingsController::addLocationDetails(LocationInput input)
 {
     QPointer<BusinessSettingsController> self(this);
-    const SessionMark session;
+    const SessionScope session;
     Json body = locationBody(input);
     body["business_id"] = session.businessId.toStdString();
     // "business_id" leads, as the backend's other clients send it.
@@ -504,7 +495,7 @@ QCoro::Task<bool> BusinessSettingsController::addLocationDetails(LocationInput i
 QCoro::Task<bool> BusinessSettingsController::updateLocationDetails(QString id, LocationInput input)
 {
     QPointer<BusinessSettingsController> self(this);
-    const SessionMark session;
+    const SessionScope session;
     bool local = false;
     try {
         // A location whose creation (or an earlier change) still waits in
@@ -572,7 +563,7 @@ QCoro::Task<bool> BusinessSettingsController::updateLocationDetails(QString id, 
 QCoro::Task<bool> BusinessSettingsController::removeLocationDetails(QString id)
 {
     QPointer<BusinessSettingsController> self(this);
-    const SessionMark session;
+    const SessionScope session;
     bool local = false;
     try {
         auto waiting = locationWaitsInQueue(id);

@@ -8,7 +8,7 @@
 #include "core/toast_helper.h"
 #include "services/media_upload_map.h"
 #include "services/platform/file_selector.h"
-#include "storage/session_mark.h"
+#include "storage/session_scope.h"
 
 #include <QFileInfo>
 #include <QVariantMap>
@@ -180,7 +180,7 @@ QCoro::Task<void> DisputeEvidenceController::submit()
     }
 
     const QPointer<DisputeEvidenceController> self = this;
-    const SessionMark session;
+    const SessionScope session;
     setSubmitting(true);
     // The controls that change the list are held meanwhile, so this is the
     // list shown; addresses go back to the live items by their key.

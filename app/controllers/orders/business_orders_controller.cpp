@@ -11,7 +11,7 @@
 #include "core/toast_helper.h"
 #include "helpers/date_text.h"
 #include "models/sub_order_record.h"
-#include "storage/session_mark.h"
+#include "storage/session_scope.h"
 
 #include <exception>
 #include <stdexcept>
@@ -99,7 +99,7 @@ QCoro::Task<void> BusinessOrdersController::load(bool firstPage)
         emit stateChanged();
     }
     const quint64 generation = m_generation;
-    const SessionMark session;
+    const SessionScope session;
     const QPointer<BusinessOrdersController> self = this;
     const int page = firstPage ? 1 : m_nextPage;
     const QString tab = m_currentTab;
@@ -196,7 +196,7 @@ QCoro::Task<bool> BusinessOrdersController::runCardAction(QString subOrderId, st
     m_updating.insert(subOrderId);
     emit updatingChanged();
     const QPointer<BusinessOrdersController> self = this;
-    const SessionMark session;
+    const SessionScope session;
     bool accepted = false;
     try {
         auto request = call();

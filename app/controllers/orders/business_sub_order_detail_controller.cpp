@@ -10,7 +10,7 @@
 #include "core/snackbar.h"
 #include "core/toast_helper.h"
 #include "models/sub_order_record.h"
-#include "storage/session_mark.h"
+#include "storage/session_scope.h"
 
 #include <exception>
 #include <stdexcept>
@@ -79,7 +79,7 @@ QCoro::Task<void> BusinessSubOrderDetailController::fetchDetail()
     if (id.isEmpty())
         co_return;
     const QPointer<BusinessSubOrderDetailController> self = this;
-    const SessionMark session;
+    const SessionScope session;
     const quint64 generation = ++m_detailGeneration;
     begin(Detail);
     bool loaded = false;
@@ -130,7 +130,7 @@ QCoro::Task<void> BusinessSubOrderDetailController::fetchTimeline()
     if (id.isEmpty())
         co_return;
     const QPointer<BusinessSubOrderDetailController> self = this;
-    const SessionMark session;
+    const SessionScope session;
     const quint64 generation = ++m_timelineGeneration;
     // Never raises: every failure gives the empty list.
     const Json events = co_await BusinessOrdersApi::getSubOrderTimeline(id);
@@ -166,7 +166,7 @@ QCoro::Task<void> BusinessSubOrderDetailController::runAction(Action action, QSt
     if (!begin(action))
         co_return;
     const QPointer<BusinessSubOrderDetailController> self = this;
-    const SessionMark session;
+    const SessionScope session;
     try {
         auto request = call();
         const ResultMap answer = co_await std::move(request);
@@ -226,7 +226,7 @@ QCoro::Task<void> BusinessSubOrderDetailController::runRespondToDispute(QString 
     if (!begin(Dispute))
         co_return;
     const QPointer<BusinessSubOrderDetailController> self = this;
-    const SessionMark session;
+    const SessionScope session;
     QVariantMap arguments;
     arguments.insert(u"dispute_id"_s, disputeId);
     arguments.insert(u"sub_order_id"_s, m_subOrderId);
@@ -249,7 +249,7 @@ QCoro::Task<void> BusinessSubOrderDetailController::runChatWithCustomer(QString 
     if (!begin(Chat))
         co_return;
     const QPointer<BusinessSubOrderDetailController> self = this;
-    const SessionMark session;
+    const SessionScope session;
     try {
         // Nothing of the answer is logged.
         auto call = ChatApi::initiateConversation(std::nullopt, userId);

@@ -8,7 +8,7 @@
 #include "core/navigator.h"
 #include "core/snackbar.h"
 #include "helpers/web_link.h"
-#include "storage/session_mark.h"
+#include "storage/session_scope.h"
 
 #include <QLocale>
 #include <stdexcept>
@@ -202,7 +202,7 @@ QCoro::Task<void> CustomerOrderDetailController::fetchOrderDetail()
     if (m_orderId.isEmpty())
         co_return;
     const QPointer<CustomerOrderDetailController> self = this;
-    const SessionMark session;
+    const SessionScope session;
     const quint64 generation = ++m_generation;
     m_isLoading = true;
     emit changed();

@@ -22,7 +22,7 @@
 
 #include "api/api_types.h"
 #include "controllers/payments/bank_sheet_operations.h"
-#include "controllers/sales/session_scope.h"
+#include "storage/session_scope.h"
 
 class BankAccountFormController : public QObject {
     Q_OBJECT

@@ -2,7 +2,7 @@
 
 #include <QPointer>
 
-#include "controllers/sales/session_scope.h"
+#include "storage/session_scope.h"
 #include "core/async.h"
 #include "core/log.h"
 #include "core/toast_helper.h"

@@ -8,7 +8,7 @@
 #include "api/payments_api.h"
 #include "controllers/business/business_currency.h"
 #include "controllers/business/business_home_controller.h"
-#include "controllers/sales/session_scope.h"
+#include "storage/session_scope.h"
 #include "core/async.h"
 #include "core/currency_formatter.h"
 #include "core/iso_time.h"

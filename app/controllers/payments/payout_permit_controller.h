@@ -20,7 +20,7 @@
 #include <QTimer>
 #include <qcoro/qcorotask.h>
 
-#include "controllers/sales/session_scope.h"
+#include "storage/session_scope.h"
 #include "core/lifecycle.h"
 
 class PayoutPermitController : public Controller {

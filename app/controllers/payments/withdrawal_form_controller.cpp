@@ -4,7 +4,7 @@
 
 #include "api/payments_api.h"
 #include "controllers/payments/payments_controller.h"
-#include "controllers/sales/session_scope.h"
+#include "storage/session_scope.h"
 #include "core/async.h"
 #include "core/log.h"
 #include "core/toast_helper.h"

@@ -22,7 +22,7 @@
 #include <QVariantMap>
 #include <qcoro/qcorotask.h>
 
-#include "controllers/sales/session_scope.h"
+#include "storage/session_scope.h"
 #include "core/lifecycle.h"
 
 class CustomerQuotesController : public Controller {

@@ -5,7 +5,7 @@
 #include <QPointer>
 
 #include "api/quotes_api.h"
-#include "controllers/sales/session_scope.h"
+#include "storage/session_scope.h"
 #include "core/async.h"
 #include "core/currency_formatter.h"
 #include "core/iso_time.h"

@@ -5,7 +5,7 @@
 #include "api/api_client.h"
 #include "api/api_url.h"
 #include "controllers/business/business_currency.h"
-#include "controllers/sales/session_scope.h"
+#include "storage/session_scope.h"
 #include "core/async.h"
 #include "core/currency_formatter.h"
 #include "core/log.h"

@@ -2,7 +2,7 @@
 
 #include "controllers/business/business_currency.h"
 #include "controllers/suppliers/restock_rules.h"
-#include "controllers/suppliers/session_stamp.h"
+#include "storage/session_scope.h"
 #include "controllers/suppliers/supplier_messages.h"
 #include "core/async.h"
 #include "core/log.h"
@@ -173,7 +173,7 @@ QCoro::Task<bool> RestockFormController::confirm()
         co_return false;
     }
     const QPointer<RestockFormController> self(this);
-    const SessionStamp session;
+    const SessionScope session;
     auto submit = submitRestock();
     const bool ok = co_await std::move(submit);
     if (!ok || !self || m_closed || !session.current())
@@ -209,7 +209,7 @@ QCoro::Task<bool> RestockFormController::submitRestock()
 
     const QPointer<RestockFormController> self(this);
     const auto alive = m_alive;
-    const SessionStamp session;
+    const SessionScope session;
     // The lists belong to the business they were read for.
     if (session.businessId.isEmpty() || session.businessId != m_businessId || !m_database) {
         SupplierMessages::error(u"Error"_s, u"This business is no longer open."_s);

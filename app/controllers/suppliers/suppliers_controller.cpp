@@ -1,7 +1,7 @@
 #include "controllers/suppliers/suppliers_controller.h"
 
 #include "controllers/suppliers/restock_rules.h"
-#include "controllers/suppliers/session_stamp.h"
+#include "storage/session_scope.h"
 #include "controllers/suppliers/supplier_messages.h"
 #include "core/async.h"
 #include "core/log.h"
@@ -136,7 +136,7 @@ QCoro::Task<bool> SuppliersController::addSupplier(QString name, QString phone, 
         SupplierMessages::error(u"Error"_s, u"Supplier name is required"_s);
         co_return false;
     }
-    const SessionStamp session;
+    const SessionScope session;
     const auto alive = m_alive;
     try {
         if (!m_database)
@@ -172,7 +172,7 @@ QCoro::Task<bool> SuppliersController::editSupplier(QString id, QString name, QS
         SupplierMessages::error(u"Error"_s, u"Supplier name is required"_s);
         co_return false;
     }
-    const SessionStamp session;
+    const SessionScope session;
     const auto alive = m_alive;
     try {
         if (!m_database)
@@ -199,7 +199,7 @@ QCoro::Task<bool> SuppliersController::editSupplier(QString id, QString name, QS
 
 QCoro::Task<bool> SuppliersController::deleteSupplier(QString id)
 {
-    const SessionStamp session;
+    const SessionScope session;
     const auto alive = m_alive;
     try {
         if (!m_database)

@@ -1,8 +1,8 @@
 #pragma once
-// The session (user and business) a task of the sales pages started in. A
-// task takes one before its first wait and asks current() after each: once
-// the user signed out, another signed in or the business was switched, it
-// drops what it would show or store.
+// The session (user and business) a task of a page started in. A task takes
+// one before its first wait and asks current() after each: once the user
+// signed out, another signed in or the business was switched, it drops what
+// it would show or store.
 
 #include <QString>
 
