@@ -27,6 +27,7 @@
 #include "controllers/auth/login_controller.h"   // TextFieldController
 #include "core/lifecycle.h"
 #include "storage/database/app_database.h"
+#include "storage/session_scope.h"
 
 class LocalRepository;
 class QueryWatch;
@@ -362,4 +363,16 @@ private:
     // Whether changes of this location still wait in the queue.
     QCoro::Task<bool> locationWaitsInQueue(QString id);
     QCoro::Task<void> forcedPull();
+    // What became of a staff or location change sent to the backend before
+    // anything is written here.
+    enum class Sent { Accepted, Refused, Unanswered, Gone };
+    // Awaits `request`: a 2xx is Accepted; another 4xx shows the backend's
+    // "message" (else `refusedText`) and is Refused; a 5xx or no answer is
+    // Unanswered (the caller keeps the change locally, queued); Gone when
+    // this controller or the session it started in ended meanwhile.
+    QCoro::Task<Sent> sendFirst(QCoro::Task<ApiResponse> request, SessionScope session, QString refusedText,
+                                QString unsentLog);
+    // After the backend took a change: the pull brings its row, then the
+    // staff (`staff`) or the locations are read again.
+    QCoro::Task<void> pullAndReload(SessionScope session, bool staff);
 };

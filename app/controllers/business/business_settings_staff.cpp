@@ -231,6 +231,40 @@ QCoro::Task<void> BusinessSettingsController::forcedPull()
     }
 }
 
+QCoro::Task<BusinessSettingsController::Sent> BusinessSettingsController::sendFirst(
+    QCoro::Task<ApiResponse> request, SessionScope session, QString refusedText, QString unsentLog)
+{
+    QPointer<BusinessSettingsController> self(this);
+    try {
+        const ApiResponse response = co_await std::move(request);
+        if (!self || !session.current())
+            co_return Sent::Gone;
+        if (accepted(response.statusCode))
+            co_return Sent::Accepted;
+        if (!serverFailure(response.statusCode)) {
+            const QString message = messageOf(response);
+            showMessage(u"Error"_s, message.isEmpty() ? refusedText : message, kRed);
+            co_return Sent::Refused;
+        }
+    } catch (const std::exception& e) {
+        if (!self || !session.current())
+            co_return Sent::Gone;
+        debugLog(unsentLog + QString::fromUtf8(e.what()));
+    }
+    co_return Sent::Unanswered;
+}
+
+QCoro::Task<void> BusinessSettingsController::pullAndReload(SessionScope session, bool staff)
+{
+    QPointer<BusinessSettingsController> self(this);
+    auto pull = forcedPull();
+    co_await std::move(pull);
+    if (!self || !session.current())
+        co_return;
+    auto refresh = staff ? fetchStaff() : fetchLocations();
+    co_await std::move(refresh);
+}
+
 QCoro::Task<bool> BusinessSettingsController::locationWaitsInQueue(QString id)
 {
     if (!m_db)
@@ -270,35 +304,18 @@ QCoro::Task<bool> BusinessSettingsController::addStaffMember(QString email, QStr
         keys.push_back(key.toStdString());
     body["permissions"] = keys;
 
-    bool local = false;
-    try {
-        auto post = ApiClient::post(ApiUrl::of(u"staff"_s), true, body);
-        const ApiResponse response = co_await std::move(post);
-        if (!self || !session.current())
-            co_return false;
-        if (accepted(response.statusCode)) {
-            // The backend has the member: the pull brings its row.
-            auto pull = forcedPull();
-            co_await std::move(pull);
-            if (!self || !session.current())
-                co_return true;
-            auto refresh = fetchStaff();
-            co_await std::move(refresh);
-            co_return true;
-        }
-        if (!serverFailure(response.statusCode)) {
-            const QString message = messageOf(response);
-            showMessage(u"Error"_s, message.isEmpty() ? u"Failed to add staff member."_s : message, kRed);
-            co_return false;
-        }
-        local = true;
-    } catch (const std::exception& e) {
-        if (!self || !session.current())
-            co_return false;
-        debugLog(u"Staff invitation not sent: "_s + QString::fromUtf8(e.what()));
-        local = true;
+    auto send = sendFirst(ApiClient::post(ApiUrl::of(u"staff"_s), true, body), session,
+                          u"Failed to add staff member."_s, u"Staff invitation not sent: "_s);
+    const Sent sent = co_await std::move(send);
+    if (sent == Sent::Gone || sent == Sent::Refused)
+        co_return false;
+    if (sent == Sent::Accepted) {
+        // The backend has the member: the pull brings its row.
+        auto after = pullAndReload(session, true);
+        co_await std::move(after);
+        co_return true;
     }
-    if (!local || !m_db)
+    if (!m_db)
         co_return false;
     try {
         const QDateTime now = Clock::now();
@@ -444,34 +461,17 @@ QCoro::Task<bool> BusinessSettingsController::addLocationDetails(LocationInput i
         if (key != "business_id")
             ordered[key] = value;
 
-    bool local = false;
-    try {
-        auto post = ApiClient::post(ApiUrl::of(u"locations"_s), true, ordered);
-        const ApiResponse response = co_await std::move(post);
-        if (!self || !session.current())
-            co_return false;
-        if (accepted(response.statusCode)) {
-            auto pull = forcedPull();
-            co_await std::move(pull);
-            if (!self || !session.current())
-                co_return true;
-            auto refresh = fetchLocations();
-            co_await std::move(refresh);
-            co_return true;
-        }
-        if (!serverFailure(response.statusCode)) {
-            const QString message = messageOf(response);
-            showMessage(u"Error"_s, message.isEmpty() ? u"Failed to add location."_s : message, kRed);
-            co_return false;
-        }
-        local = true;
-    } catch (const std::exception& e) {
-        if (!self || !session.current())
-            co_return false;
-        debugLog(u"Location not sent: "_s + QString::fromUtf8(e.what()));
-        local = true;
+    auto send = sendFirst(ApiClient::post(ApiUrl::of(u"locations"_s), true, ordered), session,
+                          u"Failed to add location."_s, u"Location not sent: "_s);
+    const Sent sent = co_await std::move(send);
+    if (sent == Sent::Gone || sent == Sent::Refused)
+        co_return false;
+    if (sent == Sent::Accepted) {
+        auto after = pullAndReload(session, false);
+        co_await std::move(after);
+        co_return true;
     }
-    if (!local || !m_db)
+    if (!m_db)
         co_return false;
     try {
         const QDateTime now = Clock::now();
@@ -512,31 +512,15 @@ QCoro::Task<bool> BusinessSettingsController::updateLocationDetails(QString id, 
     if (!self)
         co_return false;
     if (!local) {
-        try {
-            auto put = ApiClient::put(ApiUrl::of(u"locations/{}"_s, {id}), locationBody(input));
-            const ApiResponse response = co_await std::move(put);
-            if (!self || !session.current())
-                co_return false;
-            if (accepted(response.statusCode)) {
-                auto pull = forcedPull();
-                co_await std::move(pull);
-                if (!self || !session.current())
-                    co_return true;
-                auto refresh = fetchLocations();
-                co_await std::move(refresh);
-                co_return true;
-            }
-            if (!serverFailure(response.statusCode)) {
-                const QString message = messageOf(response);
-                showMessage(u"Error"_s, message.isEmpty() ? u"Failed to update location."_s : message, kRed);
-                co_return false;
-            }
-            local = true;
-        } catch (const std::exception& e) {
-            if (!self || !session.current())
-                co_return false;
-            debugLog(u"Location change not sent: "_s + QString::fromUtf8(e.what()));
-            local = true;
+        auto send = sendFirst(ApiClient::put(ApiUrl::of(u"locations/{}"_s, {id}), locationBody(input)), session,
+                              u"Failed to update location."_s, u"Location change not sent: "_s);
+        const Sent sent = co_await std::move(send);
+        if (sent == Sent::Gone || sent == Sent::Refused)
+            co_return false;
+        if (sent == Sent::Accepted) {
+            auto after = pullAndReload(session, false);
+            co_await std::move(after);
+            co_return true;
         }
     }
     if (!m_db)
@@ -578,26 +562,12 @@ QCoro::Task<bool> BusinessSettingsController::removeLocationDetails(QString id)
         co_return false;
     bool removedByBackend = false;
     if (!local) {
-        try {
-            auto remove = ApiClient::delete_(ApiUrl::of(u"locations/{}"_s, {id}));
-            const ApiResponse response = co_await std::move(remove);
-            if (!self || !session.current())
-                co_return false;
-            if (accepted(response.statusCode)) {
-                removedByBackend = true;
-            } else if (!serverFailure(response.statusCode)) {
-                const QString message = messageOf(response);
-                showMessage(u"Error"_s, message.isEmpty() ? u"Failed to remove location."_s : message, kRed);
-                co_return false;
-            } else {
-                local = true;
-            }
-        } catch (const std::exception& e) {
-            if (!self || !session.current())
-                co_return false;
-            debugLog(u"Location removal not sent: "_s + QString::fromUtf8(e.what()));
-            local = true;
-        }
+        auto send = sendFirst(ApiClient::delete_(ApiUrl::of(u"locations/{}"_s, {id})), session,
+                              u"Failed to remove location."_s, u"Location removal not sent: "_s);
+        const Sent sent = co_await std::move(send);
+        if (sent == Sent::Gone || sent == Sent::Refused)
+            co_return false;
+        removedByBackend = sent == Sent::Accepted;
     }
     if (!m_db)
         co_return false;
