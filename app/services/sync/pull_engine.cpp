@@ -11,6 +11,7 @@
 #include <mutex>
 #include <thread>
 #include <cmath>
+#include <limits>
 #include <stdexcept>
 
 using namespace Qt::StringLiterals;
@@ -176,6 +177,9 @@ QVariant textValue(const Json& v) { return QByteArray::fromStdString(v.get_ref<c
 
 std::optional<qint64> integerOf(const Json& v)
 {
+    // One beyond 64 signed bits would wrap round to a negative number.
+    if (v.is_number_unsigned() && v.get<quint64>() > quint64(std::numeric_limits<qint64>::max()))
+        return std::nullopt;
     if (v.is_number_integer())
         return v.get<qint64>();
     if (v.is_number_float()) {
@@ -1009,6 +1013,8 @@ qint64 minorUnits(const Json* v)
 {
     if (absentOrNull(v))
         return 0;
+    if (v->is_number_unsigned() && v->get<quint64>() > quint64(std::numeric_limits<qint64>::max()))
+        return 0;   // beyond minor units: unreadable
     if (v->is_number_integer())
         return v->get<qint64>();
     double d = 0;
@@ -1034,6 +1040,11 @@ qint64 minorUnits(const Json* v)
 WriteForm mapRow(const TableBase& table, const std::vector<PullField>& fields, const Json& row)
 {
     return mapFields(table, fields, row);
+}
+
+bool remoteIsNewer(qint64 localSecs, const QDateTime& remote)
+{
+    return remote.toSecsSinceEpoch() > localSecs;
 }
 
 } // namespace PullWriter
@@ -1175,7 +1186,7 @@ void applyRows(DatabaseExecutor& ex, const PullEntity& entity, RowStream& rows, 
                     if (!v.isNull())
                         local = v.toLongLong();
                 });
-                if (found && local && *local * 1000 >= remote->toMSecsSinceEpoch()) {
+                if (found && local && !PullWriter::remoteIsNewer(*local, *remote)) {
                     ++report.kept;
                     report.log << u"Conflict: keeping local version for %1 on %2 (local: %3, remote: %4)"_s.arg(
                         id, entity.path, localTimeText(*local), remote->toUTC().toString(Qt::ISODateWithMs));
