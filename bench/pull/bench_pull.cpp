@@ -131,11 +131,15 @@ int main(int argc, char** argv)
     SessionManager::setAuth(token(now + 3600));
     SessionManager::setRefreshToken(token(now + 86400));
 
-    // Five first pulls, each into a new database file without cursors.
-    constexpr int kRuns = 5;
+    // Five first pulls (or --runs N, e.g. 1 under a profiler), each into a
+    // new database file without cursors.
+    int runs = 5;
+    const QStringList args = app.arguments();
+    if (const qsizetype at = args.indexOf(QStringLiteral("--runs")); at >= 0 && at + 1 < args.size())
+        runs = std::max(1, args.at(at + 1).toInt());
     std::vector<double> rates, stalls, cpuTimes;
     bool allStored = true;
-    for (int run = 0; run < kRuns; ++run) {
+    for (int run = 0; run < runs; ++run) {
         QTemporaryDir dir;
         AppDatabase db(dir.filePath(QStringLiteral("vendrova.db")));
         // Open the file first: its creation is not part of the pull.
@@ -190,10 +194,10 @@ int main(int argc, char** argv)
     std::sort(rates.begin(), rates.end());
     std::printf("first pull of %d listings and %d ledger entries (%.1f MB of JSON): median %.0f rows/s, best %.0f rows/s "
                 "over %d runs (target >= 50000), all stored: %s\n",
-                kListings, kLedger, (listings.size() + ledger.size()) / 1e6, rates[kRuns / 2], rates.back(), kRuns,
+                kListings, kLedger, (listings.size() + ledger.size()) / 1e6, rates[runs / 2], rates.back(), runs,
                 allStored ? "yes" : "NO");
     std::sort(cpuTimes.begin(), cpuTimes.end());
-    std::printf("CPU time of a pull (all threads, backend included): median %.3f s\n", cpuTimes[kRuns / 2]);
+    std::printf("CPU time of a pull (all threads, backend included): median %.3f s\n", cpuTimes[runs / 2]);
     std::printf("UI thread during the pulls (timer every 2 ms): longest stall %.1f ms (target <= 50 ms)\n",
                 *std::max_element(stalls.begin(), stalls.end()));
     ApiClient::network()->clearConnectionCache();
