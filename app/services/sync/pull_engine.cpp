@@ -230,6 +230,14 @@ template <class V> QVariant textValue(const V& v)
     const std::string_view s = textOf(v);
     return QByteArray(s.data(), qsizetype(s.size()));
 }
+// A text of the answer's own text is not copied: the rows of an answer are
+// written while the answer lives (see RowStream).
+QVariant textValue(const PullScan::Value& v)
+{
+    if (!v.inRow)
+        return QByteArray(v.text.data(), qsizetype(v.text.size()));
+    return QByteArray::fromRawData(v.text.data(), qsizetype(v.text.size()));
+}
 
 template <class V> std::optional<qint64> integerOf(const V& v)
 {
@@ -439,7 +447,9 @@ QSet<QString> waitingRecords(DatabaseExecutor& ex, const QString& table)
     return ids;
 }
 
-// One row of a delta answer, read and mapped, ready to be written.
+// One row of a delta answer, read and mapped, ready to be written. Its
+// texts may lie in the answer's text: it is written before its RowStream
+// (which holds that text) ends.
 struct PreparedRow {
     QString id;
     WriteForm values;
@@ -829,17 +839,24 @@ private:
     {
         if (!take('"'))
             return false;
-        while (i < n) {
-            const char c = p[i++];
-            if (c == '"')
-                return true;
-            if (c == '\\') {
-                if (escaped)
-                    *escaped = true;
-                ++i;
-            }
+        const size_t start = i;
+        // The next quote not escaped: one preceded by an even number of
+        // backslashes (memchr finds quotes far faster than a loop).
+        for (;;) {
+            const void* q = std::memchr(p + i, '"', n - i);
+            if (!q)
+                return false;
+            const size_t at = size_t(static_cast<const char*>(q) - p);
+            size_t backslashes = 0;
+            while (at - backslashes > start && p[at - backslashes - 1] == '\\')
+                ++backslashes;
+            i = at + 1;
+            if (backslashes % 2 == 0)
+                break;
         }
-        return false;
+        if (escaped && std::memchr(p + start, '\\', i - 1 - start))
+            *escaped = true;
+        return true;
     }
     // A value's extent; its content is checked by the decoder later.
     bool skipValue()

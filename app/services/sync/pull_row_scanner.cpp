@@ -400,6 +400,7 @@ bool RowScanner::value(Value* out, int depth)
             return false;
         if (out) {
             out->kind = Kind::Text;
+            out->inRow = !escaped;
             if (escaped) {
                 out->decoded = unescape(raw);
                 out->text = out->decoded;

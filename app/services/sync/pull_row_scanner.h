@@ -30,6 +30,8 @@ struct Value {
     // Text: its bytes (escapes resolved). Nested (an object or a list): its
     // whole text as it stands.
     std::string_view text;
+    // Text: `text` lies in the row's own text (no escape was resolved).
+    bool inRow = false;
     // Nested: the compact form (as the general decoder writes it) is the
     // text without its blanks; false when only that decoder can tell it
     // (a fraction or exponent, a repeated member, an escape it writes
