@@ -192,12 +192,13 @@ int main(int argc, char** argv)
                     stored / seconds, longestGapNs / 1e6, cpuSeconds);
     }
     std::sort(rates.begin(), rates.end());
-    std::printf("first pull of %d listings and %d ledger entries (%.1f MB of JSON): median %.0f rows/s, best %.0f rows/s "
-                "over %d runs (target >= 50000), all stored: %s\n",
-                kListings, kLedger, (listings.size() + ledger.size()) / 1e6, rates[runs / 2], rates.back(), runs,
-                allStored ? "yes" : "NO");
+    std::printf("first pull of %d listings and %d ledger entries (%.1f MB of JSON): median %.0f rows/s, best %.0f rows/s, "
+                "worst %.0f rows/s over %d runs (target: median >= 100000), all stored: %s\n",
+                kListings, kLedger, (listings.size() + ledger.size()) / 1e6, rates[runs / 2], rates.back(), rates.front(),
+                runs, allStored ? "yes" : "NO");
     std::sort(cpuTimes.begin(), cpuTimes.end());
-    std::printf("CPU time of a pull (all threads, backend included): median %.3f s\n", cpuTimes[runs / 2]);
+    std::printf("CPU time of a pull (all threads, backend included): median %.3f s, least %.3f s\n", cpuTimes[runs / 2],
+                cpuTimes.front());
     std::printf("UI thread during the pulls (timer every 2 ms): longest stall %.1f ms (target <= 50 ms)\n",
                 *std::max_element(stalls.begin(), stalls.end()));
     ApiClient::network()->clearConnectionCache();

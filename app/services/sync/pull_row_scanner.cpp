@@ -152,24 +152,23 @@ QByteArray compactText(const Value& v)
     out.reserve(qsizetype(v.text.size()));
     const char* p = v.text.data();
     const char* end = p + v.text.size();
+    const char* run = p;   // the start of the bytes not yet copied
     while (p < end) {
         const char c = *p;
-        if (isBlank(c)) {
+        if (c == '"') {
+            // A text as it stands, escapes and all.
             ++p;
-            continue;
-        }
-        if (c != '"') {
-            out += c;
+            while (*p != '"')
+                p += *p == '\\' ? 2 : 1;
             ++p;
-            continue;
+        } else if (isBlank(c)) {
+            out.append(run, qsizetype(p - run));
+            run = ++p;
+        } else {
+            ++p;
         }
-        // A text as it stands, escapes and all.
-        const char* s = p++;
-        while (*p != '"')
-            p += *p == '\\' ? 2 : 1;
-        ++p;
-        out.append(s, qsizetype(p - s));
     }
+    out.append(run, qsizetype(end - run));
     return out;
 }
 
