@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
+#include <sys/resource.h>
 #include <vector>
 #include <qcoro/qcorotask.h>
 
@@ -163,6 +164,9 @@ int main(int argc, char** argv)
         // machine disturb far less than the elapsed time.
         timespec cpuStart{};
         clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpuStart);
+        // Of which in the kernel, and the pages first touched (fresh memory).
+        rusage usageStart{};
+        getrusage(RUSAGE_SELF, &usageStart);
         QElapsedTimer timer;
         timer.start();
         sinceTick.start();
@@ -171,6 +175,11 @@ int main(int argc, char** argv)
         const double seconds = timer.nsecsElapsed() / 1e9;
         timespec cpuEnd{};
         clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpuEnd);
+        rusage usageEnd{};
+        getrusage(RUSAGE_SELF, &usageEnd);
+        const double systemSeconds = double(usageEnd.ru_stime.tv_sec - usageStart.ru_stime.tv_sec)
+            + (usageEnd.ru_stime.tv_usec - usageStart.ru_stime.tv_usec) / 1e6;
+        const long pageFaults = usageEnd.ru_minflt - usageStart.ru_minflt;
         const double cpuSeconds = double(cpuEnd.tv_sec - cpuStart.tv_sec) + (cpuEnd.tv_nsec - cpuStart.tv_nsec) / 1e9;
         longestGapNs = std::max(longestGapNs, sinceTick.nsecsElapsed());
         ticker.stop();
@@ -188,8 +197,9 @@ int main(int argc, char** argv)
         rates.push_back(stored / seconds);
         stalls.push_back(longestGapNs / 1e6);
         cpuTimes.push_back(cpuSeconds);
-        std::printf("run %d: %.3f s, %.0f rows/s, longest UI stall %.1f ms, CPU time %.3f s\n", run + 1, seconds,
-                    stored / seconds, longestGapNs / 1e6, cpuSeconds);
+        std::printf("run %d: %.3f s, %.0f rows/s, longest UI stall %.1f ms, CPU time %.3f s (kernel %.3f s, %ld page "
+                    "faults)\n",
+                    run + 1, seconds, stored / seconds, longestGapNs / 1e6, cpuSeconds, systemSeconds, pageFaults);
     }
     std::sort(rates.begin(), rates.end());
     std::printf("first pull of %d listings and %d ledger entries (%.1f MB of JSON): median %.0f rows/s, best %.0f rows/s, "
