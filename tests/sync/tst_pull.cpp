@@ -52,6 +52,16 @@ QByteArray delta(const Json& rows, const std::optional<std::string>& syncedAt = 
     return QByteArray::fromStdString(answer.dump());
 }
 
+// A delta answer of the rows' texts, as they stand.
+QByteArray deltaOfTexts(const std::vector<std::string>& rows, const std::string& syncedAt)
+{
+    std::string body = R"({"status":"success","synced_at":")" + syncedAt + R"(","data":[)";
+    for (size_t k = 0; k < rows.size(); ++k)
+        body += (k ? "," : "") + rows[k];
+    body += "]}";
+    return QByteArray::fromStdString(body);
+}
+
 // A minimal readable row of each entity; `marker` goes into the column that
 // tells the versions apart.
 struct EntityCase {
@@ -277,11 +287,7 @@ class TestPull : public QObject {
         exec(u"DELETE FROM listings"_s);
         f.sync->preferences()->remove(PowerSyncService::cursorKey(u"listings"_s));
         f.log.clear();
-        std::string body = R"({"status":"success","synced_at":"c-awkward","data":[)";
-        for (size_t k = 0; k < rows.size(); ++k)
-            body += (k ? "," : "") + rows[k];
-        body += "]}";
-        f.backend->on(u"GET"_s, u"/api/listings"_s, 200, QByteArray::fromStdString(body));
+        f.backend->on(u"GET"_s, u"/api/listings"_s, 200, deltaOfTexts(rows, "c-awkward"));
         pullEntity(u"listings"_s);
         QStringList lines;
         for (const QString& line : f.log) {
@@ -1062,11 +1068,7 @@ void TestPull::rowShapesInEitherReader()
     Json gone = rowOf(u"listings"_s, u"L1"_s, u"gone"_s, u"2026-03-02T10:00:00Z"_s);
     gone["deleted_at"] = "2026-03-02T10:00:00Z";
     texts.push_back(gone.dump());
-    std::string body = R"({"status":"success","synced_at":"c-shapes","data":[)";
-    for (size_t k = 0; k < texts.size(); ++k)
-        body += (k ? "," : "") + texts[k];
-    body += "]}";
-    f.backend->on(u"GET"_s, u"/api/listings"_s, 200, QByteArray::fromStdString(body));
+    f.backend->on(u"GET"_s, u"/api/listings"_s, 200, deltaOfTexts(texts, "c-shapes"));
     pullEntity(u"listings"_s);
 
     QCOMPARE(rows(u"listings"_s), plainRows - 1 + 2);

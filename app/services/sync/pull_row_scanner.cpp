@@ -223,18 +223,11 @@ bool RowScanner::scan(const char* begin, const char* end)
                 return false;
             if (out && out->kind == Kind::Nested)
                 out->plainNested = m_plain;
-            if (!blanks())
+            const After next = after('}');
+            if (next == After::Fault)
                 return false;
-            if (*p == ',') {
-                ++p;
-                if (!blanks())
-                    return false;
-                continue;
-            }
-            if (*p != '}')
-                return false;
-            ++p;
-            break;
+            if (next == After::Closed)
+                break;
         }
     }
     blanks();
@@ -485,19 +478,24 @@ bool RowScanner::nested(char open, int depth)
         }
         if (!value(nullptr, depth + 1))
             return false;
-        if (!blanks())
-            return false;
-        if (*p == ',') {
-            ++p;
-            if (!blanks())
-                return false;
-            continue;
-        }
-        if (*p != close)
-            return false;
-        ++p;
-        return true;
+        const After next = after(close);
+        if (next != After::More)
+            return next == After::Closed;
     }
+}
+
+RowScanner::After RowScanner::after(char close)
+{
+    if (!blanks())
+        return After::Fault;
+    if (*p == ',') {
+        ++p;
+        return blanks() ? After::More : After::Fault;
+    }
+    if (*p != close)
+        return After::Fault;
+    ++p;
+    return After::Closed;
 }
 
 std::size_t RowScanner::slotOf(std::string_view key)

@@ -61,6 +61,10 @@ private:
     // `out` nullptr: the value is only checked.
     bool value(Value* out, int depth);
     bool nested(char open, int depth);
+    // After a member or an element: a comma and more to come, the
+    // container's `close`, or a fault.
+    enum class After { More, Closed, Fault };
+    After after(char close);
     std::size_t slotOf(std::string_view key);
 
     std::vector<std::string_view> m_names;
