@@ -326,6 +326,11 @@ private slots:
         QTest::newRow("error answer") << 400 << QByteArray(R"({"status":"error","message":"no"})") << false << QString();
         QTest::newRow("success without data") << 200 << QByteArray(R"({"status":"success"})") << false << QString();
         QTest::newRow("not JSON") << 502 << QByteArray("<html>bad gateway</html>") << false << QString();
+        // A success body counts only under a 2xx status.
+        const QByteArray other = R"({"status":"success","data":[{"id":"w-usd","currency":"USD","balance":100}]})";
+        QTest::newRow("success body under 400") << 400 << other << false << QString();
+        QTest::newRow("success body under 404") << 404 << other << false << QString();
+        QTest::newRow("success body under 500") << 500 << other << false << QString();
     }
     void failedWalletReloadKeepsWhatIsShown()
     {
