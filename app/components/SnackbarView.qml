@@ -23,6 +23,8 @@ Popup {
     focus: false
     closePolicy: Popup.NoAutoClose
     padding: 0
+    // Popups do not take the shell's font (see AppPopup).
+    font.family: AppTheme.fontFamily
     x: Snackbar.margin
     width: Math.max(0, areaWidth - 2 * Snackbar.margin)
     height: column.implicitHeight + 24
