@@ -775,6 +775,8 @@ private slots:
         // The sheet stands still before the message comes.
         QVERIFY(h->waitIdle());
 
+        QQuickItem* typing = h->window()->activeFocusItem();
+        QVERIFY(typing);
         SnackbarOptions message;
         message.title = QStringLiteral("Success");
         message.message = QStringLiteral("Code sent");
@@ -783,6 +785,8 @@ private slots:
         QQuickItem* bar = h->findItem("snackbar");
         QVERIFY(bar);
         QTRY_VERIFY(bar->isVisible());
+        // The message takes no keyboard focus from the sheet.
+        QCOMPARE(h->window()->activeFocusItem(), typing);
         const QRectF barRect = bar->mapRectToScene(QRectF(0, 0, bar->width(), bar->height()));
         const QRectF buttonRect = button->mapRectToScene(QRectF(0, 0, button->width(), button->height()));
         // The message lies over the button's lower part; the button's top
