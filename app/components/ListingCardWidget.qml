@@ -67,6 +67,7 @@ Item {
         // (its edges are smoothed).
         Rectangle {
             id: faceBackground
+            objectName: "cardFace"
             x: card.isList ? Math.max(0, picture.width - face.radius - 1) : 0
             y: card.isList ? 0 : Math.max(0, picture.height - face.radius - 1)
             width: parent.width - x
