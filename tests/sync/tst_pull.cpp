@@ -296,6 +296,14 @@ void TestPull::isoTimes_data()
     QTest::newRow("Z then offset") << u"2026-03-01T10:00:00Z+01:00"_s << false << qint64(-1);
     QTest::newRow("bad offset") << u"2026-03-01T10:00:00+1"_s << false << qint64(-1);
     QTest::newRow("empty") << QString() << false << qint64(-1);
+    // Only instants that the four-digit form can write again are read: one
+    // before year 1 or after 9999 in UTC could never be read back.
+    QTest::newRow("first instant") << u"0001-01-01T00:00:00Z"_s << false
+                                   << QDateTime(QDate(1, 1, 1), QTime(0, 0), Qt::UTC).toMSecsSinceEpoch();
+    QTest::newRow("last instant") << u"9999-12-31T23:59:59.999Z"_s << false
+                                  << QDateTime(QDate(9999, 12, 31), QTime(23, 59, 59, 999), Qt::UTC).toMSecsSinceEpoch();
+    QTest::newRow("before year 1 in UTC") << u"0001-01-01T00:00:00+01:00"_s << false << qint64(-1);
+    QTest::newRow("after 9999 in UTC") << u"9999-12-31T23:30:00-01:00"_s << false << qint64(-1);
 }
 
 void TestPull::isoTimes()
@@ -305,7 +313,7 @@ void TestPull::isoTimes()
     QFETCH(qint64, msecs);
     // Without a zone named, a time without zone is UTC.
     const auto t = zonelessUtc ? parseIsoTime(text) : parseIsoTime(text, Qt::LocalTime);
-    if (msecs < 0) {
+    if (msecs == -1) {
         QVERIFY(!t);
         return;
     }
