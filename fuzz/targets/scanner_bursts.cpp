@@ -24,6 +24,7 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -73,7 +74,11 @@ Page& page()
         Page made;
         made.window = std::make_unique<QQuickWindow>();
         made.window->resize(400, 300);
-        made.listener = new DesktopScannerListener(made.window->contentItem());
+        // Given its parent after construction, as QML does, so that it
+        // sees the window it is shown in.
+        made.listener = new DesktopScannerListener();
+        made.listener->setParentItem(made.window->contentItem());
+        made.listener->setParent(made.window->contentItem());
         made.inside = new Recorder(made.listener);
         made.outside = new Recorder(made.window->contentItem());
         made.inside->setFlag(QQuickItem::ItemIsFocusScope, false);
@@ -221,6 +226,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 }
             }
         }
+        g_nowUs = e.at;   // the scanner's clock reads the event's time
         auto key = keyEventOf(e, quint32(current + 1));
         QCoreApplication::sendEvent(p.window.get(), key.get());
     }
@@ -229,6 +235,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     p.outside->log = nullptr;
 
     FUZZ_CHECK(p.listener->heldKeyCount() == 0);
+    if (scans != expectedScans) {
+        for (const auto& [at, code] : scans)
+            std::fprintf(stderr, "scan at event %zu: \"%s\"\n", at, qPrintable(code));
+        for (const auto& [at, code] : expectedScans)
+            std::fprintf(stderr, "expected at event %zu: \"%s\"\n", at, qPrintable(code));
+    }
     FUZZ_CHECK(scans == expectedScans);
     std::vector<quint32> expectedDelivered;
     for (size_t k = 0; k < events.size(); ++k) {
