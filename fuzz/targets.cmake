@@ -5,3 +5,10 @@ vendrova_add_fuzz_target(iso_time SOURCES targets/iso_time.cpp LIBS vendrova_app
     APP_SOURCES core/iso_time.cpp)
 
 vendrova_add_fuzz_target(socketio_packet SOURCES targets/socketio_packet.cpp LIBS vendrova_socketio)
+
+# The backend client: the endpoint classes and what they are built on.
+file(GLOB VENDROVA_FUZZ_API_SOURCES RELATIVE ${CMAKE_SOURCE_DIR}/app ${CMAKE_SOURCE_DIR}/app/api/*.cpp)
+list(APPEND VENDROVA_FUZZ_API_SOURCES constants/app_config.cpp constants/installation_settings.cpp
+     core/async.cpp core/clock.cpp core/log.cpp storage/session_manager.cpp storage/token_store.cpp)
+vendrova_add_fuzz_target(api_answers SOURCES targets/api_answers.cpp LIBS vendrova_app_lib
+    APP_SOURCES ${VENDROVA_FUZZ_API_SOURCES})
