@@ -19,9 +19,6 @@ Json parseJson(const QByteArray& text)
                 message.truncate(quoted);
         }
         throw ApiError(ApiError::ParseError, message);
-    } catch (const Json::exception& e) {
-        // A number beyond a double ("1e400"): the reader's range error.
-        throw ApiError(ApiError::ParseError, QString::fromUtf8(e.what()));
     }
 }
 
