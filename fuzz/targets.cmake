@@ -12,3 +12,10 @@ list(APPEND VENDROVA_FUZZ_API_SOURCES constants/app_config.cpp constants/install
      core/async.cpp core/clock.cpp core/log.cpp storage/session_manager.cpp storage/token_store.cpp)
 vendrova_add_fuzz_target(api_answers SOURCES targets/api_answers.cpp LIBS vendrova_app_lib
     APP_SOURCES ${VENDROVA_FUZZ_API_SOURCES})
+
+vendrova_add_fuzz_target(pull_rows SOURCES targets/pull_rows.cpp LIBS vendrova_app_lib
+    APP_SOURCES services/sync/pull_engine.cpp services/sync/pull_row_scanner.cpp core/iso_time.cpp api/api_types.cpp core/log.cpp
+                storage/database/database_executor.cpp storage/database/schema.cpp
+                storage/database/app_database.cpp storage/database/local_queries.cpp
+                storage/database/sync_queue_owners.cpp storage/session_manager.cpp storage/token_store.cpp
+                core/async.cpp core/clock.cpp)
