@@ -13,8 +13,7 @@ namespace {
 // status is turned into an error that keeps the answer's message.
 ResultMap only2xxSucceeds(const ApiResponse& response, ResultMap result)
 {
-    const bool ok = response.statusCode >= 200 && response.statusCode < 300;
-    if (!ok && result.is_object() && jsonText(result, "status") == u"success"_s)
+    if (ResponseNormaliser::successWithout2xx(response, result))
         result["status"] = "error";
     return result;
 }

@@ -7,13 +7,17 @@ Json parseJson(const QByteArray& text)
 {
     try {
         return Json::parse(text.constBegin(), text.constEnd());
-    } catch (const Json::parse_error& e) {
-        // The reader quotes what it last read, which may be part of a token:
-        // only the kind and place of the fault are kept.
+    } catch (const Json::exception& e) {
+        // A syntax fault, or a number too large for a double (which the
+        // reader reports as out of range): the text is unparsable either
+        // way. The reader quotes what it last read, which may be part of a
+        // token: only the kind and place of the fault are kept.
         QString message = QString::fromUtf8(e.what());
-        const qsizetype quoted = message.indexOf(QLatin1String("; last read:"));
-        if (quoted >= 0)
-            message.truncate(quoted);
+        for (const QLatin1String quote : {QLatin1String("; last read:"), QLatin1String(" parsing '")}) {
+            const qsizetype quoted = message.indexOf(quote);
+            if (quoted >= 0)
+                message.truncate(quoted);
+        }
         throw ApiError(ApiError::ParseError, message);
     }
 }

@@ -14,8 +14,7 @@ ResultMap BusinessOrdersApi::_processResponse(const ApiResponse& response)
 ResultMap BusinessOrdersApi::_processChecked(const ApiResponse& response)
 {
     ResultMap map = _processResponse(response);
-    const bool ok = response.statusCode >= 200 && response.statusCode <= 299;
-    if (!ok && map.is_object() && map.value("status", Json()) == Json("success")) {
+    if (ResponseNormaliser::successWithout2xx(response, map)) {
         ResultMap refused = ResultMap::object();
         refused["status"] = "error";
         return refused;

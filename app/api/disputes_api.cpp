@@ -15,8 +15,7 @@ QCoro::Task<ResultMap> posting(QString url, Json body)
 {
     const ApiResponse response = co_await ApiClient::post(url, true, std::move(body));
     ResultMap answer = ResponseNormaliser::objectOr(response, u"Invalid response format"_s);
-    const bool ok = response.statusCode >= 200 && response.statusCode <= 299;
-    if (!ok && answer.value("status", Json()) == Json("success")) {
+    if (ResponseNormaliser::successWithout2xx(response, answer)) {
         ResultMap refused = ResultMap::object();
         refused["status"] = "error";
         co_return refused;
@@ -66,8 +65,7 @@ QCoro::Task<ResultMap> DisputesApi::escalateDispute(QString disputeId)
     const ApiResponse response = co_await ApiClient::post(url, true, Json::object());
     ResultMap answer = ResponseNormaliser::objectOr(response, u"Invalid response format"_s);
     // An escalation counts only with a 2xx status.
-    const bool ok = response.statusCode >= 200 && response.statusCode <= 299;
-    if (!ok && answer.value("status", Json()) == Json("success"))
+    if (ResponseNormaliser::successWithout2xx(response, answer))
         co_return ResponseNormaliser::errorMap(u"Failed to escalate."_s);
     co_return answer;
 }

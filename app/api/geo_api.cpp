@@ -33,32 +33,10 @@ QCoro::Task<ApiResponse> plainGet(const QString& url, std::chrono::milliseconds 
     co_return response;
 }
 
-// The "data" of a 200 answer whose "status" is "success", when it is of
-// the wanted type.
-std::optional<Json> successData(const ApiResponse& response, Json::value_t type)
-{
-    if (response.statusCode != 200)
-        return std::nullopt;
-    const auto parsed = ResponseNormaliser::parse(response);
-    if (parsed.kind != ResponseNormaliser::Parsed::Object || parsed.value.value("status", Json()) != "success")
-        return std::nullopt;
-    const auto data = parsed.value.find("data");
-    if (data == parsed.value.end() || data->type() != type)
-        return std::nullopt;
-    return *data;
-}
-
 QCoro::Task<Json> listRead(QString url)
 {
     try {
-        const auto list = successData(co_await plainGet(url, ApiClient::requestTimeout()), Json::value_t::array);
-        if (!list)
-            co_return Json::array();
-        for (const Json& entry : *list) {
-            if (!entry.is_object())
-                co_return Json::array();
-        }
-        co_return *list;
+        co_return GeoApi::listOf(co_await plainGet(url, ApiClient::requestTimeout()));
     } catch (const std::exception&) {
         co_return Json::array();
     }
@@ -73,6 +51,31 @@ QString narrowed(const QString& path, const char* key, const std::optional<QStri
 }
 
 } // namespace
+
+std::optional<Json> GeoApi::successData(const ApiResponse& response, Json::value_t type)
+{
+    if (response.statusCode != 200)
+        return std::nullopt;
+    const auto parsed = ResponseNormaliser::parse(response);
+    if (parsed.kind != ResponseNormaliser::Parsed::Object || parsed.value.value("status", Json()) != "success")
+        return std::nullopt;
+    const auto data = parsed.value.find("data");
+    if (data == parsed.value.end() || data->type() != type)
+        return std::nullopt;
+    return *data;
+}
+
+Json GeoApi::listOf(const ApiResponse& response)
+{
+    const auto list = successData(response, Json::value_t::array);
+    if (!list)
+        return Json::array();
+    for (const Json& entry : *list) {
+        if (!entry.is_object())
+            return Json::array();
+    }
+    return *list;
+}
 
 QString GeoApi::baseUrl()
 {

@@ -28,5 +28,12 @@ public:
     static QCoro::Task<std::optional<Json>> detectLocationByIp();
 
     static QString baseUrl();
+
+    // The "data" of a 200 answer whose "status" is "success", when it is of
+    // the wanted type.
+    static std::optional<Json> successData(const ApiResponse& response, Json::value_t type);
+    // A list answer's entries when every one is an object; else the empty
+    // list.
+    static Json listOf(const ApiResponse& response);
     static constexpr std::chrono::milliseconds kDetectTimeout{5000};
 };

@@ -27,8 +27,7 @@ QCoro::Task<ResultMap> action(QString url, bool requiresAuth, Json body, QString
     ResultMap map = ResponseNormaliser::objectOr(response, failureText);
     // An order, a payment or a favourite counts as done only with a 2xx
     // status: a "success" body under an error status is a failure.
-    const bool ok = response.statusCode >= 200 && response.statusCode <= 299;
-    if (!ok && map.is_object() && map.value("status", Json()) == Json("success"))
+    if (ResponseNormaliser::successWithout2xx(response, map))
         co_return ResponseNormaliser::errorMap(failureText);
     co_return map;
 }
@@ -39,8 +38,7 @@ QCoro::Task<ResultMap> checkedRead(QString url, QString failureText)
 {
     const ApiResponse response = co_await ApiClient::get(url);
     ResultMap map = ResponseNormaliser::objectOr(response, failureText);
-    const bool ok = response.statusCode >= 200 && response.statusCode <= 299;
-    if (!ok && map.is_object() && map.value("status", Json()) == Json("success"))
+    if (ResponseNormaliser::successWithout2xx(response, map))
         co_return ResponseNormaliser::errorMap(failureText);
     co_return map;
 }

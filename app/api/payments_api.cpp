@@ -139,8 +139,7 @@ QCoro::Task<ResultMap> PaymentsApi::requestWithdrawal(QString bankAccountId, qin
     ResultMap answer = ResponseNormaliser::requireMap(_processResponse(response));
     // A withdrawal counts only with a 2xx status: a "success" body under an
     // error status took no money.
-    const bool ok = response.statusCode >= 200 && response.statusCode <= 299;
-    if (!ok && answer.value("status", Json()) == Json("success"))
+    if (ResponseNormaliser::successWithout2xx(response, answer))
         co_return ResponseNormaliser::errorMap(u"Withdrawal failed"_s);
     co_return answer;
 }
@@ -154,8 +153,7 @@ QCoro::Task<Json> PaymentsApi::payExistingOrder(QString orderId)
     Json answer = _processResponse(response);
     // A payment counts only with a 2xx status: a "success" body under an
     // error status is no payment.
-    const bool ok = response.statusCode >= 200 && response.statusCode <= 299;
-    if (!ok && answer.is_object() && answer.value("status", Json()) == Json("success"))
+    if (ResponseNormaliser::successWithout2xx(response, answer))
         co_return ResponseNormaliser::errorMap(u"Failed to initialize payment"_s);
     co_return answer;
 }

@@ -61,13 +61,11 @@ std::optional<QVariantList> QuotesApi::Answer::mapList() const
     return list;
 }
 
-namespace {
-QuotesApi::Answer answerOf(const ApiResponse& response)
+QuotesApi::Answer QuotesApi::answerOf(const ApiResponse& response)
 {
     return {response.statusCode, QuotesApi::_processResponse(response),
             ResponseNormaliser::parse(response).kind != ResponseNormaliser::Parsed::Unparsable};
 }
-} // namespace
 
 QCoro::Task<QuotesApi::Answer> QuotesApi::businessQuotes()
 {

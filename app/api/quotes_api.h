@@ -37,6 +37,8 @@ public:
         // for an unsuccessful answer or a "data" that is not a list.
         std::optional<QVariantList> mapList() const;
     };
+    // The answer read from the response.
+    static Answer answerOf(const ApiResponse& response);
     static QCoro::Task<Answer> businessQuotes();
     // The customer's own requests ("quotes/my"), read the same way.
     static QCoro::Task<Answer> myQuotes();

@@ -23,6 +23,12 @@ ResultMap ResponseNormaliser::errorMap(const QString& message)
     return map;
 }
 
+bool ResponseNormaliser::successWithout2xx(const ApiResponse& response, const Json& answer)
+{
+    const bool ok = response.statusCode >= 200 && response.statusCode <= 299;
+    return !ok && answer.is_object() && answer.value("status", Json()) == Json("success");
+}
+
 ResultMap ResponseNormaliser::withStatusCode(const ApiResponse& response, const QString& owner)
 {
     Parsed parsed = parse(response);
@@ -85,8 +91,9 @@ ResultMap ResponseNormaliser::statusChecked(const ApiResponse& response)
     }
     ResultMap map = ResultMap::object();
     map["status"] = "error";
+    // Only a text is shown as the failure's message.
     const auto message = parsed.value.find("message");
-    if (message == parsed.value.end() || message->is_null())
+    if (message == parsed.value.end() || !message->is_string())
         map["message"] = "Request failed with status " + std::to_string(response.statusCode);
     else
         map["message"] = *message;

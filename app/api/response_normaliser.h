@@ -67,4 +67,8 @@ public:
     static ResultMap statusGated(const ApiResponse& response, const std::set<int>& accepted, const QString& failureText);
 
     static ResultMap errorMap(const QString& message);
+
+    // A "success" answer that came with a status other than 2xx: the
+    // endpoints whose effect counts only with 2xx turn it into a failure.
+    static bool successWithout2xx(const ApiResponse& response, const Json& answer);
 };

@@ -30,10 +30,14 @@ QCoro::Task<ResultMap> SalesApi::fetchSalesPage(QString startDate, QString endDa
         url.query(u"start_date"_s, startDate, QueryStyle::Component);
     if (!endDate.isEmpty())
         url.query(u"end_date"_s, endDate, QueryStyle::Component);
-    const ApiResponse response = co_await ApiClient::get(url);
+    co_return salesPageOf(co_await ApiClient::get(url));
+}
+
+ResultMap SalesApi::salesPageOf(const ApiResponse& response)
+{
     ResultMap result = _processResponse(response);
     if (!result.is_object())
         result = ResponseNormaliser::errorMap(u"Invalid response format"_s);
     result["statusCode"] = response.statusCode;
-    co_return result;
+    return result;
 }

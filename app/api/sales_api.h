@@ -22,4 +22,6 @@ public:
     static QCoro::Task<ResultMap> fetchSalesPage(QString startDate, QString endDate, int page, int limit);
 
     static ResultMap _processResponse(const ApiResponse& response);
+    // One page of sales: the answer as an object, with "statusCode" set.
+    static ResultMap salesPageOf(const ApiResponse& response);
 };

@@ -9,13 +9,26 @@ using namespace Qt::StringLiterals;
 // Every task is made in a statement of its own and then awaited: GCC 12
 // destroys the temporaries of a co_await expression twice.
 
-namespace {
-SyncApiResult resultOf(const ApiResponse& response)
+SyncApiResult SyncApi::resultOf(const ApiResponse& response)
 {
     return SyncApiResult{response.statusCode, SyncApi::_processResponse(response),
                          response.body.trimmed().isEmpty()};
 }
-} // namespace
+
+std::optional<QString> SyncApi::mediaUrlOf(const ApiResponse& response)
+{
+    if (response.statusCode != 200)
+        return std::nullopt;
+    const ResponseNormaliser::Parsed parsed = ResponseNormaliser::parse(response);
+    if (parsed.kind != ResponseNormaliser::Parsed::Object)
+        return std::nullopt;
+    const Json& body = parsed.value;
+    const auto status = body.find("status");
+    const auto url = body.find("url");
+    if (status == body.end() || *status != "success" || url == body.end() || !url->is_string())
+        return std::nullopt;
+    return QString::fromStdString(url->get<std::string>());
+}
 
 ResultMap SyncApi::_processResponse(const ApiResponse& response)
 {
@@ -84,17 +97,7 @@ QCoro::Task<MediaUploadAnswer> SyncApi::uploadMediaAnswer(const QString& filePat
         auto task = ApiClient::multipartPost(ApiUrl::of(u"business/media/upload"_s), filePath);
         const ApiResponse response = co_await std::move(task);
         answer.statusCode = response.statusCode;
-        if (response.statusCode != 200)
-            co_return answer;
-        const ResponseNormaliser::Parsed parsed = ResponseNormaliser::parse(response);
-        if (parsed.kind != ResponseNormaliser::Parsed::Object)
-            co_return answer;
-        const Json& body = parsed.value;
-        const auto status = body.find("status");
-        const auto url = body.find("url");
-        if (status == body.end() || *status != "success" || url == body.end() || !url->is_string())
-            co_return answer;
-        answer.url = QString::fromStdString(url->get<std::string>());
+        answer.url = mediaUrlOf(response);
     } catch (const std::exception& e) {
         answer.statusCode = 0;
         answer.transportError = QString::fromUtf8(e.what());

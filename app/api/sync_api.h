@@ -56,4 +56,9 @@ public:
     // "statusCode"}; anything else {"status":"error","message":"Invalid
     // response format","statusCode"}. The status is not judged here.
     static ResultMap _processResponse(const ApiResponse& response);
+    // The result of a record's push, pull or deletion from its answer.
+    static SyncApiResult resultOf(const ApiResponse& response);
+    // The URL of an upload's answer: a 200 whose object has "status"
+    // "success" and a text "url"; nothing otherwise.
+    static std::optional<QString> mediaUrlOf(const ApiResponse& response);
 };

@@ -87,7 +87,13 @@ std::optional<QDateTime> parseIsoTime(std::string_view s, Qt::TimeSpec zoneless)
         return QDateTime(date, time, zoneless);
     if (*offset == 0)
         return QDateTime(date, time, Qt::UTC);
-    return QDateTime(date, time, Qt::OffsetFromUTC, *offset);
+    const QDateTime instant(date, time, Qt::OffsetFromUTC, *offset);
+    // An offset can move the instant out of the years 1 to 9999 in UTC,
+    // which no four-digit time could write again: such a time is refused.
+    const int utcYear = instant.toUTC().date().year();
+    if (utcYear < 1 || utcYear > 9999)
+        return std::nullopt;
+    return instant;
 }
 
 std::optional<QDateTime> parseIsoTime(const QString& text, Qt::TimeSpec zoneless)

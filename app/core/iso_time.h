@@ -10,6 +10,7 @@
 #include <optional>
 #include <string_view>
 
-// Nothing when the text is not such a time (or names an impossible date).
+// Nothing when the text is not such a time (or names an impossible date,
+// or an instant outside the years 1 to 9999 in UTC).
 std::optional<QDateTime> parseIsoTime(std::string_view text, Qt::TimeSpec zoneless = Qt::UTC);
 std::optional<QDateTime> parseIsoTime(const QString& text, Qt::TimeSpec zoneless = Qt::UTC);

@@ -1,5 +1,7 @@
 #include "socketio/socketio_client.h"
 
+#include "socketio/socketio_packet.h"
+
 #include <QDebug>
 #include <QRandomGenerator>
 #include <QUrlQuery>
@@ -20,51 +22,10 @@ constexpr char16_t kEngineNoop = u'6';
 constexpr char16_t kConnect = u'0';
 constexpr char16_t kDisconnect = u'1';
 constexpr char16_t kEvent = u'2';
-constexpr char16_t kAck = u'3';
-constexpr char16_t kConnectError = u'4';
-constexpr char16_t kBinaryEvent = u'5';
-constexpr char16_t kBinaryAck = u'6';
 
 QString dumpJson(const SocketIoClient::Json& json)
 {
-    return QString::fromStdString(json.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
-}
-
-// Deeper JSON is refused: copying and writing a value recurses once per
-// level, and a hostile frame must not be able to exhaust the stack.
-constexpr int kMaxDepth = 64;
-
-bool tooDeep(QStringView text)
-{
-    int depth = 0;
-    bool inString = false;
-    bool escaped = false;
-    for (QChar c : text) {
-        if (inString) {
-            if (escaped)
-                escaped = false;
-            else if (c == u'\\')
-                escaped = true;
-            else if (c == u'"')
-                inString = false;
-        } else if (c == u'"') {
-            inString = true;
-        } else if (c == u'[' || c == u'{') {
-            if (++depth > kMaxDepth)
-                return true;
-        } else if (c == u']' || c == u'}') {
-            --depth;
-        }
-    }
-    return false;
-}
-
-// A discarded value when the text is not JSON or nests too deep.
-SocketIoClient::Json parseJson(QStringView text)
-{
-    if (tooDeep(text))
-        return SocketIoClient::Json(SocketIoClient::Json::value_t::discarded);
-    return SocketIoClient::Json::parse(text.toUtf8().toStdString(), nullptr, false);
+    return socketio::dumpPayload(json);
 }
 } // namespace
 
@@ -246,15 +207,14 @@ void SocketIoClient::onTextMessage(const QString& text)
     const QStringView rest = QStringView(text).mid(1);
     switch (text.front().unicode()) {
     case kEngineOpen: {
-        const Json open = parseJson(rest);
-        if (!open.is_object() || !open.contains("pingInterval") || !open["pingInterval"].is_number_integer()
-            || !open.contains("pingTimeout") || !open["pingTimeout"].is_number_integer())
+        const std::optional<socketio::EngineOpen> open = socketio::decodeOpenData(rest);
+        if (!open)
             return dropped("open packet", text.size());
         if (m_state != State::Opening)
             return;
         m_state = State::Open;
-        m_pingWindowMs = open["pingInterval"].get<int>() + open["pingTimeout"].get<int>();
-        m_pingTimer.start(std::max(1, m_pingWindowMs));
+        m_pingWindowMs = open->pingWindowMs();
+        m_pingTimer.start(m_pingWindowMs);
         sendConnect();
         return;
     }
@@ -280,40 +240,34 @@ void SocketIoClient::onTextMessage(const QString& text)
 
 void SocketIoClient::onSocketPacket(QStringView text)
 {
-    if (text.isEmpty())
+    using socketio::DecodeError;
+    using socketio::PacketType;
+    const socketio::DecodedPacket decoded = socketio::decodeSocketPacket(text);
+    if (decoded.error == DecodeError::Empty)
         return dropped("empty packet", 0);
-    const char16_t type = text.front().unicode();
-    QStringView rest = text.mid(1);
-    // An optional namespace ("/name,"): only the default one is served.
-    if (rest.startsWith(u'/')) {
-        const qsizetype comma = rest.indexOf(u',');
-        const QStringView nsp = comma < 0 ? rest : rest.left(comma);
-        if (nsp != u"/")
-            return dropped("other namespace", text.size());
-        rest = comma < 0 ? QStringView() : rest.mid(comma + 1);
-    }
-    // An optional acknowledgement id.
-    qsizetype digits = 0;
-    while (digits < rest.size() && rest[digits].isDigit())
-        ++digits;
-    rest = rest.mid(digits);
+    if (decoded.error == DecodeError::UnknownType)
+        return dropped("unknown socket packet", text.size());
+    const socketio::SocketPacket& packet = decoded.packet;
+    // Only the default namespace is served.
+    if (packet.nsp != u"/")
+        return dropped("other namespace", text.size());
 
-    switch (type) {
-    case kConnect: {
-        const Json data = rest.isEmpty() ? Json::object() : parseJson(rest);
-        if (!data.is_object())
+    switch (packet.type) {
+    case PacketType::Connect:
+        if (!decoded.ok())
             return dropped("connect packet", text.size());
         if (m_state == State::Open)
             onNamespaceConnected();
         return;
-    }
-    case kConnectError: {
-        const Json data = rest.isEmpty() ? Json::object() : parseJson(rest);
-        if (data.is_discarded())
+    case PacketType::ConnectError: {
+        if (!decoded.ok())
             return dropped("connect error packet", text.size());
+        const Json data = packet.hasData() ? packet.data : Json::object();
         QString message;
         if (data.is_object() && data.contains("message") && data["message"].is_string())
             message = QString::fromStdString(data["message"].get<std::string>());
+        else if (data.is_string())
+            message = QString::fromStdString(data.get<std::string>());
         else
             message = dumpJson(data);
         m_awaitingConnect = false;
@@ -321,7 +275,7 @@ void SocketIoClient::onSocketPacket(QStringView text)
         emit connectError(message);
         return;
     }
-    case kDisconnect: {
+    case PacketType::Disconnect: {
         const bool wasConnected = m_state == State::Connected;
         // The server closed the namespace: the standard client does not
         // reconnect by itself after that.
@@ -332,9 +286,9 @@ void SocketIoClient::onSocketPacket(QStringView text)
             emit disconnected(QStringLiteral("io server disconnect"));
         return;
     }
-    case kEvent: {
-        const Json args = parseJson(rest);
-        if (!args.is_array() || args.empty() || !args[0].is_string())
+    case PacketType::Event: {
+        const Json& args = packet.data;
+        if (!decoded.ok() || args.empty() || !args[0].is_string())
             return dropped("event packet", text.size());
         if (m_state != State::Connected)
             return;
@@ -348,13 +302,11 @@ void SocketIoClient::onSocketPacket(QStringView text)
         }
         return;
     }
-    case kAck:
+    case PacketType::Ack:
         return; // never asked for
-    case kBinaryEvent:
-    case kBinaryAck:
+    case PacketType::BinaryEvent:
+    case PacketType::BinaryAck:
         return dropped("binary packet", text.size());
-    default:
-        return dropped("unknown socket packet", text.size());
     }
 }
 

@@ -174,6 +174,8 @@ private slots:
                                                 << R"({"status":"error","message":"Request failed with status 500"})";
         QTest::newRow("staff 500 null message") << "staff" << 500 << QByteArray(R"({"message":null})")
                                                 << R"({"status":"error","message":"Request failed with status 500"})";
+        QTest::newRow("staff 409 message not text") << "staff" << 409 << QByteArray(R"({"message":{"code":7}})")
+                                                    << R"({"status":"error","message":"Request failed with status 409"})";
         QTest::newRow("staff 500 not JSON") << "staff" << 500 << QByteArray("boom")
                                             << R"({"status":"error","message":"An unexpected error occurred."})";
         QTest::newRow("staff 404 list") << "staff" << 404 << QByteArray("[1]")
@@ -197,6 +199,13 @@ private slots:
         QTest::newRow("plain unparsable throws") << "plain" << 200 << QByteArray("x") << "throws:2";
         QTest::newRow("gated accepted") << "gated" << 201 << obj << QString(obj);
         QTest::newRow("gated refused") << "gated" << 400 << obj << "throws:3";
+        // A number too large for a double is unparsable like any other
+        // fault of the text, never an error of another kind.
+        QTest::newRow("plain number overflow throws") << "plain" << 200 << QByteArray(R"({"a":1e999})") << "throws:2";
+        QTest::newRow("value number overflow") << "value" << 200 << QByteArray(R"({"total":-1e400})")
+                                               << R"({"status":"error","message":"Invalid response format"})";
+        QTest::newRow("wrapped number overflow") << "wrapped" << 200 << QByteArray("[1e999]")
+                                                 << R"({"status":"error","message":"Invalid response format"})";
     }
     void normalisers()
     {

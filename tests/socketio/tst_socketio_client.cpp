@@ -5,6 +5,8 @@
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QWebSocket>
+#include <QWebSocketServer>
 #include <QtTest>
 #include <socketio/socketio_client.h>
 
@@ -326,6 +328,8 @@ private slots:
         QTest::newRow("open packet broken") << "0{\"pingInterval\":\"soon\"}";
         QTest::newRow("nested too deep") << "42[\"receive_message\"," + QString(100000, u'[') + QString(100000, u']') + "]";
         QTest::newRow("other namespace") << "42/admin,[\"receive_message\",{}]";
+        QTest::newRow("connect error of a number") << "44 5";
+        QTest::newRow("event after the namespace without comma") << "42/[\"receive_message\",{}]";
     }
     void malformedFramesAreDropped()
     {
@@ -412,6 +416,66 @@ private slots:
         QCOMPARE(errors.at(0).at(0).toString(), QStringLiteral("timeout"));
         QTRY_VERIFY_WITH_TIMEOUT(accepted.size() >= 2, 10000);
         client.disconnectFromServer();
+    }
+
+    // A server that speaks the handshake from frames of the test's own: an
+    // open packet whose ping values do not fit an int (their sum once
+    // overflowed into a window of 1 ms, and every connection dropped at
+    // once with "ping timeout"), or a refusal with a text.
+    void handshakeFromRawFrames_data()
+    {
+        QTest::addColumn<QString>("open");
+        QTest::addColumn<QString>("namespaceAnswer");
+        QTest::addColumn<bool>("connects");
+        QTest::addColumn<QString>("refusal");
+        QTest::newRow("ping values at the int limit")
+            << R"(0{"sid":"s","pingInterval":2147483647,"pingTimeout":2147483647})" << "40{\"sid\":\"n\"}" << true << "";
+        QTest::newRow("ping values beyond any integer")
+            << R"(0{"sid":"s","pingInterval":18446744073709551615,"pingTimeout":9007199254740993})"
+            << "40{\"sid\":\"n\"}" << true << "";
+        QTest::newRow("refusal as a text") << R"(0{"sid":"s","pingInterval":25000,"pingTimeout":20000})"
+                                           << "44\"not allowed\"" << false << "not allowed";
+        QTest::newRow("refusal as an object") << R"(0{"sid":"s","pingInterval":25000,"pingTimeout":20000})"
+                                              << "44{\"message\":\"unauthorized\"}" << false << "unauthorized";
+    }
+    void handshakeFromRawFrames()
+    {
+        QFETCH(QString, open);
+        QFETCH(QString, namespaceAnswer);
+        QFETCH(bool, connects);
+        QFETCH(QString, refusal);
+        QWebSocketServer server(QStringLiteral("raw"), QWebSocketServer::NonSecureMode);
+        QVERIFY(server.listen(QHostAddress::LocalHost));
+        QList<QWebSocket*> peers;
+        QObject::connect(&server, &QWebSocketServer::newConnection, [&] {
+            QWebSocket* ws = server.nextPendingConnection();
+            peers << ws;
+            QObject::connect(ws, &QWebSocket::textMessageReceived, ws, [ws, namespaceAnswer](const QString& frame) {
+                if (frame.startsWith(u"40"))
+                    ws->sendTextMessage(namespaceAnswer);
+            });
+            ws->sendTextMessage(open);
+        });
+        QStringList log;
+        auto client = makeClient(QStringLiteral("http://127.0.0.1:%1").arg(server.serverPort()), Json::object(), &log);
+        QSignalSpy connected(client.get(), &SocketIoClient::connected);
+        QSignalSpy disconnected(client.get(), &SocketIoClient::disconnected);
+        QSignalSpy refused(client.get(), &SocketIoClient::connectError);
+        client->connectToServer();
+        if (!connects) {
+            QTRY_COMPARE_WITH_TIMEOUT(refused.count(), 1, 10000);
+            QCOMPARE(refused.at(0).at(0).toString(), refusal);
+            QCOMPARE(connected.count(), 0);
+            return;
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(connected.count(), 1, 10000);
+        // The ping window is the server's (capped), not a millisecond.
+        QTest::qWait(1000);
+        QCOMPARE(disconnected.count(), 0);
+        QVERIFY(client->isConnected());
+        QVERIFY2(log.isEmpty(), qPrintable(log.join(u'\n')));
+        client->disconnectFromServer();
+        qDeleteAll(peers);
     }
 };
 

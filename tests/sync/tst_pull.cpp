@@ -20,6 +20,7 @@
 #include <QUrl>
 #include <cmath>
 #include <future>
+#include <limits>
 #include <random>
 #include <qcoro/qcorotimer.h>
 
@@ -308,6 +309,7 @@ private slots:
 
     void isoTimes_data();
     void isoTimes();
+    void integersBeyond64Bits();
     void conflictRule_data();
     void conflictRule();
     void waitingLocalChangeIsKept();
@@ -370,6 +372,14 @@ void TestPull::isoTimes_data()
     QTest::newRow("Z then offset") << u"2026-03-01T10:00:00Z+01:00"_s << false << qint64(-1);
     QTest::newRow("bad offset") << u"2026-03-01T10:00:00+1"_s << false << qint64(-1);
     QTest::newRow("empty") << QString() << false << qint64(-1);
+    // Only instants that the four-digit form can write again are read: one
+    // before year 1 or after 9999 in UTC could never be read back.
+    QTest::newRow("first instant") << u"0001-01-01T00:00:00Z"_s << false
+                                   << QDateTime(QDate(1, 1, 1), QTime(0, 0), Qt::UTC).toMSecsSinceEpoch();
+    QTest::newRow("last instant") << u"9999-12-31T23:59:59.999Z"_s << false
+                                  << QDateTime(QDate(9999, 12, 31), QTime(23, 59, 59, 999), Qt::UTC).toMSecsSinceEpoch();
+    QTest::newRow("before year 1 in UTC") << u"0001-01-01T00:00:00+01:00"_s << false << qint64(-1);
+    QTest::newRow("after 9999 in UTC") << u"9999-12-31T23:30:00-01:00"_s << false << qint64(-1);
 }
 
 void TestPull::isoTimes()
@@ -379,7 +389,7 @@ void TestPull::isoTimes()
     QFETCH(qint64, msecs);
     // Without a zone named, a time without zone is UTC.
     const auto t = zonelessUtc ? parseIsoTime(text) : parseIsoTime(text, Qt::LocalTime);
-    if (msecs < 0) {
+    if (msecs == -1) {
         QVERIFY(!t);
         return;
     }
@@ -409,6 +419,9 @@ void TestPull::conflictRule_data()
         {"local newer", true, "2026-03-01T10:00:00", false, "local", "remote"},
         {"remote newer", true, "2026-03-01T10:00:06", false, "remote", "remote"},
         {"equal", true, "2026-03-01T10:00:05.000Z", false, "local", "remote"},
+        // Local times are stored in whole seconds: a remote time within the
+        // same second is the same time, not a newer one.
+        {"equal to the second", true, "2026-03-01T10:00:05.999Z", false, "local", "remote"},
         {"remote newer by its offset", true, "2026-03-01T11:00:06+01:00", false, "remote", "remote"},
         {"remote older by its offset", true, "2026-03-01T10:00:06+01:00", false, "local", "remote"},
         {"local newer, deleted remotely", true, "2026-03-01T09:00:00Z", true, "", ""},
@@ -920,6 +933,29 @@ void TestPull::unreadableRowIsSkipped()
     QCOMPARE(cursorOf(u"listings"_s), u"c-2"_s);
     for (const QString& line : f.log)
         QVERIFY2(!line.contains(u"cheap"_s), qPrintable(line));
+}
+
+// An integer beyond 64 signed bits is no count: its row is skipped, never
+// stored wrapped round to a negative number; the largest one fits.
+void TestPull::integersBeyond64Bits()
+{
+    Json huge = rowOf(u"listings"_s, u"LH"_s, u"n"_s, u"2026-03-01T10:00:00Z"_s);
+    huge["total_sold_so_far"] = std::numeric_limits<std::uint64_t>::max();
+    Json largest = rowOf(u"listings"_s, u"LM"_s, u"n"_s, u"2026-03-01T10:00:00Z"_s);
+    largest["total_sold_so_far"] = std::numeric_limits<std::int64_t>::max();
+    f.backend->on(u"GET"_s, u"/api/listings"_s, 200, delta(Json::array({huge, largest})));
+    pullEntity(u"listings"_s);
+    QCOMPARE(rows(u"listings"_s), 1);
+    QCOMPARE(scalar(u"SELECT total_sold_so_far AS v FROM listings WHERE id = 'LM'"_s).toLongLong(),
+             std::numeric_limits<qint64>::max());
+    QCOMPARE(f.logCount(u"Skipped an unreadable row of listings (id LH): \"total_sold_so_far\" is not an integer"_s), 1);
+
+    Json entry = rowOf(u"inventory/ledger"_s, u"EH"_s, u"n"_s, std::nullopt);
+    entry["quantity_delta"] = std::numeric_limits<std::uint64_t>::max();
+    f.backend->on(u"GET"_s, u"/api/inventory/ledger"_s, 200, delta(Json::array({entry})));
+    pullEntity(u"inventory/ledger"_s);
+    QCOMPARE(rows(u"inventory_ledger"_s), 0);
+    QCOMPARE(f.logCount(u"Skipped an unreadable row of inventory/ledger (id EH): \"quantity_delta\" is not an integer"_s), 1);
 }
 
 // Answers that are not a usable delta change nothing and leave the cursor.

@@ -12,6 +12,7 @@
 #include <mutex>
 #include <thread>
 #include <cmath>
+#include <limits>
 #include <stdexcept>
 
 using namespace Qt::StringLiterals;
@@ -175,7 +176,13 @@ const Json* memberOf(const Json& object, const char* key)
 bool isNull(const Json& v) { return v.is_null(); }
 bool isText(const Json& v) { return v.is_string(); }
 bool isNumber(const Json& v) { return v.is_number(); }
-bool isIntegral(const Json& v) { return v.is_number_integer(); }
+// An integer beyond 64 signed bits is read as the number it is (too large
+// for a count or an amount), never wrapped round to a negative one.
+bool isIntegral(const Json& v)
+{
+    return v.is_number_integer()
+        && !(v.is_number_unsigned() && v.get<quint64>() > quint64(std::numeric_limits<qint64>::max()));
+}
 bool isBoolean(const Json& v) { return v.is_boolean(); }
 bool boolOf(const Json& v) { return v.get<bool>(); }
 qint64 int64Of(const Json& v) { return v.get<qint64>(); }
@@ -1164,6 +1171,11 @@ namespace PullWriter {
 
 qint64 minorUnits(const Json* v) { return minorUnitsOf(v); }
 
+bool remoteIsNewer(qint64 localSecs, const QDateTime& remote)
+{
+    return remote.toSecsSinceEpoch() > localSecs;
+}
+
 WriteForm mapRow(const TableBase& table, const std::vector<PullField>& fields, const Json& row)
 {
     return mapFields(table, fields, row);
@@ -1308,7 +1320,7 @@ void applyRows(DatabaseExecutor& ex, const PullEntity& entity, RowStream& rows, 
                     if (!v.isNull())
                         local = v.toLongLong();
                 });
-                if (found && local && *local * 1000 >= remote->toMSecsSinceEpoch()) {
+                if (found && local && !PullWriter::remoteIsNewer(*local, *remote)) {
                     ++report.kept;
                     report.log << u"Conflict: keeping local version for %1 on %2 (local: %3, remote: %4)"_s.arg(
                         id, entity.path, localTimeText(*local), remote->toUTC().toString(Qt::ISODateWithMs));

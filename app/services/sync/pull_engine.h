@@ -9,6 +9,7 @@
 #include "storage/database/database_executor.h"
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -76,6 +77,12 @@ WriteForm mapRow(const TableBase& table, const std::vector<PullField>& fields, c
 // rounded half away from zero, a text of a number likewise; 0 when absent,
 // null or unreadable.
 qint64 minorUnits(const Json* value);
+
+// The conflict rule's comparison: whether a remote row's updated_at is newer
+// than the local row's stored one (whole seconds since the epoch, as the
+// row mapper stores times). Compared at the stored precision, so that a
+// time is never newer than itself.
+bool remoteIsNewer(qint64 localSecs, const QDateTime& remote);
 
 // One entity's delta answer: every usable row applied in one transaction.
 // A row that cannot be read is skipped and logged; deletions always win; a
