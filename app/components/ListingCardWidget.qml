@@ -51,14 +51,45 @@ Item {
     implicitHeight: preferredHeight
     implicitWidth: isList ? 400 : 180
 
-    Rectangle {
+    Item {
         id: face
         anchors.fill: parent
         anchors.bottomMargin: card.isList ? 12 : 0
-        radius: 12
-        color: AppColor.surface
-        border.color: Qt.rgba(AppColor.label.r, AppColor.label.g, AppColor.label.b, 0.08)
         clip: true
+        readonly property int radius: 12
+
+        // The rounded, bordered face. The picture (opaque: its own
+        // background lies under the image) covers the face's top in the
+        // grid layouts and its left end in the list, corners and border
+        // included, so the face starts just inside the picture's edge: its
+        // hidden part is not drawn at all. A software rasteriser pays for
+        // every pixel drawn, hidden or not, and the face is drawn blended
+        // (its edges are smoothed).
+        Rectangle {
+            id: faceBackground
+            objectName: "cardFace"
+            x: card.isList ? Math.max(0, picture.width - face.radius - 1) : 0
+            y: card.isList ? 0 : Math.max(0, picture.height - face.radius - 1)
+            width: parent.width - x
+            height: parent.height - y
+            radius: face.radius
+            color: AppColor.surface
+            border.color: Qt.rgba(AppColor.label.r, AppColor.label.g, AppColor.label.b, 0.08)
+        }
+        // The face's plain middle, once more, as an opaque square rectangle
+        // of the same colour in front of it, kept clear of the rounded,
+        // antialiased edges and the border: these pixels are then filled
+        // once, not blended over the page drawn beneath. Same pixels.
+        Rectangle {
+            objectName: "cardFaceFill"
+            x: card.isList ? picture.width : 2
+            y: card.isList ? 2 : picture.height
+            width: card.isList ? parent.width - x - face.radius : parent.width - 4
+            height: card.isList ? parent.height - 4 : parent.height - y - face.radius
+            visible: faceBackground.color.a === 1 && width > 0 && height > 0
+            color: faceBackground.color
+            antialiasing: false
+        }
 
         // The whole card opens the listing; the heart and the cart button
         // lie above this area and take their own taps.

@@ -128,15 +128,16 @@ QString normalised(const QString& key, QString value)
 QString InstallationSettings::value(const QString& key)
 {
     // An empty (or blank) value, in the environment or the file, means the
-    // built-in default.
+    // next source.
+    // An API base of slashes only is empty too once they are dropped.
     const QByteArray envName = "VENDROVA_" + key.toUpper().toUtf8();
-    const QString fromEnv = qEnvironmentVariable(envName.constData());
+    const QString fromEnv = normalised(key, qEnvironmentVariable(envName.constData()));
     if (!fromEnv.trimmed().isEmpty())
-        return normalised(key, fromEnv);
+        return fromEnv;
     load();
-    const QString fromFile = cache().fileValues.value(key);
+    const QString fromFile = normalised(key, cache().fileValues.value(key));
     if (!fromFile.isEmpty())
-        return normalised(key, fromFile);
+        return fromFile;
     return normalised(key, builtInDefault(key));
 }
 

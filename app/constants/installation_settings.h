@@ -5,7 +5,8 @@
 // Each value is read, in this order, from the environment variable
 // VENDROVA_<KEY in upper case>, from the file "vendrova.ini" beside the
 // program (or the file VENDROVA_SETTINGS_FILE names), and from the built-in
-// default below; an empty value means "use the next source". The file holds
+// default below; an empty value (an API base of slashes only too) means
+// "use the next source". The file holds
 // "key = value" lines (in a section such as "[installation]" or at the top;
 // ";" or "#" begin a comment line) and a value is read as written: only the
 // blanks around it and one pair of surrounding double quotes are dropped.

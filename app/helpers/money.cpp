@@ -10,15 +10,19 @@ constexpr int kDigits = 18;                     // fraction digits read exactly
 
 // A decimal text "[-]digits[.digits]" as a whole number and a power of ten:
 // value = mantissa / 10^scale. At most `maxScale` fraction digits are kept;
-// the next one rounds half away from zero. Callers keep enough digits that
-// this rounding never decides the result (a second rounding would).
+// with `roundDropped` the next one rounds half away from zero, else the
+// dropped digits are cut off. Amounts are cut: their one rounding (to a
+// cent, half away from zero) comes out the same from the kept digits, where
+// rounding them first would round twice ("0.00499…9" with 25 nines is 0
+// cents, not 1).
 struct Decimal {
     bool negative = false;
     __int128 mantissa = 0;
     int scale = 0;
+    bool nonZero = false;   // some digit, kept or dropped, is not 0
 };
 
-std::optional<Decimal> readDecimal(QString text, int maxScale)
+std::optional<Decimal> readDecimal(QString text, int maxScale, bool roundDropped)
 {
     text = text.trimmed();
     if (text.isEmpty())
@@ -44,10 +48,11 @@ std::optional<Decimal> readDecimal(QString text, int maxScale)
             return std::nullopt;
         digits = true;
         const int v = c.unicode() - '0';
+        d.nonZero = d.nonZero || v != 0;
         if (point && d.scale >= maxScale) {
             // The first dropped digit decides the rounding.
             if (d.scale == maxScale) {
-                roundUp = v >= 5;
+                roundUp = roundDropped && v >= 5;
                 d.scale = maxScale + 1;
             }
             continue;
@@ -104,15 +109,15 @@ namespace Money {
 
 std::optional<qint64> parseMajor(const QString& text)
 {
-    const auto d = readDecimal(text, kDigits);
+    const auto d = readDecimal(text, kDigits, false);
     if (!d || d->negative)
-        return d && d->mantissa == 0 ? std::optional<qint64>(0) : std::nullopt;
+        return d && !d->nonZero ? std::optional<qint64>(0) : std::nullopt;
     return minorOf(*d);
 }
 
 std::optional<qint64> parseSignedMajor(const QString& text)
 {
-    const auto d = readDecimal(text, kDigits);
+    const auto d = readDecimal(text, kDigits, false);
     if (!d)
         return std::nullopt;
     return minorOf(*d);
@@ -120,7 +125,7 @@ std::optional<qint64> parseSignedMajor(const QString& text)
 
 std::optional<qint64> truncatedMinor(const QString& text)
 {
-    if (!readDecimal(text, kDigits))
+    if (!readDecimal(text, kDigits, false))
         return std::nullopt;
     bool ok = false;
     const double major = text.trimmed().toDouble(&ok);   // always the C locale's "."
@@ -146,7 +151,7 @@ std::optional<qint64> fromMajor(double major)
 {
     if (!std::isfinite(major) || std::fabs(major) * 100 > double(kLimit))
         return std::nullopt;
-    const auto d = readDecimal(shortest(major), kDigits);
+    const auto d = readDecimal(shortest(major), kDigits, false);
     if (!d)
         return std::nullopt;
     return minorOf(*d);
@@ -163,7 +168,7 @@ qint64 percentOf(qint64 amount, double percent)
 {
     if (!std::isfinite(percent))
         return 0;
-    const auto d = readDecimal(shortest(percent), 6);
+    const auto d = readDecimal(shortest(percent), 6, true);
     if (!d)
         return 0;
     const __int128 numerator = __int128(amount) * d->mantissa * (d->negative ? -1 : 1);

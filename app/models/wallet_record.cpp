@@ -12,29 +12,41 @@ namespace WalletRecord {
 
 namespace {
 
+constexpr qint64 kLargestMinor = 9'000'000'000'000'000LL;
+
 // A minor-unit amount: a number (rounded half away from zero) or a text
-// holding a decimal number; nothing otherwise.
+// holding a decimal number; nothing otherwise, and nothing beyond 9e15 (a
+// whole number too: one beyond the signed 64-bit range would wrap round).
 std::optional<qint64> minorValue(const QVariant& value)
 {
     switch (value.metaType().id()) {
-    case QMetaType::Int:
     case QMetaType::UInt:
-    case QMetaType::LongLong:
     case QMetaType::ULongLong:
-    case QMetaType::Long:
-    case QMetaType::ULong:
-        return value.toLongLong();
+    case QMetaType::ULong: {
+        const qulonglong v = value.toULongLong();
+        if (v > qulonglong(kLargestMinor))
+            return std::nullopt;
+        return qint64(v);
+    }
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::Long: {
+        const qint64 v = value.toLongLong();
+        if (v > kLargestMinor || v < -kLargestMinor)
+            return std::nullopt;
+        return v;
+    }
     case QMetaType::Double:
     case QMetaType::Float: {
         const double d = value.toDouble();
-        if (!std::isfinite(d) || std::fabs(d) > 9e15)
+        if (!std::isfinite(d) || std::fabs(d) > double(kLargestMinor))
             return std::nullopt;
         return Money::fromMinorReal(d);
     }
     case QMetaType::QString: {
         bool ok = false;
         const double d = QLocale::c().toDouble(value.toString().trimmed(), &ok);
-        if (!ok || !std::isfinite(d) || std::fabs(d) > 9e15)
+        if (!ok || !std::isfinite(d) || std::fabs(d) > double(kLargestMinor))
             return std::nullopt;
         return Money::fromMinorReal(d);
     }
@@ -66,10 +78,11 @@ QString id(const QVariantMap& wallet)
         return value.toString();
     switch (value.metaType().id()) {
     case QMetaType::Int:
-    case QMetaType::UInt:
     case QMetaType::LongLong:
-    case QMetaType::ULongLong:
         return QString::number(value.toLongLong());
+    case QMetaType::UInt:
+    case QMetaType::ULongLong:
+        return QString::number(value.toULongLong());
     default:
         return {};
     }

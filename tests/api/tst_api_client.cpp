@@ -578,6 +578,30 @@ private slots:
         QCOMPARE(t.backend->requests().size(), 0);
         QVERIFY(t.sessionEndedOnce());
     }
+
+    // Found by fuzzing the record readers: a number beyond a double made
+    // the JSON reader throw its own range error, which no caller expects;
+    // such an answer is unreadable like any other that is not JSON.
+    void numberBeyondADoubleIsUnreadable_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::newRow("large") << QByteArray(R"({"balance":1e400})");
+        QTest::newRow("large negative") << QByteArray(R"({"amount":-2.7e+308})");
+        QTest::newRow("in a list") << QByteArray("[1, 1e309]");
+    }
+    void numberBeyondADoubleIsUnreadable()
+    {
+        QFETCH(QByteArray, body);
+        bool refused = false;
+        try {
+            (void)parseJson(body);
+        } catch (const ApiError& e) {
+            refused = e.kind() == ApiError::ParseError;
+        }
+        QVERIFY(refused);
+        // The largest double is still read.
+        QCOMPARE(parseJson("[1.7976931348623157e308]").at(0).get<double>(), 1.7976931348623157e308);
+    }
 };
 
 VENDROVA_TEST_MAIN(TestApiClient)

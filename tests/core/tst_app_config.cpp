@@ -119,6 +119,12 @@ private slots:
         QTest::newRow("blank is the default") << QByteArray("firebase_project_id=   ") << "firebase_project_id"
                                               << "<default>";
         QTest::newRow("unicode") << QByteArray("tile_user_agent=Vendrová ✓") << "tile_user_agent" << "Vendrová ✓";
+        // Found by fuzzing: an API base of slashes only lost them all and
+        // read as an empty base instead of the default.
+        QTest::newRow("API base of slashes only is the default") << QByteArray("api_url = ///") << "api_url"
+                                                                 << "<default>";
+        QTest::newRow("quoted slash only is the default") << QByteArray("api_url=\"/\"") << "api_url"
+                                                          << "<default>";
     }
     void fileValuesAsWritten()
     {
@@ -137,6 +143,14 @@ private slots:
         QCOMPARE(InstallationSettings::value(key), expected);
         // The line after it is read too.
         QCOMPARE(InstallationSettings::value(QStringLiteral("socket_url")), QStringLiteral("https://s.example"));
+    }
+
+    void slashOnlyEnvironmentApiBaseIsTheDefault()
+    {
+        qputenv("VENDROVA_API_URL", "/");
+        InstallationSettings::reload();
+        QCOMPARE(InstallationSettings::value(QStringLiteral("api_url")),
+                 InstallationSettings::builtInDefault(QStringLiteral("api_url")));
     }
 
     void emptyEnvironmentValueIsTheDefault()

@@ -292,6 +292,56 @@ Grid {
         }
     }
 
+    // The card's face is drawn once: not under the picture (which covers
+    // it), and its plain middle as an opaque fill that changes no pixel of
+    // the card (whole and half-pixel positions, every layout).
+    void cardFaceDrawnOnce_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<qreal>("x");
+        for (const auto& [name, mode] : {std::pair{"grid", int(ListingViewMode::Grid)},
+                                        std::pair{"staggered", int(ListingViewMode::Staggered)},
+                                        std::pair{"list", int(ListingViewMode::List)}}) {
+            QTest::addRow("%s whole pixel", name) << mode << qreal(20);
+            QTest::addRow("%s half pixel", name) << mode << qreal(20.5);
+        }
+    }
+    void cardFaceDrawnOnce()
+    {
+        QFETCH(int, mode);
+        QFETCH(qreal, x);
+        QVariantMap listing = R("{'id':'L-1','name':'Rice','base_price':850000,'business_currency':'NGN',"
+                                "'business_name':'Mama Put','image_url':'BASE/pictures/ok.png'}");
+        listing[QStringLiteral("image_url")] = listing[QStringLiteral("image_url")].toString().replace(
+            QStringLiteral("BASE"), h->backend.origin());
+        QQuickItem* card = load(QStringLiteral("ListingCardWidget { y: 10; width: 283; height: implicitHeight }"),
+                                {{"listing", listing}, {"viewMode", mode}, {"x", x}});
+        QVERIFY(card);
+        QTRY_VERIFY_WITH_TIMEOUT(find("cardImage") && find("cardImage")->isVisible(), 15000);
+        QQuickItem* face = find("cardFace");
+        QQuickItem* fill = find("cardFaceFill");
+        QQuickItem* picture = find("cardPicture");
+        QVERIFY(face && fill && picture);
+        const qreal radius = face->property("radius").toReal();
+        if (mode == ListingViewMode::List) {
+            QVERIFY(face->x() >= picture->width() - radius - 1);
+            QVERIFY(face->x() > 0);
+        } else {
+            QVERIFY(face->y() >= picture->height() - radius - 1);
+            QVERIFY(face->y() > 0);
+        }
+        QVERIFY(fill->isVisible());
+        QCOMPARE(fill->property("color").value<QColor>().alpha(), 255);
+        // Its area is a good part of the face, not a token.
+        QVERIFY(fill->width() * fill->height() > 0.5 * face->width() * (face->height() - picture->height()));
+
+        const QImage withFill = m_window->grabWindow();
+        fill->setVisible(false);
+        const QImage withoutFill = m_window->grabWindow();
+        QCOMPARE(withFill.size(), withoutFill.size());
+        QVERIFY(withFill == withoutFill);
+    }
+
     // The heart and the cart report themselves and never open the page; a
     // tap elsewhere opens it and counts an ad's click.
     void cardActions()

@@ -21,6 +21,13 @@ private slots:
         QTest::newRow("trailing point") << "7." << 700LL;
         QTest::newRow("blanks") << "  1.5 " << 150LL;
         QTest::newRow("many decimals round once") << "0.00499999" << 0LL;
+        // Found by fuzzing: the digits after the eighteenth rounded the kept
+        // ones up to 0.005, which then rounded up again to a cent.
+        QTest::newRow("digits beyond eighteen never round twice") << "0.0049999999999999999999999" << 0LL;
+        QTest::newRow("digits beyond eighteen, just a half") << "0.0050000000000000000000001" << 1LL;
+        // Also found by fuzzing: a negative amount is refused however far
+        // after the point its first digit comes.
+        QTest::newRow("negative beyond eighteen digits") << "-0.00000000000000000000001" << -1LL;
         QTest::newRow("zero") << "0" << 0LL;
         QTest::newRow("minus zero") << "-0" << 0LL;
         QTest::newRow("negative") << "-1" << -1LL;

@@ -13,6 +13,7 @@
 #include "controllers/wallets/customer_wallet_controller.h"
 #include "core/service_registry.h"
 #include "core/snackbar.h"
+#include "models/wallet_record.h"
 #include "fake_backend.h"
 #include "my_app.h"
 #include "page_harness.h"
@@ -478,6 +479,13 @@ private slots:
                                      << u"#35A79C"_s << u"#2F65F6"_s;
         QTest::newRow("fraction rounded") << QByteArray(R"({"currency":"NGN","balance_cents":99.5})") << u"NGN Wallet"_s
                                           << u"₦1.00"_s << u"#11998E"_s << u"#38EF7D"_s;
+        // Found by fuzzing: a whole number beyond the largest amount wrapped
+        // round to -1 (or stayed far beyond it); it reads as no amount, as
+        // a real number that large does.
+        QTest::newRow("integer beyond 64 bits signed") << QByteArray(R"({"currency":"NGN","balance_cents":18446744073709551615})")
+                                                       << u"NGN Wallet"_s << u"₦0.00"_s << u"#11998E"_s << u"#38EF7D"_s;
+        QTest::newRow("integer beyond the largest amount") << QByteArray(R"({"currency":"NGN","balance":-9223372036854775808})")
+                                                           << u"NGN Wallet"_s << u"₦0.00"_s << u"#11998E"_s << u"#38EF7D"_s;
     }
     void cardView()
     {
@@ -547,6 +555,25 @@ private slots:
         QTEST(v.value("title").toString(), "title");
         QTEST(v.value("amountText").toString(), "amount");
         QTEST(v.value("referenceText").toString(), "reference");
+    }
+
+    // A wallet's id as text: a whole number in decimal, also one beyond the
+    // signed 64-bit range (found by fuzzing: it read as "-1").
+    void walletIdText_data()
+    {
+        QTest::addColumn<QByteArray>("wallet");
+        QTest::addColumn<QString>("id");
+        QTest::newRow("text") << QByteArray(R"({"id":"w-1"})") << u"w-1"_s;
+        QTest::newRow("number") << QByteArray(R"({"id":42})") << u"42"_s;
+        QTest::newRow("negative number") << QByteArray(R"({"id":-7})") << u"-7"_s;
+        QTest::newRow("beyond signed 64 bits") << QByteArray(R"({"id":18446744073709551615})")
+                                               << u"18446744073709551615"_s;
+        QTest::newRow("absent") << QByteArray("{}") << QString();
+    }
+    void walletIdText()
+    {
+        QFETCH(QByteArray, wallet);
+        QTEST(WalletRecord::id(toVariant(parseJson(wallet)).toMap()), "id");
     }
 
     void transactionTimeIsLocal()

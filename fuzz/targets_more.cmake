@@ -1,0 +1,26 @@
+# The fuzz targets of the money helpers, the installation settings, the
+# referral link, the payment page's callback, the backend record readers and
+# the scanner's key bursts (each with its seed corpus in corpus/<name>/).
+
+# ICU formats the prices (found the way the application finds it).
+if(VENDROVA_FUZZ AND NOT TARGET PkgConfig::ICU)
+  find_package(PkgConfig REQUIRED)
+  pkg_check_modules(ICU REQUIRED IMPORTED_TARGET GLOBAL icu-uc icu-i18n)
+endif()
+
+vendrova_add_fuzz_target(money SOURCES targets/money.cpp LIBS vendrova_app_lib PkgConfig::ICU
+    APP_SOURCES helpers/money.cpp core/currency_formatter.cpp)
+vendrova_add_fuzz_target(installation_settings SOURCES targets/installation_settings.cpp LIBS vendrova_app_lib PkgConfig::ICU
+    APP_SOURCES constants/installation_settings.cpp)
+vendrova_add_fuzz_target(referral_link SOURCES targets/referral_link.cpp LIBS vendrova_app_lib PkgConfig::ICU
+    APP_SOURCES helpers/referral_link.cpp)
+vendrova_add_fuzz_target(payment_callback SOURCES targets/payment_callback.cpp LIBS vendrova_app_lib PkgConfig::ICU
+    APP_SOURCES controllers/marketplace/payment_webview_controller.cpp
+                controllers/marketplace/web_page_controller.cpp helpers/web_link.cpp
+                constants/installation_settings.cpp core/lifecycle.h core/log.cpp)
+vendrova_add_fuzz_target(listing_records SOURCES targets/listing_records.cpp LIBS vendrova_app_lib PkgConfig::ICU
+    APP_SOURCES models/listing_record.cpp models/sub_order_record.cpp models/wallet_record.cpp
+                api/api_types.cpp core/currency_formatter.cpp core/iso_time.cpp core/clock.cpp helpers/money.cpp)
+vendrova_add_fuzz_target(scanner_bursts SOURCES targets/scanner_bursts.cpp LIBS vendrova_app_lib PkgConfig::ICU
+    APP_SOURCES components/desktop_scanner_listener.cpp controllers/business/desktop_scanner_controller.cpp
+                core/service_registry.cpp)
