@@ -45,6 +45,22 @@ QCoro::Task<ResultMap> checkedRead(QString url, QString failureText)
     co_return map;
 }
 
+// The voucher wallets count only with a 2xx status: under another status a
+// body that claims success ("success" true, "status" "success", or JSON
+// that is not a map) is the read's failure text; a refusal stays as it came.
+QCoro::Task<ResultMap> voucherRead(QString url, QString failureText)
+{
+    const ApiResponse response = co_await ApiClient::get(url);
+    ResultMap map = ResponseNormaliser::wrapped(response);
+    const bool ok = response.statusCode >= 200 && response.statusCode <= 299;
+    const bool claimsSuccess = map.is_object()
+                               && (map.value("success", Json()) == Json(true)
+                                   || map.value("status", Json()) == Json("success"));
+    if (!ok && claimsSuccess)
+        co_return ResponseNormaliser::errorMap(failureText);
+    co_return map;
+}
+
 } // namespace
 
 QCoro::Task<ResultMap> MarketplaceApi::getGlobalFeed(FeedQuery q)
@@ -117,7 +133,7 @@ QCoro::Task<ResultMap> MarketplaceApi::getFavorites()
 
 QCoro::Task<ResultMap> MarketplaceApi::getVoucherWallets()
 {
-    return customerRead(ApiUrl::of(u"vouchers/wallets"_s));
+    return voucherRead(ApiUrl::of(u"vouchers/wallets"_s), u"Failed to load voucher wallets"_s);
 }
 
 QCoro::Task<ResultMap> MarketplaceApi::toggleFavorite(QString listingId)

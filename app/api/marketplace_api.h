@@ -45,6 +45,8 @@ public:
     static QCoro::Task<ResultMap> getStorefrontDetails(QString storeSlug, int page);
     static QCoro::Task<ResultMap> getListingDetails(QString listingId);
     static QCoro::Task<ResultMap> getFavorites();
+    // Under a status outside 2xx a body that claims success is
+    // {"status":"error","message":"Failed to load voucher wallets"}.
     static QCoro::Task<ResultMap> getVoucherWallets();
 
     static QCoro::Task<ResultMap> toggleFavorite(QString listingId);

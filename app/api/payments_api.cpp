@@ -26,7 +26,8 @@ QString withQuery(const QString& path, std::initializer_list<Member> members)
 
 QCoro::Task<Json> read(QString url)
 {
-    co_return PaymentsApi::_processResponse(co_await ApiClient::get(url));
+    const ApiResponse response = co_await ApiClient::get(url);
+    co_return PaymentsApi::_processRead(response);
 }
 
 QCoro::Task<ResultMap> postMap(QString url, Json body)
@@ -40,6 +41,27 @@ QCoro::Task<ResultMap> postMap(QString url, Json body)
 Json PaymentsApi::_processResponse(const ApiResponse& response)
 {
     return ResponseNormaliser::valueOrError(response, u"Failed to parse response"_s, true);
+}
+
+Json PaymentsApi::_processRead(const ApiResponse& response)
+{
+    Json answer = _processResponse(response);
+    if (response.statusCode >= 200 && response.statusCode <= 299)
+        return answer;
+    // Outside 2xx nothing of the body counts as data: an error envelope
+    // (or the reader's parse failure) stays as it came; a "success" body,
+    // a bare list or an object without a status becomes an error, with the
+    // body's own message when it does not claim success.
+    if (answer.is_object() && answer.value("status", Json()) == Json("error"))
+        return answer;
+    Json refused = Json::object();
+    refused["status"] = "error";
+    if (answer.is_object() && answer.value("status", Json()) != Json("success")) {
+        const auto message = answer.find("message");
+        if (message != answer.end() && message->is_string())
+            refused["message"] = *message;
+    }
+    return refused;
 }
 
 QCoro::Task<Json> PaymentsApi::getWalletList(QString type, std::optional<QString> businessId)

@@ -3,7 +3,8 @@
 // the payment of an existing unpaid order. Answers go through
 // _processResponse: the decoded value, or {"status":"error","message":
 // "Failed to parse response: <reader's error>"} for a body that is not
-// JSON. The reads and payExistingOrder return any JSON value; the other
+// JSON. A read's answer counts only with a 2xx status (see _processRead).
+// The reads and payExistingOrder return any JSON value; the other
 // postings return a map and fail with ApiError(TypeError) on other JSON.
 // Amounts are integers in minor units.
 
@@ -42,4 +43,8 @@ public:
     static QCoro::Task<Json> payExistingOrder(QString orderId);
 
     static Json _processResponse(const ApiResponse& response);
+    // The reads: _processResponse with a 2xx status; under any other status
+    // an error envelope as it came, anything else {"status":"error"} (with
+    // the body's "message" unless the body claims success).
+    static Json _processRead(const ApiResponse& response);
 };

@@ -43,18 +43,18 @@ std::optional<qint64> minorValue(const QVariant& value)
     }
 }
 
-// The first of `keys` that holds an amount, else 0.
-qint64 firstAmount(const QVariantMap& record, std::initializer_list<const char*> keys)
+// The first of `keys` that is given (present and not null): its amount,
+// or 0 when it cannot be read (then no later key is read). Nothing when no
+// key is given.
+std::optional<qint64> firstAmount(const QVariantMap& record, std::initializer_list<const char*> keys)
 {
     for (const char* key : keys) {
         const auto it = record.constFind(QString::fromLatin1(key));
         if (it == record.constEnd() || it->isNull())
             continue;
-        if (const auto minor = minorValue(*it))
-            return *minor;
-        return 0;   // present but unreadable: not read as another key
+        return minorValue(*it).value_or(0);
     }
-    return 0;
+    return std::nullopt;
 }
 
 } // namespace
@@ -83,6 +83,11 @@ QString currency(const QVariantMap& record, const QString& fallback)
 
 qint64 balanceMinor(const QVariantMap& wallet)
 {
+    return givenBalanceMinor(wallet).value_or(0);
+}
+
+std::optional<qint64> givenBalanceMinor(const QVariantMap& wallet)
+{
     return firstAmount(wallet, {"balance_cents", "balance"});
 }
 
@@ -104,7 +109,7 @@ bool isCredit(const QVariantMap& transaction)
 
 qint64 amountMinor(const QVariantMap& transaction)
 {
-    return firstAmount(transaction, {"amount_cents", "amount"});
+    return firstAmount(transaction, {"amount_cents", "amount"}).value_or(0);
 }
 
 QString text(const QVariantMap& record, const QString& key, const QString& fallback)

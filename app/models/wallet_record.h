@@ -19,6 +19,9 @@ QString currency(const QVariantMap& record, const QString& fallback = {});
 // else 0. A number with a fraction is rounded, a text holding a decimal
 // number is read.
 qint64 balanceMinor(const QVariantMap& wallet);
+// The balance as balanceMinor reads it, but nothing when the wallet gives
+// neither "balance_cents" nor "balance" (absent or null).
+std::optional<qint64> givenBalanceMinor(const QVariantMap& wallet);
 
 // An amount key in minor units, read as balanceMinor reads; 0 when absent.
 qint64 minorOf(const QVariantMap& record, const QString& key);

@@ -115,11 +115,12 @@ Page {
         return true
     }
 
-    // Messages stand above every page, sheet and dialog.
+    // Messages stand above every page, sheet and dialog (a popup of their
+    // own that takes only the clicks on the bar).
     SnackbarView {
-        parent: Overlay.overlay
-        anchors.fill: parent
         z: 9000
+        areaWidth: root.width
+        areaHeight: root.height
     }
 
     FocusRing {}

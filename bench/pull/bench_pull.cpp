@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
+#include <sys/resource.h>
 #include <vector>
 #include <qcoro/qcorotask.h>
 
@@ -131,11 +132,15 @@ int main(int argc, char** argv)
     SessionManager::setAuth(token(now + 3600));
     SessionManager::setRefreshToken(token(now + 86400));
 
-    // Five first pulls, each into a new database file without cursors.
-    constexpr int kRuns = 5;
+    // Five first pulls (or --runs N, e.g. 1 under a profiler), each into a
+    // new database file without cursors.
+    int runs = 5;
+    const QStringList args = app.arguments();
+    if (const qsizetype at = args.indexOf(QStringLiteral("--runs")); at >= 0 && at + 1 < args.size())
+        runs = std::max(1, args.at(at + 1).toInt());
     std::vector<double> rates, stalls, cpuTimes;
     bool allStored = true;
-    for (int run = 0; run < kRuns; ++run) {
+    for (int run = 0; run < runs; ++run) {
         QTemporaryDir dir;
         AppDatabase db(dir.filePath(QStringLiteral("vendrova.db")));
         // Open the file first: its creation is not part of the pull.
@@ -159,6 +164,9 @@ int main(int argc, char** argv)
         // machine disturb far less than the elapsed time.
         timespec cpuStart{};
         clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpuStart);
+        // Of which in the kernel, and the pages first touched (fresh memory).
+        rusage usageStart{};
+        getrusage(RUSAGE_SELF, &usageStart);
         QElapsedTimer timer;
         timer.start();
         sinceTick.start();
@@ -167,6 +175,11 @@ int main(int argc, char** argv)
         const double seconds = timer.nsecsElapsed() / 1e9;
         timespec cpuEnd{};
         clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpuEnd);
+        rusage usageEnd{};
+        getrusage(RUSAGE_SELF, &usageEnd);
+        const double systemSeconds = double(usageEnd.ru_stime.tv_sec - usageStart.ru_stime.tv_sec)
+            + (usageEnd.ru_stime.tv_usec - usageStart.ru_stime.tv_usec) / 1e6;
+        const long pageFaults = usageEnd.ru_minflt - usageStart.ru_minflt;
         const double cpuSeconds = double(cpuEnd.tv_sec - cpuStart.tv_sec) + (cpuEnd.tv_nsec - cpuStart.tv_nsec) / 1e9;
         longestGapNs = std::max(longestGapNs, sinceTick.nsecsElapsed());
         ticker.stop();
@@ -184,16 +197,18 @@ int main(int argc, char** argv)
         rates.push_back(stored / seconds);
         stalls.push_back(longestGapNs / 1e6);
         cpuTimes.push_back(cpuSeconds);
-        std::printf("run %d: %.3f s, %.0f rows/s, longest UI stall %.1f ms, CPU time %.3f s\n", run + 1, seconds,
-                    stored / seconds, longestGapNs / 1e6, cpuSeconds);
+        std::printf("run %d: %.3f s, %.0f rows/s, longest UI stall %.1f ms, CPU time %.3f s (kernel %.3f s, %ld page "
+                    "faults)\n",
+                    run + 1, seconds, stored / seconds, longestGapNs / 1e6, cpuSeconds, systemSeconds, pageFaults);
     }
     std::sort(rates.begin(), rates.end());
-    std::printf("first pull of %d listings and %d ledger entries (%.1f MB of JSON): median %.0f rows/s, best %.0f rows/s "
-                "over %d runs (target >= 50000), all stored: %s\n",
-                kListings, kLedger, (listings.size() + ledger.size()) / 1e6, rates[kRuns / 2], rates.back(), kRuns,
-                allStored ? "yes" : "NO");
+    std::printf("first pull of %d listings and %d ledger entries (%.1f MB of JSON): median %.0f rows/s, best %.0f rows/s, "
+                "worst %.0f rows/s over %d runs (target: median >= 100000), all stored: %s\n",
+                kListings, kLedger, (listings.size() + ledger.size()) / 1e6, rates[runs / 2], rates.back(), rates.front(),
+                runs, allStored ? "yes" : "NO");
     std::sort(cpuTimes.begin(), cpuTimes.end());
-    std::printf("CPU time of a pull (all threads, backend included): median %.3f s\n", cpuTimes[kRuns / 2]);
+    std::printf("CPU time of a pull (all threads, backend included): median %.3f s, least %.3f s\n", cpuTimes[runs / 2],
+                cpuTimes.front());
     std::printf("UI thread during the pulls (timer every 2 ms): longest stall %.1f ms (target <= 50 ms)\n",
                 *std::max_element(stalls.begin(), stalls.end()));
     ApiClient::network()->clearConnectionCache();

@@ -213,6 +213,12 @@ private slots:
         FakeResponse cut = FakeResponse::json(200, J("{'status':'success','data':[]}"));
         cut.cutAfter = 5;
         QTest::newRow("cut") << cut;
+        // A body that looks like a success counts only under a 2xx status.
+        const QByteArray other = J("{'status':'success','data':[{'id':'w-usd','currency':'USD','balance_cents':1,"
+                                   "'description':'other','is_verified':true}]}");
+        QTest::newRow("success body under 400") << FakeResponse::json(400, other);
+        QTest::newRow("success body under 404") << FakeResponse::json(404, other);
+        QTest::newRow("success body under 500") << FakeResponse::json(500, other);
     }
     void failedLoadKeepsData()
     {
@@ -842,6 +848,35 @@ private slots:
             QCOMPARE(m_backend.count("POST", kWithdrawals), 0);
             QCOMPARE(finished.size(), 0);
         }
+    }
+
+    // A fee counts only with a 2xx status: a fee in a body under another
+    // status is a failed lookup.
+    void feeNeeds2xx_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<bool>("known");
+        QTest::newRow("200") << 200 << true;
+        QTest::newRow("400") << 400 << false;
+        QTest::newRow("404") << 404 << false;
+        QTest::newRow("500") << 500 << false;
+    }
+    void feeNeeds2xx()
+    {
+        QFETCH(int, status);
+        QFETCH(bool, known);
+        answerBusiness();
+        auto c = loaded();
+        QVERIFY(c);
+        m_backend.on("GET", kFee, status, J("{'status':'success','data':{'transfer_fee_cents':75}}"));
+        WithdrawalFormController form;
+        form.setController(c.get());
+        form.setAmountText("20");
+        QTRY_VERIFY_WITH_TIMEOUT(form.feeKnown() || form.feeFailed(), 10000);
+        QCOMPARE(form.feeKnown(), known);
+        QCOMPARE(form.feeFailed(), !known);
+        if (known)
+            QCOMPARE(form.transferFeeCents(), qint64(75));
     }
 
     // A failed fee lookup: Submit says so and asks again; nothing is sent

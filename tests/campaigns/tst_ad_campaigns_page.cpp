@@ -12,6 +12,7 @@
 #include "controllers/business/business_settings_controller.h"
 #include "core/currency_formatter.h"
 #include "my_app.h"
+#include "business_tab.h"
 #include "page_harness.h"
 #include "test_env.h"
 
@@ -25,22 +26,7 @@ class TestAdCampaignsPage : public QObject {
     std::unique_ptr<Messages> m_messages;
     AppDatabase* m_db = nullptr;
 
-    std::unique_ptr<PageHarness> openTab()
-    {
-        m_backend.on("GET", "/api/business-orders/dashboard-stats", 200,
-                     J("{'status':'success','data':{'business_currency':'NGN'}}"));
-        m_backend.on("GET", "/api/business/memberships", 200, "[]");
-        auto h = PageHarness::open({1200, 800}, QStringLiteral("/business-home"));
-        if (!h)
-            return nullptr;
-        auto* home = ServiceRegistry::instance().find<BusinessHomeController>();
-        if (!home)
-            return nullptr;
-        home->navigateToTabKey(QStringLiteral("campaigns"));
-        if (!PageHarness::waitFor([&] { return h->findItem("adCampaignsView") != nullptr; }) || !h->waitIdle())
-            return nullptr;
-        return h;
-    }
+    std::unique_ptr<PageHarness> openTab() { return openBusinessTab(m_backend, QStringLiteral("campaigns"), QStringLiteral("adCampaignsView")); }
     // The sheet is open and its entry animation has ended (a click during
     // it can miss its button).
     static bool sheetOpen(PageHarness& h, const char* name)

@@ -295,6 +295,21 @@ private slots:
         QTest::newRow("receipt: text") << receipt << 200 << QByteArray(R"("ok")") << fixed("Failed to confirm receipt") << kNoError;
         QTest::newRow("extension: HTML") << extension << 500 << kHtml << fixed("Failed to request extension") << kNoError;
         QTest::newRow("review: HTML") << review << 500 << kHtml << fixed("Failed to submit review") << kNoError;
+        // The voucher wallets count only with a 2xx status.
+        const Call vouchers{[] { return MarketplaceApi::getVoucherWallets(); }};
+        const QByteArray wallets = R"({"success":true,"wallets":[{"voucher_code":"ADA-7Q4K","balance":150000}]})";
+        const QByteArray noVouchers = fixed("Failed to load voucher wallets");
+        QTest::newRow("vouchers: 200 with wallets") << vouchers << 200 << wallets << wallets << kNoError;
+        QTest::newRow("vouchers: success under 400") << vouchers << 400 << wallets << noVouchers << kNoError;
+        QTest::newRow("vouchers: success under 404") << vouchers << 404 << wallets << noVouchers << kNoError;
+        QTest::newRow("vouchers: success under 500") << vouchers << 500 << wallets << noVouchers << kNoError;
+        QTest::newRow("vouchers: status word under 500") << vouchers << 500 << QByteArray(R"({"status":"success","wallets":[]})")
+                                                        << noVouchers << kNoError;
+        QTest::newRow("vouchers: list under 500") << vouchers << 500 << QByteArray("[1]") << noVouchers << kNoError;
+        const QByteArray paused = R"({"success":false,"message":"Vouchers are paused"})";
+        QTest::newRow("vouchers: refusal kept") << vouchers << 403 << paused << paused << kNoError;
+        QTest::newRow("vouchers: 200 malformed") << vouchers << 200 << QByteArray(R"({"success":true,"wallets":[)") << invalid
+                                                 << kNoError;
         QTest::newRow("timeline: error word") << timeline << 200 << fixed("Not yours") << QByteArray("[]") << kNoError;
         QTest::newRow("timeline: data object") << timeline << 200 << QByteArray(R"({"status":"success","data":{}})") << QByteArray("[]") << kNoError;
         QTest::newRow("timeline: HTML") << timeline << 500 << kHtml << QByteArray("[]") << kNoError;

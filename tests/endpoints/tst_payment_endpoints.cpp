@@ -163,6 +163,59 @@ private slots:
     }
     void answers() { h->checkAnswerRow(); }
 
+    // Every read counts only with a 2xx status: a body that looks like a
+    // success under another status is an error with no data; a malformed
+    // 200 is the reader's parse failure.
+    void readsNeed2xx_data()
+    {
+        QTest::addColumn<Call>("call");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<bool>("data");        // the answer is a success with the body's data
+        QTest::addColumn<QString>("message");  // the error's message (a prefix)
+        const QList<std::pair<const char*, Call>> reads = {
+            {"wallets", {[] { return PaymentsApi::getWalletList(u"user"_s); }}},
+            {"transactions", {[] { return PaymentsApi::getWalletTransactions(u"NGN"_s, u"user"_s); }}},
+            {"withdrawals", {[] { return PaymentsApi::getWithdrawals(kBusiness, u"NGN"_s); }}},
+            {"banks", {[] { return PaymentsApi::getBanks(kBusiness, u"NGN"_s); }}},
+            {"transfer countries", {[] { return PaymentsApi::getSupportedTransferCountries(u"NGN"_s); }}},
+            {"supported banks", {[] { return PaymentsApi::getSupportedBanks(u"NG"_s); }}},
+            {"withdrawal fee", {[] { return PaymentsApi::getWithdrawalFee(100, u"NGN"_s); }}},
+        };
+        const QByteArray success = R"({"status":"success","message":"Loaded","data":[{"id":"x-1"}]})";
+        for (const auto& [name, call] : reads) {
+            const auto row = [&](const char* what) -> QTestData& { return QTest::newRow(qPrintable(QString::fromLatin1(name) + u": "_s + QLatin1String(what))); };
+            row("200 with data") << call << 200 << success << true << QString();
+            row("400 success body") << call << 400 << success << false << QString();
+            row("404 success body") << call << 404 << success << false << QString();
+            row("500 success body") << call << 500 << success << false << QString();
+            row("500 bare list") << call << 500 << QByteArray(R"([{"id":"x-1"}])") << false << QString();
+            row("404 data without status") << call << 404 << QByteArray(R"({"message":"No such wallet","data":[{"id":"x-1"}]})")
+                                           << false << u"No such wallet"_s;
+            row("503 error envelope") << call << 503 << fixed("Try later") << false << u"Try later"_s;
+            row("200 malformed") << call << 200 << QByteArray(R"({"status":"success","data":[)") << false
+                                 << u"Failed to parse response: "_s;
+        }
+    }
+    void readsNeed2xx()
+    {
+        QFETCH(Call, call);
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        QFETCH(bool, data);
+        QFETCH(QString, message);
+        const Json result = h->answerWith(call, status, body);
+        QVERIFY(result.is_object());
+        if (data) {
+            QCOMPARE(QString::fromUtf8(jsonBytes(result)), QString::fromUtf8(jsonBytes(Json::parse(body.toStdString()))));
+            return;
+        }
+        QCOMPARE(jsonText(result, "status"), u"error"_s);
+        QVERIFY(!result.contains("data"));
+        QVERIFY2(jsonText(result, "message").startsWith(message) && (message.isEmpty() == jsonText(result, "message").isEmpty()),
+                 qPrintable(jsonText(result, "message")));
+    }
+
     void paymentsParseFailureNamesTheReadersError_data()
     {
         QTest::addColumn<Call>("call");

@@ -14,6 +14,7 @@
 #include "core/service_registry.h"
 #include "my_app.h"
 #include "page_checks.h"
+#include "business_tab.h"
 #include "page_harness.h"
 #include "sales_pages_fixture.h"
 
@@ -528,22 +529,7 @@ private slots:
     }
 
 private:
-    std::unique_ptr<PageHarness> openQuotesTab()
-    {
-        m_backend.on("GET", "/api/business-orders/dashboard-stats", 200,
-                     J("{'status':'success','data':{'business_currency':'NGN'}}"));
-        m_backend.on("GET", "/api/business/memberships", 200, "[]");
-        auto h = PageHarness::open({1200, 800}, QStringLiteral("/business-home"));
-        if (!h)
-            return nullptr;
-        auto* home = ServiceRegistry::instance().find<BusinessHomeController>();
-        if (!home)
-            return nullptr;
-        home->navigateToTabKey(QStringLiteral("quotes"));
-        if (!PageHarness::waitFor([&] { return h->findItem("quotesView") != nullptr; }) || !h->waitIdle())
-            return nullptr;
-        return h;
-    }
+    std::unique_ptr<PageHarness> openQuotesTab() { return openBusinessTab(m_backend, QStringLiteral("quotes"), QStringLiteral("quotesView")); }
 };
 
 VENDROVA_TEST_MAIN(TestQuotes)

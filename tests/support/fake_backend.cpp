@@ -1,5 +1,6 @@
 #include "fake_backend.h"
 
+#include <algorithm>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QThread>
@@ -89,10 +90,21 @@ struct FakeBackend::Impl {
         res.status = out.status;
         for (const auto& [name, value] : out.headers)
             res.set_header(name.toStdString(), value.toStdString());
-        if (out.trickleInterval.count() > 0 || out.cutAfter >= 0)
+        if (out.trickleInterval.count() > 0 || out.cutAfter >= 0) {
             deliverWithFaults(out, res);
-        else
+        } else if (out.contentType == QLatin1String("application/octet-stream")) {
+            // Raw bytes (never compressed) leave from the handler's own
+            // buffer: a real server is another process, and a copy of a
+            // 10 MB answer here would be counted in a benchmark's figures.
+            res.set_content_provider(size_t(out.body.size()), out.contentType.toStdString(),
+                                     [body = out.body](size_t offset, size_t length, httplib::DataSink& sink) {
+                                         sink.write(body.constData() + offset,
+                                                    std::min(length, size_t(body.size()) - offset));
+                                         return true;
+                                     });
+        } else {
             res.set_content(out.body.constData(), size_t(out.body.size()), out.contentType.toStdString());
+        }
     }
 };
 

@@ -18,7 +18,9 @@
 #include <QScopeGuard>
 #include <QSettings>
 #include <QUrl>
+#include <cmath>
 #include <future>
+#include <random>
 #include <qcoro/qcorotimer.h>
 
 using namespace Qt::StringLiterals;
@@ -48,6 +50,16 @@ QByteArray delta(const Json& rows, const std::optional<std::string>& syncedAt = 
     if (syncedAt)
         answer["synced_at"] = *syncedAt;
     return QByteArray::fromStdString(answer.dump());
+}
+
+// A delta answer of the rows' texts, as they stand.
+QByteArray deltaOfTexts(const std::vector<std::string>& rows, const std::string& syncedAt)
+{
+    std::string body = R"({"status":"success","synced_at":")" + syncedAt + R"(","data":[)";
+    for (size_t k = 0; k < rows.size(); ++k)
+        body += (k ? "," : "") + rows[k];
+    body += "]}";
+    return QByteArray::fromStdString(body);
 }
 
 // A minimal readable row of each entity; `marker` goes into the column that
@@ -226,6 +238,65 @@ class TestPull : public QObject {
     int rows(const QString& table) { return scalar(u"SELECT COUNT(*) AS v FROM \"%1\""_s.arg(table)).toInt(); }
     QString cursorOf(const QString& path) { return f.sync->preferences()->value(PowerSyncService::cursorKey(path)).toString(); }
 
+    // Every stored listing, each column as its type and exact value ("real:"
+    // with all 17 digits and the sign of a zero, "text:" with the hex of its
+    // bytes), in column order, by id.
+    QStringList listingColumns()
+    {
+        return awaitTask(f.db->run([](DatabaseExecutor& ex) {
+            QStringList out;
+            ex.query(u"SELECT name AS v FROM pragma_table_info('listings') ORDER BY cid"_s, {},
+                     [&](const ResultRow& r) { out << r.value(u"v"_s).toString(); });
+            return out;
+        }));
+    }
+    QMap<QString, QStringList> storedListings()
+    {
+        const QStringList columns = listingColumns();
+        return awaitTask(f.db->run([columns](DatabaseExecutor& ex) {
+            QMap<QString, QStringList> out;
+            ex.query(u"SELECT * FROM listings"_s, {}, [&](const ResultRow& r) {
+                QStringList values;
+                for (const QString& c : columns) {
+                    const QVariant v = r.value(c);
+                    switch (v.typeId()) {
+                    case QMetaType::Double: {
+                        const double d = v.toDouble();
+                        values << u"real:"_s + (d == 0 && std::signbit(d) ? u"-0"_s : QString::number(d, 'g', 17));
+                        break;
+                    }
+                    case QMetaType::LongLong:
+                        values << u"integer:"_s + QString::number(v.toLongLong());
+                        break;
+                    case QMetaType::QString:
+                        values << u"text:"_s + QString::fromLatin1(v.toString().toUtf8().toHex().toUpper());
+                        break;
+                    default:
+                        values << (v.isNull() ? u"null"_s : u"other:"_s + v.toString());
+                    }
+                }
+                out[r.value(u"id"_s).toString()] = values;
+            });
+            return out;
+        }));
+    }
+    // Pulls `rows` (texts of row objects) as listings into an empty table
+    // in one answer; returns what was stored and the lines logged.
+    std::pair<QMap<QString, QStringList>, QStringList> pullListingsFresh(const std::vector<std::string>& rows)
+    {
+        exec(u"DELETE FROM listings"_s);
+        f.sync->preferences()->remove(PowerSyncService::cursorKey(u"listings"_s));
+        f.log.clear();
+        f.backend->on(u"GET"_s, u"/api/listings"_s, 200, deltaOfTexts(rows, "c-awkward"));
+        pullEntity(u"listings"_s);
+        QStringList lines;
+        for (const QString& line : f.log) {
+            if (line.contains(u"listings"_s))
+                lines << line;
+        }
+        return {storedListings(), lines};
+    }
+
 private slots:
     void init()
     {
@@ -258,6 +329,9 @@ private slots:
     void largeAnswer();
     void rowShapesInEitherReader_data();
     void rowShapesInEitherReader();
+    void awkwardRowsStoredAlike_data();
+    void awkwardRowsStoredAlike();
+    void mixedRowsStoredAlike();
     void cursors();
     void cursorsPerUserAndBusiness();
     void customers();
@@ -994,11 +1068,7 @@ void TestPull::rowShapesInEitherReader()
     Json gone = rowOf(u"listings"_s, u"L1"_s, u"gone"_s, u"2026-03-02T10:00:00Z"_s);
     gone["deleted_at"] = "2026-03-02T10:00:00Z";
     texts.push_back(gone.dump());
-    std::string body = R"({"status":"success","synced_at":"c-shapes","data":[)";
-    for (size_t k = 0; k < texts.size(); ++k)
-        body += (k ? "," : "") + texts[k];
-    body += "]}";
-    f.backend->on(u"GET"_s, u"/api/listings"_s, 200, QByteArray::fromStdString(body));
+    f.backend->on(u"GET"_s, u"/api/listings"_s, 200, deltaOfTexts(texts, "c-shapes"));
     pullEntity(u"listings"_s);
 
     QCOMPARE(rows(u"listings"_s), plainRows - 1 + 2);
@@ -1015,6 +1085,159 @@ void TestPull::rowShapesInEitherReader()
     QCOMPARE(f.logCount(u"Skipped an unreadable row of listings (id LS): \"updated_at\" is not a time"_s), 1);
     QCOMPARE(f.logCount(u"Skipped an unreadable row of listings"_s), 5);
     QCOMPARE(cursorOf(u"listings"_s), u"c-shapes"_s);
+}
+
+// Awkward records are stored byte for byte alike whether their answer is
+// small (each read by the general decoder) or large (each read by the quick
+// row reader): numbers in every form, texts with escapes and characters
+// beyond ASCII, nulls, absent and unknown members, nested values kept as
+// their compact JSON text. `column`/`expected` pin one stored value ("" for
+// "not stored").
+void TestPull::awkwardRowsStoredAlike_data()
+{
+    QTest::addColumn<QByteArray>("members");   // members added to a readable listing (later ones win)
+    QTest::addColumn<QString>("column");
+    QTest::addColumn<QString>("expected");     // as storedListings() writes it
+    auto hex = [](const char* utf8) { return QString::fromLatin1(QByteArray(utf8).toHex().toUpper()); };
+    QTest::newRow("integer price") << QByteArray(R"("selling_price":1500)") << u"selling_price"_s << u"real:1500"_s;
+    QTest::newRow("price with fraction") << QByteArray(R"("selling_price":1500.0)") << u"selling_price"_s << u"real:1500"_s;
+    QTest::newRow("price with exponent") << QByteArray(R"("selling_price":1.5e3)") << u"selling_price"_s << u"real:1500"_s;
+    QTest::newRow("price E+ and tenths") << QByteArray(R"("selling_price":0.1E+1,"cost_price":0.1)") << u"cost_price"_s
+                                         << u"real:0.10000000000000001"_s;
+    QTest::newRow("negative zero price") << QByteArray(R"("selling_price":-0.0)") << u"selling_price"_s << u"real:0"_s;
+    QTest::newRow("18-digit integer") << QByteArray(R"("duration_minutes":123456789012345678)") << u"duration_minutes"_s
+                                      << u"integer:123456789012345678"_s;
+    QTest::newRow("19-digit integer") << QByteArray(R"("total_sold_so_far":1234567890123456789)") << u"total_sold_so_far"_s
+                                      << u"integer:1234567890123456789"_s;
+    QTest::newRow("integer written as 7.0") << QByteArray(R"("total_sold_so_far":7.0)") << u"total_sold_so_far"_s
+                                            << u"integer:7"_s;
+    QTest::newRow("integer with fraction: row skipped") << QByteArray(R"("total_sold_so_far":7.5)") << u"name"_s << QString();
+    QTest::newRow("tiny exponent") << QByteArray(R"("cost_price":1e-400)") << u"cost_price"_s << u"real:0"_s;
+    QTest::newRow("huge exponent: answer unreadable") << QByteArray(R"("cost_price":1e400)") << u"name"_s << QString();
+    QTest::newRow("unicode text") << QByteArray("\"name\":\"Caf\xC3\xA9 \xE2\x9C\x93 \xF0\x9F\x98\x80\"") << u"name"_s
+                                  << u"text:%1"_s.arg(hex("Caf\xC3\xA9 \xE2\x9C\x93 \xF0\x9F\x98\x80"));
+    QTest::newRow("escaped text") << QByteArray(R"("name":"\u00e9\ud83d\ude00 \"q\" \\ \/ \n\t\b\f\r")") << u"name"_s
+                                  << u"text:%1"_s.arg(hex("\xC3\xA9\xF0\x9F\x98\x80 \"q\" \\ / \n\t\b\f\r"));
+    QTest::newRow("text with NUL") << QByteArray(R"("model":"a\u0000b")") << u"model"_s
+                                   << u"text:%1"_s.arg(QStringLiteral("610062"));
+    QTest::newRow("lone surrogate: answer unreadable") << QByteArray(R"("name":"\udc00")") << u"name"_s << QString();
+    QTest::newRow("bad UTF-8: answer unreadable") << QByteArray("\"name\":\"\xC0\xAF\"") << u"name"_s << QString();
+    QTest::newRow("nulls") << QByteArray(R"("brand":null,"packages":null,"media_urls":null,"is_public":null,"approval_status":null)")
+                           << u"media_urls"_s << u"text:%1"_s.arg(hex("[]"));
+    QTest::newRow("absent optional members") << QByteArray(R"("x":1)") << u"approval_status"_s
+                                             << u"text:%1"_s.arg(hex("PENDING"));
+    QTest::newRow("booleans") << QByteArray(R"("is_public":false)") << u"is_public"_s << u"integer:0"_s;
+    QTest::newRow("nested, plain") << QByteArray(R"("packages" : [ {"name":"Bag", "qty":2,"ok":true,"n":null,"e":[],"o":{}} ])")
+                                   << u"packages"_s << u"text:%1"_s.arg(hex(R"([{"name":"Bag","qty":2,"ok":true,"n":null,"e":[],"o":{}}])"));
+    QTest::newRow("nested numbers") << QByteArray(R"("packages":[{"price":1500.0,"sizes":[1.5e3,-0,2.50,1E2,-0.0]}])")
+                                    << u"packages"_s
+                                    << u"text:%1"_s.arg(hex(R"([{"price":1500.0,"sizes":[1500.0,0,2.5,100.0,-0.0]}])"));
+    QTest::newRow("nested repeated member") << QByteArray(R"("store_stocks":{"a":1,"b":{"a":2,"a":3},"a":4})")
+                                            << u"store_stocks"_s << u"text:%1"_s.arg(hex(R"({"a":4,"b":{"a":3}})"));
+    QTest::newRow("nested escapes") << QByteArray(R"("media_urls":["a\/b","\u00e9","\"q\"\\","\u001F\n"])") << u"media_urls"_s
+                                    << u"text:%1"_s.arg(hex("[\"a/b\",\"\xC3\xA9\",\"\\\"q\\\"\\\\\",\"\\u001f\\n\"]"));
+    QTest::newRow("nested unicode") << QByteArray("\"media_urls\":[\"\xE2\x9C\x93\"]") << u"media_urls"_s
+                                    << u"text:%1"_s.arg(hex("[\"\xE2\x9C\x93\"]"));
+    // Deeper than the quick reader goes: the general one reads it.
+    const QByteArray deep = QByteArray(70, '[') + "1" + QByteArray(70, ']');
+    QTest::newRow("nested deep") << QByteArray("\"packages\": " + deep) << u"packages"_s
+                                 << u"text:"_s + QString::fromLatin1(deep.toHex().toUpper());
+    QTest::newRow("a text where JSON is stored") << QByteArray(R"("store_stocks":"[{\"q\": 1.0}]")") << u"store_stocks"_s
+                                                 << u"text:%1"_s.arg(hex(R"([{"q": 1.0}])"));
+    QTest::newRow("a number where JSON is stored") << QByteArray(R"("store_stocks":2.50)") << u"store_stocks"_s
+                                                   << u"text:%1"_s.arg(hex("2.5"));
+    QTest::newRow("unknown members") << QByteArray(R"("extra":{"f":1e5,"s":"\u00e9","l":[1,-0,{"a":1,"a":2}]},"n":-12.5e-3,"z":null)")
+                                     << u"name"_s << u"text:%1"_s.arg(hex("Awkward"));
+    QTest::newRow("escaped key") << QByteArray(R"("n\u0061me":"Renamed")") << u"name"_s << u"text:%1"_s.arg(hex("Renamed"));
+    QTest::newRow("blanks everywhere") << QByteArray(" \"brand\" \r\n:\t\"B\" , \"model\":\"M\"\n") << u"brand"_s
+                                       << u"text:%1"_s.arg(hex("B"));
+    QTest::newRow("times with zones") << QByteArray(R"("created_at":"2026-01-05T09:12:44.123+01:00","updated_at":"2026-03-01T10:00:00")")
+                                      << u"created_at"_s << u"integer:1767600764"_s;
+    QTest::newRow("price a text: row skipped") << QByteArray(R"("selling_price":"1500")") << u"name"_s << QString();
+    QTest::newRow("leading zero: answer unreadable") << QByteArray(R"("cost_price":01)") << u"name"_s << QString();
+    QTest::newRow("trailing comma: answer unreadable") << QByteArray(R"("cost_price":1,)") << u"name"_s << QString();
+}
+
+void TestPull::awkwardRowsStoredAlike()
+{
+    QFETCH(QByteArray, members);
+    QFETCH(QString, column);
+    QFETCH(QString, expected);
+    Json base = rowOf(u"listings"_s, u"AW"_s, u"Awkward"_s, u"2026-03-01T10:00:00Z"_s);
+    std::string awkward = base.dump();
+    awkward.insert(awkward.size() - 1, "," + members.toStdString());
+    // The general reader reads answers of fewer than 512 rows; larger ones
+    // go row by row through the quick reader.
+    std::vector<std::string> rows;
+    for (int i = 0; i < 600; ++i)
+        rows.push_back(rowOf(u"listings"_s, u"P%1"_s.arg(i), u"Plain %1"_s.arg(i), u"2026-03-01T10:00:00Z"_s).dump());
+    std::vector<std::string> small(rows.begin(), rows.begin() + 10);
+    small.push_back(awkward);
+    rows.push_back(awkward);
+    const auto [generally, generalLog] = pullListingsFresh(small);
+    const auto [quickly, quickLog] = pullListingsFresh(rows);
+
+    QCOMPARE(quickly.value(u"AW"_s), generally.value(u"AW"_s));
+    QCOMPARE(quickly.value(u"P3"_s), generally.value(u"P3"_s));
+    QCOMPARE(quickLog.filter(u"Skipped"_s), generalLog.filter(u"Skipped"_s));
+    // An unreadable answer is named by both (the fault's place differs).
+    QCOMPARE(quickLog.filter(u"Error syncing entity listings"_s).size(),
+             generalLog.filter(u"Error syncing entity listings"_s).size());
+    if (expected.isEmpty()) {
+        QVERIFY(!generally.contains(u"AW"_s));
+        QVERIFY(!quickly.contains(u"AW"_s));
+        return;
+    }
+    const qsizetype at = listingColumns().indexOf(column);
+    QVERIFY(at >= 0);
+    QVERIFY2(quickly.contains(u"AW"_s), qPrintable(quickLog.join(u'\n')));
+    QCOMPARE(quickly.value(u"AW"_s).value(at), expected);
+}
+
+// Many rows mixing awkward members at random (a fixed seed): one large
+// answer read by the quick reader stores every row as answers of fewer rows
+// read by the general decoder do, and logs the same skipped rows.
+void TestPull::mixedRowsStoredAlike()
+{
+    const std::vector<std::pair<const char*, std::vector<const char*>>> pool = {
+        {"selling_price", {"1500", "1500.0", "1.5e3", "-0", "-0.0", "2.675", "\"x\"", "null", "9007199254740993"}},
+        {"cost_price", {"0.1", "1E-7", "12345678901234567890", "null", "true"}},
+        {"total_sold_so_far", {"3", "3.0", "-4", "3.5", "null", "\"3\""}},
+        {"name", {"\"Caf\\u00e9\"", "\"\\\"q\\\" \\\\\"", "\"\xE2\x9C\x93 ok\"", "\"a\\/b\"", "\"\\ud83d\\ude00\"", "7"}},
+        {"brand", {"null", "\"\"", "\"B\\tC\""}},
+        {"packages", {"[]", "{}", "[{\"p\":1.50,\"q\":[1,2]}]", "[{\"a\":1,\"a\":2}]", "\"[1, 2]\"", "[ \"\\u00e9\" ]", "[-0]", "3"}},
+        {"media_urls", {"[\"u\"]", "null", "[\"a\\/b\"]", "[true,null,{}]"}},
+        {"is_public", {"true", "false", "null", "1"}},
+        {"updated_at", {"\"2026-03-01T10:00:00Z\"", "\"2026-03-01T10:00:00\"", "\"2026-03-01T11:00:00+01:00\"", "\"soon\""}},
+        {"extra", {"{\"deep\":[[1.5e300,{\"x\":null}]]}", "-1.25E-2", "\"\\u0041\""}},
+    };
+    std::mt19937 random(20260301);
+    std::vector<std::string> rows;
+    for (int i = 0; i < 900; ++i) {
+        std::string row = R"({"id":"M)" + std::to_string(i)
+            + R"(","business_id":"b1","created_at":"2026-02-01T08:00:00Z","item_type":"PRODUCT","pricing_model":"FIXED","name":"n","selling_price":1)";
+        for (const auto& [member, values] : pool) {
+            if (random() % 3 == 0)
+                continue;   // absent, or the base's value
+            row += ",\"" + std::string(member) + "\":" + values[random() % values.size()];
+        }
+        rows.push_back(row + "}");
+    }
+    const auto [quickly, quickLog] = pullListingsFresh(rows);
+    QMap<QString, QStringList> generally;
+    QStringList generalLog;
+    for (size_t from = 0; from < rows.size(); from += 300) {
+        // Each part in an empty table: the same rule (a first pull) for every row.
+        const auto [part, log] = pullListingsFresh(std::vector<std::string>(rows.begin() + from, rows.begin() + from + 300));
+        generally.insert(part);
+        generalLog << log.filter(u"Skipped"_s);
+    }
+    QVERIFY2(quickly.size() > 100, qPrintable(QString::number(quickly.size())));
+    QVERIFY(generalLog.size() > 100);
+    QCOMPARE(quickly.keys(), generally.keys());
+    for (auto it = quickly.cbegin(); it != quickly.cend(); ++it)
+        QCOMPARE(it.value(), generally.value(it.key()));
+    QCOMPARE(quickLog.filter(u"Skipped"_s), generalLog);
 }
 
 // No cursor: no query; rows with "synced_at": the next request carries it,

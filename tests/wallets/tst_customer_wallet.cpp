@@ -17,6 +17,7 @@
 #include "my_app.h"
 #include "page_harness.h"
 #include "storage/session_manager.h"
+#include "models/wallet_record.h"
 #include "test_env.h"
 #include "wallet_test_support.h"
 
@@ -326,6 +327,11 @@ private slots:
         QTest::newRow("error answer") << 400 << QByteArray(R"({"status":"error","message":"no"})") << false << QString();
         QTest::newRow("success without data") << 200 << QByteArray(R"({"status":"success"})") << false << QString();
         QTest::newRow("not JSON") << 502 << QByteArray("<html>bad gateway</html>") << false << QString();
+        // A success body counts only under a 2xx status.
+        const QByteArray other = R"({"status":"success","data":[{"id":"w-usd","currency":"USD","balance":100}]})";
+        QTest::newRow("success body under 400") << 400 << other << false << QString();
+        QTest::newRow("success body under 404") << 404 << other << false << QString();
+        QTest::newRow("success body under 500") << 500 << other << false << QString();
     }
     void failedWalletReloadKeepsWhatIsShown()
     {
@@ -482,6 +488,36 @@ private slots:
         QTEST(v.value("balanceText").toString(), "balance");
         QTEST(v.value("gradientFrom").toString(), "from");
         QTEST(v.value("gradientTo").toString(), "to");
+    }
+
+    // The one balance reader of the wallet tabs: "balance_cents", else
+    // "balance"; a given key that cannot be read is 0, never the other key;
+    // a wallet that gives neither has no balance (0 where one is needed).
+    void walletRecordBalance_data()
+    {
+        QTest::addColumn<QByteArray>("wallet");
+        QTest::addColumn<bool>("given");
+        QTest::addColumn<qint64>("minor");
+        QTest::newRow("cents") << QByteArray(R"({"balance_cents":4575050,"balance":1})") << true << qint64(4575050);
+        QTest::newRow("balance only") << QByteArray(R"({"balance":1250000})") << true << qint64(1250000);
+        QTest::newRow("cents null, balance") << QByteArray(R"({"balance_cents":null,"balance":7})") << true << qint64(7);
+        QTest::newRow("text decimal") << QByteArray(R"({"balance_cents":" 1999.5 "})") << true << qint64(2000);
+        QTest::newRow("unreadable cents, no fallback") << QByteArray(R"({"balance_cents":"abc","balance":9})") << true
+                                                       << qint64(0);
+        QTest::newRow("fraction rounded") << QByteArray(R"({"balance_cents":-99.5})") << true << qint64(-100);
+        QTest::newRow("neither") << QByteArray(R"({"currency":"NGN"})") << false << qint64(0);
+        QTest::newRow("both null") << QByteArray(R"({"balance_cents":null,"balance":null})") << false << qint64(0);
+    }
+    void walletRecordBalance()
+    {
+        QFETCH(QByteArray, wallet);
+        QFETCH(bool, given);
+        QFETCH(qint64, minor);
+        const QVariantMap record = toVariant(parseJson(wallet)).toMap();
+        const std::optional<qint64> read = WalletRecord::givenBalanceMinor(record);
+        QCOMPARE(read.has_value(), given);
+        QCOMPARE(read.value_or(0), minor);
+        QCOMPARE(WalletRecord::balanceMinor(record), minor);
     }
 
     // A history row: sign and colour from "is_credit" (or "type" CREDIT),

@@ -128,6 +128,12 @@ private slots:
                                             << u"An error occurred while fetching your wallets"_s;
         QTest::newRow("transport failure") << 200 << kTwo << true << 0 << u"An error occurred while fetching your wallets"_s;
         QTest::newRow("two wallets") << 200 << kTwo << false << 2 << QString();
+        // Wallets count only under a 2xx status.
+        QTest::newRow("wallets under 400") << 400 << kTwo << false << 0 << u"Failed to load voucher wallets"_s;
+        QTest::newRow("wallets under 404") << 404 << kTwo << false << 0 << u"Failed to load voucher wallets"_s;
+        QTest::newRow("wallets under 500") << 500 << kTwo << false << 0 << u"Failed to load voucher wallets"_s;
+        QTest::newRow("200 malformed") << 200 << QByteArray(R"({"success":true,"wallets":[)") << false << 0
+                                       << u"Invalid response format"_s;
     }
     void answers()
     {

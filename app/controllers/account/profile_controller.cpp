@@ -1,5 +1,6 @@
 #include "controllers/account/profile_controller.h"
 
+#include "api/api_answers.h"
 #include "api/auth_api.h"
 #include "api/kyc_api.h"
 #include "controllers/marketplace/marketplace_home_controller.h"
@@ -74,19 +75,8 @@ bool isSuccess(const ResultMap& answer)
            && (!answer.contains("statusCode") || is2xx(answer));
 }
 
-QString messageOr(const ResultMap& answer, const QString& fallback)
-{
-    const QString message = answer.is_object() ? jsonText(answer, "message") : QString();
-    return message.isEmpty() ? fallback : message;
-}
-
-const Json* dataOf(const ResultMap& answer)
-{
-    if (!answer.is_object())
-        return nullptr;
-    const auto it = answer.find("data");
-    return it != answer.end() && it->is_object() ? &*it : nullptr;
-}
+using ApiAnswers::dataOf;
+using ApiAnswers::messageOr;
 
 // A text of the profile: "" when absent or null; another type is an error.
 QString profileText(const Json& data, const char* key, const QString& absent = {})

@@ -6,6 +6,7 @@
 
 #include "activities/marketplace/web_pages.h"
 #include "api/ad_campaigns_api.h"
+#include "api/api_answers.h"
 #include "constants/app_config.h"
 #include "controllers/business/business_currency.h"
 #include "controllers/business/business_settings_controller.h"
@@ -31,25 +32,10 @@ const QString kGateway = u"gateway"_s;
 const QString kCallbackPath = u"/business/ad-campaigns/verify"_s;
 const QString kPaymentTitle = u"Complete Payment"_s;
 
-bool isSuccess(const ResultMap& answer)
-{
-    return answer.is_object() && jsonText(answer, "status") == u"success"_s;
-}
-
-// The answer's "message" when it is a non-empty text, else `fallback`.
-QString messageOr(const ResultMap& answer, const QString& fallback)
-{
-    const QString message = answer.is_object() ? jsonText(answer, "message") : QString();
-    return message.isEmpty() ? fallback : message;
-}
-
-const Json* dataOf(const ResultMap& answer)
-{
-    if (!answer.is_object())
-        return nullptr;
-    const auto it = answer.find("data");
-    return it == answer.end() ? nullptr : &*it;
-}
+using ApiAnswers::isSuccess;
+using ApiAnswers::messageOr;
+// The answers' "data" is read whatever it holds (the campaigns are a list).
+using ApiAnswers::dataMember;
 
 // A number of the campaign map as an integer text ("0" when missing).
 QString countText(const QVariant& value)
@@ -181,7 +167,7 @@ QCoro::Task<void> AdCampaignsController::fetchAdCreditBalance()
     }
     if (!self || m_closed || !scope.current() || generation != m_balanceGeneration || !answer || !isSuccess(*answer))
         co_return;
-    const Json* data = dataOf(*answer);
+    const Json* data = dataMember(*answer);
     qint64 balance = 0;
     if (data && data->is_object() && data->contains("balance_cents")) {
         const Json& value = (*data)["balance_cents"];
@@ -213,7 +199,7 @@ QCoro::Task<void> AdCampaignsController::fetchCampaigns()
     if (!self || m_closed || !scope.current() || generation != m_campaignsGeneration)
         co_return;
     if (answer) {
-        const Json* data = isSuccess(*answer) ? dataOf(*answer) : nullptr;
+        const Json* data = isSuccess(*answer) ? dataMember(*answer) : nullptr;
         if (data && data->is_array()) {
             QVariantList list;
             for (const Json& entry : *data)
@@ -341,7 +327,7 @@ QCoro::Task<std::optional<QString>> AdCampaignsController::fundViaGateway(qint64
     if (!outcome.current() || !succeeded(outcome, u"An error occurred"_s, u"Failed to initialize payment"_s))
         co_return std::nullopt;
     end();
-    const Json* data = dataOf(outcome.answer);
+    const Json* data = dataMember(outcome.answer);
     const QString link = data && data->is_object() ? jsonText(*data, "payment_link").trimmed() : QString();
     // A success without a usable link cannot be paid: say so rather than
     // leave the sheet waiting without a word.

@@ -1,5 +1,6 @@
 #include "controllers/auth/forgot_password_controller.h"
 
+#include "api/api_answers.h"
 #include "api/auth_api.h"
 #include "core/async.h"
 #include "core/log.h"
@@ -18,11 +19,7 @@ int statusCode(const ResultMap& answer)
     return it != answer.end() && it->is_number_integer() ? it->get<int>() : 0;
 }
 
-QString messageOr(const ResultMap& answer, const QString& fallback)
-{
-    const QString message = jsonText(answer, "message");
-    return message.isEmpty() ? fallback : message;
-}
+using ApiAnswers::messageOr;
 } // namespace
 
 ForgotPasswordController::ForgotPasswordController(QObject* parent)

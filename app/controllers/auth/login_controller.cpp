@@ -1,5 +1,6 @@
 #include "controllers/auth/login_controller.h"
 
+#include "api/api_answers.h"
 #include "api/auth_api.h"
 #include "core/async.h"
 #include "core/log.h"
@@ -28,12 +29,7 @@ int statusCode(const ResultMap& answer)
     return it != answer.end() && it->is_number_integer() ? it->get<int>() : 0;
 }
 
-// The answer's "message" when it is a non-empty text, else `fallback`.
-QString messageOr(const ResultMap& answer, const QString& fallback)
-{
-    const QString message = jsonText(answer, "message");
-    return message.isEmpty() ? fallback : message;
-}
+using ApiAnswers::messageOr;
 
 bool isText(const ResultMap& answer, const char* key)
 {

@@ -76,8 +76,6 @@ QString messageOf(const ApiResponse& response)
     return {};
 }
 
-QString optionalText(const std::optional<QString>& value) { return value.value_or(QString()); }
-
 Json locationBody(const BusinessSettingsController::LocationInput& in)
 {
     Json body = Json::object();

@@ -1,9 +1,9 @@
 #include "controllers/orders/business_orders_controller.h"
 
+#include "api/api_answers.h"
 #include "api/api_types.h"
 #include "api/business_orders_api.h"
 #include "controllers/business/business_currency.h"
-#include "controllers/orders/order_answers.h"
 #include "core/async.h"
 #include "core/currency_formatter.h"
 #include "core/log.h"
@@ -17,8 +17,8 @@
 #include <stdexcept>
 
 using namespace Qt::StringLiterals;
-using OrderAnswers::isSuccess;
-using OrderAnswers::messageOr;
+using ApiAnswers::isSuccess;
+using ApiAnswers::messageOr;
 
 namespace {
 const QString kOwner = u"BusinessOrdersController"_s;

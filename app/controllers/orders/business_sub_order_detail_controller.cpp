@@ -1,9 +1,9 @@
 #include "controllers/orders/business_sub_order_detail_controller.h"
 
+#include "api/api_answers.h"
 #include "api/business_orders_api.h"
 #include "api/chat_api.h"
 #include "api/disputes_api.h"
-#include "controllers/orders/order_answers.h"
 #include "core/async.h"
 #include "core/log.h"
 #include "core/navigator.h"
@@ -16,9 +16,9 @@
 #include <stdexcept>
 
 using namespace Qt::StringLiterals;
-using OrderAnswers::dataOf;
-using OrderAnswers::isSuccess;
-using OrderAnswers::messageOr;
+using ApiAnswers::dataOf;
+using ApiAnswers::isSuccess;
+using ApiAnswers::messageOr;
 
 namespace {
 const QString kOwner = u"BusinessSubOrderDetailController"_s;

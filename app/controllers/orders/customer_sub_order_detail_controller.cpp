@@ -1,11 +1,11 @@
 #include "controllers/orders/customer_sub_order_detail_controller.h"
 
 #include "activities/marketplace/web_pages.h"
+#include "api/api_answers.h"
 #include "api/chat_api.h"
 #include "api/disputes_api.h"
 #include "api/marketplace_api.h"
 #include "api/payments_api.h"
-#include "controllers/orders/order_answers.h"
 #include "core/async.h"
 #include "core/log.h"
 #include "core/navigator.h"
@@ -18,9 +18,9 @@
 #include <exception>
 
 using namespace Qt::StringLiterals;
-using OrderAnswers::dataOf;
-using OrderAnswers::isSuccess;
-using OrderAnswers::messageOr;
+using ApiAnswers::dataOf;
+using ApiAnswers::isSuccess;
+using ApiAnswers::messageOr;
 
 namespace {
 constexpr unsigned kGreen = 0xFF4CAF50;

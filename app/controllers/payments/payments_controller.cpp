@@ -1,8 +1,8 @@
 #include "controllers/payments/payments_controller.h"
 
 #include <QUrl>
-#include <cmath>
 
+#include "api/api_answers.h"
 #include "api/business_api.h"
 #include "api/kyc_api.h"
 #include "api/payments_api.h"
@@ -11,12 +11,12 @@
 #include "storage/session_scope.h"
 #include "core/async.h"
 #include "core/currency_formatter.h"
-#include "core/iso_time.h"
 #include "core/log.h"
 #include "core/service_registry.h"
 #include "core/toast_helper.h"
 #include "helpers/date_text.h"
 #include "helpers/money.h"
+#include "models/wallet_record.h"
 #include "my_app.h"
 #include "storage/session_manager.h"
 
@@ -29,10 +29,7 @@ const QString kBusiness = u"business"_s;
 const QString kVerified = u"VERIFIED"_s;
 const char* const kAccountDialog = "qrc:/activities/business/EmailVerificationDialog.qml";
 
-bool isSuccess(const Json& answer)
-{
-    return answer.is_object() && jsonText(answer, "status") == u"success"_s;
-}
+using ApiAnswers::isSuccess;
 
 // The answer's "data" as a list of records, when it is one: a list whose
 // every entry is an object. Nothing otherwise (the list then stays).
@@ -57,52 +54,11 @@ QString messageOf(const Json& answer)
     return answer.is_object() ? jsonText(answer, "message") : QString();
 }
 
-// A record's text member ("" when absent or null); numbers as their digits.
-QString textOf(const QVariantMap& record, const QString& key)
-{
-    const QVariant v = record.value(key);
-    if (!v.isValid() || v.isNull())
-        return {};
-    if (v.typeId() == QMetaType::Double) {
-        const double d = v.toDouble();
-        if (std::isfinite(d) && d == std::floor(d) && std::fabs(d) < 1e15)
-            return QString::number(qint64(d));
-    }
-    return v.toString();
-}
-
-// A minor-unit value that may be a number or a text holding a decimal
-// number; nothing when absent or null, 0 when it cannot be read.
-std::optional<qint64> minorOf(const QVariant& v)
-{
-    if (!v.isValid() || v.isNull())
-        return std::nullopt;
-    switch (v.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::LongLong:
-    case QMetaType::UInt:
-    case QMetaType::ULongLong:
-        return v.toLongLong();
-    case QMetaType::Double:
-    case QMetaType::Float:
-        return Money::fromMinorReal(v.toDouble());
-    case QMetaType::Bool:
-        return 0;
-    default:
-        break;
-    }
-    bool ok = false;
-    const double d = v.toString().trimmed().toDouble(&ok);
-    return ok ? Money::fromMinorReal(d) : 0;
-}
-
+// A wallet's balance in minor units (read by the wallet record's reader),
+// else `otherwise` when it gives none.
 qint64 walletBalanceOf(const QVariantMap& wallet, qint64 otherwise)
 {
-    if (const auto cents = minorOf(wallet.value(u"balance_cents"_s)))
-        return *cents;
-    if (const auto balance = minorOf(wallet.value(u"balance"_s)))
-        return *balance;
-    return otherwise;
+    return WalletRecord::givenBalanceMinor(wallet).value_or(otherwise);
 }
 
 } // namespace
@@ -225,7 +181,7 @@ QCoro::Task<void> PaymentsController::selectWallet(QVariantMap wallet)
         m_balanceCents = balance;
         emit balanceCentsChanged();
     }
-    QString currency = textOf(wallet, u"currency"_s);
+    QString currency = WalletRecord::currency(wallet);
     const QString shown = currency.isEmpty() ? u"USD"_s : currency;
     if (shown != m_selectedCurrency) {
         m_selectedCurrency = shown;
@@ -265,7 +221,7 @@ QCoro::Task<void> PaymentsController::loadList(QCoro::Task<Json> request, quint6
 QCoro::Task<void> PaymentsController::fetchTransactions(QString currency)
 {
     if (currency.isEmpty() && m_hasSelectedWallet)
-        currency = textOf(m_selectedWallet, u"currency"_s);
+        currency = WalletRecord::currency(m_selectedWallet);
     if (currency.isEmpty())
         currency = m_fallbackCurrency;
     // Tasks and texts are held in named locals across the wait (GCC 12
@@ -281,7 +237,7 @@ QCoro::Task<void> PaymentsController::fetchBanks(QString businessId, QString cur
     if (businessId.isEmpty())
         businessId = SessionManager::getBusinessId();
     if (currency.isEmpty() && m_hasSelectedWallet)
-        currency = textOf(m_selectedWallet, u"currency"_s);
+        currency = WalletRecord::currency(m_selectedWallet);
     auto request = PaymentsApi::getBanks(businessId, currency.isEmpty() ? std::nullopt : std::optional<QString>(currency));
     auto load = loadList(std::move(request), &PaymentsController::m_banksGeneration, true,
                          &PaymentsController::setBanks, u"the bank accounts"_s);
@@ -659,7 +615,7 @@ QVariantMap PaymentsController::walletCard() const
         wallet = m_selectedWallet;
     else if (!m_wallets.isEmpty())
         wallet = m_wallets.first().toMap();
-    QString currency = textOf(wallet, u"currency"_s);
+    QString currency = WalletRecord::currency(wallet);
     // Without a wallet the card names the business's currency when it is
     // known, rather than the placeholder.
     if (currency.isEmpty() && wallet.isEmpty())
@@ -688,21 +644,15 @@ QString PaymentsController::withdrawRefusal() const
 
 QVariantMap PaymentsController::transactionRow(const QVariantMap& record) const
 {
-    const bool credit = record.value(u"is_credit"_s).toBool() || record.value(u"type"_s).toString() == u"CREDIT"_s;
-    qint64 amount = 0;
-    if (const auto cents = minorOf(record.value(u"amount_cents"_s)))
-        amount = *cents;
-    else if (const auto plain = minorOf(record.value(u"amount"_s)))
-        amount = *plain;
-    QString title = textOf(record, u"description"_s);
-    if (title.isEmpty())
-        title = u"Transaction"_s;
+    const bool credit = WalletRecord::isCredit(record);
+    const qint64 amount = WalletRecord::amountMinor(record);
+    const QString title = WalletRecord::text(record, u"description"_s);
     QString subtitle;
-    if (const auto when = parseIsoTime(textOf(record, u"created_at"_s)))
+    if (const auto when = WalletRecord::time(record, u"created_at"_s))
         subtitle = DateText::paddedDateTime(*when);
     return {
         {u"credit"_s, credit},
-        {u"title"_s, title},
+        {u"title"_s, title.isEmpty() ? u"Transaction"_s : title},
         {u"subtitle"_s, subtitle},
         {u"amountText"_s, (credit ? u"+"_s : u"-"_s) + plainAmount(m_selectedCurrency, amount < 0 ? -amount : amount)},
     };

@@ -49,24 +49,11 @@ QString statusOf(const QVariantMap& quote)
 
 } // namespace
 
-CustomerQuotesController::CustomerQuotesController(QObject* parent) : Controller(parent) {}
+CustomerQuotesController::CustomerQuotesController(QObject* parent) : QuoteListController(parent) {}
 
 void CustomerQuotesController::onInit()
 {
     startDetached(fetchMyQuotes(), u"CustomerQuotesController"_s);
-}
-
-void CustomerQuotesController::onClose()
-{
-    m_closed = true;
-}
-
-void CustomerQuotesController::setLoadError(const QString& text)
-{
-    if (m_loadError == text)
-        return;
-    m_loadError = text;
-    emit loadErrorChanged();
 }
 
 void CustomerQuotesController::setProcessing(bool on)
@@ -79,38 +66,16 @@ void CustomerQuotesController::setProcessing(bool on)
 
 QCoro::Task<void> CustomerQuotesController::fetchMyQuotes()
 {
-    if (m_closed)
-        co_return;
-    QPointer<CustomerQuotesController> self(this);
-    const SessionScope scope;
-    const quint64 generation = ++m_fetchGeneration;
-    ++m_fetching;
-    emit isLoadingChanged();
+    return fetchList([] { return QuotesApi::myQuotes(); }, u"CustomerQuotesController"_s);
+}
 
-    std::optional<QuotesApi::Answer> answer;
-    try {
-        answer = co_await QuotesApi::myQuotes();
-    } catch (const std::exception& e) {
-        debugLog(u"CustomerQuotesController: the quotes could not be fetched: "_s + QString::fromUtf8(e.what()));
-    }
-    if (!self)
-        co_return;
-    --m_fetching;
-    if (generation == m_fetchGeneration && !m_closed && scope.current()) {
-        if (const std::optional<QVariantList> list = answer ? answer->mapList() : std::nullopt) {
-            m_quotes = *list;
-            m_listSession = scope;
-            emit quotesChanged();
-            setLoadError({});
-        } else {
-            // The list stays as it was; the page says why beside it.
-            const QString message = answer ? messageOf(*answer) : QString();
-            setLoadError(!message.isEmpty() ? message
-                         : answer         ? u"Your quotes could not be loaded."_s
-                                          : u"Your quotes could not be loaded. Check your connection."_s);
-        }
-    }
-    emit isLoadingChanged();
+void CustomerQuotesController::listFailed(const std::optional<QuotesApi::Answer>& answer)
+{
+    // The list stays as it was; the page says why beside it.
+    const QString message = answer ? messageOf(*answer) : QString();
+    setLoadError(!message.isEmpty() ? message
+                 : answer         ? u"Your quotes could not be loaded."_s
+                                  : u"Your quotes could not be loaded. Check your connection."_s);
 }
 
 QCoro::Task<bool> CustomerQuotesController::rejectQuote(QString quoteId)

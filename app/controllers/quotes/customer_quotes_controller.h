@@ -22,26 +22,18 @@
 #include <QVariantMap>
 #include <qcoro/qcorotask.h>
 
-#include "storage/session_scope.h"
-#include "core/lifecycle.h"
+#include "controllers/quotes/quote_list_controller.h"
 
-class CustomerQuotesController : public Controller {
+// The list, its loading flag and `loadError` come from QuoteListController.
+class CustomerQuotesController : public QuoteListController {
     Q_OBJECT
-    Q_PROPERTY(bool isLoading READ isLoading NOTIFY isLoadingChanged)
     Q_PROPERTY(bool isProcessing READ isProcessing NOTIFY isProcessingChanged)
-    Q_PROPERTY(QVariantList quotes READ quotes NOTIFY quotesChanged)
-    // Why the last fetch failed; empty after a success.
-    Q_PROPERTY(QString loadError READ loadError NOTIFY loadErrorChanged)
 public:
     explicit CustomerQuotesController(QObject* parent = nullptr);
 
     void onInit() override;
-    void onClose() override;
 
-    bool isLoading() const { return m_fetching > 0; }
     bool isProcessing() const { return m_processing; }
-    QVariantList quotes() const { return m_quotes; }
-    QString loadError() const { return m_loadError; }
 
     QCoro::Task<void> fetchMyQuotes();
     // True when the backend took the rejection (the list is then fetched
@@ -68,21 +60,13 @@ public:
     static std::optional<qint64> priceOf(const QVariantMap& quote);
 
 signals:
-    void isLoadingChanged();
     void isProcessingChanged();
-    void quotesChanged();
-    void loadErrorChanged();
+
+protected:
+    void listFailed(const std::optional<QuotesApi::Answer>& answer) override;
 
 private:
-    void setLoadError(const QString& text);
     void setProcessing(bool on);
 
-    QVariantList m_quotes;
-    // The session the list was fetched in.
-    SessionScope m_listSession;
-    QString m_loadError;
-    int m_fetching = 0;
-    quint64 m_fetchGeneration = 0;
     bool m_processing = false;
-    bool m_closed = false;
 };

@@ -68,60 +68,25 @@ QString dateText(const QString& iso)
 
 } // namespace
 
-QuotesController::QuotesController(QObject* parent) : Controller(parent) {}
+QuotesController::QuotesController(QObject* parent) : QuoteListController(parent) {}
 
 void QuotesController::onInit()
 {
     startDetached(fetchQuotes(), u"QuotesController"_s);
 }
 
-void QuotesController::onClose()
-{
-    m_closed = true;
-}
-
-void QuotesController::setLoadError(const QString& text)
-{
-    if (m_loadError == text)
-        return;
-    m_loadError = text;
-    emit loadErrorChanged();
-}
-
 QCoro::Task<void> QuotesController::fetchQuotes()
 {
-    if (m_closed)
-        co_return;
-    QPointer<QuotesController> self(this);
-    const SessionScope scope;
-    const quint64 generation = ++m_fetchGeneration;
-    ++m_fetching;
-    emit isLoadingChanged();
+    return fetchList([] { return QuotesApi::businessQuotes(); }, u"QuotesController"_s);
+}
 
-    std::optional<QuotesApi::Answer> answer;
-    try {
-        answer = co_await QuotesApi::businessQuotes();
-    } catch (const std::exception& e) {
-        debugLog(u"QuotesController: the quotes could not be fetched: "_s + QString::fromUtf8(e.what()));
-    }
-    if (!self)
-        co_return;
-    --m_fetching;
-    const bool latest = generation == m_fetchGeneration;
-    if (latest && !m_closed && scope.current()) {
-        QString error;
-        if (const std::optional<QVariantList> list = answer ? answer->mapList() : std::nullopt) {
-            m_quotes = *list;
-            emit quotesChanged();
-        } else {
-            const Message message = answer && answer->readable ? messageOf(answer->value) : Message{};
-            error = message.text.isEmpty() ? u"Failed to load quotes"_s : message.text;
-            // The list stays as it was.
-            ToastHelper::showError(error);
-        }
-        setLoadError(error);
-    }
-    emit isLoadingChanged();
+void QuotesController::listFailed(const std::optional<QuotesApi::Answer>& answer)
+{
+    const Message message = answer && answer->readable ? messageOf(answer->value) : Message{};
+    const QString error = message.text.isEmpty() ? u"Failed to load quotes"_s : message.text;
+    // The list stays as it was.
+    ToastHelper::showError(error);
+    setLoadError(error);
 }
 
 QCoro::Task<bool> QuotesController::replyToQuote(QString quoteId, qint64 quotedPrice, QString replyText)

@@ -19,28 +19,21 @@
 #include <optional>
 #include <qcoro/qcorotask.h>
 
-#include "core/lifecycle.h"
+#include "controllers/quotes/quote_list_controller.h"
 
-class QuotesController : public Controller {
+// The list, its loading flag and `loadError` come from QuoteListController.
+class QuotesController : public QuoteListController {
     Q_OBJECT
-    Q_PROPERTY(bool isLoading READ isLoading NOTIFY isLoadingChanged)
     Q_PROPERTY(bool isSubmitting READ isSubmitting NOTIFY submittingChanged)
     // The ids of the requests whose reply or rejection is under way.
     Q_PROPERTY(QStringList busyQuoteIds READ busyQuoteIds NOTIFY submittingChanged)
-    Q_PROPERTY(QVariantList quotes READ quotes NOTIFY quotesChanged)
-    // The text of the last fetch's failure; empty after a success.
-    Q_PROPERTY(QString loadError READ loadError NOTIFY loadErrorChanged)
 public:
     explicit QuotesController(QObject* parent = nullptr);
 
     void onInit() override;
-    void onClose() override;
 
-    bool isLoading() const { return m_fetching > 0; }
     bool isSubmitting() const { return !m_busy.isEmpty(); }
     QStringList busyQuoteIds() const { return QStringList(m_busy.cbegin(), m_busy.cend()); }
-    QVariantList quotes() const { return m_quotes; }
-    QString loadError() const { return m_loadError; }
 
     QCoro::Task<void> fetchQuotes();
     // True when the backend took the reply (then the list is fetched again
@@ -66,20 +59,14 @@ public:
     Q_INVOKABLE static QVariantMap card(const QVariantMap& record);
 
 signals:
-    void isLoadingChanged();
     void submittingChanged();
-    void quotesChanged();
-    void loadErrorChanged();
+
+protected:
+    void listFailed(const std::optional<QuotesApi::Answer>& answer) override;
 
 private:
     enum class Action { Reply, Reject };
     QCoro::Task<bool> runAction(Action action, QString quoteId, qint64 quotedPrice, QString replyText);
-    void setLoadError(const QString& text);
 
-    QVariantList m_quotes;
-    QString m_loadError;
-    int m_fetching = 0;
-    quint64 m_fetchGeneration = 0;
     QSet<QString> m_busy;
-    bool m_closed = false;
 };

@@ -41,8 +41,6 @@ QString scopeWhere(const LocalScope& scope, QVariantList& args)
     return where;
 }
 
-double major(qint64 minor) { return Money::toMajor(minor); }
-
 // The columns of the two selects are named c0, c1, ...
 QVariant col(const ResultRow& row, int i)
 {

@@ -1,6 +1,7 @@
 #include "services/sync/pull_engine.h"
 
 #include "core/iso_time.h"
+#include "services/sync/pull_row_scanner.h"
 
 #include <QSet>
 #include <algorithm>
@@ -168,43 +169,133 @@ const Json* memberOf(const Json& object, const char* key)
     return it == object.end() ? nullptr : &*it;
 }
 
-bool absentOrNull(const Json* v) { return !v || v->is_null(); }
+// What the conversions ask of a member's value, asked alike of a decoded
+// value (Json) and of one the quick row reader read (PullScan::Value), so
+// that both go through the same rules and messages.
+bool isNull(const Json& v) { return v.is_null(); }
+bool isText(const Json& v) { return v.is_string(); }
+bool isNumber(const Json& v) { return v.is_number(); }
+bool isIntegral(const Json& v) { return v.is_number_integer(); }
+bool isBoolean(const Json& v) { return v.is_boolean(); }
+bool boolOf(const Json& v) { return v.get<bool>(); }
+qint64 int64Of(const Json& v) { return v.get<qint64>(); }
+double realOf(const Json& v) { return v.get<double>(); }
+std::string_view textOf(const Json& v) { return v.get_ref<const std::string&>(); }
+QByteArray jsonTextOf(const Json& v) { return QByteArray::fromStdString(v.dump()); }
+
+using ScanKind = PullScan::Kind;
+bool isNull(const PullScan::Value& v) { return v.kind == ScanKind::Null; }
+bool isText(const PullScan::Value& v) { return v.kind == ScanKind::Text; }
+bool isNumber(const PullScan::Value& v) { return v.kind == ScanKind::Integer || v.kind == ScanKind::Real; }
+bool isIntegral(const PullScan::Value& v) { return v.kind == ScanKind::Integer; }
+bool isBoolean(const PullScan::Value& v) { return v.kind == ScanKind::Boolean; }
+bool boolOf(const PullScan::Value& v) { return v.boolean; }
+qint64 int64Of(const PullScan::Value& v) { return v.integer; }
+double realOf(const PullScan::Value& v) { return v.kind == ScanKind::Integer ? double(v.integer) : v.real; }
+std::string_view textOf(const PullScan::Value& v) { return v.text; }
+// The quick reader hands over no value whose JSON text only the general
+// decoder can write other than a nested one it vouches for.
+// Thrown when the quick reader's row needs the general reader after all.
+struct ScanUnsure {};
+
+QByteArray jsonTextOf(const PullScan::Value& v)
+{
+    switch (v.kind) {
+    case ScanKind::Nested:
+        try {
+            return PullScan::compactText(v);
+        } catch (const Json::exception&) {
+            throw ScanUnsure{};   // not expected of a value it checked
+        }
+    case ScanKind::Integer:
+        return jsonTextOf(Json(std::int64_t(v.integer)));
+    case ScanKind::Real:
+        return jsonTextOf(Json(v.real));
+    case ScanKind::Boolean:
+        return v.boolean ? QByteArrayLiteral("true") : QByteArrayLiteral("false");
+    case ScanKind::Null:
+        return QByteArrayLiteral("null");
+    case ScanKind::Text:
+        break;
+    }
+    return jsonTextOf(Json(std::string(v.text)));
+}
+
+template <class V> bool absentOrNull(const V* v) { return !v || isNull(*v); }
 
 // A text as the database binds it: its UTF-8 bytes, not converted to UTF-16
 // and back (the decoder has checked them).
-QVariant textValue(const Json& v) { return QByteArray::fromStdString(v.get_ref<const std::string&>()); }
-
-std::optional<qint64> integerOf(const Json& v)
+template <class V> QVariant textValue(const V& v)
 {
-    if (v.is_number_integer())
-        return v.get<qint64>();
-    if (v.is_number_float()) {
-        const double d = v.get<double>();
+    const std::string_view s = textOf(v);
+    return QByteArray(s.data(), qsizetype(s.size()));
+}
+// A text of the answer's own text is not copied: the rows of an answer are
+// written while the answer lives (see RowStream).
+QVariant textValue(const PullScan::Value& v)
+{
+    if (!v.inRow)
+        return QByteArray(v.text.data(), qsizetype(v.text.size()));
+    return QByteArray::fromRawData(v.text.data(), qsizetype(v.text.size()));
+}
+
+template <class V> std::optional<qint64> integerOf(const V& v)
+{
+    if (isIntegral(v))
+        return int64Of(v);
+    if (isNumber(v)) {
+        const double d = realOf(v);
         if (std::isfinite(d) && d == std::trunc(d) && std::fabs(d) < 9.0e15)
             return qint64(d);
     }
     return std::nullopt;
 }
 
-QVariant timeValue(const Json& v, const char* member)
+template <class V> QVariant timeValue(const V& v, const char* member)
 {
-    if (!v.is_string())
+    if (!isText(v))
         unreadable(member, "a time");
-    const std::string& s = v.get_ref<const std::string&>();
     // A time without zone is UTC, as in the conflict rule: stored and
     // compared times must agree in every zone.
-    const auto t = parseIsoTime(std::string_view(s), Qt::UTC);
+    const auto t = parseIsoTime(textOf(v), Qt::UTC);
     if (!t)
         unreadable(member, "a time");
     return QVariant::fromValue<qint64>(t->toSecsSinceEpoch());
 }
 
-QVariant convert(const Json* v, const PullField& f)
+template <class V> qint64 minorUnitsOf(const V* v)
+{
+    if (absentOrNull(v))
+        return 0;
+    if (isIntegral(*v))
+        return int64Of(*v);
+    double d = 0;
+    if (isNumber(*v)) {
+        d = realOf(*v);
+    } else if (isText(*v)) {
+        const std::string_view s = textOf(*v);
+        const QString text = QString::fromUtf8(s.data(), qsizetype(s.size())).trimmed();
+        bool ok = false;
+        const qint64 whole = text.toLongLong(&ok);
+        if (ok)
+            return whole;
+        d = text.toDouble(&ok);
+        if (!ok)
+            return 0;
+    } else {
+        return 0;
+    }
+    if (!std::isfinite(d) || std::fabs(d) > 9.0e15)
+        return 0;
+    return qint64(std::llround(d));   // halves away from zero
+}
+
+template <class V> QVariant convert(const V* v, const PullField& f)
 {
     const char* m = f.member;
     switch (f.conv) {
     case C::Text:
-        if (!v || !v->is_string())
+        if (!v || !isText(*v))
             unreadable(m, "a text");
         return textValue(*v);
     case C::TextOrNull:
@@ -217,7 +308,7 @@ QVariant convert(const Json* v, const PullField& f)
                 return u"PENDING"_s;
             return QVariant();
         }
-        if (!v->is_string())
+        if (!isText(*v))
             unreadable(m, "a text or null");
         return textValue(*v);
     case C::Integer:
@@ -236,9 +327,9 @@ QVariant convert(const Json* v, const PullField& f)
     case C::Money0:
         if (absentOrNull(v))
             return QVariant::fromValue<qint64>(0);
-        if (!v->is_number())
+        if (!isNumber(*v))
             unreadable(m, "a number");
-        return QVariant::fromValue<qint64>(PullWriter::minorUnits(v));
+        return QVariant::fromValue<qint64>(minorUnitsOf(v));
     case C::Real:
     case C::RealOrNull:
     case C::Real0:
@@ -247,16 +338,16 @@ QVariant convert(const Json* v, const PullField& f)
                 unreadable(m, "a number");
             return f.conv == C::Real0 ? QVariant(0.0) : QVariant();
         }
-        if (!v->is_number())
+        if (!isNumber(*v))
             unreadable(m, "a number");
-        return QVariant(v->get<double>());
+        return QVariant(realOf(*v));
     case C::BoolOrNull:
     case C::BoolTrue:
         if (absentOrNull(v))
             return f.conv == C::BoolTrue ? QVariant::fromValue<qint64>(1) : QVariant();
-        if (!v->is_boolean())
+        if (!isBoolean(*v))
             unreadable(m, "a boolean");
-        return QVariant::fromValue<qint64>(v->get<bool>() ? 1 : 0);
+        return QVariant::fromValue<qint64>(boolOf(*v) ? 1 : 0);
     case C::Time:
         if (absentOrNull(v))
             unreadable(m, "a time");
@@ -269,9 +360,9 @@ QVariant convert(const Json* v, const PullField& f)
     case C::JsonTextOrList:
         if (absentOrNull(v))
             return f.conv == C::JsonTextOrList ? QVariant(u"[]"_s) : QVariant();
-        if (v->is_string())
+        if (isText(*v))
             return textValue(*v);
-        return QByteArray::fromStdString(v->dump());
+        return jsonTextOf(*v);
     }
     return QVariant();
 }
@@ -356,7 +447,9 @@ QSet<QString> waitingRecords(DatabaseExecutor& ex, const QString& table)
     return ids;
 }
 
-// One row of a delta answer, read and mapped, ready to be written.
+// One row of a delta answer, read and mapped, ready to be written. Its
+// texts may lie in the answer's text: it is written before its RowStream
+// (which holds that text) ends.
 struct PreparedRow {
     QString id;
     WriteForm values;
@@ -396,6 +489,77 @@ PreparedRow prepareRow(const PullEntity& entity, const Json& row)
     return out;
 }
 
+// The members a row reader reads: the mapper's, then "id", "deleted_at" and
+// "updated_at" where the mapper does not read them.
+struct ReadMembers {
+    std::vector<const char*> names;
+    size_t id = 0, deletedAt = 0, updatedAt = 0;
+
+    explicit ReadMembers(const PullEntity& entity)
+    {
+        for (const PullField& f : entity.fields)
+            names.push_back(f.member);
+        for (const char* extra : {"id", "deleted_at", "updated_at"}) {
+            if (std::none_of(names.begin(), names.end(), [&](const char* n) { return std::strcmp(n, extra) == 0; }))
+                names.push_back(extra);
+        }
+        auto slot = [&](const char* name) {
+            return size_t(std::find_if(names.begin(), names.end(), [&](const char* n) { return std::strcmp(n, name) == 0; })
+                          - names.begin());
+        };
+        id = slot("id");
+        deletedAt = slot("deleted_at");
+        updatedAt = slot("updated_at");
+    }
+};
+
+// A row from the values of its read members (`member(k)`: the value of
+// names[k], nullptr when absent), by the same rules and messages whichever
+// reader read them.
+template <class Member>
+PreparedRow rowFromMembers(const PullEntity& entity, const ReadMembers& read, const Member& member)
+{
+    PreparedRow out;
+    auto idText = [&] {
+        const auto* id = member(read.id);
+        if (!id || !isText(*id))
+            return u"(no id)"_s;
+        const std::string_view s = textOf(*id);
+        return QString::fromUtf8(s.data(), qsizetype(s.size()));
+    };
+    try {
+        const auto* idMember = member(read.id);
+        if (!idMember || !isText(*idMember))
+            throw std::runtime_error("\"id\" is not a text");
+        out.id = idText();
+        out.deletion = !absentOrNull(member(read.deletedAt));
+        if (out.deletion)
+            return out;
+        const TableBase& table = *entity.table;
+        out.values.reserve(entity.fields.size());
+        for (size_t k = 0; k < entity.fields.size(); ++k) {
+            const PullField& f = entity.fields[k];
+            const ColumnInfo* info = f.info ? f.info : table.columnInfo(QLatin1String(f.column));
+            if (!info)
+                throw std::logic_error(f.column);
+            out.values.emplace_back(info, convert(member(k), f));
+        }
+        checkIntegrity(table, out.values, true, [] { return QString(); });
+        const auto* stamp = entity.hasUpdatedAt ? member(read.updatedAt) : nullptr;
+        if (!absentOrNull(stamp)) {
+            out.remote = parseIsoTime(textOf(*stamp), Qt::UTC);
+            if (!out.remote)
+                throw std::runtime_error("\"updated_at\" is not a time");
+        }
+    } catch (const std::exception& e) {
+        if (out.id.isEmpty())
+            out.id = idText();
+        out.values.clear();
+        out.error = QString::fromUtf8(e.what());
+    }
+    return out;
+}
+
 // One row's text read straight into the members its entity's mapper reads,
 // without building the row object: each member the mapper knows gets its
 // value in a slot (a later duplicate replaces an earlier one, as in a decoded
@@ -403,19 +567,10 @@ PreparedRow prepareRow(const PullEntity& entity, const Json& row)
 // mapped by the same rules, with the same messages, as a decoded row.
 class RowReader : public nlohmann::json_sax<Json> {
 public:
-    explicit RowReader(const PullEntity& entity) : m_entity(entity)
+    explicit RowReader(const PullEntity& entity) : m_entity(entity), m_read(entity), m_names(m_read.names)
     {
-        for (const PullField& f : entity.fields)
-            m_names.push_back(f.member);
-        for (const char* extra : {"id", "deleted_at", "updated_at"}) {
-            if (std::none_of(m_names.begin(), m_names.end(), [&](const char* n) { return std::strcmp(n, extra) == 0; }))
-                m_names.push_back(extra);
-        }
         m_slots.resize(m_names.size());
         m_present.resize(m_names.size());
-        m_id = slotOf("id");
-        m_deletedAt = slotOf("deleted_at");
-        m_updatedAt = slotOf("updated_at");
     }
 
     // Throws Json::exception when the text is not one JSON value.
@@ -429,45 +584,13 @@ public:
         m_building.clear();
         m_next = 0;
         Json::sax_parse(begin, end, this);
-        PreparedRow out;
         if (!m_object) {
+            PreparedRow out;
             out.id = u"(no id)"_s;
             out.error = u"the row is not an object"_s;
             return out;
         }
-        try {
-            const Json* idMember = member(m_id);
-            if (!idMember || !idMember->is_string())
-                throw std::runtime_error("\"id\" is not a text");
-            out.id = QString::fromStdString(idMember->get_ref<const std::string&>());
-            out.deletion = !absentOrNull(member(m_deletedAt));
-            if (out.deletion)
-                return out;
-            const TableBase& table = *m_entity.table;
-            out.values.reserve(m_entity.fields.size());
-            for (size_t k = 0; k < m_entity.fields.size(); ++k) {
-                const PullField& f = m_entity.fields[k];
-                const ColumnInfo* info = f.info ? f.info : table.columnInfo(QLatin1String(f.column));
-                if (!info)
-                    throw std::logic_error(f.column);
-                out.values.emplace_back(info, convert(member(k), f));
-            }
-            checkIntegrity(table, out.values, true, [] { return QString(); });
-            const Json* stamp = m_entity.hasUpdatedAt ? member(m_updatedAt) : nullptr;
-            if (!absentOrNull(stamp)) {
-                out.remote = parseIsoTime(std::string_view(stamp->get_ref<const std::string&>()), Qt::UTC);
-                if (!out.remote)
-                    throw std::runtime_error("\"updated_at\" is not a time");
-            }
-        } catch (const std::exception& e) {
-            if (out.id.isEmpty()) {
-                const Json* id = member(m_id);
-                out.id = id && id->is_string() ? QString::fromStdString(id->get_ref<const std::string&>()) : u"(no id)"_s;
-            }
-            out.values.clear();
-            out.error = QString::fromUtf8(e.what());
-        }
-        return out;
+        return rowFromMembers(m_entity, m_read, [this](size_t slot) { return member(slot); });
     }
 
     bool null() override { return value(nullptr); }
@@ -527,7 +650,6 @@ private:
         }
         return m_names.size();
     }
-    size_t slotOf(const char* name) { return slotOf(std::string(name)); }
     const Json* member(size_t slot) const
     {
         return slot < m_slots.size() && m_present[slot] ? &m_slots[slot] : nullptr;
@@ -581,16 +703,44 @@ private:
     }
 
     const PullEntity& m_entity;
-    std::vector<const char*> m_names;   // members read: the mapper's, then id/deleted_at/updated_at
+    const ReadMembers m_read;
+    const std::vector<const char*>& m_names;
     std::vector<Json> m_slots;
     std::vector<bool> m_present;
-    size_t m_id = 0, m_deletedAt = 0, m_updatedAt = 0;
     size_t m_next = 0;
     int m_depth = 0;
     bool m_started = false, m_object = false;
     Json* m_target = nullptr;
     std::vector<Json*> m_building;   // the open containers inside the row (nullptr: skipped)
     std::string m_key;
+};
+
+// The quick row reader, with the general one for every row it does not
+// vouch for: both give the same rows, the same messages and the same faults.
+class FastRowReader {
+public:
+    explicit FastRowReader(const PullEntity& entity)
+        : m_entity(entity), m_read(entity), m_scanner(m_read.names), m_general(entity)
+    {
+    }
+
+    // Throws Json::exception when the text is not one JSON value.
+    PreparedRow read(const char* begin, const char* end)
+    {
+        if (m_scanner.scan(begin, end)) {
+            try {
+                return rowFromMembers(m_entity, m_read, [this](size_t slot) { return m_scanner.member(slot); });
+            } catch (const ScanUnsure&) {
+            }
+        }
+        return m_general.read(begin, end);
+    }
+
+private:
+    const PullEntity& m_entity;
+    const ReadMembers m_read;
+    PullScan::RowScanner m_scanner;
+    RowReader m_general;
 };
 
 // Where the rows of a delta answer lie in its text, found by one quick pass
@@ -689,17 +839,24 @@ private:
     {
         if (!take('"'))
             return false;
-        while (i < n) {
-            const char c = p[i++];
-            if (c == '"')
-                return true;
-            if (c == '\\') {
-                if (escaped)
-                    *escaped = true;
-                ++i;
-            }
+        const size_t start = i;
+        // The next quote not escaped: one preceded by an even number of
+        // backslashes (memchr finds quotes far faster than a loop).
+        for (;;) {
+            const void* q = std::memchr(p + i, '"', n - i);
+            if (!q)
+                return false;
+            const size_t at = size_t(static_cast<const char*>(q) - p);
+            size_t backslashes = 0;
+            while (at - backslashes > start && p[at - backslashes - 1] == '\\')
+                ++backslashes;
+            i = at + 1;
+            if (backslashes % 2 == 0)
+                break;
         }
-        return false;
+        if (escaped && std::memchr(p + start, '\\', i - 1 - start))
+            *escaped = true;
+        return true;
     }
     // A value's extent; its content is checked by the decoder later.
     bool skipValue()
@@ -880,7 +1037,7 @@ private:
         std::atomic<size_t> nextChunk{0};
         bool failed = false;   // under s.mutex, like the slots
         auto work = [&] {
-            RowReader reader(*s.entity);
+            FastRowReader reader(*s.entity);
             for (;;) {
                 const size_t c = nextChunk.fetch_add(1);
                 if (c >= chunks)
@@ -1005,31 +1162,7 @@ private:
 
 namespace PullWriter {
 
-qint64 minorUnits(const Json* v)
-{
-    if (absentOrNull(v))
-        return 0;
-    if (v->is_number_integer())
-        return v->get<qint64>();
-    double d = 0;
-    if (v->is_number_float()) {
-        d = v->get<double>();
-    } else if (v->is_string()) {
-        const QString text = QString::fromStdString(v->get<std::string>()).trimmed();
-        bool ok = false;
-        const qint64 whole = text.toLongLong(&ok);
-        if (ok)
-            return whole;
-        d = text.toDouble(&ok);
-        if (!ok)
-            return 0;
-    } else {
-        return 0;
-    }
-    if (!std::isfinite(d) || std::fabs(d) > 9.0e15)
-        return 0;
-    return qint64(std::llround(d));   // halves away from zero
-}
+qint64 minorUnits(const Json* v) { return minorUnitsOf(v); }
 
 WriteForm mapRow(const TableBase& table, const std::vector<PullField>& fields, const Json& row)
 {

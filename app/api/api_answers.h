@@ -1,13 +1,13 @@
 #pragma once
-// How the order pages of both sides read an answer of the order endpoints:
-// "success" or not, the answer's own message, its "data" map. Small pure
-// readers shared by the customer's and the business's controllers.
+// How controllers read an endpoint's answer: "success" or not, the answer's
+// own message, its "data". Small pure readers shared by every controller
+// that shows what an answer says.
 
 #include "api/api_types.h"
 
 #include <QString>
 
-namespace OrderAnswers {
+namespace ApiAnswers {
 
 // The answer's "status" is "success".
 inline bool isSuccess(const Json& answer)
@@ -18,12 +18,8 @@ inline bool isSuccess(const Json& answer)
 // The answer's "message" when it is a non-empty text, else `fallback`.
 inline QString messageOr(const Json& answer, const QString& fallback)
 {
-    if (answer.is_object()) {
-        const auto it = answer.find("message");
-        if (it != answer.end() && it->is_string() && !it->get<std::string>().empty())
-            return QString::fromStdString(it->get<std::string>());
-    }
-    return fallback;
+    const QString message = jsonText(answer, "message");
+    return message.isEmpty() ? fallback : message;
 }
 
 // The answer's "data" when it is a map, else nothing.
@@ -37,4 +33,13 @@ inline const Json* dataOf(const Json& answer)
     return &*it;
 }
 
-} // namespace OrderAnswers
+// The answer's "data" whatever it holds (a list, a map, null), else nothing.
+inline const Json* dataMember(const Json& answer)
+{
+    if (!answer.is_object())
+        return nullptr;
+    const auto it = answer.find("data");
+    return it == answer.end() ? nullptr : &*it;
+}
+
+} // namespace ApiAnswers
