@@ -4,8 +4,12 @@
 
 ServiceRegistry& ServiceRegistry::instance()
 {
-    static ServiceRegistry registry;
-    return registry;
+    // Never destroyed: permanent services live until the process ends, and a
+    // registry destroyed among the static objects at exit (after the
+    // application object) would drop its list of them, the instances
+    // neither deleted nor any longer reachable: what a leak check reports.
+    static ServiceRegistry* registry = new ServiceRegistry;
+    return *registry;
 }
 
 QObject* ServiceRegistry::findRaw(const std::pair<std::type_index, QString>& k) const

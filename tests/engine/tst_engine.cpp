@@ -212,12 +212,11 @@ void TestEngine::hiddenViewNextFrameIsFirstContent()
     QTest::qWait(200);
     QCOMPARE(fired, 0); // no content yet, so no frame
 
-    auto* item = new QQuickItem;
-    item->setParentItem(vc->view()->contentItem());
+    // Owned by the content item (a parent item alone does not delete it).
+    new QQuickItem(vc->view()->contentItem());
     QCOMPARE(fired, 0); // never inside the call that set the content
     QTRY_COMPARE_WITH_TIMEOUT(fired, 1, 5000);
-    auto* second = new QQuickItem;
-    second->setParentItem(vc->view()->contentItem());
+    new QQuickItem(vc->view()->contentItem()); // owned like the first
     QTest::qWait(100);
     QCOMPARE(fired, 1);
 }

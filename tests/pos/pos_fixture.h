@@ -103,6 +103,14 @@ struct PosFixture : SyncFixture {
         PosScannerController::setReceiptPrinter(nullptr);
         ServiceRegistry::instance().remove<PosScannerController>();
         ServiceRegistry::instance().remove<BusinessSettingsController>();
+        // The closed controllers' reads still under way come back before
+        // their databases go: a task awaiting a database that is deleted is
+        // never resumed, and its frame is lost (the sanitizer run's leak
+        // check). The program never deletes its database.
+        for (AppDatabase* d : {ServiceRegistry::instance().find<AppDatabase>(), db}) {
+            if (d)
+                awaitTask(d->run([](DatabaseExecutor&) {}));
+        }
         ServiceRegistry::instance().remove<AppDatabase>(QString(), true);
         pos = nullptr;
         tearDown();
