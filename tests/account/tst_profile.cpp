@@ -22,6 +22,7 @@
 #include "core/snackbar.h"
 #include "engine/method_channel.h"
 #include "fake_backend.h"
+#include "held_answers.h"
 #include "jwt.h"
 #include "my_app.h"
 #include "page_checks.h"
@@ -108,13 +109,9 @@ class TestProfile : public QObject {
         }, 10000);
     }
     bool settled() { return PageHarness::waitFor([&] { return controller() && !controller()->isLoading(); }); }
-    void answerProfile(const QByteArray& body = profileAnswer(), std::chrono::milliseconds delay = {})
+    void answerProfile(const QByteArray& body = profileAnswer())
     {
-        m_backend.on("GET", kProfile, [body, delay](const RecordedRequest&) {
-            FakeResponse r = FakeResponse::json(body);
-            r.delay = delay;
-            return r;
-        });
+        m_backend.on("GET", kProfile, 200, body);
     }
     QString userFile(const QString& name)
     {
@@ -175,12 +172,14 @@ private slots:
     void sessionFirstThenRefresh()
     {
         auto* shell = ServiceRegistry::instance().put(new MarketplaceHomeController());
-        answerProfile(profileAnswer(), 800ms);
+        Gate answer;
+        m_backend.on("GET", kProfile, answer.hold(FakeResponse::json(profileAnswer())));
         open();
         QCOMPARE(fieldText(u"firstNameField"_s), u"Ada"_s);
         QCOMPARE(fieldText(u"lastNameField"_s), u"Obi"_s);
         QCOMPARE(h->text(u"phoneReadOnly"_s), u"+234 555"_s);
         QVERIFY(h->shown(u"emailWarningCard"_s));
+        answer.release();
         QTRY_COMPARE_WITH_TIMEOUT(fieldText(u"firstNameField"_s), u"Adaeze"_s, 10000);
         QCOMPARE(fieldText(u"lastNameField"_s), u"Okafor"_s);
         QCOMPARE(h->text(u"phoneReadOnly"_s), u"+233 8031234567"_s);
@@ -339,11 +338,8 @@ private slots:
     // A second press while the save runs sends nothing more.
     void saveRunsOnce()
     {
-        m_backend.on("PUT", kProfile, [](const RecordedRequest&) {
-            FakeResponse r = FakeResponse::json(J("{'status':'success'}"));
-            r.delay = 600ms;
-            return r;
-        });
+        Gate answer;
+        m_backend.on("PUT", kProfile, answer.hold(FakeResponse::json(J("{'status':'success'}"))));
         open();
         QVERIFY(settled());
         QVERIFY(press(u"editProfileButton"_s));
@@ -351,6 +347,7 @@ private slots:
         QTRY_VERIFY(controller()->isSaving());
         QVERIFY(!h->findItem(u"saveProfileButton"_s)->isEnabled());
         controller()->startSave();
+        answer.release();
         QVERIFY(snackbar(u"Success"_s, u"Profile updated successfully"_s));
         QTRY_VERIFY(!controller()->isSaving());
         QCOMPARE(m_backend.count("PUT", kProfile), 1);
@@ -399,11 +396,13 @@ private slots:
     // A profile answer arriving while the user types changes no typed text.
     void refreshKeepsTypedText()
     {
-        answerProfile(profileAnswer(), 1500ms);
+        Gate answer;
+        m_backend.on("GET", kProfile, answer.hold(FakeResponse::json(profileAnswer())));
         open();
         QVERIFY(press(u"editProfileButton"_s));
         QVERIFY(h->typeText(h->findItem(u"firstNameFieldInput"_s), u"Z"_s));
         const QString typed = controller()->firstNameController()->text();
+        answer.release();
         QVERIFY(settled());
         QCOMPARE(controller()->firstNameController()->text(), typed);
         QCOMPARE(SessionManager::getUserFirstName(), u"Adaeze"_s);
@@ -660,25 +659,24 @@ private slots:
 
     void signOutDuringFetchWritesNothing()
     {
-        answerProfile(profileAnswer(), 800ms);
+        Gate answer;
+        m_backend.on("GET", kProfile, answer.hold(FakeResponse::json(profileAnswer())));
         open();
         QTRY_VERIFY(m_backend.count("GET", kProfile) == 1);
         SessionManager::clearSession();
         signIn(u"u-2"_s);
         SessionManager::setUserFirstName(u"Bola"_s);
-        QTest::qWait(1200);   // past the answer's delay
+        answer.release();
         QTRY_VERIFY(!controller() || !controller()->isFetching());
+        QTest::qWait(200);   // an answer written late would be in by now
         QCOMPARE(SessionManager::getUserFirstName(), u"Bola"_s);
         QCOMPARE(SessionManager::getUserAvatarUrl(), QString());
     }
 
     void signOutDuringSaveWritesNothing()
     {
-        m_backend.on("PUT", kProfile, [](const RecordedRequest&) {
-            FakeResponse r = FakeResponse::json(J("{'status':'success'}"));
-            r.delay = 800ms;
-            return r;
-        });
+        Gate answer;
+        m_backend.on("PUT", kProfile, answer.hold(FakeResponse::json(J("{'status':'success'}"))));
         open();
         QVERIFY(settled());
         QVERIFY(press(u"editProfileButton"_s));
@@ -687,6 +685,7 @@ private slots:
         SessionManager::clearSession();
         signIn(u"u-2"_s);
         SessionManager::setUserFirstName(u"Bola"_s);
+        answer.release();
         QTRY_VERIFY_WITH_TIMEOUT(!controller()->isSaving(), 10000);
         QCOMPARE(SessionManager::getUserFirstName(), u"Bola"_s);
         QTest::qWait(100);
@@ -695,16 +694,15 @@ private slots:
 
     void signOutDuringSetUpOpensNothing()
     {
-        m_backend.on("POST", kSetup, [](const RecordedRequest&) {
-            FakeResponse r = FakeResponse::json("{\"status\":\"success\",\"data\":{\"secret\":\"" + kSecret + "\"}}");
-            r.delay = 800ms;
-            return r;
-        });
+        Gate answer;
+        m_backend.on("POST", kSetup,
+                     answer.hold(FakeResponse::json("{\"status\":\"success\",\"data\":{\"secret\":\"" + kSecret + "\"}}")));
         open();
         QVERIFY(settled());
         QVERIFY(press(u"twoFactorSwitch"_s));
         QTRY_VERIFY(m_backend.count("POST", kSetup) == 1);
         SessionManager::clearSession();
+        answer.release();
         QTRY_VERIFY_WITH_TIMEOUT(!controller()->isTwoFactorBusy(), 10000);
         QVERIFY(!h->findObject(u"twoFactorSetupDialog"_s));
     }
