@@ -11,6 +11,7 @@
 #include <QtTest>
 
 #include "../quotes_payouts/sales_pages_fixture.h"
+#include "business_tab.h"
 #include "controllers/business/business_home_controller.h"
 #include "controllers/payments/payments_controller.h"
 #include "controllers/payments/withdrawal_form_controller.h"
@@ -1073,16 +1074,8 @@ private:
     std::unique_ptr<PageHarness> openBillingTab(const QString& role)
     {
         signIn(role);
-        m_backend.on("GET", kStats, 200, J("{'status':'success','data':{'business_currency':'NGN'}}"));
-        m_backend.on("GET", "/api/business/memberships", 200, "[]");
-        auto h = PageHarness::open({1200, 800}, QStringLiteral("/business-home"));
+        auto h = openBusinessTab(m_backend, QStringLiteral("billing"), QStringLiteral("billingWalletView"));
         if (!h)
-            return nullptr;
-        auto* home = ServiceRegistry::instance().find<BusinessHomeController>();
-        if (!home)
-            return nullptr;
-        home->navigateToTabKey(QStringLiteral("billing"));
-        if (!PageHarness::waitFor([&] { return h->findItem("billingWalletView") != nullptr; }) || !h->waitIdle())
             return nullptr;
         auto* c = ServiceRegistry::instance().find<PaymentsController>();
         if (!c || !PageHarness::waitFor([&] { return !c->isLoading() && c->hasSelectedWallet(); }) || !h->waitIdle())
