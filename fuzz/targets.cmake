@@ -19,3 +19,6 @@ vendrova_add_fuzz_target(pull_rows SOURCES targets/pull_rows.cpp LIBS vendrova_a
                 storage/database/app_database.cpp storage/database/local_queries.cpp
                 storage/database/sync_queue_owners.cpp storage/session_manager.cpp storage/token_store.cpp
                 core/async.cpp core/clock.cpp)
+
+vendrova_add_fuzz_target(pull_row_scanner SOURCES targets/pull_row_scanner.cpp LIBS vendrova_app_lib
+    APP_SOURCES services/sync/pull_row_scanner.cpp api/api_types.cpp core/log.cpp core/iso_time.cpp)
