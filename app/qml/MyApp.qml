@@ -115,12 +115,11 @@ Page {
         return true
     }
 
-    // Messages stand above every page, sheet and dialog (a popup of their
-    // own that takes only the clicks on the bar).
+    // Messages stand above every page, sheet and dialog.
     SnackbarView {
+        parent: Overlay.overlay
+        anchors.fill: parent
         z: 9000
-        areaWidth: root.width
-        areaHeight: root.height
     }
 
     FocusRing {}

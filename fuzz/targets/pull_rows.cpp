@@ -72,8 +72,14 @@ void checkValue(const PullField& field, const Json* member, const QVariant& valu
         const auto t = parseIsoTime(std::string_view(member->get_ref<const std::string&>()), Qt::UTC);
         FUZZ_CHECK(t.has_value());
         FUZZ_CHECK(value.toLongLong() == t->toSecsSinceEpoch());
-        // The conflict rule: the stored time is not older than itself.
-        FUZZ_CHECK(!PullWriter::remoteIsNewer(value.toLongLong(), *t));
+        // The conflict rule: the stored second is not older than itself, and
+        // the time it was cut from is newer only when it has a fraction.
+        FUZZ_CHECK(!PullWriter::remoteIsNewer(value.toLongLong(), QDateTime::fromSecsSinceEpoch(value.toLongLong(), Qt::UTC)));
+        const qint64 ms = t->toMSecsSinceEpoch();
+        if (ms % 1000 == 0)
+            FUZZ_CHECK(!PullWriter::remoteIsNewer(value.toLongLong(), *t));
+        else if (ms > 0)
+            FUZZ_CHECK(PullWriter::remoteIsNewer(value.toLongLong(), *t));
         break;
     }
     default:
@@ -101,7 +107,8 @@ void checkEntity(const PullEntity& entity, const Json& row)
     }
 }
 
-// Two times of the row, compared both ways: never each newer than the other.
+// Two times of the row, each stored as its second and compared with the
+// other's second: never each newer than the other.
 void checkOrder(const Json& row)
 {
     std::vector<QDateTime> times;
@@ -115,7 +122,9 @@ void checkOrder(const Json& row)
         for (size_t j = 0; j < times.size(); ++j) {
             const qint64 a = times[i].toSecsSinceEpoch();
             const qint64 b = times[j].toSecsSinceEpoch();
-            FUZZ_CHECK(!(PullWriter::remoteIsNewer(a, times[j]) && PullWriter::remoteIsNewer(b, times[i])));
+            const QDateTime wholeA = QDateTime::fromSecsSinceEpoch(a, Qt::UTC);
+            const QDateTime wholeB = QDateTime::fromSecsSinceEpoch(b, Qt::UTC);
+            FUZZ_CHECK(!(PullWriter::remoteIsNewer(a, wholeB) && PullWriter::remoteIsNewer(b, wholeA)));
         }
     }
 }

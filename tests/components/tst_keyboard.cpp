@@ -232,8 +232,7 @@ private slots:
         Snackbar::instance()->show(message);
         QQuickItem* bar = h->findItem(u"snackbar"_s);
         QVERIFY(bar);
-        // The bar is the message popup's background; the popup fades in.
-        QTRY_COMPARE_WITH_TIMEOUT(bar->parentItem()->opacity(), 1.0, kWait);
+        QTRY_COMPARE_WITH_TIMEOUT(bar->opacity(), 1.0, kWait);
         // The sheet lies under the message's place.
         auto* sheetItem = sheet->property("contentItem").value<QQuickItem*>();
         const QRectF sheetRect = sheetItem->mapRectToScene(QRectF(0, 0, sheetItem->width(), sheetItem->height()));

@@ -356,7 +356,7 @@ private slots:
         auto* bar = harness.findItem(QStringLiteral("snackbar"));
         QVERIFY(bar);
         QTRY_VERIFY(bar->isVisible());
-        QVERIFY(bar->mapToScene(QPointF(0, 0)).y() > harness.window()->height() / 2);
+        QVERIFY(bar->y() > harness.window()->height() / 2);
         QCOMPARE(harness.findItem(QStringLiteral("snackbarTitle"))->property("text").toString(), title);
         snackbar->dismiss();
         QTRY_VERIFY(!bar->isVisible());

@@ -419,9 +419,9 @@ void TestPull::conflictRule_data()
         {"local newer", true, "2026-03-01T10:00:00", false, "local", "remote"},
         {"remote newer", true, "2026-03-01T10:00:06", false, "remote", "remote"},
         {"equal", true, "2026-03-01T10:00:05.000Z", false, "local", "remote"},
-        // Local times are stored in whole seconds: a remote time within the
-        // same second is the same time, not a newer one.
-        {"equal to the second", true, "2026-03-01T10:00:05.999Z", false, "local", "remote"},
+        // Local times are stored in whole seconds, cut: a remote time later
+        // within the same second is a later change of the backend's.
+        {"later within the same second", true, "2026-03-01T10:00:05.999Z", false, "remote", "remote"},
         {"remote newer by its offset", true, "2026-03-01T11:00:06+01:00", false, "remote", "remote"},
         {"remote older by its offset", true, "2026-03-01T10:00:06+01:00", false, "local", "remote"},
         {"local newer, deleted remotely", true, "2026-03-01T09:00:00Z", true, "", ""},

@@ -1173,7 +1173,7 @@ qint64 minorUnits(const Json* v) { return minorUnitsOf(v); }
 
 bool remoteIsNewer(qint64 localSecs, const QDateTime& remote)
 {
-    return remote.toSecsSinceEpoch() > localSecs;
+    return remote.toMSecsSinceEpoch() > localSecs * 1000;
 }
 
 WriteForm mapRow(const TableBase& table, const std::vector<PullField>& fields, const Json& row)

@@ -80,8 +80,10 @@ qint64 minorUnits(const Json* value);
 
 // The conflict rule's comparison: whether a remote row's updated_at is newer
 // than the local row's stored one (whole seconds since the epoch, as the
-// row mapper stores times). Compared at the stored precision, so that a
-// time is never newer than itself.
+// row mapper stores times). The stored time is its second, cut: a remote
+// time later within that second is newer (the backend changed the row again
+// after the version stored), and only a remote time at or before the stored
+// second keeps the local row.
 bool remoteIsNewer(qint64 localSecs, const QDateTime& remote);
 
 // One entity's delta answer: every usable row applied in one transaction.
