@@ -163,6 +163,15 @@ private:
     void abandonPull();
     void onSessionChanged();
     QCoro::Task<void> syncEntityFor(const PullEntity& entity, PullTicket ticket);
+    // An entity's pull in two halves: the request (with the cursor and the
+    // records to fetch again), then the writing of its answer. A pull sends
+    // the next request as soon as an answer has arrived, while earlier
+    // answers are still being written.
+    struct EntityFetch;
+    struct FetchChain;
+    QCoro::Task<EntityFetch> fetchEntity(const PullEntity& entity, PullTicket ticket);
+    QCoro::Task<EntityFetch> fetchInChain(size_t step, PullTicket ticket, std::shared_ptr<FetchChain> chain);
+    QCoro::Task<void> applyEntity(const PullEntity& entity, PullTicket ticket, EntityFetch fetch);
     // The record `recordId` of the local table `table` is pulled again at
     // the next pull of its entity, from the entity's start.
     void refetchFromStart(const QString& table, const QString& recordId);

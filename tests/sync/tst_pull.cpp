@@ -320,6 +320,10 @@ private slots:
     void waitingStockMovementKeepsListingTotal();
     void sessionChangeAbandonsPull_data();
     void sessionChangeAbandonsPull();
+    void answersSentAheadAreDropped_data();
+    void answersSentAheadAreDropped();
+    void failedEntityLeavesTheOneBefore_data();
+    void failedEntityLeavesTheOneBefore();
     void listingMapping();
     void staffPermissions_data();
     void staffPermissions();
@@ -753,6 +757,11 @@ void TestPull::sessionChangeAbandonsPull()
     };
     auto firstPull = body();
     QTRY_COMPARE_WITH_TIMEOUT(requestsOf(heldPath, first), 1, 20000);
+    // A request leaves while earlier answers may still be being written:
+    // the change comes once they are, when the pull waits only for the held
+    // answer (answers sent ahead of a write: answersSentAheadAreDropped).
+    const double writtenBefore = heldPath == "listings"_L1 ? 2 / 9.0 : 1.0;
+    QTRY_VERIFY_WITH_TIMEOUT(f.sync->syncProgress() >= writtenBefore - 1e-9, 20000);
     QVERIFY(f.sync->isSyncing());
     const int requestsBefore = int(f.backend->requests().size());
 
@@ -811,6 +820,161 @@ void TestPull::sessionChangeAbandonsPull()
     QCOMPARE(cursorFor(first, u"categories"_s), u"cur-b1"_s);
     if (change == "sign-out"_L1)
         QCOMPARE(int(f.backend->requests().size()), requestsBefore);
+}
+
+// The pull sends each request as soon as the answer before it has arrived,
+// while earlier answers still wait to be written (here the database worker
+// is held, so every answer arrives before the first is written). After a
+// sign-out or a business switch none of those answers is written, no cursor
+// of the old session moves and the old session requests nothing more.
+void TestPull::answersSentAheadAreDropped_data()
+{
+    QTest::addColumn<QString>("change");   // "switch", "sign-out"
+    QTest::newRow("switch") << u"switch"_s;
+    QTest::newRow("sign-out") << u"sign-out"_s;
+}
+
+void TestPull::answersSentAheadAreDropped()
+{
+    QFETCH(QString, change);
+    const std::pair<QString, QString> first{u"u1"_s, u"b1"_s};
+    const std::pair<QString, QString> next{u"u1"_s, u"b2"_s};
+    ServiceRegistry::instance().put<PowerSyncService>(f.sync, true);
+    SessionBackend backend;
+    backend.install(*f.backend, u"(nothing held)"_s, first);
+    auto requestsOf = [&](const QString& path, const std::pair<QString, QString>& who) {
+        int n = 0;
+        for (const RecordedRequest& r : f.backend->requestsTo(u"GET"_s, u"/api/"_s + path))
+            n += sessionOf(r) == who ? 1 : 0;
+        return n;
+    };
+    auto cursorFor = [&](const std::pair<QString, QString>& who, const QString& path) {
+        return f.sync->preferences()->value(u"sync_cursors/%1/%2/last_synced_%3"_s.arg(who.first, who.second, path)).toString();
+    };
+
+    // The database worker waits for the gate.
+    auto gate = std::make_shared<std::promise<void>>();
+    bool gateOpen = false;
+    auto openGate = [&] {
+        if (!gateOpen)
+            gate->set_value();
+        gateOpen = true;
+    };
+    auto releaseGate = qScopeGuard(openGate);
+    auto blocker = f.db->run([held = gate->get_future().share()](DatabaseExecutor&) { held.wait(); });
+
+    bool firstDone = false;
+    auto body = [&]() -> QCoro::Task<void> {
+        auto task = f.sync->syncFromRemote(true);
+        co_await std::move(task);
+        firstDone = true;
+    };
+    auto firstPull = body();
+    // Every request of the chain went out (the customer list last) while
+    // not one answer could be written; the sales wait for the customers'.
+    QTRY_COMPARE_WITH_TIMEOUT(requestsOf(u"business-customers"_s, first), 1, 20000);
+    for (const EntityCase& e : kEntities)
+        QVERIFY2(requestsOf(QLatin1String(e.path), first) == 1, e.path);
+    QCOMPARE(requestsOf(u"business-orders/sales"_s, first), 0);
+    QVERIFY(f.sync->isSyncing());
+    QVERIFY(!firstDone);
+
+    if (change == "sign-out"_L1) {
+        SessionManager::clearSession();
+    } else {
+        signInAs(next.first, next.second);
+        startForcedPull(u"Failed to trigger background sync: "_s);
+    }
+    openGate();
+    QTRY_VERIFY_WITH_TIMEOUT(firstDone, 20000);
+    if (change == "switch"_L1) {
+        QTRY_VERIFY_WITH_TIMEOUT(!f.sync->isSyncing(), 20000);
+        QCOMPARE(cursorFor(next, u"listings"_s), u"cur-b2"_s);
+        QCOMPARE(rows(u"listings"_s), 1);
+        QCOMPARE(requestsOf(u"business-orders/sales"_s, next), 1);
+    } else {
+        QVERIFY(!f.sync->isSyncing());
+        QCOMPARE(rows(u"listings"_s), 0);
+    }
+    // Nothing of the old session's answers was written.
+    for (const auto& [table, id] : {std::pair{u"categories"_s, u"K-b1"_s}, std::pair{u"subcategories"_s, u"SC-b1"_s},
+                                    std::pair{u"listings"_s, u"L-b1"_s}, std::pair{u"business_customers"_s, u"C-b1"_s}})
+        QVERIFY2(!scalar(u"SELECT id AS v FROM \"%1\" WHERE id = ?"_s.arg(table), {id}).isValid(), qPrintable(id));
+    for (const EntityCase& e : kEntities)
+        QVERIFY2(cursorFor(first, QLatin1String(e.path)).isEmpty(), e.path);
+    QCOMPARE(requestsOf(u"business-orders/sales"_s, first), 0);
+}
+
+// A failed entity leaves the entity before it, whose answer was still
+// waiting to be written when the failure arrived: its rows and cursor
+// stay, and the next pull asks the failed entity again from its old cursor.
+void TestPull::failedEntityLeavesTheOneBefore_data()
+{
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<bool>("cutShort");
+    QTest::addColumn<QString>("logged");
+    QTest::newRow("error status") << 500 << QByteArray(R"({"status":"error","message":"Down"})") << false
+                                  << u"Failed to sync subcategories: Down"_s;
+    QTest::newRow("not JSON") << 200 << QByteArray(R"({"status":"success","data":[{"id":)") << false
+                              << u"Error syncing entity subcategories: "_s;
+    QTest::newRow("cut short") << 200 << delta(Json::array({rowOf(u"subcategories"_s, u"SC9"_s, u"x"_s, u"2026-03-01T10:00:00Z"_s)}), "s-9")
+                               << true << u"Error syncing entity subcategories: "_s;
+}
+
+void TestPull::failedEntityLeavesTheOneBefore()
+{
+    QFETCH(int, status);
+    QFETCH(QByteArray, body);
+    QFETCH(bool, cutShort);
+    QFETCH(QString, logged);
+    f.backend->on(u"GET"_s, u"/api/categories"_s, 200,
+                  delta(Json::array({rowOf(u"categories"_s, u"K1"_s, u"Food"_s, u"2026-03-01T10:00:00Z"_s)}), "c-1"));
+    f.backend->on(u"GET"_s, u"/api/subcategories"_s, [status, body, cutShort](const RecordedRequest&) {
+        FakeResponse r{status, body};
+        if (cutShort)
+            r.cutAfter = body.size() / 2;
+        return r;
+    });
+    auto gate = std::make_shared<std::promise<void>>();
+    bool gateOpen = false;
+    auto openGate = [&] {
+        if (!gateOpen)
+            gate->set_value();
+        gateOpen = true;
+    };
+    auto releaseGate = qScopeGuard(openGate);
+    auto blocker = f.db->run([held = gate->get_future().share()](DatabaseExecutor&) { held.wait(); });
+    bool done = false;
+    auto run = [&]() -> QCoro::Task<void> {
+        auto task = f.sync->syncFromRemote(true);
+        co_await std::move(task);
+        done = true;
+    };
+    auto pullTask = run();
+    // The failed answer is in (the next request has left) before the
+    // categories are written.
+    QTRY_COMPARE_WITH_TIMEOUT(f.backend->count(u"GET"_s, u"/api/listings"_s), 1, 20000);
+    openGate();
+    QTRY_VERIFY_WITH_TIMEOUT(done, 20000);
+    QCOMPARE(rows(u"categories"_s), 1);
+    QCOMPARE(cursorOf(u"categories"_s), u"c-1"_s);
+    QCOMPARE(rows(u"subcategories"_s), 0);
+    QCOMPARE(cursorOf(u"subcategories"_s), QString());
+    QCOMPARE(f.logCount(logged), 1);
+    QCOMPARE(f.backend->count(u"GET"_s, u"/api/business-orders/sales"_s), 1);
+
+    // The next pull goes on from there.
+    f.backend->clearLog();
+    f.backend->on(u"GET"_s, u"/api/categories"_s, 200, kEmptyDelta);
+    f.backend->on(u"GET"_s, u"/api/subcategories"_s, 200,
+                  delta(Json::array({rowOf(u"subcategories"_s, u"SC1"_s, u"Rice"_s, u"2026-03-01T10:00:00Z"_s)}), "s-1"));
+    pull();
+    QCOMPARE(f.backend->requestsTo(u"GET"_s, u"/api/categories"_s).last().target, u"/api/categories?last_synced_at=c-1"_s);
+    QCOMPARE(f.backend->requestsTo(u"GET"_s, u"/api/subcategories"_s).last().target, u"/api/subcategories"_s);
+    QCOMPARE(rows(u"subcategories"_s), 1);
+    QCOMPARE(cursorOf(u"subcategories"_s), u"s-1"_s);
+    QCOMPARE(cursorOf(u"categories"_s), u"c-1"_s);
 }
 
 // A listing's defaults and JSON texts; a time without zone is stored as

@@ -16,6 +16,7 @@
 #include "storage/session_manager.h"
 
 #include <QPointer>
+#include <QScopeGuard>
 #include <QSet>
 #include <QSettings>
 #include <QUrl>
@@ -84,6 +85,25 @@ void writeRefetch(QSettings* prefs, const QString& key, const QString& cursor, c
     prefs->setValue(key, QString::fromStdString(j.dump()));
 }
 } // namespace
+
+// One request of a pull and what it needs to write its answer.
+struct PowerSyncService::EntityFetch {
+    bool dropped = false;              // the session ended before the request: nothing to write
+    QString cursor;                    // the cursor the request carried
+    std::optional<Refetch> refetch;    // records kept for a change, as remembered
+    QStringList stillWaiting;          // those whose change still waits
+    bool rewinding = false;            // requested from the remembered cursor
+    QString rewindLine;                // its log line, written with the answer
+    ApiResponse response;
+    std::exception_ptr error;          // the request (or the queue check) failed
+};
+
+// The requests of a running pull, each started by the arrival of the one
+// before it and taken by the pull in order.
+struct PowerSyncService::FetchChain {
+    std::vector<std::optional<QCoro::Task<EntityFetch>>> steps;
+    bool stopped = false;   // the pull has ended: start no further request
+};
 
 void PowerSyncService::setPullState(std::optional<bool> syncing, std::optional<double> progress,
                                     std::optional<QString> message)
@@ -193,13 +213,45 @@ QCoro::Task<void> PowerSyncService::syncFromRemote(bool force)
     // After every wait: nothing more is done for a session that has ended.
     auto gone = [&] { return !self || !pullIsCurrent(ticket); };
     AppDatabase* db = m_db;
+    // The requests of the eight entities and of the customer list leave one
+    // after the other, each as soon as the answer before it has arrived; the
+    // answers are written in the same order, each after the one before it.
+    // So the next answers travel while a long one is being written. An
+    // answer that arrives after the session ended is dropped unwritten, and
+    // each cursor is stored only after its own answer was written.
+    const std::vector<PullEntity>& entities = pullEntities();
+    auto chain = std::make_shared<FetchChain>();
+    chain->steps.resize(entities.size() + 1);
+    // However this run ends, requests not yet answered send no more.
+    auto stopChain = qScopeGuard([chain] {
+        chain->stopped = true;
+        chain->steps.clear();
+    });
+    // The next answer of the chain (nullopt: the chain stopped for a session
+    // that has ended).
+    auto nextFetch = [chain](size_t k) -> std::optional<QCoro::Task<EntityFetch>> {
+        if (k >= chain->steps.size() || !chain->steps[k])
+            return std::nullopt;
+        std::optional<QCoro::Task<EntityFetch>> task = std::move(chain->steps[k]);
+        chain->steps[k].reset();
+        return task;
+    };
     try {
-        const std::vector<PullEntity>& entities = pullEntities();
+        auto first = fetchInChain(0, ticket, chain);
+        chain->steps[0] = std::move(first);
         const double steps = 9.0;
         for (size_t k = 0; k < entities.size(); ++k) {
             if (k == 7)
                 setPullState(std::nullopt, 8 / steps, std::nullopt);
-            auto step = syncEntityFor(entities[k], ticket);
+            std::optional<QCoro::Task<EntityFetch>> fetchTask = nextFetch(k);
+            if (!fetchTask) {
+                abandonPull();   // not expected: the chain stops only for an ended session
+                co_return;
+            }
+            EntityFetch fetched = co_await std::move(*fetchTask);
+            if (gone())
+                co_return;
+            auto step = applyEntity(entities[k], ticket, std::move(fetched));
             co_await std::move(step);
             if (gone())
                 co_return;
@@ -207,10 +259,17 @@ QCoro::Task<void> PowerSyncService::syncFromRemote(bool force)
         }
 
         // Every business customer.
-        auto customersCall = ApiClient::get(ApiUrl::of(u"business-customers"_s));
-        const ApiResponse customers = co_await std::move(customersCall);
+        std::optional<QCoro::Task<EntityFetch>> customersTask = nextFetch(entities.size());
+        if (!customersTask) {
+            abandonPull();
+            co_return;
+        }
+        EntityFetch customersFetch = co_await std::move(*customersTask);
         if (gone())
             co_return;
+        if (customersFetch.error)
+            std::rethrow_exception(customersFetch.error);
+        const ApiResponse customers = std::move(customersFetch.response);
         auto customersWrite = db->run([live = ticket.live, status = customers.statusCode,
                                        body = customers.body](DatabaseExecutor& ex) {
             if (!live->load())
@@ -326,41 +385,102 @@ QCoro::Task<void> PowerSyncService::syncEntity(const PullEntity& entity)
 
 QCoro::Task<void> PowerSyncService::syncEntityFor(const PullEntity& entity, PullTicket ticket)
 {
+    QPointer<PowerSyncService> self(this);
+    auto fetch = fetchEntity(entity, ticket);
+    EntityFetch fetched = co_await std::move(fetch);
+    if (!self || !pullIsCurrent(ticket))
+        co_return;
+    auto apply = applyEntity(entity, ticket, std::move(fetched));
+    co_await std::move(apply);
+}
+
+QCoro::Task<PowerSyncService::EntityFetch> PowerSyncService::fetchEntity(const PullEntity& entity, PullTicket ticket)
+{
     const PullEntity* e = &entity;
     QPointer<PowerSyncService> self(this);
-    auto gone = [&] { return !self || !pullIsCurrent(ticket); };
+    EntityFetch out;
     try {
-        const QString key = scopedKey(ticket.scope, u"last_synced_"_s + e->path);
-        const QString refetchAt = scopedKey(ticket.scope, u"refetch_"_s + e->path);
         QSettings* prefs = m_preferences;
-        QString cursor = prefs ? prefs->value(key).toString() : QString();
+        out.cursor = prefs ? prefs->value(scopedKey(ticket.scope, u"last_synced_"_s + e->path)).toString() : QString();
 
         // Records kept local for a change that has left the queue since
         // (sent, discarded or refused) take the backend's version now: the
         // entity is pulled once from the cursor that brought them.
-        const std::optional<Refetch> refetch = readRefetch(prefs, refetchAt);
-        QStringList stillWaiting;
-        bool rewinding = false;
-        if (refetch) {
-            auto check = m_db->run([e, ids = refetch->ids](DatabaseExecutor& ex) {
+        out.refetch = readRefetch(prefs, scopedKey(ticket.scope, u"refetch_"_s + e->path));
+        if (out.refetch) {
+            auto check = m_db->run([e, ids = out.refetch->ids](DatabaseExecutor& ex) {
                 return PullWriter::waitingAmong(ex, *e, ids);
             });
-            stillWaiting = co_await std::move(check);
-            if (gone())
-                co_return;
-            if (stillWaiting.size() < refetch->ids.size()) {
-                rewinding = true;
-                debugLog(u"Pulling %1 again from an earlier cursor: %2 record(s) kept for local changes are no longer waiting"_s
-                             .arg(e->path)
-                             .arg(refetch->ids.size() - stillWaiting.size()));
-                cursor = refetch->cursor;
+            out.stillWaiting = co_await std::move(check);
+            if (!self || !pullIsCurrent(ticket)) {
+                out.dropped = true;
+                co_return out;
+            }
+            if (out.stillWaiting.size() < out.refetch->ids.size()) {
+                out.rewinding = true;
+                out.rewindLine = u"Pulling %1 again from an earlier cursor: %2 record(s) kept for local changes are no longer waiting"_s
+                                     .arg(e->path)
+                                     .arg(out.refetch->ids.size() - out.stillWaiting.size());
+                out.cursor = out.refetch->cursor;
             }
         }
 
-        auto call = SyncApi::getDeltaResponse(e->path, cursor);
-        const ApiResponse response = co_await std::move(call);
-        if (gone())
+        auto call = SyncApi::getDeltaResponse(e->path, out.cursor);
+        out.response = co_await std::move(call);
+    } catch (...) {
+        out.error = std::current_exception();
+    }
+    co_return out;
+}
+
+QCoro::Task<PowerSyncService::EntityFetch> PowerSyncService::fetchInChain(size_t step, PullTicket ticket,
+                                                                          std::shared_ptr<FetchChain> chain)
+{
+    QPointer<PowerSyncService> self(this);
+    EntityFetch out;
+    const std::vector<PullEntity>& entities = pullEntities();
+    if (step < entities.size()) {
+        auto fetch = fetchEntity(entities[step], ticket);
+        out = co_await std::move(fetch);
+    } else {
+        try {
+            auto call = ApiClient::get(ApiUrl::of(u"business-customers"_s));
+            out.response = co_await std::move(call);
+        } catch (...) {
+            out.error = std::current_exception();
+        }
+    }
+    // This answer is here (or failed): the next request leaves now, while
+    // the pull may still be writing earlier answers. Not for a pull that has
+    // ended or a session that has changed.
+    if (!out.dropped && !chain->stopped && step + 1 < chain->steps.size() && self && pullIsCurrent(ticket)) {
+        auto next = fetchInChain(step + 1, ticket, chain);
+        if (!chain->stopped)
+            chain->steps[step + 1] = std::move(next);
+    }
+    co_return out;
+}
+
+QCoro::Task<void> PowerSyncService::applyEntity(const PullEntity& entity, PullTicket ticket, EntityFetch fetched)
+{
+    const PullEntity* e = &entity;
+    QPointer<PowerSyncService> self(this);
+    auto gone = [&] { return !self || !pullIsCurrent(ticket); };
+    try {
+        if (fetched.dropped || gone())
             co_return;
+        const QString key = scopedKey(ticket.scope, u"last_synced_"_s + e->path);
+        const QString refetchAt = scopedKey(ticket.scope, u"refetch_"_s + e->path);
+        QSettings* prefs = m_preferences;
+        const QString& cursor = fetched.cursor;
+        const std::optional<Refetch>& refetch = fetched.refetch;
+        const QStringList& stillWaiting = fetched.stillWaiting;
+        const bool rewinding = fetched.rewinding;
+        if (!fetched.rewindLine.isEmpty())
+            debugLog(fetched.rewindLine);
+        if (fetched.error)
+            std::rethrow_exception(fetched.error);
+        const ApiResponse& response = fetched.response;
         auto write = m_db->run([e, live = ticket.live, status = response.statusCode,
                                 body = response.body](DatabaseExecutor& ex) {
             if (!live->load())
