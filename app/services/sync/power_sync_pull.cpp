@@ -84,6 +84,17 @@ void writeRefetch(QSettings* prefs, const QString& key, const QString& cursor, c
     const Json j = {{"cursor", cursor.toStdString()}, {"ids", list}};
     prefs->setValue(key, QString::fromStdString(j.dump()));
 }
+// Writes an entity's delta answer on the database worker; nothing once the
+// pull's session has ended when the job starts.
+QCoro::Task<PullReport> writeDelta(AppDatabase* db, const PullEntity& entity,
+                                   const std::shared_ptr<std::atomic<bool>>& live, const ApiResponse& response)
+{
+    return db->run([e = &entity, live, status = response.statusCode, body = response.body](DatabaseExecutor& ex) {
+        if (!live->load())
+            return PullReport{};
+        return PullWriter::applyDelta(ex, *e, status, body);
+    });
+}
 } // namespace
 
 // One request of a pull and what it needs to write its answer.
@@ -96,6 +107,11 @@ struct PowerSyncService::EntityFetch {
     QString rewindLine;                // its log line, written with the answer
     ApiResponse response;
     std::exception_ptr error;          // the request (or the queue check) failed
+    // The answer's writing, queued on the database worker as soon as the
+    // answer arrived: the worker writes the answers one after the other
+    // without waiting for this thread in between. A job that starts after
+    // the session ended writes nothing.
+    std::optional<QCoro::Task<PullReport>> write;
 };
 
 // The requests of a running pull, each started by the arrival of the one
@@ -270,13 +286,11 @@ QCoro::Task<void> PowerSyncService::syncFromRemote(bool force)
         if (customersFetch.error)
             std::rethrow_exception(customersFetch.error);
         const ApiResponse customers = std::move(customersFetch.response);
-        auto customersWrite = db->run([live = ticket.live, status = customers.statusCode,
-                                       body = customers.body](DatabaseExecutor& ex) {
-            if (!live->load())
-                return PullReport{};
-            return PullWriter::applyCustomers(ex, status, body);
-        });
-        const PullReport customerReport = co_await std::move(customersWrite);
+        if (!customersFetch.write) {
+            abandonPull();   // not expected: queued unless the session ended
+            co_return;
+        }
+        const PullReport customerReport = co_await std::move(*customersFetch.write);
         if (gone())
             co_return;
         logAll(customerReport.log);
@@ -450,6 +464,20 @@ QCoro::Task<PowerSyncService::EntityFetch> PowerSyncService::fetchInChain(size_t
             out.error = std::current_exception();
         }
     }
+    if (!out.dropped && !out.error && !chain->stopped && self && pullIsCurrent(ticket)) {
+        if (step < entities.size()) {
+            auto write = writeDelta(m_db, entities[step], ticket.live, out.response);
+            out.write = std::move(write);
+        } else {
+            auto write = m_db->run([live = ticket.live, status = out.response.statusCode,
+                                    body = out.response.body](DatabaseExecutor& ex) {
+                if (!live->load())
+                    return PullReport{};
+                return PullWriter::applyCustomers(ex, status, body);
+            });
+            out.write = std::move(write);
+        }
+    }
     // This answer is here (or failed): the next request leaves now, while
     // the pull may still be writing earlier answers. Not for a pull that has
     // ended or a session that has changed.
@@ -480,14 +508,11 @@ QCoro::Task<void> PowerSyncService::applyEntity(const PullEntity& entity, PullTi
             debugLog(fetched.rewindLine);
         if (fetched.error)
             std::rethrow_exception(fetched.error);
-        const ApiResponse& response = fetched.response;
-        auto write = m_db->run([e, live = ticket.live, status = response.statusCode,
-                                body = response.body](DatabaseExecutor& ex) {
-            if (!live->load())
-                return PullReport{};
-            return PullWriter::applyDelta(ex, *e, status, body);
-        });
-        const PullReport report = co_await std::move(write);
+        if (!fetched.write) {
+            auto write = writeDelta(m_db, *e, ticket.live, fetched.response);
+            fetched.write = std::move(write);
+        }
+        const PullReport report = co_await std::move(*fetched.write);
         if (gone())
             co_return;
         logAll(report.log);

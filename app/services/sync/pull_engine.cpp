@@ -1311,7 +1311,12 @@ void applyRows(DatabaseExecutor& ex, const PullEntity& entity, RowStream& rows, 
                     id, entity.path);
                 continue;
             }
-            if (remote && (!startedEmpty || written.contains(id))) {
+            // Whether a row with this id may be stored already: a plain
+            // insert is enough for one that cannot be (SQLite then needs no
+            // statement journal for the upsert's update), with the same
+            // result.
+            bool mayExist = !startedEmpty || written.contains(id);
+            if (remote && mayExist) {
                 bool found = false;
                 std::optional<qint64> local;
                 ex.query(localStamp, {id}, [&](const ResultRow& r) {
@@ -1326,8 +1331,9 @@ void applyRows(DatabaseExecutor& ex, const PullEntity& entity, RowStream& rows, 
                         id, entity.path, localTimeText(*local), remote->toUTC().toString(Qt::ISODateWithMs));
                     continue;
                 }
+                mayExist = found;
             }
-            ex.insertRow(table, values, InsertMode::Insert, true);
+            ex.insertRow(table, values, InsertMode::Insert, mayExist);
             if (startedEmpty)
                 written.insert(id);
             ++report.applied;
