@@ -338,6 +338,7 @@ private slots:
     void awkwardRowsStoredAlike_data();
     void awkwardRowsStoredAlike();
     void mixedRowsStoredAlike();
+    void repeatsAndDeletionsAsRowByRow();
     void cursors();
     void cursorsPerUserAndBusiness();
     void customers();
@@ -1159,6 +1160,55 @@ void TestPull::unusableAnswers()
 // every row arrives as written, in any layout of the text; an unreadable row
 // is skipped alone; an answer that stops being JSON far into its rows writes
 // nothing at all and leaves the cursor.
+// One answer into an empty table (its new rows inserted several to a
+// statement, repeats and deletions in between) stores what the same rows
+// store pulled one answer each, and logs the same conflicts.
+void TestPull::repeatsAndDeletionsAsRowByRow()
+{
+    const std::vector<std::string> times = {"2026-03-01T09:00:00Z", "2026-03-01T10:00:00Z", "2026-03-01T10:00:00.500Z",
+                                            "2026-03-01T11:00:00Z"};
+    std::mt19937 random(20261215);
+    auto row = [&](int id, bool deletion) {
+        Json r = Json::parse(R"({"business_id":"b1","created_at":"2026-02-01T08:00:00Z","item_type":"PRODUCT","pricing_model":"FIXED","selling_price":1})");
+        r["id"] = "R" + std::to_string(id);
+        r["name"] = "v" + std::to_string(random() % 1000);
+        r["updated_at"] = times[random() % times.size()];
+        if (deletion)
+            r["deleted_at"] = "2026-03-01T12:00:00Z";
+        return r.dump();
+    };
+    std::vector<std::string> rows;
+    for (int i = 0; i < 150; ++i) {
+        rows.push_back(row(i, false));
+        if (i == 40 || i == 90)
+            rows.push_back(row(i - 7, true));   // a deletion amid new rows
+        if (i == 120)
+            rows.push_back(row(3, false));      // a repeat amid new rows
+    }
+    for (int i = 0; i < 100; ++i)
+        rows.push_back(row(int(random() % 200), random() % 7 == 0));
+    const auto [together, togetherLog] = pullListingsFresh(rows);
+
+    exec(u"DELETE FROM listings"_s);
+    f.log.clear();
+    for (const std::string& r : rows) {
+        f.backend->on(u"GET"_s, u"/api/listings"_s, 200, deltaOfTexts({r}, "c-row"));
+        pullEntity(u"listings"_s);
+    }
+    QStringList oneByOneLog;
+    for (const QString& line : f.log) {
+        if (line.contains(u"listings"_s))
+            oneByOneLog << line;
+    }
+    const QMap<QString, QStringList> oneByOne = storedListings();
+    QVERIFY(together.size() > 150);
+    QCOMPARE(together.keys(), oneByOne.keys());
+    for (auto it = together.cbegin(); it != together.cend(); ++it)
+        QCOMPARE(it.value(), oneByOne.value(it.key()));
+    QVERIFY(togetherLog.filter(u"Conflict"_s).size() > 10);
+    QCOMPARE(togetherLog.filter(u"Conflict"_s), oneByOneLog.filter(u"Conflict"_s));
+}
+
 void TestPull::largeAnswer_data()
 {
     QTest::addColumn<int>("indent");   // -1: compact

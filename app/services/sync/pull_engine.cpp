@@ -1284,6 +1284,13 @@ void applyRows(DatabaseExecutor& ex, const PullEntity& entity, RowStream& rows, 
              [&](const ResultRow&) { startedEmpty = false; });
     QSet<QString> written;
     std::vector<PreparedRow> chunk;
+    // Rows that cannot be stored yet, inserted several to a statement: held
+    // until the chunk ends or another statement must see them first.
+    std::vector<const WriteForm*> plain;
+    auto flush = [&] {
+        ex.insertRows(table, plain);
+        plain.clear();
+    };
     while (rows.next(chunk)) {
         if (startedEmpty && written.isEmpty())
             written.reserve(int(rows.expectedRows()));
@@ -1299,6 +1306,7 @@ void applyRows(DatabaseExecutor& ex, const PullEntity& entity, RowStream& rows, 
             WriteForm& values = row.values;
             if (deletion) {
                 // A deletion wins whatever the local row's time.
+                flush();
                 ex.deleteRows(table, idIs(table, id));
                 ++report.deleted;
                 continue;
@@ -1311,12 +1319,12 @@ void applyRows(DatabaseExecutor& ex, const PullEntity& entity, RowStream& rows, 
                     id, entity.path);
                 continue;
             }
-            // Whether a row with this id may be stored already: a plain
-            // insert is enough for one that cannot be (SQLite then needs no
-            // statement journal for the upsert's update), with the same
-            // result.
+            // Whether a row with this id may be stored already: one that
+            // cannot be is inserted plainly, several to a statement (the
+            // same result as the upsert, for less of SQLite's work).
             bool mayExist = !startedEmpty || written.contains(id);
             if (remote && mayExist) {
+                flush();
                 bool found = false;
                 std::optional<qint64> local;
                 ex.query(localStamp, {id}, [&](const ResultRow& r) {
@@ -1333,11 +1341,18 @@ void applyRows(DatabaseExecutor& ex, const PullEntity& entity, RowStream& rows, 
                 }
                 mayExist = found;
             }
-            ex.insertRow(table, values, InsertMode::Insert, mayExist);
+            if (mayExist) {
+                flush();
+                ex.insertRow(table, values, InsertMode::Insert, true);
+            } else {
+                plain.push_back(&values);
+            }
             if (startedEmpty)
                 written.insert(id);
             ++report.applied;
         }
+        // The chunk's rows end with it.
+        flush();
     }
 }
 

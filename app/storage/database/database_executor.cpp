@@ -3,6 +3,7 @@
 #include "storage/database/sync_queue_owners.h"
 
 #include <QDir>
+#include <algorithm>
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <atomic>
@@ -424,6 +425,78 @@ qint64 DatabaseExecutor::insertRow(const TableBase& table, const WriteForm& valu
     stepOnce(insert.stmt, values, insert.sql);
     markChanged(table.sqlName());
     return lastInsertRowId();
+}
+
+void DatabaseExecutor::insertRows(const TableBase& table, const std::vector<const WriteForm*>& rows)
+{
+    if (rows.empty())
+        return;
+    const WriteForm& firstRow = *rows.front();
+    const size_t columns = firstRow.size();
+    // Rows of other columns, or so few that a statement of their own would
+    // not pay, go one by one.
+    const bool alike = columns > 0 && std::all_of(rows.begin(), rows.end(), [&](const WriteForm* r) {
+        return r->size() == columns
+            && std::equal(r->begin(), r->end(), firstRow.begin(), [](const auto& a, const auto& b) { return a.first == b.first; });
+    });
+    // At most 999 parameters a statement (SQLite's smallest limit).
+    const size_t perStatement = alike ? std::min<size_t>(64, 999 / columns) : 1;
+    size_t done = 0;
+    if (perStatement > 1 && rows.size() >= perStatement) {
+        const ColumnInfo* first = table.columnInfos().data();
+        quint64 mask = 0;
+        for (const auto& entry : firstRow)
+            mask |= quint64(1) << (entry.first - first);
+        // A negative mode: a plain insert of that many rows (single rows
+        // have the mode's own numbers).
+        InsertStatement& insert = m_inserts[InsertKey{table.sqlName(), mask, -int(perStatement)}];
+        if (insert.sql.isEmpty()) {
+            QStringList names, marks;
+            for (const auto& entry : firstRow) {
+                names << quoted(entry.first->name);
+                marks << QStringLiteral("?");
+            }
+            const QString tuple = QStringLiteral("(") + marks.join(QStringLiteral(", ")) + QLatin1Char(')');
+            QStringList tuples;
+            for (size_t r = 0; r < perStatement; ++r)
+                tuples << tuple;
+            insert.sql = QStringLiteral("INSERT INTO ") + quoted(table.sqlName()) + QStringLiteral(" (")
+                + names.join(QStringLiteral(", ")) + QStringLiteral(") VALUES ") + tuples.join(QStringLiteral(", "))
+                + QLatin1Char(';');
+        }
+        if (!insert.stmt || !m_db)
+            insert.stmt = prepare(insert.sql);
+        else
+            applyBusyTimeout();
+        sqlite3_stmt* stmt = insert.stmt;
+        if (sqlite3_bind_parameter_count(stmt) != int(perStatement * columns))
+            throw std::logic_error(("Parameter count mismatch in " + insert.sql).toStdString());
+        for (; done + perStatement <= rows.size(); done += perStatement) {
+            struct Reset {
+                sqlite3_stmt* s;
+                ~Reset()
+                {
+                    sqlite3_reset(s);
+                    sqlite3_clear_bindings(s);
+                }
+            } reset{stmt};
+            int index = 0;
+            for (size_t r = done; r < done + perStatement; ++r) {
+                for (const auto& entry : *rows[r])
+                    bindValue(stmt, ++index, entry.second, insert.sql);
+            }
+            for (;;) {
+                const int rc = sqlite3_step(stmt);
+                if (rc == SQLITE_DONE)
+                    break;
+                if (rc != SQLITE_ROW)
+                    fail(rc, insert.sql);
+            }
+        }
+        markChanged(table.sqlName());
+    }
+    for (; done < rows.size(); ++done)
+        insertRow(table, *rows[done], InsertMode::Insert, false);
 }
 
 int DatabaseExecutor::updateRows(const TableBase& table, const WriteForm& values, const std::optional<Expr>& where)

@@ -115,6 +115,11 @@ public:
     // The non-template halves.
     void selectRows(const TableBase& table, const Query& q, const std::function<void(const ResultRow&)>& onRow);
     qint64 insertRow(const TableBase& table, const WriteForm& values, InsertMode mode, bool updateOnConflict);
+    // Plain inserts of rows that write the same columns in the same order,
+    // several rows to a statement (SQLite then opens and closes its cursors
+    // once a statement, not once a row); in the rows' order, with the same
+    // result as one insertRow each.
+    void insertRows(const TableBase& table, const std::vector<const WriteForm*>& rows);
     int updateRows(const TableBase& table, const WriteForm& values, const std::optional<Expr>& where);
     int deleteRows(const TableBase& table, const std::optional<Expr>& where);
 
