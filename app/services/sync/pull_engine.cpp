@@ -917,7 +917,13 @@ public:
     {
         m_state->entity = &entity;
         m_state->body = std::move(body);
-        m_thread = std::thread([state = m_state] { read(*state); });
+        // A small answer (an empty delta, a few changed rows) is read here
+        // at once, the general way: a thread of its own would cost more
+        // than the reading.
+        if (m_state->body.size() < kSmallBody)
+            read(*m_state, false);
+        else
+            m_thread = std::thread([state = m_state] { read(*state, true); });
     }
     ~RowStream()
     {
@@ -928,7 +934,8 @@ public:
             m_state->cancelled = true;
         }
         m_state->wake.notify_all();
-        m_thread.join();
+        if (m_thread.joinable())
+            m_thread.join();
     }
     RowStream(const RowStream&) = delete;
     RowStream& operator=(const RowStream&) = delete;
@@ -980,13 +987,15 @@ private:
     static constexpr size_t kAhead = 8;
     // Below this many rows one thread decodes them all.
     static constexpr size_t kParallelRows = 2 * kChunk;
+    // Below this many bytes the answer is read on the writer's thread.
+    static constexpr qsizetype kSmallBody = 16 * 1024;
 
-    static void read(State& s)
+    static void read(State& s, bool parallel)
     {
         try {
             bool notJson = false;
             try {
-                if (!readInParallel(s))
+                if (!parallel || !readInParallel(s))
                     readWhole(s, true);
             } catch (const NotJson&) {
                 notJson = true;
