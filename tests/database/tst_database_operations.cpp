@@ -372,6 +372,77 @@ private slots:
         QCOMPARE(subcategories[0].globalCategoryId, u"G1"_s);
     }
 
+    // Rows inserted several to a statement store what one insert each
+    // stores, in the same order; rows of other columns go one by one; a
+    // clash of ids fails as it would one by one.
+    void insertRowsAsOneByOne_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<bool>("mixedColumns");
+        QTest::addColumn<int>("clashAt");   // -1: none
+        QTest::newRow("none") << 0 << false << -1;
+        QTest::newRow("one") << 1 << false << -1;
+        QTest::newRow("one short of a statement") << 63 << false << -1;
+        QTest::newRow("one statement") << 64 << false << -1;
+        QTest::newRow("statements and a rest") << 150 << false << -1;
+        QTest::newRow("other columns among them") << 150 << true << -1;
+        QTest::newRow("a clash of ids") << 150 << false << 100;
+    }
+    void insertRowsAsOneByOne()
+    {
+        QFETCH(int, count);
+        QFETCH(bool, mixedColumns);
+        QFETCH(int, clashAt);
+        auto stored = [&](bool together) {
+            return await(db().run([=](DatabaseExecutor& ex) {
+                const InventoryLedgerTable table;
+                auto column = [&](const char* name) { return table.columnInfo(QLatin1String(name)); };
+                std::vector<WriteForm> forms;
+                for (int i = 0; i < count; ++i) {
+                    WriteForm form;
+                    form.emplace_back(column("id"), QByteArray("E" + QByteArray::number(i == clashAt ? 7 : i)));
+                    form.emplace_back(column("business_id"), QByteArray("b1"));
+                    form.emplace_back(column("listing_id"), QString(u"L%1"_s.arg(i % 9)));
+                    form.emplace_back(column("quantity_delta"), QVariant::fromValue<qint64>(i % 3 ? -i : i));
+                    form.emplace_back(column("unit_cost_price"), i % 4 ? QVariant(i / 3.0) : QVariant());
+                    form.emplace_back(column("type"), QByteArray("RESTOCK"));
+                    if (!mixedColumns || i % 5)
+                        form.emplace_back(column("notes"), QByteArray("n\xC3\xA9 " + QByteArray::number(i)));
+                    form.emplace_back(column("created_at"), QVariant::fromValue<qint64>(1772000000 + i));
+                    forms.push_back(std::move(form));
+                }
+                ex.execute(u"DELETE FROM inventory_ledger"_s);
+                QString error;
+                try {
+                    ex.transaction([&] {
+                        if (together) {
+                            std::vector<const WriteForm*> rows;
+                            for (const WriteForm& f : forms)
+                                rows.push_back(&f);
+                            ex.insertRows(table, rows);
+                        } else {
+                            for (const WriteForm& f : forms)
+                                ex.insertRow(table, f, InsertMode::Insert, false);
+                        }
+                    });
+                } catch (const SqliteException& e) {
+                    error = e.message();
+                }
+                QStringList out{error};
+                ex.query(u"SELECT rowid || '|' || quote(id) || '|' || quote(listing_id) || '|' || quote(quantity_delta) || '|' "
+                         "|| quote(unit_cost_price) || '|' || quote(notes) || '|' || typeof(notes) || '|' || quote(reason_code) "
+                         "|| '|' || quote(created_at) AS v FROM inventory_ledger ORDER BY rowid"_s,
+                         {}, [&](const ResultRow& r) { out << r.value(u"v"_s).toString(); });
+                return out;
+            }));
+        };
+        const QStringList together = stored(true);
+        const QStringList oneByOne = stored(false);
+        QCOMPARE(together, oneByOne);
+        QCOMPARE(together.size() - 1, clashAt >= 0 ? 0 : count);
+        QCOMPARE(together.first().isEmpty(), clashAt < 0);
+    }
+
     void updateReplaceDelete()
     {
         const ListingsTable& t = db().listings();
