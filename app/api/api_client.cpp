@@ -7,6 +7,7 @@
 #include "storage/session_manager.h"
 
 #include <QFile>
+#include <algorithm>
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QNetworkAccessManager>
@@ -54,17 +55,54 @@ QNetworkRequest jsonRequest(const QString& url, bool withToken)
 // The reply's answer, or ApiError(Transport) when it ended in a network
 // failure: no answer, the deadline, a reset or a body cut short. An error
 // status with its body is an answer.
-ApiResponse answerOf(QNetworkReply* reply)
+// The body read as it arrives, into one buffer of the announced length:
+// a large answer then never stops the thread for one long copy into fresh
+// memory when it ends (10 MB are some 2,500 new pages).
+struct BodyCollector {
+    QByteArray body;
+    QMetaObject::Connection connection;
+
+    BodyCollector() = default;
+    BodyCollector(const BodyCollector&) = delete;
+    BodyCollector& operator=(const BodyCollector&) = delete;
+    ~BodyCollector() { QObject::disconnect(connection); }
+    void attach(QNetworkReply* reply)
+    {
+        connection = QObject::connect(reply, &QNetworkReply::readyRead, reply, [this, reply] { take(reply); });
+    }
+    void take(QNetworkReply* reply)
+    {
+        const qint64 available = reply->bytesAvailable();
+        if (available <= 0)
+            return;
+        if (body.isEmpty() && !reply->hasRawHeader("Content-Encoding")) {
+            const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+            if (length.isValid() && length.toLongLong() > 0 && length.toLongLong() < (qint64(1) << 31))
+                body.reserve(qsizetype(length.toLongLong()));
+        }
+        const qsizetype before = body.size();
+        body.resize(before + qsizetype(available));
+        const qint64 got = reply->read(body.data() + before, available);
+        body.resize(before + qsizetype(std::max<qint64>(got, 0)));
+    }
+};
+
+ApiResponse answerOf(QNetworkReply* reply, BodyCollector* collected = nullptr)
 {
     // Qt wanted to send the request again after the connection closed
     // without an answer; its body refused (see OneShotUpload).
     if (reply->error() == QNetworkReply::ContentReSendError)
         throw ApiError(ApiError::Transport, u"the connection closed before the server answered"_s);
-    if (const auto failure = networkFailureOf(reply))
+    if (const auto failure = networkFailureOf(reply, collected ? collected->body.size() : 0))
         throw ApiError(ApiError::Transport, *failure);
     ApiResponse response;
     response.statusCode = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    response.body = reply->readAll();
+    if (collected) {
+        collected->take(reply);
+        response.body = std::move(collected->body);
+    } else {
+        response.body = reply->readAll();
+    }
     response.headers = reply->rawHeaderPairs();
     return response;
 }
@@ -201,8 +239,10 @@ QCoro::Task<ApiResponse> ApiClient::send(const Request& request)
         RequestDeadline::arm(reply, client().requestTimeout);
     }
     std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> owner(reply, [](QNetworkReply* r) { r->deleteLater(); });
+    BodyCollector collected;
+    collected.attach(reply);
     co_await reply;
-    co_return answerOf(reply);
+    co_return answerOf(reply, &collected);
 }
 
 QCoro::Task<bool> ApiClient::ensureValidToken()

@@ -68,7 +68,7 @@ bool RequestDeadline::expired(const QNetworkReply* reply)
     return reply->property(kExpired).toBool();
 }
 
-std::optional<QString> networkFailureOf(const QNetworkReply* reply)
+std::optional<QString> networkFailureOf(const QNetworkReply* reply, qint64 alreadyRead)
 {
     if (RequestDeadline::expired(reply))
         return u"request timed out"_s;
@@ -77,11 +77,11 @@ std::optional<QString> networkFailureOf(const QNetworkReply* reply)
         // Qt does not always report a connection closed before the end of
         // the body: an answer shorter than its announced length was cut
         // short. (A compressed body's length counts the compressed bytes,
-        // so only a body sent as it is can be measured.) The reply must not
-        // have been read yet.
+        // so only a body sent as it is can be measured.) The part of the
+        // body read before counts.
         const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
         if (length.isValid() && !reply->hasRawHeader("Content-Encoding")
-            && reply->bytesAvailable() < length.toLongLong())
+            && alreadyRead + reply->bytesAvailable() < length.toLongLong())
             return u"the answer was cut short"_s;
         return std::nullopt;
     }

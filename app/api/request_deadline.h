@@ -27,4 +27,6 @@ public:
 // deadline passed, the connection was refused or reset, the body was cut
 // short, ...), even when a status line had already arrived. Nothing when the
 // reply is an answer, which includes an HTTP error status with its body.
-std::optional<QString> networkFailureOf(const QNetworkReply* reply);
+// `alreadyRead`: bytes of the body the caller has read from the reply as
+// they arrived.
+std::optional<QString> networkFailureOf(const QNetworkReply* reply, qint64 alreadyRead = 0);
