@@ -201,6 +201,24 @@ struct SessionBackend {
     }
 };
 
+// Holds the database worker (a job that waits) until released or ended.
+struct WorkerHold {
+    std::promise<void> gate;
+    bool released = false;
+    QCoro::Task<void> job;
+    explicit WorkerHold(AppDatabase* db)
+        : job(db->run([held = gate.get_future().share()](DatabaseExecutor&) { held.wait(); }))
+    {
+    }
+    ~WorkerHold() { release(); }
+    void release()
+    {
+        if (!released)
+            gate.set_value();
+        released = true;
+    }
+};
+
 qint64 utcSecs(const char* iso)
 {
     return QDateTime::fromString(QString::fromLatin1(iso), Qt::ISODate).toSecsSinceEpoch();
@@ -853,16 +871,7 @@ void TestPull::answersSentAheadAreDropped()
         return f.sync->preferences()->value(u"sync_cursors/%1/%2/last_synced_%3"_s.arg(who.first, who.second, path)).toString();
     };
 
-    // The database worker waits for the gate.
-    auto gate = std::make_shared<std::promise<void>>();
-    bool gateOpen = false;
-    auto openGate = [&] {
-        if (!gateOpen)
-            gate->set_value();
-        gateOpen = true;
-    };
-    auto releaseGate = qScopeGuard(openGate);
-    auto blocker = f.db->run([held = gate->get_future().share()](DatabaseExecutor&) { held.wait(); });
+    WorkerHold hold(f.db);
 
     bool firstDone = false;
     auto body = [&]() -> QCoro::Task<void> {
@@ -886,7 +895,7 @@ void TestPull::answersSentAheadAreDropped()
         signInAs(next.first, next.second);
         startForcedPull(u"Failed to trigger background sync: "_s);
     }
-    openGate();
+    hold.release();
     QTRY_VERIFY_WITH_TIMEOUT(firstDone, 20000);
     if (change == "switch"_L1) {
         QTRY_VERIFY_WITH_TIMEOUT(!f.sync->isSyncing(), 20000);
@@ -937,15 +946,7 @@ void TestPull::failedEntityLeavesTheOneBefore()
             r.cutAfter = body.size() / 2;
         return r;
     });
-    auto gate = std::make_shared<std::promise<void>>();
-    bool gateOpen = false;
-    auto openGate = [&] {
-        if (!gateOpen)
-            gate->set_value();
-        gateOpen = true;
-    };
-    auto releaseGate = qScopeGuard(openGate);
-    auto blocker = f.db->run([held = gate->get_future().share()](DatabaseExecutor&) { held.wait(); });
+    WorkerHold hold(f.db);
     bool done = false;
     auto run = [&]() -> QCoro::Task<void> {
         auto task = f.sync->syncFromRemote(true);
@@ -956,7 +957,7 @@ void TestPull::failedEntityLeavesTheOneBefore()
     // The failed answer is in (the next request has left) before the
     // categories are written.
     QTRY_COMPARE_WITH_TIMEOUT(f.backend->count(u"GET"_s, u"/api/listings"_s), 1, 20000);
-    openGate();
+    hold.release();
     QTRY_VERIFY_WITH_TIMEOUT(done, 20000);
     QCOMPARE(rows(u"categories"_s), 1);
     QCOMPARE(cursorOf(u"categories"_s), u"c-1"_s);

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <algorithm>
+#include <span>
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <atomic>
@@ -215,6 +216,14 @@ void DatabaseExecutor::bindValue(sqlite3_stmt* stmt, int index, const QVariant& 
 
 void DatabaseExecutor::stepOnce(sqlite3_stmt* stmt, const WriteForm& values, const QString& sql)
 {
+    const WriteForm* const one[] = {&values};
+    stepRows(stmt, one, sql);
+}
+
+// Binds the values of `rows` one after the other and runs the statement
+// once; it is left reset and unbound.
+void DatabaseExecutor::stepRows(sqlite3_stmt* stmt, std::span<const WriteForm* const> rows, const QString& sql)
+{
     struct Reset {
         sqlite3_stmt* s;
         ~Reset()
@@ -223,11 +232,16 @@ void DatabaseExecutor::stepOnce(sqlite3_stmt* stmt, const WriteForm& values, con
             sqlite3_clear_bindings(s);
         }
     } reset{stmt};
-    if (sqlite3_bind_parameter_count(stmt) != int(values.size()))
+    size_t parameters = 0;
+    for (const WriteForm* row : rows)
+        parameters += row->size();
+    if (sqlite3_bind_parameter_count(stmt) != int(parameters))
         throw std::logic_error(("Parameter count mismatch in " + sql).toStdString());
     int index = 0;
-    for (const auto& entry : values)
-        bindValue(stmt, ++index, entry.second, sql);
+    for (const WriteForm* row : rows) {
+        for (const auto& entry : *row)
+            bindValue(stmt, ++index, entry.second, sql);
+    }
     for (;;) {
         const int rc = sqlite3_step(stmt);
         if (rc == SQLITE_DONE)
@@ -468,31 +482,8 @@ void DatabaseExecutor::insertRows(const TableBase& table, const std::vector<cons
             insert.stmt = prepare(insert.sql);
         else
             applyBusyTimeout();
-        sqlite3_stmt* stmt = insert.stmt;
-        if (sqlite3_bind_parameter_count(stmt) != int(perStatement * columns))
-            throw std::logic_error(("Parameter count mismatch in " + insert.sql).toStdString());
-        for (; done + perStatement <= rows.size(); done += perStatement) {
-            struct Reset {
-                sqlite3_stmt* s;
-                ~Reset()
-                {
-                    sqlite3_reset(s);
-                    sqlite3_clear_bindings(s);
-                }
-            } reset{stmt};
-            int index = 0;
-            for (size_t r = done; r < done + perStatement; ++r) {
-                for (const auto& entry : *rows[r])
-                    bindValue(stmt, ++index, entry.second, insert.sql);
-            }
-            for (;;) {
-                const int rc = sqlite3_step(stmt);
-                if (rc == SQLITE_DONE)
-                    break;
-                if (rc != SQLITE_ROW)
-                    fail(rc, insert.sql);
-            }
-        }
+        for (; done + perStatement <= rows.size(); done += perStatement)
+            stepRows(insert.stmt, std::span(rows).subspan(done, perStatement), insert.sql);
         markChanged(table.sqlName());
     }
     for (; done < rows.size(); ++done)

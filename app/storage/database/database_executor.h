@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 
 #include "storage/database/tables.h"
 
@@ -142,6 +143,7 @@ private:
     // Runs a statement that returns no rows with the values bound as they
     // are (no copy of them); the statement is reset afterwards.
     void stepOnce(sqlite3_stmt* stmt, const WriteForm& values, const QString& sql);
+    void stepRows(sqlite3_stmt* stmt, std::span<const WriteForm* const> rows, const QString& sql);
     [[noreturn]] void fail(int rc, const QString& sql = {}) const;
     void open();
     void close();
