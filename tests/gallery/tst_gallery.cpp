@@ -2126,14 +2126,15 @@ std::function<void()> withdrawalSheet(QString amount, bool submit)
         if (!view)
             return;
         QMetaObject::invokeMethod(view, "withdraw");
-        QTimer::singleShot(400, qApp, [view, amount, submit] {
+        // The case may end first: the timers go with what they look at.
+        QTimer::singleShot(400, view, [view, amount, submit] {
             QQuickItem* top = view->window() ? view->window()->contentItem() : nullptr;
             auto* field = top ? top->findChild<QQuickItem*>(QStringLiteral("withdrawalAmount")) : nullptr;
             if (!field)
                 return;
             field->setProperty("text", amount);
             if (submit) {
-                QTimer::singleShot(600, qApp, [top] {
+                QTimer::singleShot(600, top, [top] {
                     if (auto* button = top->findChild<QQuickItem*>(QStringLiteral("withdrawalSubmit")))
                         QMetaObject::invokeMethod(button, "clicked");
                 });
