@@ -20,6 +20,7 @@
 #include <QVariantList>
 #include <QVariantMap>
 #include <memory>
+#include <functional>
 #include <optional>
 #include <qcoro/qcorotask.h>
 
@@ -379,6 +380,11 @@ private:
     // locations are read again: true. False when it was refused or this
     // controller or its session ended meanwhile; nothing when it was not
     // answered (the caller keeps the change locally, queued).
+    // A staff (`staff`) or location change written here (and queued) by
+    // `write`, then that list read again: true. False when it could not be
+    // written (no database, or the write failed: `errorLog` and the error
+    // go to the log).
+    QCoro::Task<bool> writeThenReload(std::function<QCoro::Task<void>()> write, bool staff, QString errorLog);
     QCoro::Task<std::optional<bool>> sendThenPull(QCoro::Task<ApiResponse> request, SessionScope session,
                                                   QString refusedText, QString unsentLog, bool staff);
 };

@@ -113,6 +113,12 @@ std::optional<QString> optionalOf(const QString& text)
 {
     return std::optional<QString>(text);
 }
+
+// A write whose new row id is not needed.
+QCoro::Task<void> written(QCoro::Task<QString> write)
+{
+    co_await std::move(write);
+}
 } // namespace
 
 // ---------------------------------------------------------------- roles
@@ -272,6 +278,27 @@ QCoro::Task<std::optional<bool>> BusinessSettingsController::sendThenPull(QCoro:
     co_return true;
 }
 
+QCoro::Task<bool> BusinessSettingsController::writeThenReload(std::function<QCoro::Task<void>()> write, bool staff,
+                                                              QString errorLog)
+{
+    QPointer<BusinessSettingsController> self(this);
+    try {
+        if (!m_db)
+            throw std::runtime_error("no local database");
+        auto task = write();
+        co_await std::move(task);
+        if (!self)
+            co_return true;
+        auto refresh = staff ? fetchStaff() : fetchLocations();
+        co_await std::move(refresh);
+        co_return true;
+    } catch (const std::exception& e) {
+        if (self)
+            debugLog(errorLog + QString::fromUtf8(e.what()));
+        co_return false;
+    }
+}
+
 QCoro::Task<std::optional<bool>> BusinessSettingsController::locationWaitsInQueue(QString id, SessionScope session)
 {
     if (!m_db)
@@ -329,76 +356,48 @@ QCoro::Task<bool> BusinessSettingsController::addStaffMember(QString email, QStr
         co_return *outcome;
     if (!m_db)
         co_return false;
-    try {
-        const QDateTime now = Clock::now();
-        // No user id is invented: the backend gives the member one when the
-        // queued invitation arrives.
-        StaffCompanion row = StaffCompanion::insert(QString(), QString(), session.businessId, role,
-                                                    QString::fromStdString(keys.dump()), now, now);
-        row.userName = std::optional<QString>();
-        row.userEmail = optionalOf(email);
-        row.userPhone = std::optional<QString>();
-        row.isActive = false;
-        auto write = repository().createStaff(row);
-        co_await std::move(write);
-        if (!self)
-            co_return true;
-        auto refresh = fetchStaff();
-        co_await std::move(refresh);
-        co_return true;
-    } catch (const std::exception& e) {
-        if (self)
-            debugLog(u"Error adding staff locally: "_s + QString::fromUtf8(e.what()));
-        co_return false;
-    }
+    auto write = writeThenReload(
+        [&] {
+            const QDateTime now = Clock::now();
+            // No user id is invented: the backend gives the member one when
+            // the queued invitation arrives.
+            StaffCompanion row = StaffCompanion::insert(QString(), QString(), session.businessId, role,
+                                                        QString::fromStdString(keys.dump()), now, now);
+            row.userName = std::optional<QString>();
+            row.userEmail = optionalOf(email);
+            row.userPhone = std::optional<QString>();
+            row.isActive = false;
+            return written(repository().createStaff(row));
+        },
+        true, u"Error adding staff locally: "_s);
+    const bool ok = co_await std::move(write);
+    co_return ok;
 }
 
 QCoro::Task<bool> BusinessSettingsController::updateStaffMember(QString id, bool isActive, QStringList permissions,
                                                                 QString role)
 {
-    QPointer<BusinessSettingsController> self(this);
-    try {
-        if (!m_db)
-            throw std::runtime_error("no local database");
-        Json keys = Json::array();
-        for (const QString& key : permissions)
-            keys.push_back(key.toStdString());
-        StaffCompanion change;
-        change.role = role;
-        change.permissions = QString::fromStdString(keys.dump());
-        change.isActive = isActive;
-        auto write = repository().updateStaff(id, change);
-        co_await std::move(write);
-        if (!self)
-            co_return true;
-        auto refresh = fetchStaff();
-        co_await std::move(refresh);
-        co_return true;
-    } catch (const std::exception& e) {
-        if (self)
-            debugLog(u"Error updating staff: "_s + QString::fromUtf8(e.what()));
-        co_return false;
-    }
+    auto write = writeThenReload(
+        [&] {
+            Json keys = Json::array();
+            for (const QString& key : permissions)
+                keys.push_back(key.toStdString());
+            StaffCompanion change;
+            change.role = role;
+            change.permissions = QString::fromStdString(keys.dump());
+            change.isActive = isActive;
+            return repository().updateStaff(id, change);
+        },
+        true, u"Error updating staff: "_s);
+    const bool ok = co_await std::move(write);
+    co_return ok;
 }
 
 QCoro::Task<bool> BusinessSettingsController::removeStaffMember(QString id)
 {
-    QPointer<BusinessSettingsController> self(this);
-    try {
-        if (!m_db)
-            throw std::runtime_error("no local database");
-        auto write = repository().deleteStaff(id);
-        co_await std::move(write);
-        if (!self)
-            co_return true;
-        auto refresh = fetchStaff();
-        co_await std::move(refresh);
-        co_return true;
-    } catch (const std::exception& e) {
-        if (self)
-            debugLog(u"Error removing staff: "_s + QString::fromUtf8(e.what()));
-        co_return false;
-    }
+    auto write = writeThenReload([&] { return repository().deleteStaff(id); }, true, u"Error removing staff: "_s);
+    const bool ok = co_await std::move(write);
+    co_return ok;
 }
 
 QCoro::Task<void> BusinessSettingsController::resendInvite(QString email)
@@ -462,7 +461,6 @@ QCoro::Task<void> BusinessSettingsController::resendInvite(QString email)
 
 QCoro::Task<bool> BusinessSettingsController::addLocationDetails(LocationInput input)
 {
-    QPointer<BusinessSettingsController> self(this);
     const SessionScope session;
     Json body = locationBody(input);
     body["business_id"] = session.businessId.toStdString();
@@ -480,28 +478,21 @@ QCoro::Task<bool> BusinessSettingsController::addLocationDetails(LocationInput i
         co_return *outcome;
     if (!m_db)
         co_return false;
-    try {
-        const QDateTime now = Clock::now();
-        LocationsCompanion row = LocationsCompanion::insert(QString(), session.businessId, input.name, now, now);
-        row.address = optionalOf(input.address);
-        row.phone = optionalOf(input.phone);
-        auto write = repository().createLocation(row, extrasOf(input));
-        co_await std::move(write);
-        if (!self)
-            co_return true;
-        auto refresh = fetchLocations();
-        co_await std::move(refresh);
-        co_return true;
-    } catch (const std::exception& e) {
-        if (self)
-            debugLog(u"Error adding location: "_s + QString::fromUtf8(e.what()));
-        co_return false;
-    }
+    auto write = writeThenReload(
+        [&] {
+            const QDateTime now = Clock::now();
+            LocationsCompanion row = LocationsCompanion::insert(QString(), session.businessId, input.name, now, now);
+            row.address = optionalOf(input.address);
+            row.phone = optionalOf(input.phone);
+            return written(repository().createLocation(row, extrasOf(input)));
+        },
+        false, u"Error adding location: "_s);
+    const bool ok = co_await std::move(write);
+    co_return ok;
 }
 
 QCoro::Task<bool> BusinessSettingsController::updateLocationDetails(QString id, LocationInput input)
 {
-    QPointer<BusinessSettingsController> self(this);
     const SessionScope session;
     // A location whose creation (or an earlier change) still waits in the
     // queue is unknown to the backend or would be overtaken: the change
@@ -519,23 +510,17 @@ QCoro::Task<bool> BusinessSettingsController::updateLocationDetails(QString id, 
     }
     if (!m_db)
         co_return false;
-    try {
-        LocationsCompanion change;
-        change.name = input.name;
-        change.address = optionalOf(input.address);
-        change.phone = optionalOf(input.phone);
-        auto write = repository().updateLocation(id, change, extrasOf(input));
-        co_await std::move(write);
-        if (!self)
-            co_return true;
-        auto refresh = fetchLocations();
-        co_await std::move(refresh);
-        co_return true;
-    } catch (const std::exception& e) {
-        if (self)
-            debugLog(u"Error updating location: "_s + QString::fromUtf8(e.what()));
-        co_return false;
-    }
+    auto write = writeThenReload(
+        [&] {
+            LocationsCompanion change;
+            change.name = input.name;
+            change.address = optionalOf(input.address);
+            change.phone = optionalOf(input.phone);
+            return repository().updateLocation(id, change, extrasOf(input));
+        },
+        false, u"Error updating location: "_s);
+    const bool ok = co_await std::move(write);
+    co_return ok;
 }
 
 QCoro::Task<bool> BusinessSettingsController::removeLocationDetails(QString id)
