@@ -4,9 +4,10 @@
 // First figure: opening "/chat-detail" on a conversation of 5,000 messages
 // until the newest message is on screen (the history request answered at
 // once, decoded, put in the model, the list built at its end, the frame
-// shown), over several openings, the conversation list drawn before the
-// first. The first opening in the process is printed on its own too: it is
-// the first to draw the page's kinds of drawing. Target: 300 ms.
+// shown), over several openings, the conversation list (with the tile it is
+// opened from) drawn before the first. The first opening in the process is
+// printed on its own too: it is the first to draw the page's kinds of
+// drawing. Target: 300 ms.
 //
 // Second figure: an incoming message (the realtime connection's handler
 // called with the message object, as a "receive_message" event does) until
@@ -133,7 +134,10 @@ int main(int argc, char** argv)
             reply->deleteLater();
         }
     }
-    backend.on("GET", "/api/chat/user/conversations", 200, R"({"status":"success","data":[]})");
+    // The list the user opens the conversation from.
+    backend.on("GET", "/api/chat/user/conversations", 200,
+               R"({"status":"success","data":[{"id":"c1","business_name":"Mama Put","last_message":"Message 1",)"
+               R"("updated_at":"2025-03-05T08:00:00Z"}]})");
     PageHarness::useBackend(backend);
     if (!PageHarness::startSession()) {
         std::printf("bench_chat: the session store did not open\n");
@@ -149,10 +153,12 @@ int main(int argc, char** argv)
         return 1;
     }
     QQuickWindow* window = shell->window();
-    // The user has the list on screen before opening a conversation: its
-    // first frame (the first of the process, which has Mesa compile the
-    // shaders of every basic kind of drawing) is not the conversation's.
-    if (!shell->waitIdle() || !nextFrame(window)) {
+    // The user has the list on screen, with the conversation's tile, before
+    // opening it: the list's first frames (the first of the process, which
+    // have Mesa compile the shaders of every basic kind of drawing, and the
+    // first clipped list) are not the conversation's.
+    if (!shell->waitIdle() || !QTest::qWaitFor([&] { return shell->findItem(QStringLiteral("conversation_0")); }, 60000)
+        || !nextFrame(window) || !nextFrame(window)) {
         std::printf("bench_chat: the conversation list was not drawn\n");
         return 1;
     }
