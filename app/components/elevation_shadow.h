@@ -6,7 +6,11 @@
 // style's three box shadows of `elevation` give there (the same glow
 // formula, evaluated at the mesh's vertices), so the look is the style's;
 // what it saves is the drawing: no layer, no shader of its own, so no
-// pipeline of its own for a software rasteriser to compile.
+// pipeline of its own for a software rasteriser to compile. The mesh
+// (32 × 32) matches the style within 3 levels of 255 for the round buttons
+// (circles and rounded buttons up to some 150 px wide, elevations 6 and
+// 12); it is coarser for square corners, much wider items and the sharp
+// shadows of elevations 1 to 3, which no button has.
 
 #include <QQuickItem>
 
