@@ -93,7 +93,7 @@ AppPopup {
             ToolButton {
                 objectName: "dialCodeDialogClose"
                 Accessible.name: "Close"
-                icon.source: "icons/close.svg"
+                icon.source: Qt.resolvedUrl("icons/close.svg")
                 icon.color: AppColor.sublabel
                 focusPolicy: Qt.TabFocus
                 onClicked: dialog.close()

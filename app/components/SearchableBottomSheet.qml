@@ -122,7 +122,7 @@ AppPopup {
             ToolButton {
                 objectName: "searchableSheetClose"
                 Accessible.name: "Close"
-                icon.source: "icons/close.svg"
+                icon.source: Qt.resolvedUrl("icons/close.svg")
                 icon.color: AppColor.sublabel
                 focusPolicy: Qt.TabFocus
                 onClicked: sheet.close()
@@ -171,7 +171,7 @@ AppPopup {
                 anchors.verticalCenter: parent.verticalCenter
                 visible: search.text.length > 0
                 focusPolicy: Qt.NoFocus
-                icon.source: "icons/clear.svg"
+                icon.source: Qt.resolvedUrl("icons/clear.svg")
                 icon.color: AppColor.hint
                 icon.width: 20
                 icon.height: 20

@@ -1,4 +1,9 @@
 // Draws the one Snackbar of the window at its top or bottom edge.
+//
+// It takes only the clicks on its bar while the message shows (a click
+// there closes the message); every click beside the bar reaches what is
+// under it, and while the bar fades out, or once it has gone, its place
+// takes no click either.
 import QtQuick
 import QtQuick.Controls
 import Vendrova 1.0
@@ -49,7 +54,9 @@ Item {
         }
         MouseArea {
             anchors.fill: parent
-            enabled: Snackbar.showing
+            // A disabled mouse area is still where a press is delivered:
+            // hidden, it is not.
+            visible: Snackbar.showing
             onClicked: Snackbar.dismiss()
         }
     }

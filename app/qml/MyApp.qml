@@ -115,11 +115,15 @@ Page {
         return true
     }
 
-    // Messages stand above every page, sheet and dialog.
+    // Messages stand above every page, sheet and dialog: beside the
+    // window's overlay (which holds the sheets and dialogs) and above it,
+    // not inside it. Inside, the overlay handed every press on the bar to
+    // an open modal sheet, which swallowed it: neither the message nor the
+    // button under it took the click.
     SnackbarView {
-        parent: Overlay.overlay
+        parent: root.Window.contentItem
         anchors.fill: parent
-        z: 9000
+        z: 1000002   // the overlay's own is 1000001
     }
 
     FocusRing {}

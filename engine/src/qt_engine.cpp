@@ -143,8 +143,10 @@ VendrovaAppEntry loadEntry(const EngineProject& project)
         return nullptr;
     }
     // The library stays loaded for the life of the process: its code may be
-    // referenced until the very end (static objects, QML types).
+    // referenced until the very end (static objects, QML types), and Qt
+    // would otherwise unload it among its own clean-up at exit.
     QLibrary library(path);
+    library.setLoadHints(QLibrary::PreventUnloadHint);
     if (!library.load()) {
         logLine(QStringLiteral("Engine: cannot load the application library: %1").arg(library.errorString()));
         return nullptr;

@@ -23,11 +23,11 @@
 #include "engine/method_channel.h"
 #include "fake_backend.h"
 #include "held_answers.h"
-#include "jwt.h"
 #include "my_app.h"
 #include "page_checks.h"
 #include "page_harness.h"
 #include "services/media_upload_map.h"
+#include "sign_in.h"
 #include "storage/session_manager.h"
 #include "test_env.h"
 
@@ -74,12 +74,6 @@ class TestProfile : public QObject {
     QStringList m_log;
     int m_sink = -1;
 
-    void signIn(const QString& userId)
-    {
-        const qint64 now = QDateTime::currentSecsSinceEpoch();
-        SessionManager::setAuth(makeJwtExpiringIn(now, 3600, {{"sub", userId}}));
-        SessionManager::setRefreshToken(makeJwtExpiringIn(now, 86400, {{"sub", userId}}));
-    }
     void open(QSize size = {900, 800})
     {
         h = PageHarness::open(size, u"/base"_s);
@@ -149,7 +143,7 @@ private slots:
         m_log.clear();
         m_picks.clear();
         answerProfile();
-        signIn(u"u-1"_s);
+        signInAs(u"u-1"_s);
         SessionManager::setUserFirstName(u"Ada"_s);
         SessionManager::setUserLastName(u"Obi"_s);
         SessionManager::setUserName(u"Ada Obi"_s);
@@ -664,7 +658,7 @@ private slots:
         open();
         QTRY_VERIFY(m_backend.count("GET", kProfile) == 1);
         SessionManager::clearSession();
-        signIn(u"u-2"_s);
+        signInAs(u"u-2"_s);
         SessionManager::setUserFirstName(u"Bola"_s);
         answer.release();
         QTRY_VERIFY(!controller() || !controller()->isFetching());
@@ -683,7 +677,7 @@ private slots:
         QVERIFY(press(u"saveProfileButton"_s));
         QTRY_VERIFY(m_backend.count("PUT", kProfile) == 1);
         SessionManager::clearSession();
-        signIn(u"u-2"_s);
+        signInAs(u"u-2"_s);
         SessionManager::setUserFirstName(u"Bola"_s);
         answer.release();
         QTRY_VERIFY_WITH_TIMEOUT(!controller()->isSaving(), 10000);

@@ -5,14 +5,20 @@
 //   `text` (its label reads markup);
 // - every icon-only button carries words for screen readers: an
 //   AppIconButton has a `label`, any other button without words of its own
-//   an `Accessible.name`.
+//   an `Accessible.name`;
+// - an icon's picture is named so that it is found: the App* controls draw
+//   their icon in a component of their own (components/), against which a
+//   bare relative `icon.source` would be looked up, so a picture beside the
+//   page goes through Qt.resolvedUrl, and the file it names exists.
 // A failure lists file:line of each offence.
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QSet>
 #include <QtTest>
+#include <functional>
 
 #include "test_env.h"
 
@@ -212,6 +218,52 @@ QStringList accessibleNameOffences(const QString& relative, const QString& text)
     return found;
 }
 
+
+// Offences against the icon rule in one file: a relative picture given to
+// `icon.source` as a bare string, or a picture that does not exist.
+// `exists` answers for a path below app/.
+QStringList iconSourceOffences(const QString& relative, const QString& text,
+                               const std::function<bool(const QString&)>& exists)
+{
+    QStringList found;
+    static const QRegularExpression binding(QStringLiteral("icon\\.source\\s*:([^\\n]*)"));
+    static const QRegularExpression literal(QStringLiteral("(Qt\\.resolvedUrl\\(\\s*)?\"([^\"]*)\""));
+    const QString folder = QFileInfo(relative).path();
+    // Bindings are found with comments and strings blanked; the names are
+    // read from the same places of the file itself.
+    auto it = binding.globalMatch(stripped(text));
+    while (it.hasNext()) {
+        const auto m = it.next();
+        const int line = int(text.left(m.capturedStart()).count(u'\n')) + 1;
+        const QString where = QStringLiteral("%1:%2: ").arg(relative).arg(line);
+        const QString expression = text.mid(m.capturedStart(1), m.capturedLength(1));
+        auto lit = literal.globalMatch(expression);
+        while (lit.hasNext()) {
+            const auto l = lit.next();
+            const QString name = l.captured(2);
+            // A piece of a name put together ("…/" + name + ".svg") is not
+            // a name of its own.
+            const QString before = expression.left(l.capturedStart()).trimmed();
+            const QString after = expression.mid(l.capturedEnd()).trimmed();
+            if (name.isEmpty() || before.endsWith(u'+') || after.startsWith(u'+'))
+                continue;
+            QString path;
+            if (name.startsWith(QStringLiteral("qrc:/")))
+                path = name.mid(5);
+            else if (name.contains(QStringLiteral("://")) || name.startsWith(u'/'))
+                continue;
+            else if (l.captured(1).isEmpty()) {
+                found << where + QStringLiteral("icon.source \"%1\" is relative: use Qt.resolvedUrl").arg(name);
+                continue;
+            } else
+                path = QDir::cleanPath(folder + u'/' + name);
+            if (!exists(path))
+                found << where + QStringLiteral("icon.source names %1, which does not exist").arg(path);
+        }
+    }
+    return found;
+}
+
 } // namespace
 
 class TestQmlRules : public QObject {
@@ -283,6 +335,42 @@ private slots:
         QStringList offences;
         for (const Source& s : appSources())
             offences << accessibleNameOffences(s.relative, s.text);
+        if (!offences.isEmpty())
+            QFAIL(qPrintable(QStringLiteral("\n") + offences.join(u'\n')));
+    }
+    // The icon rule on small samples (a picture "icons/here.svg" exists
+    // beside the sample's page, nothing else does).
+    void iconScanner_data()
+    {
+        QTest::addColumn<QString>("qml");
+        QTest::addColumn<int>("offences");
+        QTest::newRow("bare relative") << "Item {\n  AppButton { icon.source: \"icons/here.svg\" }\n}" << 1;
+        QTest::newRow("resolved beside the page") << "Item {\n  AppButton { icon.source: Qt.resolvedUrl(\"icons/here.svg\") }\n}" << 0;
+        QTest::newRow("resolved, missing") << "Item {\n  AppButton { icon.source: Qt.resolvedUrl(\"icons/gone.svg\") }\n}" << 1;
+        QTest::newRow("absolute, present") << "Item {\n  AppButton { icon.source: \"qrc:/activities/x/icons/here.svg\" }\n}" << 0;
+        QTest::newRow("absolute, missing") << "Item {\n  AppButton { icon.source: \"qrc:/components/icons/here.svg\" }\n}" << 1;
+        QTest::newRow("both sides of a choice")
+            << "Item {\n  AppButton { icon.source: busy ? \"\" : \"icons/here.svg\" }\n}" << 1;
+        QTest::newRow("from a property") << "Item {\n  AppButton { icon.source: model.picture }\n}" << 0;
+        QTest::newRow("put together") << "Item {\n  AppButton { icon.source: \"qrc:/icons/\" + name + \".svg\" }\n}" << 0;
+        QTest::newRow("commented out") << "Item {\n  // AppButton { icon.source: \"icons/here.svg\" }\n}" << 0;
+    }
+    void iconScanner()
+    {
+        QFETCH(QString, qml);
+        QFETCH(int, offences);
+        const auto exists = [](const QString& path) { return path == QStringLiteral("activities/x/icons/here.svg"); };
+        QCOMPARE(iconSourceOffences(QStringLiteral("activities/x/Sample.qml"), qml, exists).size(), offences);
+    }
+
+    // Every icon given by name is found where the control draws it.
+    void iconPicturesFound()
+    {
+        const QDir app(QString::fromLocal8Bit(qgetenv("VENDROVA_SOURCE_DIR")) + QStringLiteral("/app"));
+        const auto exists = [&app](const QString& path) { return QFileInfo::exists(app.filePath(path)); };
+        QStringList offences;
+        for (const Source& s : appSources())
+            offences << iconSourceOffences(s.relative, s.text, exists);
         if (!offences.isEmpty())
             QFAIL(qPrintable(QStringLiteral("\n") + offences.join(u'\n')));
     }

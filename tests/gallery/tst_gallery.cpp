@@ -58,6 +58,7 @@
 #include "core/service_registry.h"
 #include "core/snackbar.h"
 #include "engine/method_channel.h"
+#include "backend_answers.h"
 #include "fake_backend.h"
 #include "fixtures.h"
 #include "catalogue_backend.h"
@@ -2126,14 +2127,15 @@ std::function<void()> withdrawalSheet(QString amount, bool submit)
         if (!view)
             return;
         QMetaObject::invokeMethod(view, "withdraw");
-        QTimer::singleShot(400, qApp, [view, amount, submit] {
+        // The case may end first: the timers go with what they look at.
+        QTimer::singleShot(400, view, [view, amount, submit] {
             QQuickItem* top = view->window() ? view->window()->contentItem() : nullptr;
             auto* field = top ? top->findChild<QQuickItem*>(QStringLiteral("withdrawalAmount")) : nullptr;
             if (!field)
                 return;
             field->setProperty("text", amount);
             if (submit) {
-                QTimer::singleShot(600, qApp, [top] {
+                QTimer::singleShot(600, top, [top] {
                     if (auto* button = top->findChild<QQuickItem*>(QStringLiteral("withdrawalSubmit")))
                         QMetaObject::invokeMethod(button, "clicked");
                 });
@@ -2782,7 +2784,7 @@ QList<GalleryCase> settingsCases()
 QList<GalleryCase> galleryCases()
 {
     return QList<GalleryCase>{
-        {"/splash", {}, {450, 800}, [](FakeBackend& b) { b.on("GET", "/api/health/app-version", 200, "{}"); }, {}, 1800},
+        {"/splash", {}, {450, 800}, answerVersionCurrent, {}, 1800},
         {"/update-required", {}, {450, 800},
          [](FakeBackend& b) {
              b.on("GET", "/api/health/app-version", 200,
@@ -2848,26 +2850,26 @@ QList<GalleryCase> galleryCases()
         {"/splash", {}, {1200, 800},
          [](FakeBackend& b) {
              businessCreationAnswers(b);
-             b.on("GET", "/api/health/app-version", 200, "{}");
+             answerVersionCurrent(b);
          },
          openCreateBusinessCurrencies, 2000, "create-business-currencies"},
         {"/splash", {}, {450, 800},
          [](FakeBackend& b) {
              businessCreationAnswers(b);
-             b.on("GET", "/api/health/app-version", 200, "{}");
+             answerVersionCurrent(b);
          },
          openCreateBusinessCurrencies, 2000, "create-business-currencies-narrow"},
         {{}, {}, {432, 232}, businessCreationAnswers, {}, 1000, "map-picker", kMapPicker},
         {{}, {}, {432, 232}, businessCreationAnswers, {}, 1000, "map-picker-pinned", kMapPickerPinned},
-        {"/splash", {}, {1200, 800}, [](FakeBackend& b) { b.on("GET", "/api/health/app-version", 200, "{}"); },
+        {"/splash", {}, {1200, 800}, answerVersionCurrent,
          openEmailVerificationDialog, 1500, "email-verification-dialog"},
         // Receipt printing: the receipt as printed, and its fallback dialog.
         {{}, {}, {640, 1000}, {}, renderReceiptPicture, 600, "pos-receipt", receiptPicture()},
-        {"/splash", {}, {1200, 800}, [](FakeBackend& b) { b.on("GET", "/api/health/app-version", 200, "{}"); },
+        {"/splash", {}, {1200, 800}, answerVersionCurrent,
          openNoPrinterDialog, 1500, "no-printer-configured-dialog"},
-        {"/splash", {}, {450, 800}, [](FakeBackend& b) { b.on("GET", "/api/health/app-version", 200, "{}"); },
+        {"/splash", {}, {450, 800}, answerVersionCurrent,
          openNoPrinterDialog, 1500, "no-printer-configured-dialog-narrow"},
-        {"/splash", {}, {1200, 800}, [](FakeBackend& b) { b.on("GET", "/api/health/app-version", 200, "{}"); },
+        {"/splash", {}, {1200, 800}, answerVersionCurrent,
          openSaveReceiptDialog, 1500, "save-receipt-dialog"},
         {{}, {}, {900, 820}, {}, printersListed(true), 800, "print-settings-tab", kPrintSettingsTab},
         {{}, {}, {420, 900}, {}, printersListed(true), 800, "print-settings-tab-narrow", kPrintSettingsTab},

@@ -12,6 +12,7 @@
 #include "../quotes_payouts/sales_pages_fixture.h"
 #include "business_orders_fixture.h"
 #include "api/api_types.h"
+#include "business_tab.h"
 #include "controllers/business/business_home_controller.h"
 #include "controllers/orders/business_orders_controller.h"
 #include "core/currency_formatter.h"
@@ -648,19 +649,7 @@ private slots:
 private:
     std::unique_ptr<PageHarness> openOrdersTab()
     {
-        m_backend.on("GET", "/api/business-orders/dashboard-stats", 200,
-                     J("{'status':'success','data':{'business_currency':'NGN'}}"));
-        m_backend.on("GET", "/api/business/memberships", 200, "[]");
-        auto h = PageHarness::open({1200, 800}, u"/business-home"_s);
-        if (!h)
-            return nullptr;
-        auto* home = ServiceRegistry::instance().find<BusinessHomeController>();
-        if (!home)
-            return nullptr;
-        home->navigateToTabKey(u"orders"_s);
-        if (!PageHarness::waitFor([&] { return h->findItem("businessOrdersView") != nullptr; }) || !h->waitIdle())
-            return nullptr;
-        return h;
+        return openBusinessTab(m_backend, u"orders"_s, u"businessOrdersView"_s);
     }
 };
 

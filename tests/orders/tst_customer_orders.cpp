@@ -18,9 +18,10 @@
 #include "core/navigator.h"
 #include "core/service_registry.h"
 #include "fake_backend.h"
-#include "jwt.h"
 #include "my_app.h"
+#include "marketplace_entry.h"
 #include "page_harness.h"
+#include "sign_in.h"
 #include "storage/session_manager.h"
 #include "test_env.h"
 
@@ -110,13 +111,7 @@ class TestCustomerOrders : public QObject {
         for (int i = 0; i < 10 && c->hasMore(); ++i)
             QCoro::waitFor(c->fetchSubOrders(false));
     }
-    void signIn()
-    {
-        const qint64 now = QDateTime::currentSecsSinceEpoch();
-        SessionManager::clearIdentityForSignIn();
-        SessionManager::setAuth(makeJwtExpiringIn(now, 3600, QJsonObject{{"sub", "user-1"}}));
-        SessionManager::setRefreshToken(makeJwtExpiringIn(now, 86400, QJsonObject{{"sub", "user-1"}}));
-    }
+    void signIn() { signInAs(u"user-1"_s); }
 
 private slots:
     void initTestCase()
@@ -367,16 +362,10 @@ private slots:
     {
         m_book.total = 25;
         m_book.counts = R"({"ALL":25,"DISPUTED":0})";
-        m_backend.onAnything([](const RecordedRequest&) {
-            return FakeResponse::json(200, R"({"status":"success","data":[]})");
-        });
         serve();
         PageHarness::standInRoutes({u"/customer-sub-order-detail"_s});
-        h = PageHarness::open({1200, 800}, u"/marketplace-home"_s);
+        h = openMarketplaceEntry(m_backend, u"Orders"_s);
         QVERIFY(h);
-        QQuickItem* entry = nullptr;
-        QTRY_VERIFY_WITH_TIMEOUT((entry = h->findItem(u"menuEntry_Orders"_s)) && entry->isVisible(), 10000);
-        QVERIFY(h->click(entry));
         QTRY_VERIFY_WITH_TIMEOUT(h->shown(u"customerOrdersView"_s), 10000);
         QTRY_VERIFY_WITH_TIMEOUT(h->findItem(u"subOrderCard_0"_s), 10000);
         QCOMPARE(h->text(u"ordersTabCount_ALL"_s), u"25"_s);

@@ -18,10 +18,10 @@
 #include "core/service_registry.h"
 #include "core/snackbar.h"
 #include "fake_backend.h"
-#include "jwt.h"
 #include "models/sub_order_record.h"
 #include "my_app.h"
 #include "page_harness.h"
+#include "sign_in.h"
 #include "storage/session_manager.h"
 #include "test_env.h"
 
@@ -48,13 +48,7 @@ class TestSubOrderActions : public QObject {
     FakeBackend m_backend;
     std::unique_ptr<PageHarness> h;
 
-    void signIn()
-    {
-        const qint64 now = QDateTime::currentSecsSinceEpoch();
-        SessionManager::clearIdentityForSignIn();
-        SessionManager::setAuth(makeJwtExpiringIn(now, 3600, QJsonObject{{"sub", "user-1"}}));
-        SessionManager::setRefreshToken(makeJwtExpiringIn(now, 86400, QJsonObject{{"sub", "user-1"}}));
-    }
+    void signIn() { signInAs(u"user-1"_s); }
     // The controller of a page opened with `arguments`, its opening loads done.
     CustomerSubOrderDetailController* open(const QVariant& arguments)
     {

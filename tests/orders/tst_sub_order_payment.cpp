@@ -14,7 +14,7 @@
 #include "core/service_registry.h"
 #include "core/snackbar.h"
 #include "fake_backend.h"
-#include "jwt.h"
+#include "sign_in.h"
 #include "storage/session_manager.h"
 #include "storage/token_store.h"
 #include "test_env.h"
@@ -36,13 +36,7 @@ class TestSubOrderPayment : public QObject {
     Q_OBJECT
     FakeBackend m_backend;
 
-    void signIn()
-    {
-        const qint64 now = QDateTime::currentSecsSinceEpoch();
-        SessionManager::clearIdentityForSignIn();
-        SessionManager::setAuth(makeJwtExpiringIn(now, 3600, QJsonObject{{"sub", "user-1"}}));
-        SessionManager::setRefreshToken(makeJwtExpiringIn(now, 86400, QJsonObject{{"sub", "user-1"}}));
-    }
+    void signIn() { signInAs(u"user-1"_s); }
     CustomerSubOrderDetailController* open()
     {
         const QVariantMap record{{"id", "so-1"}, {"order_id", "ord-1"}, {"status", "PENDING"}};

@@ -743,6 +743,83 @@ private slots:
         QCOMPARE(m_log.lineWithAny({"111111", "246810"}), QString());
     }
 
+    // A message over the verify sheet takes only clicks on its own bar: a
+    // click on the sheet's button beside the bar lands at once, while the
+    // message shows or while it fades out; once it fades, its place takes
+    // nothing either. A click on the bar itself closes the message and
+    // presses nothing under it.
+    void message_leaves_the_sheet_its_clicks_data()
+    {
+        QTest::addColumn<QString>("when");    // "showing", "hiding", "hidingOnBar", "onBar"
+        QTest::newRow("beside the bar, at once") << "showing";
+        QTest::newRow("beside the bar, while it fades") << "hiding";
+        QTest::newRow("on the bar's place, while it fades") << "hidingOnBar";
+        QTest::newRow("on the bar") << "onBar";
+    }
+    void message_leaves_the_sheet_its_clicks()
+    {
+        QFETCH(QString, when);
+        billingfixture::answerBilling(m_backend, J("[{'id':'ba-1','status':'PENDING','bank_name':'GTBank',"
+                                                   "'account_number':'0123456789','account_name':'Ada Obi','currency':'NGN'}]"));
+        auto h = billingfixture::openBillingTab();
+        QVERIFY(h);
+        QTRY_VERIFY_WITH_TIMEOUT(h->findItem("verifyBankButton") && h->findItem("verifyBankButton")->isVisible(), 10000);
+        m_backend.on("POST", kVerify, 400, J("{'status':'error','message':'Invalid OTP'}"));
+        QVERIFY(h->click(h->findItem("verifyBankButton")));
+        QVERIFY(h->waitForDialog("bankVerifySheet"));
+        QTRY_VERIFY(h->findItem("bankVerifyOtpInput"));
+        QVERIFY(h->typeText(h->findItem("bankVerifyOtpInput"), "123123"));
+        QQuickItem* button = h->findItem("bankVerifyButton");
+        QVERIFY(button);
+        QTRY_VERIFY(button->isEnabled() && button->isVisible());
+        // The sheet stands still before the message comes.
+        QVERIFY(h->waitIdle());
+
+        QQuickItem* typing = h->window()->activeFocusItem();
+        QVERIFY(typing);
+        SnackbarOptions message;
+        message.title = QStringLiteral("Success");
+        message.message = QStringLiteral("Code sent");
+        message.durationMs = 60000;
+        Snackbar::instance()->show(message);
+        QQuickItem* bar = h->findItem("snackbar");
+        QVERIFY(bar);
+        QTRY_VERIFY(bar->isVisible());
+        // The message takes no keyboard focus from the sheet.
+        QCOMPARE(h->window()->activeFocusItem(), typing);
+        const QRectF barRect = bar->mapRectToScene(QRectF(0, 0, bar->width(), bar->height()));
+        const QRectF buttonRect = button->mapRectToScene(QRectF(0, 0, button->width(), button->height()));
+        // The message lies over the button's lower part; the button's top
+        // row stands clear of it.
+        QVERIFY2(barRect.intersects(buttonRect), "the message does not lie over the button");
+        QVERIFY2(buttonRect.top() + 4 < barRect.top(), "no part of the button beside the message");
+        const QPoint beside = QPointF(buttonRect.center().x(), buttonRect.top() + 3).toPoint();
+        const QPoint onBar = QPointF(buttonRect.center().x(), std::min(buttonRect.bottom(), barRect.bottom()) - 4).toPoint();
+        QVERIFY(barRect.contains(onBar) && buttonRect.contains(onBar));
+        if (when == "onBar") {
+            QTRY_COMPARE_WITH_TIMEOUT(bar->opacity(), 1.0, 10000);   // the message has faded in
+            QTest::mouseClick(h->window(), Qt::LeftButton, {}, onBar);
+            QTRY_VERIFY_WITH_TIMEOUT(!Snackbar::instance()->isShowing(), 10000);
+            QTRY_VERIFY_WITH_TIMEOUT(!bar->isVisible(), 10000);
+            QTest::qWait(100);
+            QCOMPARE(m_backend.count("POST", kVerify), 0);
+            return;
+        }
+        if (when != "showing") {
+            QTRY_COMPARE_WITH_TIMEOUT(bar->opacity(), 1.0, 10000);   // the message has faded in
+            Snackbar::instance()->dismiss();
+            QVERIFY(bar->isVisible());   // still fading out
+        }
+        QTest::mouseClick(h->window(), Qt::LeftButton, {}, when == "hidingOnBar" ? onBar : beside);
+        // A click beside the bar leaves the message where it is.
+        if (when == "showing")
+            QVERIFY(Snackbar::instance()->isShowing());
+        QTRY_COMPARE_WITH_TIMEOUT(m_backend.count("POST", kVerify), 1, 10000);
+        QCOMPARE(bodyOf(m_backend.requestsTo("POST", kVerify).first()),
+                 (QJsonObject{{"bank_account_id", "ba-1"}, {"otp", "123123"}}));
+        Snackbar::instance()->dismiss();
+    }
+
     // The modify sheet opens with the account's details; when the page is
     // left while the details are out, no verify sheet follows.
     void modify_then_page_left()

@@ -4,6 +4,7 @@
 // signed in with the role the test chooses, and makers of local sales rows.
 
 #include "../sync/sync_fixture.h"
+#include "backend_answers.h"
 #include "controllers/business/business_home_controller.h"
 #include "controllers/sales/customers_controller.h"
 #include "controllers/sales/sales_controller.h"
@@ -43,20 +44,11 @@ struct SalesFixture : SyncFixture {
     // figures naming the member's referral code (empty: none yet).
     BusinessHomeController* registerHome(const QString& code)
     {
-        setDashboardCode(code);
-        backend->on(QStringLiteral("GET"), QStringLiteral("/api/business/memberships"), 200, "[]");
+        answerBusinessHome(*backend, QStringLiteral("NGN"), code);
         auto* home = ServiceRegistry::instance().put(new BusinessHomeController());
         if (!QTest::qWaitFor([&] { return home->affiliateCode() == code && !home->isDashboardLoading(); }, 10000))
             qWarning("the dashboard figures did not arrive");
         return home;
-    }
-    void setDashboardCode(const QString& code)
-    {
-        backend->on(QStringLiteral("GET"), QStringLiteral("/api/business-orders/dashboard-stats"), 200,
-                    QStringLiteral("{\"status\":\"success\",\"data\":{\"business_currency\":\"NGN\","
-                                   "\"affiliate_code\":%1}}")
-                        .arg(code.isEmpty() ? QStringLiteral("null") : QLatin1Char('"') + code + QLatin1Char('"'))
-                        .toUtf8());
     }
     void tearDownSales()
     {

@@ -213,7 +213,7 @@ private slots:
             QCOMPARE(c->sales().size(), 0);   // no code yet: nothing
 
         // The code arrives with the dashboard: the history reads again.
-        f.setDashboardCode(QStringLiteral("DAYO10"));
+        answerBusinessHome(*f.backend, QStringLiteral("NGN"), QStringLiteral("DAYO10"));
         startDetached(home->fetchDashboardStats(), "test");
         QTRY_COMPARE_WITH_TIMEOUT(c->sales().size(), 1, 10000);
         QVERIFY(waitApplied(*c, 2));

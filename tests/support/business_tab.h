@@ -8,6 +8,7 @@
 #include <QString>
 #include <memory>
 
+#include "backend_answers.h"
 #include "controllers/business/business_home_controller.h"
 #include "core/service_registry.h"
 #include "fake_backend.h"
@@ -15,9 +16,7 @@
 
 inline std::unique_ptr<PageHarness> openBusinessTab(FakeBackend& backend, const QString& tabKey, const QString& pageName)
 {
-    backend.on("GET", "/api/business-orders/dashboard-stats", 200,
-               R"({"status":"success","data":{"business_currency":"NGN"}})");
-    backend.on("GET", "/api/business/memberships", 200, "[]");
+    answerBusinessHome(backend);
     auto h = PageHarness::open({1200, 800}, QStringLiteral("/business-home"));
     if (!h)
         return nullptr;

@@ -16,6 +16,7 @@
 #include "models/wallet_record.h"
 #include "fake_backend.h"
 #include "my_app.h"
+#include "marketplace_entry.h"
 #include "page_harness.h"
 #include "storage/session_manager.h"
 #include "models/wallet_record.h"
@@ -104,7 +105,6 @@ class TestCustomerWallet : public QObject {
     {
         return wallet_tests::textsOf(c->transactions(), u"description"_s);
     }
-    static void signIn(const QString& user) { wallet_tests::signInAs(user); }
 
 private slots:
     void initTestCase()
@@ -136,7 +136,7 @@ private slots:
         m_messages.clear();
         // Messages show (and are recorded) as in a window.
         Snackbar::instance()->setViewAttached(true);
-        signIn(u"user-1"_s);
+        signInAs(u"user-1"_s);
     }
     void cleanup()
     {
@@ -419,7 +419,7 @@ private slots:
         else
             QTRY_COMPARE(m_backend.count("GET", kList), 1);
         if (otherUser)
-            signIn(u"user-2"_s);
+            signInAs(u"user-2"_s);
         else
             SessionManager::clearSession();
         QTRY_VERIFY_WITH_TIMEOUT(!c->isLoading(), 5000);
@@ -434,7 +434,7 @@ private slots:
         QVERIFY(m_messages.isEmpty());
 
         // Back to a session: the page asks again when it is shown.
-        signIn(u"user-3"_s);
+        signInAs(u"user-3"_s);
         {
             std::lock_guard guard(m_book.lock);
             m_book.listDelayMs = 0;
@@ -595,15 +595,9 @@ private slots:
     // customer without wallets.
     void tabFromHome()
     {
-        m_backend.onAnything([](const RecordedRequest&) {
-            return FakeResponse::json(200, R"({"status":"success","data":[]})");
-        });
         serve();
-        h = PageHarness::open({1200, 800}, u"/marketplace-home"_s);
+        h = openMarketplaceEntry(m_backend, u"Wallets"_s);
         QVERIFY(h);
-        QQuickItem* entry = nullptr;
-        QTRY_VERIFY_WITH_TIMEOUT((entry = h->findItem(u"menuEntry_Wallets"_s)) && entry->isVisible(), 10000);
-        QVERIFY(h->click(entry));
         QTRY_VERIFY_WITH_TIMEOUT(h->shown(u"customerWalletView"_s), 10000);
         QTRY_VERIFY_WITH_TIMEOUT(h->shown(u"walletCard_1"_s), 10000);
         QTRY_VERIFY(h->shown(u"transaction_1"_s));

@@ -14,6 +14,7 @@
 #include "core/service_registry.h"
 #include "fake_backend.h"
 #include "my_app.h"
+#include "marketplace_entry.h"
 #include "page_harness.h"
 #include "storage/session_manager.h"
 #include "test_env.h"
@@ -60,7 +61,6 @@ class TestVoucherWallets : public QObject {
     {
         return wallet_tests::textsOf(c->wallets(), u"business_name"_s);
     }
-    static void signIn(const QString& user) { wallet_tests::signInAs(user); }
 
 private slots:
     void initTestCase()
@@ -79,7 +79,7 @@ private slots:
         }
         serve();
         m_replies = std::make_unique<wallet_tests::FinishedReplies>();
-        signIn(u"user-1"_s);
+        signInAs(u"user-1"_s);
     }
     void cleanup()
     {
@@ -160,7 +160,7 @@ private slots:
         QCOMPARE(c->errorMessage(), u"Session expired"_s);
         QVERIFY(c->wallets().isEmpty());
         QCOMPARE(m_backend.count("GET", kPath), 0);
-        signIn(u"user-1"_s);
+        signInAs(u"user-1"_s);
         QCoro::waitFor(c->fetchWallets());
         QCOMPARE(c->errorMessage(), QString());
         QCOMPARE(c->wallets().size(), 2);
@@ -232,7 +232,7 @@ private slots:
         c->refresh();
         QTRY_COMPARE(m_backend.count("GET", kPath), 2);
         if (otherUser)
-            signIn(u"user-2"_s);
+            signInAs(u"user-2"_s);
         else
             SessionManager::clearSession();
         QTRY_VERIFY(!c->isLoading());
@@ -287,15 +287,9 @@ private slots:
     // the empty notice after a pull.
     void pageFromTheSidebar()
     {
-        m_backend.onAnything([](const RecordedRequest&) {
-            return FakeResponse::json(200, R"({"status":"success","data":[]})");
-        });
         serve();
-        h = PageHarness::open({1200, 800}, u"/marketplace-home"_s);
+        h = openMarketplaceEntry(m_backend, u"Voucher"_s);
         QVERIFY(h);
-        QQuickItem* entry = nullptr;
-        QTRY_VERIFY_WITH_TIMEOUT((entry = h->findItem(u"menuEntry_Voucher"_s)) && entry->isVisible(), 10000);
-        QVERIFY(h->click(entry));
         QTRY_COMPARE_WITH_TIMEOUT(Navigator::instance()->currentRoute(), u"/voucher-wallets"_s, 10000);
         QTRY_VERIFY_WITH_TIMEOUT(h->shown(u"voucherCard_1"_s), 10000);
         QVERIFY(h->findByText(u"My Voucher Wallets"_s));

@@ -1,8 +1,8 @@
 #pragma once
-// What the wallet tests share: a signed-in user of the test's choosing, a
-// controller registered as its page registers it (with its first load
-// finished), and the replies of the program's network that have finished,
-// so that a test can wait until a late answer has been handled.
+// What the wallet tests share: a controller registered as its page
+// registers it (with its first load finished), and the replies of the
+// program's network that have finished, so that a test can wait until a
+// late answer has been handled.
 
 #include <QDateTime>
 #include <QJsonObject>
@@ -14,19 +14,10 @@
 
 #include "api/api_client.h"
 #include "core/service_registry.h"
-#include "jwt.h"
+#include "sign_in.h"
 #include "storage/session_manager.h"
 
 namespace wallet_tests {
-
-// A new session of `user` (a sign-in begins a new one).
-inline void signInAs(const QString& user)
-{
-    const qint64 now = QDateTime::currentSecsSinceEpoch();
-    SessionManager::clearIdentityForSignIn();
-    SessionManager::setAuth(makeJwtExpiringIn(now, 3600, QJsonObject{{"sub", user}}));
-    SessionManager::setRefreshToken(makeJwtExpiringIn(now, 86400, QJsonObject{{"sub", user}}));
-}
 
 // A controller registered as the page does; nullptr when its first load
 // does not end in time.

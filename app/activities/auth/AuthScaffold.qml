@@ -57,7 +57,7 @@ Item {
         z: 2
         x: 8
         y: 8
-        icon.source: "icons/back.svg"
+        icon.source: Qt.resolvedUrl("icons/back.svg")
         icon.color: "white"
         onClicked: scaffold.backRequested()
     }

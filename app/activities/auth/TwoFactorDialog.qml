@@ -37,7 +37,7 @@ AppDialog {
             ToolButton {
                 objectName: "twoFactorCloseButton"
                 Accessible.name: "Close"
-                icon.source: "icons/close.svg"
+                icon.source: Qt.resolvedUrl("icons/close.svg")
                 icon.color: AppColor.sublabel
                 onClicked: dialog.close()
             }

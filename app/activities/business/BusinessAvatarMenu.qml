@@ -85,7 +85,7 @@ AppPopup {
             AppItemDelegate {
                 objectName: "menuMarketplace"
                 Layout.fillWidth: true
-                icon.source: "icons/storefront.svg"
+                icon.source: Qt.resolvedUrl("icons/storefront.svg")
                 icon.color: menu.accent
                 text: "Vendrova Marketplace"
                 onClicked: menu.choose("marketplace")
@@ -150,7 +150,7 @@ AppPopup {
             AppItemDelegate {
                 objectName: "menuLogout"
                 Layout.fillWidth: true
-                icon.source: "icons/logout.svg"
+                icon.source: Qt.resolvedUrl("icons/logout.svg")
                 icon.color: menu.red
                 Material.foreground: menu.red
                 text: "Logout"

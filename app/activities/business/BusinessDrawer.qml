@@ -112,7 +112,7 @@ Drawer {
         AppItemDelegate {
             objectName: "drawerMarketplace"
             Layout.fillWidth: true
-            icon.source: "icons/storefront.svg"
+            icon.source: Qt.resolvedUrl("icons/storefront.svg")
             icon.color: drawer.accent
             text: "Return to Vendrova Marketplace"
             onClicked: drawer.choose(() => { if (drawer.controller) drawer.controller.startGoToMarketplace() })
@@ -121,7 +121,7 @@ Drawer {
             objectName: "drawerLogout"
             Layout.fillWidth: true
             Layout.bottomMargin: 8
-            icon.source: "icons/logout.svg"
+            icon.source: Qt.resolvedUrl("icons/logout.svg")
             icon.color: drawer.red
             Material.foreground: drawer.red
             text: "Logout"

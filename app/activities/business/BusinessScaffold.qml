@@ -55,7 +55,7 @@ Item {
                 objectName: "drawerButton"
                 Accessible.name: "Open menu"
                 visible: !scaffold.desktop
-                icon.source: "icons/menu.svg"
+                icon.source: Qt.resolvedUrl("icons/menu.svg")
                 icon.color: "white"
                 onClicked: drawer.open()
             }
@@ -213,7 +213,7 @@ Item {
                         objectName: "railMarketplaceButton"
                         Accessible.name: "Back to Marketplace"
                         anchors.centerIn: parent
-                        icon.source: "icons/storefront.svg"
+                        icon.source: Qt.resolvedUrl("icons/storefront.svg")
                         icon.color: scaffold.accent
                         ToolTip.visible: hovered
                         ToolTip.text: "Back to Marketplace"

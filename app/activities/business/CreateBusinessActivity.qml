@@ -54,7 +54,7 @@ Page {
             ToolButton {
                 objectName: "backButton"
                 Accessible.name: "Back"
-                icon.source: "icons/back.svg"
+                icon.source: Qt.resolvedUrl("icons/back.svg")
                 icon.color: AppColor.appBarForeground
                 onClicked: Navigator.back()
             }

@@ -187,7 +187,7 @@ Flickable {
                     flat: true
                     highlighted: true
                     text: "Retry"
-                    icon.source: "icons/refresh.svg"
+                    icon.source: Qt.resolvedUrl("icons/refresh.svg")
                     onClicked: tab.controller.reloadDashboard()
                 }
             }

@@ -44,7 +44,7 @@ Page {
             ToolButton {
                 objectName: "backButton"
                 Accessible.name: "Back"
-                icon.source: "icons/back.svg"
+                icon.source: Qt.resolvedUrl("icons/back.svg")
                 icon.color: AppColor.appBarForeground
                 onClicked: Navigator.back()
             }
@@ -67,7 +67,7 @@ Page {
                     visible: !(page.controller && page.controller.isSaving)
                     // Not while the store stocks load: an edit would lose them.
                     enabled: page.controller ? page.controller.canSave : false
-                    icon.source: "../../components/icons/check.svg"
+                    icon.source: Qt.resolvedUrl("../../components/icons/check.svg")
                     icon.color: AppColor.appBarForeground
                     opacity: enabled ? 1 : 0.4
                     ToolTip.visible: hovered
@@ -344,7 +344,7 @@ Page {
                                         objectName: "removePackage" + card.index
                                         Accessible.name: "Remove package"
                                         Layout.alignment: Qt.AlignBottom
-                                        icon.source: "../../components/icons/close.svg"
+                                        icon.source: Qt.resolvedUrl("../../components/icons/close.svg")
                                         icon.color: AppColor.error
                                         ToolTip.visible: hovered
                                         ToolTip.text: "Remove package"
@@ -383,7 +383,7 @@ Page {
                 AppButton {
                     objectName: "addPackageButton"
                     text: "Add Package"
-                    icon.source: "../../components/icons/add.svg"
+                    icon.source: Qt.resolvedUrl("../../components/icons/add.svg")
                     onClicked: page.controller.addPackage()
                 }
             }
@@ -574,7 +574,7 @@ Page {
                 AppButton {
                     objectName: "addMediaButton"
                     text: "Add Media (Max 5 images, 1 video)"
-                    icon.source: "../../components/icons/image.svg"
+                    icon.source: Qt.resolvedUrl("../../components/icons/image.svg")
                     enabled: page.controller ? page.controller.canAddMedia : false
                     onClicked: page.controller.startPickMedia()
                 }
@@ -613,7 +613,7 @@ Page {
                                     implicitWidth: 28
                                     implicitHeight: 28
                                     padding: 4
-                                    icon.source: "../../components/icons/close.svg"
+                                    icon.source: Qt.resolvedUrl("../../components/icons/close.svg")
                                     icon.width: 16
                                     icon.height: 16
                                     icon.color: AppColor.sublabel

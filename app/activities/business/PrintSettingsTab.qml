@@ -136,7 +136,7 @@ ColumnLayout {
             Layout.alignment: Qt.AlignRight
             flat: true
             text: "Clear Default Printer"
-            icon.source: "../../components/icons/clear.svg"
+            icon.source: Qt.resolvedUrl("../../components/icons/clear.svg")
             icon.color: AppColor.error
             Material.foreground: AppColor.error
             onClicked: if (tab.controller) tab.controller.clearDefaultPrinter()

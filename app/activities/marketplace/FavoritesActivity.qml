@@ -28,7 +28,7 @@ Item {
             Accessible.name: "Back"
             anchors.verticalCenter: parent.verticalCenter
             x: 4
-            icon.source: "../auth/icons/back.svg"
+            icon.source: Qt.resolvedUrl("../auth/icons/back.svg")
             icon.color: AppColor.label
             onClicked: Navigator.back()
         }

@@ -33,7 +33,7 @@ Page {
             ToolButton {
                 objectName: "backButton"
                 Accessible.name: "Back"
-                icon.source: "icons/back.svg"
+                icon.source: Qt.resolvedUrl("icons/back.svg")
                 icon.color: scaffold.iconColor
                 onClicked: Navigator.back()
             }

@@ -169,6 +169,47 @@ void ProfileController::setBusy(bool& flag, bool value)
     emit busyChanged();
 }
 
+void ProfileController::raise(int& count)
+{
+    ++count;
+    emit busyChanged();
+}
+
+void ProfileController::lower(int& count)
+{
+    --count;
+    emit busyChanged();
+}
+
+template<typename Flag>
+QCoro::Task<ProfileController::Reply> ProfileController::send(Flag& busy,
+                                                              std::function<QCoro::Task<ResultMap>()> request,
+                                                              QString failureLog)
+{
+    const QPointer<ProfileController> self = this;
+    const Scope session = scope();
+    raise(busy);
+    Reply reply;
+    try {
+        auto task = request();
+        reply.answer = co_await std::move(task);
+    } catch (const std::exception& e) {
+        if (!self)
+            co_return Reply();
+        reply.failure = QString::fromUtf8(e.what());
+        if (!failureLog.isEmpty())
+            debugLog(failureLog + reply.failure);
+    }
+    if (!self)
+        co_return Reply();
+    if (!current(session)) {
+        lower(busy);
+        co_return Reply();
+    }
+    reply.dropped = false;
+    co_return reply;
+}
+
 void ProfileController::setPhoneCountryCode(const QString& code)
 {
     if (code == m_phoneCountryCode)
@@ -210,18 +251,15 @@ void ProfileController::toggleEditMode()
 
 QCoro::Task<void> ProfileController::fetchProfileRemote()
 {
-    const QPointer<ProfileController> self = this;
-    const Scope session = scope();
     const quint64 generation = ++m_fetchGeneration;
-    ++m_fetching;
-    emit busyChanged();
+    const QString failureLog = u"Failed to fetch remote profile: "_s;
+    auto sent = send(m_fetching, [] { return AuthApi::getProfile(); }, failureLog);
+    const Reply reply = co_await std::move(sent);
+    if (reply.dropped)
+        co_return;
+    const Json* data = reply.answer && statusOf(*reply.answer) == 200 ? dataOf(*reply.answer) : nullptr;
     try {
-        auto task = AuthApi::getProfile();
-        const ResultMap answer = co_await std::move(task);
-        if (!self)
-            co_return;
-        const Json* data = statusOf(answer) == 200 ? dataOf(answer) : nullptr;
-        if (data && current(session) && generation == m_fetchGeneration) {
+        if (data && generation == m_fetchGeneration) {
             const QString first = profileText(*data, "first_name");
             const QString last = profileText(*data, "last_name");
             const QString email = profileText(*data, "email");
@@ -262,12 +300,9 @@ QCoro::Task<void> ProfileController::fetchProfileRemote()
             }
         }
     } catch (const std::exception& e) {
-        if (!self)
-            co_return;
-        debugLog(u"Failed to fetch remote profile: "_s + QString::fromUtf8(e.what()));
+        debugLog(failureLog + QString::fromUtf8(e.what()));
     }
-    --m_fetching;
-    emit busyChanged();
+    lower(m_fetching);
 }
 
 QCoro::Task<void> ProfileController::saveProfile()
@@ -282,42 +317,29 @@ QCoro::Task<void> ProfileController::saveProfile()
         notify(u"Validation Error"_s, u"First name and last name cannot be empty"_s, Style::Error);
         co_return;
     }
-    const QPointer<ProfileController> self = this;
-    const Scope session = scope();
-    setBusy(m_saving, true);
-    try {
-        auto task = AuthApi::updateProfile(first, last, phone, dial);
-        const ResultMap answer = co_await std::move(task);
-        if (!self)
-            co_return;
-        if (!current(session)) {
-            setBusy(m_saving, false);
-            co_return;
-        }
-        if (is2xx(answer)) {
-            // A profile answer older than this save is out of date.
-            ++m_fetchGeneration;
-            const QString userName = first + u' ' + last;
-            SessionManager::setUserFirstName(first);
-            SessionManager::setUserLastName(last);
-            SessionManager::setUserName(userName);
-            SessionManager::setUserPhone(phone);
-            SessionManager::setUserPhoneCountryCode(dial);
-            if (auto* home = shell())
-                home->setUserName(userName);
-            m_isEditing = false;
-            emit isEditingChanged();
-            notify(u"Success"_s, u"Profile updated successfully"_s, Style::Success);
-        } else {
-            notify(u"Error"_s, messageOr(answer, u"Failed to update profile"_s), Style::Error);
-        }
-    } catch (const std::exception& e) {
-        if (!self)
-            co_return;
-        if (current(session)) {
-            debugLog(u"Profile save failed: "_s + QString::fromUtf8(e.what()));
-            notify(u"Error"_s, u"Failed to connect to server"_s, Style::Error);
-        }
+    auto sent = send(m_saving, [&] { return AuthApi::updateProfile(first, last, phone, dial); },
+                     u"Profile save failed: "_s);
+    const Reply reply = co_await std::move(sent);
+    if (reply.dropped)
+        co_return;
+    if (!reply.answer) {
+        notify(u"Error"_s, u"Failed to connect to server"_s, Style::Error);
+    } else if (is2xx(*reply.answer)) {
+        // A profile answer older than this save is out of date.
+        ++m_fetchGeneration;
+        const QString userName = first + u' ' + last;
+        SessionManager::setUserFirstName(first);
+        SessionManager::setUserLastName(last);
+        SessionManager::setUserName(userName);
+        SessionManager::setUserPhone(phone);
+        SessionManager::setUserPhoneCountryCode(dial);
+        if (auto* home = shell())
+            home->setUserName(userName);
+        m_isEditing = false;
+        emit isEditingChanged();
+        notify(u"Success"_s, u"Profile updated successfully"_s, Style::Success);
+    } else {
+        notify(u"Error"_s, messageOr(*reply.answer, u"Failed to update profile"_s), Style::Error);
     }
     setBusy(m_saving, false);
 }
@@ -328,6 +350,8 @@ QCoro::Task<void> ProfileController::selectAndUploadAvatar()
         co_return;
     const QPointer<ProfileController> self = this;
     const Scope session = scope();
+    const QString failureLog = u"Avatar upload failed: "_s;
+    const auto failed = [] { notify(u"Error"_s, u"An error occurred while picking/uploading image"_s, Style::Error); };
     setBusy(m_picking, true);
     QString copy;
     try {
@@ -340,65 +364,55 @@ QCoro::Task<void> ProfileController::selectAndUploadAvatar()
             co_return;
         // Only the copy inside the media folder may be uploaded.
         copy = MediaUploadMap::copyIntoMediaFolder(*picked);
-        setBusy(m_uploading, true);
-        auto upload = AuthApi::uploadAvatar(copy);
-        const ResultMap answer = co_await std::move(upload);
-        if (!self)
-            co_return;
-        setBusy(m_uploading, false);
-        if (!current(session))
-            co_return;
-        const QString url = jsonText(answer, "url");
-        if (statusOf(answer) == 200 && !url.isEmpty()) {
-            m_avatarUrl = url;
-            emit profileChanged();
-            SessionManager::setUserAvatarUrl(url);
-            if (auto* home = shell())
-                home->setUserAvatarUrl(url);
-            notify(u"Success"_s, u"Profile picture updated successfully"_s, Style::Success);
-        } else {
-            notify(u"Upload Failed"_s, messageOr(answer, u"Failed to upload profile picture"_s), Style::Error);
-        }
     } catch (const std::exception& e) {
         if (!self)
             co_return;
         if (current(session)) {
-            debugLog(u"Avatar upload failed: "_s + QString::fromUtf8(e.what()));
-            notify(u"Error"_s, u"An error occurred while picking/uploading image"_s, Style::Error);
+            debugLog(failureLog + QString::fromUtf8(e.what()));
+            failed();
         }
+        setBusy(m_picking, false);
+        co_return;
     }
-    setBusy(m_picking, false);
+    auto sent = send(m_uploading, [&] { return AuthApi::uploadAvatar(copy); }, failureLog);
+    const Reply reply = co_await std::move(sent);
+    if (reply.dropped)
+        co_return;
+    if (!reply.answer) {
+        failed();
+        setBusy(m_uploading, false);
+        co_return;
+    }
     setBusy(m_uploading, false);
+    const QString url = jsonText(*reply.answer, "url");
+    if (statusOf(*reply.answer) == 200 && !url.isEmpty()) {
+        m_avatarUrl = url;
+        emit profileChanged();
+        SessionManager::setUserAvatarUrl(url);
+        if (auto* home = shell())
+            home->setUserAvatarUrl(url);
+        notify(u"Success"_s, u"Profile picture updated successfully"_s, Style::Success);
+    } else {
+        notify(u"Upload Failed"_s, messageOr(*reply.answer, u"Failed to upload profile picture"_s), Style::Error);
+    }
 }
 
 QCoro::Task<void> ProfileController::resendVerificationEmail()
 {
     if (m_resending)
         co_return;
-    const QPointer<ProfileController> self = this;
-    const Scope session = scope();
-    setBusy(m_resending, true);
-    try {
-        auto task = AuthApi::resendEmailVerification();
-        const ResultMap answer = co_await std::move(task);
-        if (!self)
-            co_return;
-        if (!current(session)) {
-            setBusy(m_resending, false);
-            co_return;
-        }
-        if (is2xx(answer))
-            notify(u"Verification Email Sent"_s,
-                   messageOr(answer, u"Please check your inbox to verify your email address."_s), Style::Green);
-        else
-            notify(u"Verification Request Failed"_s, messageOr(answer, u"Failed to send verification email."_s),
-                   Style::Error);
-    } catch (const std::exception& e) {
-        if (!self)
-            co_return;
-        if (current(session))
-            notify(u"Error"_s, u"An unexpected error occurred: "_s + QString::fromUtf8(e.what()), Style::Error);
-    }
+    auto sent = send(m_resending, [] { return AuthApi::resendEmailVerification(); });
+    const Reply reply = co_await std::move(sent);
+    if (reply.dropped)
+        co_return;
+    if (!reply.answer)
+        notify(u"Error"_s, u"An unexpected error occurred: "_s + reply.failure, Style::Error);
+    else if (is2xx(*reply.answer))
+        notify(u"Verification Email Sent"_s,
+               messageOr(*reply.answer, u"Please check your inbox to verify your email address."_s), Style::Green);
+    else
+        notify(u"Verification Request Failed"_s,
+               messageOr(*reply.answer, u"Failed to send verification email."_s), Style::Error);
     setBusy(m_resending, false);
 }
 
@@ -416,36 +430,25 @@ QCoro::Task<void> ProfileController::initiateUserKyc()
         co_return;
     const QPointer<ProfileController> self = this;
     const Scope session = scope();
-    setBusy(m_kyc, true);
+    auto sent = send(m_kyc, [] { return KycApi::getKycStatus(); }, u"Verification status request failed: "_s);
+    const Reply reply = co_await std::move(sent);
+    if (reply.dropped)
+        co_return;
+    setBusy(m_kyc, false);
     bool hasWallet = false;
     bool canVerify = false;
     QString feeText;
-    bool known = false;
-    try {
-        auto task = KycApi::getKycStatus();
-        const ResultMap answer = co_await std::move(task);
-        if (!self)
-            co_return;
-        const Json* data = isSuccess(answer) ? dataOf(answer) : nullptr;
-        if (data) {
-            hasWallet = data->value("user_has_wallet", Json(false)).is_boolean() && data->value("user_has_wallet", false);
-            canVerify = data->value("user_can_verify", Json(false)).is_boolean() && data->value("user_can_verify", false);
-            const Json fee = data->value("user_verification_fee_cents", Json(150));
-            const qint64 cents = fee.is_number_integer() ? fee.get<qint64>()
-                                 : fee.is_number()       ? qint64(std::llround(fee.get<double>()))
-                                                         : 150;
-            feeText = kycFeeText(cents, jsonText(*data, "user_currency"));
-            known = true;
-        }
-    } catch (const std::exception& e) {
-        if (!self)
-            co_return;
-        debugLog(u"Verification status request failed: "_s + QString::fromUtf8(e.what()));
+    const Json* data = reply.answer && isSuccess(*reply.answer) ? dataOf(*reply.answer) : nullptr;
+    if (data) {
+        hasWallet = data->value("user_has_wallet", Json(false)).is_boolean() && data->value("user_has_wallet", false);
+        canVerify = data->value("user_can_verify", Json(false)).is_boolean() && data->value("user_can_verify", false);
+        const Json fee = data->value("user_verification_fee_cents", Json(150));
+        const qint64 cents = fee.is_number_integer() ? fee.get<qint64>()
+                             : fee.is_number()       ? qint64(std::llround(fee.get<double>()))
+                                                     : 150;
+        feeText = kycFeeText(cents, jsonText(*data, "user_currency"));
     }
-    setBusy(m_kyc, false);
-    if (!current(session))
-        co_return;
-    if (!known) {
+    if (!data) {
         notify(u"Error"_s, u"Could not check your verification status. Please try again."_s, Style::Error);
         co_return;
     }
@@ -476,25 +479,23 @@ QCoro::Task<void> ProfileController::executeUserKyc()
         co_return;
     const QPointer<ProfileController> self = this;
     const Scope session = scope();
-    setBusy(m_kyc, true);
-    try {
-        auto task = KycApi::initiateVerification();
-        const ResultMap answer = co_await std::move(task);
-        if (!self)
-            co_return;
-        if (!current(session)) {
-            setBusy(m_kyc, false);
-            co_return;
-        }
-        const Json* data = isSuccess(answer) ? dataOf(answer) : nullptr;
-        if (!data) {
-            notify(u"Verification Request Failed"_s, messageOr(answer, u"Failed to initiate verification session."_s),
-                   Style::Error);
-        } else if (const QString link = jsonText(*data, "url"); !link.isEmpty()) {
-            const QUrl url = verificationLink(link);
-            if (!url.isValid()) {
-                notify(u"Error"_s, u"Invalid URL: "_s + link, Style::Error);
-            } else {
+    const QString failedText = u"An error occurred initiating verification: "_s;
+    auto sent = send(m_kyc, [] { return KycApi::initiateVerification(); });
+    const Reply reply = co_await std::move(sent);
+    if (reply.dropped)
+        co_return;
+    const Json* data = reply.answer && isSuccess(*reply.answer) ? dataOf(*reply.answer) : nullptr;
+    if (!reply.answer) {
+        notify(u"Error"_s, failedText + reply.failure, Style::Error);
+    } else if (!data) {
+        notify(u"Verification Request Failed"_s,
+               messageOr(*reply.answer, u"Failed to initiate verification session."_s), Style::Error);
+    } else if (const QString link = jsonText(*data, "url"); !link.isEmpty()) {
+        const QUrl url = verificationLink(link);
+        if (!url.isValid()) {
+            notify(u"Error"_s, u"Invalid URL: "_s + link, Style::Error);
+        } else {
+            try {
                 auto can = UrlLauncher::canLaunch(url.toString());
                 const bool launchable = co_await std::move(can);
                 if (!self)
@@ -508,14 +509,13 @@ QCoro::Task<void> ProfileController::executeUserKyc()
                 }
                 if (!opened)
                     notify(u"Verification Link"_s, u"Open URL to complete verification: "_s + link, Style::Plain);
+            } catch (const std::exception& e) {
+                if (!self)
+                    co_return;
+                if (current(session))
+                    notify(u"Error"_s, failedText + QString::fromUtf8(e.what()), Style::Error);
             }
         }
-    } catch (const std::exception& e) {
-        if (!self)
-            co_return;
-        if (current(session))
-            notify(u"Error"_s, u"An error occurred initiating verification: "_s + QString::fromUtf8(e.what()),
-                   Style::Error);
     }
     setBusy(m_kyc, false);
 }
@@ -563,39 +563,28 @@ QCoro::Task<void> ProfileController::setupAndVerify2FA()
 {
     const QPointer<ProfileController> self = this;
     const Scope session = scope();
-    QVariantMap properties;
-    try {
-        setBusy(m_twoFactorRequest, true);
-        auto setup = AuthApi::setup2fa();
-        const ResultMap answer = co_await std::move(setup);
-        if (!self)
-            co_return;
-        setBusy(m_twoFactorRequest, false);
-        if (!current(session))
-            co_return;
-        const Json* data = isSuccess(answer) ? dataOf(answer) : nullptr;
-        if (!data) {
-            notify(u"Error"_s, messageOr(answer, u"Failed to initiate 2FA setup"_s), Style::Error);
-            co_return;
-        }
-        properties = {{u"secret"_s, jsonText(*data, "secret")},
-                      {u"provisioningUri"_s, jsonText(*data, "provisioning_uri")}};
-    } catch (const std::exception& e) {
-        if (!self)
-            co_return;
-        setBusy(m_twoFactorRequest, false);
-        if (!current(session))
-            co_return;
-        debugLog(u"Two-factor set-up failed: "_s + QString::fromUtf8(e.what()));
+    auto sent = send(m_twoFactorRequest, [] { return AuthApi::setup2fa(); }, u"Two-factor set-up failed: "_s);
+    const Reply reply = co_await std::move(sent);
+    if (reply.dropped)
+        co_return;
+    setBusy(m_twoFactorRequest, false);
+    if (!reply.answer) {
         notify(u"Error"_s, u"Failed to set up two-factor authentication"_s, Style::Error);
         co_return;
     }
+    const Json* data = isSuccess(*reply.answer) ? dataOf(*reply.answer) : nullptr;
+    if (!data) {
+        notify(u"Error"_s, messageOr(*reply.answer, u"Failed to initiate 2FA setup"_s), Style::Error);
+        co_return;
+    }
+    QVariantMap properties{{u"secret"_s, jsonText(*data, "secret")},
+                           {u"provisioningUri"_s, jsonText(*data, "provisioning_uri")}};
     auto dialog = ask(QUrl(QString::fromLatin1(kSetupDialog)), std::move(properties));
     const QVariant code = co_await std::move(dialog);
     if (!self || !current(session) || !code.isValid())
         co_return;
-    auto send = sendTwoFactorCode(true, code.toString());
-    co_await std::move(send);
+    auto verify = sendTwoFactorCode(true, code.toString());
+    co_await std::move(verify);
 }
 
 QCoro::Task<void> ProfileController::disable2FA()
@@ -606,45 +595,32 @@ QCoro::Task<void> ProfileController::disable2FA()
     const QVariant code = co_await std::move(dialog);
     if (!self || !current(session) || !code.isValid())
         co_return;
-    auto send = sendTwoFactorCode(false, code.toString());
-    co_await std::move(send);
+    auto removal = sendTwoFactorCode(false, code.toString());
+    co_await std::move(removal);
 }
 
 QCoro::Task<void> ProfileController::sendTwoFactorCode(bool enable, QString code)
 {
-    const QPointer<ProfileController> self = this;
-    const Scope session = scope();
-    setBusy(m_twoFactorRequest, true);
-    ResultMap answer;
-    try {
-        auto request = enable ? AuthApi::verify2fa(code) : AuthApi::disable2fa(code);
-        answer = co_await std::move(request);
-    } catch (const std::exception& e) {
-        if (!self)
-            co_return;
-        setBusy(m_twoFactorRequest, false);
-        if (!current(session))
-            co_return;
-        debugLog(u"Two-factor request failed: "_s + QString::fromUtf8(e.what()));
-        notify(u"Error"_s, enable ? u"Failed to set up two-factor authentication"_s : u"Failed to disable 2FA"_s,
-               Style::Error);
-        co_return;
-    }
-    if (!self)
+    auto sent = send(
+        m_twoFactorRequest, [&] { return enable ? AuthApi::verify2fa(code) : AuthApi::disable2fa(code); },
+        u"Two-factor request failed: "_s);
+    const Reply reply = co_await std::move(sent);
+    if (reply.dropped)
         co_return;
     setBusy(m_twoFactorRequest, false);
-    if (!current(session))
-        co_return;
-    if (isSuccess(answer)) {
+    if (!reply.answer) {
+        notify(u"Error"_s, enable ? u"Failed to set up two-factor authentication"_s : u"Failed to disable 2FA"_s,
+               Style::Error);
+    } else if (isSuccess(*reply.answer)) {
         m_is2faEnabled = enable;
         emit profileChanged();
         notify(u"Success"_s,
                enable ? u"Two-factor authentication is now active."_s : u"Two-factor authentication has been disabled."_s,
                Style::Success);
     } else if (enable) {
-        notify(u"Verification Failed"_s, messageOr(answer, u"Invalid code. Try again."_s), Style::Error);
+        notify(u"Verification Failed"_s, messageOr(*reply.answer, u"Invalid code. Try again."_s), Style::Error);
     } else {
-        notify(u"Error"_s, messageOr(answer, u"Failed to disable 2FA"_s), Style::Error);
+        notify(u"Error"_s, messageOr(*reply.answer, u"Failed to disable 2FA"_s), Style::Error);
     }
 }
 

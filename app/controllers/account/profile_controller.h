@@ -22,6 +22,7 @@
 // in the open dialog and the request that sends them: never stored, never
 // logged.
 
+#include "api/api_types.h"
 #include "core/lifecycle.h"
 #include "core/text_field_controller.h"
 
@@ -30,6 +31,8 @@
 #include <QUrl>
 #include <QVariant>
 #include <QVariantMap>
+#include <functional>
+#include <optional>
 #include <qcoro/qcorotask.h>
 
 // What a dialog of the page hands back: a value, or nothing when it closed
@@ -136,6 +139,26 @@ private:
     };
     Scope scope() const;
     bool current(const Scope& s) const;
+    // What a request of the page came back with. `dropped`: the page went
+    // or the user changed meanwhile, and nothing of it may be applied;
+    // otherwise its answer, or none and the error's text when it could not
+    // be made.
+    struct Reply {
+        bool dropped = true;
+        std::optional<ResultMap> answer;
+        QString failure;
+    };
+    // Raises `busy`, makes the request in the session of now and awaits its
+    // answer. A dropped reply has touched nothing when the page went, and
+    // has lowered `busy` again when the user changed; any other leaves
+    // `busy` raised for the caller to lower once it has applied what it
+    // must. A failure is logged after `failureLog` when one is given.
+    template<typename Flag>
+    QCoro::Task<Reply> send(Flag& busy, std::function<QCoro::Task<ResultMap>()> request, QString failureLog = {});
+    void raise(bool& flag) { setBusy(flag, true); }
+    void lower(bool& flag) { setBusy(flag, false); }
+    void raise(int& count);
+    void lower(int& count);
     QCoro::Task<void> setupAndVerify2FA();
     QCoro::Task<void> disable2FA();
     // The dialog's code to the backend: verifies a set-up (`enable`) or

@@ -20,6 +20,7 @@
 #include <QVariantList>
 #include <QVariantMap>
 #include <memory>
+#include <functional>
 #include <optional>
 #include <qcoro/qcorotask.h>
 
@@ -360,8 +361,10 @@ private:
     QSet<QString> m_resending;
     // The staff and location writes.
     void setInviting(bool value);
-    // Whether changes of this location still wait in the queue.
-    QCoro::Task<bool> locationWaitsInQueue(QString id);
+    // Whether changes of this location still wait in the queue (a failed
+    // read counts as none); nothing when this controller went, or the
+    // session it started in ended, meanwhile.
+    QCoro::Task<std::optional<bool>> locationWaitsInQueue(QString id, SessionScope session);
     QCoro::Task<void> forcedPull();
     // What became of a staff or location change sent to the backend before
     // anything is written here.
@@ -372,7 +375,16 @@ private:
     // this controller or the session it started in ended meanwhile.
     QCoro::Task<Sent> sendFirst(QCoro::Task<ApiResponse> request, SessionScope session, QString refusedText,
                                 QString unsentLog);
-    // After the backend took a change: the pull brings its row, then the
-    // staff (`staff`) or the locations are read again.
-    QCoro::Task<void> pullAndReload(SessionScope session, bool staff);
+    // A staff or location change sent first (sendFirst). Once the backend
+    // took it, the pull brings its row, then the staff (`staff`) or the
+    // locations are read again: true. False when it was refused or this
+    // controller or its session ended meanwhile; nothing when it was not
+    // answered (the caller keeps the change locally, queued).
+    // A staff (`staff`) or location change written here (and queued) by
+    // `write`, then that list read again: true. False when it could not be
+    // written (no database, or the write failed: `errorLog` and the error
+    // go to the log).
+    QCoro::Task<bool> writeThenReload(std::function<QCoro::Task<void>()> write, bool staff, QString errorLog);
+    QCoro::Task<std::optional<bool>> sendThenPull(QCoro::Task<ApiResponse> request, SessionScope session,
+                                                  QString refusedText, QString unsentLog, bool staff);
 };

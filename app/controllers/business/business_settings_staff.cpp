@@ -113,6 +113,12 @@ std::optional<QString> optionalOf(const QString& text)
 {
     return std::optional<QString>(text);
 }
+
+// A write whose new row id is not needed.
+QCoro::Task<void> written(QCoro::Task<QString> write)
+{
+    co_await std::move(write);
+}
 } // namespace
 
 // ---------------------------------------------------------------- roles
@@ -252,28 +258,68 @@ QCoro::Task<BusinessSettingsController::Sent> BusinessSettingsController::sendFi
     co_return Sent::Unanswered;
 }
 
-QCoro::Task<void> BusinessSettingsController::pullAndReload(SessionScope session, bool staff)
+QCoro::Task<std::optional<bool>> BusinessSettingsController::sendThenPull(QCoro::Task<ApiResponse> request,
+                                                                          SessionScope session, QString refusedText,
+                                                                          QString unsentLog, bool staff)
 {
     QPointer<BusinessSettingsController> self(this);
+    auto send = sendFirst(std::move(request), session, refusedText, unsentLog);
+    const Sent sent = co_await std::move(send);
+    if (sent == Sent::Unanswered)
+        co_return std::nullopt;
+    if (sent != Sent::Accepted)
+        co_return false;
     auto pull = forcedPull();
     co_await std::move(pull);
     if (!self || !session.current())
-        co_return;
+        co_return true;
     auto refresh = staff ? fetchStaff() : fetchLocations();
     co_await std::move(refresh);
+    co_return true;
 }
 
-QCoro::Task<bool> BusinessSettingsController::locationWaitsInQueue(QString id)
+QCoro::Task<bool> BusinessSettingsController::writeThenReload(std::function<QCoro::Task<void>()> write, bool staff,
+                                                              QString errorLog)
+{
+    QPointer<BusinessSettingsController> self(this);
+    try {
+        if (!m_db)
+            throw std::runtime_error("no local database");
+        auto task = write();
+        co_await std::move(task);
+        if (!self)
+            co_return true;
+        auto refresh = staff ? fetchStaff() : fetchLocations();
+        co_await std::move(refresh);
+        co_return true;
+    } catch (const std::exception& e) {
+        if (self)
+            debugLog(errorLog + QString::fromUtf8(e.what()));
+        co_return false;
+    }
+}
+
+QCoro::Task<std::optional<bool>> BusinessSettingsController::locationWaitsInQueue(QString id, SessionScope session)
 {
     if (!m_db)
         co_return false;
-    const SyncQueueTable q = m_db->syncQueue();
-    Query query;
-    query.where = q.targetTable.equals(u"locations"_s) && q.recordId.equals(id);
-    query.limit = 1;
-    auto task = m_db->select(q, query);
-    const auto rows = co_await std::move(task);
-    co_return !rows.isEmpty();
+    QPointer<BusinessSettingsController> self(this);
+    try {
+        const SyncQueueTable q = m_db->syncQueue();
+        Query query;
+        query.where = q.targetTable.equals(u"locations"_s) && q.recordId.equals(id);
+        query.limit = 1;
+        auto task = m_db->select(q, query);
+        const auto rows = co_await std::move(task);
+        if (!self || !session.current())
+            co_return std::nullopt;
+        co_return !rows.isEmpty();
+    } catch (const std::exception& e) {
+        if (!self)
+            co_return std::nullopt;
+        debugLog(u"Error reading the sync queue: "_s + QString::fromUtf8(e.what()));
+    }
+    co_return false;
 }
 
 // ---------------------------------------------------------------- staff
@@ -302,89 +348,56 @@ QCoro::Task<bool> BusinessSettingsController::addStaffMember(QString email, QStr
         keys.push_back(key.toStdString());
     body["permissions"] = keys;
 
-    auto send = sendFirst(ApiClient::post(ApiUrl::of(u"staff"_s), true, body), session,
-                          u"Failed to add staff member."_s, u"Staff invitation not sent: "_s);
-    const Sent sent = co_await std::move(send);
-    if (sent == Sent::Gone || sent == Sent::Refused)
-        co_return false;
-    if (sent == Sent::Accepted) {
-        // The backend has the member: the pull brings its row.
-        auto after = pullAndReload(session, true);
-        co_await std::move(after);
-        co_return true;
-    }
+    // Once the backend has the member, the pull brings its row.
+    auto send = sendThenPull(ApiClient::post(ApiUrl::of(u"staff"_s), true, body), session,
+                             u"Failed to add staff member."_s, u"Staff invitation not sent: "_s, true);
+    const std::optional<bool> outcome = co_await std::move(send);
+    if (outcome)
+        co_return *outcome;
     if (!m_db)
         co_return false;
-    try {
-        const QDateTime now = Clock::now();
-        // No user id is invented: the backend gives the member one when the
-        // queued invitation arrives.
-        StaffCompanion row = StaffCompanion::insert(QString(), QString(), session.businessId, role,
-                                                    QString::fromStdString(keys.dump()), now, now);
-        row.userName = std::optional<QString>();
-        row.userEmail = optionalOf(email);
-        row.userPhone = std::optional<QString>();
-        row.isActive = false;
-        auto write = repository().createStaff(row);
-        co_await std::move(write);
-        if (!self)
-            co_return true;
-        auto refresh = fetchStaff();
-        co_await std::move(refresh);
-        co_return true;
-    } catch (const std::exception& e) {
-        if (self)
-            debugLog(u"Error adding staff locally: "_s + QString::fromUtf8(e.what()));
-        co_return false;
-    }
+    auto write = writeThenReload(
+        [&] {
+            const QDateTime now = Clock::now();
+            // No user id is invented: the backend gives the member one when
+            // the queued invitation arrives.
+            StaffCompanion row = StaffCompanion::insert(QString(), QString(), session.businessId, role,
+                                                        QString::fromStdString(keys.dump()), now, now);
+            row.userName = std::optional<QString>();
+            row.userEmail = optionalOf(email);
+            row.userPhone = std::optional<QString>();
+            row.isActive = false;
+            return written(repository().createStaff(row));
+        },
+        true, u"Error adding staff locally: "_s);
+    const bool ok = co_await std::move(write);
+    co_return ok;
 }
 
 QCoro::Task<bool> BusinessSettingsController::updateStaffMember(QString id, bool isActive, QStringList permissions,
                                                                 QString role)
 {
-    QPointer<BusinessSettingsController> self(this);
-    try {
-        if (!m_db)
-            throw std::runtime_error("no local database");
-        Json keys = Json::array();
-        for (const QString& key : permissions)
-            keys.push_back(key.toStdString());
-        StaffCompanion change;
-        change.role = role;
-        change.permissions = QString::fromStdString(keys.dump());
-        change.isActive = isActive;
-        auto write = repository().updateStaff(id, change);
-        co_await std::move(write);
-        if (!self)
-            co_return true;
-        auto refresh = fetchStaff();
-        co_await std::move(refresh);
-        co_return true;
-    } catch (const std::exception& e) {
-        if (self)
-            debugLog(u"Error updating staff: "_s + QString::fromUtf8(e.what()));
-        co_return false;
-    }
+    auto write = writeThenReload(
+        [&] {
+            Json keys = Json::array();
+            for (const QString& key : permissions)
+                keys.push_back(key.toStdString());
+            StaffCompanion change;
+            change.role = role;
+            change.permissions = QString::fromStdString(keys.dump());
+            change.isActive = isActive;
+            return repository().updateStaff(id, change);
+        },
+        true, u"Error updating staff: "_s);
+    const bool ok = co_await std::move(write);
+    co_return ok;
 }
 
 QCoro::Task<bool> BusinessSettingsController::removeStaffMember(QString id)
 {
-    QPointer<BusinessSettingsController> self(this);
-    try {
-        if (!m_db)
-            throw std::runtime_error("no local database");
-        auto write = repository().deleteStaff(id);
-        co_await std::move(write);
-        if (!self)
-            co_return true;
-        auto refresh = fetchStaff();
-        co_await std::move(refresh);
-        co_return true;
-    } catch (const std::exception& e) {
-        if (self)
-            debugLog(u"Error removing staff: "_s + QString::fromUtf8(e.what()));
-        co_return false;
-    }
+    auto write = writeThenReload([&] { return repository().deleteStaff(id); }, true, u"Error removing staff: "_s);
+    const bool ok = co_await std::move(write);
+    co_return ok;
 }
 
 QCoro::Task<void> BusinessSettingsController::resendInvite(QString email)
@@ -448,7 +461,6 @@ QCoro::Task<void> BusinessSettingsController::resendInvite(QString email)
 
 QCoro::Task<bool> BusinessSettingsController::addLocationDetails(LocationInput input)
 {
-    QPointer<BusinessSettingsController> self(this);
     const SessionScope session;
     Json body = locationBody(input);
     body["business_id"] = session.businessId.toStdString();
@@ -459,107 +471,68 @@ QCoro::Task<bool> BusinessSettingsController::addLocationDetails(LocationInput i
         if (key != "business_id")
             ordered[key] = value;
 
-    auto send = sendFirst(ApiClient::post(ApiUrl::of(u"locations"_s), true, ordered), session,
-                          u"Failed to add location."_s, u"Location not sent: "_s);
-    const Sent sent = co_await std::move(send);
-    if (sent == Sent::Gone || sent == Sent::Refused)
-        co_return false;
-    if (sent == Sent::Accepted) {
-        auto after = pullAndReload(session, false);
-        co_await std::move(after);
-        co_return true;
-    }
+    auto send = sendThenPull(ApiClient::post(ApiUrl::of(u"locations"_s), true, ordered), session,
+                             u"Failed to add location."_s, u"Location not sent: "_s, false);
+    const std::optional<bool> outcome = co_await std::move(send);
+    if (outcome)
+        co_return *outcome;
     if (!m_db)
         co_return false;
-    try {
-        const QDateTime now = Clock::now();
-        LocationsCompanion row = LocationsCompanion::insert(QString(), session.businessId, input.name, now, now);
-        row.address = optionalOf(input.address);
-        row.phone = optionalOf(input.phone);
-        auto write = repository().createLocation(row, extrasOf(input));
-        co_await std::move(write);
-        if (!self)
-            co_return true;
-        auto refresh = fetchLocations();
-        co_await std::move(refresh);
-        co_return true;
-    } catch (const std::exception& e) {
-        if (self)
-            debugLog(u"Error adding location: "_s + QString::fromUtf8(e.what()));
-        co_return false;
-    }
+    auto write = writeThenReload(
+        [&] {
+            const QDateTime now = Clock::now();
+            LocationsCompanion row = LocationsCompanion::insert(QString(), session.businessId, input.name, now, now);
+            row.address = optionalOf(input.address);
+            row.phone = optionalOf(input.phone);
+            return written(repository().createLocation(row, extrasOf(input)));
+        },
+        false, u"Error adding location: "_s);
+    const bool ok = co_await std::move(write);
+    co_return ok;
 }
 
 QCoro::Task<bool> BusinessSettingsController::updateLocationDetails(QString id, LocationInput input)
 {
-    QPointer<BusinessSettingsController> self(this);
     const SessionScope session;
-    bool local = false;
-    try {
-        // A location whose creation (or an earlier change) still waits in
-        // the queue is unknown to the backend or would be overtaken: the
-        // change joins the queue behind it.
-        auto waiting = locationWaitsInQueue(id);
-        local = co_await std::move(waiting);
-        if (!self || !session.current())
-            co_return false;
-    } catch (const std::exception& e) {
-        if (self)
-            debugLog(u"Error reading the sync queue: "_s + QString::fromUtf8(e.what()));
-    }
-    if (!self)
+    // A location whose creation (or an earlier change) still waits in the
+    // queue is unknown to the backend or would be overtaken: the change
+    // joins the queue behind it.
+    auto waiting = locationWaitsInQueue(id, session);
+    const std::optional<bool> local = co_await std::move(waiting);
+    if (!local)
         co_return false;
-    if (!local) {
-        auto send = sendFirst(ApiClient::put(ApiUrl::of(u"locations/{}"_s, {id}), locationBody(input)), session,
-                              u"Failed to update location."_s, u"Location change not sent: "_s);
-        const Sent sent = co_await std::move(send);
-        if (sent == Sent::Gone || sent == Sent::Refused)
-            co_return false;
-        if (sent == Sent::Accepted) {
-            auto after = pullAndReload(session, false);
-            co_await std::move(after);
-            co_return true;
-        }
+    if (!*local) {
+        auto send = sendThenPull(ApiClient::put(ApiUrl::of(u"locations/{}"_s, {id}), locationBody(input)), session,
+                                 u"Failed to update location."_s, u"Location change not sent: "_s, false);
+        const std::optional<bool> outcome = co_await std::move(send);
+        if (outcome)
+            co_return *outcome;
     }
     if (!m_db)
         co_return false;
-    try {
-        LocationsCompanion change;
-        change.name = input.name;
-        change.address = optionalOf(input.address);
-        change.phone = optionalOf(input.phone);
-        auto write = repository().updateLocation(id, change, extrasOf(input));
-        co_await std::move(write);
-        if (!self)
-            co_return true;
-        auto refresh = fetchLocations();
-        co_await std::move(refresh);
-        co_return true;
-    } catch (const std::exception& e) {
-        if (self)
-            debugLog(u"Error updating location: "_s + QString::fromUtf8(e.what()));
-        co_return false;
-    }
+    auto write = writeThenReload(
+        [&] {
+            LocationsCompanion change;
+            change.name = input.name;
+            change.address = optionalOf(input.address);
+            change.phone = optionalOf(input.phone);
+            return repository().updateLocation(id, change, extrasOf(input));
+        },
+        false, u"Error updating location: "_s);
+    const bool ok = co_await std::move(write);
+    co_return ok;
 }
 
 QCoro::Task<bool> BusinessSettingsController::removeLocationDetails(QString id)
 {
     QPointer<BusinessSettingsController> self(this);
     const SessionScope session;
-    bool local = false;
-    try {
-        auto waiting = locationWaitsInQueue(id);
-        local = co_await std::move(waiting);
-        if (!self || !session.current())
-            co_return false;
-    } catch (const std::exception& e) {
-        if (self)
-            debugLog(u"Error reading the sync queue: "_s + QString::fromUtf8(e.what()));
-    }
-    if (!self)
+    auto waiting = locationWaitsInQueue(id, session);
+    const std::optional<bool> local = co_await std::move(waiting);
+    if (!local)
         co_return false;
     bool removedByBackend = false;
-    if (!local) {
+    if (!*local) {
         auto send = sendFirst(ApiClient::delete_(ApiUrl::of(u"locations/{}"_s, {id})), session,
                               u"Failed to remove location."_s, u"Location removal not sent: "_s);
         const Sent sent = co_await std::move(send);

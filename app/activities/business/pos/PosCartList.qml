@@ -32,7 +32,7 @@ PosCard {
             flat: true
             text: "Clear"
             Material.foreground: "#E53935"
-            icon.source: "icons/delete.svg"
+            icon.source: Qt.resolvedUrl("icons/delete.svg")
             onClicked: card.controller.clearCart()
         }
     }
@@ -127,7 +127,7 @@ PosCard {
                             implicitWidth: 36
                             implicitHeight: 36
                             objectName: "posRemove_" + lineBox.index
-                            icon.source: "icons/delete.svg"
+                            icon.source: Qt.resolvedUrl("icons/delete.svg")
                             icon.color: "#E53935"
                             Accessible.name: "Remove " + lineBox.line.name
                             onClicked: card.controller.removeFromCart(lineBox.line.listingId)
@@ -144,7 +144,7 @@ PosCard {
                             implicitWidth: 36
                             implicitHeight: 36
                             objectName: "posEditPrice_" + lineBox.index
-                            icon.source: "icons/edit.svg"
+                            icon.source: Qt.resolvedUrl("icons/edit.svg")
                             icon.color: AppColor.primary
                             icon.width: 18
                             icon.height: 18

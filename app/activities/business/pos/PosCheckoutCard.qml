@@ -37,7 +37,7 @@ PosCard {
                 flat: true
                 highlighted: true
                 text: "New"
-                icon.source: "icons/person_add.svg"
+                icon.source: Qt.resolvedUrl("icons/person_add.svg")
                 onClicked: card.addCustomer()
                 Keys.onReturnPressed: card.addCustomer()
                 Keys.onEnterPressed: card.addCustomer()
