@@ -60,6 +60,7 @@
 #include "components/map_viewport.h"
 #include "components/sub_order_timeline.h"
 #include "components/qr_code_item.h"
+#include "components/elevation_shadow.h"
 #include "controllers/business/sales_rep_catalog_controller.h"
 #include "controllers/business/wholesale_portal_controller.h"
 #include "services/wholesale_pdf_service.h"
@@ -388,6 +389,8 @@ void MyApp::registerQmlTypes()
     qmlRegisterType<SalesRepCatalogController>("Vendrova", 1, 0, "SalesRepCatalogController");
     qmlRegisterType<WholesalePortalController>("Vendrova", 1, 0, "WholesalePortalController");
     qmlRegisterType<QrCodeItem>("Vendrova", 1, 0, "QrCodeView");
+    // The round buttons' shadow, drawn without layers.
+    qmlRegisterType<ElevationShadow>("Vendrova", 1, 0, "ElevationShadow");
     // Each withdrawal sheet owns its own form.
     qmlRegisterType<WithdrawalFormController>("Vendrova", 1, 0, "WithdrawalFormController");
     registerSingleton("BusinessCurrency", BusinessCurrency::instance());

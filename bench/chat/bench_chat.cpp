@@ -4,7 +4,10 @@
 // First figure: opening "/chat-detail" on a conversation of 5,000 messages
 // until the newest message is on screen (the history request answered at
 // once, decoded, put in the model, the list built at its end, the frame
-// shown), over several openings. Target: 300 ms.
+// shown), over several openings, the conversation list (with the tile it is
+// opened from) drawn before the first. The first opening in the process is
+// printed on its own too: it is the first to draw the page's kinds of
+// drawing. Target: 300 ms.
 //
 // Second figure: an incoming message (the realtime connection's handler
 // called with the message object, as a "receive_message" event does) until
@@ -59,13 +62,14 @@ QJsonObject message(int n)
             {"created_at", QDateTime(QDate(2025, 3, 5), QTime(8, 0), Qt::UTC).addSecs(n * 20).toString(Qt::ISODate)}};
 }
 
-// Waits for the next frame shown after now; false when none comes.
+// Waits for the next frame shown after now; false when none comes (a
+// minute: under valgrind a first frame takes that long).
 bool nextFrame(QQuickWindow* window)
 {
     bool swapped = false;
     const auto c = QObject::connect(window, &QQuickWindow::frameSwapped, window, [&] { swapped = true; });
     window->requestUpdate();
-    const bool ok = QTest::qWaitFor([&] { return swapped; }, 5000);
+    const bool ok = QTest::qWaitFor([&] { return swapped; }, 60000);
     QObject::disconnect(c);
     return ok;
 }
@@ -130,7 +134,10 @@ int main(int argc, char** argv)
             reply->deleteLater();
         }
     }
-    backend.on("GET", "/api/chat/user/conversations", 200, R"({"status":"success","data":[]})");
+    // The list the user opens the conversation from.
+    backend.on("GET", "/api/chat/user/conversations", 200,
+               R"({"status":"success","data":[{"id":"c1","business_name":"Mama Put","last_message":"Message 1",)"
+               R"("updated_at":"2025-03-05T08:00:00Z"}]})");
     PageHarness::useBackend(backend);
     if (!PageHarness::startSession()) {
         std::printf("bench_chat: the session store did not open\n");
@@ -146,6 +153,15 @@ int main(int argc, char** argv)
         return 1;
     }
     QQuickWindow* window = shell->window();
+    // The user has the list on screen, with the conversation's tile, before
+    // opening it: the list's first frames (the first of the process, which
+    // have Mesa compile the shaders of every basic kind of drawing, and the
+    // first clipped list) are not the conversation's.
+    if (!shell->waitIdle() || !QTest::qWaitFor([&] { return shell->findItem(QStringLiteral("conversation_0")); }, 60000)
+        || !nextFrame(window) || !nextFrame(window)) {
+        std::printf("bench_chat: the conversation list was not drawn\n");
+        return 1;
+    }
     const QVariantMap arguments{{"conversation_id", "c1"}, {"title", "Mama Put"}, {"is_business", false}};
     const QString last = QStringLiteral("message_m-%1").arg(count);
 
@@ -162,7 +178,7 @@ int main(int argc, char** argv)
                 return false;
             QQuickItem* item = shell->findItem(last);
             return item && item->isVisible();
-        }, 20000);
+        }, 60000);
         if (!shown || !nextFrame(window)) {
             std::printf("bench_chat: the conversation did not show its newest message\n");
             return 1;
@@ -174,6 +190,12 @@ int main(int argc, char** argv)
         }
     }
     std::printf("conversation of %d messages\n", count);
+    // The first opening in the process draws the page's kinds of drawing
+    // for the first time: printed on its own as well as in the figures.
+    std::printf("first opening in this process: %.1f ms (target 300 ms: %s)\n", openMs.front(),
+                openMs.front() <= 300 ? "met" : "MISSED");
+    if (openMs.size() > 1)
+        print("later openings", figures(std::vector<double>(openMs.begin() + 1, openMs.end())), 300);
     print("open until the newest message is on screen", figures(openMs), 300);
     // The fake backend's loopback transfer of the answer is not the
     // program's work (a bare network manager takes as long): without it.

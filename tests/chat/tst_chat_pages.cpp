@@ -7,6 +7,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QQmlProperty>
 #include <QtTest>
 #include <qcoro/qcorotask.h>
 
@@ -173,6 +174,47 @@ private slots:
         QCOMPARE(m_backend.count("POST", "/api/chat/conversations/c1/messages"), 2);
         QVERIFY(m_peer->start());
         QTRY_COMPARE_WITH_TIMEOUT(h->text(u"connectionText"_s), u"Real-Time Connected"_s, 10000);
+    }
+
+    // The conversation draws only the kinds of drawing the chat list
+    // already needs: no offscreen layer and no shader effect (the send
+    // button's shadow is a mesh of its own, not the style's layered glow).
+    // Under a software rasteriser each new kind is compiled the first time
+    // a process draws it, which the first opening of the page paid for.
+    // The shadow still follows the button: deeper while pressed, none when
+    // disabled.
+    void drawnWithoutLayersOrEffects()
+    {
+        openConversation();
+        QQuickItem* page = h->findItem(u"chatDetailActivity"_s);
+        QVERIFY(page);
+        QStringList layered;
+        QList<QQuickItem*> items{page};
+        while (!items.isEmpty()) {
+            QQuickItem* item = items.takeLast();
+            items << item->childItems();
+            if (!item->isVisible())
+                continue;
+            const QString what = QString::fromLatin1(item->metaObject()->className()) + u' ' + item->objectName();
+            if (QQmlProperty(item, u"layer.enabled"_s).read().toBool())
+                layered << what;
+            if (item->inherits("QQuickShaderEffect") || item->inherits("QQuickShaderEffectSource"))
+                layered << what;
+        }
+        QVERIFY2(layered.isEmpty(), qPrintable(layered.join(u", "_s)));
+
+        QQuickItem* send = h->findItem(u"sendButton"_s);
+        QQuickItem* shadow = h->findItem(u"roundButtonShadow"_s);
+        QVERIFY(send && shadow);
+        QVERIFY(shadow->isVisible());
+        QCOMPARE(shadow->property("elevation").toInt(), 6);
+        const QPoint centre = send->mapToScene(QPointF(send->width() / 2, send->height() / 2)).toPoint();
+        QTest::mousePress(h->window(), Qt::LeftButton, {}, centre);
+        QTRY_COMPARE(shadow->property("elevation").toInt(), 12);
+        QTest::mouseRelease(h->window(), Qt::LeftButton, {}, centre);
+        QTRY_COMPARE(shadow->property("elevation").toInt(), 6);
+        send->setEnabled(false);
+        QVERIFY(!shadow->isVisible());
     }
 };
 
