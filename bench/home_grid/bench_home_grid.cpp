@@ -200,11 +200,7 @@ Rectangle {
 int main(int argc, char** argv)
 {
     TestEnvironment::prepare();
-    const QByteArray display = qgetenv("VENDROVA_TEST_DISPLAY");
-    if (!display.isEmpty()) {
-        qputenv("DISPLAY", display);
-        qputenv("QT_QPA_PLATFORM", "xcb");
-    }
+    TestEnvironment::useTestDisplay();
     QGuiApplication app(argc, argv);
     QCommandLineParser parser;
     QCommandLineOption listingsOption(QStringLiteral("listings"), QStringLiteral("listings"), QStringLiteral("n"), QStringLiteral("1000"));

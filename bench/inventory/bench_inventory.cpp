@@ -292,11 +292,7 @@ int main(int argc, char** argv)
         child = child || QByteArray(argv[i]) == "--open-tab";
     if (!child)
         TestEnvironment::prepare();
-    const QByteArray display = qgetenv("VENDROVA_TEST_DISPLAY");
-    if (!display.isEmpty()) {
-        qputenv("DISPLAY", display);
-        qputenv("QT_QPA_PLATFORM", "xcb");
-    }
+    TestEnvironment::useTestDisplay();
     QGuiApplication app(argc, argv);
     QCommandLineParser parser;
     QCommandLineOption listingsOption(QStringLiteral("listings"), QStringLiteral("listings"), QStringLiteral("n"),

@@ -110,11 +110,7 @@ int main(int argc, char** argv)
 {
     TestEnvironment::prepare();
     // A real display: offscreen draws with the software renderer.
-    const QByteArray display = qgetenv("VENDROVA_TEST_DISPLAY");
-    if (!display.isEmpty()) {
-        qputenv("DISPLAY", display);
-        qputenv("QT_QPA_PLATFORM", "xcb");
-    }
+    TestEnvironment::useTestDisplay();
     QGuiApplication app(argc, argv);
     TestElevationShadow tc;
     QTEST_SET_MAIN_SOURCE_PATH

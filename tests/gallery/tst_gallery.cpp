@@ -3680,11 +3680,7 @@ int main(int argc, char** argv)
 {
     TestEnvironment::prepare();
     // A real display: offscreen drops Material's elevation backgrounds.
-    const QByteArray display = qgetenv("VENDROVA_TEST_DISPLAY");
-    if (!display.isEmpty()) {
-        qputenv("DISPLAY", display);
-        qputenv("QT_QPA_PLATFORM", "xcb");
-    }
+    TestEnvironment::useTestDisplay();
     // The embedded web pages, as in the program.
     prepareWebEngine();
     QGuiApplication app(argc, argv);

@@ -49,3 +49,12 @@ QString TestEnvironment::documentsDir()
 {
     return home() + QStringLiteral("/Documents");
 }
+
+void TestEnvironment::useTestDisplay()
+{
+    const QByteArray display = qgetenv("VENDROVA_TEST_DISPLAY");
+    if (!display.isEmpty()) {
+        qputenv("DISPLAY", display);
+        qputenv("QT_QPA_PLATFORM", "xcb");
+    }
+}

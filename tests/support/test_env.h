@@ -12,6 +12,11 @@ public:
     // Call before the application object exists. The environment variable
     // VENDROVA_TEST_TZ, when set, replaces `timeZone`.
     static void prepare(const QByteArray& timeZone = "UTC");
+    // Draws on the X display named by VENDROVA_TEST_DISPLAY, when there is
+    // one, instead of offscreen (where Mesa's software renderer and Material's
+    // elevation differ from what users see). Call after prepare(), before
+    // the application object exists.
+    static void useTestDisplay();
     // The temporary HOME of this test process.
     static QString home();
     static QString documentsDir();
