@@ -13,6 +13,12 @@
 // called with the message object, as a "receive_message" event does) until
 // the frame showing it at the end of the list is on screen. Target: 16 ms.
 //
+// The incoming figure is also split where its time goes: the program's
+// own work (the message put in the model), the wait until the frame starts
+// (Qt's X11 layer starts a requested frame after a 5 ms timer when the
+// window system sends no frame callbacks), and the frame's drawing (Mesa's
+// software rasteriser under Xvfb, one thread per core it may use).
+//
 // Printed: median, 95th percentile and the longest of each. The fake
 // backend's loopback transfer of a large answer is slow on its own (a bare
 // network manager takes as long); the opening is also printed without it.
@@ -33,6 +39,7 @@
 #include <QNetworkReply>
 #include <QTimer>
 #include <cstdio>
+#include <atomic>
 #include <vector>
 
 #include "api/response_normaliser.h"
@@ -210,6 +217,7 @@ int main(int argc, char** argv)
     shell->waitIdle();
     QTest::qWait(400);   // the opening's scroll has ended
     std::vector<double> appendMs;
+    std::vector<double> ownMsIncoming, untilSyncMs, drawingMs;
     for (int i = 0; i < incoming; ++i) {
         QJsonObject m = message(count + 1 + i);
         m.insert("sender_type", "BUSINESS");
@@ -228,11 +236,29 @@ int main(int argc, char** argv)
         });
         QTimer::singleShot(5000, &loop, &QEventLoop::quit);
         QElapsedTimer clock;
+        // Stamped on the render thread as they happen.
+        std::atomic<qint64> syncAt{-1}, renderedAt{-1}, swappedAt{-1};
+        const auto stamp = [&clock](std::atomic<qint64>& at) {
+            qint64 none = -1;
+            at.compare_exchange_strong(none, clock.nsecsElapsed());
+        };
+        const QMetaObject::Connection stamps[] = {
+            QObject::connect(window, &QQuickWindow::beforeSynchronizing, window, [&] { stamp(syncAt); }, Qt::DirectConnection),
+            QObject::connect(window, &QQuickWindow::afterRendering, window, [&] { stamp(renderedAt); }, Qt::DirectConnection),
+            QObject::connect(window, &QQuickWindow::frameSwapped, window, [&] { stamp(swappedAt); }, Qt::DirectConnection)};
         clock.start();
         c->onMessageReceived(m.toVariantMap());
+        const qint64 appendedAt = clock.nsecsElapsed();
         loop.exec();
         const double ms = double(clock.nsecsElapsed()) / 1e6;
         QObject::disconnect(conn);
+        for (const auto& s : stamps)
+            QObject::disconnect(s);
+        if (syncAt >= 0 && renderedAt >= syncAt && swappedAt >= renderedAt) {
+            ownMsIncoming.push_back(double(appendedAt) / 1e6);
+            untilSyncMs.push_back(double(syncAt - appendedAt) / 1e6);
+            drawingMs.push_back(double(swappedAt - syncAt) / 1e6);
+        }
         if (!shown) {
             std::printf("bench_chat: an incoming message was not shown\n");
             return 1;
@@ -241,5 +267,11 @@ int main(int argc, char** argv)
         QTest::qWait(20);
     }
     print("incoming message until it is on screen", figures(appendMs), 16);
+    if (!drawingMs.empty()) {
+        const Figures own = figures(ownMsIncoming), wait = figures(untilSyncMs), drawing = figures(drawingMs);
+        std::printf("  of which (medians over %d frames): put in the model %.1f ms, until the frame starts %.1f ms, "
+                    "the frame drawn and shown %.1f ms\n",
+                    drawing.count, own.median, wait.median, drawing.median);
+    }
     return 0;
 }
