@@ -7,6 +7,8 @@
 #include <QTcpSocket>
 #include <QWebSocket>
 #include <QWebSocketServer>
+#include <memory>
+#include <vector>
 #include <QtTest>
 #include <socketio/socketio_client.h>
 
@@ -446,10 +448,12 @@ private slots:
         QFETCH(QString, refusal);
         QWebSocketServer server(QStringLiteral("raw"), QWebSocketServer::NonSecureMode);
         QVERIFY(server.listen(QHostAddress::LocalHost));
-        QList<QWebSocket*> peers;
+        // The server's side of each connection, ours to free whichever way
+        // the case ends.
+        std::vector<std::unique_ptr<QWebSocket>> peers;
         QObject::connect(&server, &QWebSocketServer::newConnection, [&] {
             QWebSocket* ws = server.nextPendingConnection();
-            peers << ws;
+            peers.emplace_back(ws);
             QObject::connect(ws, &QWebSocket::textMessageReceived, ws, [ws, namespaceAnswer](const QString& frame) {
                 if (frame.startsWith(u"40"))
                     ws->sendTextMessage(namespaceAnswer);
@@ -475,7 +479,6 @@ private slots:
         QVERIFY(client->isConnected());
         QVERIFY2(log.isEmpty(), qPrintable(log.join(u'\n')));
         client->disconnectFromServer();
-        qDeleteAll(peers);
     }
 };
 
