@@ -208,6 +208,16 @@ QHash<QString, QUrl>& testPages()
     return pages;
 }
 
+// One object of T for the life of the process, kept like the other
+// singletons' instance(): QML's type registry, which holds the pointer, is
+// freed as the process ends.
+template<typename T>
+T* processObject()
+{
+    static T* const object = new T();
+    return object;
+}
+
 // The same C++ instance in every QML engine (the tests run several).
 template<typename T>
 void registerSingleton(const char* name, T* instance)
@@ -357,21 +367,21 @@ void MyApp::registerQmlTypes()
         return;
     done = true;
     registerSingleton("Navigator", Navigator::instance());
-    registerSingleton("Services", new ServicesObject());
+    registerSingleton("Services", processObject<ServicesObject>());
     registerSingleton("Snackbar", Snackbar::instance());
-    registerSingleton("AppColor", new AppColorObject());
+    registerSingleton("AppColor", processObject<AppColorObject>());
     registerSingleton("AppTheme", AppTheme::instance());
     // The theme's saved choice lives in the session store.
     AppTheme::setSavedModeSource([] { return SessionManager::getSavedThemeMode(); });
-    registerSingleton("ToastHelper", new ToastHelper());
+    registerSingleton("ToastHelper", processObject<ToastHelper>());
     registerSingleton("UpdateService", ForceUpdateService::instance());
-    registerSingleton("IconMapper", new IconMapper());
-    registerSingleton("MarketplaceShell", new MarketplaceShell());
+    registerSingleton("IconMapper", processObject<IconMapper>());
+    registerSingleton("MarketplaceShell", processObject<MarketplaceShell>());
     // Each filter sheet owns its own copy of the filters.
     qmlRegisterType<LocationFilterController>("Vendrova", 1, 0, "LocationFilterController");
-    registerSingleton("ListingRecord", new ListingRecordObject());
-    registerSingleton("ListingActions", new ListingActions());
-    registerSingleton("SubOrderRecord", new SubOrderRecordObject());
+    registerSingleton("ListingRecord", processObject<ListingRecordObject>());
+    registerSingleton("ListingActions", processObject<ListingActions>());
+    registerSingleton("SubOrderRecord", processObject<SubOrderRecordObject>());
     // The countdown widgets' clock.
     qmlRegisterType<CountdownTicker>("Vendrova", 1, 0, "CountdownTicker");
     qmlRegisterUncreatableType<ListingViewMode>("Vendrova", 1, 0, "ListingViewMode", u"an enumeration"_s);
@@ -394,19 +404,19 @@ void MyApp::registerQmlTypes()
     // Each withdrawal sheet owns its own form.
     qmlRegisterType<WithdrawalFormController>("Vendrova", 1, 0, "WithdrawalFormController");
     registerSingleton("BusinessCurrency", BusinessCurrency::instance());
-    registerSingleton("CountryCodes", new CountryCodesObject());
-    registerSingleton("Dialogs", new DialogsObject());
-    registerSingleton("WebPages", new WebPagesObject());
-    registerSingleton("PurchasePages", new PurchasePagesObject());
-    registerSingleton("CurrencyFormat", new CurrencyFormatObject());
-    registerSingleton("Pages", new PagesObject());
-    registerSingleton("SubOrderTimeline", new SubOrderTimelineObject());
-    registerSingleton("SubOrderDetailView", new SubOrderDetailViewObject());
+    registerSingleton("CountryCodes", processObject<CountryCodesObject>());
+    registerSingleton("Dialogs", processObject<DialogsObject>());
+    registerSingleton("WebPages", processObject<WebPagesObject>());
+    registerSingleton("PurchasePages", processObject<PurchasePagesObject>());
+    registerSingleton("CurrencyFormat", processObject<CurrencyFormatObject>());
+    registerSingleton("Pages", processObject<PagesObject>());
+    registerSingleton("SubOrderTimeline", processObject<SubOrderTimelineObject>());
+    registerSingleton("SubOrderDetailView", processObject<SubOrderDetailViewObject>());
     // Each payout bank account sheet owns its own state.
     qmlRegisterType<BankAccountFormController>("Vendrova", 1, 0, "BankAccountFormController");
     qmlRegisterType<BankVerifyController>("Vendrova", 1, 0, "BankVerifyController");
 
-    registerSingleton("BusinessSubOrderView", new BusinessSubOrderViewObject());
+    registerSingleton("BusinessSubOrderView", processObject<BusinessSubOrderViewObject>());
 }
 
 void MyApp::followServiceRequests()
