@@ -54,23 +54,44 @@ WindowOptions startupWindowOptions()
     return options;
 }
 
-QCoro::Task<void> prepareWindow()
+// A platform call cut short because the engine stopped (the program was
+// closed at once): the messenger answers every call still waiting with
+// "channel_closed" as it goes.
+bool engineStopped(const engine::MethodError& e)
 {
-    co_await WindowManager::waitUntilReadyToShow(startupWindowOptions());
-    co_await WindowManager::show();
-    co_await WindowManager::focus();
-    co_await WindowManager::setResizable(false);
-    co_await WindowManager::setMaximizable(false);
+    return e.code() == u"channel_closed"_s;
 }
 
-QCoro::Task<void> initializeFirebase()
+QCoro::Task<void> prepareWindow()
+{
+    try {
+        co_await WindowManager::waitUntilReadyToShow(startupWindowOptions());
+        co_await WindowManager::show();
+        co_await WindowManager::focus();
+        co_await WindowManager::setResizable(false);
+        co_await WindowManager::setMaximizable(false);
+    } catch (const engine::MethodError& e) {
+        if (!engineStopped(e))
+            throw;
+        // No window left to prepare.
+    }
+}
+
+// Firebase is optional: any failure is ignored, and not logged. False when
+// the engine stopped meanwhile.
+QCoro::Task<bool> initializeFirebase()
 {
     try {
         co_await FirebaseCore::initializeApp(FirebaseOptions::fromInstallationSettings());
+    } catch (const engine::MethodError& e) {
+        if (engineStopped(e))
+            co_return false;
     } catch (...) {
-        // Firebase is optional: any failure is ignored, and not logged.
     }
+    co_return true;
 }
+
+const QString kStartupStopped = u"Start-up: the engine has stopped, start-up ends here"_s;
 
 QCoro::Task<void> runStartup(QQmlEngine* engine, QPointer<QQuickWindow> view)
 {
@@ -81,8 +102,13 @@ QCoro::Task<void> runStartup(QQmlEngine* engine, QPointer<QQuickWindow> view)
     co_await SessionManager::initSharedPrefrence();
     AppTheme::instance()->loadSavedMode();
 
-    // 4. Firebase core (any failure ignored).
-    co_await initializeFirebase();
+    // 4. Firebase core (any failure ignored). The engine may have stopped
+    //    meanwhile: nothing more is started then.
+    const bool running = co_await initializeFirebase();
+    if (!running) {
+        debugLog(kStartupStopped);
+        co_return;
+    }
 
     // 5.-13. The permanent services, each registered with the permanent
     //    flag in this order. Their own initialisation runs at registration.
@@ -135,6 +161,13 @@ QCoro::Task<void> runReported(QQmlEngine* engine, QPointer<QQuickWindow> view)
     try {
         co_await runStartup(engine, view);
     } catch (const std::exception& e) {
+        // The engine stopped under a platform call (the window manager's):
+        // the program is ending, nothing to report.
+        const auto* channelError = dynamic_cast<const engine::MethodError*>(&e);
+        if (channelError && engineStopped(*channelError)) {
+            debugLog(kStartupStopped);
+            co_return;
+        }
         CrashReporter::captureException(u"StartupError"_s, QString::fromUtf8(e.what()));
         throw;
     }
@@ -142,8 +175,13 @@ QCoro::Task<void> runReported(QQmlEngine* engine, QPointer<QQuickWindow> view)
 
 QCoro::Task<void> bringWindowForward()
 {
-    co_await WindowManager::show();
-    co_await WindowManager::focus();
+    try {
+        co_await WindowManager::show();
+        co_await WindowManager::focus();
+    } catch (const engine::MethodError& e) {
+        if (!engineStopped(e))
+            throw;
+    }
 }
 
 // One program per profile: true when this process holds the profile (it

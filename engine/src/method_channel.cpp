@@ -1,7 +1,12 @@
 #include "engine/method_channel.h"
 
+#include <QHash>
+#include <QMutex>
 #include <QPointer>
 #include <QTimer>
+
+#include <map>
+#include <utility>
 
 #include <qcoro/qcorosignal.h>
 
@@ -50,12 +55,69 @@ void MethodResult::notImplemented()
     m_reply(false, {}, MethodError::notImplementedCode(), QStringLiteral("not implemented"));
 }
 
+namespace {
+
+const QString kChannelClosed = QStringLiteral("channel_closed");
+const QString kEngineStopped = QStringLiteral("the engine has stopped");
+
+// Each messenger's calls whose reply has not been delivered yet, by call
+// number (in the order sent), and whether it is going away. Handlers may
+// answer from any thread, hence the lock.
+struct Pending {
+    std::map<quint64, BinaryMessenger::ReplyCallback> replies;
+    quint64 lastCall = 0;
+    bool closed = false;
+};
+QMutex& pendingLock()
+{
+    static QMutex lock;
+    return lock;
+}
+QHash<const BinaryMessenger*, Pending>& pendingByMessenger()
+{
+    static QHash<const BinaryMessenger*, Pending> table;
+    return table;
+}
+
+// The reply waiting for call `id`, taken out; empty when it was delivered
+// already or the messenger has closed.
+BinaryMessenger::ReplyCallback takeReply(const BinaryMessenger* messenger, quint64 id)
+{
+    QMutexLocker lock(&pendingLock());
+    auto it = pendingByMessenger().find(messenger);
+    if (it == pendingByMessenger().end())
+        return {};
+    auto node = it->replies.extract(id);
+    return node ? std::move(node.mapped()) : BinaryMessenger::ReplyCallback();
+}
+
+} // namespace
+
 BinaryMessenger::BinaryMessenger(QObject* parent)
     : QObject(parent)
 {
+    QMutexLocker lock(&pendingLock());
+    pendingByMessenger().insert(this, Pending());
 }
 
-BinaryMessenger::~BinaryMessenger() = default;
+BinaryMessenger::~BinaryMessenger()
+{
+    // The engine stops: every call still waiting ends now with the error
+    // "channel_closed", so that whoever awaits it resumes (and sees that the
+    // engine has gone) instead of waiting for ever; the plugin's answer, if
+    // it comes, is dropped. A call sent from here on is answered so at once.
+    std::map<quint64, ReplyCallback> waiting;
+    {
+        QMutexLocker lock(&pendingLock());
+        Pending& p = pendingByMessenger()[this];
+        p.closed = true;
+        waiting = std::exchange(p.replies, {});
+    }
+    for (auto& [call, reply] : waiting)
+        reply(false, {}, kChannelClosed, kEngineStopped);
+    QMutexLocker lock(&pendingLock());
+    pendingByMessenger().remove(this);
+}
 
 void BinaryMessenger::setHandler(const QString& channel, MethodCallHandler handler)
 {
@@ -72,14 +134,34 @@ bool BinaryMessenger::hasHandler(const QString& channel) const
 
 void BinaryMessenger::send(const QString& channel, const MethodCall& call, ReplyCallback reply)
 {
+    quint64 id = 0;
+    {
+        QMutexLocker lock(&pendingLock());
+        Pending& p = pendingByMessenger()[this];
+        if (p.closed) {
+            lock.unlock();
+            // Going away: nothing can answer any more (no event loop comes).
+            if (reply)
+                reply(false, {}, kChannelClosed, kEngineStopped);
+            return;
+        }
+        id = ++p.lastCall;
+        if (reply)
+            p.replies.emplace(id, std::move(reply));
+    }
     // Replies always arrive from the event loop, as they would from another
     // thread or process; the caller is never re-entered.
     QPointer<BinaryMessenger> self(this);
-    auto deliver = [self, reply = std::move(reply)](bool ok, QVariant value, QString code, QString message) {
-        if (!reply)
+    auto deliver = [self, id](bool ok, QVariant value, QString code, QString message) {
+        // Gone: the call was answered "channel_closed" as it went.
+        if (!self)
             return;
-        QTimer::singleShot(0, self ? static_cast<QObject*>(self.data()) : nullptr,
-                           [reply, ok, value, code, message] { reply(ok, value, code, message); });
+        QTimer::singleShot(0, self.data(), [self, id, ok, value, code, message] {
+            if (self) {
+                if (ReplyCallback reply = takeReply(self.data(), id))
+                    reply(ok, value, code, message);
+            }
+        });
     };
     auto it = m_handlers.constFind(channel);
     if (it == m_handlers.constEnd()) {

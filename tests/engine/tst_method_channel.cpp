@@ -39,6 +39,8 @@ private slots:
     void fakeReplacesHandler();
     void repliesAreNeverReentrant();
     void channelsAreSeparate();
+    void closingEndsWaitingCalls_data();
+    void closingEndsWaitingCalls();
 };
 
 // How a handler answers, and what the caller then sees.
@@ -204,6 +206,65 @@ void TestMethodChannel::channelsAreSeparate()
     b.setMethodCallHandler([](const MethodCall& c, std::unique_ptr<MethodResult> r) { r->success("b:" + c.method); });
     QCOMPARE(invokeChannel(a, "x").value.toString(), QString("a:x"));
     QCOMPARE(invokeChannel(b, "y").value.toString(), QString("b:y"));
+}
+
+// The messenger goes away (the engine stops) while a task awaits a call:
+// the task resumes with "channel_closed" instead of waiting for ever (its
+// frame was never freed), whether the plugin still holds the call or has
+// answered and the answer waits for the event loop; a call the task makes
+// then is answered so at once, and the plugin's late answer goes nowhere.
+void TestMethodChannel::closingEndsWaitingCalls_data()
+{
+    QTest::addColumn<bool>("answered");
+    QTest::newRow("plugin still holds the call") << false;
+    QTest::newRow("answer not delivered yet") << true;
+}
+
+void TestMethodChannel::closingEndsWaitingCalls()
+{
+    QFETCH(bool, answered);
+    auto messenger = std::make_unique<BinaryMessenger>();
+    MethodChannel channel(messenger.get(), "window_manager");
+    std::unique_ptr<MethodResult> held;
+    int calls = 0;
+    channel.setMethodCallHandler([&](const MethodCall&, std::unique_ptr<MethodResult> result) {
+        ++calls;
+        if (answered)
+            result->success(1);
+        else
+            held = std::move(result);
+    });
+
+    QString firstCode;
+    QString laterCode;
+    bool ended = false;
+    auto task = [](const MethodChannel* c, QString* first, QString* later, bool* ended) -> QCoro::Task<void> {
+        try {
+            co_await c->invokeMethod("show");
+        } catch (const MethodError& e) {
+            *first = e.code();
+        }
+        // What a task does next: another call on the same channel.
+        try {
+            co_await c->invokeMethod("focus");
+        } catch (const MethodError& e) {
+            *later = e.code();
+        }
+        *ended = true;
+    }(&channel, &firstCode, &laterCode, &ended);
+    QCOMPARE(calls, 1);
+    QVERIFY(!ended);
+
+    messenger.reset();
+    QVERIFY2(ended, "the awaiting task did not resume when the messenger went");
+    QCOMPARE(firstCode, QString("channel_closed"));
+    QCOMPARE(laterCode, QString("channel_closed"));
+    QCOMPARE(calls, 1);   // the later call reached no plugin
+
+    // The plugin answers after all: nothing is left to answer.
+    held.reset();
+    QCoreApplication::processEvents();
+    QCOMPARE(firstCode, QString("channel_closed"));
 }
 
 VENDROVA_TEST_MAIN(TestMethodChannel)
