@@ -5,10 +5,11 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <coroutine>
 #include <map>
+#include <memory>
 #include <utility>
 
-#include <qcoro/qcorosignal.h>
 
 namespace engine {
 
@@ -184,16 +185,24 @@ void MethodChannel::setMethodCallHandler(MethodCallHandler handler)
 }
 
 namespace {
-class ReplyWaiter : public QObject {
-    Q_OBJECT
-signals:
-    void replied();
-
-public:
+// The answer to one awaited call, shared by the call and its reply callback.
+struct AwaitedReply {
+    bool done = false;
     bool ok = false;
     QVariant value;
     QString code;
     QString message;
+    std::coroutine_handle<> waiting;
+};
+
+// Suspends the call until its reply is delivered, and resumes it right there:
+// from the event loop as replies come, or at once when the messenger goes
+// away with the call unanswered (there may be no event loop left then).
+struct ReplyAwaiter {
+    std::shared_ptr<AwaitedReply> reply;
+    bool await_ready() const noexcept { return reply->done; }
+    void await_suspend(std::coroutine_handle<> h) noexcept { reply->waiting = h; }
+    void await_resume() const noexcept {}
 };
 } // namespace
 
@@ -201,25 +210,24 @@ QCoro::Task<QVariant> MethodChannel::invokeMethod(const QString& method, const Q
 {
     if (!m_messenger)
         throw MethodError(MethodError::notImplementedCode(), QStringLiteral("no messenger"));
-    auto waiter = std::make_unique<ReplyWaiter>();
-    QPointer<ReplyWaiter> guard(waiter.get());
-    bool done = false;
+    auto reply = std::make_shared<AwaitedReply>();
     m_messenger->send(m_name, MethodCall{method, arguments},
-                      [guard, &done](bool ok, QVariant value, QString code, QString message) {
-                          if (!guard)
-                              return;
-                          guard->ok = ok;
-                          guard->value = std::move(value);
-                          guard->code = std::move(code);
-                          guard->message = std::move(message);
-                          done = true;
-                          emit guard->replied();
+                      [reply](bool ok, QVariant value, QString code, QString message) {
+                          reply->ok = ok;
+                          reply->value = std::move(value);
+                          reply->code = std::move(code);
+                          reply->message = std::move(message);
+                          reply->done = true;
+                          if (auto waiting = std::exchange(reply->waiting, {}))
+                              waiting.resume();
                       });
-    if (!done)
-        co_await qCoro(waiter.get(), &ReplyWaiter::replied);
-    if (!waiter->ok)
-        throw MethodError(waiter->code, waiter->message, waiter->value);
-    co_return waiter->value;
+    // A named awaitable: GCC 12 destroys temporaries of a co_await
+    // expression twice.
+    ReplyAwaiter awaiter{reply};
+    co_await awaiter;
+    if (!reply->ok)
+        throw MethodError(reply->code, reply->message, reply->value);
+    co_return reply->value;
 }
 
 void MethodChannel::invokeMethodNoReply(const QString& method, const QVariant& arguments) const
@@ -230,4 +238,3 @@ void MethodChannel::invokeMethodNoReply(const QString& method, const QVariant& a
 
 } // namespace engine
 
-#include "method_channel.moc"
