@@ -961,6 +961,33 @@ private slots:
         QCOMPARE(await(db().select(db().orders())).size(), 0);
         QCOMPARE(await(db().select(db().orderItems())).size(), 0);
     }
+
+    // The database object goes (its owner is deleted) while a caller awaits
+    // a statement: the caller still gets its answer, and what it asks next
+    // runs too, instead of waiting for ever. The rows are in the file.
+    void databaseGoneWhileAwaited()
+    {
+        int inserted = -1;
+        int found = -1;
+        bool ended = false;
+        auto task = [](AppDatabase* db, int* inserted, int* found, bool* ended) -> QCoro::Task<void> {
+            auto insert = db->insert(db->listings(), listing(u"l1"_s, u"Tea"_s));
+            *inserted = int(co_await std::move(insert));
+            auto select = db->select(db->listings());
+            const auto rows = co_await std::move(select);
+            *found = int(rows.size());
+            *ended = true;
+        }(m_db.get(), &inserted, &found, &ended);
+        QVERIFY(!ended);
+
+        m_db.reset();
+        QVERIFY2(ended, "the caller was left waiting when the database went");
+        QVERIFY(inserted > 0);
+        QCOMPARE(found, 1);
+
+        AppDatabase reopened(path());
+        QCOMPARE(await(reopened.select(reopened.listings())).size(), 1);
+    }
 };
 
 VENDROVA_TEST_MAIN_TZ(TestDatabaseOperations, "Africa/Lagos")

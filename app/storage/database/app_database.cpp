@@ -1,6 +1,8 @@
 #include "storage/database/app_database.h"
 
+#include <QCoreApplication>
 #include <QMetaObject>
+#include <QThread>
 
 #include "core/log.h"
 
@@ -15,16 +17,32 @@ AppDatabase::~AppDatabase()
     m_wake.notify_all();
     if (m_thread.joinable())
         m_thread.join();
+    // The worker has run every statement asked for; their callers wait for
+    // the answers it posted to this object, which would drop them as it goes
+    // and leave the callers waiting for ever. They get them now; whatever
+    // they ask next runs at once, here (post, resumeOnUiThread).
+    if (QCoreApplication::instance() && QThread::currentThread() == thread())
+        QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
 }
 
 void AppDatabase::post(std::function<void(DatabaseExecutor&)> job)
 {
+    bool runHere = false;
     {
         std::lock_guard lock(m_mutex);
-        // The worker starts with the first statement.
-        if (!m_thread.joinable())
-            m_thread = std::thread([this] { workerLoop(); });
-        m_jobs.push_back(std::move(job));
+        // Going away, the worker gone (a caller resumed by the destructor
+        // asks again): the statement runs here and now, nothing is lost.
+        runHere = m_stopping && !m_thread.joinable();
+        if (!runHere) {
+            // The worker starts with the first statement.
+            if (!m_thread.joinable())
+                m_thread = std::thread([this] { workerLoop(); });
+            m_jobs.push_back(std::move(job));
+        }
+    }
+    if (runHere) {
+        job(m_executor);
+        return;
     }
     m_wake.notify_one();
 }
@@ -55,6 +73,17 @@ void AppDatabase::reportChanges(DatabaseExecutor& ex)
 
 void AppDatabase::resumeOnUiThread(std::coroutine_handle<> h)
 {
+    bool goneWorker = false;
+    {
+        std::lock_guard lock(m_mutex);
+        goneWorker = m_stopping && !m_thread.joinable();
+    }
+    // A statement run by post() during the destructor: its caller resumes
+    // at once, since nothing would deliver a posted answer any more.
+    if (goneWorker && QThread::currentThread() == thread()) {
+        h.resume();
+        return;
+    }
     QMetaObject::invokeMethod(this, [h] { h.resume(); }, Qt::QueuedConnection);
 }
 
