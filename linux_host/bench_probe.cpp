@@ -4,10 +4,12 @@
 #include <QFile>
 #include <QQuickWindow>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <ctime>
 #include <memory>
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace {
@@ -44,6 +46,36 @@ long long residentKilobytes()
     return -1;
 }
 
+// Processor time of the whole process so far (every thread, user and
+// system): unlike the wall clock, barely moved by the machine's load.
+long long processorMilliseconds()
+{
+    rusage usage{};
+    if (getrusage(RUSAGE_SELF, &usage) != 0)
+        return -1;
+    const auto ms = [](const timeval& t) { return (long long)t.tv_sec * 1000 + t.tv_usec / 1000; };
+    return ms(usage.ru_utime) + ms(usage.ru_stime);
+}
+
+// The files mapped into the process, sorted, one path a line, into `path`.
+void writeMappedFiles(const QString& path)
+{
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    QFile out(path);
+    if (!maps.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return;
+    QByteArrayList files;
+    for (const QByteArray& line : maps.readAll().split('\n')) {
+        const qsizetype slash = line.indexOf('/');
+        if (slash >= 0)
+            files << line.mid(slash);
+    }
+    std::sort(files.begin(), files.end());
+    files.erase(std::unique(files.begin(), files.end()), files.end());
+    for (const QByteArray& file : files)
+        out.write(file + '\n');
+}
+
 } // namespace
 
 void armFirstFrameProbe(QQuickWindow* view)
@@ -55,7 +87,13 @@ void armFirstFrameProbe(QQuickWindow* view)
     QObject::connect(view, &QQuickWindow::frameSwapped, view, [fired] {
         if (fired->exchange(true))
             return;
-        std::printf("first-frame ms=%lld rss-kb=%lld\n", millisecondsSinceProcessStart(), residentKilobytes());
+        const long long ms = millisecondsSinceProcessStart();
+        const long long rss = residentKilobytes();
+        const long long cpu = processorMilliseconds();
+        const QString mapsFile = qEnvironmentVariable("VENDROVA_BENCH_FIRST_FRAME_MAPS");
+        if (!mapsFile.isEmpty())
+            writeMappedFiles(mapsFile);
+        std::printf("first-frame ms=%lld rss-kb=%lld cpu-ms=%lld\n", ms, rss, cpu);
         std::fflush(stdout);
         QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit, Qt::QueuedConnection);
     }, Qt::DirectConnection);
