@@ -4,10 +4,10 @@
 #include <QFile>
 #include <QQuickWindow>
 
-#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <ctime>
+#include <map>
 #include <memory>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -57,23 +57,35 @@ long long processorMilliseconds()
     return ms(usage.ru_utime) + ms(usage.ru_stime);
 }
 
-// The files mapped into the process, sorted, one path a line, into `path`.
+// The files mapped into the process, sorted, one a line with the resident
+// kilobytes of all its mappings ("<path>\t<kB>"), into `path`; memory that
+// maps no file is summed under "[anonymous]" (the heap included).
 void writeMappedFiles(const QString& path)
 {
-    QFile maps(QStringLiteral("/proc/self/maps"));
+    QFile smaps(QStringLiteral("/proc/self/smaps"));
     QFile out(path);
-    if (!maps.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    if (!smaps.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return;
-    QByteArrayList files;
-    for (const QByteArray& line : maps.readAll().split('\n')) {
+    std::map<QByteArray, long long> resident;
+    QByteArray current;
+    for (const QByteArray& line : smaps.readAll().split('\n')) {
+        if (line.isEmpty())
+            continue;
+        if (line.startsWith("Rss:")) {
+            resident[current] += line.mid(4).trimmed().split(' ').value(0).toLongLong();
+            continue;
+        }
+        // A mapping's header: "start-end perms offset dev inode [name]";
+        // the fields of a mapping are "Name:   value".
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.size() < 5 || !fields.at(0).contains('-') || fields.at(0).endsWith(':'))
+            continue;
         const qsizetype slash = line.indexOf('/');
-        if (slash >= 0)
-            files << line.mid(slash);
+        current = slash >= 0 ? line.mid(slash) : QByteArrayLiteral("[anonymous]");
+        resident.try_emplace(current, 0);
     }
-    std::sort(files.begin(), files.end());
-    files.erase(std::unique(files.begin(), files.end()), files.end());
-    for (const QByteArray& file : files)
-        out.write(file + '\n');
+    for (const auto& [file, kb] : resident)
+        out.write(file + '\t' + QByteArray::number(kb) + '\n');
 }
 
 } // namespace
