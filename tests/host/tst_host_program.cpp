@@ -488,6 +488,17 @@ static QStringList mappedFiles(qint64 pid, const QString& part)
     return out;
 }
 
+// The program's backend and realtime connection on `backend`, crash
+// reporting off.
+static void onBackend(QProcess& p, const FakeBackend& backend)
+{
+    QProcessEnvironment env = p.processEnvironment();
+    env.insert("VENDROVA_API_URL", backend.apiUrl());
+    env.insert("VENDROVA_SOCKET_URL", backend.origin());
+    env.insert("VENDROVA_SENTRY_DSN", "");
+    p.setProcessEnvironment(env);
+}
+
 // Registered as its own CTest case (tst_host_program_splash_footprint).
 // While the splash is shown (its version check held, so no other page can
 // open), nothing that only a later page needs has been loaded: the web
@@ -521,11 +532,7 @@ void TestHostProgram::splashLoadsNothingALaterPageNeeds()
     QProcess p;
     Reaper reaper{p};
     configure(p, dir, true);
-    QProcessEnvironment env = p.processEnvironment();
-    env.insert("VENDROVA_API_URL", backend.apiUrl());
-    env.insert("VENDROVA_SOCKET_URL", backend.origin());
-    env.insert("VENDROVA_SENTRY_DSN", "");
-    p.setProcessEnvironment(env);
+    onBackend(p, backend);
     p.start();
     QVERIFY(p.waitForStarted(10000));
 
@@ -566,11 +573,9 @@ void TestHostProgram::firstFrameLoadsNoConnectionLibraries()
     QProcess p;
     Reaper reaper{p};
     configure(p, dir, true);
+    onBackend(p, backend);
     const QString mapsFile = dir.filePath(QStringLiteral("first-frame-maps.txt"));
     QProcessEnvironment env = p.processEnvironment();
-    env.insert("VENDROVA_API_URL", backend.apiUrl());
-    env.insert("VENDROVA_SOCKET_URL", backend.origin());
-    env.insert("VENDROVA_SENTRY_DSN", "");
     env.insert("VENDROVA_BENCH_FIRST_FRAME", "1");
     env.insert("VENDROVA_BENCH_FIRST_FRAME_MAPS", mapsFile);
     p.setProcessEnvironment(env);
