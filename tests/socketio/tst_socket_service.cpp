@@ -518,6 +518,7 @@ private slots:
         QTest::addColumn<QString>("meanwhile");
         QTest::newRow("frame drawn") << "";
         QTest::newRow("reconnect with a new token") << "reconnect";
+        QTest::newRow("signed out") << "sign out";
         QTest::newRow("window closed undrawn") << "close window";
         QTest::newRow("service gone") << "service gone";
     }
@@ -540,6 +541,14 @@ private slots:
             signIn(token);
             service->reconnectWithToken();
             QVERIFY(waitConnected(service));
+        } else if (meanwhile == "sign out") {
+            signIn(QStringLiteral("user-token"));
+            service->joinRoom(QStringLiteral("private-chat"));
+            SessionManager::clearSession();
+            // Signed out: connected at once, with no token and none of the
+            // previous user's rooms.
+            QVERIFY(waitConnected(service));
+            QVERIFY(service->rooms().isEmpty());
         } else if (meanwhile == "close window") {
             window.reset();
             QVERIFY(waitConnected(service));
@@ -561,6 +570,9 @@ private slots:
         QCOMPARE(m_peer->linesOf("connection").constFirst().value("auth").toObject(), QJsonObject({{"token", token}}));
         // The frame after the reconnection started no second connection.
         QCOMPARE(service->socket()->findChildren<QWebSocket*>().size(), 1);
+        QTest::qWait(300);
+        QCOMPARE(m_peer->linesOf("connection").size(), 1);
+        QVERIFY(m_peer->events().isEmpty());
     }
 
     void emptyServicesRegisterPermanently()
