@@ -2,6 +2,7 @@
 
 #include "constants/app_theme.h"
 #include "core/async.h"
+#include "core/first_frame.h"
 #include "core/log.h"
 #include "engine/app_entry.h"
 #include "constants/app_config.h"
@@ -197,6 +198,9 @@ int startApplication(engine::AppContext* context)
     font.setPixelSize(14);
     QGuiApplication::setFont(font);
     MyApp::registerQmlTypes();
+    // What the services start that no first frame needs (the realtime
+    // connection) waits until the window has drawn the splash.
+    FirstFrame::watch(context->view);
 
     startDetached(runReported(context->qmlEngine, QPointer<QQuickWindow>(context->view)), u"Start-up"_s);
     return 0;

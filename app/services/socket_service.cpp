@@ -6,6 +6,7 @@
 #include <socketio/socketio_client.h>
 
 #include "constants/app_config.h"
+#include "core/first_frame.h"
 #include "core/log.h"
 #include "core/service_registry.h"
 #include "storage/session_manager.h"
@@ -69,8 +70,20 @@ QCoro::Task<SocketService*> SocketService::init()
     // A cleared session must not keep the previous user's connection.
     connect(SessionManager::notifier(), &SessionNotifier::cleared, this, &SocketService::onSessionCleared);
 
-    m_socket->connectToServer();
+    // The connection starts once the window has shown its first frame: its
+    // socket sets up TLS (the OpenSSL libraries), which the splash does not
+    // need. A reconnection asked for meanwhile has started it already.
+    FirstFrame::afterFirstFrame(this, [this] {
+        if (m_socket && !m_connectStarted)
+            startConnecting();
+    });
     co_return this;
+}
+
+void SocketService::startConnecting()
+{
+    m_connectStarted = true;
+    m_socket->connectToServer();
 }
 
 void SocketService::reconnectWithToken()
@@ -79,7 +92,7 @@ void SocketService::reconnectWithToken()
         return;
     // The new connection's connect packet reads the token now stored.
     m_socket->disconnectFromServer();
-    m_socket->connectToServer();
+    startConnecting();
 }
 
 void SocketService::onSessionCleared()

@@ -35,9 +35,10 @@ public:
     SocketService(Timings timings, QObject* parent = nullptr);
     ~SocketService() override;
 
-    // Creates the socket and connects without waiting for the connection.
-    // Every connection attempt carries the access token stored at that
-    // moment. Never raises. Returns the service.
+    // Creates the socket and connects without waiting for the connection
+    // (during start-up, once the window has shown its first frame). Every
+    // connection attempt carries the access token stored at that moment.
+    // Never raises. Returns the service.
     QCoro::Task<SocketService*> init();
     // The instance registered at start-up (nullptr before).
     static SocketService* to();
@@ -88,6 +89,7 @@ private:
     void removeHandler(QObject* receiver, const QByteArray& key);
     void deliver(const QVariantMap& message);
     void setConnected(bool connected);
+    void startConnecting();
     void onConnected();
     void onSessionCleared();
     void emitEvent(const char* event, const QVariantMap& payload);
@@ -103,6 +105,7 @@ private:
     SocketIoClient* m_socket = nullptr;
     bool m_isConnected = false;
     bool m_connectedBefore = false;
+    bool m_connectStarted = false;
     std::vector<Handler> m_handlers;
     QStringList m_rooms;
     QSet<QString> m_joinsInBuffer;

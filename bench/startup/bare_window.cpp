@@ -1,7 +1,7 @@
 // The yardstick of the start-up benchmark: the least a Qt Quick program
 // with the Material style shows, an ApplicationWindow with one label. With
 // VENDROVA_BENCH_FIRST_FRAME set it prints the same line as the program
-// ("first-frame ms=… rss-kb=…", through the same probe) at its first frame
+// ("first-frame ms=… rss-kb=… cpu-ms=…", through the same probe) at its first frame
 // and ends.
 
 #include "bench_probe.h"

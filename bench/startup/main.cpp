@@ -4,7 +4,9 @@
 // (VENDROVA_BENCH_FIRST_FRAME). Runs of a bare Qt Quick window with the
 // Material style (vendrova_bench_bare_window, measured by the same probe)
 // alternate with the program's, and the program's figures are compared
-// with the bare window's: time ratio and memory difference.
+// with the bare window's: time ratio and memory difference. The processor
+// time of each process up to its first frame is printed too: the wall
+// clock's ratio follows the machine's load, the processor time's far less.
 //
 //   vendrova_bench_startup [--program PATH] [--bare PATH] [--runs N] [--timeout SECONDS]
 //
@@ -20,6 +22,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 
 namespace {
 
@@ -32,6 +35,7 @@ constexpr double kTargetExtraMb = 20;
 struct Figures {
     double ms = -1;
     double mb = -1;
+    double cpuMs = -1;
 };
 
 // Nothing listens there: the program's requests end on loopback at once.
@@ -67,11 +71,12 @@ Figures runOnce(const QString& program, const QString& display, int timeoutSecon
         p.waitForFinished(5000);
         return {};
     }
-    static const QRegularExpression line(QStringLiteral("first-frame ms=(\\d+) rss-kb=(\\d+)"));
+    static const QRegularExpression line(QStringLiteral("first-frame ms=(\\d+) rss-kb=(\\d+)(?: cpu-ms=(\\d+))?"));
     const auto m = line.match(QString::fromUtf8(p.readAllStandardOutput()));
     if (!m.hasMatch())
         return {};
-    return {m.captured(1).toDouble(), m.captured(2).toDouble() / 1024.0};
+    return {m.captured(1).toDouble(), m.captured(2).toDouble() / 1024.0,
+            m.hasCaptured(3) ? m.captured(3).toDouble() : -1.0};
 }
 
 double median(QList<double> values)
@@ -112,7 +117,7 @@ int main(int argc, char** argv)
     loopback::apply(kClosedOrigin);
     if (!loopback::report())
         return 2;
-    QList<double> ms, mb, bareMs, bareMb;
+    QList<double> ms, mb, cpu, bareMs, bareMb, bareCpu;
     const QString bare = parser.value("bare");
     // Alternating, so that a change of the machine's load meets both alike.
     for (int i = 1; i <= runs; ++i) {
@@ -120,18 +125,24 @@ int main(int argc, char** argv)
         if (b.ms < 0) {
             std::printf("run %d: bare window: no first frame within %d s\n", i, timeout);
         } else {
-            std::printf("run %d: bare window: first frame %.0f ms, resident %.1f MB\n", i, b.ms, b.mb);
+            std::printf("run %d: bare window: first frame %.0f ms, resident %.1f MB, processor %.0f ms\n", i, b.ms, b.mb,
+                        b.cpuMs);
             bareMs << b.ms;
             bareMb << b.mb;
+            if (b.cpuMs >= 0)
+                bareCpu << b.cpuMs;
         }
         const Figures f = runOnce(program, display, timeout, home.path());
         if (f.ms < 0) {
             std::printf("run %d: program: no first frame within %d s\n", i, timeout);
             continue;
         }
-        std::printf("run %d: program: first frame %.0f ms, resident %.1f MB\n", i, f.ms, f.mb);
+        std::printf("run %d: program: first frame %.0f ms, resident %.1f MB, processor %.0f ms\n", i, f.ms, f.mb,
+                    f.cpuMs);
         ms << f.ms;
         mb << f.mb;
+        if (f.cpuMs >= 0)
+            cpu << f.cpuMs;
     }
     if (ms.isEmpty()) {
         std::printf("no run reached its first frame\n");
@@ -153,5 +164,13 @@ int main(int argc, char** argv)
     std::printf("program against the bare window: time %.2fx (target <= %.1fx: %s), memory %+.1f MB (target <= %.0f MB: %s)\n",
                 ratio, kTargetRatio, ratio <= kTargetRatio ? "met" : "missed",
                 extraMb, kTargetExtraMb, extraMb <= kTargetExtraMb ? "met" : "missed");
+    if (!cpu.isEmpty() && !bareCpu.isEmpty()) {
+        const double c = median(cpu), bc = median(bareCpu);
+        std::printf("processor time to the first frame, median: program %.0f ms, bare window %.0f ms: %.2fx\n", c, bc,
+                    bc > 0 ? c / bc : 0.0);
+    }
+    double load[3] = {0, 0, 0};
+    if (getloadavg(load, 3) == 3)
+        std::printf("load average at the end: %.2f %.2f %.2f\n", load[0], load[1], load[2]);
     return 0;
 }

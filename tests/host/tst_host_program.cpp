@@ -141,6 +141,7 @@ private slots:
     void realApplicationWindowAppearsAndCloses();
     void secondStartOnTheSameProfile();
     void splashLoadsNothingALaterPageNeeds();
+    void firstFrameLoadsNoConnectionLibraries();
 };
 
 void TestHostProgram::exitsOneWhenWindowOrEngineCannotBeCreated_data()
@@ -487,6 +488,17 @@ static QStringList mappedFiles(qint64 pid, const QString& part)
     return out;
 }
 
+// The program's backend and realtime connection on `backend`, crash
+// reporting off.
+static void onBackend(QProcess& p, const FakeBackend& backend)
+{
+    QProcessEnvironment env = p.processEnvironment();
+    env.insert("VENDROVA_API_URL", backend.apiUrl());
+    env.insert("VENDROVA_SOCKET_URL", backend.origin());
+    env.insert("VENDROVA_SENTRY_DSN", "");
+    p.setProcessEnvironment(env);
+}
+
 // Registered as its own CTest case (tst_host_program_splash_footprint).
 // While the splash is shown (its version check held, so no other page can
 // open), nothing that only a later page needs has been loaded: the web
@@ -520,11 +532,7 @@ void TestHostProgram::splashLoadsNothingALaterPageNeeds()
     QProcess p;
     Reaper reaper{p};
     configure(p, dir, true);
-    QProcessEnvironment env = p.processEnvironment();
-    env.insert("VENDROVA_API_URL", backend.apiUrl());
-    env.insert("VENDROVA_SOCKET_URL", backend.origin());
-    env.insert("VENDROVA_SENTRY_DSN", "");
-    p.setProcessEnvironment(env);
+    onBackend(p, backend);
     p.start();
     QVERIFY(p.waitForStarted(10000));
 
@@ -542,6 +550,47 @@ void TestHostProgram::splashLoadsNothingALaterPageNeeds()
     hold.release();
     const QString closed = closeAndWait(x, *w, p);
     QVERIFY2(closed.isEmpty(), qPrintable(closed));
+}
+
+// Registered as its own CTest case (tst_host_program_first_frame_footprint).
+// At the window's first frame (the program's own probe writes the files
+// mapped then and ends), the realtime connection has not started: its
+// socket would load the TLS backend and OpenSSL, which the splash does not
+// need. The connection itself starts right after (tst_startup_services).
+void TestHostProgram::firstFrameLoadsNoConnectionLibraries()
+{
+    const QStringList connection{QStringLiteral("libssl.so"), QStringLiteral("libcrypto.so"),
+                                 QStringLiteral("plugins/tls/")};
+    if (qEnvironmentVariableIsEmpty("VENDROVA_HOST_TEST_REAL_APP"))
+        QSKIP("runs as the CTest case tst_host_program_first_frame_footprint");
+    if (display().isEmpty())
+        QSKIP("needs the X display of scripts/test (VENDROVA_TEST_DISPLAY)");
+    QVERIFY(QFile::exists(VENDROVA_REAL_APP));
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QVERIFY(layOut(dir, VENDROVA_REAL_APP));
+    FakeBackend backend;
+    QProcess p;
+    Reaper reaper{p};
+    configure(p, dir, true);
+    onBackend(p, backend);
+    const QString mapsFile = dir.filePath(QStringLiteral("first-frame-maps.txt"));
+    QProcessEnvironment env = p.processEnvironment();
+    env.insert("VENDROVA_BENCH_FIRST_FRAME", "1");
+    env.insert("VENDROVA_BENCH_FIRST_FRAME_MAPS", mapsFile);
+    p.setProcessEnvironment(env);
+    p.setProcessChannelMode(QProcess::SeparateChannels);
+    p.start();
+    QVERIFY(p.waitForStarted(10000));
+    // The probe ends the program at its first frame.
+    QVERIFY2(p.waitForFinished(60000), "no first frame");
+    QVERIFY(QString::fromUtf8(p.readAllStandardOutput()).contains(QStringLiteral("first-frame ms=")));
+    const QStringList mapped = readLines(mapsFile);
+    QVERIFY2(!mapped.filter(QStringLiteral("libvendrova_app_lib")).isEmpty(), "the application is not mapped");
+    QStringList loaded;
+    for (const QString& part : connection)
+        loaded += mapped.filter(part);
+    QVERIFY2(loaded.isEmpty(), qPrintable(QStringLiteral("loaded by the first frame: ") + loaded.join(QStringLiteral(", "))));
 }
 
 VENDROVA_TEST_MAIN(TestHostProgram)

@@ -3,10 +3,13 @@
 
 #include <QGuiApplication>
 #include <QLoggingCategory>
+#include <QQuickWindow>
+#include <QWebSocket>
 #include <QSignalSpy>
 #include <QtTest>
 #include <qcoro/qcorotask.h>
 
+#include "core/first_frame.h"
 #include "core/log.h"
 #include "core/service_registry.h"
 #include "services/deep_link_service.h"
@@ -503,6 +506,73 @@ private slots:
             for (const auto& line : lines)
                 QCOMPARE(line.first, QStringLiteral("vendrova.socket"));
         }
+    }
+
+    // During start-up the connection waits for the window's first frame:
+    // its socket (and the TLS libraries behind it) is not made before. What
+    // happens meanwhile is kept: a reconnection asked for connects at once,
+    // once; a window closed undrawn lets it connect; a service gone by then
+    // is left alone.
+    void connectionWaitsForTheFirstFrame_data()
+    {
+        QTest::addColumn<QString>("meanwhile");
+        QTest::newRow("frame drawn") << "";
+        QTest::newRow("reconnect with a new token") << "reconnect";
+        QTest::newRow("signed out") << "sign out";
+        QTest::newRow("window closed undrawn") << "close window";
+        QTest::newRow("service gone") << "service gone";
+    }
+    void connectionWaitsForTheFirstFrame()
+    {
+        QFETCH(QString, meanwhile);
+        auto window = std::make_unique<QQuickWindow>();
+        window->resize(200, 200);
+        FirstFrame::watch(window.get());
+        QVERIFY(FirstFrame::waiting());
+        QPointer<SocketService> service = startService();
+        QVERIFY(service);
+        // No socket yet, and nothing reached the server.
+        QVERIFY(service->socket()->findChildren<QWebSocket*>().isEmpty());
+        QVERIFY(!service->isConnected());
+
+        QString token;
+        if (meanwhile == "reconnect") {
+            token = QStringLiteral("new-access-token");
+            signIn(token);
+            service->reconnectWithToken();
+            QVERIFY(waitConnected(service));
+        } else if (meanwhile == "sign out") {
+            signIn(QStringLiteral("user-token"));
+            service->joinRoom(QStringLiteral("private-chat"));
+            SessionManager::clearSession();
+            // Signed out: connected at once, with no token and none of the
+            // previous user's rooms.
+            QVERIFY(waitConnected(service));
+            QVERIFY(service->rooms().isEmpty());
+        } else if (meanwhile == "close window") {
+            window.reset();
+            QVERIFY(waitConnected(service));
+        } else if (meanwhile == "service gone") {
+            ServiceRegistry::instance().reset();
+            QTRY_VERIFY(service.isNull());
+        }
+        if (window) {
+            window->show();
+            QTRY_VERIFY_WITH_TIMEOUT(!FirstFrame::waiting(), 10000);
+        }
+        QTRY_VERIFY(!FirstFrame::waiting());
+        if (meanwhile == "service gone") {
+            QVERIFY(m_peer->linesOf("connection").isEmpty());
+            return;
+        }
+        QVERIFY(waitConnected(service));
+        QTRY_COMPARE_WITH_TIMEOUT(m_peer->linesOf("connection").size(), 1, 5000);
+        QCOMPARE(m_peer->linesOf("connection").constFirst().value("auth").toObject(), QJsonObject({{"token", token}}));
+        // The frame after the reconnection started no second connection.
+        QCOMPARE(service->socket()->findChildren<QWebSocket*>().size(), 1);
+        QTest::qWait(300);
+        QCOMPARE(m_peer->linesOf("connection").size(), 1);
+        QVERIFY(m_peer->events().isEmpty());
     }
 
     void emptyServicesRegisterPermanently()
