@@ -169,6 +169,7 @@ Column {
 
     // 4. Listings.
     Loader {
+        id: listings
         width: parent.width
         sourceComponent: {
             if (!section.controller)
@@ -401,7 +402,7 @@ Column {
                 model: section.controller.searchResultsModel
                 viewMode: section.controller.viewMode
                 columns: ListingRecord.homeColumns(section.windowWidth)
-                viewportTop: section.viewportTop - parent.y - y
+                viewportTop: section.viewportTop - listings.y - parent.y - y
                 viewportHeight: section.viewportHeight
                 onFavoriteToggle: (id) => section.controller.startToggleFavorite(id)
                 onAddToCart: (record) => section.addToCart(record)

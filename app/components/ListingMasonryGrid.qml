@@ -162,6 +162,12 @@ Item {
             // Set by the grid (mark) as the view moves.
             property bool near: false
             property bool shown: false
+            // Cards built ahead, near the view but not on screen, are not
+            // drawn: their nodes are kept but left out of each frame (an
+            // item at opacity 0 blocks its subtree), so a scroll frame draws
+            // the cards on screen only, not the 600 px above and below it
+            // as well (each card is several draw calls of its own).
+            opacity: slot.shown ? 1 : 0
             Component.onCompleted: {
                 grid.place(slot, index)
                 grid.mark(slot, index)

@@ -19,6 +19,7 @@
 #include <QMutex>
 #include <QThread>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QGuiApplication>
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -86,6 +87,19 @@ struct ThreadClock {
         return n == 2 ? double(wait) / 1e6 : 0;
     }
 };
+
+// Runs `loop` (a new one when null) until it quits or `ms` have passed.
+// The UI thread sleeps between events and objects deleted later are deleted,
+// as under the program's event loop; a loop of processEvents() would spin
+// (its polling was counted as the UI thread's CPU per frame, and took a
+// core from the rasteriser) and would never delete the cards' leftovers.
+void runEventLoop(QEventLoop* loop, int ms)
+{
+    QEventLoop own;
+    QEventLoop* l = loop ? loop : &own;
+    QTimer::singleShot(ms, l, &QEventLoop::quit);
+    l->exec();
+}
 
 double processCpuMs()
 {
@@ -285,13 +299,10 @@ int main(int argc, char** argv)
     const auto pass = [&](const char* name, int mode) {
         grid->setProperty("viewMode", mode);
         flick->setProperty("contentY", 0);
-        QElapsedTimer settle;
-        settle.start();
-        while (settle.elapsed() < 1000)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        runEventLoop(nullptr, 1000);
         std::vector<FrameSample> frames;
         QElapsedTimer clock;
-        bool done = false;
+        QEventLoop loop;
         qint64 last = -1;
         ThreadClock uiClock;
         double lastProcess = processCpuMs();
@@ -323,7 +334,7 @@ int main(int argc, char** argv)
             const double max = flick->property("contentHeight").toDouble() - flick->height();
             const double y = flick->property("contentY").toDouble();
             if (y >= max) {
-                done = true;
+                loop.quit();
                 return;
             }
             flick->setProperty("contentY", std::min(max, y + step));
@@ -331,8 +342,7 @@ int main(int argc, char** argv)
         });
         clock.start();
         window.update();
-        while (!done && clock.elapsed() < 600000)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        runEventLoop(&loop, 600000);
         receiver.reset();
         const double waitAll = processWaitMs() - waitBefore;
         std::vector<RenderSample> render;

@@ -471,6 +471,18 @@ Grid {
                     return false;
             return true;
         };
+        // Drawn exactly when on screen, from the move on: a card built
+        // ahead is left out of the frames until it comes on screen.
+        const auto drawnOnScreenOnly = [&](qreal top) {
+            for (QQuickItem* s : gridSlots()) {
+                const bool onScreen = within(s, top, top + 700);
+                if (s->opacity() != (onScreen ? 1.0 : 0.0)) {
+                    qWarning() << "top" << top << "slot at" << s->y() << "opacity" << s->opacity();
+                    return false;
+                }
+            }
+            return true;
+        };
         QTRY_COMPARE(gridSlots().size(), 150);
         for (const qreal top : jumps) {
             grid->setProperty("viewportTop", top);
@@ -478,7 +490,9 @@ Grid {
             for (QQuickItem* s : gridSlots())
                 if (within(s, top, top + 700))
                     QVERIFY2(hasCard(s), qPrintable(QStringLiteral("top %1: card at %2 not built").arg(top).arg(s->y())));
+            QVERIFY(drawnOnScreenOnly(top));
             QTRY_VERIFY2(settled(top), qPrintable(QStringLiteral("top %1").arg(top)));
+            QVERIFY(drawnOnScreenOnly(top));
         }
         // Scrolling down in steps shorter than the overscan, letting the
         // incubation catch up between them: nothing is built on screen.
@@ -486,6 +500,7 @@ Grid {
         const qreal end = std::min<qreal>(grid->height(), 4000);
         for (qreal top = 0; top < end; top += overscan / 2) {
             grid->setProperty("viewportTop", top);
+            QVERIFY(drawnOnScreenOnly(top));
             QTRY_VERIFY2(settled(top), qPrintable(QStringLiteral("top %1").arg(top)));
         }
         // The first position was already built by the jumps above.
@@ -498,6 +513,7 @@ Grid {
         grid->setProperty("viewportTop", grid->height() - 300);
         QTRY_VERIFY(settled(grid->height() - 300));
         QVERIFY(hasCard(gridSlots().last()));
+        QVERIFY(drawnOnScreenOnly(grid->height() - 300));
         grid->setProperty("viewportTop", 0);
         QTRY_VERIFY(settled(0));
         // Another list in the same grid (the page's controller set later):
@@ -509,9 +525,11 @@ Grid {
         grid->setProperty("model", QVariant::fromValue(&other));
         QTRY_COMPARE(gridSlots().size(), 120);
         QTRY_VERIFY(settled(0));
+        QVERIFY(drawnOnScreenOnly(0));
         for (const qreal top : {3000.0, 0.0}) {
             grid->setProperty("viewportTop", top);
             QTRY_VERIFY2(settled(top), qPrintable(QStringLiteral("other list, top %1").arg(top)));
+            QVERIFY(drawnOnScreenOnly(top));
         }
         m_item.reset();
         m_engine->setIncubationController(nullptr);

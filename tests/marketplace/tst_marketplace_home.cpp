@@ -54,6 +54,31 @@ class TestMarketplaceHome : public QObject {
     }
     QString text(const QString& name) { return h->text(name); }
     bool shown(const QString& name) { return h->shown(name); }
+    // The first listing grid under `root` (shown, if `visibleOnly`).
+    static QQuickItem* gridUnder(QQuickItem* root, bool visibleOnly = false)
+    {
+        QList<QQuickItem*> todo{root};
+        while (!todo.isEmpty()) {
+            QQuickItem* item = todo.takeFirst();
+            if (item->objectName() == u"listingGrid"_s && (!visibleOnly || item->isVisible()))
+                return item;
+            todo += item->childItems();
+        }
+        return nullptr;
+    }
+    // The grid draws only the cards it takes to be on screen: the view it
+    // is given must be where the grid really is in the scroll view.
+    static bool viewportFollowsGrid(QQuickItem* grid, QQuickItem* flick)
+    {
+        auto* content = flick->property("contentItem").value<QQuickItem*>();
+        const qreal expected = flick->property("contentY").toReal() - grid->mapToItem(content, QPointF(0, 0)).y();
+        const qreal top = grid->property("viewportTop").toReal();
+        if (qAbs(top - expected) > 0.5) {
+            qWarning() << "viewportTop" << top << "expected" << expected;
+            return false;
+        }
+        return qFuzzyCompare(grid->property("viewportHeight").toReal(), flick->height());
+    }
 
 private slots:
     void initTestCase()
@@ -460,10 +485,26 @@ private slots:
         };
         QTRY_VERIFY_WITH_TIMEOUT(cardsShown() > 0, 10000);
         QVERIFY(!shown(u"noListings"_s));
+        // The results' grid sits below the search header and the stores.
+        QQuickItem* flick = h->findItem(u"homeScroll"_s);
+        QVERIFY(flick);
+        QQuickItem* results = gridUnder(h->findItem(u"homeSearchResults"_s));
+        QVERIFY(results);
+        QTRY_VERIFY(viewportFollowsGrid(results, flick));
+        flick->setProperty("contentY", 40);
+        QTRY_VERIFY(viewportFollowsGrid(results, flick));
+        flick->setProperty("contentY", 0);
         QMetaObject::invokeMethod(h->findItem(u"clearSearch"_s), "clicked");
         QTRY_VERIFY(!shown(u"homeSearchResults"_s));
         QVERIFY(shown(u"categoryStrip"_s));
         QCOMPARE(home->searchQuery(), QString());
+        // The feed's grid, below the carousel and the categories.
+        QQuickItem* feed = gridUnder(h->findItem(u"marketplaceHomeActivity"_s), true);
+        QVERIFY(feed);
+        QVERIFY(feed != results);
+        QTRY_VERIFY(viewportFollowsGrid(feed, flick));
+        flick->setProperty("contentY", 300);
+        QTRY_VERIFY(viewportFollowsGrid(feed, flick));
         QCOMPARE(h->findItem(u"desktopSearchField"_s)->property("text").toString(), u"rice"_s);
     }
 

@@ -116,6 +116,7 @@ Item {
             }
 
             ColumnLayout {
+                id: details
                 x: 16
                 width: parent.width - 32
                 spacing: 12
@@ -314,7 +315,9 @@ Item {
                     model: page.controller ? page.controller.listingsModel : null
                     viewMode: page.controller ? page.controller.viewMode : ListingViewMode.Grid
                     columns: page.width < 600 ? 2 : 4
-                    viewportTop: flick.contentY - grid.mapToItem(body, 0, 0).y
+                    // Followed as the page above the grid changes height (a
+                    // banner, the subcategory row): a card on screen is drawn.
+                    viewportTop: flick.contentY - details.y - grid.y
                     viewportHeight: flick.height
                     onFavoriteToggle: id => page.controller.startToggleFavorite(id)
                     onAddToCart: record => Services.put("CartService").addToCart(record)
