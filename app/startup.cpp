@@ -55,14 +55,6 @@ WindowOptions startupWindowOptions()
     return options;
 }
 
-// A platform call cut short because the engine stopped (the program was
-// closed at once): the messenger answers every call still waiting with
-// "channel_closed" as it goes.
-bool engineStopped(const engine::MethodError& e)
-{
-    return e.code() == u"channel_closed"_s;
-}
-
 QCoro::Task<void> prepareWindow()
 {
     try {
@@ -72,7 +64,7 @@ QCoro::Task<void> prepareWindow()
         co_await WindowManager::setResizable(false);
         co_await WindowManager::setMaximizable(false);
     } catch (const engine::MethodError& e) {
-        if (!engineStopped(e))
+        if (!e.isChannelClosed())
             throw;
         // No window left to prepare.
     }
@@ -85,7 +77,7 @@ QCoro::Task<bool> initializeFirebase()
     try {
         co_await FirebaseCore::initializeApp(FirebaseOptions::fromInstallationSettings());
     } catch (const engine::MethodError& e) {
-        if (engineStopped(e))
+        if (e.isChannelClosed())
             co_return false;
     } catch (...) {
     }
@@ -165,7 +157,7 @@ QCoro::Task<void> runReported(QQmlEngine* engine, QPointer<QQuickWindow> view)
         // The engine stopped under a platform call (the window manager's):
         // the program is ending, nothing to report.
         const auto* channelError = dynamic_cast<const engine::MethodError*>(&e);
-        if (channelError && engineStopped(*channelError)) {
+        if (channelError && channelError->isChannelClosed()) {
             debugLog(kStartupStopped);
             co_return;
         }
@@ -180,7 +172,7 @@ QCoro::Task<void> bringWindowForward()
         co_await WindowManager::show();
         co_await WindowManager::focus();
     } catch (const engine::MethodError& e) {
-        if (!engineStopped(e))
+        if (!e.isChannelClosed())
             throw;
     }
 }

@@ -1,15 +1,11 @@
 #include "engine/method_channel.h"
 
-#include <QHash>
-#include <QMutex>
 #include <QPointer>
 #include <QTimer>
 
 #include <coroutine>
-#include <map>
 #include <memory>
 #include <utility>
-
 
 namespace engine {
 
@@ -57,48 +53,12 @@ void MethodResult::notImplemented()
 }
 
 namespace {
-
-const QString kChannelClosed = QStringLiteral("channel_closed");
 const QString kEngineStopped = QStringLiteral("the engine has stopped");
-
-// Each messenger's calls whose reply has not been delivered yet, by call
-// number (in the order sent), and whether it is going away. Handlers may
-// answer from any thread, hence the lock.
-struct Pending {
-    std::map<quint64, BinaryMessenger::ReplyCallback> replies;
-    quint64 lastCall = 0;
-    bool closed = false;
-};
-QMutex& pendingLock()
-{
-    static QMutex lock;
-    return lock;
-}
-QHash<const BinaryMessenger*, Pending>& pendingByMessenger()
-{
-    static QHash<const BinaryMessenger*, Pending> table;
-    return table;
-}
-
-// The reply waiting for call `id`, taken out; empty when it was delivered
-// already or the messenger has closed.
-BinaryMessenger::ReplyCallback takeReply(const BinaryMessenger* messenger, quint64 id)
-{
-    QMutexLocker lock(&pendingLock());
-    auto it = pendingByMessenger().find(messenger);
-    if (it == pendingByMessenger().end())
-        return {};
-    auto node = it->replies.extract(id);
-    return node ? std::move(node.mapped()) : BinaryMessenger::ReplyCallback();
-}
-
 } // namespace
 
 BinaryMessenger::BinaryMessenger(QObject* parent)
     : QObject(parent)
 {
-    QMutexLocker lock(&pendingLock());
-    pendingByMessenger().insert(this, Pending());
 }
 
 BinaryMessenger::~BinaryMessenger()
@@ -109,15 +69,19 @@ BinaryMessenger::~BinaryMessenger()
     // it comes, is dropped. A call sent from here on is answered so at once.
     std::map<quint64, ReplyCallback> waiting;
     {
-        QMutexLocker lock(&pendingLock());
-        Pending& p = pendingByMessenger()[this];
-        p.closed = true;
-        waiting = std::exchange(p.replies, {});
+        QMutexLocker lock(&m_pendingLock);
+        m_closed = true;
+        waiting = std::exchange(m_pending, {});
     }
     for (auto& [call, reply] : waiting)
-        reply(false, {}, kChannelClosed, kEngineStopped);
-    QMutexLocker lock(&pendingLock());
-    pendingByMessenger().remove(this);
+        reply(false, {}, MethodError::channelClosedCode(), kEngineStopped);
+}
+
+BinaryMessenger::ReplyCallback BinaryMessenger::takeReply(quint64 id)
+{
+    QMutexLocker lock(&m_pendingLock);
+    auto node = m_pending.extract(id);
+    return node ? std::move(node.mapped()) : ReplyCallback();
 }
 
 void BinaryMessenger::setHandler(const QString& channel, MethodCallHandler handler)
@@ -137,18 +101,17 @@ void BinaryMessenger::send(const QString& channel, const MethodCall& call, Reply
 {
     quint64 id = 0;
     {
-        QMutexLocker lock(&pendingLock());
-        Pending& p = pendingByMessenger()[this];
-        if (p.closed) {
+        QMutexLocker lock(&m_pendingLock);
+        if (m_closed) {
             lock.unlock();
             // Going away: nothing can answer any more (no event loop comes).
             if (reply)
-                reply(false, {}, kChannelClosed, kEngineStopped);
+                reply(false, {}, MethodError::channelClosedCode(), kEngineStopped);
             return;
         }
-        id = ++p.lastCall;
+        id = ++m_lastCall;
         if (reply)
-            p.replies.emplace(id, std::move(reply));
+            m_pending.emplace(id, std::move(reply));
     }
     // Replies always arrive from the event loop, as they would from another
     // thread or process; the caller is never re-entered.
@@ -159,7 +122,7 @@ void BinaryMessenger::send(const QString& channel, const MethodCall& call, Reply
             return;
         QTimer::singleShot(0, self.data(), [self, id, ok, value, code, message] {
             if (self) {
-                if (ReplyCallback reply = takeReply(self.data(), id))
+                if (ReplyCallback reply = self->takeReply(id))
                     reply(ok, value, code, message);
             }
         });

@@ -10,7 +10,9 @@
 #include <QString>
 #include <QVariant>
 #include <QHash>
+#include <QMutex>
 #include <functional>
+#include <map>
 #include <memory>
 #include <stdexcept>
 
@@ -34,6 +36,10 @@ public:
     const QVariant& details() const { return m_details; }
     bool isNotImplemented() const { return m_code == notImplementedCode(); }
     static QString notImplementedCode() { return QStringLiteral("not_implemented"); }
+    // The answer to every call still waiting when the messenger goes away
+    // (the engine has stopped).
+    bool isChannelClosed() const { return m_code == channelClosedCode(); }
+    static QString channelClosedCode() { return QStringLiteral("channel_closed"); }
 
 private:
     QString m_code;
@@ -82,7 +88,18 @@ public:
     void send(const QString& channel, const MethodCall& call, ReplyCallback reply);
 
 private:
+    // The reply waiting for call `id`, taken out; empty when it was
+    // delivered already or the messenger has closed.
+    ReplyCallback takeReply(quint64 id);
+
     QHash<QString, MethodCallHandler> m_handlers;
+    // Calls whose reply has not been delivered yet, by call number (in the
+    // order sent), and whether the messenger is going away. Handlers may
+    // answer from any thread, hence the lock.
+    QMutex m_pendingLock;
+    std::map<quint64, ReplyCallback> m_pending;
+    quint64 m_lastCall = 0;
+    bool m_closed = false;
 };
 
 class ENGINE_EXPORT MethodChannel {
