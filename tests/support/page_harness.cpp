@@ -123,9 +123,29 @@ bool PageHarness::click(QQuickItem* item)
         return false;
     if (!QTest::qWaitFor([item] { return item->isVisible() && item->isEnabled() && item->width() > 0; }, 10000))
         return false;
-    const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
-    QTest::mouseClick(m_window.get(), Qt::LeftButton, {}, centre.toPoint());
+    QTest::mouseClick(m_window.get(), Qt::LeftButton, {}, settledCentre(item).toPoint());
     return true;
+}
+
+// Layouts place their items when the window polishes, just before its next
+// frame, so an item that has only just appeared (a list filled, a dialog
+// grown by it) can still move. The click goes where the item stands once two
+// frames agree on it.
+QPointF PageHarness::settledCentre(QQuickItem* item) const
+{
+    const auto centreOf = [item] { return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)); };
+    QPointF centre = centreOf();
+    for (int frames = 0; frames < 20; ++frames) {
+        QSignalSpy swapped(m_window.get(), &QQuickWindow::frameSwapped);
+        m_window->update();
+        if (!swapped.wait(2000))
+            break;
+        const QPointF now = centreOf();
+        if (now == centre)
+            break;
+        centre = now;
+    }
+    return centre;
 }
 
 bool PageHarness::typeText(QQuickItem* input, const QString& text)

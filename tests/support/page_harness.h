@@ -154,6 +154,8 @@ public:
 
 private:
     std::unique_ptr<QQmlEngine> m_engine;
+    QPointF settledCentre(QQuickItem* item) const;
+
     std::unique_ptr<QQuickWindow> m_window;
     std::unique_ptr<engine::BinaryMessenger> m_messenger;
     engine::AppContext m_context;
