@@ -716,6 +716,25 @@ private slots:
         QCOMPARE(m_backend.count("POST", kVerify), 0);
     }
 
+    // A dialog destroyed without being closed (its window gone first) ends
+    // the flow that waits for it: nothing sent, the switch free again.
+    void dialogDestroyedWithoutClosing()
+    {
+        answerProfile(profileAnswer(true));
+        open();
+        QVERIFY(settled());
+        QTRY_VERIFY(h->findItem(u"twoFactorSwitch"_s)->property("checked").toBool());
+        QVERIFY(press(u"twoFactorSwitch"_s));
+        QPointer<QObject> dialog = h->waitForDialog(u"twoFactorDisableDialog"_s);
+        QVERIFY(dialog);
+        QVERIFY(controller()->isTwoFactorBusy());
+        dialog->deleteLater();
+        QTRY_VERIFY(!dialog);
+        QTRY_VERIFY(!controller()->isTwoFactorBusy());
+        QCOMPARE(m_backend.count("POST", kDisable), 0);
+        QVERIFY(controller()->is2faEnabled());
+    }
+
     // The "Go to Profile" of the verification dialogs (checkout's and the
     // business creation's) closes the dialog and opens this page.
     void goToProfileFromTheVerificationDialogs_data()

@@ -24,10 +24,13 @@ QCoro::Task<bool> ReceiptPromptsUi::askSavePdf()
 {
     auto* request = new ReceiptDialogRequest();
     QVariantMap properties{{u"request"_s, QVariant::fromValue<QObject*>(request)}};
-    if (!MyApp::showDialog(QUrl(u"qrc:/activities/business/NoPrinterConfiguredDialog.qml"_s), properties)) {
+    QObject* dialog = MyApp::showDialog(QUrl(u"qrc:/activities/business/NoPrinterConfiguredDialog.qml"_s), properties);
+    if (!dialog) {
         delete request;
         co_return false;
     }
+    // A dialog taken away with its shell answers "no".
+    QObject::connect(dialog, &QObject::destroyed, request, [request] { request->answer(false); });
     auto answered = qCoro(request, &ReceiptDialogRequest::finished);
     const bool yes = co_await std::move(answered);
     request->deleteLater();   // it is still emitting

@@ -533,7 +533,11 @@ QCoro::Task<QVariant> ProfileController::ask(QUrl component, QVariantMap propert
         co_return QVariant();
     }
     m_dialog = dialog;
-    // The page going closes the dialog, which dismisses the request.
+    // The page going closes the dialog, which dismisses the request. A
+    // dialog destroyed without closing (its window or the shell gone first)
+    // dismisses it too, so the flow awaiting it ends and frees its state.
+    ProfileDialogAnswer* pending = request.data();
+    QObject::connect(dialog, &QObject::destroyed, pending, [pending] { pending->dismiss(); });
     auto answered = qCoro(request.data(), &ProfileDialogAnswer::finished);
     const QVariant value = co_await std::move(answered);
     if (request)

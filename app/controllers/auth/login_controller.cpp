@@ -148,10 +148,14 @@ QCoro::Task<void> LoginController::_show2FALoginDialog(QString tempToken)
     auto* request = new TwoFactorRequest();
     QVariantMap properties;
     properties.insert(u"request"_s, QVariant::fromValue<QObject*>(request));
-    if (!MyApp::showDialog(QUrl(QString::fromLatin1(kTwoFactorDialog)), properties)) {
+    QObject* dialog = MyApp::showDialog(QUrl(QString::fromLatin1(kTwoFactorDialog)), properties);
+    if (!dialog) {
         delete request;
         co_return;
     }
+    // A dialog destroyed without closing (its window gone first) dismisses
+    // the request, so this flow ends and frees it.
+    QObject::connect(dialog, &QObject::destroyed, request, [request] { request->dismiss(); });
     m_request = request;
     const auto [hasCode, code] = co_await qCoro(request, &TwoFactorRequest::finished);
     request->deleteLater();   // it is still emitting

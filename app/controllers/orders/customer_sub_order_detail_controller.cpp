@@ -135,10 +135,15 @@ QCoro::Task<QVariant> CustomerSubOrderDetailController::ask(QUrl component, QVar
 {
     QPointer<OrderDialogRequest> request = new OrderDialogRequest();
     properties.insert(u"request"_s, QVariant::fromValue<QObject*>(request.data()));
-    if (!MyApp::showDialog(component, properties)) {
+    QObject* dialog = MyApp::showDialog(component, properties);
+    if (!dialog) {
         delete request.data();
         co_return QVariant();
     }
+    // A dialog destroyed without closing (its window gone first) dismisses
+    // the request, so the flow awaiting it ends and frees it.
+    OrderDialogRequest* pending = request.data();
+    QObject::connect(dialog, &QObject::destroyed, pending, [pending] { pending->dismiss(); });
     auto answered = qCoro(request.data(), &OrderDialogRequest::finished);
     const QVariant value = co_await std::move(answered);
     if (request)
