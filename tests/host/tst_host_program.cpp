@@ -279,6 +279,15 @@ class OwnXServer {
 public:
     explicit OwnXServer(QSize screen)
     {
+        // The server is not ours to check: under the sanitizers this test's
+        // preload (their runtime) would reach the server and the keymap
+        // compiler it runs, whose leak report then filled an unread pipe and
+        // held the server's start for ever. Nothing reads what it prints.
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.remove(QStringLiteral("LD_PRELOAD"));
+        m_server.setProcessEnvironment(environment);
+        m_server.setStandardOutputFile(QProcess::nullDevice());
+        m_server.setStandardErrorFile(QProcess::nullDevice());
         for (int n = 130; n < 200 && m_name.isEmpty(); ++n) {
             if (QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n)) || QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(n)))
                 continue;
