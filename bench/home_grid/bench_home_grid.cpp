@@ -171,6 +171,21 @@ void printPass(const char* name, const std::vector<FrameSample>& frames, const s
     std::printf("  load            run-queue wait per frame: ui p95=%.1f max=%.1f ms, render p95=%.1f max=%.1f ms;"
                 " all threads %.0f ms in the pass; frames over 16.7 ms: %d, of which %d with both threads' cpu <= 16.7 ms\n",
                 uiWait.p95, uiWait.worst, rw.p95, rw.worst, waitAll, slowFrames, slowByLoad);
+    // Where the longest frame went: its place in the pass, each thread's
+    // processor time in it, the cards it built and the time spent waiting
+    // for a core.
+    if (n > 0) {
+        size_t longest = 0;
+        for (size_t i = 1; i < n; ++i) {
+            if (frames[i].wall > frames[longest].wall)
+                longest = i;
+        }
+        const FrameSample& f = frames[longest];
+        std::printf("  longest frame   #%zu of %zu: %.1f ms; ui thread cpu %.1f ms, render thread cpu %.1f ms,"
+                    " all threads %.1f ms; cards built %d; run-queue wait ui %.1f ms, render %.1f ms\n",
+                    longest + 1, n, f.wall, f.uiCpu, renderCpu[longest], f.processCpu, f.built, f.uiWait,
+                    renderWait[longest]);
+    }
     int framesBuilding = 0, framesAtOnce = 0, mostInFrame = 0, built = 0, atOnce = 0;
     for (const FrameSample& f : frames) {
         built += f.built;
