@@ -4,6 +4,7 @@
 #include "controllers/marketplace/marketplace_category_controller.h"
 #include "controllers/marketplace/marketplace_home_controller.h"
 #include "controllers/marketplace/marketplace_listing_detail_controller.h"
+#include "core/first_frame.h"
 #include "models/listing_list_model.h"
 #include "models/listing_record.h"
 #include "models/sub_order_record.h"
@@ -470,7 +471,11 @@ QQuickItem* MyApp::run(QQmlEngine* engine, QQuickItem* parent, const QString& in
     // saved lines show on the badges), and it follows the session.
     CartService::instance();
     AppNetworkAccessManagerFactory::install(engine);
-    AppTheme::loadFonts();
+    // The first frame (the splash) draws with two faces of the font; the
+    // other files wait until it is shown (at once when nothing waits for a
+    // first frame, as in tests).
+    AppTheme::loadFirstFrameFonts();
+    FirstFrame::afterFirstFrame(qApp, [] { AppTheme::loadFonts(); });
     auto routes = routeTable();
     routes.insert(testRoutes());
     Navigator::instance()->setRoutes(routes);

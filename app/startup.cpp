@@ -221,7 +221,8 @@ int startApplication(engine::AppContext* context)
     CrashReporter::attachNavigator(Navigator::instance());
     if (QQuickStyle::name() != u"Material"_s)
         QQuickStyle::setStyle(u"Material"_s);
-    AppTheme::loadFonts();
+    // The faces the splash draws with now, the rest once it is shown.
+    AppTheme::loadFirstFrameFonts();
     // English (United States) is the one supported locale.
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     QFont font(AppTheme::fontFamily());

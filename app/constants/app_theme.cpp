@@ -7,6 +7,8 @@
 #include <QDir>
 #include <QFontDatabase>
 #include <QResource>
+#include <QSet>
+#include <functional>
 #include <QGuiApplication>
 #include <QPalette>
 
@@ -169,14 +171,18 @@ bool AppTheme::isDark() const
     return m_systemDark;
 }
 
-void AppTheme::loadFonts()
+namespace {
+
+// Registers the bundled font files that `wanted` accepts and that are not
+// registered yet.
+void registerFonts(const std::function<bool(const QString&)>& wanted)
 {
-    static bool loaded = false;
-    if (loaded)
-        return;
-    loaded = true;
+    static QSet<QString> registered;
     const QStringList files = QDir(QStringLiteral(":/fonts")).entryList({QStringLiteral("*.ttf"), QStringLiteral("*.woff")}, QDir::Files);
     for (const QString& file : files) {
+        if (registered.contains(file) || !wanted(file))
+            continue;
+        registered.insert(file);
         const QString path = QStringLiteral(":/fonts/") + file;
         // An uncompressed resource is registered from the library's own
         // data, which stays mapped for the life of the process: no copy of
@@ -189,4 +195,18 @@ void AppTheme::loadFonts()
         else
             QFontDatabase::addApplicationFont(path);
     }
+}
+
+} // namespace
+
+void AppTheme::loadFonts()
+{
+    registerFonts([](const QString&) { return true; });
+}
+
+void AppTheme::loadFirstFrameFonts()
+{
+    registerFonts([](const QString& file) {
+        return file == QLatin1String("Mulish_400Regular.ttf") || file == QLatin1String("Mulish_900Black.ttf");
+    });
 }

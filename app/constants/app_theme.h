@@ -50,8 +50,13 @@ public:
     static int themeAnimationMs() { return 200; }
     static int transitionMs() { return 300; }
     static QString fontFamily() { return QStringLiteral("Mulish"); }
-    // Registers the bundled font files with the font database (once).
+    // Registers the bundled font files with the font database (each once).
     static void loadFonts();
+    // Registers only the faces the first frame draws with (the shell's
+    // regular text and the splash's black title): start-up registers the
+    // other files once that frame is shown (a window's texts follow the
+    // font database when it changes).
+    static void loadFirstFrameFonts();
 
     // The system preference: true for dark.
     using SystemThemeSource = std::function<bool()>;

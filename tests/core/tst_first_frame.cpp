@@ -1,9 +1,11 @@
 // Work that the window's first frame does not need waits for that frame.
 
+#include <QFontDatabase>
 #include <QGuiApplication>
 #include <QQuickWindow>
 #include <QtTest>
 
+#include "constants/app_theme.h"
 #include "core/first_frame.h"
 #include "test_env.h"
 
@@ -47,6 +49,32 @@ private slots:
         QCOMPARE(ran, QStringList({"first", "second"}));
         FirstFrame::afterFirstFrame(this, [&ran] { ran << "after"; });
         QCOMPARE(ran.last(), QStringLiteral("after"));
+    }
+
+    // The splash is drawn with two faces of the bundled font (the shell's
+    // regular text and its black title); the other files are registered
+    // once the first frame is shown, as the shell asks. A renamed file
+    // would leave the splash in a fallback font.
+    void firstFrameFontsThenTheRest()
+    {
+        QVERIFY2(!QFontDatabase::families().contains(AppTheme::fontFamily()), "the font was registered before the test");
+        auto w = window();
+        FirstFrame::watch(w.get());
+        AppTheme::loadFirstFrameFonts();
+        FirstFrame::afterFirstFrame(this, [] { AppTheme::loadFonts(); });
+        QStringList styles = QFontDatabase::styles(AppTheme::fontFamily());
+        styles.sort();
+        QCOMPARE(styles, QStringList({QStringLiteral("Black"), QStringLiteral("Regular")}));
+        w->show();
+        QTRY_VERIFY_WITH_TIMEOUT(!FirstFrame::waiting(), 10000);
+        // Eight weights (200 to 900), upright and italic.
+        QCOMPARE(QFontDatabase::styles(AppTheme::fontFamily()).size(), 16);
+        QVERIFY(QFontDatabase::families().contains(QStringLiteral("Material Icons")));
+        // Each file once: asking again registers nothing more.
+        const int families = QFontDatabase::families().size();
+        AppTheme::loadFonts();
+        AppTheme::loadFirstFrameFonts();
+        QCOMPARE(QFontDatabase::families().size(), families);
     }
 
     // A window closed before it drew, or never drawn, does not hold the
