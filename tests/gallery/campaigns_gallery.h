@@ -41,7 +41,7 @@ inline std::function<void()> onView(const char* function, bool gateway = false)
         if (auto* view = MyApp::root()->findChild<QQuickItem*>(QStringLiteral("adCampaignsView")))
             QMetaObject::invokeMethod(view, function);
         if (gateway)
-            QTimer::singleShot(200, qApp, [] {
+            later(200, [] {
                 if (QObject* sheet = MyApp::root()->findChild<QObject*>(QStringLiteral("adFundingSheet")))
                     sheet->setProperty("method", QStringLiteral("gateway"));
             });

@@ -118,7 +118,7 @@ inline std::function<QCoro::Task<void>()> tab(QString key, bool filled, std::fun
             if (auto* home = ServiceRegistry::instance().find<BusinessHomeController>())
                 home->navigateToTabKey(key);
             if (then)
-                QTimer::singleShot(600, qApp, then);
+                later(600, then);
         });
         co_await member();
     };
@@ -169,7 +169,7 @@ inline void openAddCustomer()
 {
     if (auto* view = MyApp::root()->findChild<QQuickItem*>(QStringLiteral("customersView")))
         QMetaObject::invokeMethod(view, "openAdd");
-    QTimer::singleShot(200, qApp, [] {
+    later(200, [] {
         if (CustomersController* c = customers())
             c->startSearchUsers(QStringLiteral("0803"));
     });

@@ -3,7 +3,9 @@
 // <build>/gallery/. Each picture must be non-empty and not one flat colour.
 //
 // Adding a screen: one row in galleryCases() with its route, its arguments
-// and the fake-backend answers it needs.
+// and the fake-backend answers it needs. What a picture does on the page
+// (open a dialog, type a text) goes through later(): each step runs once the
+// page has settled, and the picture is taken once it has settled again.
 #include <QBuffer>
 #include <QDir>
 #include <QPainter>
@@ -97,6 +99,151 @@
 
 namespace {
 
+// What a picture does on its page (open a tab, a dialog, type a text) runs
+// as steps. A step runs once the page has settled, not after a set time: on
+// a loaded machine a page can take longer than any guess, and on an idle one
+// waiting out the guess is time lost. `order` keeps the steps in the order
+// the picture asks for them: a step asked for with a larger order, or from
+// within a later step, runs later.
+struct GallerySteps {
+    struct Step {
+        QPointer<QObject> context;
+        bool hasContext = false;
+        std::function<void()> run;
+    };
+    qint64 clock = 0;
+    std::multimap<qint64, Step> queue;
+
+    static GallerySteps& instance()
+    {
+        static GallerySteps steps;
+        return steps;
+    }
+    void clear()
+    {
+        clock = 0;
+        queue.clear();
+    }
+    // How long the next step used to wait after the one before it: the most
+    // it waits for the page to settle now.
+    int nextGapMs() const { return queue.empty() ? 0 : int(queue.begin()->first - clock); }
+    // Runs the next step; false when none is left.
+    bool runNext()
+    {
+        while (!queue.empty()) {
+            auto first = queue.begin();
+            clock = first->first;
+            Step step = std::move(first->second);
+            queue.erase(first);
+            // A step bound to an object of the page goes with it.
+            if (step.hasContext && !step.context)
+                continue;
+            step.run();
+            return true;
+        }
+        return false;
+    }
+};
+
+void later(int order, std::function<void()> step)
+{
+    auto& steps = GallerySteps::instance();
+    steps.queue.emplace(steps.clock + order, GallerySteps::Step{nullptr, false, std::move(step)});
+}
+void later(int order, QObject* context, std::function<void()> step)
+{
+    auto& steps = GallerySteps::instance();
+    steps.queue.emplace(steps.clock + order, GallerySteps::Step{context, true, std::move(step)});
+}
+
+// Whether anything in `item`'s tree is still loading: a picture, a
+// component a Loader builds asynchronously, or a page that shows a spinner.
+bool stillLoading(QQuickItem* item)
+{
+    // The sync indicator turns while the background sync works: that is
+    // not the page loading.
+    if (!item || !item->isVisible() || item->objectName() == QLatin1String("syncStatusWidget"))
+        return false;
+    // QQuickImageBase::Loading and QQuickLoader::Loading are both 2.
+    if ((item->inherits("QQuickImageBase") || item->inherits("QQuickLoader")) && item->property("status").toInt() == 2)
+        return true;
+    if (item->inherits("QQuickBusyIndicator") && item->opacity() > 0 && item->property("running").toBool())
+        return true;
+    const auto children = item->childItems();
+    return std::any_of(children.begin(), children.end(), stillLoading);
+}
+
+// What the backend is doing: the requests it has had, the answers it holds
+// back on purpose (a picture of a page while it loads).
+struct BackendProbe {
+    std::function<qsizetype()> requests;
+    std::function<int()> held;
+};
+
+// Waits until `window` has settled: nothing left loading, and for a while
+// no frame drawn (animations draw every frame while they run) and no request
+// to the backend. The while is longer than the pages' typing delays (300 and
+// 400 ms), after which they ask the backend. Gives up after `capMs` (a page
+// with an endless animation never settles), or, while it is still loading
+// and the backend holds nothing back (a slow machine), after three times
+// that, unless a message is showing (it is pictured before it goes); false
+// then.
+bool waitSettled(QQuickWindow* window, int capMs, const BackendProbe& backend)
+{
+    constexpr qint64 kQuietMs = 500;
+    auto frames = std::make_shared<std::atomic<int>>(0);
+    const auto connection = QObject::connect(
+        window, &QQuickWindow::frameSwapped, window, [frames] { ++*frames; }, Qt::DirectConnection);
+    window->update();
+    QElapsedTimer total;
+    total.start();
+    QElapsedTimer quiet;
+    quiet.start();
+    int seen = -1;
+    qsizetype asked = -1;
+    bool settled = false;
+    for (;;) {
+        QTest::qWait(20);
+        const int now = frames->load();
+        const qsizetype nowAsked = backend.requests();
+        const bool loading = stillLoading(window->contentItem());
+        if (total.elapsed() >= capMs
+            && (!loading || backend.held() > 0 || Snackbar::instance()->isShowing()
+                || total.elapsed() >= 3 * qint64(capMs)))
+            break;
+        if (now != seen || nowAsked != asked || loading) {
+            seen = now;
+            asked = nowAsked;
+            quiet.restart();
+            continue;
+        }
+        if (now > 0 && quiet.elapsed() >= kQuietMs) {
+            settled = true;
+            break;
+        }
+    }
+    QObject::disconnect(connection);
+    return settled;
+}
+
+// Runs the picture's steps, each once the page has settled, then waits for
+// the page to settle once more: all in all at most `capMs` when the page
+// never settles, as when each step waited its time (a message a step
+// brings up is still showing then).
+void settleAndRunSteps(QQuickWindow* window, int capMs, const BackendProbe& backend)
+{
+    QElapsedTimer elapsed;
+    elapsed.start();
+    auto& steps = GallerySteps::instance();
+    while (!steps.queue.empty()) {
+        waitSettled(window, std::max(steps.nextGapMs(), 100), backend);
+        steps.runNext();
+    }
+    capMs = std::max(int(capMs - elapsed.elapsed()), 300);
+    if (!waitSettled(window, capMs, backend))
+        qInfo("still changing after %d ms: pictured as it is", capMs);
+}
+
 // The fake backend's origin, known once the test object exists.
 QString& galleryOrigin()
 {
@@ -116,7 +263,8 @@ struct GalleryCase {
     std::function<void(FakeBackend&)> fixture;
     // Work before the route opens (e.g. loading a policy the page shows).
     std::function<QCoro::Task<void>()> before;
-    // How long the page animates before it is pictured.
+    // The most the page is given to settle (waitSettled) once its steps
+    // ran, before it is pictured as it is.
     int settleMs = 400;
     // The picture's name when one route is pictured in more than one state.
     QString picture = {};
@@ -319,7 +467,7 @@ QCoro::Task<void> loadVersionPolicy()
 // Signs in on the page just opened, so that the backend asks for the code.
 QCoro::Task<void> openTwoFactorDialog()
 {
-    QTimer::singleShot(500, qApp, [] {
+    later(500, [] {
         if (auto* login = ServiceRegistry::instance().find<LoginController>()) {
             login->emailController()->setText(QStringLiteral("ada@example.org"));
             login->passwordController()->setText(QStringLiteral("secret"));
@@ -333,7 +481,7 @@ QCoro::Task<void> openTwoFactorDialog()
 QCoro::Task<void> openSoftUpdateDialog()
 {
     co_await ForceUpdateService::instance()->checkUpdateStatus();
-    QTimer::singleShot(500, qApp, [] {
+    later(500, [] {
         MyApp::showDialog(QUrl(QStringLiteral("qrc:/activities/misc/SoftUpdateDialog.qml")));
     });
 }
@@ -423,10 +571,10 @@ void businessCreationAnswers(FakeBackend& b)
 // currency picker's sheet.
 QCoro::Task<void> openCreateBusinessCurrencies()
 {
-    QTimer::singleShot(300, qApp, [] {
+    later(300, [] {
         Navigator::instance()->pushPage(QUrl(QStringLiteral("qrc:/activities/business/CreateBusinessActivity.qml")));
     });
-    QTimer::singleShot(1500, qApp, [] {
+    later(1500, [] {
         if (QQuickItem* root = MyApp::root()) {
             if (auto* picker = root->findChild<QQuickItem*>(QStringLiteral("currencyPicker")))
                 QMetaObject::invokeMethod(picker, "open");
@@ -438,7 +586,7 @@ QCoro::Task<void> openCreateBusinessCurrencies()
 // The e-mail verification dialog of business creation over a page.
 QCoro::Task<void> openEmailVerificationDialog()
 {
-    QTimer::singleShot(500, qApp, [] {
+    later(500, [] {
         MyApp::showDialog(QUrl(QStringLiteral("qrc:/activities/business/EmailVerificationDialog.qml")));
     });
     co_return;
@@ -456,7 +604,7 @@ QCoro::Task<void> openSaveReceiptDialog()
             f.write("%PDF-1.4\n");
     }
     const QString dir = folder.path();
-    QTimer::singleShot(500, qApp, [dir] {
+    later(500, [dir] {
         MyApp::showDialog(QUrl(QStringLiteral("qrc:/components/SaveFileDialog.qml")),
                           {{"objectName", "saveReceiptDialog"}, {"title", "Save Receipt"}, {"acceptLabel", "Save"},
                            {"nameFilters", QStringList{"*.pdf"}}, {"defaultSuffix", "pdf"},
@@ -469,7 +617,7 @@ QCoro::Task<void> openSaveReceiptDialog()
 // The receipt's fallback dialog over a page.
 QCoro::Task<void> openNoPrinterDialog()
 {
-    QTimer::singleShot(500, qApp, [] {
+    later(500, [] {
         MyApp::showDialog(QUrl(QStringLiteral("qrc:/activities/business/NoPrinterConfiguredDialog.qml")));
     });
     co_return;
@@ -720,14 +868,14 @@ std::function<QCoro::Task<void>()> listingForm(std::function<void(ListingsCompan
         co_await std::move(fill);
         inventory = new InventoryController(db);
         inventory->onInit();
-        QTimer::singleShot(300, qApp, [=] {
+        later(300, [=] {
             std::optional<LocalListing> existing;
             if (listing)
                 existing = inventory->listingById(QStringLiteral("l-1"));
             startDetached(ListingFormView::push(inventory, existing), QStringLiteral("Gallery"));
         });
         if (then) {
-            QTimer::singleShot(1300, qApp, [then] {
+            later(1300, [then] {
                 if (auto* c = ServiceRegistry::instance().find<ListingFormController>())
                     then(c);
             });
@@ -792,7 +940,7 @@ std::function<QCoro::Task<void>()> businessMember(QString role, QString name = Q
                                                                 {"business_name", "Ada's Shop"}, {"business_id", "b-1"}}));
         SessionManager::setRefreshToken(makeJwtExpiringIn(now, 86400, {{"sub", "u-7"}}));
         if (then)
-            QTimer::singleShot(700, qApp, then);
+            later(700, then);
         co_return;
     };
 }
@@ -912,7 +1060,7 @@ void fillPosCart()
         return;
     for (const char* code : {"6001", "6002", "6002", "6003"})
         pos->startScan(QString::fromLatin1(code));
-    QTimer::singleShot(400, qApp, [] {
+    later(400, [] {
         PosScannerController* pos = posController();
         if (!pos)
             return;
@@ -940,7 +1088,7 @@ std::function<QCoro::Task<void>()> posTab(std::function<void()> step = {})
             if (auto* home = ServiceRegistry::instance().find<BusinessHomeController>())
                 home->navigateToTabKey(QStringLiteral("pos"));
             if (step)
-                QTimer::singleShot(400, qApp, step);
+                later(400, step);
         });
         co_await member();
     };
@@ -950,7 +1098,7 @@ void posWithCart() { fillPosCart(); }
 void posEditPrice()
 {
     fillPosCart();
-    QTimer::singleShot(700, qApp, [] {
+    later(700, [] {
         if (PosScannerController* pos = posController())
             openPosDialog("PosEditPriceDialog.qml", {{QStringLiteral("line"), pos->cartItemsVariant().value(0)}});
     });
@@ -978,7 +1126,7 @@ void posPriceCheck()
 void posBlocked()
 {
     fillPosCart();
-    QTimer::singleShot(700, qApp, [] {
+    later(700, [] {
         if (PosScannerController* pos = posController()) {
             pos->updateCustomPriceMinor(QStringLiteral("L1"), 650000);
             pos->submitCheckout();
@@ -1068,7 +1216,7 @@ std::function<QCoro::Task<void>()> inventoryTab(bool filled, std::function<void(
             if (auto* home = ServiceRegistry::instance().find<BusinessHomeController>())
                 home->navigateToTabKey(QStringLiteral("inventory"));
             if (then) {
-                QTimer::singleShot(500, qApp, [then] {
+                later(500, [then] {
                     if (auto* c = ServiceRegistry::instance().find<InventoryController>())
                         then(c);
                 });
@@ -1174,7 +1322,7 @@ std::function<QCoro::Task<void>()> suppliersTab(bool filled, std::function<void(
             if (auto* home = ServiceRegistry::instance().find<BusinessHomeController>())
                 home->navigateToTabKey(QStringLiteral("suppliers"));
             if (then)
-                QTimer::singleShot(500, qApp, then);
+                later(500, then);
         });
         auto open = member();
         co_await std::move(open);
@@ -1216,7 +1364,7 @@ std::function<void()> restockPage(QString page, QVariantMap properties,
     return [=] {
         startDetached(Navigator::instance()->pushPage(MyApp::pageOf(page), properties), QStringLiteral("Gallery"));
         if (fill) {
-            QTimer::singleShot(400, qApp, [fill] {
+            later(400, [fill] {
                 if (auto* c = ServiceRegistry::instance().find<RestockFormController>())
                     fill(c);
             });
@@ -1280,7 +1428,7 @@ std::function<QCoro::Task<void>()> repTab(std::function<void(QQuickItem*)> then 
             if (auto* home = ServiceRegistry::instance().find<BusinessHomeController>())
                 home->navigateToTabKey(QStringLiteral("inventory"));
             if (then) {
-                QTimer::singleShot(600, qApp, [then] {
+                later(600, [then] {
                     if (auto* view = MyApp::root()->findChild<QQuickItem*>(QStringLiteral("salesRepCatalogView")))
                         then(view);
                 });
@@ -1310,7 +1458,7 @@ std::function<QCoro::Task<void>()> wholesaleSheet(std::function<void()> over = {
             if (auto* view = MyApp::root()->findChild<QQuickItem*>(QStringLiteral("inventoryView")))
                 QMetaObject::invokeMethod(view, "openWholesale");
             if (over)
-                QTimer::singleShot(600, qApp, over);
+                later(600, over);
         });
         auto open = tab();
         co_await std::move(open);
@@ -1408,11 +1556,11 @@ std::function<QCoro::Task<void>()> settingsTab(int index, std::function<void()> 
         auto member = businessMember(QStringLiteral("ADMIN"), QStringLiteral("Ada Lovelace"), [index, then] {
             if (auto* home = ServiceRegistry::instance().find<BusinessHomeController>())
                 home->navigateToTabKey(QStringLiteral("settings"));
-            QTimer::singleShot(400, qApp, [index, then] {
+            later(400, [index, then] {
                 if (auto* view = MyApp::root()->findChild<QQuickItem*>(QStringLiteral("businessSettingsView")))
                     view->setProperty("currentTab", index);
                 if (then)
-                    QTimer::singleShot(300, qApp, then);
+                    later(300, then);
             });
         });
         auto open = member();
@@ -1443,7 +1591,7 @@ void showDiscardConfirmation()
 // Opens the dialling-code dialog of the registration page just opened.
 QCoro::Task<void> openDialCodeDialog()
 {
-    QTimer::singleShot(500, qApp, [] {
+    later(500, [] {
         if (QQuickItem* root = MyApp::root()) {
             if (auto* picker = root->findChild<QQuickItem*>(QStringLiteral("dialCodePicker")))
                 QMetaObject::invokeMethod(picker, "openDialog");
@@ -1456,7 +1604,7 @@ QCoro::Task<void> openDialCodeDialog()
 // chosen country.
 QCoro::Task<void> fillRegistration()
 {
-    QTimer::singleShot(300, qApp, [] {
+    later(300, [] {
         if (auto* c = ServiceRegistry::instance().find<RegisterController>()) {
             c->firstNameController()->setText(QStringLiteral("Ada"));
             c->lastNameController()->setText(QStringLiteral("Lovelace"));
@@ -1675,7 +1823,7 @@ QCoro::Task<void> openLocationSheet()
     location->setState(QStringLiteral("Lagos"));
     location->setCity(QStringLiteral("Ikeja"));
     location->setRadiusKm(25.0);
-    QTimer::singleShot(500, qApp, [] {
+    later(500, [] {
         MyApp::showDialog(QUrl(QStringLiteral("qrc:/activities/marketplace/LocationFilterBottomSheet.qml")));
     });
 }
@@ -1743,7 +1891,7 @@ bool checkoutFeesShown()
 QCoro::Task<void> openCheckoutSuccess()
 {
     CartService::instance()->clearCart();
-    QTimer::singleShot(500, qApp, [] {
+    later(500, [] {
         const QVariantMap data{
             {"order_id", "3f1c2a9e-7b44-4c1e-9d0a-5e2b8c7d6f10"},
             {"total_amount", 10176875},
@@ -1842,7 +1990,7 @@ std::function<QCoro::Task<void>()> afterOpen(bool signIn, std::function<void()> 
             co_await signedIn();
         else
             co_await signedOut();
-        QTimer::singleShot(700, qApp, step);
+        later(700, step);
     };
 }
 
@@ -1867,7 +2015,7 @@ void openMenu()
 void openBusinessMenu()
 {
     openMenu();
-    QTimer::singleShot(400, qApp, [] {
+    later(400, [] {
         for (QQuickItem* item : MyApp::root()->window()->contentItem()->findChildren<QQuickItem*>()) {
             if (item->objectName() == QLatin1String("menu_switch_business")) {
                 QMetaObject::invokeMethod(item, "clicked");
@@ -1886,7 +2034,7 @@ void openHomeSheet()
 void openHomeSheetPicker()
 {
     openHomeSheet();
-    QTimer::singleShot(900, qApp, [] {
+    later(900, [] {
         for (QQuickItem* item : MyApp::root()->window()->contentItem()->findChildren<QQuickItem*>()) {
             if (item->objectName() == QLatin1String("countryPicker")) {
                 QMetaObject::invokeMethod(item, "open");
@@ -2058,7 +2206,7 @@ std::function<QCoro::Task<void>()> businessTab(QString key, std::function<void()
         if (auto* home = ServiceRegistry::instance().find<BusinessHomeController>())
             home->navigateToTabKey(key);
         if (then)
-            QTimer::singleShot(700, qApp, then);
+            later(700, then);
     });
 }
 
@@ -2114,7 +2262,7 @@ std::function<QCoro::Task<void>()> billingTab(QString role, std::function<void()
         if (auto* home = ServiceRegistry::instance().find<BusinessHomeController>())
             home->navigateToTabKey(QStringLiteral("billing"));
         if (then)
-            QTimer::singleShot(900, qApp, then);
+            later(900, then);
     });
 }
 
@@ -2128,14 +2276,14 @@ std::function<void()> withdrawalSheet(QString amount, bool submit)
             return;
         QMetaObject::invokeMethod(view, "withdraw");
         // The case may end first: the timers go with what they look at.
-        QTimer::singleShot(400, view, [view, amount, submit] {
+        later(400, view, [view, amount, submit] {
             QQuickItem* top = view->window() ? view->window()->contentItem() : nullptr;
             auto* field = top ? top->findChild<QQuickItem*>(QStringLiteral("withdrawalAmount")) : nullptr;
             if (!field)
                 return;
             field->setProperty("text", amount);
             if (submit) {
-                QTimer::singleShot(600, top, [top] {
+                later(600, top, [top] {
                     if (auto* button = top->findChild<QQuickItem*>(QStringLiteral("withdrawalSubmit")))
                         QMetaObject::invokeMethod(button, "clicked");
                 });
@@ -2503,7 +2651,7 @@ void ordersTab()
 
 void ordersDialog(const char* qml)
 {
-    QTimer::singleShot(900, qApp, [qml] {
+    later(900, [qml] {
         MyApp::showDialog(QUrl(QStringLiteral("qrc:/activities/orders/") + QLatin1String(qml)));
     });
 }
@@ -2670,7 +2818,7 @@ std::function<void(FakeBackend&)> businessSubOrderFixture(QVariantMap record, in
 std::function<QCoro::Task<void>()> withPinDialog(std::function<QCoro::Task<void>()> member, bool onList)
 {
     return [member, onList]() -> QCoro::Task<void> {
-        QTimer::singleShot(onList ? 2400 : 1500, qApp, [onList] {
+        later(onList ? 2400 : 1500, [onList] {
             QVariantMap props{{"submit", QVariant()}};
             if (!onList) {
                 props = {{"message", "Enter the 4-digit PIN provided by the customer to mark this order as DELIVERED."},
@@ -3566,6 +3714,9 @@ private slots:
         if (auto* sync = ServiceRegistry::instance().find<PowerSyncService>())
             QTRY_VERIFY_WITH_TIMEOUT(!sync->isSyncing(), 20000);
         m_backend.clearHandlers();
+        GallerySteps::instance().clear();
+        // Nor a message an earlier picture left.
+        Snackbar::instance()->dismiss();
         ForceUpdateService::resetForTests();
         // No dialog of an earlier picture stays over this one.
         const auto openDialogs = [] { return MyApp::root()->property("dialogs").toList().size(); };
@@ -3597,13 +3748,18 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!stack->property("busy").toBool(), 10000);
         if (c.ready)
             QTRY_VERIFY_WITH_TIMEOUT(c.ready(), 60000);
-        QTest::qWait(c.settleMs);
         QTRY_COMPARE(m_window->size(), c.windowSize);
+        settleAndRunSteps(m_window, c.settleMs, backendProbe());
 
         savePicture(m_window, c, dark);
     }
 
 private:
+    BackendProbe backendProbe()
+    {
+        return {[this] { return m_backend.requests().size(); }, [this] { return m_backend.heldAnswers(); }};
+    }
+
     void savePicture(QQuickWindow* window, const GalleryCase& c, bool dark)
     {
         const QImage image = window->grabWindow();
@@ -3624,6 +3780,7 @@ private:
     void pictureWidget(const GalleryCase& c, bool dark)
     {
         m_backend.clearHandlers();
+        GallerySteps::instance().clear();
         if (c.fixture)
             c.fixture(m_backend);
         if (c.before) {
@@ -3669,7 +3826,7 @@ private:
         item->setSize(c.windowSize);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
-        QTest::qWait(c.settleMs);
+        settleAndRunSteps(&window, c.settleMs, backendProbe());
         const QStringList foreign = textsOutsideShellFont(item);
         QVERIFY2(foreign.isEmpty(), qPrintable(foreign.join(QStringLiteral("; "))));
         savePicture(&window, c, dark);

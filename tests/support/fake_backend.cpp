@@ -21,6 +21,7 @@ struct FakeBackend::Impl {
     FakeHandler fallback;
     QList<RecordedRequest> log;
     std::atomic<bool> stopping{false};
+    std::atomic<int> held{0};
 
     // Sleeps, but gives up when the server is being stopped.
     void pause(std::chrono::milliseconds duration) const
@@ -85,8 +86,11 @@ struct FakeBackend::Impl {
                 handler = fallback;
         }
         FakeResponse out = handler ? handler(r) : FakeResponse{404, "{}"};
-        if (out.delay.count() > 0)
+        if (out.delay.count() > 0) {
+            ++held;
             std::this_thread::sleep_for(out.delay);
+            --held;
+        }
         res.status = out.status;
         for (const auto& [name, value] : out.headers)
             res.set_header(name.toStdString(), value.toStdString());
@@ -185,6 +189,11 @@ void FakeBackend::clearHandlers()
 void FakeBackend::setKeepAliveMaxCount(int requests)
 {
     d->server.set_keep_alive_max_count(size_t(requests));
+}
+
+int FakeBackend::heldAnswers() const
+{
+    return d->held.load();
 }
 
 QList<RecordedRequest> FakeBackend::requests() const

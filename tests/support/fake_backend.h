@@ -99,6 +99,8 @@ public:
     void setKeepAliveMaxCount(int requests);
 
     QList<RecordedRequest> requests() const;
+    // Answers being held back now (a handler's `delay`).
+    int heldAnswers() const;
     QList<RecordedRequest> requestsTo(const QString& method, const QString& path) const;
     int count(const QString& method, const QString& path) const;
     void clearLog();
