@@ -162,11 +162,17 @@ bool stillLoading(QQuickItem* item)
 {
     // The sync indicator turns while the background sync works: that is
     // not the page loading.
-    if (!item || !item->isVisible() || item->objectName() == QLatin1String("syncStatusWidget"))
+    if (!item || item->objectName() == QLatin1String("syncStatusWidget"))
         return false;
-    // QQuickImageBase::Loading and QQuickLoader::Loading are both 2.
+    // QQuickImageBase::Loading and QQuickLoader::Loading are both 2. A card
+    // hides its picture until it is ready.
     if ((item->inherits("QQuickImageBase") || item->inherits("QQuickLoader")) && item->property("status").toInt() == 2)
         return true;
+    // A widget's dialog that opens once its data has come (1: Ready).
+    if (item->objectName() == QLatin1String("sceneDialog") && item->property("status").toInt() != 1)
+        return true;
+    if (!item->isVisible())
+        return false;
     if (item->inherits("QQuickBusyIndicator") && item->opacity() > 0 && item->property("running").toBool())
         return true;
     const auto children = item->childItems();
@@ -777,6 +783,7 @@ QString settingsScene(const QString& tab, const QString& dialog = {})
     if (!dialog.isEmpty())
         qml += QStringLiteral(
                    "  Loader {\n"
+                   "    objectName: \"sceneDialog\"\n"
                    "    active: scene.c.staffList.length > 0 && scene.c.locationList.length > 0\n"
                    "            && Object.keys(scene.c.locationDetails).length > 0\n"
                    "    sourceComponent: Component { %1 }\n"
