@@ -107,8 +107,8 @@ namespace {
 // within a later step, runs later.
 struct GallerySteps {
     struct Step {
+        // A step bound to an object of the page goes with it.
         QPointer<QObject> context;
-        bool hasContext = false;
         std::function<void()> run;
     };
     qint64 clock = 0;
@@ -127,33 +127,26 @@ struct GallerySteps {
     // How long the next step used to wait after the one before it: the most
     // it waits for the page to settle now.
     int nextGapMs() const { return queue.empty() ? 0 : int(queue.begin()->first - clock); }
-    // Runs the next step; false when none is left.
-    bool runNext()
+    // Runs the next step, unless its object is gone.
+    void runNext()
     {
-        while (!queue.empty()) {
-            auto first = queue.begin();
-            clock = first->first;
-            Step step = std::move(first->second);
-            queue.erase(first);
-            // A step bound to an object of the page goes with it.
-            if (step.hasContext && !step.context)
-                continue;
+        auto first = queue.begin();
+        clock = first->first;
+        Step step = std::move(first->second);
+        queue.erase(first);
+        if (step.context)
             step.run();
-            return true;
-        }
-        return false;
     }
 };
 
-void later(int order, std::function<void()> step)
-{
-    auto& steps = GallerySteps::instance();
-    steps.queue.emplace(steps.clock + order, GallerySteps::Step{nullptr, false, std::move(step)});
-}
 void later(int order, QObject* context, std::function<void()> step)
 {
     auto& steps = GallerySteps::instance();
-    steps.queue.emplace(steps.clock + order, GallerySteps::Step{context, true, std::move(step)});
+    steps.queue.emplace(steps.clock + order, GallerySteps::Step{context, std::move(step)});
+}
+void later(int order, std::function<void()> step)
+{
+    later(order, qApp, std::move(step));
 }
 
 // Whether anything in `item`'s tree is still loading: a picture, a
@@ -179,22 +172,16 @@ bool stillLoading(QQuickItem* item)
     return std::any_of(children.begin(), children.end(), stillLoading);
 }
 
-// What the backend is doing: the requests it has had, the answers it holds
-// back on purpose (a picture of a page while it loads).
-struct BackendProbe {
-    std::function<qsizetype()> requests;
-    std::function<int()> held;
-};
-
 // Waits until `window` has settled: nothing left loading, and for a while
 // no frame drawn (animations draw every frame while they run) and no request
 // to the backend. The while is longer than the pages' typing delays (300 and
 // 400 ms), after which they ask the backend. Gives up after `capMs` (a page
 // with an endless animation never settles), or, while it is still loading
-// and the backend holds nothing back (a slow machine), after three times
+// and the backend holds no answer back on purpose (a picture of a page
+// while it loads) but the machine is slow, after three times
 // that, unless a message is showing (it is pictured before it goes); false
 // then.
-bool waitSettled(QQuickWindow* window, int capMs, const BackendProbe& backend)
+bool waitSettled(QQuickWindow* window, int capMs, const FakeBackend& backend)
 {
     constexpr qint64 kQuietMs = 500;
     auto frames = std::make_shared<std::atomic<int>>(0);
@@ -211,10 +198,10 @@ bool waitSettled(QQuickWindow* window, int capMs, const BackendProbe& backend)
     for (;;) {
         QTest::qWait(20);
         const int now = frames->load();
-        const qsizetype nowAsked = backend.requests();
+        const qsizetype nowAsked = backend.requests().size();
         const bool loading = stillLoading(window->contentItem());
         if (total.elapsed() >= capMs
-            && (!loading || backend.held() > 0 || Snackbar::instance()->isShowing()
+            && (!loading || backend.heldAnswers() > 0 || Snackbar::instance()->isShowing()
                 || total.elapsed() >= 3 * qint64(capMs)))
             break;
         if (now != seen || nowAsked != asked || loading) {
@@ -236,7 +223,7 @@ bool waitSettled(QQuickWindow* window, int capMs, const BackendProbe& backend)
 // the page to settle once more: all in all at most `capMs` when the page
 // never settles, as when each step waited its time (a message a step
 // brings up is still showing then).
-void settleAndRunSteps(QQuickWindow* window, int capMs, const BackendProbe& backend)
+void settleAndRunSteps(QQuickWindow* window, int capMs, const FakeBackend& backend)
 {
     QElapsedTimer elapsed;
     elapsed.start();
@@ -3756,17 +3743,12 @@ private slots:
         if (c.ready)
             QTRY_VERIFY_WITH_TIMEOUT(c.ready(), 60000);
         QTRY_COMPARE(m_window->size(), c.windowSize);
-        settleAndRunSteps(m_window, c.settleMs, backendProbe());
+        settleAndRunSteps(m_window, c.settleMs, m_backend);
 
         savePicture(m_window, c, dark);
     }
 
 private:
-    BackendProbe backendProbe()
-    {
-        return {[this] { return m_backend.requests().size(); }, [this] { return m_backend.heldAnswers(); }};
-    }
-
     void savePicture(QQuickWindow* window, const GalleryCase& c, bool dark)
     {
         const QImage image = window->grabWindow();
@@ -3833,7 +3815,7 @@ private:
         item->setSize(c.windowSize);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
-        settleAndRunSteps(&window, c.settleMs, backendProbe());
+        settleAndRunSteps(&window, c.settleMs, m_backend);
         const QStringList foreign = textsOutsideShellFont(item);
         QVERIFY2(foreign.isEmpty(), qPrintable(foreign.join(QStringLiteral("; "))));
         savePicture(&window, c, dark);
