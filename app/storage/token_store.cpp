@@ -2,6 +2,7 @@
 
 #include <qt6keychain/keychain.h>
 #include <qcoro/qcorosignal.h>
+#include <QDBusConnection>
 #include <QStringList>
 #include <memory>
 #include <stdexcept>
@@ -19,6 +20,20 @@ const QString kPartsMarker = u"\u0001parts:"_s;
 struct JobDeleter {
     void operator()(QKeychain::Job* job) const { job->deleteLater(); }
 };
+// On Linux the credential store (the Secret Service, KWallet) answers on the
+// session bus. When the application's own connection found none and could
+// not launch one, every job would fail the same way, each after trying to
+// launch a bus again (a process started and awaited): it fails at once.
+void requireCredentialStore(const char* what)
+{
+#if defined(Q_OS_LINUX)
+    if (!QDBusConnection::sessionBus().isConnected())
+        throw std::runtime_error(std::string("credential store ") + what + " failed: no session bus");
+#else
+    Q_UNUSED(what);
+#endif
+}
+
 template<typename Job>
 std::unique_ptr<Job, JobDeleter> ownedJob(const QString& service)
 {
@@ -55,6 +70,7 @@ KeychainTokenStore::KeychainTokenStore(QString service)
 
 QCoro::Task<std::optional<QString>> KeychainTokenStore::readEntry(const QString& key)
 {
+    requireCredentialStore("read");
     auto job = ownedJob<QKeychain::ReadPasswordJob>(m_service);
     job->setKey(key);
     job->start();
@@ -68,6 +84,7 @@ QCoro::Task<std::optional<QString>> KeychainTokenStore::readEntry(const QString&
 
 QCoro::Task<void> KeychainTokenStore::writeEntry(const QString& key, const QString& value)
 {
+    requireCredentialStore("write");
     auto job = ownedJob<QKeychain::WritePasswordJob>(m_service);
     job->setKey(key);
     job->setTextData(value);
@@ -79,6 +96,7 @@ QCoro::Task<void> KeychainTokenStore::writeEntry(const QString& key, const QStri
 
 QCoro::Task<void> KeychainTokenStore::removeEntry(const QString& key)
 {
+    requireCredentialStore("delete");
     auto job = ownedJob<QKeychain::DeletePasswordJob>(m_service);
     job->setKey(key);
     job->start();

@@ -566,10 +566,13 @@ void TestHostProgram::splashLoadsNothingALaterPageNeeds()
 // mapped then and ends), the realtime connection has not started: its
 // socket would load the TLS backend and OpenSSL, which the splash does not
 // need. The connection itself starts right after (tst_startup_services).
+// Nor has the connectivity monitor asked the system yet: its network
+// backends (NetworkManager over the system bus, glib's monitor with GIO)
+// start after the frame too (tst_connectivity_plugin).
 void TestHostProgram::firstFrameLoadsNoConnectionLibraries()
 {
     const QStringList connection{QStringLiteral("libssl.so"), QStringLiteral("libcrypto.so"),
-                                 QStringLiteral("plugins/tls/")};
+                                 QStringLiteral("plugins/tls/"), QStringLiteral("plugins/networkinformation/")};
     if (qEnvironmentVariableIsEmpty("VENDROVA_HOST_TEST_REAL_APP"))
         QSKIP("runs as the CTest case tst_host_program_first_frame_footprint");
     if (display().isEmpty())

@@ -1,4 +1,5 @@
 #include <QGuiApplication>
+#include <QQuickWindow>
 #include <QSignalSpy>
 #include <QtTest>
 #include <qcoro/qcorotask.h>
@@ -16,8 +17,10 @@ class FakeMonitor : public ConnectivityMonitor {
 public:
     R reach = R::Online;
     M medium = M::WiFi;
+    int starts = 0;
     R reachability() const override { return reach; }
     M transportMedium() const override { return medium; }
+    void start() override { ++starts; }
     void set(R r, M m)
     {
         reach = r;
@@ -91,6 +94,72 @@ private slots:
         QCOMPARE(spy.count(), 3);
     }
 
+    // Registered with a window that has not been drawn, the plugin asks the
+    // system nothing until the first frame, the app's first check, or the
+    // longest wait; what changed before it started is not sent.
+    void monitorStartsAfterTheFirstFrame_data()
+    {
+        QTest::addColumn<QString>("trigger");
+        QTest::newRow("first frame") << "frame";
+        QTest::newRow("check before the frame") << "check";
+        QTest::newRow("window never drawn") << "never drawn";
+        QTest::newRow("window gone undrawn") << "window gone";
+    }
+    void monitorStartsAfterTheFirstFrame()
+    {
+        QFETCH(QString, trigger);
+        TestRegistrar registrar;
+        auto window = std::make_unique<QQuickWindow>();
+        window->resize(100, 100);
+        auto owned = std::make_unique<FakeMonitor>();
+        FakeMonitor* monitor = owned.get();
+        ConnectivityPlugin plugin(registrar.messenger(), std::move(owned), window.get());
+        Connectivity::instance()->listen();
+        QSignalSpy spy(Connectivity::instance(), &Connectivity::changed);
+        QVERIFY(!plugin.started());
+        QCOMPARE(monitor->starts, 0);
+
+        // A change the monitor reports before it was started is not sent.
+        monitor->set(R::Disconnected, M::Unknown);
+
+        QElapsedTimer waited;
+        waited.start();
+        if (trigger == "frame") {
+            QSignalSpy swapped(window.get(), &QQuickWindow::frameSwapped);
+            window->show();
+            QTRY_VERIFY_WITH_TIMEOUT(swapped.count() > 0, 10000);
+            const qint64 swappedAfter = waited.elapsed();
+            QTRY_VERIFY_WITH_TIMEOUT(plugin.started(), 10000);
+            // Started by the frame, not by the longest wait (which cannot be
+            // told apart when the frame itself came that late).
+            if (swappedAfter < ConnectivityPlugin::kLongestWaitMs - 500)
+                QVERIFY(waited.elapsed() < ConnectivityPlugin::kLongestWaitMs);
+        } else if (trigger == "check") {
+            QCOMPARE(awaitTask(Connectivity::check()), QStringList{"none"});
+            QVERIFY(plugin.started());
+            window->show();
+            QTest::qWait(300);
+        } else if (trigger == "never drawn") {
+            QTest::qWait(ConnectivityPlugin::kLongestWaitMs / 2);
+            QVERIFY(!plugin.started());
+            QTRY_VERIFY_WITH_TIMEOUT(plugin.started(), 10000);
+        } else if (trigger == "window gone") {
+            window.reset();
+            QTRY_VERIFY_WITH_TIMEOUT(plugin.started(), 10000);
+        }
+        QCOMPARE(monitor->starts, 1);
+        QTest::qWait(100);
+        QCOMPARE(spy.count(), 0);
+
+        // The state when it started is what the app knows: the same again is
+        // not sent, a change is.
+        monitor->set(R::Disconnected, M::WiFi);
+        monitor->set(R::Online, M::Ethernet);
+        QTRY_COMPARE_WITH_TIMEOUT(spy.count(), 1, 5000);
+        QCOMPARE(spy.at(0).at(0).toStringList(), QStringList{"ethernet"});
+        QCOMPARE(monitor->starts, 1);
+    }
+
     void unknownMethodIsNotImplemented()
     {
         TestRegistrar registrar;
@@ -117,8 +186,10 @@ private slots:
         QVERIFY2(allowed.contains(status.first()), qPrintable(status.first()));
 
         // Without NetworkManager the monitor falls back to glib: with glib
-        // installed, some backend is always loaded.
+        // installed, some backend is always loaded, once started.
         SystemConnectivityMonitor monitor;
+        QVERIFY(monitor.backendName().isEmpty());
+        monitor.start();
         if (QNetworkInformation::availableBackends().contains("glib"))
             QVERIFY2(!monitor.backendName().isEmpty(), "no backend loaded although glib is available");
     }
