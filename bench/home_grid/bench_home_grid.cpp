@@ -16,6 +16,7 @@
 
 #include <QCommandLineParser>
 #include <QDir>
+#include <QFile>
 #include <QMutex>
 #include <QThread>
 #include <QElapsedTimer>
@@ -34,6 +35,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
+#include <sys/resource.h>
 #include <vector>
 
 #include "figures.h"
@@ -101,6 +103,44 @@ void runEventLoop(QEventLoop* loop, int ms)
     l->exec();
 }
 
+// The X server's own processor and run-queue time, when it runs on this
+// machine (its lock file names its process): a frame is only on screen once
+// the server has copied it, so a slow frame in which neither of the
+// program's threads worked may be the server's.
+struct XServerClock {
+    QString taskDir;
+    explicit XServerClock(const QByteArray& display)
+    {
+        const QByteArray number = display.mid(display.indexOf(':') + 1).split('.').value(0);
+        QFile lock(QStringLiteral("/tmp/.X%1-lock").arg(QString::fromLatin1(number)));
+        if (!number.isEmpty() && lock.open(QIODevice::ReadOnly)) {
+            const QString pid = QString::fromLatin1(lock.readAll().trimmed());
+            if (!pid.isEmpty() && QDir(QStringLiteral("/proc/%1/task").arg(pid)).exists())
+                taskDir = QStringLiteral("/proc/%1/task").arg(pid);
+        }
+    }
+    bool known() const { return !taskDir.isEmpty(); }
+    // {run, wait} in ms, all the server's threads together.
+    std::pair<double, double> read() const
+    {
+        double run = 0, wait = 0;
+        if (!known())
+            return {0, 0};
+        for (const QString& task : QDir(taskDir).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            FILE* f = std::fopen(qPrintable(taskDir + u'/' + task + QStringLiteral("/schedstat")), "r");
+            if (!f)
+                continue;
+            unsigned long long r = 0, w = 0;
+            if (std::fscanf(f, "%llu %llu", &r, &w) == 2) {
+                run += double(r) / 1e6;
+                wait += double(w) / 1e6;
+            }
+            std::fclose(f);
+        }
+        return {run, wait};
+    }
+};
+
 double processCpuMs()
 {
     timespec ts{};
@@ -121,7 +161,18 @@ double processWaitMs()
 struct FrameSample {
     double wall = 0, uiCpu = 0, uiWait = 0, processCpu = 0;
     int built = 0, builtAtOnce = 0;
+    double serverCpu = 0, serverWait = 0;
+    // Pages of the process read back from disk during the frame (memory the
+    // machine had paged out, the libraries' code among it).
+    long majorFaults = 0;
 };
+
+long majorFaultsSoFar()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_majflt;
+}
 
 template<typename T, typename F>
 Figures figuresOf(const std::vector<T>& samples, F field)
@@ -134,7 +185,7 @@ Figures figuresOf(const std::vector<T>& samples, F field)
 }
 
 void printPass(const char* name, const std::vector<FrameSample>& frames, const std::vector<ThreadClock::Reading>& render,
-               bool renderThreadSeparate, double waitAll, double seconds)
+               bool renderThreadSeparate, double waitAll, double seconds, bool serverKnown)
 {
     const size_t n = renderThreadSeparate ? std::min(frames.size(), render.size()) : frames.size();
     const Figures wall = figuresOf(frames, [](const FrameSample& s) { return s.wall; });
@@ -171,6 +222,12 @@ void printPass(const char* name, const std::vector<FrameSample>& frames, const s
     std::printf("  load            run-queue wait per frame: ui p95=%.1f max=%.1f ms, render p95=%.1f max=%.1f ms;"
                 " all threads %.0f ms in the pass; frames over 16.7 ms: %d, of which %d with both threads' cpu <= 16.7 ms\n",
                 uiWait.p95, uiWait.worst, rw.p95, rw.worst, waitAll, slowFrames, slowByLoad);
+    if (serverKnown) {
+        const Figures sc = figuresOf(frames, [](const FrameSample& s) { return s.serverCpu; });
+        const Figures sw = figuresOf(frames, [](const FrameSample& s) { return s.serverWait; });
+        std::printf("  X server        cpu per frame median=%.1f p95=%.1f max=%.1f ms; run-queue wait p95=%.1f max=%.1f ms\n",
+                    sc.median, sc.p95, sc.worst, sw.p95, sw.worst);
+    }
     // Where the longest frame went: its place in the pass, each thread's
     // processor time in it, the cards it built and the time spent waiting
     // for a core.
@@ -182,9 +239,28 @@ void printPass(const char* name, const std::vector<FrameSample>& frames, const s
         }
         const FrameSample& f = frames[longest];
         std::printf("  longest frame   #%zu of %zu: %.1f ms; ui thread cpu %.1f ms, render thread cpu %.1f ms,"
-                    " all threads %.1f ms; cards built %d; run-queue wait ui %.1f ms, render %.1f ms\n",
+                    " all threads %.1f ms; cards built %d; run-queue wait ui %.1f ms, render %.1f ms",
                     longest + 1, n, f.wall, f.uiCpu, renderCpu[longest], f.processCpu, f.built, f.uiWait,
                     renderWait[longest]);
+        if (serverKnown)
+            std::printf("; X server cpu %.1f ms, run-queue wait %.1f ms", f.serverCpu, f.serverWait);
+        std::printf("; major page faults %ld\n", f.majorFaults);
+        // A frame over the limit in which neither of the program's two
+        // threads nor the X server was busy for half of it waited on
+        // something else: the rasteriser's threads, or the machine.
+        int over = 0, overFaulting = 0, overIdle = 0;
+        for (size_t i = 0; i < n; ++i) {
+            const FrameSample& s = frames[i];
+            if (s.wall <= 50.0)
+                continue;
+            ++over;
+            overFaulting += s.majorFaults > 0 ? 1 : 0;
+            const double busiest = std::max({s.uiCpu + s.uiWait, renderCpu[i] + renderWait[i], s.serverCpu + s.serverWait});
+            overIdle += busiest < s.wall / 2 ? 1 : 0;
+        }
+        std::printf("  frames > 50 ms  %d, of which %d read pages back from disk (major page faults), %d with neither the"
+                    " ui thread, the render thread nor the X server busy for half of it\n",
+                    over, overFaulting, overIdle);
     }
     int framesBuilding = 0, framesAtOnce = 0, mostInFrame = 0, built = 0, atOnce = 0;
     for (const FrameSample& f : frames) {
@@ -311,6 +387,7 @@ int main(int argc, char** argv)
         },
         Qt::DirectConnection);
 
+    const XServerClock server(qgetenv("DISPLAY"));
     const auto pass = [&](const char* name, int mode) {
         grid->setProperty("viewMode", mode);
         flick->setProperty("contentY", 0);
@@ -321,6 +398,8 @@ int main(int argc, char** argv)
         qint64 last = -1;
         ThreadClock uiClock;
         double lastProcess = processCpuMs();
+        std::pair<double, double> lastServer = server.read();
+        long lastFaults = majorFaultsSoFar();
         int lastBuilt = grid->property("builtCards").toInt();
         int lastAtOnce = grid->property("cardsBuiltAtOnce").toInt();
         size_t renderStart = 0;
@@ -337,13 +416,18 @@ int main(int argc, char** argv)
             const qint64 now = clock.nsecsElapsed();
             const ThreadClock::Reading ui = uiClock.read();
             const double process = processCpuMs();
+            const std::pair<double, double> serverNow = server.read();
+            const long faults = majorFaultsSoFar();
             const int built = grid->property("builtCards").toInt();
             const int atOnce = grid->property("cardsBuiltAtOnce").toInt();
             if (last >= 0)
                 frames.push_back({double(now - last) / 1e6, ui.cpu, ui.wait, process - lastProcess, built - lastBuilt,
-                                  atOnce - lastAtOnce});
+                                  atOnce - lastAtOnce, serverNow.first - lastServer.first,
+                                  serverNow.second - lastServer.second, faults - lastFaults});
             last = now;
             lastProcess = process;
+            lastServer = serverNow;
+            lastFaults = faults;
             lastBuilt = built;
             lastAtOnce = atOnce;
             const double max = flick->property("contentHeight").toDouble() - flick->height();
@@ -367,7 +451,7 @@ int main(int argc, char** argv)
             if (renderSamples.size() > renderStart + 1)
                 render.assign(renderSamples.begin() + qsizetype(renderStart) + 1, renderSamples.end());
         }
-        printPass(name, frames, render, renderThreadSeparate, waitAll, double(clock.elapsed()) / 1000.0);
+        printPass(name, frames, render, renderThreadSeparate, waitAll, double(clock.elapsed()) / 1000.0, server.known());
     };
     // What one card costs to build and to destroy, in UI-thread CPU time
     // (free of the load but for cache effects): the cards of the first
