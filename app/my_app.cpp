@@ -458,6 +458,34 @@ void MyApp::releaseServiceRoutes(bool showWaiting)
     openWaitingRoutes();
 }
 
+namespace {
+// The components preloadShell started; each dies with its engine.
+QList<QPointer<QQmlComponent>>& shellPreloads()
+{
+    static QList<QPointer<QQmlComponent>> preloads;
+    return preloads;
+}
+} // namespace
+
+QList<QQmlComponent*> MyApp::preloadShell(QQmlEngine* engine, const QString& initialRoute)
+{
+    QList<QQmlComponent*> started;
+    if (!engine)
+        return started;
+    QList<QUrl> urls{QUrl(u"qrc:/qml/MyApp.qml"_s)};
+    QHash<QString, Navigator::RouteSpec> routes = routeTable();
+    routes.insert(testRoutes());
+    const QUrl firstPage = routes.value(initialRoute).page;
+    if (firstPage.isValid())
+        urls.append(firstPage);
+    for (const QUrl& url : urls) {
+        auto* component = new QQmlComponent(engine, url, QQmlComponent::Asynchronous, engine);
+        shellPreloads().append(component);
+        started.append(component);
+    }
+    return started;
+}
+
 QQuickItem* MyApp::run(QQmlEngine* engine, QQuickItem* parent, const QString& initialRoute)
 {
     registerQmlTypes();
@@ -522,6 +550,9 @@ QQuickItem* MyApp::run(QQmlEngine* engine, QQuickItem* parent, const QString& in
     });
 
     Navigator::instance()->replaceAll(initialRoute);
+    // The shell and its first page are built: what was compiled ahead stays
+    // in the engine's cache.
+    qDeleteAll(std::exchange(shellPreloads(), {}));
     return root;
 }
 

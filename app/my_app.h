@@ -15,6 +15,7 @@
 
 #include "core/navigator.h"
 
+class QQmlComponent;
 class QQmlEngine;
 
 class MyApp {
@@ -57,6 +58,15 @@ public:
     // `showWaiting` false drops them (the program must be updated first).
     static void holdServiceRoutes();
     static void releaseServiceRoutes(bool showWaiting);
+
+    // Starts compiling the shell and the page of `initialRoute` on the
+    // engine's loader thread (their imports load the controls' and the
+    // style's plugins there) while the rest of start-up runs on this one;
+    // run() then finds them compiled, or waits for what is left; it deletes
+    // them once the shell is built (they die with the engine otherwise).
+    // Start-up calls it once the QML types are registered. Answers the
+    // components compiling.
+    static QList<QQmlComponent*> preloadShell(QQmlEngine* engine, const QString& initialRoute = kInitialRoute);
 
     // Builds the shell inside `parent` (filling it), installs the routes and
     // opens `initialRoute`. Returns the shell's root item, or nullptr when it

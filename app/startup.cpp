@@ -221,6 +221,10 @@ int startApplication(engine::AppContext* context)
     CrashReporter::attachNavigator(Navigator::instance());
     if (QQuickStyle::name() != u"Material"_s)
         QQuickStyle::setStyle(u"Material"_s);
+    // The shell compiles on the engine's loader thread beside the fonts and
+    // the start-up sequence.
+    MyApp::registerQmlTypes();
+    MyApp::preloadShell(context->qmlEngine);
     // The faces the splash draws with now, the rest once it is shown.
     AppTheme::loadFirstFrameFonts();
     // English (United States) is the one supported locale.
@@ -228,7 +232,6 @@ int startApplication(engine::AppContext* context)
     QFont font(AppTheme::fontFamily());
     font.setPixelSize(14);
     QGuiApplication::setFont(font);
-    MyApp::registerQmlTypes();
     // What the services start that no first frame needs (the realtime
     // connection) waits until the window has drawn the splash.
     FirstFrame::watch(context->view);

@@ -6,12 +6,14 @@
 
 #include "engine/embedding.h"
 
+#include <QDBusConnection>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QQuickWindow>
 
 #include <cstdio>
 #include <cstdlib>
+#include <thread>
 
 namespace {
 
@@ -57,6 +59,13 @@ int main(int argc, char** argv)
     QGuiApplication app(argc, argv);
     QGuiApplication::setApplicationVersion(QStringLiteral(VENDROVA_VERSION));
 
+    // The session bus: the accessibility bridge waits for it when the event
+    // loop starts, and start-up's credential store needs it. Connecting (or,
+    // without a bus, trying to launch one) runs beside the window's creation
+    // instead of before the start-up sequence; the event loop starts once it
+    // is done (the thread is joined on every way out).
+    std::jthread sessionBus([] { QDBusConnection::sessionBus(); });
+
     // The "data" folder beside the program.
     engine::EngineProject project = engine::EngineProject::forDataDirectory(QStringLiteral("data"));
     project.entrypointArguments = arguments;
@@ -85,6 +94,8 @@ int main(int argc, char** argv)
     // step would otherwise keep a window, and the process, alive).
     CloseEndsProgram closeEndsProgram;
     view->installEventFilter(&closeEndsProgram);
+
+    sessionBus.join();
 
     app.exec();
     controller.reset();

@@ -2,6 +2,7 @@
 // the snackbar.
 #include <QGuiApplication>
 #include <QPointer>
+#include <QQmlComponent>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -167,6 +168,51 @@ private slots:
         QVERIFY(controllerC);
         QCOMPARE(nav->stackNames(), QStringList{QStringLiteral("/c")});
         QCOMPARE(harness.findItem(QStringLiteral("pageStack"))->property("depth").toInt(), 1);
+    }
+
+    // Start-up compiles the shell and its first page ahead, beside the rest
+    // of start-up: the shell is built the same whether it runs while they
+    // compile, once they have, or in another engine than theirs (whose
+    // going takes them along).
+    void preloadedShellRuns_data()
+    {
+        QTest::addColumn<QString>("when");
+        QTest::newRow("while compiling") << "compiling";
+        QTest::newRow("once compiled") << "compiled";
+        QTest::newRow("their engine gone first") << "engine gone";
+    }
+    void preloadedShellRuns()
+    {
+        QFETCH(QString, when);
+        QList<QPointer<QQmlComponent>> preloads;
+        if (when == QLatin1String("engine gone")) {
+            auto other = std::make_unique<PageHarness>();
+            for (QQmlComponent* c : MyApp::preloadShell(other->engine(), QStringLiteral("/a")))
+                preloads.append(c);
+            QCOMPARE(preloads.size(), 2);
+            other.reset();
+            for (const auto& c : preloads)
+                QVERIFY(c.isNull());
+            Navigator::instance()->resetForTests();
+        }
+        PageHarness harness;
+        if (when != QLatin1String("engine gone")) {
+            for (QQmlComponent* c : MyApp::preloadShell(harness.engine(), QStringLiteral("/a")))
+                preloads.append(c);
+            QCOMPARE(preloads.size(), 2);
+            QCOMPARE(preloads.at(1)->url(), m_pageA);
+            if (when == QLatin1String("compiled")) {
+                for (const auto& c : preloads)
+                    QTRY_COMPARE(c->status(), QQmlComponent::Ready);
+            }
+        }
+        QVERIFY(MyApp::run(harness.engine(), harness.window()->contentItem(), QStringLiteral("/a")));
+        QCOMPARE(Navigator::instance()->currentRoute(), QStringLiteral("/a"));
+        QVERIFY(harness.findItem(QStringLiteral("pageA")));
+        QVERIFY(ServiceRegistry::instance().find<TestController>());
+        // Built: what was compiled ahead is let go.
+        for (const auto& c : preloads)
+            QVERIFY(c.isNull());
     }
 
     void backClosesTheTopRouteAndItsController()
