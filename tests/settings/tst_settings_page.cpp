@@ -271,6 +271,10 @@ private slots:
             new SocketService({.reconnectionDelayMs = 100, .reconnectionDelayMaxMs = 300, .timeoutMs = 3000}), true);
         QCoro::waitFor(m_socket->init());
         QTRY_VERIFY_WITH_TIMEOUT(m_socket->isConnected(), 10000);
+        // The peer reports the connection on its own output, which can come
+        // after the client counts itself connected: it is awaited before the
+        // lines are cleared, so that it is not counted in the case.
+        QTRY_VERIFY_WITH_TIMEOUT(!m_peer->linesOf("connection").isEmpty(), 10000);
         m_peer->clearLines();
     }
     void cleanup()
