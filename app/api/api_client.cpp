@@ -94,7 +94,8 @@ ApiResponse answerOf(QNetworkReply* reply, BodyCollector* collected = nullptr)
     if (reply->error() == QNetworkReply::ContentReSendError)
         throw ApiError(ApiError::Transport, u"the connection closed before the server answered"_s);
     if (const auto failure = networkFailureOf(reply, collected ? collected->body.size() : 0))
-        throw ApiError(ApiError::Transport, *failure);
+        throw ApiError(ApiError::Transport, *failure,
+                       neverSent(reply) ? ApiError::NeverSent : ApiError::MayHaveArrived);
     ApiResponse response;
     response.statusCode = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (collected) {
@@ -210,7 +211,8 @@ QCoro::Task<ApiResponse> ApiClient::send(const Request& request)
     if (!request.filePath.isEmpty()) {
         auto file = std::make_unique<QFile>(request.filePath);
         if (!file->open(QIODevice::ReadOnly))
-            throw ApiError(ApiError::Transport, u"cannot read the file to upload: "_s + file->errorString());
+            throw ApiError(ApiError::Transport, u"cannot read the file to upload: "_s + file->errorString(),
+                           ApiError::NeverSent);
         // One form part "file", streamed from disk.
         const QByteArray boundary = "vendrova-" + QByteArray::number(QRandomGenerator::global()->generate64(), 16)
                                     + QByteArray::number(QRandomGenerator::global()->generate64(), 16);

@@ -31,13 +31,26 @@ struct ApiResponse {
 class ApiError : public std::runtime_error {
 public:
     enum Kind { Transport, TypeError, ParseError, Refused };
-    ApiError(Kind kind, const QString& message)
-        : std::runtime_error(message.toStdString()), m_kind(kind) { }
+    // Whether the request can have reached the backend: a transport failure
+    // after it was sent (the connection closed, the time-out) may hide an
+    // answer the backend had already acted on.
+    enum Delivery { MayHaveArrived, NeverSent };
+    ApiError(Kind kind, const QString& message, Delivery delivery = MayHaveArrived)
+        : std::runtime_error(message.toStdString()), m_kind(kind), m_delivery(delivery) { }
     Kind kind() const { return m_kind; }
     QString message() const { return QString::fromUtf8(what()); }
+    // The request may have been carried out though no usable answer came:
+    // a transport failure after sending, or an answer that could not be
+    // read. A request that changes something treats this as "outcome
+    // unknown", never as "not done".
+    bool outcomeUnknown() const
+    {
+        return (m_kind == Transport && m_delivery == MayHaveArrived) || m_kind == ParseError;
+    }
 
 private:
     Kind m_kind;
+    Delivery m_delivery;
 };
 
 // JSON text to a value; throws ApiError(ParseError) when it is not JSON.

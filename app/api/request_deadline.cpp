@@ -89,3 +89,21 @@ std::optional<QString> networkFailureOf(const QNetworkReply* reply, qint64 alrea
         return u"no answer"_s;
     return reply->errorString();
 }
+
+bool neverSent(const QNetworkReply* reply)
+{
+    if (RequestDeadline::expired(reply))
+        return false;
+    switch (reply->error()) {
+    case QNetworkReply::ConnectionRefusedError:
+    case QNetworkReply::HostNotFoundError:
+    case QNetworkReply::ProxyConnectionRefusedError:
+    case QNetworkReply::ProxyNotFoundError:
+    case QNetworkReply::SslHandshakeFailedError:
+    case QNetworkReply::NetworkSessionFailedError:
+    case QNetworkReply::TemporaryNetworkFailureError:
+        return true;
+    default:
+        return false;
+    }
+}

@@ -30,3 +30,7 @@ public:
 // `alreadyRead`: bytes of the body the caller has read from the reply as
 // they arrived.
 std::optional<QString> networkFailureOf(const QNetworkReply* reply, qint64 alreadyRead = 0);
+
+// Whether a failed reply's request never left: the host could not be found
+// or refused the connection, so the backend cannot have acted on it.
+bool neverSent(const QNetworkReply* reply);
