@@ -12,6 +12,7 @@
 #include "storage/task_guard.h"
 
 using namespace std::chrono_literals;
+using namespace Qt::StringLiterals;
 
 namespace {
 // The busy flag of an owner with a change counter standing in for its
@@ -122,8 +123,9 @@ private slots:
             QCOMPARE(owner->busy.isOn(), busyAfter);
             guard.reset();
             QVERIFY(!owner->busy.isOn());
-            // A closed page starts nothing new; otherwise the next task holds.
-            QCOMPARE(owner->tasks.start(owner->busy).holds(), change != 3 && (anySession || change >= 3));
+            // A closed page starts nothing new; otherwise the next task
+            // holds, in the session current now.
+            QCOMPARE(owner->tasks.start(owner->busy).holds(), change != 3);
         } else {
             guard.reset();   // must not touch the destroyed flag
         }
