@@ -10,6 +10,7 @@
 #include "api_test_base.h"
 #include "controllers/guarded_action.h"
 #include "storage/task_guard.h"
+#include "test_env.h"
 
 using namespace std::chrono_literals;
 using namespace Qt::StringLiterals;
@@ -258,5 +259,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestTaskGuard)
+VENDROVA_TEST_MAIN(TestTaskGuard)
 #include "tst_task_guard.moc"
