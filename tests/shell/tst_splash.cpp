@@ -158,6 +158,51 @@ private slots:
         QCOMPARE(m_backend.count(QStringLiteral("GET"), kPath), 1);
     }
 
+    // The main window opens at 1200 × 800 where the screen's usable area
+    // holds it, and at that area where it does not: a 1024 × 700 screen
+    // keeps the header and onboarding's buttons on screen.
+    void windowFitsTheScreen_data()
+    {
+        QTest::addColumn<QVariant>("visible");   // the primary screen's usable size; invalid: no screen plugin
+        QTest::addColumn<QSize>("opened");
+        QTest::newRow("large screen") << QVariant(QSize(1920, 1040)) << QSize(1200, 800);
+        QTest::newRow("exactly fits") << QVariant(QSize(1200, 800)) << QSize(1200, 800);
+        QTest::newRow("1024 x 700") << QVariant(QSize(1024, 668)) << QSize(1024, 668);
+        QTest::newRow("narrow only") << QVariant(QSize(1100, 1000)) << QSize(1100, 800);
+        QTest::newRow("absurdly small") << QVariant(QSize(120, 90)) << QSize(200, 200);
+        QTest::newRow("no screen answer") << QVariant() << QSize(1200, 800);
+    }
+    void windowFitsTheScreen()
+    {
+        QFETCH(QVariant, visible);
+        QFETCH(QSize, opened);
+        SessionManager::setOnboardingCompleted();
+        m_backend.on(QStringLiteral("GET"), kPath, 200, "{}");
+        PageHarness harness;
+        if (visible.isValid()) {
+            const QSize area = visible.toSize();
+            harness.context()->messenger->setHandler(
+                QStringLiteral("screen_retriever"),
+                [area](const engine::MethodCall& call, std::unique_ptr<engine::MethodResult> result) {
+                    if (call.method != QLatin1String("getPrimaryDisplay")) {
+                        result->notImplemented();
+                        return;
+                    }
+                    const QVariantMap size{{"width", area.width()}, {"height", area.height() + 32}};
+                    const QVariantMap usable{{"width", area.width()}, {"height", area.height()}};
+                    result->success(QVariantMap{{"id", "0"}, {"name", "screen"}, {"size", size},
+                                                {"visiblePosition", QVariantMap{{"x", 0}, {"y", 32}}},
+                                                {"visibleSize", usable}, {"scaleFactor", 1.0}});
+                });
+        }
+        QVERIFY(MyApp::run(harness.engine(), harness.window()->contentItem(), QStringLiteral("/base")));
+        Navigator::instance()->open(QStringLiteral("/splash"));
+        QTRY_COMPARE_WITH_TIMEOUT(harness.windowCalls(), kWindowLimits, 15000);
+        const auto calls = harness.windowCallsWithArgs();
+        QCOMPARE(calls[3].arguments.toMap(), (QVariantMap{{"width", 200}, {"height", 200}}));
+        QCOMPARE(calls[4].arguments.toMap(), (QVariantMap{{"width", opened.width()}, {"height", opened.height()}}));
+    }
+
     // A referral link naming a listing, recovered while the splash is still
     // deciding: the listing waits for the decision and opens above the page
     // it chose; the splash never stays beneath. A forced update drops it.
