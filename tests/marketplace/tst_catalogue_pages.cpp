@@ -18,8 +18,12 @@
 #include "services/cart_service.h"
 #include "services/favorites_sync_manager.h"
 #include "core/snackbar.h"
+#include "held_answers.h"
 #include "models/listing_record.h"
+#include "storage/session_manager.h"
 #include "test_env.h"
+
+#include <QSignalSpy>
 
 using namespace std::chrono_literals;
 
@@ -59,6 +63,13 @@ class TestCataloguePages : public QObject {
         auto* c = put(new MarketplaceListingDetailController(id, ref), id);
         [&] { QTRY_VERIFY_WITH_TIMEOUT(!c->isLoading(), 10000); }();
         return c;
+    }
+
+    // After a sign-out: another user signs in.
+    static void signInAnotherUser()
+    {
+        SessionManager::setAuth(EndpointHarness::token("second-user"));
+        SessionManager::setRefreshToken(EndpointHarness::token("second-user-refresh"));
     }
 
 private slots:
@@ -462,6 +473,67 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(Snackbar::instance()->title(), QStringLiteral("Added to Favorites"), 10000);
         QCOMPARE(flags(a->listings(), "L7"), QList<bool>{true});
         QCOMPARE(flags(b->listings(), "L7"), QList<bool>{true});
+    }
+
+    // The quote request and the chat start belong to the user who asked:
+    // when that user signs out and another signs in before the answer, the
+    // answer is dropped (nothing said, no chat opened, no sheet closed) and
+    // the button is free again.
+    void actionOfTheUserBefore_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::newRow("quote request") << "/api/quotes";
+        QTest::newRow("chat start") << "/api/chat/initiate";
+    }
+    void actionOfTheUserBefore()
+    {
+        QFETCH(QString, path);
+        const bool quote = path == "/api/quotes";
+        h->signIn();
+        auto* c = openListing("L3");
+        QVERIFY(c->hasListing());
+        Gate gate;
+        h->backend.on("POST", path, gate.hold(FakeResponse::json(500, R"({"status":"error","message":"Try later"})")));
+        QSignalSpy finished(c, &MarketplaceListingDetailController::quoteRequestFinished);
+        Snackbar::instance()->dismiss();
+        if (quote)
+            c->startQuoteRequest("Two rooms, deep clean");
+        else
+            c->startMessage();
+        QTRY_COMPARE_WITH_TIMEOUT(h->backend.count("POST", path), 1, 10000);
+        QVERIFY(quote ? c->isSubmittingQuote() : c->isStartingChat());
+        h->signOut();
+        signInAnotherUser();
+        gate.release();
+        QTRY_VERIFY_WITH_TIMEOUT(!c->isSubmittingQuote() && !c->isStartingChat(), 10000);
+        QVERIFY(!Snackbar::instance()->isShowing());
+        QCOMPARE(finished.count(), 0);
+        QCOMPARE(h->backend.count("POST", path), 1);
+    }
+
+    // A sign-out from the home ends only the session it was asked in: when
+    // another user has signed in before the backend's answer, that user
+    // stays signed in.
+    void signOutOfTheUserBefore()
+    {
+        h->signIn();
+        auto* home = put(new MarketplaceHomeController());
+        QTRY_VERIFY_WITH_TIMEOUT(!home->isLoading(), 10000);
+        Gate gate;
+        h->backend.on("POST", "/api/auth/logout", gate.hold(FakeResponse::json(R"({"status":"success"})")));
+        const auto done = std::make_shared<bool>(false);
+        auto run = [](MarketplaceHomeController* home, std::shared_ptr<bool> done) -> QCoro::Task<void> {
+            co_await home->logout();
+            *done = true;
+        };
+        auto running = run(home, done);
+        QTRY_COMPARE_WITH_TIMEOUT(h->backend.count("POST", "/api/auth/logout"), 1, 10000);
+        h->signOut();
+        signInAnotherUser();
+        gate.release();
+        QTRY_VERIFY_WITH_TIMEOUT(*done, 10000);
+        QVERIFY(SessionManager::isLoggedIn());
+        QCOMPARE(SessionManager::getUserId(), QStringLiteral("second-user"));
     }
 
     // Review dates and "Listed on": a time is an instant shown on the local

@@ -4,6 +4,7 @@
 #include "core/log.h"
 #include "core/snackbar.h"
 #include "services/favorites_sync_manager.h"
+#include "storage/task_guard.h"
 
 #include <QColor>
 
@@ -59,12 +60,27 @@ void showMessage(const QString& title, const QString& message, bool error)
     Snackbar::instance()->show(options);
 }
 
+namespace {
+// The toggles' own scope: a toggle outlives the page that asked for it, but
+// not the session it was made in.
+TaskScope& favoriteToggles()
+{
+    static TaskScope scope;
+    return scope;
+}
+} // namespace
+
 QCoro::Task<void> toggleFavoriteEverywhere(QString listingId, bool old, QString logPrefix)
 {
+    TaskGuard guard = favoriteToggles().start();
     FavoritesSyncManager::updateFavoriteStatus(listingId, !old);
     QString failure = QStringLiteral("Failed to update favorite status");
     try {
         const ResultMap answer = co_await MarketplaceApi::toggleFavorite(listingId);
+        // Signed out or another user meanwhile: the pages now show that
+        // session's flags, which this answer must not touch.
+        if (!guard)
+            co_return;
         if (isSuccess(answer)) {
             const bool flag = favoriteFlag(answer);
             FavoritesSyncManager::updateFavoriteStatus(listingId, flag);
@@ -79,6 +95,8 @@ QCoro::Task<void> toggleFavoriteEverywhere(QString listingId, bool old, QString 
             failure = message;
     } catch (const std::exception& e) {
         debugLog(logPrefix + QString::fromUtf8(e.what()));
+        if (!guard)
+            co_return;
     }
     FavoritesSyncManager::updateFavoriteStatus(listingId, old);
     showMessage(QStringLiteral("Error"), failure, true);
