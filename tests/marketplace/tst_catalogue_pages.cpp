@@ -511,6 +511,63 @@ private slots:
         QCOMPARE(h->backend.count("POST", path), 1);
     }
 
+    // The quote request's answer is lost after the backend took it: the
+    // shopper is told it could not be confirmed (not that it failed), the
+    // sheet stays open and nothing is sent again.
+    void lostQuoteAnswer()
+    {
+        h->signIn();
+        auto* c = openListing("L5");
+        QVERIFY(c->hasListing());
+        const FakeHandler takes = h->backend.handler("POST", "/api/quotes");
+        QVERIFY(takes);
+        h->backend.on("POST", "/api/quotes", [takes](const RecordedRequest& request) {
+            FakeResponse answer = takes(request);
+            answer.cutAfter = 0;
+            return answer;
+        });
+        QSignalSpy finished(c, &MarketplaceListingDetailController::quoteRequestFinished);
+        Snackbar::instance()->dismiss();
+        c->startQuoteRequest("Two rooms, deep clean");
+        QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 10000);
+        QCOMPARE(finished.first().first().toBool(), false);
+        QVERIFY(!c->isSubmittingQuote());
+        QCOMPARE(Snackbar::instance()->title(), QStringLiteral("Error"));
+        QCOMPARE(Snackbar::instance()->message(),
+                 QStringLiteral("Could not confirm the quote request. Check your quotes before sending it again."));
+        QCOMPARE(h->backend.count("POST", "/api/quotes"), 1);
+    }
+
+    // A favourite toggle's answer is lost after the backend made it: the
+    // toggle is not sent again (it would undo it); the favourites are read
+    // again and every open page shows the flag the backend holds, with
+    // "Could not confirm the favorite change.".
+    void lostFavouriteAnswer()
+    {
+        h->signIn();
+        auto* category = put(new MarketplaceCategoryController(QVariantMap{{"id", "gc-1"}, {"name", "Food"}}));
+        QTRY_VERIFY_WITH_TIMEOUT(!category->isLoading(), 10000);
+        auto* detail = openListing("L3");
+        QCOMPARE(detail->listing().value("is_favorite").toBool(), false);
+        const FakeHandler toggles = h->backend.handler("POST", "/api/marketplace/favorites");
+        QVERIFY(toggles);
+        h->backend.on("POST", "/api/marketplace/favorites", [toggles](const RecordedRequest& request) {
+            FakeResponse answer = toggles(request);
+            answer.cutAfter = 0;
+            return answer;
+        });
+        Snackbar::instance()->dismiss();
+        detail->startToggleFavorite();
+        QTRY_COMPARE_WITH_TIMEOUT(Snackbar::instance()->message(), QStringLiteral("Could not confirm the favorite change."),
+                                  10000);
+        QCOMPARE(Snackbar::instance()->title(), QStringLiteral("Error"));
+        QCOMPARE(catalogue->favorites(), QSet<QString>{"L3"});
+        QCOMPARE(h->backend.count("POST", "/api/marketplace/favorites"), 1);
+        QCOMPARE(h->backend.count("GET", "/api/marketplace/favorites"), 1);
+        QCOMPARE(detail->listing().value("is_favorite").toBool(), true);
+        QCOMPARE(flags(category->listings(), "L3"), QList<bool>{true});
+    }
+
     // A sign-out from the home ends only the session it was asked in: when
     // another user has signed in before the backend's answer, that user
     // stays signed in.

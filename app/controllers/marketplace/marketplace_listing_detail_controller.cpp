@@ -237,6 +237,14 @@ QCoro::Task<bool> MarketplaceListingDetailController::submitQuoteRequest(QString
         const QString message = jsonText(answer, "message");
         if (!message.isEmpty())
             failure = message;
+    } catch (const ApiError& e) {
+        debugLog(u"MarketplaceListingDetailController error: "_s + errorText(e));
+        if (!guard)
+            co_return false;
+        // The request may have arrived though no answer came: the merchant
+        // may have it already.
+        if (e.outcomeUnknown())
+            failure = u"Could not confirm the quote request. Check your quotes before sending it again."_s;
     } catch (const std::exception& e) {
         debugLog(u"MarketplaceListingDetailController error: "_s + errorText(e));
         if (!guard)
