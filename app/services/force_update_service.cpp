@@ -12,7 +12,6 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QPointer>
 #include <QRegularExpression>
 #include <qcoro/qcoronetworkreply.h>
 #include <qcoro/qcorosignal.h>
@@ -191,6 +190,7 @@ QCoro::Task<void> ForceUpdateService::initializeAndFetch()
 {
     if (m_attempted)
         co_return;
+    TaskGuard guard = m_tasks.start(SessionBound::Any);
     if (m_inFlight) {
         // A second caller during the one fetch waits for it.
         co_await qCoro(this, &ForceUpdateService::fetchFinished);
@@ -199,7 +199,6 @@ QCoro::Task<void> ForceUpdateService::initializeAndFetch()
     m_inFlight = true;
     m_configuration = defaults();
 
-    QPointer<ForceUpdateService> self(this);
     QNetworkAccessManager manager;
     QNetworkRequest request{QUrl(AppConfig::versionCheckEndpoint())};
     std::unique_ptr<QNetworkReply> reply(manager.get(request));
@@ -207,7 +206,7 @@ QCoro::Task<void> ForceUpdateService::initializeAndFetch()
     // headers counts as late too.
     RequestDeadline::arm(reply.get(), std::chrono::milliseconds(overrides().timeoutMs));
     co_await qCoro(reply.get()).waitForFinished();
-    if (!self)
+    if (!guard)
         co_return;
 
     bool fetched = false;
@@ -233,12 +232,13 @@ QCoro::Task<void> ForceUpdateService::initializeAndFetch()
 
 QCoro::Task<ForceUpdateService::UpdateStatus> ForceUpdateService::checkUpdateStatus()
 {
+    TaskGuard guard = m_tasks.start(SessionBound::Any);
     try {
         co_await initializeAndFetch();
     } catch (...) {
         co_return UpdateStatus::noUpdate;
     }
-    if (!m_fetched)
+    if (!guard || !m_fetched)
         co_return UpdateStatus::noUpdate;
     const auto installed = SemanticVersion::parse(installedVersion());
     if (!installed)
@@ -254,16 +254,15 @@ QCoro::Task<ForceUpdateService::UpdateStatus> ForceUpdateService::checkUpdateSta
 
 void ForceUpdateService::openStoreLinkQuietly()
 {
-    QPointer<ForceUpdateService> self(this);
-    auto task = [](QPointer<ForceUpdateService> self, QString url) -> QCoro::Task<void> {
+    auto task = [](ForceUpdateService* self, TaskGuard guard, QString url) -> QCoro::Task<void> {
         try {
             if (co_await UrlLauncher::canLaunch(url))
                 co_await UrlLauncher::launch(url);
         } catch (...) {
             // Silent: the dialog reports nothing.
         }
-        if (self)
+        if (guard)
             emit self->storeLinkHandled();
     };
-    startDetached(task(self, getStoreUrl()), u"ForceUpdateService"_s);
+    startDetached(task(this, m_tasks.start(SessionBound::Any), getStoreUrl()), u"ForceUpdateService"_s);
 }

@@ -9,6 +9,8 @@
 #include <optional>
 #include <qcoro/qcorotask.h>
 
+#include "storage/task_guard.h"
+
 // A semantic version (major.minor.patch, optional pre-release) with
 // semantic-version precedence: a pre-release is lower than its release.
 struct SemanticVersion {
@@ -71,4 +73,6 @@ private:
     bool m_attempted = false;
     bool m_inFlight = false;
     bool m_fetched = false;
+    // The policy is the same whoever is signed in.
+    TaskScope m_tasks;
 };

@@ -18,8 +18,12 @@
 #include "services/cart_service.h"
 #include "services/favorites_sync_manager.h"
 #include "core/snackbar.h"
+#include "held_answers.h"
 #include "models/listing_record.h"
+#include "storage/session_manager.h"
 #include "test_env.h"
+
+#include <QSignalSpy>
 
 using namespace std::chrono_literals;
 
@@ -59,6 +63,13 @@ class TestCataloguePages : public QObject {
         auto* c = put(new MarketplaceListingDetailController(id, ref), id);
         [&] { QTRY_VERIFY_WITH_TIMEOUT(!c->isLoading(), 10000); }();
         return c;
+    }
+
+    // After a sign-out: another user signs in.
+    static void signInAnotherUser()
+    {
+        SessionManager::setAuth(EndpointHarness::token("second-user"));
+        SessionManager::setRefreshToken(EndpointHarness::token("second-user-refresh"));
     }
 
 private slots:
@@ -462,6 +473,124 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(Snackbar::instance()->title(), QStringLiteral("Added to Favorites"), 10000);
         QCOMPARE(flags(a->listings(), "L7"), QList<bool>{true});
         QCOMPARE(flags(b->listings(), "L7"), QList<bool>{true});
+    }
+
+    // The quote request and the chat start belong to the user who asked:
+    // when that user signs out and another signs in before the answer, the
+    // answer is dropped (nothing said, no chat opened, no sheet closed) and
+    // the button is free again.
+    void actionOfTheUserBefore_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::newRow("quote request") << "/api/quotes";
+        QTest::newRow("chat start") << "/api/chat/initiate";
+    }
+    void actionOfTheUserBefore()
+    {
+        QFETCH(QString, path);
+        const bool quote = path == "/api/quotes";
+        h->signIn();
+        auto* c = openListing("L3");
+        QVERIFY(c->hasListing());
+        Gate gate;
+        h->backend.on("POST", path, gate.hold(FakeResponse::json(500, R"({"status":"error","message":"Try later"})")));
+        QSignalSpy finished(c, &MarketplaceListingDetailController::quoteRequestFinished);
+        Snackbar::instance()->dismiss();
+        if (quote)
+            c->startQuoteRequest("Two rooms, deep clean");
+        else
+            c->startMessage();
+        QTRY_COMPARE_WITH_TIMEOUT(h->backend.count("POST", path), 1, 10000);
+        QVERIFY(quote ? c->isSubmittingQuote() : c->isStartingChat());
+        h->signOut();
+        signInAnotherUser();
+        gate.release();
+        QTRY_VERIFY_WITH_TIMEOUT(!c->isSubmittingQuote() && !c->isStartingChat(), 10000);
+        QVERIFY(!Snackbar::instance()->isShowing());
+        QCOMPARE(finished.count(), 0);
+        QCOMPARE(h->backend.count("POST", path), 1);
+    }
+
+    // The quote request's answer is lost after the backend took it: the
+    // shopper is told it could not be confirmed (not that it failed), the
+    // sheet stays open and nothing is sent again.
+    void lostQuoteAnswer()
+    {
+        h->signIn();
+        auto* c = openListing("L5");
+        QVERIFY(c->hasListing());
+        const FakeHandler takes = h->backend.handler("POST", "/api/quotes");
+        QVERIFY(takes);
+        h->backend.on("POST", "/api/quotes", [takes](const RecordedRequest& request) {
+            FakeResponse answer = takes(request);
+            answer.cutAfter = 0;
+            return answer;
+        });
+        QSignalSpy finished(c, &MarketplaceListingDetailController::quoteRequestFinished);
+        Snackbar::instance()->dismiss();
+        c->startQuoteRequest("Two rooms, deep clean");
+        QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 10000);
+        QCOMPARE(finished.first().first().toBool(), false);
+        QVERIFY(!c->isSubmittingQuote());
+        QCOMPARE(Snackbar::instance()->title(), QStringLiteral("Error"));
+        QCOMPARE(Snackbar::instance()->message(),
+                 QStringLiteral("Could not confirm the quote request. Check your quotes before sending it again."));
+        QCOMPARE(h->backend.count("POST", "/api/quotes"), 1);
+    }
+
+    // A favourite toggle's answer is lost after the backend made it: the
+    // toggle is not sent again (it would undo it); the favourites are read
+    // again and every open page shows the flag the backend holds, with
+    // "Could not confirm the favorite change.".
+    void lostFavouriteAnswer()
+    {
+        h->signIn();
+        auto* category = put(new MarketplaceCategoryController(QVariantMap{{"id", "gc-1"}, {"name", "Food"}}));
+        QTRY_VERIFY_WITH_TIMEOUT(!category->isLoading(), 10000);
+        auto* detail = openListing("L3");
+        QCOMPARE(detail->listing().value("is_favorite").toBool(), false);
+        const FakeHandler toggles = h->backend.handler("POST", "/api/marketplace/favorites");
+        QVERIFY(toggles);
+        h->backend.on("POST", "/api/marketplace/favorites", [toggles](const RecordedRequest& request) {
+            FakeResponse answer = toggles(request);
+            answer.cutAfter = 0;
+            return answer;
+        });
+        Snackbar::instance()->dismiss();
+        detail->startToggleFavorite();
+        QTRY_COMPARE_WITH_TIMEOUT(Snackbar::instance()->message(), QStringLiteral("Could not confirm the favorite change."),
+                                  10000);
+        QCOMPARE(Snackbar::instance()->title(), QStringLiteral("Error"));
+        QCOMPARE(catalogue->favorites(), QSet<QString>{"L3"});
+        QCOMPARE(h->backend.count("POST", "/api/marketplace/favorites"), 1);
+        QCOMPARE(h->backend.count("GET", "/api/marketplace/favorites"), 1);
+        QCOMPARE(detail->listing().value("is_favorite").toBool(), true);
+        QCOMPARE(flags(category->listings(), "L3"), QList<bool>{true});
+    }
+
+    // A sign-out from the home ends only the session it was asked in: when
+    // another user has signed in before the backend's answer, that user
+    // stays signed in.
+    void signOutOfTheUserBefore()
+    {
+        h->signIn();
+        auto* home = put(new MarketplaceHomeController());
+        QTRY_VERIFY_WITH_TIMEOUT(!home->isLoading(), 10000);
+        Gate gate;
+        h->backend.on("POST", "/api/auth/logout", gate.hold(FakeResponse::json(R"({"status":"success"})")));
+        const auto done = std::make_shared<bool>(false);
+        auto run = [](MarketplaceHomeController* home, std::shared_ptr<bool> done) -> QCoro::Task<void> {
+            co_await home->logout();
+            *done = true;
+        };
+        auto running = run(home, done);
+        QTRY_COMPARE_WITH_TIMEOUT(h->backend.count("POST", "/api/auth/logout"), 1, 10000);
+        h->signOut();
+        signInAnotherUser();
+        gate.release();
+        QTRY_VERIFY_WITH_TIMEOUT(*done, 10000);
+        QVERIFY(SessionManager::isLoggedIn());
+        QCOMPARE(SessionManager::getUserId(), QStringLiteral("second-user"));
     }
 
     // Review dates and "Listed on": a time is an instant shown on the local

@@ -6,6 +6,7 @@
 #include <QGuiApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -405,6 +406,58 @@ private slots:
         QCOMPARE(m_backend.count("POST", "/api/payments/checkout/verify"), 0);
         QVERIFY(!Snackbar::instance()->isShowing());
         QVERIFY(!m_cart->pendingOrder());
+        SessionManager::clearSession();
+    }
+
+    // The answer of the placement or of the verification is lost after the
+    // backend acted (the connection closes before any of the body): the
+    // outcome is unknown. Nothing is sent again, the cart stays, and the
+    // shopper is told to check the orders; an unpaid order placed before is
+    // kept for its payment.
+    void lostAnswer_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<bool>("paid");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("placement") << "/api/marketplace/checkout" << false
+                                   << "Could not confirm the order. Check your orders before placing it again.";
+        QTest::newRow("verification") << "/api/payments/checkout/verify" << true
+                                      << "Could not confirm the payment. Check your orders before paying again.";
+    }
+    void lostAnswer()
+    {
+        QFETCH(QString, path);
+        QFETCH(bool, paid);
+        QFETCH(QString, message);
+        signInAs("user-a");
+        auto* checkout = openWithFees();
+        QVERIFY(checkout);
+        const FakeHandler acts = m_backend.handler("POST", path);
+        QVERIFY(acts);
+        const auto restore = qScopeGuard([&] { m_backend.on("POST", path, acts); });
+        m_backend.on("POST", path, [acts](const RecordedRequest& request) {
+            FakeResponse answer = acts(request);
+            answer.cutAfter = 0;
+            return answer;
+        });
+        const int orders = m_shop.orders().size();
+        Snackbar::instance()->dismiss();
+        checkout->placeOrder();
+        if (paid) {
+            QTRY_VERIFY_WITH_TIMEOUT(paymentPageOpen(), kWait);
+            leavePaymentPage(QStringLiteral("TX-%1").arg(m_shop.orders().last().id));
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(checkout->canPlaceOrder(), kWait);
+        QCOMPARE(Snackbar::instance()->title(), QStringLiteral("Error"));
+        QCOMPARE(Snackbar::instance()->message(), message);
+        // The backend acted once; nothing was sent a second time.
+        QCOMPARE(m_shop.orders().size(), orders + 1);
+        QCOMPARE(m_backend.count("POST", "/api/marketplace/checkout"), 1);
+        QCOMPARE(m_shop.verifications(), paid ? 1 : 0);
+        QCOMPARE(m_backend.count("POST", "/api/payments/checkout/verify"), paid ? 1 : 0);
+        QCOMPARE(m_cart->lineCount(), 1);
+        QCOMPARE(Navigator::instance()->depth(), 1);
+        QCOMPARE(m_cart->pendingOrder().has_value(), paid);
         SessionManager::clearSession();
     }
 

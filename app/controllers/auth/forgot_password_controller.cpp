@@ -8,7 +8,6 @@
 #include "core/snackbar.h"
 #include "core/toast_helper.h"
 
-#include <QPointer>
 
 using namespace Qt::StringLiterals;
 
@@ -29,16 +28,9 @@ ForgotPasswordController::ForgotPasswordController(QObject* parent)
 
 void ForgotPasswordController::onClose()
 {
+    m_tasks.close();
     delete m_email;
     m_email = nullptr;
-}
-
-void ForgotPasswordController::setLoading(bool loading)
-{
-    if (loading == m_isLoading)
-        return;
-    m_isLoading = loading;
-    emit isLoadingChanged();
 }
 
 void ForgotPasswordController::startRequest()
@@ -66,15 +58,16 @@ QCoro::Task<void> ForgotPasswordController::requestPasswordReset()
         co_return;
     }
 
-    QPointer<ForgotPasswordController> self(this);
-    setLoading(true);
+    TaskGuard guard = m_tasks.start(m_isLoading, SessionBound::Any);
+    if (!guard)
+        co_return;
     try {
         const ResultMap answer = co_await AuthApi::requestPasswordReset(email.trimmed().toLower());
-        if (!self)
+        if (!guard)
             co_return;
         if (statusCode(answer) == 200) {
             const QString message = messageOr(answer, u"Reset link sent."_s);
-            setLoading(false);
+            guard.release();
             // A message still showing would take the back action for
             // itself: it goes first, then the page, and the success message
             // stays over the page below.
@@ -86,10 +79,8 @@ QCoro::Task<void> ForgotPasswordController::requestPasswordReset()
         ToastHelper::showError(messageOr(answer, u"Request failed"_s));
     } catch (const std::exception&) {
         debugLog(u"ForgotPasswordController: the reset request failed"_s);
-        if (!self)
+        if (!guard)
             co_return;
         ToastHelper::showError(u"Failed to connect to server"_s);
     }
-    if (self)
-        setLoading(false);
 }

@@ -7,6 +7,7 @@
 
 #include "core/lifecycle.h"
 #include "core/text_field_controller.h"
+#include "storage/task_guard.h"
 
 class ForgotPasswordController : public Controller {
     Q_OBJECT
@@ -30,8 +31,9 @@ signals:
     void isLoadingChanged();
 
 private:
-    void setLoading(bool loading);
 
     TextFieldController* m_email = nullptr;
-    bool m_isLoading = false;
+    // The request runs signed out: bound to the page only.
+    TaskScope m_tasks;
+    BusyFlag m_isLoading{this, &ForgotPasswordController::isLoadingChanged};
 };

@@ -10,7 +10,6 @@
 #include "services/socket_service.h"
 #include "storage/session_manager.h"
 
-#include <QPointer>
 #include <QUrl>
 #include <qcoro/qcorosignal.h>
 
@@ -64,20 +63,13 @@ LoginController::LoginController(QObject* parent)
 
 void LoginController::onClose()
 {
+    m_tasks.close();
     if (m_request)
         m_request->dismiss();
     delete m_email;
     delete m_password;
     m_email = nullptr;
     m_password = nullptr;
-}
-
-void LoginController::setLoading(bool loading)
-{
-    if (loading == m_isLoading)
-        return;
-    m_isLoading = loading;
-    emit isLoadingChanged();
 }
 
 void LoginController::startLogin()
@@ -110,12 +102,13 @@ QCoro::Task<void> LoginController::login()
         co_return;
     }
 
-    QPointer<LoginController> self(this);
-    setLoading(true);
+    TaskGuard guard = m_tasks.start(m_isLoading, SessionBound::Any);
+    if (!guard)
+        co_return;
     try {
         const ResultMap answer = co_await AuthApi::login(email.trimmed().toLower(), password);
         // The page has gone: the late answer is dropped.
-        if (!self)
+        if (!guard)
             co_return;
         if (statusCode(answer) == 200) {
             const QString status = jsonText(answer, "status");
@@ -132,18 +125,17 @@ QCoro::Task<void> LoginController::login()
         }
     } catch (const std::exception&) {
         debugLog(u"LoginController: the sign-in call failed"_s);
-        if (!self)
+        if (!guard)
             co_return;
         ToastHelper::showError(u"Failed to connect to server"_s);
     }
-    // A completed sign-in has closed this controller with its route.
-    if (self)
-        setLoading(false);
+    // The busy state ends with the guard (a completed sign-in has closed
+    // this controller with its route).
 }
 
 QCoro::Task<void> LoginController::_show2FALoginDialog(QString tempToken)
 {
-    QPointer<LoginController> self(this);
+    TaskGuard guard = m_tasks.start(SessionBound::Any);
     // Not a child of this controller: closing the route answers it instead.
     auto* request = new TwoFactorRequest();
     QVariantMap properties;
@@ -159,25 +151,27 @@ QCoro::Task<void> LoginController::_show2FALoginDialog(QString tempToken)
     m_request = request;
     const auto [hasCode, code] = co_await qCoro(request, &TwoFactorRequest::finished);
     request->deleteLater();   // it is still emitting
-    if (!self || !hasCode)
+    if (!guard || !hasCode)
         co_return;
     m_request = nullptr;
 
-    setLoading(true);
+    TaskGuard verifying = m_tasks.start(m_isLoading, SessionBound::Any);
+    if (!verifying)
+        co_return;
     try {
         const ResultMap answer = co_await AuthApi::verify2faLogin(tempToken, code);
-        if (!self)
+        if (!verifying)
             co_return;
-        setLoading(false);
+        verifying.release();
         if (statusCode(answer) != 200 || jsonText(answer, "status") != u"success"_s)
             showFailure(u"Verification Failed"_s, messageOr(answer, u"Invalid 2FA verification code"_s));
         else if (!completeSignIn(answer))
             ToastHelper::showError(u"Login failed"_s);
     } catch (const std::exception&) {
         debugLog(u"LoginController: the code verification call failed"_s);
-        if (!self)
+        if (!verifying)
             co_return;
-        setLoading(false);
+        verifying.release();
         ToastHelper::showError(u"Verification failed. Please try again."_s);
     }
 }

@@ -10,6 +10,7 @@
 #include "api/api_types.h"
 #include "core/lifecycle.h"
 #include "core/text_field_controller.h"
+#include "storage/task_guard.h"
 
 // What the two-factor dialog hands back: a code, or nothing when it was
 // closed without one. The dialog gets it as its `request` property.
@@ -56,7 +57,6 @@ signals:
     void isLoadingChanged();
 
 private:
-    void setLoading(bool loading);
     // Stores the answer's tokens and currency, reconnects the socket and
     // replaces the stack with the user's home, or, when the page was opened
     // with {"return_after_sign_in": true} (checkout asks a visitor to sign
@@ -66,7 +66,10 @@ private:
 
     TextFieldController* m_email = nullptr;
     TextFieldController* m_password = nullptr;
-    bool m_isLoading = false;
+    // The sign-in and the code verification run signed out and change the
+    // session themselves: they are bound to the page, not to a session.
+    TaskScope m_tasks;
+    BusyFlag m_isLoading{this, &LoginController::isLoadingChanged};
     // The open code dialog's answer, while one is open.
     QPointer<TwoFactorRequest> m_request;
     // The sign-in page's route entry and whether it returns to its caller.

@@ -8,7 +8,6 @@
 #include "helpers/country_codes.h"
 #include "core/toast_helper.h"
 
-#include <QPointer>
 
 using namespace Qt::StringLiterals;
 
@@ -38,20 +37,13 @@ RegisterController::RegisterController(QObject* parent)
 
 void RegisterController::onClose()
 {
+    m_tasks.close();
     // The password goes with the page.
     m_password->clear();
     for (TextFieldController** field : {&m_firstName, &m_lastName, &m_email, &m_phone, &m_password}) {
         delete *field;
         *field = nullptr;
     }
-}
-
-void RegisterController::setLoading(bool loading)
-{
-    if (loading == m_isLoading)
-        return;
-    m_isLoading = loading;
-    emit isLoadingChanged();
 }
 
 void RegisterController::selectCountry(const QString& code)
@@ -87,17 +79,18 @@ QCoro::Task<void> RegisterController::registerUser()
         co_return;
     }
 
-    QPointer<RegisterController> self(this);
-    setLoading(true);
+    TaskGuard guard = m_tasks.start(m_isLoading, SessionBound::Any);
+    if (!guard)
+        co_return;
     try {
         const ResultMap answer = co_await AuthApi::registerUser(firstName.trimmed(), lastName.trimmed(),
                                                                 email.trimmed().toLower(), phone.trimmed(), m_dialCode,
                                                                 password);
         // The page has gone: the late answer is dropped.
-        if (!self)
+        if (!guard)
             co_return;
         if (statusCode(answer) == 201) {
-            setLoading(false);
+            guard.release();
             ToastHelper::showSuccess(u"Registration successful. Please login."_s);
             // Closes this controller with its route.
             Navigator::instance()->replace(u"/login"_s);
@@ -107,12 +100,10 @@ QCoro::Task<void> RegisterController::registerUser()
         ToastHelper::showError(message.isEmpty() ? u"Registration failed"_s : message);
     } catch (const std::exception& e) {
         debugLog(u"RegisterController error: "_s + QString::fromUtf8(e.what()));
-        if (!self)
+        if (!guard)
             co_return;
         ToastHelper::showError(u"Failed to connect to server"_s);
     }
-    if (self)
-        setLoading(false);
 }
 
 void RegisterController::openPrivacyPolicy()

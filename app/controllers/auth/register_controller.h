@@ -10,6 +10,7 @@
 
 #include "core/lifecycle.h"
 #include "core/text_field_controller.h"
+#include "storage/task_guard.h"
 
 class RegisterController : public Controller {
     Q_OBJECT
@@ -63,7 +64,6 @@ signals:
     void selectedCountryChanged();
 
 private:
-    void setLoading(bool loading);
     void openWebPage(const QString& url, const QString& title);
 
     TextFieldController* m_firstName = nullptr;
@@ -73,5 +73,7 @@ private:
     TextFieldController* m_password = nullptr;
     QString m_countryCode = QString::fromLatin1(kDefaultCountry);
     QString m_dialCode = QString::fromLatin1(kDefaultDialCode);
-    bool m_isLoading = false;
+    // The registration runs signed out: bound to the page only.
+    TaskScope m_tasks;
+    BusyFlag m_isLoading{this, &RegisterController::isLoadingChanged};
 };

@@ -82,6 +82,11 @@ void BusinessStorefrontController::onInit()
     startLoad();
 }
 
+void BusinessStorefrontController::onClose()
+{
+    m_tasks.close();
+}
+
 void BusinessStorefrontController::startLoad()
 {
     startDetached(fetchStorefrontDetails(), u"BusinessStorefrontController"_s);
@@ -121,8 +126,7 @@ QCoro::Task<void> BusinessStorefrontController::fetchStorefrontDetails()
         m_reloadPending = true;
         co_return;
     }
-    const quint64 generation = ++m_generation;
-    const QPointer<BusinessStorefrontController> self = this;
+    TaskGuard guard = m_tasks.latest(m_pageLoads, SessionBound::Any);
     // A reload brings back as many pages as were loaded, so the filter
     // still covers all of them.
     const int pagesWanted = std::max(1, m_currentPage);
@@ -141,7 +145,7 @@ QCoro::Task<void> BusinessStorefrontController::fetchStorefrontDetails()
     try {
         for (int number = 1; number <= pagesWanted; ++number) {
             const Page page = co_await requestPage(number);
-            if (!self || generation != m_generation)
+            if (!guard)
                 co_return;
             if (!page.ok)
                 break;
@@ -159,7 +163,7 @@ QCoro::Task<void> BusinessStorefrontController::fetchStorefrontDetails()
                 break;
         }
     } catch (const std::exception& e) {
-        if (!self || generation != m_generation)
+        if (!guard)
             co_return;
         debugLog(u"Error fetching storefront details: "_s + QString::fromUtf8(e.what()));
     }
@@ -184,14 +188,14 @@ QCoro::Task<void> BusinessStorefrontController::loadMore()
 {
     if (m_isLoading || m_isLoadingMore || !m_hasMore || !m_business)
         co_return;
-    const quint64 generation = m_generation;
-    const QPointer<BusinessStorefrontController> self = this;
+    // No reload runs now; one started meanwhile drops this page.
+    TaskGuard guard = m_tasks.latest(m_pageLoads, SessionBound::Any);
     m_isLoadingMore = true;
     emit stateChanged();
     const int next = m_currentPage + 1;
     try {
         const Page page = co_await requestPage(next);
-        if (!self || generation != m_generation)
+        if (!guard)
             co_return;
         if (!page.ok || page.listings.isEmpty()) {
             m_hasMore = false;
@@ -202,7 +206,7 @@ QCoro::Task<void> BusinessStorefrontController::loadMore()
             applyFilter();
         }
     } catch (const std::exception& e) {
-        if (!self || generation != m_generation)
+        if (!guard)
             co_return;
         debugLog(u"Error fetching storefront details: "_s + QString::fromUtf8(e.what()));
         m_hasMore = false;
@@ -326,8 +330,11 @@ QCoro::Task<void> BusinessStorefrontController::openSocialLink(QString link)
         showMessage(u"Could not open link"_s, u"Invalid URL: "_s + link, true);
         co_return;
     }
+    TaskGuard guard = m_tasks.start(SessionBound::Any);
     try {
         const bool can = co_await UrlLauncher::canLaunch(link);
+        if (!guard)
+            co_return;
         if (!can) {
             showMessage(u"Could not open link"_s, u"Invalid URL: "_s + link, true);
             co_return;
@@ -335,6 +342,8 @@ QCoro::Task<void> BusinessStorefrontController::openSocialLink(QString link)
         co_await UrlLauncher::launch(link);
     } catch (const std::exception& e) {
         debugLog(u"BusinessStorefrontController error: "_s + QString::fromUtf8(e.what()));
+        if (!guard)
+            co_return;
         showMessage(u"Error"_s, u"Could not open social link."_s, true);
     }
 }

@@ -7,7 +7,6 @@
 // reloads once that load is over. Only the latest load's answers apply.
 
 #include <QObject>
-#include <QPointer>
 #include <QString>
 #include <QVariantList>
 #include <QVariantMap>
@@ -17,6 +16,7 @@
 #include "core/lifecycle.h"
 #include "models/listing_list_model.h"
 #include "models/listing_record.h"
+#include "storage/task_guard.h"
 
 class BusinessStorefrontController : public Controller {
     Q_OBJECT
@@ -47,6 +47,7 @@ public:
     Q_INVOKABLE static QString storefrontKey(const QVariant& arguments);
 
     void onInit() override;
+    void onClose() override;
 
     QString slug() const { return m_slug; }
     QVariantMap business() const { return m_business.value_or(QVariantMap()); }
@@ -97,7 +98,6 @@ private:
     void applyFilter();
     bool matchesFilter(const QVariantMap& listing) const;
 
-    QPointer<BusinessStorefrontController> m_self{this};
     QString m_slug;
     bool m_slugGiven = false;
     std::optional<QVariantMap> m_business;
@@ -112,5 +112,8 @@ private:
     bool m_reloadPending = false;
     int m_currentPage = 1;
     int m_viewMode = ListingViewMode::Grid;
-    quint64 m_generation = 0;
+    TaskScope m_tasks;
+    // The reload and the further pages: a reload drops a further page still
+    // under way. The storefront is the same for anyone.
+    LatestOf m_pageLoads;
 };

@@ -46,6 +46,14 @@ LocationFilterController::LocationFilterController(UserLocationService* service,
     connect(this, &LocationFilterController::isLoadingChanged, this, &LocationFilterController::hintsChanged);
 }
 
+namespace {
+// The running loads of a list no longer count.
+void supersede(TaskScope& tasks, LatestOf& kind)
+{
+    [[maybe_unused]] const TaskGuard dropped = tasks.latest(kind, SessionBound::Any);
+}
+} // namespace
+
 QObject* LocationFilterController::locationServiceObject() const
 {
     return m_service.data();
@@ -143,11 +151,11 @@ QCoro::Task<void> LocationFilterController::openAsync()
 
 QCoro::Task<void> LocationFilterController::loadCountries()
 {
-    QPointer<LocationFilterController> self(this);
+    TaskGuard guard = m_tasks.start(SessionBound::Any);
     beginLoad();
     auto request = GeoApi::getCountries();
     const Json list = co_await std::move(request);
-    if (!self)
+    if (!guard)
         co_return;
     m_countries = toList(list);
     endLoad();
@@ -167,15 +175,14 @@ QCoro::Task<void> LocationFilterController::loadCountries()
 
 QCoro::Task<void> LocationFilterController::loadStates(QString countryId)
 {
-    QPointer<LocationFilterController> self(this);
-    const quint64 generation = ++m_statesGeneration;
+    TaskGuard guard = m_tasks.latest(m_stateLoads, SessionBound::Any);
     beginLoad();
     auto request = GeoApi::getStates(countryId);
     const Json list = co_await std::move(request);
-    if (!self)
+    if (!guard.ownerAlive())
         co_return;
     endLoad();
-    if (generation != m_statesGeneration)
+    if (!guard)
         co_return;   // another country was chosen meanwhile
     m_states = toList(list);
     emit listsChanged();
@@ -194,16 +201,15 @@ QCoro::Task<void> LocationFilterController::loadStates(QString countryId)
 
 QCoro::Task<void> LocationFilterController::loadCities(QString stateId)
 {
-    QPointer<LocationFilterController> self(this);
-    const quint64 generation = ++m_citiesGeneration;
+    TaskGuard guard = m_tasks.latest(m_cityLoads, SessionBound::Any);
     beginLoad();
     auto request = GeoApi::getCities(stateId);
     const Json list = co_await std::move(request);
-    if (!self)
+    if (!guard.ownerAlive())
         co_return;
     endLoad();
-    if (generation != m_citiesGeneration)
-        co_return;
+    if (!guard)
+        co_return;   // another state was chosen meanwhile
     m_cities = toList(list);
     emit listsChanged();
 }
@@ -217,8 +223,9 @@ void LocationFilterController::selectCountry(const QString& name)
     m_city.reset();
     m_states.clear();
     m_cities.clear();
-    ++m_statesGeneration;   // a load for the previous country no longer counts
-    ++m_citiesGeneration;
+    // A load for the previous country no longer counts.
+    supersede(m_tasks, m_stateLoads);
+    supersede(m_tasks, m_cityLoads);
     emit valuesChanged();
     emit listsChanged();
     for (const QVariant& v : std::as_const(m_countries)) {
@@ -237,7 +244,7 @@ void LocationFilterController::selectState(const QString& name)
     m_stateId.reset();
     m_city.reset();
     m_cities.clear();
-    ++m_citiesGeneration;
+    supersede(m_tasks, m_cityLoads);
     emit valuesChanged();
     emit listsChanged();
     for (const QVariant& v : std::as_const(m_states)) {
@@ -282,8 +289,8 @@ void LocationFilterController::resetAll()
     m_sortBy = u"distance_asc"_s;
     m_states.clear();
     m_cities.clear();
-    ++m_statesGeneration;
-    ++m_citiesGeneration;
+    supersede(m_tasks, m_stateLoads);
+    supersede(m_tasks, m_cityLoads);
     emit valuesChanged();
     emit listsChanged();
 }

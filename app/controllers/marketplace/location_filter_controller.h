@@ -10,6 +10,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "core/lifecycle.h"
+#include "storage/task_guard.h"
 
 class UserLocationService;
 
@@ -100,7 +101,9 @@ private:
     std::optional<double> m_radius;
     QString m_sortBy = QStringLiteral("distance_asc");
     int m_loading = 0;
-    // Only the latest load of each list is applied.
-    quint64 m_statesGeneration = 0;
-    quint64 m_citiesGeneration = 0;
+    // The lists are the same for anyone. Only the latest load of the states
+    // and of the cities is applied.
+    TaskScope m_tasks;
+    LatestOf m_stateLoads;
+    LatestOf m_cityLoads;
 };

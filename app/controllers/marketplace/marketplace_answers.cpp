@@ -3,7 +3,9 @@
 #include "api/marketplace_api.h"
 #include "core/log.h"
 #include "core/snackbar.h"
+#include "models/listing_record.h"
 #include "services/favorites_sync_manager.h"
+#include "storage/task_guard.h"
 
 #include <QColor>
 
@@ -59,12 +61,48 @@ void showMessage(const QString& title, const QString& message, bool error)
     Snackbar::instance()->show(options);
 }
 
+namespace {
+// The toggles' own scope: a toggle outlives the page that asked for it, but
+// not the session it was made in.
+TaskScope& favoriteToggles()
+{
+    static TaskScope scope;
+    return scope;
+}
+} // namespace
+
+// Whether the listing is among the signed-in user's favourites now;
+// nothing when the list cannot be read.
+static QCoro::Task<std::optional<bool>> favoriteNow(QString listingId)
+{
+    try {
+        const ResultMap answer = co_await MarketplaceApi::getFavorites();
+        const auto data = answer.find("data");
+        if (!isSuccess(answer) || data == answer.end() || !data->is_array())
+            co_return std::nullopt;
+        for (const Json& entry : *data) {
+            if (entry.is_object() && ListingRecord::favoriteId(toVariant(entry).toMap()) == listingId)
+                co_return true;
+        }
+        co_return false;
+    } catch (const std::exception& e) {
+        debugLog(QStringLiteral("Reading the favourites failed: ") + QString::fromUtf8(e.what()));
+    }
+    co_return std::nullopt;
+}
+
 QCoro::Task<void> toggleFavoriteEverywhere(QString listingId, bool old, QString logPrefix)
 {
+    TaskGuard guard = favoriteToggles().start();
     FavoritesSyncManager::updateFavoriteStatus(listingId, !old);
     QString failure = QStringLiteral("Failed to update favorite status");
+    bool unknown = false;
     try {
         const ResultMap answer = co_await MarketplaceApi::toggleFavorite(listingId);
+        // Signed out or another user meanwhile: the pages now show that
+        // session's flags, which this answer must not touch.
+        if (!guard)
+            co_return;
         if (isSuccess(answer)) {
             const bool flag = favoriteFlag(answer);
             FavoritesSyncManager::updateFavoriteStatus(listingId, flag);
@@ -77,8 +115,27 @@ QCoro::Task<void> toggleFavoriteEverywhere(QString listingId, bool old, QString 
         const QString message = jsonText(answer, "message");
         if (!message.isEmpty())
             failure = message;
+    } catch (const ApiError& e) {
+        debugLog(logPrefix + e.message());
+        if (!guard)
+            co_return;
+        unknown = e.outcomeUnknown();
     } catch (const std::exception& e) {
         debugLog(logPrefix + QString::fromUtf8(e.what()));
+        if (!guard)
+            co_return;
+    }
+    if (unknown) {
+        // The toggle may have been carried out: sending it again could undo
+        // it. The flag shown is the one the backend holds now.
+        const std::optional<bool> now = co_await favoriteNow(listingId);
+        if (!guard)
+            co_return;
+        if (now) {
+            FavoritesSyncManager::updateFavoriteStatus(listingId, *now);
+            showMessage(QStringLiteral("Error"), QStringLiteral("Could not confirm the favorite change."), true);
+            co_return;
+        }
     }
     FavoritesSyncManager::updateFavoriteStatus(listingId, old);
     showMessage(QStringLiteral("Error"), failure, true);

@@ -28,7 +28,11 @@ void showMessage(const QString& title, const QString& message, bool error = fals
 // and the flag it answers is kept ("Added to Favorites" / "Removed from
 // Favorites"); a refusal or a failure puts `old` back and shows the
 // answer's message, else "Failed to update favorite status". It touches no
-// page, so the page that asked may go away meanwhile.
+// page, so the page that asked may go away meanwhile; an answer that comes
+// after a sign-out or another user's sign-in is dropped. When the answer is
+// lost after sending, the toggle may have been made: the favourites are
+// read again and their flag shown, with "Could not confirm the favorite
+// change."
 QCoro::Task<void> toggleFavoriteEverywhere(QString listingId, bool old, QString logPrefix);
 
 } // namespace MarketplaceAnswers

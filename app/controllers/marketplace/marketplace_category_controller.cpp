@@ -108,6 +108,11 @@ void MarketplaceCategoryController::onInit()
     refresh();
 }
 
+void MarketplaceCategoryController::onClose()
+{
+    m_tasks.close();
+}
+
 QCoro::Task<MarketplaceCategoryController::Page> MarketplaceCategoryController::requestPage(int page)
 {
     const FeedLocation location = m_locationSource ? m_locationSource() : FeedLocation{};
@@ -157,8 +162,7 @@ QCoro::Task<void> MarketplaceCategoryController::fetchCategoryItems()
 {
     if (m_categoryId.isEmpty())
         co_return;
-    const quint64 generation = ++m_generation;
-    const QPointer<MarketplaceCategoryController> self = this;
+    TaskGuard guard = m_tasks.latest(m_pageLoads, SessionBound::Any);
     m_isLoading = true;
     m_isLoadingMore = false;   // a further page under way is dropped
     m_currentPage = 1;
@@ -170,7 +174,7 @@ QCoro::Task<void> MarketplaceCategoryController::fetchCategoryItems()
     int totalPages = 1;
     try {
         const Page page = co_await requestPage(1);
-        if (!self || generation != m_generation)
+        if (!guard)
             co_return;
         if (page.counts) {
             organic = page.listings;
@@ -178,11 +182,11 @@ QCoro::Task<void> MarketplaceCategoryController::fetchCategoryItems()
             hasMore = totalPages > 1 && !organic.isEmpty();
         }
         const QVariantList sponsored = co_await requestSponsored();
-        if (!self || generation != m_generation)
+        if (!guard)
             co_return;
         m_listings->setListings(AdMixer::mixSponsoredIntoFeed(organic, sponsored));
     } catch (const std::exception& e) {
-        if (!self || generation != m_generation)
+        if (!guard)
             co_return;
         debugLog(u"Error fetching category items: "_s + QString::fromUtf8(e.what()));
         m_listings->clear();
@@ -198,17 +202,17 @@ QCoro::Task<void> MarketplaceCategoryController::loadMore()
 {
     if (m_isLoading || m_isLoadingMore || !m_hasMore || m_categoryId.isEmpty())
         co_return;
-    const quint64 generation = m_generation;
-    const QPointer<MarketplaceCategoryController> self = this;
+    // No first page runs now; one started meanwhile drops this page.
+    TaskGuard guard = m_tasks.latest(m_pageLoads, SessionBound::Any);
     m_isLoadingMore = true;
     emit stateChanged();
     const int next = m_currentPage + 1;
     try {
         const Page page = co_await requestPage(next);
-        if (!self || generation != m_generation)
+        if (!guard)
             co_return;
         const QVariantList sponsored = co_await requestSponsored();
-        if (!self || generation != m_generation)
+        if (!guard)
             co_return;
         if (!page.counts) {
             m_hasMore = false;
@@ -223,7 +227,7 @@ QCoro::Task<void> MarketplaceCategoryController::loadMore()
             }
         }
     } catch (const std::exception& e) {
-        if (!self || generation != m_generation)
+        if (!guard)
             co_return;
         debugLog(u"Error loading more category items: "_s + QString::fromUtf8(e.what()));
         m_hasMore = false;

@@ -3,8 +3,8 @@
 // category near the shopper, paged like the home feed (pages of 12,
 // sponsored items mixed into each page, the next page near the end of the
 // scroll), with subcategory, item-type, search and sort filters and the
-// three layouts. Each new fetch supersedes the one under way (a generation
-// counter) so the list always shows the current filters' answer.
+// three layouts. Each new fetch supersedes the one under way (the latest of
+// its kind wins) so the list always shows the current filters' answer.
 
 #include <QObject>
 #include <QPointer>
@@ -17,6 +17,7 @@
 #include "controllers/marketplace/marketplace_home_controller.h"
 #include "core/lifecycle.h"
 #include "models/listing_list_model.h"
+#include "storage/task_guard.h"
 
 class MarketplaceCategoryController : public Controller {
     Q_OBJECT
@@ -43,6 +44,7 @@ public:
     ~MarketplaceCategoryController() override;
 
     void onInit() override;
+    void onClose() override;
 
     // The shopper's location for every request (tests; onInit installs the
     // registered location service's values).
@@ -101,7 +103,6 @@ private:
     void readArguments(const QVariant& arguments);
     void loadSubcategories();
 
-    QPointer<MarketplaceCategoryController> m_self{this};
     ListingListModel* m_listings;
     std::function<FeedLocation()> m_locationSource;
     std::optional<QVariant> m_givenArguments;
@@ -119,5 +120,8 @@ private:
     bool m_hasMore = false;
     int m_currentPage = 1;
     int m_totalPages = 1;
-    quint64 m_generation = 0;
+    TaskScope m_tasks;
+    // The first page and the further ones: a fetch drops a further page
+    // still under way. The listings are the same for anyone.
+    LatestOf m_pageLoads;
 };

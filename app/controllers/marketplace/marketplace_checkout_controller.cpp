@@ -25,6 +25,24 @@ constexpr quint32 kGreen = 0xFF4CAF50;
 constexpr quint32 kAmber = 0xFFFFC107;
 // The result of a checkout whose session ended meanwhile (never shown).
 const QString kSessionEnded = QStringLiteral("The session has ended");
+// The result of a checkout whose page closed meanwhile (never shown).
+const QString kCheckoutClosed = QStringLiteral("Checkout closed");
+// The result of a checkout started while one runs (the button is disabled
+// then; never shown).
+const QString kAlreadyPlacing = QStringLiteral("An order is being placed");
+// The placement's answer was lost after sending: the order may exist.
+const QString kOrderUnconfirmed = QStringLiteral("Could not confirm the order. Check your orders before placing it again.");
+// The verification's answer was lost after sending: the payment may have
+// been confirmed.
+const QString kPaymentUnconfirmed = QStringLiteral("Could not confirm the payment. Check your orders before paying again.");
+
+// Whether a failed request may have reached the backend (and been carried
+// out) though no answer came.
+bool outcomeUnknown(const std::exception& e)
+{
+    const auto* error = dynamic_cast<const ApiError*>(&e);
+    return error && error->outcomeUnknown();
+}
 
 bool isSuccess(const Json& answer)
 {
@@ -65,8 +83,8 @@ void MarketplaceCheckoutController::onInit()
 
 void MarketplaceCheckoutController::onClose()
 {
-    // Answers still under way are dropped by their liveness checks.
-    ++m_calculation;
+    // Answers still under way are dropped by their guards.
+    m_tasks.close();
     emit closing();
 }
 
@@ -261,10 +279,12 @@ void MarketplaceCheckoutController::showSnackbar(const QString& title, const QSt
 
 QCoro::Task<void> MarketplaceCheckoutController::fetchSupportedCurrencies()
 {
-    QPointer<MarketplaceCheckoutController> self(this);
+    // The currencies are the same for anyone (a visitor who signs in here
+    // comes back to this page).
+    TaskGuard guard = m_tasks.start(SessionBound::Any);
     try {
         const ResultMap answer = co_await BusinessApi::getCurrencies();
-        if (!self)
+        if (!guard)
             co_return;
         if (!isSuccess(answer) || !answer.contains("data") || !answer["data"].is_array())
             co_return;
@@ -299,16 +319,19 @@ void MarketplaceCheckoutController::startCalculation()
 
 QCoro::Task<void> MarketplaceCheckoutController::calculateCart()
 {
-    QPointer<MarketplaceCheckoutController> self(this);
-    const quint64 mine = ++m_calculation;
     if (!m_cart || m_cart->isEmpty() || m_checkoutCurrency.isEmpty()) {
+        {
+            // Drops a calculation under way; its busy state goes with it.
+            [[maybe_unused]] const TaskGuard dropped
+                = m_tasks.latest(m_calculations, m_isCalculating, SessionBound::Any);
+        }
         m_feeSummary = Json::object();
-        m_isCalculating = false;
         emit changed();
         co_return;
     }
-    m_isCalculating = true;
-    emit changed();
+    // The fees are the same for anyone: a visitor sees them too, and keeps
+    // them when signing in here.
+    TaskGuard guard = m_tasks.latest(m_calculations, m_isCalculating, SessionBound::Any);
     ResultMap answer;
     bool answered = true;
     try {
@@ -319,9 +342,9 @@ QCoro::Task<void> MarketplaceCheckoutController::calculateCart()
         answered = false;
     }
     // Only the latest calculation's answer counts.
-    if (!self || mine != m_calculation)
+    if (!guard)
         co_return;
-    m_isCalculating = false;
+    guard.release();
     if (answered && isSuccess(answer) && answer.contains("data") && answer["data"].is_object()) {
         m_feeSummary = answer["data"];
         emit changed();
@@ -338,36 +361,30 @@ void MarketplaceCheckoutController::placeOrder()
 {
     if (!canPlaceOrder())
         return;
-    m_checkoutRunning = true;
-    emit changed();
     startDetached(runPlaceOrder(), u"MarketplaceCheckoutController"_s);
 }
 
 QCoro::Task<void> MarketplaceCheckoutController::runPlaceOrder()
 {
-    QPointer<MarketplaceCheckoutController> self(this);
+    TaskGuard guard = m_tasks.start(m_checkoutRunning);
+    if (!guard)
+        co_return;
     if (!SessionManager::isLoggedIn()) {
         // A visitor signs in first and comes back to this page.
         auto task = Navigator::instance()->push(u"/login"_s, {{u"return_after_sign_in"_s, true}});
         co_await std::move(task);
-        if (!self)
+        if (!guard.ownerAlive() || !SessionManager::isLoggedIn())
             co_return;
-        if (!SessionManager::isLoggedIn()) {
-            m_checkoutRunning = false;
-            emit changed();
-            co_return;
-        }
+        // The order belongs to the session this sign-in began.
+        guard.adoptSession();
     }
-    const quint64 session = SessionManager::sessionGeneration();
     auto task = processCheckout();
     const ResultMap result = co_await std::move(task);
-    if (!self)
+    // Closed, or the session ended or changed meanwhile: its result is not
+    // shown.
+    if (!guard)
         co_return;
-    m_checkoutRunning = false;
-    emit changed();
-    // The session ended or changed meanwhile: its result is not shown.
-    if (SessionManager::sessionGeneration() != session)
-        co_return;
+    guard.release();
     if (isSuccess(result)) {
         const auto data = result.find("data");
         emit orderSucceeded(data != result.end() && data->is_object() ? toVariant(*data).toMap() : QVariantMap());
@@ -379,23 +396,23 @@ QCoro::Task<void> MarketplaceCheckoutController::runPlaceOrder()
 
 QCoro::Task<ResultMap> MarketplaceCheckoutController::processCheckout()
 {
-    QPointer<MarketplaceCheckoutController> self(this);
     // The order belongs to the session it is placed in: once that session
     // has ended or changed, nothing more is stored, opened or verified.
-    const quint64 session = SessionManager::sessionGeneration();
-    const auto sessionEnded = [session] { return SessionManager::sessionGeneration() != session; };
+    TaskGuard guard = m_tasks.start();
+    const auto dropped = [&guard] {
+        return ResponseNormaliser::errorMap(guard.ownerAlive() ? kSessionEnded : kCheckoutClosed);
+    };
     if (m_feeSummary.empty()) {
         auto task = calculateCart();
         co_await std::move(task);
-        if (!self)
-            co_return ResponseNormaliser::errorMap(u"Checkout closed"_s);
-        if (sessionEnded())
-            co_return ResponseNormaliser::errorMap(kSessionEnded);
+        if (!guard)
+            co_return dropped();
         if (m_feeSummary.empty())
             co_return ResponseNormaliser::errorMap(u"Calculation error. Please try again."_s);
     }
-    m_isPlacingOrder = true;
-    emit changed();
+    TaskGuard placing = m_tasks.start(m_isPlacingOrder);
+    if (!placing)
+        co_return ResponseNormaliser::errorMap(kAlreadyPlacing);
     ResultMap result;
     try {
         const Json body = checkoutBody();
@@ -408,15 +425,22 @@ QCoro::Task<ResultMap> MarketplaceCheckoutController::processCheckout()
             debugLog(u"Checkout: resuming the order placed before"_s);
             placement = pending->answer;
         } else {
-            auto task = MarketplaceApi::checkout(body);
-            placement = co_await std::move(task);
-            if (!self)
-                co_return ResponseNormaliser::errorMap(u"Checkout closed"_s);
-            if (sessionEnded()) {
-                m_isPlacingOrder = false;
-                emit changed();
-                co_return ResponseNormaliser::errorMap(kSessionEnded);
+            try {
+                auto task = MarketplaceApi::checkout(body);
+                placement = co_await std::move(task);
+            } catch (const std::exception& e) {
+                if (!guard)
+                    co_return dropped();
+                if (!outcomeUnknown(e))
+                    throw;
+                // The order may have been placed: it is not sent again by
+                // itself, and nothing is kept to resume (there is no
+                // payment link to resume with).
+                debugLog(u"Checkout: the placement's answer was lost: "_s + QString::fromUtf8(e.what()));
+                co_return ResponseNormaliser::errorMap(kOrderUnconfirmed);
             }
+            if (!guard)
+                co_return dropped();
         }
         if (placement.is_object() && placement.value("code", Json()) == Json("EMAIL_NOT_VERIFIED")) {
             MyApp::showDialog(QUrl(u"qrc:/activities/marketplace/EmailVerificationDialog.qml"_s));
@@ -432,9 +456,9 @@ QCoro::Task<ResultMap> MarketplaceCheckoutController::processCheckout()
                 if (!link.is_string())
                     throw ApiError(ApiError::TypeError, u"Invalid payment link"_s);
                 m_cart->setPendingOrder(body, placement);
-                auto task = payAndVerify(QString::fromStdString(link.get<std::string>()), placement, session);
+                auto task = payAndVerify(QString::fromStdString(link.get<std::string>()), placement, guard);
                 result = co_await std::move(task);
-                if (!self)
+                if (!guard.ownerAlive())
                     co_return result;
             }
         } else {
@@ -444,25 +468,34 @@ QCoro::Task<ResultMap> MarketplaceCheckoutController::processCheckout()
         debugLog(u"Checkout error: "_s + QString::fromUtf8(e.what()));
         result = ResponseNormaliser::errorMap(QString::fromUtf8(e.what()));
     }
-    m_isPlacingOrder = false;
-    emit changed();
     co_return result;
 }
 
 QCoro::Task<ResultMap> MarketplaceCheckoutController::payAndVerify(QString paymentLink, ResultMap placement,
-                                                                   quint64 session)
+                                                                   const TaskGuard& guard)
 {
     auto page = PaymentWebviewActivity::push(paymentLink, paymentTitle(), paymentCallback());
     const std::optional<QString> transactionId = co_await std::move(page);
     // Another session does not verify (or empty the cart for) this one's
-    // payment.
-    if (SessionManager::sessionGeneration() != session)
+    // payment. A payment made goes on to its verification even when the
+    // checkout page has gone meanwhile: only the session is asked.
+    if (!guard.sameSession())
         co_return ResponseNormaliser::errorMap(kSessionEnded);
     if (!transactionId)
         co_return ResponseNormaliser::errorMap(u"Payment was cancelled or failed."_s);
-    auto task = MarketplaceApi::verifyCheckout(*transactionId);
-    const ResultMap verification = co_await std::move(task);
-    if (SessionManager::sessionGeneration() != session)
+    ResultMap verification;
+    try {
+        auto task = MarketplaceApi::verifyCheckout(*transactionId);
+        verification = co_await std::move(task);
+    } catch (const std::exception& e) {
+        if (!guard.sameSession())
+            co_return ResponseNormaliser::errorMap(kSessionEnded);
+        if (!outcomeUnknown(e))
+            throw;
+        debugLog(u"Checkout: the verification's answer was lost: "_s + QString::fromUtf8(e.what()));
+        co_return ResponseNormaliser::errorMap(kPaymentUnconfirmed);
+    }
+    if (!guard.sameSession())
         co_return ResponseNormaliser::errorMap(kSessionEnded);
     if (!isSuccess(verification))
         co_return verification;

@@ -10,10 +10,13 @@
 // `isCalculating` stays set until that one ends. An order whose payment page
 // was left without paying is kept with the cart: the next "Place Order" with
 // the same cart and choices opens the same payment link again instead of
-// placing a second order.
+// placing a second order. A placement whose answer was lost after sending
+// may have been carried out: it is not sent again by itself, and the
+// shopper is told to check the orders before placing it again.
 
 #include "api/api_types.h"
 #include "core/lifecycle.h"
+#include "storage/task_guard.h"
 
 #include <QHash>
 #include <QPointer>
@@ -122,7 +125,7 @@ private:
     void startCalculation();
     void showSnackbar(const QString& title, const QString& message, quint32 rgb) const;
     QCoro::Task<void> runPlaceOrder();
-    QCoro::Task<ResultMap> payAndVerify(QString paymentLink, ResultMap placement, quint64 session);
+    QCoro::Task<ResultMap> payAndVerify(QString paymentLink, ResultMap placement, const TaskGuard& guard);
 
     QPointer<CartService> m_cart;
     QString m_checkoutCurrency;
@@ -133,9 +136,14 @@ private:
     QHash<QString, bool> m_lockedAffiliates;
     QHash<QString, TextFieldController*> m_voucherInputs;
     QHash<QString, TextFieldController*> m_affiliateInputs;
-    bool m_isCalculating = false;
-    bool m_isPlacingOrder = false;
-    bool m_checkoutRunning = false;
     Json m_feeSummary = Json::object();
-    quint64 m_calculation = 0;   // the latest calculation's number
+    TaskScope m_tasks;
+    // Fee calculations: only the latest one's answer counts, and it holds
+    // `m_isCalculating` until it ends.
+    LatestOf m_calculations;
+    BusyFlag m_isCalculating{this, &MarketplaceCheckoutController::changed};
+    // From the sending of the order to the end of payment and verification.
+    BusyFlag m_isPlacingOrder{this, &MarketplaceCheckoutController::changed};
+    // The whole "Place Order" action (a sign-in and a calculation first).
+    BusyFlag m_checkoutRunning{this, &MarketplaceCheckoutController::changed};
 };

@@ -28,6 +28,15 @@ QString errorText(const std::exception& e)
 {
     return QString::fromUtf8(e.what());
 }
+
+// The lists are the same whoever is signed in.
+constexpr SessionBound kPublic = SessionBound::Any;
+
+// The running tasks of a kind no longer count.
+void supersede(TaskScope& tasks, LatestOf& kind)
+{
+    [[maybe_unused]] const TaskGuard dropped = tasks.latest(kind, kPublic);
+}
 } // namespace
 
 MarketplaceHomeController::MarketplaceHomeController(QObject* parent)
@@ -112,6 +121,7 @@ void MarketplaceHomeController::followSession()
 void MarketplaceHomeController::onClose()
 {
     m_searchTimer.stop();
+    m_tasks.close();
 }
 
 void MarketplaceHomeController::setUserName(const QString& name)
@@ -168,8 +178,7 @@ QCoro::Task<std::optional<QVariantList>> MarketplaceHomeController::requestSpons
 
 QCoro::Task<void> MarketplaceHomeController::fetchPublicListings()
 {
-    const quint64 generation = ++m_feedGeneration;
-    const QPointer<MarketplaceHomeController> self = this;
+    TaskGuard guard = m_tasks.latest(m_feedLoads, kPublic);
     m_isLoading = true;
     m_isLoadingMore = false;   // a further page still under way is dropped
     m_currentPage = 1;
@@ -181,7 +190,7 @@ QCoro::Task<void> MarketplaceHomeController::fetchPublicListings()
     int totalPages = m_totalPages;
     try {
         const Page page = co_await requestPage(m_searchQuery, false, 1);
-        if (!self || generation != m_feedGeneration)
+        if (!guard)
             co_return;
         if (page.counts) {
             organic = page.listings;
@@ -190,13 +199,13 @@ QCoro::Task<void> MarketplaceHomeController::fetchPublicListings()
                 hasMore = false;
         }
     } catch (const std::exception& e) {
-        if (!self || generation != m_feedGeneration)
+        if (!guard)
             co_return;
         debugLog(u"Error fetching public listings: "_s + errorText(e));
     }
 
     const auto sponsored = co_await requestSponsored();
-    if (!self || generation != m_feedGeneration)
+    if (!guard)
         co_return;
     m_sponsored = sponsored.value_or(QVariantList());
     emit sponsoredListingsChanged();
@@ -212,18 +221,18 @@ QCoro::Task<void> MarketplaceHomeController::loadMorePublicListings()
 {
     if (m_isLoadingMore || m_isLoading || !m_hasMore)
         co_return;
-    const quint64 generation = m_feedGeneration;
-    const QPointer<MarketplaceHomeController> self = this;
+    // No first page runs now; one started meanwhile drops this page.
+    TaskGuard guard = m_tasks.latest(m_feedLoads, kPublic);
     m_isLoadingMore = true;
     emit feedStateChanged();
     const int next = m_currentPage + 1;
 
     try {
         const Page page = co_await requestPage(m_searchQuery, false, next);
-        if (!self || generation != m_feedGeneration)
+        if (!guard)
             co_return;
         const auto sponsored = co_await requestSponsored();
-        if (!self || generation != m_feedGeneration)
+        if (!guard)
             co_return;
         if (!page.counts) {
             m_hasMore = false;
@@ -238,7 +247,7 @@ QCoro::Task<void> MarketplaceHomeController::loadMorePublicListings()
             }
         }
     } catch (const std::exception& e) {
-        if (!self || generation != m_feedGeneration)
+        if (!guard)
             co_return;
         debugLog(u"Error loading more public listings: "_s + errorText(e));
         m_hasMore = false;
@@ -249,10 +258,9 @@ QCoro::Task<void> MarketplaceHomeController::loadMorePublicListings()
 
 QCoro::Task<void> MarketplaceHomeController::performSearch(QString query, bool isLoadMore)
 {
-    const QPointer<MarketplaceHomeController> self = this;
     m_searchQuery = query;
     if (query.trimmed().isEmpty()) {
-        ++m_searchGeneration;   // any search under way is dropped
+        supersede(m_tasks, m_searches);   // any search under way is dropped
         m_matchingStores.clear();
         m_search->clear();
         m_searchTotal = 0;
@@ -265,17 +273,19 @@ QCoro::Task<void> MarketplaceHomeController::performSearch(QString query, bool i
         co_return;
     }
 
-    quint64 generation = m_searchGeneration;
+    if (isLoadMore && (m_isLoadingMoreSearch || !m_hasMoreSearch || m_isSearching)) {
+        // A further page only follows a first page that has come in.
+        emit searchStateChanged();
+        co_return;
+    }
+    // A new search drops the one under way; a further page is dropped by a
+    // new search started meanwhile.
+    TaskGuard guard = m_tasks.latest(m_searches, kPublic);
     if (isLoadMore) {
-        if (m_isLoadingMoreSearch || !m_hasMoreSearch) {
-            emit searchStateChanged();
-            co_return;
-        }
         m_isLoadingMoreSearch = true;
         ++m_searchPage;
         emit searchStateChanged();
     } else {
-        generation = ++m_searchGeneration;
         m_isSearching = true;
         m_isLoadingMoreSearch = false;
         m_searchPage = 1;
@@ -285,12 +295,12 @@ QCoro::Task<void> MarketplaceHomeController::performSearch(QString query, bool i
         QVariantList stores;
         try {
             const ResultMap answer = co_await MarketplaceApi::searchBusinesses(query);
-            if (!self || generation != m_searchGeneration)
+            if (!guard)
                 co_return;
             if (isSuccessWithData(answer))
                 stores = dataList(answer);
         } catch (const std::exception& e) {
-            if (!self || generation != m_searchGeneration)
+            if (!guard)
                 co_return;
             debugLog(u"Error searching businesses: "_s + errorText(e));
         }
@@ -301,10 +311,10 @@ QCoro::Task<void> MarketplaceHomeController::performSearch(QString query, bool i
     const int pageNumber = m_searchPage;
     try {
         const Page page = co_await requestPage(query, true, pageNumber);
-        if (!self || generation != m_searchGeneration)
+        if (!guard)
             co_return;
         const auto sponsored = co_await requestSponsored();
-        if (!self || generation != m_searchGeneration)
+        if (!guard)
             co_return;
         if (!page.counts) {
             if (!isLoadMore)
@@ -322,7 +332,7 @@ QCoro::Task<void> MarketplaceHomeController::performSearch(QString query, bool i
                 m_search->setListings(mixed);
         }
     } catch (const std::exception& e) {
-        if (!self || generation != m_searchGeneration)
+        if (!guard)
             co_return;
         debugLog(u"Error searching listings: "_s + errorText(e));
         if (!isLoadMore)
@@ -343,19 +353,18 @@ QCoro::Task<void> MarketplaceHomeController::loadMoreSearchResults()
 
 QCoro::Task<void> MarketplaceHomeController::fetchFeaturedAds()
 {
-    const quint64 generation = ++m_adsGeneration;
-    const QPointer<MarketplaceHomeController> self = this;
+    TaskGuard guard = m_tasks.latest(m_adsLoads, kPublic);
     m_isLoadingFeaturedAds = true;
     emit featuredAdsChanged();
     QVariantList ads;
     try {
         const ResultMap answer = co_await MarketplaceApi::getFeaturedAds();
-        if (!self || generation != m_adsGeneration)
+        if (!guard)
             co_return;
         if (isSuccessWithData(answer))
             ads = dataList(answer);
     } catch (const std::exception& e) {
-        if (!self || generation != m_adsGeneration)
+        if (!guard)
             co_return;
         debugLog(u"Error fetching featured ads: "_s + errorText(e));
     }
@@ -366,18 +375,17 @@ QCoro::Task<void> MarketplaceHomeController::fetchFeaturedAds()
 
 QCoro::Task<void> MarketplaceHomeController::fetchCategories()
 {
-    const quint64 generation = ++m_categoriesGeneration;
-    const QPointer<MarketplaceHomeController> self = this;
+    TaskGuard guard = m_tasks.latest(m_categoryLoads, kPublic);
     try {
         const ResultMap answer = co_await MarketplaceApi::getGlobalCategories();
-        if (!self || generation != m_categoriesGeneration)
+        if (!guard)
             co_return;
         if (isSuccessWithData(answer)) {
             m_categories = dataList(answer);
             emit globalCategoriesChanged();
         }
     } catch (const std::exception& e) {
-        if (self)
+        if (guard)
             debugLog(u"Error fetching categories: "_s + errorText(e));
     }
 }
@@ -407,11 +415,17 @@ QCoro::Task<void> MarketplaceHomeController::toggleFavorite(QString listingId)
 
 QCoro::Task<void> MarketplaceHomeController::logout()
 {
+    TaskGuard guard = m_tasks.start();
     try {
         co_await AuthApi::logout();
     } catch (const std::exception& e) {
         debugLog(u"Logout API error: "_s + errorText(e));
     }
+    // The sign-out completes even when the page has gone meanwhile, but
+    // never ends a session other than the one it was asked in (signed out
+    // already, and perhaps another user signed in since).
+    if (!guard.sameSession())
+        co_return;
     SessionManager::clearSession();
     Navigator::instance()->replaceAll(u"/marketplace-home"_s);
 }

@@ -4,9 +4,11 @@
 // (matching stores and listings, paged), the item-type and sort filters,
 // the marketplace tab, the listing layout and the signed-in user's values.
 //
-// Overlapping loads: each list keeps a generation counter; only the answer
-// of the latest request of a list is applied, and nothing is written after
-// the controller is gone. The search field's text goes through
+// Overlapping loads: each list is a latest-wins kind of the page's tasks;
+// only the answer of the latest request of a list is applied, and nothing
+// is written after the page has closed. The lists are the same for anyone
+// (only the favourite flags are the user's): a load is not dropped when the
+// session changes; a new signed-in session re-runs the listings instead. The search field's text goes through
 // searchTextChanged, which waits 300 ms after the last keystroke.
 //
 // The shopper's location comes from a location source the home screen
@@ -28,6 +30,7 @@
 #include "models/listing_list_model.h"
 #include "controllers/business/business_controller.h"
 #include "models/listing_record.h"
+#include "storage/task_guard.h"
 
 // The location values of a listing request; unset members are not sent.
 struct FeedLocation {
@@ -202,7 +205,6 @@ private:
     void followSession();
     std::optional<bool> currentFlag(const QString& listingId) const;
 
-    QPointer<MarketplaceHomeController> m_self{this};
     QPointer<BusinessController> m_businessController;
     ListingListModel* m_public;
     ListingListModel* m_search;
@@ -234,10 +236,12 @@ private:
     bool m_isLoadingMoreSearch = false;
     bool m_hasMoreSearch = true;
 
-    // Generations: a request's answer is applied only while its list's
-    // counter still holds the value it started with.
-    quint64 m_feedGeneration = 0;
-    quint64 m_searchGeneration = 0;
-    quint64 m_adsGeneration = 0;
-    quint64 m_categoriesGeneration = 0;
+    TaskScope m_tasks;
+    // The feed's pages (the first page and the further ones), the search's
+    // pages, the ads and the categories: a request's answer is applied only
+    // while it is the latest of its list.
+    LatestOf m_feedLoads;
+    LatestOf m_searches;
+    LatestOf m_adsLoads;
+    LatestOf m_categoryLoads;
 };

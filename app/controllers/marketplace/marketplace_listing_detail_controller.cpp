@@ -97,14 +97,21 @@ bool MarketplaceListingDetailController::isValidReferralCode(const QString& code
     return pattern.match(code.trimmed()).hasMatch();
 }
 
+void MarketplaceListingDetailController::onClose()
+{
+    m_tasks.close();
+}
+
 QCoro::Task<void> MarketplaceListingDetailController::fetchListingDetails()
 {
-    const QPointer<MarketplaceListingDetailController> self = this;
+    // The listing is the same for anyone; a sign-in from this page (to
+    // message the seller) comes back to it as it is.
+    TaskGuard guard = m_tasks.start(SessionBound::Any);
     m_isLoading = true;
     emit stateChanged();
     try {
         const ResultMap answer = co_await MarketplaceApi::getListingDetails(m_listingId);
-        if (!self)
+        if (!guard)
             co_return;
         if (isSuccessWithData(answer)) {
             const QVariant data = toVariant(answer.at("data"));
@@ -126,7 +133,7 @@ QCoro::Task<void> MarketplaceListingDetailController::fetchListingDetails()
             }
         }
     } catch (const std::exception& e) {
-        if (!self)
+        if (!guard)
             co_return;
         debugLog(u"Error fetching listing details: "_s + errorText(e));
     }
@@ -216,9 +223,13 @@ QCoro::Task<bool> MarketplaceListingDetailController::submitQuoteRequest(QString
         showMessage(u"Required"_s, u"Please enter a description of the service required."_s);
         co_return false;
     }
+    TaskGuard guard = m_tasks.start();
     QString failure = u"Failed to submit quote request."_s;
     try {
         const ResultMap answer = co_await QuotesApi::submitQuote(m_listingId, notes);
+        // Closed, signed out or another user: nothing of it is shown.
+        if (!guard)
+            co_return false;
         if (isSuccess(answer)) {
             showMessage(u"Quote Submitted"_s, u"Your quote request has been sent to the merchant."_s);
             co_return true;
@@ -226,8 +237,18 @@ QCoro::Task<bool> MarketplaceListingDetailController::submitQuoteRequest(QString
         const QString message = jsonText(answer, "message");
         if (!message.isEmpty())
             failure = message;
+    } catch (const ApiError& e) {
+        debugLog(u"MarketplaceListingDetailController error: "_s + errorText(e));
+        if (!guard)
+            co_return false;
+        // The request may have arrived though no answer came: the merchant
+        // may have it already.
+        if (e.outcomeUnknown())
+            failure = u"Could not confirm the quote request. Check your quotes before sending it again."_s;
     } catch (const std::exception& e) {
         debugLog(u"MarketplaceListingDetailController error: "_s + errorText(e));
+        if (!guard)
+            co_return false;
     }
     showMessage(u"Error"_s, failure, true);
     co_return false;
@@ -252,17 +273,19 @@ void MarketplaceListingDetailController::startQuoteRequest(const QString& text)
 {
     if (m_isSubmittingQuote)
         return;
-    m_isSubmittingQuote = true;
-    emit stateChanged();
-    auto run = [](QPointer<MarketplaceListingDetailController> self, QString text) -> QCoro::Task<void> {
-        const bool accepted = co_await self->submitQuoteRequest(text);
-        if (!self)
-            co_return;
-        self->m_isSubmittingQuote = false;
-        emit self->stateChanged();
-        emit self->quoteRequestFinished(accepted);
-    };
-    startDetached(run(this, text), u"MarketplaceListingDetailController"_s);
+    startDetached(runQuoteRequest(text), u"MarketplaceListingDetailController"_s);
+}
+
+QCoro::Task<void> MarketplaceListingDetailController::runQuoteRequest(QString text)
+{
+    TaskGuard guard = m_tasks.start(m_isSubmittingQuote);
+    if (!guard)
+        co_return;
+    const bool accepted = co_await submitQuoteRequest(text);
+    if (!guard)
+        co_return;
+    guard.release();
+    emit quoteRequestFinished(accepted);
 }
 
 void MarketplaceListingDetailController::startMessage()
@@ -279,31 +302,35 @@ void MarketplaceListingDetailController::startMessage()
     }
     if (m_isStartingChat)
         return;
-    m_isStartingChat = true;
-    emit stateChanged();
-    auto run = [](QPointer<MarketplaceListingDetailController> self, QString businessId) -> QCoro::Task<void> {
-        const std::optional<ResultMap> answer = co_await self->initiateChat(businessId);
-        if (!self)
-            co_return;
-        self->m_isStartingChat = false;
-        emit self->stateChanged();
-        if (!answer || !isSuccess(*answer)) {
-            showMessage(u"Error"_s, u"Failed to start chat"_s, true);
-            co_return;
-        }
-        // The conversation exists now; the chat page opens it once built.
-        if (!Navigator::instance()->hasRoute(u"/chat-detail"_s))
-            co_return;
-        QString conversationId;
-        const auto data = answer->find("data");
-        if (data != answer->end() && data->is_object())
-            conversationId = jsonText(*data, "id");
-        const QString title = ListingRecord::text(self->m_listing->value(u"business_name"_s)).value_or(u"Storefront"_s);
-        Navigator::instance()->open(u"/chat-detail"_s, {{u"conversation_id"_s, conversationId},
-                                                        {u"title"_s, title},
-                                                        {u"is_business"_s, false}});
-    };
-    startDetached(run(this, businessId), u"MarketplaceListingDetailController"_s);
+    startDetached(runMessage(businessId), u"MarketplaceListingDetailController"_s);
+}
+
+QCoro::Task<void> MarketplaceListingDetailController::runMessage(QString businessId)
+{
+    TaskGuard guard = m_tasks.start(m_isStartingChat);
+    if (!guard)
+        co_return;
+    const std::optional<ResultMap> answer = co_await initiateChat(businessId);
+    // The conversation is the user's who asked: after a sign-out (or with
+    // another user signed in) nothing opens and nothing is said.
+    if (!guard)
+        co_return;
+    guard.release();
+    if (!answer || !isSuccess(*answer)) {
+        showMessage(u"Error"_s, u"Failed to start chat"_s, true);
+        co_return;
+    }
+    // The conversation exists now; the chat page opens it once built.
+    if (!Navigator::instance()->hasRoute(u"/chat-detail"_s))
+        co_return;
+    QString conversationId;
+    const auto data = answer->find("data");
+    if (data != answer->end() && data->is_object())
+        conversationId = jsonText(*data, "id");
+    const QString title = ListingRecord::text(m_listing->value(u"business_name"_s)).value_or(u"Storefront"_s);
+    Navigator::instance()->open(u"/chat-detail"_s, {{u"conversation_id"_s, conversationId},
+                                                    {u"title"_s, title},
+                                                    {u"is_business"_s, false}});
 }
 
 void MarketplaceListingDetailController::visitStore()

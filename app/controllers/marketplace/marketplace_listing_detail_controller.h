@@ -10,7 +10,6 @@
 // whose onInit reads the route's arguments. Tests construct it with both.
 
 #include <QObject>
-#include <QPointer>
 #include <QString>
 #include <QVariantMap>
 #include <optional>
@@ -18,6 +17,7 @@
 
 #include "api/api_types.h"
 #include "core/lifecycle.h"
+#include "storage/task_guard.h"
 
 class MarketplaceListingDetailController : public Controller {
     Q_OBJECT
@@ -38,6 +38,7 @@ public:
     // Reads the route's "listing_id" and "ref" when not constructed with
     // them, then starts the load without waiting.
     void onInit() override;
+    void onClose() override;
 
     QString listingId() const { return m_listingId; }
     bool isLoading() const { return m_isLoading; }
@@ -66,11 +67,12 @@ public:
 
     // For QML: the same, started without waiting.
     Q_INVOKABLE void startToggleFavorite();
-    // Emits quoteRequestFinished(accepted) when the request is over.
+    // Emits quoteRequestFinished(accepted) when the request is over (not
+    // when the page closed or the session changed meanwhile).
     Q_INVOKABLE void startQuoteRequest(const QString& text);
     // "Message": a visitor is asked to sign in first (and comes back to this
     // page); a signed-in user starts the chat and opens it when the chat
-    // page exists.
+    // page exists, unless the page closed or the session changed meanwhile.
     Q_INVOKABLE void startMessage();
     // "Visit Store": the storefront of the business's subdomain, or the
     // error message when it has none.
@@ -104,8 +106,9 @@ private:
     // The cart (registered now when there is none); false when it refused.
     bool handToCart(const QVariantMap& line);
     void storeReferral();
+    QCoro::Task<void> runQuoteRequest(QString text);
+    QCoro::Task<void> runMessage(QString businessId);
 
-    QPointer<MarketplaceListingDetailController> m_self{this};
     QString m_listingId;
     std::optional<QString> m_ref;
     bool m_argumentsGiven = false;
@@ -115,6 +118,7 @@ private:
     int m_quantity = 1;
     QString m_selectedPackageName;
     double m_currentPrice = 0;
-    bool m_isSubmittingQuote = false;
-    bool m_isStartingChat = false;
+    TaskScope m_tasks;
+    BusyFlag m_isSubmittingQuote{this, &MarketplaceListingDetailController::stateChanged};
+    BusyFlag m_isStartingChat{this, &MarketplaceListingDetailController::stateChanged};
 };

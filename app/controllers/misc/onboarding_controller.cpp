@@ -92,8 +92,12 @@ QCoro::Task<void> OnboardingController::finishOnboarding()
     if (m_finishing)
         co_return;
     m_finishing = true;
+    TaskGuard guard = m_tasks.start(SessionBound::Any);
     SessionManager::setOnboardingCompleted();
     co_await applyMainWindowLimits(u"OnboardingController"_s);
+    // The page has gone meanwhile (the program is closing): nothing opens.
+    if (!guard)
+        co_return;
     // Closes this controller with its route.
     Navigator::instance()->replaceAll(u"/marketplace-home"_s);
 }

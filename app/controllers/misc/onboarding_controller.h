@@ -12,6 +12,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "core/lifecycle.h"
+#include "storage/task_guard.h"
 
 // One slide: a picture (or three composed into one scene) over a coloured
 // band, a title and a description.
@@ -66,4 +67,5 @@ private:
     int m_currentPage = 0;
     // Set while the end runs: a second press does nothing.
     bool m_finishing = false;
+    TaskScope m_tasks;
 };

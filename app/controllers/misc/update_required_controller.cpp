@@ -6,8 +6,6 @@
 #include "services/force_update_service.h"
 #include "services/platform/url_launcher.h"
 
-#include <QPointer>
-
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -37,6 +35,11 @@ void UpdateRequiredController::onInit()
 QString UpdateRequiredController::title() const { return ForceUpdateService::instance()->getUpdateTitle(); }
 QString UpdateRequiredController::message() const { return ForceUpdateService::instance()->getUpdateMessage(); }
 
+void UpdateRequiredController::onClose()
+{
+    m_tasks.close();
+}
+
 void UpdateRequiredController::openDownloadLink()
 {
     if (m_busy)
@@ -46,22 +49,22 @@ void UpdateRequiredController::openDownloadLink()
 
 QCoro::Task<void> UpdateRequiredController::launchUpdate()
 {
-    if (m_busy)
+    // The update is the same whoever is signed in.
+    TaskGuard guard = m_tasks.start(m_busy, SessionBound::Any);
+    if (!guard)
         co_return;
-    QPointer<UpdateRequiredController> self(this);
-    m_busy = true;
-    emit changed();
     const QString url = ForceUpdateService::instance()->getStoreUrl();
     try {
-        if (co_await UrlLauncher::canLaunch(url))
+        const bool can = co_await UrlLauncher::canLaunch(url);
+        if (!guard)
+            co_return;
+        if (can)
             co_await UrlLauncher::launch(url);
         else
             showFailure(u"Could not open download link: "_s + url);
     } catch (const std::exception& e) {
+        if (!guard)
+            co_return;
         showFailure(u"Error launching update link: "_s + QString::fromUtf8(e.what()));
     }
-    if (!self)
-        co_return;
-    m_busy = false;
-    emit changed();
 }

@@ -2,6 +2,7 @@
 // The update-required page: the installed version and the download button.
 
 #include "core/lifecycle.h"
+#include "storage/task_guard.h"
 
 #include <qcoro/qcorotask.h>
 
@@ -14,6 +15,7 @@ class UpdateRequiredController : public Controller {
 public:
     explicit UpdateRequiredController(QObject* parent = nullptr);
     void onInit() override;
+    void onClose() override;
 
     QString installedVersion() const { return m_installedVersion; }
     bool busy() const { return m_busy; }
@@ -29,5 +31,6 @@ signals:
 
 private:
     QString m_installedVersion;
-    bool m_busy = false;
+    TaskScope m_tasks;
+    BusyFlag m_busy{this, &UpdateRequiredController::changed};
 };

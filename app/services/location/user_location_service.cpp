@@ -179,16 +179,30 @@ QCoro::Task<void> UserLocationService::loadSavedLocation()
 
 QCoro::Task<bool> UserLocationService::detectByGps(bool force)
 {
-    // Throws on any failure of the platform; the caller falls back.
+    // Throws on any failure of the platform; the caller falls back. False
+    // as well once the service has gone (the caller asks its own guard).
+    TaskGuard guard = m_tasks.start(SessionBound::Any);
     const bool enabled = co_await Geolocator::isLocationServiceEnabled();
-    if (!enabled && force)
+    if (!guard)
+        co_return false;
+    if (!enabled && force) {
         co_await Geolocator::openLocationSettings();
+        if (!guard)
+            co_return false;
+    }
     Geolocator::Permission permission = co_await Geolocator::checkPermission();
-    if (permission == Geolocator::Permission::Denied && force)
+    if (!guard)
+        co_return false;
+    if (permission == Geolocator::Permission::Denied && force) {
         permission = co_await Geolocator::requestPermission();
+        if (!guard)
+            co_return false;
+    }
     if (permission != Geolocator::Permission::WhileInUse && permission != Geolocator::Permission::Always)
         co_return false;
     const GeoFix fix = co_await Geolocator::getCurrentPosition(m_gpsTimeLimit);
+    if (!guard)
+        co_return false;
     if (!std::isfinite(fix.latitude) || !std::isfinite(fix.longitude))
         throw engine::MethodError(u"unavailable"_s, u"The position is not a number"_s);
     setPosition(fix.latitude, fix.longitude);
@@ -197,27 +211,29 @@ QCoro::Task<bool> UserLocationService::detectByGps(bool force)
 
 QCoro::Task<bool> UserLocationService::detectLocation(bool forceGpsRequest)
 {
-    QPointer<UserLocationService> self(this);
+    TaskGuard guard = m_tasks.start(SessionBound::Any);
     setDetecting(true);
     bool found = false;
     try {
         auto gps = detectByGps(forceGpsRequest);
         found = co_await std::move(gps);
     } catch (const engine::MethodError& e) {
-        if (!self)
+        if (!guard)
             co_return false;
         debugLog(u"GPS detection failed, falling back to IP: "_s + e.code() + u": "_s + e.message());
     } catch (const std::exception& e) {
-        if (!self)
+        if (!guard)
             co_return false;
         debugLog(u"GPS detection failed, falling back to IP: "_s + QString::fromUtf8(e.what()));
     }
-    if (!self)
+    if (!guard)
         co_return false;
     if (found) {
         setLocationLabel(u"Current Location"_s);
         auto save = saveLocation(u"Current Location"_s, *m_latitude, *m_longitude);
         co_await std::move(save);
+        if (!guard)
+            co_return false;
         setDetecting(false);
         co_return true;
     }
@@ -227,11 +243,11 @@ QCoro::Task<bool> UserLocationService::detectLocation(bool forceGpsRequest)
 
 QCoro::Task<bool> UserLocationService::detectLocationByIp()
 {
-    QPointer<UserLocationService> self(this);
+    TaskGuard guard = m_tasks.start(SessionBound::Any);
     setDetecting(true);
     auto request = GeoApi::detectLocationByIp();
     const std::optional<Json> data = co_await std::move(request);
-    if (!self)
+    if (!guard)
         co_return false;
     const auto lat = data ? jsonNumber(*data, "latitude") : std::nullopt;
     const auto lng = data ? jsonNumber(*data, "longitude") : std::nullopt;
@@ -243,6 +259,8 @@ QCoro::Task<bool> UserLocationService::detectLocationByIp()
         setLocationLabel(label);
         auto save = saveLocation(label, *lat, *lng);
         co_await std::move(save);
+        if (!guard)
+            co_return false;
         setDetecting(false);
         co_return true;
     }
@@ -270,13 +288,12 @@ QCoro::Task<void> UserLocationService::saveLocation(const QString& label, double
 
 void UserLocationService::detectLocationForced()
 {
-    QPointer<UserLocationService> self(this);
-    startDetached([](QPointer<UserLocationService> self) -> QCoro::Task<void> {
+    startDetached([](UserLocationService* self, TaskGuard guard) -> QCoro::Task<void> {
         auto run = self->detectLocation(true);
         const bool found = co_await std::move(run);
-        if (self)
+        if (guard)
             emit self->forcedDetectionFinished(found);
-    }(self), u"UserLocationService forced detection"_s);
+    }(this, m_tasks.start(SessionBound::Any)), u"UserLocationService forced detection"_s);
 }
 
 QString UserLocationService::estimatedLabel(const QString& city, const QString& state, const QString& country)

@@ -15,6 +15,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "core/lifecycle.h"
+#include "storage/task_guard.h"
 
 class UserLocationService : public Controller {
     Q_OBJECT
@@ -111,4 +112,6 @@ private:
     std::optional<QString> m_city;
     std::optional<double> m_radiusKm;
     QString m_sortBy = QStringLiteral("distance_asc");
+    // The shopper's position is the same whoever is signed in.
+    TaskScope m_tasks;
 };

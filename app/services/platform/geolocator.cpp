@@ -4,7 +4,6 @@
 #include "core/log.h"
 #include "services/platform/platform_channels.h"
 
-#include <QPointer>
 #include <QVariantMap>
 
 using namespace Qt::StringLiterals;
@@ -87,7 +86,7 @@ GeolocatorRequests* GeolocatorRequests::instance()
 int GeolocatorRequests::requestPosition(int timeoutMs)
 {
     const int request = ++m_nextRequest;
-    auto run = [](QPointer<GeolocatorRequests> self, int request, int timeoutMs) -> QCoro::Task<void> {
+    auto run = [](GeolocatorRequests* self, TaskGuard guard, int request, int timeoutMs) -> QCoro::Task<void> {
         std::optional<GeoFix> position;
         try {
             auto check = Geolocator::checkPermission();
@@ -99,19 +98,17 @@ int GeolocatorRequests::requestPosition(int timeoutMs)
         } catch (const std::exception& e) {
             debugLog(u"Geolocator error: "_s + QString::fromUtf8(e.what()));
         }
-        if (!self)
+        if (!guard)
             co_return;
         const bool found = position.has_value();
         const double lat = found ? position->latitude : 0.0;
         const double lng = found ? position->longitude : 0.0;
-        // Queued: the answer never comes before requestPosition returned.
+        // Queued: the answer never comes before requestPosition returned
+        // (and never once the object has gone: it is the call's context).
         QMetaObject::invokeMethod(
-            self, [self, request, found, lat, lng] {
-                if (self)
-                    emit self->positionReady(request, found, lat, lng);
-            },
+            self, [self, request, found, lat, lng] { emit self->positionReady(request, found, lat, lng); },
             Qt::QueuedConnection);
     };
-    startDetached(run(QPointer<GeolocatorRequests>(this), request, timeoutMs), u"Geolocator"_s);
+    startDetached(run(this, m_tasks.start(SessionBound::Any), request, timeoutMs), u"Geolocator"_s);
     return request;
 }

@@ -9,6 +9,8 @@
 #include <optional>
 #include <qcoro/qcorotask.h>
 
+#include "storage/task_guard.h"
+
 struct GeoFix {
     double latitude = 0;
     double longitude = 0;
@@ -50,4 +52,6 @@ signals:
 private:
     using QObject::QObject;
     int m_nextRequest = 0;
+    // The position is the same whoever is signed in.
+    TaskScope m_tasks;
 };
