@@ -14,7 +14,6 @@
 namespace {
 
 const QString kCode = QStringLiteral("123456");
-const QString kSiteHost = QStringLiteral("vendrova.com");
 
 FakeResponse reply(int status, const QJsonObject& body)
 {
@@ -33,6 +32,7 @@ QJsonObject bodyOf(const RecordedRequest& r)
 
 struct DemoCampaigns::State {
     QString origin;
+    QString siteHost;
     ListingName listingName;
     std::mutex mutex;
     struct Account {
@@ -77,9 +77,10 @@ struct DemoCampaigns::State {
     }
 };
 
-DemoCampaigns::DemoCampaigns(QString origin, ListingName listingName) : d(std::make_shared<State>())
+DemoCampaigns::DemoCampaigns(QString origin, QString siteHost, ListingName listingName) : d(std::make_shared<State>())
 {
     d->origin = std::move(origin);
+    d->siteHost = std::move(siteHost);
     d->listingName = std::move(listingName);
 }
 
@@ -210,7 +211,7 @@ void DemoCampaigns::install(FakeBackend& backend) const
     });
     backend.on("GET", QStringLiteral("/gateway/ad-credit/complete"), [s](const RecordedRequest& r) {
         const QString ref = r.query.value(QStringLiteral("ref"));
-        QUrl back(QStringLiteral("https://%1/business/ad-campaigns/verify").arg(kSiteHost));
+        QUrl back(QStringLiteral("https://%1/business/ad-campaigns/verify").arg(s->siteHost));
         QUrlQuery query;
         std::lock_guard lock(s->mutex);
         auto it = s->payments.find(ref);

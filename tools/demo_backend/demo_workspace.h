@@ -42,7 +42,8 @@ public:
     ~DemoWorkspace();
 
     static const QList<Member>& members();
-    static const QList<Business>& businesses();
+    // The demo businesses, then those created while it runs.
+    static QList<Business> businesses();
 
     // The check digit of an EAN-13 whose first twelve digits are `first12`.
     static int ean13CheckDigit(const QString& first12);
@@ -55,6 +56,20 @@ public:
 
     // The name of a listing of the business ("" when there is none).
     QString listingName(const QString& businessId, const QString& listingId) const;
+
+    // One line of a sales rep's commission: a referred sale's commission
+    // (credit) or a payout (debit), in minor units.
+    struct CommissionEntry {
+        QString id;
+        QString description;
+        qint64 amount = 0;
+        bool credit = true;
+        qint64 at = 0;   // ms since the epoch
+    };
+    // The commission ledger of the sales rep `userId` in the business,
+    // oldest first; empty for anyone else. Its balance is the unpaid
+    // commission the administrator's list shows.
+    QList<CommissionEntry> commissionLedger(const QString& businessId, const QString& userId) const;
 
 private:
     struct State;
