@@ -1711,11 +1711,14 @@ private slots:
         const ResultMap detail = awaitTask(MarketplaceApi::getOrderDetail(orderId));
         QCOMPARE(detail["data"]["total_amount"].get<qint64>(), paid);
         QCOMPARE(int(detail["data"]["sub_orders"].size()), stores);
+        QStringList detailIds;
         for (const Json& sub : detail["data"]["sub_orders"]) {
             const int i = int(ids.indexOf(text(sub, "id")));
             QVERIFY2(i >= 0, qPrintable(text(sub, "id")));
             QCOMPARE(sameFees(sub, i), QString());
+            detailIds << text(sub, "id");
         }
+        QCOMPARE(detailIds, ids);   // in the order of the cart, as at checkout
         const ResultMap list = awaitTask(MarketplaceApi::getMySubOrders(1, QString()));
         int listed = 0;
         for (const Json& sub : list["data"]["items"]) {

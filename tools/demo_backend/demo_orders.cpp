@@ -503,7 +503,7 @@ void DemoOrders::install(FakeBackend& backend)
                     a["total_amount"] = s.value("total_amount");
                     answered[i] = a;
                 }
-                impl->subOrders[user].prepend(s);
+                impl->subOrders[user].insert(i, s);   // newest first, in the order of the cart
             }
             data["sub_orders"] = answered;
             QJsonObject rewritten = answer;
