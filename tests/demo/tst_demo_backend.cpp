@@ -1988,6 +1988,20 @@ private slots:
         QCOMPARE(locations.body.value("data").toArray().size(), 1);
         QCOMPARE(locations.body.value("data").toArray().first().toObject().value("address").toString(),
                  QStringLiteral("5 Allen Avenue"));
+        // A new business starts empty: no orders, no revenue, no ad credit.
+        const Raw orders = fetch(QStringLiteral("GET"), m_apiUrl + QStringLiteral("/business-orders?page=1&limit=20"),
+                                 SessionManager::getAuth());
+        QCOMPARE(orders.status, 200);
+        QCOMPARE(orders.body.value("data").toObject().value("items").toArray().size(), 0);
+        PaymentsController wallet;
+        awaitTask(wallet.fetchData());
+        QCOMPARE(wallet.balanceCents(), 0);
+        QVERIFY(wallet.transactions().isEmpty());
+        AdCampaignsController ads;
+        awaitTask(ads.fetchAdCreditBalance());
+        awaitTask(ads.fetchCampaigns());
+        QCOMPARE(ads.adCreditBalance(), qint64(0));
+        QVERIFY(ads.campaigns().isEmpty());
         // The answer's own token opens the workspace too.
         SessionManager::setAuth(text(created["data"], "access_token"));
         QCOMPARE(SessionManager::getBusinessId(), businessId);

@@ -66,6 +66,8 @@ struct DemoBilling::State {
         w.currency = currency.isEmpty() ? QStringLiteral("NGN") : currency;
         if (rep)
             return commissionWallet(*wallets.insert(key, w), businessId, userId);
+        if (!DemoWorkspace::isSample(businessId))
+            return *wallets.insert(key, w);   // a new business starts at 0.00
         const qint64 now = QDateTime::currentMSecsSinceEpoch();
         const qint64 hour = 3600LL * 1000;
         const struct {

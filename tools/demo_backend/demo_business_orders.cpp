@@ -117,6 +117,8 @@ struct DemoBusinessOrders::Impl {
         if (it != subOrders.end())
             return *it;
         QList<QJsonObject> list;
+        if (!DemoWorkspace::isSample(b.id))
+            return *subOrders.insert(b.id, list);   // a new business has none yet
         const qint64 t = now();
         int n = 0;
         // More paid sub-orders than one page of 20.

@@ -1,6 +1,7 @@
 #include "demo_campaigns.h"
 
 #include "demo_tokens.h"
+#include "demo_workspace.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -58,6 +59,9 @@ struct DemoCampaigns::State {
         if (it != accounts.end())
             return *it;
         Account a;
+        // A business created while the demo runs starts without ad credit.
+        if (!DemoWorkspace::isSample(businessId))
+            return *accounts.insert(businessId, a);
         a.balance = 250000;
         const QString now = QDateTime::currentDateTimeUtc().toString(Qt::ISODate);
         const QString week = QDateTime::currentDateTimeUtc().addDays(-7).toString(Qt::ISODate);

@@ -313,6 +313,14 @@ int DemoWorkspace::ean13CheckDigit(const QString& first12)
 }
 
 const QList<DemoWorkspace::Member>& DemoWorkspace::members() { return memberList(); }
+bool DemoWorkspace::isSample(const QString& businessId)
+{
+    for (const Business& b : businessList())
+        if (b.id == businessId)
+            return true;
+    return false;
+}
+
 QList<DemoWorkspace::Business> DemoWorkspace::businesses()
 {
     QList<Business> out = businessList();

@@ -48,6 +48,9 @@ public:
     static const QList<Member>& members();
     // The demo businesses, then those created while it runs.
     static QList<Business> businesses();
+    // Whether the business is one of the demo's own (with sample orders,
+    // revenue and ads), not one created while it runs (which starts empty).
+    static bool isSample(const QString& businessId);
 
     // The check digit of an EAN-13 whose first twelve digits are `first12`.
     static int ean13CheckDigit(const QString& first12);
