@@ -1949,6 +1949,34 @@ private slots:
         }
     }
 
+    // A shopper's sample quotes ask about the service they name: a
+    // requirement that fits the service, or the service asked for by name.
+    void shopperQuotesAskAboutTheirListing()
+    {
+        QVERIFY(signInAs(QStringLiteral("quotes.fit@example.org")));
+        const QList<std::pair<QString, QString>> fits{{"Deep home cleaning", "cleaning"},
+                                                      {"Fumigation", "Fumigation"},
+                                                      {"AC servicing", "split units"},
+                                                      {"Generator repair", "generator"},
+                                                      {"Plumbing visit", "sink"}};
+        const Raw mine = fetch(QStringLiteral("GET"), m_apiUrl + QStringLiteral("/quotes/my"), SessionManager::getAuth());
+        const QJsonArray quotes = mine.body.value("data").toArray();
+        QCOMPARE(quotes.size(), 6);
+        int fitting = 0;
+        for (const QJsonValue& v : quotes) {
+            const QString listing = v.toObject().value("listing_name").toString();
+            const QString notes = v.toObject().value("customer_notes").toString();
+            if (notes.isEmpty() || notes.contains(listing))
+                continue;
+            bool fits_ = false;
+            for (const auto& [thing, word] : fits)
+                fits_ = fits_ || (listing.contains(thing) && notes.contains(word, Qt::CaseInsensitive));
+            QVERIFY2(fits_, qPrintable(listing + QStringLiteral(": ") + notes));
+            ++fitting;
+        }
+        QVERIFY(fitting >= 3);
+    }
+
     // "Create store" makes the business with its first branch and its
     // creator as ADMIN: it joins the creator's memberships and its
     // workspace opens with the answer's token. A taken subdomain is

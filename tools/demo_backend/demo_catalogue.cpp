@@ -99,8 +99,15 @@ constexpr int kCategoryCount = int(std::size(kCategories));
 const int kSellers[kCategoryCount][3] = {{0, 10, 0}, {1, 1, 1}, {2, 2, 2},   {4, 6, 6},  {3, 3, 3},
                                          {7, 7, 7},  {9, 9, 9}, {11, 11, 11}, {1, 1, 1}, {5, 5, 5},
                                          {2, 2, 2},  {8, 8, 0}, {7, 7, 7},     {3, 3, 3}};
-const char* const kWords[] = {"Premium", "Fresh", "Handmade", "Classic", "Family size", "Deluxe", "Everyday", "Local",
-                              "Organic", "Express", "Mini", "Pro"};
+// The word in front of a listing's name, by the kind of thing it is.
+const char* const kFoodWords[12] = {"Fresh", "Organic", "Family size", "Local", "Premium", "Classic",
+                                    "Everyday", "Homemade", "Mini", "Deluxe", "Party", "Spicy"};
+const char* const kMadeWords[12] = {"Handmade", "Classic", "Premium", "Local", "Deluxe", "Everyday",
+                                    "Vintage", "Hand-woven", "Modern", "Elegant", "Casual", "Heritage"};
+const char* const kGoodsWords[12] = {"Premium", "Classic", "Deluxe", "Everyday", "Mini", "Pro",
+                                     "Compact", "Original", "Heavy-duty", "Genuine", "Long-life", "Portable"};
+const char* const kServiceWords[12] = {"Premium", "Express", "Pro", "Same-day", "Standard", "Weekend",
+                                       "Home", "Mobile", "Budget", "Classic", "Priority", "Evening"};
 const char* const kThings[kCategoryCount][6] = {
     {"Ofada rice 5kg", "Groundnut oil 5L", "Plantain chips", "Garri (Ijebu) 4kg", "Palm oil 2L", "Yam tubers"},
     {"Galaxy A15 128GB", "Power bank 20000mAh", "Bluetooth earbuds", "Tecno Spark 20", "USB-C charger", "Smart watch"},
@@ -124,6 +131,17 @@ const char* const kRice[6] = {"Ofada rice 5kg", "Long grain rice 10kg", "Basmati
                               "Local rice 50kg bag", "Jollof rice tray"};
 const char* const kLeather[6] = {"Leather sandals", "Leather handbag", "Leather belt", "Leather wallet",
                                  "Leather slippers", "Leather travel bag"};
+const char* const* wordsOf(int category)
+{
+    const QLatin1String name(kCategories[category][0]);
+    if (QLatin1String(kCategories[category][2]) == QLatin1String("SERVICE"))
+        return kServiceWords;
+    if (name == QLatin1String("Food & Groceries") || name == QLatin1String("Snacks & Fast Food"))
+        return kFoodWords;
+    if (name == QLatin1String("Fashion") || name == QLatin1String("Crafts & Decor"))
+        return kMadeWords;
+    return kGoodsWords;
+}
 const char* const* thingsOf(int business, int category)
 {
     if (QLatin1String(kBusinesses[business].subdomain) == QLatin1String("ricerepublic"))
@@ -163,7 +181,7 @@ DemoCatalogue::DemoCatalogue(int listingCount, const QString& origin)
         const qint64 price = (qint64(random.bounded(2, 400)) * 2500);
         QJsonObject listing{
             {"id", QStringLiteral("lst-%1").arg(i + 1, 4, 10, QLatin1Char('0'))},
-            {"name", QStringLiteral("%1 %2").arg(QLatin1String(kWords[random.bounded(12)]), QLatin1String(thingsOf(b, c)[random.bounded(6)]))},
+            {"name", QStringLiteral("%1 %2").arg(QLatin1String(wordsOf(c)[random.bounded(12)]), QLatin1String(thingsOf(b, c)[random.bounded(6)]))},
             {"description", QStringLiteral("Sold by %1. Quick delivery and friendly service.").arg(kBusinesses[b].name)},
             {"item_type", service ? "SERVICE" : "PRODUCT"},
             {"pricing_model", service && i % 3 == 0 ? "PACKAGES_TIER" : "FIXED"},

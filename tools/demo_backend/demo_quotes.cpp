@@ -57,26 +57,30 @@ struct DemoQuotes::State {
         QList<QJsonObject> list;
         if (!services.isEmpty()) {
             // Each sample asks about a service that does what it asks for:
-            // the first whose name says `what`, else the i-th service.
-            const auto about = [this](const char* what, int i) {
+            // the first whose name says `what` with its own requirement,
+            // else the i-th service, asked for by its name.
+            const auto ask = [this, &list](const char* what, int i, const char* status, const QString& notes,
+                                           qint64 price, const QString& reply, qint64 hoursAgo) {
                 for (const QJsonObject& l : services)
                     if (l.value("name").toString().contains(QLatin1String(what), Qt::CaseInsensitive))
-                        return l;
-                return services.at(i % services.size());
+                        return list.append(make(l, status, notes, price, reply, hoursAgo));
+                const QJsonObject other = services.at(i % services.size());
+                list.append(make(other, status,
+                                 notes.isEmpty() ? notes : QStringLiteral("Please quote for %1.").arg(other.value("name").toString()),
+                                 price, reply, hoursAgo));
             };
-            list << make(about("Deep home cleaning", 0), "REPLIED",
-                         QStringLiteral("Deep cleaning of a 3-bedroom flat on Saturday morning."), 4500000,
-                         QStringLiteral("Two cleaners for about five hours, materials included."), 5)
-                 << make(about("Fumigation", 1), "QUOTED",
-                         QStringLiteral("Fumigation of a 2-bedroom flat and the compound, once a month."), 1250000, {}, 20)
-                 << make(about("AC servicing", 2), "PENDING",
-                         QStringLiteral("Servicing of two split units. Can you come this week? Evenings only."), 0, {}, 2)
-                 << make(about("Braids and styling", 3), "PRICE_QUOTED", {}, 800000, QStringLiteral("Price held for 7 days."), 48)
-                 << make(about("Generator repair", 4), "ACCEPTED",
-                         QStringLiteral("Repair of a 3.5kVA generator that will not start."), 350000,
-                         QStringLiteral("See you on Monday."), 96)
-                 << make(about("Plumbing visit", 5), "REJECTED",
-                         QStringLiteral("Fix a leaking kitchen sink and a toilet cistern."), 900000, {}, 140);
+            ask("Deep home cleaning", 0, "REPLIED", QStringLiteral("Deep cleaning of a 3-bedroom flat on Saturday morning."),
+                4500000, QStringLiteral("Two cleaners for about five hours, materials included."), 5);
+            ask("Fumigation", 1, "QUOTED", QStringLiteral("Fumigation of a 2-bedroom flat and the compound, once a month."),
+                1250000, {}, 20);
+            ask("AC servicing", 2, "PENDING",
+                QStringLiteral("Servicing of two split units. Can you come this week? Evenings only."), 0, {}, 2);
+            // One without notes: the shopper asked for the price alone.
+            ask("Braids and styling", 3, "PRICE_QUOTED", {}, 800000, QStringLiteral("Price held for 7 days."), 48);
+            ask("Generator repair", 4, "ACCEPTED", QStringLiteral("Repair of a 3.5kVA generator that will not start."),
+                350000, QStringLiteral("See you on Monday."), 96);
+            ask("Plumbing visit", 5, "REJECTED", QStringLiteral("Fix a leaking kitchen sink and a toilet cistern."),
+                900000, {}, 140);
         }
         return *byUser.insert(userId, list);
     }
