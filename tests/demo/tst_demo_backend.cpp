@@ -1933,6 +1933,15 @@ private slots:
                 subcategories[c.toObject().value("id").toString()].insert(sub.toObject().value("id").toString());
         const Raw listings = fetch(QStringLiteral("GET"), m_apiUrl + QStringLiteral("/listings"), token);
         QCOMPARE(listings.body.value("data").toArray().size(), 240);
+        // The ad campaigns advertise the business's own listings.
+        QSet<QString> names;
+        for (const QJsonValue& v : listings.body.value("data").toArray())
+            names.insert(v.toObject().value("name").toString());
+        const Raw campaigns = fetch(QStringLiteral("GET"), m_apiUrl + QStringLiteral("/ad-campaigns/"), token);
+        QVERIFY(campaigns.body.value("data").toArray().size() >= 3);
+        for (const QJsonValue& v : campaigns.body.value("data").toArray())
+            QVERIFY2(names.contains(v.toObject().value("listing_name").toString()),
+                     qPrintable(v.toObject().value("listing_name").toString()));
         for (const QJsonValue& v : listings.body.value("data").toArray()) {
             const QJsonObject l = v.toObject();
             QVERIFY2(subcategories.value(l.value("global_category_id").toString())

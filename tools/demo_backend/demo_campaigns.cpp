@@ -63,17 +63,22 @@ struct DemoCampaigns::State {
         if (!DemoWorkspace::isSample(businessId))
             return *accounts.insert(businessId, a);
         a.balance = 250000;
+        // The samples advertise the business's own first listings.
+        QString names[3] = {QStringLiteral("Listing 1"), QStringLiteral("Listing 2"), QStringLiteral("Listing 3")};
+        for (const DemoWorkspace::Business& b : DemoWorkspace::businesses())
+            for (int i = 0; i < 3 && b.id == businessId && listingName; ++i)
+                names[i] = listingName(businessId, QStringLiteral("%1-lst-%2").arg(b.subdomain.left(3)).arg(i + 1, 4, 10, QLatin1Char('0')));
         const QString now = QDateTime::currentDateTimeUtc().toString(Qt::ISODate);
         const QString week = QDateTime::currentDateTimeUtc().addDays(-7).toString(Qt::ISODate);
         const QString month = QDateTime::currentDateTimeUtc().addDays(-30).toString(Qt::ISODate);
         a.campaigns = QJsonArray{
-            QJsonObject{{"id", "cmp-1"}, {"listing_name", "Premium Parboiled Rice 50kg"}, {"status", "ACTIVE"},
+            QJsonObject{{"id", "cmp-1"}, {"listing_name", names[0]}, {"status", "ACTIVE"},
                         {"impressions", 1842}, {"clicks", 63}, {"spend_cents", 6300}, {"bid_amount", 100},
                         {"daily_budget", 2000}, {"is_featured", true}, {"created_at", week}},
-            QJsonObject{{"id", "cmp-2"}, {"listing_name", "Groundnut Oil 5L"}, {"status", "PAUSED"},
+            QJsonObject{{"id", "cmp-2"}, {"listing_name", names[1]}, {"status", "PAUSED"},
                         {"impressions", 420}, {"clicks", 9}, {"bid_amount", 50}, {"daily_budget", 1000},
                         {"is_featured", false}, {"created_at", month}},
-            QJsonObject{{"id", "cmp-3"}, {"listing_name", "Sweet Plantain (bunch)"}, {"status", "COMPLETED"},
+            QJsonObject{{"id", "cmp-3"}, {"listing_name", names[2]}, {"status", "COMPLETED"},
                         {"impressions", 5210}, {"clicks", 188}, {"spend_cents", 15000}, {"bid_amount", 80},
                         {"daily_budget", 1500}, {"is_featured", false}, {"created_at", now}},
         };
