@@ -1933,10 +1933,22 @@ private slots:
                 subcategories[c.toObject().value("id").toString()].insert(sub.toObject().value("id").toString());
         const Raw listings = fetch(QStringLiteral("GET"), m_apiUrl + QStringLiteral("/listings"), token);
         QCOMPARE(listings.body.value("data").toArray().size(), 240);
-        // The ad campaigns advertise the business's own listings.
+        // The ad campaigns advertise the business's own listings, and its
+        // orders sell them at their price.
         QSet<QString> names;
-        for (const QJsonValue& v : listings.body.value("data").toArray())
+        QHash<QString, qint64> prices;
+        for (const QJsonValue& v : listings.body.value("data").toArray()) {
             names.insert(v.toObject().value("name").toString());
+            prices.insert(v.toObject().value("name").toString(), qint64(v.toObject().value("selling_price").toDouble()));
+        }
+        const Raw orders = fetch(QStringLiteral("GET"), m_apiUrl + QStringLiteral("/business-orders?page=1&limit=20"), token);
+        QCOMPARE(orders.body.value("data").toObject().value("items").toArray().size(), 20);
+        for (const QJsonValue& v : orders.body.value("data").toObject().value("items").toArray())
+            for (const QJsonValue& item : v.toObject().value("items").toArray()) {
+                const QString name = item.toObject().value("package_name").toString();
+                QVERIFY2(names.contains(name), qPrintable(name));
+                QCOMPARE(qint64(item.toObject().value("unit_price").toDouble()), prices.value(name));
+            }
         const Raw campaigns = fetch(QStringLiteral("GET"), m_apiUrl + QStringLiteral("/ad-campaigns/"), token);
         QVERIFY(campaigns.body.value("data").toArray().size() >= 3);
         for (const QJsonValue& v : campaigns.body.value("data").toArray())

@@ -120,7 +120,13 @@ int main(int argc, char** argv)
 
     // The business side of orders: samples of every status for each demo
     // business, and the business's actions on them.
-    DemoBusinessOrders businessOrders;
+    DemoBusinessOrders businessOrders([&workspace](const QString& business) {
+        QList<DemoBusinessOrders::Item> items;
+        for (const QJsonObject& l : workspace.listingsOf(business))
+            items.append({l.value("name").toString(), qint64(l.value("selling_price").toDouble()),
+                          l.value("media_urls").toArray().first().toString()});
+        return items;
+    });
     businessOrders.install(backend);
 
     // The businesses' advertising: ad credit, campaigns, funding, launch.

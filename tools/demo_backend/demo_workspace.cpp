@@ -1711,6 +1711,12 @@ QList<DemoWorkspace::CommissionEntry> DemoWorkspace::commissionLedger(const QStr
     return d->commissionOf(d->staffIdOf(userId, businessId), businessId);
 }
 
+QList<QJsonObject> DemoWorkspace::listingsOf(const QString& businessId) const
+{
+    std::lock_guard lock(d->mutex);
+    return d->rowsOf(QStringLiteral("listings"), businessId);
+}
+
 QString DemoWorkspace::listingName(const QString& businessId, const QString& listingId) const
 {
     std::lock_guard lock(d->mutex);

@@ -61,6 +61,9 @@ public:
     // to the checkout handler found there.
     void install(FakeBackend& backend);
 
+    // The listings of the business, in the order of their ids.
+    QList<QJsonObject> listingsOf(const QString& businessId) const;
+
     // The name of a listing of the business ("" when there is none).
     QString listingName(const QString& businessId, const QString& listingId) const;
 
