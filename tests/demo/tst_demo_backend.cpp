@@ -1678,6 +1678,9 @@ private slots:
         for (int i = 0; i < stores; ++i) {
             const Json sub = data["sub_orders"][i];
             QCOMPARE(sub["total_amount"].get<qint64>(), breakdowns[i]["total_amount"].get<qint64>());
+            // Paid from the wallet at once; by card once the page is paid.
+            QCOMPARE(text(sub, "status"),
+                     gateway == QLatin1String("wallet") ? QStringLiteral("PAID") : QStringLiteral("PENDING_PAYMENT"));
             ids << text(sub, "id");
             shown.insert(ids.last().left(8));
         }

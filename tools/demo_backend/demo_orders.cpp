@@ -501,6 +501,8 @@ void DemoOrders::install(FakeBackend& backend)
                     QJsonObject a = answered.at(i).toObject();
                     a["id"] = s.value("id");
                     a["total_amount"] = s.value("total_amount");
+                    if (paid)
+                        a["status"] = "PAID";   // from the wallet, at once
                     answered[i] = a;
                 }
                 impl->subOrders[user].insert(i, s);   // newest first, in the order of the cart
