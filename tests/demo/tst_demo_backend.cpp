@@ -56,6 +56,9 @@
 #include <QUrlQuery>
 #include <QNetworkAccessManager>
 #include "controllers/payments/payments_controller.h"
+#include "controllers/marketplace/marketplace_shell.h"
+#include "controllers/marketplace/payment_webview_controller.h"
+#include "components/map_viewport.h"
 #include "controllers/suppliers/restock_form_controller.h"
 #include "controllers/suppliers/restock_history_controller.h"
 #include "controllers/suppliers/suppliers_controller.h"
@@ -94,6 +97,46 @@ QString text(const Json& object, const char* key)
     return it != object.end() && it->is_string() ? QString::fromStdString(it->get<std::string>()) : QString();
 }
 
+// An answer of the demo backend read as it came: status, JSON body and the
+// redirect's target (redirects are read, never followed).
+struct Raw {
+    int status = 0;
+    QJsonObject body;
+    QByteArray bytes;
+    QString location;
+    QString contentType;
+};
+Raw fetch(const QString& method, const QString& url, const QString& token = {}, const QJsonObject& body = {})
+{
+    QNetworkRequest request{QUrl(url)};
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
+    if (!token.isEmpty())
+        request.setRawHeader("Authorization", "Bearer " + token.toUtf8());
+    const QByteArray payload = QJsonDocument(body).toJson(QJsonDocument::Compact);
+    std::unique_ptr<QNetworkReply> reply(method == QLatin1String("GET")
+                                             ? ApiClient::network()->get(request)
+                                             : ApiClient::network()->sendCustomRequest(request, method.toLatin1(), payload));
+    Raw out;
+    if (!QTest::qWaitFor([&] { return reply->isFinished(); }, 10000))
+        return out;
+    out.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    out.bytes = reply->readAll();
+    out.body = QJsonDocument::fromJson(out.bytes).object();
+    out.location = QString::fromUtf8(reply->rawHeader("Location"));
+    out.contentType = QString::fromUtf8(reply->rawHeader("Content-Type"));
+    return out;
+}
+
+// Whether `word` begins a word of `text` ("rice" in "Ofada rice", not in "Price").
+bool saysWord(const QString& text, const QString& word)
+{
+    return QRegularExpression(QStringLiteral("(^|[^\\p{L}\\p{N}])") + QRegularExpression::escape(word),
+                              QRegularExpression::CaseInsensitiveOption)
+        .match(text)
+        .hasMatch();
+}
+
 // The messages a SocketService hands on, in order.
 struct LiveInbox : QObject {
     QList<QVariantMap> messages;
@@ -115,6 +158,7 @@ class TestDemoBackend : public QObject {
     QProcess m_backend;
     QString m_apiUrl;
     QString m_socketUrl;
+    QString m_outsideUrl;
     QTemporaryDir m_dir;
     QUrl m_standPage;
     int m_databases = 0;
@@ -137,8 +181,9 @@ class TestDemoBackend : public QObject {
         return new AppDatabase(m_dir.filePath(QStringLiteral("demo-%1.db").arg(++m_databases)));
     }
 
-    // Starts a demo backend process; its API URL, empty when it did not start.
-    static QString startBackend(QProcess& process, QString* socketUrl = nullptr)
+    // Starts a demo backend process (with the environment the process was
+    // given, if any); its API URL, empty when it did not start.
+    static QString startBackend(QProcess& process, QString* socketUrl = nullptr, QString* outsideUrl = nullptr)
     {
         const QString program = qEnvironmentVariable("VENDROVA_BUILD_DIR") + QStringLiteral("/tools/vendrova_demo_backend");
         process.setProgram(program);
@@ -147,14 +192,19 @@ class TestDemoBackend : public QObject {
         if (!process.waitForStarted(10000))
             return {};
         QByteArray out;
-        // Two lines: the REST base, then the live chat's address.
-        if (!QTest::qWaitFor([&] { return (out += process.readAllStandardOutput()).count('\n') >= 2; }, 30000))
+        // Three lines: the REST base, the outside picture services, then
+        // the live chat's address.
+        if (!QTest::qWaitFor([&] { return (out += process.readAllStandardOutput()).count('\n') >= 3; }, 30000))
             return {};
-        const QString line = QString::fromUtf8(out).section(QLatin1Char('\n'), 0, 0).trimmed();
-        const QString socketLine = QString::fromUtf8(out).section(QLatin1Char('\n'), 1, 1).trimmed();
-        if (socketUrl && socketLine.startsWith(QLatin1String("socket_url=")))
-            *socketUrl = socketLine.mid(11);
-        return line.startsWith(QLatin1String("api_url=http://127.0.0.1:")) ? line.mid(8) : QString();
+        QHash<QString, QString> lines;
+        for (const QString& line : QString::fromUtf8(out).split(QLatin1Char('\n')))
+            lines.insert(line.section(QLatin1Char('='), 0, 0), line.section(QLatin1Char('='), 1).trimmed());
+        if (socketUrl)
+            *socketUrl = lines.value(QStringLiteral("socket_url"));
+        if (outsideUrl)
+            *outsideUrl = lines.value(QStringLiteral("outside_url"));
+        const QString api = lines.value(QStringLiteral("api_url"));
+        return api.startsWith(QLatin1String("http://127.0.0.1:")) ? api : QString();
     }
 
     // The user id the sign-in at `apiUrl` gives `email`.
@@ -178,13 +228,54 @@ class TestDemoBackend : public QObject {
         return answer.contains("data") ? answer["data"] : Json::object();
     }
 
+    // The rep's own revenue: the balance of the rep's wallet, its activity
+    // summed, and the business's view of the same rep, all in minor units.
+    struct RepRevenue {
+        qint64 balance = 0;
+        qint64 activity = 0;   // credits less debits
+        QString lastDescription;
+    };
+    static RepRevenue repRevenue()
+    {
+        PaymentsController rep;
+        awaitTask(rep.fetchData());
+        RepRevenue out;
+        out.balance = rep.balanceCents();
+        for (const QVariant& t : rep.transactions()) {
+            const QVariantMap m = t.toMap();
+            out.activity += (m.value("is_credit").toBool() ? 1 : -1) * m.value("amount_cents").toLongLong();
+        }
+        if (!rep.transactions().isEmpty())
+            out.lastDescription = rep.transactions().first().toMap().value("description").toString();
+        return out;
+    }
+
+    // Every listing of the marketplace feed, page by page (with the query's
+    // other keys).
+    static QList<QJsonObject> feedListings(const QString& apiUrl, QUrlQuery query = {})
+    {
+        QList<QJsonObject> out;
+        for (int page = 1; page < 20; ++page) {
+            QUrlQuery q = query;
+            q.addQueryItem(QStringLiteral("limit"), QStringLiteral("100"));
+            q.addQueryItem(QStringLiteral("page"), QString::number(page));
+            const Raw r = fetch(QStringLiteral("GET"), apiUrl + QStringLiteral("/marketplace/feed?") + q.toString(QUrl::FullyEncoded));
+            const QJsonArray data = r.body.value("data").toArray();
+            for (const QJsonValue& v : data)
+                out << v.toObject();
+            if (data.size() < 100)
+                break;
+        }
+        return out;
+    }
+
 private slots:
     void initTestCase()
     {
         QVERIFY(m_dir.isValid());
         const QString program = qEnvironmentVariable("VENDROVA_BUILD_DIR") + QStringLiteral("/tools/vendrova_demo_backend");
         QVERIFY2(QFileInfo(program).isExecutable(), qPrintable(program));
-        m_apiUrl = startBackend(m_backend, &m_socketUrl);
+        m_apiUrl = startBackend(m_backend, &m_socketUrl, &m_outsideUrl);
         QVERIFY(!m_apiUrl.isEmpty());
         qputenv("VENDROVA_API_URL", m_apiUrl.toUtf8());
         InstallationSettings::reload();
@@ -978,7 +1069,9 @@ private slots:
 
     // The administrator's sales reps with their unpaid commission; a wrong
     // code is refused, the demo code pays the rep out in full. The list is
-    // the administrator's only.
+    // the administrator's only. The rep's own revenue is the same ledger:
+    // the unpaid commission the administrator sees, before and after the
+    // payout, which shows in the rep's activity.
     void salesRepsArePaidOut()
     {
         QVERIFY(signInAs(QStringLiteral("admin@vendrova.test")));
@@ -992,7 +1085,18 @@ private slots:
         QCOMPARE(dayo.value("code").toString(), QStringLiteral("DAYO10"));
         QVERIFY(dayo.value("canPay").toBool());
         const QString id = dayo.value("id").toString();
+        const qint64 unpaid = dayo.value("unpaid").toLongLong();
+        QVERIFY(unpaid > 0);
 
+        QVERIFY(signInAs(QStringLiteral("rep@vendrova.test")));
+        RepRevenue own = repRevenue();
+        QCOMPARE(own.balance, unpaid);
+        QCOMPARE(own.activity, unpaid);
+        // The rep's sales say the same: the commission of the rep's code.
+        const ResultMap sales = awaitTask(SalesApi::fetchSalesPage(QString(), QString(), 1, 1000));
+        QCOMPARE(qint64(sales["data"]["metrics"].value("total_commission", 0.0)), unpaid);
+
+        QVERIFY(signInAs(QStringLiteral("admin@vendrova.test")));
         QVERIFY(awaitTask(reps.requestPayoutOtp(id)));
         QVERIFY(!awaitTask(reps.confirmPayout(id, QStringLiteral("000000"), QStringLiteral("wallet"))));
         QCOMPARE(Snackbar::instance()->message(), QStringLiteral("Invalid or expired OTP"));
@@ -1001,6 +1105,12 @@ private slots:
         QCOMPARE(dayo.value("unpaid").toLongLong(), 0);
         QVERIFY(!dayo.value("canPay").toBool());
         QVERIFY(!awaitTask(reps.requestPayoutOtp(id)));
+
+        QVERIFY(signInAs(QStringLiteral("rep@vendrova.test")));
+        own = repRevenue();
+        QCOMPARE(own.balance, 0);
+        QCOMPARE(own.activity, 0);
+        QCOMPARE(own.lastDescription, QStringLiteral("Commission payout"));
 
         QVERIFY(signInAs(QStringLiteral("cashier@vendrova.test")));
         SalesRepsController refused;
@@ -1078,12 +1188,20 @@ private slots:
         QVERIFY(!awaitTask(wallet.requestWithdrawal(QStringLiteral("bk-1"), before)));
         QCOMPARE(wallet.balanceCents(), before - 101500);
 
+        // A sales rep's wallet is its own: the commission not yet paid, as
+        // the administrator's list has it.
+        SalesRepsController reps;
+        awaitTask(reps.fetchSalesReps());
+        QCOMPARE(reps.salesReps().size(), 1);
+        const qint64 unpaid = SalesRepsController::card(reps.salesReps().first().toMap(), reps.currency())
+                                  .value("unpaid")
+                                  .toLongLong();
         QVERIFY(signInAs(QStringLiteral("rep@vendrova.test")));
         PaymentsController rep;
         awaitTask(rep.fetchData());
         QCOMPARE(rep.wallets().size(), 1);
-        QVERIFY(rep.balanceCents() > 0);
-        QVERIFY(rep.balanceCents() != before - 101500);
+        QVERIFY(rep.wallets().first().toMap().value("id") != wallet.wallets().first().toMap().value("id"));
+        QCOMPARE(rep.balanceCents(), unpaid);
     }
 
     // A shopper starts with sample sub-orders in every state; an order
@@ -1487,6 +1605,608 @@ private slots:
         const ResultMap start = awaitTask(KycApi::initiateVerification());
         QCOMPARE(text(start, "status"), QStringLiteral("error"));
         QVERIFY(!text(start, "message").isEmpty());
+    }
+    // One purchase told the same way everywhere: the fee calculation, the
+    // placement's answer (the success dialog), the order detail and the
+    // orders list give each sub-order the same fees and total, rounded as
+    // the calculation rounds them (a VAT of half a kobo goes up), and the
+    // order's total is the amount paid. The sub-orders' ids differ in the
+    // eight characters the success dialog shows. The test payment page
+    // returns to the program's callback with the transaction id.
+    void orderTotalIsTheAmountPaid_data()
+    {
+        QTest::addColumn<QString>("gateway");
+        QTest::addColumn<int>("stores");
+        QTest::addColumn<bool>("halfKoboVat");
+        QTest::newRow("card, one store, VAT of half a kobo") << "flutterwave" << 1 << true;
+        QTest::newRow("card, two stores") << "flutterwave" << 2 << false;
+        QTest::newRow("wallet, two stores") << "wallet" << 2 << true;
+    }
+    void orderTotalIsTheAmountPaid()
+    {
+        QFETCH(QString, gateway);
+        QFETCH(int, stores);
+        QFETCH(bool, halfKoboVat);
+        QVERIFY(signInAs(QStringLiteral("paid.%1.%2@example.org").arg(gateway).arg(stores)));
+        // Fixed-price listings of `stores` businesses; the first priced so
+        // that its VAT (7.5 %) ends in half a kobo when asked for.
+        QList<QJsonObject> chosen;
+        QSet<QString> businesses;
+        for (const QJsonObject& l : feedListings(m_apiUrl)) {
+            const qint64 price = qint64(l.value("base_price").toDouble());
+            if (l.value("pricing_model") != QLatin1String("FIXED") || businesses.contains(l.value("business_id").toString()))
+                continue;
+            if (chosen.isEmpty() && halfKoboVat != ((price * 75) % 1000 == 500))
+                continue;
+            chosen << l;
+            businesses.insert(l.value("business_id").toString());
+            if (chosen.size() == stores)
+                break;
+        }
+        QCOMPARE(chosen.size(), stores);
+        Json items = Json::array();
+        for (const QJsonObject& l : chosen) {
+            Json item = Json::object();
+            item["listing_id"] = l.value("id").toString().toStdString();
+            item["business_id"] = l.value("business_id").toString().toStdString();
+            item["quantity"] = 1;
+            item["price"] = qint64(l.value("base_price").toDouble());
+            items.push_back(item);
+        }
+        Json body = Json::object();
+        body["checkout_currency"] = "NGN";
+        body["payment_gateway"] = gateway.toStdString();
+        body["cart_items"] = items;
+
+        const ResultMap fees = awaitTask(MarketplaceApi::calculateCheckoutFees(body));
+        QCOMPARE(text(fees, "status"), QStringLiteral("success"));
+        const Json breakdowns = fees["data"]["business_breakdowns"];
+        QCOMPARE(int(breakdowns.size()), stores);
+        if (halfKoboVat) {
+            const qint64 subtotal = breakdowns[0]["subtotal"].get<qint64>();
+            QCOMPARE(breakdowns[0]["business_vat"].get<qint64>(), (subtotal * 75 + 500) / 1000);
+        }
+
+        const ResultMap placed = awaitTask(MarketplaceApi::checkout(body));
+        QCOMPARE(text(placed, "status"), QStringLiteral("success"));
+        const Json data = placed["data"];
+        const qint64 paid = data["total_amount"].get<qint64>();
+        QCOMPARE(paid, fees["data"]["total_amount"].get<qint64>());
+        QCOMPARE(int(data["sub_orders"].size()), stores);
+        QStringList ids;
+        QSet<QString> shown;
+        for (int i = 0; i < stores; ++i) {
+            const Json sub = data["sub_orders"][i];
+            QCOMPARE(sub["total_amount"].get<qint64>(), breakdowns[i]["total_amount"].get<qint64>());
+            // Paid from the wallet at once; by card once the page is paid.
+            QCOMPARE(text(sub, "status"),
+                     gateway == QLatin1String("wallet") ? QStringLiteral("PAID") : QStringLiteral("PENDING_PAYMENT"));
+            ids << text(sub, "id");
+            shown.insert(ids.last().left(8));
+        }
+        QCOMPARE(shown.size(), stores);
+        const QString orderId = text(data, "order_id");
+
+        if (gateway != QLatin1String("wallet")) {
+            // "Pay now" on the test payment page: back to the program's
+            // callback with the transaction id, which verifies.
+            const QUrl link(text(data, "payment_link"));
+            const Raw page = fetch(QStringLiteral("GET"), link.toString());
+            QCOMPARE(page.status, 200);
+            QVERIFY(page.bytes.contains("Pay now"));
+            QUrl pay(link);
+            pay.setPath(QStringLiteral("/gateway/complete"));
+            pay.setQuery(QStringLiteral("order=%1&action=pay").arg(orderId));
+            const Raw back = fetch(QStringLiteral("GET"), pay.toString());
+            const auto match = PaymentWebviewController::matchCallback(
+                QUrl(back.location), PaymentWebviewController::resolveCallback(QStringLiteral("/checkout/verify")));
+            QVERIFY2(match.reached && match.transactionId, qPrintable(back.location));
+            QCOMPARE(text(awaitTask(MarketplaceApi::verifyCheckout(*match.transactionId)), "status"), QStringLiteral("success"));
+        }
+
+        const auto sameFees = [&](const Json& sub, int i) {
+            for (const char* key : {"subtotal", "business_vat", "service_fee", "payment_gateway_fee", "service_vat", "total_amount"})
+                if (sub.value(key, qint64(-1)) != breakdowns[i].value(key, qint64(-2)))
+                    return QStringLiteral("%1 of %2: %3, not %4").arg(QLatin1String(key), text(sub, "id"))
+                        .arg(sub.value(key, qint64(-1))).arg(breakdowns[i].value(key, qint64(-2)));
+            return QString();
+        };
+        const ResultMap detail = awaitTask(MarketplaceApi::getOrderDetail(orderId));
+        QCOMPARE(detail["data"]["total_amount"].get<qint64>(), paid);
+        QCOMPARE(int(detail["data"]["sub_orders"].size()), stores);
+        QStringList detailIds;
+        for (const Json& sub : detail["data"]["sub_orders"]) {
+            const int i = int(ids.indexOf(text(sub, "id")));
+            QVERIFY2(i >= 0, qPrintable(text(sub, "id")));
+            QCOMPARE(sameFees(sub, i), QString());
+            detailIds << text(sub, "id");
+        }
+        QCOMPARE(detailIds, ids);   // in the order of the cart, as at checkout
+        const ResultMap list = awaitTask(MarketplaceApi::getMySubOrders(1, QString()));
+        int listed = 0;
+        for (const Json& sub : list["data"]["items"]) {
+            const int i = int(ids.indexOf(text(sub, "id")));
+            if (i < 0)
+                continue;
+            ++listed;
+            QCOMPARE(sameFees(sub, i), QString());
+        }
+        QCOMPARE(listed, stores);
+        // The sample orders every shopper has are priced the same way.
+        for (const Json& sub : list["data"]["items"]) {
+            qint64 lines = 0;
+            for (const Json& item : sub["items"])
+                lines += item["line_total"].get<qint64>();
+            const qint64 subtotal = sub["subtotal"].get<qint64>();
+            QCOMPARE(subtotal, lines);
+            QCOMPARE(sub["business_vat"].get<qint64>(), (subtotal * 75 + 500) / 1000);
+            QCOMPARE(sub["total_amount"].get<qint64>(),
+                     subtotal + sub["business_vat"].get<qint64>() + sub["service_fee"].get<qint64>()
+                         + sub["service_vat"].get<qint64>() + sub["payment_gateway_fee"].get<qint64>());
+        }
+    }
+
+    // A search finds the listings whose title or category says the word
+    // (at a word's start: "rice" is not in "Price"), every one of them.
+    void searchFindsWhatItSays_data()
+    {
+        QTest::addColumn<QString>("search");
+        QTest::newRow("rice") << "rice";
+        QTest::newRow("leather") << "Leather";
+        QTest::newRow("a category") << "pharmacy";
+    }
+    void searchFindsWhatItSays()
+    {
+        QFETCH(QString, search);
+        QHash<QString, QString> categoryNames;
+        const Raw categories = fetch(QStringLiteral("GET"), m_apiUrl + QStringLiteral("/marketplace/global-categories"));
+        for (const QJsonValue& c : categories.body.value("data").toArray())
+            categoryNames.insert(c.toObject().value("id").toString(), c.toObject().value("name").toString());
+        const auto says = [&](const QJsonObject& l) {
+            return saysWord(l.value("name").toString(), search)
+                || saysWord(categoryNames.value(l.value("global_category_id").toString()), search);
+        };
+        QSet<QString> expected;
+        for (const QJsonObject& l : feedListings(m_apiUrl))
+            if (says(l))
+                expected.insert(l.value("id").toString());
+        QVERIFY(!expected.isEmpty());
+        QUrlQuery query;
+        query.addQueryItem(QStringLiteral("search"), search);
+        QSet<QString> found;
+        for (const QJsonObject& l : feedListings(m_apiUrl, query)) {
+            QVERIFY2(says(l), qPrintable(l.value("name").toString()));
+            found.insert(l.value("id").toString());
+        }
+        QCOMPARE(found, expected);
+    }
+
+    // Each business sells what its name says: its listings are of its kind
+    // of shop; a rice seller's say rice, a leather works' leather.
+    void businessesSellTheirKind()
+    {
+        const QHash<QString, QStringList> kinds{
+            {"Mama Put Provisions", {"Food & Groceries", "Snacks & Fast Food"}},
+            {"Ikeja Gadget Hub", {"Phones & Gadgets", "Computers"}},
+            {"SparkleCo Cleaning", {"Home Services", "Laundry"}},
+            {"Aba Crafts & Garden", {"Crafts & Decor", "Garden & Outdoor"}},
+            {"Kano Leather Works", {"Fashion"}},
+            {"CarePoint Pharmacy", {"Health & Pharmacy"}},
+            {"Balogun Textiles", {"Fashion"}},
+            {"FixIt Repairs", {"Repairs", "Auto Care"}},
+            {"Crunchy Bites", {"Snacks & Fast Food"}},
+            {"Solar Naija", {"Energy"}},
+            {"Rice Republic", {"Food & Groceries"}},
+            {"Glow Beauty Lounge", {"Beauty"}},
+        };
+        const QHash<QString, QString> sayings{{"Rice Republic", "rice"}, {"Kano Leather Works", "Leather"}};
+        QHash<QString, QString> categoryNames;
+        const Raw categories = fetch(QStringLiteral("GET"), m_apiUrl + QStringLiteral("/marketplace/global-categories"));
+        for (const QJsonValue& c : categories.body.value("data").toArray())
+            categoryNames.insert(c.toObject().value("id").toString(), c.toObject().value("name").toString());
+        const QList<QJsonObject> all = feedListings(m_apiUrl);
+        QCOMPARE(all.size(), 120);
+        QSet<QString> sellers;
+        for (const QJsonObject& l : all) {
+            const QString business = l.value("business_name").toString();
+            const QString category = categoryNames.value(l.value("global_category_id").toString());
+            sellers.insert(business);
+            QVERIFY2(kinds.value(business).contains(category), qPrintable(business + QStringLiteral(": ") + category));
+            if (sayings.contains(business))
+                QVERIFY2(saysWord(l.value("name").toString(), sayings.value(business)), qPrintable(l.value("name").toString()));
+        }
+        QVERIFY(sellers.size() >= 10);
+    }
+
+    // Distances are measured from the shopper to the branch, and the region
+    // and radius filters keep what lies in them: under a Lagos filter every
+    // store is in Lagos and near; Kaduna's is hundreds of kilometres off.
+    void distancesAndRegions()
+    {
+        QUrlQuery lagos;
+        lagos.addQueryItem(QStringLiteral("sort_by"), QStringLiteral("distance_asc"));
+        lagos.addQueryItem(QStringLiteral("lat"), QStringLiteral("6.4541"));
+        lagos.addQueryItem(QStringLiteral("lng"), QStringLiteral("3.3947"));
+        const QList<QJsonObject> everywhere = feedListings(m_apiUrl, lagos);
+        QCOMPARE(everywhere.size(), 120);
+        double last = -1;
+        for (const QJsonObject& l : everywhere) {
+            const double km = l.value("distance_km").toDouble();
+            QVERIFY(km >= last);
+            last = km;
+            const QString state = l.value("nearest_store_location").toObject().value("state").toString();
+            if (state == QLatin1String("Lagos"))
+                QVERIFY2(km < 40, qPrintable(l.value("business_name").toString()));
+            if (l.value("business_name") == QLatin1String("Rice Republic"))
+                QVERIFY2(km > 500, qPrintable(QString::number(km)));
+        }
+
+        QUrlQuery inLagos = lagos;
+        inLagos.addQueryItem(QStringLiteral("state"), QStringLiteral("Lagos"));
+        const QList<QJsonObject> filtered = feedListings(m_apiUrl, inLagos);
+        QVERIFY(!filtered.isEmpty());
+        QVERIFY(filtered.size() < everywhere.size());
+        for (const QJsonObject& l : filtered) {
+            QCOMPARE(l.value("nearest_store_location").toObject().value("state").toString(), QStringLiteral("Lagos"));
+            QVERIFY(l.value("distance_km").toDouble() < 40);
+        }
+
+        QUrlQuery near = lagos;
+        near.addQueryItem(QStringLiteral("max_distance_km"), QStringLiteral("10.0"));
+        const QList<QJsonObject> close = feedListings(m_apiUrl, near);
+        QVERIFY(!close.isEmpty());
+        for (const QJsonObject& l : close)
+            QVERIFY(l.value("distance_km").toDouble() <= 10);
+
+        // Elsewhere: a shopper in Kaduna has Rice Republic at hand.
+        QUrlQuery kaduna;
+        kaduna.addQueryItem(QStringLiteral("lat"), QStringLiteral("10.5105"));
+        kaduna.addQueryItem(QStringLiteral("lng"), QStringLiteral("7.4165"));
+        kaduna.addQueryItem(QStringLiteral("state"), QStringLiteral("Kaduna"));
+        const QList<QJsonObject> rice = feedListings(m_apiUrl, kaduna);
+        QVERIFY(!rice.isEmpty());
+        for (const QJsonObject& l : rice) {
+            QCOMPARE(l.value("business_name").toString(), QStringLiteral("Rice Republic"));
+            QVERIFY(l.value("distance_km").toDouble() < 10);
+        }
+    }
+
+    // A shopper's name comes from the e-mail.
+    void shopperNamesComeFromTheirEmail_data()
+    {
+        QTest::addColumn<QString>("email");
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("last");
+        QTest::newRow("two words") << "ann.smith@example.org" << "Ann" << "Smith";
+        QTest::newRow("one word") << "someone@example.org" << "Someone" << "";
+        QTest::newRow("digits and capitals") << "KEMI_ojo2@example.org" << "Kemi" << "Ojo";
+    }
+    void shopperNamesComeFromTheirEmail()
+    {
+        QFETCH(QString, email);
+        QFETCH(QString, first);
+        QFETCH(QString, last);
+        QVERIFY(signInAs(email));
+        QCOMPARE(SessionManager::getUserFirstName(), first);
+        QCOMPARE(SessionManager::getUserLastName(), last);
+        QCOMPARE(text(awaitTask(AuthApi::getProfile())["data"], "first_name"), first);
+    }
+
+    // The workspace's records say what they are: staff carry the
+    // permissions of their role (so the edit dialog shows them ticked), a
+    // quote request names the listing it asks about, and every listing has
+    // the marketplace subcategory of its category.
+    void workspaceRecordsFit()
+    {
+        QVERIFY(signInAs(QStringLiteral("admin@vendrova.test")));
+        const QString token = SessionManager::getAuth();
+        const QHash<QString, QStringList> presets{
+            {"ADMIN", {"pos", "inventory", "suppliers", "sales", "salesrep", "quotes", "settings"}},
+            {"CASHIER", {"pos", "quotes"}},
+            {"INVENTORY_MANAGER", {"inventory", "suppliers"}},
+            {"SALES_REP", {"salesrep", "quotes"}},
+        };
+        const Raw staff = fetch(QStringLiteral("GET"), m_apiUrl + QStringLiteral("/staff"), token);
+        QSet<QString> roles;
+        for (const QJsonValue& v : staff.body.value("data").toArray()) {
+            const QJsonObject row = v.toObject();
+            if (row.value("user_id").toString().startsWith(QLatin1String("u-")) && presets.contains(row.value("role").toString())
+                && row.value("invite_status") == QLatin1String("ACCEPTED")) {
+                roles.insert(row.value("role").toString());
+                QStringList permissions;
+                for (const QJsonValue& p : row.value("permissions").toArray())
+                    permissions << p.toString();
+                QCOMPARE(permissions, presets.value(row.value("role").toString()));
+            }
+        }
+        QCOMPARE(roles.size(), 4);
+
+        const Raw quotes = fetch(QStringLiteral("GET"), m_apiUrl + QStringLiteral("/quotes/business"), token);
+        QCOMPARE(quotes.body.value("data").toArray().size(), 6);
+        for (const QJsonValue& v : quotes.body.value("data").toArray()) {
+            const QJsonObject q = v.toObject();
+            QVERIFY2(q.value("customer_notes").toString().contains(q.value("listing_name").toString()),
+                     qPrintable(q.value("customer_notes").toString()));
+        }
+
+        QHash<QString, QSet<QString>> subcategories;
+        const Raw categories = fetch(QStringLiteral("GET"), m_apiUrl + QStringLiteral("/marketplace/global-categories"));
+        for (const QJsonValue& c : categories.body.value("data").toArray())
+            for (const QJsonValue& sub : c.toObject().value("subcategories").toArray())
+                subcategories[c.toObject().value("id").toString()].insert(sub.toObject().value("id").toString());
+        const Raw listings = fetch(QStringLiteral("GET"), m_apiUrl + QStringLiteral("/listings"), token);
+        QCOMPARE(listings.body.value("data").toArray().size(), 240);
+        // The ad campaigns advertise the business's own listings, and its
+        // orders sell them at their price.
+        QSet<QString> names;
+        QHash<QString, qint64> prices;
+        for (const QJsonValue& v : listings.body.value("data").toArray()) {
+            names.insert(v.toObject().value("name").toString());
+            prices.insert(v.toObject().value("name").toString(), qint64(v.toObject().value("selling_price").toDouble()));
+        }
+        const Raw orders = fetch(QStringLiteral("GET"), m_apiUrl + QStringLiteral("/business-orders?page=1&limit=20"), token);
+        QCOMPARE(orders.body.value("data").toObject().value("items").toArray().size(), 20);
+        for (const QJsonValue& v : orders.body.value("data").toObject().value("items").toArray())
+            for (const QJsonValue& item : v.toObject().value("items").toArray()) {
+                const QString name = item.toObject().value("package_name").toString();
+                QVERIFY2(names.contains(name), qPrintable(name));
+                QCOMPARE(qint64(item.toObject().value("unit_price").toDouble()), prices.value(name));
+            }
+        const Raw campaigns = fetch(QStringLiteral("GET"), m_apiUrl + QStringLiteral("/ad-campaigns/"), token);
+        QVERIFY(campaigns.body.value("data").toArray().size() >= 3);
+        for (const QJsonValue& v : campaigns.body.value("data").toArray())
+            QVERIFY2(names.contains(v.toObject().value("listing_name").toString()),
+                     qPrintable(v.toObject().value("listing_name").toString()));
+        for (const QJsonValue& v : listings.body.value("data").toArray()) {
+            const QJsonObject l = v.toObject();
+            QVERIFY2(subcategories.value(l.value("global_category_id").toString())
+                         .contains(l.value("global_subcategory_id").toString()),
+                     qPrintable(l.value("name").toString()));
+            // A rep's commission is a fair share: what the business keeps
+            // lies above the cost and below the price.
+            if (l.value("affiliate_price").isDouble()) {
+                const double selling = l.value("selling_price").toDouble();
+                const double kept = l.value("affiliate_price").toDouble();
+                QVERIFY2(kept > l.value("cost_price").toDouble() && kept < selling, qPrintable(l.value("name").toString()));
+                QVERIFY((selling - kept) / selling >= 0.05 && (selling - kept) / selling <= 0.15);
+            }
+        }
+    }
+
+    // A shopper's sample quotes ask about the service they name: a
+    // requirement that fits the service, or the service asked for by name.
+    void shopperQuotesAskAboutTheirListing()
+    {
+        QVERIFY(signInAs(QStringLiteral("quotes.fit@example.org")));
+        const QList<std::pair<QString, QString>> fits{{"Deep home cleaning", "cleaning"},
+                                                      {"Fumigation", "Fumigation"},
+                                                      {"AC servicing", "split units"},
+                                                      {"Generator repair", "generator"},
+                                                      {"Plumbing visit", "sink"}};
+        const Raw mine = fetch(QStringLiteral("GET"), m_apiUrl + QStringLiteral("/quotes/my"), SessionManager::getAuth());
+        const QJsonArray quotes = mine.body.value("data").toArray();
+        QCOMPARE(quotes.size(), 6);
+        int fitting = 0;
+        for (const QJsonValue& v : quotes) {
+            const QString listing = v.toObject().value("listing_name").toString();
+            const QString notes = v.toObject().value("customer_notes").toString();
+            if (notes.isEmpty() || notes.contains(listing))
+                continue;
+            bool fits_ = false;
+            for (const auto& [thing, word] : fits)
+                fits_ = fits_ || (listing.contains(thing) && notes.contains(word, Qt::CaseInsensitive));
+            QVERIFY2(fits_, qPrintable(listing + QStringLiteral(": ") + notes));
+            ++fitting;
+        }
+        QVERIFY(fitting >= 3);
+    }
+
+    // "Create store" makes the business with its first branch and its
+    // creator as ADMIN: it joins the creator's memberships and its
+    // workspace opens with the answer's token. A taken subdomain is
+    // refused.
+    void storeIsCreated()
+    {
+        QVERIFY(signInAs(QStringLiteral("new.owner@example.org")));
+        QCOMPARE(awaitTask(BusinessApi::getMemberships())["data"].size(), size_t(0));
+        BusinessApi::TenantDetails details;
+        details.businessName = QStringLiteral("Lagos Lamps");
+        details.subdomain = QStringLiteral("lagoslamps");
+        details.defaultCurrency = QStringLiteral("NGN");
+        details.locationName = QStringLiteral("Main Store");
+        details.address = QStringLiteral("5 Allen Avenue");
+        details.formattedAddress = details.address;
+        details.state = QStringLiteral("Lagos");
+        details.city = QStringLiteral("Ikeja");
+        const ResultMap created = awaitTask(BusinessApi::createTenant(details));
+        QCOMPARE(text(created, "status"), QStringLiteral("success"));
+        const QString businessId = text(created["data"], "business_id");
+        QVERIFY(!businessId.isEmpty());
+
+        const Json memberships = awaitTask(BusinessApi::getMemberships());
+        QCOMPARE(memberships["data"].size(), size_t(1));
+        QCOMPARE(text(memberships["data"][0], "business_id"), businessId);
+        QCOMPARE(text(memberships["data"][0], "role"), QStringLiteral("ADMIN"));
+        const ResultMap switched = awaitTask(BusinessApi::switchBusiness(businessId));
+        QCOMPARE(text(switched, "status"), QStringLiteral("success"));
+        SessionManager::setAuth(text(switched, "access_token"));
+        QCOMPARE(SessionManager::getBusinessId(), businessId);
+        QCOMPARE(SessionManager::getBusinessName(), QStringLiteral("Lagos Lamps"));
+        QCOMPARE(SessionManager::getUserRole(), QStringLiteral("ADMIN"));
+        QCOMPARE(SessionManager::getUserEmail(), QStringLiteral("new.owner@example.org"));
+        QCOMPARE(text(dashboard(), "business_currency"), QStringLiteral("NGN"));
+        QCOMPARE(text(awaitTask(BusinessApi::getSettings())["data"], "name"), QStringLiteral("Lagos Lamps"));
+        const Raw locations = fetch(QStringLiteral("GET"), m_apiUrl + QStringLiteral("/locations"), SessionManager::getAuth());
+        QCOMPARE(locations.body.value("data").toArray().size(), 1);
+        QCOMPARE(locations.body.value("data").toArray().first().toObject().value("address").toString(),
+                 QStringLiteral("5 Allen Avenue"));
+        // A new business starts empty: no orders, no revenue, no ad credit.
+        const Raw orders = fetch(QStringLiteral("GET"), m_apiUrl + QStringLiteral("/business-orders?page=1&limit=20"),
+                                 SessionManager::getAuth());
+        QCOMPARE(orders.status, 200);
+        QCOMPARE(orders.body.value("data").toObject().value("items").toArray().size(), 0);
+        PaymentsController wallet;
+        awaitTask(wallet.fetchData());
+        QCOMPARE(wallet.balanceCents(), 0);
+        QVERIFY(wallet.transactions().isEmpty());
+        AdCampaignsController ads;
+        awaitTask(ads.fetchAdCreditBalance());
+        awaitTask(ads.fetchCampaigns());
+        QCOMPARE(ads.adCreditBalance(), qint64(0));
+        QVERIFY(ads.campaigns().isEmpty());
+        // The answer's own token opens the workspace too.
+        SessionManager::setAuth(text(created["data"], "access_token"));
+        QCOMPARE(SessionManager::getBusinessId(), businessId);
+
+        const ResultMap again = awaitTask(BusinessApi::createTenant(details));
+        QCOMPARE(text(again, "status"), QStringLiteral("error"));
+        QVERIFY(!text(again, "message").isEmpty());
+    }
+
+    // The outside picture services answer on 127.0.0.1 at the addresses the
+    // program builds from its settings: avatars with the name's initials
+    // on the asked-for colour, map tiles, and the default logo and banner.
+    void outsidePicturesAnswer_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("avatar") << "avatar" << QSize();
+        QTest::newRow("map tile") << "tile" << QSize(256, 256);
+        QTest::newRow("default logo") << "logo" << QSize(100, 100);
+        QTest::newRow("default banner") << "banner" << QSize(800, 300);
+    }
+    void outsidePicturesAnswer()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QSize, size);
+        QVERIFY2(m_outsideUrl.startsWith(QLatin1String("http://127.0.0.1:")), qPrintable(m_outsideUrl));
+        QVERIFY(m_outsideUrl != m_apiUrl.chopped(4));
+        for (const char* key : {"VENDROVA_AVATAR_HOST", "VENDROVA_TILE_HOST", "VENDROVA_PLACEHOLDER_IMAGE_URL"})
+            qputenv(key, m_outsideUrl.toUtf8());
+        InstallationSettings::reload();
+        auto restore = qScopeGuard([] {
+            for (const char* key : {"VENDROVA_AVATAR_HOST", "VENDROVA_TILE_HOST", "VENDROVA_PLACEHOLDER_IMAGE_URL"})
+                qunsetenv(key);
+            InstallationSettings::reload();
+        });
+        const QString url = kind == QLatin1String("avatar") ? MarketplaceShell::avatarUrl(QStringLiteral("Ada Okafor"), QString())
+                            : kind == QLatin1String("tile") ? TileMath::tileUrl(12, 2085, 1985)
+                            : kind == QLatin1String("logo") ? BusinessSettingsController::defaultLogoUrl()
+                                                            : BusinessSettingsController::defaultBannerUrl();
+        QVERIFY2(url.startsWith(m_outsideUrl + QLatin1Char('/')), qPrintable(url));
+        const Raw answer = fetch(QStringLiteral("GET"), url);
+        QCOMPARE(answer.status, 200);
+        QCOMPARE(answer.contentType, QStringLiteral("image/png"));
+        const QImage image = QImage::fromData(answer.bytes);
+        QVERIFY(!image.isNull());
+        if (size.isValid()) {
+            QCOMPARE(image.size(), size);
+            return;
+        }
+        // The avatar: a round picture in the asked-for colour (35A79C) with
+        // white initials.
+        QCOMPARE(image.width(), image.height());
+        const QColor rim = image.pixelColor(image.width() / 2, image.height() / 10);
+        QCOMPARE(rim.rgb(), QColor(0x35, 0xA7, 0x9C).rgb());
+        QCOMPARE(image.pixelColor(0, 0).alpha(), 0);
+        bool white = false;
+        for (int x = 0; x < image.width() && !white; ++x)
+            white = image.pixelColor(x, image.height() / 2).rgb() == QColor(Qt::white).rgb();
+        QVERIFY(white);
+    }
+
+    // The test payment pages return to the web site the program reads from
+    // its settings, whatever "site_host" is (the environment or the
+    // settings file), so that the program's payment page takes the
+    // transaction id: checkout and the ad-credit funding alike.
+    void paymentPagesReturnToTheSiteHost_data()
+    {
+        QTest::addColumn<QString>("environment");
+        QTest::addColumn<QString>("file");
+        QTest::newRow("built-in default") << "" << "";
+        QTest::newRow("environment") << "shop.example.test" << "";
+        QTest::newRow("environment with a port") << "127.0.0.1:8443" << "";
+        QTest::newRow("settings file") << "" << "pay.example.test";
+    }
+    void paymentPagesReturnToTheSiteHost()
+    {
+        QFETCH(QString, environment);
+        QFETCH(QString, file);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString ini = dir.filePath(QStringLiteral("vendrova.ini"));
+        {
+            QFile out(ini);
+            QVERIFY(out.open(QIODevice::WriteOnly));
+            out.write(QStringLiteral("[installation]\nsite_host = %1\n").arg(file).toUtf8());
+        }
+        // The backend and this program read the same settings.
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove(QStringLiteral("VENDROVA_SITE_HOST"));
+        if (!environment.isEmpty())
+            env.insert(QStringLiteral("VENDROVA_SITE_HOST"), environment);
+        env.insert(QStringLiteral("VENDROVA_SETTINGS_FILE"), ini);
+        QProcess other;
+        other.setProcessEnvironment(env);
+        const QString api = startBackend(other);
+        QVERIFY(!api.isEmpty());
+        auto stop = qScopeGuard([&other] {
+            ApiClient::network()->clearConnectionCache();
+            other.terminate();
+            other.waitForFinished(10000);
+        });
+        if (environment.isEmpty())
+            qunsetenv("VENDROVA_SITE_HOST");
+        else
+            qputenv("VENDROVA_SITE_HOST", environment.toUtf8());
+        qputenv("VENDROVA_SETTINGS_FILE", ini.toUtf8());
+        InstallationSettings::reload();
+        auto restore = qScopeGuard([] {
+            qunsetenv("VENDROVA_SITE_HOST");
+            qunsetenv("VENDROVA_SETTINGS_FILE");
+            InstallationSettings::reload();
+        });
+        const QString expected = !environment.isEmpty() ? environment : !file.isEmpty() ? file : QStringLiteral("vendrova.com");
+        QCOMPARE(InstallationSettings::value(QStringLiteral("site_host")), expected);
+
+        // Checkout: a shopper's order paid on the test page.
+        const Raw shopper = fetch(QStringLiteral("POST"), api + QStringLiteral("/auth/login"), {},
+                                  {{"email", "site.host@example.org"}, {"password", "any"}});
+        const QString token = shopper.body.value("access_token").toString();
+        QVERIFY(!token.isEmpty());
+        const QJsonObject listing =
+            fetch(QStringLiteral("GET"), api + QStringLiteral("/marketplace/feed?limit=1")).body.value("data").toArray().first().toObject();
+        const Raw placed = fetch(QStringLiteral("POST"), api + QStringLiteral("/marketplace/checkout"), token,
+                                 {{"checkout_currency", "NGN"},
+                                  {"payment_gateway", "flutterwave"},
+                                  {"cart_items", QJsonArray{QJsonObject{{"listing_id", listing.value("id")},
+                                                                        {"business_id", listing.value("business_id")},
+                                                                        {"quantity", 1},
+                                                                        {"price", listing.value("base_price")}}}}});
+        const QString orderId = placed.body.value("data").toObject().value("order_id").toString();
+        QVERIFY(!orderId.isEmpty());
+        const Raw paid = fetch(QStringLiteral("GET"), api.chopped(4) + QStringLiteral("/gateway/complete?order=%1&action=pay").arg(orderId));
+        const auto checkout = PaymentWebviewController::matchCallback(
+            QUrl(paid.location), PaymentWebviewController::resolveCallback(QStringLiteral("/checkout/verify")));
+        QVERIFY2(checkout.reached && checkout.transactionId, qPrintable(paid.location));
+        const Raw verified = fetch(QStringLiteral("POST"), api + QStringLiteral("/payments/checkout/verify"), token,
+                                   {{"transaction_id", *checkout.transactionId}});
+        QCOMPARE(verified.body.value("status").toString(), QStringLiteral("success"));
+
+        // Ad credit: the administrator's funding on its test page.
+        const QString admin = fetch(QStringLiteral("POST"), api + QStringLiteral("/auth/login"), {},
+                                    {{"email", "admin@vendrova.test"}, {"password", "any"}})
+                                  .body.value("access_token")
+                                  .toString();
+        const Raw funding = fetch(QStringLiteral("POST"), api + QStringLiteral("/ad-campaigns/fund/gateway/initialize"), admin,
+                                  {{"amount_cents", 10000}});
+        const QString reference = funding.body.value("data").toObject().value("reference").toString();
+        QVERIFY(!reference.isEmpty());
+        const Raw funded = fetch(QStringLiteral("GET"),
+                                 api.chopped(4) + QStringLiteral("/gateway/ad-credit/complete?ref=%1&action=pay").arg(reference));
+        const auto ads = PaymentWebviewController::matchCallback(
+            QUrl(funded.location), PaymentWebviewController::resolveCallback(QStringLiteral("/business/ad-campaigns/verify")));
+        QVERIFY2(ads.reached && ads.transactionId == reference, qPrintable(funded.location));
     }
 };
 

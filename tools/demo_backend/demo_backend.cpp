@@ -14,10 +14,16 @@
 // is live too: a Socket.IO server (demo_chat.h, run with node) whose address
 // follows on a second line, "socket_url=<url>" (empty when node or its npm
 // packages are missing); a message sent over it is answered a moment later.
+// Before it, "outside_url=<url>": a second server on 127.0.0.1 with the
+// outside picture services (avatars, map tiles, placeholder pictures,
+// demo_outside.h) for the installation settings "avatar_host", "tile_host"
+// and "placeholder_image_url". The test payment pages return to the web
+// site the program reads from the same settings ("site_host", from
+// VENDROVA_SITE_HOST or the file VENDROVA_SETTINGS_FILE names).
 //
 //   vendrova_demo_backend [--listings N]   (default 300)
 #include <QCommandLineParser>
-#include <QCoreApplication>
+#include <QGuiApplication>
 #include <QTimer>
 #include <cstdio>
 
@@ -30,17 +36,22 @@
 #include "demo_chat.h"
 #include "demo_profile.h"
 #include "demo_orders.h"
+#include "demo_outside.h"
 #include "demo_quotes.h"
 #include "demo_settings.h"
 
 #include "demo_wallets.h"
 #include "demo_workspace.h"
+#include "constants/installation_settings.h"
 #include "fake_backend.h"
 #include "shop_backend.h"
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
+    // Avatars are drawn with fonts, which need the GUI application; it
+    // never shows a window.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Vendrova demo backend"));
     parser.addHelpOption();
@@ -55,6 +66,8 @@ int main(int argc, char** argv)
 
     // The purchase road over the same listings.
     ShopBackend shop;
+    const QString siteHost = InstallationSettings::value(QStringLiteral("site_host")).trimmed();
+    shop.setSiteHost(siteHost);
     // The demo businesses' currencies among those the pickers offer.
     shop.setCurrencies({QStringLiteral("NGN"), QStringLiteral("GHS"), QStringLiteral("USD"), QStringLiteral("EUR")});
     for (const auto& v : catalogue.listings()) {
@@ -93,7 +106,9 @@ int main(int argc, char** argv)
     // wallet and withdrawals: each of the two shares the wallet routes and
     // hands the other types on to the one installed before it.
     DemoWallets::install(backend);
-    DemoBilling billing;
+    DemoBilling billing([&workspace](const QString& business, const QString& user) {
+        return workspace.commissionLedger(business, user);
+    });
     billing.install(backend);
     // The account settings (after the profile: it adds to its answer).
     DemoSettings settings;
@@ -105,20 +120,34 @@ int main(int argc, char** argv)
 
     // The business side of orders: samples of every status for each demo
     // business, and the business's actions on them.
-    DemoBusinessOrders businessOrders;
+    DemoBusinessOrders businessOrders([&workspace](const QString& business) {
+        QList<DemoBusinessOrders::Item> items;
+        for (const QJsonObject& l : workspace.listingsOf(business))
+            items.append({l.value("name").toString(), qint64(l.value("selling_price").toDouble()),
+                          l.value("media_urls").toArray().first().toString()});
+        return items;
+    });
     businessOrders.install(backend);
 
     // The businesses' advertising: ad credit, campaigns, funding, launch.
-    DemoCampaigns campaigns(backend.origin(), [&workspace](const QString& business, const QString& listing) {
+    DemoCampaigns campaigns(backend.origin(), siteHost, [&workspace](const QString& business, const QString& listing) {
         return workspace.listingName(business, listing);
     });
     campaigns.install(backend);
+    // The outside picture services, on a server of their own.
+    FakeBackend outside;
+    DemoOutside::install(outside);
+
     std::printf("api_url=%s\n", qPrintable(backend.apiUrl()));
+    std::printf("outside_url=%s\n", qPrintable(outside.origin()));
     std::printf("socket_url=%s\n", qPrintable(socketUrl));
     std::fflush(stdout);
     // The backend remembers every request for tests; forget them now and then.
     QTimer trim;
-    QObject::connect(&trim, &QTimer::timeout, [&backend] { backend.clearLog(); });
+    QObject::connect(&trim, &QTimer::timeout, [&backend, &outside] {
+        backend.clearLog();
+        outside.clearLog();
+    });
     trim.start(60000);
     return app.exec();
 }

@@ -52,16 +52,22 @@ struct DemoBilling::State {
     QHash<QString, Wallet> wallets;
     int counter = 0;
 
+    DemoBilling::CommissionLedger commission;
+
     Wallet& walletOf(const QString& businessId, const QString& userId, const QString& role, const QString& currency)
     {
         const bool rep = role == QLatin1String("SALES_REP");
         const QString key = rep ? businessId + QLatin1Char('/') + userId : businessId;
         auto it = wallets.find(key);
         if (it != wallets.end())
-            return *it;
+            return rep ? commissionWallet(*it, businessId, userId) : *it;
         Wallet w;
         w.id = QStringLiteral("wal-") + key.section(QLatin1Char('/'), 0, 0) + (rep ? QStringLiteral("-rep") : QString());
         w.currency = currency.isEmpty() ? QStringLiteral("NGN") : currency;
+        if (rep)
+            return commissionWallet(*wallets.insert(key, w), businessId, userId);
+        if (!DemoWorkspace::isSample(businessId))
+            return *wallets.insert(key, w);   // a new business starts at 0.00
         const qint64 now = QDateTime::currentMSecsSinceEpoch();
         const qint64 hour = 3600LL * 1000;
         const struct {
@@ -69,16 +75,14 @@ struct DemoBilling::State {
             qint64 amount;
             bool credit;
         } samples[] = {
-            {"Sale payout: order #1042", rep ? 125000 : 4850000, true},
-            {"Sale payout: order #1038", rep ? 62500 : 1299950, true},
-            {"Withdrawal to bank", rep ? 0 : 2500000, false},
-            {"Sale payout: order #1031", rep ? 43000 : 760000, true},
-            {"Gateway transfer fee", rep ? 0 : 5000, false},
+            {"Sale payout: order #1042", 4850000, true},
+            {"Sale payout: order #1038", 1299950, true},
+            {"Withdrawal to bank", 2500000, false},
+            {"Sale payout: order #1031", 760000, true},
+            {"Gateway transfer fee", 5000, false},
         };
         int n = 0;
         for (const auto& s : samples) {
-            if (s.amount == 0)
-                continue;
             w.balance += s.credit ? s.amount : -s.amount;
             w.transactions.append(QJsonObject{{"id", QStringLiteral("wt-%1-%2").arg(w.id).arg(n)},
                                               {"is_credit", s.credit},
@@ -92,9 +96,33 @@ struct DemoBilling::State {
         }
         return *wallets.insert(key, w);
     }
+
+    // A rep's wallet as the commission ledger has it now: the balance is
+    // the unpaid commission, the activity newest first.
+    Wallet& commissionWallet(Wallet& w, const QString& businessId, const QString& userId)
+    {
+        w.balance = 0;
+        w.transactions = QJsonArray();
+        for (const DemoWorkspace::CommissionEntry& e : commission ? commission(businessId, userId)
+                                                                  : QList<DemoWorkspace::CommissionEntry>()) {
+            w.balance += e.credit ? e.amount : -e.amount;
+            w.transactions.prepend(QJsonObject{{"id", e.id},
+                                               {"is_credit", e.credit},
+                                               {"type", e.credit ? "CREDIT" : "DEBIT"},
+                                               {"amount_cents", e.amount},
+                                               {"currency", w.currency},
+                                               {"description", e.description},
+                                               {"created_at", iso(e.at)}});
+        }
+        w.balance = std::max<qint64>(0, w.balance);
+        return w;
+    }
 };
 
-DemoBilling::DemoBilling() : d(std::make_shared<State>()) {}
+DemoBilling::DemoBilling(CommissionLedger commission) : d(std::make_shared<State>())
+{
+    d->commission = std::move(commission);
+}
 DemoBilling::~DemoBilling() = default;
 
 void DemoBilling::install(FakeBackend& backend)

@@ -5,15 +5,22 @@
 // wallets ("payments/wallet/list", "payments/wallet/transactions") answer
 // here only for the type "business" and hand every other request to the
 // handler installed on the same route before (the shopper's wallets).
-// Withdrawals are kept in memory while the program runs.
+// Withdrawals are kept in memory while the program runs. A sales rep's
+// wallet is the rep's commission ledger (the workspace's): the same unpaid
+// commission the administrator's list of sales reps shows.
 
+#include "demo_workspace.h"
+
+#include <functional>
 #include <memory>
 
 class FakeBackend;
 
 class DemoBilling {
 public:
-    DemoBilling();
+    using CommissionLedger =
+        std::function<QList<DemoWorkspace::CommissionEntry>(const QString& businessId, const QString& userId)>;
+    explicit DemoBilling(CommissionLedger commission);
     ~DemoBilling();
     // Install after the routes it may hand on to.
     void install(FakeBackend& backend);

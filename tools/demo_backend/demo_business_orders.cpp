@@ -28,10 +28,6 @@ constexpr qint64 kDay = 24 * kHour;
 
 const char* const kCustomers[] = {"Chioma Eze", "Tunde Bakare", "Kwame Mensah", "Aisha Bello", "Efua Owusu",
                                   "Emeka Obi",  "Ngozi Adeyemi", "Yaw Boateng", "Fatima Sani", "Kofi Asante"};
-const char* const kPackages[] = {"Jollof Rice Tray", "Ankara Fabric (6 yards)", "Shea Butter 500 g",
-                                 "Plantain Chips Carton", "Kente Stole", "Palm Oil 5 L", "Custom Logo Design"};
-const qint64 kPrices[] = {1250000, 2400000, 450000, 980000, 3500000, 1575050, 7500000};
-
 } // namespace
 
 struct DemoBusinessOrders::Impl {
@@ -40,6 +36,7 @@ struct DemoBusinessOrders::Impl {
     QHash<QString, QList<QJsonObject>> subOrders;
     QHash<QString, QJsonArray> timelines;
     int counter = 0;
+    DemoBusinessOrders::Catalogue catalogue;
 
     static qint64 now() { return QDateTime::currentMSecsSinceEpoch(); }
 
@@ -49,19 +46,23 @@ struct DemoBusinessOrders::Impl {
             {"event_type", type}, {"actor_type", actor}, {"description", description}, {"created_at", iso(at)}});
     }
 
-    QJsonObject make(const DemoWorkspace::Business& b, int n, const QString& status, qint64 created)
+    QJsonObject make(const DemoWorkspace::Business& b, const QList<DemoBusinessOrders::Item>& listings, int n,
+                     const QString& status, qint64 created)
     {
-        const int p = n % 7;
+        const DemoBusinessOrders::Item sold =
+            listings.isEmpty() ? DemoBusinessOrders::Item{QStringLiteral("Item"), 100000, {}} : listings.at((n * 7) % listings.size());
         const int quantity = 1 + n % 3;
-        QJsonObject item{{"package_name", kPackages[p]},
+        QJsonObject item{{"package_name", sold.name},
                          {"quantity", quantity},
-                         {"unit_price", kPrices[p]},
-                         {"total_price", kPrices[p] * quantity},
-                         {"media_url", QJsonValue::Null}};
-        if (p == 6)
-            item["quote_details"] = QJsonObject{{"customer_notes", "Two colour variants, vector files please."},
-                                                {"seller_reply", "Three concepts, two rounds of changes, delivered as SVG and PNG."}};
-        const qint64 subtotal = kPrices[p] * quantity;
+                         {"unit_price", sold.price},
+                         {"total_price", sold.price * quantity},
+                         {"media_url", sold.picture.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(sold.picture)}};
+        // Every seventh was bought at a price agreed in a quote.
+        if (n % 7 == 6)
+            item["quote_details"] = QJsonObject{
+                {"customer_notes", QStringLiteral("%1 of %2, delivered to our office on Friday.").arg(quantity).arg(sold.name)},
+                {"seller_reply", "Delivered in one trip; the price includes delivery."}};
+        const qint64 subtotal = sold.price * quantity;
         const qint64 vat = qint64(double(subtotal) * b.vat / 100.0 + 0.5);
         const qint64 fee = subtotal / 100;
         const int id = ++counter;
@@ -117,25 +118,31 @@ struct DemoBusinessOrders::Impl {
         if (it != subOrders.end())
             return *it;
         QList<QJsonObject> list;
+        if (!DemoWorkspace::isSample(b.id))
+            return *subOrders.insert(b.id, list);   // a new business has none yet
+        const QList<DemoBusinessOrders::Item> listings = catalogue ? catalogue(b.id) : QList<DemoBusinessOrders::Item>();
+        const auto make = [this, &b, &listings](int n, const QString& status, qint64 created) {
+            return this->make(b, listings, n, status, created);
+        };
         const qint64 t = now();
         int n = 0;
         // More paid sub-orders than one page of 20.
         for (int i = 0; i < 24; ++i, ++n)
-            list.append(make(b, n, "PAID", t - (i + 1) * 5 * kHour));
+            list.append(make(n, "PAID", t - (i + 1) * 5 * kHour));
         for (int i = 0; i < 3; ++i, ++n)
-            list.append(make(b, n, "SHIPPED", t - (i + 2) * kDay));
+            list.append(make(n, "SHIPPED", t - (i + 2) * kDay));
         // The customer asks for more time on the first in transit.
         list[24]["extension_status"] = "PENDING";
         list[24]["requested_extension_days"] = 5;
         list[24]["extension_count"] = 1;
         event(list[24]["id"].toString(), "EXTENSION_REQUESTED", "BUYER", "The buyer asked for 5 more days.", t - 3 * kHour);
         for (int i = 0; i < 2; ++i, ++n)
-            list.append(make(b, n, "DELIVERED", t - (i + 4) * kDay));
-        list.append(make(b, n++, "COMPLETED", t - 9 * kDay));
+            list.append(make(n, "DELIVERED", t - (i + 4) * kDay));
+        list.append(make(n++, "COMPLETED", t - 9 * kDay));
         // Two disputes: one the buyer opened and waits for the seller, one
         // the AI gave to the buyer (the seller may escalate).
         for (int i = 0; i < 2; ++i, ++n) {
-            QJsonObject s = make(b, n, "DISPUTED", t - (i + 6) * kDay);
+            QJsonObject s = make(n, "DISPUTED", t - (i + 6) * kDay);
             const QString disputeId = QStringLiteral("bdsp-%1-%2").arg(b.id).arg(i + 1);
             s["active_dispute"] = i == 0 ? QJsonObject{{"id", disputeId},
                                                        {"initiator", "BUYER"},
@@ -149,8 +156,8 @@ struct DemoBusinessOrders::Impl {
             event(s["id"].toString(), "DISPUTE_OPENED", "BUYER", "The buyer opened a dispute.", t - (i + 1) * kDay);
             list.append(s);
         }
-        list.append(make(b, n++, "CANCELLED", t - 12 * kDay));
-        list.append(make(b, n++, "PENDING", t - 2 * kHour));
+        list.append(make(n++, "CANCELLED", t - 12 * kDay));
+        list.append(make(n++, "PENDING", t - 2 * kHour));
         return *subOrders.insert(b.id, list);
     }
 
@@ -164,7 +171,10 @@ struct DemoBusinessOrders::Impl {
     }
 };
 
-DemoBusinessOrders::DemoBusinessOrders() : d(std::make_shared<Impl>()) { }
+DemoBusinessOrders::DemoBusinessOrders(Catalogue catalogue) : d(std::make_shared<Impl>())
+{
+    d->catalogue = std::move(catalogue);
+}
 DemoBusinessOrders::~DemoBusinessOrders() = default;
 
 void DemoBusinessOrders::install(FakeBackend& backend)

@@ -1,6 +1,7 @@
 #include "demo_campaigns.h"
 
 #include "demo_tokens.h"
+#include "demo_workspace.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -14,7 +15,6 @@
 namespace {
 
 const QString kCode = QStringLiteral("123456");
-const QString kSiteHost = QStringLiteral("vendrova.com");
 
 FakeResponse reply(int status, const QJsonObject& body)
 {
@@ -33,6 +33,7 @@ QJsonObject bodyOf(const RecordedRequest& r)
 
 struct DemoCampaigns::State {
     QString origin;
+    QString siteHost;
     ListingName listingName;
     std::mutex mutex;
     struct Account {
@@ -58,18 +59,26 @@ struct DemoCampaigns::State {
         if (it != accounts.end())
             return *it;
         Account a;
+        // A business created while the demo runs starts without ad credit.
+        if (!DemoWorkspace::isSample(businessId))
+            return *accounts.insert(businessId, a);
         a.balance = 250000;
+        // The samples advertise the business's own first listings.
+        QString names[3] = {QStringLiteral("Listing 1"), QStringLiteral("Listing 2"), QStringLiteral("Listing 3")};
+        for (const DemoWorkspace::Business& b : DemoWorkspace::businesses())
+            for (int i = 0; i < 3 && b.id == businessId && listingName; ++i)
+                names[i] = listingName(businessId, QStringLiteral("%1-lst-%2").arg(b.subdomain.left(3)).arg(i + 1, 4, 10, QLatin1Char('0')));
         const QString now = QDateTime::currentDateTimeUtc().toString(Qt::ISODate);
         const QString week = QDateTime::currentDateTimeUtc().addDays(-7).toString(Qt::ISODate);
         const QString month = QDateTime::currentDateTimeUtc().addDays(-30).toString(Qt::ISODate);
         a.campaigns = QJsonArray{
-            QJsonObject{{"id", "cmp-1"}, {"listing_name", "Premium Parboiled Rice 50kg"}, {"status", "ACTIVE"},
+            QJsonObject{{"id", "cmp-1"}, {"listing_name", names[0]}, {"status", "ACTIVE"},
                         {"impressions", 1842}, {"clicks", 63}, {"spend_cents", 6300}, {"bid_amount", 100},
                         {"daily_budget", 2000}, {"is_featured", true}, {"created_at", week}},
-            QJsonObject{{"id", "cmp-2"}, {"listing_name", "Groundnut Oil 5L"}, {"status", "PAUSED"},
+            QJsonObject{{"id", "cmp-2"}, {"listing_name", names[1]}, {"status", "PAUSED"},
                         {"impressions", 420}, {"clicks", 9}, {"bid_amount", 50}, {"daily_budget", 1000},
                         {"is_featured", false}, {"created_at", month}},
-            QJsonObject{{"id", "cmp-3"}, {"listing_name", "Sweet Plantain (bunch)"}, {"status", "COMPLETED"},
+            QJsonObject{{"id", "cmp-3"}, {"listing_name", names[2]}, {"status", "COMPLETED"},
                         {"impressions", 5210}, {"clicks", 188}, {"spend_cents", 15000}, {"bid_amount", 80},
                         {"daily_budget", 1500}, {"is_featured", false}, {"created_at", now}},
         };
@@ -77,9 +86,10 @@ struct DemoCampaigns::State {
     }
 };
 
-DemoCampaigns::DemoCampaigns(QString origin, ListingName listingName) : d(std::make_shared<State>())
+DemoCampaigns::DemoCampaigns(QString origin, QString siteHost, ListingName listingName) : d(std::make_shared<State>())
 {
     d->origin = std::move(origin);
+    d->siteHost = std::move(siteHost);
     d->listingName = std::move(listingName);
 }
 
@@ -210,7 +220,7 @@ void DemoCampaigns::install(FakeBackend& backend) const
     });
     backend.on("GET", QStringLiteral("/gateway/ad-credit/complete"), [s](const RecordedRequest& r) {
         const QString ref = r.query.value(QStringLiteral("ref"));
-        QUrl back(QStringLiteral("https://%1/business/ad-campaigns/verify").arg(kSiteHost));
+        QUrl back(QStringLiteral("https://%1/business/ad-campaigns/verify").arg(s->siteHost));
         QUrlQuery query;
         std::lock_guard lock(s->mutex);
         auto it = s->payments.find(ref);

@@ -16,8 +16,9 @@ class DemoCampaigns {
 public:
     // A listing's name from its business and id ("" when unknown).
     using ListingName = std::function<QString(const QString& businessId, const QString& listingId)>;
-    // `origin`: the backend's own address, for the gateway page's link.
-    DemoCampaigns(QString origin, ListingName listingName);
+    // `origin`: the backend's own address, for the gateway page's link;
+    // `siteHost`: the program's web site, on which its callback lies.
+    DemoCampaigns(QString origin, QString siteHost, ListingName listingName);
     void install(FakeBackend& backend) const;
 
 private:

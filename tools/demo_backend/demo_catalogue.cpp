@@ -36,14 +36,53 @@ QJsonArray marked(const QJsonArray& listings, const QSet<QString>& favorites)
     return out;
 }
 
-const char* const kBusinesses[][3] = {
-    {"Mama Put Provisions", "mamaput", "Lagos"},   {"Ikeja Gadget Hub", "ikejagadgets", "Lagos"},
-    {"SparkleCo Cleaning", "sparkleco", "Abuja"},  {"Aba Crafts", "abacrafts", "Abia"},
-    {"Kano Leather Works", "kanoleather", "Kano"}, {"Mile 12 Market", "mile12", "Lagos"},
-    {"Balogun Textiles", "balogun", "Lagos"},      {"FixIt Repairs", "fixit", "Oyo"},
-    {"Crunchy Bites", "crunchy", "Rivers"},        {"Solar Naija", "solarnaija", "Enugu"},
-    {"Rice Republic", "ricerepublic", "Kaduna"},   {"Glow Beauty Lounge", "glowbeauty", "Lagos"},
+// Each business with its home: the branch its listings are sold from.
+struct Seller {
+    const char* name;
+    const char* subdomain;
+    const char* city;
+    const char* state;
+    double latitude, longitude;
 };
+const Seller kBusinesses[] = {
+    {"Mama Put Provisions", "mamaput", "Surulere", "Lagos", 6.4969, 3.3535},
+    {"Ikeja Gadget Hub", "ikejagadgets", "Ikeja", "Lagos", 6.6018, 3.3515},
+    {"SparkleCo Cleaning", "sparkleco", "Abuja", "Federal Capital Territory", 9.0765, 7.3986},
+    {"Aba Crafts & Garden", "abacrafts", "Aba", "Abia", 5.1066, 7.3667},
+    {"Kano Leather Works", "kanoleather", "Kano", "Kano", 12.0022, 8.5920},
+    {"CarePoint Pharmacy", "carepoint", "Lekki", "Lagos", 6.4474, 3.4723},
+    {"Balogun Textiles", "balogun", "Lagos", "Lagos", 6.4541, 3.3947},
+    {"FixIt Repairs", "fixit", "Ibadan", "Oyo", 7.3775, 3.9470},
+    {"Crunchy Bites", "crunchy", "Port Harcourt", "Rivers", 4.8156, 7.0498},
+    {"Solar Naija", "solarnaija", "Enugu", "Enugu", 6.4584, 7.5464},
+    {"Rice Republic", "ricerepublic", "Kaduna", "Kaduna", 10.5105, 7.4165},
+    {"Glow Beauty Lounge", "glowbeauty", "Yaba", "Lagos", 6.5095, 3.3711},
+};
+constexpr int kBusinessCount = int(std::size(kBusinesses));
+// Where a shopper without a position of their own is taken to be: the
+// centre of Lagos, as the demo's location guess says.
+constexpr double kDefaultLatitude = 6.4541, kDefaultLongitude = 3.3947;
+
+// Kilometres between two positions (great-circle distance).
+double kilometres(double lat1, double lng1, double lat2, double lng2)
+{
+    constexpr double rad = 3.14159265358979323846 / 180.0;
+    const double a = std::pow(std::sin((lat2 - lat1) * rad / 2), 2)
+                     + std::cos(lat1 * rad) * std::cos(lat2 * rad) * std::pow(std::sin((lng2 - lng1) * rad / 2), 2);
+    return 6371.0 * 2 * std::atan2(std::sqrt(a), std::sqrt(1 - a));
+}
+
+// Whether `text` holds `word` at the start of one of its words ("rice" is in
+// "Ofada rice 5kg", not in "Price list").
+bool saysWord(const QString& text, const QString& word)
+{
+    for (qsizetype at = text.indexOf(word, 0, Qt::CaseInsensitive); at >= 0;
+         at = text.indexOf(word, at + 1, Qt::CaseInsensitive))
+        if (at == 0 || !text.at(at - 1).isLetterOrNumber())
+            return true;
+    return false;
+}
+
 // Icon names are those the program's icon table knows.
 const char* const kCategories[][3] = {
     {"Food & Groceries", "restaurant", "PRODUCT"},      {"Phones & Gadgets", "devices", "PRODUCT"},
@@ -55,11 +94,20 @@ const char* const kCategories[][3] = {
     {"Auto Care", "directions_car", "SERVICE"},         {"Garden & Outdoor", "yard", "PRODUCT"},
 };
 constexpr int kCategoryCount = int(std::size(kCategories));
-// The businesses (indexes of kBusinesses) that sell in each category.
-const int kSellers[kCategoryCount][3] = {{0, 5, 10}, {1, 1, 9}, {2, 2, 7}, {4, 6, 6},   {3, 3, 6},  {7, 7, 1}, {9, 9, 1},
-                                         {11, 11, 4}, {1, 1, 9}, {0, 5, 11}, {2, 2, 6}, {8, 8, 0}, {7, 7, 9}, {3, 5, 10}};
-const char* const kWords[] = {"Premium", "Fresh", "Handmade", "Classic", "Family size", "Deluxe", "Everyday", "Local",
-                              "Organic", "Express", "Mini", "Pro"};
+// The businesses (indexes of kBusinesses) that sell in each category: each
+// sells what its name says.
+const int kSellers[kCategoryCount][3] = {{0, 10, 0}, {1, 1, 1}, {2, 2, 2},   {4, 6, 6},  {3, 3, 3},
+                                         {7, 7, 7},  {9, 9, 9}, {11, 11, 11}, {1, 1, 1}, {5, 5, 5},
+                                         {2, 2, 2},  {8, 8, 0}, {7, 7, 7},     {3, 3, 3}};
+// The word in front of a listing's name, by the kind of thing it is.
+const char* const kFoodWords[12] = {"Fresh", "Organic", "Family size", "Local", "Premium", "Classic",
+                                    "Everyday", "Homemade", "Mini", "Deluxe", "Party", "Spicy"};
+const char* const kMadeWords[12] = {"Handmade", "Classic", "Premium", "Local", "Deluxe", "Everyday",
+                                    "Vintage", "Hand-woven", "Modern", "Elegant", "Casual", "Heritage"};
+const char* const kGoodsWords[12] = {"Premium", "Classic", "Deluxe", "Everyday", "Mini", "Pro",
+                                     "Compact", "Original", "Heavy-duty", "Genuine", "Long-life", "Portable"};
+const char* const kServiceWords[12] = {"Premium", "Express", "Pro", "Same-day", "Standard", "Weekend",
+                                       "Home", "Mobile", "Budget", "Classic", "Priority", "Evening"};
 const char* const kThings[kCategoryCount][6] = {
     {"Ofada rice 5kg", "Groundnut oil 5L", "Plantain chips", "Garri (Ijebu) 4kg", "Palm oil 2L", "Yam tubers"},
     {"Galaxy A15 128GB", "Power bank 20000mAh", "Bluetooth earbuds", "Tecno Spark 20", "USB-C charger", "Smart watch"},
@@ -76,17 +124,43 @@ const char* const kThings[kCategoryCount][6] = {
     {"Car wash", "Oil change", "Wheel alignment", "Car detailing", "Battery check", "AC regas"},
     {"Potted plant", "Garden hose 20m", "Lawn mower service", "Flower seeds", "Garden chair", "Watering can"},
 };
+// What a business sells in a category when it is not the category's
+// general range: a rice seller's groceries are rice, a leather works'
+// fashion is leather.
+const char* const kRice[6] = {"Ofada rice 5kg", "Long grain rice 10kg", "Basmati rice 5kg", "Brown rice 2kg",
+                              "Local rice 50kg bag", "Jollof rice tray"};
+const char* const kLeather[6] = {"Leather sandals", "Leather handbag", "Leather belt", "Leather wallet",
+                                 "Leather slippers", "Leather travel bag"};
+const char* const* wordsOf(int category)
+{
+    const QLatin1String name(kCategories[category][0]);
+    if (QLatin1String(kCategories[category][2]) == QLatin1String("SERVICE"))
+        return kServiceWords;
+    if (name == QLatin1String("Food & Groceries") || name == QLatin1String("Snacks & Fast Food"))
+        return kFoodWords;
+    if (name == QLatin1String("Fashion") || name == QLatin1String("Crafts & Decor"))
+        return kMadeWords;
+    return kGoodsWords;
+}
+const char* const* thingsOf(int business, int category)
+{
+    if (QLatin1String(kBusinesses[business].subdomain) == QLatin1String("ricerepublic"))
+        return kRice;
+    if (QLatin1String(kBusinesses[business].subdomain) == QLatin1String("kanoleather"))
+        return kLeather;
+    return kThings[category];
+}
 } // namespace
 
 DemoCatalogue::DemoCatalogue(int listingCount, const QString& origin)
 {
     QRandomGenerator random(20261214);
-    for (int b = 0; b < 12; ++b) {
+    for (int b = 0; b < kBusinessCount; ++b) {
         m_businesses.append(QJsonObject{{"id", QStringLiteral("biz-%1").arg(b + 1)},
-                                        {"name", kBusinesses[b][0]},
-                                        {"subdomain", kBusinesses[b][1]},
+                                        {"name", kBusinesses[b].name},
+                                        {"subdomain", kBusinesses[b].subdomain},
                                         {"business_code", QStringLiteral("VN-%1").arg(100 + b * 7)},
-                                        {"description", QStringLiteral("Serving %1 and beyond.").arg(kBusinesses[b][2])},
+                                        {"description", QStringLiteral("Serving %1 and beyond.").arg(kBusinesses[b].city)},
                                         {"logo_url", QStringLiteral("%1/pictures/%2.png").arg(origin).arg(500 + b)}});
     }
     for (int c = 0; c < kCategoryCount; ++c) {
@@ -107,22 +181,28 @@ DemoCatalogue::DemoCatalogue(int listingCount, const QString& origin)
         const qint64 price = (qint64(random.bounded(2, 400)) * 2500);
         QJsonObject listing{
             {"id", QStringLiteral("lst-%1").arg(i + 1, 4, 10, QLatin1Char('0'))},
-            {"name", QStringLiteral("%1 %2").arg(QLatin1String(kWords[random.bounded(12)]), QLatin1String(kThings[c][random.bounded(6)]))},
-            {"description", QStringLiteral("Sold by %1. Quick delivery and friendly service.").arg(kBusinesses[b][0])},
+            {"name", QStringLiteral("%1 %2").arg(QLatin1String(wordsOf(c)[random.bounded(12)]), QLatin1String(thingsOf(b, c)[random.bounded(6)]))},
+            {"description", QStringLiteral("Sold by %1. Quick delivery and friendly service.").arg(kBusinesses[b].name)},
             {"item_type", service ? "SERVICE" : "PRODUCT"},
             {"pricing_model", service && i % 3 == 0 ? "PACKAGES_TIER" : "FIXED"},
             {"base_price", double(price)},
             {"business_id", QStringLiteral("biz-%1").arg(b + 1)},
-            {"business_name", kBusinesses[b][0]},
-            {"business_subdomain", kBusinesses[b][1]},
+            {"business_name", kBusinesses[b].name},
+            {"business_subdomain", kBusinesses[b].subdomain},
             {"business_currency", "NGN"},
             {"global_category_id", QStringLiteral("gc-%1").arg(c + 1)},
             {"image_url", i % 17 == 16 ? QString() : QStringLiteral("%1/pictures/%2.png").arg(origin).arg(i)},
             {"average_rating", i % 4 == 0 ? 0.0 : std::round((3.0 + random.bounded(2.0)) * 10) / 10},
             {"reviews_count", i % 4 == 0 ? 0 : int(random.bounded(1, 120))},
             {"is_favorite", false},
-            {"nearest_store_location", QJsonObject{{"state", kBusinesses[b][2]}}},
-            {"distance_km", std::round(random.bounded(40.0) * 100) / 100},
+            // The branch it is sold from, a little way from the business's
+            // centre; "distance_km" is measured from the shopper (feedPage).
+            {"nearest_store_location", QJsonObject{{"city", kBusinesses[b].city},
+                                                   {"state", kBusinesses[b].state},
+                                                   {"country", "Nigeria"},
+                                                   {"latitude", kBusinesses[b].latitude + ((i * 37) % 41 - 20) / 1000.0},
+                                                   {"longitude", kBusinesses[b].longitude + ((i * 53) % 41 - 20) / 1000.0}}},
+            {"distance_km", 0.0},   // set below
             {"created_at", QStringLiteral("2026-12-%1T10:00:00").arg(1 + i % 13, 2, 10, QLatin1Char('0'))},
         };
         if (i % 3 == 1)
@@ -133,6 +213,12 @@ DemoCatalogue::DemoCatalogue(int listingCount, const QString& origin)
             listing["reviews"] = QJsonArray{QJsonObject{{"user_name", "Chioma"}, {"rating", 5}, {"comment", "Great value."},
                                                         {"created_at", "2026-12-02T09:30:00Z"}},
                                             QJsonObject{{"user_name", "Tunde"}, {"rating", 3}, {"created_at", "2026-11-20T18:00:00Z"}}};
+        {
+            // From the default position until a feed says where the shopper is.
+            const QJsonObject place = listing["nearest_store_location"].toObject();
+            listing["distance_km"] = std::round(kilometres(kDefaultLatitude, kDefaultLongitude, place["latitude"].toDouble(),
+                                                           place["longitude"].toDouble()) * 100) / 100;
+        }
         listing["category_id"] = QStringLiteral("sc-%1").arg(c + 1);
         if (listing["pricing_model"] == QLatin1String("PACKAGES_TIER"))
             listing["packages"] = QJsonArray{QJsonObject{{"name", "Basic"}, {"price", double(price)}},
@@ -154,19 +240,41 @@ DemoCatalogue::DemoCatalogue(int listingCount, const QString& origin)
 
 QJsonObject DemoCatalogue::feedPage(const QMap<QString, QString>& query, const QSet<QString>& favorites) const
 {
-    const QString search = query.value(QStringLiteral("search")).trimmed();
+    const QString search = query.value(QStringLiteral("search")).simplified();
     const QString type = query.value(QStringLiteral("item_type"));
     const QString category = query.value(QStringLiteral("global_category_id"));
+    // The shopper's position (else the default one) and region filters.
+    bool hasLat = false, hasLng = false;
+    const double lat = query.value(QStringLiteral("lat")).toDouble(&hasLat);
+    const double lng = query.value(QStringLiteral("lng")).toDouble(&hasLng);
+    const bool positioned = hasLat && hasLng && std::isfinite(lat) && std::isfinite(lng);
+    bool hasRadius = false;
+    const double radius = query.value(QStringLiteral("max_distance_km")).toDouble(&hasRadius);
+    const auto matches = [&query](const QJsonObject& place, const char* key) {
+        const QString wanted = query.value(QLatin1String(key)).trimmed();
+        return wanted.isEmpty() || place.value(QLatin1String(key)).toString().compare(wanted, Qt::CaseInsensitive) == 0;
+    };
     QList<QJsonObject> found;
     for (const auto& v : m_listings) {
-        const QJsonObject l = v.toObject();
-        if (!search.isEmpty() && !l["name"].toString().contains(search, Qt::CaseInsensitive)
-            && !l["business_name"].toString().contains(search, Qt::CaseInsensitive))
-            continue;
+        QJsonObject l = v.toObject();
+        // A search finds the listings whose title or category says it.
+        if (!search.isEmpty()) {
+            const int c = std::clamp(l["global_category_id"].toString().section(u'-', 1).toInt(), 1, kCategoryCount) - 1;
+            if (!saysWord(l["name"].toString(), search) && !saysWord(QLatin1String(kCategories[c][0]), search))
+                continue;
+        }
         if (!type.isEmpty() && type != QLatin1String("STORE") && l["item_type"].toString() != type)
             continue;
         if (!category.isEmpty() && l["global_category_id"].toString() != category)
             continue;
+        const QJsonObject place = l["nearest_store_location"].toObject();
+        if (!matches(place, "country") || !matches(place, "state") || !matches(place, "city"))
+            continue;
+        const double km = kilometres(positioned ? lat : kDefaultLatitude, positioned ? lng : kDefaultLongitude,
+                                     place["latitude"].toDouble(), place["longitude"].toDouble());
+        if (hasRadius && radius > 0 && km > radius)
+            continue;
+        l["distance_km"] = std::round(km * 100) / 100;
         found.append(l);
     }
     const QString sort = query.value(QStringLiteral("sort_by"));

@@ -2,6 +2,7 @@
 
 #include "demo_tokens.h"
 #include "fake_backend.h"
+#include "shop_backend.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -9,6 +10,7 @@
 #include <QJsonObject>
 #include <QList>
 #include <QSet>
+#include <QUuid>
 #include <mutex>
 
 namespace {
@@ -24,6 +26,15 @@ FakeResponse failure(int status, const QString& message)
 QString iso(qint64 ms) { return QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC).toString(Qt::ISODate); }
 constexpr qint64 kHour = 3600LL * 1000;
 constexpr qint64 kDay = 24 * kHour;
+
+// Sub-order ids look like the backend's (UUIDs), so that the first eight
+// characters the success dialog shows tell two sub-orders apart; made from
+// a fixed namespace, they are the same on every start.
+QString subOrderId(int n)
+{
+    static const QUuid space = QUuid::fromString(QStringLiteral("{6f1c2a94-3b7e-5d21-9c48-0e5a7b3d9f12}"));
+    return QUuid::createUuidV5(space, QStringLiteral("sub-order-%1").arg(n)).toString(QUuid::WithoutBraces);
+}
 
 } // namespace
 
@@ -48,11 +59,19 @@ struct DemoOrders::Impl {
                                                  {"created_at", iso(at)}});
     }
 
-    QJsonObject item(const QJsonObject& listing, int quantity, bool reviewed = false) const
+    // A line of `listing`, at its package's price when `package` names one.
+    QJsonObject item(const QJsonObject& listing, int quantity, bool reviewed = false, const QString& package = {}) const
     {
-        const qint64 unit = qint64(listing.value("base_price").toDouble());
+        qint64 unit = qint64(listing.value("base_price").toDouble());
+        QString name = listing.value("name").toString();
+        for (const QJsonValue& p : listing.value("packages").toArray()) {
+            if (!package.isEmpty() && p.toObject().value("name").toString() == package) {
+                unit = qint64(p.toObject().value("price").toDouble());
+                name += QStringLiteral(" (%1)").arg(package);
+            }
+        }
         return QJsonObject{{"listing_id", listing.value("id")},
-                           {"listing_name", listing.value("name")},
+                           {"listing_name", name},
                            {"quantity", quantity},
                            {"unit_price_at_sale", unit},
                            {"line_total", unit * quantity},
@@ -60,33 +79,43 @@ struct DemoOrders::Impl {
                            {"reviewed", reviewed}};
     }
 
-    // A sub-order of `items` (all of one business) in `status`.
+    // A sub-order of `items` (all of one business) in `status`, with the
+    // fees the checkout charged for them (the same calculation, rounded the
+    // same way): VAT, the service fee and its VAT, and the gateway's fee
+    // unless it was paid from the wallet.
     QJsonObject subOrder(const QString& orderId, const QString& status, const QJsonArray& items, const QString& currency,
-                         qint64 created)
+                         qint64 created, const QString& gateway = QStringLiteral("flutterwave"))
     {
         const QJsonObject first = items.first().toObject();
         QJsonObject listing;
         for (const QJsonValue& v : listings)
             if (v.toObject().value("id") == first.value("listing_id"))
                 listing = v.toObject();
-        qint64 subtotal = 0;
-        for (const QJsonValue& v : items)
-            subtotal += v.toObject().value("line_total").toInteger();
-        const qint64 vat = subtotal * 75 / 1000;
-        const qint64 fee = subtotal / 50;
+        QList<ShopBackend::OrderLine> lines;
+        for (const QJsonValue& v : items) {
+            ShopBackend::OrderLine line;
+            line.listingId = v.toObject().value("listing_id").toString();
+            line.businessId = listing.value("business_id").toString();
+            line.quantity = v.toObject().value("quantity").toInt();
+            line.unitPrice = v.toObject().value("unit_price_at_sale").toInteger();
+            lines.append(line);
+        }
+        const QJsonObject fees =
+            ShopBackend::fees(lines, gateway).value("business_breakdowns").toArray().first().toObject();
         const int n = ++counter;
-        return QJsonObject{{"id", QStringLiteral("so-demo-%1").arg(n)},
+        return QJsonObject{{"id", subOrderId(n)},
                            {"order_id", orderId},
                            {"order_num", QStringLiteral("SO-%1").arg(20250 + n)},
                            {"status", status},
                            {"business_id", listing.value("business_id")},
                            {"business_name", listing.value("business_name")},
                            {"business_currency", currency},
-                           {"subtotal", subtotal},
-                           {"business_vat", vat},
-                           {"service_fee", fee},
-                           {"payment_gateway_fee", 0},
-                           {"total_amount", subtotal + vat + fee},
+                           {"subtotal", fees.value("subtotal")},
+                           {"business_vat", fees.value("business_vat")},
+                           {"service_fee", fees.value("service_fee")},
+                           {"service_vat", fees.value("service_vat")},
+                           {"payment_gateway_fee", fees.value("payment_gateway_fee")},
+                           {"total_amount", fees.value("total_amount")},
                            {"items", items},
                            {"delivery_pin", QStringLiteral("%1").arg(1000 + (n * 7919) % 9000)},
                            {"created_at", iso(created)},
@@ -122,6 +151,15 @@ struct DemoOrders::Impl {
         QList<QJsonObject>& list = subOrders[user];
         const qint64 t = now();
         const auto L = [this](int i) { return listings.at(i % listings.size()).toObject(); };
+        // The k-th listing from `i` on of the business that sells L(i): a
+        // sub-order's lines are all of one business.
+        const auto S = [this, &L](int i, int k) {
+            const QJsonValue business = L(i).value("business_id");
+            for (int j = i; j < i + listings.size(); ++j)
+                if (L(j).value("business_id") == business && k-- == 0)
+                    return L(j);
+            return L(i);
+        };
         const auto make = [&](const QString& status, QJsonArray items, qint64 created) {
             const QString orderId = QStringLiteral("ord-demo-%1").arg(counter + 1);
             orderOwner.insert(orderId, user);
@@ -132,7 +170,7 @@ struct DemoOrders::Impl {
             return s;
         };
         QJsonObject pending = make("PENDING", {item(L(0), 1)}, t - 2 * kHour);
-        QJsonObject paid = make("PAID", {item(L(1), 2), item(L(2), 1)}, t - kDay);
+        QJsonObject paid = make("PAID", {item(S(1, 0), 2), item(S(1, 1), 1)}, t - kDay);
         paid["auto_confirm_at"] = iso(t + 5 * kDay);
         QJsonObject shipped = make("SHIPPED", {item(L(3), 1)}, t - 3 * kDay);
         shipped["auto_confirm_at"] = iso(t + 30 * kHour);
@@ -143,7 +181,7 @@ struct DemoOrders::Impl {
         extension["extension_count"] = 1;
         extension["requested_extension_days"] = 5;
         event(extension.value("id").toString(), "EXTENSION_REQUESTED", "BUYER", "Asked for 5 more days.", t - kDay);
-        QJsonObject delivered = make("DELIVERED", {item(L(5), 1), item(L(6), 1), item(L(7), 2), item(L(8), 1), item(L(9), 1)},
+        QJsonObject delivered = make("DELIVERED", {item(S(5, 0), 1), item(S(5, 1), 1), item(S(5, 2), 2), item(S(5, 3), 1), item(S(5, 4), 1)},
                                      t - 4 * kDay);
         delivered["delivered_at"] = iso(t - kDay);
         delivered["auto_complete_at"] = iso(t + 2 * kDay);
@@ -424,12 +462,13 @@ void DemoOrders::install(FakeBackend& backend)
             if (response.status < 200 || response.status > 299 || answer.value("status") != QLatin1String("success")
                 || user.isEmpty())
                 return response;
-            const QJsonObject data = answer.value("data").toObject();
+            QJsonObject data = answer.value("data").toObject();
             const QJsonObject body = QJsonDocument::fromJson(r.body).object();
             if (body.value("is_pos").toBool())
                 return response;   // a counter sale, not the shopper's
             const QString orderId = data.value("order_id").toString();
             const QString currency = data.value("checkout_currency").toString(QStringLiteral("NGN"));
+            const QString gateway = body.value("payment_gateway").toString();
             const bool paid = !data.contains("payment_link");
             std::lock_guard lock(impl->mutex);
             impl->seed(user);
@@ -445,17 +484,33 @@ void DemoOrders::install(FakeBackend& backend)
                     const QString business = l.toObject().value("business_id").toString();
                     if (!businesses.contains(business))
                         businesses.append(business);
-                    lines[business].append(impl->item(l.toObject(), std::max(1, line.value("quantity").toInt())));
+                    lines[business].append(impl->item(l.toObject(), std::max(1, line.value("quantity").toInt()), false,
+                                                      line.value("selected_package_name").toString()));
                 }
             }
             const qint64 t = Impl::now();
-            for (const QString& business : businesses) {
-                QJsonObject s = impl->subOrder(orderId, QStringLiteral("PENDING"), lines.value(business), currency, t);
+            // The answer names the sub-orders by the ids the order pages use.
+            QJsonArray answered = data.value("sub_orders").toArray();
+            for (int i = 0; i < businesses.size(); ++i) {
+                QJsonObject s = impl->subOrder(orderId, QStringLiteral("PENDING"), lines.value(businesses.at(i)), currency,
+                                               t, gateway);
                 impl->event(s.value("id").toString(), "ORDER_PLACED", "BUYER", "Order placed.", t);
                 if (paid)
                     impl->markPaid(s, t);
-                impl->subOrders[user].prepend(s);
+                if (i < answered.size()) {
+                    QJsonObject a = answered.at(i).toObject();
+                    a["id"] = s.value("id");
+                    a["total_amount"] = s.value("total_amount");
+                    if (paid)
+                        a["status"] = "PAID";   // from the wallet, at once
+                    answered[i] = a;
+                }
+                impl->subOrders[user].insert(i, s);   // newest first, in the order of the cart
             }
+            data["sub_orders"] = answered;
+            QJsonObject rewritten = answer;
+            rewritten["data"] = data;
+            response.body = QJsonDocument(rewritten).toJson(QJsonDocument::Compact);
             return response;
         });
     }

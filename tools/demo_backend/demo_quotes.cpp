@@ -56,14 +56,31 @@ struct DemoQuotes::State {
             return *it;
         QList<QJsonObject> list;
         if (!services.isEmpty()) {
-            const auto at = [this](int i) { return services.at(i % services.size()); };
-            list << make(at(0), "REPLIED", QStringLiteral("Deep cleaning of a 3-bedroom flat on Saturday morning."), 4500000,
-                         QStringLiteral("Two cleaners for about five hours, materials included."), 5)
-                 << make(at(1), "QUOTED", QStringLiteral("Monthly visit for the garden and the gutters."), 1250000, {}, 20)
-                 << make(at(2), "PENDING", QStringLiteral("Can you come this week? Evenings only."), 0, {}, 2)
-                 << make(at(3), "PRICE_QUOTED", {}, 800000, QStringLiteral("Price held for 7 days."), 48)
-                 << make(at(4), "ACCEPTED", QStringLiteral("Repair of a standing fan."), 350000, QStringLiteral("See you on Monday."), 96)
-                 << make(at(5), "REJECTED", QStringLiteral("Installation of two ceiling lights."), 900000, {}, 140);
+            // Each sample asks about a service that does what it asks for:
+            // the first whose name says `what` with its own requirement,
+            // else the i-th service, asked for by its name.
+            const auto ask = [this, &list](const char* what, int i, const char* status, const QString& notes,
+                                           qint64 price, const QString& reply, qint64 hoursAgo) {
+                for (const QJsonObject& l : services)
+                    if (l.value("name").toString().contains(QLatin1String(what), Qt::CaseInsensitive))
+                        return list.append(make(l, status, notes, price, reply, hoursAgo));
+                const QJsonObject other = services.at(i % services.size());
+                list.append(make(other, status,
+                                 notes.isEmpty() ? notes : QStringLiteral("Please quote for %1.").arg(other.value("name").toString()),
+                                 price, reply, hoursAgo));
+            };
+            ask("Deep home cleaning", 0, "REPLIED", QStringLiteral("Deep cleaning of a 3-bedroom flat on Saturday morning."),
+                4500000, QStringLiteral("Two cleaners for about five hours, materials included."), 5);
+            ask("Fumigation", 1, "QUOTED", QStringLiteral("Fumigation of a 2-bedroom flat and the compound, once a month."),
+                1250000, {}, 20);
+            ask("AC servicing", 2, "PENDING",
+                QStringLiteral("Servicing of two split units. Can you come this week? Evenings only."), 0, {}, 2);
+            // One without notes: the shopper asked for the price alone.
+            ask("Braids and styling", 3, "PRICE_QUOTED", {}, 800000, QStringLiteral("Price held for 7 days."), 48);
+            ask("Generator repair", 4, "ACCEPTED", QStringLiteral("Repair of a 3.5kVA generator that will not start."),
+                350000, QStringLiteral("See you on Monday."), 96);
+            ask("Plumbing visit", 5, "REJECTED", QStringLiteral("Fix a leaking kitchen sink and a toilet cistern."),
+                900000, {}, 140);
         }
         return *byUser.insert(userId, list);
     }

@@ -12,9 +12,11 @@
 #include <QJsonDocument>
 #include <QMap>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QUrl>
 #include <cmath>
 #include <functional>
+#include <list>
 #include <mutex>
 
 namespace {
@@ -94,9 +96,27 @@ const QList<Member>& memberList()
     return list;
 }
 
+// The businesses created while the demo runs ("Create store") and their
+// members: each creator is its ADMIN. Guarded by their own lock; a node of
+// the list never moves, so a pointer to a business stays good.
+struct Created {
+    std::mutex mutex;
+    std::list<Business> businesses;
+    QHash<QString, QList<DemoWorkspace::Membership>> memberships;   // user id -> memberships
+};
+Created& created()
+{
+    static Created c;
+    return c;
+}
+
 const Business* businessById(const QString& id)
 {
     for (const Business& b : businessList())
+        if (b.id == id)
+            return &b;
+    std::lock_guard lock(created().mutex);
+    for (const Business& b : created().businesses)
         if (b.id == id)
             return &b;
     return nullptr;
@@ -111,6 +131,25 @@ const Member* memberById(const QString& id)
 QString roleOf(const Member& m, const QString& businessId)
 {
     for (const auto& ms : m.memberships)
+        if (ms.businessId == businessId)
+            return ms.role;
+    return {};
+}
+// Every business the user belongs to: a demo member's, then those the
+// user created.
+QList<DemoWorkspace::Membership> membershipsOf(const QString& userId)
+{
+    QList<DemoWorkspace::Membership> out;
+    if (const Member* m = memberById(userId))
+        out = m->memberships;
+    std::lock_guard lock(created().mutex);
+    out += created().memberships.value(userId);
+    return out;
+}
+// The user's role in the business; empty for someone who is not a member.
+QString roleIn(const QString& userId, const QString& businessId)
+{
+    for (const auto& ms : membershipsOf(userId))
         if (ms.businessId == businessId)
             return ms.role;
     return {};
@@ -195,6 +234,33 @@ const char* const kAdaCustomers[10] = {"Chioma Eze", "Tunde Bakare", "Ngozi Obi"
 const char* const kAccraCustomers[10] = {"Akosua Asante", "Kwame Darko", "Efua Mensah", "Kojo Appiah", "Abena Owusu",
                                          "Yaa Asantewaa", "Kwesi Arthur", "Adwoa Boateng", "Kofi Annan Jr", "Esi Quaye"};
 
+// The permissions each role is given: the presets the staff dialogs tick.
+QJsonArray permissionsOf(const QString& role)
+{
+    if (role == QLatin1String("ADMIN"))
+        return {"pos", "inventory", "suppliers", "sales", "salesrep", "quotes", "settings"};
+    if (role == QLatin1String("CASHIER"))
+        return {"pos", "quotes"};
+    if (role == QLatin1String("INVENTORY_MANAGER"))
+        return {"inventory", "suppliers"};
+    if (role == QLatin1String("SALES_REP"))
+        return {"salesrep", "quotes"};
+    return {};
+}
+
+// A shopper's name from the e-mail: "ann.smith@example.org" is Ann Smith,
+// "someone@example.org" Someone.
+QPair<QString, QString> nameOfEmail(const QString& email)
+{
+    static const QRegularExpression separators(QStringLiteral("[^\\p{L}]+"));
+    QStringList words = email.section(QLatin1Char('@'), 0, 0).split(separators, Qt::SkipEmptyParts);
+    for (QString& w : words)
+        w = w.left(1).toUpper() + w.mid(1).toLower();
+    if (words.isEmpty())
+        words << QStringLiteral("Shopper");
+    return {words.first(), words.mid(1).join(QLatin1Char(' '))};
+}
+
 // A registered marketplace user a business may link as its customer.
 struct Shopper {
     const char* id;
@@ -247,7 +313,21 @@ int DemoWorkspace::ean13CheckDigit(const QString& first12)
 }
 
 const QList<DemoWorkspace::Member>& DemoWorkspace::members() { return memberList(); }
-const QList<DemoWorkspace::Business>& DemoWorkspace::businesses() { return businessList(); }
+bool DemoWorkspace::isSample(const QString& businessId)
+{
+    for (const Business& b : businessList())
+        if (b.id == businessId)
+            return true;
+    return false;
+}
+
+QList<DemoWorkspace::Business> DemoWorkspace::businesses()
+{
+    QList<Business> out = businessList();
+    std::lock_guard lock(created().mutex);
+    out.append(QList<Business>(created().businesses.cbegin(), created().businesses.cend()));
+    return out;
+}
 
 struct DemoWorkspace::State {
     struct Row {
@@ -271,7 +351,8 @@ struct DemoWorkspace::State {
     // Quote requests by business (newest first), and the commission paid
     // out to each sales rep (staff id -> minor units).
     QHash<QString, QList<QJsonObject>> quotes;
-    QHash<QString, qint64> paidCommission;
+    // Payouts to each sales rep (staff id -> when and how much), oldest first.
+    QHash<QString, QList<QPair<qint64, qint64>>> payouts;
     // The wholesale portal of each business (its key, switch, minimum and
     // terms), made at its first request.
     QHash<QString, QJsonObject> wholesale;
@@ -338,6 +419,15 @@ struct DemoWorkspace::State {
         return makeJwtExpiringIn(QDateTime::currentSecsSinceEpoch(), kRefreshLifetime, claims);
     }
 
+    QList<DemoWorkspace::CommissionEntry> commissionOf(const QString& staffId, const QString& businessId) const;
+    qint64 unpaidCommission(const QString& staffId, const QString& businessId) const
+    {
+        qint64 balance = 0;
+        for (const auto& e : commissionOf(staffId, businessId))
+            balance += e.credit ? e.amount : -e.amount;
+        return std::max<qint64>(0, balance);
+    }
+
     QJsonObject dashboard(const QString& businessId, const QString& userId) const;
     // `repCode`: the caller is a sales rep with this code (possibly empty).
     QJsonObject salesAnswer(const QString& businessId, qint64 from, qint64 to, int page, int limit,
@@ -360,16 +450,18 @@ QJsonObject DemoWorkspace::State::claimsFor(const QString& userId, const QString
         claims["first_name"] = name.section(QLatin1Char(' '), 0, 0);
         claims["last_name"] = name.section(QLatin1Char(' '), 1);
     } else {
-        claims["user_name"] = "Demo Shopper";
-        claims["user_email"] = email.isEmpty() ? QStringLiteral("demo@vendrova.test") : email;
-        claims["first_name"] = "Demo";
-        claims["last_name"] = "Shopper";
+        const QString address = email.isEmpty() ? QStringLiteral("demo@vendrova.test") : email;
+        const auto [first, last] = nameOfEmail(address);
+        claims["user_name"] = last.isEmpty() ? first : first + QLatin1Char(' ') + last;
+        claims["user_email"] = address;
+        claims["first_name"] = first;
+        claims["last_name"] = last;
     }
     const Business* b = businessById(businessId);
-    if (m && b && !roleOf(*m, businessId).isEmpty()) {
+    if (b && !roleIn(userId, businessId).isEmpty()) {
         claims["business_id"] = b->id;
         claims["business_name"] = b->name;
-        claims["role"] = roleOf(*m, businessId);
+        claims["role"] = roleIn(userId, businessId);
         claims["currency"] = b->currency;
     }
     return claims;
@@ -440,7 +532,7 @@ void DemoWorkspace::State::generateBusiness(const Business& b, const Department*
         if (role == QLatin1String("INVENTORY_MANAGER"))
             stockStaffId = id;
         put("staff",
-            {{"id", id}, {"user_id", m.userId}, {"business_id", b.id}, {"role", role}, {"permissions", QJsonArray{}},
+            {{"id", id}, {"user_id", m.userId}, {"business_id", b.id}, {"role", role}, {"permissions", permissionsOf(role)},
              {"user_name", m.firstName + QLatin1Char(' ') + m.lastName}, {"user_email", m.email},
              {"user_phone", b.currency == QLatin1String("GHS") ? "+233240000000" : "+2348030000000"},
              {"invite_status", "ACCEPTED"}, {"is_active", true}, {"deleted_at", QJsonValue::Null},
@@ -488,7 +580,8 @@ void DemoWorkspace::State::generateBusiness(const Business& b, const Department*
             {"category_id", QStringLiteral("%1-cat-%2").arg(tag).arg(c + 1)},
             {"subcategory_id", QStringLiteral("%1-sub-%2-%3").arg(tag).arg(c + 1).arg(p / 3 + 1)},
             {"global_category_id", QStringLiteral("gc-%1").arg(dep.globalCategory)},
-            {"global_subcategory_id", QJsonValue::Null},
+            // The marketplace category's subcategory (each has one).
+            {"global_subcategory_id", QStringLiteral("gs-%1-1").arg(dep.globalCategory)},
             {"item_type", "PRODUCT"},
             {"pricing_model", "FIXED"},
             {"packages", QJsonValue::Null},
@@ -500,7 +593,9 @@ void DemoWorkspace::State::generateBusiness(const Business& b, const Department*
             {"cost_price", cost},
             {"selling_price", selling},
             {"wholesale_price", wholesale},
-            {"affiliate_price", i % 3 == 0 ? QJsonValue(std::round(selling * 0.05)) : QJsonValue(QJsonValue::Null)},
+            // What the business keeps of a referred sale: the rep earns the
+            // rest, a commission of 8 to 12 % (a third of the listings).
+            {"affiliate_price", i % 3 == 0 ? QJsonValue(std::round(selling * (0.88 + 0.01 * (i % 5)))) : QJsonValue(QJsonValue::Null)},
             {"duration_minutes", QJsonValue::Null},
             {"service_location", QJsonValue::Null},
             {"total_quantity_bought", bought},
@@ -702,6 +797,31 @@ QJsonObject DemoWorkspace::State::recordSale(const Business& b, const QString& o
     return sale;
 }
 
+// One ledger for a rep's commission: the referred sales (in the order they
+// were made) and the payouts.
+QList<DemoWorkspace::CommissionEntry> DemoWorkspace::State::commissionOf(const QString& staffId,
+                                                                       const QString& businessId) const
+{
+    QList<DemoWorkspace::CommissionEntry> out;
+    const QString code = affiliateCodes.value(staffId);
+    if (code.isEmpty())
+        return out;
+    for (const QJsonObject& sale : sales.value(businessId)) {
+        const qint64 commission = qint64(sale.value("affiliate_commission").toDouble());
+        if (sale.value("affiliate_code").toString() != code || commission <= 0)
+            continue;
+        out.append({sale.value("id").toString(),
+                    QStringLiteral("Commission: order %1").arg(sale.value("order_number").toString()), commission, true,
+                    saleStamps.value(sale.value("id").toString())});
+    }
+    int n = 0;
+    for (const auto& [at, amount] : payouts.value(staffId))
+        out.append({QStringLiteral("%1-payout-%2").arg(staffId).arg(++n), QStringLiteral("Commission payout"), amount,
+                    false, at});
+    std::stable_sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return a.at < b.at; });
+    return out;
+}
+
 QJsonObject DemoWorkspace::State::dashboard(const QString& businessId, const QString& userId) const
 {
     const Business* b = businessById(businessId);
@@ -803,12 +923,12 @@ void DemoWorkspace::install(FakeBackend& backend)
             const QJsonObject claims = demoClaimsOf(r);
             if (claims.isEmpty())
                 return failure(401, QStringLiteral("Unauthorized"));
-            const Member* m = memberById(claims.value("sub").toString());
+            const QString userId = claims.value("sub").toString();
             const Business* b = businessById(claims.value("business_id").toString());
-            if (!m || !b || roleOf(*m, b->id).isEmpty())
+            if (!b || roleIn(userId, b->id).isEmpty())
                 return failure(403, QStringLiteral("Switch to a business first"));
             std::lock_guard lock(s->mutex);
-            return h(r, m->userId, *b);
+            return h(r, userId, *b);
         };
     };
 
@@ -870,8 +990,8 @@ void DemoWorkspace::install(FakeBackend& backend)
         if (claims.isEmpty())
             return failure(401, QStringLiteral("Unauthorized"));
         QJsonArray list;
-        if (const Member* m = memberById(claims.value("sub").toString())) {
-            for (const auto& ms : m->memberships) {
+        {
+            for (const auto& ms : membershipsOf(claims.value("sub").toString())) {
                 const Business* b = businessById(ms.businessId);
                 list.append(QJsonObject{{"business_id", b->id},
                                         {"name", b->name},
@@ -894,15 +1014,84 @@ void DemoWorkspace::install(FakeBackend& backend)
         QString message = QStringLiteral("Switched to your personal account");
         if (body.contains("business_id")) {
             businessId = body.value("business_id").toString();
-            const Member* m = memberById(userId);
             const Business* b = businessById(businessId);
-            if (!m || !b || roleOf(*m, businessId).isEmpty())
+            if (!b || roleIn(userId, businessId).isEmpty())
                 return failure(403, QStringLiteral("You are not a member of this business"));
             message = QStringLiteral("Switched to %1").arg(b->name);
         }
+        // A shopper's tokens carry the e-mail the shopper is known by.
+        const QString shopperEmail = memberById(userId) ? QString() : claims.value("user_email").toString();
         std::lock_guard lock(s->mutex);
         s->currentBusiness.insert(userId, businessId);
-        return reply({{"status", "success"}, {"message", message}, {"access_token", s->accessToken(userId, businessId)}});
+        return reply({{"status", "success"},
+                      {"message", message},
+                      {"access_token", s->accessToken(userId, businessId, shopperEmail)}});
+    });
+
+    // ---------------------------------------------------------------- a new business
+    // "Create store": the business with its first branch, its settings and
+    // the creator as its ADMIN; the answer's token opens its workspace.
+    backend.on("POST", QStringLiteral("/api/business/"), [s](const RecordedRequest& r) {
+        const QJsonObject claims = demoClaimsOf(r);
+        if (claims.isEmpty())
+            return failure(401, QStringLiteral("Unauthorized"));
+        const QString userId = claims.value("sub").toString();
+        const QJsonObject body = bodyOf(r);
+        const QString name = body.value("business_name").toString().trimmed();
+        const QString subdomain = body.value("subdomain").toString().trimmed().toLower();
+        if (name.isEmpty() || subdomain.isEmpty())
+            return failure(400, QStringLiteral("Business name and subdomain are required"));
+        for (const Business& b : DemoWorkspace::businesses())
+            if (b.subdomain == subdomain)
+                return failure(409, QStringLiteral("This subdomain is already taken"));
+        const QString currency = body.value("default_currency").toString(QStringLiteral("NGN")).trimmed().toUpper();
+        Business business;
+        {
+            std::lock_guard lock(created().mutex);
+            business = {QStringLiteral("ws-new-%1").arg(created().businesses.size() + 1), name, subdomain,
+                        currency.isEmpty() ? QStringLiteral("NGN") : currency,
+                        currency == QLatin1String("GHS") ? 15.0 : currency == QLatin1String("NGN") ? 7.5 : 0.0};
+            created().businesses.push_back(business);
+            created().memberships[userId].append({business.id, QStringLiteral("ADMIN")});
+        }
+        const QString shopperEmail = memberById(userId) ? QString() : claims.value("user_email").toString();
+        std::lock_guard lock(s->mutex);
+        const qint64 now = s->now();
+        const QString tag = business.id;
+        const QString address = body.value("address").toString().trimmed();
+        s->put("locations",
+               {{"id", tag + QStringLiteral("-loc-1")}, {"business_id", business.id},
+                {"name", body.value("location_name").toString(QStringLiteral("Main Store"))}, {"address", address},
+                {"formatted_address", body.value("formatted_address").toString(address)},
+                {"latitude", body.value("latitude")}, {"longitude", body.value("longitude")},
+                {"phone", body.value("phone").toString()}, {"is_primary", true}, {"is_default", true},
+                {"country_id", body.value("country_id")}, {"state", body.value("state")}, {"city_id", body.value("city_id")},
+                {"city", body.value("city")}, {"deleted_at", QJsonValue::Null}, {"created_at", iso(now)},
+                {"updated_at", iso(now)}},
+               now);
+        s->put("staff",
+               {{"id", tag + QStringLiteral("-staff-1")}, {"user_id", userId}, {"business_id", business.id},
+                {"role", "ADMIN"}, {"permissions", permissionsOf(QStringLiteral("ADMIN"))},
+                {"user_name", claims.value("user_name")}, {"user_email", claims.value("user_email")},
+                {"user_phone", body.value("phone").toString()}, {"invite_status", "ACCEPTED"}, {"is_active", true},
+                {"deleted_at", QJsonValue::Null}, {"created_at", iso(now)}, {"updated_at", iso(now)}},
+               now);
+        // No pictures of its own yet: the program shows its placeholders.
+        s->put("business/settings/sync",
+               {{"id", business.id}, {"business_id", business.id}, {"name", name}, {"subdomain", subdomain},
+                {"description", QString()}, {"logo_url", QJsonValue::Null}, {"banner_url", QJsonValue::Null},
+                {"default_currency", business.currency}, {"vat_percentage", business.vat}, {"fee_bearer", "BUSINESS"},
+                {"enable_vouchers", false}, {"address", body.value("formatted_address").toString(address)},
+                {"phone", body.value("phone").toString()}, {"email", claims.value("user_email")},
+                {"social_links", QJsonObject{}}, {"deleted_at", QJsonValue::Null}, {"created_at", iso(now)},
+                {"updated_at", iso(now)}},
+               now);
+        s->currentBusiness.insert(userId, business.id);
+        return reply({{"status", "success"},
+                      {"message", "Business created successfully"},
+                      {"data", QJsonObject{{"business_id", business.id},
+                                           {"access_token", s->accessToken(userId, business.id, shopperEmail)}}}},
+                     201);
     });
 
     // ---------------------------------------------------------------- dashboard, settings
@@ -1225,9 +1414,8 @@ void DemoWorkspace::install(FakeBackend& backend)
                    const qint64 to = endText.isEmpty() ? -1 : parseTime(endText, Qt::LocalTime);
                    const int page = std::max(1, r.query.value(QStringLiteral("page"), QStringLiteral("1")).toInt());
                    const int limit = std::clamp(r.query.value(QStringLiteral("limit"), QStringLiteral("10")).toInt(), 1, 1000);
-                   const Member* m = memberById(userId);
                    std::optional<QString> repCode;
-                   if (m && roleOf(*m, b.id) == QLatin1String("SALES_REP"))
+                   if (roleIn(userId, b.id) == QLatin1String("SALES_REP"))
                        repCode = s->affiliateCodes.value(s->staffIdOf(userId, b.id));
                    return reply(s->salesAnswer(b.id, from, to, page, limit, repCode));
                }));
@@ -1297,13 +1485,14 @@ void DemoWorkspace::install(FakeBackend& backend)
             qint64 price;   // major units; 0: none
             const char* reply;
         };
+        // Each request names what it asks about (%1: the listing's name).
         const Seed seeds[6] = {
-            {"PENDING", "Please quote for 40 cartons delivered to our shop on Friday.", 0, nullptr},
-            {"PENDING", "Do you have this in bulk? I need 3 dozen for an event.", 0, nullptr},
-            {"REPLIED", "Monthly supply for a small restaurant.", 185000, "Price includes delivery within the city."},
-            {"ACCEPTED", "Wholesale price for 10 packs?", 42500, "Thank you for your order."},
-            {"PRICE_QUOTED", "Need a custom gift hamper.", 27000, nullptr},
-            {"REJECTED", "Can you deliver abroad?", 0, nullptr},
+            {"PENDING", "Please quote for 40 cartons of %1, delivered to our shop on Friday.", 0, nullptr},
+            {"PENDING", "Do you have %1 in bulk? I need 3 dozen for an event.", 0, nullptr},
+            {"REPLIED", "Monthly supply of %1 for a small restaurant.", 185000, "Price includes delivery within the city."},
+            {"ACCEPTED", "Wholesale price for 10 packs of %1?", 42500, "Thank you for your order."},
+            {"PRICE_QUOTED", "%1 for 25 gift hampers for our staff.", 27000, nullptr},
+            {"REJECTED", "Can you deliver %1 to Lome?", 0, nullptr},
         };
         QList<QJsonObject> list;
         for (int i = 0; i < 6; ++i) {
@@ -1314,7 +1503,9 @@ void DemoWorkspace::install(FakeBackend& backend)
                           {"listing_name", listings.isEmpty() ? QJsonValue(QJsonValue::Null)
                                                               : listings.at(i % listings.size()).value("name")},
                           {"customer_name", names[i]},
-                          {"customer_notes", seeds[i].notes},
+                          {"customer_notes", QString::fromUtf8(seeds[i].notes)
+                                                 .arg(listings.isEmpty() ? QStringLiteral("these")
+                                                                         : listings.at(i % listings.size()).value("name").toString())},
                           {"created_at", iso(s->start - qint64(i * 2 + 1) * 3600 * 1000 * 9)},
                           {"currency", b.currency}};
             if (price > 0)
@@ -1337,8 +1528,7 @@ void DemoWorkspace::install(FakeBackend& backend)
         return nullptr;
     };
     backend.on("GET", QStringLiteral("/api/quotes/business"), member([s](const RecordedRequest&, const QString& userId, const Business& b) {
-                   const Member* m = memberById(userId);
-                   if (m && roleOf(*m, b.id) == QLatin1String("SALES_REP"))
+                   if (roleIn(userId, b.id) == QLatin1String("SALES_REP"))
                        return failure(403, QStringLiteral("Quotes are answered by the business's staff"));
                    QJsonArray list;
                    for (const QJsonObject& q : s->quotes.value(b.id))
@@ -1376,17 +1566,10 @@ void DemoWorkspace::install(FakeBackend& backend)
     // wallet's one-time code (which a real backend e-mails) and the rep's
     // cash permit code alike.
     const auto adminOnly = [](const QString& userId, const Business& b) {
-        const Member* m = memberById(userId);
-        return m && roleOf(*m, b.id) == QLatin1String("ADMIN");
+        return roleIn(userId, b.id) == QLatin1String("ADMIN");
     };
     const auto unpaidOf = [](const State* st, const QString& staffId, const QString& businessId) {
-        const QString code = st->affiliateCodes.value(staffId);
-        qint64 earned = 0;
-        if (!code.isEmpty())
-            for (const QJsonObject& sale : st->sales.value(businessId))
-                if (sale.value("affiliate_code").toString() == code)
-                    earned += qint64(sale.value("affiliate_commission").toDouble());
-        return std::max<qint64>(0, earned - st->paidCommission.value(staffId));
+        return st->unpaidCommission(staffId, businessId);
     };
     const auto repOf = [](const State* st, const QString& staffId, const QString& businessId) -> const QJsonObject* {
         auto t = st->tables.constFind(QStringLiteral("staff"));
@@ -1449,7 +1632,7 @@ void DemoWorkspace::install(FakeBackend& backend)
                          if (body.value("otp").toString() != QLatin1String("123456"))
                              return failure(400, method == QLatin1String("wallet") ? QStringLiteral("Invalid or expired OTP")
                                                                                     : QStringLiteral("Invalid permit code"));
-                         s->paidCommission[staffId] += unpaid;
+                         s->payouts[staffId].append({s->now(), unpaid});
                          return reply({{"status", "success"},
                                        {"message", method == QLatin1String("wallet") ? "Payout sent from the business wallet"
                                                                                      : "Cash payout recorded"}});
@@ -1519,6 +1702,19 @@ void DemoWorkspace::install(FakeBackend& backend)
     });
     backend.on("GET", QStringLiteral("/api/geo/detect-ip"), 200,
                R"({"status":"success","data":{"latitude":6.4541,"longitude":3.3947,"city":"Lagos","state":"Lagos","country":"Nigeria"}})");
+}
+
+QList<DemoWorkspace::CommissionEntry> DemoWorkspace::commissionLedger(const QString& businessId,
+                                                                     const QString& userId) const
+{
+    std::lock_guard lock(d->mutex);
+    return d->commissionOf(d->staffIdOf(userId, businessId), businessId);
+}
+
+QList<QJsonObject> DemoWorkspace::listingsOf(const QString& businessId) const
+{
+    std::lock_guard lock(d->mutex);
+    return d->rowsOf(QStringLiteral("listings"), businessId);
 }
 
 QString DemoWorkspace::listingName(const QString& businessId, const QString& listingId) const
