@@ -1,6 +1,7 @@
 #include "models/listing_record.h"
 
 #include "core/currency_formatter.h"
+#include "helpers/json_depth.h"
 #include "helpers/money.h"
 #include "helpers/web_link.h"
 
@@ -19,13 +20,24 @@ bool isNull(const QVariant& value)
     return !value.isValid() || value.isNull() || value.metaType().id() == QMetaType::Nullptr;
 }
 
+// A JSON text held in a text value; none (a null document) when it is not
+// JSON or nests deeper than any record does (the list is converted level by
+// level).
+QJsonDocument jsonDocumentOf(const QString& text)
+{
+    const QByteArray utf8 = text.toUtf8();
+    if (jsonTooDeep(std::string_view(utf8.constData(), size_t(utf8.size()))))
+        return {};
+    return QJsonDocument::fromJson(utf8);
+}
+
 // A list from a list value, or from a text holding a JSON list.
 std::optional<QVariantList> listOrJsonList(const QVariant& value)
 {
     if (value.metaType().id() == QMetaType::QVariantList)
         return value.toList();
     if (const auto t = text(value)) {
-        const QJsonDocument doc = QJsonDocument::fromJson(t->toUtf8());
+        const QJsonDocument doc = jsonDocumentOf(*t);
         if (doc.isArray())
             return doc.array().toVariantList();
     }
@@ -208,7 +220,7 @@ QString cardPictureOf(const QVariantMap& record)
     if (media.metaType().id() == QMetaType::QVariantList)
         return firstText(media.toList());
     if (const auto t = text(media)) {
-        const QJsonDocument doc = QJsonDocument::fromJson(t->toUtf8());
+        const QJsonDocument doc = jsonDocumentOf(*t);
         if (doc.isArray())
             return firstText(doc.array().toVariantList());
         if (t->startsWith(u"http"_s))

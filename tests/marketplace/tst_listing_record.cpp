@@ -106,6 +106,15 @@ private slots:
         QTest::newRow("unreadable packages fall back to the base price")
             << R("{'id':'p','pricing_model':'PACKAGES_TIER','packages':'not json','base_price':900}") << "p" << "p" << "9.00"
             << "" << "0.0" << 0 << false << "" << "Local Store";
+        // A JSON text nested deeper than any record is not read at all.
+        const QString deep = QString(200, u'[') + QString(200, u']');
+        QTest::newRow("packages text nested too deep: the base price")
+            << QVariantMap{{u"id"_s, u"p"_s}, {u"pricing_model"_s, u"PACKAGES_TIER"_s}, {u"base_price"_s, 900},
+                           {u"packages"_s, u"[{\"price\":250000},"_s + deep + u"]"_s}}
+            << "p" << "p" << "9.00" << "" << "0.0" << 0 << false << "" << "Local Store";
+        QTest::newRow("media text nested too deep: no picture")
+            << QVariantMap{{u"id"_s, u"m"_s}, {u"media_urls"_s, u"[\"https://x/a.png\","_s + deep + u"]"_s}}
+            << "m" << "m" << "0.00" << "" << "0.0" << 0 << false << "" << "Local Store";
         QTest::newRow("empty package list falls back to the selling price")
             << R("{'id':'p','pricing_model':'PACKAGES_TIER','packages':[],'selling_price':900}") << "p" << "p" << "9.00"
             << "" << "0.0" << 0 << false << "" << "Local Store";
