@@ -9,16 +9,17 @@ vendrova_add_fuzz_target(socketio_packet SOURCES targets/socketio_packet.cpp LIB
 # The backend client: the endpoint classes and what they are built on.
 file(GLOB VENDROVA_FUZZ_API_SOURCES RELATIVE ${CMAKE_SOURCE_DIR}/app ${CMAKE_SOURCE_DIR}/app/api/*.cpp)
 list(APPEND VENDROVA_FUZZ_API_SOURCES constants/app_config.cpp constants/installation_settings.cpp
-     core/async.cpp core/clock.cpp core/log.cpp storage/session_manager.cpp storage/token_store.cpp)
+     core/async.cpp core/clock.cpp core/log.cpp helpers/json_depth.cpp storage/session_manager.cpp storage/token_store.cpp)
 vendrova_add_fuzz_target(api_answers SOURCES targets/api_answers.cpp LIBS vendrova_app_lib
     APP_SOURCES ${VENDROVA_FUZZ_API_SOURCES})
 
 vendrova_add_fuzz_target(pull_rows SOURCES targets/pull_rows.cpp LIBS vendrova_app_lib
-    APP_SOURCES services/sync/pull_engine.cpp services/sync/pull_row_scanner.cpp core/iso_time.cpp api/api_types.cpp core/log.cpp
+    APP_SOURCES services/sync/pull_engine.cpp services/sync/pull_row_scanner.cpp core/iso_time.cpp api/api_types.cpp
+                helpers/json_depth.cpp core/log.cpp
                 storage/database/database_executor.cpp storage/database/schema.cpp
                 storage/database/app_database.cpp storage/database/local_queries.cpp
                 storage/database/sync_queue_owners.cpp storage/session_manager.cpp storage/token_store.cpp
                 core/async.cpp core/clock.cpp)
 
 vendrova_add_fuzz_target(pull_row_scanner SOURCES targets/pull_row_scanner.cpp LIBS vendrova_app_lib
-    APP_SOURCES services/sync/pull_row_scanner.cpp api/api_types.cpp core/log.cpp core/iso_time.cpp)
+    APP_SOURCES services/sync/pull_row_scanner.cpp api/api_types.cpp helpers/json_depth.cpp core/log.cpp core/iso_time.cpp)

@@ -13,14 +13,15 @@ vendrova_add_fuzz_target(money SOURCES targets/money.cpp LIBS vendrova_app_lib P
 vendrova_add_fuzz_target(installation_settings SOURCES targets/installation_settings.cpp LIBS vendrova_app_lib PkgConfig::ICU
     APP_SOURCES constants/installation_settings.cpp)
 vendrova_add_fuzz_target(referral_link SOURCES targets/referral_link.cpp LIBS vendrova_app_lib PkgConfig::ICU
-    APP_SOURCES helpers/referral_link.cpp)
+    APP_SOURCES helpers/referral_link.cpp helpers/json_depth.cpp)
 vendrova_add_fuzz_target(payment_callback SOURCES targets/payment_callback.cpp LIBS vendrova_app_lib PkgConfig::ICU
     APP_SOURCES controllers/marketplace/payment_webview_controller.cpp
                 controllers/marketplace/web_page_controller.cpp helpers/web_link.cpp
                 constants/installation_settings.cpp core/lifecycle.h core/log.cpp)
 vendrova_add_fuzz_target(listing_records SOURCES targets/listing_records.cpp LIBS vendrova_app_lib PkgConfig::ICU
     APP_SOURCES models/listing_record.cpp models/sub_order_record.cpp models/wallet_record.cpp
-                api/api_types.cpp core/currency_formatter.cpp core/iso_time.cpp core/clock.cpp helpers/money.cpp)
+                api/api_types.cpp core/currency_formatter.cpp core/iso_time.cpp core/clock.cpp helpers/money.cpp
+                helpers/json_depth.cpp helpers/web_link.cpp)
 vendrova_add_fuzz_target(scanner_bursts SOURCES targets/scanner_bursts.cpp LIBS vendrova_app_lib PkgConfig::ICU
     APP_SOURCES components/desktop_scanner_listener.cpp controllers/business/desktop_scanner_controller.cpp
                 core/service_registry.cpp)

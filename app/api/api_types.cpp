@@ -1,10 +1,16 @@
 #include "api/api_types.h"
 
+#include "helpers/json_depth.h"
+
 #include <QVariantList>
 #include <QVariantMap>
 
 Json parseJson(const QByteArray& text)
 {
+    // Deeper than any answer: refused before a value is built that copying
+    // or handing to QML would recurse through level by level.
+    if (jsonTooDeep(std::string_view(text.constData(), size_t(text.size()))))
+        throw ApiError(ApiError::ParseError, jsonTooDeepMessage());
     try {
         return Json::parse(text.constBegin(), text.constEnd());
     } catch (const Json::exception& e) {

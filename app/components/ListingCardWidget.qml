@@ -37,6 +37,8 @@ Item {
     readonly property string favoriteId: view.favoriteId
     readonly property string typeLabel: view.typeLabel
     readonly property string priceText: view.priceText
+    // Without a price (one that is not an amount) nothing goes to the cart.
+    readonly property bool addable: view.addable
     readonly property string pictureUrl: view.pictureUrl
     readonly property int reviewsCount: view.reviewsCount
     readonly property string ratingText: view.ratingText
@@ -273,6 +275,8 @@ Item {
                     Accessible.name: "Add to cart"
                     Layout.preferredHeight: 30
                     Layout.preferredWidth: card.isList ? cartRow.implicitWidth + 16 : 30
+                    enabled: card.addable
+                    opacity: enabled ? 1 : 0.4
                     onClicked: card.addToCart(card.listing)
                     HoverHandler { cursorShape: Qt.PointingHandCursor }
                     background: Rectangle {

@@ -5,7 +5,7 @@
 
 namespace {
 
-constexpr qint64 kLimit = 900000000000000LL;   // 9e14 minor units
+constexpr qint64 kLimit = Money::kMaxMinor;
 constexpr int kDigits = 18;                     // fraction digits read exactly
 
 // A decimal text "[-]digits[.digits]" as a whole number and a power of ten:
@@ -125,10 +125,15 @@ std::optional<qint64> parseSignedMajor(const QString& text)
 
 std::optional<qint64> truncatedMinor(const QString& text)
 {
-    if (!readDecimal(text, kDigits, false))
+    const auto d = readDecimal(text, kDigits, false);
+    if (!d)
         return std::nullopt;
     bool ok = false;
     const double major = text.trimmed().toDouble(&ok);   // always the C locale's "."
+    // A decimal too small for a double (its first eighteen fraction digits
+    // all 0) is one the number reader refuses: its hundredfold is cut to 0.
+    if (!ok && d->mantissa == 0)
+        return 0;
     if (!ok || !std::isfinite(major))
         return std::nullopt;
     const double minor = std::trunc(major * 100.0);
@@ -166,11 +171,21 @@ qint64 fromMinorReal(double minor)
 
 qint64 percentOf(qint64 amount, double percent)
 {
-    if (!std::isfinite(percent))
+    if (!std::isfinite(percent) || amount == 0)
         return 0;
+    // Beyond the limit either way: even one minor unit times 1e17 % is
+    // 1e15 minor units, past kLimit.
+    const bool negative = (amount < 0) != (percent < 0);
+    if (std::fabs(percent) >= 1e17)
+        return negative ? -kLimit : kLimit;
     const auto d = readDecimal(shortest(percent), 6, true);
     if (!d)
         return 0;
+    // |amount| < 2^63 and the mantissa < 1e23: the product fits in 128 bits
+    // only below 2^125; a larger one is far beyond the limit anyway.
+    const __int128 magnitude = amount < 0 ? -__int128(amount) : __int128(amount);
+    if (d->mantissa != 0 && magnitude > (__int128(1) << 125) / d->mantissa)
+        return negative ? -kLimit : kLimit;
     const __int128 numerator = __int128(amount) * d->mantissa * (d->negative ? -1 : 1);
     const __int128 v = roundDiv(numerator, 100 * pow10(d->scale));
     if (v > kLimit)

@@ -10,6 +10,10 @@
 
 namespace Money {
 
+// The largest amount, in minor units, that the conversions below give or
+// take (9e14: nine trillion major units).
+inline constexpr qint64 kMaxMinor = 900000000000000LL;
+
 // A typed amount in major units ("12.50", " 3 ", "0.005") in minor units;
 // nothing for empty, unreadable, negative or too large text.
 std::optional<qint64> parseMajor(const QString& text);
@@ -42,7 +46,9 @@ inline double toMajor(qint64 minor) { return double(minor) / 100.0; }
 QString displayMajor(double minor);
 
 // `percent` % of `amount` minor units, exact for a percentage of up to six
-// decimals, rounded half away from zero.
+// decimals, rounded half away from zero; held within ±kMaxMinor (a
+// percentage too large for any amount gives the bound of its sign), 0 for
+// a percentage that is not finite.
 qint64 percentOf(qint64 amount, double percent);
 
 } // namespace Money

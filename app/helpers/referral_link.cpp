@@ -1,10 +1,11 @@
 #include "helpers/referral_link.h"
 
+#include "helpers/json_depth.h"
+
 #include <QByteArray>
 #include <QRegularExpression>
 #include <QStringDecoder>
 #include <QUrl>
-#include <nlohmann/json.hpp>
 
 namespace ReferralLink {
 
@@ -45,7 +46,7 @@ Parsed parse(const QString& text)
     const QString json = utf8.decode(*bytes);
     if (utf8.hasError())
         return out;
-    const auto payload = nlohmann::json::parse(json.toStdString(), nullptr, false);
+    const auto payload = parseJsonOrDiscarded(json.toStdString());
     if (payload.is_discarded() || !payload.is_object())
         return out;
 

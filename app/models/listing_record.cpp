@@ -1,6 +1,9 @@
 #include "models/listing_record.h"
 
 #include "core/currency_formatter.h"
+#include "helpers/json_depth.h"
+#include "helpers/money.h"
+#include "helpers/web_link.h"
 
 #include <QJsonDocument>
 #include <QJsonArray>
@@ -17,13 +20,24 @@ bool isNull(const QVariant& value)
     return !value.isValid() || value.isNull() || value.metaType().id() == QMetaType::Nullptr;
 }
 
+// A JSON text held in a text value; none (a null document) when it is not
+// JSON or nests deeper than any record does (the list is converted level by
+// level).
+QJsonDocument jsonDocumentOf(const QString& text)
+{
+    const QByteArray utf8 = text.toUtf8();
+    if (jsonTooDeep(std::string_view(utf8.constData(), size_t(utf8.size()))))
+        return {};
+    return QJsonDocument::fromJson(utf8);
+}
+
 // A list from a list value, or from a text holding a JSON list.
 std::optional<QVariantList> listOrJsonList(const QVariant& value)
 {
     if (value.metaType().id() == QMetaType::QVariantList)
         return value.toList();
     if (const auto t = text(value)) {
-        const QJsonDocument doc = QJsonDocument::fromJson(t->toUtf8());
+        const QJsonDocument doc = jsonDocumentOf(*t);
         if (doc.isArray())
             return doc.array().toVariantList();
     }
@@ -128,20 +142,38 @@ QString typeLabel(const QVariantMap& record)
     return record.value(u"item_type"_s).toString().toUpper();
 }
 
-double cardAmount(const QVariantMap& record)
+std::optional<double> priceMinor(const QVariant& value)
 {
-    double amount = number(record.value(u"base_price"_s))
-                        .value_or(number(record.value(u"selling_price"_s)).value_or(0.0)) / 100.0;
+    const auto minor = number(value);
+    if (!minor || *minor < 0 || *minor > double(Money::kMaxMinor))
+        return std::nullopt;
+    return minor;
+}
+
+std::optional<double> cardAmount(const QVariantMap& record)
+{
     const QString model = text(record.value(u"pricing_model"_s)).value_or(u"FIXED"_s);
     if (model == u"PACKAGES_TIER"_s && isPresent(record, u"packages"_s)) {
         const QVariantList packages = listOrJsonList(record.value(u"packages"_s)).value_or(QVariantList());
         if (!packages.isEmpty() && packages.first().metaType().id() == QMetaType::QVariantMap) {
             const QVariantMap first = packages.first().toMap();
-            if (const auto price = number(first.value(u"price"_s)))
-                amount = *price / 100.0;
+            if (isPresent(first, u"price"_s)) {
+                const auto price = priceMinor(first.value(u"price"_s));
+                return price ? std::optional<double>(*price / 100.0) : std::nullopt;
+            }
         }
     }
-    return amount;
+    // A key of the wrong type is passed over, as if absent; only when no
+    // key gives an amount does a given one leave the card without a price.
+    bool given = false;
+    for (const auto& key : {u"base_price"_s, u"selling_price"_s}) {
+        if (const auto price = priceMinor(record.value(key)))
+            return *price / 100.0;
+        given = given || isPresent(record, key);
+    }
+    if (given)
+        return std::nullopt;
+    return 0.0;
 }
 
 QString cardCurrency(const QVariantMap& record)
@@ -155,14 +187,31 @@ QString cardCurrency(const QVariantMap& record)
 
 QString cardPriceText(const QVariantMap& record)
 {
-    const QString priceText = CurrencyFormatter::formatPrice(cardCurrency(record), cardAmount(record));
+    const auto amount = cardAmount(record);
+    if (!amount)
+        return {};
+    const QString priceText = CurrencyFormatter::formatPrice(cardCurrency(record), *amount);
     const QString model = text(record.value(u"pricing_model"_s)).value_or(u"FIXED"_s);
     if (typeLabel(record) == u"SERVICE"_s && model == u"PACKAGES_TIER"_s)
         return u"Starting from "_s + priceText;
     return priceText;
 }
 
-QString cardPictureUrl(const QVariantMap& record)
+bool cardAddable(const QVariantMap& record)
+{
+    return cardAmount(record).has_value();
+}
+
+bool isWebPicture(const QString& url)
+{
+    // Read as the picture's loader reads it (leniently), so that what is
+    // checked is what would be loaded.
+    const QUrl parsed(url);
+    return parsed.isValid() && WebLink::hasWebSchemeAndHost(parsed);
+}
+
+namespace {
+QString cardPictureOf(const QVariantMap& record)
 {
     const QString image = text(record.value(u"image_url"_s)).value_or(QString());
     if (!image.isEmpty())
@@ -171,13 +220,24 @@ QString cardPictureUrl(const QVariantMap& record)
     if (media.metaType().id() == QMetaType::QVariantList)
         return firstText(media.toList());
     if (const auto t = text(media)) {
-        const QJsonDocument doc = QJsonDocument::fromJson(t->toUtf8());
+        const QJsonDocument doc = jsonDocumentOf(*t);
         if (doc.isArray())
             return firstText(doc.array().toVariantList());
         if (t->startsWith(u"http"_s))
             return *t;
     }
     return {};
+}
+
+QString webPictureOrNone(const QString& url)
+{
+    return isWebPicture(url) ? url : QString();
+}
+} // namespace
+
+QString cardPictureUrl(const QVariantMap& record)
+{
+    return webPictureOrNone(cardPictureOf(record));
 }
 
 double averageRating(const QVariantMap& record)
@@ -221,11 +281,16 @@ QString placeText(const QVariantMap& record)
 
 std::optional<double> distanceKm(const QVariantMap& record)
 {
-    return number(record.value(u"distance_km"_s));
+    const auto km = number(record.value(u"distance_km"_s));
+    if (!km || !(*km >= 0 && *km <= kMaxDistanceKm))
+        return std::nullopt;
+    return km;
 }
 
 QString distanceText(double km)
 {
+    if (!(km >= 0 && km <= kMaxDistanceKm))
+        return {};
     if (km < 1)
         return QString::number(qint64(std::trunc(km * 1000))) + u"m"_s;
     return QString::number(km, 'f', 1) + u"km"_s;
@@ -274,17 +339,23 @@ int pictureHeight(const QVariantMap& record, ListingViewMode::Mode mode)
 
 QString adPriceText(const QVariantMap& ad)
 {
-    const double amount = number(ad.value(u"base_price"_s)).value_or(0.0) / 100.0;
-    return CurrencyFormatter::formatPrice(text(ad.value(u"business_currency"_s)).value_or(QString()), amount);
+    double minor = 0;
+    if (isPresent(ad, u"base_price"_s)) {
+        const auto price = priceMinor(ad.value(u"base_price"_s));
+        if (!price)
+            return {};
+        minor = *price;
+    }
+    return CurrencyFormatter::formatPrice(text(ad.value(u"business_currency"_s)).value_or(QString()), minor / 100.0);
 }
 
 QString adPictureUrl(const QVariantMap& ad)
 {
     const QString banner = text(ad.value(u"banner_image_url"_s)).value_or(QString());
     if (!banner.isEmpty())
-        return banner;
+        return webPictureOrNone(banner);
     if (const auto list = listOrJsonList(ad.value(u"media_urls"_s)))
-        return firstText(*list);
+        return webPictureOrNone(firstText(*list));
     return {};
 }
 
@@ -299,6 +370,7 @@ QVariantMap ListingRecordObject::cardView(const QVariantMap& r) const
         {u"favoriteId"_s, favoriteId(r)},
         {u"typeLabel"_s, typeLabel(r)},
         {u"priceText"_s, cardPriceText(r)},
+        {u"addable"_s, cardAddable(r)},
         {u"pictureUrl"_s, cardPictureUrl(r)},
         {u"reviewsCount"_s, reviewsCount(r)},
         {u"ratingText"_s, ratingText(r)},
@@ -326,6 +398,7 @@ QString ListingRecordObject::adName(const QVariantMap& ad) const
 
 QString ListingRecordObject::adSubtitle(const QVariantMap& ad) const
 {
-    return ListingRecord::adPriceText(ad) + u" • "_s
-           + ListingRecord::text(ad.value(u"business_name"_s)).value_or(QString());
+    const QString business = ListingRecord::text(ad.value(u"business_name"_s)).value_or(QString());
+    const QString price = ListingRecord::adPriceText(ad);
+    return price.isEmpty() ? business : price + u" • "_s + business;
 }

@@ -45,15 +45,30 @@ QString favoriteId(const QVariantMap& record);
 
 // "item_type" upper-cased, "PRODUCT" when absent.
 QString typeLabel(const QVariantMap& record);
+// A price key's value in minor units when it is an amount: a finite number
+// from 0 to Money::kMaxMinor. Anything else (a text, a negative number, one
+// beyond the money limit) is not a price.
+std::optional<double> priceMinor(const QVariant& value);
 // The card's amount in major units (base, else selling, else 0; the first
-// package's price for a "PACKAGES_TIER" listing with packages).
-double cardAmount(const QVariantMap& record);
+// package's price for a "PACKAGES_TIER" listing with packages). Nothing
+// when the price the card would show is there but is not an amount: the
+// first package's "price", or base and selling when neither is an amount
+// and one of them is given.
+std::optional<double> cardAmount(const QVariantMap& record);
 // "business_currency_symbol", else "business_currency", else "".
 QString cardCurrency(const QVariantMap& record);
-// The card's price text, "Starting from " for a service priced by packages.
+// The card's price text, "Starting from " for a service priced by packages;
+// empty when the card has no amount.
 QString cardPriceText(const QVariantMap& record);
+// Whether the card offers the listing to the cart: only with a price.
+bool cardAddable(const QVariantMap& record);
+// A picture address from outside that may be loaded: http or https with a
+// host. Anything else (file:, qrc:, data:, a relative path, which would be
+// read beside the program's own pages) is no picture.
+bool isWebPicture(const QString& url);
 // The card's picture: "image_url", else the first of "media_urls" (a list,
-// a JSON text of a list, or one "http..." text). Empty: no picture.
+// a JSON text of a list, or one "http..." text). Empty: no picture, also
+// when the address found is not a web picture.
 QString cardPictureUrl(const QVariantMap& record);
 double averageRating(const QVariantMap& record);
 int reviewsCount(const QVariantMap& record);
@@ -64,8 +79,12 @@ bool isAd(const QVariantMap& record);
 bool isFavorite(const QVariantMap& record);
 // "city" of "nearest_store_location", else its "state"; empty when none.
 QString placeText(const QVariantMap& record);
+// The farthest two places on the earth's surface lie apart, in km.
+inline constexpr double kMaxDistanceKm = 20040;
+// "distance_km" when it is a distance: from 0 to kMaxDistanceKm. A
+// negative or larger number is none.
 std::optional<double> distanceKm(const QVariantMap& record);
-// "450m" below 1 km, else "12.3km".
+// "450m" below 1 km, else "12.3km"; empty for a km that is not a distance.
 QString distanceText(double km);
 // "business_name", else "Local Store".
 QString sellerName(const QVariantMap& record);
@@ -79,9 +98,10 @@ int pictureHeight(const QVariantMap& record, ListingViewMode::Mode mode);
 // A stable, non-negative hash of a text (FNV-1a over its UTF-8 bytes).
 quint32 stableHash(const QString& text);
 
-// Featured-ad slide: "base_price"/100 (0 when absent) with
-// "business_currency", and its picture ("banner_image_url", else the first
-// of "media_urls" as a list or a JSON text of a list).
+// Featured-ad slide: "base_price"/100 (0 when absent; empty when it is not
+// an amount) with "business_currency", and its picture
+// ("banner_image_url", else the first of "media_urls" as a list or a JSON
+// text of a list; empty when that is not a web picture).
 QString adPriceText(const QVariantMap& ad);
 QString adPictureUrl(const QVariantMap& ad);
 
@@ -93,7 +113,7 @@ public:
     using QObject::QObject;
 
     // Everything a card shows, read once: cardId, favoriteId, typeLabel,
-    // priceText, pictureUrl, reviewsCount, ratingText, isAd, isFavorite,
+    // priceText, addable, pictureUrl, reviewsCount, ratingText, isAd, isFavorite,
     // placeText, distanceText, sellerName, name, description, and
     // pictureHeights (grid, staggered, list).
     Q_INVOKABLE QVariantMap cardView(const QVariantMap& r) const;

@@ -3,6 +3,7 @@
 #include "core/async.h"
 #include "core/clock.h"
 #include "core/log.h"
+#include "helpers/json_depth.h"
 #include "storage/token_store.h"
 
 #include <QByteArray>
@@ -321,7 +322,7 @@ nlohmann::ordered_json SessionManager::_decodeMap(const QString& text)
     // Members whose value is an object, in the text's order; anything that
     // does not decode to an object reads as an empty map.
     auto map = nlohmann::ordered_json::object();
-    const auto decoded = nlohmann::ordered_json::parse(text.toStdString(), nullptr, false);
+    const auto decoded = parseJsonOrDiscarded(text.toStdString());
     if (decoded.is_discarded() || !decoded.is_object())
         return map;
     for (const auto& [businessId, entry] : decoded.items()) {

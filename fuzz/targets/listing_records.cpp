@@ -1,7 +1,9 @@
 // The record readers of backend JSON (a marketplace listing, a sub-order, a
 // wallet and its history entries): any JSON shape reads without a crash and
 // gives values within what each reader promises; money keys are whole minor
-// units read exactly from a JSON integer.
+// units read exactly from a JSON integer; a card's price is an amount within
+// the money limit or none (and then nothing goes to the cart); a distance is
+// one on the earth or none; pictures are web addresses.
 //
 // Input: a JSON text, read as the backend client reads an answer. An object
 // is read as a record; a list's objects one by one.
@@ -9,6 +11,7 @@
 #include "fuzz_check.h"
 
 #include "api/api_types.h"
+#include "helpers/money.h"
 #include "models/listing_record.h"
 #include "models/sub_order_record.h"
 #include "models/wallet_record.h"
@@ -58,7 +61,11 @@ void checkListing(const QVariantMap& r)
     FUZZ_CHECK(pictureHeight(r, ListingViewMode::List) == 120);
     FUZZ_CHECK(pictureHeight(r, ListingViewMode::Staggered) == staggeredHeight(id));
     FUZZ_CHECK(reviewsCount(r) >= 0);
-    FUZZ_CHECK(std::isfinite(cardAmount(r)));
+    // An amount shown is one: within the money limit and never negative.
+    const std::optional<double> amount = cardAmount(r);
+    if (amount)
+        FUZZ_CHECK(std::isfinite(*amount) && *amount >= 0 && *amount * 100 <= double(Money::kMaxMinor));
+    FUZZ_CHECK(cardAddable(r) == amount.has_value());
     FUZZ_CHECK(std::isfinite(averageRating(r)));
     // A whole-number id reads as its decimal text.
     const QVariant rawId = r.value(QStringLiteral("id"));
@@ -66,20 +73,29 @@ void checkListing(const QVariantMap& r)
         FUZZ_CHECK(favoriteId(r) == rawId.toString());
     // The money keys are minor units: the card shows a hundredth of them.
     const QVariant base = r.value(QStringLiteral("base_price"));
-    if (wholeNumber(base)
+    if (const auto n = wholeNumber(base); n && *n >= 0 && *n <= Money::kMaxMinor
         && text(r.value(QStringLiteral("pricing_model"))).value_or(QString()) != QLatin1String("PACKAGES_TIER"))
-        FUZZ_CHECK(cardAmount(r) == base.toDouble() / 100.0);
-    FUZZ_CHECK(!cardPriceText(r).isEmpty());
+        FUZZ_CHECK(amount == base.toDouble() / 100.0);
+    // A price beyond the money limit or below 0 is no price.
+    if (const auto n = wholeNumber(base); n && (*n < 0 || *n > Money::kMaxMinor)) {
+        FUZZ_CHECK(!priceMinor(base).has_value());
+        FUZZ_CHECK(adPriceText(r).isEmpty());
+    }
+    FUZZ_CHECK(cardPriceText(r).isEmpty() == !amount);
     FUZZ_CHECK(!ratingText(r).isEmpty());
-    if (const auto km = distanceKm(r))
-        FUZZ_CHECK(std::isfinite(*km) && !distanceText(*km).isEmpty());
+    if (const auto km = distanceKm(r)) {
+        FUZZ_CHECK(std::isfinite(*km) && *km >= 0 && *km <= kMaxDistanceKm && !distanceText(*km).isEmpty());
+        FUZZ_CHECK(!distanceText(*km).startsWith(QLatin1Char('-')));
+    }
+    // Pictures from outside are web addresses or none.
+    for (const QString& picture : {cardPictureUrl(r), adPictureUrl(r)}) {
+        if (!picture.isEmpty())
+            FUZZ_CHECK(isWebPicture(picture));
+    }
     FUZZ_CHECK(!sellerName(r).isNull());
     (void)typeLabel(r);
-    (void)cardPictureUrl(r);
     (void)placeText(r);
     (void)isAd(r);
-    (void)adPriceText(r);
-    (void)adPictureUrl(r);
     (void)description(r);
 
     // The card's one reading gives what the single readers give.
@@ -87,6 +103,8 @@ void checkListing(const QVariantMap& r)
     const QVariantMap view = object.cardView(r);
     FUZZ_CHECK(view.value(QStringLiteral("cardId")).toString() == id);
     FUZZ_CHECK(view.value(QStringLiteral("priceText")).toString() == cardPriceText(r));
+    FUZZ_CHECK(view.value(QStringLiteral("addable")).toBool() == cardAddable(r));
+    FUZZ_CHECK(view.value(QStringLiteral("pictureUrl")).toString() == cardPictureUrl(r));
     FUZZ_CHECK(view.value(QStringLiteral("reviewsCount")).toInt() == reviewsCount(r));
 }
 

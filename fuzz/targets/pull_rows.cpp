@@ -62,6 +62,10 @@ void checkValue(const PullField& field, const Json* member, const QVariant& valu
                            ? value.toLongLong() == qint64(member->get<std::uint64_t>())
                            : field.conv == PullConv::Money0 && value.toLongLong() == 0);
         break;
+    case PullConv::PercentOrNull:
+        // A rate a sale can add: never negative, never beyond 100 %.
+        FUZZ_CHECK(value.typeId() == QMetaType::Double && value.toDouble() >= 0 && value.toDouble() <= 100);
+        break;
     case PullConv::BoolOrNull:
     case PullConv::BoolTrue:
         FUZZ_CHECK(isInteger(value) && (value.toLongLong() == 0 || value.toLongLong() == 1));

@@ -4,6 +4,7 @@
 #include <QTemporaryDir>
 
 #include "api_test_base.h"
+#include "helpers/json_depth.h"
 #include "test_env.h"
 
 using namespace std::chrono_literals;
@@ -601,6 +602,43 @@ private slots:
         QVERIFY(refused);
         // The largest double is still read.
         QCOMPARE(parseJson("[1.7976931348623157e308]").at(0).get<double>(), 1.7976931348623157e308);
+    }
+
+    // An answer nested deeper than any real one is unreadable: it is refused
+    // before it is decoded, since copying it or handing it to QML recurses
+    // once per level (a hundred thousand brackets overflowed the stack).
+    void deepNestingIsUnreadable_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<bool>("readable");
+        QByteArray objects = R"({"status":"success","data":)";
+        for (int i = 0; i < 100000; ++i)
+            objects += R"({"a":)";
+        objects += "1" + QByteArray(100001, '}');
+        QTest::newRow("a hundred thousand lists") << QByteArray(100000, '[') + QByteArray(100000, ']') << false;
+        QTest::newRow("a hundred thousand objects") << objects << false;
+        QTest::newRow("one level past the limit")
+            << QByteArray(kJsonMaxDepth + 1, '[') + QByteArray(kJsonMaxDepth + 1, ']') << false;
+        QTest::newRow("at the limit") << QByteArray(kJsonMaxDepth, '[') + QByteArray(kJsonMaxDepth, ']') << true;
+        QTest::newRow("brackets inside a text")
+            << QByteArray("{\"name\":\"") + QByteArray(100000, '[') + "\"}" << true;
+    }
+    void deepNestingIsUnreadable()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(bool, readable);
+        try {
+            const Json value = parseJson(body);
+            QVERIFY2(readable, "a deep answer was decoded");
+            // Written out again it is the same text.
+            QCOMPARE(toJsonText(value), body);
+        } catch (const ApiError& e) {
+            QVERIFY2(!readable, qPrintable(e.message()));
+            QCOMPARE(e.kind(), ApiError::ParseError);
+            QCOMPARE(e.message(), QStringLiteral("the JSON text nests deeper than 128 levels"));
+            // A request that changes something cannot tell what became of it.
+            QVERIFY(e.outcomeUnknown());
+        }
     }
 };
 

@@ -138,6 +138,27 @@ private slots:
         QCOMPARE(c->linkedinController()->text(), "li");
     }
 
+    // The bounds of a VAT rate are rates.
+    void vatAtTheBounds_data()
+    {
+        QTest::addColumn<QByteArray>("vat");
+        QTest::addColumn<double>("rate");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("0") << QByteArray("0") << 0.0 << "0.0";
+        QTest::newRow("100") << QByteArray("100") << 100.0 << "100.0";
+        QTest::newRow("99.99") << QByteArray("99.99") << 99.99 << "99.99";
+    }
+    void vatAtTheBounds()
+    {
+        QFETCH(QByteArray, vat);
+        QFETCH(double, rate);
+        QFETCH(QString, text);
+        auto c = loaded(J("{'status':'success','data':{'name':'A','vat_percentage':") + vat + "}}");
+        QVERIFY(c->settingsLoaded());
+        QCOMPARE(c->vatPercentage(), rate);
+        QCOMPARE(c->vatController()->text(), text);
+    }
+
     // Absent members take their defaults.
     void absentMembers()
     {
@@ -164,6 +185,16 @@ private slots:
         QTest::newRow("wrong type") << 200 << J("{'status':'success','data':{'name':5}}");
         QTest::newRow("not JSON") << 200 << QByteArray("<html>");
         QTest::newRow("server error") << 500 << J("{'status':'error'}");
+        // A VAT that is no rate a sale can add refuses the settings, as a
+        // VAT that is not a number does.
+        QTest::newRow("VAT 5e32") << 200 << J("{'status':'success','data':{'name':'A','vat_percentage':5e32}}");
+        QTest::newRow("VAT beyond 64 bits")
+            << 200 << J("{'status':'success','data':{'name':'A','vat_percentage':18446744073709551615}}");
+        QTest::newRow("VAT 101") << 200 << J("{'status':'success','data':{'name':'A','vat_percentage':101}}");
+        QTest::newRow("VAT -1") << 200 << J("{'status':'success','data':{'name':'A','vat_percentage':-1}}");
+        QTest::newRow("VAT NaN text") << 200 << J("{'status':'success','data':{'name':'A','vat_percentage':'NaN'}}");
+        QTest::newRow("nested too deep")
+            << 200 << J("{'status':'success','data':{'name':'A','x':") + QByteArray(100000, '[') + QByteArray(100000, ']') + "}}";
     }
     void unusableAnswers()
     {
@@ -175,6 +206,8 @@ private slots:
         awaitTask(c->fetchSettings());
         QVERIFY(!c->settingsLoaded());
         QVERIFY(!c->canSave());
+        QCOMPARE(c->vatPercentage(), 0.0);
+        QCOMPARE(c->vatController()->text(), "0.0");
         QCOMPARE(c->nameController()->text(), "Session Shop");
         QCOMPARE(c->subdomainController()->text(), "my-store");
         QCOMPARE(c->descriptionController()->text(), "Welcome to our premium store.");

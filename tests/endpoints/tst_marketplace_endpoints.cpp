@@ -313,6 +313,18 @@ private slots:
         QTest::newRow("timeline: error word") << timeline << 200 << fixed("Not yours") << QByteArray("[]") << kNoError;
         QTest::newRow("timeline: data object") << timeline << 200 << QByteArray(R"({"status":"success","data":{}})") << QByteArray("[]") << kNoError;
         QTest::newRow("timeline: HTML") << timeline << 500 << kHtml << QByteArray("[]") << kNoError;
+        // Nested a hundred thousand levels deep (the visitor home's first
+        // reads once crashed on it): unreadable like any text that is not
+        // JSON, refused before it is decoded.
+        const QByteArray deep = QByteArray(100000, '[') + QByteArray(100000, ']');
+        QByteArray deepData = R"({"status":"success","data":[{"id":"L1","packages":)";
+        deepData += QByteArray(100000, '[') + QByteArray(100000, ']') + "}]}";
+        QTest::newRow("read: nested too deep") << feedRead << 200 << deep << invalid << kNoError;
+        QTest::newRow("read: a record nested too deep") << feedRead << 200 << deepData << invalid << kNoError;
+        QTest::newRow("favourites: nested too deep") << favourites << 200 << deep << invalid << kNoError;
+        QTest::newRow("checkout: nested too deep") << checkout << 201 << deepData << fixed("Checkout failed") << kNoError;
+        QTest::newRow("vouchers: nested too deep") << vouchers << 200 << deep << invalid << kNoError;
+        QTest::newRow("timeline: nested too deep") << timeline << 200 << deepData << QByteArray("[]") << kNoError;
         QTest::newRow("quotes read: bare list unchanged") << myQuotes << 200 << QByteArray(R"([{"id":"q"}])") << QByteArray(R"([{"id":"q"}])") << kNoError;
         QTest::newRow("quotes read: error envelope") << myQuotes << 401 << fixed("Unauthorized") << fixed("Unauthorized") << kNoError;
         QTest::newRow("quote submit: list fails") << submit << 200 << QByteArray("[]") << QByteArray() << int(ApiError::TypeError);

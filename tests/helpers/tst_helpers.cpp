@@ -5,6 +5,8 @@
 #include <QtTest>
 
 #include "core/currency_formatter.h"
+#include "helpers/json_depth.h"
+#include "helpers/referral_link.h"
 #include "helpers/responsive_layout.h"
 #include "helpers/validators.h"
 #include "helpers/verification_link.h"
@@ -137,6 +139,62 @@ private slots:
         QCOMPARE(ResponsiveLayout::isMobile(width), mobile);
         QCOMPARE(ResponsiveLayout::isDesktop(width), desktop);
         QCOMPARE(ResponsiveLayout::showsDesktopPage(width), desktopPage);
+    }
+
+    // The nesting of a JSON text from outside, read before it is decoded:
+    // brackets inside texts (escaped quotes and backslashes included) do
+    // not count; the limit itself is allowed, one level more is not.
+    void jsonDepth_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<bool>("tooDeep");
+        QTest::addColumn<bool>("decodes");
+        const auto nest = [](int levels) {
+            return QByteArray(levels, '[') + QByteArray(levels, ']');
+        };
+        QByteArray objects;
+        for (int i = 0; i < kJsonMaxDepth + 1; ++i)
+            objects += "{\"a\":";
+        objects += "1" + QByteArray(kJsonMaxDepth + 1, '}');
+        QTest::newRow("flat") << QByteArray(R"({"a":[1,2],"b":{"c":null}})") << false << true;
+        QTest::newRow("empty") << QByteArray() << false << false;
+        QTest::newRow("at the limit") << nest(kJsonMaxDepth) << false << true;
+        QTest::newRow("one level more") << nest(kJsonMaxDepth + 1) << true << false;
+        QTest::newRow("objects one level more") << objects << true << false;
+        QTest::newRow("a hundred thousand levels") << nest(100000) << true << false;
+        QTest::newRow("unclosed") << QByteArray(kJsonMaxDepth + 1, '[') << true << false;
+        QTest::newRow("siblings do not add up") << "[" + nest(100) + "," + nest(100) + "]" << false << true;
+        QTest::newRow("brackets in a text") << "[\"" + QByteArray(1000, '[') + "\"]" << false << true;
+        QTest::newRow("an escaped quote keeps the text open")
+            << "[\"\\\"" + QByteArray(1000, '{') + "\"]" << false << true;
+        QTest::newRow("an escaped backslash ends before the quote")
+            << "[\"\\\\\"," + nest(kJsonMaxDepth) + "]" << true << false;
+        QTest::newRow("an unended text nests no further") << "[\"" + QByteArray(1000, '[') << false << false;
+    }
+    void jsonDepth()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(bool, tooDeep);
+        QFETCH(bool, decodes);
+        const std::string_view view(text.constData(), size_t(text.size()));
+        QCOMPARE(jsonTooDeep(view), tooDeep);
+        // The reader that does not throw gives nothing for a deep text.
+        QCOMPARE(!parseJsonOrDiscarded(view).is_discarded(), decodes);
+    }
+
+    // A referral link's payload nested beyond the limit is not decoded.
+    void referralPayloadTooDeep()
+    {
+        const auto link = [](const QByteArray& json) {
+            return QString::fromLatin1(ReferralLink::kPrefix)
+                   + QString::fromLatin1(json.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
+        };
+        const QByteArray plain = R"({"ref":"r1","biz":"b1","x":)";
+        QCOMPARE(ReferralLink::parse(link(plain + "[[1]]}")).outcome, ReferralLink::Outcome::Valid);
+        const QByteArray deep = plain + QByteArray(100000, '[') + QByteArray(100000, ']') + "}";
+        const ReferralLink::Parsed parsed = ReferralLink::parse(link(deep));
+        QCOMPARE(parsed.outcome, ReferralLink::Outcome::Undecodable);
+        QVERIFY(parsed.referral.code.isEmpty());
     }
 
     // The QML element follows its width, both ways.

@@ -10,6 +10,8 @@
 #include "models/listing_record.h"
 #include "test_env.h"
 
+using namespace Qt::StringLiterals;
+
 namespace {
 QVariantMap R(const char* json)
 {
@@ -104,6 +106,15 @@ private slots:
         QTest::newRow("unreadable packages fall back to the base price")
             << R("{'id':'p','pricing_model':'PACKAGES_TIER','packages':'not json','base_price':900}") << "p" << "p" << "9.00"
             << "" << "0.0" << 0 << false << "" << "Local Store";
+        // A JSON text nested deeper than any record is not read at all.
+        const QString deep = QString(200, u'[') + QString(200, u']');
+        QTest::newRow("packages text nested too deep: the base price")
+            << QVariantMap{{u"id"_s, u"p"_s}, {u"pricing_model"_s, u"PACKAGES_TIER"_s}, {u"base_price"_s, 900},
+                           {u"packages"_s, u"[{\"price\":250000},"_s + deep + u"]"_s}}
+            << "p" << "p" << "9.00" << "" << "0.0" << 0 << false << "" << "Local Store";
+        QTest::newRow("media text nested too deep: no picture")
+            << QVariantMap{{u"id"_s, u"m"_s}, {u"media_urls"_s, u"[\"https://x/a.png\","_s + deep + u"]"_s}}
+            << "m" << "m" << "0.00" << "" << "0.0" << 0 << false << "" << "Local Store";
         QTest::newRow("empty package list falls back to the selling price")
             << R("{'id':'p','pricing_model':'PACKAGES_TIER','packages':[],'selling_price':900}") << "p" << "p" << "9.00"
             << "" << "0.0" << 0 << false << "" << "Local Store";
@@ -145,6 +156,109 @@ private slots:
         QFETCH(double, km);
         QFETCH(QString, text);
         QCOMPARE(ListingRecord::distanceText(km), text);
+    }
+
+    // Numbers from outside that are no amount or no distance: the card shows
+    // no price and offers nothing to the cart; the distance badge is gone;
+    // the featured slide shows no price. Wrong types of one key still give
+    // way to the other.
+    void outOfRangeNumbers_data()
+    {
+        QTest::addColumn<QVariantMap>("record");
+        QTest::addColumn<QString>("price");     // the card's price text; empty: none
+        QTest::addColumn<bool>("addable");
+        QTest::addColumn<QString>("distance");  // empty: no badge
+        QTest::addColumn<QString>("adPrice");   // the featured slide's price; empty: none
+
+        QTest::newRow("beyond 64 bits") << R("{'base_price':18446744073709551615,'business_currency':'NGN'}")
+                                        << "" << false << "" << "";
+        QTest::newRow("NaN text") << R("{'base_price':'NaN','business_currency':'NGN'}") << "" << false << "" << "";
+        QTest::newRow("1e300") << R("{'selling_price':1e300,'distance_km':1e300}") << "" << false << "" << "0.00";
+        QTest::newRow("negative") << R("{'base_price':-5,'distance_km':-0.4}") << "" << false << "" << "";
+        QTest::newRow("just beyond the money limit") << R("{'base_price':900000000000001}") << "" << false << ""
+                                                     << "";
+        QTest::newRow("at the money limit") << R("{'base_price':900000000000000,'business_currency':'NGN'}")
+                                            << "₦9,000,000,000,000.00" << true << "" << "₦9,000,000,000,000.00";
+        QTest::newRow("an amount in the other key") << R("{'base_price':-5,'selling_price':250,'distance_km':0.45}")
+                                                    << "2.50" << true << "450m" << "";
+        QTest::newRow("no price given: 0.00") << R("{'distance_km':12.34}") << "0.00" << true << "12.3km" << "0.00";
+        QTest::newRow("package price beyond the limit")
+            << R("{'pricing_model':'PACKAGES_TIER','base_price':100,'packages':[{'price':1e300}]}") << "" << false << ""
+            << "1.00";
+        QTest::newRow("negative package price")
+            << R("{'pricing_model':'PACKAGES_TIER','selling_price':100,'packages':[{'price':-1}]}") << "" << false << ""
+            << "0.00";
+        QTest::newRow("distance -1e300") << R("{'distance_km':-1e300}") << "0.00" << true << "" << "0.00";
+        QTest::newRow("distance -1") << R("{'distance_km':-1}") << "0.00" << true << "" << "0.00";
+        QTest::newRow("distance beyond the earth") << R("{'distance_km':20041}") << "0.00" << true << "" << "0.00";
+        QTest::newRow("distance 0") << R("{'distance_km':0}") << "0.00" << true << "0m" << "0.00";
+        QTest::newRow("distance NaN text") << R("{'distance_km':'NaN'}") << "0.00" << true << "" << "0.00";
+    }
+    void outOfRangeNumbers()
+    {
+        QFETCH(QVariantMap, record);
+        QFETCH(QString, price);
+        QFETCH(bool, addable);
+        QFETCH(QString, distance);
+        QFETCH(QString, adPrice);
+        ListingRecordObject object;
+        const QVariantMap view = object.cardView(record);
+        QCOMPARE(view.value(u"priceText"_s).toString(), price);
+        QCOMPARE(view.value(u"addable"_s).toBool(), addable);
+        QCOMPARE(view.value(u"distanceText"_s).toString(), distance);
+        QCOMPARE(ListingRecord::adPriceText(record), adPrice);
+        // The slide's line under the name: the price only when there is one.
+        QCOMPARE(object.adSubtitle(record), adPrice.isEmpty() ? QString() : adPrice + u" • "_s);
+    }
+
+    void distanceTextOfNoDistance_data()
+    {
+        QTest::addColumn<double>("km");
+        QTest::newRow("-1e300") << -1e300;
+        QTest::newRow("-400 m") << -0.4;
+        QTest::newRow("NaN") << std::numeric_limits<double>::quiet_NaN();
+        QTest::newRow("infinity") << std::numeric_limits<double>::infinity();
+        QTest::newRow("1e300") << 1e300;
+    }
+    void distanceTextOfNoDistance()
+    {
+        QFETCH(double, km);
+        QCOMPARE(ListingRecord::distanceText(km), QString());
+    }
+
+    // Pictures from outside are web addresses only: a file, the program's
+    // own resources, inline data, script or a relative path is no picture.
+    void pictureAddresses_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("https") << "https://cdn.example/p/1.jpg" << true;
+        QTest::newRow("http") << "http://cdn.example/p/1.jpg" << true;
+        QTest::newRow("upper-case scheme") << "HTTPS://cdn.example/p/1.jpg" << true;
+        QTest::newRow("file") << "file:///etc/passwd" << false;
+        QTest::newRow("file with a host") << "file://server/share/a.png" << false;
+        QTest::newRow("qrc") << "qrc:/components/icons/image.svg" << false;
+        QTest::newRow("data") << "data:image/png;base64,iVBORw0KGgo=" << false;
+        QTest::newRow("javascript") << "javascript:alert(1)" << false;
+        QTest::newRow("relative") << "pictures/a.png" << false;
+        QTest::newRow("absolute path") << "/etc/passwd" << false;
+        QTest::newRow("http without a host") << "http:///etc/passwd" << false;
+        QTest::newRow("begins with http") << "httpx://cdn.example/a.png" << false;
+    }
+    void pictureAddresses()
+    {
+        QFETCH(QString, url);
+        QFETCH(bool, shown);
+        const QString expected = shown ? url : QString();
+        QCOMPARE(ListingRecord::isWebPicture(url), shown);
+        // Every way a card or a slide finds its picture.
+        QCOMPARE(ListingRecord::cardPictureUrl({{u"image_url"_s, url}}), expected);
+        QCOMPARE(ListingRecord::cardPictureUrl({{u"media_urls"_s, QVariantList{url}}}), expected);
+        QCOMPARE(ListingRecord::cardPictureUrl({{u"media_urls"_s, url}}), url.startsWith(u"http"_s) ? expected : QString());
+        const QString jsonList = QString::fromUtf8(toJsonText(Json::array({url.toStdString()})));
+        QCOMPARE(ListingRecord::cardPictureUrl({{u"media_urls"_s, jsonList}}), expected);
+        QCOMPARE(ListingRecord::adPictureUrl({{u"banner_image_url"_s, url}}), expected);
+        QCOMPARE(ListingRecord::adPictureUrl({{u"media_urls"_s, QVariantList{url}}}), expected);
     }
 
     void adSlideReaders()

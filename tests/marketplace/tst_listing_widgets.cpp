@@ -372,6 +372,55 @@ Grid {
         QVERIFY(m_opened.isEmpty());
     }
 
+    // Numbers from outside as the shopper sees them: a price that is no
+    // amount shows nothing and its cart button is off (a press adds
+    // nothing), an amount shows and adds; a distance off the earth shows no
+    // badge.
+    void cardNumbersFromOutside_data()
+    {
+        QTest::addColumn<QVariantMap>("listing");
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<QString>("price");
+        QTest::addColumn<bool>("addable");
+        QTest::addColumn<QString>("distance");   // empty: no badge
+        const int grid = int(ListingViewMode::Grid), list = int(ListingViewMode::List);
+        QTest::newRow("price beyond 64 bits") << R("{'id':'P1','base_price':18446744073709551615,'distance_km':-1e300}")
+                                              << grid << "" << false << "";
+        QTest::newRow("price NaN text, list") << R("{'id':'P2','base_price':'NaN','distance_km':-1}") << list << ""
+                                              << false << "";
+        QTest::newRow("price 1e300") << R("{'id':'P3','selling_price':1e300,'distance_km':1e300}") << grid << "" << false
+                                     << "";
+        QTest::newRow("price -5, list") << R("{'id':'P4','base_price':-5,'distance_km':-0.4}") << list << "" << false << "";
+        QTest::newRow("an amount, list") << R("{'id':'P5','base_price':150000,'business_currency':'NGN','distance_km':0.45}")
+                                         << list << "₦1,500.00" << true << "450m";
+        QTest::newRow("an amount") << R("{'id':'P6','base_price':250,'distance_km':12.34}") << grid << "2.50" << true
+                                   << "12.3km";
+    }
+    void cardNumbersFromOutside()
+    {
+        QFETCH(QVariantMap, listing);
+        QFETCH(int, mode);
+        QFETCH(QString, price);
+        QFETCH(bool, addable);
+        QFETCH(QString, distance);
+        QQuickItem* card = load(QStringLiteral("ListingCardWidget { width: 260 }"), {{"listing", listing}, {"viewMode", mode}});
+        QVERIFY(card);
+        QSignalSpy carts(card, SIGNAL(addToCart(QVariant)));
+        QTRY_VERIFY(find("cardCart"));
+        const bool isList = mode == ListingViewMode::List;
+        QCOMPARE(find(isList ? "cardPriceList" : "cardPrice")->property("text").toString(), price);
+        QCOMPARE(find("cardDistanceBadge")->isVisible(), !distance.isEmpty());
+        if (!distance.isEmpty()) {
+            QList<QString> texts;
+            for (QQuickItem* label : find("cardDistanceBadge")->findChildren<QQuickItem*>())
+                texts << label->property("text").toString();
+            QVERIFY2(texts.contains(distance), qPrintable(texts.join(u'|')));
+        }
+        QCOMPARE(find("cardCart")->isEnabled(), addable);
+        click(find("cardCart"));
+        QCOMPARE(carts.size(), addable ? 1 : 0);
+    }
+
     // The toggle reports every tap and highlights what its owner says.
     void viewModeToggle()
     {

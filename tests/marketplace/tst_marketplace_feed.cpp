@@ -198,6 +198,28 @@ private slots:
         QVERIFY(!c->isLoading());
     }
 
+    // The visitor home's first reads each answered with a hundred thousand
+    // nested lists (copying such an answer overflowed the stack): every
+    // one is unreadable and the home stays empty.
+    void deepAnswersAtTheStart()
+    {
+        const QByteArray deep = QByteArray(100000, '[') + QByteArray(100000, ']');
+        auto& b = h->backend;
+        b.clearHandlers();
+        b.clearLog();
+        b.onAnything([deep](const RecordedRequest&) { return FakeResponse::json(deep); });
+        auto* c = start();
+        waitFeed(c);
+        QTRY_VERIFY_WITH_TIMEOUT(b.count("GET", kAds) == 1 && b.count("GET", kCategories) == 1
+                                     && b.count("GET", kSponsored) == 1,
+                                 15000);
+        QTRY_VERIFY(!c->isLoadingFeaturedAds());
+        QCOMPARE(ids(c->publicListings()), QString());
+        QCOMPARE(c->featuredAds().size(), 0);
+        QCOMPARE(c->globalCategories().size(), 0);
+        QCOMPARE(c->sponsoredListings().size(), 0);
+    }
+
     // A failed or empty further page ends paging and keeps what is shown.
     void furtherPageEndsPaging_data()
     {

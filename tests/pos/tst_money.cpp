@@ -56,6 +56,16 @@ private slots:
         QTest::newRow("0.1 + 0.2") << (0.1 + 0.2) << 30LL;
         QTest::newRow("negative half") << -0.125 << -13LL;
         QTest::newRow("large") << 123456789.99 << 12345678999LL;
+        // The money limit, 9e14 minor units, either way; beyond it, and
+        // numbers that are not finite, nothing (-999 here).
+        QTest::newRow("at the limit") << 9e12 << Money::kMaxMinor;
+        QTest::newRow("at the negative limit") << -9e12 << -Money::kMaxMinor;
+        QTest::newRow("a cent beyond") << 9000000000000.01 << -999LL;
+        QTest::newRow("far beyond") << 1e300 << -999LL;
+        QTest::newRow("largest double") << std::numeric_limits<double>::max() << -999LL;
+        QTest::newRow("NaN") << std::numeric_limits<double>::quiet_NaN() << -999LL;
+        QTest::newRow("infinity") << -std::numeric_limits<double>::infinity() << -999LL;
+        QTest::newRow("smallest double") << std::numeric_limits<double>::denorm_min() << 0LL;
     }
     void fromMajor()
     {
@@ -76,6 +86,25 @@ private slots:
         QTest::newRow("100 %") << 999LL << 100.0 << 999LL;
         QTest::newRow("12.345 % of 10000") << 10000LL << 12.345 << 1235LL;
         QTest::newRow("half of a negative") << -5LL << 10.0 << -1LL;
+        // Beyond the money limit the result is the limit of its sign, and
+        // never wraps round: 5e32 % of 10,000.00 overflowed 128 bits.
+        const qint64 limit = Money::kMaxMinor;
+        const qint64 largest = std::numeric_limits<qint64>::max();
+        const qint64 smallest = std::numeric_limits<qint64>::min();
+        QTest::newRow("5e32 % of 1,000,000") << 1000000LL << 5e32 << limit;
+        QTest::newRow("5e32 % of a negative") << -1000000LL << 5e32 << -limit;
+        QTest::newRow("-5e32 %") << 1000000LL << -5e32 << -limit;
+        QTest::newRow("5e32 % of the largest amount") << largest << 5e32 << limit;
+        QTest::newRow("5e32 % of the smallest amount") << smallest << 5e32 << -limit;
+        QTest::newRow("1e300 %") << 1LL << 1e300 << limit;
+        QTest::newRow("largest double %") << 1LL << std::numeric_limits<double>::max() << limit;
+        QTest::newRow("1e17 % of one") << 1LL << 1e17 << limit;
+        QTest::newRow("1e16 % of one") << 1LL << 1e16 << 100000000000000LL;
+        QTest::newRow("99.999999 % of the largest amount") << largest << 99.999999 << limit;
+        QTest::newRow("100 % of the limit") << limit << 100.0 << limit;
+        QTest::newRow("5e32 % of nothing") << 0LL << 5e32 << 0LL;
+        QTest::newRow("NaN %") << 1000LL << std::numeric_limits<double>::quiet_NaN() << 0LL;
+        QTest::newRow("infinite %") << 1000LL << std::numeric_limits<double>::infinity() << 0LL;
     }
     void percentOf()
     {
@@ -83,6 +112,31 @@ private slots:
         QFETCH(double, percent);
         QFETCH(qint64, result);
         QCOMPARE(Money::percentOf(amount, percent), result);
+    }
+
+    // The advertising sheets' truncation at and beyond the money limit.
+    void truncatedMinor_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<qint64>("minor");   // -999: nothing
+        QTest::newRow("cut toward zero") << "12.349" << 1234LL;
+        QTest::newRow("negative cut toward zero") << "-12.349" << -1234LL;
+        QTest::newRow("at the limit") << "9000000000000" << Money::kMaxMinor;
+        QTest::newRow("at the negative limit") << "-9000000000000" << -Money::kMaxMinor;
+        QTest::newRow("a unit beyond") << "9000000000001" << -999LL;
+        QTest::newRow("the largest 64-bit integer") << "9223372036854775807" << -999LL;
+        QTest::newRow("forty digits") << "1" + QString(39, u'0') << -999LL;
+        QTest::newRow("four hundred digits") << "1" + QString(399, u'0') << -999LL;
+        QTest::newRow("a digit far after the point") << "0." + QString(400, u'0') + "1" << 0LL;
+        QTest::newRow("exponent") << "1e5" << -999LL;
+        QTest::newRow("NaN") << "NaN" << -999LL;
+        QTest::newRow("infinity") << "inf" << -999LL;
+    }
+    void truncatedMinor()
+    {
+        QFETCH(QString, text);
+        QFETCH(qint64, minor);
+        QCOMPARE(Money::truncatedMinor(text).value_or(-999), minor);
     }
 
     void fromMinorReal()

@@ -166,6 +166,11 @@ private slots:
         QTest::newRow("a list") << "[{\"code\":\"X\"}]" << "{\"b9\":%1}";
         QTest::newRow("members that are not objects are skipped")
             << "{\"b1\":5,\"b2\":{\"code\":\"Q\",\"expires_at\":1}}" << "{\"b2\":{\"code\":\"Q\",\"expires_at\":1},\"b9\":%1}";
+        // Copying the entry would recurse once per level.
+        QTest::newRow("nested a hundred thousand levels deep")
+            << "{\"b1\":{\"code\":\"X\",\"expires_at\":9999999999999,\"x\":" + QString(100000, u'[')
+                   + QString(100000, u']') + "}}"
+            << "{\"b9\":%1}";
     }
     void unreadableStoredTextReadsAsEmpty()
     {

@@ -10,6 +10,7 @@
 #include "controllers/business/business_controller.h"
 #include "core/iso_time.h"
 #include "engine/method_channel.h"
+#include "helpers/json_depth.h"
 #include "services/platform/connectivity.h"
 #include "services/platform/platform_channels.h"
 #include "services/sync/pull_engine.h"
@@ -349,6 +350,10 @@ private slots:
     void unreadableRowIsSkipped();
     void unusableAnswers_data();
     void unusableAnswers();
+    void deepNestingIsRefused_data();
+    void deepNestingIsRefused();
+    void vatOutsideAPercentage_data();
+    void vatOutsideAPercentage();
     void largeAnswer_data();
     void largeAnswer();
     void rowShapesInEitherReader_data();
@@ -1155,6 +1160,94 @@ void TestPull::unusableAnswers()
     QCOMPARE(rows(u"categories"_s), 0);
     QCOMPARE(cursorOf(u"categories"_s), u"c-1"_s);
     QCOMPARE(f.logCount(logLine), 1);
+}
+
+// Nesting deeper than any answer has is refused whole before it is
+// decoded: read on the worker itself (a small answer), by one thread or by
+// several (many rows), the row of deep nesting among them. Copying or
+// writing the nested member would recurse once per level.
+void TestPull::deepNestingIsRefused_data()
+{
+    QTest::addColumn<int>("levels");
+    QTest::addColumn<int>("rowCount");
+    QTest::addRow("small answer, 4000 levels") << 4000 << 1;
+    QTest::addRow("one row, 100000 levels") << 100000 << 1;
+    QTest::addRow("600 rows, 100000 levels in one") << 100000 << 600;
+    // With the answer's object, its list and the row: one level past it.
+    QTest::addRow("just past the limit") << kJsonMaxDepth - 2 << 1;
+}
+
+void TestPull::deepNestingIsRefused()
+{
+    QFETCH(int, levels);
+    QFETCH(int, rowCount);
+    f.sync->preferences()->setValue(PowerSyncService::cursorKey(u"listings"_s), u"c-1"_s);
+    Json list = Json::array();
+    for (int i = 0; i < rowCount; ++i) {
+        Json r = rowOf(u"listings"_s, u"L%1"_s.arg(i), u"n"_s, u"2026-03-01T10:00:00Z"_s);
+        if (i == rowCount / 2)
+            r["packages"] = "@deep@";
+        list.push_back(r);
+    }
+    QByteArray body = delta(list, "c-9");
+    body.replace("\"@deep@\"", QByteArray(levels, '[') + QByteArray(levels, ']'));
+    f.backend->on(u"GET"_s, u"/api/listings"_s, 200, body);
+    pullEntity(u"listings"_s);
+    QCOMPARE(rows(u"listings"_s), 0);
+    QCOMPARE(cursorOf(u"listings"_s), u"c-1"_s);
+    QCOMPARE(f.logCount(u"Error syncing entity listings: the JSON text nests deeper than 128 levels"_s), 1);
+
+    // Nesting up to the limit is an ordinary answer.
+    list = Json::array({rowOf(u"listings"_s, u"LN"_s, u"n"_s, u"2026-03-01T10:00:00Z"_s)});
+    list[0]["packages"] = "@deep@";
+    body = delta(list, "c-10");
+    body.replace("\"@deep@\"", QByteArray(kJsonMaxDepth - 3, '[') + QByteArray(kJsonMaxDepth - 3, ']'));
+    f.backend->on(u"GET"_s, u"/api/listings"_s, 200, body);
+    pullEntity(u"listings"_s);
+    QCOMPARE(rows(u"listings"_s), 1);
+    QCOMPARE(cursorOf(u"listings"_s), u"c-10"_s);
+}
+
+// A VAT rate outside 0 to 100 (or not a number) is no rate a sale can add:
+// the settings row is skipped like any unreadable row; the bounds are rates.
+void TestPull::vatOutsideAPercentage_data()
+{
+    QTest::addColumn<QByteArray>("vat");
+    QTest::addColumn<QString>("refusal");   // empty: stored
+    const QString outside = u"\"vat_percentage\" is not a percentage from 0 to 100"_s;
+    QTest::newRow("5e32") << QByteArray("5e32") << outside;
+    QTest::newRow("beyond 64 bits") << QByteArray("18446744073709551615") << outside;
+    QTest::newRow("101") << QByteArray("101") << outside;
+    QTest::newRow("-1") << QByteArray("-1") << outside;
+    QTest::newRow("-0.001") << QByteArray("-0.001") << outside;
+    QTest::newRow("NaN text") << QByteArray("\"NaN\"") << u"\"vat_percentage\" is not a number"_s;
+    QTest::newRow("0") << QByteArray("0") << QString();
+    QTest::newRow("100") << QByteArray("100") << QString();
+    QTest::newRow("7.5") << QByteArray("7.5") << QString();
+    QTest::newRow("null") << QByteArray("null") << QString();
+}
+
+void TestPull::vatOutsideAPercentage()
+{
+    QFETCH(QByteArray, vat);
+    QFETCH(QString, refusal);
+    Json settings = rowOf(u"business/settings/sync"_s, u"B1"_s, u"New"_s, std::nullopt);
+    settings["vat_percentage"] = "@vat@";
+    QByteArray body = delta(Json::array({settings}), "c-2");
+    body.replace("\"@vat@\"", vat);
+    f.backend->on(u"GET"_s, u"/api/business/settings/sync"_s, 200, body);
+    pullEntity(u"business/settings/sync"_s);
+    const auto s = awaitTask(f.db->select(f.db->businessSettings()));
+    QCOMPARE(cursorOf(u"business/settings/sync"_s), u"c-2"_s);
+    if (!refusal.isEmpty()) {
+        QCOMPARE(s.size(), 0);
+        QCOMPARE(f.logCount(u"Skipped an unreadable row of business/settings/sync (id B1): "_s + refusal), 1);
+        return;
+    }
+    QCOMPARE(s.size(), 1);
+    const Json expected = Json::parse(vat.toStdString());
+    QCOMPARE(s[0].vatPercentage,
+             expected.is_null() ? std::optional<double>() : std::optional<double>(expected.get<double>()));
 }
 
 // A first pull's answer of many rows (decoded by several threads at once):

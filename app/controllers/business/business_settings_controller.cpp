@@ -324,6 +324,9 @@ void BusinessSettingsController::applySettings(const Json& data)
         if (!vat->is_number())
             throw std::invalid_argument("settings member vat_percentage is not a number");
         vatValue = vat->get<double>();
+        // A VAT beyond 100 % (or below 0) is no rate a sale can add.
+        if (!(vatValue >= 0 && vatValue <= 100))
+            throw std::invalid_argument("settings member vat_percentage is not a percentage from 0 to 100");
     }
     setVatPercentage(vatValue);
     m_vat->setText(doubleText(vatValue));

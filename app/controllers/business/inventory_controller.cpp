@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "api/api_client.h"
+#include "api/api_types.h"
 #include "api/marketplace_api.h"
 #include "constants/app_config.h"
 #include "controllers/business/inventory_filter.h"
@@ -777,7 +778,7 @@ QCoro::Task<void> InventoryController::recalculateStock()
         const QString url = AppConfig::apiUrl() + u"/inventory/recalculate"_s;
         auto request = ApiClient::post(url, true, Json::object());
         const ApiResponse answer = co_await std::move(request);
-        const Json body = Json::parse(answer.body.toStdString());
+        const Json body = parseJson(answer.body);
         const bool ok2xx = answer.statusCode >= 200 && answer.statusCode < 300;
         if (ok2xx && body.is_object() && body.value("status", Json()) == "success") {
             ToastHelper::showSuccess(u"Stock metrics recalculated successfully."_s);

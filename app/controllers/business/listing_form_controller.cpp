@@ -279,7 +279,7 @@ void ListingFormController::fillFromListing(const LocalListing& row)
     m_duration->setText(row.durationMinutes ? QString::number(*row.durationMinutes) : QString());
 
     try {
-        const Json media = Json::parse(row.mediaUrls.toStdString());
+        const Json media = parseJson(row.mediaUrls.toUtf8());
         if (media.is_array()) {
             for (const Json& entry : media)
                 m_mediaUrls.append(entry.is_string() ? QString::fromStdString(entry.get<std::string>())
@@ -293,7 +293,7 @@ void ListingFormController::fillFromListing(const LocalListing& row)
         QList<PackageRow*> rows;
         bool readable = true;
         try {
-            const Json list = Json::parse(row.packages->toStdString());
+            const Json list = parseJson(row.packages->toUtf8());
             if (!list.is_array())
                 readable = false;
             for (const Json& object : readable ? list : Json::array()) {
@@ -784,7 +784,7 @@ QCoro::Task<void> ListingFormController::loadStoreLocations()
             const std::optional<QString>& text = m_existing->storeStocks;
             if (text && !text->isEmpty()) {
                 try {
-                    const Json list = Json::parse(text->toStdString());
+                    const Json list = parseJson(text->toUtf8());
                     if (!list.is_array())
                         throw std::runtime_error("not a list");
                     collectStocks(list, stored);

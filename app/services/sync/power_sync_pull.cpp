@@ -52,7 +52,7 @@ std::optional<Refetch> readRefetch(QSettings* prefs, const QString& key)
     if (text.isEmpty())
         return std::nullopt;
     try {
-        const Json j = Json::parse(text.toStdString());
+        const Json j = parseJson(text.toUtf8());
         Refetch r;
         if (j.contains("cursor") && j["cursor"].is_string())
             r.cursor = QString::fromStdString(j["cursor"].get<std::string>());

@@ -1,6 +1,7 @@
 #include "services/sync/pull_engine.h"
 
 #include "core/iso_time.h"
+#include "helpers/json_depth.h"
 #include "services/sync/pull_row_scanner.h"
 
 #include <QSet>
@@ -106,7 +107,7 @@ std::vector<PullEntity> entityList()
         // The voucher columns are not pulled and keep their stored values.
         {u"business/settings/sync"_s, &kSettings,
          {{"id", "id", C::Text}, {"name", "name", C::Text}, {"subdomain", "subdomain", C::Text},
-          {"vat_percentage", "vat_percentage", C::RealOrNull}, {"fee_bearer", "fee_bearer", C::TextOrNull},
+          {"vat_percentage", "vat_percentage", C::PercentOrNull}, {"fee_bearer", "fee_bearer", C::TextOrNull},
           {"description", "description", C::TextOrNull}, {"logo_url", "logo_url", C::TextOrNull},
           {"banner_url", "banner_url", C::TextOrNull}, {"default_currency", "default_currency", C::TextOrNull},
           {"label_width_mm", "label_width_mm", C::RealOrNull}, {"label_height_mm", "label_height_mm", C::RealOrNull},
@@ -348,6 +349,16 @@ template <class V> QVariant convert(const V* v, const PullField& f)
         if (!isNumber(*v))
             unreadable(m, "a number");
         return QVariant(realOf(*v));
+    case C::PercentOrNull: {
+        if (absentOrNull(v))
+            return QVariant();
+        if (!isNumber(*v))
+            unreadable(m, "a number");
+        const double percent = realOf(*v);
+        if (!(percent >= 0 && percent <= 100))
+            unreadable(m, "a percentage from 0 to 100");
+        return QVariant(percent);
+    }
     case C::BoolOrNull:
     case C::BoolTrue:
         if (absentOrNull(v))
@@ -993,6 +1004,10 @@ private:
     static void read(State& s, bool parallel)
     {
         try {
+            // Both ways below copy and write the values they decode, and
+            // a copy recurses once per level of nesting.
+            if (jsonTooDeep(std::string_view(s.body.constData(), size_t(s.body.size()))))
+                throw ApiError(ApiError::ParseError, jsonTooDeepMessage());
             bool notJson = false;
             try {
                 if (!parallel || !readInParallel(s))

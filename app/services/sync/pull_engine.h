@@ -28,6 +28,7 @@ enum class PullConv {
     Real,             // a number; absent or null fails the row
     RealOrNull,       // a number or null
     Real0,            // a number, or 0.0 when absent or null
+    PercentOrNull,    // a number from 0 to 100, or null; any other number fails the row
     BoolOrNull,       // a boolean or null
     BoolTrue,         // a boolean, or true when absent or null
     Time,             // an ISO-8601 time (without zone: UTC); required

@@ -1,5 +1,7 @@
 #include "storage/database/local_queries.h"
 
+#include "helpers/json_depth.h"
+
 #include <QRegularExpression>
 
 QString categorySlug(const QString& name)
@@ -10,7 +12,7 @@ QString categorySlug(const QString& name)
 
 QStringList decodeTextList(const QString& json)
 {
-    const auto j = nlohmann::ordered_json::parse(json.toStdString(), nullptr, false);
+    const auto j = parseJsonOrDiscarded(json.toStdString());
     QStringList out;
     if (!j.is_array())
         return out;
@@ -34,7 +36,7 @@ QList<StoreStock> decodeStoreStocks(const std::optional<QString>& json)
     QList<StoreStock> out;
     if (!json)
         return out;
-    const auto j = nlohmann::ordered_json::parse(json->toStdString(), nullptr, false);
+    const auto j = parseJsonOrDiscarded(json->toStdString());
     if (!j.is_array())
         return out;
     for (const auto& item : j) {

@@ -1,0 +1,28 @@
+#pragma once
+// The nesting limit of JSON from outside (backend answers, stored files and
+// columns, pasted links). No answer or stored value of the program comes
+// near it; copying a value, handing it to QML and writing it recurse once
+// per level, so a deeper text is refused before it is decoded: an answer of
+// a hundred thousand brackets must not exhaust the stack (a worker
+// thread's is small). Every reader of outside JSON goes through
+// parseJson (api/api_types.h: a parse error), parseJsonOrDiscarded below,
+// or asks jsonTooDeep itself before it decodes.
+
+#include <QString>
+#include <nlohmann/json.hpp>
+#include <string_view>
+
+inline constexpr int kJsonMaxDepth = 128;
+
+// Whether the JSON text opens more than kJsonMaxDepth arrays or objects
+// inside one another (brackets inside texts do not count). Only the
+// nesting is read: a text that is not JSON is for the decoder to refuse.
+bool jsonTooDeep(std::string_view text);
+// What a reader that refuses such a text says: "the JSON text nests deeper
+// than 128 levels".
+QString jsonTooDeepMessage();
+
+// JSON text to a value without throwing, for readers that treat every fault
+// alike: a discarded value (is_discarded()) when the text is not JSON or
+// nests deeper than kJsonMaxDepth.
+nlohmann::ordered_json parseJsonOrDiscarded(std::string_view text);
