@@ -5,6 +5,7 @@
 #include "api/business_api.h"
 #include "api/kyc_api.h"
 #include "constants/installation_settings.h"
+#include "controllers/guarded_action.h"
 #include "core/async.h"
 #include "core/clock.h"
 #include "core/log.h"
@@ -836,20 +837,22 @@ void BusinessSettingsController::startKyc()
 QCoro::Task<void> BusinessSettingsController::initiateKyc()
 {
     TaskGuard guard = m_tasks.start();
+    // Its messages: a plain bar at the top, titled "Error".
+    const auto notice = [](bool, const QString& message) {
+        SnackbarOptions options;
+        options.title = u"Error"_s;
+        options.message = message;
+        options.position = SnackbarOptions::Top;
+        Snackbar::instance()->show(options);
+    };
+    const QString failed = u"An error occurred while initiating KYC"_s;
+    auto request = runAction(guard, KycApi::initiateVerification(), {QString(), u"Failed to initiate KYC"_s, failed},
+                             notice);
+    const ActionOutcome started = co_await std::move(request);
+    if (!started.succeeded())
+        co_return;
     try {
-        auto task = KycApi::initiateVerification();
-        const ResultMap answer = co_await std::move(task);
-        if (!guard)
-            co_return;
-        if (jsonText(answer, "status") != u"success"_s) {
-            const QString message = jsonText(answer, "message");
-            SnackbarOptions options;
-            options.title = u"Error"_s;
-            options.message = message.isEmpty() ? u"Failed to initiate KYC"_s : message;
-            options.position = SnackbarOptions::Top;
-            Snackbar::instance()->show(options);
-            co_return;
-        }
+        const Json& answer = started.answer;
         const auto data = answer.find("data");
         if (data == answer.end() || !data->is_object())
             throw std::invalid_argument("the answer has no \"data\"");
@@ -872,11 +875,7 @@ QCoro::Task<void> BusinessSettingsController::initiateKyc()
         if (!guard)
             co_return;
         debugLog(u"Error initiating kyc: "_s + QString::fromUtf8(e.what()));
-        SnackbarOptions options;
-        options.title = u"Error"_s;
-        options.message = u"An error occurred while initiating KYC"_s;
-        options.position = SnackbarOptions::Top;
-        Snackbar::instance()->show(options);
+        notice(false, failed);
     }
 }
 
