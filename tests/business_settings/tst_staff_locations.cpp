@@ -732,6 +732,54 @@ private slots:
             QCOMPARE(queue.last().action, u"DELETE"_s);
     }
 
+    // A location change whose read of the queue fails while the member moves
+    // to another business or signs out: nothing is sent (with the next
+    // session's token) and nothing is written.
+    void locationChangeAfterFailedQueueRead_data()
+    {
+        QTest::addColumn<bool>("removal");
+        QTest::addColumn<bool>("signOut");
+        QTest::newRow("edit, business switched") << false << false;
+        QTest::newRow("edit, signed out") << false << true;
+        QTest::newRow("removal, business switched") << true << false;
+        QTest::newRow("removal, signed out") << true << true;
+    }
+    void locationChangeAfterFailedQueueRead()
+    {
+        QFETCH(bool, removal);
+        QFETCH(bool, signOut);
+        storeLocation(u"loc-1"_s, u"Yaba"_s);
+        answer(removal ? u"DELETE"_s : u"PUT"_s, u"/api/locations/"_s, Reply::Status, 200);
+        const auto renameQueue = [this](const char* from, const char* to) {
+            awaitTask(f.db->run([from, to](DatabaseExecutor& ex) {
+                ex.execute(QStringLiteral("ALTER TABLE %1 RENAME TO %2").arg(QLatin1String(from), QLatin1String(to)));
+            }));
+        };
+        renameQueue("sync_queue", "sync_queue_away");
+        auto c = make();
+        bool done = false;
+        bool ok = true;
+        auto run = [&]() -> QCoro::Task<void> {
+            auto change = removal ? c->removeLocationDetails(u"loc-1"_s) : c->updateLocationDetails(u"loc-1"_s, branch());
+            ok = co_await std::move(change);
+            done = true;
+        };
+        auto task = run();
+        QVERIFY(!done);
+        if (signOut)
+            SessionManager::clearSession();
+        else
+            signInToBusiness(u"b-other"_s);
+        QTRY_VERIFY_WITH_TIMEOUT(done, 10000);
+        renameQueue("sync_queue_away", "sync_queue");
+        QVERIFY(!ok);
+        QCOMPARE(f.backend->count(removal ? "DELETE" : "PUT", "/api/locations/loc-1"), 0);
+        const auto rows = locationRows();
+        QCOMPARE(rows.first().name, u"Yaba"_s);
+        QVERIFY(!rows.first().deletedAt.has_value());
+        QVERIFY(f.queue().isEmpty());
+    }
+
     // The backend's records by id (a numeric id by its text), for the cards
     // and the form.
     void locationDetails()
