@@ -561,8 +561,22 @@ QCoro::Task<bool> CreateBusinessController::createBusiness(BusinessApi::TenantDe
     } catch (const std::exception& e) {
         if (!guard)
             co_return false;
-        setErrorMessage(QString::fromUtf8(e.what()));
-        showMessage(u"Error"_s, u"An unexpected error occurred"_s, kRed);
+        const auto* error = dynamic_cast<const ApiError*>(&e);
+        if (error && error->outcomeUnknown()) {
+            // The answer was lost after sending: the backend may have
+            // created the business, and a second press could create another.
+            // The member is told to look first; the memberships are read
+            // again.
+            debugLog(u"CreateBusinessController error: "_s + error->message());
+            setErrorMessage(
+                u"Could not confirm that your business was created. Check your businesses before trying again."_s);
+            showMessage(u"Error"_s, m_errorMessage, kRed);
+            if (BusinessController* business = businessController())
+                startDetached(business->fetchMemberships(), u"BusinessController"_s);
+        } else {
+            setErrorMessage(QString::fromUtf8(e.what()));
+            showMessage(u"Error"_s, u"An unexpected error occurred"_s, kRed);
+        }
     }
     co_return result;
 }
