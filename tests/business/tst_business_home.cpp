@@ -376,6 +376,41 @@ private slots:
         QCOMPARE(c->activeOrders(), 2);
     }
 
+    // Figures that arrive after a business switch or a sign-out belong to
+    // the session that has ended: nothing of them is applied.
+    void dashboardOfItsSession_data()
+    {
+        QTest::addColumn<bool>("signOut");
+        QTest::newRow("business switched") << false;
+        QTest::newRow("signed out") << true;
+    }
+    void dashboardOfItsSession()
+    {
+        QFETCH(bool, signOut);
+        signIn(memberToken("ADMIN"));
+        m_backend.on("GET", kMemberships, 200, "[]");
+        auto release = std::make_shared<QSemaphore>();
+        const QByteArray answer = json(QJsonObject{
+            {"status", "success"}, {"data", QJsonObject{{"active_orders", 9}, {"business_currency", "GHS"}}}});
+        m_backend.on("GET", kStats, [release, answer](const RecordedRequest&) {
+            release->tryAcquire(1, 10000);
+            return FakeResponse{200, answer};
+        });
+        auto* c = ServiceRegistry::instance().put(new BusinessHomeController());
+        QTRY_COMPARE_WITH_TIMEOUT(m_backend.count("GET", kStats), 1, 10000);
+        QVERIFY(c->isDashboardLoading());
+        if (signOut)
+            SessionManager::clearSession();
+        else
+            signIn(memberToken("ADMIN", QStringLiteral("Kiosk"), QStringLiteral("b-2")));
+        release->release();
+        // The flag goes off once the answer has been handled.
+        QTRY_VERIFY_WITH_TIMEOUT(!c->isDashboardLoading(), 10000);
+        QCOMPARE(c->activeOrders(), 0);
+        QCOMPARE(c->businessCurrency(), QString());
+        QCOMPARE(c->dashboardError(), QString());
+    }
+
     // The one business-currency accessor: the home's currency, else the
     // settings' default currency, else nothing.
     void currencyAccessor()

@@ -6,12 +6,14 @@
 #include <QtTest>
 
 #include "test_env.h"
+#include "held_answers.h"
 #include "../sync/sync_fixture.h"
 #include "controllers/business/business_settings_controller.h"
 #include "core/snackbar.h"
 #include "engine/method_channel.h"
 #include "jwt.h"
 #include "services/platform/platform_channels.h"
+#include "storage/database/sync_queue_owners.h"
 
 namespace {
 const QString kBusiness = QStringLiteral("b-42");
@@ -38,11 +40,21 @@ class TestBusinessSettingsController : public QObject {
     SyncFixture f;
     FakeBackend* m_dead = nullptr;
 
-    void signInToBusiness()
+    void signInToBusiness() { signInAs(QStringLiteral("u1"), kBusiness); }
+    // Signs in and returns the token the requests carry.
+    static QString signInAs(const QString& user, const QString& business)
     {
         const qint64 now = QDateTime::currentSecsSinceEpoch();
-        SessionManager::setAuth(makeJwt({{"sub", "u1"}, {"exp", double(now + 3600)}, {"business_id", kBusiness},
-                                         {"business_name", "Session Shop"}}));
+        const QString token = makeJwt({{"sub", user}, {"exp", double(now + 3600)}, {"business_id", business},
+                                       {"business_name", "Session Shop"}});
+        SessionManager::setAuth(token);
+        SessionManager::setRefreshToken(makeToken(now + 86400));
+        return token;
+    }
+    // The owner of each queue row, by queue id.
+    QHash<qint64, QueueOwner> queueOwners()
+    {
+        return awaitTask(f.db->run([](DatabaseExecutor& ex) { return SyncQueueOwners::read(ex); }));
     }
     void useDeadBackend()
     {
@@ -403,6 +415,132 @@ private slots:
                    "'voucher_max_usage_percentage':80.0,'operating_hours':'9-5','address':'1 Road','phone':'',"
                    "'email':'a@b.ng','social_links':{'facebook':'fb','instagram':'ig','twitter':'','linkedin':'li'}}"));
         QVERIFY(f.queue().isEmpty());
+    }
+
+    // A save whose answer is lost while the member moves to another
+    // business, or signs out and another user signs in: the update is kept
+    // for the session it was made in (its local row and its queue row), is
+    // neither reported in the next session nor sent with its token, and
+    // goes out once its own session is back.
+    void saveKeptForItsSession_data()
+    {
+        QTest::addColumn<QString>("nextUser");
+        QTest::addColumn<QString>("nextBusiness");
+        QTest::newRow("business switched") << "u1" << "b-other";
+        QTest::newRow("another user after sign-out") << "u2" << "b-42";
+    }
+    void saveKeptForItsSession()
+    {
+        QFETCH(QString, nextUser);
+        QFETCH(QString, nextBusiness);
+        const QString tokenA = signInAs(QStringLiteral("u1"), kBusiness);
+        auto c = loaded();
+        c->nameController()->setText(QStringLiteral("Shop A"));
+        Gate gate;
+        FakeResponse lost = FakeResponse::json(200, J("{'status':'success'}"));
+        lost.cutAfter = 0;
+        f.backend->on("PUT", "/api/business/settings", gate.hold(lost));
+        c->startSave();
+        QTRY_COMPARE_WITH_TIMEOUT(f.backend->count("PUT", "/api/business/settings"), 1, 10000);
+        if (nextUser != QStringLiteral("u1"))
+            SessionManager::clearSession();
+        signInAs(nextUser, nextBusiness);
+        Snackbar::instance()->dismiss();
+        gate.open();
+        QTRY_VERIFY_WITH_TIMEOUT(!c->isSaving(), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(f.queue().size(), 1, 10000);
+        QVERIFY(!Snackbar::instance()->isShowing());
+        const auto queue = f.queue();
+        QCOMPARE(queue.first().targetTable, "business_settings");
+        QCOMPARE(queue.first().recordId, kBusiness);
+        QCOMPARE(queueOwners().value(queue.first().id), (QueueOwner{QStringLiteral("u1"), kBusiness}));
+        const auto row = localRow();
+        QVERIFY(row);
+        QCOMPARE(row->name, "Shop A");
+
+        // Pushed in the next session: held, nothing sent.
+        f.backend->on("PUT", "/api/business/settings", 200, J("{'status':'success'}"));
+        f.push();
+        QCOMPARE(f.backend->count("PUT", "/api/business/settings"), 1);
+        QCOMPARE(f.queue().size(), 1);
+
+        // Back in its own session it goes out, with that session's token.
+        SessionManager::clearSession();
+        SessionManager::setAuth(tokenA);
+        SessionManager::setRefreshToken(makeToken(QDateTime::currentSecsSinceEpoch() + 86400));
+        QVERIFY(f.push());
+        QCOMPARE(f.backend->count("PUT", "/api/business/settings"), 2);
+        const RecordedRequest sent = f.backend->requestsTo("PUT", "/api/business/settings").last();
+        QCOMPARE(sent.header("authorization"), "Bearer " + tokenA);
+        QCOMPARE(Json::parse(sent.body.toStdString())["name"], Json("Shop A"));
+        QVERIFY(f.queue().isEmpty());
+    }
+
+    // The settings request fails while the member moves to another business,
+    // or signs out and another user signs in: the page shows nothing of the
+    // next session's local settings (nor its own: the load is dropped).
+    void offlineLoadKeepsItsSession_data()
+    {
+        QTest::addColumn<QString>("nextUser");
+        QTest::addColumn<QString>("nextBusiness");
+        QTest::newRow("business switched") << "u1" << "b-other";
+        QTest::newRow("another user after sign-out") << "u2" << "b-42";
+    }
+    void offlineLoadKeepsItsSession()
+    {
+        QFETCH(QString, nextUser);
+        QFETCH(QString, nextBusiness);
+        BusinessSettingsCompanion next;
+        next.id = nextBusiness;
+        next.name = QStringLiteral("Next Shop");
+        next.subdomain = QStringLiteral("next");
+        awaitTask(f.db->insert(f.db->businessSettings(), next));
+        Gate gate;
+        FakeResponse lost = FakeResponse::json(200, kSettings);
+        lost.cutAfter = 0;
+        f.backend->on("GET", "/api/business/settings", gate.hold(lost));
+        auto c = make();
+        bool done = false;
+        auto run = [&]() -> QCoro::Task<void> {
+            auto load = c->fetchSettings();
+            co_await std::move(load);
+            done = true;
+        };
+        auto task = run();
+        QVERIFY(c->isLoading());
+        QTRY_COMPARE_WITH_TIMEOUT(f.backend->count("GET", "/api/business/settings"), 1, 10000);
+        if (nextUser != QStringLiteral("u1"))
+            SessionManager::clearSession();
+        signInAs(nextUser, nextBusiness);
+        gate.open();
+        QTRY_VERIFY_WITH_TIMEOUT(done, 10000);
+        QVERIFY(!c->isLoading());
+        QVERIFY(!c->settingsLoaded());
+        QVERIFY(!c->canSave());
+        QVERIFY(c->nameController()->text() != QStringLiteral("Next Shop"));
+    }
+
+    // The local row and its queue row are written together: when the queue
+    // row cannot be written, no local row is left either.
+    void offlineSaveIsOneWrite()
+    {
+        auto c = loaded();
+        awaitTask(f.db->run([](DatabaseExecutor& ex) {
+            ex.execute(QStringLiteral("CREATE TRIGGER refuse_queue BEFORE INSERT ON sync_queue "
+                                      "BEGIN SELECT RAISE(ABORT, 'queue refused'); END;"));
+        }));
+        useDeadBackend();
+        bool raised = false;
+        try {
+            awaitTask(c->saveSettings());
+        } catch (const std::exception&) {
+            raised = true;
+        }
+        QVERIFY(raised);
+        QVERIFY(!localRow());
+        QVERIFY(f.queue().isEmpty());
+        QVERIFY(!c->isSaving());
+        QVERIFY(c->canSave());
     }
 
     // The first failing rule is told; nothing is sent or written.

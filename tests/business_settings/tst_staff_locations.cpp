@@ -40,8 +40,9 @@ constexpr QRgb kRed = 0xFFF44336;
 constexpr QRgb kGreen = 0xFF4CAF50;
 constexpr QRgb kOrange = 0xFFFF9800;
 
-// How the backend takes a call: an answer with a status, or no answer.
-enum class Reply { Status, Dead };
+// How the backend takes a call: an answer with a status, no answer (nothing
+// listens), or an answer lost after the backend handled the request.
+enum class Reply { Status, Dead, Lost };
 } // namespace
 
 class TestStaffLocations : public QObject {
@@ -96,6 +97,12 @@ class TestStaffLocations : public QObject {
     {
         if (reply == Reply::Dead) {
             useDeadBackend();
+            return;
+        }
+        if (reply == Reply::Lost) {
+            FakeResponse lost = FakeResponse::json(200, J("{'status':'success'}"));
+            lost.cutAfter = 0;
+            f.backend->on(method, path, [lost](const RecordedRequest&) { return lost; });
             return;
         }
         const QByteArray body = status >= 400 ? J("{'status':'error','message':'Refused by the backend'}")
@@ -239,7 +246,11 @@ private slots:
         QVERIFY(awaitTask(c->addStaffMember(u"ngozi@example.com"_s, {u"salesrep"_s, u"quotes"_s}, u"SALES_REP"_s)));
         const auto posts = f.backend->requestsTo("POST", "/api/staff");
         QCOMPARE(posts.size(), 1);
-        QCOMPARE(bodyJson(posts.first()),
+        // The invitation carries the id made for it before it was sent.
+        Json sent = bodyJson(posts.first());
+        QVERIFY(!QUuid::fromString(QString::fromStdString(sent["id"].get<std::string>())).isNull());
+        sent.erase("id");
+        QCOMPARE(sent,
                  Json::parse(R"({"user_email":"ngozi@example.com","role":"SALES_REP","permissions":["salesrep","quotes"]})"));
         QVERIFY(f.backend->count("GET", "/api/staff") >= 1);
         QVERIFY(f.queue().isEmpty());
@@ -469,6 +480,11 @@ private slots:
                                    << "Resend invite queued and will be sent when network is restored." << int(kOrange)
                                    << true;
         QTest::newRow("no answer, no sync engine") << 0 << false << "" << "" << 0 << false;
+        // The backend may have sent the e-mail: nothing is queued.
+        QTest::newRow("answer lost") << -1 << true << "Not confirmed"
+                                     << "Could not confirm that the invite was resent. Check with the member before "
+                                        "resending."
+                                     << int(kOrange) << false;
     }
     void resend()
     {
@@ -480,7 +496,8 @@ private slots:
         QFETCH(bool, queued);
         if (registered)
             registerSync();
-        answer(u"POST"_s, u"/api/staff/resend"_s, reply == 0 ? Reply::Dead : Reply::Status, reply);
+        answer(u"POST"_s, u"/api/staff/resend"_s,
+               reply == 0 ? Reply::Dead : reply < 0 ? Reply::Lost : Reply::Status, reply);
         auto c = make();
         awaitTask(c->resendInvite(u"ngozi@example.com"_s));
         if (title.isEmpty()) {
@@ -501,6 +518,58 @@ private slots:
         if (reply != 0)
             QCOMPARE(bodyJson(f.backend->requestsTo("POST", "/api/staff/resend").first()),
                      Json::parse(R"({"user_email":"ngozi@example.com"})"));
+        // One press sends at most one e-mail that the backend may have
+        // acted on: a push afterwards sends nothing more.
+        if (reply < 0) {
+            f.backend->on("POST", "/api/staff/resend", 200, J("{'status':'success'}"));
+            f.push();
+            QCOMPARE(f.backend->count("POST", "/api/staff/resend"), 1);
+        }
+    }
+
+    // An invitation or a new location whose answer is lost after the
+    // backend took it: kept locally and queued under the id the direct call
+    // carried, so that the push repeats that id and the backend, which keeps
+    // its records by id, ends with one record.
+    void createdOnceWhenAnswerLost_data()
+    {
+        QTest::addColumn<bool>("staff");
+        QTest::newRow("staff invitation") << true;
+        QTest::newRow("location") << false;
+    }
+    void createdOnceWhenAnswerLost()
+    {
+        QFETCH(bool, staff);
+        const QString path = staff ? u"/api/staff"_s : u"/api/locations"_s;
+        auto calls = std::make_shared<std::atomic<int>>(0);
+        f.backend->on("POST", path, [calls](const RecordedRequest&) {
+            FakeResponse answer = FakeResponse::json(201, J("{'status':'success'}"));
+            if ((*calls)++ == 0)
+                answer.cutAfter = 0;
+            return answer;
+        });
+        auto c = make();
+        QVERIFY(staff ? awaitTask(c->addStaffMember(u"ngozi@example.com"_s, {u"pos"_s}, u"CASHIER"_s))
+                      : awaitTask(c->addLocationDetails(branch())));
+        const auto queue = f.queue();
+        QCOMPARE(queue.size(), 1);
+        QCOMPARE(queue.first().action, u"INSERT"_s);
+        const QString localId = staff ? staffRows().first().id : locationRows().first().id;
+        QCOMPARE(queue.first().recordId, localId);
+        QVERIFY(f.push());
+        QVERIFY(f.queue().isEmpty());
+        const auto posts = f.backend->requestsTo("POST", path);
+        QCOMPARE(posts.size(), 2);
+        // The backend's records: one per id (a request without one is a
+        // record of its own).
+        QSet<QString> records;
+        for (const RecordedRequest& post : posts) {
+            const Json body = bodyJson(post);
+            records.insert(body.contains("id") ? QString::fromStdString(body["id"].get<std::string>())
+                                               : QUuid::createUuid().toString());
+        }
+        QCOMPARE(records.size(), 1);
+        QCOMPARE(*records.cbegin(), localId);
     }
 
     // A member without an e-mail is resent with an empty address, as the
@@ -547,7 +616,14 @@ private slots:
         if (reply != 0) {
             const auto posts = f.backend->requestsTo("POST", "/api/locations");
             QCOMPARE(posts.size(), 1);
-            QCOMPARE(bodyJson(posts.first()),
+            Json sent = bodyJson(posts.first());
+            const QString sentId = QString::fromStdString(sent["id"].get<std::string>());
+            QVERIFY(!QUuid::fromString(sentId).isNull());
+            // A row kept for the push has the id the call carried.
+            if (local)
+                QCOMPARE(locationRows().first().id, sentId);
+            sent.erase("id");
+            QCOMPARE(sent,
                      Json::parse(R"({"business_id":"b-42","name":"Ikeja Branch","address":"4 Allen Avenue",)"
                                  R"("phone":"+2348030000000","is_primary":true,"is_default":true,"country_id":161,)"
                                  R"("state_id":306,"city_id":76754,"latitude":6.6018,"longitude":3.3515})"));
@@ -654,6 +730,54 @@ private slots:
         QCOMPARE(queue.size(), (queued ? 1 : 0) + (waiting ? 1 : 0));
         if (queued)
             QCOMPARE(queue.last().action, u"DELETE"_s);
+    }
+
+    // A location change whose read of the queue fails while the member moves
+    // to another business or signs out: nothing is sent (with the next
+    // session's token) and nothing is written.
+    void locationChangeAfterFailedQueueRead_data()
+    {
+        QTest::addColumn<bool>("removal");
+        QTest::addColumn<bool>("signOut");
+        QTest::newRow("edit, business switched") << false << false;
+        QTest::newRow("edit, signed out") << false << true;
+        QTest::newRow("removal, business switched") << true << false;
+        QTest::newRow("removal, signed out") << true << true;
+    }
+    void locationChangeAfterFailedQueueRead()
+    {
+        QFETCH(bool, removal);
+        QFETCH(bool, signOut);
+        storeLocation(u"loc-1"_s, u"Yaba"_s);
+        answer(removal ? u"DELETE"_s : u"PUT"_s, u"/api/locations/"_s, Reply::Status, 200);
+        const auto renameQueue = [this](const char* from, const char* to) {
+            awaitTask(f.db->run([from, to](DatabaseExecutor& ex) {
+                ex.execute(QStringLiteral("ALTER TABLE %1 RENAME TO %2").arg(QLatin1String(from), QLatin1String(to)));
+            }));
+        };
+        renameQueue("sync_queue", "sync_queue_away");
+        auto c = make();
+        bool done = false;
+        bool ok = true;
+        auto run = [&]() -> QCoro::Task<void> {
+            auto change = removal ? c->removeLocationDetails(u"loc-1"_s) : c->updateLocationDetails(u"loc-1"_s, branch());
+            ok = co_await std::move(change);
+            done = true;
+        };
+        auto task = run();
+        QVERIFY(!done);
+        if (signOut)
+            SessionManager::clearSession();
+        else
+            signInToBusiness(u"b-other"_s);
+        QTRY_VERIFY_WITH_TIMEOUT(done, 10000);
+        renameQueue("sync_queue_away", "sync_queue");
+        QVERIFY(!ok);
+        QCOMPARE(f.backend->count(removal ? "DELETE" : "PUT", "/api/locations/loc-1"), 0);
+        const auto rows = locationRows();
+        QCOMPARE(rows.first().name, u"Yaba"_s);
+        QVERIFY(!rows.first().deletedAt.has_value());
+        QVERIFY(f.queue().isEmpty());
     }
 
     // The backend's records by id (a numeric id by its text), for the cards
@@ -820,11 +944,18 @@ private slots:
         slow.delay = std::chrono::milliseconds(400);
         f.backend->on("PUT", "/api/locations/loc-1", [slow](const RecordedRequest&) { return slow; });
         Snackbar::instance()->dismiss();
-        form.save(u"Yaba"_s, {}, {});
+        bool done = false;
+        auto run = [&]() -> QCoro::Task<void> {
+            auto save = form.saveTask(u"Yaba"_s, {}, {});
+            co_await std::move(save);
+            done = true;
+        };
+        auto task = run();
         QVERIFY(form.isSaving());
         form.save(u"Yaba"_s, {}, {});   // a second press does nothing
         form.close();
-        QTRY_VERIFY_WITH_TIMEOUT(!form.isSaving(), 10000);
+        QVERIFY(!form.isSaving());   // the closed dialog is busy no more
+        QTRY_VERIFY_WITH_TIMEOUT(done, 10000);
         QCOMPARE(f.backend->count("PUT", "/api/locations/loc-1"), 2);
         QCOMPARE(saved.size(), 0);
         QVERIFY(!Snackbar::instance()->isShowing());

@@ -4,6 +4,7 @@
 // invitation and a removal from the screen, the location cards with the
 // backend's records, and the location form adding and editing.
 #include <QGuiApplication>
+#include <QUuid>
 #include <QtTest>
 
 #include "../sync/sync_fixture.h"
@@ -203,7 +204,11 @@ private slots:
         QCOMPARE(Snackbar::instance()->message(), u"Staff member added successfully"_s);
         const auto posts = f.backend->requestsTo("POST", "/api/staff");
         QCOMPARE(posts.size(), 1);
-        QCOMPARE(Json::parse(posts.first().body.toStdString()),
+        // The invitation carries the id made for it before it was sent.
+        Json sent = Json::parse(posts.first().body.toStdString());
+        QVERIFY(!QUuid::fromString(QString::fromStdString(sent["id"].get<std::string>())).isNull());
+        sent.erase("id");
+        QCOMPARE(sent,
                  Json::parse(R"({"user_email":"ngozi@example.com","role":"CASHIER","permissions":["quotes","pos","settings"]})"));
     }
 

@@ -456,6 +456,10 @@ private slots:
         QTest::newRow("no message") << 400 << J("{'status':'error'}") << members << false << "Failed to create business";
         QTest::newRow("not JSON") << 502 << QByteArray("<html>") << members << false << "Invalid response format";
         QTest::newRow("no connection") << 0 << QByteArray() << members << true << "An unexpected error occurred";
+        // The backend may have created it: the member is told to look first.
+        QTest::newRow("answer lost") << -1 << Fixtures::load("create_tenant") << members << false
+                                     << "Could not confirm that your business was created. Check your businesses "
+                                        "before trying again.";
         QTest::newRow("switch refused") << 201 << Fixtures::load("create_tenant")
                                         << J("{'status':'error','message':'Not a member'}") << false << "Not a member";
         QTest::newRow("switch without token") << 201 << Fixtures::load("create_tenant") << J("{'status':'success'}")
@@ -468,7 +472,14 @@ private slots:
         QFETCH(QByteArray, switchAnswer);
         QFETCH(bool, dead);
         QFETCH(QString, message);
-        m_backend.on("POST", kCreate, status, answer);
+        if (status < 0) {
+            // Taken by the backend, its answer lost on the way.
+            FakeResponse lost = FakeResponse::json(201, answer);
+            lost.cutAfter = 0;
+            m_backend.on("POST", kCreate, [lost](const RecordedRequest&) { return lost; });
+        } else {
+            m_backend.on("POST", kCreate, status, answer);
+        }
         m_backend.on("GET", kMemberships, 200, Fixtures::load("memberships"));
         if (!switchAnswer.isEmpty()) {
             m_backend.on("GET", kMemberships, 200, J("[{'business_id':'5f4e3d2c-1b0a-4f9e-8d7c-6b5a4f3e2d14','name':'N'}]"));
@@ -480,11 +491,17 @@ private slots:
         fillMinimal();
         if (dead)
             useBackend(m_dead);
+        const int membershipReads = m_backend.count("GET", kMemberships);
         QVERIFY(h->clickInView(h->findItem(QStringLiteral("launchButton"))));
         expectError(message);
         expectStayed();
         QCOMPARE(h->findItem(QStringLiteral("businessNameFieldInput"))->property("text").toString(), "Yaba Fresh Mart");
         QVERIFY(h->findItem(QStringLiteral("launchButton"))->isEnabled());
+        QCOMPARE(m_backend.count("POST", kCreate), dead ? 0 : 1);
+        // After a lost answer the memberships are read again, so that a
+        // business created meanwhile shows.
+        if (status < 0)
+            QTRY_COMPARE_WITH_TIMEOUT(m_backend.count("GET", kMemberships), membershipReads + 1, 10000);
     }
 
     // An unverified e-mail: the dialog; "Go to Profile" opens the profile.

@@ -9,8 +9,6 @@
 #include "services/power_sync_service.h"
 #include "storage/session_manager.h"
 
-#include <QPointer>
-
 using namespace Qt::StringLiterals;
 
 void startForcedPull(const QString& failurePrefix)
@@ -26,16 +24,13 @@ void startForcedPull(const QString& failurePrefix)
 
 BusinessController::BusinessController(QObject* parent) : Controller(parent) {}
 
-void BusinessController::beginLoading()
+void BusinessController::updateLoading()
 {
-    if (m_loadingCount++ == 0)
-        emit isLoadingChanged();
-}
-
-void BusinessController::endLoading()
-{
-    if (m_loadingCount > 0 && --m_loadingCount == 0)
-        emit isLoadingChanged();
+    const bool loading = m_fetching || m_switching;
+    if (loading == m_isLoading)
+        return;
+    m_isLoading = loading;
+    emit isLoadingChanged();
 }
 
 void BusinessController::setErrorMessage(const QString& message)
@@ -59,12 +54,12 @@ void BusinessController::startSwitchBusiness(const QString& businessId)
 
 QCoro::Task<void> BusinessController::fetchMemberships()
 {
-    QPointer<BusinessController> self(this);
-    beginLoading();
+    // Only the latest load is applied.
+    TaskGuard guard = m_tasks.latest(m_membershipLoads, m_fetching);
     setErrorMessage(QString());
     try {
         const Json answer = co_await BusinessApi::getMemberships();
-        if (!self)
+        if (!guard)
             co_return;
         const Json* list = nullptr;
         if (answer.is_array()) {
@@ -82,31 +77,28 @@ QCoro::Task<void> BusinessController::fetchMemberships()
             setErrorMessage(u"Failed to fetch memberships"_s);
         }
     } catch (const std::exception& e) {
-        if (!self)
+        if (!guard)
             co_return;
         debugLog(u"BusinessController error: "_s + QString::fromUtf8(e.what()));
         setErrorMessage(QString::fromUtf8(e.what()));
     }
-    endLoading();
 }
 
 QCoro::Task<bool> BusinessController::switchBusiness(std::optional<QString> businessId)
 {
-    QPointer<BusinessController> self(this);
-    const quint64 session = SessionManager::sessionGeneration();
-    beginLoading();
+    // One switch at a time: a second one while it runs does nothing.
+    TaskGuard guard = m_tasks.start(m_switching);
+    if (!guard)
+        co_return false;
     setErrorMessage(QString());
     try {
         auto call = BusinessApi::switchBusiness(businessId);
         const ResultMap answer = co_await std::move(call);
-        if (!self)
+        // Signed out (or in as someone else, or switched) meanwhile: the
+        // answer belongs to a session that has ended; nothing is stored,
+        // nobody moved.
+        if (!guard)
             co_return false;
-        // Signed out (or in as someone else) meanwhile: the answer belongs
-        // to a session that has ended; nothing is stored, nobody moved.
-        if (SessionManager::sessionGeneration() != session) {
-            endLoading();
-            co_return false;
-        }
         const QString token = jsonText(answer, "access_token");
         if (jsonText(answer, "status") != u"success"_s || token.isEmpty()) {
             // Without a new token the switch has not happened: the old
@@ -116,7 +108,6 @@ QCoro::Task<bool> BusinessController::switchBusiness(std::optional<QString> busi
                                 ? u"Failed to switch business"_s
                                 : message);
             ToastHelper::showError(m_errorMessage);
-            endLoading();
             co_return false;
         }
         // Stored last: nothing after it can fail, so a failure above never
@@ -127,21 +118,19 @@ QCoro::Task<bool> BusinessController::switchBusiness(std::optional<QString> busi
         // previous business's value in place.
         SessionManager::clearBusinessScope();
         SessionManager::setAuth(token);
+        guard.adoptSession();
         if (businessId)
             startForcedPull(u"Failed to trigger background sync: "_s);
         // The realtime connection is left as it is: its next connection
         // attempt reads the token stored now.
         Navigator::instance()->replaceAll(businessId ? u"/business-home"_s : u"/marketplace-home"_s);
-        if (self)
-            endLoading();
         co_return true;
     } catch (const std::exception& e) {
-        if (!self)
+        if (!guard)
             co_return false;
         debugLog(u"BusinessController error: "_s + QString::fromUtf8(e.what()));
         setErrorMessage(QString::fromUtf8(e.what()));
         ToastHelper::showError(u"An unexpected error occurred"_s);
-        endLoading();
         co_return false;
     }
 }

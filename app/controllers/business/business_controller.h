@@ -11,6 +11,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "core/lifecycle.h"
+#include "storage/task_guard.h"
 
 class BusinessController : public Controller {
     Q_OBJECT
@@ -22,13 +23,14 @@ class BusinessController : public Controller {
 public:
     explicit BusinessController(QObject* parent = nullptr);
 
-    bool isLoading() const { return m_loadingCount > 0; }
+    bool isLoading() const { return m_isLoading; }
     QString errorMessage() const { return m_errorMessage; }
     QVariantList memberships() const { return m_memberships; }
 
     QCoro::Task<void> fetchMemberships();
     // No id: back to the personal account. True when the switch succeeded
-    // and the navigation stack was replaced; false when it failed (shown).
+    // and the navigation stack was replaced; false when it failed (shown),
+    // or when another switch was still running.
     QCoro::Task<bool> switchBusiness(std::optional<QString> businessId);
 
     // For QML (the menus): the same, started without waiting. An empty id
@@ -42,12 +44,15 @@ signals:
     void membershipsChanged();
 
 private:
-    // Each operation holds the flag for itself while it runs.
-    void beginLoading();
-    void endLoading();
+    // isLoading is on while a load or a switch runs.
+    void updateLoading();
     void setErrorMessage(const QString& message);
 
-    int m_loadingCount = 0;
+    TaskScope m_tasks;
+    LatestOf m_membershipLoads;
+    BusyFlag m_fetching{this, &BusinessController::updateLoading};
+    BusyFlag m_switching{this, &BusinessController::updateLoading};
+    bool m_isLoading = false;
     QString m_errorMessage;
     QVariantList m_memberships;
 };

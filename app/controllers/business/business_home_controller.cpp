@@ -130,7 +130,7 @@ void BusinessHomeController::onInit()
 
 void BusinessHomeController::onClose()
 {
-    m_closed = true;
+    m_tasks.close();
 }
 
 bool BusinessHomeController::isAdmin() const { return m_userRole == kAdmin; }
@@ -204,20 +204,18 @@ void BusinessHomeController::navigateToTabKey(const QString& key)
 
 QCoro::Task<void> BusinessHomeController::fetchDashboardStats()
 {
-    QPointer<BusinessHomeController> self(this);
-    // Only the latest request's answer is applied.
-    const quint64 generation = ++m_dashboardGeneration;
-    ++m_dashboardRequests;
-    emit dashboardStateChanged();
+    // Only the latest request's answer is applied; the figures stay loading
+    // until it ends.
+    TaskGuard guard = m_tasks.latest(m_dashboardLoads, m_dashboardLoading);
     QString error;
     bool changed = false;
     bool currencyChanged = false;
     try {
         auto call = BusinessOrdersApi::getDashboardStats();
         const ResultMap answer = co_await std::move(call);
-        if (!self)
+        if (!guard)
             co_return;
-        if (generation == m_dashboardGeneration) {
+        {
             const auto data = answer.find("data");
             if (jsonText(answer, "status") == u"success"_s && data != answer.end() && data->is_object()) {
                 assign(m_todaysSales, readDouble(*data, "todays_sales"), changed);
@@ -241,35 +239,33 @@ QCoro::Task<void> BusinessHomeController::fetchDashboardStats()
             }
         }
     } catch (const std::exception& e) {
-        if (!self)
+        if (!guard)
             co_return;
         debugLog(u"Error fetching dashboard stats: "_s + QString::fromUtf8(e.what()));
-        if (generation == m_dashboardGeneration)
-            error = u"Could not load the dashboard figures"_s;
+        error = u"Could not load the dashboard figures"_s;
     }
     if (changed)
         emit dashboardChanged();
     if (currencyChanged)
         emit businessCurrencyChanged();
-    --m_dashboardRequests;
-    if (generation == m_dashboardGeneration)
-        m_dashboardError = error;
-    emit dashboardStateChanged();
+    m_dashboardError = error;
+    // The loading flag goes off, which tells the new state.
+    guard.release();
 }
 
 QCoro::Task<void> BusinessHomeController::switchBusiness(QString businessId)
 {
-    QPointer<BusinessHomeController> self(this);
     QPointer<BusinessController> business(m_businessController);
     if (!business)
         co_return;
-    const quint64 session = SessionManager::sessionGeneration();
+    TaskGuard guard = m_tasks.start();
     auto call = business->switchBusiness(businessId);
     const bool switched = co_await std::move(call);
     // A successful switch has replaced this route: the new business's home
     // fetches its own figures. After a failure this page stays and its
-    // figures are fetched again, unless its session has ended meanwhile.
-    if (self && !switched && !m_closed && SessionManager::sessionGeneration() == session)
+    // figures are fetched again, unless it closed or its session ended
+    // meanwhile.
+    if (!switched && guard)
         startDetached(fetchDashboardStats(), u"BusinessHomeController"_s);
 }
 

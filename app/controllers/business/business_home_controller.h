@@ -20,6 +20,7 @@
 
 #include "controllers/business/business_controller.h"
 #include "core/lifecycle.h"
+#include "storage/task_guard.h"
 
 class BusinessHomeController : public Controller {
     Q_OBJECT
@@ -83,7 +84,7 @@ public:
     int affiliateListingsCount() const { return m_affiliateListingsCount; }
     QString affiliateCode() const { return m_affiliateCode; }
     QString staffId() const { return m_staffId; }
-    bool isDashboardLoading() const { return m_dashboardRequests > 0; }
+    bool isDashboardLoading() const { return m_dashboardLoading; }
     QString dashboardError() const { return m_dashboardError; }
     BusinessController* businessController() const { return m_businessController; }
 
@@ -158,9 +159,11 @@ private:
     int m_affiliateListingsCount = 0;
     QString m_affiliateCode;
     QString m_staffId;
-    int m_dashboardRequests = 0;
-    quint64 m_dashboardGeneration = 0;
     QString m_dashboardError;
-    // The route has gone: nothing more is requested for it.
-    bool m_closed = false;
+    // The page's tasks; onClose ends them (the route has gone: nothing more
+    // is requested or applied for it). The dashboard's figures are
+    // latest-wins.
+    TaskScope m_tasks;
+    LatestOf m_dashboardLoads;
+    BusyFlag m_dashboardLoading{this, &BusinessHomeController::dashboardStateChanged};
 };

@@ -1,11 +1,11 @@
 #include "controllers/business/business_settings_controller.h"
-#include "storage/session_scope.h"
 
 #include "api/api_client.h"
 #include "api/api_url.h"
 #include "api/business_api.h"
 #include "api/kyc_api.h"
 #include "constants/installation_settings.h"
+#include "controllers/guarded_action.h"
 #include "core/async.h"
 #include "core/clock.h"
 #include "core/log.h"
@@ -101,6 +101,33 @@ std::string str(const QString& text)
 {
     return text.toStdString();
 }
+
+// The local settings row of `businessId` from the body a save sends.
+BusinessSettingsCompanion settingsRow(const QString& businessId, const Json& body)
+{
+    const auto text = [&](const char* key) { return QString::fromStdString(body.at(key).get<std::string>()); };
+    BusinessSettingsCompanion row;
+    row.id = businessId;
+    row.name = text("name");
+    row.subdomain = text("subdomain");
+    row.description = std::optional<QString>(text("description"));
+    row.logoUrl = std::optional<QString>(text("logo_url"));
+    row.bannerUrl = std::optional<QString>(text("banner_url"));
+    row.defaultCurrency = std::optional<QString>(text("default_currency"));
+    row.feeBearer = std::optional<QString>(text("fee_bearer"));
+    row.vatPercentage = std::optional<double>(body.at("vat_percentage").get<double>());
+    row.labelWidthMm = std::optional<double>(body.at("label_width_mm").get<double>());
+    row.labelHeightMm = std::optional<double>(body.at("label_height_mm").get<double>());
+    row.labelShowPrice = std::optional<bool>(body.at("label_show_price").get<bool>());
+    row.labelShowName = std::optional<bool>(body.at("label_show_name").get<bool>());
+    row.labelPrintType = std::optional<QString>(text("label_print_type"));
+    row.enableVouchers = std::optional<bool>(body.at("enable_vouchers").get<bool>());
+    row.voucherProfitSpendAmount = std::optional<double>(body.at("voucher_profit_spend_amount").get<double>());
+    row.voucherRewardAmount = std::optional<double>(body.at("voucher_reward_amount").get<double>());
+    row.voucherMaxUsagePercentage = std::optional<double>(body.at("voucher_max_usage_percentage").get<double>());
+    row.updatedAt = std::optional<QDateTime>(Clock::now());
+    return row;
+}
 } // namespace
 
 BusinessSettingsController::BusinessSettingsController(QObject* parent, AppDatabase* database)
@@ -149,31 +176,18 @@ void BusinessSettingsController::onInit()
 
 void BusinessSettingsController::onClose()
 {
+    m_tasks.close();
     m_staffSubscription.reset();
     m_locationsSubscription.reset();
 }
 
 // ---------------------------------------------------------------- fields
 
-void BusinessSettingsController::setLoading(bool value)
-{
-    if (value == m_isLoading)
-        return;
-    m_isLoading = value;
-    emit isLoadingChanged();
-}
-
-void BusinessSettingsController::setSaving(bool value)
-{
-    m_saveRunning = value;
-    updateBusy();
-}
-
-// A save and every running "Sync Now" keep the flag; it falls when the last
-// of them ends.
+// A save and a running "Sync Now" keep the flag; it falls when the last of
+// them ends.
 void BusinessSettingsController::updateBusy()
 {
-    const bool busy = m_saveRunning || m_syncRuns > 0;
+    const bool busy = m_saving || m_syncing;
     if (busy == m_isSaving)
         return;
     m_isSaving = busy;
@@ -401,14 +415,14 @@ void BusinessSettingsController::showMessage(const QString& title, const QString
 
 QCoro::Task<void> BusinessSettingsController::fetchSettings()
 {
-    QPointer<BusinessSettingsController> self(this);
-    const int generation = ++m_settingsGeneration;
-    setLoading(true);
+    // Only the latest load writes the fields; isLoading stays on until it
+    // ends.
+    TaskGuard guard = m_tasks.latest(m_settingsLoads, m_loading);
     bool offline = false;
     try {
         auto task = BusinessApi::getSettings();
         const ResultMap answer = co_await std::move(task);
-        if (!self || generation != m_settingsGeneration)
+        if (!guard)
             co_return;
         const auto data = answer.find("data");
         if (jsonText(answer, "status") == u"success"_s && data != answer.end() && data->is_object()) {
@@ -419,14 +433,14 @@ QCoro::Task<void> BusinessSettingsController::fetchSettings()
             _loadDefaults();
         }
     } catch (const ApiError& e) {
-        if (!self || generation != m_settingsGeneration)
+        if (!guard)
             co_return;
         debugLog(u"BusinessSettingsController error: "_s + e.message());
         offline = e.kind() == ApiError::Transport;
         setSettingsLoaded(false);   // placeholders from here on, whatever loaded before
         _loadDefaults();
     } catch (const std::exception& e) {
-        if (!self || generation != m_settingsGeneration)
+        if (!guard)
             co_return;
         debugLog(u"BusinessSettingsController error: "_s + QString::fromUtf8(e.what()));
         setSettingsLoaded(false);   // placeholders from here on, whatever loaded before
@@ -434,37 +448,36 @@ QCoro::Task<void> BusinessSettingsController::fetchSettings()
     }
     if (offline && m_db) {
         // Without a connection the settings last saved on this computer are
-        // shown; without such a row, nothing was loaded and Save stays off.
-        const QString businessId = SessionManager::getBusinessId();
+        // shown (those of the business the load began for); without such a
+        // row, nothing was loaded and Save stays off.
+        const QString businessId = guard.session().businessId;
         try {
             const BusinessSettingsTable t = m_db->businessSettings();
             Query q;
             q.where = t.id.equals(businessId);
             auto task = m_db->selectSingle(t, q);
             const auto row = co_await std::move(task);
-            if (!self || generation != m_settingsGeneration)
+            if (!guard)
                 co_return;
             if (row && !businessId.isEmpty()) {
                 applyLocalRow(*row);
                 setSettingsLoaded(true);
             }
         } catch (const std::exception& e) {
-            if (!self)
+            if (!guard)
                 co_return;
             debugLog(u"BusinessSettingsController error: "_s + QString::fromUtf8(e.what()));
         }
     }
-    if (self && generation == m_settingsGeneration)
-        setLoading(false);
 }
 
 QCoro::Task<void> BusinessSettingsController::fetchSupportedCurrencies()
 {
-    QPointer<BusinessSettingsController> self(this);
+    TaskGuard guard = m_tasks.start();
     try {
         auto task = ApiClient::get(ApiUrl::of(u"business/currencies"_s));
         const ApiResponse response = co_await std::move(task);
-        if (!self)
+        if (!guard)
             co_return;
         if (response.statusCode != 200)
             co_return;
@@ -486,7 +499,7 @@ QCoro::Task<void> BusinessSettingsController::fetchSupportedCurrencies()
         emit supportedCurrenciesChanged();
         ensureCurrencyListed();
     } catch (const std::exception& e) {
-        if (!self)
+        if (!guard)
             co_return;
         debugLog(u"Error fetching supported currencies: "_s + QString::fromUtf8(e.what()));
     }
@@ -517,29 +530,29 @@ QCoro::Task<void> BusinessSettingsController::fetchStaff()
 {
     if (!m_db)
         co_return;
-    QPointer<BusinessSettingsController> self(this);
+    TaskGuard guard = m_tasks.latest(m_staffLoads);
     try {
         const StaffTable t = m_db->staff();
-        auto task = m_db->select(t, LocalQueries::activeStaff(t, SessionManager::getBusinessId()));
+        auto task = m_db->select(t, LocalQueries::activeStaff(t, guard.session().businessId));
         const auto rows = co_await std::move(task);
-        if (!self)
+        if (!guard)
             co_return;
         m_staff = rows;
         emit staffMembersChanged();
     } catch (const std::exception& e) {
-        if (self)
+        if (guard)
             debugLog(u"Error fetching staff: "_s + QString::fromUtf8(e.what()));
     }
 }
 
 QCoro::Task<void> BusinessSettingsController::fetchLocations()
 {
-    QPointer<BusinessSettingsController> self(this);
-    const QString businessId = SessionManager::getBusinessId();
+    TaskGuard guard = m_tasks.latest(m_locationLoads);
+    const QString businessId = guard.session().businessId;
     try {
         auto task = ApiClient::get(ApiUrl::of(u"locations"_s));
         const ApiResponse response = co_await std::move(task);
-        if (!self)
+        if (!guard)
             co_return;
         if (response.statusCode == 200) {
             const Json answer = parseJson(response.body);
@@ -562,29 +575,29 @@ QCoro::Task<void> BusinessSettingsController::fetchLocations()
     } catch (const std::exception&) {
         // The backend's records are optional; the local rows follow.
     }
-    if (!self || !m_db)
+    if (!guard || !m_db)
         co_return;
     try {
         const LocationsTable t = m_db->locations();
         auto task = m_db->select(t, LocalQueries::activeLocations(t, businessId));
         const auto rows = co_await std::move(task);
-        if (!self)
+        if (!guard)
             co_return;
         m_locations = rows;
         emit locationsChanged();
     } catch (const std::exception& e) {
-        if (self)
+        if (guard)
             debugLog(u"Error fetching locations: "_s + QString::fromUtf8(e.what()));
     }
 }
 
 QCoro::Task<void> BusinessSettingsController::fetchKycStatus()
 {
-    QPointer<BusinessSettingsController> self(this);
+    TaskGuard guard = m_tasks.start();
     try {
         auto task = KycApi::getKycStatus();
         const ResultMap answer = co_await std::move(task);
-        if (!self)
+        if (!guard)
             co_return;
         if (jsonText(answer, "status") != u"success"_s)
             co_return;
@@ -594,32 +607,33 @@ QCoro::Task<void> BusinessSettingsController::fetchKycStatus()
             status = jsonText(*data, "kyc_status");
         setKycStatus(status.isEmpty() ? u"UNVERIFIED"_s : status);
     } catch (const std::exception& e) {
-        if (self)
+        if (guard)
             debugLog(u"Error fetching kyc status: "_s + QString::fromUtf8(e.what()));
     }
 }
 
 QCoro::Task<void> BusinessSettingsController::_loadPrinters()
 {
-    QPointer<BusinessSettingsController> self(this);
+    // The printers belong to this computer, whoever is signed in.
+    TaskGuard guard = m_tasks.start(SessionBound::Any);
     // The saved receipt printer of this computer: both keys or none.
     try {
         auto readDefault = PrinterSettingsService::getDefaultPrinter();
         const std::optional<PrinterRecord> saved = co_await std::move(readDefault);
-        if (!self)
+        if (!guard)
             co_return;
         if (saved && saved->name != m_defaultPrinterName) {
             m_defaultPrinterName = saved->name;
             emit defaultPrinterNameChanged();
         }
     } catch (const std::exception& e) {
-        if (self)
+        if (guard)
             debugLog(u"BusinessSettingsController error: "_s + QString::fromUtf8(e.what()));
     }
     // The system's printers (an empty list when they cannot be listed).
     auto list = PrinterSettingsService::getAvailablePrinters();
     const QList<PrinterRecord> printers = co_await std::move(list);
-    if (!self)
+    if (!guard)
         co_return;
     QVariantList maps;
     for (const PrinterRecord& p : printers)
@@ -631,11 +645,12 @@ QCoro::Task<void> BusinessSettingsController::_loadPrinters()
 void BusinessSettingsController::saveDefaultPrinter(const QVariantMap& printer)
 {
     const PrinterRecord record = PrinterRecord::fromMap(printer);
-    QPointer<BusinessSettingsController> self(this);
-    startDetached([](QPointer<BusinessSettingsController> self, PrinterRecord record) -> QCoro::Task<void> {
+    startDetached([](BusinessSettingsController* self, TaskGuard guard, PrinterRecord record) -> QCoro::Task<void> {
         auto save = PrinterSettingsService::saveDefaultPrinter(record);
         co_await std::move(save);
-        if (self && self->m_defaultPrinterName != record.name) {
+        if (!guard)
+            co_return;
+        if (self->m_defaultPrinterName != record.name) {
             self->m_defaultPrinterName = record.name;
             emit self->defaultPrinterNameChanged();
         }
@@ -645,16 +660,17 @@ void BusinessSettingsController::saveDefaultPrinter(const QVariantMap& printer)
         saved.backgroundColor = QColor::fromRgba(0xFF4CAF50);
         saved.textColor = Qt::white;
         Snackbar::instance()->show(saved);
-    }(self, record), u"BusinessSettingsController"_s);
+    }(this, m_tasks.start(SessionBound::Any), record), u"BusinessSettingsController"_s);
 }
 
 void BusinessSettingsController::clearDefaultPrinter()
 {
-    QPointer<BusinessSettingsController> self(this);
-    startDetached([](QPointer<BusinessSettingsController> self) -> QCoro::Task<void> {
+    startDetached([](BusinessSettingsController* self, TaskGuard guard) -> QCoro::Task<void> {
         auto clear = PrinterSettingsService::clearDefaultPrinter();
         co_await std::move(clear);
-        if (self && !self->m_defaultPrinterName.isEmpty()) {
+        if (!guard)
+            co_return;
+        if (!self->m_defaultPrinterName.isEmpty()) {
             self->m_defaultPrinterName.clear();
             emit self->defaultPrinterNameChanged();
         }
@@ -664,7 +680,7 @@ void BusinessSettingsController::clearDefaultPrinter()
         cleared.backgroundColor = QColor(0x42, 0x42, 0x42);
         cleared.textColor = Qt::white;
         Snackbar::instance()->show(cleared);
-    }(self), u"BusinessSettingsController"_s);
+    }(this, m_tasks.start(SessionBound::Any)), u"BusinessSettingsController"_s);
 }
 
 // ---------------------------------------------------------------- saving
@@ -725,9 +741,15 @@ QCoro::Task<bool> BusinessSettingsController::saveSettings()
     }
     const double maxUsage = parseNumber(m_voucherMaxUsage->text()).value_or(100.0);
 
-    QPointer<BusinessSettingsController> self(this);
-    setSaving(true);
-    const QString businessId = SessionManager::getBusinessId();
+    TaskGuard guard = m_tasks.start(m_saving);
+    if (!guard)
+        co_return false;
+    // The change belongs to the user and business it is made in: when it
+    // must be kept for the push, it is written for them, whatever became of
+    // the page or the session meanwhile.
+    const SessionScope madeIn = guard.session();
+    const QueueOwner owner{madeIn.userId, madeIn.businessId};
+    const QPointer<AppDatabase> db = m_db;
     Json body = Json::object();
     body["name"] = str(name);
     body["subdomain"] = str(subdomain);
@@ -757,79 +779,55 @@ QCoro::Task<bool> BusinessSettingsController::saveSettings()
     social["linkedin"] = str(m_linkedin->text().trimmed());
     body["social_links"] = social;
 
-    bool result = false;
-    bool goOffline = false;
     try {
         auto task = BusinessApi::updateSettings(body);
         const ResultMap answer = co_await std::move(task);
-        if (!self)
+        if (!guard)
             co_return false;
-        if (jsonText(answer, "status") == u"success"_s) {
-            auto write = writeLocalRow(businessId, body);
-            co_await std::move(write);
-            if (!self)
-                co_return true;
-            setVatPercentage(*vat);
-            showMessage(u"Success"_s, u"Settings updated successfully."_s, kGreen);
-            result = true;
-        } else {
+        if (jsonText(answer, "status") != u"success"_s) {
             const QString message = jsonText(answer, "message");
             showMessage(u"Error"_s, message.isEmpty() ? u"Failed to update remote settings."_s : message, kRed);
-        }
-    } catch (const std::exception& e) {
-        if (!self)
             co_return false;
-        debugLog(u"BusinessSettingsController error: "_s + QString::fromUtf8(e.what()));
-        goOffline = true;
-    }
-    if (goOffline) {
-        try {
-            auto write = writeLocalRow(businessId, body);
-            co_await std::move(write);
-            auto queue = repository().enqueueSync(body, businessId);
-            co_await std::move(queue);
-        } catch (...) {
-            if (self)
-                setSaving(false);
-            throw;
         }
-        if (!self)
+        // The backend has the settings; the local row keeps a copy for
+        // offline use.
+        if (!db)
+            throw std::runtime_error("no local database");
+        auto write = db->insertOnConflictUpdate(db->businessSettings(), settingsRow(madeIn.businessId, body));
+        co_await std::move(write);
+        if (!guard)
             co_return true;
         setVatPercentage(*vat);
-        showMessage(u"Offline mode"_s, u"Working offline. Settings queued for sync."_s, kBlue);
-        result = true;
+        showMessage(u"Success"_s, u"Settings updated successfully."_s, kGreen);
+        co_return true;
+    } catch (const std::exception& e) {
+        // No answer, an answer of the wrong shape, or the local write
+        // failed: the update is kept for the push (sending it again is
+        // harmless, it sets the same values).
+        debugLog(u"BusinessSettingsController error: "_s + QString::fromUtf8(e.what()));
     }
-    setSaving(false);
-    co_return result;
-}
 
-QCoro::Task<void> BusinessSettingsController::writeLocalRow(QString businessId, Json body)
-{
-    if (!m_db)
+    // Not sent: the local row and its queued update, in one transaction,
+    // under the owner the change was made by. A switch of business meanwhile
+    // neither sends it with the next business's token nor reports it there;
+    // it waits until its own session is back.
+    if (!db)
         throw std::runtime_error("no local database");
-    const auto text = [&](const char* key) { return QString::fromStdString(body[key].get<std::string>()); };
-    BusinessSettingsCompanion row;
-    row.id = businessId;
-    row.name = text("name");
-    row.subdomain = text("subdomain");
-    row.description = std::optional<QString>(text("description"));
-    row.logoUrl = std::optional<QString>(text("logo_url"));
-    row.bannerUrl = std::optional<QString>(text("banner_url"));
-    row.defaultCurrency = std::optional<QString>(text("default_currency"));
-    row.feeBearer = std::optional<QString>(text("fee_bearer"));
-    row.vatPercentage = std::optional<double>(body["vat_percentage"].get<double>());
-    row.labelWidthMm = std::optional<double>(body["label_width_mm"].get<double>());
-    row.labelHeightMm = std::optional<double>(body["label_height_mm"].get<double>());
-    row.labelShowPrice = std::optional<bool>(body["label_show_price"].get<bool>());
-    row.labelShowName = std::optional<bool>(body["label_show_name"].get<bool>());
-    row.labelPrintType = std::optional<QString>(text("label_print_type"));
-    row.enableVouchers = std::optional<bool>(body["enable_vouchers"].get<bool>());
-    row.voucherProfitSpendAmount = std::optional<double>(body["voucher_profit_spend_amount"].get<double>());
-    row.voucherRewardAmount = std::optional<double>(body["voucher_reward_amount"].get<double>());
-    row.voucherMaxUsagePercentage = std::optional<double>(body["voucher_max_usage_percentage"].get<double>());
-    row.updatedAt = std::optional<QDateTime>(Clock::now());
-    auto task = m_db->insertOnConflictUpdate(m_db->businessSettings(), std::move(row));
-    co_await std::move(task);
+    const BusinessSettingsTable table = db->businessSettings();
+    const BusinessSettingsCompanion row = settingsRow(madeIn.businessId, body);
+    const SyncQueueCompanion queued = SyncQueueCompanion::insert(
+        u"business_settings"_s, u"UPDATE"_s, madeIn.businessId, LocalRepository::encodePayload(body), Clock::now());
+    auto write = db->transaction([table, row, queued, owner](DatabaseExecutor& ex) {
+        ex.insertOnConflictUpdate(table, row);
+        SyncQueueOwners::append(ex, queued, owner);
+    });
+    co_await std::move(write);
+    LocalRepository::_triggerSync();
+    if (!guard)
+        co_return true;
+    setVatPercentage(*vat);
+    showMessage(u"Offline mode"_s, u"Working offline. Settings queued for sync."_s, kBlue);
+    co_return true;
 }
 
 // ---------------------------------------------------------------- verification
@@ -841,22 +839,23 @@ void BusinessSettingsController::startKyc()
 
 QCoro::Task<void> BusinessSettingsController::initiateKyc()
 {
-    QPointer<BusinessSettingsController> self(this);
-    const SessionScope session;
+    TaskGuard guard = m_tasks.start();
+    // Its messages: a plain bar at the top, titled "Error".
+    const auto notice = [](bool, const QString& message) {
+        SnackbarOptions options;
+        options.title = u"Error"_s;
+        options.message = message;
+        options.position = SnackbarOptions::Top;
+        Snackbar::instance()->show(options);
+    };
+    const QString failed = u"An error occurred while initiating KYC"_s;
+    auto request = runAction(guard, KycApi::initiateVerification(), {QString(), u"Failed to initiate KYC"_s, failed},
+                             notice);
+    const ActionOutcome started = co_await std::move(request);
+    if (!started.succeeded())
+        co_return;
     try {
-        auto task = KycApi::initiateVerification();
-        const ResultMap answer = co_await std::move(task);
-        if (!self || !session.current())
-            co_return;
-        if (jsonText(answer, "status") != u"success"_s) {
-            const QString message = jsonText(answer, "message");
-            SnackbarOptions options;
-            options.title = u"Error"_s;
-            options.message = message.isEmpty() ? u"Failed to initiate KYC"_s : message;
-            options.position = SnackbarOptions::Top;
-            Snackbar::instance()->show(options);
-            co_return;
-        }
+        const Json& answer = started.answer;
         const auto data = answer.find("data");
         if (data == answer.end() || !data->is_object())
             throw std::invalid_argument("the answer has no \"data\"");
@@ -871,19 +870,15 @@ QCoro::Task<void> BusinessSettingsController::initiateKyc()
         }
         auto can = UrlLauncher::canLaunch(url.toString());
         const bool launchable = co_await std::move(can);
-        if (!self || !session.current() || !launchable)
+        if (!guard || !launchable)
             co_return;
         auto launch = UrlLauncher::launch(url.toString());
         co_await std::move(launch);
     } catch (const std::exception& e) {
-        if (!self || !session.current())
+        if (!guard)
             co_return;
         debugLog(u"Error initiating kyc: "_s + QString::fromUtf8(e.what()));
-        SnackbarOptions options;
-        options.title = u"Error"_s;
-        options.message = u"An error occurred while initiating KYC"_s;
-        options.position = SnackbarOptions::Top;
-        Snackbar::instance()->show(options);
+        notice(false, failed);
     }
 }
 
@@ -896,30 +891,16 @@ void BusinessSettingsController::startSyncNow()
 
 QCoro::Task<void> BusinessSettingsController::syncNow()
 {
-    QPointer<BusinessSettingsController> self(this);
-    ++m_syncRuns;
-    updateBusy();
-    // Ends this run's share of the busy flag, whatever happens.
-    struct RunEnd {
-        QPointer<BusinessSettingsController> self;
-        ~RunEnd()
-        {
-            if (self) {
-                --self->m_syncRuns;
-                self->updateBusy();
-            }
-        }
-    } runEnd{self};
-
-    const SessionScope session;
+    // A later "Sync Now" takes over: its run reads the outcome (the push
+    // runs again after the one under way).
+    TaskGuard guard = m_tasks.latest(m_syncRuns, m_syncing);
     // The outcome belongs to the session it started in: after a sign-out or
     // a business switch nothing of it is shown.
     const auto gone = [&] {
-        if (!self)
-            return true;
-        if (session.current())
+        if (guard)
             return false;
-        debugLog(u"Sync Now: the session changed meanwhile; its outcome is not shown"_s);
+        if (guard.ownerAlive() && !guard.sameSession())
+            debugLog(u"Sync Now: the session changed meanwhile; its outcome is not shown"_s);
         return true;
     };
     try {
@@ -989,18 +970,14 @@ QCoro::Task<void> BusinessSettingsController::syncNow()
 
 void BusinessSettingsController::startDiscard(qint64 queueId)
 {
-    if (m_discardingQueueId != 0 || queueId <= 0)
+    if (m_discarding || queueId <= 0)
         return;
-    startDetached([](QPointer<BusinessSettingsController> self, qint64 id) -> QCoro::Task<void> {
-        auto task = self->discardSyncFailure(id);
-        co_await std::move(task);
-    }(QPointer<BusinessSettingsController>(this), queueId),
-                  u"BusinessSettingsController"_s);
+    startDetached(discardSyncFailure(queueId), u"BusinessSettingsController"_s);
 }
 
 QCoro::Task<bool> BusinessSettingsController::discardSyncFailure(qint64 queueId)
 {
-    if (m_discardingQueueId != 0 || queueId <= 0)
+    if (m_discarding || queueId <= 0)
         co_return false;
     auto* sync = ServiceRegistry::instance().find<PowerSyncService>();
     if (!sync) {
@@ -1013,24 +990,19 @@ QCoro::Task<bool> BusinessSettingsController::discardSyncFailure(qint64 queueId)
         if (map.value(u"queueId"_s).toLongLong() == queueId)
             title = map.value(u"title"_s).toString();
     }
-    QPointer<BusinessSettingsController> self(this);
-    const SessionScope session;
     m_discardingQueueId = queueId;
-    emit discardingQueueIdChanged();
+    TaskGuard guard = m_tasks.start(m_discarding);
     bool removed = false;
     try {
         auto task = sync->discardQueuedChange(queueId, SyncQueueOwners::current());
         removed = co_await std::move(task);
     } catch (const std::exception& e) {
-        if (self)
-            debugLog(u"Error discarding a queued change: "_s + QString::fromUtf8(e.what()));
+        debugLog(u"Error discarding a queued change: "_s + QString::fromUtf8(e.what()));
     }
-    if (!self)
+    if (!guard)
         co_return removed;
-    m_discardingQueueId = 0;
-    emit discardingQueueIdChanged();
-    if (!session.current())
-        co_return removed;
+    // The list shows no discard running any more.
+    guard.release();
     // Whether removed now or already gone (sent by a push meanwhile), the
     // change is no longer waiting: it leaves the list.
     QVariantList rest;

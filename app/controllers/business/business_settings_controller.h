@@ -9,7 +9,9 @@
 // local business_settings row, and while neither gave settings, saving is
 // refused (canSave false), so defaults never overwrite real settings.
 // Saving is backend-first; when the call cannot be made, the local row is
-// written and the update queued for the push.
+// written and the update queued for the push, in one transaction, under the
+// user and business the save was made in (a switch meanwhile does not move
+// it to the next business).
 
 #include <QColor>
 #include <QObject>
@@ -28,7 +30,7 @@
 #include "controllers/auth/login_controller.h"   // TextFieldController
 #include "core/lifecycle.h"
 #include "storage/database/app_database.h"
-#include "storage/session_scope.h"
+#include "storage/task_guard.h"
 
 class LocalRepository;
 class QueryWatch;
@@ -101,7 +103,7 @@ public:
     void onClose() override;
 
     // The fields as the page reads them.
-    bool isLoading() const { return m_isLoading; }
+    bool isLoading() const { return m_loading; }
     bool isSaving() const { return m_isSaving; }
     bool settingsLoaded() const { return m_settingsLoaded; }
     bool canSave() const { return m_settingsLoaded && !m_isSaving; }
@@ -180,7 +182,7 @@ public:
     // in a list (syncFailureListRequested) when a page listens.
     QCoro::Task<void> syncNow();
     Q_INVOKABLE void startSyncNow();
-    bool isSyncing() const { return m_syncRuns > 0; }
+    bool isSyncing() const { return m_syncing; }
     QVariantList syncFailures() const { return m_syncFailures; }
     int heldSyncRows() const { return m_heldSyncRows; }
     QString pullError() const { return m_pullError; }
@@ -188,24 +190,30 @@ public:
     // confirmed); the record takes the backend's version at the next pull.
     QCoro::Task<bool> discardSyncFailure(qint64 queueId);
     Q_INVOKABLE void startDiscard(qint64 queueId);
-    qint64 discardingQueueId() const { return m_discardingQueueId; }
+    qint64 discardingQueueId() const { return m_discarding ? m_discardingQueueId : 0; }
 
     // ------------------------------------------------------------ staff
     // Invitations go to the backend first. Only when the call cannot be
     // made (no answer, or a 5xx) is the member written locally as a
     // pending, inactive row and queued; a 4xx shows the backend's message
     // and writes nothing; after a 2xx the forced pull brings the row and
-    // nothing is written locally. False when refused, already inviting,
-    // the session changed meanwhile, or the local write failed.
+    // nothing is written locally. The invitation carries an id made before
+    // it is sent, and a queued retry carries the same id, so that the
+    // backend recognises the repeat of an invitation whose answer was lost.
+    // False when refused, already inviting, the session changed meanwhile,
+    // or the local write failed.
     QCoro::Task<bool> addStaffMember(QString email, QStringList permissions, QString role);
     // Local-first: the row changes and the change is queued.
     QCoro::Task<bool> updateStaffMember(QString id, bool isActive, QStringList permissions, QString role);
     QCoro::Task<bool> removeStaffMember(QString id);
-    // Backend first; queued as a "staff/resend" row when the call cannot be
-    // made. Reports through the snackbar. A second resend for an address
-    // whose resend still runs does nothing.
+    // Backend first; queued as a "staff/resend" row when the call never
+    // reached the backend or got a 5xx. When the answer was lost after
+    // sending, the backend may have sent the e-mail: nothing is queued, and
+    // the member is told that it could not be confirmed. Reports through
+    // the snackbar. A second resend for an address whose resend still runs
+    // does nothing.
     QCoro::Task<void> resendInvite(QString email);
-    bool isInviting() const { return m_isInviting; }
+    bool isInviting() const { return m_inviting; }
     QVariantList staffList() const;
 
     // ------------------------------------------------------------ locations
@@ -220,8 +228,8 @@ public:
         std::optional<double> latitude;
         std::optional<double> longitude;
     };
-    // Backend first, as the invitation: queued only when the call cannot be
-    // made; a 4xx shows the backend's message and writes nothing. A
+    // Backend first, as the invitation (a new location carries its id
+    // from the first send on): queued only when the call cannot be made; a 4xx shows the backend's message and writes nothing. A
     // location whose own changes still wait in the queue is changed
     // locally (behind them), since the backend does not know it yet.
     QCoro::Task<bool> addLocationDetails(LocationInput input);
@@ -288,8 +296,6 @@ signals:
     void locationWriteFinished(const QString& requestId, bool ok);
 
 private:
-    void setLoading(bool value);
-    void setSaving(bool value);
     void updateBusy();
     void setSettingsLoaded(bool value);
     void setVatPercentage(double value);
@@ -302,8 +308,6 @@ private:
     // offer it, so the screen shows what is saved.
     void ensureCurrencyListed();
     LocalRepository& repository();
-    // Writes (inserts or updates) the local row from the body just sent.
-    QCoro::Task<void> writeLocalRow(QString businessId, Json body);
     void showMessage(const QString& title, const QString& message, QRgb background);
 
     QPointer<AppDatabase> m_db;
@@ -311,17 +315,24 @@ private:
     std::unique_ptr<QueryWatch> m_staffSubscription;
     std::unique_ptr<QueryWatch> m_locationsSubscription;
 
-    bool m_isLoading = false;
+    // The page's tasks. A save and every "Sync Now" keep isSaving on; the
+    // loads of one kind are latest-wins.
+    TaskScope m_tasks;
+    BusyFlag m_loading{this, &BusinessSettingsController::isLoadingChanged};
+    BusyFlag m_saving{this, &BusinessSettingsController::updateBusy};
+    BusyFlag m_syncing{this, &BusinessSettingsController::updateBusy};
+    BusyFlag m_inviting{this, &BusinessSettingsController::isInvitingChanged};
+    BusyFlag m_discarding{this, &BusinessSettingsController::discardingQueueIdChanged};
+    LatestOf m_settingsLoads;
+    LatestOf m_syncRuns;
+    LatestOf m_staffLoads;
+    LatestOf m_locationLoads;
     bool m_isSaving = false;
     bool m_settingsLoaded = false;
-    bool m_saveRunning = false;
-    int m_syncRuns = 0;
     QVariantList m_syncFailures;
     int m_heldSyncRows = 0;
     QString m_pullError;
     qint64 m_discardingQueueId = 0;
-    // Only the latest settings load writes the fields.
-    int m_settingsGeneration = 0;
 
     TextFieldController* m_name;
     TextFieldController* m_subdomain;
@@ -357,14 +368,13 @@ private:
     QList<LocalStaff> m_staff;
     QList<LocalLocation> m_locations;
     QHash<QString, Json> m_remoteLocationDetails;
-    bool m_isInviting = false;
     QSet<QString> m_resending;
-    // The staff and location writes.
-    void setInviting(bool value);
+    // The staff and location writes. Each takes the guard of the operation
+    // that runs it, and stops when that guard no longer holds.
     // Whether changes of this location still wait in the queue (a failed
-    // read counts as none); nothing when this controller went, or the
-    // session it started in ended, meanwhile.
-    QCoro::Task<std::optional<bool>> locationWaitsInQueue(QString id, SessionScope session);
+    // read counts as none); nothing when the guard stopped holding
+    // meanwhile.
+    QCoro::Task<std::optional<bool>> locationWaitsInQueue(QString id, TaskGuard& guard);
     QCoro::Task<void> forcedPull();
     // What became of a staff or location change sent to the backend before
     // anything is written here.
@@ -372,19 +382,20 @@ private:
     // Awaits `request`: a 2xx is Accepted; another 4xx shows the backend's
     // "message" (else `refusedText`) and is Refused; a 5xx or no answer is
     // Unanswered (the caller keeps the change locally, queued); Gone when
-    // this controller or the session it started in ended meanwhile.
-    QCoro::Task<Sent> sendFirst(QCoro::Task<ApiResponse> request, SessionScope session, QString refusedText,
+    // the guard stopped holding meanwhile.
+    QCoro::Task<Sent> sendFirst(QCoro::Task<ApiResponse> request, TaskGuard& guard, QString refusedText,
                                 QString unsentLog);
     // A staff or location change sent first (sendFirst). Once the backend
     // took it, the pull brings its row, then the staff (`staff`) or the
-    // locations are read again: true. False when it was refused or this
-    // controller or its session ended meanwhile; nothing when it was not
-    // answered (the caller keeps the change locally, queued).
+    // locations are read again: true. False when it was refused or the
+    // guard stopped holding meanwhile; nothing when it was not answered
+    // (the caller keeps the change locally, queued).
+    QCoro::Task<std::optional<bool>> sendThenPull(QCoro::Task<ApiResponse> request, TaskGuard& guard,
+                                                  QString refusedText, QString unsentLog, bool staff);
     // A staff (`staff`) or location change written here (and queued) by
     // `write`, then that list read again: true. False when it could not be
-    // written (no database, or the write failed: `errorLog` and the error
-    // go to the log).
-    QCoro::Task<bool> writeThenReload(std::function<QCoro::Task<void>()> write, bool staff, QString errorLog);
-    QCoro::Task<std::optional<bool>> sendThenPull(QCoro::Task<ApiResponse> request, SessionScope session,
-                                                  QString refusedText, QString unsentLog, bool staff);
+    // written (no database, the guard no longer holds, or the write failed:
+    // `errorLog` and the error go to the log).
+    QCoro::Task<bool> writeThenReload(std::function<QCoro::Task<void>()> write, TaskGuard& guard, bool staff,
+                                      QString errorLog);
 };

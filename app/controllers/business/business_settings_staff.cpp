@@ -11,7 +11,6 @@
 // by the time an answer arrives, the answer is dropped and nothing is
 // written or shown.
 #include "controllers/business/business_settings_controller.h"
-#include "storage/session_scope.h"
 
 #include "api/api_client.h"
 #include "api/api_url.h"
@@ -217,14 +216,6 @@ QVariantMap BusinessSettingsController::locationDetails() const
 
 // ---------------------------------------------------------------- shared steps
 
-void BusinessSettingsController::setInviting(bool value)
-{
-    if (value == m_isInviting)
-        return;
-    m_isInviting = value;
-    emit isInvitingChanged();
-}
-
 QCoro::Task<void> BusinessSettingsController::forcedPull()
 {
     // A pull already under way may have asked for the staff or locations
@@ -236,12 +227,11 @@ QCoro::Task<void> BusinessSettingsController::forcedPull()
 }
 
 QCoro::Task<BusinessSettingsController::Sent> BusinessSettingsController::sendFirst(
-    QCoro::Task<ApiResponse> request, SessionScope session, QString refusedText, QString unsentLog)
+    QCoro::Task<ApiResponse> request, TaskGuard& guard, QString refusedText, QString unsentLog)
 {
-    QPointer<BusinessSettingsController> self(this);
     try {
         const ApiResponse response = co_await std::move(request);
-        if (!self || !session.current())
+        if (!guard)
             co_return Sent::Gone;
         if (accepted(response.statusCode))
             co_return Sent::Accepted;
@@ -251,7 +241,7 @@ QCoro::Task<BusinessSettingsController::Sent> BusinessSettingsController::sendFi
             co_return Sent::Refused;
         }
     } catch (const std::exception& e) {
-        if (!self || !session.current())
+        if (!guard)
             co_return Sent::Gone;
         debugLog(unsentLog + QString::fromUtf8(e.what()));
     }
@@ -259,11 +249,10 @@ QCoro::Task<BusinessSettingsController::Sent> BusinessSettingsController::sendFi
 }
 
 QCoro::Task<std::optional<bool>> BusinessSettingsController::sendThenPull(QCoro::Task<ApiResponse> request,
-                                                                          SessionScope session, QString refusedText,
+                                                                          TaskGuard& guard, QString refusedText,
                                                                           QString unsentLog, bool staff)
 {
-    QPointer<BusinessSettingsController> self(this);
-    auto send = sendFirst(std::move(request), session, refusedText, unsentLog);
+    auto send = sendFirst(std::move(request), guard, refusedText, unsentLog);
     const Sent sent = co_await std::move(send);
     if (sent == Sent::Unanswered)
         co_return std::nullopt;
@@ -271,39 +260,41 @@ QCoro::Task<std::optional<bool>> BusinessSettingsController::sendThenPull(QCoro:
         co_return false;
     auto pull = forcedPull();
     co_await std::move(pull);
-    if (!self || !session.current())
+    if (!guard)
         co_return true;
     auto refresh = staff ? fetchStaff() : fetchLocations();
     co_await std::move(refresh);
     co_return true;
 }
 
-QCoro::Task<bool> BusinessSettingsController::writeThenReload(std::function<QCoro::Task<void>()> write, bool staff,
-                                                              QString errorLog)
+QCoro::Task<bool> BusinessSettingsController::writeThenReload(std::function<QCoro::Task<void>()> write,
+                                                              TaskGuard& guard, bool staff, QString errorLog)
 {
-    QPointer<BusinessSettingsController> self(this);
     try {
+        // The write is queued under the session signed in now: only while
+        // that is still the one the operation began in.
+        if (!guard)
+            co_return false;
         if (!m_db)
             throw std::runtime_error("no local database");
         auto task = write();
         co_await std::move(task);
-        if (!self)
+        if (!guard)
             co_return true;
         auto refresh = staff ? fetchStaff() : fetchLocations();
         co_await std::move(refresh);
         co_return true;
     } catch (const std::exception& e) {
-        if (self)
-            debugLog(errorLog + QString::fromUtf8(e.what()));
+        debugLog(errorLog + QString::fromUtf8(e.what()));
         co_return false;
     }
 }
 
-QCoro::Task<std::optional<bool>> BusinessSettingsController::locationWaitsInQueue(QString id, SessionScope session)
+QCoro::Task<std::optional<bool>> BusinessSettingsController::locationWaitsInQueue(QString id, TaskGuard& guard)
 {
     if (!m_db)
         co_return false;
-    QPointer<BusinessSettingsController> self(this);
+    bool waiting = false;
     try {
         const SyncQueueTable q = m_db->syncQueue();
         Query query;
@@ -311,34 +302,28 @@ QCoro::Task<std::optional<bool>> BusinessSettingsController::locationWaitsInQueu
         query.limit = 1;
         auto task = m_db->select(q, query);
         const auto rows = co_await std::move(task);
-        if (!self || !session.current())
-            co_return std::nullopt;
-        co_return !rows.isEmpty();
+        waiting = !rows.isEmpty();
     } catch (const std::exception& e) {
-        if (!self)
-            co_return std::nullopt;
         debugLog(u"Error reading the sync queue: "_s + QString::fromUtf8(e.what()));
     }
-    co_return false;
+    // Whether read or not, nothing goes on for a session that has ended.
+    if (!guard)
+        co_return std::nullopt;
+    co_return waiting;
 }
 
 // ---------------------------------------------------------------- staff
 
 QCoro::Task<bool> BusinessSettingsController::addStaffMember(QString email, QStringList permissions, QString role)
 {
-    if (m_isInviting)
+    TaskGuard guard = m_tasks.start(m_inviting);
+    if (!guard)
         co_return false;
-    QPointer<BusinessSettingsController> self(this);
-    const SessionScope session;
-    setInviting(true);
-    struct Done {
-        QPointer<BusinessSettingsController> self;
-        ~Done()
-        {
-            if (self)
-                self->setInviting(false);
-        }
-    } done{self};
+    // The member's id is made before the first send: the direct call and a
+    // queued retry carry the same one, so that the backend recognises the
+    // repeat of an invitation whose answer was lost.
+    const QString id = LocalRepository::_ensureUuid(std::nullopt);
+    const QString businessId = guard.session().businessId;
 
     Json body = Json::object();
     body["user_email"] = email.toStdString();
@@ -347,21 +332,20 @@ QCoro::Task<bool> BusinessSettingsController::addStaffMember(QString email, QStr
     for (const QString& key : permissions)
         keys.push_back(key.toStdString());
     body["permissions"] = keys;
+    body["id"] = id.toStdString();
 
     // Once the backend has the member, the pull brings its row.
-    auto send = sendThenPull(ApiClient::post(ApiUrl::of(u"staff"_s), true, body), session,
+    auto send = sendThenPull(ApiClient::post(ApiUrl::of(u"staff"_s), true, body), guard,
                              u"Failed to add staff member."_s, u"Staff invitation not sent: "_s, true);
     const std::optional<bool> outcome = co_await std::move(send);
     if (outcome)
         co_return *outcome;
-    if (!m_db)
-        co_return false;
     auto write = writeThenReload(
         [&] {
             const QDateTime now = Clock::now();
             // No user id is invented: the backend gives the member one when
             // the queued invitation arrives.
-            StaffCompanion row = StaffCompanion::insert(QString(), QString(), session.businessId, role,
+            StaffCompanion row = StaffCompanion::insert(id, QString(), businessId, role,
                                                         QString::fromStdString(keys.dump()), now, now);
             row.userName = std::optional<QString>();
             row.userEmail = optionalOf(email);
@@ -369,7 +353,7 @@ QCoro::Task<bool> BusinessSettingsController::addStaffMember(QString email, QStr
             row.isActive = false;
             return written(repository().createStaff(row));
         },
-        true, u"Error adding staff locally: "_s);
+        guard, true, u"Error adding staff locally: "_s);
     const bool ok = co_await std::move(write);
     co_return ok;
 }
@@ -377,6 +361,7 @@ QCoro::Task<bool> BusinessSettingsController::addStaffMember(QString email, QStr
 QCoro::Task<bool> BusinessSettingsController::updateStaffMember(QString id, bool isActive, QStringList permissions,
                                                                 QString role)
 {
+    TaskGuard guard = m_tasks.start();
     auto write = writeThenReload(
         [&] {
             Json keys = Json::array();
@@ -388,14 +373,16 @@ QCoro::Task<bool> BusinessSettingsController::updateStaffMember(QString id, bool
             change.isActive = isActive;
             return repository().updateStaff(id, change);
         },
-        true, u"Error updating staff: "_s);
+        guard, true, u"Error updating staff: "_s);
     const bool ok = co_await std::move(write);
     co_return ok;
 }
 
 QCoro::Task<bool> BusinessSettingsController::removeStaffMember(QString id)
 {
-    auto write = writeThenReload([&] { return repository().deleteStaff(id); }, true, u"Error removing staff: "_s);
+    TaskGuard guard = m_tasks.start();
+    auto write = writeThenReload([&] { return repository().deleteStaff(id); }, guard, true,
+                                 u"Error removing staff: "_s);
     const bool ok = co_await std::move(write);
     co_return ok;
 }
@@ -404,18 +391,20 @@ QCoro::Task<void> BusinessSettingsController::resendInvite(QString email)
 {
     if (m_resending.contains(email))
         co_return;
+    TaskGuard guard = m_tasks.start();
+    // One resend per address at a time: the address is free again when
+    // this one ends, however it ends.
     m_resending.insert(email);
-    QPointer<BusinessSettingsController> self(this);
-    const SessionScope session;
     struct Done {
-        QPointer<BusinessSettingsController> self;
+        const TaskGuard& guard;
+        QSet<QString>& resending;
         QString email;
         ~Done()
         {
-            if (self)
-                self->m_resending.remove(email);
+            if (guard.ownerAlive())
+                resending.remove(email);
         }
-    } done{self, email};
+    } done{guard, m_resending, email};
 
     Json body = Json::object();
     body["user_email"] = email.toStdString();
@@ -423,7 +412,7 @@ QCoro::Task<void> BusinessSettingsController::resendInvite(QString email)
     try {
         auto post = ApiClient::post(ApiUrl::of(u"staff/resend"_s), true, body);
         const ApiResponse response = co_await std::move(post);
-        if (!self || !session.current())
+        if (!guard)
             co_return;
         if (accepted(response.statusCode)) {
             showMessage(u"Success"_s, u"Invite resent successfully."_s, kGreen);
@@ -438,9 +427,18 @@ QCoro::Task<void> BusinessSettingsController::resendInvite(QString email)
         }
         queue = true;
     } catch (const std::exception& e) {
-        if (!self || !session.current())
+        if (!guard)
             co_return;
         debugLog(u"Invite resend not sent: "_s + QString::fromUtf8(e.what()));
+        // The request may have reached the backend, which may have sent the
+        // e-mail: a queued resend would send a second one for this press.
+        const auto* error = dynamic_cast<const ApiError*>(&e);
+        if (!error || error->outcomeUnknown()) {
+            showMessage(u"Not confirmed"_s,
+                        u"Could not confirm that the invite was resent. Check with the member before resending."_s,
+                        kOrange);
+            co_return;
+        }
         queue = true;
     }
     if (!queue || !m_db || !ServiceRegistry::instance().find<PowerSyncService>())
@@ -448,12 +446,11 @@ QCoro::Task<void> BusinessSettingsController::resendInvite(QString email)
     try {
         auto write = repository().enqueueStaffResend(email);
         co_await std::move(write);
-        if (!self)
+        if (!guard)
             co_return;
         showMessage(u"Offline"_s, u"Resend invite queued and will be sent when network is restored."_s, kOrange);
     } catch (const std::exception& e) {
-        if (self)
-            debugLog(u"Error resending invite: "_s + QString::fromUtf8(e.what()));
+        debugLog(u"Error resending invite: "_s + QString::fromUtf8(e.what()));
     }
 }
 
@@ -461,55 +458,56 @@ QCoro::Task<void> BusinessSettingsController::resendInvite(QString email)
 
 QCoro::Task<bool> BusinessSettingsController::addLocationDetails(LocationInput input)
 {
-    const SessionScope session;
-    Json body = locationBody(input);
-    body["business_id"] = session.businessId.toStdString();
-    // "business_id" leads, as the backend's other clients send it.
-    Json ordered = Json::object();
-    ordered["business_id"] = body["business_id"];
-    for (const auto& [key, value] : body.items())
-        if (key != "business_id")
-            ordered[key] = value;
+    TaskGuard guard = m_tasks.start();
+    const QString businessId = guard.session().businessId;
+    // The location's id is made before the first send: the direct call and
+    // a queued retry carry the same one, so that the backend recognises the
+    // repeat of a creation whose answer was lost.
+    const QString id = LocalRepository::_ensureUuid(std::nullopt);
+    // "business_id" leads, as the backend's other clients send it; the id
+    // closes the body, as the push adds it.
+    const Json fields = locationBody(input);
+    Json body = Json::object();
+    body["business_id"] = businessId.toStdString();
+    for (const auto& [key, value] : fields.items())
+        body[key] = value;
+    body["id"] = id.toStdString();
 
-    auto send = sendThenPull(ApiClient::post(ApiUrl::of(u"locations"_s), true, ordered), session,
+    auto send = sendThenPull(ApiClient::post(ApiUrl::of(u"locations"_s), true, body), guard,
                              u"Failed to add location."_s, u"Location not sent: "_s, false);
     const std::optional<bool> outcome = co_await std::move(send);
     if (outcome)
         co_return *outcome;
-    if (!m_db)
-        co_return false;
     auto write = writeThenReload(
         [&] {
             const QDateTime now = Clock::now();
-            LocationsCompanion row = LocationsCompanion::insert(QString(), session.businessId, input.name, now, now);
+            LocationsCompanion row = LocationsCompanion::insert(id, businessId, input.name, now, now);
             row.address = optionalOf(input.address);
             row.phone = optionalOf(input.phone);
             return written(repository().createLocation(row, extrasOf(input)));
         },
-        false, u"Error adding location: "_s);
+        guard, false, u"Error adding location: "_s);
     const bool ok = co_await std::move(write);
     co_return ok;
 }
 
 QCoro::Task<bool> BusinessSettingsController::updateLocationDetails(QString id, LocationInput input)
 {
-    const SessionScope session;
+    TaskGuard guard = m_tasks.start();
     // A location whose creation (or an earlier change) still waits in the
     // queue is unknown to the backend or would be overtaken: the change
     // joins the queue behind it.
-    auto waiting = locationWaitsInQueue(id, session);
+    auto waiting = locationWaitsInQueue(id, guard);
     const std::optional<bool> local = co_await std::move(waiting);
     if (!local)
         co_return false;
     if (!*local) {
-        auto send = sendThenPull(ApiClient::put(ApiUrl::of(u"locations/{}"_s, {id}), locationBody(input)), session,
+        auto send = sendThenPull(ApiClient::put(ApiUrl::of(u"locations/{}"_s, {id}), locationBody(input)), guard,
                                  u"Failed to update location."_s, u"Location change not sent: "_s, false);
         const std::optional<bool> outcome = co_await std::move(send);
         if (outcome)
             co_return *outcome;
     }
-    if (!m_db)
-        co_return false;
     auto write = writeThenReload(
         [&] {
             LocationsCompanion change;
@@ -518,22 +516,22 @@ QCoro::Task<bool> BusinessSettingsController::updateLocationDetails(QString id, 
             change.phone = optionalOf(input.phone);
             return repository().updateLocation(id, change, extrasOf(input));
         },
-        false, u"Error updating location: "_s);
+        guard, false, u"Error updating location: "_s);
     const bool ok = co_await std::move(write);
     co_return ok;
 }
 
 QCoro::Task<bool> BusinessSettingsController::removeLocationDetails(QString id)
 {
-    QPointer<BusinessSettingsController> self(this);
-    const SessionScope session;
-    auto waiting = locationWaitsInQueue(id, session);
+    TaskGuard guard = m_tasks.start();
+    const QString businessId = guard.session().businessId;
+    auto waiting = locationWaitsInQueue(id, guard);
     const std::optional<bool> local = co_await std::move(waiting);
     if (!local)
         co_return false;
     bool removedByBackend = false;
     if (!*local) {
-        auto send = sendFirst(ApiClient::delete_(ApiUrl::of(u"locations/{}"_s, {id})), session,
+        auto send = sendFirst(ApiClient::delete_(ApiUrl::of(u"locations/{}"_s, {id})), guard,
                               u"Failed to remove location."_s, u"Location removal not sent: "_s);
         const Sent sent = co_await std::move(send);
         if (sent == Sent::Gone || sent == Sent::Refused)
@@ -549,36 +547,59 @@ QCoro::Task<bool> BusinessSettingsController::removeLocationDetails(QString id)
             const LocationsTable t = m_db->locations();
             LocationsCompanion change;
             change.deletedAt = std::optional<QDateTime>(Clock::now());
-            auto write = m_db->update(t, t.id.equals(id) && t.businessId.equals(session.businessId), change);
+            auto write = m_db->update(t, t.id.equals(id) && t.businessId.equals(businessId), change);
             co_await std::move(write);
-            if (!self || !session.current())
+            if (!guard)
                 co_return true;
             auto pull = forcedPull();
             co_await std::move(pull);
-            if (!self || !session.current())
+            if (!guard)
                 co_return true;
         } else {
             auto write = repository().deleteLocation(id);
             co_await std::move(write);
-            if (!self)
+            if (!guard)
                 co_return true;
         }
         auto refresh = fetchLocations();
         co_await std::move(refresh);
         co_return true;
     } catch (const std::exception& e) {
-        if (self)
-            debugLog(u"Error removing location: "_s + QString::fromUtf8(e.what()));
+        debugLog(u"Error removing location: "_s + QString::fromUtf8(e.what()));
         co_return false;
     }
 }
 
 // ---------------------------------------------------------------- for QML
 
+namespace {
+// Runs a staff or location write for a tab or dialog and answers with
+// `finished(requestId, ok)` while the page is open (whatever became of the
+// session: the dialog waits for its answer).
+void answerWhenDone(BusinessSettingsController* self, TaskScope& tasks, QCoro::Task<bool> write,
+                    void (BusinessSettingsController::*finished)(const QString&, bool), QString requestId,
+                    QString errorLog)
+{
+    startDetached([](BusinessSettingsController* self, TaskGuard open, QCoro::Task<bool> write,
+                     void (BusinessSettingsController::*finished)(const QString&, bool), QString requestId,
+                     QString errorLog) -> QCoro::Task<void> {
+        bool ok = false;
+        try {
+            ok = co_await std::move(write);
+        } catch (const std::exception& e) {
+            debugLog(errorLog + QString::fromUtf8(e.what()));
+        }
+        if (open)
+            emit (self->*finished)(requestId, ok);
+    }(self, tasks.start(SessionBound::Any), std::move(write), finished, std::move(requestId), std::move(errorLog)),
+                  u"BusinessSettingsController"_s);
+}
+} // namespace
+
 void BusinessSettingsController::submitStaffInvite(const QString& requestId, const QString& email,
                                                    const QStringList& permissions, const QString& role)
 {
-    if (m_isInviting)
+    if (m_inviting)
         return;
     if (!isEmailValid(email.trimmed())) {
         SnackbarOptions bar;
@@ -590,43 +611,21 @@ void BusinessSettingsController::submitStaffInvite(const QString& requestId, con
         emit staffWriteFinished(requestId, false);
         return;
     }
-    QPointer<BusinessSettingsController> self(this);
-    startDetached([](QPointer<BusinessSettingsController> self, QString requestId, QString email,
-                     QStringList permissions, QString role) -> QCoro::Task<void> {
-        bool ok = false;
-        try {
-            auto task = self->addStaffMember(email.trimmed(), permissions, role);
-            ok = co_await std::move(task);
-        } catch (const std::exception& e) {
-            debugLog(u"Error adding staff: "_s + QString::fromUtf8(e.what()));
-        }
-        if (self)
-            emit self->staffWriteFinished(requestId, ok);
-    }(self, requestId, email, permissions, role), u"BusinessSettingsController"_s);
+    answerWhenDone(this, m_tasks, addStaffMember(email.trimmed(), permissions, role),
+                   &BusinessSettingsController::staffWriteFinished, requestId, u"Error adding staff: "_s);
 }
 
 void BusinessSettingsController::submitStaffUpdate(const QString& requestId, const QString& id, bool isActive,
                                                    const QStringList& permissions, const QString& role)
 {
-    QPointer<BusinessSettingsController> self(this);
-    startDetached([](QPointer<BusinessSettingsController> self, QString requestId, QString id, bool isActive,
-                     QStringList permissions, QString role) -> QCoro::Task<void> {
-        auto task = self->updateStaffMember(id, isActive, permissions, role);
-        const bool ok = co_await std::move(task);
-        if (self)
-            emit self->staffWriteFinished(requestId, ok);
-    }(self, requestId, id, isActive, permissions, role), u"BusinessSettingsController"_s);
+    answerWhenDone(this, m_tasks, updateStaffMember(id, isActive, permissions, role),
+                   &BusinessSettingsController::staffWriteFinished, requestId, u"Error updating staff: "_s);
 }
 
 void BusinessSettingsController::submitStaffRemoval(const QString& requestId, const QString& id)
 {
-    QPointer<BusinessSettingsController> self(this);
-    startDetached([](QPointer<BusinessSettingsController> self, QString requestId, QString id) -> QCoro::Task<void> {
-        auto task = self->removeStaffMember(id);
-        const bool ok = co_await std::move(task);
-        if (self)
-            emit self->staffWriteFinished(requestId, ok);
-    }(self, requestId, id), u"BusinessSettingsController"_s);
+    answerWhenDone(this, m_tasks, removeStaffMember(id), &BusinessSettingsController::staffWriteFinished, requestId,
+                   u"Error removing staff: "_s);
 }
 
 void BusinessSettingsController::showSuccess(const QString& message)
@@ -641,11 +640,6 @@ void BusinessSettingsController::startResendInvite(const QString& email)
 
 void BusinessSettingsController::submitLocationRemoval(const QString& requestId, const QString& id)
 {
-    QPointer<BusinessSettingsController> self(this);
-    startDetached([](QPointer<BusinessSettingsController> self, QString requestId, QString id) -> QCoro::Task<void> {
-        auto task = self->removeLocationDetails(id);
-        const bool ok = co_await std::move(task);
-        if (self)
-            emit self->locationWriteFinished(requestId, ok);
-    }(self, requestId, id), u"BusinessSettingsController"_s);
+    answerWhenDone(this, m_tasks, removeLocationDetails(id), &BusinessSettingsController::locationWriteFinished,
+                   requestId, u"Error removing location: "_s);
 }

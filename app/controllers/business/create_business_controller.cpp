@@ -68,7 +68,10 @@ void CreateBusinessController::onInit()
     startDetached(_loadCountries(), u"CreateBusinessController"_s);
 }
 
-void CreateBusinessController::onClose() {}
+void CreateBusinessController::onClose()
+{
+    m_tasks.close();
+}
 
 BusinessController* CreateBusinessController::businessController()
 {
@@ -80,28 +83,12 @@ QString CreateBusinessController::storefrontDomain()
     return u"."_s + InstallationSettings::value(u"site_host"_s);
 }
 
-void CreateBusinessController::setLoading(bool value)
-{
-    if (value == m_isLoading)
-        return;
-    m_isLoading = value;
-    emit isLoadingChanged();
-}
-
 void CreateBusinessController::setErrorMessage(const QString& value)
 {
     if (value == m_errorMessage)
         return;
     m_errorMessage = value;
     emit errorMessageChanged();
-}
-
-void CreateBusinessController::setCapturing(bool value)
-{
-    if (value == m_isCapturing)
-        return;
-    m_isCapturing = value;
-    emit isCapturingChanged();
 }
 
 void CreateBusinessController::setSelectedCurrency(const QString& code)
@@ -142,11 +129,11 @@ QVariantList CreateBusinessController::cityItems() const
 
 QCoro::Task<void> CreateBusinessController::_loadCurrencies()
 {
-    QPointer<CreateBusinessController> self(this);
+    TaskGuard guard = m_tasks.start();
     try {
         auto task = BusinessApi::getCurrencies();
         const ResultMap answer = co_await std::move(task);
-        if (!self)
+        if (!guard)
             co_return;
         const auto data = answer.find("data");
         if (jsonText(answer, "status") != u"success"_s || data == answer.end() || !data->is_array())
@@ -168,17 +155,17 @@ QCoro::Task<void> CreateBusinessController::_loadCurrencies()
         if (m_selectedCurrency.isEmpty())
             setSelectedCurrency(records.first().code);
     } catch (const std::exception& e) {
-        if (self)
+        if (guard)
             debugLog(u"CreateBusinessController error: "_s + QString::fromUtf8(e.what()));
     }
 }
 
 QCoro::Task<void> CreateBusinessController::_loadCountries()
 {
-    QPointer<CreateBusinessController> self(this);
+    TaskGuard guard = m_tasks.start();
     auto task = GeoApi::getCountries();
     const Json countries = co_await std::move(task);
-    if (!self)
+    if (!guard)
         co_return;
     m_countries = countries.is_array() ? countries : Json::array();
     emit geographyChanged();
@@ -206,11 +193,11 @@ QCoro::Task<void> CreateBusinessController::_loadCountries()
 
 QCoro::Task<void> CreateBusinessController::_loadStates(QString countryId)
 {
-    QPointer<CreateBusinessController> self(this);
-    const int generation = ++m_statesGeneration;
+    // Only the latest look-up fills the list.
+    TaskGuard guard = m_tasks.latest(m_stateLoads);
     auto task = GeoApi::getStates(countryId);
     const Json states = co_await std::move(task);
-    if (!self || generation != m_statesGeneration)
+    if (!guard)
         co_return;
     m_states = states.is_array() ? states : Json::array();
     m_stateId.clear();
@@ -218,17 +205,16 @@ QCoro::Task<void> CreateBusinessController::_loadStates(QString countryId)
     m_cityId.clear();
     m_cityName.clear();
     m_cities = Json::array();
-    ++m_citiesGeneration;   // a cities answer of the old state is dropped
+    m_tasks.latest(m_cityLoads);   // a cities answer of the old state is dropped
     emit geographyChanged();
 }
 
 QCoro::Task<void> CreateBusinessController::_loadCities(QString stateId)
 {
-    QPointer<CreateBusinessController> self(this);
-    const int generation = ++m_citiesGeneration;
+    TaskGuard guard = m_tasks.latest(m_cityLoads);
     auto task = GeoApi::getCities(stateId);
     const Json cities = co_await std::move(task);
-    if (!self || generation != m_citiesGeneration)
+    if (!guard)
         co_return;
     m_cities = cities.is_array() ? cities : Json::array();
     m_cityId.clear();
@@ -295,15 +281,16 @@ void CreateBusinessController::setPin(double latitude, double longitude)
 
 void CreateBusinessController::captureCurrentLocation()
 {
-    if (m_isCapturing)
+    if (m_capturing)
         return;
     startDetached(_captureCurrentLocation(), u"CreateBusinessController"_s);
 }
 
 QCoro::Task<void> CreateBusinessController::_captureCurrentLocation()
 {
-    QPointer<CreateBusinessController> self(this);
-    setCapturing(true);
+    TaskGuard guard = m_tasks.start(m_capturing);
+    if (!guard)
+        co_return;
     std::optional<double> lat, lng;
     QString city, state, country;
 
@@ -321,7 +308,7 @@ QCoro::Task<void> CreateBusinessController::_captureCurrentLocation()
     } catch (const std::exception& e) {
         debugLog(u"Location permission/service check error: "_s + QString::fromUtf8(e.what()));
     }
-    if (!self)
+    if (!guard)
         co_return;
     if (granted) {
         try {
@@ -333,17 +320,17 @@ QCoro::Task<void> CreateBusinessController::_captureCurrentLocation()
         } catch (const std::exception&) {
             // No last known position: the current one may still come.
         }
-        if (!self)
+        if (!guard)
             co_return;
         try {
             auto current = Geolocator::getCurrentPosition(std::chrono::seconds(5));
             const GeoFix fix = co_await std::move(current);
-            if (!self)
+            if (!guard)
                 co_return;
             lat = fix.latitude;
             lng = fix.longitude;
         } catch (const std::exception& e) {
-            if (!self)
+            if (!guard)
                 co_return;
             debugLog(u"CoreLocation / GPS error (normal on macOS without GPS chip): "_s + QString::fromUtf8(e.what()));
         }
@@ -351,7 +338,7 @@ QCoro::Task<void> CreateBusinessController::_captureCurrentLocation()
     if (!lat || !lng) {
         auto task = GeoApi::detectLocationByIp();
         const auto answer = co_await std::move(task);
-        if (!self)
+        if (!guard)
             co_return;
         if (answer && answer->is_object()) {
             lat = number(*answer, "latitude");
@@ -365,7 +352,6 @@ QCoro::Task<void> CreateBusinessController::_captureCurrentLocation()
         showMessage(u"Location Notice"_s,
                     u"Could not detect exact GPS coordinates. Please select your country, state, and city below."_s,
                     kOrange);
-        setCapturing(false);
         co_return;
     }
     setPin(*lat, *lng);
@@ -380,7 +366,7 @@ QCoro::Task<void> CreateBusinessController::_captureCurrentLocation()
                 emit geographyChanged();
                 auto states = _loadStates(m_countryId);
                 co_await std::move(states);
-                if (!self)
+                if (!guard)
                     co_return;
                 break;
             }
@@ -394,7 +380,7 @@ QCoro::Task<void> CreateBusinessController::_captureCurrentLocation()
                 emit geographyChanged();
                 auto cities = _loadCities(m_stateId);
                 co_await std::move(cities);
-                if (!self)
+                if (!guard)
                     co_return;
                 break;
             }
@@ -412,7 +398,6 @@ QCoro::Task<void> CreateBusinessController::_captureCurrentLocation()
     }
     showMessage(u"Location Captured"_s,
                 u"Coordinates: %1, %2"_s.arg(QString::number(*lat, 'f', 4), QString::number(*lng, 'f', 4)), kTeal);
-    setCapturing(false);
 }
 
 // ---------------------------------------------------------------- creation
@@ -480,7 +465,7 @@ void CreateBusinessController::launch()
 {
     // "Launch My Store" is disabled while a creation runs; a second press
     // does nothing.
-    if (m_isLoading)
+    if (m_loading)
         return;
     startDetached(_onCreate(), u"CreateBusinessController"_s);
 }
@@ -522,20 +507,21 @@ QCoro::Task<void> CreateBusinessController::_onCreate()
 
 QCoro::Task<bool> CreateBusinessController::createBusiness(BusinessApi::TenantDetails details)
 {
-    QPointer<CreateBusinessController> self(this);
+    TaskGuard guard = m_tasks.start(m_loading);
+    if (!guard)
+        co_return false;
     const QString businessName = details.businessName;
     // The businesses the account is known to have before this one.
     QSet<QString> knownBefore;
     if (BusinessController* business = businessController())
         for (const QVariant& entry : business->memberships())
             knownBefore.insert(entry.toMap().value(u"business_id"_s).toString());
-    setLoading(true);
     setErrorMessage(QString());
     bool result = false;
     try {
         auto task = BusinessApi::createTenant(std::move(details));
         const ResultMap answer = co_await std::move(task);
-        if (!self)
+        if (!guard)
             co_return false;
         if (jsonText(answer, "status") == u"success"_s) {
             QString businessId;
@@ -548,7 +534,7 @@ QCoro::Task<bool> CreateBusinessController::createBusiness(BusinessApi::TenantDe
             QPointer<BusinessController> business(businessController());
             auto memberships = business->fetchMemberships();
             co_await std::move(memberships);
-            if (!self || !business)
+            if (!guard || !business)
                 co_return false;
             const QString found = newBusinessId(business->memberships(), businessId, businessName, knownBefore);
             if (found.isEmpty()) {
@@ -561,8 +547,9 @@ QCoro::Task<bool> CreateBusinessController::createBusiness(BusinessApi::TenantDe
                 // shows its own failures.
                 auto sw = business->switchBusiness(found);
                 result = co_await std::move(sw);
-                if (!self)
-                    co_return result;
+                // The switch changed the session (and replaced this page
+                // when it succeeded).
+                co_return result;
             }
         } else if (jsonText(answer, "code") == u"EMAIL_NOT_VERIFIED"_s) {
             MyApp::showDialog(QUrl(QString::fromLatin1(kEmailDialog)));
@@ -572,11 +559,24 @@ QCoro::Task<bool> CreateBusinessController::createBusiness(BusinessApi::TenantDe
             showMessage(u"Error"_s, m_errorMessage, kRed);
         }
     } catch (const std::exception& e) {
-        if (!self)
+        if (!guard)
             co_return false;
-        setErrorMessage(QString::fromUtf8(e.what()));
-        showMessage(u"Error"_s, u"An unexpected error occurred"_s, kRed);
+        const auto* error = dynamic_cast<const ApiError*>(&e);
+        if (error && error->outcomeUnknown()) {
+            // The answer was lost after sending: the backend may have
+            // created the business, and a second press could create another.
+            // The member is told to look first; the memberships are read
+            // again.
+            debugLog(u"CreateBusinessController error: "_s + error->message());
+            setErrorMessage(
+                u"Could not confirm that your business was created. Check your businesses before trying again."_s);
+            showMessage(u"Error"_s, m_errorMessage, kRed);
+            if (BusinessController* business = businessController())
+                startDetached(business->fetchMemberships(), u"BusinessController"_s);
+        } else {
+            setErrorMessage(QString::fromUtf8(e.what()));
+            showMessage(u"Error"_s, u"An unexpected error occurred"_s, kRed);
+        }
     }
-    setLoading(false);
     co_return result;
 }

@@ -21,6 +21,7 @@
 
 #include "api/api_types.h"
 #include "api/business_api.h"
+#include "storage/task_guard.h"
 #include "controllers/auth/login_controller.h"   // TextFieldController
 #include "core/lifecycle.h"
 
@@ -62,9 +63,9 @@ public:
     TextFieldController* locationNameController() const { return m_locationName; }
     TextFieldController* addressController() const { return m_address; }
     TextFieldController* phoneController() const { return m_phone; }
-    bool isLoading() const { return m_isLoading; }
+    bool isLoading() const { return m_loading; }
     QString errorMessage() const { return m_errorMessage; }
-    bool isCapturing() const { return m_isCapturing; }
+    bool isCapturing() const { return m_capturing; }
     const QList<Currency>& currencies() const { return m_currencies; }
     QVariantList currencyItems() const;
     QString selectedCurrency() const { return m_selectedCurrency; }
@@ -124,9 +125,7 @@ signals:
     void coordinatesChanged();
 
 private:
-    void setLoading(bool value);
     void setErrorMessage(const QString& value);
-    void setCapturing(bool value);
     void setSelectedCurrency(const QString& code);
     // The registered BusinessController (memberships and switching), or a
     // new one registered now.
@@ -137,9 +136,14 @@ private:
     TextFieldController* m_locationName;
     TextFieldController* m_address;
     TextFieldController* m_phone;
-    bool m_isLoading = false;
+    // The page's tasks; onClose ends them. The states and the cities
+    // look-ups are each latest-wins.
+    TaskScope m_tasks;
+    LatestOf m_stateLoads;
+    LatestOf m_cityLoads;
+    BusyFlag m_loading{this, &CreateBusinessController::isLoadingChanged};
+    BusyFlag m_capturing{this, &CreateBusinessController::isCapturingChanged};
     QString m_errorMessage;
-    bool m_isCapturing = false;
     QList<Currency> m_currencies;
     QString m_selectedCurrency;
     Json m_countries = Json::array();
@@ -147,7 +151,4 @@ private:
     Json m_cities = Json::array();
     QString m_countryId, m_countryName, m_stateId, m_stateName, m_cityId, m_cityName;
     std::optional<double> m_latitude, m_longitude;
-    // Only the latest states or cities look-up fills its list.
-    int m_statesGeneration = 0;
-    int m_citiesGeneration = 0;
 };

@@ -114,7 +114,7 @@ void LocationFormController::start(QObject* settings, const QVariant& location, 
 
 void LocationFormController::close()
 {
-    m_closed = true;
+    m_tasks.close();
 }
 
 QVariantList LocationFormController::countryItems() const
@@ -158,30 +158,14 @@ void LocationFormController::setPrimary(bool value)
     emit isPrimaryChanged();
 }
 
-void LocationFormController::setLocating(bool value)
-{
-    if (value == m_isLocating)
-        return;
-    m_isLocating = value;
-    emit isLocatingChanged();
-}
-
-void LocationFormController::setSaving(bool value)
-{
-    if (value == m_isSaving)
-        return;
-    m_isSaving = value;
-    emit isSavingChanged();
-}
-
 // ---------------------------------------------------------------- geography
 
 QCoro::Task<void> LocationFormController::loadGeography()
 {
-    QPointer<LocationFormController> self(this);
+    TaskGuard guard = m_tasks.start();
     auto countriesTask = GeoApi::getCountries();
     const Json countries = co_await std::move(countriesTask);
-    if (!self || !open())
+    if (!guard)
         co_return;
     m_countries = countries.is_array() ? countries : Json::array();
     emit geographyChanged();
@@ -205,7 +189,7 @@ QCoro::Task<void> LocationFormController::loadGeography()
             co_await std::move(states);
         }
     }
-    if (!self || !open())
+    if (!guard)
         co_return;
     if (!m_stateId.isEmpty()) {
         auto cities = loadCities(m_stateId, true);
@@ -215,12 +199,11 @@ QCoro::Task<void> LocationFormController::loadGeography()
 
 QCoro::Task<void> LocationFormController::loadStates(QString countryId, bool keepChoice)
 {
-    QPointer<LocationFormController> self(this);
-    const int generation = ++m_statesGeneration;
+    // Only the latest look-up's answer is applied.
+    TaskGuard guard = m_tasks.latest(m_stateLoads);
     auto task = GeoApi::getStates(countryId);
     const Json states = co_await std::move(task);
-    // Only the latest look-up's answer is applied.
-    if (!self || !open() || generation != m_statesGeneration)
+    if (!guard)
         co_return;
     m_states = states.is_array() ? states : Json::array();
     if (!keepChoice) {
@@ -229,18 +212,17 @@ QCoro::Task<void> LocationFormController::loadStates(QString countryId, bool kee
         m_cityId.clear();
         m_cityName.clear();
         m_cities = Json::array();
-        ++m_citiesGeneration;   // a cities answer of the old state is dropped
+        m_tasks.latest(m_cityLoads);   // a cities answer of the old state is dropped
     }
     emit geographyChanged();
 }
 
 QCoro::Task<void> LocationFormController::loadCities(QString stateId, bool keepChoice)
 {
-    QPointer<LocationFormController> self(this);
-    const int generation = ++m_citiesGeneration;
+    TaskGuard guard = m_tasks.latest(m_cityLoads);
     auto task = GeoApi::getCities(stateId);
     const Json cities = co_await std::move(task);
-    if (!self || !open() || generation != m_citiesGeneration)
+    if (!guard)
         co_return;
     m_cities = cities.is_array() ? cities : Json::array();
     if (!keepChoice) {
@@ -303,17 +285,18 @@ void LocationFormController::setPin(double latitude, double longitude)
 
 void LocationFormController::captureCurrentLocation()
 {
-    if (m_isLocating)
+    if (m_locating)
         return;
     startDetached(captureTask(), u"LocationFormController"_s);
 }
 
 QCoro::Task<void> LocationFormController::captureTask()
 {
-    QPointer<LocationFormController> self(this);
-    setLocating(true);
-    const auto denied = [this](bool permanently) {
-        setLocating(false);
+    TaskGuard guard = m_tasks.start(m_locating);
+    if (!guard)
+        co_return;
+    const auto denied = [this, &guard](bool permanently) {
+        guard.release();
         showMessage(u"Permission Denied"_s,
                     permanently ? u"Location permissions are permanently denied"_s : u"Location permissions are denied"_s,
                     kRed);
@@ -321,12 +304,12 @@ QCoro::Task<void> LocationFormController::captureTask()
     try {
         auto check = Geolocator::checkPermission();
         Geolocator::Permission permission = co_await std::move(check);
-        if (!self || !open())
+        if (!guard)
             co_return;
         if (permission == Geolocator::Permission::Denied) {
             auto ask = Geolocator::requestPermission();
             permission = co_await std::move(ask);
-            if (!self || !open())
+            if (!guard)
                 co_return;
             if (permission == Geolocator::Permission::Denied || permission == Geolocator::Permission::DeniedForever) {
                 denied(permission == Geolocator::Permission::DeniedForever);
@@ -339,21 +322,20 @@ QCoro::Task<void> LocationFormController::captureTask()
         // High accuracy; the request gives up after 10 s.
         auto current = Geolocator::getCurrentPosition(std::chrono::milliseconds(kPositionLimitMs), u"high"_s);
         const GeoFix fix = co_await std::move(current);
-        if (!self || !open())
+        if (!guard)
             co_return;
         m_latitude = fix.latitude;
         m_longitude = fix.longitude;
-        m_isLocating = false;
         emit coordinatesChanged();
-        emit isLocatingChanged();
+        guard.release();
         showMessage(u"GPS Captured"_s,
                     u"Coordinates: "_s + QString::number(fix.latitude, 'f', 4) + u", "_s
                         + QString::number(fix.longitude, 'f', 4),
                     kGreen);
     } catch (const std::exception& e) {
-        if (!self || !open())
+        if (!guard)
             co_return;
-        setLocating(false);
+        guard.release();
         showMessage(u"Error"_s, u"Failed to retrieve location: "_s + QString::fromUtf8(e.what()), kRed);
     }
 }
@@ -362,14 +344,14 @@ QCoro::Task<void> LocationFormController::captureTask()
 
 void LocationFormController::save(const QString& name, const QString& address, const QString& phone)
 {
-    if (m_isSaving)
+    if (m_saving)
         return;
     startDetached(saveTask(name, address, phone), u"LocationFormController"_s);
 }
 
 QCoro::Task<bool> LocationFormController::saveTask(QString name, QString address, QString phone)
 {
-    if (m_isSaving)
+    if (m_saving)
         co_return false;
     if (name.trimmed().isEmpty()) {
         showMessage(u"Error"_s, u"Location Name is required"_s, kRed);
@@ -377,8 +359,9 @@ QCoro::Task<bool> LocationFormController::saveTask(QString name, QString address
     }
     if (!m_settings)
         co_return false;
-    QPointer<LocationFormController> self(this);
-    setSaving(true);
+    TaskGuard guard = m_tasks.start(m_saving);
+    if (!guard)
+        co_return false;
     BusinessSettingsController::LocationInput input;
     input.name = name.trimmed();
     input.address = address.trimmed();
@@ -402,10 +385,11 @@ QCoro::Task<bool> LocationFormController::saveTask(QString name, QString address
     } catch (const std::exception& e) {
         debugLog(u"Error saving location: "_s + QString::fromUtf8(e.what()));
     }
-    if (!self)
+    // A dialog closed meanwhile shows nothing.
+    if (!guard)
         co_return ok;
-    setSaving(false);
-    if (ok && open()) {
+    guard.release();
+    if (ok) {
         showMessage(u"Success"_s, edit ? u"Location updated successfully"_s : u"Location added successfully"_s,
                     kGreen);
         emit saved();

@@ -17,6 +17,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "api/api_types.h"
+#include "storage/task_guard.h"
 
 class BusinessSettingsController;
 
@@ -80,8 +81,8 @@ public:
     bool coordinatesSet() const { return m_latitude && m_longitude; }
     bool isPrimary() const { return m_isPrimary; }
     void setPrimary(bool value);
-    bool isLocating() const { return m_isLocating; }
-    bool isSaving() const { return m_isSaving; }
+    bool isLocating() const { return m_locating; }
+    bool isSaving() const { return m_saving; }
 
     QCoro::Task<void> loadGeography();
     QCoro::Task<void> captureTask();
@@ -100,21 +101,20 @@ signals:
 private:
     QCoro::Task<void> loadStates(QString countryId, bool keepChoice);
     QCoro::Task<void> loadCities(QString stateId, bool keepChoice);
-    void setLocating(bool value);
-    void setSaving(bool value);
-    bool open() const { return !m_closed; }
+    // The dialog's tasks; close() ends them. The states and the cities
+    // look-ups are each latest-wins.
+    TaskScope m_tasks;
+    LatestOf m_stateLoads;
+    LatestOf m_cityLoads;
+    BusyFlag m_locating{this, &LocationFormController::isLocatingChanged};
+    BusyFlag m_saving{this, &LocationFormController::isSavingChanged};
 
     QPointer<BusinessSettingsController> m_settings;
     QString m_locationId;
-    bool m_closed = false;
     Json m_countries = Json::array();
     Json m_states = Json::array();
     Json m_cities = Json::array();
     QString m_countryId, m_countryName, m_stateId, m_stateName, m_cityId, m_cityName;
-    int m_statesGeneration = 0;
-    int m_citiesGeneration = 0;
     std::optional<double> m_latitude, m_longitude;
     bool m_isPrimary = false;
-    bool m_isLocating = false;
-    bool m_isSaving = false;
 };
