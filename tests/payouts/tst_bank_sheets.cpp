@@ -881,6 +881,75 @@ private slots:
         QCOMPARE(m_log.lineWithAny({"135790", "246810"}), QString());
     }
 
+    // The backend records the add, the modify or the code and the
+    // connection closes before its answer: the page says it could not
+    // confirm it, the accounts are read again and shown, the sheet is told
+    // to close, and a second press sends nothing more.
+    void lost_answer_data()
+    {
+        QTest::addColumn<QString>("operation");   // add, modify, verify
+        QTest::addColumn<QString>("message");
+        QTest::newRow("add") << "add"
+                             << "Error: Could not confirm the new bank account. Check your bank accounts before "
+                                "trying again.";
+        QTest::newRow("modify") << "modify"
+                                << "Error: Could not confirm the change of the bank account. Check your bank "
+                                   "accounts before trying again.";
+        QTest::newRow("verify") << "verify"
+                                << "Error: Could not confirm the verification of the bank account. Check your bank "
+                                   "accounts before trying again.";
+    }
+    void lost_answer()
+    {
+        QFETCH(QString, operation);
+        QFETCH(QString, message);
+        const QString path = operation == "add" ? kAdd : operation == "modify" ? kModify : kVerify;
+        FakeResponse cut = FakeResponse::json(J("{'status':'success','data':{'id':'ba-2'}}"));
+        cut.cutAfter = 0;
+        m_backend.on("POST", path, [cut](const RecordedRequest&) { return cut; });
+        m_backend.on("GET", "/api/payments/banks", 200,
+                     J("{'status':'success','data':[{'id':'ba-2','bank_name':'GTBank','account_number':'0123456789',"
+                       "'is_verified':true}]}"));
+        std::function<void()> press;
+        std::unique_ptr<BankAccountFormController> form;
+        std::unique_ptr<BankVerifyController> verifier;
+        std::unique_ptr<QSignalSpy> unconfirmed;
+        std::unique_ptr<QSignalSpy> done;
+        if (operation == "verify") {
+            verifier = std::make_unique<BankVerifyController>();
+            verifier->start(m_payments.get(), QStringLiteral("ba-2"));
+            unconfirmed = std::make_unique<QSignalSpy>(verifier.get(), &BankVerifyController::unconfirmed);
+            done = std::make_unique<QSignalSpy>(verifier.get(), &BankVerifyController::verified);
+            press = [&] { verifier->verify(QStringLiteral("246810")); };
+        } else {
+            form = operation == "add" ? sheet()
+                                      : sheet(record("{'id':'ba-2','country':'NG','bank_code':'058',"
+                                                     "'bank_name':'GTBank','account_number':'0123456789',"
+                                                     "'account_name':'Ada'}"));
+            QVERIFY(form);
+            form->setAccountNumber(QStringLiteral("0123456789"));
+            form->setAccountHolder(QStringLiteral("Ada"));
+            unconfirmed = std::make_unique<QSignalSpy>(form.get(), &BankAccountFormController::unconfirmed);
+            done = std::make_unique<QSignalSpy>(form.get(), &BankAccountFormController::accepted);
+            press = [&] { form->send(); };
+        }
+        m_backend.clearLog();
+        press();
+        QTRY_COMPARE_WITH_TIMEOUT(unconfirmed->size(), 1, 40000);
+        QCOMPARE(done->size(), 0);
+        QCOMPARE(m_messages->lines(), QStringList{message});
+        // The accounts as the backend holds them now are read and shown.
+        QTRY_COMPARE_WITH_TIMEOUT(m_payments->banks().size(), 1, 10000);
+        QCOMPARE(m_backend.count("GET", "/api/payments/banks"), 1);
+        QCOMPARE(m_payments->banks().first().toMap().value("id").toString(), QStringLiteral("ba-2"));
+        QVERIFY(!m_payments->isSubmitting());
+        // Pressed again: nothing more is sent.
+        press();
+        QVERIFY(!m_backend.waitForRequests(m_backend.requests().size() + 1, 1000));
+        QCOMPARE(m_backend.count("POST", path), 1);
+        QCOMPARE(m_log.lineWithAny({"246810"}), QString());
+    }
+
     void verify_session_change_data() { sessionChangeRows(); }
     void verify_session_change()
     {
