@@ -1148,6 +1148,41 @@ private slots:
                                   CurrencyFormatter::formatPrice("NGN", 4949.50), 10000);
     }
 
+    // The sheet when the withdrawal's answer is lost after the backend made
+    // it: the page says it could not confirm it, the sheet closes (its
+    // Submit is not offered again), and the wallet card shows the balance
+    // read again.
+    void lostWithdrawalOnPage()
+    {
+        answerBusiness(500000);
+        auto h = openBillingTab("ADMIN");
+        QVERIFY(h);
+        QTRY_VERIFY_WITH_TIMEOUT(h->findItem("withdrawButton") && h->findItem("withdrawButton")->isVisible(), 10000);
+        m_backend.on("POST", kWithdrawals, [](const RecordedRequest&) {
+            FakeResponse cut = FakeResponse::json(200, J("{'status':'success'}"));
+            cut.cutAfter = 0;
+            return cut;
+        });
+        QVERIFY(h->click(h->findItem("withdrawButton")));
+        QVERIFY(h->waitForDialog("withdrawalSheet"));
+        QTRY_VERIFY(h->findItem("withdrawalAmount"));
+        QVERIFY(h->typeText(h->findItem("withdrawalAmount"), "50"));
+        QQuickItem* submit = h->findItem("withdrawalSubmit");
+        QTRY_VERIFY_WITH_TIMEOUT(submit->isEnabled()
+                                     && h->findItem("withdrawalFeeLine")->property("text").toString() == "NGN 0.50",
+                                 10000);
+        m_backend.on("GET", kWallets, 200, J("{'status':'success','data':[{'id':'w-ngn','currency':'NGN','balance_cents':494950}]}"));
+        m_messages->clear();
+        QVERIFY(h->click(submit));
+        QTRY_VERIFY_WITH_TIMEOUT(h->findObject("withdrawalSheet") == nullptr, 40000);
+        QTRY_COMPARE_WITH_TIMEOUT(h->findItem("walletBalance")->property("text").toString(),
+                                  CurrencyFormatter::formatPrice("NGN", 4949.50), 10000);
+        QVERIFY(m_messages->lines().contains(
+            "Error: Could not confirm the withdrawal. Check your withdrawals before trying again."));
+        QCOMPARE(m_backend.count("POST", kWithdrawals), 1);
+        QVERIFY(m_backend.count("GET", kWithdrawals) >= 1);
+    }
+
     // An unverified identity from the sheet: the identity dialog over the
     // sheet, which stays open with its amount; nothing is sent. "Go to
     // Profile" opens the profile.
