@@ -743,6 +743,42 @@ private slots:
         QCOMPARE(m_log.lineWithAny({"111111", "246810"}), QString());
     }
 
+    // The verify sheet on the page when the code's answer is lost after the
+    // backend verified the account: the sheet closes (the code is not
+    // offered again), the page says it could not confirm it, and the bank
+    // section shows the accounts read again.
+    void lost_verification_on_page()
+    {
+        billingfixture::answerBilling(m_backend, J("[{'id':'ba-1','status':'PENDING','bank_name':'GTBank',"
+                                                   "'account_number':'0123456789','account_name':'Ada Obi','currency':'NGN'}]"));
+        auto h = billingfixture::openBillingTab();
+        QVERIFY(h);
+        QTRY_VERIFY_WITH_TIMEOUT(h->findItem("verifyBankButton") && h->findItem("verifyBankButton")->isVisible(), 10000);
+        m_backend.on("POST", kVerify, [](const RecordedRequest&) {
+            FakeResponse cut = FakeResponse::json(J("{'status':'success'}"));
+            cut.cutAfter = 0;
+            return cut;
+        });
+        QVERIFY(h->click(h->findItem("verifyBankButton")));
+        QVERIFY(h->waitForDialog("bankVerifySheet"));
+        QTRY_VERIFY(h->findItem("bankVerifyOtpInput"));
+        QVERIFY(h->typeText(h->findItem("bankVerifyOtpInput"), "246810"));
+        QTRY_VERIFY(h->findItem("bankVerifyButton")->isEnabled());
+        // The backend verified it: the list read again says so.
+        m_backend.on("GET", "/api/payments/banks", 200,
+                     J("{'status':'success','data':[{'id':'ba-1','status':'VERIFIED','is_verified':true,"
+                       "'bank_name':'GTBank','account_number':'0123456789','account_name':'Ada Obi','currency':'NGN'}]}"));
+        m_messages->clear();
+        h->pressKey(Qt::Key_Return);
+        QTRY_VERIFY_WITH_TIMEOUT(h->findObject("bankVerifySheet") == nullptr, 40000);
+        QTRY_COMPARE_WITH_TIMEOUT(h->findItem("bankStatusBadge")->property("text").toString(),
+                                  QStringLiteral("Verified Single Account"), 10000);
+        QVERIFY(m_messages->lines().contains("Error: Could not confirm the verification of the bank account. Check "
+                                             "your bank accounts before trying again."));
+        QCOMPARE(m_backend.count("POST", kVerify), 1);
+        QCOMPARE(m_log.lineWithAny({"246810"}), QString());
+    }
+
     // A message over the verify sheet takes only clicks on its own bar: a
     // click on the sheet's button beside the bar lands at once, while the
     // message shows or while it fades out; once it fades, its place takes
