@@ -454,8 +454,9 @@ private slots:
     }
 
     // The answer of an accepted withdrawal is lost (connection cut): the
-    // error is shown, the wallet and withdrawals are read again so that
-    // the outcome shows, and the request is never sent a second time.
+    // page says it could not be confirmed, the wallet and withdrawals are
+    // read again so that the outcome shows, and the request is never sent a
+    // second time.
     void lostAnswerNotSentAgain()
     {
         answerBusiness();
@@ -469,13 +470,119 @@ private slots:
         auto result = launch(c->requestWithdrawal(QStringLiteral("bk-1"), 499000));
         QTRY_VERIFY_WITH_TIMEOUT(result->has_value(), 40000);
         QCOMPARE(**result, false);
-        QCOMPARE(m_messages->lines(), QStringList{"Error: An error occurred during withdrawal request"});
+        QCOMPARE(m_messages->lines(),
+                 QStringList{"Error: Could not confirm the withdrawal. Check your withdrawals before trying again."});
         QTRY_COMPARE_WITH_TIMEOUT(c->balanceCents(), qint64(1000), 10000);
         QCOMPARE(m_backend.count("GET", kWithdrawals), 1);
         // Nothing more goes out by itself.
         QVERIFY(!m_backend.waitForRequests(m_backend.requests().size() + 1, 1500));
         QCOMPARE(m_backend.count("POST", kWithdrawals), 1);
         QVERIFY(!c->isWithdrawing());
+    }
+
+    // The same through the sheet's form: the backend records the withdrawal
+    // and the connection closes before (or while) its answer comes. The
+    // page says it could not confirm it, the balance and the withdrawals are
+    // read again and shown, the sheet is told to close, and pressing Submit
+    // again sends nothing until the user starts a new withdrawal.
+    void lostAnswerThroughForm_data()
+    {
+        QTest::addColumn<int>("cutAfter");
+        QTest::newRow("no body at all") << 0;
+        QTest::newRow("part of the body") << 6;
+    }
+    void lostAnswerThroughForm()
+    {
+        QFETCH(int, cutAfter);
+        answerBusiness();
+        auto c = loaded();
+        QVERIFY(c);
+        FakeResponse cut = FakeResponse::json(200, J("{'status':'success','message':'Withdrawal requested'}"));
+        cut.cutAfter = cutAfter;
+        m_backend.on("POST", kWithdrawals, [cut](const RecordedRequest&) { return cut; });
+        m_backend.on("GET", kWallets, 200, J("{'status':'success','data':[{'id':'w-ngn','currency':'NGN','balance_cents':494900}]}"));
+        m_backend.on("GET", kWithdrawals, 200, J("{'status':'success','data':[{'id':'wd-1','amount_cents':5000}]}"));
+        WithdrawalFormController form;
+        form.setController(c.get());
+        QSignalSpy finished(&form, &WithdrawalFormController::finished);
+        QSignalSpy unconfirmed(&form, &WithdrawalFormController::unconfirmedSubmission);
+        form.setAmountText("50");
+        QTRY_VERIFY_WITH_TIMEOUT(form.feeKnown() && form.canSubmit(), 10000);
+        form.submit();
+        QTRY_COMPARE_WITH_TIMEOUT(unconfirmed.size(), 1, 40000);
+        QCOMPARE(finished.size(), 0);
+        QCOMPARE(m_messages->lines(),
+                 QStringList{"Error: Could not confirm the withdrawal. Check your withdrawals before trying again."});
+        // Read again, and shown.
+        QCOMPARE(m_backend.count("GET", kWallets), 1);
+        QCOMPARE(m_backend.count("GET", kWithdrawals), 1);
+        QCOMPARE(c->balanceCents(), qint64(494900));
+        QCOMPARE(descriptions(c->withdrawals(), "id"), QStringList{"wd-1"});
+        QCOMPARE(c->walletCard().value("balanceText").toString(),
+                 CurrencyFormatter::formatPrice(QStringLiteral("NGN"), 4949.0));
+        // The same submission is not offered again.
+        QVERIFY(!form.canSubmit());
+        QVERIFY(!c->isWithdrawing());
+        auto again = launch(form.submitTask());
+        QVERIFY(again->has_value());
+        QCOMPARE(**again, false);
+        form.submit();
+        QCOMPARE(m_backend.count("POST", kWithdrawals), 1);
+        // A new amount is a new, deliberate withdrawal.
+        form.setAmountText("20");
+        QTRY_VERIFY_WITH_TIMEOUT(form.feeKnown() && form.canSubmit(), 10000);
+        QCOMPARE(m_backend.count("POST", kWithdrawals), 1);
+    }
+
+    // The user signs out while the withdrawal is on its way and another
+    // signs in; the old answer is then lost. Nothing of it reaches the new
+    // user (no message, no re-read, no signal to the sheet, no busy flag
+    // left), and the new user's own withdrawal goes out once, under their
+    // sign-in.
+    void lostAnswerAfterSignOut()
+    {
+        answerBusiness();
+        auto c = loaded();
+        QVERIFY(c);
+        Gate gate;
+        FakeResponse cut = FakeResponse::json(200, J("{'status':'success'}"));
+        cut.cutAfter = 0;
+        m_backend.on("POST", kWithdrawals, gate.hold(cut));
+        WithdrawalFormController form;
+        form.setController(c.get());
+        QSignalSpy finished(&form, &WithdrawalFormController::finished);
+        QSignalSpy unconfirmed(&form, &WithdrawalFormController::unconfirmedSubmission);
+        form.setAmountText("50");
+        QTRY_VERIFY_WITH_TIMEOUT(form.feeKnown() && form.canSubmit(), 10000);
+        form.submit();
+        QTRY_COMPARE_WITH_TIMEOUT(m_backend.count("POST", kWithdrawals), 1, 10000);
+        QVERIFY(!form.canSubmit());
+        SessionManager::clearSession();
+        changeSession(SessionChange::OtherUser);
+        gate.release();
+        QTRY_VERIFY_WITH_TIMEOUT(!c->isWithdrawing(), 40000);
+        QTRY_VERIFY_WITH_TIMEOUT(form.canSubmit(), 10000);
+        QCOMPARE(m_messages->lines(), QStringList());
+        QCOMPARE(m_backend.count("GET", kWallets), 0);
+        QCOMPARE(m_backend.count("GET", kWithdrawals), 0);
+        QCOMPARE(unconfirmed.size(), 0);
+        QCOMPARE(finished.size(), 0);
+        QCOMPARE(c->balanceCents(), qint64(500000));
+
+        // The second user's withdrawal: a sheet of its own, sent once.
+        m_backend.on("POST", kWithdrawals, 200, J("{'status':'success'}"));
+        WithdrawalFormController next;
+        next.setController(c.get());
+        QSignalSpy nextFinished(&next, &WithdrawalFormController::finished);
+        next.setAmountText("20");
+        QTRY_VERIFY_WITH_TIMEOUT(next.feeKnown() && next.canSubmit(), 10000);
+        next.submit();
+        QTRY_COMPARE_WITH_TIMEOUT(nextFinished.size(), 1, 10000);
+        const auto posts = m_backend.requestsTo("POST", kWithdrawals);
+        QCOMPARE(posts.size(), 2);
+        QCOMPARE(bodyOf(posts.last()).value("amount_cents").toInt(), 2000);
+        QVERIFY(posts.last().header("Authorization").endsWith(SessionManager::getAuth()));
+        QVERIFY(posts.first().header("Authorization") != posts.last().header("Authorization"));
     }
 
     // A session change while the withdrawal is on its way: its answer
@@ -1039,6 +1146,41 @@ private slots:
                  (QJsonObject{{"bank_account_id", "bk-1"}, {"amount_cents", 5000}}));
         QTRY_COMPARE_WITH_TIMEOUT(h->findItem("walletBalance")->property("text").toString(),
                                   CurrencyFormatter::formatPrice("NGN", 4949.50), 10000);
+    }
+
+    // The sheet when the withdrawal's answer is lost after the backend made
+    // it: the page says it could not confirm it, the sheet closes (its
+    // Submit is not offered again), and the wallet card shows the balance
+    // read again.
+    void lostWithdrawalOnPage()
+    {
+        answerBusiness(500000);
+        auto h = openBillingTab("ADMIN");
+        QVERIFY(h);
+        QTRY_VERIFY_WITH_TIMEOUT(h->findItem("withdrawButton") && h->findItem("withdrawButton")->isVisible(), 10000);
+        m_backend.on("POST", kWithdrawals, [](const RecordedRequest&) {
+            FakeResponse cut = FakeResponse::json(200, J("{'status':'success'}"));
+            cut.cutAfter = 0;
+            return cut;
+        });
+        QVERIFY(h->click(h->findItem("withdrawButton")));
+        QVERIFY(h->waitForDialog("withdrawalSheet"));
+        QTRY_VERIFY(h->findItem("withdrawalAmount"));
+        QVERIFY(h->typeText(h->findItem("withdrawalAmount"), "50"));
+        QQuickItem* submit = h->findItem("withdrawalSubmit");
+        QTRY_VERIFY_WITH_TIMEOUT(submit->isEnabled()
+                                     && h->findItem("withdrawalFeeLine")->property("text").toString() == "NGN 0.50",
+                                 10000);
+        m_backend.on("GET", kWallets, 200, J("{'status':'success','data':[{'id':'w-ngn','currency':'NGN','balance_cents':494950}]}"));
+        m_messages->clear();
+        QVERIFY(h->click(submit));
+        QTRY_VERIFY_WITH_TIMEOUT(h->findObject("withdrawalSheet") == nullptr, 40000);
+        QTRY_COMPARE_WITH_TIMEOUT(h->findItem("walletBalance")->property("text").toString(),
+                                  CurrencyFormatter::formatPrice("NGN", 4949.50), 10000);
+        QVERIFY(m_messages->lines().contains(
+            "Error: Could not confirm the withdrawal. Check your withdrawals before trying again."));
+        QCOMPARE(m_backend.count("POST", kWithdrawals), 1);
+        QVERIFY(m_backend.count("GET", kWithdrawals) >= 1);
     }
 
     // An unverified identity from the sheet: the identity dialog over the

@@ -496,7 +496,6 @@ private slots:
         QTest::newRow("refused") << 400 << J("{'status':'error','message':'Payment not completed'}")
                                  << "Error: Payment not completed";
         QTest::newRow("bare") << 400 << J("{'status':'error'}") << "Error: Payment verification failed";
-        QTest::newRow("cut") << -1 << QByteArray() << "Error: An error occurred during verification";
     }
     void gatewayVerificationFails()
     {
@@ -559,7 +558,6 @@ private slots:
                                  << "Error: Insufficient ad credit";
         QTest::newRow("bare") << 422 << J("{'status':'error'}") << "Error: Failed to launch";
         QTest::newRow("success on a 500") << 500 << J("{'status':'success'}") << "Error: Failed to launch";
-        QTest::newRow("cut") << -1 << QByteArray() << "Error: An error occurred";
     }
     void launchFails()
     {
@@ -610,6 +608,74 @@ private slots:
         QCOMPARE(m_messages->lines(), QStringList{message});
         QTest::qWait(100);
         QCOMPARE(m_backend.requests().size(), 0);
+    }
+
+    // ---- answers lost after sending
+
+    // The backend records the funding (by code or through the payment
+    // page) or the launch, and the connection closes before or while its
+    // answer comes: the page says it could not be confirmed, the credit
+    // (and for a launch the campaigns) are read again and shown, the sheet
+    // is told to close, and nothing is sent again by itself.
+    void lostAnswer_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<int>("cutAfter");
+        QTest::addColumn<QString>("message");
+        const QString funding = "Error: Could not confirm the funding. Check your ad credit before trying again.";
+        const QString launch = "Error: Could not confirm the campaign launch. Check your campaigns before trying again.";
+        QTest::newRow("code, no body") << "code" << 0 << funding;
+        QTest::newRow("code, part of the body") << "code" << 3 << funding;
+        QTest::newRow("payment page, no body") << "gateway" << 0 << funding;
+        QTest::newRow("payment page, part of the body") << "gateway" << 3 << funding;
+        QTest::newRow("launch, no body") << "launch" << 0 << launch;
+        QTest::newRow("launch, part of the body") << "launch" << 3 << launch;
+    }
+    void lostAnswer()
+    {
+        QFETCH(QString, action);
+        QFETCH(int, cutAfter);
+        QFETCH(QString, message);
+        auto c = loaded();
+        QVERIFY(c);
+        const QString path = action == "code" ? kFundVerify : action == "gateway" ? kGatewayVerify : kCampaigns;
+        m_backend.on("POST", kGatewayInit, 200,
+                     J("{'status':'success','data':{'payment_link':'https://pay.example.test/p/3'}}"));
+        m_backend.on("POST", path, [cutAfter](const RecordedRequest&) {
+            FakeResponse r = FakeResponse::json(QByteArray("{\"status\":\"success\"}"));
+            r.cutAfter = cutAfter;
+            return r;
+        });
+        // The backend acted: the credit and the list read again show it.
+        m_backend.on("GET", kBalance, 200, J("{'status':'success','data':{'balance_cents':260000}}"));
+        m_backend.on("GET", kCampaigns, 200, J("{'status':'success','data':[{'id':'c-new'}]}"));
+        QSignalSpy unconfirmed(c.get(), &AdCampaignsController::unconfirmed);
+        QSignalSpy verified(c.get(), &AdCampaignsController::codeVerified);
+        QSignalSpy launched(c.get(), &AdCampaignsController::campaignLaunched);
+        if (action == "code") {
+            c->submitCode(QStringLiteral("123456"));
+        } else if (action == "gateway") {
+            c->submitFunding(QStringLiteral("gateway"), QStringLiteral("100"));
+            QTRY_VERIFY_WITH_TIMEOUT(paymentPageOpen(), 10000);
+            m_messages->clear();
+            leavePaymentPage(QStringLiteral("AD-3"));
+        } else {
+            c->submitLaunch(QStringLiteral("l-1"), QStringLiteral("10.00"), QStringLiteral("0.10"), false);
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(unconfirmed.size(), 1, 40000);
+        QCOMPARE(m_messages->lines(), QStringList{message});
+        QCOMPARE(m_backend.count("POST", path), 1);
+        QTRY_VERIFY_WITH_TIMEOUT(!c->isProcessing(), 10000);
+        QCOMPARE(m_backend.count("GET", kBalance), 1);
+        QCOMPARE(c->adCreditBalance(), qint64(260000));
+        QCOMPARE(m_backend.count("GET", kCampaigns), action == "launch" ? 1 : 0);
+        QCOMPARE(idsOf(c->campaigns()), action == "launch" ? QStringList{"c-new"} : (QStringList{"c-1", "c-2"}));
+        QCOMPARE(verified.size(), 0);
+        QCOMPARE(launched.size(), 0);
+        // Nothing more goes out by itself.
+        QVERIFY(!m_backend.waitForRequests(m_backend.requests().size() + 1, 1000));
+        QCOMPARE(m_backend.count("POST", path), 1);
+        QCOMPARE(m_log.lineWithAny({"123456"}), QString());
     }
 
     // ---- one request at a time, and sessions

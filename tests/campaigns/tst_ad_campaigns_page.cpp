@@ -135,6 +135,39 @@ private slots:
         QCOMPARE(bodyOf(m_backend.requestsTo("POST", kFundVerify).first()), (QJsonObject{{"otp", "123456"}}));
     }
 
+    // The code sheet when the funding's answer is lost after the backend
+    // funded the credit: the sheet closes (the code is not offered again),
+    // the page says it could not confirm it and shows the credit read again.
+    void lostFundingClosesCodeSheet()
+    {
+        m_backend.on("GET", kBalance, 200, J("{'status':'success','data':{'balance_cents':0}}"));
+        m_backend.on("GET", kCampaigns, 200, J("{'status':'success','data':[]}"));
+        m_backend.on("POST", kFundRequest, 200, J("{'status':'success'}"));
+        m_backend.on("POST", kFundVerify, [](const RecordedRequest&) {
+            FakeResponse cut = FakeResponse::json(J("{'status':'success'}"));
+            cut.cutAfter = 0;
+            return cut;
+        });
+        auto h = openTab();
+        QVERIFY(h);
+        QTRY_VERIFY_WITH_TIMEOUT(h->shown("fundAdCreditButton"), 10000);
+        QVERIFY(h->click(h->findItem("fundAdCreditButton")));
+        QVERIFY(sheetOpen(*h, "adFundingSheet"));
+        QVERIFY(h->typeText(h->findItem("fundingAmountField"), "19.99"));
+        QVERIFY(h->click(h->findItem("fundingContinueButton")));
+        QVERIFY(sheetOpen(*h, "adFundingCodeSheet"));
+        m_messages->clear();
+        QTRY_VERIFY(!h->shown("snackbar"));
+        m_backend.on("GET", kBalance, 200, J("{'status':'success','data':{'balance_cents':1998}}"));
+        QVERIFY(h->typeText(h->findItem("fundingCodeField"), "123456"));
+        QVERIFY(h->click(h->findItem("fundingCodeVerifyButton")));
+        QTRY_VERIFY_WITH_TIMEOUT(h->findObject("adFundingCodeSheet") == nullptr, 40000);
+        QTRY_COMPARE_WITH_TIMEOUT(h->text("adCreditBalance"), CurrencyFormatter::formatPrice("NGN", 19.98), 10000);
+        QVERIFY(m_messages->lines().contains(
+            "Error: Could not confirm the funding. Check your ad credit before trying again."));
+        QCOMPARE(m_backend.count("POST", kFundVerify), 1);
+    }
+
     // Without a published listing the sheet says so and cannot launch;
     // with them the first is chosen and the defaults are sent.
     void launchSheet_data()

@@ -477,6 +477,76 @@ private slots:
         QVERIFY(!Snackbar::instance()->isShowing());
     }
 
+    // The backend records the dispute (or the evidence) and the connection
+    // closes before its answer: it may have been taken. The page says it
+    // could not be confirmed and closes with "unconfirmed" (the sub-order
+    // page then reads the dispute again); the request went once and nothing
+    // is sent again.
+    void lostAnswer_data()
+    {
+        QTest::addColumn<QString>("route");
+        QTest::addColumn<QVariantMap>("arguments");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("new dispute") << u"/dispute-initiation"_s << QVariantMap{{"sub_order_id", "so-1"}} << kInitiate
+                                     << "Could not confirm the dispute. Check the order before trying again.";
+        QTest::newRow("evidence") << u"/dispute-initiation"_s
+                                  << QVariantMap{{"sub_order_id", "so-1"}, {"dispute_id", "d-1"}}
+                                  << u"/api/disputes/d-1/evidence"_s
+                                  << "Could not confirm the evidence. Check the dispute before trying again.";
+        QTest::newRow("business response") << u"/business-dispute-response"_s << QVariantMap{{"dispute_id", "d-1"}}
+                                           << u"/api/disputes/d-1/evidence"_s
+                                           << "Could not confirm the response. Check the dispute before trying again.";
+    }
+    void lostAnswer()
+    {
+        QFETCH(QString, route);
+        QFETCH(QVariantMap, arguments);
+        QFETCH(QString, path);
+        QFETCH(QString, message);
+        m_backend.on("POST", path, [](const RecordedRequest&) {
+            FakeResponse cut = FakeResponse::json(J("{'status':'success'}"));
+            cut.cutAfter = 0;
+            return cut;
+        });
+        openRoute(route, arguments);
+        addText(u"reason"_s);
+        QVERIFY(press(u"submitEvidenceButton"_s));
+        QTRY_VERIFY_WITH_TIMEOUT(m_outcome->done, 40000);
+        QCOMPARE(m_outcome->result, QVariant(u"unconfirmed"_s));
+        QVERIFY(pagecheck::snackbarShows(u"Error"_s, message, pagecheck::kRed));
+        QTRY_VERIFY(Navigator::instance()->currentRoute() != route);
+        QVERIFY(!m_backend.waitForRequests(m_backend.requests().size() + 1, 1000));
+        QCOMPARE(m_backend.count("POST", path), 1);
+        QCOMPARE(disputeRequests(), 1);
+    }
+
+    // The file dialog is open when the user signs out and another signs in:
+    // the file picked afterwards is not added to the page (it belongs to the
+    // session the dialog was opened in).
+    void pickAfterSessionChange()
+    {
+        openRoute(u"/dispute-initiation"_s, {{"sub_order_id", "so-1"}});
+        std::shared_ptr<std::unique_ptr<engine::MethodResult>> held
+            = std::make_shared<std::unique_ptr<engine::MethodResult>>();
+        h->context()->messenger->setHandler(
+            u"file_selector"_s, [held](const engine::MethodCall&, std::unique_ptr<engine::MethodResult> r) {
+                *held = std::move(r);
+            });
+        QVERIFY(press(u"addPhotoButton"_s));
+        QTRY_VERIFY_WITH_TIMEOUT(*held != nullptr, 10000);
+        QVERIFY(controller()->isPicking());
+        SessionManager::clearSession();
+        const qint64 now = QDateTime::currentSecsSinceEpoch();
+        SessionManager::setAuth(makeJwtExpiringIn(now, 3600, {{"sub", "u-2"}}));
+        (*held)->success(QVariant(userFile(u"other.png"_s)));
+        QTRY_VERIFY_WITH_TIMEOUT(!controller()->isPicking(), 10000);
+        QTest::qWait(100);
+        QCOMPARE(controller()->items().size(), 0);
+        QCOMPARE(controller()->evidenceList().size(), 0);
+        QCOMPARE(sentRequests(), 0);
+    }
+
     // Signed out while the request runs: the answer is dropped (no message,
     // the page is not closed by it).
     void signOutDuringRequest()

@@ -327,6 +327,65 @@ private slots:
         QVERIFY(!SubOrderRecord::extensionAllowed(c->subOrder(), QDateTime::currentDateTimeUtc()));
     }
 
+    // The backend records the extension request and the connection closes
+    // before its answer: the customer is told it could not be confirmed,
+    // the record is read again and shows the request pending, so the card
+    // offers no second request; nothing is sent again by itself.
+    void extensionAnswerLost()
+    {
+        m_backend.on("POST", "/api/marketplace/my-sub-orders/so-1/request-extension", [](const RecordedRequest&) {
+            FakeResponse r = FakeResponse::json(J("{'status':'success','message':'Asked the seller'}"));
+            r.cutAfter = 0;
+            return r;
+        });
+        const char* before = "{'id':'so-1','order_id':'ord-1','status':'SHIPPED','extension_status':'NONE',"
+                             "'extension_count':0,'auto_confirm_at':'2099-01-01T00:00:00Z'}";
+        m_backend.on("GET", "/api/marketplace/my-orders/ord-1", 200,
+                     J((QByteArray("{'status':'success','data':{'id':'ord-1','sub_orders':[") + before + "]}}").constData()));
+        auto* c = openRecord(before);
+        QTRY_VERIFY(!c->isLoading());
+        // The backend made it: the record read again says so.
+        m_backend.on("GET", "/api/marketplace/my-orders/ord-1", 200,
+                     J("{'status':'success','data':{'id':'ord-1','sub_orders':[{'id':'so-1','order_id':'ord-1',"
+                       "'status':'SHIPPED','extension_status':'PENDING','extension_count':1,"
+                       "'requested_extension_days':7,'auto_confirm_at':'2099-01-01T00:00:00Z'}]}}"));
+        QVERIFY(SubOrderRecord::extensionAllowed(c->subOrder(), QDateTime::currentDateTimeUtc()));
+        m_backend.clearLog();
+        c->requestExtension();
+        QVERIFY(dialog(u"extendDeliveryDialog"_s));
+        QVERIFY(press(u"submitExtensionButton"_s));
+        QVERIFY(shows(u"Error"_s, u"Could not confirm the extension request. Check the order before trying again."_s,
+                      kRed));
+        QTRY_COMPARE_WITH_TIMEOUT(SubOrderRecord::extensionStatus(c->subOrder()), u"PENDING"_s, 10000);
+        QCOMPARE(count("POST", "/api/marketplace/my-sub-orders/so-1/request-extension"), 1);
+        QCOMPARE(count("GET", "/api/marketplace/my-orders/ord-1"), 1);
+        QCOMPARE(SubOrderRecord::requestedExtensionDays(c->subOrder()), std::optional<int>(7));
+        QVERIFY(!SubOrderRecord::extensionAllowed(c->subOrder(), QDateTime::currentDateTimeUtc()));
+        QTRY_VERIFY(!c->isLoading());
+        QVERIFY(!m_backend.waitForRequests(m_backend.requests().size() + 1, 1000));
+        QCOMPARE(count("POST", "/api/marketplace/my-sub-orders/so-1/request-extension"), 1);
+    }
+
+    // The dispute page closed because its answer was lost: the record and
+    // the timeline are read again (they show whether the dispute was
+    // opened), and no "Dispute Opened" is said.
+    void disputeUnconfirmed()
+    {
+        auto* c = openRecord("{'id':'so-1','order_id':'ord-1','status':'SHIPPED'}");
+        QTRY_VERIFY(!c->isLoading());
+        m_backend.clearLog();
+        c->openDispute();
+        QTRY_COMPARE(Navigator::instance()->currentRoute(), u"/dispute-initiation"_s);
+        QVERIFY(h->waitIdle());
+        Navigator::instance()->back(u"unconfirmed"_s);
+        QTRY_VERIFY(!c->isOpeningDispute());
+        QTRY_COMPARE_WITH_TIMEOUT(count("GET", "/api/marketplace/my-orders/ord-1"), 1, 10000);
+        QTRY_VERIFY(count("GET", "/api/marketplace/my-sub-orders/so-1/timeline") >= 1);
+        QTRY_COMPARE_WITH_TIMEOUT(SubOrderRecord::disputeId(c->subOrder()), u"d-1"_s, 10000);
+        QTest::qWait(100);
+        QVERIFY(!Snackbar::instance()->isShowing() || Snackbar::instance()->title() != u"Dispute Opened"_s);
+    }
+
     // A new dispute through the dispute page: true reloads and says so;
     // anything else changes nothing. Evidence carries the dispute's id.
     void disputePage()

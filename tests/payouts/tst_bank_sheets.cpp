@@ -743,6 +743,42 @@ private slots:
         QCOMPARE(m_log.lineWithAny({"111111", "246810"}), QString());
     }
 
+    // The verify sheet on the page when the code's answer is lost after the
+    // backend verified the account: the sheet closes (the code is not
+    // offered again), the page says it could not confirm it, and the bank
+    // section shows the accounts read again.
+    void lost_verification_on_page()
+    {
+        billingfixture::answerBilling(m_backend, J("[{'id':'ba-1','status':'PENDING','bank_name':'GTBank',"
+                                                   "'account_number':'0123456789','account_name':'Ada Obi','currency':'NGN'}]"));
+        auto h = billingfixture::openBillingTab();
+        QVERIFY(h);
+        QTRY_VERIFY_WITH_TIMEOUT(h->findItem("verifyBankButton") && h->findItem("verifyBankButton")->isVisible(), 10000);
+        m_backend.on("POST", kVerify, [](const RecordedRequest&) {
+            FakeResponse cut = FakeResponse::json(J("{'status':'success'}"));
+            cut.cutAfter = 0;
+            return cut;
+        });
+        QVERIFY(h->click(h->findItem("verifyBankButton")));
+        QVERIFY(h->waitForDialog("bankVerifySheet"));
+        QTRY_VERIFY(h->findItem("bankVerifyOtpInput"));
+        QVERIFY(h->typeText(h->findItem("bankVerifyOtpInput"), "246810"));
+        QTRY_VERIFY(h->findItem("bankVerifyButton")->isEnabled());
+        // The backend verified it: the list read again says so.
+        m_backend.on("GET", "/api/payments/banks", 200,
+                     J("{'status':'success','data':[{'id':'ba-1','status':'VERIFIED','is_verified':true,"
+                       "'bank_name':'GTBank','account_number':'0123456789','account_name':'Ada Obi','currency':'NGN'}]}"));
+        m_messages->clear();
+        h->pressKey(Qt::Key_Return);
+        QTRY_VERIFY_WITH_TIMEOUT(h->findObject("bankVerifySheet") == nullptr, 40000);
+        QTRY_COMPARE_WITH_TIMEOUT(h->findItem("bankStatusBadge")->property("text").toString(),
+                                  QStringLiteral("Verified Single Account"), 10000);
+        QVERIFY(m_messages->lines().contains("Error: Could not confirm the verification of the bank account. Check "
+                                             "your bank accounts before trying again."));
+        QCOMPARE(m_backend.count("POST", kVerify), 1);
+        QCOMPARE(m_log.lineWithAny({"246810"}), QString());
+    }
+
     // A message over the verify sheet takes only clicks on its own bar: a
     // click on the sheet's button beside the bar lands at once, while the
     // message shows or while it fades out; once it fades, its place takes
@@ -879,6 +915,75 @@ private slots:
         v.verify(QStringLiteral("246810"));
         QTRY_COMPARE_WITH_TIMEOUT(verified.size(), 1, 10000);
         QCOMPARE(m_log.lineWithAny({"135790", "246810"}), QString());
+    }
+
+    // The backend records the add, the modify or the code and the
+    // connection closes before its answer: the page says it could not
+    // confirm it, the accounts are read again and shown, the sheet is told
+    // to close, and a second press sends nothing more.
+    void lost_answer_data()
+    {
+        QTest::addColumn<QString>("operation");   // add, modify, verify
+        QTest::addColumn<QString>("message");
+        QTest::newRow("add") << "add"
+                             << "Error: Could not confirm the new bank account. Check your bank accounts before "
+                                "trying again.";
+        QTest::newRow("modify") << "modify"
+                                << "Error: Could not confirm the change of the bank account. Check your bank "
+                                   "accounts before trying again.";
+        QTest::newRow("verify") << "verify"
+                                << "Error: Could not confirm the verification of the bank account. Check your bank "
+                                   "accounts before trying again.";
+    }
+    void lost_answer()
+    {
+        QFETCH(QString, operation);
+        QFETCH(QString, message);
+        const QString path = operation == "add" ? kAdd : operation == "modify" ? kModify : kVerify;
+        FakeResponse cut = FakeResponse::json(J("{'status':'success','data':{'id':'ba-2'}}"));
+        cut.cutAfter = 0;
+        m_backend.on("POST", path, [cut](const RecordedRequest&) { return cut; });
+        m_backend.on("GET", "/api/payments/banks", 200,
+                     J("{'status':'success','data':[{'id':'ba-2','bank_name':'GTBank','account_number':'0123456789',"
+                       "'is_verified':true}]}"));
+        std::function<void()> press;
+        std::unique_ptr<BankAccountFormController> form;
+        std::unique_ptr<BankVerifyController> verifier;
+        std::unique_ptr<QSignalSpy> unconfirmed;
+        std::unique_ptr<QSignalSpy> done;
+        if (operation == "verify") {
+            verifier = std::make_unique<BankVerifyController>();
+            verifier->start(m_payments.get(), QStringLiteral("ba-2"));
+            unconfirmed = std::make_unique<QSignalSpy>(verifier.get(), &BankVerifyController::unconfirmed);
+            done = std::make_unique<QSignalSpy>(verifier.get(), &BankVerifyController::verified);
+            press = [&] { verifier->verify(QStringLiteral("246810")); };
+        } else {
+            form = operation == "add" ? sheet()
+                                      : sheet(record("{'id':'ba-2','country':'NG','bank_code':'058',"
+                                                     "'bank_name':'GTBank','account_number':'0123456789',"
+                                                     "'account_name':'Ada'}"));
+            QVERIFY(form);
+            form->setAccountNumber(QStringLiteral("0123456789"));
+            form->setAccountHolder(QStringLiteral("Ada"));
+            unconfirmed = std::make_unique<QSignalSpy>(form.get(), &BankAccountFormController::unconfirmed);
+            done = std::make_unique<QSignalSpy>(form.get(), &BankAccountFormController::accepted);
+            press = [&] { form->send(); };
+        }
+        m_backend.clearLog();
+        press();
+        QTRY_COMPARE_WITH_TIMEOUT(unconfirmed->size(), 1, 40000);
+        QCOMPARE(done->size(), 0);
+        QCOMPARE(m_messages->lines(), QStringList{message});
+        // The accounts as the backend holds them now are read and shown.
+        QTRY_COMPARE_WITH_TIMEOUT(m_payments->banks().size(), 1, 10000);
+        QCOMPARE(m_backend.count("GET", "/api/payments/banks"), 1);
+        QCOMPARE(m_payments->banks().first().toMap().value("id").toString(), QStringLiteral("ba-2"));
+        QVERIFY(!m_payments->isSubmitting());
+        // Pressed again: nothing more is sent.
+        press();
+        QVERIFY(!m_backend.waitForRequests(m_backend.requests().size() + 1, 1000));
+        QCOMPARE(m_backend.count("POST", path), 1);
+        QCOMPARE(m_log.lineWithAny({"246810"}), QString());
     }
 
     void verify_session_change_data() { sessionChangeRows(); }

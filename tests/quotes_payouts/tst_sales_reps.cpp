@@ -242,9 +242,6 @@ private slots:
         QTest::newRow("payout refused") << false << FakeResponse::json(400, J("{'status':'error','message':'Invalid OTP'}"))
                                         << "Error: Invalid OTP";
         QTest::newRow("payout failed") << false << FakeResponse::json(500, J("{}")) << "Error: Failed to process payout";
-        QTest::newRow("payout answer not JSON")
-            << false << FakeResponse::json(200, "oops")
-            << "Error: An error occurred during payout confirmation: the answer could not be read";
     }
     void failures()
     {
@@ -273,20 +270,46 @@ private slots:
         QVERIFY(c->beginPayout(QStringLiteral("r-1")));
     }
 
-    // A payout whose answer never comes whole: the transport's text.
-    void payoutTransportFailure()
+    // The backend records the payout and its answer is lost (the
+    // connection closes before or while it comes, or what comes cannot be
+    // read): the rep may have been paid. The page says it could not be
+    // confirmed, the list is read again and shown, the flow ends, and the
+    // code is not sent again: a second submission sends nothing more.
+    void payoutAnswerLost_data()
     {
+        QTest::addColumn<FakeResponse>("answer");
+        FakeResponse none = FakeResponse::json(J("{'status':'success','message':'Paid'}"));
+        none.cutAfter = 0;
+        FakeResponse part = none;
+        part.cutAfter = 5;
+        QTest::newRow("no body") << none;
+        QTest::newRow("part of the body") << part;
+        QTest::newRow("not JSON") << FakeResponse::json(200, "oops");
+    }
+    void payoutAnswerLost()
+    {
+        QFETCH(FakeResponse, answer);
         auto c = loaded();
         QVERIFY(c);
-        FakeResponse cut = FakeResponse::json(J("{'status':'success','message':'Paid'}"));
-        cut.cutAfter = 5;
-        m_backend.on("POST", kConfirm, [cut](const RecordedRequest&) { return cut; });
+        m_backend.on("POST", kConfirm, [answer](const RecordedRequest&) { return answer; });
+        // The backend paid the rep: the list read again has nothing unpaid.
+        m_backend.on("GET", kReps, 200, repList(0));
         QVERIFY(c->beginPayout(QStringLiteral("r-1")));
         c->chooseManual();
         c->submitCode(QStringLiteral("654321"));
-        QTRY_VERIFY_WITH_TIMEOUT(!c->isPayoutRunning(), 20000);
-        QVERIFY(m_messages->lines().last().startsWith("Error: An error occurred during payout confirmation: "));
-        QCOMPARE(m_backend.count("GET", kReps), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(!c->isPayoutRunning(), 40000);
+        QCOMPARE(m_messages->lines(),
+                 QStringList{"Error: Could not confirm the payout. Check the rep's unpaid commission before trying "
+                             "again."});
+        QCOMPARE(m_backend.count("POST", kConfirm), 1);
+        QCOMPARE(m_backend.count("GET", kReps), 1);
+        QCOMPARE(SalesRepsController::card(c->salesReps().first().toMap(), c->currency()).value("unpaid").toLongLong(),
+                 qint64(0));
+        QVERIFY(!c->isLoading());
+        // The same code again: the flow is over, nothing is sent.
+        c->submitCode(QStringLiteral("654321"));
+        QVERIFY(!m_backend.waitForRequests(m_backend.requests().size() + 1, 1000));
+        QCOMPARE(m_backend.count("POST", kConfirm), 1);
         QCOMPARE(m_log.lineWithAny({"654321"}), QString());
     }
 

@@ -42,6 +42,9 @@ AppPopup {
             sheet.saved(bankAccountId)
             sheet.close()
         }
+        // The answer was lost: the page said so and shows the accounts read
+        // again; the same details are not offered again.
+        onUnconfirmed: sheet.close()
     }
 
     Component.onCompleted: form.start(sheet.controller, sheet.existingBank,

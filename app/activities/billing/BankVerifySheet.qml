@@ -34,6 +34,7 @@ AppPopup {
     BankVerifyController {
         id: verifier
         onVerified: sheet.close()
+        onUnconfirmed: sheet.close()
     }
 
     Component.onCompleted: verifier.start(sheet.controller, sheet.bankAccountId)

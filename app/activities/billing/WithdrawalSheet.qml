@@ -2,7 +2,8 @@
 // amount in major units, the gateway's transfer fee for that amount and the
 // total that leaves the wallet, and "Submit Request". Submit waits while the
 // fee is being looked up and while a withdrawal runs; the sheet closes when
-// the backend accepted the request and stays open with its amount otherwise.
+// the backend accepted the request, or when its answer was lost (it may have
+// been made), and stays open with its amount otherwise.
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
@@ -66,6 +67,10 @@ AppPopup {
         id: form
         controller: sheet.controller
         onFinished: function(accepted) { if (accepted) sheet.close() }
+        // The answer was lost after sending: the page has said it could not
+        // be confirmed and shows the balance read again; the same request
+        // is not offered again.
+        onUnconfirmedSubmission: sheet.close()
     }
 
     contentItem: Flickable {

@@ -10,7 +10,6 @@
 #include "constants/app_config.h"
 #include "controllers/business/business_currency.h"
 #include "controllers/business/business_settings_controller.h"
-#include "storage/session_scope.h"
 #include "core/async.h"
 #include "core/currency_formatter.h"
 #include "core/iso_time.h"
@@ -79,7 +78,7 @@ void AdCampaignsController::onInit()
 
 void AdCampaignsController::onClose()
 {
-    m_closed = true;
+    m_tasks.close();
 }
 
 AppDatabase* AdCampaignsController::database() const
@@ -115,49 +114,27 @@ void AdCampaignsController::setLoadError(const QString& text)
     emit loadErrorChanged();
 }
 
-bool AdCampaignsController::begin()
-{
-    if (m_processing || m_closed)
-        return false;
-    m_processing = true;
-    emit isProcessingChanged();
-    return true;
-}
-
-void AdCampaignsController::end()
-{
-    if (!m_processing)
-        return;
-    m_processing = false;
-    emit isProcessingChanged();
-}
-
 // ---- loading ---------------------------------------------------------------
 
 QCoro::Task<void> AdCampaignsController::fetchData()
 {
-    if (m_closed)
+    // A later refresh takes the flag over; it goes off when the latest ends.
+    TaskGuard guard = m_tasks.latest(m_dataLoads, m_loading);
+    if (!guard)
         co_return;
-    QPointer<AdCampaignsController> self(this);
-    ++m_loading;
-    emit isLoadingChanged();
     auto campaigns = fetchCampaigns();
     auto listings = fetchPublishedListings();
     auto balance = fetchAdCreditBalance();
     co_await std::move(campaigns);
     co_await std::move(listings);
     co_await std::move(balance);
-    if (!self)
-        co_return;
-    --m_loading;
-    emit isLoadingChanged();
 }
 
 QCoro::Task<void> AdCampaignsController::fetchAdCreditBalance()
 {
-    QPointer<AdCampaignsController> self(this);
-    const SessionScope scope;
-    const quint64 generation = ++m_balanceGeneration;
+    TaskGuard guard = m_tasks.latest(m_balanceLoads);
+    if (!guard)
+        co_return;
     std::optional<ResultMap> answer;
     try {
         auto task = AdCampaignsApi::getAdCreditBalance();
@@ -165,7 +142,7 @@ QCoro::Task<void> AdCampaignsController::fetchAdCreditBalance()
     } catch (const std::exception& e) {
         debugLog(kOwner + u": the ad credit balance could not be loaded: "_s + QString::fromUtf8(e.what()));
     }
-    if (!self || m_closed || !scope.current() || generation != m_balanceGeneration || !answer || !isSuccess(*answer))
+    if (!guard || !answer || !isSuccess(*answer))
         co_return;
     const Json* data = dataMember(*answer);
     qint64 balance = 0;
@@ -184,9 +161,9 @@ QCoro::Task<void> AdCampaignsController::fetchAdCreditBalance()
 
 QCoro::Task<void> AdCampaignsController::fetchCampaigns()
 {
-    QPointer<AdCampaignsController> self(this);
-    const SessionScope scope;
-    const quint64 generation = ++m_campaignsGeneration;
+    TaskGuard guard = m_tasks.latest(m_campaignLoads);
+    if (!guard)
+        co_return;
     std::optional<ResultMap> answer;
     QString error;
     try {
@@ -196,7 +173,7 @@ QCoro::Task<void> AdCampaignsController::fetchCampaigns()
         debugLog(kOwner + u": the campaigns could not be loaded: "_s + QString::fromUtf8(e.what()));
         error = u"Could not reach the server. Check your connection and try again."_s;
     }
-    if (!self || m_closed || !scope.current() || generation != m_campaignsGeneration)
+    if (!guard)
         co_return;
     if (answer) {
         const Json* data = isSuccess(*answer) ? dataMember(*answer) : nullptr;
@@ -218,15 +195,15 @@ QCoro::Task<void> AdCampaignsController::fetchCampaigns()
 
 QCoro::Task<void> AdCampaignsController::fetchPublishedListings()
 {
-    QPointer<AdCampaignsController> self(this);
-    const SessionScope scope;
-    const quint64 generation = ++m_listingsGeneration;
+    TaskGuard guard = m_tasks.latest(m_listingLoads);
+    if (!guard)
+        co_return;
     std::optional<QVariantList> listings;
     try {
         AppDatabase* db = database();
         if (!db)
             throw std::runtime_error("no local database");
-        const QString businessId = scope.businessId;
+        const QString businessId = guard.session().businessId;
         auto select = db->select(db->listings(), LocalQueries::publicListings(db->listings(), businessId));
         const auto rows = co_await std::move(select);
         QVariantList list;
@@ -236,7 +213,7 @@ QCoro::Task<void> AdCampaignsController::fetchPublishedListings()
     } catch (const std::exception& e) {
         debugLog(u"Error fetching published listings: "_s + QString::fromUtf8(e.what()));
     }
-    if (!self || m_closed || !scope.current() || generation != m_listingsGeneration || !listings)
+    if (!guard || !listings)
         co_return;
     m_publishedListings = *listings;
     emit publishedListingsChanged();
@@ -244,90 +221,57 @@ QCoro::Task<void> AdCampaignsController::fetchPublishedListings()
 
 // ---- funding and launching -------------------------------------------------
 
-QCoro::Task<AdCampaignsController::Outcome> AdCampaignsController::send(std::function<QCoro::Task<ResultMap>()> call,
-                                                                     QString what)
-{
-    Outcome outcome;
-    if (!begin()) {
-        outcome.kind = Outcome::Refused;
-        co_return outcome;
-    }
-    QPointer<AdCampaignsController> self(this);
-    const SessionScope scope;
-    try {
-        auto task = call();
-        outcome.answer = co_await std::move(task);
-        outcome.kind = Outcome::Answered;
-    } catch (const std::exception& e) {
-        debugLog(kOwner + u": "_s + what + u": "_s + QString::fromUtf8(e.what()));
-        outcome.kind = Outcome::Failed;
-    }
-    if (!self) {
-        outcome.kind = Outcome::Dropped;
-        co_return outcome;
-    }
-    if (m_closed || !scope.current()) {
-        // Another session's (or a closed page's) answer: nothing shown.
-        end();
-        outcome.kind = Outcome::Dropped;
-    }
-    co_return outcome;
-}
-
-bool AdCampaignsController::succeeded(const Outcome& outcome, const QString& failureText, const QString& fallback)
-{
-    if (outcome.kind == Outcome::Failed) {
-        end();
-        ToastHelper::showError(failureText);
-        return false;
-    }
-    if (!isSuccess(outcome.answer)) {
-        end();
-        ToastHelper::showError(messageOr(outcome.answer, fallback));
-        return false;
-    }
-    return true;
-}
-
 QCoro::Task<bool> AdCampaignsController::requestFundingOtp(qint64 amountCents)
 {
+    TaskGuard guard = m_tasks.start(m_processing);
+    if (!guard)
+        co_return false;
     // Tasks are made before they are awaited: GCC 12 mishandles temporaries
     // inside a co_await expression.
-    auto task = send([amountCents] { return AdCampaignsApi::requestFundingOtp(amountCents); },
-                     u"the funding code could not be requested"_s);
-    const Outcome outcome = co_await std::move(task);
-    if (!outcome.current() || !succeeded(outcome, u"An error occurred"_s, u"Failed to send OTP"_s))
+    auto request = AdCampaignsApi::requestFundingOtp(amountCents);
+    const ActionOutcome done
+        = co_await runAction<ResultMap>(guard, std::move(request), {QString(), u"Failed to send OTP"_s, u"An error occurred"_s});
+    if (!done.succeeded())
         co_return false;
-    end();
-    ToastHelper::showSuccess(messageOr(outcome.answer, u"OTP sent to your email"_s));
+    ToastHelper::showSuccess(messageOr(done.answer, u"OTP sent to your email"_s));
     co_return true;
 }
 
 QCoro::Task<bool> AdCampaignsController::verifyFundingOtp(QString code)
 {
-    // The code goes into this request and nowhere else.
-    auto task = send([code] { return AdCampaignsApi::verifyFundingOtp(code); },
-                     u"the funding code could not be verified"_s);
-    const Outcome outcome = co_await std::move(task);
-    if (!outcome.current() || !succeeded(outcome, u"An error occurred"_s, u"Failed to verify OTP"_s))
+    TaskGuard guard = m_tasks.start(m_processing);
+    if (!guard)
         co_return false;
-    ToastHelper::showSuccess(u"Ad Credits funded successfully!"_s);
-    QPointer<AdCampaignsController> self(this);
+    // The code goes into this request and nowhere else.
+    auto request = AdCampaignsApi::verifyFundingOtp(code);
+    const ActionOutcome done = co_await runAction<ResultMap>(
+        guard, std::move(request),
+        {u"Ad Credits funded successfully!"_s, u"Failed to verify OTP"_s, u"An error occurred"_s,
+         u"Could not confirm the funding. Check your ad credit before trying again."_s});
+    if (done.kind == ActionOutcome::Unknown) {
+        // The credit may have been funded: the balance as the backend holds
+        // it now is shown, and the code is not sent again.
+        emit unconfirmed();
+        co_await fetchAdCreditBalance();
+        co_return false;
+    }
+    if (!done.succeeded())
+        co_return false;
     co_await fetchAdCreditBalance();
-    if (self)
-        end();
     co_return true;
 }
 
 QCoro::Task<std::optional<QString>> AdCampaignsController::fundViaGateway(qint64 amountCents)
 {
-    auto task = send([amountCents] { return AdCampaignsApi::initializeGatewayFunding(amountCents); },
-                     u"the gateway funding could not be started"_s);
-    const Outcome outcome = co_await std::move(task);
-    if (!outcome.current() || !succeeded(outcome, u"An error occurred"_s, u"Failed to initialize payment"_s))
+    TaskGuard guard = m_tasks.start(m_processing);
+    if (!guard)
         co_return std::nullopt;
-    end();
-    const Json* data = dataMember(outcome.answer);
+    auto request = AdCampaignsApi::initializeGatewayFunding(amountCents);
+    const ActionOutcome done = co_await runAction<ResultMap>(
+        guard, std::move(request), {QString(), u"Failed to initialize payment"_s, u"An error occurred"_s});
+    if (!done.succeeded())
+        co_return std::nullopt;
+    const Json* data = dataMember(done.answer);
     const QString link = data && data->is_object() ? jsonText(*data, "payment_link").trimmed() : QString();
     // A success without a usable link cannot be paid: say so rather than
     // leave the sheet waiting without a word.
@@ -346,43 +290,70 @@ QCoro::Task<bool> AdCampaignsController::verifyGatewayPayment(QString transactio
 {
     if (transactionId.trimmed().isEmpty())
         co_return false;
-    auto task = send([transactionId] { return AdCampaignsApi::verifyGatewayFunding(transactionId); },
-                     u"the gateway payment could not be verified"_s);
-    const Outcome outcome = co_await std::move(task);
-    if (!outcome.current()
-        || !succeeded(outcome, u"An error occurred during verification"_s, u"Payment verification failed"_s))
+    TaskGuard guard = m_tasks.start(m_processing);
+    if (!guard)
         co_return false;
-    ToastHelper::showSuccess(messageOr(outcome.answer, u"Ad Credits funded successfully!"_s));
-    QPointer<AdCampaignsController> self(this);
+    auto request = AdCampaignsApi::verifyGatewayFunding(transactionId);
+    std::optional<std::pair<bool, QString>> said;
+    const ActionOutcome done = co_await runAction<ResultMap>(
+        guard, std::move(request),
+        {u"Ad Credits funded successfully!"_s, u"Payment verification failed"_s,
+         u"An error occurred during verification"_s,
+         u"Could not confirm the funding. Check your ad credit before trying again."_s},
+        [&said](bool ok, const QString& message) { said = std::make_pair(ok, message); });
+    if (done.kind == ActionOutcome::Dropped)
+        co_return false;
+    // A success shows the answer's own message when it has one.
+    if (done.succeeded())
+        ToastHelper::showSuccess(messageOr(done.answer, u"Ad Credits funded successfully!"_s));
+    else if (said)
+        ToastHelper::showError(said->second);
+    if (done.kind == ActionOutcome::Unknown) {
+        emit unconfirmed();
+        co_await fetchAdCreditBalance();
+        co_return false;
+    }
+    if (!done.succeeded())
+        co_return false;
     co_await fetchAdCreditBalance();
-    if (self)
-        end();
     co_return true;
 }
 
 QCoro::Task<bool> AdCampaignsController::launchCampaign(QString listingId, qint64 dailyBudget, qint64 bidAmount,
                                                         bool isFeatured)
 {
-    auto task = send([=] { return AdCampaignsApi::launchCampaign(listingId, dailyBudget, bidAmount, isFeatured); },
-                     u"the campaign could not be launched"_s);
-    const Outcome outcome = co_await std::move(task);
-    // A transport failure is shown like every other failure.
-    if (!outcome.current() || !succeeded(outcome, u"An error occurred"_s, u"Failed to launch"_s))
+    TaskGuard guard = m_tasks.start(m_processing);
+    if (!guard)
         co_return false;
-    ToastHelper::showSuccess(u"Campaign launched"_s);
-    QPointer<AdCampaignsController> self(this);
+    auto request = AdCampaignsApi::launchCampaign(listingId, dailyBudget, bidAmount, isFeatured);
+    const ActionOutcome done = co_await runAction<ResultMap>(
+        guard, std::move(request),
+        {u"Campaign launched"_s, u"Failed to launch"_s, u"An error occurred"_s,
+         u"Could not confirm the campaign launch. Check your campaigns before trying again."_s});
+    if (done.kind == ActionOutcome::Unknown) {
+        // The campaign may exist (and spend): the list and the credit as
+        // the backend holds them now are shown, and it is not sent again.
+        emit unconfirmed();
+        auto campaigns = fetchCampaigns();
+        auto balance = fetchAdCreditBalance();
+        co_await std::move(campaigns);
+        co_await std::move(balance);
+        co_return false;
+    }
+    if (!done.succeeded())
+        co_return false;
     co_await fetchCampaigns();
-    if (self)
-        end();
     co_return true;
 }
 
 QCoro::Task<bool> AdCampaignsController::fundThroughGateway(qint64 amountCents)
 {
-    QPointer<AdCampaignsController> self(this);
-    const SessionScope scope;
-    const std::optional<QString> link = co_await fundViaGateway(amountCents);
-    if (!self || !link || m_closed || !scope.current())
+    TaskGuard guard = m_tasks.start();
+    if (!guard)
+        co_return false;
+    auto start = fundViaGateway(amountCents);
+    const std::optional<QString> link = co_await std::move(start);
+    if (!guard || !link)
         co_return false;
     emit fundingAccepted(kGateway);
     // The payment page is its own page over this one; the busy flag stays
@@ -391,7 +362,7 @@ QCoro::Task<bool> AdCampaignsController::fundThroughGateway(qint64 amountCents)
     const std::optional<QString> transactionId = co_await std::move(page);
     // A payment made for another session (or a page that went away) is not
     // verified here: nothing would show what happened to it.
-    if (!self || m_closed || !scope.current())
+    if (!guard)
         co_return false;
     if (!transactionId) {
         ToastHelper::showError(u"Payment was cancelled or failed."_s);
@@ -415,7 +386,7 @@ std::optional<qint64> AdCampaignsController::typedToMinor(const QString& text)
 
 void AdCampaignsController::submitFunding(const QString& method, const QString& amountText)
 {
-    if (m_processing || m_closed)
+    if (m_processing || m_tasks.isClosed())
         return;
     const std::optional<qint64> amount = typedToMinor(amountText);
     if (!amount || *amount <= 0) {
@@ -427,20 +398,20 @@ void AdCampaignsController::submitFunding(const QString& method, const QString& 
 
 QCoro::Task<void> AdCampaignsController::runFunding(QString method, qint64 amountCents)
 {
-    QPointer<AdCampaignsController> self(this);
     if (method == kGateway) {
         co_await fundThroughGateway(amountCents);
         co_return;
     }
-    const SessionScope scope;
-    const bool sent = co_await requestFundingOtp(amountCents);
-    if (self && sent && !m_closed && scope.current())
+    TaskGuard guard = m_tasks.start();
+    auto request = requestFundingOtp(amountCents);
+    const bool sent = co_await std::move(request);
+    if (guard && sent)
         emit fundingAccepted(kWallet);
 }
 
 void AdCampaignsController::submitCode(const QString& code)
 {
-    if (m_processing || m_closed)
+    if (m_processing || m_tasks.isClosed())
         return;
     const QString trimmed = code.trimmed();
     if (trimmed.size() != 6) {
@@ -452,18 +423,17 @@ void AdCampaignsController::submitCode(const QString& code)
 
 QCoro::Task<void> AdCampaignsController::runCode(QString code)
 {
-    QPointer<AdCampaignsController> self(this);
-    const SessionScope scope;
+    TaskGuard guard = m_tasks.start();
     auto verification = verifyFundingOtp(std::move(code));
     const bool verified = co_await std::move(verification);
-    if (self && verified && !m_closed && scope.current())
+    if (guard && verified)
         emit codeVerified();
 }
 
 void AdCampaignsController::submitLaunch(const QString& listingId, const QString& dailyBudgetText,
                                          const QString& bidText, bool isFeatured)
 {
-    if (m_processing || m_closed)
+    if (m_processing || m_tasks.isClosed())
         return;
     const std::optional<qint64> budget = typedToMinor(dailyBudgetText);
     const std::optional<qint64> bid = typedToMinor(bidText);
@@ -481,11 +451,10 @@ void AdCampaignsController::submitLaunch(const QString& listingId, const QString
 QCoro::Task<void> AdCampaignsController::runLaunch(QString listingId, qint64 dailyBudget, qint64 bidAmount,
                                                    bool isFeatured)
 {
-    QPointer<AdCampaignsController> self(this);
-    const SessionScope scope;
+    TaskGuard guard = m_tasks.start();
     auto launch = launchCampaign(std::move(listingId), dailyBudget, bidAmount, isFeatured);
     const bool launched = co_await std::move(launch);
-    if (self && launched && !m_closed && scope.current())
+    if (guard && launched)
         emit campaignLaunched();
 }
 

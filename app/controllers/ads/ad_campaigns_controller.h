@@ -7,7 +7,11 @@
 // transaction id is verified) and the launch of a campaign.
 //
 // Every amount is an integer in minor units. One request operation runs at
-// a time (`isProcessing`): a second press while one runs sends nothing.
+// a time (`isProcessing`): a second press while one runs sends nothing. A
+// funding or a launch whose answer is lost after sending may have been
+// carried out: the page says it could not be confirmed, reads the credit
+// (and the campaigns) again, and its sheet closes (`unconfirmed`) rather
+// than offer the same request again.
 // Every task belongs to the session (user and business) it started in and
 // to this controller: an answer that arrives after a sign-out, a business
 // switch or the page's end writes nothing and shows nothing. The funding
@@ -23,7 +27,9 @@
 #include <qcoro/qcorotask.h>
 
 #include "api/api_types.h"
+#include "controllers/guarded_action.h"
 #include "core/lifecycle.h"
+#include "storage/task_guard.h"
 
 class AppDatabase;
 
@@ -47,7 +53,7 @@ public:
     void onInit() override;
     void onClose() override;
 
-    bool isLoading() const { return m_loading > 0; }
+    bool isLoading() const { return m_loading; }
     bool isProcessing() const { return m_processing; }
     QVariantList campaigns() const { return m_campaigns; }
     QVariantList publishedListings() const { return m_publishedListings; }
@@ -112,28 +118,13 @@ signals:
     void fundingAccepted(const QString& method);
     void codeVerified();
     void campaignLaunched();
+    // A funding or a launch whose answer was lost: the page has said so and
+    // shows what was read again; the sheet that sent it closes.
+    void unconfirmed();
 
 private:
-    // How a request operation's call ended: not sent (another one runs),
-    // dropped (the session or the page changed, or the controller went;
-    // nothing may be shown), failed in transport, or answered. While
-    // "failed" or "answered" the busy flag is still held.
-    struct Outcome {
-        enum Kind { Refused, Dropped, Failed, Answered } kind = Refused;
-        ResultMap answer;
-        bool current() const { return kind == Failed || kind == Answered; }
-    };
-    // Takes the busy flag and runs `call` (`what` names it in the log).
-    QCoro::Task<Outcome> send(std::function<QCoro::Task<ResultMap>()> call, QString what);
-    // True for a success answer (the flag still held); otherwise the
-    // failure is shown (`failureText` for a transport failure, else the
-    // answer's message or `fallback`) and the flag released.
-    bool succeeded(const Outcome& outcome, const QString& failureText, const QString& fallback);
     AppDatabase* database() const;
     void ensureSettings() const;
-    // Takes the one busy flag; false (nothing sent) while it is taken.
-    bool begin();
-    void end();
     void setLoadError(const QString& text);
     QCoro::Task<void> runFunding(QString method, qint64 amountCents);
     QCoro::Task<void> runCode(QString code);
@@ -144,12 +135,12 @@ private:
     QVariantList m_publishedListings;
     qint64 m_balance = 0;
     QString m_loadError;
-    int m_loading = 0;
-    bool m_processing = false;
-    bool m_closed = false;
-    // Moves on with every fetch of each kind: only the latest one's answer
-    // is kept.
-    quint64 m_balanceGeneration = 0;
-    quint64 m_campaignsGeneration = 0;
-    quint64 m_listingsGeneration = 0;
+    BusyFlag m_loading{this, &AdCampaignsController::isLoadingChanged};
+    BusyFlag m_processing{this, &AdCampaignsController::isProcessingChanged};
+    // Only the latest fetch of each kind is kept.
+    LatestOf m_dataLoads;
+    LatestOf m_balanceLoads;
+    LatestOf m_campaignLoads;
+    LatestOf m_listingLoads;
+    TaskScope m_tasks;
 };

@@ -8,7 +8,6 @@
 #include "core/toast_helper.h"
 #include "services/media_upload_map.h"
 #include "services/platform/file_selector.h"
-#include "storage/session_scope.h"
 
 #include <QFileInfo>
 #include <QVariantMap>
@@ -72,7 +71,7 @@ void DisputeEvidenceController::setText(const QString& text)
 
 void DisputeEvidenceController::addTextEvidence()
 {
-    if (m_isSubmitting)
+    if (m_submitting)
         return;
     const QString trimmed = m_text.trimmed();
     if (trimmed.isEmpty())
@@ -95,7 +94,7 @@ QString DisputeEvidenceController::fileKind(const QString& fileName)
 
 void DisputeEvidenceController::removeEvidence(int index)
 {
-    if (m_isSubmitting || index < 0 || index >= m_items.size())
+    if (m_submitting || index < 0 || index >= m_items.size())
         return;
     m_items.removeAt(index);
     emit evidenceChanged();
@@ -115,18 +114,20 @@ QCoro::Task<void> DisputeEvidenceController::pickFile()
 
 QCoro::Task<void> DisputeEvidenceController::pick(bool media)
 {
-    if (m_isSubmitting || m_isPicking)
+    if (m_submitting || m_picking)
         co_return;
-    const QPointer<DisputeEvidenceController> self = this;
-    m_isPicking = true;
-    emit isPickingChanged();
+    TaskGuard guard = m_tasks.start(m_picking);
+    if (!guard)
+        co_return;
     std::optional<QString> copy;
     QString kind;
     try {
         QList<FileTypeGroup> groups{media ? pictureGroup() : documentsAndVideosGroup()};
         auto dialog = FileSelector::openFile(std::move(groups));
         const std::optional<QString> picked = co_await std::move(dialog);
-        if (!self)
+        // The page closed, or another user (or business) came in while the
+        // dialog was open: the file is not theirs to add.
+        if (!guard)
             co_return;
         if (picked) {
             kind = media ? u"image"_s : fileKind(QFileInfo(*picked).fileName());
@@ -134,14 +135,13 @@ QCoro::Task<void> DisputeEvidenceController::pick(bool media)
             copy = MediaUploadMap::copyIntoMediaFolder(*picked);
         }
     } catch (const std::exception& e) {
-        if (!self)
+        if (!guard)
             co_return;
         debugLog(logName() + u" error picking a file: "_s + QString::fromUtf8(e.what()));
         ToastHelper::showError(u"The file could not be added."_s);
     }
-    m_isPicking = false;
-    emit isPickingChanged();
-    if (copy && !m_isSubmitting)
+    guard.release();
+    if (copy && !m_submitting)
         addFile(kind, *copy);
 }
 
@@ -155,17 +155,9 @@ void DisputeEvidenceController::startPickFile()
     startDetached(pickFile(), logName());
 }
 
-void DisputeEvidenceController::setSubmitting(bool submitting)
-{
-    if (submitting == m_isSubmitting)
-        return;
-    m_isSubmitting = submitting;
-    emit isSubmittingChanged();
-}
-
 QCoro::Task<void> DisputeEvidenceController::submit()
 {
-    if (m_isSubmitting)
+    if (m_submitting)
         co_return;
     if (m_items.isEmpty()) {
         SnackbarOptions options;
@@ -179,12 +171,13 @@ QCoro::Task<void> DisputeEvidenceController::submit()
         co_return;
     }
 
-    const QPointer<DisputeEvidenceController> self = this;
-    const SessionScope session;
-    setSubmitting(true);
+    TaskGuard guard = m_tasks.start(m_submitting);
+    if (!guard)
+        co_return;
     // The controls that change the list are held meanwhile, so this is the
     // list shown; addresses go back to the live items by their key.
     const QList<DisputeEvidence> snapshot = m_items;
+    bool sent = false;
     try {
         Json items = Json::array();
         for (const DisputeEvidence& item : snapshot) {
@@ -196,12 +189,8 @@ QCoro::Task<void> DisputeEvidenceController::submit()
             if (!url) {
                 auto upload = MediaUploadMap::instance()->uploadedUrl(item.content);
                 url = co_await std::move(upload);
-                if (!self)
+                if (!guard)
                     co_return;
-                if (!session.current()) {
-                    setSubmitting(false);
-                    co_return;
-                }
                 if (!url)
                     throw std::runtime_error("Failed to upload a file.");
                 for (DisputeEvidence& live : m_items) {
@@ -213,15 +202,12 @@ QCoro::Task<void> DisputeEvidenceController::submit()
             items.push_back(DisputesApi::fileEvidence(item.type, *url));
         }
         auto request = send(std::move(items));
+        sent = true;
         const ResultMap answer = co_await std::move(request);
-        if (!self)
+        if (!guard)
             co_return;
-        if (!session.current()) {
-            setSubmitting(false);
-            co_return;
-        }
         if (answer.is_object() && answer.value("status", Json()) == "success") {
-            setSubmitting(false);
+            guard.release();
             const QString message = successMessage();
             // The route goes, and this controller with it.
             Navigator::instance()->closeEntry(m_entryId, true);
@@ -230,17 +216,26 @@ QCoro::Task<void> DisputeEvidenceController::submit()
         }
         const QString message = jsonText(answer, "message");
         ToastHelper::showError(message.isEmpty() ? failureMessage() : message);
-    } catch (const std::exception& e) {
-        if (!self)
+    } catch (const ApiError& e) {
+        if (!guard)
             co_return;
-        debugLog(logName() + u" error: "_s + QString::fromUtf8(e.what()));
-        if (!session.current()) {
-            setSubmitting(false);
+        debugLog(logName() + u" error: "_s + e.message());
+        if (sent && e.outcomeUnknown()) {
+            // The backend may have taken it: the page closes, and the
+            // sub-order page reads the dispute again.
+            guard.release();
+            const QString message = unconfirmedMessage();
+            Navigator::instance()->closeEntry(m_entryId, kUnconfirmed);
+            ToastHelper::showError(message);
             co_return;
         }
         ToastHelper::showError(kGenericError);
+    } catch (const std::exception& e) {
+        if (!guard)
+            co_return;
+        debugLog(logName() + u" error: "_s + QString::fromUtf8(e.what()));
+        ToastHelper::showError(kGenericError);
     }
-    setSubmitting(false);
 }
 
 void DisputeEvidenceController::startSubmit()
@@ -286,6 +281,12 @@ QString DisputeInitiationController::failureMessage() const
     return u"Failed to submit evidence."_s;
 }
 
+QString DisputeInitiationController::unconfirmedMessage() const
+{
+    return evidenceMode() ? u"Could not confirm the evidence. Check the dispute before trying again."_s
+                          : u"Could not confirm the dispute. Check the order before trying again."_s;
+}
+
 QString DisputeInitiationController::logName() const
 {
     return u"DisputeInitiationController"_s;
@@ -323,6 +324,11 @@ QString BusinessDisputeResponseController::successMessage() const
 QString BusinessDisputeResponseController::failureMessage() const
 {
     return u"Failed to submit response."_s;
+}
+
+QString BusinessDisputeResponseController::unconfirmedMessage() const
+{
+    return u"Could not confirm the response. Check the dispute before trying again."_s;
 }
 
 QString BusinessDisputeResponseController::logName() const

@@ -9,10 +9,15 @@
 // A picked file is copied into the program's media folder first: only
 // those copies may be uploaded (the media upload's rule), and the local
 // path never leaves the machine. The add and remove controls are held while
-// a submission runs, so the list sent is the list shown. A submission
-// belongs to its page and its session: when the page closes, the user signs
-// out or the business changes during an upload or the request, its result
-// is dropped (nothing shown, nothing closed).
+// a submission runs, so the list sent is the list shown. A submission, and
+// a file dialog, belongs to its page and its session: when the page closes,
+// the user signs out or the business changes during the dialog, an upload
+// or the request, its result is dropped (nothing added, shown or closed).
+//
+// A request whose answer is lost after sending may have opened the dispute
+// (or filed the evidence): the page says it could not be confirmed and
+// closes with the result kUnconfirmed, so that the sub-order page reads the
+// dispute's state again; the same submission is not offered again.
 
 #include <QObject>
 #include <QPointer>
@@ -23,6 +28,7 @@
 
 #include "api/api_types.h"
 #include "core/lifecycle.h"
+#include "storage/task_guard.h"
 
 // One piece of evidence, held in memory only.
 struct DisputeEvidence {
@@ -41,12 +47,17 @@ class DisputeEvidenceController : public Controller {
     // The explanation field.
     Q_PROPERTY(QString text READ text WRITE setText NOTIFY textChanged)
 public:
+    // The page's result when the request's answer was lost after sending.
+    static inline const QString kUnconfirmed = QStringLiteral("unconfirmed");
+
     explicit DisputeEvidenceController(QObject* parent = nullptr);
+
+    void onClose() override { m_tasks.close(); }
 
     QVariantList evidenceList() const;
     const QList<DisputeEvidence>& items() const { return m_items; }
-    bool isSubmitting() const { return m_isSubmitting; }
-    bool isPicking() const { return m_isPicking; }
+    bool isSubmitting() const { return m_submitting; }
+    bool isPicking() const { return m_picking; }
     QString text() const { return m_text; }
     void setText(const QString& text);
 
@@ -86,18 +97,20 @@ protected:
     virtual QCoro::Task<ResultMap> send(Json items) = 0;
     virtual QString successMessage() const = 0;
     virtual QString failureMessage() const = 0;
+    // What is said when the request's answer was lost after sending.
+    virtual QString unconfirmedMessage() const = 0;
     virtual QString logName() const = 0;
 
 private:
     QCoro::Task<void> pick(bool media);
-    void setSubmitting(bool submitting);
 
     QList<DisputeEvidence> m_items;
     QString m_text;
-    bool m_isSubmitting = false;
-    bool m_isPicking = false;
     int m_nextKey = 1;
     int m_entryId = -1;
+    BusyFlag m_submitting{this, &DisputeEvidenceController::isSubmittingChanged};
+    BusyFlag m_picking{this, &DisputeEvidenceController::isPickingChanged};
+    TaskScope m_tasks;
 };
 
 // "/dispute-initiation": opens a dispute on "sub_order_id", or adds evidence
@@ -121,6 +134,7 @@ protected:
     QCoro::Task<ResultMap> send(Json items) override;
     QString successMessage() const override;
     QString failureMessage() const override;
+    QString unconfirmedMessage() const override;
     QString logName() const override;
 
 private:
@@ -143,6 +157,7 @@ protected:
     QCoro::Task<ResultMap> send(Json items) override;
     QString successMessage() const override;
     QString failureMessage() const override;
+    QString unconfirmedMessage() const override;
     QString logName() const override;
 
 private:

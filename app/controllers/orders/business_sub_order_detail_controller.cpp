@@ -10,7 +10,7 @@
 #include "core/snackbar.h"
 #include "core/toast_helper.h"
 #include "models/sub_order_record.h"
-#include "storage/session_scope.h"
+#include "controllers/disputes/dispute_evidence_controller.h"
 
 #include <exception>
 #include <stdexcept>
@@ -54,21 +54,11 @@ void BusinessSubOrderDetailController::onInit()
 bool BusinessSubOrderDetailController::isLoading() const
 {
     // The dispute page leaves the page's busy state alone.
-    return m_busy.anyBut(Dispute);
-}
-
-bool BusinessSubOrderDetailController::begin(Action action)
-{
-    if (!m_busy.begin(action, action == Detail))
-        return false;
-    emit busyChanged();
-    return true;
-}
-
-void BusinessSubOrderDetailController::end(Action action)
-{
-    m_busy.end(action);
-    emit busyChanged();
+    for (int a = 0; a < ActionCount; ++a) {
+        if (a != Dispute && m_busy[a])
+            return true;
+    }
+    return false;
 }
 
 // ---- loads ---------------------------------------------------------------
@@ -78,50 +68,43 @@ QCoro::Task<void> BusinessSubOrderDetailController::fetchDetail()
     const QString id = m_subOrderId;
     if (id.isEmpty())
         co_return;
-    const QPointer<BusinessSubOrderDetailController> self = this;
-    const SessionScope session;
-    const quint64 generation = ++m_detailGeneration;
-    begin(Detail);
+    // A later load takes the busy flag over; only its answer is applied.
+    TaskGuard guard = m_tasks.latest(m_detailLoads, m_busy[Detail]);
+    if (!guard)
+        co_return;
     bool loaded = false;
     try {
-        const ResultMap answer = co_await BusinessOrdersApi::getSubOrderDetail(id);
-        if (!self)
+        auto request = BusinessOrdersApi::getSubOrderDetail(id);
+        const ResultMap answer = co_await std::move(request);
+        if (!guard)
             co_return;
-        if (session.current() && generation == m_detailGeneration) {
-            if (isSuccess(answer)) {
-                const auto data = answer.find("data");
-                if (data != answer.end() && !data->is_null() && !data->is_object())
-                    throw std::runtime_error("data is not a map");
-                m_subOrder = dataOf(answer) ? toVariant(*dataOf(answer)).toMap() : QVariantMap();
-                m_loadError = m_subOrder.isEmpty() ? kCouldNotLoad : QString();
-                emit subOrderChanged();
-                loaded = true;
-            } else {
-                ToastHelper::showError(messageOr(answer, u"Failed to load details"_s));
-                if (m_subOrder.isEmpty()) {
-                    m_loadError = kCouldNotLoad;
-                    emit subOrderChanged();
-                }
-            }
-        }
-    } catch (const std::exception& e) {
-        if (!self)
-            co_return;
-        debugLog(kOwner + u": sub-order not loaded: "_s + errorText(e));
-        if (session.current() && generation == m_detailGeneration) {
-            ToastHelper::showError(u"An error occurred"_s);
+        if (isSuccess(answer)) {
+            const auto data = answer.find("data");
+            if (data != answer.end() && !data->is_null() && !data->is_object())
+                throw std::runtime_error("data is not a map");
+            m_subOrder = dataOf(answer) ? toVariant(*dataOf(answer)).toMap() : QVariantMap();
+            m_loadError = m_subOrder.isEmpty() ? kCouldNotLoad : QString();
+            emit subOrderChanged();
+            loaded = true;
+        } else {
+            ToastHelper::showError(messageOr(answer, u"Failed to load details"_s));
             if (m_subOrder.isEmpty()) {
                 m_loadError = kCouldNotLoad;
                 emit subOrderChanged();
             }
         }
-    }
-    if (loaded) {
-        co_await fetchTimeline();
-        if (!self)
+    } catch (const std::exception& e) {
+        if (!guard)
             co_return;
+        debugLog(kOwner + u": sub-order not loaded: "_s + errorText(e));
+        ToastHelper::showError(u"An error occurred"_s);
+        if (m_subOrder.isEmpty()) {
+            m_loadError = kCouldNotLoad;
+            emit subOrderChanged();
+        }
     }
-    end(Detail);
+    if (loaded)
+        co_await fetchTimeline();
 }
 
 QCoro::Task<void> BusinessSubOrderDetailController::fetchTimeline()
@@ -129,12 +112,13 @@ QCoro::Task<void> BusinessSubOrderDetailController::fetchTimeline()
     const QString id = m_subOrderId;
     if (id.isEmpty())
         co_return;
-    const QPointer<BusinessSubOrderDetailController> self = this;
-    const SessionScope session;
-    const quint64 generation = ++m_timelineGeneration;
+    TaskGuard guard = m_tasks.latest(m_timelineLoads);
+    if (!guard)
+        co_return;
     // Never raises: every failure gives the empty list.
-    const Json events = co_await BusinessOrdersApi::getSubOrderTimeline(id);
-    if (!self || !session.current() || generation != m_timelineGeneration)
+    auto request = BusinessOrdersApi::getSubOrderTimeline(id);
+    const Json events = co_await std::move(request);
+    if (!guard)
         co_return;
     m_timeline = events.is_array() ? toVariant(events).toList() : QVariantList();
     emit timelineChanged();
@@ -147,9 +131,9 @@ void BusinessSubOrderDetailController::reload()
 
 QCoro::Task<void> BusinessSubOrderDetailController::reloadAfterAction()
 {
-    const QPointer<BusinessSubOrderDetailController> self = this;
+    TaskGuard guard = m_tasks.start();
     co_await fetchDetail();
-    if (!self)
+    if (!guard)
         co_return;
     co_await fetchTimeline();
 }
@@ -163,34 +147,27 @@ QCoro::Task<void> BusinessSubOrderDetailController::runAction(Action action, QSt
         debugLog(kOwner + u": no id, nothing sent ("_s + texts.what + u")"_s);
         co_return;
     }
-    if (!begin(action))
+    TaskGuard guard = m_tasks.start(m_busy[action]);
+    if (!guard)
         co_return;
-    const QPointer<BusinessSubOrderDetailController> self = this;
-    const SessionScope session;
     try {
         auto request = call();
         const ResultMap answer = co_await std::move(request);
-        if (!self)
+        if (!guard)
             co_return;
-        if (session.current()) {
-            if (isSuccess(answer)) {
-                ToastHelper::showSuccess(texts.fixedSuccess ? texts.success : messageOr(answer, texts.success));
-                co_await reloadAfterAction();
-                if (!self)
-                    co_return;
-            } else {
-                ToastHelper::showError(messageOr(answer, texts.failure));
-            }
+        if (isSuccess(answer)) {
+            ToastHelper::showSuccess(texts.fixedSuccess ? texts.success : messageOr(answer, texts.success));
+            co_await reloadAfterAction();
+        } else {
+            ToastHelper::showError(messageOr(answer, texts.failure));
         }
     } catch (const std::exception& e) {
-        if (!self)
+        if (!guard)
             co_return;
         // Only what failed: the request's values (the PIN) are not logged.
         debugLog(kOwner + u": "_s + texts.what + u" failed: "_s + errorText(e));
-        if (session.current())
-            ToastHelper::showError(texts.error);
+        ToastHelper::showError(texts.error);
     }
-    end(action);
 }
 
 QCoro::Task<void> BusinessSubOrderDetailController::runRespondToExtension(bool accept)
@@ -223,19 +200,20 @@ QCoro::Task<void> BusinessSubOrderDetailController::runRespondToDispute(QString 
         debugLog(kOwner + u": no sub-order or dispute id, dispute page not opened"_s);
         co_return;
     }
-    if (!begin(Dispute))
+    TaskGuard guard = m_tasks.start(m_busy[Dispute]);
+    if (!guard)
         co_return;
-    const QPointer<BusinessSubOrderDetailController> self = this;
-    const SessionScope session;
     QVariantMap arguments;
     arguments.insert(u"dispute_id"_s, disputeId);
     arguments.insert(u"sub_order_id"_s, m_subOrderId);
     auto page = Navigator::instance()->push(u"/dispute-initiation"_s, arguments);
     const QVariant result = co_await std::move(page);
-    if (!self)
+    if (!guard)
         co_return;
-    end(Dispute);
-    if (!session.current() || result != QVariant(true))
+    guard.release();
+    // Accepted, or its answer lost (the dispute page said so): the record
+    // read again shows where the dispute stands.
+    if (result != QVariant(true) && result != QVariant(DisputeEvidenceController::kUnconfirmed))
         co_return;
     co_await reloadAfterAction();
 }
@@ -246,35 +224,31 @@ QCoro::Task<void> BusinessSubOrderDetailController::runChatWithCustomer(QString 
         debugLog(kOwner + u": no customer id, no chat started"_s);
         co_return;
     }
-    if (!begin(Chat))
+    TaskGuard guard = m_tasks.start(m_busy[Chat]);
+    if (!guard)
         co_return;
-    const QPointer<BusinessSubOrderDetailController> self = this;
-    const SessionScope session;
     try {
         // Nothing of the answer is logged.
         auto call = ChatApi::initiateConversation(std::nullopt, userId);
         const ResultMap answer = co_await std::move(call);
-        if (!self)
+        if (!guard)
             co_return;
-        if (session.current()) {
-            const Json* data = isSuccess(answer) ? dataOf(answer) : nullptr;
-            const QString conversationId = data ? SubOrderRecord::idText(toVariant(*data).toMap(), u"id"_s) : QString();
-            if (!conversationId.isEmpty()) {
-                Navigator::instance()->open(u"/chat-detail"_s, {{u"conversation_id"_s, conversationId},
-                                                                 {u"title"_s, customerName},
-                                                                 {u"is_business"_s, true}});
-            } else {
-                ToastHelper::showError(messageOr(answer, u"Failed to start chat"_s));
-            }
+        const Json* data = isSuccess(answer) ? dataOf(answer) : nullptr;
+        const QString conversationId = data ? SubOrderRecord::idText(toVariant(*data).toMap(), u"id"_s) : QString();
+        if (!conversationId.isEmpty()) {
+            guard.release();
+            Navigator::instance()->open(u"/chat-detail"_s, {{u"conversation_id"_s, conversationId},
+                                                             {u"title"_s, customerName},
+                                                             {u"is_business"_s, true}});
+        } else {
+            ToastHelper::showError(messageOr(answer, u"Failed to start chat"_s));
         }
     } catch (const std::exception& e) {
-        if (!self)
+        if (!guard)
             co_return;
         debugLog(kOwner + u": chat could not start: "_s + errorText(e));
-        if (session.current())
-            ToastHelper::showError(u"Failed to start chat. Check your connection and try again."_s);
+        ToastHelper::showError(u"Failed to start chat. Check your connection and try again."_s);
     }
-    end(Chat);
 }
 
 // ---- starters for the page ---------------------------------------------------

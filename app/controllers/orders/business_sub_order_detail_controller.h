@@ -15,10 +15,9 @@
 // meanwhile; the latest load wins. The PIN is never logged.
 
 #include "api/api_types.h"
-#include "controllers/orders/busy_counts.h"
 #include "core/lifecycle.h"
+#include "storage/task_guard.h"
 
-#include <QPointer>
 #include <QString>
 #include <QVariant>
 #include <QVariantList>
@@ -50,18 +49,19 @@ public:
     explicit BusinessSubOrderDetailController(QVariant arguments, QObject* parent = nullptr);
 
     void onInit() override;
+    void onClose() override { m_tasks.close(); }
 
     QString subOrderId() const { return m_subOrderId; }
     QVariantMap subOrder() const { return m_subOrder; }
     QVariantList timeline() const { return m_timeline; }
     QString loadError() const { return m_loadError; }
     bool isLoading() const;
-    bool isLoadingDetail() const { return m_busy.busy(Detail); }
-    bool isVerifyingPin() const { return m_busy.busy(Pin); }
-    bool isRespondingToExtension() const { return m_busy.busy(Extension); }
-    bool isEscalating() const { return m_busy.busy(Escalate); }
-    bool isStartingChat() const { return m_busy.busy(Chat); }
-    bool isOpeningDispute() const { return m_busy.busy(Dispute); }
+    bool isLoadingDetail() const { return m_busy[Detail]; }
+    bool isVerifyingPin() const { return m_busy[Pin]; }
+    bool isRespondingToExtension() const { return m_busy[Extension]; }
+    bool isEscalating() const { return m_busy[Escalate]; }
+    bool isStartingChat() const { return m_busy[Chat]; }
+    bool isOpeningDispute() const { return m_busy[Dispute]; }
 
     // The operations (awaitable for tests; the page calls the starters).
     QCoro::Task<void> fetchDetail();
@@ -80,7 +80,8 @@ public:
     Q_INVOKABLE bool submitPin(const QString& typed);
     Q_INVOKABLE void escalateDispute();
     // "Submit Evidence" and "Re-open Dispute": the dispute page for the
-    // active dispute; the sub-order is reloaded when evidence was accepted.
+    // active dispute; the sub-order is reloaded when evidence was accepted,
+    // or when its answer was lost (the page said it could not confirm it).
     Q_INVOKABLE void respondToDispute(const QString& disputeId);
     Q_INVOKABLE void chatWithCustomer(const QString& userId, const QString& customerName);
 
@@ -101,18 +102,23 @@ private:
     // messages, and the sub-order and timeline reloaded after success.
     QCoro::Task<void> runAction(Action action, QString id, std::function<QCoro::Task<ResultMap>()> call,
                                 ActionTexts texts);
-    bool begin(Action action);
-    void end(Action action);
     // After an accepted action: the sub-order, then the timeline.
     QCoro::Task<void> reloadAfterAction();
 
-    QPointer<BusinessSubOrderDetailController> m_self{this};
     std::optional<QVariant> m_givenArguments;
     QString m_subOrderId;
     QVariantMap m_subOrder;
     QVariantList m_timeline;
     QString m_loadError;
-    BusyCounts<ActionCount> m_busy;
-    quint64 m_detailGeneration = 0;
-    quint64 m_timelineGeneration = 0;
+    // One busy flag per action.
+    static_assert(ActionCount == 6);
+    BusyFlag m_busy[ActionCount] = {
+        {this, &BusinessSubOrderDetailController::busyChanged}, {this, &BusinessSubOrderDetailController::busyChanged},
+        {this, &BusinessSubOrderDetailController::busyChanged}, {this, &BusinessSubOrderDetailController::busyChanged},
+        {this, &BusinessSubOrderDetailController::busyChanged}, {this, &BusinessSubOrderDetailController::busyChanged},
+    };
+    // The latest load of the record and of the timeline wins.
+    LatestOf m_detailLoads;
+    LatestOf m_timelineLoads;
+    TaskScope m_tasks;
 };

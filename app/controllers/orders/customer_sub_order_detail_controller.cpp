@@ -6,6 +6,7 @@
 #include "api/disputes_api.h"
 #include "api/marketplace_api.h"
 #include "api/payments_api.h"
+#include "controllers/disputes/dispute_evidence_controller.h"
 #include "core/async.h"
 #include "core/log.h"
 #include "core/navigator.h"
@@ -95,26 +96,11 @@ void CustomerSubOrderDetailController::setSubOrder(const QVariantMap& subOrder)
 bool CustomerSubOrderDetailController::isLoading() const
 {
     // Opening a dispute leaves the page's busy state alone.
-    return m_busy.anyBut(Dispute);
-}
-
-bool CustomerSubOrderDetailController::begin(Action action)
-{
-    if (!m_busy.begin(action, action == Timeline))
-        return false;
-    emit busyChanged();
-    return true;
-}
-
-void CustomerSubOrderDetailController::end(Action action)
-{
-    m_busy.end(action);
-    emit busyChanged();
-}
-
-bool CustomerSubOrderDetailController::sessionCurrent(quint64 session) const
-{
-    return session == SessionManager::sessionGeneration();
+    for (int a = 0; a < ActionCount; ++a) {
+        if (a != Dispute && m_busy[a])
+            return true;
+    }
+    return false;
 }
 
 void CustomerSubOrderDetailController::notify(const QString& title, const QString& message, unsigned argb)
@@ -159,13 +145,14 @@ QCoro::Task<void> CustomerSubOrderDetailController::fetchDetail()
     const QString id = SubOrderRecord::id(m_subOrder);
     if (orderId.isEmpty() || id.isEmpty())
         co_return;
-    const QPointer<CustomerSubOrderDetailController> self = this;
-    const quint64 session = SessionManager::sessionGeneration();
-    const quint64 generation = ++m_detailGeneration;
+    TaskGuard guard = m_tasks.latest(m_detailLoads);
+    if (!guard)
+        co_return;
     bool found = false;
     try {
-        const ResultMap answer = co_await MarketplaceApi::getOrderDetail(orderId);
-        if (!self || !sessionCurrent(session) || generation != m_detailGeneration)
+        auto request = MarketplaceApi::getOrderDetail(orderId);
+        const ResultMap answer = co_await std::move(request);
+        if (!guard)
             co_return;
         m_detailError.clear();
         const Json* data = isSuccess(answer) ? dataOf(answer) : nullptr;
@@ -189,7 +176,7 @@ QCoro::Task<void> CustomerSubOrderDetailController::fetchDetail()
         }
         emit subOrderChanged();
     } catch (const std::exception& e) {
-        if (!self || !sessionCurrent(session) || generation != m_detailGeneration)
+        if (!guard)
             co_return;
         debugLog(u"Error fetching suborder detail: "_s + errorText(e));
         m_detailError = u"Could not refresh this order. Check your connection and try again."_s;
@@ -204,19 +191,16 @@ QCoro::Task<void> CustomerSubOrderDetailController::fetchTimeline()
     const QString id = SubOrderRecord::id(m_subOrder);
     if (id.isEmpty())
         co_return;
-    const QPointer<CustomerSubOrderDetailController> self = this;
-    const quint64 session = SessionManager::sessionGeneration();
-    const quint64 generation = ++m_timelineGeneration;
-    begin(Timeline);
-    // Never raises: every failure gives the empty list.
-    const Json events = co_await MarketplaceApi::getSubOrderTimeline(id);
-    if (!self)
+    TaskGuard guard = m_tasks.latest(m_timelineLoads, m_busy[Timeline]);
+    if (!guard)
         co_return;
-    if (sessionCurrent(session) && generation == m_timelineGeneration) {
-        m_timeline = events.is_array() ? toVariant(events).toList() : QVariantList();
-        emit timelineChanged();
-    }
-    end(Timeline);
+    // Never raises: every failure gives the empty list.
+    auto request = MarketplaceApi::getSubOrderTimeline(id);
+    const Json events = co_await std::move(request);
+    if (!guard)
+        co_return;
+    m_timeline = events.is_array() ? toVariant(events).toList() : QVariantList();
+    emit timelineChanged();
 }
 
 void CustomerSubOrderDetailController::reload()
@@ -235,26 +219,26 @@ QCoro::Task<void> CustomerSubOrderDetailController::runConfirmReceipt()
         co_return;
     }
     // One dialog at a time, and no second request while one is sent.
-    if (m_asking || m_busy.busy(Confirm))
+    if (m_asking || m_busy[Confirm])
         co_return;
-    const QPointer<CustomerSubOrderDetailController> self = this;
-    const quint64 session = SessionManager::sessionGeneration();
+    TaskGuard asking = m_tasks.start();
     m_asking = true;
-    const QVariant confirmed = co_await ask(QUrl(u"qrc:/activities/orders/ConfirmReceiptDialog.qml"_s));
-    if (!self)
+    auto dialog = ask(QUrl(u"qrc:/activities/orders/ConfirmReceiptDialog.qml"_s));
+    const QVariant confirmed = co_await std::move(dialog);
+    if (!asking.ownerAlive())
         co_return;
     m_asking = false;
-    if (!sessionCurrent(session) || confirmed != QVariant(true))
+    if (!asking || confirmed != QVariant(true))
         co_return;
-    if (!begin(Confirm))
+    TaskGuard guard = m_tasks.start(m_busy[Confirm]);
+    if (!guard)
         co_return;
     try {
-        const ResultMap answer = co_await MarketplaceApi::confirmSubOrderReceipt(id);
-        if (!self)
+        auto request = MarketplaceApi::confirmSubOrderReceipt(id);
+        const ResultMap answer = co_await std::move(request);
+        if (!guard)
             co_return;
-        end(Confirm);
-        if (!sessionCurrent(session))
-            co_return;
+        guard.release();
         if (isSuccess(answer)) {
             if (SubOrderRecord::id(m_subOrder) == id)
                 setSubOrder(SubOrderRecord::afterReceiptConfirmed(m_subOrder));
@@ -264,11 +248,9 @@ QCoro::Task<void> CustomerSubOrderDetailController::runConfirmReceipt()
             notify(u"Error"_s, messageOr(answer, u"Failed to confirm receipt."_s), kRed);
         }
     } catch (const std::exception& e) {
-        if (!self)
+        if (!guard)
             co_return;
-        end(Confirm);
-        if (!sessionCurrent(session))
-            co_return;
+        guard.release();
         debugLog(kOwner + u": receipt confirmation failed: "_s + errorText(e));
         notify(u"Error"_s, u"Could not confirm receipt. Check your connection and try again."_s, kRed);
     }
@@ -283,39 +265,29 @@ QCoro::Task<void> CustomerSubOrderDetailController::runPayOrder()
         debugLog(kOwner + u": no order id, nothing paid"_s);
         co_return;
     }
-    if (!begin(Pay))
+    TaskGuard guard = m_tasks.start(m_busy[Pay]);
+    if (!guard)
         co_return;
-    const QPointer<CustomerSubOrderDetailController> self = this;
-    const quint64 session = SessionManager::sessionGeneration();
     try {
-        const Json answer = co_await PaymentsApi::payExistingOrder(orderId);
-        if (!self)
+        auto request = PaymentsApi::payExistingOrder(orderId);
+        const Json answer = co_await std::move(request);
+        if (!guard)
             co_return;
-        if (!sessionCurrent(session)) {
-            end(Pay);
-            co_return;
-        }
         const Json* data = isSuccess(answer) ? dataOf(answer) : nullptr;
         const auto link = data ? data->find("payment_link") : Json::const_iterator();
         if (data && link != data->end() && !link->is_null()) {
             if (!link->is_string())
                 throw ApiError(ApiError::TypeError, u"Invalid payment link"_s);
-            const std::optional<QString> transactionId = co_await PaymentWebviewActivity::push(
-                QString::fromStdString(link->get<std::string>()), u"Complete Order Payment"_s, u"/checkout/verify"_s);
-            if (!self)
+            auto page = PaymentWebviewActivity::push(QString::fromStdString(link->get<std::string>()),
+                                                     u"Complete Order Payment"_s, u"/checkout/verify"_s);
+            const std::optional<QString> transactionId = co_await std::move(page);
+            if (!guard)
                 co_return;
-            if (!sessionCurrent(session)) {
-                end(Pay);
-                co_return;
-            }
             if (transactionId && !transactionId->isEmpty()) {
-                const ResultMap verification = co_await MarketplaceApi::verifyCheckout(*transactionId);
-                if (!self)
+                auto verify = MarketplaceApi::verifyCheckout(*transactionId);
+                const ResultMap verification = co_await std::move(verify);
+                if (!guard)
                     co_return;
-                if (!sessionCurrent(session)) {
-                    end(Pay);
-                    co_return;
-                }
                 // The customer is told how the verification went.
                 if (isSuccess(verification))
                     notify(u"Success"_s, messageOr(verification, u"Payment verified."_s), kGreen);
@@ -330,13 +302,9 @@ QCoro::Task<void> CustomerSubOrderDetailController::runPayOrder()
             notify(u"Payment Error"_s, messageOr(answer, u"Failed to initialize payment"_s), kRed);
         }
     } catch (const std::exception& e) {
-        if (!self)
-            co_return;
-        if (sessionCurrent(session))
+        if (guard)
             notify(u"Error"_s, u"An error occurred initializing payment: "_s + errorText(e), kRed);
     }
-    if (self)
-        end(Pay);
 }
 
 // ---- delivery extension ----------------------------------------------------
@@ -348,26 +316,26 @@ QCoro::Task<void> CustomerSubOrderDetailController::runRequestExtension()
         debugLog(kOwner + u": no sub-order id, no extension requested"_s);
         co_return;
     }
-    if (m_asking || m_busy.busy(Extension))
+    if (m_asking || m_busy[Extension])
         co_return;
-    const QPointer<CustomerSubOrderDetailController> self = this;
-    const quint64 session = SessionManager::sessionGeneration();
+    TaskGuard asking = m_tasks.start();
     m_asking = true;
-    const QVariant days = co_await ask(QUrl(u"qrc:/activities/orders/ExtendDeliveryDialog.qml"_s));
-    if (!self)
+    auto dialog = ask(QUrl(u"qrc:/activities/orders/ExtendDeliveryDialog.qml"_s));
+    const QVariant days = co_await std::move(dialog);
+    if (!asking.ownerAlive())
         co_return;
     m_asking = false;
-    if (!sessionCurrent(session) || days.typeId() != QMetaType::Int)
+    if (!asking || days.typeId() != QMetaType::Int)
         co_return;
-    if (!begin(Extension))
+    TaskGuard guard = m_tasks.start(m_busy[Extension]);
+    if (!guard)
         co_return;
     try {
-        const ResultMap answer = co_await MarketplaceApi::requestDeliveryExtension(id, days.toInt());
-        if (!self)
+        auto request = MarketplaceApi::requestDeliveryExtension(id, days.toInt());
+        const ResultMap answer = co_await std::move(request);
+        if (!guard)
             co_return;
-        end(Extension);
-        if (!sessionCurrent(session))
-            co_return;
+        guard.release();
         if (isSuccess(answer)) {
             if (SubOrderRecord::id(m_subOrder) == id)
                 setSubOrder(SubOrderRecord::afterExtensionRequested(m_subOrder, days.toInt()));
@@ -377,13 +345,20 @@ QCoro::Task<void> CustomerSubOrderDetailController::runRequestExtension()
             notify(u"Error"_s, messageOr(answer, u"Failed to request extension."_s), kRed);
         }
     } catch (const std::exception& e) {
-        if (!self)
+        if (!guard)
             co_return;
-        end(Extension);
-        if (!sessionCurrent(session))
-            co_return;
+        guard.release();
         debugLog(kOwner + u": extension request failed: "_s + errorText(e));
-        notify(u"Error"_s, u"Could not request the extension. Check your connection and try again."_s, kRed);
+        const auto* apiError = dynamic_cast<const ApiError*>(&e);
+        if (apiError && !apiError->outcomeUnknown()) {
+            notify(u"Error"_s, u"Could not request the extension. Check your connection and try again."_s, kRed);
+            co_return;
+        }
+        // The request may have been made: the record read again shows
+        // whether it was, and nothing is sent again by itself.
+        notify(u"Error"_s, u"Could not confirm the extension request. Check the order before trying again."_s, kRed);
+        startDetached(fetchDetail(), kOwner);
+        startDetached(fetchTimeline(), kOwner);
     }
 }
 
@@ -397,29 +372,33 @@ QCoro::Task<void> CustomerSubOrderDetailController::openDisputePage(bool evidenc
         debugLog(kOwner + u": no sub-order or dispute id, dispute page not opened"_s);
         co_return;
     }
-    if (!begin(Dispute))
+    TaskGuard guard = m_tasks.start(m_busy[Dispute]);
+    if (!guard)
         co_return;
-    const QPointer<CustomerSubOrderDetailController> self = this;
-    const quint64 session = SessionManager::sessionGeneration();
     QVariantMap arguments{{u"sub_order_id"_s, id}, {u"default_currency"_s, m_defaultCurrency}};
     if (evidence)
         arguments.insert(u"dispute_id"_s, disputeId);
-    const QVariant result = co_await Navigator::instance()->push(u"/dispute-initiation"_s, arguments);
-    if (!self)
+    auto page = Navigator::instance()->push(u"/dispute-initiation"_s, arguments);
+    const QVariant result = co_await std::move(page);
+    if (!guard)
         co_return;
-    end(Dispute);
-    if (!sessionCurrent(session) || result != QVariant(true))
-        co_return;
-    if (evidence) {
-        startDetached(fetchDetail(), kOwner);
-        startDetached(fetchTimeline(), kOwner);
+    guard.release();
+    // A dispute or evidence whose answer was lost: the page said so; the
+    // record read again shows whether it was taken.
+    if (evidence || result == QVariant(DisputeEvidenceController::kUnconfirmed)) {
+        if (result == QVariant(true) || result == QVariant(DisputeEvidenceController::kUnconfirmed)) {
+            startDetached(fetchDetail(), kOwner);
+            startDetached(fetchTimeline(), kOwner);
+        }
         co_return;
     }
+    if (result != QVariant(true))
+        co_return;
     co_await fetchDetail();
-    if (!self)
+    if (!guard)
         co_return;
     co_await fetchTimeline();
-    if (!self || !sessionCurrent(session))
+    if (!guard)
         co_return;
     notify(u"Dispute Opened"_s, u"Your dispute has been initiated and is now being processed."_s, kGreen);
 }
@@ -441,35 +420,29 @@ QCoro::Task<void> CustomerSubOrderDetailController::runEscalateDispute()
         debugLog(kOwner + u": no dispute id, nothing escalated"_s);
         co_return;
     }
-    if (!begin(Escalate))
+    TaskGuard guard = m_tasks.start(m_busy[Escalate]);
+    if (!guard)
         co_return;
-    const QPointer<CustomerSubOrderDetailController> self = this;
-    const quint64 session = SessionManager::sessionGeneration();
     try {
-        const ResultMap answer = co_await DisputesApi::escalateDispute(disputeId);
-        if (!self)
+        auto request = DisputesApi::escalateDispute(disputeId);
+        const ResultMap answer = co_await std::move(request);
+        if (!guard)
             co_return;
-        if (sessionCurrent(session)) {
-            if (isSuccess(answer)) {
-                notify(u"Success"_s, u"Dispute escalated to human support."_s, kGreen);
-                co_await fetchDetail();
-                if (!self)
-                    co_return;
-                co_await fetchTimeline();
-                if (!self)
-                    co_return;
-            } else {
-                notify(u"Error"_s, messageOr(answer, u"Failed to escalate."_s), kRed);
-            }
+        if (isSuccess(answer)) {
+            notify(u"Success"_s, u"Dispute escalated to human support."_s, kGreen);
+            co_await fetchDetail();
+            if (!guard)
+                co_return;
+            co_await fetchTimeline();
+        } else {
+            notify(u"Error"_s, messageOr(answer, u"Failed to escalate."_s), kRed);
         }
     } catch (const std::exception& e) {
-        if (!self)
+        if (!guard)
             co_return;
         debugLog(kOwner + u": escalation failed: "_s + errorText(e));
-        if (sessionCurrent(session))
-            notify(u"Error"_s, u"An error occurred during escalation."_s, kRed);
+        notify(u"Error"_s, u"An error occurred during escalation."_s, kRed);
     }
-    end(Escalate);
 }
 
 // ---- chat ------------------------------------------------------------------
@@ -481,20 +454,16 @@ QCoro::Task<void> CustomerSubOrderDetailController::runChatWithBusiness()
         notify(u"Error"_s, u"Business information not available."_s, kDefault);
         co_return;
     }
-    if (!begin(Chat))
+    TaskGuard guard = m_tasks.start(m_busy[Chat]);
+    if (!guard)
         co_return;
-    const QPointer<CustomerSubOrderDetailController> self = this;
-    const quint64 session = SessionManager::sessionGeneration();
     const QString title = SubOrderRecord::text(m_subOrder, u"business_name"_s, u"Store"_s);
     bool opened = false;
     try {
-        const ResultMap answer = co_await ChatApi::initiateConversation(businessId);
-        if (!self)
+        auto request = ChatApi::initiateConversation(businessId);
+        const ResultMap answer = co_await std::move(request);
+        if (!guard)
             co_return;
-        if (!sessionCurrent(session)) {
-            end(Chat);
-            co_return;
-        }
         const Json* data = isSuccess(answer) ? dataOf(answer) : nullptr;
         const QString conversationId = data ? SubOrderRecord::idText(toVariant(*data).toMap(), u"id"_s) : QString();
         if (!conversationId.isEmpty()) {
@@ -504,12 +473,12 @@ QCoro::Task<void> CustomerSubOrderDetailController::runChatWithBusiness()
             opened = true;
         }
     } catch (const std::exception& e) {
-        if (!self)
+        if (!guard)
             co_return;
         debugLog(kOwner + u": chat could not start: "_s + errorText(e));
     }
-    end(Chat);
-    if (!opened && sessionCurrent(session))
+    guard.release();
+    if (!opened)
         notify(u"Error"_s, u"Failed to start chat"_s, kDefault);
 }
 
@@ -522,37 +491,31 @@ QCoro::Task<void> CustomerSubOrderDetailController::runSubmitReview(QString list
         debugLog(kOwner + u": review without its sub-order, listing or rating not sent"_s);
         co_return;
     }
-    if (!begin(Review))
+    TaskGuard guard = m_tasks.start(m_busy[Review]);
+    if (!guard)
         co_return;
-    const QPointer<CustomerSubOrderDetailController> self = this;
-    const quint64 session = SessionManager::sessionGeneration();
     try {
-        const ResultMap answer = co_await MarketplaceApi::submitListingReview(id, listingId, rating, comment.trimmed());
-        if (!self)
+        auto request = MarketplaceApi::submitListingReview(id, listingId, rating, comment.trimmed());
+        const ResultMap answer = co_await std::move(request);
+        if (!guard)
             co_return;
-        if (sessionCurrent(session)) {
-            if (isSuccess(answer)) {
-                notify(u"Success"_s, u"Review submitted successfully!"_s, kGreen);
-                if (SubOrderRecord::id(m_subOrder) == id)
-                    setSubOrder(SubOrderRecord::afterReview(m_subOrder, listingId));
-                co_await fetchDetail();
-                if (!self)
-                    co_return;
-                co_await fetchTimeline();
-                if (!self)
-                    co_return;
-            } else {
-                notify(u"Error"_s, messageOr(answer, u"Failed to submit review."_s), kRed);
-            }
+        if (isSuccess(answer)) {
+            notify(u"Success"_s, u"Review submitted successfully!"_s, kGreen);
+            if (SubOrderRecord::id(m_subOrder) == id)
+                setSubOrder(SubOrderRecord::afterReview(m_subOrder, listingId));
+            co_await fetchDetail();
+            if (!guard)
+                co_return;
+            co_await fetchTimeline();
+        } else {
+            notify(u"Error"_s, messageOr(answer, u"Failed to submit review."_s), kRed);
         }
     } catch (const std::exception& e) {
-        if (!self)
+        if (!guard)
             co_return;
         debugLog(kOwner + u": review failed: "_s + errorText(e));
-        if (sessionCurrent(session))
-            notify(u"Error"_s, u"An error occurred while submitting review."_s, kRed);
+        notify(u"Error"_s, u"An error occurred while submitting review."_s, kRed);
     }
-    end(Review);
 }
 
 // ---- starters for the page ---------------------------------------------------

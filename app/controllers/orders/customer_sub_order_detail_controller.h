@@ -9,12 +9,15 @@
 // nothing); `isLoading` is true while any of them, or a timeline load, runs.
 // An action whose id is missing sends nothing. Every answer is dropped when
 // the page has gone (the controller is deleted with its route) or the
-// session has ended meanwhile; the latest timeline answer wins. Results are
+// session has ended meanwhile; the latest timeline and record answers win.
+// An extension request or a dispute whose answer is lost after sending may
+// have been made: the page says it could not be confirmed and reads the
+// record again, which then shows whether it was. Results are
 // told at the top of the window for 3 seconds: green for success, red for
 // failure, orange for invalid input.
 
-#include "controllers/orders/busy_counts.h"
 #include "core/lifecycle.h"
+#include "storage/task_guard.h"
 
 #include <QPointer>
 #include <QUrl>
@@ -72,19 +75,20 @@ public:
     explicit CustomerSubOrderDetailController(QVariant arguments, QObject* parent = nullptr);
 
     void onInit() override;
+    void onClose() override { m_tasks.close(); }
 
     QVariantMap subOrder() const { return m_subOrder; }
     QString defaultCurrency() const { return m_defaultCurrency; }
     QVariantList timeline() const { return m_timeline; }
     bool isLoading() const;
-    bool isLoadingTimeline() const { return m_busy.busy(Timeline); }
-    bool isConfirming() const { return m_busy.busy(Confirm); }
-    bool isPaying() const { return m_busy.busy(Pay); }
-    bool isRequestingExtension() const { return m_busy.busy(Extension); }
-    bool isEscalating() const { return m_busy.busy(Escalate); }
-    bool isStartingChat() const { return m_busy.busy(Chat); }
-    bool isSubmittingReview() const { return m_busy.busy(Review); }
-    bool isOpeningDispute() const { return m_busy.busy(Dispute); }
+    bool isLoadingTimeline() const { return m_busy[Timeline]; }
+    bool isConfirming() const { return m_busy[Confirm]; }
+    bool isPaying() const { return m_busy[Pay]; }
+    bool isRequestingExtension() const { return m_busy[Extension]; }
+    bool isEscalating() const { return m_busy[Escalate]; }
+    bool isStartingChat() const { return m_busy[Chat]; }
+    bool isSubmittingReview() const { return m_busy[Review]; }
+    bool isOpeningDispute() const { return m_busy[Dispute]; }
     bool hasArguments() const { return m_hasArguments; }
     QString detailError() const { return m_detailError; }
 
@@ -119,25 +123,29 @@ signals:
 private:
     void readArguments(const QVariant& arguments);
     void setSubOrder(const QVariantMap& subOrder);
-    // Marks `action` busy; false (and nothing marked) when it runs already.
-    bool begin(Action action);
-    void end(Action action);
-    bool sessionCurrent(quint64 session) const;
     // Shows the dialog `component` and waits for its answer (invalid when
     // it closed without one, or when there is no window).
     static QCoro::Task<QVariant> ask(QUrl component, QVariantMap properties = {});
     QCoro::Task<void> openDisputePage(bool evidence);
     static void notify(const QString& title, const QString& message, unsigned argb);
 
-    QPointer<CustomerSubOrderDetailController> m_self{this};
     std::optional<QVariant> m_givenArguments;
     bool m_hasArguments = false;
     QVariantMap m_subOrder;
     QString m_defaultCurrency;
     QVariantList m_timeline;
     QString m_detailError;
-    BusyCounts<ActionCount> m_busy;
     bool m_asking = false;   // a confirmation or extension dialog is open
-    quint64 m_timelineGeneration = 0;
-    quint64 m_detailGeneration = 0;
+    // One busy flag per action.
+    static_assert(ActionCount == 8);
+    BusyFlag m_busy[ActionCount] = {
+        {this, &CustomerSubOrderDetailController::busyChanged}, {this, &CustomerSubOrderDetailController::busyChanged},
+        {this, &CustomerSubOrderDetailController::busyChanged}, {this, &CustomerSubOrderDetailController::busyChanged},
+        {this, &CustomerSubOrderDetailController::busyChanged}, {this, &CustomerSubOrderDetailController::busyChanged},
+        {this, &CustomerSubOrderDetailController::busyChanged}, {this, &CustomerSubOrderDetailController::busyChanged},
+    };
+    // The latest load of the timeline and of the record wins.
+    LatestOf m_timelineLoads;
+    LatestOf m_detailLoads;
+    TaskScope m_tasks;
 };

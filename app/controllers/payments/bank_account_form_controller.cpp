@@ -1,7 +1,6 @@
 #include "controllers/payments/bank_account_form_controller.h"
 
 #include <QJSValue>
-#include <QPointer>
 
 #include "api/payments_api.h"
 #include "controllers/business/geo_picker_items.h"
@@ -116,7 +115,7 @@ void BankAccountFormController::start(QObject* payments, const QVariant& existin
 
 void BankAccountFormController::close()
 {
-    m_closed = true;
+    m_tasks.close();
 }
 
 int BankAccountFormController::selectedCountryIndex() const
@@ -181,8 +180,9 @@ QVariantList BankAccountFormController::bankEntries(const Json& answer)
 
 QCoro::Task<void> BankAccountFormController::loadCountries()
 {
-    QPointer<BankAccountFormController> self(this);
-    const SessionScope scope;
+    TaskGuard guard = m_tasks.start();
+    if (!guard)
+        co_return;
     std::optional<Json> answer;
     try {
         answer = co_await PaymentsApi::getSupportedTransferCountries(m_currency);
@@ -190,7 +190,7 @@ QCoro::Task<void> BankAccountFormController::loadCountries()
         debugLog(u"BankAccountFormController: the supported countries could not be loaded: "_s
                  + QString::fromUtf8(e.what()));
     }
-    if (!self || !alive(scope))
+    if (!guard)
         co_return;
     m_loadingCountries = false;
     emit loadingChanged();
@@ -225,7 +225,7 @@ QCoro::Task<void> BankAccountFormController::loadCountries()
 
 void BankAccountFormController::chooseCountry(const QString& code)
 {
-    if (m_closed || code.isEmpty() || code == m_country)
+    if (m_tasks.isClosed() || code.isEmpty() || code == m_country)
         return;
     m_country = code;
     m_bankCode.clear();
@@ -240,9 +240,10 @@ void BankAccountFormController::chooseCountry(const QString& code)
 
 QCoro::Task<void> BankAccountFormController::loadBanks(QString country)
 {
-    QPointer<BankAccountFormController> self(this);
-    const SessionScope scope;
-    const quint64 generation = ++m_bankGeneration;
+    // Only the latest list counts: an earlier country's answer is dropped.
+    TaskGuard guard = m_tasks.latest(m_bankLoads);
+    if (!guard)
+        co_return;
     std::optional<Json> answer;
     try {
         answer = co_await PaymentsApi::getSupportedBanks(country);
@@ -250,8 +251,7 @@ QCoro::Task<void> BankAccountFormController::loadBanks(QString country)
         debugLog(u"BankAccountFormController: the banks of a country could not be loaded: "_s
                  + QString::fromUtf8(e.what()));
     }
-    // Only the latest list counts: an earlier country's answer is dropped.
-    if (!self || !alive(scope) || generation != m_bankGeneration)
+    if (!guard)
         co_return;
     const bool listed = answer && (answer->is_array() || (answer->is_object() && answer->contains("data")
                                                              && (*answer)["data"].is_array()));
@@ -273,7 +273,7 @@ QCoro::Task<void> BankAccountFormController::loadBanks(QString country)
 
 void BankAccountFormController::chooseBank(const QString& code)
 {
-    if (m_closed || code.isEmpty())
+    if (m_tasks.isClosed() || code.isEmpty())
         return;
     m_bankCode = code;
     for (const QVariant& entry : std::as_const(m_banks)) {
@@ -289,7 +289,7 @@ void BankAccountFormController::chooseBank(const QString& code)
 
 void BankAccountFormController::maybeResolve()
 {
-    if (m_closed || m_resolving || m_accountNumber.size() < kResolveMinLength || m_bankCode.isEmpty()
+    if (m_tasks.isClosed() || m_resolving || m_accountNumber.size() < kResolveMinLength || m_bankCode.isEmpty()
         || m_country != u"NG"_s)
         return;
     startDetached(resolve(), u"BankAccountFormController"_s);
@@ -297,12 +297,11 @@ void BankAccountFormController::maybeResolve()
 
 QCoro::Task<void> BankAccountFormController::resolve()
 {
-    QPointer<BankAccountFormController> self(this);
-    const SessionScope scope;
+    TaskGuard guard = m_tasks.start(m_resolving);
+    if (!guard)
+        co_return;
     const QString number = m_accountNumber;
     const QString bankCode = m_bankCode;
-    m_resolving = true;
-    emit loadingChanged();
     std::optional<Json> answer;
     try {
         answer = co_await PaymentsApi::resolveBank(number, bankCode);
@@ -310,12 +309,9 @@ QCoro::Task<void> BankAccountFormController::resolve()
         debugLog(u"BankAccountFormController: the account name could not be resolved: "_s
                  + QString::fromUtf8(e.what()));
     }
-    if (!self)
+    if (!guard)
         co_return;
-    m_resolving = false;
-    emit loadingChanged();
-    if (!alive(scope))
-        co_return;
+    guard.release();
     if (number != m_accountNumber || bankCode != m_bankCode || m_country != u"NG"_s) {
         // The details changed meanwhile: the name found belongs to others.
         // Look up the ones now typed.
@@ -361,7 +357,7 @@ Json BankAccountFormController::body() const
 
 void BankAccountFormController::send()
 {
-    if (m_closed || m_saving)
+    if (m_tasks.isClosed() || m_saving)
         return;
     if (m_accountNumber.trimmed().isEmpty() || m_accountHolder.trimmed().isEmpty()) {
         ToastHelper::showError(u"Please enter account number and name"_s);
@@ -372,33 +368,40 @@ void BankAccountFormController::send()
 
 QCoro::Task<void> BankAccountFormController::submit()
 {
-    QPointer<BankAccountFormController> self(this);
-    const SessionScope scope;
-    m_saving = true;
-    emit loadingChanged();
+    TaskGuard guard = m_tasks.start(m_saving);
+    if (!guard)
+        co_return;
     const bool modify = isModify();
-    std::optional<Json> answer;
+    ActionOutcome outcome;
     try {
         const auto& operation = modify ? m_ops.modifyBank : m_ops.addBank;
-        if (operation)
-            answer = co_await operation(body());
-        else
+        if (operation) {
+            auto request = operation(body());
+            outcome = co_await std::move(request);
+        } else {
             ToastHelper::showError(u"Error"_s);
+        }
     } catch (const std::exception& e) {
         debugLog(u"BankAccountFormController: the details could not be sent: "_s + QString::fromUtf8(e.what()));
     }
-    if (!self)
+    if (!guard)
         co_return;
-    m_saving = false;
-    emit loadingChanged();
-    if (!answer || !alive(scope))
+    guard.release();
+    if (outcome.kind == ActionOutcome::Unknown) {
+        // The details may have been taken: this sheet sends them no more.
+        m_tasks.close();
+        emit unconfirmed();
         co_return;
+    }
+    if (!outcome.succeeded())
+        co_return;
+    const Json& answer = outcome.answer;
     std::optional<QString> id;
-    const auto data = answer->is_object() ? answer->find("data") : answer->end();
-    if (data != answer->end() && data->is_object())
+    const auto data = answer.is_object() ? answer.find("data") : answer.end();
+    if (data != answer.end() && data->is_object())
         id = firstPresent(*data, {"bank_account_id", "id"});
     if (!id)
-        id = firstPresent(*answer, {"bank_account_id", "id"});
+        id = firstPresent(answer, {"bank_account_id", "id"});
     if (!id && m_existing)
         id = firstPresent(*m_existing, {"id"});
     // The accounts are loaded again whatever becomes of the sheet.

@@ -22,7 +22,7 @@
 
 #include "api/api_types.h"
 #include "controllers/payments/bank_sheet_operations.h"
-#include "storage/session_scope.h"
+#include "storage/task_guard.h"
 
 class BankAccountFormController : public QObject {
     Q_OBJECT
@@ -131,6 +131,10 @@ signals:
     // the accounts are loaded again and, when `bankAccountId` is not empty,
     // the verify sheet follows.
     void accepted(const QString& bankAccountId);
+    // The answer was lost after sending: the backend may have taken the
+    // details. The page has said so and shows the accounts read again; the
+    // sheet closes rather than offer the same details again.
+    void unconfirmed();
 
 private:
     QCoro::Task<void> loadCountries();
@@ -138,7 +142,6 @@ private:
     QCoro::Task<void> resolve();
     QCoro::Task<void> submit();
     void maybeResolve();
-    bool alive(const SessionScope& scope) const { return !m_closed && scope.current(); }
 
     BankSheetOperations m_ops;
     std::optional<Json> m_existing;
@@ -155,9 +158,10 @@ private:
     QVariantList m_banks;
     bool m_loadingCountries = true;
     bool m_loadingBanks = false;
-    bool m_resolving = false;
-    bool m_saving = false;
-    bool m_closed = false;
     bool m_started = false;
-    quint64 m_bankGeneration = 0;
+    BusyFlag m_resolving{this, &BankAccountFormController::loadingChanged};
+    BusyFlag m_saving{this, &BankAccountFormController::loadingChanged};
+    // Of overlapping bank list loads only the latest counts.
+    LatestOf m_bankLoads;
+    TaskScope m_tasks;
 };

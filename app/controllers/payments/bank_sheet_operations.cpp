@@ -14,24 +14,20 @@ std::function<BankSheetOperations(QObject*)>& override()
 
 // Each operation holds the controller weakly: a controller gone (its route
 // left) answers as a failure.
-QCoro::Task<std::optional<Json>> save(QPointer<PaymentsController> payments, Json body, bool modify)
+QCoro::Task<ActionOutcome> save(QPointer<PaymentsController> payments, Json body, bool modify)
 {
     if (!payments)
-        co_return std::nullopt;
-    QVariantMap map = toVariant(body).toMap();
-    // (No co_await inside a conditional expression: GCC 12 miscompiles it.)
-    auto request = modify ? payments->modifyBank(std::move(map)) : payments->addBank(std::move(map));
-    const std::optional<QVariantMap> answer = co_await std::move(request);
-    if (!answer)
-        co_return std::nullopt;
-    co_return fromVariant(*answer);
+        co_return ActionOutcome{};
+    auto request = payments->saveBank(toVariant(body).toMap(), modify);
+    co_return co_await std::move(request);
 }
 
-QCoro::Task<bool> verify(QPointer<PaymentsController> payments, QString bankAccountId, QString otp)
+QCoro::Task<ActionOutcome> verify(QPointer<PaymentsController> payments, QString bankAccountId, QString otp)
 {
     if (!payments)
-        co_return false;
-    co_return co_await payments->verifyBank(std::move(bankAccountId), std::move(otp));
+        co_return ActionOutcome{};
+    auto request = payments->verifyBankOutcome(std::move(bankAccountId), std::move(otp));
+    co_return co_await std::move(request);
 }
 
 QCoro::Task<void> reload(QPointer<PaymentsController> payments)

@@ -11,13 +11,16 @@
 #include <qcoro/qcorotask.h>
 
 #include "api/api_types.h"
+#include "controllers/guarded_action.h"
 
 struct BankSheetOperations {
-    // The backend's answer when it accepted the details, none otherwise.
-    std::function<QCoro::Task<std::optional<Json>>(Json body)> addBank;
-    std::function<QCoro::Task<std::optional<Json>>(Json body)> modifyBank;
-    // True when the account was verified.
-    std::function<QCoro::Task<bool>(QString bankAccountId, QString otp)> verifyBank;
+    // How the request ended, with the backend's answer when one came.
+    // Unknown: the answer was lost after sending (the accounts have been
+    // read again, and the sheet closes rather than offer it again).
+    std::function<QCoro::Task<ActionOutcome>(Json body)> addBank;
+    std::function<QCoro::Task<ActionOutcome>(Json body)> modifyBank;
+    // Succeeded when the account was verified.
+    std::function<QCoro::Task<ActionOutcome>(QString bankAccountId, QString otp)> verifyBank;
     // Loads every account of the business again.
     std::function<QCoro::Task<void>()> reloadBanks;
 

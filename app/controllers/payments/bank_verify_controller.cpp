@@ -1,8 +1,5 @@
 #include "controllers/payments/bank_verify_controller.h"
 
-#include <QPointer>
-
-#include "storage/session_scope.h"
 #include "core/async.h"
 #include "core/log.h"
 #include "core/toast_helper.h"
@@ -21,12 +18,12 @@ void BankVerifyController::start(QObject* payments, const QString& bankAccountId
 
 void BankVerifyController::close()
 {
-    m_closed = true;
+    m_tasks.close();
 }
 
 void BankVerifyController::verify(const QString& code)
 {
-    if (m_closed || m_verifying)
+    if (m_tasks.isClosed() || m_verifying)
         return;
     const QString otp = code.trimmed();
     if (otp.isEmpty()) {
@@ -38,23 +35,28 @@ void BankVerifyController::verify(const QString& code)
 
 QCoro::Task<void> BankVerifyController::run(QString code)
 {
-    QPointer<BankVerifyController> self(this);
-    const SessionScope scope;
-    m_verifying = true;
-    emit isVerifyingChanged();
-    bool ok = false;
+    TaskGuard guard = m_tasks.start(m_verifying);
+    if (!guard)
+        co_return;
+    ActionOutcome outcome;
     try {
-        if (m_ops.verifyBank)
-            ok = co_await m_ops.verifyBank(m_bankAccountId, code);
-        else
+        if (m_ops.verifyBank) {
+            auto request = m_ops.verifyBank(m_bankAccountId, code);
+            outcome = co_await std::move(request);
+        } else {
             ToastHelper::showError(u"Error"_s);
+        }
     } catch (const std::exception& e) {
         debugLog(u"BankVerifyController: the code could not be sent: "_s + QString::fromUtf8(e.what()));
     }
-    if (!self)
+    if (!guard)
         co_return;
-    m_verifying = false;
-    emit isVerifyingChanged();
-    if (ok && !m_closed && scope.current())
+    guard.release();
+    if (outcome.succeeded())
         emit verified();
+    else if (outcome.kind == ActionOutcome::Unknown) {
+        // The code may have been taken: this sheet sends no more.
+        m_tasks.close();
+        emit unconfirmed();
+    }
 }

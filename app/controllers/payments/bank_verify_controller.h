@@ -12,6 +12,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "controllers/payments/bank_sheet_operations.h"
+#include "storage/task_guard.h"
 
 class BankVerifyController : public QObject {
     Q_OBJECT
@@ -38,12 +39,15 @@ signals:
     void isVerifyingChanged();
     // The account was verified: the sheet closes.
     void verified();
+    // The answer was lost after sending: the page has said so and shows
+    // the accounts read again; the sheet closes.
+    void unconfirmed();
 
 private:
     QCoro::Task<void> run(QString code);
 
     BankSheetOperations m_ops;
     QString m_bankAccountId;
-    bool m_verifying = false;
-    bool m_closed = false;
+    BusyFlag m_verifying{this, &BankVerifyController::isVerifyingChanged};
+    TaskScope m_tasks;
 };

@@ -8,7 +8,6 @@
 #include "api/payments_api.h"
 #include "controllers/business/business_currency.h"
 #include "controllers/business/business_home_controller.h"
-#include "storage/session_scope.h"
 #include "core/async.h"
 #include "core/currency_formatter.h"
 #include "core/log.h"
@@ -79,7 +78,7 @@ void PaymentsController::onInit()
 
 void PaymentsController::onClose()
 {
-    m_closed = true;
+    m_tasks.close();
     m_permit->onClose();
 }
 
@@ -99,9 +98,10 @@ QString PaymentsController::emailDialogMessage()
 
 QCoro::Task<void> PaymentsController::fetchData()
 {
-    QPointer<PaymentsController> self(this);
-    ++m_loading;
-    emit isLoadingChanged();
+    // A later refresh takes the flag over; it goes off when the latest ends.
+    TaskGuard guard = m_tasks.latest(m_dataLoads, m_loading);
+    if (!guard)
+        co_return;
     try {
         auto wallets = fetchWallets();
         auto banks = fetchBanks();
@@ -118,27 +118,22 @@ QCoro::Task<void> PaymentsController::fetchData()
     } catch (const std::exception& e) {
         debugLog(kWhat + u": a load failed: "_s + QString::fromUtf8(e.what()));
     }
-    if (!self)
-        co_return;
-    // The flag is down once every load that raised it has ended.
-    --m_loading;
-    emit isLoadingChanged();
 }
 
 QCoro::Task<void> PaymentsController::fetchWallets()
 {
-    QPointer<PaymentsController> self(this);
-    const SessionScope scope;
-    const quint64 generation = ++m_walletsGeneration;
+    TaskGuard guard = m_tasks.latest(m_walletLoads);
+    if (!guard)
+        co_return;
     std::optional<QVariantList> list;
     try {
-        auto request = PaymentsApi::getWalletList(kBusiness, scope.businessId);
+        auto request = PaymentsApi::getWalletList(kBusiness, guard.session().businessId);
         const Json answer = co_await std::move(request);
         list = recordsOf(answer);
     } catch (const std::exception& e) {
         debugLog(kWhat + u": the wallets could not be loaded: "_s + QString::fromUtf8(e.what()));
     }
-    if (!self || m_closed || !scope.current() || generation != m_walletsGeneration)
+    if (!guard)
         co_return;
     if (m_walletLoadFailed != !list) {
         m_walletLoadFailed = !list;
@@ -170,9 +165,8 @@ QCoro::Task<void> PaymentsController::fetchWallets()
 
 QCoro::Task<void> PaymentsController::selectWallet(QVariantMap wallet)
 {
-    if (m_closed)
+    if (m_tasks.isClosed())
         co_return;
-    ++m_selection;
     m_selectedWallet = wallet;
     m_hasSelectedWallet = true;
     emit selectedWalletChanged();
@@ -188,21 +182,20 @@ QCoro::Task<void> PaymentsController::selectWallet(QVariantMap wallet)
         emit selectedCurrencyChanged();
     }
     // A wallet without a currency loads every account of the business and
-    // the activity of the fallback currency.
+    // the activity of the fallback currency. Both loads are the latest of
+    // their kind: an answer for the wallet selected before is dropped.
     auto banks = fetchBanks(SessionManager::getBusinessId(), currency);
     auto transactions = fetchTransactions(currency);
     co_await std::move(banks);
     co_await std::move(transactions);
 }
 
-QCoro::Task<void> PaymentsController::loadList(QCoro::Task<Json> request, quint64 PaymentsController::*generation,
-                                               bool followsSelection,
+QCoro::Task<void> PaymentsController::loadList(QCoro::Task<Json> request, LatestOf& kind,
                                                void (PaymentsController::*apply)(const QVariantList&), QString what)
 {
-    QPointer<PaymentsController> self(this);
-    const SessionScope scope;
-    const quint64 mine = ++(this->*generation);
-    const quint64 selection = m_selection;
+    TaskGuard guard = m_tasks.latest(kind);
+    if (!guard)
+        co_return;
     std::optional<QVariantList> list;
     try {
         const Json answer = co_await std::move(request);
@@ -210,10 +203,7 @@ QCoro::Task<void> PaymentsController::loadList(QCoro::Task<Json> request, quint6
     } catch (const std::exception& e) {
         debugLog(kWhat + u": "_s + what + u" could not be loaded: "_s + QString::fromUtf8(e.what()));
     }
-    if (!self || m_closed || !scope.current() || mine != self->*generation || !list)
-        co_return;
-    // A wallet's list is written only while that wallet is still selected.
-    if (followsSelection && selection != m_selection)
+    if (!guard || !list)
         co_return;
     (this->*apply)(*list);
 }
@@ -227,8 +217,8 @@ QCoro::Task<void> PaymentsController::fetchTransactions(QString currency)
     // Tasks and texts are held in named locals across the wait (GCC 12
     // mishandles temporaries inside a co_await expression).
     auto request = PaymentsApi::getWalletTransactions(currency, kBusiness, SessionManager::getBusinessId());
-    auto load = loadList(std::move(request), &PaymentsController::m_transactionsGeneration, true,
-                         &PaymentsController::setTransactions, u"the activity"_s);
+    auto load = loadList(std::move(request), m_transactionLoads, &PaymentsController::setTransactions,
+                         u"the activity"_s);
     co_await std::move(load);
 }
 
@@ -239,32 +229,31 @@ QCoro::Task<void> PaymentsController::fetchBanks(QString businessId, QString cur
     if (currency.isEmpty() && m_hasSelectedWallet)
         currency = WalletRecord::currency(m_selectedWallet);
     auto request = PaymentsApi::getBanks(businessId, currency.isEmpty() ? std::nullopt : std::optional<QString>(currency));
-    auto load = loadList(std::move(request), &PaymentsController::m_banksGeneration, true,
-                         &PaymentsController::setBanks, u"the bank accounts"_s);
+    auto load = loadList(std::move(request), m_bankLoads, &PaymentsController::setBanks, u"the bank accounts"_s);
     co_await std::move(load);
 }
 
 QCoro::Task<void> PaymentsController::fetchWithdrawals()
 {
     auto request = PaymentsApi::getWithdrawals(SessionManager::getBusinessId(), m_fallbackCurrency);
-    auto load = loadList(std::move(request), &PaymentsController::m_withdrawalsGeneration, false,
-                         &PaymentsController::setWithdrawals, u"the withdrawals"_s);
+    auto load = loadList(std::move(request), m_withdrawalLoads, &PaymentsController::setWithdrawals,
+                         u"the withdrawals"_s);
     co_await std::move(load);
 }
 
 QCoro::Task<void> PaymentsController::fetchSupportedCurrencies()
 {
     auto request = BusinessApi::getCurrencies();
-    auto load = loadList(std::move(request), &PaymentsController::m_currenciesGeneration, false,
-                         &PaymentsController::setSupportedCurrencies, u"the currencies"_s);
+    auto load = loadList(std::move(request), m_currencyLoads, &PaymentsController::setSupportedCurrencies,
+                         u"the currencies"_s);
     co_await std::move(load);
 }
 
 QCoro::Task<void> PaymentsController::fetchKycStatus()
 {
-    QPointer<PaymentsController> self(this);
-    const SessionScope scope;
-    const quint64 generation = ++m_kycGeneration;
+    TaskGuard guard = m_tasks.latest(m_kycLoads);
+    if (!guard)
+        co_return;
     std::optional<Json> data;
     try {
         auto request = KycApi::getKycStatus();
@@ -277,7 +266,7 @@ QCoro::Task<void> PaymentsController::fetchKycStatus()
     } catch (const std::exception& e) {
         debugLog(kWhat + u": the verification status could not be loaded: "_s + QString::fromUtf8(e.what()));
     }
-    if (!self || m_closed || !scope.current() || generation != m_kycGeneration || !data)
+    if (!guard || !data)
         co_return;
     const Json object = data->is_object() ? *data : Json::object();
     QString user = jsonText(object, "user_kyc_status");
@@ -321,114 +310,135 @@ void PaymentsController::setSupportedCurrencies(const QVariantList& currencies)
 
 // ---------------------------------------------------------------- bank accounts
 
-void PaymentsController::beginSubmitting()
-{
-    if (m_submitting++ == 0)
-        emit isSubmittingChanged();
-}
-
-void PaymentsController::endSubmitting()
-{
-    if (m_submitting > 0 && --m_submitting == 0)
-        emit isSubmittingChanged();
-}
-
 QCoro::Task<std::optional<QVariantMap>> PaymentsController::addBank(QVariantMap body)
 {
-    return saveBank(std::move(body), false);
+    const ActionOutcome outcome = co_await saveBank(std::move(body), false);
+    if (!outcome.succeeded())
+        co_return std::nullopt;
+    co_return toVariant(outcome.answer).toMap();
 }
 
 QCoro::Task<std::optional<QVariantMap>> PaymentsController::modifyBank(QVariantMap body)
 {
-    return saveBank(std::move(body), true);
+    const ActionOutcome outcome = co_await saveBank(std::move(body), true);
+    if (!outcome.succeeded())
+        co_return std::nullopt;
+    co_return toVariant(outcome.answer).toMap();
 }
 
-QCoro::Task<std::optional<QVariantMap>> PaymentsController::saveBank(QVariantMap body, bool modify)
+QCoro::Task<ActionOutcome> PaymentsController::saveBank(QVariantMap body, bool modify)
 {
-    QPointer<PaymentsController> self(this);
-    const SessionScope scope;
-    beginSubmitting();
+    ActionOutcome outcome;
+    // One add and one modify at a time: a second press sends nothing.
+    TaskGuard guard = m_tasks.start(modify ? m_modifyingBank : m_addingBank);
+    if (!guard)
+        co_return outcome;
     std::optional<ResultMap> answer;
     QString failure;
     try {
         Json json = fromVariant(body);
         auto request = modify ? PaymentsApi::modifyBank(std::move(json)) : PaymentsApi::addBank(std::move(json));
         answer = co_await std::move(request);
+    } catch (const ApiError& e) {
+        failure = e.message();
+        outcome.kind = e.outcomeUnknown() ? ActionOutcome::Unknown : ActionOutcome::Failed;
     } catch (const std::exception& e) {
         failure = QString::fromUtf8(e.what());
+        outcome.kind = ActionOutcome::Unknown;
     }
-    if (!self)
-        co_return std::nullopt;
-    endSubmitting();
-    if (m_closed || !scope.current())
-        co_return std::nullopt;
+    if (!guard) {
+        outcome.kind = ActionOutcome::Dropped;
+        co_return outcome;
+    }
     if (!answer) {
         debugLog(kWhat + (modify ? u": the bank account could not be modified: "_s
                                  : u": the bank account could not be added: "_s) + failure);
+        if (outcome.kind == ActionOutcome::Unknown) {
+            // The backend may have taken the details: the accounts as it
+            // holds them now are shown, and nothing is sent again.
+            ToastHelper::showError(modify ? u"Could not confirm the change of the bank account. Check your bank "
+                                            "accounts before trying again."_s
+                                          : u"Could not confirm the new bank account. Check your bank accounts "
+                                            "before trying again."_s);
+            emit bankUnconfirmed();
+            co_await fetchBanks();
+            co_return outcome;
+        }
         ToastHelper::showError((modify ? u"Error modifying bank account: "_s : u"Error adding bank account: "_s)
                                + failure);
-        co_return std::nullopt;
+        co_return outcome;
     }
+    outcome.answer = *answer;
     const QString message = messageOf(*answer);
     if (isSuccess(*answer)) {
+        outcome.kind = ActionOutcome::Succeeded;
         ToastHelper::showSuccess(!message.isEmpty() ? message
                                  : modify           ? u"Bank modification OTP sent to email"_s
                                                     : u"Bank OTP sent to email"_s);
-        co_return toVariant(*answer).toMap();
+        co_return outcome;
     }
+    outcome.kind = ActionOutcome::Refused;
     ToastHelper::showError(!message.isEmpty() ? message
                            : modify           ? u"Failed to modify bank account"_s
                                               : u"Failed to add bank account"_s);
-    co_return std::nullopt;
+    co_return outcome;
 }
 
 QCoro::Task<bool> PaymentsController::verifyBank(QString bankAccountId, QString otp)
 {
-    QPointer<PaymentsController> self(this);
-    const SessionScope scope;
-    beginSubmitting();
+    const ActionOutcome outcome = co_await verifyBankOutcome(std::move(bankAccountId), std::move(otp));
+    co_return outcome.succeeded();
+}
+
+QCoro::Task<ActionOutcome> PaymentsController::verifyBankOutcome(QString bankAccountId, QString otp)
+{
+    ActionOutcome outcome;
+    TaskGuard guard = m_tasks.start(m_verifyingBank);
+    if (!guard)
+        co_return outcome;
     std::optional<ResultMap> answer;
     QString failure;
     try {
         // The code goes into this request and nowhere else.
         auto request = PaymentsApi::verifyBank(bankAccountId, otp);
         answer = co_await std::move(request);
+    } catch (const ApiError& e) {
+        failure = e.message();
+        outcome.kind = e.outcomeUnknown() ? ActionOutcome::Unknown : ActionOutcome::Failed;
     } catch (const std::exception& e) {
         failure = QString::fromUtf8(e.what());
+        outcome.kind = ActionOutcome::Unknown;
     }
-    if (!self)
-        co_return false;
-    if (m_closed || !scope.current()) {
-        endSubmitting();
-        co_return false;
+    if (!guard) {
+        outcome.kind = ActionOutcome::Dropped;
+        co_return outcome;
     }
-    bool verified = false;
     if (!answer) {
         debugLog(kWhat + u": the bank account could not be verified: "_s + failure);
+        if (outcome.kind == ActionOutcome::Unknown) {
+            ToastHelper::showError(u"Could not confirm the verification of the bank account. Check your bank "
+                                   "accounts before trying again."_s);
+            emit bankUnconfirmed();
+            co_await fetchBanks();
+            co_return outcome;
+        }
         ToastHelper::showError(u"Error verifying bank account: "_s + failure);
-    } else if (isSuccess(*answer)) {
-        ToastHelper::showSuccess(u"Bank account verified successfully"_s);
-        verified = true;
-        co_await fetchBanks();
-        if (!self)
-            co_return true;
-    } else {
-        const QString message = messageOf(*answer);
-        ToastHelper::showError(message.isEmpty() ? u"Failed to verify bank account"_s : message);
+        co_return outcome;
     }
-    endSubmitting();
-    co_return verified;
+    outcome.answer = *answer;
+    if (isSuccess(*answer)) {
+        outcome.kind = ActionOutcome::Succeeded;
+        ToastHelper::showSuccess(u"Bank account verified successfully"_s);
+        co_await fetchBanks();
+        co_return outcome;
+    }
+    outcome.kind = ActionOutcome::Refused;
+    const QString message = messageOf(*answer);
+    ToastHelper::showError(message.isEmpty() ? u"Failed to verify bank account"_s : message);
+    co_return outcome;
 }
 
 // ---------------------------------------------------------------- withdrawals
-
-void PaymentsController::setWithdrawing(bool on)
-{
-    if (m_withdrawing == on)
-        return;
-    m_withdrawing = on;
-    emit isWithdrawingChanged();
-}
 
 void PaymentsController::showAccountDialog(const QString& title, const QString& message)
 {
@@ -439,72 +449,58 @@ void PaymentsController::showAccountDialog(const QString& title, const QString& 
 
 QCoro::Task<bool> PaymentsController::requestWithdrawal(QString bankAccountId, qint64 amountCents)
 {
+    const ActionOutcome::Kind outcome = co_await withdraw(std::move(bankAccountId), amountCents);
+    co_return outcome == ActionOutcome::Succeeded;
+}
+
+QCoro::Task<ActionOutcome::Kind> PaymentsController::withdraw(QString bankAccountId, qint64 amountCents)
+{
     // One withdrawal at a time: a second press while one runs sends nothing.
-    if (m_withdrawing || m_closed)
-        co_return false;
-    QPointer<PaymentsController> self(this);
-    const SessionScope scope;
-    setWithdrawing(true);
+    TaskGuard guard = m_tasks.start(m_withdrawing);
+    if (!guard)
+        co_return ActionOutcome::Dropped;
 
     // Every request checks a fresh status.
     co_await fetchKycStatus();
-    if (!self)
-        co_return false;
-    if (m_closed || !scope.current()) {
-        setWithdrawing(false);
-        co_return false;
-    }
+    if (!guard)
+        co_return ActionOutcome::Dropped;
     if (m_userKycStatus != kVerified) {
         showAccountDialog(identityDialogTitle(), identityDialogMessage());
-        setWithdrawing(false);
-        co_return false;
+        co_return ActionOutcome::Refused;
     }
 
-    beginSubmitting();
-    std::optional<ResultMap> answer;
-    try {
-        auto request = PaymentsApi::requestWithdrawal(bankAccountId, amountCents);
-        answer = co_await std::move(request);
-    } catch (const std::exception& e) {
-        debugLog(kWhat + u": the withdrawal request failed: "_s + QString::fromUtf8(e.what()));
-    }
-    if (!self)
-        co_return false;
-    if (m_closed || !scope.current()) {
-        endSubmitting();
-        setWithdrawing(false);
-        co_return false;
-    }
-    bool accepted = false;
-    if (!answer) {
-        // The answer was lost: the request may or may not have been taken.
-        // Nothing is sent again; the balance and the withdrawals are read
-        // again so that the page shows what happened.
-        ToastHelper::showError(u"An error occurred during withdrawal request"_s);
-        co_await fetchBalance();
-        if (!self)
-            co_return false;
-        co_await fetchWithdrawals();
-        if (!self)
-            co_return false;
-    } else if (isSuccess(*answer)) {
-        ToastHelper::showSuccess(u"Withdrawal requested successfully"_s);
-        accepted = true;
-        co_await fetchBalance();
-        if (!self)
-            co_return true;
-        co_await fetchWithdrawals();
-        if (!self)
-            co_return true;
-    } else if (jsonText(*answer, "code") == u"EMAIL_NOT_VERIFIED"_s) {
+    // The request step alone counts as submitting.
+    std::optional<TaskGuard> sending = m_tasks.start(m_sendingWithdrawal);
+    bool emailNotVerified = false;
+    std::optional<std::pair<bool, QString>> said;
+    auto request = PaymentsApi::requestWithdrawal(bankAccountId, amountCents);
+    const ActionOutcome outcome = co_await runAction<ResultMap>(
+        guard, std::move(request),
+        {u"Withdrawal requested successfully"_s, u"Withdrawal failed"_s,
+         u"An error occurred during withdrawal request"_s,
+         u"Could not confirm the withdrawal. Check your withdrawals before trying again."_s},
+        [&said](bool ok, const QString& message) { said = std::make_pair(ok, message); });
+    sending.reset();
+    if (outcome.kind == ActionOutcome::Dropped)
+        co_return outcome.kind;
+    if (outcome.kind == ActionOutcome::Refused)
+        emailNotVerified = jsonText(outcome.answer, "code") == u"EMAIL_NOT_VERIFIED"_s;
+    if (emailNotVerified)
         showAccountDialog(emailDialogTitle(), emailDialogMessage());
-    } else {
-        const QString message = messageOf(*answer);
-        ToastHelper::showError(message.isEmpty() ? u"Withdrawal failed"_s : message);
+    else if (said && said->first)
+        ToastHelper::showSuccess(said->second);
+    else if (said)
+        ToastHelper::showError(said->second);
+    if (outcome.kind == ActionOutcome::Succeeded || outcome.kind == ActionOutcome::Unknown) {
+        // Accepted, or perhaps carried out: the balance and the withdrawals
+        // as the backend holds them now are shown. A lost answer is never
+        // sent again by itself.
+        co_await fetchBalance();
+        if (!guard)
+            co_return outcome.kind;
+        co_await fetchWithdrawals();
     }
-    endSubmitting();
-    setWithdrawing(false);
-    co_return accepted;
+    co_return outcome.kind;
 }
 
 void PaymentsController::startWithdrawal(const QString& bankAccountId, const QString& amountText)
@@ -517,11 +513,11 @@ void PaymentsController::startWithdrawal(const QString& bankAccountId, const QSt
 
 QCoro::Task<void> PaymentsController::withdrawalTask(QString bankAccountId, qint64 amountCents)
 {
-    QPointer<PaymentsController> self(this);
-    auto request = requestWithdrawal(std::move(bankAccountId), amountCents);
-    const bool accepted = co_await std::move(request);
-    if (self)
-        emit withdrawalFinished(accepted);
+    TaskGuard guard = m_tasks.start();
+    auto request = withdraw(std::move(bankAccountId), amountCents);
+    const ActionOutcome::Kind outcome = co_await std::move(request);
+    if (guard && outcome != ActionOutcome::Dropped)
+        emit withdrawalFinished(outcome == ActionOutcome::Succeeded);
 }
 
 // ---------------------------------------------------------------- permit PIN
@@ -540,35 +536,32 @@ void PaymentsController::refresh()
 
 void PaymentsController::startAddBank(const QVariantMap& body)
 {
-    QPointer<PaymentsController> self(this);
-    startDetached([](QPointer<PaymentsController> self, QVariantMap body) -> QCoro::Task<void> {
+    startDetached([](PaymentsController* self, TaskGuard guard, QVariantMap body) -> QCoro::Task<void> {
         auto request = self->addBank(std::move(body));
         const auto answer = co_await std::move(request);
-        if (self)
+        if (guard)
             emit self->bankSaved(answer.has_value(), answer.value_or(QVariantMap()));
-    }(self, body), kWhat);
+    }(this, m_tasks.start(), body), kWhat);
 }
 
 void PaymentsController::startModifyBank(const QVariantMap& body)
 {
-    QPointer<PaymentsController> self(this);
-    startDetached([](QPointer<PaymentsController> self, QVariantMap body) -> QCoro::Task<void> {
+    startDetached([](PaymentsController* self, TaskGuard guard, QVariantMap body) -> QCoro::Task<void> {
         auto request = self->modifyBank(std::move(body));
         const auto answer = co_await std::move(request);
-        if (self)
+        if (guard)
             emit self->bankSaved(answer.has_value(), answer.value_or(QVariantMap()));
-    }(self, body), kWhat);
+    }(this, m_tasks.start(), body), kWhat);
 }
 
 void PaymentsController::startVerifyBank(const QString& bankAccountId, const QString& otp)
 {
-    QPointer<PaymentsController> self(this);
-    startDetached([](QPointer<PaymentsController> self, QString id, QString otp) -> QCoro::Task<void> {
+    startDetached([](PaymentsController* self, TaskGuard guard, QString id, QString otp) -> QCoro::Task<void> {
         auto request = self->verifyBank(std::move(id), std::move(otp));
         const bool verified = co_await std::move(request);
-        if (self)
+        if (guard)
             emit self->bankVerified(verified);
-    }(self, bankAccountId, otp), kWhat);
+    }(this, m_tasks.start(), bankAccountId, otp), kWhat);
 }
 
 void PaymentsController::startGeneratePermitCode()

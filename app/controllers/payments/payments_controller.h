@@ -13,11 +13,18 @@
 // Every task belongs to the session (user and business) it started in: an
 // answer arriving after a sign-out or a business switch writes nothing and
 // shows nothing. Lists follow the latest request only, and the wallet's
-// bank accounts and activity follow the selected wallet: an answer for a
-// wallet that is no longer selected is dropped. Busy flags are per action:
-// `isWithdrawing` covers a whole withdrawal (its identity check included),
-// so a second press while one runs sends nothing; `isSubmitting` stays true
-// while any of the bank operations or a withdrawal request runs.
+// bank accounts and activity follow the selected wallet: every selection
+// loads both again, so an answer for a wallet that is no longer selected is
+// dropped. Busy flags are per action: `isWithdrawing` covers a whole
+// withdrawal (its identity check included), so a second press while one
+// runs sends nothing, and each bank operation runs once at a time;
+// `isSubmitting` is true while any bank operation or a withdrawal request
+// runs.
+//
+// A request that changes something and whose answer is lost (the
+// connection closed after sending, a time-out) may have been carried out:
+// the user is told that it could not be confirmed, what it changes is read
+// again and shown, and nothing is sent again by itself.
 
 #include <QObject>
 #include <QPointer>
@@ -29,8 +36,10 @@
 #include <qcoro/qcorotask.h>
 
 #include "api/api_types.h"
+#include "controllers/guarded_action.h"
 #include "controllers/payments/payout_permit_controller.h"
 #include "core/lifecycle.h"
+#include "storage/task_guard.h"
 
 class PaymentsController : public Controller {
     Q_OBJECT
@@ -72,8 +81,8 @@ public:
     void onInit() override;
     void onClose() override;
 
-    bool isLoading() const { return m_loading > 0; }
-    bool isSubmitting() const { return m_submitting > 0; }
+    bool isLoading() const { return m_loading; }
+    bool isSubmitting() const { return m_addingBank || m_modifyingBank || m_verifyingBank || m_sendingWithdrawal; }
     QVariantList wallets() const { return m_wallets; }
     QVariant selectedWallet() const { return m_hasSelectedWallet ? QVariant(m_selectedWallet) : QVariant(); }
     bool hasSelectedWallet() const { return m_hasSelectedWallet; }
@@ -116,12 +125,23 @@ public:
     // nothing otherwise. Messages are shown here.
     QCoro::Task<std::optional<QVariantMap>> addBank(QVariantMap body);
     QCoro::Task<std::optional<QVariantMap>> modifyBank(QVariantMap body);
+    // The same with how it ended: Unknown when the answer was lost after
+    // sending (the accounts have then been read again).
+    QCoro::Task<ActionOutcome> saveBank(QVariantMap body, bool modify);
     // True when the account was verified (the accounts are then reloaded).
     QCoro::Task<bool> verifyBank(QString bankAccountId, QString otp);
+    // The same with how it ended (Unknown: the accounts were read again).
+    QCoro::Task<ActionOutcome> verifyBankOutcome(QString bankAccountId, QString otp);
     // True when the backend accepted the withdrawal (the wallets and the
     // withdrawals are reloaded before it returns). False at once, sending
     // nothing, while another withdrawal runs.
     QCoro::Task<bool> requestWithdrawal(QString bankAccountId, qint64 amountCents);
+    // The same with how it ended: Succeeded, Refused (the identity or e-mail
+    // check included), Failed (never reached the backend), Unknown (the
+    // answer was lost: the balance and the withdrawals have been read
+    // again), Dropped (another withdrawal runs, or the session or page
+    // changed meanwhile).
+    QCoro::Task<ActionOutcome::Kind> withdraw(QString bankAccountId, qint64 amountCents);
     // Reloads the wallets (and so the balance).
     QCoro::Task<void> fetchBalance();
     // Requests a payout permit PIN for the member's staff record and shows
@@ -186,32 +206,28 @@ signals:
     void walletLoadFailedChanged();
     // The result of startWithdrawal.
     void withdrawalFinished(bool accepted);
+    // A bank operation's answer was lost after sending: the sheet that sent
+    // it closes (the accounts have been read again).
+    void bankUnconfirmed();
     // The results of the sheets' operations started from QML: the answer
     // (empty when refused or failed) and the verification's outcome.
     void bankSaved(bool accepted, const QVariantMap& answer);
     void bankVerified(bool verified);
 
 private:
-    QCoro::Task<std::optional<QVariantMap>> saveBank(QVariantMap body, bool modify);
     QCoro::Task<void> withdrawalTask(QString bankAccountId, qint64 amountCents);
-    void beginSubmitting();
-    void endSubmitting();
-    void setWithdrawing(bool on);
     // Replaces one list with the request's records when the answer is
-    // still wanted: the controller open, the session unchanged, the latest
-    // request of that list and, for a wallet's list, the wallet still
-    // selected.
-    QCoro::Task<void> loadList(QCoro::Task<Json> request, quint64 PaymentsController::*generation,
-                               bool followsSelection, void (PaymentsController::*apply)(const QVariantList&),
-                               QString what);
+    // still wanted: the controller open, the session unchanged and the
+    // latest request of that list (`kind`).
+    QCoro::Task<void> loadList(QCoro::Task<Json> request, LatestOf& kind,
+                               void (PaymentsController::*apply)(const QVariantList&), QString what);
+    void submittingChanged() { emit isSubmittingChanged(); }
     void setBanks(const QVariantList& banks);
     void setTransactions(const QVariantList& transactions);
     void setWithdrawals(const QVariantList& withdrawals);
     void setSupportedCurrencies(const QVariantList& currencies);
     void showAccountDialog(const QString& title, const QString& message);
 
-    int m_loading = 0;
-    int m_submitting = 0;
     QVariantList m_wallets;
     QVariantMap m_selectedWallet;
     bool m_hasSelectedWallet = false;
@@ -226,17 +242,22 @@ private:
     QString m_userKycStatus = QStringLiteral("UNVERIFIED");
     QString m_businessKycStatus = QStringLiteral("UNVERIFIED");
     PayoutPermitController* m_permit;
-    bool m_withdrawing = false;
     bool m_walletLoadFailed = false;
-    bool m_closed = false;
 
+    BusyFlag m_loading{this, &PaymentsController::isLoadingChanged};
+    BusyFlag m_withdrawing{this, &PaymentsController::isWithdrawingChanged};
+    BusyFlag m_sendingWithdrawal{this, &PaymentsController::submittingChanged};
+    BusyFlag m_addingBank{this, &PaymentsController::submittingChanged};
+    BusyFlag m_modifyingBank{this, &PaymentsController::submittingChanged};
+    BusyFlag m_verifyingBank{this, &PaymentsController::submittingChanged};
     // Latest request of each list; an older answer is dropped.
-    quint64 m_walletsGeneration = 0;
-    quint64 m_banksGeneration = 0;
-    quint64 m_transactionsGeneration = 0;
-    quint64 m_withdrawalsGeneration = 0;
-    quint64 m_currenciesGeneration = 0;
-    quint64 m_kycGeneration = 0;
-    // Moves on with every wallet selection.
-    quint64 m_selection = 0;
+    LatestOf m_dataLoads;
+    LatestOf m_walletLoads;
+    LatestOf m_bankLoads;
+    LatestOf m_transactionLoads;
+    LatestOf m_withdrawalLoads;
+    LatestOf m_currencyLoads;
+    LatestOf m_kycLoads;
+    // Declared last: it goes first, while the flags it names still exist.
+    TaskScope m_tasks;
 };

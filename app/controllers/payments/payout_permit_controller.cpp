@@ -1,7 +1,5 @@
 #include "controllers/payments/payout_permit_controller.h"
 
-#include <QPointer>
-
 #include "api/staff_api.h"
 #include "controllers/business/business_home_controller.h"
 #include "controllers/business/geo_picker_items.h"
@@ -35,7 +33,7 @@ PayoutPermitController::~PayoutPermitController() = default;
 
 void PayoutPermitController::onClose()
 {
-    m_closed = true;
+    m_tasks.close();
     m_timer.stop();
 }
 
@@ -45,17 +43,9 @@ QString PayoutPermitController::countdownText(int seconds)
     return u"%1:%2"_s.arg(s / 60, 2, 10, QLatin1Char('0')).arg(s % 60, 2, 10, QLatin1Char('0'));
 }
 
-void PayoutPermitController::setGenerating(bool on)
-{
-    if (m_generating == on)
-        return;
-    m_generating = on;
-    emit isGeneratingPermitChanged();
-}
-
 void PayoutPermitController::requestPermit(double balanceCents)
 {
-    if (m_closed || m_generating || !m_code.isEmpty())
+    if (m_tasks.isClosed() || m_generating || !m_code.isEmpty())
         return;
     if (balanceCents / 100.0 <= 0) {
         ToastHelper::showError(u"No unpaid commission balance to claim"_s);
@@ -66,7 +56,7 @@ void PayoutPermitController::requestPermit(double balanceCents)
 
 QCoro::Task<void> PayoutPermitController::generatePermitCode()
 {
-    if (m_closed || m_generating)
+    if (m_tasks.isClosed() || m_generating)
         co_return;
     auto* home = ServiceRegistry::instance().find<BusinessHomeController>();
     const QString staffId = home ? home->staffId() : QString();
@@ -74,9 +64,9 @@ QCoro::Task<void> PayoutPermitController::generatePermitCode()
         ToastHelper::showError(u"Staff record not found"_s);
         co_return;
     }
-    QPointer<PayoutPermitController> self(this);
-    const SessionScope scope;
-    setGenerating(true);
+    TaskGuard guard = m_tasks.start(m_generating);
+    if (!guard)
+        co_return;
     std::optional<ResultMap> answer;
     QString failure;
     try {
@@ -84,11 +74,9 @@ QCoro::Task<void> PayoutPermitController::generatePermitCode()
     } catch (const std::exception& e) {
         failure = QString::fromUtf8(e.what());
     }
-    if (!self)
+    if (!guard)
         co_return;
-    setGenerating(false);
-    if (m_closed || !scope.current())
-        co_return;
+    guard.release();
     if (!answer) {
         debugLog(u"PayoutPermitController: the permit PIN could not be requested: "_s + failure);
         ToastHelper::showError(u"Error generating PIN: "_s + failure);
@@ -99,7 +87,7 @@ QCoro::Task<void> PayoutPermitController::generatePermitCode()
     const QString codeText = code != answer->end() ? GeoPickerItems::idText(*code) : QString();
     if (jsonText(*answer, "status") == u"success"_s && !codeText.isEmpty()) {
         m_code = codeText;
-        m_codeScope = scope;
+        m_codeScope = guard.session();
         m_issuedAt = Clock::nowUtc();
         m_secondsLeft = kLifetimeSecs;
         startCountdown();

@@ -20,8 +20,8 @@
 #include <QTimer>
 #include <qcoro/qcorotask.h>
 
-#include "storage/session_scope.h"
 #include "core/lifecycle.h"
+#include "storage/task_guard.h"
 
 class PayoutPermitController : public Controller {
     Q_OBJECT
@@ -72,15 +72,15 @@ signals:
 private:
     void startCountdown();
     void expire();
-    void setGenerating(bool on);
 
     QTimer m_timer;
     QString m_code;
     int m_secondsLeft = 0;
     QDateTime m_issuedAt;
+    // The session the code on screen was issued in.
     SessionScope m_codeScope;
     // The code as put on the clipboard, so expiry clears only that.
     QString m_copied;
-    bool m_generating = false;
-    bool m_closed = false;
+    BusyFlag m_generating{this, &PayoutPermitController::isGeneratingPermitChanged};
+    TaskScope m_tasks;
 };

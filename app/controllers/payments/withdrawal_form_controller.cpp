@@ -3,8 +3,8 @@
 #include <cmath>
 
 #include "api/payments_api.h"
+#include "controllers/guarded_action.h"
 #include "controllers/payments/payments_controller.h"
-#include "storage/session_scope.h"
 #include "core/async.h"
 #include "core/log.h"
 #include "core/toast_helper.h"
@@ -66,6 +66,22 @@ void WithdrawalFormController::setSelectedBankId(const QString& id)
         return;
     m_selectedBankId = id;
     emit selectedBankIdChanged();
+    // Another account is another withdrawal.
+    setUnconfirmed(false);
+}
+
+void WithdrawalFormController::setUnconfirmed(bool on)
+{
+    if (m_unconfirmed == on)
+        return;
+    m_unconfirmed = on;
+    emit canSubmitChanged();
+}
+
+void WithdrawalFormController::calculatingChanged()
+{
+    emit feeChanged();
+    emit canSubmitChanged();
 }
 
 QString WithdrawalFormController::currency() const
@@ -75,7 +91,7 @@ QString WithdrawalFormController::currency() const
 
 bool WithdrawalFormController::canSubmit() const
 {
-    return m_controller && !m_controller->isWithdrawing() && !m_calculating && !m_submitting;
+    return m_controller && !m_controller->isWithdrawing() && !m_calculating && !m_submitting && !m_unconfirmed;
 }
 
 QString WithdrawalFormController::amountLine(qint64 minor) const
@@ -83,18 +99,14 @@ QString WithdrawalFormController::amountLine(qint64 minor) const
     return PaymentsController::plainAmount(currency(), minor);
 }
 
-void WithdrawalFormController::setFeeState(qint64 fee, bool calculating, bool known, bool failed)
+void WithdrawalFormController::setFeeState(qint64 fee, bool known, bool failed)
 {
-    const bool submitBefore = canSubmit();
-    if (fee == m_feeCents && calculating == m_calculating && known == m_feeKnown && failed == m_feeFailed)
+    if (fee == m_feeCents && known == m_feeKnown && failed == m_feeFailed)
         return;
     m_feeCents = fee;
-    m_calculating = calculating;
     m_feeKnown = known;
     m_feeFailed = failed;
     emit feeChanged();
-    if (submitBefore != canSubmit())
-        emit canSubmitChanged();
 }
 
 void WithdrawalFormController::setAmountText(const QString& text)
@@ -104,20 +116,25 @@ void WithdrawalFormController::setAmountText(const QString& text)
     m_amountText = text;
     m_amountCents = PaymentsController::amountCentsOf(text);
     emit amountChanged();
-    const quint64 generation = ++m_feeGeneration;
+    // A new amount is a new withdrawal.
+    setUnconfirmed(false);
     if (m_amountCents <= 0) {
-        // Nothing to look up; an answer still on its way is dropped.
-        setFeeState(0, false, false, false);
+        // Nothing to look up; a lookup still on its way is dropped (this
+        // guard is the latest of the kind, and lets the flag go at once).
+        { TaskGuard dropped = m_tasks.latest(m_feeLookups, m_calculating); }
+        setFeeState(0, false, false);
         return;
     }
-    setFeeState(m_feeCents, true, false, false);
-    startDetached(lookUpFee(m_amountCents, currency(), generation), u"WithdrawalFormController"_s);
+    setFeeState(m_feeCents, false, false);
+    startDetached(lookUpFee(m_amountCents, currency()), u"WithdrawalFormController"_s);
 }
 
-QCoro::Task<void> WithdrawalFormController::lookUpFee(qint64 amountCents, QString currency, quint64 generation)
+QCoro::Task<void> WithdrawalFormController::lookUpFee(qint64 amountCents, QString currency)
 {
-    QPointer<WithdrawalFormController> self(this);
-    const SessionScope scope;
+    // Only the answer for the amount now in the field counts.
+    TaskGuard guard = m_tasks.latest(m_feeLookups, m_calculating);
+    if (!guard)
+        co_return;
     std::optional<qint64> fee;
     try {
         auto request = PaymentsApi::getWithdrawalFee(amountCents, currency);
@@ -137,33 +154,32 @@ QCoro::Task<void> WithdrawalFormController::lookUpFee(qint64 amountCents, QStrin
     } catch (const std::exception& e) {
         debugLog(u"WithdrawalFormController: the transfer fee could not be looked up: "_s + QString::fromUtf8(e.what()));
     }
-    // Only the answer for the amount now in the field counts.
-    if (!self || generation != m_feeGeneration || !scope.current())
+    if (!guard)
         co_return;
     if (fee)
-        setFeeState(*fee, false, true, false);
+        setFeeState(*fee, true, false);
     else
-        setFeeState(m_feeCents, false, false, true);
+        setFeeState(m_feeCents, false, true);
 }
 
 void WithdrawalFormController::submit()
 {
     startDetached(
-        [](QPointer<WithdrawalFormController> self) -> QCoro::Task<void> {
-            if (!self)
+        [](WithdrawalFormController* self, TaskGuard guard) -> QCoro::Task<void> {
+            if (!guard)
                 co_return;
             auto task = self->submitTask();
             const bool accepted = co_await std::move(task);
-            if (self && accepted)
+            if (guard && accepted)
                 emit self->finished(true);
-        }(this),
+        }(this, m_tasks.start()),
         u"WithdrawalFormController"_s);
 }
 
 QCoro::Task<bool> WithdrawalFormController::submitTask()
 {
-    // A press while a withdrawal runs or the fee is being looked up does
-    // nothing.
+    // A press while a withdrawal runs, the fee is being looked up or the
+    // last one's outcome is unknown does nothing.
     if (!canSubmit())
         co_return false;
     if (m_amountCents <= 0) {
@@ -177,24 +193,24 @@ QCoro::Task<bool> WithdrawalFormController::submitTask()
     if (!m_feeKnown) {
         // The lookup failed: ask again, and the total is known once it answers.
         ToastHelper::showError(u"The transfer fee could not be calculated. Please try again."_s);
-        const quint64 generation = ++m_feeGeneration;
-        setFeeState(m_feeCents, true, false, false);
-        startDetached(lookUpFee(m_amountCents, currency(), generation), u"WithdrawalFormController"_s);
+        startDetached(lookUpFee(m_amountCents, currency()), u"WithdrawalFormController"_s);
         co_return false;
     }
     if (totalDebitCents() > m_controller->balanceCents()) {
         ToastHelper::showError(u"Total debit (amount + fee) exceeds available balance"_s);
         co_return false;
     }
-    QPointer<WithdrawalFormController> self(this);
-    QPointer<PaymentsController> controller = m_controller;
-    m_submitting = true;
-    emit canSubmitChanged();
-    auto request = controller->requestWithdrawal(m_selectedBankId, m_amountCents);
-    const bool accepted = co_await std::move(request);
-    if (!self)
-        co_return accepted;
-    m_submitting = false;
-    emit canSubmitChanged();
-    co_return accepted;
+    TaskGuard guard = m_tasks.start(m_submitting);
+    if (!guard)
+        co_return false;
+    auto request = m_controller->withdraw(m_selectedBankId, m_amountCents);
+    const ActionOutcome::Kind outcome = co_await std::move(request);
+    if (!guard)
+        co_return false;
+    if (outcome == ActionOutcome::Unknown) {
+        // It may have been made: not offered again as if nothing happened.
+        setUnconfirmed(true);
+        emit unconfirmedSubmission();
+    }
+    co_return outcome == ActionOutcome::Succeeded;
 }

@@ -6,14 +6,19 @@
 // Every change of the amount asks the backend for the fee at once; only the
 // answer for the amount now in the field is taken (an answer for an earlier
 // amount is dropped), and Submit is refused until that fee is known. The
-// request itself is PaymentsController::requestWithdrawal, which runs one
-// withdrawal at a time.
+// request itself is PaymentsController::withdraw, which runs one withdrawal
+// at a time. When its answer is lost after sending, the withdrawal may have
+// been made: the sheet closes (unconfirmed()), and until the amount or the
+// account is changed Submit stays refused, so the same submission is never
+// offered again as if nothing had happened.
 
 #include <QObject>
 #include <QPointer>
 #include <QString>
 #include <QVariantList>
 #include <qcoro/qcorotask.h>
+
+#include "storage/task_guard.h"
 
 class PaymentsController;
 
@@ -50,6 +55,8 @@ public:
     qint64 amountCents() const { return m_amountCents > 0 ? m_amountCents : 0; }
     qint64 transferFeeCents() const { return m_feeCents; }
     bool isCalculatingFee() const { return m_calculating; }
+    // The last submission's answer was lost: it may have been carried out.
+    bool unconfirmed() const { return m_unconfirmed; }
     bool feeKnown() const { return m_feeKnown; }
     bool feeFailed() const { return m_feeFailed; }
     qint64 totalDebitCents() const { return amountCents() + m_feeCents; }
@@ -71,21 +78,29 @@ signals:
     void feeChanged();
     void canSubmitChanged();
     void finished(bool accepted);
+    // The withdrawal's answer was lost after sending (the page has said so
+    // and shows the balance read again): the sheet closes.
+    void unconfirmedSubmission();
 
 private:
-    QCoro::Task<void> lookUpFee(qint64 amountCents, QString currency, quint64 generation);
-    void setFeeState(qint64 fee, bool calculating, bool known, bool failed);
+    QCoro::Task<void> lookUpFee(qint64 amountCents, QString currency);
+    void setFeeState(qint64 fee, bool known, bool failed);
+    // The fee state's signals, when the lookup's busy flag changes.
+    void calculatingChanged();
+    void setUnconfirmed(bool on);
 
     QPointer<PaymentsController> m_controller;
     QString m_selectedBankId;
     QString m_amountText;
     qint64 m_amountCents = -1;
     qint64 m_feeCents = 0;
-    bool m_calculating = false;
     bool m_feeKnown = false;
     bool m_feeFailed = false;
-    bool m_submitting = false;
-    // Moves on with every change of the amount: a fee answer for an older
-    // one is dropped.
-    quint64 m_feeGeneration = 0;
+    bool m_unconfirmed = false;
+    BusyFlag m_calculating{this, &WithdrawalFormController::calculatingChanged};
+    BusyFlag m_submitting{this, &WithdrawalFormController::canSubmitChanged};
+    // Every change of the amount starts a lookup: a fee answer for an older
+    // amount is dropped.
+    LatestOf m_feeLookups;
+    TaskScope m_tasks;
 };

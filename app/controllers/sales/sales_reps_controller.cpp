@@ -1,11 +1,8 @@
 #include "controllers/sales/sales_reps_controller.h"
 
-#include <QPointer>
-
 #include "api/api_client.h"
 #include "api/api_url.h"
 #include "controllers/business/business_currency.h"
-#include "storage/session_scope.h"
 #include "core/async.h"
 #include "core/currency_formatter.h"
 #include "core/log.h"
@@ -50,7 +47,7 @@ void SalesRepsController::onInit()
 
 void SalesRepsController::onClose()
 {
-    m_closed = true;
+    m_tasks.close();
     endFlow();
 }
 
@@ -98,14 +95,9 @@ void SalesRepsController::setLoadError(const QString& text)
 
 QCoro::Task<void> SalesRepsController::fetchSalesReps()
 {
-    if (m_closed)
+    TaskGuard guard = m_tasks.latest(m_fetches, m_fetching);
+    if (!guard)
         co_return;
-    QPointer<SalesRepsController> self(this);
-    const SessionScope scope;
-    const quint64 generation = ++m_fetchGeneration;
-    ++m_fetching;
-    emit isLoadingChanged();
-
     QString error;
     std::optional<Json> list;
     QString listCurrency;
@@ -133,34 +125,31 @@ QCoro::Task<void> SalesRepsController::fetchSalesReps()
         debugLog(u"SalesRepsController: the sales reps could not be loaded: "_s + QString::fromUtf8(e.what()));
         error = u"An error occurred while loading sales reps"_s;
     }
-    if (!self)
+    if (!guard)
         co_return;
-    --m_fetching;
-    if (generation == m_fetchGeneration && !m_closed && scope.current()) {
-        if (list) {
-            QVariantList reps;
-            for (const QVariant& entry : toVariant(*list).toList())
-                if (entry.typeId() == QMetaType::QVariantMap)
-                    reps.append(entry);
-            m_salesReps = reps;
-            emit salesRepsChanged();
-            if (!listCurrency.isEmpty() && listCurrency != m_listCurrency) {
-                m_listCurrency = listCurrency;
-                emit currencyChanged();
-            }
-        } else {
-            // The list keeps what it had.
-            ToastHelper::showError(error);
+    if (list) {
+        QVariantList reps;
+        for (const QVariant& entry : toVariant(*list).toList())
+            if (entry.typeId() == QMetaType::QVariantMap)
+                reps.append(entry);
+        m_salesReps = reps;
+        emit salesRepsChanged();
+        if (!listCurrency.isEmpty() && listCurrency != m_listCurrency) {
+            m_listCurrency = listCurrency;
+            emit currencyChanged();
         }
-        setLoadError(error);
+    } else {
+        // The list keeps what it had.
+        ToastHelper::showError(error);
     }
-    emit isLoadingChanged();
+    setLoadError(error);
 }
 
 QCoro::Task<bool> SalesRepsController::requestPayoutOtp(QString repId)
 {
-    QPointer<SalesRepsController> self(this);
-    const SessionScope scope;
+    TaskGuard guard = m_tasks.start();
+    if (!guard)
+        co_return false;
     std::optional<ApiResponse> response;
     std::optional<Json> value;
     try {
@@ -170,7 +159,7 @@ QCoro::Task<bool> SalesRepsController::requestPayoutOtp(QString repId)
     } catch (const std::exception& e) {
         debugLog(u"SalesRepsController: the payout code could not be requested: "_s + QString::fromUtf8(e.what()));
     }
-    if (!self || m_closed || !scope.current())
+    if (!guard)
         co_return false;
     if (!value) {
         ToastHelper::showError(u"An error occurred while requesting OTP"_s);
@@ -187,11 +176,13 @@ QCoro::Task<bool> SalesRepsController::requestPayoutOtp(QString repId)
 
 QCoro::Task<bool> SalesRepsController::confirmPayout(QString repId, QString code, QString method)
 {
-    QPointer<SalesRepsController> self(this);
-    const SessionScope scope;
+    TaskGuard guard = m_tasks.start();
+    if (!guard)
+        co_return false;
     std::optional<ApiResponse> response;
     std::optional<Json> value;
     QString failure;
+    bool unknown = false;
     try {
         Json body = Json::object();
         // The code goes into this request and nowhere else.
@@ -202,11 +193,22 @@ QCoro::Task<bool> SalesRepsController::confirmPayout(QString repId, QString code
         value = parseJson(response->body);
     } catch (const ApiError& e) {
         failure = e.kind() == ApiError::ParseError ? u"the answer could not be read"_s : e.message();
+        unknown = e.outcomeUnknown();
     } catch (const std::exception& e) {
         failure = QString::fromUtf8(e.what());
+        unknown = true;
     }
-    if (!self || m_closed || !scope.current())
+    if (!guard)
         co_return false;
+    if (!value && unknown) {
+        // The backend may have paid the rep: the list as it holds it now is
+        // shown, and the code is not sent again.
+        debugLog(u"SalesRepsController: the payout's answer was lost: "_s + failure);
+        ToastHelper::showError(u"Could not confirm the payout. Check the rep's unpaid commission before trying "
+                               "again."_s);
+        co_await fetchSalesReps();
+        co_return false;
+    }
     if (!value) {
         debugLog(u"SalesRepsController: the payout could not be confirmed: "_s + failure);
         ToastHelper::showError(u"An error occurred during payout confirmation: "_s + failure);
@@ -232,21 +234,21 @@ void SalesRepsController::setStage(Stage stage)
 
 void SalesRepsController::endFlow()
 {
-    ++m_flow;
+    // A task of the flow that ends holds no longer.
+    { TaskGuard ended = m_tasks.latest(m_flows, SessionBound::Any); }
     m_payoutMethod.clear();
     setStage(Stage::None);
 }
 
 bool SalesRepsController::beginPayout(const QString& repId)
 {
-    if (m_closed || m_stage != Stage::None || repId.isEmpty())
+    if (m_tasks.isClosed() || m_stage != Stage::None || repId.isEmpty())
         return false;
     // The page is the administrator's; the backend checks the right itself.
     if (SessionManager::getUserRole() != u"ADMIN"_s) {
         ToastHelper::showError(u"Only an administrator can pay sales reps"_s);
         return false;
     }
-    ++m_flow;
     m_payoutRepId = repId;
     setStage(Stage::ChoosingMethod);
     return true;
@@ -273,12 +275,16 @@ void SalesRepsController::chooseManual()
 
 QCoro::Task<void> SalesRepsController::walletFlow(QString repId)
 {
-    QPointer<SalesRepsController> self(this);
-    const quint64 flow = m_flow;
-    const bool sent = co_await requestPayoutOtp(repId);
-    if (!self || flow != m_flow)
+    // The flow's own state is tidied whatever the session: the request
+    // itself belongs to its session, and gives false once it changed.
+    TaskGuard guard = m_tasks.latest(m_flows, SessionBound::Any);
+    if (!guard)
         co_return;
-    if (!sent) {
+    auto request = requestPayoutOtp(repId);
+    const bool sent = co_await std::move(request);
+    if (!guard)
+        co_return;
+    if (!sent || !guard.sameSession()) {
         endFlow();
         co_return;
     }
@@ -296,11 +302,14 @@ void SalesRepsController::submitCode(const QString& code)
 
 QCoro::Task<void> SalesRepsController::confirmFlow(QString repId, QString code, QString method)
 {
-    QPointer<SalesRepsController> self(this);
-    const quint64 flow = m_flow;
+    // Whatever came of the payout (the session may have changed meanwhile:
+    // the request then shows nothing), the flow is over.
+    TaskGuard guard = m_tasks.latest(m_flows, SessionBound::Any);
+    if (!guard)
+        co_return;
     auto confirmation = confirmPayout(std::move(repId), std::move(code), std::move(method));
     co_await std::move(confirmation);
-    if (self && flow == m_flow)
+    if (guard)
         endFlow();
 }
 

@@ -12,7 +12,10 @@
 //
 // Every task belongs to the session (user and business) it started in and to
 // this controller; an answer arriving after a sign-out, a business switch or
-// the page's end is dropped without a word, and the flow ends.
+// the page's end is dropped without a word, and the flow ends. A payout
+// whose answer is lost after sending may have been made: the page says it
+// could not be confirmed, the list is read again, and the flow ends, so the
+// same code is never sent again by itself.
 
 #include <QObject>
 #include <QString>
@@ -21,6 +24,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "core/lifecycle.h"
+#include "storage/task_guard.h"
 
 class SalesRepsController : public Controller {
     Q_OBJECT
@@ -45,7 +49,7 @@ public:
     void onInit() override;
     void onClose() override;
 
-    bool isLoading() const { return m_fetching > 0; }
+    bool isLoading() const { return m_fetching; }
     QVariantList salesReps() const { return m_salesReps; }
     QString currency() const;
     QString loadError() const { return m_loadError; }
@@ -58,7 +62,8 @@ public:
     // True when the backend has sent the code.
     QCoro::Task<bool> requestPayoutOtp(QString repId);
     // True when the payout was recorded (then the list is fetched again
-    // before it returns). `method` is "wallet" or "manual".
+    // before it returns; also when its answer was lost). `method` is
+    // "wallet" or "manual".
     QCoro::Task<bool> confirmPayout(QString repId, QString code, QString method);
 
     // QML: the fetch again after a failed load ("Try again").
@@ -105,12 +110,14 @@ private:
     QVariantList m_salesReps;
     QString m_listCurrency;
     QString m_loadError;
-    int m_fetching = 0;
-    quint64 m_fetchGeneration = 0;
     Stage m_stage = Stage::None;
     QString m_payoutRepId;
     QString m_payoutMethod;
-    // Moves on with every flow, so a task of an ended flow changes nothing.
-    quint64 m_flow = 0;
-    bool m_closed = false;
+    BusyFlag m_fetching{this, &SalesRepsController::isLoadingChanged};
+    // The latest fetch of the list wins.
+    LatestOf m_fetches;
+    // Every flow is the latest of its kind: a task of an ended flow changes
+    // nothing.
+    LatestOf m_flows;
+    TaskScope m_tasks;
 };

@@ -38,6 +38,9 @@ AppPopup {
     Connections {
         target: sheet.controller
         function onCampaignLaunched() { sheet.close() }
+        // The answer was lost: the page said so and shows what was read
+        // again; the same request is not offered again.
+        function onUnconfirmed() { sheet.close() }
     }
 
     contentItem: ColumnLayout {
