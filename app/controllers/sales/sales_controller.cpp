@@ -264,7 +264,8 @@ QCoro::Task<void> SalesController::loadRemote(Load load, bool rep)
         for (int page = 1; page <= kMaxPages; ++page) {
             const ResultMap answer = co_await SalesApi::fetchSalesPage(from, to, page, kPageSize);
             if (!*load) {
-                dropLoad(load);
+                if (load->ownerAlive())
+                    dropLoad(load);
                 co_return;
             }
             const int status = answer.value("statusCode", 0);
@@ -286,7 +287,8 @@ QCoro::Task<void> SalesController::loadRemote(Load load, bool rep)
         }
     } catch (const std::exception& e) {
         if (!*load) {
-            dropLoad(load);
+            if (load->ownerAlive())
+                dropLoad(load);
             co_return;
         }
         debugLog(u"Error loading sales: "_s + QString::fromUtf8(e.what()));
@@ -302,9 +304,9 @@ QCoro::Task<void> SalesController::loadRemote(Load load, bool rep)
 void SalesController::dropLoad(Load load)
 {
     // (A copy: the watch that holds the caller's may be the one reset here.)
-    // The controller is gone, or a later load runs: nothing here is the
-    // dropped load's any more (its spinner went with it).
-    if (!load->ownerAlive() || load != m_currentLoad)
+    // A later load runs (or the page closed): nothing here is the dropped
+    // load's any more (its spinner went with it).
+    if (load != m_currentLoad)
         return;
     m_watch.reset();
     load->release();
