@@ -15,6 +15,7 @@
 #include "services/platform/printing.h"
 #include "services/printer_settings_service.h"
 #include "storage/session_manager.h"
+#include "storage/task_guard.h"
 
 using namespace Qt::StringLiterals;
 
@@ -301,6 +302,10 @@ QCoro::Task<void> ReceiptPrinterService::printReceiptSilent(QList<LocalOrderItem
                                                             std::optional<QString> locationName, LocalOrder order,
                                                             QString currency)
 {
+    // The receipt is the session's it was printed in: once the session
+    // moved on, nobody is asked to save it.
+    TaskScope scope;
+    TaskGuard guard = scope.start();
     QSizeF pageMm;
     const QByteArray pdf = renderReceiptPdf(items, locationAddress, locationName, order, currency, &pageMm);
     auto readPrinter = PrinterSettingsService::getDefaultPrinter();
@@ -319,12 +324,16 @@ QCoro::Task<void> ReceiptPrinterService::printReceiptSilent(QList<LocalOrderItem
     }
 
     // No printer, or the print failed: offer the PDF as a file.
+    if (!guard) {
+        debugLog(u"Receipt not offered as a file: the session ended while it printed"_s);
+        co_return;
+    }
     const ReceiptPrompts& ask = prompts();
     if (!ask.askSavePdf)
         co_return;
     auto question = ask.askSavePdf();
     const bool save = co_await std::move(question);
-    if (!save)
+    if (!save || !guard)
         co_return;
     QString suggested = u"Receipt-"_s + order.orderNum + u".pdf"_s;
     suggested.replace(u'/', u'-').replace(u'\\', u'-');

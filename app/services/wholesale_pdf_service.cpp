@@ -25,6 +25,7 @@
 #include "core/currency_formatter.h"
 #include "core/log.h"
 #include "core/qr_code.h"
+#include "storage/task_guard.h"
 
 using namespace Qt::StringLiterals;
 
@@ -478,8 +479,14 @@ QCoro::Task<QByteArray> WholesalePdfService::generateWholesalePdfBytes(Wholesale
 
 QCoro::Task<bool> WholesalePdfService::shareOrPrintWholesalePdf(WholesalePdfArgs args)
 {
+    // The price list is the session's it was asked in: once the session
+    // moved on, nobody is asked where to save it.
+    TaskScope scope;
+    TaskGuard guard = scope.start();
     const QString name = fileName(args.subdomain);
     const QByteArray pdf = co_await generateWholesalePdfBytes(std::move(args));
+    if (!guard)
+        co_return false;
     const SavePrompt prompt = savePrompt();
     if (!prompt)
         throw std::runtime_error("no way to save the file here");

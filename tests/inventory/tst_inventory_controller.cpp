@@ -17,6 +17,7 @@
 #include "controllers/business/inventory_controller.h"
 #include "core/snackbar.h"
 #include "engine/method_channel.h"
+#include "held_answers.h"
 #include "jwt.h"
 #include "services/media_upload_map.h"
 #include "services/platform/platform_channels.h"
@@ -630,6 +631,44 @@ private slots:
         QCOMPARE(Snackbar::instance()->title(), QStringLiteral("Error"));
         QCOMPARE(Snackbar::instance()->message(), QStringLiteral("Session expired"));
         QVERIFY(f.backend->requestsTo("POST", "/api/inventory/recalculate").isEmpty());
+    }
+
+    // A recalculation asked in one business whose answer comes after a
+    // switch or a sign-out says nothing in the new session and starts no
+    // pull there, and its spinner stops.
+    void recalculateDuringSwitchSaysNothing_data()
+    {
+        QTest::addColumn<bool>("signOut");
+        QTest::addColumn<bool>("lost");
+        QTest::newRow("business switched") << false << false;
+        QTest::newRow("business switched, answer lost") << false << true;
+        QTest::newRow("signed out") << true << false;
+    }
+    void recalculateDuringSwitchSaysNothing()
+    {
+        QFETCH(bool, signOut);
+        QFETCH(bool, lost);
+        ServiceRegistry::instance().put<PowerSyncService>(f.sync, true);
+        Gate gate;
+        FakeResponse answer = FakeResponse::json(R"({"status":"success"})");
+        if (lost)
+            answer.cutAfter = 0;
+        f.backend->on("POST", "/api/inventory/recalculate", gate.hold(answer));
+        makeController();
+        f.backend->clearLog();
+        c->startRecalculateStock();
+        QVERIFY(c->isRecalculating());
+        QTRY_COMPARE_WITH_TIMEOUT(f.backend->requestsTo("POST", "/api/inventory/recalculate").size(), 1, 10000);
+        if (signOut)
+            SessionManager::clearSession();
+        else
+            signInTo(QStringLiteral("biz-2"));
+        gate.release();
+        QTRY_VERIFY_WITH_TIMEOUT(!c->isRecalculating(), 10000);
+        QVERIFY(!c->isLoading());
+        QVERIFY2(!Snackbar::instance()->isShowing(),
+                 qPrintable(Snackbar::instance()->title() + ": " + Snackbar::instance()->message()));
+        QCOMPARE(f.backend->requests().size(), 1);
     }
 
     void pickMedia_data()

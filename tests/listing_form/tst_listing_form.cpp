@@ -13,6 +13,7 @@
 #include "controllers/business/listing_form_controller.h"
 #include "core/snackbar.h"
 #include "engine/method_channel.h"
+#include "held_answers.h"
 #include "helpers/money.h"
 #include "jwt.h"
 #include "services/platform/connectivity.h"
@@ -731,6 +732,62 @@ private slots:
         QCOMPARE(f.backend->count("POST", kUpload), online ? 1 : 0);
         // The form's own list keeps the path.
         QCOMPARE(c->mediaUrls()[1], local);
+    }
+
+    // A save whose session ended while a picture was uploading writes
+    // nothing: no listing for the next business (or nobody's), no queue
+    // row, no message, and the form stays as it was.
+    void saveDuringSwitchWritesNothing_data()
+    {
+        QTest::addColumn<bool>("edit");
+        QTest::addColumn<bool>("signOut");
+        QTest::newRow("edit, business switched") << true << false;
+        QTest::newRow("new, business switched") << false << false;
+        QTest::newRow("new, signed out") << false << true;
+    }
+    void saveDuringSwitchWritesNothing()
+    {
+        QFETCH(bool, edit);
+        QFETCH(bool, signOut);
+        Gate gate;
+        f.backend->on("POST", kUpload,
+                      gate.hold(FakeResponse::json(J("{'status':'success','url':'https://cdn.example/p1.jpg'}"))));
+        const QString local = mediaFile("p1.jpg");
+        std::unique_ptr<ListingFormController> c;
+        if (edit) {
+            const LocalListing listing = insertListing([&](ListingsCompanion& l) {
+                l.mediaUrls = QString::fromStdString(Json::array({local.toStdString()}).dump());
+            });
+            c = form(listing);
+        } else {
+            c = validProduct();
+            picked = local;
+            awaitTask(c->pickMedia());
+            QCOMPARE(c->mediaUrls().size(), 1);
+        }
+        const QList<LocalListing> before = allListings();
+        const int queued = int(f.queue().size());
+        int closed = 0;
+        c->setClosePage([&closed] { ++closed; });
+        Snackbar::instance()->dismiss();
+        c->startSave();
+        QVERIFY(c->isSaving());
+        QTRY_COMPARE_WITH_TIMEOUT(f.backend->count("POST", kUpload), 1, 10000);
+        if (signOut) {
+            SessionManager::clearSession();
+        } else {
+            const qint64 now = QDateTime::currentSecsSinceEpoch();
+            SessionManager::setAuth(makeJwt(QJsonObject{{"exp", double(now + 3600)}, {"business_id", "b-2"}, {"sub", kUser}}));
+        }
+        gate.release();
+        QTRY_VERIFY_WITH_TIMEOUT(!c->isSaving(), 10000);
+        const QList<LocalListing> after = allListings();
+        QCOMPARE(after.size(), before.size());
+        if (edit)
+            QCOMPARE(decodeTextList(after[0].mediaUrls), QStringList{local});
+        QCOMPARE(int(f.queue().size()), queued);
+        QCOMPARE(closed, 0);
+        QVERIFY2(!Snackbar::instance()->isShowing(), qPrintable(Snackbar::instance()->message()));
     }
 
     // A path outside the program's media folder is never sent.

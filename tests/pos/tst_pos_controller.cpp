@@ -8,6 +8,8 @@
 #include <sqlite3.h>
 
 #include "core/currency_formatter.h"
+#include "held_answers.h"
+#include "services/customer_service.h"
 
 namespace {
 
@@ -757,6 +759,52 @@ private slots:
         if (guard)
             QVERIFY(!guard->isCheckingOut());
         QTRY_VERIFY_WITH_TIMEOUT(what != QStringLiteral("close") || guard.isNull(), 10000);
+    }
+
+    // A registered user linked as a customer of b1 whose answer comes after
+    // a switch, a sign-out or another user's sign-in is neither chosen for
+    // the sale under way nor announced, and the link's flag goes off.
+    void linkDuringSwitchChoosesNobody_data()
+    {
+        QTest::addColumn<QString>("what");
+        QTest::newRow("business switched") << "switch";
+        QTest::newRow("signed out") << "signOut";
+        QTest::newRow("another user") << "otherUser";
+    }
+    void linkDuringSwitchChoosesNobody()
+    {
+        QFETCH(QString, what);
+        f.insert(makeCustomer("c9", "Ngozi Eze", std::nullopt, 0));
+        f.backend->on(QStringLiteral("POST"), QStringLiteral("/api/business-customers/sync"), 200,
+                      R"({"success":true,"customers":[]})");
+        Gate gate;
+        f.backend->on(QStringLiteral("POST"), QStringLiteral("/api/business-customers/add_registered"),
+                      gate.hold(FakeResponse::json(201, R"({"success":true,"customer":{"id":"c9","name":"Ngozi Eze"}})")));
+        ServiceRegistry::instance().put(new CustomerService(), true);
+        const auto dropService = qScopeGuard([] { ServiceRegistry::instance().remove<CustomerService>(QString(), true); });
+        PosScannerController* pos = posWithVat(0);
+        QVERIFY(pos);
+        pos->setRelinkPauseMs(0);
+        f.messages.clear();
+        QSignalSpy chosen(pos, &PosScannerController::selectedCustomerChanged);
+        pos->startLinkUser(QStringLiteral("u-9"));
+        QVERIFY(pos->isLinkingUser());
+        QTRY_COMPARE_WITH_TIMEOUT(f.backend->count(QStringLiteral("POST"), QStringLiteral("/api/business-customers/add_registered")),
+                                  1, 10000);
+        const qint64 now = QDateTime::currentSecsSinceEpoch();
+        if (what == QStringLiteral("signOut"))
+            SessionManager::clearSession();
+        else if (what == QStringLiteral("otherUser"))
+            SessionManager::setAuth(makeJwtExpiringIn(now, 3600, {{"sub", "u2"}, {"business_id", "b1"},
+                                                                  {"business_name", "Ada's Shop"}, {"role", "CASHIER"}}));
+        else
+            SessionManager::setAuth(makeJwtExpiringIn(now, 3600, {{"sub", "u1"}, {"business_id", "b2"},
+                                                                  {"business_name", "Other"}, {"role", "ADMIN"}}));
+        gate.release();
+        QTRY_VERIFY_WITH_TIMEOUT(!pos->isLinkingUser(), 10000);
+        QVERIFY(!pos->hasCustomer());
+        QCOMPARE(chosen.size(), 0);
+        QVERIFY2(f.messages.isEmpty(), qPrintable(f.lastTitle() + QStringLiteral(": ") + f.lastMessage()));
     }
 
     // A second shared barcode while a pick waits is asked after it; a

@@ -3,6 +3,7 @@
 // last 4 characters), the registered-user search and the link, and the
 // page driven in a window (the add dialog starts empty, a failed link keeps
 // it open, a second "Add" while a link runs does nothing).
+#include "held_answers.h"
 #include "page_harness.h"
 #include "sales_fixture.h"
 
@@ -218,6 +219,56 @@ private slots:
         c->startSearchUsers("   ");
         QTest::qWait(200);
         QCOMPARE(f.backend->count("GET", "/api/business-customers/search"), before);
+    }
+
+    // A link asked in business b1 whose answer comes after a switch to b2 or
+    // to another user says nothing in the new session, whatever the answer:
+    // no snackbar, no linkFinished, no reload, and no flag left on.
+    void linkDuringSwitchSaysNothing_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<bool>("lost");
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<QString>("business");
+        QTest::newRow("added, business switched") << 201 << false << "u1" << "b2";
+        QTest::newRow("refused, business switched") << 409 << false << "u1" << "b2";
+        QTest::newRow("answer lost, business switched") << 201 << true << "u1" << "b2";
+        QTest::newRow("added, another user") << 201 << false << "u2" << "b1";
+        QTest::newRow("refused, another user") << 409 << false << "u2" << "b1";
+    }
+    void linkDuringSwitchSaysNothing()
+    {
+        QFETCH(int, status);
+        QFETCH(bool, lost);
+        QFETCH(QString, user);
+        QFETCH(QString, business);
+        fill();
+        CustomersController* c = registered();
+        QTRY_VERIFY_WITH_TIMEOUT(c->loaded(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!c->isLoading(), 10000);
+        Gate gate;
+        FakeResponse answer = FakeResponse::json(
+            status, status == 201 ? QByteArray(R"({"success":true,"customer":{"id":"c9","business_id":"b1",)"
+                                               R"("user_id":"u-9","name":"Ngozi Eze"}})")
+                                  : QByteArray(R"({"success":false,"message":"Already a customer"})"));
+        if (lost)
+            answer.cutAfter = 0;
+        f.backend->on("POST", "/api/business-customers/add_registered", gate.hold(answer));
+        QSignalSpy finished(c, &CustomersController::linkFinished);
+        QSignalSpy customers(c, &CustomersController::customersChanged);
+        c->startLinkCustomer("u-9");
+        QVERIFY(c->isLinking());
+        QTRY_COMPARE_WITH_TIMEOUT(f.backend->count("POST", "/api/business-customers/add_registered"), 1, 10000);
+        f.signInAs("ADMIN", user, business);
+        gate.release();
+        QTRY_VERIFY_WITH_TIMEOUT(!c->isLinking(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!c->isLoading(), 10000);
+        // The result would have been told as the link's flag went off.
+        QCOMPARE(finished.size(), 0);
+        QCOMPARE(customers.size(), 0);
+        QCOMPARE(f.logCount(QStringLiteral("Error: Failed to link customer")), 0);
+        QCOMPARE(f.logCount(QStringLiteral("Success: Customer added successfully")), 0);
+        QCOMPARE(c->customerCount(), 3);
     }
 
     // A load whose business changed while the merge ran shows nothing of

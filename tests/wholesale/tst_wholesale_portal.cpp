@@ -16,6 +16,7 @@
 #include "core/navigator.h"
 #include "core/snackbar.h"
 #include "generated_pictures.h"
+#include "held_answers.h"
 #include "jwt.h"
 #include "page_checks.h"
 #include "page_harness.h"
@@ -446,9 +447,91 @@ private slots:
         QTest::qWait(1500);
         QVERIFY2(!Snackbar::instance()->isShowing(), qPrintable(Snackbar::instance()->message()));
         if (switchBusiness)
-            QVERIFY(p && p->isSaving());   // its result was dropped, not applied
+            QVERIFY(p && !p->isSaving());   // its result was dropped, and its flag went with it
         else
             QTRY_VERIFY(p.isNull());
+    }
+
+    // Every busy flag of the sheet goes off when the session moves to
+    // another business while its task waits, and the late answer shows and
+    // changes nothing.
+    void busyFlagsGoOffAfterSwitch_data()
+    {
+        QTest::addColumn<QString>("flag");
+        QTest::newRow("loading") << u"isLoading"_s;
+        QTest::newRow("saving") << u"isSaving"_s;
+        QTest::newRow("regenerating") << u"isRegenerating"_s;
+        QTest::newRow("pdf") << u"isGeneratingPdf"_s;
+    }
+    void busyFlagsGoOffAfterSwitch()
+    {
+        QFETCH(QString, flag);
+        f.backend->on("GET", "/api/business/wholesale-portal", 200, portalAnswer());
+        addListing(u"l-a"_s, u"b-1"_s, 150000, u"[\"%1/pictures/held.png\"]"_s.arg(f.backend->origin()));
+        openLoaded();
+        QPointer<WholesalePortalController> p = portal();
+        const QString link = p->wholesaleLink();
+        Gate gate;
+        QString method = u"GET"_s, path = u"/api/business/wholesale-portal"_s;
+        if (flag == u"isLoading"_s) {
+            f.backend->on(method, path, gate.hold(FakeResponse::json(portalAnswer("wk-OTHER-1"))));
+        } else if (flag == u"isSaving"_s) {
+            method = u"PATCH"_s;
+            path = u"/api/business/wholesale-portal/settings"_s;
+            f.backend->on(method, path, gate.hold(FakeResponse::json(R"({"status":"success"})")));
+        } else if (flag == u"isRegenerating"_s) {
+            method = u"POST"_s;
+            path = u"/api/business/wholesale-portal/regenerate"_s;
+            f.backend->on(method, path, gate.hold(FakeResponse::json(R"({"status":"success"})")));
+        } else {
+            path = u"/pictures/held.png"_s;
+            f.backend->on(method, path, gate.hold(FakeResponse::json(R"({"status":"success"})")));
+        }
+        const int before = f.backend->count(method, path);
+        const int loads = f.backend->count(u"GET"_s, u"/api/business/wholesale-portal"_s);
+        if (flag == u"isLoading"_s)
+            p->startLoad();
+        else if (flag == u"isSaving"_s)
+            p->startSave();
+        else if (flag == u"isRegenerating"_s)
+            p->startRegenerate();
+        else
+            p->startGeneratePdf();
+        QVERIFY(p->property(flag.toLatin1()).toBool());
+        QTRY_COMPARE_WITH_TIMEOUT(f.backend->count(method, path), before + 1, 10000);
+        signInTo("b-2");
+        gate.open();
+        QTRY_VERIFY_WITH_TIMEOUT(!p->property(flag.toLatin1()).toBool(), 10000);
+        for (const char* other : {"isLoading", "isSaving", "isRegenerating", "isGeneratingPdf"})
+            QVERIFY2(!p->property(other).toBool(), other);
+        QVERIFY2(!Snackbar::instance()->isShowing(), qPrintable(Snackbar::instance()->message()));
+        QCOMPARE(p->wholesaleLink(), link);
+        if (flag != u"isLoading"_s)   // no reload after a regeneration in the old business
+            QCOMPARE(f.backend->count(u"GET"_s, u"/api/business/wholesale-portal"_s), loads);
+        QVERIFY(offered.isEmpty());
+    }
+
+    // A regeneration whose answer is lost may have replaced the key: the
+    // sheet says it could not confirm it and reads the portal again rather
+    // than showing a link that may no longer work.
+    void regenerateWithLostAnswerReloads()
+    {
+        std::atomic<int> loads{0};
+        f.backend->on("GET", "/api/business/wholesale-portal", [&loads](const RecordedRequest&) {
+            return FakeResponse::json(portalAnswer(++loads == 1 ? kToken : QByteArray("wk-NEW-2")));
+        });
+        f.backend->on("POST", "/api/business/wholesale-portal/regenerate", [](const RecordedRequest&) {
+            FakeResponse r = FakeResponse::json(R"({"status":"success"})");
+            r.cutAfter = 0;
+            return r;
+        });
+        openLoaded();
+        portal()->startRegenerate();
+        QVERIFY(snackbarShows(u"Error"_s, u"Could not confirm whether a new wholesale link was made"_s, kRed));
+        QTRY_COMPARE_WITH_TIMEOUT(portal()->wholesaleLink(), u"https://vendrova.com/store/acme/wholesale?key=wk-NEW-2"_s,
+                                  10000);
+        QTRY_VERIFY(!portal()->isRegenerating() && !portal()->isLoading());
+        QCOMPARE(f.backend->count(u"POST"_s, u"/api/business/wholesale-portal/regenerate"_s), 1);
     }
 };
 

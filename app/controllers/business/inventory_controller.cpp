@@ -286,10 +286,7 @@ InventoryController::InventoryController(AppDatabase* database, QObject* parent)
     m_model = new InventoryListingModel(this);
 }
 
-InventoryController::~InventoryController()
-{
-    *m_alive = false;
-}
+InventoryController::~InventoryController() = default;
 
 void InventoryController::onInit()
 {
@@ -299,6 +296,7 @@ void InventoryController::onInit()
 
 void InventoryController::onClose()
 {
+    m_tasks.close();
     m_categoriesWatch.reset();
     m_subcategoriesWatch.reset();
     m_listingsWatch.reset();
@@ -347,7 +345,7 @@ void InventoryController::_bindStreams()
     const Query query = LocalQueries::activeListings(listings, businessId);
     // The newest cards first, read before the whole list, so that a large
     // catalogue shows at once.
-    startDetached(readFirstPage(++m_bindGeneration), u"InventoryController"_s);
+    startDetached(readFirstPage(m_tasks.latest(m_binds)), u"InventoryController"_s);
     // The rows and their search keys are made on the database worker.
     m_listingsWatch = db->watchCustom<ListingsSnapshot>(
         {listings.sqlName()},
@@ -377,9 +375,8 @@ void InventoryController::_bindStreams()
         }));
 }
 
-QCoro::Task<void> InventoryController::readFirstPage(quint64 generation)
+QCoro::Task<void> InventoryController::readFirstPage(TaskGuard guard)
 {
-    const auto alive = m_alive;
     AppDatabase* db = m_database.data();
     if (!db)
         co_return;
@@ -390,7 +387,7 @@ QCoro::Task<void> InventoryController::readFirstPage(quint64 generation)
     auto read = db->run(std::move(fetch));
     auto page = co_await std::move(read);
     // Only while the whole list has not arrived.
-    if (!*alive || m_listingsLoaded || generation != m_bindGeneration || page.rows.isEmpty())
+    if (!guard || m_listingsLoaded || page.rows.isEmpty())
         co_return;
     m_listings = std::move(page);
     m_model->resetRows(filteredIndices());
@@ -525,48 +522,36 @@ QString InventoryController::approvalState(const std::optional<QString>& status)
 
 QCoro::Task<void> InventoryController::refreshAll()
 {
-    const auto alive = m_alive;
-    ++m_loadingCount;
-    emit isLoadingChanged();
-    const auto done = [this, alive] {
-        if (!*alive)
-            return;
-        --m_loadingCount;
-        emit isLoadingChanged();
-    };
-    try {
-        auto globals = fetchGlobalCategories();
-        co_await std::move(globals);
-        if (!*alive)
-            co_return;
-        auto categories = fetchCategories();
-        co_await std::move(categories);
-        if (!*alive)
-            co_return;
-        auto subcategories = fetchSubcategories();
-        co_await std::move(subcategories);
-        if (!*alive)
-            co_return;
-        // The listings watch reads the same rows: once it has delivered,
-        // a second read of a large catalogue would only repeat it.
-        if (!m_listingsLoaded) {
-            auto listings = fetchListings();
-            co_await std::move(listings);
-        }
-    } catch (...) {
-        done();
-        throw;
+    // A later refresh reads everything again: it takes over.
+    TaskGuard guard = m_tasks.latest(m_refreshes, m_refreshing);
+    auto globals = fetchGlobalCategories();
+    co_await std::move(globals);
+    if (!guard)
+        co_return;
+    auto categories = fetchCategories();
+    co_await std::move(categories);
+    if (!guard)
+        co_return;
+    auto subcategories = fetchSubcategories();
+    co_await std::move(subcategories);
+    if (!guard)
+        co_return;
+    // The listings watch reads the same rows: once it has delivered,
+    // a second read of a large catalogue would only repeat it.
+    if (!m_listingsLoaded) {
+        auto listings = fetchListings();
+        co_await std::move(listings);
     }
-    done();
 }
 
 QCoro::Task<void> InventoryController::fetchGlobalCategories()
 {
-    const auto alive = m_alive;
+    // The marketplace's categories are the same for every business.
+    TaskGuard guard = m_tasks.start(SessionBound::Any);
     try {
         auto request = MarketplaceApi::getGlobalCategories();
         const ResultMap answer = co_await std::move(request);
-        if (!*alive)
+        if (!guard)
             co_return;
         if (answer.value("status", Json()) == "success") {
             const Json data = answer.value("data", Json());
@@ -582,59 +567,59 @@ QCoro::Task<void> InventoryController::fetchGlobalCategories()
 
 QCoro::Task<void> InventoryController::fetchCategories()
 {
-    const auto alive = m_alive;
+    TaskGuard guard = m_tasks.start();
     if (!m_database)
         co_return;
     AppDatabase* db = m_database.data();
-    const Query query = LocalQueries::activeCategories(db->categories(), SessionManager::getBusinessId());
+    const Query query = LocalQueries::activeCategories(db->categories(), guard.session().businessId);
     auto select = db->select(db->categories(), query);
     auto rows = co_await std::move(select);
-    if (*alive)
+    if (guard)
         setCategories(std::move(rows));
 }
 
 QCoro::Task<void> InventoryController::fetchSubcategories()
 {
-    const auto alive = m_alive;
+    TaskGuard guard = m_tasks.start();
     if (!m_database)
         co_return;
     AppDatabase* db = m_database.data();
-    const Query query = LocalQueries::activeSubcategories(db->subcategories(), SessionManager::getBusinessId());
+    const Query query = LocalQueries::activeSubcategories(db->subcategories(), guard.session().businessId);
     auto select = db->select(db->subcategories(), query);
     auto rows = co_await std::move(select);
-    if (*alive)
+    if (guard)
         setSubcategories(std::move(rows));
 }
 
 QCoro::Task<void> InventoryController::fetchListings()
 {
-    const auto alive = m_alive;
+    TaskGuard guard = m_tasks.start();
     if (!m_database)
         co_return;
     AppDatabase* db = m_database.data();
     const ListingsTable listings = db->listings();
-    const Query query = LocalQueries::activeListings(listings, SessionManager::getBusinessId());
+    const Query query = LocalQueries::activeListings(listings, guard.session().businessId);
     auto read = [listings, query](DatabaseExecutor& ex) { return snapshotOf(ex.select(listings, query)); };
     auto select = db->run(std::move(read));
     auto snapshot = co_await std::move(select);
-    if (*alive)
+    if (guard)
         applyListings(std::move(snapshot));
 }
 
 // ---------------------------------------------------------------- writes
 
-// Awaits a catalogue write, then, while this controller lives, re-reads the
-// list it changed. False, with `failure` and the error logged, when either
-// throws.
+// Awaits a catalogue write, then, while this controller and its session
+// last, re-reads the list it changed. False, with `failure` and the error
+// logged, when either throws.
 QCoro::Task<bool> InventoryController::writeThenReread(std::function<QCoro::Task<void>()> write,
                                                        QCoro::Task<void> (InventoryController::*reread)(),
                                                        QString failure)
 {
-    const auto alive = m_alive;
+    TaskGuard guard = m_tasks.start();
     try {
         auto written = write();
         co_await std::move(written);
-        if (*alive) {
+        if (guard) {
             auto reading = (this->*reread)();
             co_await std::move(reading);
         }
@@ -770,14 +755,19 @@ QCoro::Task<std::optional<QString>> InventoryController::pickMedia()
 
 QCoro::Task<void> InventoryController::recalculateStock()
 {
-    const auto alive = m_alive;
-    ++m_loadingCount;
-    m_recalculating = true;
-    emit isLoadingChanged();
+    TaskGuard guard = m_tasks.start(m_recalculating);
+    if (!guard)
+        co_return;
     try {
         const QString url = AppConfig::apiUrl() + u"/inventory/recalculate"_s;
         auto request = ApiClient::post(url, true, Json::object());
         const ApiResponse answer = co_await std::move(request);
+        // Signed out, switched or closed: the figures of the business it
+        // was asked for are pulled with that business, not announced here.
+        // Only the refusal that itself ended an expired session is still
+        // told while the page is open (it is no answer for anyone else).
+        if (!guard && !(answer.statusCode == 401 && guard.ownerAlive()))
+            co_return;
         const Json body = parseJson(answer.body);
         const bool ok2xx = answer.statusCode >= 200 && answer.statusCode < 300;
         if (ok2xx && body.is_object() && body.value("status", Json()) == "success") {
@@ -801,14 +791,11 @@ QCoro::Task<void> InventoryController::recalculateStock()
             ToastHelper::showError(message);
         }
     } catch (const std::exception& e) {
+        if (!guard)
+            co_return;
         debugLog(u"InventoryController error: "_s + errorText(e));
         ToastHelper::showError(u"An error occurred while recalculating stock."_s);
     }
-    if (!*alive)
-        co_return;
-    --m_loadingCount;
-    m_recalculating = false;
-    emit isLoadingChanged();
 }
 
 // ---------------------------------------------------------------- QML entry points
@@ -827,13 +814,13 @@ void InventoryController::startDeleteListing(const QString& id)
 
 void InventoryController::finishWrite(QCoro::Task<bool> task, QString requestId)
 {
-    const QPointer<InventoryController> self(this);
     startDetached(
-        [](QCoro::Task<bool> t, QPointer<InventoryController> self, QString requestId) -> QCoro::Task<void> {
+        [](QCoro::Task<bool> t, InventoryController* self, TaskGuard guard, QString requestId) -> QCoro::Task<void> {
             const bool ok = co_await std::move(t);
-            if (self)
+            // The dialog that asked hears of it while the page is there.
+            if (guard.ownerAlive())
                 emit self->writeFinished(requestId, ok);
-        }(std::move(task), self, std::move(requestId)),
+        }(std::move(task), this, m_tasks.start(), std::move(requestId)),
         u"InventoryController"_s);
 }
 

@@ -37,6 +37,7 @@
 #include "core/lifecycle.h"
 #include "storage/database/app_database.h"
 #include "storage/local_repository.h"
+#include "storage/task_guard.h"
 
 class InventoryController;
 
@@ -134,7 +135,7 @@ public:
     LocalRepository* repository();
     AppDatabase* database() const { return m_database; }
 
-    bool isLoading() const { return m_loadingCount > 0; }
+    bool isLoading() const { return m_refreshing || m_recalculating; }
     bool isRecalculating() const { return m_recalculating; }
     bool listingsLoaded() const { return m_listingsLoaded; }
     QString listingsError() const { return m_listingsError; }
@@ -235,7 +236,7 @@ signals:
 
 private:
     void _bindStreams();
-    QCoro::Task<void> readFirstPage(quint64 generation);
+    QCoro::Task<void> readFirstPage(TaskGuard guard);
     void applyListings(ListingsSnapshot snapshot);
     void applyFilter();
     void setCategories(QList<LocalCategory> rows);
@@ -245,11 +246,12 @@ private:
 
     QPointer<AppDatabase> m_database;
     std::unique_ptr<LocalRepository> m_repository;
-    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
-    int m_loadingCount = 0;
-    bool m_recalculating = false;
+    TaskScope m_tasks;
+    LatestOf m_refreshes;
+    LatestOf m_binds;   // the first page read of the latest binding counts
+    BusyFlag m_refreshing{this, &InventoryController::isLoadingChanged};
+    BusyFlag m_recalculating{this, &InventoryController::isLoadingChanged};
     bool m_listingsLoaded = false;
-    quint64 m_bindGeneration = 0;
     QString m_listingsError;
     QString m_businessId;
     QString m_searchQuery;

@@ -253,6 +253,7 @@ void ListingFormController::onClose()
 {
     // The text fields and the rows' quantity fields are children of this
     // controller and go with it; nothing else is held.
+    m_tasks.close();
     m_closePage = {};
 }
 
@@ -361,30 +362,6 @@ void ListingFormController::setIsPublic(bool value)
         return;
     m_isPublic = value;
     emit isPublicChanged();
-}
-
-void ListingFormController::setSaving(bool value)
-{
-    if (value == m_isSaving)
-        return;
-    m_isSaving = value;
-    emit isSavingChanged();
-}
-
-void ListingFormController::setLoadingLocations(bool value)
-{
-    if (value == m_isLoadingLocations)
-        return;
-    m_isLoadingLocations = value;
-    emit isLoadingLocationsChanged();
-}
-
-void ListingFormController::setAdjusting(bool value)
-{
-    if (value == m_isAdjusting)
-        return;
-    m_isAdjusting = value;
-    emit isAdjustingChanged();
 }
 
 void ListingFormController::setErrors(const QVariantMap& errors)
@@ -534,13 +511,12 @@ QCoro::Task<void> ListingFormController::pickMedia()
                     kRed);
         co_return;
     }
-    QPointer<ListingFormController> self(this);
-    m_picking = true;
+    TaskGuard guard = m_tasks.start(m_picking);
     auto task = m_inventory->pickMedia();
     const std::optional<QString> path = co_await std::move(task);
-    if (!self)
+    if (!guard)
         co_return;
-    m_picking = false;
+    guard.release();
     if (!path)
         co_return;
     // Counted again: the list may have changed while the picker was open.
@@ -638,17 +614,20 @@ QCoro::Task<void> ListingFormController::save()
 {
     // One save at a time, and none before the stock rows are known: an edit
     // would otherwise replace the stored stocks with an empty list.
-    if (m_isSaving || m_isLoadingLocations)
+    if (m_saving || m_loadingLocations)
         co_return;
     if (!validate())
         co_return;
-    QPointer<ListingFormController> self(this);
-    setSaving(true);
+    // The listing belongs to the business the form was filled in: once the
+    // session moved on, nothing of it is written.
+    TaskGuard guard = m_tasks.start(m_saving);
+    if (!guard)
+        co_return;
     try {
         if (!m_inventory)
             throw std::runtime_error("The catalogue is no longer open.");
         LocalRepository* repository = m_inventory->repository();
-        const QString businessId = SessionManager::getBusinessId();
+        const QString businessId = guard.session().businessId;
 
         // A monitor that cannot answer counts as offline: the pictures then
         // stay local for the media upload.
@@ -660,7 +639,7 @@ QCoro::Task<void> ListingFormController::save()
         } catch (const std::exception& e) {
             debugLog(u"ListingFormController error: connectivity: "_s + QString::fromUtf8(e.what()));
         }
-        if (!self)
+        if (!guard)
             co_return;
 
         const QStringList entries = m_mediaUrls;
@@ -672,7 +651,7 @@ QCoro::Task<void> ListingFormController::save()
             }
             auto upload = MediaUploadMap::instance()->upload(entry);
             const MediaUploadMap::Upload result = co_await std::move(upload);
-            if (!self)
+            if (!guard)
                 co_return;
             if (result.url) {
                 media.append(*result.url);
@@ -691,7 +670,6 @@ QCoro::Task<void> ListingFormController::save()
         const bool product = m_itemType == kProduct;
         if (product && !m_storeStocks.isEmpty() && !anySelected) {
             showMessage(u"Error"_s, u"At least one store location must be assigned."_s, kRed);
-            setSaving(false);
             co_return;
         }
         // No location could be found (the backend's list failed and none is
@@ -711,23 +689,21 @@ QCoro::Task<void> ListingFormController::save()
             auto write = repository->createListing(values, stockList);
             id = co_await std::move(write);
         }
-        if (!self)
+        if (!guard)
             co_return;
         emit saved(id);
-        setSaving(false);
+        guard.release();
         const auto close = m_closePage;
         if (close)
             close();   // may delete this controller
         showMessage(u"Success"_s, u"Listing saved successfully."_s, kGreen);
         co_return;
     } catch (const std::exception& e) {
-        if (!self)
+        if (!guard)
             co_return;
         debugLog(u"ListingFormController error: "_s + QString::fromUtf8(e.what()));
         showMessage(u"Error"_s, QString::fromUtf8(e.what()), kRed);
     }
-    if (self)
-        setSaving(false);
 }
 
 // ---------------------------------------------------------------- store stocks
@@ -743,21 +719,21 @@ void ListingFormController::clearStockRows()
 
 QCoro::Task<void> ListingFormController::loadStoreLocations()
 {
-    QPointer<ListingFormController> self(this);
-    setLoadingLocations(true);
+    // The rows of the latest load, of the business the form was opened in.
+    TaskGuard guard = m_tasks.latest(m_locationLoads, m_loadingLocations);
     try {
-        const QString businessId = SessionManager::getBusinessId();
+        const QString businessId = guard.session().businessId;
         Json locations = Json::array();
         try {
             auto call = BusinessApi::getLocations();
             const ResultMap answer = co_await std::move(call);
-            if (!self)
+            if (!guard)
                 co_return;
             const auto data = answer.find("data");
             if (jsonText(answer, "status") == u"success"_s && data != answer.end() && data->is_array())
                 locations = *data;
         } catch (const std::exception& e) {
-            if (!self)
+            if (!guard)
                 co_return;
             debugLog(u"Error loading store locations: "_s + QString::fromUtf8(e.what()) + u" (using local locations)"_s);
         }
@@ -767,7 +743,7 @@ QCoro::Task<void> ListingFormController::loadStoreLocations()
             AppDatabase* db = m_inventory->database();
             auto read = db->select(db->locations(), LocalQueries::activeLocations(db->locations(), businessId));
             const QList<LocalLocation> rows = co_await std::move(read);
-            if (!self)
+            if (!guard)
                 co_return;
             for (const LocalLocation& l : rows) {
                 Json entry = Json::object();
@@ -796,7 +772,7 @@ QCoro::Task<void> ListingFormController::loadStoreLocations()
                 try {
                     auto call = BusinessApi::getListing(m_existing->id);
                     const ResultMap answer = co_await std::move(call);
-                    if (!self)
+                    if (!guard)
                         co_return;
                     const auto data = answer.find("data");
                     if (jsonText(answer, "status") == u"success"_s && data != answer.end() && data->is_object()) {
@@ -807,7 +783,7 @@ QCoro::Task<void> ListingFormController::loadStoreLocations()
                 } catch (const std::exception&) {
                     // The rows then behave as for a listing without stocks.
                 }
-                if (!self)
+                if (!guard)
                     co_return;
             }
         }
@@ -846,11 +822,9 @@ QCoro::Task<void> ListingFormController::loadStoreLocations()
         if (!anySelected && !m_storeStocks.isEmpty())
             m_storeStocks.first()->setSelected(true);
     } catch (const std::exception& e) {
-        if (self)
+        if (guard)
             debugLog(u"Error loading store locations: "_s + QString::fromUtf8(e.what()));
     }
-    if (self)
-        setLoadingLocations(false);
 }
 
 void ListingFormController::toggleLocationSelection(int index)
@@ -875,18 +849,19 @@ void ListingFormController::toggleLocationSelection(int index)
 void ListingFormController::applyAdjustment(const QString& reasonKey, const QString& quantityText, const QString& notes)
 {
     startDetached(
-        [](QPointer<ListingFormController> self, QString key, QString qty, QString notes) -> QCoro::Task<void> {
+        [](ListingFormController* self, TaskGuard guard, QString key, QString qty, QString notes) -> QCoro::Task<void> {
             auto task = self->applyAdjustmentTask(key, qty, notes);
             const bool ok = co_await std::move(task);
-            if (self)
+            // The dialog that asked hears of it while the form is there.
+            if (guard.ownerAlive())
                 emit self->adjustmentFinished(ok);
-        }(QPointer<ListingFormController>(this), reasonKey, quantityText, notes),
+        }(this, m_tasks.start(), reasonKey, quantityText, notes),
         u"ListingFormController"_s);
 }
 
 QCoro::Task<bool> ListingFormController::applyAdjustmentTask(QString reasonKey, QString quantityText, QString notes)
 {
-    if (m_isAdjusting)
+    if (m_adjusting)
         co_return false;
     const std::optional<qint64> quantity = ListingFormRules::adjustmentQuantity(quantityText);
     if (!quantity) {
@@ -903,31 +878,35 @@ QCoro::Task<bool> ListingFormController::applyAdjustmentTask(QString reasonKey, 
         co_return false;
     }
     const qint64 signedQuantity = reason->adds ? *quantity : -*quantity;
+    TaskGuard guard = m_tasks.start();
     auto task = adjustStock(signedQuantity, notes.trimmed(), reason->code);
     const bool ok = co_await std::move(task);
-    if (ok)
+    if (ok && guard)
         showMessage(u"Success"_s, u"Stock adjusted successfully."_s, kGreen);
     co_return ok;
 }
 
 QCoro::Task<bool> ListingFormController::adjustStock(qint64 quantityDelta, QString notes, ReasonCode reasonCode)
 {
-    if (!m_existing || m_isAdjusting)
+    if (!m_existing)
         co_return false;
-    QPointer<ListingFormController> self(this);
-    setAdjusting(true);
+    // The entry is written for the business and the member the form was
+    // opened by, and only while they are still the ones signed in.
+    TaskGuard guard = m_tasks.start(m_adjusting);
+    if (!guard)
+        co_return false;
     bool recorded = false;
     try {
         if (!m_inventory || !m_inventory->database())
             throw std::runtime_error("The catalogue is no longer open.");
-        const QString businessId = SessionManager::getBusinessId();
-        const QString userId = SessionManager::getUserId();
+        const QString businessId = guard.session().businessId;
+        const QString userId = guard.session().userId;
         if (userId.isEmpty())
             throw std::runtime_error("Exception: No logged in user found.");
         AppDatabase* db = m_inventory->database();
         auto staffRead = db->selectSingle(db->staff(), LocalQueries::activeStaffOfUser(db->staff(), businessId, userId));
         const std::optional<LocalStaff> staff = co_await std::move(staffRead);
-        if (!self)
+        if (!guard)
             co_return false;
 
         InventoryLedgerCompanion entry;
@@ -946,10 +925,8 @@ QCoro::Task<bool> ListingFormController::adjustStock(qint64 quantityDelta, QStri
     } catch (const std::exception& e) {
         const QString message = u"Failed to adjust stock: "_s + QString::fromUtf8(e.what());
         debugLog(message);
-        if (self)
+        if (guard)
             showMessage(u"Error"_s, message, kRed);
     }
-    if (self)
-        setAdjusting(false);
     co_return recorded;
 }

@@ -25,6 +25,7 @@
 #include "core/lifecycle.h"
 #include "core/text_field_controller.h"
 #include "storage/database/tables.h"
+#include "storage/task_guard.h"
 
 class InventoryController;
 
@@ -191,16 +192,16 @@ public:
     QStringList mediaUrls() const { return m_mediaUrls; }
     bool isPublic() const { return m_isPublic; }
     void setIsPublic(bool value);
-    bool isSaving() const { return m_isSaving; }
+    bool isSaving() const { return m_saving; }
     const QList<StockRow*>& storeStocks() const { return m_storeStocks; }
     QList<QObject*> storeStockObjects() const;
-    bool isLoadingLocations() const { return m_isLoadingLocations; }
+    bool isLoadingLocations() const { return m_loadingLocations; }
     const QList<PackageRow*>& packages() const { return m_packages; }
     QList<QObject*> packageObjects() const;
     bool isEditing() const { return m_existing.has_value(); }
     bool showStockBanner() const { return m_showStockBanner; }
-    bool canSave() const { return !m_isSaving && !m_isLoadingLocations; }
-    bool isAdjusting() const { return m_isAdjusting; }
+    bool canSave() const { return !m_saving && !m_loadingLocations; }
+    bool isAdjusting() const { return m_adjusting; }
     bool canAddMedia() const;
     QVariantMap errors() const { return m_errors; }
 
@@ -265,9 +266,6 @@ signals:
 
 private:
     void fillFromListing(const LocalListing& listing);
-    void setSaving(bool value);
-    void setLoadingLocations(bool value);
-    void setAdjusting(bool value);
     void setErrors(const QVariantMap& errors);
     void clearStockRows();
     void followInventoryLists();
@@ -295,12 +293,16 @@ private:
     std::optional<QString> m_globalCategoryId, m_globalSubcategoryId, m_categoryId, m_subcategoryId;
     QStringList m_mediaUrls;
     bool m_isPublic = true;
-    bool m_isSaving = false;
     QList<StockRow*> m_storeStocks;
-    bool m_isLoadingLocations = false;
     QList<PackageRow*> m_packages;
     bool m_showStockBanner = false;
-    bool m_isAdjusting = false;
-    bool m_picking = false;
     QVariantMap m_errors;
+    // The form's tasks belong to it and to the session (user and business)
+    // it was opened in.
+    TaskScope m_tasks;
+    LatestOf m_locationLoads;
+    BusyFlag m_saving{this, &ListingFormController::isSavingChanged};
+    BusyFlag m_loadingLocations{this, &ListingFormController::isLoadingLocationsChanged};
+    BusyFlag m_adjusting{this, &ListingFormController::isAdjustingChanged};
+    BusyFlag m_picking;
 };

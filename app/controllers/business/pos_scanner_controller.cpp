@@ -103,7 +103,6 @@ PosScannerController::PosScannerController(QObject* parent, AppDatabase* databas
 
 PosScannerController::~PosScannerController()
 {
-    *m_alive = false;
     disconnect(m_vatConnection);
     disconnect(m_currencyConnection);
 }
@@ -136,7 +135,7 @@ void PosScannerController::onClose()
 {
     // Closed is as good as gone: a task that resumes after this writes
     // nothing here.
-    *m_alive = false;
+    m_tasks.close();
     disconnect(m_vatConnection);
     disconnect(m_currencyConnection);
 }
@@ -312,15 +311,17 @@ double PosScannerController::cartTotal() const { return Money::toMajor(totalMino
 
 QCoro::Task<void> PosScannerController::loadLocations()
 {
-    auto alive = m_alive;
+    // The branches of the business the screen was opened in: a sale of the
+    // next business never carries one of them.
+    TaskGuard guard = m_tasks.start();
     AppDatabase* database = db();
     if (!database)
         co_return;
     try {
         auto task = database->select(database->locations(),
-                                     LocalQueries::activeLocations(database->locations(), SessionManager::getBusinessId()));
+                                     LocalQueries::activeLocations(database->locations(), guard.session().businessId));
         const QList<LocalLocation> rows = co_await std::move(task);
-        if (!*alive)
+        if (!guard)
             co_return;
         m_locations = rows;
         emit locationsChanged();
@@ -344,49 +345,35 @@ void PosScannerController::selectLocation(const QString& locationId)
     }
 }
 
-void PosScannerController::setSearching(bool on)
-{
-    if (on == m_isSearching)
-        return;
-    m_isSearching = on;
-    emit isSearchingChanged();
-}
-
 QCoro::Task<void> PosScannerController::searchListings(QString query)
 {
-    auto alive = m_alive;
     m_searchQuery = query;
     emit searchQueryChanged();
     const QString q = query.trimmed();
-    const quint64 generation = ++m_searchGeneration;
+    // Only the latest search counts (an empty one too: it ends the others).
+    TaskGuard guard = m_tasks.latest(m_searches, m_searching);
     if (q.isEmpty()) {
         m_searchResults.clear();
         emit searchResultsChanged();
-        setSearching(false);
         co_return;
     }
     AppDatabase* database = db();
     if (!database)
         co_return;
-    setSearching(true);
     try {
         auto task = database->select(database->listings(),
                                      LocalQueries::searchActiveListings(database->listings(),
-                                                                        SessionManager::getBusinessId(), q, kSearchLimit));
+                                                                        guard.session().businessId, q, kSearchLimit));
         const QList<LocalListing> rows = co_await std::move(task);
-        if (!*alive)
+        if (!guard)
             co_return;
-        if (generation == m_searchGeneration) {
-            m_searchResults = rows;
-            emit searchResultsChanged();
-        }
+        m_searchResults = rows;
+        emit searchResultsChanged();
     } catch (const std::exception& e) {
-        if (!*alive)
+        if (!guard)
             co_return;
         debugLog(u"Search listings error: "_s + QString::fromUtf8(e.what()));
     }
-    if (generation == m_searchGeneration)
-        setSearching(false);
 }
 
 qint64 PosScannerController::getPriceForListing(const LocalListing& listing) const
@@ -428,7 +415,7 @@ void PosScannerController::lineChanged(int row)
 
 bool PosScannerController::refuseWhileCheckingOut()
 {
-    if (!m_isCheckingOut)
+    if (!m_checkingOut)
         return false;
     _showSnackbar(u"Checkout in Progress"_s, u"The cart cannot change while the current sale is being saved."_s,
                   Tone::Info);
@@ -437,7 +424,7 @@ bool PosScannerController::refuseWhileCheckingOut()
 
 void PosScannerController::addToCart(const LocalListing& listing)
 {
-    if (m_isCheckingOut) {
+    if (m_checkingOut) {
         // The lines being sold stay as they are; the listing waits for the
         // cart of the next sale (or of this one, if it is not saved).
         m_heldListings.append(listing);
@@ -573,58 +560,45 @@ void PosScannerController::clearLines()
 
 // ---------------------------------------------------------------- customers and voucher
 
-void PosScannerController::setCustomerSearching(bool on)
-{
-    if (on == m_isSearchingCustomers)
-        return;
-    m_isSearchingCustomers = on;
-    emit isSearchingCustomersChanged();
-}
-
 QCoro::Task<void> PosScannerController::searchCustomers(QString query)
 {
-    auto alive = m_alive;
     m_customerQuery = query;
     emit customerQueryChanged();
     const QString q = query.trimmed();
-    const quint64 generation = ++m_customerGeneration;
+    TaskGuard guard = m_tasks.latest(m_customerSearches, m_searchingCustomers);
     if (q.isEmpty()) {
         m_customerResults.clear();
         emit customerResultsChanged();
-        setCustomerSearching(false);
         co_return;
     }
     AppDatabase* database = db();
     if (!database)
         co_return;
-    setCustomerSearching(true);
     try {
         auto task = database->select(database->businessCustomers(),
                                      LocalQueries::searchCustomersOfBusiness(database->businessCustomers(),
-                                                                             SessionManager::getBusinessId(), q));
+                                                                             guard.session().businessId, q));
         const QList<LocalBusinessCustomer> rows = co_await std::move(task);
-        if (!*alive)
+        if (!guard)
             co_return;
-        if (generation == m_customerGeneration) {
-            m_customerResults = rows;
-            emit customerResultsChanged();
-        }
+        m_customerResults = rows;
+        emit customerResultsChanged();
     } catch (const std::exception& e) {
-        if (!*alive)
+        if (!guard)
             co_return;
         debugLog(u"Search customers error: "_s + QString::fromUtf8(e.what()));
     }
-    if (generation == m_customerGeneration)
-        setCustomerSearching(false);
 }
 
 void PosScannerController::selectCustomer(const LocalBusinessCustomer& customer)
 {
     m_customer = customer;
-    ++m_customerGeneration;   // a search still running does not bring its list back
+    {
+        // A search still running does not bring its list back.
+        TaskGuard drop = m_tasks.latest(m_customerSearches, m_searchingCustomers);
+    }
     m_customerResults.clear();
     m_customerQuery.clear();
-    setCustomerSearching(false);
     emit selectedCustomerChanged();
     emit customerResultsChanged();
     emit customerQueryChanged();
@@ -698,17 +672,14 @@ QCoro::Task<void> PosScannerController::validateVoucher(QString code)
 
 QCoro::Task<void> PosScannerController::searchUsersForLinking(QString query)
 {
-    auto alive = m_alive;
-    const quint64 generation = ++m_userGeneration;
-    m_isSearchingUsers = true;
-    emit isSearchingUsersChanged();
+    TaskGuard guard = m_tasks.latest(m_userSearches, m_searchingUsers);
     m_userResults.clear();
     emit userResultsChanged();
     QVariantList found;
     if (auto* service = ServiceRegistry::instance().find<CustomerService>()) {
         auto task = service->searchUsers(query);
         const Json users = co_await std::move(task);
-        if (!*alive)
+        if (!guard)
             co_return;
         if (users.is_array()) {
             for (const Json& u : users) {
@@ -717,37 +688,32 @@ QCoro::Task<void> PosScannerController::searchUsersForLinking(QString query)
             }
         }
     }
-    if (generation != m_userGeneration)
-        co_return;
     m_userResults = found;
     emit userResultsChanged();
-    m_isSearchingUsers = false;
-    emit isSearchingUsersChanged();
 }
 
 void PosScannerController::clearUserResults()
 {
-    ++m_userGeneration;
+    {
+        // A search still running does not bring its results back.
+        TaskGuard drop = m_tasks.latest(m_userSearches, m_searchingUsers);
+    }
     m_userResults.clear();
     emit userResultsChanged();
-    if (m_isSearchingUsers) {
-        m_isSearchingUsers = false;
-        emit isSearchingUsersChanged();
-    }
 }
 
 QCoro::Task<void> PosScannerController::linkRegisteredUser(QString userId)
 {
-    if (m_isLinkingUser)
+    // The customer made belongs to the business of the sale being rung
+    // up: after a switch it is neither chosen nor announced here.
+    TaskGuard guard = m_tasks.start(m_linkingUser);
+    if (!guard)
         co_return;
-    auto alive = m_alive;
-    m_isLinkingUser = true;
-    emit isLinkingUserChanged();
     std::optional<LocalBusinessCustomer> row;
     if (auto* service = ServiceRegistry::instance().find<CustomerService>()) {
         auto task = service->linkRegisteredUser(userId);
         row = co_await std::move(task);
-        if (!*alive)
+        if (!guard)
             co_return;
     }
     if (!row) {
@@ -760,15 +726,11 @@ QCoro::Task<void> PosScannerController::linkRegisteredUser(QString userId)
         pause.setSingleShot(true);
         pause.start(m_relinkPauseMs);
         co_await pause;
-        if (!*alive)
+        if (!guard)
             co_return;
         auto again = searchCustomers(m_customerQuery);
         co_await std::move(again);
-        if (!*alive)
-            co_return;
     }
-    m_isLinkingUser = false;
-    emit isLinkingUserChanged();
 }
 
 // ---------------------------------------------------------------- barcodes
@@ -783,7 +745,8 @@ void PosScannerController::acceptScanned(const LocalListing& listing)
 
 QCoro::Task<void> PosScannerController::addScanResult(QString code)
 {
-    auto alive = m_alive;
+    // A listing found for one business never reaches the next one's cart.
+    TaskGuard guard = m_tasks.start();
     code = code.trimmed();
     if (code.isEmpty())
         co_return;
@@ -796,9 +759,9 @@ QCoro::Task<void> PosScannerController::addScanResult(QString code)
     try {
         auto task = database->select(database->listings(),
                                      LocalQueries::activeListingsByBarcode(database->listings(),
-                                                                           SessionManager::getBusinessId(), code));
+                                                                           guard.session().businessId, code));
         const QList<LocalListing> rows = co_await std::move(task);
-        if (!*alive)
+        if (!guard)
             co_return;
         if (rows.isEmpty()) {
             _showSnackbar(u"Product Not Found"_s, u"No listing found for barcode \""_s + code + u"\""_s, Tone::Error,
@@ -814,7 +777,7 @@ QCoro::Task<void> PosScannerController::addScanResult(QString code)
             emit scanChoicesChanged();
         }
     } catch (const std::exception& e) {
-        if (!*alive)
+        if (!guard)
             co_return;
         _showSnackbar(u"Error"_s,
                       (checking ? u"Failed to check product price: "_s : u"Scan lookup failed: "_s)
@@ -866,7 +829,7 @@ void PosScannerController::setReceiptPrinter(ReceiptPrinter printer)
 QCoro::Task<bool> PosScannerController::validateCheckout()
 {
     // One checkout at a time: a second press while one runs does nothing.
-    if (m_isCheckingOut || m_cart.isEmpty())
+    if (m_checkingOut || m_cart.isEmpty())
         co_return false;
     // A sale is recorded in the business's currency, never in a guessed one.
     const QString currencyCode = saleCurrency();
@@ -879,21 +842,18 @@ QCoro::Task<bool> PosScannerController::validateCheckout()
     }
 
     // The sale belongs to this controller, this user and this business.
-    auto alive = m_alive;
-    const quint64 session = SessionManager::sessionGeneration();
-    const QString businessId = SessionManager::getBusinessId();
-    const auto sessionCurrent = [session, businessId] {
-        return SessionManager::sessionGeneration() == session && SessionManager::getBusinessId() == businessId;
-    };
-    m_isCheckingOut = true;
-    emit isCheckingOutChanged();
-    const auto finish = [this, alive, sessionCurrent](bool result) {
-        if (*alive) {
-            m_isCheckingOut = false;
-            emit isCheckingOutChanged();
+    TaskGuard guard = m_tasks.start(m_checkingOut);
+    if (!guard)
+        co_return false;
+    const QString businessId = guard.session().businessId;
+    const auto finish = [this, &guard](bool result) {
+        const bool owner = guard.ownerAlive();
+        const bool current = guard.sameSession();
+        guard.release();
+        if (owner) {
             // What was scanned or added while the sale ran goes to the cart now.
             const QList<LocalListing> held = std::exchange(m_heldListings, {});
-            if (sessionCurrent()) {
+            if (current) {
                 for (const LocalListing& listing : held)
                     addToCart(listing);
             }
@@ -988,14 +948,14 @@ QCoro::Task<bool> PosScannerController::validateCheckout()
         co_await std::move(save);
     } catch (const std::exception& e) {
         debugLog(u"Checkout error: "_s + QString::fromUtf8(e.what()));
-        if (*alive && sessionCurrent())
+        if (guard)
             _showSnackbar(u"Checkout Failed"_s, u"Failed to save transaction locally."_s, Tone::Error);
         co_return finish(false);
     }
     // The sale is stored with its queue row. When the page or the session
     // ended meanwhile, nothing more is done for it here: no receipt, no
     // message; the row waits for that session's next push.
-    if (!*alive || !sessionCurrent()) {
+    if (!guard) {
         debugLog(u"Checkout: sale saved after its page or session ended; no receipt printed"_s);
         co_return finish(true);
     }
@@ -1007,12 +967,14 @@ QCoro::Task<bool> PosScannerController::validateCheckout()
         co_await std::move(print);
     } catch (const std::exception& e) {
         debugLog(u"Print error: "_s + QString::fromUtf8(e.what()));
-        if (*alive && sessionCurrent())
+        if (guard)
             _showSnackbar(u"Printing Failed"_s, u"Could not print the receipt."_s, Tone::Error);
     }
-    if (!sessionCurrent())
+    // Signed out or switched while the receipt printed: the sale waits for
+    // its own session's push.
+    if (!guard.sameSession())
         co_return finish(true);
-    if (*alive) {
+    if (guard) {
         emit checkoutStep(u"receipt"_s);
         // 5. The message, 6. the cleared sale.
         _showSnackbar(u"Checkout Successful"_s, u"Transaction completed and saved locally."_s, Tone::Success);
@@ -1025,7 +987,7 @@ QCoro::Task<bool> PosScannerController::validateCheckout()
     // 7. The push, after the commit and the receipt.
     if (auto* sync = ServiceRegistry::instance().find<PowerSyncService>()) {
         startDetached(sync->processSyncQueue(), u"PowerSyncService"_s);
-        if (*alive)
+        if (guard)
             emit checkoutStep(u"push"_s);
     }
     co_return finish(true);

@@ -23,6 +23,7 @@
 #include "core/lifecycle.h"
 #include "core/text_field_controller.h"
 #include "storage/database/app_database.h"
+#include "storage/task_guard.h"
 
 class PosCartModel;
 
@@ -96,7 +97,7 @@ public:
     TextFieldController* searchController() const { return m_searchController; }
     const QList<LocalListing>& searchResults() const { return m_searchResults; }
     QVariantList searchResultsVariant() const;
-    bool isSearching() const { return m_isSearching; }
+    bool isSearching() const { return m_searching; }
     QString searchQuery() const { return m_searchQuery; }
     const std::optional<LocalBusinessCustomer>& selectedCustomer() const { return m_customer; }
     QVariantMap selectedCustomerMap() const;
@@ -104,7 +105,7 @@ public:
     QString customerQuery() const { return m_customerQuery; }
     const QList<LocalBusinessCustomer>& customerResults() const { return m_customerResults; }
     QVariantList customerResultsVariant() const;
-    bool isSearchingCustomers() const { return m_isSearchingCustomers; }
+    bool isSearchingCustomers() const { return m_searchingCustomers; }
     QString appliedVoucherCode() const { return m_appliedVoucherCode; }
     TextFieldController* voucherController() const { return m_voucherController; }
     bool isApplyingVoucher() const { return m_isApplyingVoucher; }
@@ -113,10 +114,10 @@ public:
     QVariantList locationsVariant() const;
     const std::optional<LocalLocation>& selectedLocation() const { return m_selectedLocation; }
     QString selectedLocationId() const { return m_selectedLocation ? m_selectedLocation->id : QString(); }
-    bool isSearchingUsers() const { return m_isSearchingUsers; }
+    bool isSearchingUsers() const { return m_searchingUsers; }
     QVariantList userResults() const { return m_userResults; }
-    bool isLinkingUser() const { return m_isLinkingUser; }
-    bool isCheckingOut() const { return m_isCheckingOut; }
+    bool isLinkingUser() const { return m_linkingUser; }
+    bool isCheckingOut() const { return m_checkingOut; }
     QVariantList scanChoices() const;
     QString currency() const;
 
@@ -243,8 +244,6 @@ private:
     void removeLine(int row);
     void lineChanged(int row);
     int rowOf(const QString& listingId) const;
-    void setSearching(bool on);
-    void setCustomerSearching(bool on);
     void setLastChecked(std::optional<LocalListing> listing);
     void acceptScanned(const LocalListing& listing);
     QString saleCurrency() const;
@@ -266,14 +265,10 @@ private:
     PosCartModel* m_cartModel;
     TextFieldController* m_searchController;
     QList<LocalListing> m_searchResults;
-    bool m_isSearching = false;
     QString m_searchQuery;
-    quint64 m_searchGeneration = 0;
     std::optional<LocalBusinessCustomer> m_customer;
     QString m_customerQuery;
     QList<LocalBusinessCustomer> m_customerResults;
-    bool m_isSearchingCustomers = false;
-    quint64 m_customerGeneration = 0;
     QString m_appliedVoucherCode;
     qint64 m_voucherBalance = 0;      // of the applied voucher, minor units
     TextFieldController* m_voucherController;
@@ -281,16 +276,22 @@ private:
     double m_vatPercentage = 0;
     QList<LocalLocation> m_locations;
     std::optional<LocalLocation> m_selectedLocation;
-    bool m_isSearchingUsers = false;
     QVariantList m_userResults;
-    quint64 m_userGeneration = 0;
-    bool m_isLinkingUser = false;
-    bool m_isCheckingOut = false;
     QList<LocalListing> m_scanChoices;
     QList<QList<LocalListing>> m_pendingChoices;   // picks asked after the current one
     QList<LocalListing> m_heldListings;            // added while a checkout ran
     int m_relinkPauseMs = 2000;
     QMetaObject::Connection m_vatConnection;
     QMetaObject::Connection m_currencyConnection;
-    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+    // Every task of the screen belongs to it and to the session it began
+    // in; searches are latest-wins.
+    TaskScope m_tasks;
+    LatestOf m_searches;
+    LatestOf m_customerSearches;
+    LatestOf m_userSearches;
+    BusyFlag m_searching{this, &PosScannerController::isSearchingChanged};
+    BusyFlag m_searchingCustomers{this, &PosScannerController::isSearchingCustomersChanged};
+    BusyFlag m_searchingUsers{this, &PosScannerController::isSearchingUsersChanged};
+    BusyFlag m_linkingUser{this, &PosScannerController::isLinkingUserChanged};
+    BusyFlag m_checkingOut{this, &PosScannerController::isCheckingOutChanged};
 };

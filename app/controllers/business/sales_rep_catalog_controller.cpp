@@ -328,7 +328,6 @@ void SalesRepCatalogController::downloadMedia(const QString& id)
         return;
     }
     const QString address = view.value(u"thumbnail"_s).toString();
-    QPointer<SalesRepCatalogController> self(this);
     startDetached([](QString address) -> QCoro::Task<void> {
         if (co_await UrlLauncher::canLaunch(address))
             co_await UrlLauncher::launch(address);
@@ -342,16 +341,19 @@ void SalesRepCatalogController::shareWhatsApp(const QString& id)
         return;
     const QString caption = view.value(u"sheetCaption"_s).toString();
     const QString link = whatsAppLink(whatsAppHost(), caption);
-    QPointer<SalesRepCatalogController> self(this);
-    startDetached([](QPointer<SalesRepCatalogController> self, QString link, QString caption) -> QCoro::Task<void> {
+    // Without WhatsApp the caption is copied instead, while the catalogue
+    // and the session it was shared from are still there.
+    startDetached([](TaskGuard guard, QString link, QString caption) -> QCoro::Task<void> {
         const bool can = co_await UrlLauncher::canLaunch(link);
+        if (!guard)
+            co_return;
         if (can && co_await UrlLauncher::launch(link))
             co_return;
-        if (!self)
+        if (!guard)
             co_return;
         Clipboard::setText(caption);
         showCopied(u"Copied"_s, u"Ad caption copied for WhatsApp!"_s);
-    }(self, link, caption), u"SalesRepCatalogController"_s);
+    }(m_tasks.start(), link, caption), u"SalesRepCatalogController"_s);
 }
 
 QImage SalesRepCatalogController::qrImage(const QString& id) const

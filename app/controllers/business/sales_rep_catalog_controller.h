@@ -20,6 +20,7 @@
 #include <optional>
 
 #include "storage/database/tables.h"
+#include "storage/task_guard.h"
 
 class InventoryController;
 
@@ -120,4 +121,5 @@ private:
     QVariantList m_views;
     QList<QMetaObject::Connection> m_inventoryConnections;
     QList<QMetaObject::Connection> m_homeConnections;
+    TaskScope m_tasks;
 };

@@ -11,6 +11,7 @@
 #include "api/business_api.h"
 #include "constants/installation_settings.h"
 #include "controllers/business/business_currency.h"
+#include "controllers/guarded_action.h"
 #include "core/async.h"
 #include "core/clipboard.h"
 #include "core/log.h"
@@ -19,7 +20,6 @@
 #include "helpers/money.h"
 #include "storage/database/app_database.h"
 #include "storage/database/local_queries.h"
-#include "storage/session_manager.h"
 
 using namespace Qt::StringLiterals;
 
@@ -62,15 +62,15 @@ std::optional<QString> textOf(const Json& data, const char* key)
     return QString::fromStdString(it->get<std::string>());
 }
 
-// The session a task started in: the user's sign-in and the business.
-struct Session {
-    quint64 generation = SessionManager::sessionGeneration();
-    QString businessId = SessionManager::getBusinessId();
-    bool stillCurrent() const
-    {
-        return generation == SessionManager::sessionGeneration() && businessId == SessionManager::getBusinessId();
-    }
-};
+// An action's result as the sheet tells it: a green "Success" or a red
+// "Error" snackbar.
+void notice(bool ok, const QString& message)
+{
+    if (ok)
+        show(u"Success"_s, message, kGreen);
+    else
+        show(u"Error"_s, message, kRed);
+}
 
 // The first element of a media_urls text when it is a non-empty JSON array.
 std::optional<QString> firstPicture(const QString& mediaUrls)
@@ -90,18 +90,7 @@ WholesalePortalController::WholesalePortalController(AppDatabase* database, QObj
     connect(BusinessCurrency::instance(), &BusinessCurrency::codeChanged, this, &WholesalePortalController::portalChanged);
 }
 
-WholesalePortalController::~WholesalePortalController()
-{
-    *m_alive = false;
-}
-
-void WholesalePortalController::setBusy(bool& flag, bool on)
-{
-    if (flag == on)
-        return;
-    flag = on;
-    emit busyChanged();
-}
+WholesalePortalController::~WholesalePortalController() = default;
 
 QString WholesalePortalController::wholesaleLink() const
 {
@@ -203,22 +192,22 @@ void WholesalePortalController::setSelectedSubcategoryId(const QString& id)
 
 QCoro::Task<void> WholesalePortalController::loadScopes()
 {
-    const auto alive = m_alive;
-    const Session session;
-    if (!m_database || session.businessId.isEmpty())
+    TaskGuard guard = m_tasks.start();
+    const QString businessId = guard.session().businessId;
+    if (!m_database || businessId.isEmpty())
         co_return;
     AppDatabase* db = m_database.data();
     try {
         auto categories = co_await db->select(db->categories(), LocalQueries::activeCategories(db->categories(),
-                                                                                                session.businessId, true));
-        if (!*alive || !session.stillCurrent())
+                                                                                                businessId, true));
+        if (!guard)
             co_return;
         db = m_database.data();
         if (!db)
             co_return;
         auto subcategories = co_await db->select(
-            db->subcategories(), LocalQueries::activeSubcategories(db->subcategories(), session.businessId, true));
-        if (!*alive || !session.stillCurrent())
+            db->subcategories(), LocalQueries::activeSubcategories(db->subcategories(), businessId, true));
+        if (!guard)
             co_return;
         m_categories = std::move(categories);
         m_subcategories = std::move(subcategories);
@@ -231,46 +220,36 @@ QCoro::Task<void> WholesalePortalController::loadScopes()
 
 QCoro::Task<void> WholesalePortalController::load()
 {
-    const auto alive = m_alive;
-    const Session session;
-    const quint64 generation = ++m_loadGeneration;
-    setBusy(m_loading, true);
+    // A later load started meanwhile: its answer counts, and it owns the
+    // loading flag.
+    TaskGuard guard = m_tasks.latest(m_loads, m_loading);
     bool reachedBackend = false;
     try {
         const Json answer = co_await BusinessApi::getWholesalePortal();
-        if (!*alive || !session.stillCurrent())
+        if (!guard)
             co_return;
         reachedBackend = true;
-        // A later load has been started since: its answer counts.
-        if (generation == m_loadGeneration) {
-            const auto data = answer.find("data");
-            if (isSuccess(answer) && data != answer.end() && data->is_object()) {
-                m_portal = *data;
-                const auto enabled = data->find("wholesale_enabled");
-                m_enabled = enabled == data->end() || !enabled->is_boolean() || enabled->get<bool>();
-                m_terms = textOf(*data, "wholesale_terms").value_or(QString());
-                const auto amount = data->find("wholesale_min_order_amount");
-                m_minOrder = amount != data->end() && amount->is_number() ? minOrderText(amount->get<double>()) : QString();
-                emit portalChanged();
-                emit fieldsChanged();
-            } else {
-                show(u"Error"_s, messageOf(answer, u"Failed to load wholesale settings"_s), kRed);
-            }
+        const auto data = answer.find("data");
+        if (isSuccess(answer) && data != answer.end() && data->is_object()) {
+            m_portal = *data;
+            const auto enabled = data->find("wholesale_enabled");
+            m_enabled = enabled == data->end() || !enabled->is_boolean() || enabled->get<bool>();
+            m_terms = textOf(*data, "wholesale_terms").value_or(QString());
+            const auto amount = data->find("wholesale_min_order_amount");
+            m_minOrder = amount != data->end() && amount->is_number() ? minOrderText(amount->get<double>()) : QString();
+            emit portalChanged();
+            emit fieldsChanged();
+        } else {
+            show(u"Error"_s, messageOf(answer, u"Failed to load wholesale settings"_s), kRed);
         }
     } catch (const std::exception& e) {
-        if (!*alive || !session.stillCurrent())
+        if (!guard)
             co_return;
         debugLog(u"Wholesale sheet: portal not loaded: "_s + QString::fromUtf8(e.what()));
-        if (generation == m_loadGeneration)
-            show(u"Error"_s, u"Failed to connect to server"_s, kRed);
+        show(u"Error"_s, u"Failed to connect to server"_s, kRed);
     }
-    if (reachedBackend) {
+    if (reachedBackend)
         co_await loadScopes();
-        if (!*alive)
-            co_return;
-    }
-    if (generation == m_loadGeneration)
-        setBusy(m_loading, false);
 }
 
 void WholesalePortalController::copyLink()
@@ -292,57 +271,36 @@ QCoro::Task<void> WholesalePortalController::save()
         show(u"Error"_s, u"Enter a valid minimum order amount"_s, kRed);
         co_return;
     }
-    const auto alive = m_alive;
-    const Session session;
-    setBusy(m_saving, true);
+    TaskGuard guard = m_tasks.start(m_saving);
+    if (!guard)
+        co_return;
     Json body = Json::object();
     body["wholesale_enabled"] = m_enabled;
     body["wholesale_terms"] = m_terms.trimmed().toStdString();
     body["wholesale_min_order_amount"] = *minimum;
-    try {
-        const Json answer = co_await BusinessApi::updateWholesaleSettings(std::move(body));
-        if (!*alive || !session.stillCurrent())
-            co_return;
-        if (isSuccess(answer))
-            show(u"Success"_s, u"Wholesale settings updated"_s, kGreen);
-        else
-            show(u"Error"_s, messageOf(answer, u"Failed to update settings"_s), kRed);
-    } catch (const std::exception& e) {
-        if (!*alive || !session.stillCurrent())
-            co_return;
-        debugLog(u"Wholesale sheet: settings not saved: "_s + QString::fromUtf8(e.what()));
-        show(u"Error"_s, u"Failed to save settings"_s, kRed);
-    }
-    setBusy(m_saving, false);
+    // Saving the same settings twice does no harm: a lost answer says only
+    // that they were not saved.
+    co_await runAction<Json>(guard, BusinessApi::updateWholesaleSettings(std::move(body)),
+                       {u"Wholesale settings updated"_s, u"Failed to update settings"_s, u"Failed to save settings"_s},
+                       notice, isSuccess, messageOf);
 }
 
 QCoro::Task<void> WholesalePortalController::regenerate()
 {
-    if (m_regenerating)
+    TaskGuard guard = m_tasks.start(m_regenerating);
+    if (!guard)
         co_return;
-    const auto alive = m_alive;
-    const Session session;
-    setBusy(m_regenerating, true);
-    bool reload = false;
-    try {
-        const Json answer = co_await BusinessApi::regenerateWholesalePortal();
-        if (!*alive || !session.stillCurrent())
-            co_return;
-        if (isSuccess(answer)) {
-            show(u"Success"_s, u"New wholesale link generated!"_s, kGreen);
-            reload = true;
-        } else {
-            show(u"Error"_s, messageOf(answer, u"Failed to regenerate link"_s), kRed);
-        }
-    } catch (const std::exception& e) {
-        if (!*alive || !session.stillCurrent())
-            co_return;
-        debugLog(u"Wholesale sheet: link not regenerated: "_s + QString::fromUtf8(e.what()));
-        show(u"Error"_s, u"Failed to regenerate wholesale link"_s, kRed);
-    }
-    setBusy(m_regenerating, false);
-    if (reload)
-        startLoad();
+    const ActionOutcome done = co_await runAction<Json>(
+        guard, BusinessApi::regenerateWholesalePortal(),
+        {u"New wholesale link generated!"_s, u"Failed to regenerate link"_s, u"Failed to regenerate wholesale link"_s,
+         u"Could not confirm whether a new wholesale link was made"_s},
+        notice, isSuccess, messageOf);
+    // An answer lost after sending may hide a new link (the old one then no
+    // longer works): the portal is read again rather than asked twice.
+    if (done.kind != ActionOutcome::Succeeded && done.kind != ActionOutcome::Unknown)
+        co_return;
+    guard.release();
+    startLoad();
 }
 
 QCoro::Task<QList<std::optional<QByteArray>>> WholesalePortalController::fetchPictures(
@@ -397,9 +355,10 @@ QCoro::Task<void> WholesalePortalController::generatePdf()
 {
     if (!m_portal || m_generatingPdf)
         co_return;
-    const auto alive = m_alive;
-    const Session session;
-    setBusy(m_generatingPdf, true);
+    TaskGuard guard = m_tasks.start(m_generatingPdf);
+    if (!guard)
+        co_return;
+    const QString businessId = guard.session().businessId;
     const Json portal = *m_portal;
     const QString categoryId = m_categoryId;
     const QString subcategoryId = m_subcategoryId;
@@ -416,8 +375,8 @@ QCoro::Task<void> WholesalePortalController::generatePdf()
             throw std::runtime_error("the local database is not available");
         AppDatabase* db = m_database.data();
         QList<LocalListing> rows = co_await db->select(
-            db->listings(), LocalQueries::wholesaleListings(db->listings(), session.businessId));
-        if (!*alive || !session.stillCurrent())
+            db->listings(), LocalQueries::wholesaleListings(db->listings(), businessId));
+        if (!guard)
             co_return;
         QList<LocalListing> chosen;
         for (const LocalListing& l : rows) {
@@ -432,14 +391,13 @@ QCoro::Task<void> WholesalePortalController::generatePdf()
         if (chosen.isEmpty()) {
             show(u"No Wholesale Items"_s, u"No wholesale listings match the selected category/subcategory filter."_s,
                  kOrange, 4000);
-            setBusy(m_generatingPdf, false);
             co_return;
         }
         QList<std::optional<QString>> addresses;
         for (const LocalListing& l : chosen)
             addresses.append(firstPicture(l.mediaUrls));
         const QList<std::optional<QByteArray>> pictures = co_await fetchPictures(addresses);
-        if (!*alive || !session.stillCurrent())
+        if (!guard)
             co_return;
 
         WholesalePdfArgs args;
@@ -458,14 +416,11 @@ QCoro::Task<void> WholesalePortalController::generatePdf()
             args.items.append(WholesalePdfItem{l.name, l.brand, l.model, l.barcode, *l.wholesalePrice, pictures[i]});
         }
         co_await WholesalePdfService::shareOrPrintWholesalePdf(std::move(args));
-        if (!*alive || !session.stillCurrent())
-            co_return;
     } catch (const std::exception& e) {
-        if (!*alive || !session.stillCurrent())
+        if (!guard)
             co_return;
         show(u"PDF Generation Error"_s, u"Failed to generate wholesale PDF: "_s + QString::fromUtf8(e.what()), kRed);
     }
-    setBusy(m_generatingPdf, false);
 }
 
 void WholesalePortalController::startLoad()

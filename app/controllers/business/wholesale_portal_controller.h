@@ -15,13 +15,13 @@
 #include <QPointer>
 #include <QString>
 #include <QVariantList>
-#include <memory>
 #include <optional>
 #include <qcoro/qcorotask.h>
 
 #include "api/api_types.h"
 #include "services/wholesale_pdf_service.h"
 #include "storage/database/tables.h"
+#include "storage/task_guard.h"
 
 class AppDatabase;
 
@@ -109,15 +109,14 @@ signals:
 
 private:
     QCoro::Task<void> loadScopes();
-    void setBusy(bool& flag, bool on);
 
     QPointer<AppDatabase> m_database;
-    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
-    bool m_loading = false;
-    bool m_saving = false;
-    bool m_regenerating = false;
-    bool m_generatingPdf = false;
-    quint64 m_loadGeneration = 0;
+    TaskScope m_tasks;
+    LatestOf m_loads;
+    BusyFlag m_loading{this, &WholesalePortalController::busyChanged};
+    BusyFlag m_saving{this, &WholesalePortalController::busyChanged};
+    BusyFlag m_regenerating{this, &WholesalePortalController::busyChanged};
+    BusyFlag m_generatingPdf{this, &WholesalePortalController::busyChanged};
     std::optional<Json> m_portal;
     bool m_enabled = true;
     QString m_terms;

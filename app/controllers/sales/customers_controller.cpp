@@ -7,7 +7,6 @@
 #include "helpers/money.h"
 #include "core/snackbar.h"
 #include "services/customer_service.h"
-#include "storage/session_manager.h"
 
 #include <QTimer>
 
@@ -15,10 +14,7 @@ using namespace Qt::StringLiterals;
 
 CustomersController::CustomersController(QObject* parent) : Controller(parent) {}
 
-CustomersController::~CustomersController()
-{
-    *m_alive = false;
-}
+CustomersController::~CustomersController() = default;
 
 void CustomersController::onInit()
 {
@@ -29,7 +25,7 @@ void CustomersController::onInit()
 
 void CustomersController::onClose()
 {
-    m_closed = true;
+    m_tasks.close();
 }
 
 CustomerService* CustomersController::service()
@@ -38,19 +34,6 @@ CustomerService* CustomersController::service()
     if (auto* s = registry.find<CustomerService>())
         return s;
     return registry.put(new CustomerService(), true);
-}
-
-bool CustomersController::sameSession(quint64 generation, const QString& businessId) const
-{
-    return !m_closed && SessionManager::sessionGeneration() == generation && SessionManager::getBusinessId() == businessId;
-}
-
-void CustomersController::setLoading(bool value)
-{
-    if (m_isLoading == value)
-        return;
-    m_isLoading = value;
-    emit isLoadingChanged();
 }
 
 QString CustomersController::maskVoucher(const QString& code)
@@ -122,35 +105,25 @@ void CustomersController::startLoadCustomers()
 
 QCoro::Task<void> CustomersController::loadCustomers()
 {
-    auto alive = m_alive;
-    const quint64 generation = SessionManager::sessionGeneration();
-    const QString businessId = SessionManager::getBusinessId();
-    const int load = ++m_loadGeneration;
-    ++m_loads;
-    setLoading(true);
+    // Only the latest load, and only in the session and page it began in.
+    TaskGuard guard = m_tasks.latest(m_loads, m_loading);
     CustomerService* customerService = service();
     std::optional<QList<LocalBusinessCustomer>> rows;
     QString error;
     try {
         auto merging = customerService->syncCustomers();
         co_await std::move(merging);
-        if (!*alive)
+        if (!guard)
             co_return;
         auto reading = customerService->getLocalCustomers();
         rows = co_await std::move(reading);
     } catch (const std::exception& e) {
         error = QString::fromUtf8(e.what());
     }
-    if (!*alive)
+    if (!guard)
         co_return;
-    --m_loads;
-    if (m_loads == 0)
-        setLoading(false);
     if (!error.isEmpty())
         debugLog(u"Error loading customers: "_s + error);
-    // Only the latest load, and only in the business it began in.
-    if (load != m_loadGeneration || !sameSession(generation, businessId))
-        co_return;
     if (rows) {
         m_customers = *rows;
         m_errorMessage.clear();
@@ -165,13 +138,13 @@ QCoro::Task<void> CustomersController::loadCustomers()
 
 void CustomersController::clearUserResults()
 {
-    ++m_searchGeneration;
+    {
+        // A search still running does not bring its results back; its
+        // flag goes off with this short-lived latest one.
+        TaskGuard drop = m_tasks.latest(m_searches, m_searching);
+    }
     m_userResults.clear();
     emit userResultsChanged();
-    if (m_isSearching) {
-        m_isSearching = false;
-        emit isSearchingChanged();
-    }
 }
 
 void CustomersController::startSearchUsers(const QString& query)
@@ -184,12 +157,7 @@ void CustomersController::startSearchUsers(const QString& query)
 
 QCoro::Task<void> CustomersController::searchUsersAPI(QString query)
 {
-    auto alive = m_alive;
-    const quint64 generation = SessionManager::sessionGeneration();
-    const QString businessId = SessionManager::getBusinessId();
-    const int search = ++m_searchGeneration;
-    m_isSearching = true;
-    emit isSearchingChanged();
+    TaskGuard guard = m_tasks.latest(m_searches, m_searching);
     Json users = Json::array();
     try {
         auto searching = service()->searchUsers(query);
@@ -197,12 +165,9 @@ QCoro::Task<void> CustomersController::searchUsersAPI(QString query)
     } catch (const std::exception& e) {
         debugLog(u"Search users failed: "_s + QString::fromUtf8(e.what()));
     }
-    if (!*alive || search != m_searchGeneration)
+    if (!guard)
         co_return;
-    m_isSearching = false;
-    emit isSearchingChanged();
-    if (!sameSession(generation, businessId))
-        co_return;
+    guard.release();
     QVariantList rows;
     if (users.is_array())
         for (const Json& u : users)
@@ -214,12 +179,14 @@ QCoro::Task<void> CustomersController::searchUsersAPI(QString query)
 
 void CustomersController::startLinkCustomer(const QString& userId)
 {
-    if (m_isLinking || userId.isEmpty())
+    if (m_linking || userId.isEmpty())
         return;
-    auto alive = m_alive;
-    startDetached([](CustomersController* self, QString id, std::shared_ptr<bool> alive) -> QCoro::Task<void> {
+    startDetached([](CustomersController* self, QString id) -> QCoro::Task<void> {
+        // The link's result is told only in the session and on the page it
+        // was asked in: a link made in one business says nothing in the next.
+        TaskGuard guard = self->m_tasks.start();
         const bool ok = co_await self->linkCustomer(id);
-        if (!*alive || self->m_closed)
+        if (!guard)
             co_return;
         SnackbarOptions options;
         options.title = ok ? u"Success"_s : u"Error"_s;
@@ -227,21 +194,15 @@ void CustomersController::startLinkCustomer(const QString& userId)
         options.backgroundColor = ok ? QColor(0xFF4CAF50) : QColor::fromRgba(0xFFF44336);
         Snackbar::instance()->show(options);
         emit self->linkFinished(id, ok);
-    }(this, userId, alive),
+    }(this, userId),
                   u"CustomersController"_s);
 }
 
 QCoro::Task<bool> CustomersController::linkCustomer(QString userId)
 {
-    auto alive = m_alive;
-    if (m_isLinking)
+    TaskGuard guard = m_tasks.start(m_linking);
+    if (!guard)
         co_return false;
-    const quint64 generation = SessionManager::sessionGeneration();
-    const QString businessId = SessionManager::getBusinessId();
-    m_isLinking = true;
-    emit isLinkingChanged();
-    ++m_loads;
-    setLoading(true);
     std::optional<LocalBusinessCustomer> row;
     try {
         auto linking = service()->linkRegisteredUser(userId);
@@ -249,19 +210,14 @@ QCoro::Task<bool> CustomersController::linkCustomer(QString userId)
     } catch (const std::exception& e) {
         debugLog(u"Error linking customer: "_s + QString::fromUtf8(e.what()));
     }
-    if (!*alive)
-        co_return false;
-    const bool ok = row.has_value() && sameSession(generation, businessId);
+    const bool ok = row.has_value();
+    // Closed, signed out or switched: the list is not this session's to
+    // refill (whoever asked is gone too).
+    if (!guard)
+        co_return ok;
     if (ok) {
         auto reloading = loadCustomers();
         co_await std::move(reloading);
-        if (!*alive)
-            co_return false;
     }
-    --m_loads;
-    if (m_loads == 0)
-        setLoading(false);
-    m_isLinking = false;
-    emit isLinkingChanged();
     co_return ok;
 }

@@ -11,10 +11,10 @@
 
 #include "core/lifecycle.h"
 #include "storage/database/tables.h"
+#include "storage/task_guard.h"
 
 #include <QList>
 #include <QVariantList>
-#include <memory>
 #include <qcoro/qcorotask.h>
 
 class CustomerService;
@@ -60,7 +60,8 @@ public:
     // (else "name"); "phone_number" (else "phone"), else "email".
     static QVariantMap userRowOf(const QVariantMap& user);
 
-    bool isLoading() const { return m_isLoading; }
+    // A load, or a link with the load that follows it, runs.
+    bool isLoading() const { return m_loading || m_linking; }
     bool loaded() const { return m_loaded; }
     QString searchQuery() const { return m_searchQuery; }
     void setSearchQuery(const QString& query);
@@ -69,8 +70,8 @@ public:
     QList<LocalBusinessCustomer> customers() const { return m_customers; }
     QString errorMessage() const { return m_errorMessage; }
     QVariantList userResults() const { return m_userResults; }
-    bool isSearching() const { return m_isSearching; }
-    bool isLinking() const { return m_isLinking; }
+    bool isSearching() const { return m_searching; }
+    bool isLinking() const { return m_linking; }
 
 signals:
     void isLoadingChanged();
@@ -84,20 +85,19 @@ signals:
 
 private:
     CustomerService* service();
-    bool sameSession(quint64 generation, const QString& businessId) const;
-    void setLoading(bool value);
 
-    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
-    bool m_closed = false;
-    int m_loads = 0;          // loads running
-    int m_loadGeneration = 0;
-    int m_searchGeneration = 0;
-    bool m_isLoading = false;
+    TaskScope m_tasks;
+    LatestOf m_loads;
+    LatestOf m_searches;
+    BusyFlag m_loading{this, &CustomersController::isLoadingChanged};
+    BusyFlag m_searching{this, &CustomersController::isSearchingChanged};
+    BusyFlag m_linking{[this] {
+        emit isLinkingChanged();
+        emit isLoadingChanged();
+    }};
     bool m_loaded = false;
     QList<LocalBusinessCustomer> m_customers;
     QString m_searchQuery;
     QString m_errorMessage;
     QVariantList m_userResults;
-    bool m_isSearching = false;
-    bool m_isLinking = false;
 };

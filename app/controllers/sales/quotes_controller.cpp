@@ -2,10 +2,8 @@
 
 #include <QDateTime>
 #include <QLocale>
-#include <QPointer>
 
 #include "api/quotes_api.h"
-#include "storage/session_scope.h"
 #include "core/async.h"
 #include "core/currency_formatter.h"
 #include "core/iso_time.h"
@@ -75,6 +73,12 @@ void QuotesController::onInit()
     startDetached(fetchQuotes(), u"QuotesController"_s);
 }
 
+void QuotesController::onClose()
+{
+    m_actions.close();
+    QuoteListController::onClose();
+}
+
 QCoro::Task<void> QuotesController::fetchQuotes()
 {
     return fetchList([] { return QuotesApi::businessQuotes(); }, u"QuotesController"_s);
@@ -101,16 +105,15 @@ QCoro::Task<bool> QuotesController::rejectQuote(QString quoteId)
 
 QCoro::Task<bool> QuotesController::runAction(Action action, QString quoteId, qint64 quotedPrice, QString replyText)
 {
-    if (m_closed || quoteId.isEmpty() || m_busy.contains(quoteId))
+    TaskGuard guard = m_actions.start();
+    if (!guard || quoteId.isEmpty() || m_busy.contains(quoteId))
         co_return false;
-    QPointer<QuotesController> self(this);
-    const SessionScope scope;
     m_busy.insert(quoteId);
     emit submittingChanged();
-    const auto finish = [self, quoteId](bool result) {
-        if (self) {
-            self->m_busy.remove(quoteId);
-            emit self->submittingChanged();
+    const auto finish = [this, &guard, quoteId](bool result) {
+        if (guard.ownerAlive()) {
+            m_busy.remove(quoteId);
+            emit submittingChanged();
         }
         return result;
     };
@@ -126,7 +129,7 @@ QCoro::Task<bool> QuotesController::runAction(Action action, QString quoteId, qi
     } catch (const std::exception& e) {
         failure = QString::fromUtf8(e.what());
     }
-    if (!self || m_closed || !scope.current())
+    if (!guard)
         co_return finish(false);
     if (!answer) {
         debugLog(u"QuotesController: the %1 failed: "_s.arg(reply ? u"reply"_s : u"rejection"_s) + failure);

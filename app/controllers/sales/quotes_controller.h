@@ -20,6 +20,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "controllers/quotes/quote_list_controller.h"
+#include "storage/task_guard.h"
 
 // The list, its loading flag and `loadError` come from QuoteListController.
 class QuotesController : public QuoteListController {
@@ -31,6 +32,7 @@ public:
     explicit QuotesController(QObject* parent = nullptr);
 
     void onInit() override;
+    void onClose() override;
 
     bool isSubmitting() const { return !m_busy.isEmpty(); }
     QStringList busyQuoteIds() const { return QStringList(m_busy.cbegin(), m_busy.cend()); }
@@ -69,4 +71,6 @@ private:
     QCoro::Task<bool> runAction(Action action, QString quoteId, qint64 quotedPrice, QString replyText);
 
     QSet<QString> m_busy;
+    // The replies and rejections (the list's fetches are the base's).
+    TaskScope m_actions;
 };

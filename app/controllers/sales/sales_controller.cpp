@@ -75,10 +75,7 @@ SalesController::SalesController(QObject* parent, AppDatabase* database)
 {
 }
 
-SalesController::~SalesController()
-{
-    *m_alive = false;
-}
+SalesController::~SalesController() = default;
 
 AppDatabase* SalesController::db() const
 {
@@ -95,21 +92,10 @@ void SalesController::onInit()
 
 void SalesController::onClose()
 {
-    m_closed = true;
-    ++m_load;
+    m_tasks.close();
     m_watch.reset();
+    m_currentLoad.reset();
     QObject::disconnect(m_homeConnection);
-}
-
-SalesController::Session SalesController::currentSession() const
-{
-    return {SessionManager::sessionGeneration(), SessionManager::getBusinessId()};
-}
-
-bool SalesController::stillCurrent(int load, const Session& s) const
-{
-    return !m_closed && load == m_load && SessionManager::sessionGeneration() == s.generation
-           && SessionManager::getBusinessId() == s.businessId;
 }
 
 bool SalesController::isLocalRange() const
@@ -161,17 +147,17 @@ QCoro::Task<QVariantMap> SalesController::details(int index)
         co_return QVariantMap();
     if (m_sales[index].itemsLoaded)
         co_return m_sales[index].record();
-    auto alive = m_alive;
+    TaskGuard guard = m_tasks.start();
     const QString id = m_sales[index].id;
-    const int load = m_load;
+    const Load load = m_currentLoad;
     AppDatabase* database = db();
     if (!database)
         co_return m_sales[index].record();
     auto reading = database->run([id](DatabaseExecutor& ex) { return SalesHistory::readItems(ex, id); });
     QList<SalesHistory::SaleItem> items = co_await std::move(reading);
-    // The list may have been read again meanwhile: the row must still be
-    // the same sale.
-    if (!*alive || load != m_load || index >= m_sales.size() || m_sales[index].id != id)
+    // The list may have been read again meanwhile: it must still be the
+    // same list, and the row the same sale.
+    if (!guard || m_currentLoad != load || index >= m_sales.size() || m_sales[index].id != id)
         co_return QVariantMap();
     m_sales[index].items = std::move(items);
     m_sales[index].itemsLoaded = true;
@@ -180,21 +166,12 @@ QCoro::Task<QVariantMap> SalesController::details(int index)
 
 void SalesController::startDetails(int index)
 {
-    auto alive = m_alive;
-    startDetached([](SalesController* self, int i, std::shared_ptr<bool> alive) -> QCoro::Task<void> {
+    startDetached([](SalesController* self, TaskGuard guard, int i) -> QCoro::Task<void> {
         const QVariantMap record = co_await self->details(i);
-        if (*alive && !record.isEmpty())
+        if (guard && !record.isEmpty())
             emit self->detailsReady(i, record);
-    }(this, index, alive),
+    }(this, m_tasks.start(), index),
                   u"SalesController"_s);
-}
-
-void SalesController::setLoading(bool value)
-{
-    if (m_isLoading == value)
-        return;
-    m_isLoading = value;
-    emit isLoadingChanged();
 }
 
 void SalesController::watchRepCode()
@@ -212,10 +189,13 @@ void SalesController::watchRepCode()
 
 void SalesController::loadSales()
 {
-    if (m_closed)
+    if (m_tasks.isClosed())
         return;
-    const int load = ++m_load;
-    const Session session = currentSession();
+    // The latest load wins, in the session it began in; it owns the
+    // spinner until its first answer is applied.
+    const Load load = std::make_shared<TaskGuard>(m_tasks.latest(m_loads, m_loading));
+    m_currentLoad = load;
+    const QString businessId = load->session().businessId;
     auto* home = ServiceRegistry::instance().find<BusinessHomeController>();
     const QString role = home ? home->userRole() : SessionManager::getUserRole();
     m_isRep = role == kSalesRep;
@@ -234,14 +214,13 @@ void SalesController::loadSales()
     });
     emit salesChanged();
 
-    if (session.businessId.isEmpty()) {
-        setLoading(false);
+    if (businessId.isEmpty()) {
+        load->release();
         return;
     }
-    setLoading(true);
 
     if (!isLocalRange()) {
-        startDetached(loadRemote(load, session, m_isRep), u"SalesController"_s);
+        startDetached(loadRemote(load, m_isRep), u"SalesController"_s);
         return;
     }
     AppDatabase* database = db();
@@ -250,7 +229,7 @@ void SalesController::loadSales()
         return;
     }
     SalesHistory::LocalScope scope;
-    scope.businessId = session.businessId;
+    scope.businessId = businessId;
     scope.isRep = m_isRep;
     scope.affiliateCode = m_repCode;
     scope.from = m_startDate;
@@ -258,8 +237,8 @@ void SalesController::loadSales()
     m_watch = database->watchCustom<SalesHistory::Result>(
         {u"sub_orders"_s, u"order_items"_s, u"listings"_s, u"business_customers"_s},
         [scope](DatabaseExecutor& ex) { return SalesHistory::readLocal(ex, scope); },
-        [this, load, session](const SalesHistory::Result& result) {
-            if (!stillCurrent(load, session)) {
+        [this, load](const SalesHistory::Result& result) {
+            if (!*load) {
                 // Another session's sales: none are shown, and the watch
                 // stops.
                 dropLoad(load);
@@ -267,16 +246,15 @@ void SalesController::loadSales()
             }
             apply(load, result, {});
         });
-    connect(m_watch.get(), &QueryWatch::failed, this, [this, load, session](const QString& error) {
+    connect(m_watch.get(), &QueryWatch::failed, this, [this, load](const QString& error) {
         debugLog(u"Error loading sales: "_s + error);
-        if (stillCurrent(load, session))
+        if (*load)
             apply(load, {}, kLoadFailed);
     });
 }
 
-QCoro::Task<void> SalesController::loadRemote(int load, Session session, bool rep)
+QCoro::Task<void> SalesController::loadRemote(Load load, bool rep)
 {
-    auto alive = m_alive;
     // Sent with their zone, so the backend reads the instants meant.
     const QString from = m_startDate.isValid() ? m_startDate.toUTC().toString(Qt::ISODateWithMs) : QString();
     const QString to = m_endDate.isValid() ? m_endDate.toUTC().toString(Qt::ISODateWithMs) : QString();
@@ -285,10 +263,9 @@ QCoro::Task<void> SalesController::loadRemote(int load, Session session, bool re
     try {
         for (int page = 1; page <= kMaxPages; ++page) {
             const ResultMap answer = co_await SalesApi::fetchSalesPage(from, to, page, kPageSize);
-            if (!*alive)
-                co_return;
-            if (!stillCurrent(load, session)) {
-                dropLoad(load);
+            if (!*load) {
+                if (load->ownerAlive())
+                    dropLoad(load);
                 co_return;
             }
             const int status = answer.value("statusCode", 0);
@@ -309,13 +286,13 @@ QCoro::Task<void> SalesController::loadRemote(int load, Session session, bool re
                 break;
         }
     } catch (const std::exception& e) {
-        if (!*alive)
+        if (!*load) {
+            if (load->ownerAlive())
+                dropLoad(load);
             co_return;
+        }
         debugLog(u"Error loading sales: "_s + QString::fromUtf8(e.what()));
-        if (stillCurrent(load, session))
-            apply(load, {}, kLoadFailed);
-        else
-            dropLoad(load);
+        apply(load, {}, kLoadFailed);
         co_return;
     }
     result.sales = all;
@@ -324,18 +301,19 @@ QCoro::Task<void> SalesController::loadRemote(int load, Session session, bool re
     apply(load, result, {});
 }
 
-void SalesController::dropLoad(int load)
+void SalesController::dropLoad(Load load)
 {
-    if (load != m_load)
+    // (A copy: the watch that holds the caller's may be the one reset here.)
+    // A later load runs (or the page closed): nothing here is the dropped
+    // load's any more (its spinner went with it).
+    if (load != m_currentLoad)
         return;
     m_watch.reset();
-    setLoading(false);
+    load->release();
 }
 
-void SalesController::apply(int load, const SalesHistory::Result& result, const QString& error)
+void SalesController::apply(const Load& load, const SalesHistory::Result& result, const QString& error)
 {
-    if (load != m_load)
-        return;
     m_model->reset([&] {
         m_sales = result.sales;
         m_totalSales = Money::toMajor(result.revenue);
@@ -346,7 +324,7 @@ void SalesController::apply(int load, const SalesHistory::Result& result, const 
         m_errorMessage = error;
     });
     ++m_applied;
-    setLoading(false);
+    load->release();
     emit salesChanged();
     emit applied();
 }

@@ -24,6 +24,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "controllers/sales/sales_history.h"
+#include "storage/task_guard.h"
 
 class AppDatabase;
 class QueryWatch;
@@ -95,7 +96,7 @@ public:
     // been applied; for tests and the benchmark.
     int loadsApplied() const { return m_applied; }
 
-    bool isLoading() const { return m_isLoading; }
+    bool isLoading() const { return m_loading; }
     // The sale records (built on each call: for tests and the details).
     QVariantList sales() const;
     int saleCount() const { return int(m_sales.size()); }
@@ -121,29 +122,29 @@ signals:
 
 private:
     friend class SalesListModel;
-    struct Session {
-        quint64 generation;
-        QString businessId;
-    };
-    Session currentSession() const;
-    bool stillCurrent(int load, const Session& s) const;
+    // A load's guard, shared by the load's remote task or its local watch.
+    using Load = std::shared_ptr<TaskGuard>;
     AppDatabase* db() const;
-    void apply(int load, const SalesHistory::Result& result, const QString& error);
-    void setLoading(bool value);
-    // The load's session ended while it waited: nothing is applied, and
-    // the spinner stops when it is the latest load.
-    void dropLoad(int load);
+    // Applies a load's answer and ends its spinner; only a load whose
+    // guard holds gets here.
+    void apply(const Load& load, const SalesHistory::Result& result, const QString& error);
+    // The load's page closed or its session ended while it waited: nothing
+    // is applied, and when it is still the page's latest load its watch
+    // stops and its spinner with it.
+    void dropLoad(Load load);
     void watchRepCode();
-    QCoro::Task<void> loadRemote(int load, Session session, bool rep);
+    QCoro::Task<void> loadRemote(Load load, bool rep);
 
     AppDatabase* m_db = nullptr;
     SalesListModel* m_model = nullptr;
     std::unique_ptr<QueryWatch> m_watch;
-    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
-    int m_load = 0;
+    // The latest load's guard (declared before the scope: it ends after
+    // it, and then touches nothing).
+    Load m_currentLoad;
+    TaskScope m_tasks;
+    LatestOf m_loads;
+    BusyFlag m_loading{this, &SalesController::isLoadingChanged};
     int m_applied = 0;
-    bool m_closed = false;
-    bool m_isLoading = false;
     QList<SalesHistory::Sale> m_sales;
     double m_totalSales = 0, m_totalProfit = 0, m_totalCommission = 0;
     int m_orderCount = 0;

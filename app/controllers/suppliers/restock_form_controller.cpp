@@ -2,7 +2,6 @@
 
 #include "controllers/business/business_currency.h"
 #include "controllers/suppliers/restock_rules.h"
-#include "storage/session_scope.h"
 #include "controllers/suppliers/supplier_messages.h"
 #include "core/async.h"
 #include "core/log.h"
@@ -29,10 +28,7 @@ RestockFormController::RestockFormController(AppDatabase* database, QObject* par
             &RestockFormController::listingsChanged);
 }
 
-RestockFormController::~RestockFormController()
-{
-    *m_alive = false;
-}
+RestockFormController::~RestockFormController() = default;
 
 void RestockFormController::onInit()
 {
@@ -41,7 +37,7 @@ void RestockFormController::onInit()
 
 void RestockFormController::onClose()
 {
-    m_closed = true;
+    m_tasks.close();
     m_suppliersWatch.reset();
     m_listingsWatch.reset();
     m_locationsWatch.reset();
@@ -104,14 +100,6 @@ void RestockFormController::setLocationId(const QString& id)
     emit selectionChanged();
 }
 
-void RestockFormController::setSubmitting(bool value)
-{
-    if (value == m_submitting)
-        return;
-    m_submitting = value;
-    emit isSubmittingChanged();
-}
-
 QVariantList RestockFormController::supplierItems() const
 {
     QVariantList out;
@@ -172,11 +160,10 @@ QCoro::Task<bool> RestockFormController::confirm()
         SupplierMessages::error(u"Error"_s, u"Please fill in all required fields."_s);
         co_return false;
     }
-    const QPointer<RestockFormController> self(this);
-    const SessionScope session;
+    TaskGuard guard = m_tasks.start();
     auto submit = submitRestock();
     const bool ok = co_await std::move(submit);
-    if (!ok || !self || m_closed || !session.current())
+    if (!ok || !guard)
         co_return false;
     SupplierMessages::success(u"Restock Successful"_s, u"Inventory has been updated."_s);
     // The page closes on it: nothing of this object is used afterwards.
@@ -207,35 +194,31 @@ QCoro::Task<bool> RestockFormController::submitRestock()
         co_return false;
     }
 
-    const QPointer<RestockFormController> self(this);
-    const auto alive = m_alive;
-    const SessionScope session;
     // The lists belong to the business they were read for.
-    if (session.businessId.isEmpty() || session.businessId != m_businessId || !m_database) {
+    const QString businessId = SessionManager::getBusinessId();
+    if (businessId.isEmpty() || businessId != m_businessId || !m_database) {
         SupplierMessages::error(u"Error"_s, u"This business is no longer open."_s);
         co_return false;
     }
-    setSubmitting(true);
+    TaskGuard guard = m_tasks.start(m_submitting);
+    if (!guard)
+        co_return false;
     bool recorded = false;
     try {
         AppDatabase* db = m_database.data();
         // The staff member who records the restock.
-        const QString userId = SessionManager::getUserId();
+        const QString userId = guard.session().userId;
         std::optional<LocalStaff> staff;
         if (!userId.isEmpty()) {
-            auto read = db->selectSingle(db->staff(), LocalQueries::activeStaffOfUser(db->staff(), session.businessId, userId));
+            auto read = db->selectSingle(db->staff(), LocalQueries::activeStaffOfUser(db->staff(), businessId, userId));
             staff = co_await std::move(read);
         }
         // Closed, signed out or switched meanwhile: nothing is written.
-        if (!*alive)
+        if (!guard)
             co_return false;
-        if (m_closed || !session.current()) {
-            setSubmitting(false);
-            co_return false;
-        }
 
         InventoryLedgerCompanion entry;
-        entry.businessId = session.businessId;
+        entry.businessId = businessId;
         entry.listingId = listing->id;
         entry.supplierId = m_supplierId.isEmpty() ? std::nullopt : std::optional<QString>(m_supplierId);
         entry.staffId = staff ? std::optional<QString>(staff->id) : std::nullopt;
@@ -254,10 +237,8 @@ QCoro::Task<bool> RestockFormController::submitRestock()
     } catch (const std::exception& e) {
         const QString message = u"Failed to record the restock: "_s + QString::fromUtf8(e.what());
         debugLog(message);
-        if (*alive && !m_closed && session.current())
+        if (guard)
             SupplierMessages::error(u"Error"_s, message);
     }
-    if (*alive && self)
-        setSubmitting(false);
     co_return recorded;
 }

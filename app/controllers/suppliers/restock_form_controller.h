@@ -24,6 +24,7 @@
 #include "core/text_field_controller.h"
 #include "storage/database/app_database.h"
 #include "storage/local_repository.h"
+#include "storage/task_guard.h"
 
 class RestockFormController : public Controller {
     Q_OBJECT
@@ -95,8 +96,6 @@ signals:
     void restockRecorded();
 
 private:
-    void setSubmitting(bool value);
-
     QPointer<AppDatabase> m_database;
     std::unique_ptr<LocalRepository> m_repository;
     QString m_businessId;
@@ -115,7 +114,6 @@ private:
     std::unique_ptr<QueryWatch> m_suppliersWatch;
     std::unique_ptr<QueryWatch> m_listingsWatch;
     std::unique_ptr<QueryWatch> m_locationsWatch;
-    bool m_submitting = false;
-    bool m_closed = false;
-    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+    TaskScope m_tasks;
+    BusyFlag m_submitting{this, &RestockFormController::isSubmittingChanged};
 };

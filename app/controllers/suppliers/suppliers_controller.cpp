@@ -1,7 +1,6 @@
 #include "controllers/suppliers/suppliers_controller.h"
 
 #include "controllers/suppliers/restock_rules.h"
-#include "storage/session_scope.h"
 #include "controllers/suppliers/supplier_messages.h"
 #include "core/async.h"
 #include "core/log.h"
@@ -29,10 +28,7 @@ SuppliersController::SuppliersController(AppDatabase* database, QObject* parent)
 {
 }
 
-SuppliersController::~SuppliersController()
-{
-    *m_alive = false;
-}
+SuppliersController::~SuppliersController() = default;
 
 void SuppliersController::onInit()
 {
@@ -41,6 +37,7 @@ void SuppliersController::onInit()
 
 void SuppliersController::onClose()
 {
+    m_tasks.close();
     m_watch.reset();
 }
 
@@ -136,15 +133,14 @@ QCoro::Task<bool> SuppliersController::addSupplier(QString name, QString phone, 
         SupplierMessages::error(u"Error"_s, u"Supplier name is required"_s);
         co_return false;
     }
-    const SessionScope session;
-    const auto alive = m_alive;
+    TaskGuard guard = m_tasks.start();
     try {
         if (!m_database)
             throw std::runtime_error("The local database is not available.");
-        if (session.businessId.isEmpty())
+        if (guard.session().businessId.isEmpty())
             throw std::runtime_error("No business is selected.");
         SuppliersCompanion c;
-        c.businessId = session.businessId;
+        c.businessId = guard.session().businessId;
         // Stored as typed; the queued copy is trimmed by the repository.
         c.name = name;
         c.phone = optionalText(phone);
@@ -155,11 +151,11 @@ QCoro::Task<bool> SuppliersController::addSupplier(QString name, QString phone, 
     } catch (const std::exception& e) {
         const QString message = u"Failed to add supplier: "_s + QString::fromUtf8(e.what());
         debugLog(message);
-        if (*alive && session.current())
+        if (guard)
             SupplierMessages::error(u"Error"_s, message);
         co_return false;
     }
-    if (!*alive || !session.current())
+    if (!guard)
         co_return false;
     SupplierMessages::success(u"Success"_s, u"Supplier added successfully"_s);
     co_return true;
@@ -172,8 +168,7 @@ QCoro::Task<bool> SuppliersController::editSupplier(QString id, QString name, QS
         SupplierMessages::error(u"Error"_s, u"Supplier name is required"_s);
         co_return false;
     }
-    const SessionScope session;
-    const auto alive = m_alive;
+    TaskGuard guard = m_tasks.start();
     try {
         if (!m_database)
             throw std::runtime_error("The local database is not available.");
@@ -187,11 +182,11 @@ QCoro::Task<bool> SuppliersController::editSupplier(QString id, QString name, QS
     } catch (const std::exception& e) {
         const QString message = u"Failed to update supplier: "_s + QString::fromUtf8(e.what());
         debugLog(message);
-        if (*alive && session.current())
+        if (guard)
             SupplierMessages::error(u"Error"_s, message);
         co_return false;
     }
-    if (!*alive || !session.current())
+    if (!guard)
         co_return false;
     SupplierMessages::success(u"Success"_s, u"Supplier updated successfully"_s);
     co_return true;
@@ -199,8 +194,7 @@ QCoro::Task<bool> SuppliersController::editSupplier(QString id, QString name, QS
 
 QCoro::Task<bool> SuppliersController::deleteSupplier(QString id)
 {
-    const SessionScope session;
-    const auto alive = m_alive;
+    TaskGuard guard = m_tasks.start();
     try {
         if (!m_database)
             throw std::runtime_error("The local database is not available.");
@@ -209,11 +203,11 @@ QCoro::Task<bool> SuppliersController::deleteSupplier(QString id)
     } catch (const std::exception& e) {
         const QString message = u"Failed to delete supplier: "_s + QString::fromUtf8(e.what());
         debugLog(message);
-        if (*alive && session.current())
+        if (guard)
             SupplierMessages::error(u"Error"_s, message);
         co_return false;
     }
-    if (!*alive || !session.current())
+    if (!guard)
         co_return false;
     SupplierMessages::error(u"Deleted"_s, u"Supplier has been deleted"_s);
     co_return true;
@@ -222,22 +216,23 @@ QCoro::Task<bool> SuppliersController::deleteSupplier(QString id)
 void SuppliersController::finishWrite(QCoro::Task<bool> task, QString requestId)
 {
     m_running.insert(requestId);
-    const QPointer<SuppliersController> self(this);
     startDetached(
-        [](QCoro::Task<bool> t, QPointer<SuppliersController> self, QString requestId) -> QCoro::Task<void> {
+        [](QCoro::Task<bool> t, SuppliersController* self, TaskGuard guard, QString requestId) -> QCoro::Task<void> {
             bool ok = false;
             try {
                 ok = co_await std::move(t);
             } catch (...) {
-                if (self)
+                if (guard.ownerAlive())
                     self->m_running.remove(requestId);
                 throw;
             }
-            if (!self)
+            if (!guard.ownerAlive())
                 co_return;
             self->m_running.remove(requestId);
+            // The dialog that asked hears of it (a write dropped after the
+            // session ended answers false, and said nothing).
             emit self->writeFinished(requestId, ok);
-        }(std::move(task), self, requestId),
+        }(std::move(task), this, m_tasks.start(), requestId),
         u"SuppliersController"_s);
 }
 

@@ -21,6 +21,7 @@
 #include "core/lifecycle.h"
 #include "storage/database/app_database.h"
 #include "storage/local_repository.h"
+#include "storage/task_guard.h"
 
 class SuppliersController : public Controller {
     Q_OBJECT
@@ -85,5 +86,5 @@ private:
     QString m_searchText;
     bool m_loading = false;
     QSet<QString> m_running;
-    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+    TaskScope m_tasks;
 };
