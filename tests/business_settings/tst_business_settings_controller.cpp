@@ -557,6 +557,7 @@ private slots:
         QTest::newRow("empty VAT") << "vat" << "" << "VAT percentage must be a non-negative number.";
         QTest::newRow("negative VAT") << "vat" << "-1" << "VAT percentage must be a non-negative number.";
         QTest::newRow("infinite VAT") << "vat" << "inf" << "VAT percentage must be a non-negative number.";
+        QTest::newRow("VAT above 100") << "vat" << "100.5" << "VAT percentage cannot be more than 100.";
         QTest::newRow("zero width") << "width" << "0" << "Label dimensions must be positive numbers.";
         QTest::newRow("empty height") << "height" << "" << "Label dimensions must be positive numbers.";
         QTest::newRow("unreadable amount") << "spend" << "ten" << "Voucher amounts must be non-negative numbers.";

@@ -324,7 +324,9 @@ private:
 // VENDROVA_HOST_TEST_REAL_APP. The real application's window as a window
 // manager sees it: first 450 x 800, centred and fixed; once the splash has
 // decided (no update), 1200 x 800, centred, resizable and maximizable. On a
-// screen smaller than the window its title bar stays on the screen.
+// screen smaller than that it opens at the screen's size instead (here a
+// bare X server: the whole screen is usable), and the first window's title
+// bar stays on the screen.
 void TestHostProgram::realApplicationWindowAppearsAndCloses_data()
 {
     QTest::addColumn<QSize>("screen");   // empty: the display of scripts/test
@@ -394,7 +396,7 @@ void TestHostProgram::realApplicationWindowAppearsAndCloses()
     hold.release();
 
     // The splash decides after 2.5 s and the version check.
-    const QSize wide(1200, 800);
+    const QSize wide(qMin(1200, root.width()), qMin(800, root.height()));
     QTRY_VERIFY_WITH_TIMEOUT((w = shownWindow(x, p.processId())) && w->geometry.size() == wide, 40000);
     QCOMPARE(backend.count("GET", "/api/health/app-version"), 1);
     QTRY_VERIFY_WITH_TIMEOUT((w = shownWindow(x, p.processId())) && w->geometry.topLeft() == placed(wide), 10000);

@@ -717,6 +717,12 @@ QCoro::Task<bool> BusinessSettingsController::saveSettings()
         refuse(u"VAT percentage must be a non-negative number."_s);
         co_return false;
     }
+    // A rate above 100 % is refused when the settings are read back (no
+    // sale can add it), so it is not saved either.
+    if (*vat > 100) {
+        refuse(u"VAT percentage cannot be more than 100."_s);
+        co_return false;
+    }
     const auto width = parseNumber(m_labelWidth->text());
     const auto height = parseNumber(m_labelHeight->text());
     if (!width || !height || *width <= 0 || *height <= 0) {
