@@ -1,12 +1,12 @@
 #include "storage/database/database_executor.h"
 
+#include "core/single_instance.h"
 #include "storage/database/sync_queue_owners.h"
 
 #include <QDir>
 #include <algorithm>
 #include <span>
 #include <QFileInfo>
-#include <QStandardPaths>
 #include <atomic>
 #include <sqlite3.h>
 
@@ -35,6 +35,13 @@ const std::vector<const TableBase*>& DatabaseExecutor::tables()
         &kStaff, &kSuppliers, &kSyncQueue, &kGlobalCategories, &kGlobalSubcategories,
         &kBusinessCustomers, &kOrders, &kSubOrders, &kOrderItems, &kBusinessSettings};
     return list;
+}
+
+QString DatabaseExecutor::defaultPath()
+{
+    // The profile's folder, where the lock of its one program lies too.
+    const QString folder = SingleInstance::profileFolder();
+    return folder.isEmpty() ? QString() : QDir(folder).filePath(QStringLiteral("vendrova.db"));
 }
 
 DatabaseExecutor::DatabaseExecutor(QString path) : m_path(std::move(path)) {}
@@ -121,10 +128,9 @@ void DatabaseExecutor::leaveTransaction()
 void DatabaseExecutor::open()
 {
     if (m_path.isEmpty()) {
-        const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-        if (documents.isEmpty())
+        m_path = defaultPath();
+        if (m_path.isEmpty())
             throw std::runtime_error("The documents directory could not be found");
-        m_path = QDir(documents).filePath(QStringLiteral("vendrova.db"));
     }
     const QString folder = QFileInfo(m_path).absolutePath();
     if (!QDir().mkpath(folder))

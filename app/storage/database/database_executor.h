@@ -31,6 +31,10 @@ public:
     // tries again.
     void ensureOpen();
     bool isOpen() const { return m_db != nullptr; }
+    // "vendrova.db" in the profile's folder (SingleInstance::profileFolder,
+    // beside the lock that keeps a second program off it); empty when the
+    // folder cannot be found.
+    static QString defaultPath();
     QString path() const { return m_path; }
     static constexpr int schemaVersion = 15;
     // How long a statement or a commit waits for another connection's lock
