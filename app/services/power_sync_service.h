@@ -8,6 +8,7 @@
 #include "models/sync_failure_item.h"
 #include "storage/database/app_database.h"
 #include "storage/database/sync_queue_owners.h"
+#include "storage/task_guard.h"
 
 #include <QDateTime>
 #include <QList>
@@ -173,13 +174,18 @@ private:
     QCoro::Task<EntityFetch> fetchInChain(size_t step, PullTicket ticket, std::shared_ptr<FetchChain> chain);
     QCoro::Task<void> applyEntity(const PullEntity& entity, PullTicket ticket, EntityFetch fetch);
     // The record `recordId` of the local table `table` is pulled again at
-    // the next pull of its entity, from the entity's start.
-    void refetchFromStart(const QString& table, const QString& recordId);
+    // the next pull of its entity in the session `scope`, from the
+    // entity's start.
+    void refetchFromStart(const QString& table, const QString& recordId, const PullScope& scope);
     // Records the first failure of the running pull.
     void notePullFailure(const PullTicket& ticket, const QString& error);
 
     AppDatabase* m_db;
     QSettings* m_preferences;
+    // The member's requests (a discard, forgetting a user, a pull whose
+    // outcome is awaited). The service is permanent: the scope never
+    // closes, and a task of an ended session stops at its session check.
+    TaskScope m_tasks;
     bool m_isSyncing = false;
     double m_syncProgress = 0.0;
     QString m_syncMessage;

@@ -337,12 +337,12 @@ QCoro::Task<void> PowerSyncService::syncFromRemote(bool force)
     }
 }
 
-void PowerSyncService::refetchFromStart(const QString& table, const QString& recordId)
+void PowerSyncService::refetchFromStart(const QString& table, const QString& recordId, const PullScope& scope)
 {
     for (const PullEntity& e : pullEntities()) {
         if (!e.table || e.table->sqlName() != table)
             continue;
-        const QString key = scopedKey(currentPullScope(), u"refetch_"_s + e.path);
+        const QString key = scopedKey(scope, u"refetch_"_s + e.path);
         const std::optional<Refetch> kept = readRefetch(m_preferences, key);
         QStringList ids = kept ? kept->ids : QStringList();
         if (!ids.contains(recordId))
