@@ -196,7 +196,6 @@ PowerSyncService::PowerSyncService(AppDatabase* database, QSettings* preferences
     , m_pullLive(std::make_shared<std::atomic<bool>>(true))
 {
     // A sign-out, a sign-in or a business switch abandons the running pull.
-    m_seenScope = currentPullScope();
     connect(SessionManager::notifier(), &SessionNotifier::changed, this, &PowerSyncService::onSessionChanged);
     // A write of the local repository queued a row: the registered engine
     // starts a push and nobody waits for it. A second instance (another
@@ -471,7 +470,7 @@ QCoro::Task<bool> PowerSyncService::discardQueuedChange(qint64 queueId, QueueOwn
     TaskGuard guard = m_tasks.start();
     // A running push read the queue before: it may be sending this row. A
     // running pull would write its refetch list over the one kept below.
-    while (m_pushRunning || m_isSyncing) {
+    while (m_pushRunning || m_pulling) {
         if (m_pushRunning) {
             auto next = qCoro(this, &PowerSyncService::pushRunFinished);
             co_await std::move(next);
@@ -514,7 +513,7 @@ QCoro::Task<bool> PowerSyncService::discardQueuedChange(qint64 queueId, QueueOwn
         debugLog(u"Sync queue: queued change %1 discarded by the member"_s.arg(queueId));
         // The next pull of the discard's session brings these records
         // again, whatever its cursor.
-        const PullScope scope{guard.session().generation, guard.session().userId, guard.session().businessId};
+        const PullScope scope{guard.session().userId, guard.session().businessId};
         for (const auto& [table, recordId] : d.takeBack)
             refetchFromStart(table, recordId, scope);
         const qsizetype before = m_syncFailures.size();

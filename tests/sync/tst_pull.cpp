@@ -338,6 +338,7 @@ private slots:
     void waitingStockMovementKeepsListingTotal();
     void sessionChangeAbandonsPull_data();
     void sessionChangeAbandonsPull();
+    void abandonedPullStaysAbandonedWhenTheSessionComesBack();
     void answersSentAheadAreDropped_data();
     void answersSentAheadAreDropped();
     void failedEntityLeavesTheOneBefore_data();
@@ -839,6 +840,45 @@ void TestPull::sessionChangeAbandonsPull()
     QCOMPARE(cursorFor(first, u"categories"_s), u"cur-b1"_s);
     if (change == "sign-out"_L1)
         QCOMPARE(int(f.backend->requests().size()), requestsBefore);
+}
+
+// A pull abandoned by a business switch stays abandoned when the member
+// switches straight back: its late answer is still dropped (nothing
+// written, no cursor moved, nothing more requested), though the session is
+// again the one it started in.
+void TestPull::abandonedPullStaysAbandonedWhenTheSessionComesBack()
+{
+    const std::pair<QString, QString> first{u"u1"_s, u"b1"_s};
+    SessionBackend backend;
+    backend.install(*f.backend, u"listings"_s, first);
+    auto release = qScopeGuard([&] { backend.open(); });
+    bool firstDone = false;
+    auto body = [&]() -> QCoro::Task<void> {
+        auto task = f.sync->syncFromRemote(true);
+        co_await std::move(task);
+        firstDone = true;
+    };
+    auto firstPull = body();
+    QTRY_COMPARE_WITH_TIMEOUT(f.backend->count(u"GET"_s, u"/api/listings"_s), 1, 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(f.sync->syncProgress() >= 2 / 9.0 - 1e-9, 20000);
+    QVERIFY(f.sync->isSyncing());
+
+    SessionManager::clearBusinessScope();
+    signInAs(u"u1"_s, u"b2"_s);
+    QVERIFY(!f.sync->isSyncing());
+    SessionManager::clearBusinessScope();
+    signInAs(u"u1"_s, u"b1"_s);
+    QCOMPARE(SessionManager::getBusinessId(), u"b1"_s);
+
+    const int requestsAtRelease = int(f.backend->requests().size());
+    backend.open();
+    QTRY_VERIFY_WITH_TIMEOUT(firstDone, 20000);
+    QTest::qWait(100);
+    QCOMPARE(int(f.backend->requests().size()), requestsAtRelease);
+    QVERIFY(!scalar(u"SELECT id AS v FROM listings WHERE id = 'L-b1'"_s).isValid());
+    QCOMPARE(cursorOf(u"listings"_s), QString());
+    QCOMPARE(cursorOf(u"categories"_s), u"cur-b1"_s);
+    QVERIFY(!f.sync->isSyncing());
 }
 
 // The pull sends each request as soon as the answer before it has arrived,
