@@ -339,6 +339,7 @@ private slots:
     void sessionChangeAbandonsPull_data();
     void sessionChangeAbandonsPull();
     void abandonedPullStaysAbandonedWhenTheSessionComesBack();
+    void discardedMovementWhoseAnswerWasLost();
     void answersSentAheadAreDropped_data();
     void answersSentAheadAreDropped();
     void failedEntityLeavesTheOneBefore_data();
@@ -840,6 +841,62 @@ void TestPull::sessionChangeAbandonsPull()
     QCOMPARE(cursorFor(first, u"categories"_s), u"cur-b1"_s);
     if (change == "sign-out"_L1)
         QCOMPARE(int(f.backend->requests().size()), requestsBefore);
+}
+
+// A stock movement whose push was received by the backend but whose answer
+// was lost, then discarded by the member: the local entry and its effect on
+// the total go at once, and the next pull takes the listing back from the
+// backend (which did apply the movement), even from before its cursor and
+// with the same time as the local copy.
+void TestPull::discardedMovementWhoseAnswerWasLost()
+{
+    Json seed = rowOf(u"listings"_s, u"L1"_s, u"Rice"_s, u"2026-03-01T08:00:00Z"_s);
+    seed["total_quantity_bought"] = 10;
+    f.backend->on(u"GET"_s, u"/api/listings"_s, 200, delta(Json::array({seed}), "c-1"));
+    pullEntity(u"listings"_s);
+    auto total = [&] { return scalar(u"SELECT total_quantity_bought AS v FROM listings WHERE id = 'L1'"_s).toLongLong(); };
+    QCOMPARE(total(), qint64(10));
+
+    LocalRepository repo(f.db);
+    InventoryLedgerCompanion entry;
+    entry.id = u"E1"_s;
+    entry.businessId = u"b1"_s;
+    entry.listingId = u"L1"_s;
+    entry.quantityDelta = qint64(5);
+    entry.type = u"RESTOCK"_s;
+    awaitTask(repo.createLedgerEntryWithStock(entry));
+    QCOMPARE(total(), qint64(15));
+    // The backend records the movement; its answer never arrives.
+    f.backend->on(u"POST"_s, u"/api/sync/push"_s, [](const RecordedRequest&) {
+        FakeResponse r{200, R"({"status":"success","failed":0})"};
+        r.cutAfter = 0;
+        return r;
+    });
+    QVERIFY(!f.push());
+    QCOMPARE(f.backend->count(u"POST"_s, u"/api/sync/push"_s), 1);
+    QCOMPARE(f.sync->syncFailures().size(), 1);
+
+    QVERIFY(awaitTask(f.sync->discardQueuedChange(f.sync->syncFailures()[0].queueId, SyncQueueOwners::current())));
+    QCOMPARE(total(), qint64(10));
+    QVERIFY(!scalar(u"SELECT id AS v FROM inventory_ledger WHERE id = 'E1'"_s).isValid());
+    QCOMPARE(f.queue().size(), 0);
+
+    // The backend's listing, with the movement, stamped as the copy here
+    // was: only a pull from the start brings it.
+    Json after = seed;
+    after["total_quantity_bought"] = 15;
+    const QByteArray fromStart = delta(Json::array({after}), "c-2");
+    const QByteArray sinceCursor = delta(Json::array(), "c-2");
+    f.backend->on(u"GET"_s, u"/api/listings"_s, [fromStart, sinceCursor](const RecordedRequest& r) {
+        return FakeResponse::json(200, r.query.contains(u"last_synced_at"_s) ? sinceCursor : fromStart);
+    });
+    Json movement = rowOf(u"inventory/ledger"_s, u"E1"_s, u"restock"_s, std::nullopt);
+    f.backend->on(u"GET"_s, u"/api/inventory/ledger"_s, 200, delta(Json::array({movement}), "l-1"));
+    pull();
+    QCOMPARE(total(), qint64(15));
+    QCOMPARE(scalar(u"SELECT quantity_delta AS v FROM inventory_ledger WHERE id = 'E1'"_s).toLongLong(), qint64(5));
+    // Nothing was sent again.
+    QCOMPARE(f.backend->count(u"POST"_s, u"/api/sync/push"_s), 1);
 }
 
 // A pull abandoned by a business switch stays abandoned when the member
