@@ -92,7 +92,10 @@ LocalRepository& CustomerService::localRepo()
 
 void CustomerService::abandonEndedMerge()
 {
-    if (!m_syncing || m_mergeSession.current())
+    if (!m_syncing)
+        return;
+    const std::shared_ptr<TaskGuard> running = m_runningMerge.lock();
+    if (running && running->sameSession())
         return;
     debugLog(u"Customer sync abandoned: the session changed."_s);
     m_merges.abandon();
@@ -171,10 +174,11 @@ QCoro::Task<void> CustomerService::syncCustomers()
     // the guard.
     setMessage(kSyncing);
     setProgress(0.0);
-    TaskGuard guard = m_merges.start(m_syncing);
+    const auto running = std::make_shared<TaskGuard>(m_merges.start(m_syncing));
+    TaskGuard& guard = *running;
     if (!guard)
         co_return;
-    m_mergeSession = guard.session();
+    m_runningMerge = running;
     try {
         LocalRepository& repo = localRepo();
         auto reading = repo.getBusinessCustomers(businessId);

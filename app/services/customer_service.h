@@ -76,7 +76,7 @@ private:
     // leaves the links and searches of the current one alone.
     TaskScope m_merges;
     BusyFlag m_syncing{this, &CustomerService::isSyncingChanged};
-    SessionScope m_mergeSession;   // the session of the merge that runs
+    std::weak_ptr<TaskGuard> m_runningMerge;   // the guard of the merge that runs
     double m_syncProgress = 0.0;
     QString m_syncMessage;
 };

@@ -67,7 +67,10 @@ void MediaSyncService::finishRun()
 
 void MediaSyncService::abandonEndedRun()
 {
-    if (!m_syncing || m_runSession.current())
+    if (!m_syncing)
+        return;
+    const std::shared_ptr<TaskGuard> running = m_currentRun.lock();
+    if (running && running->sameSession())
         return;
     debugLog(u"Media sync abandoned: the session changed."_s);
     m_tasks.abandon();
@@ -116,10 +119,11 @@ QCoro::Task<void> MediaSyncService::_syncMedia()
     // the guard.
     setMessage(kPreparing);
     setProgress(0.0);
-    TaskGuard guard = m_tasks.start(m_syncing);
+    const auto running = std::make_shared<TaskGuard>(m_tasks.start(m_syncing));
+    TaskGuard& guard = *running;
     if (!guard)
         co_return;
-    m_runSession = guard.session();
+    m_currentRun = running;
     try {
         auto checking = Connectivity::check();
         const QStringList kinds = co_await std::move(checking);

@@ -13,6 +13,7 @@
 
 #include <QString>
 #include <chrono>
+#include <memory>
 #include <qcoro/qcorotask.h>
 
 class MediaSyncService : public Controller {
@@ -63,7 +64,7 @@ private:
     // The service is permanent: its scope never closes.
     TaskScope m_tasks;
     BusyFlag m_syncing{this, &MediaSyncService::isSyncingChanged};
-    SessionScope m_runSession;   // the session of the run under way
+    std::weak_ptr<TaskGuard> m_currentRun;   // the guard of the run under way
     double m_syncProgress = 0.0;
     QString m_syncMessage;
 };
