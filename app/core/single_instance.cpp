@@ -25,7 +25,10 @@ SingleInstance::~SingleInstance() = default;
 
 QString SingleInstance::profileFolder()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
+    // The lock sits beside the database, not in the application's data
+    // folder: a start with another data folder but the same documents
+    // folder would otherwise open the same database beside the first.
+    return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
 }
 
 QString SingleInstance::serverName() const

@@ -1,8 +1,9 @@
 #pragma once
-// One program per profile. The first start on a profile holds a lock file in
-// the profile's data folder and listens for later starts; a later start on
-// the same profile finds the lock held, asks the running program to bring
-// its window forward, and ends: two processes never write one database.
+// One program per profile. The first start on a profile holds a lock file
+// beside the profile's database and listens for later starts; a later start
+// on the same profile finds the lock held, asks the running program to bring
+// its window forward, and ends: two processes never write one database,
+// whatever their other folders are.
 
 #include <QLockFile>
 #include <QObject>
@@ -14,11 +15,13 @@ class QLocalServer;
 class SingleInstance : public QObject {
     Q_OBJECT
 public:
-    // `folder`: the profile's data folder (made when missing).
+    // `folder`: the profile's folder (made when missing).
     explicit SingleInstance(QString folder, QObject* parent = nullptr);
     ~SingleInstance() override;
 
-    // The data folder of the current profile.
+    // The folder of the current profile: the one that holds its database
+    // (the user's documents folder; DatabaseExecutor opens its file there).
+    // Empty when there is none.
     static QString profileFolder();
 
     // Takes the profile: true when this object now holds it (or already

@@ -71,6 +71,10 @@ CustomerService::CustomerService(AppDatabase* database, QObject* parent)
     : Controller(parent)
     , m_db(database)
 {
+    // A sign-out, a sign-in or a business switch ends the merge of the
+    // session before at once, so the indicator does not stay busy.
+    connect(SessionManager::notifier(), &SessionNotifier::changed, this, &CustomerService::abandonEndedMerge);
+    connect(SessionManager::notifier(), &SessionNotifier::cleared, this, &CustomerService::abandonEndedMerge);
 }
 
 CustomerService::~CustomerService() = default;
@@ -86,12 +90,19 @@ LocalRepository& CustomerService::localRepo()
     return *_localRepo;
 }
 
-void CustomerService::setSyncing(bool value)
+void CustomerService::abandonEndedMerge()
 {
-    if (m_isSyncing == value)
+    if (!m_syncing)
         return;
-    m_isSyncing = value;
-    emit isSyncingChanged();
+    const std::shared_ptr<TaskGuard> running = m_runningMerge.lock();
+    if (running && running->sameSession())
+        return;
+    debugLog(u"Customer sync abandoned: the session changed."_s);
+    m_merges.abandon();
+    setProgress(1.0);
+    if (m_syncMessage == kSyncing)
+        setMessage(QString());
+    emit mergeFinished();
 }
 
 void CustomerService::setProgress(double value)
@@ -153,17 +164,27 @@ QCoro::Task<QList<LocalBusinessCustomer>> CustomerService::getLocalCustomers()
 QCoro::Task<void> CustomerService::syncCustomers()
 {
     const QString businessId = SessionManager::getBusinessId();
-    if (m_isSyncing)
+    // A merge of an ended session gives way; one of this session drops
+    // this request.
+    abandonEndedMerge();
+    if (m_syncing)
         co_return;
     // The message and progress first, so that an observer never sees the
-    // run busy with the previous run's message.
+    // run busy with the previous run's message; the busy flag goes on with
+    // the guard.
     setMessage(kSyncing);
     setProgress(0.0);
-    setSyncing(true);
+    const auto running = std::make_shared<TaskGuard>(m_merges.start(m_syncing));
+    TaskGuard& guard = *running;
+    if (!guard)
+        co_return;
+    m_runningMerge = running;
     try {
         LocalRepository& repo = localRepo();
         auto reading = repo.getBusinessCustomers(businessId);
         const QList<LocalBusinessCustomer> locals = co_await std::move(reading);
+        if (!guard)
+            co_return;
         Json customers = Json::array();
         for (const LocalBusinessCustomer& c : locals) {
             Json o = Json::object();
@@ -180,6 +201,8 @@ QCoro::Task<void> CustomerService::syncCustomers()
         body["customers"] = std::move(customers);
         auto sending = m_api.syncCustomers(std::move(body));
         const ApiResponse response = co_await std::move(sending);
+        if (!guard)
+            co_return;
         if (response.statusCode == 200) {
             const Json answer = parseJson(response.body);
             if (!answer.is_object())
@@ -195,15 +218,19 @@ QCoro::Task<void> CustomerService::syncCustomers()
                     for (const Json& object : *list) {
                         auto storing = repo.storeMergedBusinessCustomer(customerFromJson(object));
                         co_await std::move(storing);
+                        if (!guard)
+                            co_return;
                     }
                 }
             }
         }
     } catch (const std::exception& e) {
+        if (!guard)
+            co_return;
         debugLog(u"Customer sync failed: "_s + QString::fromUtf8(e.what()));
         setMessage(u"Customer sync failed"_s);
     }
-    setSyncing(false);
+    guard.release();
     setProgress(1.0);
     if (m_syncMessage == kSyncing)
         setMessage(QString());
@@ -212,9 +239,12 @@ QCoro::Task<void> CustomerService::syncCustomers()
 
 QCoro::Task<std::optional<LocalBusinessCustomer>> CustomerService::linkRegisteredUser(QString userId)
 {
+    TaskGuard guard = m_tasks.start();
     try {
         auto sending = m_api.addRegisteredUser(userId);
         const ApiResponse response = co_await std::move(sending);
+        if (!guard)
+            co_return std::nullopt;
         if (response.statusCode != 200 && response.statusCode != 201)
             co_return std::nullopt;
         const Json answer = parseJson(response.body);
@@ -222,12 +252,16 @@ QCoro::Task<std::optional<LocalBusinessCustomer>> CustomerService::linkRegistere
             co_return std::nullopt;
         // A merge under way sent its list before the link: wait for it, then
         // merge again so the new customer is fetched.
-        while (m_isSyncing) {
+        while (m_syncing) {
             auto finished = qCoro(this, &CustomerService::mergeFinished);
             co_await std::move(finished);
+            if (!guard)
+                co_return std::nullopt;
         }
         auto merging = syncCustomers();
         co_await std::move(merging);
+        if (!guard)
+            co_return std::nullopt;
         const Json* customer = member(answer, "customer");
         if (!customer || !customer->is_object())
             co_return std::nullopt;
@@ -235,7 +269,10 @@ QCoro::Task<std::optional<LocalBusinessCustomer>> CustomerService::linkRegistere
         if (!id || !id->is_string())
             co_return std::nullopt;
         auto reading = localRepo().getBusinessCustomerById(QString::fromStdString(id->get<std::string>()));
-        co_return co_await std::move(reading);
+        std::optional<LocalBusinessCustomer> row = co_await std::move(reading);
+        if (!guard)
+            co_return std::nullopt;
+        co_return row;
     } catch (const std::exception& e) {
         debugLog(u"Link registered user failed: "_s + QString::fromUtf8(e.what()));
         co_return std::nullopt;
@@ -246,9 +283,12 @@ QCoro::Task<Json> CustomerService::searchUsers(QString query)
 {
     if (query.isEmpty())
         co_return Json::array();
+    TaskGuard guard = m_tasks.start();
     try {
         auto sending = m_api.searchUsers(query);
         const ApiResponse response = co_await std::move(sending);
+        if (!guard)
+            co_return Json::array();
         if (response.statusCode != 200)
             co_return Json::array();
         const Json answer = parseJson(response.body);

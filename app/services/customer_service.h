@@ -9,6 +9,7 @@
 #include "core/lifecycle.h"
 #include "storage/database/app_database.h"
 #include "storage/local_repository.h"
+#include "storage/task_guard.h"
 
 #include <QList>
 #include <QString>
@@ -30,8 +31,11 @@ public:
     // The local customers of the current business. A database error reaches
     // the caller.
     QCoro::Task<QList<LocalBusinessCustomer>> getLocalCustomers();
-    // One merge with the backend; a merge asked for while one runs is
-    // dropped. Never throws.
+    // One merge with the backend; a merge asked for while one of the same
+    // session runs is dropped. A merge belongs to the session (user and
+    // business) it started in: a sign-out or a business switch abandons it
+    // (its busy flag ends, nothing more is stored), so the next session's
+    // merge runs. Never throws.
     QCoro::Task<void> syncCustomers();
     // Links a registered user to the business, merges, and returns the
     // local row made for that user, or nothing. Never throws.
@@ -40,7 +44,7 @@ public:
     // list, possibly empty). Never throws.
     QCoro::Task<Json> searchUsers(QString query);
 
-    bool isSyncing() const { return m_isSyncing; }
+    bool isSyncing() const { return m_syncing; }
     double syncProgress() const { return m_syncProgress; }
     QString syncMessage() const { return m_syncMessage; }
 
@@ -53,19 +57,26 @@ signals:
     void isSyncingChanged();
     void syncProgressChanged();
     void syncMessageChanged();
-    // A merge ended (whatever its outcome).
+    // A merge ended (whatever its outcome, abandoned included).
     void mergeFinished();
 
 private:
     LocalRepository& localRepo();
-    void setSyncing(bool value);
+    // A merge whose session has ended gives way: its busy flag goes off.
+    void abandonEndedMerge();
     void setProgress(double value);
     void setMessage(const QString& value);
 
     AppDatabase* m_db;
     std::unique_ptr<LocalRepository> _localRepo;
     CustomerApi m_api;
-    bool m_isSyncing = false;
+    // Links and searches.
+    TaskScope m_tasks;
+    // Merges, on a scope of their own: ending a merge of a past session
+    // leaves the links and searches of the current one alone.
+    TaskScope m_merges;
+    BusyFlag m_syncing{this, &CustomerService::isSyncingChanged};
+    std::weak_ptr<TaskGuard> m_runningMerge;   // the guard of the merge that runs
     double m_syncProgress = 0.0;
     QString m_syncMessage;
 };

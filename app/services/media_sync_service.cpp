@@ -9,7 +9,6 @@
 #include "storage/session_manager.h"
 
 #include <QHash>
-#include <QPointer>
 #include <QTimer>
 
 using namespace Qt::StringLiterals;
@@ -49,6 +48,8 @@ MediaSyncService::MediaSyncService(AppDatabase* database, std::chrono::milliseco
     , m_db(database)
     , m_firstRunDelay(firstRunDelay)
 {
+    connect(SessionManager::notifier(), &SessionNotifier::changed, this, &MediaSyncService::abandonEndedRun);
+    connect(SessionManager::notifier(), &SessionNotifier::cleared, this, &MediaSyncService::abandonEndedRun);
 }
 
 bool MediaSyncService::isLocalEntry(const QString& entry)
@@ -56,12 +57,24 @@ bool MediaSyncService::isLocalEntry(const QString& entry)
     return !entry.startsWith(u"http"_s);
 }
 
-void MediaSyncService::setSyncing(bool value)
+void MediaSyncService::finishRun()
 {
-    if (m_isSyncing == value)
+    setProgress(1.0);
+    if (m_syncMessage.startsWith(u"Uploading media"_s) || m_syncMessage == kPreparing)
+        setMessage(QString());
+    emit runFinished();
+}
+
+void MediaSyncService::abandonEndedRun()
+{
+    if (!m_syncing)
         return;
-    m_isSyncing = value;
-    emit isSyncingChanged();
+    const std::shared_ptr<TaskGuard> running = m_currentRun.lock();
+    if (running && running->sameSession())
+        return;
+    debugLog(u"Media sync abandoned: the session changed."_s);
+    m_tasks.abandon();
+    finishRun();
 }
 
 void MediaSyncService::setProgress(double value)
@@ -94,50 +107,52 @@ void MediaSyncService::onInit()
 
 QCoro::Task<void> MediaSyncService::_syncMedia()
 {
-    if (m_isSyncing)
+    abandonEndedRun();
+    if (m_syncing)
         co_return;
     if (!SessionManager::isLoggedIn()) {
         debugLog(u"Skipping media sync: User is not logged in."_s);
         co_return;
     }
     // The message and progress first, so that an observer never sees the
-    // run busy with the previous run's message.
+    // run busy with the previous run's message; the busy flag goes on with
+    // the guard.
     setMessage(kPreparing);
     setProgress(0.0);
-    setSyncing(true);
-    QPointer<MediaSyncService> self(this);
+    const auto running = std::make_shared<TaskGuard>(m_tasks.start(m_syncing));
+    TaskGuard& guard = *running;
+    if (!guard)
+        co_return;
+    m_currentRun = running;
     try {
         auto checking = Connectivity::check();
         const QStringList kinds = co_await std::move(checking);
-        if (!self)
+        if (!guard)
             co_return;
         if (Connectivity::isOnline(kinds)) {
-            auto uploading = uploadAll();
+            auto uploading = uploadAll(guard);
             co_await std::move(uploading);
         }
     } catch (const std::exception& e) {
-        if (!self)
+        if (!guard)
             co_return;
         debugLog(u"MediaSyncService error: "_s + QString::fromUtf8(e.what()));
         setMessage(u"Media sync failed"_s);
     }
-    if (!self)
+    if (!guard)
         co_return;
-    setSyncing(false);
-    setProgress(1.0);
-    if (m_syncMessage.startsWith(u"Uploading media"_s) || m_syncMessage == kPreparing)
-        setMessage(QString());
-    emit runFinished();
+    guard.release();
+    finishRun();
 }
 
-QCoro::Task<void> MediaSyncService::uploadAll()
+// Runs inside _syncMedia, which awaits it: `guard` is that run's.
+QCoro::Task<void> MediaSyncService::uploadAll(const TaskGuard& guard)
 {
-    QPointer<MediaSyncService> self(this);
     MediaUploadMap* uploads = MediaUploadMap::instance();
     const ListingsTable listings = m_db->listings();
     auto reading = m_db->select(listings);
     const QList<LocalListing> rows = co_await std::move(reading);
-    if (!self)
+    if (!guard)
         co_return;
 
     // Only files inside the media folder go; any other local path is
@@ -172,7 +187,7 @@ QCoro::Task<void> MediaSyncService::uploadAll()
         for (const QString& entry : p.entries) {
             auto task = uploads->upload(entry);
             const MediaUploadMap::Upload result = co_await std::move(task);
-            if (!self)
+            if (!guard)
                 co_return;
             if (result.url)
                 uploaded.insert(entry, *result.url);
@@ -209,7 +224,7 @@ QCoro::Task<void> MediaSyncService::uploadAll()
             return true;
         });
         const bool written = co_await std::move(writing);
-        if (!self)
+        if (!guard)
             co_return;
         if (written)
             debugLog(u"MediaSyncService updated listing %1 media URLs."_s.arg(id));

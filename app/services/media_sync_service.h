@@ -9,9 +9,11 @@
 
 #include "core/lifecycle.h"
 #include "storage/database/app_database.h"
+#include "storage/task_guard.h"
 
 #include <QString>
 #include <chrono>
+#include <memory>
 #include <qcoro/qcorotask.h>
 
 class MediaSyncService : public Controller {
@@ -28,10 +30,12 @@ public:
     // and one run `firstRunDelay` after this call.
     void onInit() override;
 
-    // One run; a run asked for while one runs is dropped. Never throws.
+    // One run; a run asked for while one runs is dropped. A run belongs to
+    // the session it started in: a sign-out or a switch ends it (nothing
+    // more is uploaded or written). Never throws.
     QCoro::Task<void> _syncMedia();
 
-    bool isSyncing() const { return m_isSyncing; }
+    bool isSyncing() const { return m_syncing; }
     double syncProgress() const { return m_syncProgress; }
     QString syncMessage() const { return m_syncMessage; }
 
@@ -46,15 +50,21 @@ signals:
     void runFinished();
 
 private:
-    QCoro::Task<void> uploadAll();
-    void setSyncing(bool value);
+    QCoro::Task<void> uploadAll(const TaskGuard& guard);
     void setProgress(double value);
     void setMessage(const QString& value);
+    // The end of a run: idle again, its progress full, its own messages gone.
+    void finishRun();
+    // A run whose session has ended gives way: its busy flag goes off.
+    void abandonEndedRun();
 
     AppDatabase* m_db;
     std::chrono::milliseconds m_firstRunDelay;
     bool m_started = false;
-    bool m_isSyncing = false;
+    // The service is permanent: its scope never closes.
+    TaskScope m_tasks;
+    BusyFlag m_syncing{this, &MediaSyncService::isSyncingChanged};
+    std::weak_ptr<TaskGuard> m_currentRun;   // the guard of the run under way
     double m_syncProgress = 0.0;
     QString m_syncMessage;
 };

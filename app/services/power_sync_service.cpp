@@ -196,7 +196,6 @@ PowerSyncService::PowerSyncService(AppDatabase* database, QSettings* preferences
     , m_pullLive(std::make_shared<std::atomic<bool>>(true))
 {
     // A sign-out, a sign-in or a business switch abandons the running pull.
-    m_seenScope = currentPullScope();
     connect(SessionManager::notifier(), &SessionNotifier::changed, this, &PowerSyncService::onSessionChanged);
     // A write of the local repository queued a row: the registered engine
     // starts a push and nobody waits for it. A second instance (another
@@ -269,15 +268,18 @@ QCoro::Task<bool> PowerSyncService::processSyncQueue()
         // that same run, because a run publishes both only when it ends.
         const quint64 wanted = m_runsStarted + 1;
         m_pushRequested = true;
-        QPointer<PowerSyncService> self(this);
+        // The push belongs to no session: each run sends the rows of the
+        // session signed in when it starts, and stops once it changes.
+        TaskGuard guard = m_tasks.start(SessionBound::Any);
         while (m_runsFinished < wanted) {
             auto next = qCoro(this, &PowerSyncService::pushRunFinished);
             co_await std::move(next);
-            if (!self)
+            if (!guard)
                 co_return false;
         }
         co_return m_lastResult;
     }
+    TaskGuard guard = m_tasks.start(SessionBound::Any);
     m_pushRunning = true;
     do {
         m_pushRequested = false;
@@ -293,6 +295,8 @@ QCoro::Task<bool> PowerSyncService::processSyncQueue()
             debugLog(u"PowerSyncService error: "_s + QString::fromUtf8(e.what()));
             result = false;
         }
+        if (!guard)
+            co_return false;
         // A run that did nothing while signed out leaves the list as it was.
         if (signedIn) {
             const bool changed = !failures.isEmpty() || !m_syncFailures.isEmpty();
@@ -313,12 +317,160 @@ QCoro::Task<bool> PowerSyncService::processSyncQueue()
     co_return m_lastResult;
 }
 
+namespace {
+
+// What discarding a queued change did beside removing its row.
+struct Discarded {
+    int removed = 0;
+    QString table;
+    QString recordId;
+    // Records to take back from the backend at the next pull (a table's
+    // name and a record's id): the local effect could not be undone
+    // exactly, or the backend may hold the record after all (an answer
+    // lost after it acted).
+    QList<std::pair<QString, QString>> takeBack;
+};
+
+// The local table a queue row's target names, among the tables whose
+// records the program writes and queues; nothing for any other target.
+// (Table names come from this list, never from the queue row as such.)
+const TableBase* recordTable(const QString& target)
+{
+    static const QStringList queued{u"listings"_s, u"categories"_s, u"subcategories"_s, u"suppliers"_s,
+                                    u"staff"_s, u"locations"_s, u"business_customers"_s,
+                                    u"business_settings"_s, u"inventory_ledger"_s};
+    if (!queued.contains(target))
+        return nullptr;
+    for (const TableBase* t : DatabaseExecutor::tables()) {
+        if (t->sqlName() == target)
+            return t;
+    }
+    return nullptr;
+}
+
+bool hasColumn(const TableBase& table, const char* column)
+{
+    return table.columnInfo(QLatin1String(column)) != nullptr;
+}
+
+// Whether a change of the record `id` of `table` still waits in the queue:
+// a row of its own, or, for a listing, a stock movement that names it.
+bool stillQueued(DatabaseExecutor& ex, const QString& table, const QString& id)
+{
+    bool found = false;
+    ex.query(u"SELECT 1 AS found FROM \"sync_queue\" WHERE \"target_table\" = ? AND \"record_id\" = ? LIMIT 1;"_s,
+             {table, id}, [&](const ResultRow&) { found = true; });
+    if (!found && table == u"listings"_s) {
+        ex.query(u"SELECT 1 AS found FROM \"sync_queue\" WHERE \"target_table\" = 'inventory_ledger' "
+                 "AND json_valid(\"payload\") AND json_extract(\"payload\", '$.listing_id') = ? LIMIT 1;"_s,
+                 {id}, [&](const ResultRow&) { found = true; });
+    }
+    return found;
+}
+
+// The local row no longer claims to be newer than the backend's, so the
+// next pull that brings the record replaces it.
+void yieldToBackend(DatabaseExecutor& ex, const TableBase& table, const QString& id)
+{
+    if (!hasColumn(table, "updated_at"))
+        return;
+    ex.execute(u"UPDATE \""_s + table.sqlName() + u"\" SET \"updated_at\" = 0 WHERE \"id\" = ?;"_s, {id});
+    if (ex.changes() > 0)
+        ex.markChanged(table.sqlName());
+}
+
+// Undoes the local effect of the queued change `row`, whose queue row is
+// already gone, inside the discard's transaction:
+//  - a stock movement (a ledger entry): the entry goes and the listing's
+//    total goes back by its quantity (total = total - n, as it was raised);
+//  - a record's creation: the local record goes (the backend never took
+//    it; if it did after all, a pull brings it back);
+//  - a soft delete: the record comes back (deleted_at cleared) unless
+//    another deletion of it still waits;
+//  - a point-of-sale sale: its order, sub-orders and items go, unless the
+//    sale is queued again;
+//  - a change whose earlier values are not kept (an UPDATE, the settings):
+//    the record is taken back from the backend.
+// A record whose change could not be undone exactly is taken back from the
+// backend at the next pull, once no change of it waits.
+void undoLocalEffect(DatabaseExecutor& ex, const LocalSyncQueueItem& row, Discarded& d)
+{
+    const QString& id = row.recordId;
+    if (row.targetTable == u"marketplace_checkout"_s) {
+        if (row.action != u"INSERT"_s || stillQueued(ex, row.targetTable, id))
+            return;
+        const OrdersTable orders;
+        const SubOrdersTable subs;
+        const OrderItemsTable lines;
+        ex.deleteWhere(lines, lines.orderId.equals(id));
+        ex.deleteWhere(subs, subs.orderId.equals(id));
+        ex.deleteWhere(orders, orders.id.equals(id));
+        return;
+    }
+    const TableBase* table = recordTable(row.targetTable);
+    if (!table)
+        return;   // "staff/resend" and any unknown target: no local effect
+    const QString name = table->sqlName();
+
+    if (name == u"inventory_ledger"_s) {
+        if (row.action != u"INSERT"_s)
+            return;
+        const InventoryLedgerTable ledger;
+        Query byId;
+        byId.where = ledger.id.equals(id);
+        const std::optional<LocalInventoryLedger> entry = ex.selectSingle(ledger, byId);
+        if (!entry)
+            return;
+        ex.deleteWhere(ledger, ledger.id.equals(id));
+        const ListingsTable listings;
+        ex.execute(u"UPDATE \"listings\" SET \"total_quantity_bought\" = \"total_quantity_bought\" - ? WHERE \"id\" = ?;"_s,
+                   {QVariant::fromValue<qint64>(entry->quantityDelta), entry->listingId});
+        if (ex.changes() > 0)
+            ex.markChanged(listings.sqlName());
+        // An entry written without moving the stock would make the total
+        // wrong here: the listing takes the backend's version at the next
+        // pull either way.
+        d.takeBack.append({listings.sqlName(), entry->listingId});
+        if (!stillQueued(ex, listings.sqlName(), entry->listingId))
+            yieldToBackend(ex, listings, entry->listingId);
+        return;
+    }
+
+    const bool lastOfRecord = !stillQueued(ex, name, id);
+    if (row.action == u"INSERT"_s) {
+        // Should the backend hold it after all, the pull brings it: it is
+        // newer than the cursor, or was kept out for this change and is
+        // remembered for a pull from an earlier cursor.
+        ex.execute(u"DELETE FROM \""_s + name + u"\" WHERE \"id\" = ?;"_s, {id});
+        if (ex.changes() > 0)
+            ex.markChanged(name);
+        return;
+    }
+    if (row.action == u"DELETE"_s && hasColumn(*table, "deleted_at")) {
+        bool anotherDeletion = false;
+        ex.query(u"SELECT 1 AS found FROM \"sync_queue\" WHERE \"target_table\" = ? AND \"record_id\" = ? "
+                 "AND \"action\" = 'DELETE' LIMIT 1;"_s,
+                 {row.targetTable, id}, [&](const ResultRow&) { anotherDeletion = true; });
+        if (!anotherDeletion) {
+            ex.execute(u"UPDATE \""_s + name + u"\" SET \"deleted_at\" = NULL WHERE \"id\" = ?;"_s, {id});
+            if (ex.changes() > 0)
+                ex.markChanged(name);
+        }
+    }
+    if (lastOfRecord) {
+        yieldToBackend(ex, *table, id);
+        d.takeBack.append({name, id});
+    }
+}
+
+} // namespace
+
 QCoro::Task<bool> PowerSyncService::discardQueuedChange(qint64 queueId, QueueOwner owner)
 {
-    QPointer<PowerSyncService> self(this);
+    TaskGuard guard = m_tasks.start();
     // A running push read the queue before: it may be sending this row. A
     // running pull would write its refetch list over the one kept below.
-    while (m_pushRunning || m_isSyncing) {
+    while (m_pushRunning || m_pulling) {
         if (m_pushRunning) {
             auto next = qCoro(this, &PowerSyncService::pushRunFinished);
             co_await std::move(next);
@@ -326,18 +478,14 @@ QCoro::Task<bool> PowerSyncService::discardQueuedChange(qint64 queueId, QueueOwn
             auto next = qCoro(this, &PowerSyncService::isSyncingChanged);
             co_await std::move(next);
         }
-        if (!self)
+        if (!guard)
             co_return false;
     }
     if (!SessionManager::isLoggedIn() || SyncQueueOwners::current() != owner)
         co_return false;
-    struct Discarded {
-        int removed = 0;
-        QString table;
-        QString recordId;
-        bool lastOfRecord = false;
-    };
     const SyncQueueTable queue = m_db->syncQueue();
+    // The queue row, its owner row and the change's local effect go in one
+    // transaction: all of them, or (on a failure) none.
     auto removal = m_db->run([queueId, owner, queue](DatabaseExecutor& ex) {
         Discarded d;
         ex.transaction([&] {
@@ -353,32 +501,21 @@ QCoro::Task<bool> PowerSyncService::discardQueuedChange(qint64 queueId, QueueOwn
             d.table = rows.first().targetTable;
             d.recordId = rows.first().recordId;
             d.removed = SyncQueueOwners::remove(ex, queueId);
-            Query same;
-            same.where = queue.targetTable.equals(d.table) && queue.recordId.equals(d.recordId);
-            d.lastOfRecord = ex.select(queue, same).isEmpty();
-            if (!d.lastOfRecord)
-                return;
-            // The local row loses its claim to be newer than the backend's:
-            // the discarded change is all that made it so. Table names come
-            // from the pull's own list, never from the queue row as such.
-            for (const PullEntity& e : pullEntities()) {
-                if (e.table && e.hasUpdatedAt && e.table->sqlName() == d.table) {
-                    ex.execute(u"UPDATE \""_s + e.table->sqlName() + u"\" SET \"updated_at\" = 0 WHERE \"id\" = ?;"_s,
-                               QVariantList{QVariant(d.recordId)});
-                    break;
-                }
-            }
+            if (d.removed > 0)
+                undoLocalEffect(ex, rows.first(), d);
         });
         return d;
     });
     const Discarded d = co_await std::move(removal);
-    if (!self)
+    if (!guard.ownerAlive())
         co_return d.removed > 0;
     if (d.removed > 0) {
         debugLog(u"Sync queue: queued change %1 discarded by the member"_s.arg(queueId));
-        // The next pull brings the record again, whatever its cursor.
-        if (d.lastOfRecord)
-            refetchFromStart(d.table, d.recordId);
+        // The next pull of the discard's session brings these records
+        // again, whatever its cursor.
+        const PullScope scope{guard.session().userId, guard.session().businessId};
+        for (const auto& [table, recordId] : d.takeBack)
+            refetchFromStart(table, recordId, scope);
         const qsizetype before = m_syncFailures.size();
         m_syncFailures.removeIf([queueId](const SyncFailureItem& f) { return f.queueId == queueId; });
         if (m_syncFailures.size() != before)
@@ -391,7 +528,8 @@ QCoro::Task<int> PowerSyncService::forgetUser(QString userId, bool withUnowned)
 {
     if (userId.isEmpty())
         co_return 0;
-    QPointer<PowerSyncService> self(this);
+    // The account is gone: the session ends around this task, which goes on.
+    TaskGuard guard = m_tasks.start(SessionBound::Any);
     auto removal = m_db->run([userId, withUnowned](DatabaseExecutor& ex) {
         return SyncQueueOwners::removeOfUser(ex, userId, withUnowned);
     });
@@ -401,7 +539,7 @@ QCoro::Task<int> PowerSyncService::forgetUser(QString userId, bool withUnowned)
         m_preferences->remove(u"sync_cursors/"_s + user);
     }
     const QList<qint64> removedList = co_await std::move(removal);
-    if (!self)
+    if (!guard)
         co_return int(removedList.size());
     const QSet<qint64> removed(removedList.cbegin(), removedList.cend());
     debugLog(u"Sync queue: %1 queued change(s) of a deleted account removed"_s.arg(removed.size()));
@@ -417,7 +555,7 @@ QCoro::Task<int> PowerSyncService::forgetUser(QString userId, bool withUnowned)
     if (m_pushRunning && !removed.isEmpty()) {
         auto next = qCoro(this, &PowerSyncService::pushRunFinished);
         co_await std::move(next);
-        if (self)
+        if (guard)
             dropFailures();
     }
     co_return int(removed.size());
@@ -432,6 +570,7 @@ QCoro::Task<bool> PowerSyncService::runPush(QList<SyncFailureItem>& failures, bo
     }
     // The run sends the rows of the session signed in when it starts.
     const QueueOwner session = SyncQueueOwners::current();
+    TaskGuard guard = m_tasks.start(SessionBound::Any);
     const SyncQueueTable queue = m_db->syncQueue();
     Query all;
     all.orderBy = {queue.id.asc()};
@@ -442,6 +581,8 @@ QCoro::Task<bool> PowerSyncService::runPush(QList<SyncFailureItem>& failures, bo
         return s;
     });
     const QueueSnapshot snapshot = co_await std::move(reading);
+    if (!guard)
+        co_return false;
 
     // Rows written under another user or business wait for their session:
     // not sent, not deleted, not failures. A later row of the same record
@@ -492,6 +633,8 @@ QCoro::Task<bool> PowerSyncService::runPush(QList<SyncFailureItem>& failures, bo
             payload = cleanPayload(parseJson(row.payload.toUtf8()), row.action == "UPDATE"_L1);
             auto task = pushRow(row, payload);
             out = co_await std::move(task);
+            if (!guard)
+                co_return false;
         } catch (const RefusedForGood& e) {
             raised = QString::fromUtf8(e.what());
             raisedForGood = true;
@@ -711,6 +854,7 @@ QCoro::Task<void> PowerSyncService::uploadLocalMedia(const QString& listingId, J
         co_return;
     std::optional<QString> failure;
     bool forGood = false;
+    TaskGuard guard = m_tasks.start(SessionBound::Any);
     try {
         if (!media->is_string())
             throw std::invalid_argument("media_urls is not the JSON text of a list");
@@ -727,6 +871,8 @@ QCoro::Task<void> PowerSyncService::uploadLocalMedia(const QString& listingId, J
             }
             auto upload = MediaUploadMap::instance()->upload(entry);
             const MediaUploadMap::Upload result = co_await std::move(upload);
+            if (!guard)
+                throw std::runtime_error("the sync engine has gone");
             if (!result.url) {
                 // A file that is gone, or one the program may not send, will
                 // not become uploadable by trying again.

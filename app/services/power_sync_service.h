@@ -8,6 +8,7 @@
 #include "models/sync_failure_item.h"
 #include "storage/database/app_database.h"
 #include "storage/database/sync_queue_owners.h"
+#include "storage/task_guard.h"
 
 #include <QDateTime>
 #include <QList>
@@ -101,7 +102,7 @@ public:
     // empty cursor means none).
     static QString refetchKey(const QString& entityPath);
 
-    bool isSyncing() const { return m_isSyncing; }
+    bool isSyncing() const { return m_pulling; }
     double syncProgress() const { return m_syncProgress; }
     QString syncMessage() const { return m_syncMessage; }
     const QList<SyncFailureItem>& syncFailures() const { return m_syncFailures; }
@@ -141,26 +142,33 @@ private:
 
     void setPullState(std::optional<bool> syncing, std::optional<double> progress, std::optional<QString> message);
 
-    // The session a pull belongs to.
+    // Whose cursors and refetch lists a pull reads and writes: the user and
+    // the business of its session.
     struct PullScope {
-        quint64 generation = 0;   // SessionManager::sessionGeneration
         QString userId;
         QString businessId;
-        bool operator==(const PullScope&) const = default;
     };
-    // What a pull task checks after each wait: still the same epoch (no
-    // abandonment since) and the same session. `live` is read by its
-    // database jobs, which write nothing once it is false.
+    // What a pull's tasks check after each wait: the pull's one guard,
+    // shared by the requests it sends ahead and the writes of their
+    // answers (owner alive, not abandoned since, same session). `live` is
+    // read by its database jobs on the worker thread, which write nothing
+    // once it is false.
     struct PullTicket {
-        quint64 epoch = 0;
+        std::shared_ptr<TaskGuard> guard;
         PullScope scope;
         std::shared_ptr<std::atomic<bool>> live;
+        bool holds() const { return guard && guard->holds(); }
+        bool ownerAlive() const { return guard && guard->ownerAlive(); }
     };
     static PullScope currentPullScope();
     static QString scopedKey(const PullScope& scope, const QString& name);
-    PullTicket pullTicket() const;
+    // A ticket for a pull task of the current session; `busy`: the task
+    // owns the pull's busy flag (isSyncing).
+    PullTicket pullTicket(bool busy);
     bool pullIsCurrent(const PullTicket& ticket);
     void abandonPull();
+    // A pull runs, and it belongs to the session signed in now.
+    bool pullOfThisSessionRuns() const;
     void onSessionChanged();
     QCoro::Task<void> syncEntityFor(const PullEntity& entity, PullTicket ticket);
     // An entity's pull in two halves: the request (with the cursor and the
@@ -173,20 +181,26 @@ private:
     QCoro::Task<EntityFetch> fetchInChain(size_t step, PullTicket ticket, std::shared_ptr<FetchChain> chain);
     QCoro::Task<void> applyEntity(const PullEntity& entity, PullTicket ticket, EntityFetch fetch);
     // The record `recordId` of the local table `table` is pulled again at
-    // the next pull of its entity, from the entity's start.
-    void refetchFromStart(const QString& table, const QString& recordId);
+    // the next pull of its entity in the session `scope`, from the
+    // entity's start.
+    void refetchFromStart(const QString& table, const QString& recordId, const PullScope& scope);
     // Records the first failure of the running pull.
     void notePullFailure(const PullTicket& ticket, const QString& error);
 
     AppDatabase* m_db;
     QSettings* m_preferences;
-    bool m_isSyncing = false;
+    // The member's requests (a discard, forgetting a user, a pull whose
+    // outcome is awaited). The service is permanent: the scope never
+    // closes, and a task of an ended session stops at its session check.
+    TaskScope m_tasks;
     double m_syncProgress = 0.0;
     QString m_syncMessage;
     QList<SyncFailureItem> m_syncFailures;
-    quint64 m_pullEpoch = 0;
-    PullScope m_pullScope;     // of the running pull
-    PullScope m_seenScope;     // the session as last seen
+    // The pulls: abandoned together when their session ends.
+    TaskScope m_pulls;
+    BusyFlag m_pulling{this, &PowerSyncService::isSyncingChanged};
+    // The guard of the pull that runs (shared with its requests).
+    std::weak_ptr<TaskGuard> m_runningPull;
     std::shared_ptr<std::atomic<bool>> m_pullLive;
     int m_heldQueueRows = 0;
     QString m_pullError;          // first failure of the running pull

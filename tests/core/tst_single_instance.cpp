@@ -2,7 +2,12 @@
 // the profile's files, two of them on one folder as two starts would hold
 // them (the starts of the real program: tests/host).
 #include "core/single_instance.h"
+#include "storage/database/database_executor.h"
 #include "test_env.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <cstdio>
 
 #include <QFile>
 #include <QGuiApplication>
@@ -84,7 +89,105 @@ private slots:
         QVERIFY(!after.acquire());
         QCOMPARE(after.holderPid(), QCoreApplication::applicationPid());
     }
+
+    // The lock lies beside the database: the database's default file is in
+    // the profile's folder.
+    void lockLiesBesideTheDatabase()
+    {
+        const QString folder = SingleInstance::profileFolder();
+        QVERIFY(!folder.isEmpty());
+        QCOMPARE(QFileInfo(DatabaseExecutor::defaultPath()).absolutePath(), QFileInfo(folder).absoluteFilePath());
+        QCOMPARE(QFileInfo(folder).absoluteFilePath(), QFileInfo(TestEnvironment::documentsDir()).absoluteFilePath());
+    }
+
+    // Starts of the program as separate processes: one with another data
+    // folder but the same documents folder (so the same database) finds the
+    // profile held; one with another documents folder (another database)
+    // takes its own.
+    void startsWithTheSameDatabaseFolder_data()
+    {
+        QTest::addColumn<bool>("sameHome");
+        QTest::addColumn<bool>("sameDataFolder");
+        QTest::addColumn<bool>("held");
+        QTest::newRow("other data folder, same documents") << true << false << false;
+        QTest::newRow("same data folder, same documents") << true << true << false;
+        QTest::newRow("same data folder, other documents") << false << true << true;
+    }
+    void startsWithTheSameDatabaseFolder()
+    {
+        QFETCH(bool, sameHome);
+        QFETCH(bool, sameDataFolder);
+        QFETCH(bool, held);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        auto start = [&](QProcess& p, const QString& home, const QString& data) {
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert(QStringLiteral("VENDROVA_PROFILE_CHILD"), QStringLiteral("1"));
+            env.insert(QStringLiteral("HOME"), home);
+            env.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/.config"));
+            env.insert(QStringLiteral("XDG_DATA_HOME"), data);
+            env.remove(QStringLiteral("XDG_DOCUMENTS_DIR"));
+            p.setProcessEnvironment(env);
+            p.setProgram(QCoreApplication::applicationFilePath());
+            p.start();
+            return p.waitForStarted(10000);
+        };
+        auto said = [](QProcess& p) {
+            QByteArray line;
+            while (!line.endsWith('\n') && p.waitForReadyRead(20000))
+                line += p.readAllStandardOutput();
+            return line.trimmed();
+        };
+        QProcess first;
+        QVERIFY(start(first, dir.filePath(QStringLiteral("home")), dir.filePath(QStringLiteral("data-a"))));
+        QCOMPARE(said(first), QByteArray("held"));
+
+        QProcess second;
+        QVERIFY(start(second, dir.filePath(sameHome ? QStringLiteral("home") : QStringLiteral("other home")),
+                      dir.filePath(sameDataFolder ? QStringLiteral("data-a") : QStringLiteral("data-b"))));
+        QCOMPARE(said(second), held ? QByteArray("held") : QByteArray("refused"));
+        if (held) {
+            second.closeWriteChannel();
+            QVERIFY(second.waitForFinished(20000));
+        } else {
+            QVERIFY(second.waitForFinished(20000));
+            QCOMPARE(second.exitCode(), 3);
+        }
+        first.closeWriteChannel();
+        QVERIFY(first.waitForFinished(20000));
+        QCOMPARE(first.exitCode(), 0);
+    }
 };
 
-VENDROVA_TEST_MAIN(TestSingleInstance)
+namespace {
+// A start as the program makes it, in a process of its own with the
+// environment the test gave it: takes the profile of its folders, says
+// "held" and keeps it until its input closes, or says "refused".
+int profileChild(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    SingleInstance instance(SingleInstance::profileFolder());
+    if (!instance.acquire()) {
+        std::printf("refused\n");
+        std::fflush(stdout);
+        return 3;
+    }
+    std::printf("held\n");
+    std::fflush(stdout);
+    while (std::getchar() != EOF) {
+    }
+    return 0;
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsSet("VENDROVA_PROFILE_CHILD"))
+        return profileChild(argc, argv);
+    TestEnvironment::prepare();
+    QGuiApplication app(argc, argv);
+    TestSingleInstance tc;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&tc, argc, argv);
+}
 #include "tst_single_instance.moc"

@@ -372,6 +372,73 @@ private slots:
         QCOMPARE(subcategories[0].globalCategoryId, u"G1"_s);
     }
 
+    // Two writers of the same columns in different orders (the pull writes
+    // a customer's e-mail before the phone, the record insert in the
+    // table's order): each one's values land in their own columns, whoever
+    // built the statement first, one by one, in every mode and several to a
+    // statement.
+    void sameColumnsInAnotherOrder_data()
+    {
+        QTest::addColumn<int>("mode");       // 0 insert, 1 insert or replace, 2 on conflict update, 3 rows together
+        QTest::addColumn<bool>("tableOrderFirst");
+        for (int mode = 0; mode < 4; ++mode) {
+            const char* names[] = {"insert", "insert or replace", "on conflict update", "rows together"};
+            QTest::addRow("%s, table order first", names[mode]) << mode << true;
+            QTest::addRow("%s, other order first", names[mode]) << mode << false;
+        }
+    }
+    void sameColumnsInAnotherOrder()
+    {
+        QFETCH(int, mode);
+        QFETCH(bool, tableOrderFirst);
+        // Enough rows for statements of several rows each.
+        const int count = mode == 3 ? 70 : 1;
+        await(db().run([=](DatabaseExecutor& ex) {
+            const BusinessCustomersTable table;
+            auto column = [&](const char* name) { return table.columnInfo(QLatin1String(name)); };
+            auto form = [&](const QString& id, bool tableOrder) {
+                WriteForm f;
+                f.emplace_back(column("id"), id);
+                f.emplace_back(column("business_id"), u"b1"_s);
+                f.emplace_back(column("user_id"), u""_s);
+                f.emplace_back(column("name"), u"Name "_s + id);
+                if (tableOrder) {
+                    f.emplace_back(column("phone"), u"phone "_s + id);
+                    f.emplace_back(column("email"), u"email "_s + id);
+                } else {
+                    f.emplace_back(column("email"), u"email "_s + id);
+                    f.emplace_back(column("phone"), u"phone "_s + id);
+                }
+                f.emplace_back(column("created_at"), QVariant::fromValue<qint64>(1772000000));
+                f.emplace_back(column("updated_at"), QVariant::fromValue<qint64>(1772000000));
+                return f;
+            };
+            for (bool tableOrder : {tableOrderFirst, !tableOrderFirst}) {
+                const QString prefix = tableOrder ? u"T"_s : u"O"_s;
+                std::vector<WriteForm> forms;
+                for (int i = 0; i < count; ++i)
+                    forms.push_back(form(prefix + QString::number(i), tableOrder));
+                if (mode == 3) {
+                    std::vector<const WriteForm*> rows;
+                    for (const WriteForm& f : forms)
+                        rows.push_back(&f);
+                    ex.insertRows(table, rows);
+                } else {
+                    for (const WriteForm& f : forms)
+                        ex.insertRow(table, f, mode == 1 ? InsertMode::InsertOrReplace : InsertMode::Insert, mode == 2);
+                }
+            }
+            return 0;
+        }));
+        const auto rows = await(db().select(db().businessCustomers()));
+        QCOMPARE(rows.size(), 2 * count);
+        for (const LocalBusinessCustomer& c : rows) {
+            QCOMPARE(c.phone, std::optional<QString>(u"phone "_s + c.id));
+            QCOMPARE(c.email, std::optional<QString>(u"email "_s + c.id));
+            QCOMPARE(c.name, u"Name "_s + c.id);
+        }
+    }
+
     // Rows inserted several to a statement store what one insert each
     // stores, in the same order; rows of other columns go one by one; a
     // clash of ids fails as it would one by one.

@@ -468,6 +468,31 @@ void TestHostProgram::secondStartOnTheSameProfile()
     QTRY_VERIFY_WITH_TIMEOUT(x.stackingIndex(w->id) > x.stackingIndex(cover), 10000);
     QVERIFY(shownWindow(x, first.processId()));
 
+    // A start with another data folder but the same documents folder (so
+    // the same database) finds the profile held too.
+    QProcess otherData;
+    Reaper otherDataReaper{otherData};
+    configure(otherData, dir, true);
+    {
+        QProcessEnvironment env = otherData.processEnvironment();
+        env.insert("VENDROVA_API_URL", backend.apiUrl());
+        env.insert("VENDROVA_SOCKET_URL", backend.origin());
+        env.insert("VENDROVA_SENTRY_DSN", "");
+        env.insert("XDG_DATA_HOME", dir.filePath("other-data"));
+        otherData.setProcessEnvironment(env);
+    }
+    otherData.setProcessChannelMode(QProcess::SeparateChannels);
+    otherData.start();
+    QVERIFY(otherData.waitForStarted(10000));
+    QVERIFY(otherData.waitForFinished(30000));
+    QCOMPARE(otherData.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(otherData.exitCode(), 0);
+    const QString saidOtherData = QString::fromUtf8(otherData.readAllStandardError());
+    QVERIFY2(saidOtherData.contains(QStringLiteral("Vendrova is already running for this profile (process %1)")
+                                        .arg(first.processId())),
+             qPrintable(saidOtherData));
+    QCOMPARE(first.state(), QProcess::Running);
+
     const QString closed = closeAndWait(x, *w, first);
     QVERIFY2(closed.isEmpty(), qPrintable(closed));
 

@@ -83,6 +83,8 @@ private slots:
     void mergeAnswers_data();
     void mergeAnswers();
     void secondMergeIsDropped();
+    void mergeOfAnEndedSessionGivesWay_data();
+    void mergeOfAnEndedSessionGivesWay();
     void localCustomersAreTheCurrentBusinesses();
     void link_data();
     void link();
@@ -251,6 +253,67 @@ void TestCustomerService::secondMergeIsDropped()
     QTRY_VERIFY_WITH_TIMEOUT(firstDone, 10000);
     QCOMPARE(f.backend->count(QStringLiteral("POST"), QStringLiteral("/api/business-customers/sync")), 1);
     QCOMPARE(ids(stored()), QStringList{"C1"});
+}
+
+void TestCustomerService::mergeOfAnEndedSessionGivesWay_data()
+{
+    QTest::addColumn<int>("change");   // 0 a switch announced, 1 a switch unannounced, 2 sign-out and sign-in
+    QTest::newRow("business switch") << 0;
+    QTest::newRow("business changed without a notice") << 1;
+    QTest::newRow("signed out, signed in again") << 2;
+}
+
+// A merge belongs to its session: after a business switch (or a sign-out
+// and a new sign-in) while its answer is awaited, the next business's merge
+// runs at once, and the late answer of the first is not stored.
+void TestCustomerService::mergeOfAnEndedSessionGivesWay()
+{
+    QFETCH(int, change);
+    store(customer(QStringLiteral("C1"), QStringLiteral("b1"), QStringLiteral("Ada")));
+    store(customer(QStringLiteral("C9"), QStringLiteral("b2"), QStringLiteral("Bob")));
+    std::atomic<int> merges{0};
+    f.backend->on(QStringLiteral("POST"), QStringLiteral("/api/business-customers/sync"), [&merges](const RecordedRequest&) {
+        const int n = ++merges;
+        FakeResponse r{200, n == 1 ? QByteArray(R"({"success":true,"customers":[{"id":"L1","business_id":"b1"}]})")
+                                   : QByteArray(R"({"success":true,"customers":[{"id":"N2","business_id":"b2"}]})")};
+        r.delay = std::chrono::milliseconds(n == 1 ? 600 : 0);
+        return r;
+    });
+    bool firstDone = false;
+    [](CustomerService* s, bool* done) -> QCoro::Task<void> {
+        co_await s->syncCustomers();
+        *done = true;
+    }(service, &firstDone);
+    QTRY_COMPARE(merges.load(), 1);
+    QVERIFY(service->isSyncing());
+
+    if (change == 0) {
+        SessionManager::clearBusinessScope();
+        SessionManager::preferences()->setValue(QStringLiteral("businessId"), QStringLiteral("b2"));
+        // The notice ends the old merge at once: the indicator is free.
+        QVERIFY(!service->isSyncing());
+    } else if (change == 1) {
+        SessionManager::preferences()->setValue(QStringLiteral("businessId"), QStringLiteral("b2"));
+    } else {
+        SessionManager::clearSession();
+        QVERIFY(!service->isSyncing());
+        SessionManager::preferences()->setValue(QStringLiteral("businessId"), QStringLiteral("b2"));
+        SyncFixture::signIn();
+    }
+    awaitTask(service->syncCustomers());
+    QCOMPARE(merges.load(), 2);
+    const auto requests = f.backend->requestsTo(QStringLiteral("POST"), QStringLiteral("/api/business-customers/sync"));
+    QVERIFY(requests[1].body.contains("\"C9\""));
+    QVERIFY(!requests[1].body.contains("\"C1\""));
+    QVERIFY(!service->isSyncing());
+    QCOMPARE(service->syncProgress(), 1.0);
+    QCOMPARE(service->syncMessage(), QString());
+
+    // The first answer comes later and is dropped.
+    QTRY_VERIFY_WITH_TIMEOUT(firstDone, 10000);
+    QCOMPARE(ids(stored()), (QStringList{"C1", "C9", "N2"}));
+    QVERIFY(!service->isSyncing());
+    QCOMPARE(service->syncMessage(), QString());
 }
 
 void TestCustomerService::localCustomersAreTheCurrentBusinesses()

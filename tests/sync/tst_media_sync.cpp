@@ -126,6 +126,7 @@ private slots:
     void offlineRunMakesNoRequest();
     void nothingToUpload();
     void secondTriggerIsDropped();
+    void signOutDuringARunEndsIt();
     void connectivityFailureEndsTheRun();
     void triggers();
 };
@@ -393,6 +394,44 @@ void TestMediaSync::secondTriggerIsDropped()
     QTest::qWait(200);
     QCOMPARE(finished, 1);
     QCOMPARE(uploads(), 1);
+}
+
+// A run belongs to the session it started in: a sign-out while a file goes
+// up ends it at once (the indicator is free), the answer that comes later
+// writes nothing, no further file goes with the next user's token, and the
+// next user's run starts.
+void TestMediaSync::signOutDuringARunEndsIt()
+{
+    insertListing(QStringLiteral("L1"), jsonList({writeMedia(QStringLiteral("a.png")), writeMedia(QStringLiteral("b.png"))}));
+    answerUploads(std::chrono::milliseconds(500));
+    int finished = 0;
+    connect(media, &MediaSyncService::runFinished, this, [&] { ++finished; });
+    bool done = false;
+    [](MediaSyncService* m, bool* d) -> QCoro::Task<void> {
+        co_await m->_syncMedia();
+        *d = true;
+    }(media, &done);
+    QTRY_COMPARE_WITH_TIMEOUT(uploads(), 1, 10000);
+    SessionManager::clearSession();
+    QVERIFY(!media->isSyncing());
+    QCOMPARE(finished, 1);
+    QCOMPARE(media->syncMessage(), QString());
+    SyncFixture::signIn();   // the next user
+    QTRY_VERIFY_WITH_TIMEOUT(done, 10000);
+    QTest::qWait(200);
+    // The first file's answer was dropped and the second file never sent.
+    QCOMPARE(uploads(), 1);
+    QCOMPARE(listing(QStringLiteral("L1")).mediaUrls,
+             jsonList({mediaPath(QStringLiteral("a.png")), mediaPath(QStringLiteral("b.png"))}));
+    QCOMPARE(f.logCount(QStringLiteral("MediaSyncService updated listing")), 0);
+    // The next user's run is not held up by the ended one. (The file that
+    // went up is known by its URL and is not sent again.)
+    answerUploads();
+    run();
+    QCOMPARE(uploads(), 2);
+    QCOMPARE(finished, 2);
+    QCOMPARE(listing(QStringLiteral("L1")).mediaUrls,
+             jsonList({QStringLiteral("https://cdn/a.png"), QStringLiteral("https://cdn/b.png")}));
 }
 
 // An error of the run itself ends it with "Media sync failed", which stays

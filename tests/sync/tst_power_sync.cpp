@@ -11,6 +11,9 @@
 #include <QDir>
 #include <QFile>
 #include <atomic>
+#include <functional>
+
+using namespace Qt::StringLiterals;
 #include <sqlite3.h>
 
 namespace {
@@ -64,7 +67,41 @@ LocalOrderItem makeItem(const QString& id, const QString& orderId, const QString
     i.createdAt = QDateTime::currentDateTime();
     return i;
 }
+// Every local table but the queue, row by row, without updated_at: what a
+// discarded change must leave as it was before the change.
+QStringList localState(AppDatabase* db)
+{
+    return awaitTask(db->run([](DatabaseExecutor& ex) {
+        QStringList out;
+        for (const TableBase* t : DatabaseExecutor::tables()) {
+            if (t->sqlName() == QLatin1String("sync_queue"))
+                continue;
+            QStringList columns;
+            for (const ColumnInfo& c : t->columnInfos()) {
+                if (c.name != QLatin1String("updated_at"))
+                    columns << u"quote(\""_s + c.name + u"\")"_s;
+            }
+            ex.query(u"SELECT %1 AS v FROM \"%2\" ORDER BY rowid;"_s.arg(columns.join(u" || '|' || "_s), t->sqlName()), {},
+                     [&](const ResultRow& r) { out << t->sqlName() + u": "_s + r.value(u"v"_s).toString(); });
+        }
+        return out;
+    }));
+}
+
+// The updated_at of one record (nothing when it has no row).
+std::optional<qint64> updatedAt(AppDatabase* db, const QString& table, const QString& id)
+{
+    return awaitTask(db->run([table, id](DatabaseExecutor& ex) {
+        std::optional<qint64> out;
+        ex.query(u"SELECT \"updated_at\" AS t FROM \"%1\" WHERE \"id\" = ?;"_s.arg(table), {id},
+                 [&](const ResultRow& r) { out = r.value(u"t"_s).toLongLong(); });
+        return out;
+    }));
+}
+
+using LocalChange = std::function<QCoro::Task<void>(LocalRepository&)>;
 } // namespace
+Q_DECLARE_METATYPE(LocalChange)
 
 class TestPowerSync : public QObject {
     Q_OBJECT
@@ -112,6 +149,9 @@ private slots:
     void onlyTheRegisteredEngineStartsThePush();
     void successCutShortKeepsTheRow_data();
     void successCutShortKeepsTheRow();
+    void discardUndoesTheLocalEffect_data();
+    void discardUndoesTheLocalEffect();
+    void discardIsOneTransaction();
 };
 
 void TestPowerSync::routes_data()
@@ -664,6 +704,168 @@ void TestPowerSync::refusalForGoodLetsTheSaleThrough()
     QCOMPARE(rows[0].recordId, record);
     QCOMPARE(rows[1].recordId, record);
     QVERIFY(rows[0].id < rows[1].id);
+}
+
+void TestPowerSync::discardUndoesTheLocalEffect_data()
+{
+    QTest::addColumn<LocalChange>("change");
+    QTest::addColumn<QString>("table");       // of the record taken back from the backend, if any
+    QTest::addColumn<QString>("takenBack");   // its id; empty: the change was undone exactly, nothing taken back
+    QTest::addColumn<bool>("exact");          // the local state is as before the change
+    QTest::addColumn<bool>("local");          // the change wrote local data beside its queue row
+
+    auto voided = [](auto task) -> QCoro::Task<void> { co_await std::move(task); };
+    QTest::newRow("restock") << LocalChange([=](LocalRepository& r) {
+        InventoryLedgerCompanion e = InventoryLedgerCompanion::insert(u"E1"_s, u"b1"_s, u"L1"_s, 5, u"RESTOCK"_s,
+                                                                      QDateTime::currentDateTime());
+        return voided(r.createLedgerEntryWithStock(e));
+    }) << u"listings"_s << u"L1"_s << true << true;
+    QTest::newRow("created listing") << LocalChange([=](LocalRepository& r) {
+        ListingsCompanion c = ListingsCompanion::insert(u"L2"_s, u"b1"_s, u"PRODUCT"_s, u"FIXED"_s, u"Beans"_s, 900.0,
+                                                        u"[]"_s, QDateTime::currentDateTime(), QDateTime::currentDateTime());
+        return voided(r.createListing(c));
+    }) << QString() << QString() << true << true;
+    QTest::newRow("created category") << LocalChange([=](LocalRepository& r) {
+        CategoriesCompanion c;
+        c.id = u"K2"_s;
+        c.businessId = u"b1"_s;
+        c.name = u"Drinks"_s;
+        c.slug = u"drinks"_s;
+        return voided(r.createCategory(c));
+    }) << QString() << QString() << true << true;
+    QTest::newRow("created staff") << LocalChange([=](LocalRepository& r) {
+        StaffCompanion c;
+        c.id = u"T2"_s;
+        c.userId = u""_s;
+        c.businessId = u"b1"_s;
+        c.role = u"STAFF"_s;
+        c.permissions = u"[]"_s;
+        return voided(r.createStaff(c));
+    }) << QString() << QString() << true << true;
+    QTest::newRow("created customer") << LocalChange([=](LocalRepository& r) {
+        LocalBusinessCustomer c;
+        c.id = u"C2"_s;
+        c.businessId = u"b1"_s;
+        c.name = u"Ada"_s;
+        c.createdAt = QDateTime::currentDateTime();
+        c.updatedAt = c.createdAt;
+        return voided(r.insertBusinessCustomer(c));
+    }) << QString() << QString() << true << true;
+    QTest::newRow("deleted supplier") << LocalChange([=](LocalRepository& r) { return voided(r.deleteSupplier(u"P1"_s)); })
+                                      << u"suppliers"_s << u"P1"_s << true << true;
+    QTest::newRow("sale") << LocalChange([=](LocalRepository& r) {
+        return voided(r.saveCheckoutLocally(makeOrder(u"O2"_s, u"NGN"_s), {makeSub(u"S2"_s, u"O2"_s, {}, {})},
+                                            {makeItem(u"I2"_s, u"O2"_s, u"S2"_s, 2)}, false));
+    }) << QString() << QString() << true << true;
+    QTest::newRow("invitation resend") << LocalChange([=](LocalRepository& r) {
+        return voided(r.enqueueStaffResend(u"new@example.org"_s));
+    }) << QString() << QString() << true << false;
+    // The earlier values are not kept: the record is taken back from the
+    // backend at the next pull.
+    QTest::newRow("renamed category") << LocalChange([=](LocalRepository& r) {
+        CategoriesCompanion c;
+        c.name = u"Food and drink"_s;
+        return voided(r.updateCategory(u"K1"_s, c));
+    }) << u"categories"_s << u"K1"_s << false << true;
+}
+
+// A change the backend refused, discarded from the failure list, leaves the
+// local data as before the change: a restock's entry goes and the listing's
+// total goes back; a created record goes; a deleted one comes back; a sale
+// goes. What cannot be undone exactly is taken back from the backend.
+void TestPowerSync::discardUndoesTheLocalEffect()
+{
+    QFETCH(LocalChange, change);
+    QFETCH(QString, table);
+    QFETCH(QString, takenBack);
+    QFETCH(bool, exact);
+    QFETCH(bool, local);
+    SessionManager::preferences()->setValue(QStringLiteral("businessId"), QStringLiteral("b1"));
+    // The data as pulled before the change.
+    const QDateTime pulled = QDateTime::currentDateTime().addDays(-1);
+    ListingsCompanion listing = ListingsCompanion::insert(u"L1"_s, u"b1"_s, u"PRODUCT"_s, u"FIXED"_s, u"Rice"_s, 2000.0,
+                                                          u"[]"_s, pulled, pulled);
+    listing.totalQuantityBought = 38;
+    awaitTask(f.db->insert(f.db->listings(), listing));
+    CategoriesCompanion category;
+    category.id = u"K1"_s;
+    category.businessId = u"b1"_s;
+    category.name = u"Food"_s;
+    category.slug = u"food"_s;
+    category.createdAt = pulled;
+    category.updatedAt = pulled;
+    awaitTask(f.db->insert(f.db->categories(), category));
+    SuppliersCompanion supplier;
+    supplier.id = u"P1"_s;
+    supplier.businessId = u"b1"_s;
+    supplier.name = u"Acme"_s;
+    supplier.createdAt = pulled;
+    supplier.updatedAt = pulled;
+    awaitTask(f.db->insert(f.db->suppliers(), supplier));
+    awaitTask(f.db->insert(f.db->orders(), makeOrder(u"O1"_s, u"NGN"_s)));
+    const QStringList before = localState(f.db);
+
+    LocalRepository repository(f.db);
+    awaitTask(change(repository));
+    QCOMPARE(localState(f.db) != before, local);
+    answerAll(422, R"({"status":"error","message":"Refused"})");
+    QVERIFY(!f.push());
+    QCOMPARE(f.sync->syncFailures().size(), 1);
+    const qint64 queueId = f.sync->syncFailures()[0].queueId;
+
+    QVERIFY(awaitTask(f.sync->discardQueuedChange(queueId, SyncQueueOwners::current())));
+    QVERIFY(f.queue().isEmpty());
+    QVERIFY(f.sync->syncFailures().isEmpty());
+    if (exact)
+        QCOMPARE(localState(f.db), before);
+    const QString refetch = SessionManager::preferences()
+                                ->value(PowerSyncService::refetchKey(table.isEmpty() ? u"listings"_s : table))
+                                .toString();
+    if (takenBack.isEmpty()) {
+        QVERIFY2(!refetch.contains(u"\"L"_s), qPrintable(refetch));
+    } else {
+        QCOMPARE(updatedAt(f.db, table, takenBack), std::optional<qint64>(0));
+        QVERIFY2(refetch.contains(u"\""_s + takenBack + u"\""_s), qPrintable(refetch));
+    }
+    // Nothing of it is sent any more.
+    f.backend->clearLog();
+    QVERIFY(f.push());
+    QCOMPARE(f.backend->requests().size(), 0);
+}
+
+// The queue row and the undoing of its effect commit together: when the
+// undoing fails, the row stays queued and the stock as it was.
+void TestPowerSync::discardIsOneTransaction()
+{
+    SessionManager::preferences()->setValue(QStringLiteral("businessId"), QStringLiteral("b1"));
+    ListingsCompanion listing = ListingsCompanion::insert(u"L1"_s, u"b1"_s, u"PRODUCT"_s, u"FIXED"_s, u"Rice"_s, 2000.0,
+                                                          u"[]"_s, QDateTime::currentDateTime(),
+                                                          QDateTime::currentDateTime());
+    listing.totalQuantityBought = 38;
+    awaitTask(f.db->insert(f.db->listings(), listing));
+    LocalRepository repository(f.db);
+    awaitTask(repository.createLedgerEntryWithStock(
+        InventoryLedgerCompanion::insert(u"E1"_s, u"b1"_s, u"L1"_s, 5, u"RESTOCK"_s, QDateTime::currentDateTime())));
+    answerAll(422, R"({"status":"error","message":"Refused"})");
+    QVERIFY(!f.push());
+    const qint64 queueId = f.sync->syncFailures().value(0).queueId;
+    QVERIFY(queueId > 0);
+    awaitTask(f.db->run([](DatabaseExecutor& ex) {
+        ex.execute(u"CREATE TRIGGER keep_entries BEFORE DELETE ON inventory_ledger BEGIN SELECT RAISE(ABORT, 'kept'); END;"_s);
+        return 0;
+    }));
+    bool failed = false;
+    try {
+        awaitTask(f.sync->discardQueuedChange(queueId, SyncQueueOwners::current()));
+    } catch (const std::exception&) {
+        failed = true;
+    }
+    QVERIFY(failed);
+    QCOMPARE(f.queue().size(), 1);
+    QCOMPARE(f.sync->syncFailures().size(), 1);
+    const auto rows = awaitTask(f.db->select(f.db->listings()));
+    QCOMPARE(rows.value(0).totalQuantityBought, qint64(43));
+    QCOMPARE(awaitTask(f.db->select(f.db->inventoryLedger())).size(), 1);
 }
 
 void TestPowerSync::emptyAnswerOfA2xxIsSuccess_data()

@@ -339,6 +339,8 @@ private slots:
     void waitingStockMovementKeepsListingTotal();
     void sessionChangeAbandonsPull_data();
     void sessionChangeAbandonsPull();
+    void abandonedPullStaysAbandonedWhenTheSessionComesBack();
+    void discardedMovementWhoseAnswerWasLost();
     void answersSentAheadAreDropped_data();
     void answersSentAheadAreDropped();
     void failedEntityLeavesTheOneBefore_data();
@@ -844,6 +846,101 @@ void TestPull::sessionChangeAbandonsPull()
     QCOMPARE(cursorFor(first, u"categories"_s), u"cur-b1"_s);
     if (change == "sign-out"_L1)
         QCOMPARE(int(f.backend->requests().size()), requestsBefore);
+}
+
+// A stock movement whose push was received by the backend but whose answer
+// was lost, then discarded by the member: the local entry and its effect on
+// the total go at once, and the next pull takes the listing back from the
+// backend (which did apply the movement), even from before its cursor and
+// with the same time as the local copy.
+void TestPull::discardedMovementWhoseAnswerWasLost()
+{
+    Json seed = rowOf(u"listings"_s, u"L1"_s, u"Rice"_s, u"2026-03-01T08:00:00Z"_s);
+    seed["total_quantity_bought"] = 10;
+    f.backend->on(u"GET"_s, u"/api/listings"_s, 200, delta(Json::array({seed}), "c-1"));
+    pullEntity(u"listings"_s);
+    auto total = [&] { return scalar(u"SELECT total_quantity_bought AS v FROM listings WHERE id = 'L1'"_s).toLongLong(); };
+    QCOMPARE(total(), qint64(10));
+
+    LocalRepository repo(f.db);
+    InventoryLedgerCompanion entry;
+    entry.id = u"E1"_s;
+    entry.businessId = u"b1"_s;
+    entry.listingId = u"L1"_s;
+    entry.quantityDelta = qint64(5);
+    entry.type = u"RESTOCK"_s;
+    awaitTask(repo.createLedgerEntryWithStock(entry));
+    QCOMPARE(total(), qint64(15));
+    // The backend records the movement; its answer never arrives.
+    f.backend->on(u"POST"_s, u"/api/sync/push"_s, [](const RecordedRequest&) {
+        FakeResponse r{200, R"({"status":"success","failed":0})"};
+        r.cutAfter = 0;
+        return r;
+    });
+    QVERIFY(!f.push());
+    QCOMPARE(f.backend->count(u"POST"_s, u"/api/sync/push"_s), 1);
+    QCOMPARE(f.sync->syncFailures().size(), 1);
+
+    QVERIFY(awaitTask(f.sync->discardQueuedChange(f.sync->syncFailures()[0].queueId, SyncQueueOwners::current())));
+    QCOMPARE(total(), qint64(10));
+    QVERIFY(!scalar(u"SELECT id AS v FROM inventory_ledger WHERE id = 'E1'"_s).isValid());
+    QCOMPARE(f.queue().size(), 0);
+
+    // The backend's listing, with the movement, stamped as the copy here
+    // was: only a pull from the start brings it.
+    Json after = seed;
+    after["total_quantity_bought"] = 15;
+    const QByteArray fromStart = delta(Json::array({after}), "c-2");
+    const QByteArray sinceCursor = delta(Json::array(), "c-2");
+    f.backend->on(u"GET"_s, u"/api/listings"_s, [fromStart, sinceCursor](const RecordedRequest& r) {
+        return FakeResponse::json(200, r.query.contains(u"last_synced_at"_s) ? sinceCursor : fromStart);
+    });
+    Json movement = rowOf(u"inventory/ledger"_s, u"E1"_s, u"restock"_s, std::nullopt);
+    f.backend->on(u"GET"_s, u"/api/inventory/ledger"_s, 200, delta(Json::array({movement}), "l-1"));
+    pull();
+    QCOMPARE(total(), qint64(15));
+    QCOMPARE(scalar(u"SELECT quantity_delta AS v FROM inventory_ledger WHERE id = 'E1'"_s).toLongLong(), qint64(5));
+    // Nothing was sent again.
+    QCOMPARE(f.backend->count(u"POST"_s, u"/api/sync/push"_s), 1);
+}
+
+// A pull abandoned by a business switch stays abandoned when the member
+// switches straight back: its late answer is still dropped (nothing
+// written, no cursor moved, nothing more requested), though the session is
+// again the one it started in.
+void TestPull::abandonedPullStaysAbandonedWhenTheSessionComesBack()
+{
+    const std::pair<QString, QString> first{u"u1"_s, u"b1"_s};
+    SessionBackend backend;
+    backend.install(*f.backend, u"listings"_s, first);
+    auto release = qScopeGuard([&] { backend.open(); });
+    bool firstDone = false;
+    auto body = [&]() -> QCoro::Task<void> {
+        auto task = f.sync->syncFromRemote(true);
+        co_await std::move(task);
+        firstDone = true;
+    };
+    auto firstPull = body();
+    QTRY_COMPARE_WITH_TIMEOUT(f.backend->count(u"GET"_s, u"/api/listings"_s), 1, 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(f.sync->syncProgress() >= 2 / 9.0 - 1e-9, 20000);
+    QVERIFY(f.sync->isSyncing());
+
+    SessionManager::clearBusinessScope();
+    signInAs(u"u1"_s, u"b2"_s);
+    QVERIFY(!f.sync->isSyncing());
+    SessionManager::clearBusinessScope();
+    signInAs(u"u1"_s, u"b1"_s);
+    QCOMPARE(SessionManager::getBusinessId(), u"b1"_s);
+
+    const int requestsAtRelease = int(f.backend->requests().size());
+    backend.open();
+    QTRY_VERIFY_WITH_TIMEOUT(firstDone, 20000);
+    QTest::qWait(100);
+    QCOMPARE(int(f.backend->requests().size()), requestsAtRelease);
+    QVERIFY(!scalar(u"SELECT id AS v FROM listings WHERE id = 'L-b1'"_s).isValid());
+    QCOMPARE(cursorOf(u"listings"_s), QString());
+    QCOMPARE(cursorOf(u"categories"_s), u"cur-b1"_s);
+    QVERIFY(!f.sync->isSyncing());
 }
 
 // The pull sends each request as soon as the answer before it has arrived,

@@ -15,7 +15,6 @@
 #include "services/sync/pull_engine.h"
 #include "storage/session_manager.h"
 
-#include <QPointer>
 #include <QScopeGuard>
 #include <QSet>
 #include <QSettings>
@@ -124,10 +123,7 @@ struct PowerSyncService::FetchChain {
 void PowerSyncService::setPullState(std::optional<bool> syncing, std::optional<double> progress,
                                     std::optional<QString> message)
 {
-    if (syncing && *syncing != m_isSyncing) {
-        m_isSyncing = *syncing;
-        emit isSyncingChanged();
-    }
+    Q_UNUSED(syncing);   // the busy flag follows the pull's guard
     if (progress && *progress != m_syncProgress) {
         m_syncProgress = *progress;
         emit syncProgressChanged();
@@ -140,7 +136,7 @@ void PowerSyncService::setPullState(std::optional<bool> syncing, std::optional<d
 
 PowerSyncService::PullScope PowerSyncService::currentPullScope()
 {
-    return PullScope{SessionManager::sessionGeneration(), SessionManager::getUserId(), SessionManager::getBusinessId()};
+    return PullScope{SessionManager::getUserId(), SessionManager::getBusinessId()};
 }
 
 QString PowerSyncService::scopedKey(const PullScope& scope, const QString& name)
@@ -163,29 +159,30 @@ QString PowerSyncService::refetchKey(const QString& entityPath)
     return scopedKey(currentPullScope(), u"refetch_"_s + entityPath);
 }
 
-PowerSyncService::PullTicket PowerSyncService::pullTicket() const
+PowerSyncService::PullTicket PowerSyncService::pullTicket(bool busy)
 {
-    return PullTicket{m_pullEpoch, currentPullScope(), m_pullLive};
+    TaskGuard guard = busy ? m_pulls.start(m_pulling) : m_pulls.start();
+    return PullTicket{std::make_shared<TaskGuard>(std::move(guard)), currentPullScope(), m_pullLive};
 }
 
 bool PowerSyncService::pullIsCurrent(const PullTicket& ticket)
 {
-    if (ticket.epoch != m_pullEpoch)
-        return false;
-    if (currentPullScope() == ticket.scope)
+    if (ticket.holds())
         return true;
-    // The session changed without a word from the notifier.
-    abandonPull();
+    // The session changed without a word from the notifier, while this
+    // pull is the one that runs: it gives way now.
+    if (ticket.ownerAlive() && !ticket.guard->sameSession() && m_pulling && m_runningPull.lock() == ticket.guard)
+        abandonPull();
     return false;
 }
 
 void PowerSyncService::abandonPull()
 {
-    m_seenScope = currentPullScope();
-    ++m_pullEpoch;
+    const bool running = m_pulling;
+    m_pulls.abandon();
     m_pullLive->store(false);
     m_pullLive = std::make_shared<std::atomic<bool>>(true);
-    if (m_isSyncing) {
+    if (running) {
         debugLog(u"Remote sync abandoned: the session changed."_s);
         setPullState(false, std::nullopt, QString());
     }
@@ -193,10 +190,15 @@ void PowerSyncService::abandonPull()
 
 void PowerSyncService::onSessionChanged()
 {
-    const PullScope now = currentPullScope();
-    if (now == m_seenScope)
-        return;   // a token refresh or a profile value
-    abandonPull();
+    // A token refresh or a profile value leaves the session as it was.
+    if (m_pulling && !pullOfThisSessionRuns())
+        abandonPull();
+}
+
+bool PowerSyncService::pullOfThisSessionRuns() const
+{
+    const std::shared_ptr<TaskGuard> running = m_runningPull.lock();
+    return m_pulling && running && running->holds();
 }
 
 QCoro::Task<void> PowerSyncService::syncFromRemote(bool force)
@@ -207,27 +209,30 @@ QCoro::Task<void> PowerSyncService::syncFromRemote(bool force)
     }
     // Tested and set before the first wait: a second request of the same
     // session returns here. A pull of an ended session gives way.
-    if (m_isSyncing) {
-        if (m_pullScope == currentPullScope())
+    if (m_pulling) {
+        if (pullOfThisSessionRuns())
             co_return;
         abandonPull();
     }
-    m_pullScope = currentPullScope();
-    const PullTicket ticket = pullTicket();
-    setPullState(true, 0.0, u"Syncing from server..."_s);
+    // The progress and message first, so that an observer never sees the
+    // pull busy with the previous one's; the busy flag goes on with the
+    // guard, and off with it however the pull ends.
+    setPullState(std::nullopt, 0.0, u"Syncing from server..."_s);
+    const PullTicket ticket = pullTicket(true);
+    m_runningPull = ticket.guard;
     const QDateTime now = Clock::now();
     if (!force && lastRemoteSync && now.toMSecsSinceEpoch() - lastRemoteSync->toMSecsSinceEpoch() < kRateLimitMs) {
         debugLog(u"Skipping syncFromRemote: rate limit active (last synced: "_s
                  + lastRemoteSync->toString(Qt::ISODateWithMs) + u")"_s);
-        setPullState(false, 1.0, QString());
+        ticket.guard->release();
+        setPullState(std::nullopt, 1.0, QString());
         co_return;
     }
     lastRemoteSync = now;
     m_pullError.clear();
 
-    QPointer<PowerSyncService> self(this);
     // After every wait: nothing more is done for a session that has ended.
-    auto gone = [&] { return !self || !pullIsCurrent(ticket); };
+    auto gone = [&] { return !ticket.ownerAlive() || !pullIsCurrent(ticket); };
     AppDatabase* db = m_db;
     // The requests of the eight entities and of the customer list leave one
     // after the other, each as soon as the answer before it has arrived; the
@@ -331,18 +336,18 @@ QCoro::Task<void> PowerSyncService::syncFromRemote(bool force)
         notePullFailure(ticket, QString::fromUtf8(e.what()));
     }
     if (!gone()) {
-        setPullState(false, std::nullopt, std::nullopt);
+        ticket.guard->release();
         ++m_pullsFinished;
         emit pullFinished(m_pullError);
     }
 }
 
-void PowerSyncService::refetchFromStart(const QString& table, const QString& recordId)
+void PowerSyncService::refetchFromStart(const QString& table, const QString& recordId, const PullScope& scope)
 {
     for (const PullEntity& e : pullEntities()) {
         if (!e.table || e.table->sqlName() != table)
             continue;
-        const QString key = scopedKey(currentPullScope(), u"refetch_"_s + e.path);
+        const QString key = scopedKey(scope, u"refetch_"_s + e.path);
         const std::optional<Refetch> kept = readRefetch(m_preferences, key);
         QStringList ids = kept ? kept->ids : QStringList();
         if (!ids.contains(recordId))
@@ -354,21 +359,20 @@ void PowerSyncService::refetchFromStart(const QString& table, const QString& rec
 
 void PowerSyncService::notePullFailure(const PullTicket& ticket, const QString& error)
 {
-    if (ticket.epoch == m_pullEpoch && m_isSyncing && m_pullError.isEmpty())
+    if (ticket.holds() && m_pulling && m_pullError.isEmpty())
         m_pullError = error.isEmpty() ? u"Unknown error"_s : error;
 }
 
 QCoro::Task<PowerSyncService::PullOutcome> PowerSyncService::pullWithOutcome()
 {
-    QPointer<PowerSyncService> self(this);
-    const PullScope scope = currentPullScope();
-    while (m_isSyncing && m_pullScope == scope) {
+    TaskGuard guard = m_tasks.start();
+    while (pullOfThisSessionRuns()) {
         auto ended = qCoro(this, &PowerSyncService::isSyncingChanged);
         co_await std::move(ended);
-        if (!self)
+        if (!guard)
             co_return PullOutcome{};
     }
-    if (!SessionManager::isLoggedIn() || !(currentPullScope() == scope))
+    if (!SessionManager::isLoggedIn())
         co_return PullOutcome{};
     const quint64 before = m_pullsFinished;
     // Set by the pull's end, which may come while this caller has not yet
@@ -380,7 +384,7 @@ QCoro::Task<PowerSyncService::PullOutcome> PowerSyncService::pullWithOutcome()
     });
     auto pull = syncFromRemote(true);
     co_await std::move(pull);
-    if (!self)
+    if (!guard.ownerAlive())
         co_return PullOutcome{};
     disconnect(connection);
     PullOutcome outcome;
@@ -393,16 +397,15 @@ QCoro::Task<PowerSyncService::PullOutcome> PowerSyncService::pullWithOutcome()
 
 QCoro::Task<void> PowerSyncService::syncEntity(const PullEntity& entity)
 {
-    auto task = syncEntityFor(entity, pullTicket());
+    auto task = syncEntityFor(entity, pullTicket(false));
     co_await std::move(task);
 }
 
 QCoro::Task<void> PowerSyncService::syncEntityFor(const PullEntity& entity, PullTicket ticket)
 {
-    QPointer<PowerSyncService> self(this);
     auto fetch = fetchEntity(entity, ticket);
     EntityFetch fetched = co_await std::move(fetch);
-    if (!self || !pullIsCurrent(ticket))
+    if (!ticket.ownerAlive() || !pullIsCurrent(ticket))
         co_return;
     auto apply = applyEntity(entity, ticket, std::move(fetched));
     co_await std::move(apply);
@@ -411,7 +414,6 @@ QCoro::Task<void> PowerSyncService::syncEntityFor(const PullEntity& entity, Pull
 QCoro::Task<PowerSyncService::EntityFetch> PowerSyncService::fetchEntity(const PullEntity& entity, PullTicket ticket)
 {
     const PullEntity* e = &entity;
-    QPointer<PowerSyncService> self(this);
     EntityFetch out;
     try {
         QSettings* prefs = m_preferences;
@@ -426,7 +428,7 @@ QCoro::Task<PowerSyncService::EntityFetch> PowerSyncService::fetchEntity(const P
                 return PullWriter::waitingAmong(ex, *e, ids);
             });
             out.stillWaiting = co_await std::move(check);
-            if (!self || !pullIsCurrent(ticket)) {
+            if (!ticket.ownerAlive() || !pullIsCurrent(ticket)) {
                 out.dropped = true;
                 co_return out;
             }
@@ -450,7 +452,6 @@ QCoro::Task<PowerSyncService::EntityFetch> PowerSyncService::fetchEntity(const P
 QCoro::Task<PowerSyncService::EntityFetch> PowerSyncService::fetchInChain(size_t step, PullTicket ticket,
                                                                           std::shared_ptr<FetchChain> chain)
 {
-    QPointer<PowerSyncService> self(this);
     EntityFetch out;
     const std::vector<PullEntity>& entities = pullEntities();
     if (step < entities.size()) {
@@ -464,7 +465,7 @@ QCoro::Task<PowerSyncService::EntityFetch> PowerSyncService::fetchInChain(size_t
             out.error = std::current_exception();
         }
     }
-    if (!out.dropped && !out.error && !chain->stopped && self && pullIsCurrent(ticket)) {
+    if (!out.dropped && !out.error && !chain->stopped && ticket.ownerAlive() && pullIsCurrent(ticket)) {
         if (step < entities.size()) {
             auto write = writeDelta(m_db, entities[step], ticket.live, out.response);
             out.write = std::move(write);
@@ -481,7 +482,8 @@ QCoro::Task<PowerSyncService::EntityFetch> PowerSyncService::fetchInChain(size_t
     // This answer is here (or failed): the next request leaves now, while
     // the pull may still be writing earlier answers. Not for a pull that has
     // ended or a session that has changed.
-    if (!out.dropped && !chain->stopped && step + 1 < chain->steps.size() && self && pullIsCurrent(ticket)) {
+    if (!out.dropped && !chain->stopped && step + 1 < chain->steps.size() && ticket.ownerAlive()
+        && pullIsCurrent(ticket)) {
         auto next = fetchInChain(step + 1, ticket, chain);
         if (!chain->stopped)
             chain->steps[step + 1] = std::move(next);
@@ -492,8 +494,7 @@ QCoro::Task<PowerSyncService::EntityFetch> PowerSyncService::fetchInChain(size_t
 QCoro::Task<void> PowerSyncService::applyEntity(const PullEntity& entity, PullTicket ticket, EntityFetch fetched)
 {
     const PullEntity* e = &entity;
-    QPointer<PowerSyncService> self(this);
-    auto gone = [&] { return !self || !pullIsCurrent(ticket); };
+    auto gone = [&] { return !ticket.ownerAlive() || !pullIsCurrent(ticket); };
     try {
         if (fetched.dropped || gone())
             co_return;

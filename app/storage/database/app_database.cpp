@@ -110,9 +110,13 @@ void QueryWatch::run()
         return;
     m_running = true;
     m_dirty = false;
-    QPointer<QueryWatch> self(this);
+    // Whether the watch is still there when its result arrives (and after
+    // the result was handed over, which may delete it). The worker only
+    // carries it along.
+    auto guard = std::make_shared<TaskGuard>(m_tasks.start(SessionBound::Any));
+    QueryWatch* watch = this;
     AppDatabase* db = m_db;
-    db->post([self, db, fetch = m_fetch](DatabaseExecutor& ex) {
+    db->post([guard, watch, db, fetch = m_fetch](DatabaseExecutor& ex) {
         std::function<void()> deliver;
         QString error;
         try {
@@ -123,22 +127,22 @@ void QueryWatch::run()
         }
         // Delivered through the database object, which outlives the worker;
         // the watch may be gone by then.
-        QMetaObject::invokeMethod(db, [self, deliver = std::move(deliver), error] {
-            if (!self)
+        QMetaObject::invokeMethod(db, [guard, watch, deliver = std::move(deliver), error] {
+            if (!*guard)
                 return;
-            self->m_running = false;
+            watch->m_running = false;
             if (deliver) {
-                ++self->m_results;
+                ++watch->m_results;
                 deliver();
-                if (!self)
+                if (!*guard)
                     return;
-                emit self->updated();
+                emit watch->updated();
             } else {
                 debugLog(QStringLiteral("Watched query failed: ") + error);
-                emit self->failed(error);
+                emit watch->failed(error);
             }
-            if (self && self->m_dirty)
-                self->run();
+            if (*guard && watch->m_dirty)
+                watch->run();
         }, Qt::QueuedConnection);
     });
 }

@@ -15,6 +15,8 @@
 #include <thread>
 #include <qcoro/qcorotask.h>
 
+#include "storage/task_guard.h"
+
 #include "storage/database/database_executor.h"
 
 class AppDatabase;
@@ -46,6 +48,7 @@ private:
     bool m_running = false;
     bool m_dirty = false;
     int m_results = 0;
+    TaskScope m_tasks;
 };
 
 // Holds the 15 table handles (each made on first use) and their list in

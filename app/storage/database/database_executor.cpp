@@ -1,12 +1,12 @@
 #include "storage/database/database_executor.h"
 
+#include "core/single_instance.h"
 #include "storage/database/sync_queue_owners.h"
 
 #include <QDir>
 #include <algorithm>
 #include <span>
 #include <QFileInfo>
-#include <QStandardPaths>
 #include <atomic>
 #include <sqlite3.h>
 
@@ -35,6 +35,13 @@ const std::vector<const TableBase*>& DatabaseExecutor::tables()
         &kStaff, &kSuppliers, &kSyncQueue, &kGlobalCategories, &kGlobalSubcategories,
         &kBusinessCustomers, &kOrders, &kSubOrders, &kOrderItems, &kBusinessSettings};
     return list;
+}
+
+QString DatabaseExecutor::defaultPath()
+{
+    // The profile's folder, where the lock of its one program lies too.
+    const QString folder = SingleInstance::profileFolder();
+    return folder.isEmpty() ? QString() : QDir(folder).filePath(QStringLiteral("vendrova.db"));
 }
 
 DatabaseExecutor::DatabaseExecutor(QString path) : m_path(std::move(path)) {}
@@ -121,10 +128,9 @@ void DatabaseExecutor::leaveTransaction()
 void DatabaseExecutor::open()
 {
     if (m_path.isEmpty()) {
-        const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-        if (documents.isEmpty())
+        m_path = defaultPath();
+        if (m_path.isEmpty())
             throw std::runtime_error("The documents directory could not be found");
-        m_path = QDir(documents).filePath(QStringLiteral("vendrova.db"));
     }
     const QString folder = QFileInfo(m_path).absolutePath();
     if (!QDir().mkpath(folder))
@@ -401,15 +407,26 @@ void DatabaseExecutor::selectRows(const TableBase& table, const Query& q,
     query(sql + QLatin1Char(';'), args, onRow);
 }
 
+namespace {
+// The written columns as their positions in the table, in the order the
+// values come (and are bound).
+QByteArray columnOrder(const TableBase& table, const WriteForm& values)
+{
+    const ColumnInfo* first = table.columnInfos().data();
+    QByteArray order;
+    order.reserve(qsizetype(values.size()));
+    for (const auto& entry : values)
+        order.append(char(entry.first - first));
+    return order;
+}
+} // namespace
+
 qint64 DatabaseExecutor::insertRow(const TableBase& table, const WriteForm& values, InsertMode mode, bool updateOnConflict)
 {
-    // The statement depends only on the table, the written columns and the
-    // mode: built and prepared once for each combination.
-    const ColumnInfo* first = table.columnInfos().data();
-    quint64 mask = 0;
-    for (const auto& entry : values)
-        mask |= quint64(1) << (entry.first - first);
-    InsertStatement& insert = m_inserts[InsertKey{table.sqlName(), mask, int(mode) * 2 + int(updateOnConflict)}];
+    // The statement depends only on the table, the written columns in their
+    // order and the mode: built and prepared once for each combination.
+    InsertStatement& insert
+        = m_inserts[InsertKey{table.sqlName(), columnOrder(table, values), int(mode) * 2 + int(updateOnConflict)}];
     if (insert.sql.isEmpty()) {
         QString& sql = insert.sql;
         sql = mode == InsertMode::InsertOrReplace ? QStringLiteral("INSERT OR REPLACE INTO ") : QStringLiteral("INSERT INTO ");
@@ -457,13 +474,9 @@ void DatabaseExecutor::insertRows(const TableBase& table, const std::vector<cons
     const size_t perStatement = alike ? std::min<size_t>(64, 999 / columns) : 1;
     size_t done = 0;
     if (perStatement > 1 && rows.size() >= perStatement) {
-        const ColumnInfo* first = table.columnInfos().data();
-        quint64 mask = 0;
-        for (const auto& entry : firstRow)
-            mask |= quint64(1) << (entry.first - first);
         // A negative mode: a plain insert of that many rows (single rows
         // have the mode's own numbers).
-        InsertStatement& insert = m_inserts[InsertKey{table.sqlName(), mask, -int(perStatement)}];
+        InsertStatement& insert = m_inserts[InsertKey{table.sqlName(), columnOrder(table, firstRow), -int(perStatement)}];
         if (insert.sql.isEmpty()) {
             QStringList names, marks;
             for (const auto& entry : firstRow) {

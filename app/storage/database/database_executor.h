@@ -31,6 +31,10 @@ public:
     // tries again.
     void ensureOpen();
     bool isOpen() const { return m_db != nullptr; }
+    // "vendrova.db" in the profile's folder (SingleInstance::profileFolder,
+    // beside the lock that keeps a second program off it); empty when the
+    // folder cannot be found.
+    static QString defaultPath();
     QString path() const { return m_path; }
     static constexpr int schemaVersion = 15;
     // How long a statement or a commit waits for another connection's lock
@@ -158,13 +162,15 @@ private:
     sqlite3* m_db = nullptr;
     QHash<QString, sqlite3_stmt*> m_statements;
     // An insert's statement depends only on the table, the written columns
-    // and the mode: its text is built once for each combination, and the
-    // prepared statement is found without hashing that text again.
+    // in their order and the mode: its text is built once for each
+    // combination, and the prepared statement is found without hashing that
+    // text again. The values are bound in the caller's order, so two callers
+    // that write the same columns in different orders get two statements.
     // (By the table's name: table objects are often temporaries, and another
     // table's may later stand at the same address.)
     struct InsertKey {
         QString table;
-        quint64 columns;
+        QByteArray columns;   // the columns' positions in the table, in the order written
         int mode;
         bool operator==(const InsertKey&) const = default;
     };
