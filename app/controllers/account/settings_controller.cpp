@@ -253,8 +253,6 @@ QCoro::Task<void> SettingsController::deleteAccount(QString code, QString passwo
     TaskGuard guard = m_tasks.start(m_deleting);
     if (!guard)
         co_return;
-    const quint64 session = guard.session().generation;
-    const QString userId = guard.session().userId;
     std::optional<ResultMap> answer;
     try {
         answer = co_await AuthApi::deleteAccount(password, code);
@@ -266,7 +264,7 @@ QCoro::Task<void> SettingsController::deleteAccount(QString code, QString passwo
     guard.release();
     if (answer && accepted(*answer)) {
         // Done even when the page has closed meanwhile: the account is gone.
-        finishDeletion(userId, session);
+        finishDeletion(guard.session());
         co_return;
     }
     if (!guard)
@@ -275,12 +273,13 @@ QCoro::Task<void> SettingsController::deleteAccount(QString code, QString passwo
                                   : u"Failed to connect to server"_s);
 }
 
-void SettingsController::finishDeletion(const QString& userId, quint64 session)
+void SettingsController::finishDeletion(const SessionScope& session)
 {
+    const QString userId = session.userId;
     PowerSyncService* sync = ServiceRegistry::instance().find<PowerSyncService>();
     // The deleted account's session is still the one signed in (also when
     // it signed in again while the request was out).
-    const bool stillSignedIn = session == SessionManager::sessionGeneration()
+    const bool stillSignedIn = session.current()
         || (SessionManager::isLoggedIn() && !userId.isEmpty() && SessionManager::getUserId() == userId);
     if (!stillSignedIn) {
         // Signed out (or someone else signed in) meanwhile: that session's

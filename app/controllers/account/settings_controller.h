@@ -89,7 +89,7 @@ signals:
 private:
     void setNotifications(bool email, bool push);
     // What is left of an account the backend has deleted.
-    static void finishDeletion(const QString& userId, quint64 session);
+    static void finishDeletion(const SessionScope& session);
 
     TextFieldController m_current;
     TextFieldController m_new;
