@@ -35,6 +35,9 @@ Loader {
         scope.end()
     }
 
+    // A page asked for before the route was known is built once it is.
+    onRouteEntryIdChanged: if (String(pageUrl) !== "" && !item) build()
+
     PageScope {
         id: scope
         onExpired: loader.source = ""
