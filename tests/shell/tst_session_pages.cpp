@@ -15,6 +15,7 @@
 #include "backend_answers.h"
 #include "components/page_scope.h"
 #include "controllers/business/business_home_controller.h"
+#include "controllers/marketplace/favorites_controller.h"
 #include "controllers/marketplace/marketplace_home_controller.h"
 #include "core/lifecycle.h"
 #include "core/navigator.h"
@@ -308,6 +309,26 @@ private slots:
         QCOMPARE(rebuild.count(), 1);
         QVERIFY(!scope.begin());
         QCOMPARE(registry.currentScope(), 0);
+    }
+
+    // The favourites asked for by one user and answered after another signed
+    // in are dropped.
+    void favouritesOfAnEndedSession()
+    {
+        const QString path = u"/api/marketplace/favorites"_s;
+        serve({path, uR"({"status":"success","data":[{"id":"l-1","name":"%1","selling_price":1000}]})"_s});
+        signIn(u"alice"_s);
+        auto* c = ServiceRegistry::instance().put(new FavoritesController());
+        QTRY_COMPARE_WITH_TIMEOUT(m_backend.count("GET", path), 1, 10000);
+        QVERIFY(c->isLoading());
+        signIn(u"bob"_s);
+        // The load ends once its answer is in.
+        QTRY_VERIFY_WITH_TIMEOUT(!c->isLoading(), 10000);
+        QCOMPARE(c->favorites().size(), 0);
+        // Loaded again, they are the new user's.
+        c->startFetch();
+        QTRY_COMPARE_WITH_TIMEOUT(c->favorites().size(), 1, 10000);
+        QCOMPARE(c->favorites().first().toMap().value("name").toString(), markerOf(u"bob"_s));
     }
 
     // Every page of the shopper's home: its tabs (built inside the home)
