@@ -9,6 +9,7 @@
 #include "models/listing_record.h"
 #include "models/sub_order_record.h"
 #include "components/countdown_ticker.h"
+#include "components/page_scope.h"
 #include "controllers/quotes/customer_quotes_controller.h"
 #include "controllers/orders/customer_orders_controller.h"
 #include "controllers/orders/customer_sub_order_detail_controller.h"
@@ -385,6 +386,8 @@ void MyApp::registerQmlTypes()
     registerSingleton("SubOrderRecord", processObject<SubOrderRecordObject>());
     // The countdown widgets' clock.
     qmlRegisterType<CountdownTicker>("Vendrova", 1, 0, "CountdownTicker");
+    // The scope of a page a route's page builds later (a home's tab).
+    qmlRegisterType<PageScope>("Vendrova", 1, 0, "PageScope");
     qmlRegisterUncreatableType<ListingViewMode>("Vendrova", 1, 0, "ListingViewMode", u"an enumeration"_s);
     qmlRegisterType<ListingListModel>("Vendrova", 1, 0, "ListingListModel");
     qmlRegisterUncreatableType<ChatMessageModel>("Vendrova", 1, 0, "ChatMessageModel", u"a conversation's messages"_s);

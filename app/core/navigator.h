@@ -3,7 +3,10 @@
 // the service registry and the awaitable results; the QML shell (MyApp's
 // StackView) builds and removes the pages when asked through the signals.
 // Every signal is handled synchronously by the shell, so controllers a page
-// registers while it is built belong to that page's route.
+// registers while it is built belong to that page's route. A page that a
+// route's page builds later inside itself (a home's tab) registers in a
+// scope under the route's (PageScope): it goes with the route, and with the
+// session it was built in.
 
 #include <QHash>
 #include <QObject>

@@ -1,5 +1,7 @@
 #include "core/service_registry.h"
 
+#include "core/log.h"
+
 #include <algorithm>
 
 ServiceRegistry& ServiceRegistry::instance()
@@ -41,7 +43,16 @@ QObject* ServiceRegistry::putRaw(const std::pair<std::type_index, QString>& k, Q
             delete object;
         return existing;
     }
-    m_entries.push_back(Entry{k.first, k.second, object, lifecycle, permanent, permanent ? 0 : currentScope()});
+    const int scope = permanent ? 0 : currentScope();
+    if (isDisposed(scope)) {
+        // A page of a route that has gone (still leaving the screen, or a
+        // tab built after it): whatever it registered would outlive it.
+        debugLog(QStringLiteral("ServiceRegistry: %1 not registered, its page has gone")
+                     .arg(QString::fromLatin1(object->metaObject()->className())));
+        delete object;
+        return nullptr;
+    }
+    m_entries.push_back(Entry{k.first, k.second, object, lifecycle, permanent, scope});
     if (permanent)
         m_permanentLog.append(QString::fromLatin1(object->metaObject()->className()));
     if (lifecycle)
@@ -111,10 +122,36 @@ int ServiceRegistry::currentScope() const
     return m_scopeStack.empty() ? 0 : m_scopeStack.back();
 }
 
+int ServiceRegistry::makeChildScope(int parentScopeId)
+{
+    const int id = m_nextChildScope--;
+    m_parentOf.insert(id, parentScopeId);
+    // Made under a scope that has gone: it has gone too.
+    if (isDisposed(parentScopeId))
+        m_disposed.insert(id);
+    return id;
+}
+
+bool ServiceRegistry::isDisposed(int scopeId) const
+{
+    return scopeId != 0 && m_disposed.contains(scopeId);
+}
+
 void ServiceRegistry::disposeScope(int scopeId)
 {
     if (scopeId == 0)
         return;
+    m_disposed.insert(scopeId);
+    m_parentOf.remove(scopeId);
+    // The scopes made under it first, newest first.
+    QList<int> children;
+    for (auto it = m_parentOf.constBegin(); it != m_parentOf.constEnd(); ++it) {
+        if (it.value() == scopeId)
+            children.append(it.key());
+    }
+    std::sort(children.begin(), children.end());
+    for (int child : children)
+        disposeScope(child);
     std::vector<Entry> doomed;
     for (auto it = m_entries.begin(); it != m_entries.end();) {
         if (!it->permanent && it->scope == scopeId) {
@@ -135,6 +172,8 @@ void ServiceRegistry::reset()
     auto doomed = std::move(m_entries);
     m_entries.clear();
     m_scopeStack.clear();
+    m_parentOf.clear();
+    m_disposed.clear();
     m_permanentLog.clear();
     for (auto& e : doomed) {
         if (e.lifecycle)

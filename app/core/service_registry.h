@@ -2,12 +2,16 @@
 // The service registry: one instance of a class (optionally per tag), found
 // by class. Permanent instances live for the process; the others belong to
 // the route during whose build they were first registered and are closed and
-// deleted when that route leaves the navigation stack.
+// deleted when that route leaves the navigation stack. A page built inside a
+// route's page later (a home's tab) registers in a scope of its own under the
+// route's, which goes with the route and, on its own, when the session the
+// page was built in ends (see PageScope).
 
 #include <QHash>
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -78,11 +82,20 @@ public:
     QObject* putByName(const QString& name, const QString& tag = {});
 
     // Route scopes. Registrations made while a scope is open belong to it.
+    // Nothing registers in a scope that was disposed: put() then answers
+    // nullptr (an instance nobody would ever close, found by the next page
+    // that asks for its class).
     void openScope(int scopeId);
     void closeCurrentScope();
     int currentScope() const;
-    // Closes and deletes every non-permanent instance of the scope.
+    // Closes and deletes every non-permanent instance of the scope and of
+    // the scopes made under it.
     void disposeScope(int scopeId);
+    // A new scope under `parentScopeId` (a route's), disposed with it: for
+    // a page built after its route. Its id is negative, never a route's.
+    int makeChildScope(int parentScopeId);
+    // The scope was disposed (its route left the stack).
+    bool isDisposed(int scopeId) const;
 
     // Tests: drops everything, permanent services included.
     void reset();
@@ -141,6 +154,9 @@ private:
 
     std::vector<Entry> m_entries;
     std::vector<int> m_scopeStack;
+    QHash<int, int> m_parentOf;   // child scope -> its parent
+    QSet<int> m_disposed;
+    int m_nextChildScope = -1;
     std::vector<std::pair<int, std::function<void()>>> m_listeners;
     int m_nextListenerId = 1;
     QHash<QString, NamedFactory> m_factories;

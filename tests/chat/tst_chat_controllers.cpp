@@ -511,6 +511,52 @@ private slots:
         QCOMPARE(inbox->count(), 0);
     }
 
+    // The list belongs to its session: a sign-out or another user's
+    // sign-in drops it at once, and a start for the next user loads again,
+    // with that user's token (a list kept over the change would show the
+    // previous user's conversations and ask for them with the new token).
+    void listBelongsToItsSession_data()
+    {
+        QTest::addColumn<bool>("signOutFirst");
+        QTest::newRow("sign-out, then another user") << true;
+        QTest::newRow("another user straight away") << false;
+    }
+    void listBelongsToItsSession()
+    {
+        QFETCH(bool, signOutFirst);
+        m_backend.on("GET", "/api/chat/user/conversations", [](const RecordedRequest& r) {
+            const QString auth = r.header(u"Authorization"_s);
+            return FakeResponse::json(QStringLiteral(R"({"status":"success","data":[{"id":"%1"}]})")
+                                          .arg(auth.isEmpty() ? u"none"_s : QString::number(qHash(auth)))
+                                          .toUtf8());
+        });
+        signIn(u"u-1"_s);
+        const QString firstId = QString::number(qHash(u"Bearer "_s + SessionManager::getAuth()));
+        auto* list = ServiceRegistry::instance().put(new ChatListController(), false, u"user"_s);
+        list->start(false);
+        QTRY_COMPARE_WITH_TIMEOUT(list->count(), 1, 10000);
+        QCOMPARE(list->conversations().at(0).toMap().value("id").toString(), firstId);
+
+        if (signOutFirst) {
+            SessionManager::clearSession();
+            QCOMPARE(list->count(), 0);
+        }
+        signIn(u"u-2"_s);
+        QCOMPARE(list->count(), 0);
+        m_backend.clearLog();
+        list->start(false);
+        QTRY_COMPARE_WITH_TIMEOUT(list->count(), 1, 10000);
+        const auto requests = m_backend.requestsTo("GET", "/api/chat/user/conversations");
+        QCOMPARE(requests.size(), 1);
+        QCOMPARE(requests.first().header(u"Authorization"_s), u"Bearer "_s + SessionManager::getAuth());
+        QCOMPARE(list->conversations().at(0).toMap().value("id").toString(),
+                 QString::number(qHash(u"Bearer "_s + SessionManager::getAuth())));
+        // Started again in the same session: nothing more is asked.
+        list->start(false);
+        QTest::qWait(100);
+        QCOMPARE(m_backend.requestsTo("GET", "/api/chat/user/conversations").size(), 1);
+    }
+
     // 12-hour clock in local time; a text without a zone is UTC.
     void clockTimes_data()
     {

@@ -268,19 +268,59 @@ private slots:
         QVERIFY(!c->isLoading());
     }
 
-    // A sign-out during a load: nothing of the old session's answer shows,
-    // and the spinner stops.
+    // A sign-out, or another user's sign-in, during a load: nothing of the
+    // old session's answer shows, the spinner stops, and the list and its
+    // counts go at once; loaded again, the list is the next user's, asked
+    // for with their token.
+    void sessionEndedDuringLoad_data()
+    {
+        QTest::addColumn<bool>("otherUser");
+        QTest::newRow("sign-out") << false;
+        QTest::newRow("another user") << true;
+    }
     void sessionEndedDuringLoad()
     {
+        QFETCH(bool, otherUser);
         m_book.total = 5;
-        m_book.delayMs = 600;
-        auto* c = ServiceRegistry::instance().put(new CustomerOrdersController());
+        m_book.counts = R"({"ALL":5})";
+        auto* c = loaded();
+        QVERIFY(c);
+        QCOMPARE(c->countOf("ALL"), 5);
+        {
+            std::lock_guard guard(m_book.lock);
+            m_book.delayMs = 600;
+        }
+        c->refresh();
         QTRY_VERIFY(c->isLoading());
-        SessionManager::clearSession();
-        QTRY_VERIFY_WITH_TIMEOUT(!c->isLoading(), 5000);
-        QTest::qWait(200);
+        if (otherUser)
+            signInAs(u"user-2"_s);
+        else
+            SessionManager::clearSession();
+        QVERIFY(!c->isLoading());
         QCOMPARE(c->subOrders().size(), 0);
+        QCOMPARE(c->countOf("ALL"), 0);
         QVERIFY(!c->hasMore());
+        // The old session's answer arrives and is dropped.
+        QTest::qWait(900);
+        QCOMPARE(c->subOrders().size(), 0);
+        QCOMPARE(c->countOf("ALL"), 0);
+        QVERIFY(!c->isLoading());
+
+        if (!otherUser)
+            signInAs(u"user-2"_s);
+        {
+            std::lock_guard guard(m_book.lock);
+            m_book.delayMs = 0;
+            m_book.total = 2;
+            m_book.counts = R"({"ALL":2})";
+        }
+        m_backend.clearLog();
+        QCoro::waitFor(c->refreshOrders());
+        QCOMPARE(c->subOrders().size(), 2);
+        QCOMPARE(c->countOf("ALL"), 2);
+        const auto requests = m_backend.requestsTo("GET", kPath);
+        QCOMPARE(requests.size(), 1);
+        QCOMPARE(requests.first().header(u"Authorization"_s), u"Bearer "_s + SessionManager::getAuth());
     }
 
     // Unsuccessful answers and failures end paging, show nothing and keep

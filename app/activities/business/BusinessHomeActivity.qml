@@ -2,6 +2,7 @@
 // tab (clamped to the role's tabs) inside the business scaffold.
 import QtQuick
 import Vendrova 1.0
+import "../../components"
 
 Item {
     id: page
@@ -9,7 +10,8 @@ Item {
 
     readonly property var controller: Services.put("BusinessHomeController")
     // The route's entry: a tab page built later still registers its
-    // controllers with this route, so they go when the route goes.
+    // controllers with this route, so they go when the route goes (and when
+    // the session it was built in ends).
     readonly property int routeEntryId: Navigator.currentEntryId()
     readonly property var tabs: controller ? controller.visibleTabs : []
     readonly property int index: tabs.length === 0 ? 0
@@ -24,11 +26,13 @@ Item {
         selectedIndex: page.index
         onTabTapped: (index) => { if (page.controller) page.controller.onTabTapped(index) }
 
-        // Only the selected tab's page exists.
-        Loader {
+        // Only the selected tab's page exists. Its controllers belong to
+        // this route and to the session it was built in.
+        ScopedPageLoader {
             id: body
             objectName: "tabBody"
             anchors.fill: parent
+            routeEntryId: page.routeEntryId
             property string tabKey: ""
         }
     }
@@ -36,17 +40,13 @@ Item {
     function showTab() {
         const key = page.tab.key
         const source = String(page.tab.page)
-        if (body.tabKey === key && String(body.source) === source)
+        if (body.tabKey === key && String(body.pageUrl) === source)
             return
         body.tabKey = key
-        Services.openScope(page.routeEntryId)
-        if (source === "")
-            body.source = ""
-        else if (key === "dashboard")
-            body.setSource(source, { controller: page.controller })
+        if (key === "dashboard" && source !== "")
+            body.show(source, { controller: page.controller })
         else
-            body.setSource(source, {})
-        Services.closeScope()
+            body.show(source, {})
     }
     onTabChanged: showTab()
     Component.onCompleted: showTab()

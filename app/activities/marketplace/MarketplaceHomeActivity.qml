@@ -16,6 +16,9 @@ Item {
 
     readonly property var controller: Services.put("MarketplaceHomeController")
     readonly property var location: Services.put("UserLocationService")
+    // The route's entry: the account tabs' pages, built later, register
+    // their controllers with this route.
+    readonly property int routeEntryId: Navigator.currentEntryId()
     // Memberships and the business switch (the home controller's, shared
     // with the business workspace).
     readonly property var business: controller ? controller.businessController : null
@@ -277,14 +280,20 @@ Item {
         body: Item {
             // Tabs 1 to 3 are the account's pages; the scaffold offers only
             // the tabs whose pages exist.
-            Loader {
+            // Their controllers belong to this route and to the session
+            // the page was built in.
+            ScopedPageLoader {
                 objectName: "accountTabPage"
                 anchors.fill: parent
-                active: scaffold.currentIndex !== 0
-                source: {
+                routeEntryId: page.routeEntryId
+                readonly property url wanted: {
+                    if (scaffold.currentIndex === 0)
+                        return ""
                     const tab = scaffold.tabs.find(function(t) { return t.index === scaffold.currentIndex })
                     return tab && tab.page ? Pages.page(tab.page) : ""
                 }
+                onWantedChanged: show(wanted)
+                Component.onCompleted: show(wanted)
             }
             ColumnLayout {
                 visible: scaffold.currentIndex === 0

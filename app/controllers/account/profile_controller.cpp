@@ -142,6 +142,7 @@ void ProfileController::onInit()
 
 void ProfileController::onClose()
 {
+    m_tasks.close();
     closeOpenDialog();
 }
 
@@ -151,61 +152,23 @@ void ProfileController::closeOpenDialog()
         QMetaObject::invokeMethod(m_dialog.data(), "close");
 }
 
-ProfileController::Scope ProfileController::scope() const
-{
-    return {SessionManager::sessionGeneration(), SessionManager::getUserId()};
-}
-
-bool ProfileController::current(const Scope& s) const
-{
-    return s.generation == SessionManager::sessionGeneration() && s.userId == SessionManager::getUserId();
-}
-
-void ProfileController::setBusy(bool& flag, bool value)
-{
-    if (flag == value)
-        return;
-    flag = value;
-    emit busyChanged();
-}
-
-void ProfileController::raise(int& count)
-{
-    ++count;
-    emit busyChanged();
-}
-
-void ProfileController::lower(int& count)
-{
-    --count;
-    emit busyChanged();
-}
-
-template<typename Flag>
-QCoro::Task<ProfileController::Reply> ProfileController::send(Flag& busy,
+QCoro::Task<ProfileController::Reply> ProfileController::send(TaskGuard& guard,
                                                               std::function<QCoro::Task<ResultMap>()> request,
                                                               QString failureLog)
 {
-    const QPointer<ProfileController> self = this;
-    const Scope session = scope();
-    raise(busy);
     Reply reply;
     try {
         auto task = request();
         reply.answer = co_await std::move(task);
     } catch (const std::exception& e) {
-        if (!self)
+        if (!guard)
             co_return Reply();
         reply.failure = QString::fromUtf8(e.what());
         if (!failureLog.isEmpty())
             debugLog(failureLog + reply.failure);
     }
-    if (!self)
+    if (!guard)
         co_return Reply();
-    if (!current(session)) {
-        lower(busy);
-        co_return Reply();
-    }
     reply.dropped = false;
     co_return reply;
 }
@@ -251,15 +214,17 @@ void ProfileController::toggleEditMode()
 
 QCoro::Task<void> ProfileController::fetchProfileRemote()
 {
-    const quint64 generation = ++m_fetchGeneration;
+    // The latest profile answer wins; a save makes the ones under way out
+    // of date.
+    TaskGuard guard = m_tasks.latest(m_profileReads, m_fetching);
     const QString failureLog = u"Failed to fetch remote profile: "_s;
-    auto sent = send(m_fetching, [] { return AuthApi::getProfile(); }, failureLog);
+    auto sent = send(guard, [] { return AuthApi::getProfile(); }, failureLog);
     const Reply reply = co_await std::move(sent);
     if (reply.dropped)
         co_return;
     const Json* data = reply.answer && statusOf(*reply.answer) == 200 ? dataOf(*reply.answer) : nullptr;
     try {
-        if (data && generation == m_fetchGeneration) {
+        if (data) {
             const QString first = profileText(*data, "first_name");
             const QString last = profileText(*data, "last_name");
             const QString email = profileText(*data, "email");
@@ -302,7 +267,6 @@ QCoro::Task<void> ProfileController::fetchProfileRemote()
     } catch (const std::exception& e) {
         debugLog(failureLog + QString::fromUtf8(e.what()));
     }
-    lower(m_fetching);
 }
 
 QCoro::Task<void> ProfileController::saveProfile()
@@ -317,7 +281,10 @@ QCoro::Task<void> ProfileController::saveProfile()
         notify(u"Validation Error"_s, u"First name and last name cannot be empty"_s, Style::Error);
         co_return;
     }
-    auto sent = send(m_saving, [&] { return AuthApi::updateProfile(first, last, phone, dial); },
+    TaskGuard guard = m_tasks.start(m_saving);
+    if (!guard)
+        co_return;
+    auto sent = send(guard, [&] { return AuthApi::updateProfile(first, last, phone, dial); },
                      u"Profile save failed: "_s);
     const Reply reply = co_await std::move(sent);
     if (reply.dropped)
@@ -326,7 +293,7 @@ QCoro::Task<void> ProfileController::saveProfile()
         notify(u"Error"_s, u"Failed to connect to server"_s, Style::Error);
     } else if (is2xx(*reply.answer)) {
         // A profile answer older than this save is out of date.
-        ++m_fetchGeneration;
+        m_tasks.latest(m_profileReads);
         const QString userName = first + u' ' + last;
         SessionManager::setUserFirstName(first);
         SessionManager::setUserLastName(last);
@@ -341,49 +308,46 @@ QCoro::Task<void> ProfileController::saveProfile()
     } else {
         notify(u"Error"_s, messageOr(*reply.answer, u"Failed to update profile"_s), Style::Error);
     }
-    setBusy(m_saving, false);
 }
 
 QCoro::Task<void> ProfileController::selectAndUploadAvatar()
 {
     if (m_picking || m_uploading)
         co_return;
-    const QPointer<ProfileController> self = this;
-    const Scope session = scope();
     const QString failureLog = u"Avatar upload failed: "_s;
     const auto failed = [] { notify(u"Error"_s, u"An error occurred while picking/uploading image"_s, Style::Error); };
-    setBusy(m_picking, true);
     QString copy;
-    try {
-        auto dialog = FileSelector::openFile({avatarImages()});
-        const std::optional<QString> picked = co_await std::move(dialog);
-        if (!self)
+    {
+        TaskGuard picking = m_tasks.start(m_picking);
+        if (!picking)
             co_return;
-        setBusy(m_picking, false);
-        if (!picked || !current(session))
-            co_return;
-        // Only the copy inside the media folder may be uploaded.
-        copy = MediaUploadMap::copyIntoMediaFolder(*picked);
-    } catch (const std::exception& e) {
-        if (!self)
-            co_return;
-        if (current(session)) {
+        try {
+            auto dialog = FileSelector::openFile({avatarImages()});
+            const std::optional<QString> picked = co_await std::move(dialog);
+            if (!picked || !picking)
+                co_return;
+            // Only the copy inside the media folder may be uploaded.
+            copy = MediaUploadMap::copyIntoMediaFolder(*picked);
+        } catch (const std::exception& e) {
+            if (!picking)
+                co_return;
             debugLog(failureLog + QString::fromUtf8(e.what()));
             failed();
+            co_return;
         }
-        setBusy(m_picking, false);
-        co_return;
     }
-    auto sent = send(m_uploading, [&] { return AuthApi::uploadAvatar(copy); }, failureLog);
+    TaskGuard guard = m_tasks.start(m_uploading);
+    if (!guard)
+        co_return;
+    auto sent = send(guard, [&] { return AuthApi::uploadAvatar(copy); }, failureLog);
     const Reply reply = co_await std::move(sent);
     if (reply.dropped)
         co_return;
+    guard.release();
     if (!reply.answer) {
         failed();
-        setBusy(m_uploading, false);
         co_return;
     }
-    setBusy(m_uploading, false);
     const QString url = jsonText(*reply.answer, "url");
     if (statusOf(*reply.answer) == 200 && !url.isEmpty()) {
         m_avatarUrl = url;
@@ -399,9 +363,10 @@ QCoro::Task<void> ProfileController::selectAndUploadAvatar()
 
 QCoro::Task<void> ProfileController::resendVerificationEmail()
 {
-    if (m_resending)
+    TaskGuard guard = m_tasks.start(m_resending);
+    if (!guard)
         co_return;
-    auto sent = send(m_resending, [] { return AuthApi::resendEmailVerification(); });
+    auto sent = send(guard, [] { return AuthApi::resendEmailVerification(); });
     const Reply reply = co_await std::move(sent);
     if (reply.dropped)
         co_return;
@@ -413,7 +378,6 @@ QCoro::Task<void> ProfileController::resendVerificationEmail()
     else
         notify(u"Verification Request Failed"_s,
                messageOr(*reply.answer, u"Failed to send verification email."_s), Style::Error);
-    setBusy(m_resending, false);
 }
 
 // ---------------------------------------------------------------- identity verification
@@ -426,15 +390,14 @@ QString ProfileController::kycFeeText(qint64 feeMinor, const QString& currency)
 
 QCoro::Task<void> ProfileController::initiateUserKyc()
 {
-    if (m_kyc)
+    TaskGuard guard = m_tasks.start(m_kyc);
+    if (!guard)
         co_return;
-    const QPointer<ProfileController> self = this;
-    const Scope session = scope();
-    auto sent = send(m_kyc, [] { return KycApi::getKycStatus(); }, u"Verification status request failed: "_s);
+    auto sent = send(guard, [] { return KycApi::getKycStatus(); }, u"Verification status request failed: "_s);
     const Reply reply = co_await std::move(sent);
     if (reply.dropped)
         co_return;
-    setBusy(m_kyc, false);
+    guard.release();
     bool hasWallet = false;
     bool canVerify = false;
     QString feeText;
@@ -467,7 +430,7 @@ QCoro::Task<void> ProfileController::initiateUserKyc()
     }
     auto confirm = ask(QUrl(QString::fromLatin1(kKycFeeDialog)), {{u"feeText"_s, feeText}});
     const QVariant confirmed = co_await std::move(confirm);
-    if (!self || !current(session) || !confirmed.toBool())
+    if (!guard || !confirmed.toBool())
         co_return;
     auto run = executeUserKyc();
     co_await std::move(run);
@@ -475,12 +438,11 @@ QCoro::Task<void> ProfileController::initiateUserKyc()
 
 QCoro::Task<void> ProfileController::executeUserKyc()
 {
-    if (m_kyc)
+    TaskGuard guard = m_tasks.start(m_kyc);
+    if (!guard)
         co_return;
-    const QPointer<ProfileController> self = this;
-    const Scope session = scope();
     const QString failedText = u"An error occurred initiating verification: "_s;
-    auto sent = send(m_kyc, [] { return KycApi::initiateVerification(); });
+    auto sent = send(guard, [] { return KycApi::initiateVerification(); });
     const Reply reply = co_await std::move(sent);
     if (reply.dropped)
         co_return;
@@ -498,26 +460,24 @@ QCoro::Task<void> ProfileController::executeUserKyc()
             try {
                 auto can = UrlLauncher::canLaunch(url.toString());
                 const bool launchable = co_await std::move(can);
-                if (!self)
+                if (!guard)
                     co_return;
                 bool opened = false;
                 if (launchable) {
                     auto launch = UrlLauncher::launch(url.toString());
                     opened = co_await std::move(launch);
-                    if (!self)
+                    if (!guard)
                         co_return;
                 }
                 if (!opened)
                     notify(u"Verification Link"_s, u"Open URL to complete verification: "_s + link, Style::Plain);
             } catch (const std::exception& e) {
-                if (!self)
+                if (!guard)
                     co_return;
-                if (current(session))
-                    notify(u"Error"_s, failedText + QString::fromUtf8(e.what()), Style::Error);
+                notify(u"Error"_s, failedText + QString::fromUtf8(e.what()), Style::Error);
             }
         }
     }
-    setBusy(m_kyc, false);
 }
 
 // ---------------------------------------------------------------- two-factor authentication
@@ -548,10 +508,9 @@ QCoro::Task<QVariant> ProfileController::ask(QUrl component, QVariantMap propert
 QCoro::Task<void> ProfileController::toggle2FA(bool enable)
 {
     // One flow at a time: the switch does nothing while one runs.
-    if (m_twoFactorFlow)
+    TaskGuard flow = m_tasks.start(m_twoFactorFlow);
+    if (!flow)
         co_return;
-    const QPointer<ProfileController> self = this;
-    setBusy(m_twoFactorFlow, true);
     if (enable) {
         auto task = setupAndVerify2FA();
         co_await std::move(task);
@@ -559,19 +518,18 @@ QCoro::Task<void> ProfileController::toggle2FA(bool enable)
         auto task = disable2FA();
         co_await std::move(task);
     }
-    if (self)
-        setBusy(m_twoFactorFlow, false);
 }
 
 QCoro::Task<void> ProfileController::setupAndVerify2FA()
 {
-    const QPointer<ProfileController> self = this;
-    const Scope session = scope();
-    auto sent = send(m_twoFactorRequest, [] { return AuthApi::setup2fa(); }, u"Two-factor set-up failed: "_s);
+    TaskGuard guard = m_tasks.start(m_twoFactorRequest);
+    if (!guard)
+        co_return;
+    auto sent = send(guard, [] { return AuthApi::setup2fa(); }, u"Two-factor set-up failed: "_s);
     const Reply reply = co_await std::move(sent);
     if (reply.dropped)
         co_return;
-    setBusy(m_twoFactorRequest, false);
+    guard.release();
     if (!reply.answer) {
         notify(u"Error"_s, u"Failed to set up two-factor authentication"_s, Style::Error);
         co_return;
@@ -585,7 +543,7 @@ QCoro::Task<void> ProfileController::setupAndVerify2FA()
                            {u"provisioningUri"_s, jsonText(*data, "provisioning_uri")}};
     auto dialog = ask(QUrl(QString::fromLatin1(kSetupDialog)), std::move(properties));
     const QVariant code = co_await std::move(dialog);
-    if (!self || !current(session) || !code.isValid())
+    if (!guard || !code.isValid())
         co_return;
     auto verify = sendTwoFactorCode(true, code.toString());
     co_await std::move(verify);
@@ -593,11 +551,10 @@ QCoro::Task<void> ProfileController::setupAndVerify2FA()
 
 QCoro::Task<void> ProfileController::disable2FA()
 {
-    const QPointer<ProfileController> self = this;
-    const Scope session = scope();
+    TaskGuard guard = m_tasks.start();
     auto dialog = ask(QUrl(QString::fromLatin1(kDisableDialog)), {});
     const QVariant code = co_await std::move(dialog);
-    if (!self || !current(session) || !code.isValid())
+    if (!guard || !code.isValid())
         co_return;
     auto removal = sendTwoFactorCode(false, code.toString());
     co_await std::move(removal);
@@ -605,13 +562,16 @@ QCoro::Task<void> ProfileController::disable2FA()
 
 QCoro::Task<void> ProfileController::sendTwoFactorCode(bool enable, QString code)
 {
+    TaskGuard guard = m_tasks.start(m_twoFactorRequest);
+    if (!guard)
+        co_return;
     auto sent = send(
-        m_twoFactorRequest, [&] { return enable ? AuthApi::verify2fa(code) : AuthApi::disable2fa(code); },
+        guard, [&] { return enable ? AuthApi::verify2fa(code) : AuthApi::disable2fa(code); },
         u"Two-factor request failed: "_s);
     const Reply reply = co_await std::move(sent);
     if (reply.dropped)
         co_return;
-    setBusy(m_twoFactorRequest, false);
+    guard.release();
     if (!reply.answer) {
         notify(u"Error"_s, enable ? u"Failed to set up two-factor authentication"_s : u"Failed to disable 2FA"_s,
                Style::Error);

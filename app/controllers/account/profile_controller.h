@@ -25,6 +25,7 @@
 #include "api/api_types.h"
 #include "core/lifecycle.h"
 #include "core/text_field_controller.h"
+#include "storage/task_guard.h"
 
 #include <QPointer>
 #include <QString>
@@ -84,8 +85,8 @@ public:
     TextFieldController* lastNameController() const { return m_lastName; }
     TextFieldController* emailController() const { return m_email; }
     TextFieldController* phoneController() const { return m_phone; }
-    bool isLoading() const { return m_fetching > 0 || m_saving || m_uploading || m_twoFactorRequest; }
-    bool isFetching() const { return m_fetching > 0; }
+    bool isLoading() const { return m_fetching || m_saving || m_uploading || m_twoFactorRequest; }
+    bool isFetching() const { return m_fetching; }
     bool isSaving() const { return m_saving; }
     bool isUploadingAvatar() const { return m_uploading || m_picking; }
     bool isTwoFactorBusy() const { return m_twoFactorFlow; }
@@ -133,32 +134,18 @@ signals:
     void profileChanged();
 
 private:
-    struct Scope {
-        quint64 generation;
-        QString userId;
-    };
-    Scope scope() const;
-    bool current(const Scope& s) const;
     // What a request of the page came back with. `dropped`: the page went
-    // or the user changed meanwhile, and nothing of it may be applied;
-    // otherwise its answer, or none and the error's text when it could not
-    // be made.
+    // or the user changed meanwhile (the task's guard no longer holds), and
+    // nothing of it may be applied; otherwise its answer, or none and the
+    // error's text when it could not be made.
     struct Reply {
         bool dropped = true;
         std::optional<ResultMap> answer;
         QString failure;
     };
-    // Raises `busy`, makes the request in the session of now and awaits its
-    // answer. A dropped reply has touched nothing when the page went, and
-    // has lowered `busy` again when the user changed; any other leaves
-    // `busy` raised for the caller to lower once it has applied what it
-    // must. A failure is logged after `failureLog` when one is given.
-    template<typename Flag>
-    QCoro::Task<Reply> send(Flag& busy, std::function<QCoro::Task<ResultMap>()> request, QString failureLog = {});
-    void raise(bool& flag) { setBusy(flag, true); }
-    void lower(bool& flag) { setBusy(flag, false); }
-    void raise(int& count);
-    void lower(int& count);
+    // Makes the request under `guard` and awaits its answer. A failure is
+    // logged after `failureLog` when one is given.
+    QCoro::Task<Reply> send(TaskGuard& guard, std::function<QCoro::Task<ResultMap>()> request, QString failureLog = {});
     QCoro::Task<void> setupAndVerify2FA();
     QCoro::Task<void> disable2FA();
     // The dialog's code to the backend: verifies a set-up (`enable`) or
@@ -167,28 +154,27 @@ private:
     // Shows the dialog `component` and waits for its answer: invalid when it
     // closed without one, when there is no window or when the page went.
     QCoro::Task<QVariant> ask(QUrl component, QVariantMap properties);
-    void setBusy(bool& flag, bool value);
     void closeOpenDialog();
 
-    QPointer<ProfileController> m_self{this};
     TextFieldController* m_firstName = nullptr;
     TextFieldController* m_lastName = nullptr;
     TextFieldController* m_email = nullptr;
     TextFieldController* m_phone = nullptr;
-    int m_fetching = 0;
-    bool m_saving = false;
-    bool m_picking = false;
-    bool m_uploading = false;
-    bool m_twoFactorFlow = false;      // set-up or removal under way (dialog included)
-    bool m_twoFactorRequest = false;   // one of its requests is out
-    bool m_kyc = false;
-    bool m_resending = false;
+    TaskScope m_tasks;
+    LatestOf m_profileReads;
+    BusyFlag m_fetching{this, &ProfileController::busyChanged};
+    BusyFlag m_saving{this, &ProfileController::busyChanged};
+    BusyFlag m_picking{this, &ProfileController::busyChanged};
+    BusyFlag m_uploading{this, &ProfileController::busyChanged};
+    BusyFlag m_twoFactorFlow{this, &ProfileController::busyChanged};      // set-up or removal under way (dialog included)
+    BusyFlag m_twoFactorRequest{this, &ProfileController::busyChanged};   // one of its requests is out
+    BusyFlag m_kyc{this, &ProfileController::busyChanged};
+    BusyFlag m_resending{this, &ProfileController::busyChanged};
     bool m_isEditing = false;
     bool m_is2faEnabled = false;
     bool m_isEmailVerified = false;
     QString m_kycStatus = QStringLiteral("UNVERIFIED");
     QString m_phoneCountryCode = QStringLiteral("+234");
     QString m_avatarUrl;
-    quint64 m_fetchGeneration = 0;
     QPointer<QObject> m_dialog;   // the dialog open for an action, if any
 };

@@ -64,6 +64,7 @@ void SettingsController::onInit()
 
 void SettingsController::onClose()
 {
+    m_tasks.close();
     clearPasswordFields();
 }
 
@@ -83,28 +84,16 @@ void SettingsController::setNotifications(bool email, bool push)
     emit notificationsChanged();
 }
 
-void SettingsController::setChangingPassword(bool on)
-{
-    m_changingPassword = on;
-    emit busyChanged();
-}
-
-void SettingsController::setDeleting(bool on)
-{
-    m_deleting = on;
-    emit busyChanged();
-}
-
 // ---- notification switches -------------------------------------------------
 
 QCoro::Task<void> SettingsController::fetchNotificationSettings()
 {
-    const QPointer<SettingsController> self = this;
-    const quint64 session = SessionManager::sessionGeneration();
-    const quint64 moves = m_switchMoves;
+    TaskGuard guard = m_tasks.start();
+    // Stops holding when a switch moves meanwhile.
+    TaskGuard unmoved = m_tasks.latest(m_switchMoves);
     try {
         const ResultMap answer = co_await AuthApi::getProfile();
-        if (!self || session != SessionManager::sessionGeneration())
+        if (!guard)
             co_return;
         const auto data = answer.find("data");
         if (!accepted(answer) || data == answer.end() || !data->is_object())
@@ -116,27 +105,27 @@ QCoro::Task<void> SettingsController::fetchNotificationSettings()
         }
         // A switch moved since the request went out: its save carries the
         // user's choice and decides.
-        if (moves != m_switchMoves)
+        if (!unmoved)
             co_return;
         m_savedEmail = flagOf(*data, "email_notifications", true);
         m_savedPush = flagOf(*data, "push_notifications", true);
         setNotifications(m_savedEmail, m_savedPush);
     } catch (const std::exception& e) {
-        if (self)
+        if (guard)
             debugLog(u"Error fetching notification settings: "_s + errorText(e));
     }
 }
 
 void SettingsController::setPushNotifications(bool on)
 {
-    ++m_switchMoves;
+    m_tasks.latest(m_switchMoves);
     setNotifications(m_email, on);
     startDetached(updateNotificationSettings(), kOwner);
 }
 
 void SettingsController::setEmailNotifications(bool on)
 {
-    ++m_switchMoves;
+    m_tasks.latest(m_switchMoves);
     setNotifications(on, m_push);
     startDetached(updateNotificationSettings(), kOwner);
 }
@@ -149,9 +138,9 @@ QCoro::Task<void> SettingsController::updateNotificationSettings()
         m_saveAgain = true;
         co_return;
     }
-    const QPointer<SettingsController> self = this;
-    const quint64 session = SessionManager::sessionGeneration();
-    m_saving = true;
+    TaskGuard guard = m_tasks.start(m_saving);
+    if (!guard)
+        co_return;
     QString failure;
     do {
         m_saveAgain = false;
@@ -159,12 +148,8 @@ QCoro::Task<void> SettingsController::updateNotificationSettings()
         const bool push = m_push;
         try {
             const ResultMap answer = co_await AuthApi::updateNotificationSettings(email, push);
-            if (!self)
+            if (!guard)
                 co_return;
-            if (session != SessionManager::sessionGeneration()) {
-                m_saving = false;
-                co_return;
-            }
             if (accepted(answer)) {
                 m_savedEmail = email;
                 m_savedPush = push;
@@ -173,17 +158,15 @@ QCoro::Task<void> SettingsController::updateNotificationSettings()
                 failure = answerMessage(answer, u"Failed to save notification settings"_s);
             }
         } catch (const std::exception& e) {
-            if (!self)
+            if (!guard.ownerAlive())
                 co_return;
             debugLog(u"Error saving notification settings: "_s + errorText(e));
-            if (session != SessionManager::sessionGeneration()) {
-                m_saving = false;
+            if (!guard)
                 co_return;
-            }
             failure = u"Failed to connect to server"_s;
         }
     } while (m_saveAgain);
-    m_saving = false;
+    guard.release();
     if (failure.isEmpty())
         co_return;
     // The switches show what the backend holds.
@@ -224,30 +207,27 @@ QCoro::Task<void> SettingsController::updatePassword()
         ToastHelper::showFailure(u"Validation Error"_s, u"New password and confirmation do not match"_s);
         co_return;
     }
-    const QPointer<SettingsController> self = this;
-    const quint64 session = SessionManager::sessionGeneration();
-    setChangingPassword(true);
+    TaskGuard guard = m_tasks.start(m_changingPassword);
+    if (!guard)
+        co_return;
     try {
         const ResultMap answer = co_await AuthApi::changePassword(current, next);
-        if (!self)
+        if (!guard)
             co_return;
-        if (session == SessionManager::sessionGeneration()) {
-            if (accepted(answer)) {
-                clearPasswordFields();
-                emit passwordUpdated();
-                ToastHelper::showSuccess(u"Password updated successfully"_s);
-            } else {
-                ToastHelper::showError(answerMessage(answer, u"Failed to update password"_s));
-            }
+        if (accepted(answer)) {
+            clearPasswordFields();
+            emit passwordUpdated();
+            ToastHelper::showSuccess(u"Password updated successfully"_s);
+        } else {
+            ToastHelper::showError(answerMessage(answer, u"Failed to update password"_s));
         }
     } catch (const std::exception& e) {
-        if (!self)
+        if (!guard.ownerAlive())
             co_return;
         debugLog(u"Error updating password: "_s + errorText(e));
-        if (session == SessionManager::sessionGeneration())
+        if (guard)
             ToastHelper::showError(u"Failed to connect to server"_s);
     }
-    setChangingPassword(false);
 }
 
 // ---- account deletion ------------------------------------------------------
@@ -270,12 +250,9 @@ bool SettingsController::confirmDelete(const QString& password, const QString& c
 
 QCoro::Task<void> SettingsController::deleteAccount(QString code, QString password)
 {
-    if (m_deleting)
+    TaskGuard guard = m_tasks.start(m_deleting);
+    if (!guard)
         co_return;
-    const QPointer<SettingsController> self = this;
-    const quint64 session = SessionManager::sessionGeneration();
-    const QString userId = SessionManager::getUserId();
-    setDeleting(true);
     std::optional<ResultMap> answer;
     try {
         answer = co_await AuthApi::deleteAccount(password, code);
@@ -284,25 +261,25 @@ QCoro::Task<void> SettingsController::deleteAccount(QString code, QString passwo
     }
     password.clear();
     code.clear();
-    if (self)
-        self->setDeleting(false);
+    guard.release();
     if (answer && accepted(*answer)) {
         // Done even when the page has closed meanwhile: the account is gone.
-        finishDeletion(userId, session);
+        finishDeletion(guard.session());
         co_return;
     }
-    if (!self || session != SessionManager::sessionGeneration())
+    if (!guard)
         co_return;
     ToastHelper::showError(answer ? answerMessage(*answer, u"Failed to delete account"_s)
                                   : u"Failed to connect to server"_s);
 }
 
-void SettingsController::finishDeletion(const QString& userId, quint64 session)
+void SettingsController::finishDeletion(const SessionScope& session)
 {
+    const QString userId = session.userId;
     PowerSyncService* sync = ServiceRegistry::instance().find<PowerSyncService>();
     // The deleted account's session is still the one signed in (also when
     // it signed in again while the request was out).
-    const bool stillSignedIn = session == SessionManager::sessionGeneration()
+    const bool stillSignedIn = session.current()
         || (SessionManager::isLoggedIn() && !userId.isEmpty() && SessionManager::getUserId() == userId);
     if (!stillSignedIn) {
         // Signed out (or someone else signed in) meanwhile: that session's

@@ -17,8 +17,8 @@
 
 #include "core/lifecycle.h"
 #include "core/text_field_controller.h"
+#include "storage/task_guard.h"
 
-#include <QPointer>
 #include <QString>
 #include <qcoro/qcorotask.h>
 
@@ -88,16 +88,12 @@ signals:
 
 private:
     void setNotifications(bool email, bool push);
-    void setChangingPassword(bool on);
-    void setDeleting(bool on);
     // What is left of an account the backend has deleted.
-    static void finishDeletion(const QString& userId, quint64 session);
+    static void finishDeletion(const SessionScope& session);
 
     TextFieldController m_current;
     TextFieldController m_new;
     TextFieldController m_confirm;
-    bool m_changingPassword = false;
-    bool m_deleting = false;
     bool m_push = true;
     bool m_email = true;
     bool m_darkMode = false;
@@ -106,7 +102,10 @@ private:
     // when a save fails).
     bool m_savedPush = true;
     bool m_savedEmail = true;
-    bool m_saving = false;       // a save is out
-    bool m_saveAgain = false;    // a switch moved while it was out
-    quint64 m_switchMoves = 0;   // counts the switches' moves
+    bool m_saveAgain = false;    // a switch moved while a save was out
+    TaskScope m_tasks;
+    BusyFlag m_changingPassword{this, &SettingsController::busyChanged};
+    BusyFlag m_deleting{this, &SettingsController::busyChanged};
+    BusyFlag m_saving;           // a save is out
+    LatestOf m_switchMoves;      // each move of a switch is the latest
 };

@@ -52,7 +52,9 @@ void ChatDetailController::onInit()
         m_isBusiness = arguments.value(u"is_business"_s).toBool();
         emit argumentsChanged();
     }
-    m_stamp = stamp();
+    m_session = SessionScope();
+    connect(SessionManager::notifier(), &SessionNotifier::changed, this, &ChatDetailController::followSession);
+    connect(SessionManager::notifier(), &SessionNotifier::cleared, this, &ChatDetailController::followSession);
     m_socket = SocketService::to();
     if (m_socket)
         connect(m_socket, &SocketService::isConnectedChanged, this, &ChatDetailController::onConnectionChanged);
@@ -61,9 +63,9 @@ void ChatDetailController::onInit()
 
 void ChatDetailController::onClose()
 {
-    if (m_closed)
+    if (m_tasks.isClosed())
         return;
-    m_closed = true;
+    m_tasks.close();
     if (m_socket) {
         disconnect(m_socket, nullptr, this, nullptr);
         if (m_joined) {
@@ -85,25 +87,20 @@ bool ChatDetailController::isConnected() const
     return m_socket && m_socket->isConnected();
 }
 
-ChatDetailController::Stamp ChatDetailController::stamp() const
+void ChatDetailController::followSession()
 {
-    return {SessionManager::sessionGeneration(), SessionManager::getBusinessId()};
-}
-
-bool ChatDetailController::stillCurrent(const Stamp& s) const
-{
-    if (m_closed || s.generation != SessionManager::sessionGeneration())
-        return false;
-    // A business conversation belongs to the business it was opened in.
-    return !m_isBusiness || s.businessId == SessionManager::getBusinessId();
+    // A sign-out, another user or another business: the conversation is
+    // closed to everything of the new session (it leaves its room).
+    if (!m_tasks.isClosed() && !m_session.current())
+        onClose();
 }
 
 QCoro::Task<void> ChatDetailController::initChat()
 {
-    const QPointer<ChatDetailController> self = this;
+    TaskGuard guard = m_tasks.start();
     m_userId = SessionManager::getUserId();
     co_await fetchMessages();
-    if (!self || !stillCurrent(m_stamp))
+    if (!guard)
         co_return;
     if (m_socket && !m_joined) {
         m_socket->joinRoom(m_conversationId);
@@ -114,13 +111,14 @@ QCoro::Task<void> ChatDetailController::initChat()
 
 QCoro::Task<void> ChatDetailController::fetchMessages()
 {
-    const QPointer<ChatDetailController> self = this;
-    const quint64 generation = ++m_fetchGeneration;
-    const Stamp started = m_stamp;
+    // Only the latest read is applied.
+    TaskGuard guard = m_tasks.latest(m_fetches);
+    if (!guard)
+        co_return;
     std::optional<std::vector<ChatMessage>> history;
     try {
         const ResultMap answer = co_await ChatApi::getConversationMessages(m_conversationId);
-        if (!self || !stillCurrent(started))
+        if (!guard)
             co_return;
         if (isSuccess(answer)) {
             history.emplace();
@@ -130,12 +128,11 @@ QCoro::Task<void> ChatDetailController::fetchMessages()
             }
         }
     } catch (const std::exception& e) {
-        if (!self || !stillCurrent(started))
+        if (!guard)
             co_return;
         debugLog(u"Error fetching messages: "_s + QString::fromUtf8(e.what()));
     }
-    // Only the latest read is applied.
-    if (history && generation == m_fetchGeneration) {
+    if (history) {
         merge(std::move(*history));
         emit scrollToEndRequested();
     }
@@ -188,7 +185,7 @@ void ChatDetailController::merge(std::vector<ChatMessage> history)
 bool ChatDetailController::send(const QString& text)
 {
     const QString content = text.trimmed();
-    if (content.isEmpty() || m_userId.isEmpty() || m_closed)
+    if (content.isEmpty() || m_userId.isEmpty() || m_tasks.isClosed())
         return false;
     ChatMessage m;
     m.clientId = u"temp-%1-%2"_s.arg(QDateTime::currentMSecsSinceEpoch()).arg(++m_clientSeq);
@@ -211,7 +208,7 @@ bool ChatDetailController::send(const QString& text)
 void ChatDetailController::retry(const QString& clientId)
 {
     const int row = m_messages->rowOfClientId(clientId);
-    if (row < 0 || m_messages->at(row).state != ChatMessage::Failed || m_closed)
+    if (row < 0 || m_messages->at(row).state != ChatMessage::Failed || m_tasks.isClosed())
         return;
     deliver(clientId);
 }
@@ -240,13 +237,14 @@ void ChatDetailController::deliver(const QString& clientId)
 
 QCoro::Task<void> ChatDetailController::sendOverRest(QString clientId, QString content, int attempt)
 {
-    const QPointer<ChatDetailController> self = this;
-    const Stamp started = m_stamp;
+    TaskGuard guard = m_tasks.start();
+    if (!guard)
+        co_return;
     std::optional<ChatMessage> stored;
     bool failed = true;
     try {
         const ResultMap answer = co_await ChatApi::sendMessage(m_conversationId, content);
-        if (!self || !stillCurrent(started))
+        if (!guard)
             co_return;
         const auto data = answer.find("data");
         if (isSuccess(answer) && data != answer.end() && data->is_object()) {
@@ -254,7 +252,7 @@ QCoro::Task<void> ChatDetailController::sendOverRest(QString clientId, QString c
             failed = false;
         }
     } catch (const std::exception& e) {
-        if (!self || !stillCurrent(started))
+        if (!guard)
             co_return;
         debugLog(u"Error sending REST message: "_s + QString::fromUtf8(e.what()));
     }
@@ -283,7 +281,7 @@ QCoro::Task<void> ChatDetailController::sendOverRest(QString clientId, QString c
 
 void ChatDetailController::onMessageReceived(const QVariantMap& payload)
 {
-    if (m_closed || !stillCurrent(m_stamp))
+    if (m_tasks.isClosed() || !m_session.current())
         return;
     ChatMessage incoming = ChatMessage::fromMap(payload);
     if (incoming.conversationId != m_conversationId)
@@ -335,6 +333,6 @@ void ChatDetailController::onConnectionChanged(bool connected)
     emit isConnectedChanged();
     // Messages written while this connection was down reached nobody here:
     // read the history again (the room is joined again by the service).
-    if (connected && m_joined && !m_closed)
+    if (connected && m_joined && !m_tasks.isClosed())
         startDetached(fetchMessages(), u"ChatDetailController"_s);
 }

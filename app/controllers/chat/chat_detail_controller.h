@@ -23,6 +23,7 @@
 
 #include "controllers/chat/chat_message_model.h"
 #include "core/lifecycle.h"
+#include "storage/task_guard.h"
 
 class SocketService;
 
@@ -80,12 +81,9 @@ signals:
     void scrollToEndRequested();
 
 private:
-    struct Stamp {
-        quint64 generation = 0;
-        QString businessId;
-    };
-    Stamp stamp() const;
-    bool stillCurrent(const Stamp& s) const;
+    // The page belongs to the session it was opened in: once that has
+    // ended, nothing of it holds any more.
+    void followSession();
     void deliver(const QString& clientId);
     QCoro::Task<void> sendOverRest(QString clientId, QString content, int attempt);
     void merge(std::vector<ChatMessage> history);
@@ -101,11 +99,11 @@ private:
     QString m_userId;
     bool m_loading = true;
     bool m_started = false;
-    bool m_closed = false;
     bool m_joined = false;
-    quint64 m_fetchGeneration = 0;
     quint64 m_clientSeq = 0;
     int m_echoTimeoutMs = kDefaultEchoTimeoutMs;
     QHash<QString, int> m_attempts;   // client id -> number of the latest attempt
-    Stamp m_stamp;
+    SessionScope m_session;           // the session the page was opened in
+    TaskScope m_tasks;
+    LatestOf m_fetches;
 };

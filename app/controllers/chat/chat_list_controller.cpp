@@ -8,7 +8,6 @@
 #include "core/navigator.h"
 #include "storage/session_manager.h"
 
-#include <QPointer>
 #include <exception>
 
 using namespace Qt::StringLiterals;
@@ -25,11 +24,37 @@ QString textOf(const QVariant& value)
 }
 } // namespace
 
-ChatListController::ChatListController(QObject* parent) : Controller(parent) {}
+ChatListController::ChatListController(QObject* parent) : Controller(parent)
+{
+    connect(SessionManager::notifier(), &SessionNotifier::changed, this, &ChatListController::followSession);
+    connect(SessionManager::notifier(), &SessionNotifier::cleared, this, &ChatListController::followSession);
+}
 
 void ChatListController::onClose()
 {
-    m_closed = true;
+    m_tasks.close();
+}
+
+void ChatListController::setLoading(bool on)
+{
+    if (m_loading == on)
+        return;
+    m_loading = on;
+    emit loadingChanged();
+}
+
+void ChatListController::followSession()
+{
+    if (m_session.current())
+        return;
+    // Nothing of the ended session stays; the page loads again for the new
+    // one when it starts.
+    m_session = SessionScope();
+    m_tasks.abandon();
+    m_started = false;
+    m_conversations.clear();
+    emit conversationsChanged();
+    setLoading(false);
 }
 
 void ChatListController::start(bool isBusiness)
@@ -37,6 +62,7 @@ void ChatListController::start(bool isBusiness)
     if (m_started)
         return;
     m_started = true;
+    m_session = SessionScope();
     if (m_isBusiness != isBusiness) {
         m_isBusiness = isBusiness;
         emit isBusinessChanged();
@@ -70,23 +96,15 @@ QVariantMap ChatListController::tile(const QVariantMap& conversation, bool isBus
 
 QCoro::Task<void> ChatListController::fetchConversations()
 {
-    const QPointer<ChatListController> self = this;
-    const quint64 generation = ++m_generation;
-    const quint64 session = SessionManager::sessionGeneration();
-    const QString businessId = SessionManager::getBusinessId();
+    TaskGuard guard = m_tasks.latest(m_fetches);
     const bool isBusiness = m_isBusiness;
-    const auto current = [&] {
-        return self && !self->m_closed && generation == self->m_generation &&
-               session == SessionManager::sessionGeneration() &&
-               (!isBusiness || businessId == SessionManager::getBusinessId());
-    };
     try {
         ResultMap answer;
         if (isBusiness)
             answer = co_await ChatApi::getBusinessConversations();
         else
             answer = co_await ChatApi::getUserConversations();
-        if (!current())
+        if (!guard)
             co_return;
         if (isSuccess(answer)) {
             QVariantList tiles;
@@ -97,15 +115,12 @@ QCoro::Task<void> ChatListController::fetchConversations()
             emit conversationsChanged();
         }
     } catch (const std::exception& e) {
-        if (!current())
+        if (!guard)
             co_return;
         debugLog(u"Error fetching conversations: "_s + QString::fromUtf8(e.what()));
         showMessage(u"Error"_s, u"Failed to load conversations: "_s + QString::fromUtf8(e.what()), true);
     }
-    if (m_loading) {
-        m_loading = false;
-        emit loadingChanged();
-    }
+    setLoading(false);
 }
 
 void ChatListController::openConversation(int row)
@@ -123,9 +138,9 @@ void ChatListController::openConversation(int row)
 
 QCoro::Task<void> ChatListController::openAndReload(QVariantMap arguments)
 {
-    const QPointer<ChatListController> self = this;
+    TaskGuard guard = m_tasks.start();
     co_await Navigator::instance()->push(u"/chat-detail"_s, arguments);
-    if (!self || self->m_closed)
+    if (!guard)
         co_return;
     co_await fetchConversations();
 }

@@ -2,17 +2,19 @@
 // The conversations of the signed-in user (the marketplace's Inbox tab) or
 // of the current business (the business home's inbox), fetched over REST
 // when the page opens, on a pull and on the return from a conversation.
-// Only the latest answer is applied, and only in the session (user and,
-// for a business, business) the fetch started in.
+// Only the latest answer is applied, and only in the session (user and
+// business) the fetch started in. The list belongs to that session: when it
+// ends, the list goes, and the next start() loads again.
 //
 // The page registers it ("ChatListController", tagged "business" or
-// "user") and calls `start(isBusiness)` once.
+// "user") and calls `start(isBusiness)` when it is built.
 
 #include <QString>
 #include <QVariantList>
 #include <qcoro/qcorotask.h>
 
 #include "core/lifecycle.h"
+#include "storage/task_guard.h"
 
 class ChatListController : public Controller {
     Q_OBJECT
@@ -31,7 +33,8 @@ public:
     QVariantList conversations() const { return m_conversations; }
     int count() const { return int(m_conversations.size()); }
 
-    // The first fetch; later calls do nothing.
+    // The first fetch; later calls do nothing while the list held belongs to
+    // the session now current.
     Q_INVOKABLE void start(bool isBusiness);
     Q_INVOKABLE void refresh();
     // Opens the conversation of that row and fetches the list again when
@@ -50,11 +53,16 @@ signals:
 
 private:
     QCoro::Task<void> openAndReload(QVariantMap arguments);
+    void setLoading(bool on);
+    // Drops the list of a session that has ended.
+    void followSession();
 
     bool m_isBusiness = false;
     bool m_started = false;
-    bool m_closed = false;
     bool m_loading = true;
-    quint64 m_generation = 0;
     QVariantList m_conversations;
+    // The session the list belongs to.
+    SessionScope m_session;
+    TaskScope m_tasks;
+    LatestOf m_fetches;
 };

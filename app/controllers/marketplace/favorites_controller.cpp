@@ -30,6 +30,11 @@ void FavoritesController::onInit()
     startFetch();
 }
 
+void FavoritesController::onClose()
+{
+    m_tasks.close();
+}
+
 void FavoritesController::setViewMode(int mode)
 {
     if (mode < ListingViewMode::Grid || mode > ListingViewMode::List || mode == m_viewMode)
@@ -40,18 +45,12 @@ void FavoritesController::setViewMode(int mode)
 
 QCoro::Task<void> FavoritesController::fetchFavorites()
 {
-    const QPointer<FavoritesController> self = this;
-    if (!SessionManager::isLoggedIn()) {
-        m_isLoading = false;
-        emit stateChanged();
+    if (!SessionManager::isLoggedIn())
         co_return;
-    }
-    const quint64 generation = ++m_generation;
-    m_isLoading = true;
-    emit stateChanged();
+    TaskGuard guard = m_tasks.latest(m_loads, m_loading);
     try {
         const ResultMap answer = co_await MarketplaceApi::getFavorites();
-        if (!self || generation != m_generation)
+        if (!guard)
             co_return;
         const auto data = answer.find("data");
         if (isSuccess(answer) && data != answer.end() && data->is_array()) {
@@ -70,16 +69,17 @@ QCoro::Task<void> FavoritesController::fetchFavorites()
                 m_favorites->setListings(list);
         }
     } catch (const std::exception& e) {
-        if (!self || generation != m_generation)
+        if (!guard)
             co_return;
         debugLog(u"Error fetching favorites: "_s + QString::fromUtf8(e.what()));
     }
-    m_isLoading = false;
-    emit stateChanged();
 }
 
 QCoro::Task<void> FavoritesController::removeFavorite(QString listingId)
 {
+    // The heart goes back everywhere when the removal was refused, even
+    // after the page closed, but only for the user who asked.
+    TaskGuard guard = m_tasks.start();
     FavoritesSyncManager::updateFavoriteStatus(listingId, false);
     bool accepted = false;
     try {
@@ -88,7 +88,7 @@ QCoro::Task<void> FavoritesController::removeFavorite(QString listingId)
     } catch (const std::exception& e) {
         debugLog(u"FavoritesController error: "_s + QString::fromUtf8(e.what()));
     }
-    if (!accepted)
+    if (!accepted && guard.sameSession())
         FavoritesSyncManager::updateFavoriteStatus(listingId, true);
 }
 

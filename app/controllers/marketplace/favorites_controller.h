@@ -3,13 +3,13 @@
 // listings, their removal, and the layout. The favourite sync takes a card
 // away when a listing stops being a favourite elsewhere and reloads the
 // list when one becomes a favourite. Only the latest load's answer is
-// applied.
+// applied, and only in the session it started in.
 
 #include <QObject>
-#include <QPointer>
 #include <qcoro/qcorotask.h>
 
 #include "core/lifecycle.h"
+#include "storage/task_guard.h"
 #include "models/listing_list_model.h"
 #include "models/listing_record.h"
 
@@ -23,8 +23,9 @@ public:
     ~FavoritesController() override;
 
     void onInit() override;
+    void onClose() override;
 
-    bool isLoading() const { return m_isLoading; }
+    bool isLoading() const { return m_loading; }
     ListingListModel* favoritesModel() const { return m_favorites; }
     QVariantList favorites() const { return m_favorites->listings(); }
     int viewMode() const { return m_viewMode; }
@@ -44,9 +45,9 @@ signals:
     void viewModeChanged();
 
 private:
-    QPointer<FavoritesController> m_self{this};
     ListingListModel* m_favorites;
-    bool m_isLoading = true;
     int m_viewMode = ListingViewMode::Grid;
-    quint64 m_generation = 0;
+    TaskScope m_tasks;
+    LatestOf m_loads;
+    BusyFlag m_loading{this, &FavoritesController::stateChanged};
 };

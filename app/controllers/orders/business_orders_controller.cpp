@@ -11,8 +11,9 @@
 #include "core/toast_helper.h"
 #include "helpers/date_text.h"
 #include "models/sub_order_record.h"
-#include "storage/session_scope.h"
+#include "storage/session_manager.h"
 
+#include <QScopeGuard>
 #include <exception>
 #include <stdexcept>
 
@@ -54,7 +55,31 @@ std::optional<QVariantList> itemsOf(const ResultMap& answer)
 }
 } // namespace
 
-BusinessOrdersController::BusinessOrdersController(QObject* parent) : Controller(parent) { }
+BusinessOrdersController::BusinessOrdersController(QObject* parent) : Controller(parent)
+{
+    connect(SessionManager::notifier(), &SessionNotifier::changed, this, &BusinessOrdersController::followSession);
+    connect(SessionManager::notifier(), &SessionNotifier::cleared, this, &BusinessOrdersController::followSession);
+}
+
+void BusinessOrdersController::onClose()
+{
+    m_loads.close();
+    m_actions.close();
+}
+
+void BusinessOrdersController::followSession()
+{
+    if (m_session.current())
+        return;
+    // Nothing of the ended session stays: its loads stop holding (their
+    // spinners stop) and its list goes.
+    m_session = SessionScope();
+    m_loads.abandon();
+    m_orders.clear();
+    m_hasMore = false;
+    emit ordersChanged();
+    emit stateChanged();
+}
 
 void BusinessOrdersController::onInit()
 {
@@ -86,41 +111,24 @@ QCoro::Task<void> BusinessOrdersController::fetchMore()
 
 QCoro::Task<void> BusinessOrdersController::load(bool firstPage)
 {
+    if (!firstPage && (!m_hasMore || m_loading || m_loadingMore))
+        co_return;
+    // A first page drops whatever is under way (a next page's spinner stops
+    // at once).
+    if (firstPage)
+        m_loads.abandon();
+    TaskGuard guard = firstPage ? m_loads.latest(m_pages, m_loading) : m_loads.latest(m_pages, m_loadingMore);
     if (firstPage) {
-        ++m_generation;   // whatever is under way is dropped
-        m_isLoading = true;
-        m_isLoadingMore = false;
+        m_session = guard.session();
         m_loadError.clear();
         emit stateChanged();
-    } else {
-        if (!m_hasMore || m_isLoading || m_isLoadingMore)
-            co_return;
-        m_isLoadingMore = true;
-        emit stateChanged();
     }
-    const quint64 generation = m_generation;
-    const SessionScope session;
-    const QPointer<BusinessOrdersController> self = this;
     const int page = firstPage ? 1 : m_nextPage;
     const QString tab = m_currentTab;
-    // After the wait: false when the answer must be dropped. A newer load
-    // owns the flags; an ended session only stops the spinners.
-    const auto current = [&]() {
-        if (!self || generation != m_generation)
-            return false;
-        if (!session.current()) {
-            m_isLoading = false;
-            m_isLoadingMore = false;
-            m_hasMore = false;
-            emit stateChanged();
-            return false;
-        }
-        return true;
-    };
 
     try {
         const ResultMap answer = co_await BusinessOrdersApi::getOrders(tab, page);
-        if (!current())
+        if (!guard)
             co_return;
         if (const auto items = itemsOf(answer)) {
             if (firstPage) {
@@ -145,7 +153,7 @@ QCoro::Task<void> BusinessOrdersController::load(bool firstPage)
             setError(messageOr(answer, u"Failed to load orders."_s));
         }
     } catch (const std::exception& e) {
-        if (!current())
+        if (!guard)
             co_return;
         debugLog(u"Error fetching business orders: "_s + QString::fromUtf8(e.what()));
         if (firstPage)
@@ -156,8 +164,6 @@ QCoro::Task<void> BusinessOrdersController::load(bool firstPage)
                      ? u"Could not load orders. Check your connection and try again."_s
                      : u"Failed to load orders."_s);
     }
-    m_isLoading = false;
-    m_isLoadingMore = false;
     emit stateChanged();
 }
 
@@ -193,38 +199,38 @@ QCoro::Task<bool> BusinessOrdersController::runCardAction(QString subOrderId, st
     }
     if (m_updating.contains(subOrderId))
         co_return false;
+    TaskGuard guard = m_actions.start();
+    if (!guard)
+        co_return false;
     m_updating.insert(subOrderId);
     emit updatingChanged();
-    const QPointer<BusinessOrdersController> self = this;
-    const SessionScope session;
-    bool accepted = false;
+    // The card's mark goes on every way out while the page is there.
+    const auto unmark = qScopeGuard([this, &guard, subOrderId] {
+        if (!guard.ownerAlive())
+            return;
+        m_updating.remove(subOrderId);
+        emit updatingChanged();
+    });
     try {
         auto request = call();
         const ResultMap answer = co_await std::move(request);
-        if (!self)
+        if (!guard)
             co_return false;
-        if (session.current()) {
-            if (isSuccess(answer)) {
-                accepted = true;
-                ToastHelper::showSuccess(messageOr(answer, texts.success));
-                co_await fetchOrders();
-                if (!self)
-                    co_return true;
-            } else {
-                ToastHelper::showError(messageOr(answer, texts.failure));
-            }
+        if (!isSuccess(answer)) {
+            ToastHelper::showError(messageOr(answer, texts.failure));
+            co_return false;
         }
+        ToastHelper::showSuccess(messageOr(answer, texts.success));
+        co_await fetchOrders();
+        co_return true;
     } catch (const std::exception& e) {
-        if (!self)
+        if (!guard)
             co_return false;
         // Only what failed: the request's values (the PIN) are not logged.
         debugLog(kOwner + u": "_s + texts.what + u" failed: "_s + QString::fromUtf8(e.what()));
-        if (session.current())
-            ToastHelper::showError(texts.error);
+        ToastHelper::showError(texts.error);
     }
-    m_updating.remove(subOrderId);
-    emit updatingChanged();
-    co_return accepted;
+    co_return false;
 }
 
 QCoro::Task<bool> BusinessOrdersController::updateStatus(QString subOrderId)

@@ -6,18 +6,19 @@
 // the customer's 4-digit delivery PIN (checked by the backend).
 //
 // A tab change empties the list and starts again at page 1; a refresh or
-// a tab change supersedes every load under way (a generation counter), so
-// an older answer never lands in the list shown. A failed load keeps the
+// a tab change supersedes every load under way (the latest wins), so an
+// older answer never lands in the list shown. A failed load keeps the
 // list and names the failure in `loadError` (the page shows it in place of
 // an endless spinner). Each card's action has its own busy mark: a second
 // press on the same card does nothing while its request runs. Every answer
 // is dropped when the controller has gone or the session (user or
-// business) changed meanwhile. The PIN is never logged.
+// business) changed meanwhile; the end of the session drops the list. The
+// PIN is never logged.
 
 #include "api/api_types.h"
 #include "core/lifecycle.h"
+#include "storage/task_guard.h"
 
-#include <QPointer>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -43,11 +44,12 @@ public:
     explicit BusinessOrdersController(QObject* parent = nullptr);
 
     void onInit() override;
+    void onClose() override;
 
     QVariantList orders() const { return m_orders; }
     QString currentTab() const { return m_currentTab; }
-    bool isLoading() const { return m_isLoading; }
-    bool isLoadingMore() const { return m_isLoadingMore; }
+    bool isLoading() const { return m_loading; }
+    bool isLoadingMore() const { return m_loadingMore; }
     bool hasMore() const { return m_hasMore; }
     QString loadError() const { return m_loadError; }
     bool isUpdating() const { return !m_updating.isEmpty(); }
@@ -98,15 +100,22 @@ private:
     // the list reloaded after success.
     QCoro::Task<bool> runCardAction(QString subOrderId, std::function<QCoro::Task<ResultMap>()> call, CardTexts texts);
     void setError(const QString& message);
+    // Drops the list of a session that has ended.
+    void followSession();
 
-    QPointer<BusinessOrdersController> m_self{this};
     QVariantList m_orders;
     QString m_currentTab = QStringLiteral("PAID");
-    bool m_isLoading = false;
-    bool m_isLoadingMore = false;
     bool m_hasMore = false;
     QString m_loadError;
     int m_nextPage = 1;
-    quint64 m_generation = 0;
     QSet<QString> m_updating;
+    // The session the list belongs to.
+    SessionScope m_session;
+    // The loads (a first page abandons every load under way) and the cards'
+    // actions.
+    TaskScope m_loads;
+    TaskScope m_actions;
+    LatestOf m_pages;
+    BusyFlag m_loading{this, &BusinessOrdersController::stateChanged};
+    BusyFlag m_loadingMore{this, &BusinessOrdersController::stateChanged};
 };

@@ -8,7 +8,6 @@
 #include "core/navigator.h"
 #include "core/snackbar.h"
 #include "helpers/web_link.h"
-#include "storage/session_scope.h"
 
 #include <QLocale>
 #include <stdexcept>
@@ -167,6 +166,11 @@ void CustomerOrderDetailController::onInit()
     startFetch();
 }
 
+void CustomerOrderDetailController::onClose()
+{
+    m_tasks.close();
+}
+
 QString CustomerOrderDetailController::title() const
 {
     return m_hasOrder ? OrderDetailView::orderTitle(m_order) : QString();
@@ -201,22 +205,13 @@ QCoro::Task<void> CustomerOrderDetailController::fetchOrderDetail()
 {
     if (m_orderId.isEmpty())
         co_return;
-    const QPointer<CustomerOrderDetailController> self = this;
-    const SessionScope session;
-    const quint64 generation = ++m_generation;
-    m_isLoading = true;
-    emit changed();
+    // Another session's order, or an earlier load's: nothing of it is shown.
+    TaskGuard guard = m_tasks.latest(m_loads, m_loading);
     try {
         auto request = MarketplaceApi::getOrderDetail(m_orderId);
         const ResultMap answer = co_await std::move(request);
-        if (!self || generation != m_generation)
+        if (!guard)
             co_return;
-        if (!session.current()) {
-            // Another session's order: nothing of it is shown.
-            m_isLoading = false;
-            emit changed();
-            co_return;
-        }
         const bool success = answer.is_object() && answer.value("status", Json()) == "success";
         const auto data = answer.is_object() ? answer.find("data") : answer.end();
         if (success && data != answer.end() && !data->is_null()) {
@@ -229,18 +224,11 @@ QCoro::Task<void> CustomerOrderDetailController::fetchOrderDetail()
             showPlainMessage(u"Error"_s, message.isEmpty() ? u"Failed to load order details"_s : message);
         }
     } catch (const std::exception& e) {
-        if (!self || generation != m_generation)
+        if (!guard)
             co_return;
-        if (!session.current()) {
-            m_isLoading = false;
-            emit changed();
-            co_return;
-        }
         debugLog(u"Error fetching order detail: "_s + QString::fromUtf8(e.what()));
         showPlainMessage(u"Error"_s, u"An unexpected error occurred."_s);
     }
-    m_isLoading = false;
-    emit changed();
 }
 
 void CustomerOrderDetailController::startFetch()

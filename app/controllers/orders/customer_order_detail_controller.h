@@ -11,13 +11,13 @@
 // one time reader.
 
 #include <QObject>
-#include <QPointer>
 #include <QString>
 #include <QVariantList>
 #include <QVariantMap>
 #include <qcoro/qcorotask.h>
 
 #include "core/lifecycle.h"
+#include "storage/task_guard.h"
 
 namespace OrderDetailView {
 
@@ -62,9 +62,10 @@ public:
     explicit CustomerOrderDetailController(const QString& orderId, QObject* parent = nullptr);
 
     void onInit() override;
+    void onClose() override;
 
     QString orderId() const { return m_orderId; }
-    bool isLoading() const { return m_isLoading; }
+    bool isLoading() const { return m_loading; }
     bool hasOrder() const { return m_hasOrder; }
     QVariantMap order() const { return m_order; }
     QString title() const;
@@ -84,8 +85,9 @@ signals:
 
 private:
     QString m_orderId;
-    bool m_isLoading = true;
     bool m_hasOrder = false;
     QVariantMap m_order;
-    quint64 m_generation = 0;
+    TaskScope m_tasks;
+    LatestOf m_loads;
+    BusyFlag m_loading{this, &CustomerOrderDetailController::changed};
 };

@@ -69,13 +69,19 @@ PageAnswer readPage(const ResultMap& answer)
 
 CustomerOrdersController::CustomerOrdersController(QObject* parent) : Controller(parent)
 {
-    for (const auto& tab : tabTable())
-        m_statusCounts.insert(tab.first, 0);
+    resetCounts();
+    connect(SessionManager::notifier(), &SessionNotifier::changed, this, &CustomerOrdersController::followSession);
+    connect(SessionManager::notifier(), &SessionNotifier::cleared, this, &CustomerOrdersController::followSession);
 }
 
 void CustomerOrdersController::onInit()
 {
     refresh();
+}
+
+void CustomerOrdersController::onClose()
+{
+    m_tasks.close();
 }
 
 QVariantList CustomerOrdersController::tabs() const
@@ -86,6 +92,12 @@ QVariantList CustomerOrdersController::tabs() const
     return out;
 }
 
+void CustomerOrdersController::resetCounts()
+{
+    for (const auto& tab : tabTable())
+        m_statusCounts.insert(tab.first, 0);
+}
+
 void CustomerOrdersController::applyCounts(const QVariantMap& counts)
 {
     for (auto it = counts.constBegin(); it != counts.constEnd(); ++it)
@@ -93,46 +105,47 @@ void CustomerOrdersController::applyCounts(const QVariantMap& counts)
     emit statusCountsChanged();
 }
 
+void CustomerOrdersController::followSession()
+{
+    if (m_session.current())
+        return;
+    // Nothing of the ended session stays: its loads stop holding (their
+    // spinners stop) and its list and counts go. Paging ends until the page
+    // loads again for the new session.
+    m_session = SessionScope();
+    m_tasks.abandon();
+    m_subOrders.clear();
+    m_hasMore = false;
+    m_currentPage = 1;
+    resetCounts();
+    emit subOrdersChanged();
+    emit statusCountsChanged();
+    emit stateChanged();
+}
+
 QCoro::Task<void> CustomerOrdersController::fetchSubOrders(bool refresh)
 {
+    if (!refresh && (!m_hasMore || m_loadingMore || m_loading))
+        co_return;
+    // A first page supersedes whatever is under way (a next page's spinner
+    // stops at once); a next page runs alone.
+    if (refresh)
+        m_tasks.abandon();
+    TaskGuard guard = refresh ? m_tasks.latest(m_loads, m_loading) : m_tasks.latest(m_loads, m_loadingMore);
     if (refresh) {
-        ++m_generation;   // whatever is under way is dropped
+        m_session = SessionScope();
         m_currentPage = 1;
         m_hasMore = true;
-        m_isLoading = true;
-        m_isLoadingMore = false;
         m_subOrders.clear();
         emit subOrdersChanged();
         emit stateChanged();
-    } else {
-        if (!m_hasMore || m_isLoadingMore || m_isLoading)
-            co_return;
-        m_isLoadingMore = true;
-        emit stateChanged();
     }
-    const quint64 generation = m_generation;
-    const quint64 session = SessionManager::sessionGeneration();
-    const QPointer<CustomerOrdersController> self = this;
     const int page = m_currentPage;
     const QString tab = m_selectedTab;
-    // After a wait: false when the answer must be dropped. A newer load owns
-    // the flags; an ended session only stops the spinners.
-    const auto current = [&]() {
-        if (!self || generation != m_generation)
-            return false;
-        if (session != SessionManager::sessionGeneration()) {
-            m_isLoading = false;
-            m_isLoadingMore = false;
-            m_hasMore = false;
-            emit stateChanged();
-            return false;
-        }
-        return true;
-    };
 
     try {
         const ResultMap answer = co_await MarketplaceApi::getMySubOrders(page, tab);
-        if (!current())
+        if (!guard)
             co_return;
         const PageAnswer read = readPage(answer);
         if (!read.success) {
@@ -149,13 +162,11 @@ QCoro::Task<void> CustomerOrdersController::fetchSubOrders(bool refresh)
             m_currentPage = page + 1;
         }
     } catch (const std::exception& e) {
-        if (!current())
+        if (!guard)
             co_return;
         debugLog(u"Error fetching customer sub-orders: "_s + QString::fromUtf8(e.what()));
         m_hasMore = false;
     }
-    m_isLoading = false;
-    m_isLoadingMore = false;
     emit stateChanged();
 }
 

@@ -3,13 +3,14 @@
 // sub-orders, paged by 20, filtered by a status tab whose chips carry the
 // server's counts. Paging stops at the first short page (or an unsuccessful
 // answer or a failure). A tab change or pull-to-refresh starts again at page
-// 1 and supersedes every request under way (a generation counter), so an
-// older page never lands in the refreshed list; a sign-out or a change of
-// user drops the answers of the old session.
+// 1 and supersedes every request under way (the latest load wins), so an
+// older page never lands in the refreshed list. The list belongs to the
+// session it was loaded in: a sign-out or a change of user drops it with the
+// answers still under way.
 
 #include "core/lifecycle.h"
+#include "storage/task_guard.h"
 
-#include <QPointer>
 #include <QString>
 #include <QVariantList>
 #include <QVariantMap>
@@ -32,10 +33,11 @@ public:
     explicit CustomerOrdersController(QObject* parent = nullptr);
 
     void onInit() override;
+    void onClose() override;
 
     QVariantList subOrders() const { return m_subOrders; }
-    bool isLoading() const { return m_isLoading; }
-    bool isLoadingMore() const { return m_isLoadingMore; }
+    bool isLoading() const { return m_loading; }
+    bool isLoadingMore() const { return m_loadingMore; }
     bool hasMore() const { return m_hasMore; }
     QString selectedTab() const { return m_selectedTab; }
     QVariantMap statusCounts() const { return m_statusCounts; }
@@ -73,14 +75,19 @@ signals:
 
 private:
     void applyCounts(const QVariantMap& counts);
+    void resetCounts();
+    // Drops the list of a session that has ended.
+    void followSession();
 
-    QPointer<CustomerOrdersController> m_self{this};
     QVariantList m_subOrders;
-    bool m_isLoading = false;
-    bool m_isLoadingMore = false;
     bool m_hasMore = true;
     QString m_selectedTab = QStringLiteral("ALL");
     QVariantMap m_statusCounts;
     int m_currentPage = 1;
-    quint64 m_generation = 0;
+    // The session the list belongs to.
+    SessionScope m_session;
+    TaskScope m_tasks;
+    LatestOf m_loads;   // a first page, or the next one
+    BusyFlag m_loading{this, &CustomerOrdersController::stateChanged};
+    BusyFlag m_loadingMore{this, &CustomerOrdersController::stateChanged};
 };

@@ -1,7 +1,5 @@
 #include "controllers/quotes/customer_quotes_controller.h"
 
-#include <QPointer>
-
 #include "api/quotes_api.h"
 #include "core/async.h"
 #include "core/currency_formatter.h"
@@ -56,14 +54,6 @@ void CustomerQuotesController::onInit()
     startDetached(fetchMyQuotes(), u"CustomerQuotesController"_s);
 }
 
-void CustomerQuotesController::setProcessing(bool on)
-{
-    if (m_processing == on)
-        return;
-    m_processing = on;
-    emit isProcessingChanged();
-}
-
 QCoro::Task<void> CustomerQuotesController::fetchMyQuotes()
 {
     return fetchList([] { return QuotesApi::myQuotes(); }, u"CustomerQuotesController"_s);
@@ -80,11 +70,13 @@ void CustomerQuotesController::listFailed(const std::optional<QuotesApi::Answer>
 
 QCoro::Task<bool> CustomerQuotesController::rejectQuote(QString quoteId)
 {
-    if (m_closed || m_processing || quoteId.trimmed().isEmpty())
+    if (quoteId.trimmed().isEmpty())
         co_return false;
-    QPointer<CustomerQuotesController> self(this);
-    const SessionScope scope;
-    setProcessing(true);
+    // One answer at a time; the page closed or the session changed
+    // meanwhile: nothing shown.
+    TaskGuard guard = m_tasks.start(m_processing);
+    if (!guard)
+        co_return false;
 
     std::optional<QuotesApi::Answer> answer;
     QString failure;
@@ -93,29 +85,21 @@ QCoro::Task<bool> CustomerQuotesController::rejectQuote(QString quoteId)
     } catch (const std::exception& e) {
         failure = QString::fromUtf8(e.what());
     }
-    if (!self)
+    if (!guard)
         co_return false;
-    if (m_closed || !scope.current()) {
-        // The page closed or the session changed meanwhile: nothing shown.
-        setProcessing(false);
-        co_return false;
-    }
-    bool accepted = false;
     if (!answer) {
         debugLog(u"CustomerQuotesController: the rejection failed: "_s + failure);
         ToastHelper::showError(u"An error occurred."_s);
-    } else if (!answer->succeeded()) {
+        co_return false;
+    }
+    if (!answer->succeeded()) {
         const QString message = messageOf(*answer);
         ToastHelper::showError(message.isEmpty() ? u"Failed to reject quote."_s : message);
-    } else {
-        accepted = true;
-        ToastHelper::showSuccess(u"Quote rejected."_s);
-        co_await fetchMyQuotes();
-        if (!self)
-            co_return true;
+        co_return false;
     }
-    setProcessing(false);
-    co_return accepted;
+    ToastHelper::showSuccess(u"Quote rejected."_s);
+    co_await fetchMyQuotes();
+    co_return true;
 }
 
 std::optional<qint64> CustomerQuotesController::priceOf(const QVariantMap& quote)
@@ -166,7 +150,7 @@ bool CustomerQuotesController::acceptQuote(const QVariantMap& quote)
     if (textOf(quote, u"id"_s).trimmed().isEmpty())
         return false;
     // A list fetched for another session is not the signed-in user's.
-    if (m_closed || !m_listSession.current())
+    if (m_tasks.isClosed() || !m_listSession.current())
         return false;
     const QVariantMap line = cartLine(quote);
     if (line.isEmpty()) {

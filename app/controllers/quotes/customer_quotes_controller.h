@@ -66,7 +66,5 @@ protected:
     void listFailed(const std::optional<QuotesApi::Answer>& answer) override;
 
 private:
-    void setProcessing(bool on);
-
-    bool m_processing = false;
+    BusyFlag m_processing{this, &CustomerQuotesController::isProcessingChanged};
 };

@@ -1,8 +1,8 @@
 #include "controllers/quotes/quote_list_controller.h"
 
-#include <QPointer>
-
 #include "core/log.h"
+
+#include <QScopeGuard>
 
 using namespace Qt::StringLiterals;
 
@@ -16,13 +16,19 @@ void QuoteListController::setLoadError(const QString& text)
 
 QCoro::Task<void> QuoteListController::fetchList(std::function<QCoro::Task<QuotesApi::Answer>()> request, QString owner)
 {
-    if (m_closed)
+    // Only the latest fetch is applied; the list shows loading while any
+    // fetch is under way, and every way out counts this one off.
+    TaskGuard guard = m_tasks.latest(m_fetches);
+    if (!guard)
         co_return;
-    QPointer<QuoteListController> self(this);
-    const SessionScope scope;
-    const quint64 generation = ++m_fetchGeneration;
     ++m_fetching;
     emit isLoadingChanged();
+    const auto counted = qScopeGuard([this, &guard] {
+        if (!guard.ownerAlive())
+            return;
+        --m_fetching;
+        emit isLoadingChanged();
+    });
 
     std::optional<QuotesApi::Answer> answer;
     try {
@@ -31,18 +37,14 @@ QCoro::Task<void> QuoteListController::fetchList(std::function<QCoro::Task<Quote
     } catch (const std::exception& e) {
         debugLog(owner + u": the quotes could not be fetched: "_s + QString::fromUtf8(e.what()));
     }
-    if (!self)
+    if (!guard)
         co_return;
-    --m_fetching;
-    if (generation == m_fetchGeneration && !m_closed && scope.current()) {
-        if (const std::optional<QVariantList> list = answer ? answer->mapList() : std::nullopt) {
-            m_quotes = *list;
-            m_listSession = scope;
-            emit quotesChanged();
-            setLoadError({});
-        } else {
-            listFailed(answer);
-        }
+    if (const std::optional<QVariantList> list = answer ? answer->mapList() : std::nullopt) {
+        m_quotes = *list;
+        m_listSession = guard.session();
+        emit quotesChanged();
+        setLoadError({});
+    } else {
+        listFailed(answer);
     }
-    emit isLoadingChanged();
 }

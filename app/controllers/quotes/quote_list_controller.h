@@ -18,7 +18,7 @@
 
 #include "api/quotes_api.h"
 #include "core/lifecycle.h"
-#include "storage/session_scope.h"
+#include "storage/task_guard.h"
 
 class QuoteListController : public Controller {
     Q_OBJECT
@@ -29,7 +29,11 @@ class QuoteListController : public Controller {
 public:
     using Controller::Controller;
 
-    void onClose() override { m_closed = true; }
+    void onClose() override
+    {
+        m_closed = true;
+        m_tasks.close();
+    }
 
     bool isLoading() const { return m_fetching > 0; }
     QVariantList quotes() const { return m_quotes; }
@@ -51,10 +55,13 @@ protected:
     QVariantList m_quotes;
     // The session the list was fetched in.
     SessionScope m_listSession;
+    TaskScope m_tasks;
+    // The business's quotes page still reads this; the customer's asks
+    // m_tasks.
     bool m_closed = false;
 
 private:
     QString m_loadError;
-    int m_fetching = 0;
-    quint64 m_fetchGeneration = 0;
+    LatestOf m_fetches;
+    int m_fetching = 0;   // fetches under way, each counted while its guard lives
 };

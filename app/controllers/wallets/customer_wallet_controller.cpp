@@ -11,7 +11,6 @@
 #include "models/wallet_record.h"
 #include "storage/session_manager.h"
 
-#include <QPointer>
 #include <exception>
 #include <stdexcept>
 
@@ -20,17 +19,6 @@ using namespace Qt::StringLiterals;
 namespace {
 
 const QString kUser = u"user"_s;
-
-// The session a load belongs to: the user's wallets do not change with the
-// business, so a business switch leaves it current.
-struct UserScope {
-    quint64 generation = SessionManager::sessionGeneration();
-    QString userId = SessionManager::getUserId();
-    bool current() const
-    {
-        return SessionManager::sessionGeneration() == generation && SessionManager::getUserId() == userId;
-    }
-};
 
 // "data" of a successful answer; nothing for any other answer. A "data"
 // that is not a list is a failure.
@@ -66,9 +54,9 @@ Gradient gradientOf(const QString& currency)
 
 CustomerWalletController::CustomerWalletController(QObject* parent) : Controller(parent)
 {
-    m_dataSession = SessionManager::sessionGeneration();
     // Nothing of a session that ended stays on screen or in memory.
-    connect(SessionManager::notifier(), &SessionNotifier::cleared, this, &CustomerWalletController::dropSessionData);
+    connect(SessionManager::notifier(), &SessionNotifier::changed, this, &CustomerWalletController::followSession);
+    connect(SessionManager::notifier(), &SessionNotifier::cleared, this, &CustomerWalletController::followSession);
 }
 
 void CustomerWalletController::onInit()
@@ -76,20 +64,9 @@ void CustomerWalletController::onInit()
     startDetached(fetchWallets(), u"CustomerWalletController"_s);
 }
 
-void CustomerWalletController::setLoading(bool on)
+void CustomerWalletController::onClose()
 {
-    if (m_isLoading == on)
-        return;
-    m_isLoading = on;
-    emit isLoadingChanged();
-}
-
-void CustomerWalletController::setLoadingTransactions(bool on)
-{
-    if (m_isLoadingTransactions == on)
-        return;
-    m_isLoadingTransactions = on;
-    emit isLoadingTransactionsChanged();
+    m_tasks.close();
 }
 
 void CustomerWalletController::setSelected(const QVariantMap& wallet)
@@ -99,11 +76,19 @@ void CustomerWalletController::setSelected(const QVariantMap& wallet)
     emit selectedWalletChanged();
 }
 
+void CustomerWalletController::followSession()
+{
+    if (m_dataSession.current())
+        return;
+    if (m_wallets.isEmpty() && !m_hasSelection && m_transactions.isEmpty() && !m_loading && !m_loadingTransactions)
+        return;
+    dropSessionData();
+}
+
 void CustomerWalletController::dropSessionData()
 {
     // Whatever is under way belongs to the old session.
-    ++m_walletGeneration;
-    ++m_historyGeneration;
+    m_tasks.abandon();
     m_wallets.clear();
     m_selectedWallet.clear();
     m_hasSelection = false;
@@ -111,33 +96,17 @@ void CustomerWalletController::dropSessionData()
     emit walletsChanged();
     emit selectedWalletChanged();
     emit transactionsChanged();
-    setLoading(false);
-    setLoadingTransactions(false);
 }
 
 QCoro::Task<void> CustomerWalletController::fetchWallets(bool isRefresh)
 {
-    const quint64 generation = ++m_walletGeneration;
-    const UserScope scope;
-    const QPointer<CustomerWalletController> self = this;
-    m_dataSession = scope.generation;
-    if (!isRefresh)
-        setLoading(true);
-    // After a wait: false when the answer must be dropped (a newer load owns
-    // the flags; an ended session only stops the indicator).
-    const auto current = [&] {
-        if (!self || generation != m_walletGeneration)
-            return false;
-        if (!scope.current()) {
-            setLoading(false);
-            return false;
-        }
-        return true;
-    };
+    // A refresh keeps the page on screen: no whole-page indicator.
+    TaskGuard guard = isRefresh ? m_tasks.latest(m_walletLoads) : m_tasks.latest(m_walletLoads, m_loading);
+    m_dataSession = guard.session();
 
     try {
         const Json answer = co_await PaymentsApi::getWalletList(kUser);
-        if (!current())
+        if (!guard)
             co_return;
         if (const auto data = successList(answer)) {
             m_wallets = *data;
@@ -171,50 +140,33 @@ QCoro::Task<void> CustomerWalletController::fetchWallets(bool isRefresh)
                 emit selectedWalletChanged();
                 co_await fetchTransactions(QString(), false);
             }
-            if (!current())
-                co_return;
         }
     } catch (const std::exception& e) {
-        if (!current())
+        if (!guard)
             co_return;
         debugLog(u"Error fetching wallets: "_s + QString::fromUtf8(e.what()));
         ToastHelper::showError(u"Failed to load wallets."_s);
     }
-    setLoading(false);
 }
 
 QCoro::Task<void> CustomerWalletController::fetchTransactions(QString currency, bool showLoader)
 {
-    const quint64 generation = ++m_historyGeneration;
-    const UserScope scope;
-    const QPointer<CustomerWalletController> self = this;
-    if (showLoader)
-        setLoadingTransactions(true);
-    const auto current = [&] {
-        if (!self || generation != m_historyGeneration)
-            return false;
-        if (!scope.current()) {
-            setLoadingTransactions(false);
-            return false;
-        }
-        return true;
-    };
+    TaskGuard guard = showLoader ? m_tasks.latest(m_historyLoads, m_loadingTransactions) : m_tasks.latest(m_historyLoads);
 
     try {
         const Json answer = co_await PaymentsApi::getWalletTransactions(currency, kUser);
-        if (!current())
+        if (!guard)
             co_return;
         if (const auto data = successList(answer)) {
             m_transactions = *data;
             emit transactionsChanged();
         }
     } catch (const std::exception& e) {
-        if (!current())
+        if (!guard)
             co_return;
         debugLog(u"Error fetching wallet transactions: "_s + QString::fromUtf8(e.what()));
         ToastHelper::showError(u"Failed to load transaction history."_s);
     }
-    setLoadingTransactions(false);
 }
 
 QCoro::Task<void> CustomerWalletController::selectWallet(QVariantMap wallet)
@@ -235,7 +187,7 @@ void CustomerWalletController::select(const QVariantMap& wallet)
 
 void CustomerWalletController::pageShown()
 {
-    if (m_dataSession == SessionManager::sessionGeneration())
+    if (m_dataSession.current())
         return;
     dropSessionData();
     startDetached(fetchWallets(), u"CustomerWalletController"_s);

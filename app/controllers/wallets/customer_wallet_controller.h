@@ -2,13 +2,14 @@
 // The signed-in customer's wallets (the marketplace home's "Wallets" tab,
 // `CustomerWalletView`): one wallet per currency, the selected one, and the
 // history of the selected wallet's currency. Only reads. A later request
-// supersedes the earlier ones of its kind (generation counters): a late
-// history of a wallet selected before never replaces the one now selected,
-// and a late wallet list never replaces a newer one. An answer that arrives
-// after the session ended (sign-out, another user) is dropped, and a
-// cleared session drops what was shown.
+// supersedes the earlier ones of its kind (the latest wins): a late history
+// of a wallet selected before never replaces the one now selected, and a
+// late wallet list never replaces a newer one. An answer that arrives after
+// the session ended (sign-out, another user or business) is dropped, and
+// the end of the session drops what was shown.
 
 #include "core/lifecycle.h"
+#include "storage/task_guard.h"
 
 #include <QVariantList>
 #include <QVariantMap>
@@ -26,9 +27,10 @@ public:
     explicit CustomerWalletController(QObject* parent = nullptr);
 
     void onInit() override;
+    void onClose() override;
 
-    bool isLoading() const { return m_isLoading; }
-    bool isLoadingTransactions() const { return m_isLoadingTransactions; }
+    bool isLoading() const { return m_loading; }
+    bool isLoadingTransactions() const { return m_loadingTransactions; }
     QVariantList wallets() const { return m_wallets; }
     // Empty while none is selected.
     QVariantMap selectedWallet() const { return m_selectedWallet; }
@@ -68,19 +70,19 @@ signals:
     void transactionsChanged();
 
 private:
-    void setLoading(bool on);
-    void setLoadingTransactions(bool on);
     void setSelected(const QVariantMap& wallet);
+    void followSession();
     void dropSessionData();
 
-    bool m_isLoading = true;
-    bool m_isLoadingTransactions = false;
     QVariantList m_wallets;
     QVariantMap m_selectedWallet;
     bool m_hasSelection = false;
     QVariantList m_transactions;
-    quint64 m_walletGeneration = 0;
-    quint64 m_historyGeneration = 0;
     // The session whose data is held.
-    quint64 m_dataSession = 0;
+    SessionScope m_dataSession;
+    TaskScope m_tasks;
+    LatestOf m_walletLoads;
+    LatestOf m_historyLoads;
+    BusyFlag m_loading{this, &CustomerWalletController::isLoadingChanged};
+    BusyFlag m_loadingTransactions{this, &CustomerWalletController::isLoadingTransactionsChanged};
 };

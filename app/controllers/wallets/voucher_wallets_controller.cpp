@@ -9,25 +9,25 @@
 #include "models/wallet_record.h"
 #include "storage/session_manager.h"
 
-#include <QPointer>
 #include <exception>
 #include <stdexcept>
 
 using namespace Qt::StringLiterals;
 
-VoucherWalletsController::VoucherWalletsController(QObject* parent) : Controller(parent) {}
+VoucherWalletsController::VoucherWalletsController(QObject* parent) : Controller(parent)
+{
+    connect(SessionManager::notifier(), &SessionNotifier::changed, this, &VoucherWalletsController::followSession);
+    connect(SessionManager::notifier(), &SessionNotifier::cleared, this, &VoucherWalletsController::followSession);
+}
 
 void VoucherWalletsController::onInit()
 {
     refresh();
 }
 
-void VoucherWalletsController::setLoading(bool on)
+void VoucherWalletsController::onClose()
 {
-    if (m_isLoading == on)
-        return;
-    m_isLoading = on;
-    emit isLoadingChanged();
+    m_tasks.close();
 }
 
 void VoucherWalletsController::setError(const QString& message)
@@ -38,34 +38,29 @@ void VoucherWalletsController::setError(const QString& message)
     emit errorMessageChanged();
 }
 
+void VoucherWalletsController::followSession()
+{
+    // The session ended (signed out, expired, or another user) while a load
+    // was under way: nothing of its answer is kept, the wallets of the old
+    // session go too, and the page says why it shows none.
+    if (!m_loading || m_loadSession.current())
+        return;
+    m_tasks.abandon();
+    m_wallets.clear();
+    emit walletsChanged();
+    setError(u"Session expired"_s);
+}
+
 QCoro::Task<void> VoucherWalletsController::fetchWallets()
 {
-    const quint64 generation = ++m_generation;
-    const quint64 session = SessionManager::sessionGeneration();
-    const QString userId = SessionManager::getUserId();
-    const QPointer<VoucherWalletsController> self = this;
-    setLoading(true);
+    // A newer load owns the indicator.
+    TaskGuard guard = m_tasks.latest(m_loads, m_loading);
+    m_loadSession = guard.session();
     setError(QString());
-    // After the wait: false when the answer must be dropped. A newer load
-    // owns the flag. Once the session has ended (signed out, expired, or
-    // another user) nothing of the answer is kept, the wallets of the old
-    // session go too, and the page says why it shows none.
-    const auto current = [&] {
-        if (!self || generation != m_generation)
-            return false;
-        if (session != SessionManager::sessionGeneration() || userId != SessionManager::getUserId()) {
-            m_wallets.clear();
-            emit walletsChanged();
-            setError(u"Session expired"_s);
-            setLoading(false);
-            return false;
-        }
-        return true;
-    };
 
     try {
         const ResultMap answer = co_await MarketplaceApi::getVoucherWallets();
-        if (!current())
+        if (!guard)
             co_return;
         if (answer.is_object() && answer.value("success", Json()) == Json(true)) {
             const auto wallets = answer.find("wallets");
@@ -85,12 +80,11 @@ QCoro::Task<void> VoucherWalletsController::fetchWallets()
             setError(text.trimmed().isEmpty() ? u"Failed to load voucher wallets"_s : text);
         }
     } catch (const std::exception& e) {
-        if (!current())
+        if (!guard)
             co_return;
         debugLog(u"Error fetching voucher wallets: "_s + QString::fromUtf8(e.what()));
         setError(u"An error occurred while fetching your wallets"_s);
     }
-    setLoading(false);
 }
 
 void VoucherWalletsController::refresh()

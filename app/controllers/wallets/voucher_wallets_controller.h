@@ -7,6 +7,7 @@
 // Voucher codes are never logged.
 
 #include "core/lifecycle.h"
+#include "storage/task_guard.h"
 
 #include <QString>
 #include <QVariantList>
@@ -22,8 +23,9 @@ public:
     explicit VoucherWalletsController(QObject* parent = nullptr);
 
     void onInit() override;
+    void onClose() override;
 
-    bool isLoading() const { return m_isLoading; }
+    bool isLoading() const { return m_loading; }
     QVariantList wallets() const { return m_wallets; }
     QString errorMessage() const { return m_errorMessage; }
 
@@ -41,11 +43,13 @@ signals:
     void errorMessageChanged();
 
 private:
-    void setLoading(bool on);
     void setError(const QString& message);
+    void followSession();
 
-    bool m_isLoading = true;
     QVariantList m_wallets;
     QString m_errorMessage;
-    quint64 m_generation = 0;
+    SessionScope m_loadSession;   // the latest load's
+    TaskScope m_tasks;
+    LatestOf m_loads;
+    BusyFlag m_loading{this, &VoucherWalletsController::isLoadingChanged};
 };
