@@ -29,11 +29,7 @@ class QuoteListController : public Controller {
 public:
     using Controller::Controller;
 
-    void onClose() override
-    {
-        m_closed = true;
-        m_tasks.close();
-    }
+    void onClose() override { m_tasks.close(); }
 
     bool isLoading() const { return m_fetching > 0; }
     QVariantList quotes() const { return m_quotes; }
@@ -55,10 +51,8 @@ protected:
     QVariantList m_quotes;
     // The session the list was fetched in.
     SessionScope m_listSession;
+    // The list's fetches and the page's own actions.
     TaskScope m_tasks;
-    // The business's quotes page still reads this; the customer's asks
-    // m_tasks.
-    bool m_closed = false;
 
 private:
     QString m_loadError;

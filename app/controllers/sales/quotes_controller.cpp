@@ -73,12 +73,6 @@ void QuotesController::onInit()
     startDetached(fetchQuotes(), u"QuotesController"_s);
 }
 
-void QuotesController::onClose()
-{
-    m_actions.close();
-    QuoteListController::onClose();
-}
-
 QCoro::Task<void> QuotesController::fetchQuotes()
 {
     return fetchList([] { return QuotesApi::businessQuotes(); }, u"QuotesController"_s);
@@ -105,7 +99,7 @@ QCoro::Task<bool> QuotesController::rejectQuote(QString quoteId)
 
 QCoro::Task<bool> QuotesController::runAction(Action action, QString quoteId, qint64 quotedPrice, QString replyText)
 {
-    TaskGuard guard = m_actions.start();
+    TaskGuard guard = m_tasks.start();
     if (!guard || quoteId.isEmpty() || m_busy.contains(quoteId))
         co_return false;
     m_busy.insert(quoteId);

@@ -32,7 +32,6 @@ public:
     explicit QuotesController(QObject* parent = nullptr);
 
     void onInit() override;
-    void onClose() override;
 
     bool isSubmitting() const { return !m_busy.isEmpty(); }
     QStringList busyQuoteIds() const { return QStringList(m_busy.cbegin(), m_busy.cend()); }
@@ -71,6 +70,4 @@ private:
     QCoro::Task<bool> runAction(Action action, QString quoteId, qint64 quotedPrice, QString replyText);
 
     QSet<QString> m_busy;
-    // The replies and rejections (the list's fetches are the base's).
-    TaskScope m_actions;
 };
