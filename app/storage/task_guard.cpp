@@ -43,6 +43,21 @@ void TaskScope::abandon()
     }
 }
 
+void TaskScope::supersede(LatestOf& kind)
+{
+    ++kind.m_latest;
+}
+
+void TaskScope::supersede(LatestOf& kind, BusyFlag& busy)
+{
+    supersede(kind);
+    if (busy.m_holder == 0)
+        return;
+    busy.m_holder = 0;
+    m_held.erase(std::remove(m_held.begin(), m_held.end(), &busy), m_held.end());
+    busy.set(false);
+}
+
 TaskGuard TaskScope::start(SessionBound bound)
 {
     return make(nullptr, nullptr, bound);

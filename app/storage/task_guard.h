@@ -115,6 +115,12 @@ public:
     // guards own go off at once.
     void abandon();
 
+    // Every running task of `kind` stops holding (a list cleared, a
+    // calculation no longer wanted), without starting another; `busy`, when
+    // given, goes off.
+    void supersede(LatestOf& kind);
+    void supersede(LatestOf& kind, BusyFlag& busy);
+
     // A task of this owner.
     TaskGuard start(SessionBound bound = SessionBound::Yes);
     // An action that cannot run twice at once: while `busy` is on, the

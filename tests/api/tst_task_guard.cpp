@@ -81,6 +81,25 @@ private slots:
         QCOMPARE(owner.changes, 2);
     }
 
+    // A kind dropped without a new task: its running task stops holding,
+    // and the flag it held goes off at once and stays off when it ends.
+    void supersededKind()
+    {
+        Owner owner;
+        std::optional<TaskGuard> running(owner.tasks.latest(owner.loads, owner.busy));
+        owner.tasks.supersede(owner.loads, owner.busy);
+        QVERIFY(!running->holds());
+        QVERIFY(!owner.busy.isOn());
+        running.reset();
+        QVERIFY(!owner.busy.isOn());
+        QCOMPARE(owner.changes, 2);
+        // Without a flag: only the kind moves on.
+        TaskGuard next = owner.tasks.latest(owner.loads);
+        owner.tasks.supersede(owner.loads);
+        QVERIFY(!next.holds());
+        QVERIFY(owner.tasks.latest(owner.loads).holds());
+    }
+
     void stopsHoldingWhenTheStateMovesOn_data()
     {
         QTest::addColumn<int>("change");

@@ -46,14 +46,6 @@ LocationFilterController::LocationFilterController(UserLocationService* service,
     connect(this, &LocationFilterController::isLoadingChanged, this, &LocationFilterController::hintsChanged);
 }
 
-namespace {
-// The running loads of a list no longer count.
-void supersede(TaskScope& tasks, LatestOf& kind)
-{
-    [[maybe_unused]] const TaskGuard dropped = tasks.latest(kind, SessionBound::Any);
-}
-} // namespace
-
 QObject* LocationFilterController::locationServiceObject() const
 {
     return m_service.data();
@@ -224,8 +216,8 @@ void LocationFilterController::selectCountry(const QString& name)
     m_states.clear();
     m_cities.clear();
     // A load for the previous country no longer counts.
-    supersede(m_tasks, m_stateLoads);
-    supersede(m_tasks, m_cityLoads);
+    m_tasks.supersede(m_stateLoads);
+    m_tasks.supersede(m_cityLoads);
     emit valuesChanged();
     emit listsChanged();
     for (const QVariant& v : std::as_const(m_countries)) {
@@ -244,7 +236,7 @@ void LocationFilterController::selectState(const QString& name)
     m_stateId.reset();
     m_city.reset();
     m_cities.clear();
-    supersede(m_tasks, m_cityLoads);
+    m_tasks.supersede(m_cityLoads);
     emit valuesChanged();
     emit listsChanged();
     for (const QVariant& v : std::as_const(m_states)) {
@@ -289,8 +281,8 @@ void LocationFilterController::resetAll()
     m_sortBy = u"distance_asc"_s;
     m_states.clear();
     m_cities.clear();
-    supersede(m_tasks, m_stateLoads);
-    supersede(m_tasks, m_cityLoads);
+    m_tasks.supersede(m_stateLoads);
+    m_tasks.supersede(m_cityLoads);
     emit valuesChanged();
     emit listsChanged();
 }

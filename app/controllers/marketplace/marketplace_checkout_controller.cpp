@@ -320,11 +320,8 @@ void MarketplaceCheckoutController::startCalculation()
 QCoro::Task<void> MarketplaceCheckoutController::calculateCart()
 {
     if (!m_cart || m_cart->isEmpty() || m_checkoutCurrency.isEmpty()) {
-        {
-            // Drops a calculation under way; its busy state goes with it.
-            [[maybe_unused]] const TaskGuard dropped
-                = m_tasks.latest(m_calculations, m_isCalculating, SessionBound::Any);
-        }
+        // Drops a calculation under way; its busy state goes with it.
+        m_tasks.supersede(m_calculations, m_isCalculating);
         m_feeSummary = Json::object();
         emit changed();
         co_return;

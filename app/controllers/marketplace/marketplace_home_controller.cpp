@@ -31,12 +31,6 @@ QString errorText(const std::exception& e)
 
 // The lists are the same whoever is signed in.
 constexpr SessionBound kPublic = SessionBound::Any;
-
-// The running tasks of a kind no longer count.
-void supersede(TaskScope& tasks, LatestOf& kind)
-{
-    [[maybe_unused]] const TaskGuard dropped = tasks.latest(kind, kPublic);
-}
 } // namespace
 
 MarketplaceHomeController::MarketplaceHomeController(QObject* parent)
@@ -260,7 +254,7 @@ QCoro::Task<void> MarketplaceHomeController::performSearch(QString query, bool i
 {
     m_searchQuery = query;
     if (query.trimmed().isEmpty()) {
-        supersede(m_tasks, m_searches);   // any search under way is dropped
+        m_tasks.supersede(m_searches);   // any search under way is dropped
         m_matchingStores.clear();
         m_search->clear();
         m_searchTotal = 0;

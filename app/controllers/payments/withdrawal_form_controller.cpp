@@ -119,9 +119,8 @@ void WithdrawalFormController::setAmountText(const QString& text)
     // A new amount is a new withdrawal.
     setUnconfirmed(false);
     if (m_amountCents <= 0) {
-        // Nothing to look up; a lookup still on its way is dropped (this
-        // guard is the latest of the kind, and lets the flag go at once).
-        { TaskGuard dropped = m_tasks.latest(m_feeLookups, m_calculating); }
+        // Nothing to look up; a lookup still on its way is dropped.
+        m_tasks.supersede(m_feeLookups, m_calculating);
         setFeeState(0, false, false);
         return;
     }
