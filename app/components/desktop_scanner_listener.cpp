@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QQuickWindow>
+#include <utility>
 
 #include "controllers/business/desktop_scanner_controller.h"
 #include "core/service_registry.h"
@@ -47,13 +48,98 @@ void DesktopScannerListener::attachToWindow(QQuickWindow* window)
         return;
     if (m_window) {
         m_window->removeEventFilter(this);
+        disconnect(m_focusConnection);
         releaseHeld();
     }
     m_window = window;
+    m_focusLent = false;
     if (!m_window)
         return;
     m_window->installEventFilter(this);
+    m_focusConnection = connect(m_window, &QQuickWindow::activeFocusItemChanged, this,
+                                &DesktopScannerListener::onActiveFocusItemChanged);
+    m_lastPlace = focusPlace();
     takeFocusOnce();
+}
+
+void DesktopScannerListener::setReturnFocusTo(QQuickItem* item)
+{
+    if (m_returnFocusTo == item)
+        return;
+    m_returnFocusTo = item;
+    emit returnFocusToChanged();
+}
+
+DesktopScannerListener::FocusPlace DesktopScannerListener::focusPlace() const
+{
+    QQuickItem* focus = m_window ? m_window->activeFocusItem() : nullptr;
+    if (!focus)
+        return FocusPlace::Outside;
+    if (focus == this || isAncestorOf(focus))
+        return FocusPlace::Inside;
+    for (QQuickItem* item = focus; item; item = item->parentItem()) {
+        if (item->inherits("QQuickOverlay"))
+            return FocusPlace::Overlay;
+    }
+    return FocusPlace::Outside;
+}
+
+bool DesktopScannerListener::focusPopupOpen() const
+{
+    if (!m_window)
+        return false;
+    for (QQuickItem* top : m_window->contentItem()->childItems()) {
+        if (!top->inherits("QQuickOverlay"))
+            continue;
+        for (QQuickItem* item : top->childItems()) {
+            // A popup's item is a child of the popup object itself. One that
+            // is closing (its exit transition) no longer counts.
+            QObject* popup = item->parent();
+            if (item->isVisible() && item->inherits("QQuickPopupItem") && popup
+                && popup->property("opened").toBool()
+                && (popup->property("focus").toBool() || popup->property("modal").toBool()))
+                return true;
+        }
+    }
+    return false;
+}
+
+void DesktopScannerListener::onActiveFocusItemChanged()
+{
+    const FocusPlace place = focusPlace();
+    const FocusPlace last = std::exchange(m_lastPlace, place);
+    switch (place) {
+    case FocusPlace::Inside:
+        m_focusLent = false;
+        return;
+    case FocusPlace::Overlay:
+        if (last == FocusPlace::Inside)
+            m_focusLent = true;
+        return;
+    case FocusPlace::Outside:
+        if (last != FocusPlace::Overlay || !m_focusLent)
+            return;
+        // Once the popup's closing is over (the next one of a chain of
+        // questions may be opening).
+        QMetaObject::invokeMethod(this, &DesktopScannerListener::returnFocusAfterPopup, Qt::QueuedConnection);
+        return;
+    }
+}
+
+void DesktopScannerListener::returnFocusAfterPopup()
+{
+    if (!m_focusLent || !m_window)
+        return;
+    const FocusPlace place = focusPlace();
+    if (place == FocusPlace::Overlay || focusPopupOpen())
+        return;   // still lent: another dialog has it
+    m_focusLent = false;
+    if (place == FocusPlace::Inside || !isVisible())
+        return;
+    QQuickItem* target = m_returnFocusTo;
+    if (!target || !isAncestorOf(target) || !target->isVisible() || !target->isEnabled())
+        target = this;
+    target->forceActiveFocus(Qt::PopupFocusReason);
 }
 
 void DesktopScannerListener::takeFocusOnce()

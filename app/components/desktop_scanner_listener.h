@@ -15,6 +15,12 @@
 // run makes it a code (the held keys are dropped), and a pause longer than
 // 50 ms lets the held keys go on to the field in their order. A person's
 // keys reach the field about 50 ms late.
+//
+// When a dialog or sheet that took the focus from the page closes (by any
+// way: its buttons, Escape, a tap outside, closed from code) and the focus
+// is left outside the page, the page takes it back: `returnFocusTo` (its
+// search field) when set, else the listener itself. Otherwise the next
+// burst, the first scan of the next customer, would go nowhere.
 
 #include <QPointer>
 #include <QQuickItem>
@@ -27,6 +33,7 @@ class QKeyEvent;
 
 class DesktopScannerListener : public QQuickItem {
     Q_OBJECT
+    Q_PROPERTY(QQuickItem* returnFocusTo READ returnFocusTo WRITE setReturnFocusTo NOTIFY returnFocusToChanged)
 public:
     explicit DesktopScannerListener(QQuickItem* parent = nullptr);
     ~DesktopScannerListener() override;
@@ -36,8 +43,12 @@ public:
     // Keys held back while it is not yet known whether they are a burst.
     int heldKeyCount() const { return int(m_held.size()); }
 
+    QQuickItem* returnFocusTo() const { return m_returnFocusTo; }
+    void setReturnFocusTo(QQuickItem* item);
+
 signals:
     void scan(const QString& code);
+    void returnFocusToChanged();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -52,6 +63,12 @@ private:
     void onHoldTimeout();
     void attachToWindow(QQuickWindow* window);
     void takeFocusOnce();
+    enum class FocusPlace { Inside, Overlay, Outside };
+    FocusPlace focusPlace() const;
+    // A dialog or sheet that takes the focus is open over the window.
+    bool focusPopupOpen() const;
+    void onActiveFocusItemChanged();
+    void returnFocusAfterPopup();
 
     QPointer<DesktopScannerController> m_controller;
     QPointer<QQuickWindow> m_window;
@@ -59,4 +76,10 @@ private:
     QTimer m_holdTimer;
     bool m_replaying = false;
     bool m_focusTaken = false;
+    QPointer<QQuickItem> m_returnFocusTo;
+    QMetaObject::Connection m_focusConnection;
+    FocusPlace m_lastPlace = FocusPlace::Outside;
+    // The focus went from the page into a dialog or sheet: it comes back
+    // when they close.
+    bool m_focusLent = false;
 };

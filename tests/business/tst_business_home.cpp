@@ -837,11 +837,19 @@ private slots:
         QVERIFY(!h->findItem("dashboardTab"));
         QCOMPARE(h->findItem("tabBody")->property("tabKey").toString(), QStringLiteral("orders"));
 
-        // A dashboard tile selects its tab; one the role lacks is not shown.
+        // A dashboard tile selects its tab; the cashier's "Today's Sales",
+        // whose tab the role lacks, is shown and changes nothing when tapped.
         home()->onTabTapped(0);
         QTRY_VERIFY_WITH_TIMEOUT(h->findItem("dashboardTab"), 10000);
         QVERIFY(h->findItem("kpi_orders_Active Orders"));
-        QVERIFY(!h->findItem("kpi_sales_Today's Sales"));
+        QQuickItem* sales = h->findItem("kpi_sales_Today's Sales");
+        QVERIFY(sales);
+        QVERIFY(sales->isVisible());
+        QVERIFY(h->click(sales));
+        QTest::qWait(300);
+        QVERIFY(h->waitIdle());
+        QCOMPARE(home()->selectedTabIndex(), 0);
+        QVERIFY(h->findItem("dashboardTab"));
         QVERIFY(h->click(h->findItem("kpi_quotes_Pending Quotes")));
         QTRY_COMPARE_WITH_TIMEOUT(home()->selectedTabIndex(), 4, 10000);
     }
@@ -866,6 +874,9 @@ private slots:
         QTest::newRow("sales rep") << "SALES_REP" << "" << 1200
                                    << QStringList{"Today's Affiliate Earnings", "Affiliate Sales", "Affiliate Listings"}
                                    << "there" << "Role: Sales Rep";
+        QTest::newRow("cashier") << "CASHIER" << "Cy" << 1200
+                                 << QStringList{"Today's Sales", "Active Orders", "Pending Quotes"}
+                                 << "Cy" << "Role: Cashier";
         QTest::newRow("inventory manager") << "INVENTORY_MANAGER" << "Bo" << 1200
                                            << QStringList{"Active Orders", "Inventory Items", "Pending Quotes"}
                                            << "Bo" << "Role: Inventory Manager";
@@ -987,6 +998,18 @@ private slots:
                 const QString key = keyOf(control);
                 if (prefix == "action_")
                     shownActions << control->objectName().mid(7);
+                if (prefix == "kpi_" && !control->property("modelData").toMap().value("tappable").toBool()) {
+                    // A tile shown without its tab (the cashier's "Today's
+                    // Sales"): tapping it changes nothing.
+                    QCOMPARE(role, QStringLiteral("CASHIER"));
+                    QCOMPARE(control->objectName(), QStringLiteral("kpi_sales_Today's Sales"));
+                    QVERIFY(!tabKeys.contains(key));
+                    PageHarness::scrollIntoView(control);
+                    QVERIFY(h->click(control));
+                    QTest::qWait(300);
+                    QCOMPARE(home()->selectedTabIndex(), 0);
+                    continue;
+                }
                 QVERIFY2(tabKeys.contains(key), qPrintable(control->objectName() + " leads to " + key));
                 if (key == "dashboard")
                     continue;

@@ -9,6 +9,11 @@
 #include "core/snackbar.h"
 #include "controllers/business/business_home_controller.h"
 #include "my_app.h"
+#include "services/printer_settings_service.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
 
 class TestPosScreen : public QObject {
     Q_OBJECT
@@ -260,6 +265,107 @@ private slots:
         key(Qt::Key_Escape);
         QTRY_VERIFY_WITH_TIMEOUT(!h->findObject(dialog), 10000);
         QCOMPARE(pos()->cart().size(), 2);
+    }
+
+    // Whichever way a dialog or sheet of the page closes (its confirming
+    // button, its cancelling one, Escape, or closed from code), the search
+    // has the focus again and the next scanner burst adds its listing; none
+    // of its characters reaches a text field.
+    void scanAfterDialogCloses_data()
+    {
+        QTest::addColumn<QString>("dialog");
+        QTest::addColumn<QString>("how");   // a button's name, "escape" or "code"
+        for (const char* how : {"posEditPriceUpdate", "posEditPriceCancel", "escape", "code"})
+            QTest::addRow("Edit Price, %s", how) << "posEditPriceDialog" << how;
+        for (const char* how : {"posAddCustomerClose", "escape", "code"})
+            QTest::addRow("Add Customer, %s", how) << "posAddCustomerDialog" << how;
+        for (const char* how : {"enter", "escape", "code"})
+            QTest::addRow("Which item was scanned?, %s", how) << "posBarcodeChoiceDialog" << how;
+        for (const char* how : {"cancelButton", "escape", "code"})
+            QTest::addRow("No Printer Configured, %s", how) << "noPrinterConfiguredDialog" << how;
+        for (const char* how : {"saveDialogSave", "saveDialogCancel", "escape", "code"})
+            QTest::addRow("Save Receipt, %s", how) << "saveReceiptDialog" << how;
+    }
+    void scanAfterDialogCloses()
+    {
+        QFETCH(QString, dialog);
+        QFETCH(QString, how);
+        const bool receipt = dialog == QStringLiteral("noPrinterConfiguredDialog")
+                             || dialog == QStringLiteral("saveReceiptDialog");
+        const QString pdf = QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation))
+                                .filePath(QStringLiteral("scan-after-dialog.pdf"));
+        QFile::remove(pdf);
+        if (receipt) {
+            // No receipt printer: the sale asks what to do with the receipt.
+            PosScannerController::setReceiptPrinter(nullptr);
+            awaitTask(PrinterSettingsService::clearDefaultPrinter());
+        }
+        QVERIFY(openPage());
+        QTRY_VERIFY_WITH_TIMEOUT(focusIn("posSearchField"), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(pos()->currency(), QStringLiteral("NGN"), 10000);
+        awaitTask(pos()->addScanResult("6001"));
+        QCOMPARE(pos()->cart().size(), 1);
+
+        // Opened as the cashier would.
+        if (dialog == QStringLiteral("posEditPriceDialog")) {
+            QTRY_VERIFY_WITH_TIMEOUT(item("posEditPrice_0"), 10000);
+            QVERIFY(h->click(item("posEditPrice_0")));
+        } else if (dialog == QStringLiteral("posAddCustomerDialog")) {
+            QVERIFY(h->clickInView(item("posNewCustomer")));
+        } else if (dialog == QStringLiteral("posBarcodeChoiceDialog")) {
+            scanCode("6003");
+        } else {
+            QVERIFY(h->clickInView(item("posSubmitCheckout")));
+            QTRY_VERIFY_WITH_TIMEOUT(h->findObject("noPrinterConfiguredDialog"), 10000);
+            QTRY_VERIFY_WITH_TIMEOUT(h->findObject("noPrinterConfiguredDialog")->property("opened").toBool(), 10000);
+            if (dialog == QStringLiteral("saveReceiptDialog")) {
+                QVERIFY(h->click(item("savePdfButton")));
+                QTRY_VERIFY_WITH_TIMEOUT(h->findObject(dialog), 10000);
+                QObject* save = h->findObject(dialog);
+                save->setProperty("currentFolder", QUrl::fromLocalFile(QFileInfo(pdf).absolutePath()));
+                QTRY_VERIFY_WITH_TIMEOUT(h->findObject("saveDialogName"), 10000);
+                h->findObject("saveDialogName")->setProperty("text", QFileInfo(pdf).fileName());
+            }
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(h->findObject(dialog), 10000);
+        QPointer<QObject> shown = h->findObject(dialog);
+        QTRY_VERIFY_WITH_TIMEOUT(shown->property("opened").toBool(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!focusIn("posScannerView"), 10000);   // the dialog has the keyboard
+
+        if (how == QStringLiteral("escape")) {
+            key(Qt::Key_Escape);
+        } else if (how == QStringLiteral("enter")) {
+            key(Qt::Key_Return);
+        } else if (how == QStringLiteral("code")) {
+            QMetaObject::invokeMethod(shown, "close");
+        } else {
+            QVERIFY(h->click(item(how)));
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(!shown || !shown->property("visible").toBool(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!h->findObject(dialog), 10000);
+        if (receipt) {
+            QTRY_VERIFY_WITH_TIMEOUT(pos()->cart().isEmpty(), 10000);
+            QTRY_VERIFY_WITH_TIMEOUT(!pos()->isCheckingOut(), 10000);
+            QCOMPARE(QFile::exists(pdf), how == QStringLiteral("saveDialogSave"));
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(focusIn("posSearchField"), 10000);
+        const int before = int(pos()->cart().size());
+
+        scanCode("6002");
+        QTRY_COMPARE_WITH_TIMEOUT(int(pos()->cart().size()), before + 1, 10000);
+        QCOMPARE(pos()->cart().last().listing.id, QStringLiteral("L2"));
+        QCOMPARE(pos()->cart().last().quantity, 1);
+        QTest::qWait(200);
+        QVERIFY(focusIn("posSearchField"));
+        QCOMPARE(pos()->searchController()->text(), QString());
+        QVERIFY(pos()->searchQuery().isEmpty());
+        for (const char* field : {"posCustomerSearch", "posAffiliateField", "posVoucherField"}) {
+            QQuickItem* i = item(QString::fromLatin1(field));
+            if (i && i->property("text").isValid())
+                QCOMPARE(i->property("text").toString(), QString());
+        }
+        QVERIFY(!h->findObject(dialog));
+        QFile::remove(pdf);
     }
 
     // A search result names its brand and model when it has them, then its

@@ -37,8 +37,15 @@ Flickable {
         return list.filter(function(entry) { return keys.indexOf(entry.key) >= 0 })
     }
 
+    // A tile may stand without its tab (a cashier's "Today's Sales"): it is
+    // shown for its figure and does nothing when tapped.
     function tiles() {
-        return reachable(allTiles())
+        const keys = controller ? controller.visibleTabs.map(function(t) { return t.key }) : []
+        return allTiles().filter(function(entry) {
+            return keys.indexOf(entry.key) >= 0 || entry.withoutTab === true
+        }).map(function(entry) {
+            return Object.assign({}, entry, { tappable: keys.indexOf(entry.key) >= 0 })
+        })
     }
 
     function actions() {
@@ -57,7 +64,7 @@ Flickable {
             ]
         const list = []
         if (c.isAdmin || c.isCashier)
-            list.push({ label: "Today's Sales", value: money(c.todaysSales), icon: "receipt", color: "#35A79C", key: "sales" })
+            list.push({ label: "Today's Sales", value: money(c.todaysSales), icon: "receipt", color: "#35A79C", key: "sales", withoutTab: c.isCashier })
         if (c.isAdmin || c.isInventoryManager || c.isCashier)
             list.push({ label: "Active Orders", value: String(c.activeOrders), icon: "shopping_bag", color: "#2F65F6", key: "orders" })
         if (c.canAccessInventory)
@@ -214,11 +221,16 @@ Flickable {
                     Layout.fillWidth: true
                     Layout.preferredWidth: 1
                     implicitHeight: 96
-                    onClicked: tab.controller.navigateToTabKey(modelData.key)
+                    hoverEnabled: modelData.tappable
+                    focusPolicy: modelData.tappable ? Qt.StrongFocus : Qt.NoFocus
+                    onClicked: {
+                        if (modelData.tappable)
+                            tab.controller.navigateToTabKey(modelData.key)
+                    }
                     background: Rectangle {
                         radius: 14
                         color: AppColor.surface
-                        border.color: tile.hovered ? tab.tint(tile.modelData.color, 0.5) : Qt.rgba(0.5, 0.5, 0.5, 0.18)
+                        border.color: tile.hovered && tile.modelData.tappable ? tab.tint(tile.modelData.color, 0.5) : Qt.rgba(0.5, 0.5, 0.5, 0.18)
                     }
                     contentItem: RowLayout {
                         spacing: 14

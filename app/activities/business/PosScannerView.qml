@@ -10,7 +10,8 @@
 // Keyboard: the catalogue search has the focus when the page opens; Down
 // and Up walk its results, Enter adds the highlighted one, Escape clears
 // it; Tab walks the cart, the customer, affiliate and voucher fields and
-// "Submit Checkout"; Ctrl+Enter submits from anywhere on the page.
+// "Submit Checkout"; Ctrl+Enter submits from anywhere on the page. When a
+// dialog or sheet over the page closes, the search has the focus again.
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
@@ -24,6 +25,9 @@ DesktopScannerListener {
     objectName: "posScannerView"
     readonly property var controller: Services.put("PosScannerController")
     onScan: (code) => listener.controller.startScan(code)
+    // After any dialog or sheet of the page closes, the catalogue search has
+    // the focus again, so the next burst is read.
+    returnFocusTo: leftPane.searchField
 
 FocusScope {
     id: page

@@ -20,6 +20,8 @@ FocusScope {
     property int highlighted: results.length > 0 ? 0 : -1
     onResultsChanged: highlighted = results.length > 0 ? 0 : -1
 
+    // The catalogue search: the focus comes back here when a dialog closes.
+    readonly property Item searchField: searchInput
     function focusSearch() { searchInput.forceActiveFocus() }
     function addResult(index) {
         if (index < 0 || index >= results.length)
