@@ -1,3 +1,4 @@
+#include "await_task.h"
 #include "page_harness.h"
 
 #include "constants/installation_settings.h"
@@ -195,7 +196,7 @@ void PageHarness::useBackend(const FakeBackend& backend, int hosts)
 bool PageHarness::startSession()
 {
     SessionManager::setTokenStore(std::make_shared<MemoryTokenStore>());
-    return QCoro::waitFor([]() -> QCoro::Task<bool> {
+    return awaitTask([]() -> QCoro::Task<bool> {
         co_await SessionManager::initSharedPrefrence();
         co_return true;
     }());
