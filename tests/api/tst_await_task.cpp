@@ -10,6 +10,7 @@
 #include <stdexcept>
 
 #include "await_task.h"
+#include "test_env.h"
 
 using namespace std::chrono_literals;
 
@@ -115,5 +116,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestAwaitTask)
+VENDROVA_TEST_MAIN(TestAwaitTask)
 #include "tst_await_task.moc"
