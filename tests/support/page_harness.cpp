@@ -1,5 +1,6 @@
-#include "await_task.h"
 #include "page_harness.h"
+
+#include "await_task.h"
 
 #include "constants/installation_settings.h"
 #include "core/navigator.h"
