@@ -9,6 +9,7 @@
 #include <QtTest>
 #include <memory>
 
+#include "await_task.h"
 #include "api/api_client.h"
 #include "constants/installation_settings.h"
 #include "core/clock.h"
@@ -32,7 +33,7 @@ int raisedKind(QCoro::Task<T> task)
         }
         co_return -1;
     };
-    return QCoro::waitFor(wrapper(std::move(task)));
+    return awaitTask(wrapper(std::move(task)));
 }
 
 // The task's value, or nothing with the error's text in `error` when it
@@ -48,7 +49,7 @@ std::optional<T> settle(QCoro::Task<T> task, QString* error)
         }
         co_return std::nullopt;
     };
-    return QCoro::waitFor(wrapper(std::move(task), error));
+    return awaitTask(wrapper(std::move(task), error));
 }
 
 struct ApiTestBase {
@@ -68,7 +69,7 @@ struct ApiTestBase {
         SessionManager::resetForTests();
         store = std::make_shared<MemoryTokenStore>();
         SessionManager::setTokenStore(store);
-        QCoro::waitFor(SessionManager::initSharedPrefrence());
+        awaitTask(SessionManager::initSharedPrefrence());
         Navigator::instance()->resetForTests();
         QHash<QString, Navigator::RouteSpec> routes;
         routes.insert(QStringLiteral("/marketplace-home"), Navigator::RouteSpec{QUrl(QStringLiteral("qrc:/home.qml"))});
@@ -87,7 +88,7 @@ struct ApiTestBase {
         // Close kept-alive connections so the server stops at once.
         ApiClient::network()->clearConnectionCache();
         backend.reset();
-        QCoro::waitFor(SessionManager::flushTokenWrites());
+        awaitTask(SessionManager::flushTokenWrites());
         SessionManager::resetForTests();
         ApiClient::resetForTests();
         qunsetenv("VENDROVA_API_URL");

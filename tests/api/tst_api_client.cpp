@@ -3,6 +3,7 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 
+#include "await_task.h"
 #include "api_test_base.h"
 #include "helpers/json_depth.h"
 #include "test_env.h"
@@ -152,7 +153,7 @@ private slots:
         t.backend->on("GET", "/api/things", requestStatus, R"({"status":"ok"})");
 
         const QString accessBefore = SessionManager::getAuth();
-        const ApiResponse r = QCoro::waitFor(ApiClient::get(t.url("things")));
+        const ApiResponse r = awaitTask(ApiClient::get(t.url("things")));
         QCOMPARE(r.statusCode, expectedStatus);
         if (!requestSent)
             QCOMPARE(r.body, kRefusal);
@@ -193,7 +194,7 @@ private slots:
         t.backend->on("POST", "/api/auth/login", 401, R"({"status":"error","message":"Invalid credentials"})");
         Json body = Json::object();
         body["email"] = "a@b.c";
-        const ApiResponse r = QCoro::waitFor(ApiClient::post(t.url("auth/login"), false, body));
+        const ApiResponse r = awaitTask(ApiClient::post(t.url("auth/login"), false, body));
         QCOMPARE(r.statusCode, 401);
         QCOMPARE(r.body, QByteArray(R"({"status":"error","message":"Invalid credentials"})"));
         // No bearer token even though signed in, and nobody signed out.
@@ -283,8 +284,8 @@ private slots:
         t.backend->on("GET", "/api/b", 200, "{}");
         auto first = ApiClient::get(t.url("a"));
         auto second = ApiClient::get(t.url("b"));
-        QCOMPARE(QCoro::waitFor(std::move(first)).statusCode, 200);
-        QCOMPARE(QCoro::waitFor(std::move(second)).statusCode, 200);
+        QCOMPARE(awaitTask(std::move(first)).statusCode, 200);
+        QCOMPARE(awaitTask(std::move(second)).statusCode, 200);
         QCOMPARE(t.backend->count("POST", "/api/auth/token/refresh"), 1);
         QCOMPARE(t.backend->requestsTo("GET", "/api/a").first().header("Authorization"), "Bearer " + newAccess);
         QCOMPARE(t.backend->requestsTo("GET", "/api/b").first().header("Authorization"), "Bearer " + newAccess);
@@ -302,7 +303,7 @@ private slots:
         t.backend->on("GET", "/api/b", 200, "{}");
         auto starter = ApiClient::get(t.url("a"));
         QVERIFY(ApiClient::refreshInProgress());
-        const ApiResponse waiter = QCoro::waitFor(ApiClient::get(t.url("b")));
+        const ApiResponse waiter = awaitTask(ApiClient::get(t.url("b")));
         QCOMPARE(waiter.statusCode, 401);
         QCOMPARE(waiter.body, kRefusal);
         // Still signed in, nothing sent for the waiter, no navigation.
@@ -311,7 +312,7 @@ private slots:
         QCOMPARE(t.homeSpy->count(), 0);
         QCOMPARE(t.endedSpy->count(), 0);
         // The request that started the refresh goes out once it succeeds.
-        QCOMPARE(QCoro::waitFor(std::move(starter)).statusCode, 200);
+        QCOMPARE(awaitTask(std::move(starter)).statusCode, 200);
         QCOMPARE(t.backend->requestsTo("GET", "/api/a").first().header("Authorization"), "Bearer " + newAccess);
     }
 
@@ -352,7 +353,7 @@ private slots:
             SessionManager::setAuth(access2);
             SessionManager::setRefreshToken(refresh2);
         }
-        const ApiResponse r = QCoro::waitFor(std::move(request));
+        const ApiResponse r = awaitTask(std::move(request));
         // The request of the ended session goes nowhere, with nobody's token.
         QCOMPARE(r.statusCode, 401);
         QCOMPARE(r.body, kRefusal);
@@ -361,7 +362,7 @@ private slots:
         // Nobody was signed out by the client.
         QCOMPARE(t.endedSpy->count(), 0);
         QCOMPARE(t.homeSpy->count(), 0);
-        QCoro::waitFor(SessionManager::flushTokenWrites());
+        awaitTask(SessionManager::flushTokenWrites());
         if (secondUserSignsIn) {
             QCOMPARE(SessionManager::getAuth(), access2);
             QCOMPARE(SessionManager::getRefreshToken(), refresh2);
@@ -378,7 +379,7 @@ private slots:
             // Nothing survives a restart either.
             QVERIFY(t.store->entries.isEmpty());
             // The next authenticated call carries no token: it is refused here.
-            QCOMPARE(QCoro::waitFor(ApiClient::get(t.url("orders"))).statusCode, 401);
+            QCOMPARE(awaitTask(ApiClient::get(t.url("orders"))).statusCode, 401);
             QCOMPARE(t.backend->count("GET", "/api/orders"), 0);
         }
     }
@@ -394,14 +395,14 @@ private slots:
         for (int i = 0; i < 5; ++i)
             requests.push_back(ApiClient::get(t.url("orders")));
         for (auto& request : requests)
-            QCOMPARE(QCoro::waitFor(std::move(request)).statusCode, 401);
+            QCOMPARE(awaitTask(std::move(request)).statusCode, 401);
         QCOMPARE(t.backend->count("GET", "/api/orders"), 5);
         QVERIFY(t.signedOut());
         QVERIFY(t.sessionEndedOnce());
 
         // A refusal in the next session ends that one too.
         t.signIn();
-        QCOMPARE(QCoro::waitFor(ApiClient::get(t.url("orders"))).statusCode, 401);
+        QCOMPARE(awaitTask(ApiClient::get(t.url("orders"))).statusCode, 401);
         QCOMPARE(t.endedSpy->count(), 2);
     }
 
@@ -415,8 +416,8 @@ private slots:
         t.backend->on("POST", "/api/auth/token/refresh", 200, refreshAnswer(newAccess));
         t.backend->on("GET", "/api/orders", 200, "{}");
         t.backend->on("POST", "/api/marketplace/checkout/fees", 200, "{}");
-        QCOMPARE(QCoro::waitFor(ApiClient::get(t.url("orders"))).statusCode, 200);
-        QCOMPARE(QCoro::waitFor(ApiClient::post(t.url("marketplace/checkout/fees"), false, Json::object())).statusCode, 200);
+        QCOMPARE(awaitTask(ApiClient::get(t.url("orders"))).statusCode, 200);
+        QCOMPARE(awaitTask(ApiClient::post(t.url("marketplace/checkout/fees"), false, Json::object())).statusCode, 200);
         const QList<RecordedRequest> sent = t.backend->requests();
         QCOMPARE(sent.size(), 3);
         QVERIFY(sent[0].remotePort > 0);
@@ -452,13 +453,13 @@ private slots:
         const QString u = t.url("items/1");
         ApiResponse r;
         if (verb == "POST")
-            r = QCoro::waitFor(ApiClient::post(u, true, maybe));
+            r = awaitTask(ApiClient::post(u, true, maybe));
         else if (verb == "PUT")
-            r = QCoro::waitFor(ApiClient::put(u, body));
+            r = awaitTask(ApiClient::put(u, body));
         else if (verb == "PATCH")
-            r = QCoro::waitFor(ApiClient::patch(u, body));
+            r = awaitTask(ApiClient::patch(u, body));
         else
-            r = QCoro::waitFor(ApiClient::delete_(u, maybe));
+            r = awaitTask(ApiClient::delete_(u, maybe));
         QCOMPARE(r.statusCode, 200);
         const RecordedRequest sent = t.backend->requestsTo(verb, "/api/items/1").value(0);
         QCOMPARE(sent.method, verb);
@@ -481,7 +482,7 @@ private slots:
             f.write(content);
         }
         t.backend->on("POST", "/api/upload", 200, "{\"url\":\"cdn-x.png\"}");
-        const ApiResponse r = QCoro::waitFor(ApiClient::multipartPost(t.url("upload"), path));
+        const ApiResponse r = awaitTask(ApiClient::multipartPost(t.url("upload"), path));
         QCOMPARE(r.statusCode, 200);
         QCOMPARE(r.body, QByteArray("{\"url\":\"cdn-x.png\"}"));
         const RecordedRequest sent = t.backend->requests().first();
@@ -532,7 +533,7 @@ private slots:
         ClosingServer server;
         if (reused) {
             // An answered GET leaves a kept-alive connection for the next call.
-            QCOMPARE(QCoro::waitFor(ApiClient::get(server.url("orders"))).statusCode, 200);
+            QCOMPARE(awaitTask(ApiClient::get(server.url("orders"))).statusCode, 200);
             QCOMPARE(server.connections, 1);
         }
         QTemporaryDir dir;
@@ -566,14 +567,14 @@ private slots:
         qputenv("VENDROVA_API_URL", QStringLiteral("http://127.0.0.1:%1/api").arg(server.server.serverPort()).toUtf8());
         InstallationSettings::reload();
         t.signIn(true);
-        QCOMPARE(QCoro::waitFor(ApiClient::get(server.url("orders"))).statusCode, 401);
+        QCOMPARE(awaitTask(ApiClient::get(server.url("orders"))).statusCode, 401);
         QCOMPARE(server.count("POST"), 1);
         QCOMPARE(server.count("GET"), 0);
     }
 
     void signedOutRequestSendsNothing()
     {
-        const ApiResponse r = QCoro::waitFor(ApiClient::post(t.url("auth/logout"), true));
+        const ApiResponse r = awaitTask(ApiClient::post(t.url("auth/logout"), true));
         QCOMPARE(r.statusCode, 401);
         QCOMPARE(r.body, kRefusal);
         QCOMPARE(t.backend->requests().size(), 0);

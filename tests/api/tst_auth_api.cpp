@@ -1,6 +1,7 @@
 #include <QGuiApplication>
 #include <QTemporaryDir>
 
+#include "await_task.h"
 #include "api/auth_api.h"
 #include "api_test_base.h"
 #include "test_env.h"
@@ -81,7 +82,7 @@ private slots:
         if (body == "REFRESH")
             body = "{\"refresh_token\":\"" + SessionManager::getRefreshToken().toUtf8() + "\"}";
         t.backend->on(verb, path, 201, R"({"status":"success","statusCode":7,"data":{"id":1}})");
-        const ResultMap result = QCoro::waitFor(call());
+        const ResultMap result = awaitTask(call());
         QCOMPARE(QString::fromStdString(result.dump()),
                  QString(R"({"status":"success","statusCode":201,"data":{"id":1}})"));
         QCOMPARE(t.backend->requests().size(), 1);
@@ -103,7 +104,7 @@ private slots:
         f.write("JPEGDATA");
         f.close();
         t.backend->on("POST", "/api/auth/profile/avatar", 200, R"({"status":"success","data":{"url":"u"}})");
-        const ResultMap result = QCoro::waitFor(AuthApi::uploadAvatar(path));
+        const ResultMap result = awaitTask(AuthApi::uploadAvatar(path));
         QCOMPARE(result["statusCode"].get<int>(), 200);
         QCOMPARE(t.backend->requests().first().parts.size(), 1);
         QCOMPARE(t.backend->requests().first().parts.first().content, QByteArray("JPEGDATA"));
@@ -114,7 +115,7 @@ private slots:
         // Access token still valid; the refresh token is gone.
         SessionManager::setRefreshToken(QString());
         t.backend->on("POST", "/api/auth/logout", 200, R"({"status":"success"})");
-        QCoro::waitFor(AuthApi::logout());
+        awaitTask(AuthApi::logout());
         QCOMPARE(t.backend->requests().first().body, QByteArray(R"({"refresh_token":""})"));
     }
 
@@ -143,7 +144,7 @@ private slots:
         QFETCH(QByteArray, body);
         QFETCH(QString, expected);
         t.backend->on("POST", "/api/auth/login", status, body);
-        const ResultMap result = QCoro::waitFor(AuthApi::login("a@b.co", "x"));
+        const ResultMap result = awaitTask(AuthApi::login("a@b.co", "x"));
         QCOMPARE(QString::fromStdString(result.dump()), expected);
         QVERIFY(!t.signedOut());
         QCOMPARE(t.homeSpy->count(), 0);
@@ -157,7 +158,7 @@ private slots:
     void localRefusalBecomesAMap()
     {
         SessionManager::clearSession();
-        const ResultMap result = QCoro::waitFor(AuthApi::getProfile());
+        const ResultMap result = awaitTask(AuthApi::getProfile());
         QCOMPARE(QString::fromStdString(result.dump()),
                  QString(R"({"status":"error","message":"Session expired","statusCode":401})"));
         QCOMPARE(t.backend->requests().size(), 0);
@@ -166,7 +167,7 @@ private slots:
     void resultMapReachesQml()
     {
         t.backend->on("GET", "/api/auth/profile", 200, R"({"status":"success","data":{"first_name":"Ada","tags":[1,2.5,null,true]}})");
-        const QVariantMap map = toVariant(QCoro::waitFor(AuthApi::getProfile())).toMap();
+        const QVariantMap map = toVariant(awaitTask(AuthApi::getProfile())).toMap();
         QCOMPARE(map.value("statusCode").toInt(), 200);
         const QVariantMap data = map.value("data").toMap();
         QCOMPARE(data.value("first_name").toString(), QString("Ada"));

@@ -1,6 +1,7 @@
 #include <QGuiApplication>
 #include <QNetworkAccessManager>
 
+#include "await_task.h"
 #include "api/api_url.h"
 #include "api/response_normaliser.h"
 #include "api_test_base.h"
@@ -53,7 +54,7 @@ private slots:
         QFETCH(QString, id);
         t.signIn();
         t.backend->onAnything([](const RecordedRequest&) { return FakeResponse{200, "{}"}; });
-        QCoro::waitFor(ApiClient::get(ApiUrl::of("orders/{}/items", {id})));
+        awaitTask(ApiClient::get(ApiUrl::of("orders/{}/items", {id})));
         const RecordedRequest sent = t.backend->requests().first();
         QCOMPARE(sent.path, "/api/orders/" + id + "/items");
         QVERIFY(sent.query.isEmpty());
@@ -93,7 +94,7 @@ private slots:
         QCOMPARE(ApiUrl::of("sales?x=1").formQuery({{"k", "v"}}).toString(), t.backend->apiUrl() + "/sales?x=1&k=v");
         // The server reads back what was meant.
         t.backend->onAnything([](const RecordedRequest&) { return FakeResponse{200, "{}"}; });
-        QCoro::waitFor(ApiClient::get(url, false));
+        awaitTask(ApiClient::get(url, false));
         const RecordedRequest sent = t.backend->requests().first();
         QCOMPARE(sent.query.value("q"), QString("fresh bread & milk"));
         QCOMPARE(sent.query.value("city"), QString("Lagos~é"));

@@ -7,6 +7,7 @@
 #include <QtTest>
 #include <qcoro/qcorotimer.h>
 
+#include "await_task.h"
 #include "api_test_base.h"
 #include "controllers/guarded_action.h"
 #include "storage/task_guard.h"
@@ -178,7 +179,7 @@ private slots:
         auto running = task();
         QVERIFY(owner.busy.isOn());
         signInTo(u"u2"_s, u"b2"_s);
-        QCoro::waitFor(std::move(running));
+        awaitTask(std::move(running));
         QVERIFY(!wentOn);
         QVERIFY(!owner.busy.isOn());
     }
@@ -226,7 +227,7 @@ private slots:
                 {u"Saved"_s, u"Failed to save"_s, u"Could not reach the server"_s, u"Could not confirm"_s},
                 [&](bool ok, const QString& text) { notices << (ok ? u"ok:"_s : u"no:"_s) + text; });
         };
-        const ActionOutcome outcome = QCoro::waitFor(run());
+        const ActionOutcome outcome = awaitTask(run());
         QCOMPARE(int(outcome.kind), kind);
         QCOMPARE(notices, QStringList{notice});
         QCOMPARE(base.backend->requests().size(), 1);
@@ -246,7 +247,7 @@ private slots:
                                          {u"Saved"_s, u"Failed"_s, u"Could not reach the server"_s, u"Unknown"_s},
                                          [&](bool, const QString& text) { notices << text; });
         };
-        const ActionOutcome outcome = QCoro::waitFor(run());
+        const ActionOutcome outcome = awaitTask(run());
         QCOMPARE(int(outcome.kind), int(ActionOutcome::Failed));
         QCOMPARE(notices, QStringList{u"Could not reach the server"_s});
     }
@@ -271,7 +272,7 @@ private slots:
         auto running = run();
         QTRY_COMPARE(base.backend->requests().size(), 1);
         SessionManager::clearSession();
-        const ActionOutcome outcome = QCoro::waitFor(std::move(running));
+        const ActionOutcome outcome = awaitTask(std::move(running));
         QCOMPARE(int(outcome.kind), int(ActionOutcome::Dropped));
         QVERIFY(notices.isEmpty());
         QVERIFY(!owner.busy.isOn());

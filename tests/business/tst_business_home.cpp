@@ -11,6 +11,7 @@
 #include <QtTest>
 #include <functional>
 
+#include "await_task.h"
 #include "page_harness.h"
 #include "../socketio/socketio_peer.h"
 #include "constants/installation_settings.h"
@@ -131,7 +132,7 @@ class TestBusinessHome : public QObject {
     template<typename T>
     T await(QCoro::Task<T> task)
     {
-        return QCoro::waitFor(std::move(task));
+        return awaitTask(std::move(task));
     }
 
 private slots:
@@ -669,15 +670,14 @@ private slots:
     void switchKeepsSocketConnection()
     {
         SocketIoPeer peer;
-        if (!peer.start())
-            QSKIP("node or the Socket.IO server package is missing (scripts/setup installs them)");
+        QVERIFY2(peer.start(), "the Socket.IO server did not start: node or its package missing? (scripts/setup installs them)");
         qputenv("VENDROVA_SOCKET_URL", peer.url().toUtf8());
         InstallationSettings::reload();
         const QString before = memberToken("ADMIN");
         signIn(before);
         auto* socket = ServiceRegistry::instance().put(
             new SocketService({.reconnectionDelayMs = 100, .reconnectionDelayMaxMs = 400, .timeoutMs = 3000}), true);
-        QCOMPARE(QCoro::waitFor(socket->init()), socket);
+        QCOMPARE(awaitTask(socket->init()), socket);
         QTRY_VERIFY_WITH_TIMEOUT(socket->isConnected(), 10000);
         QTRY_COMPARE_WITH_TIMEOUT(peer.linesOf("connection").size(), 1, 10000);
         const QString connectionId = peer.linesOf("connection").first().value("id").toString();

@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 #include <qcoro/qcorotask.h>
 
+#include "await_task.h"
 #include "../quotes_payouts/sales_pages_fixture.h"
 #include "core/service_registry.h"
 #include "storage/database/app_database.h"
@@ -52,7 +53,7 @@ inline bool addListings(AppDatabase* db, const QList<ListingRow>& rows)
             l.deletedAt = QDateTime::currentDateTimeUtc();
         l.createdAt = QDateTime::currentDateTimeUtc();
         l.updatedAt = l.createdAt;
-        QCoro::waitFor(db->insert(db->listings(), l));
+        awaitTask(db->insert(db->listings(), l));
     }
     return true;
 }

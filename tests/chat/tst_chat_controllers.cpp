@@ -12,6 +12,7 @@
 #include <QtTest>
 #include <qcoro/qcorotask.h>
 
+#include "await_task.h"
 #include "controllers/chat/chat_detail_controller.h"
 #include "controllers/chat/chat_list_controller.h"
 #include "controllers/chat/chat_time.h"
@@ -122,7 +123,7 @@ private slots:
         qputenv("VENDROVA_SOCKET_URL", m_peer->url().toUtf8());
         m_socket = ServiceRegistry::instance().put(
             new SocketService({.reconnectionDelayMs = 100, .reconnectionDelayMaxMs = 300, .timeoutMs = 3000}), true);
-        QCoro::waitFor(m_socket->init());
+        awaitTask(m_socket->init());
         // Messages reach the bottom bar as in the program.
         Snackbar::instance()->setViewAttached(true);
     }

@@ -11,6 +11,7 @@
 #include <QtTest>
 #include <qcoro/qcorotask.h>
 
+#include "await_task.h"
 #include "controllers/chat/chat_detail_controller.h"
 #include "core/navigator.h"
 #include "core/service_registry.h"
@@ -79,7 +80,7 @@ private slots:
                      R"("sender_id":"b-9","content":"<b>Welcome</b> &amp; hello","created_at":"2025-03-05T14:07:00Z"}]})");
         m_socket = ServiceRegistry::instance().put(
             new SocketService({.reconnectionDelayMs = 100, .reconnectionDelayMaxMs = 300, .timeoutMs = 3000}), true);
-        QCoro::waitFor(m_socket->init());
+        awaitTask(m_socket->init());
         QTRY_VERIFY_WITH_TIMEOUT(m_socket->isConnected(), 10000);
         // The peer reports the connection on its own output, which can come
         // after the client counts itself connected: it is awaited before the

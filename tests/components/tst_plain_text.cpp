@@ -9,6 +9,7 @@
 #include <QQuickItem>
 #include <QtTest>
 
+#include "await_task.h"
 #include "activities/marketplace/purchase_pages.h"
 #include "controllers/business/business_settings_controller.h"
 #include "controllers/marketplace/marketplace_checkout_controller.h"
@@ -177,7 +178,7 @@ private slots:
                                              QVariantMap{{u"url"_s, u"O"_s}, {u"name"_s, u"Office"_s}}});
             });
         auto controller = std::make_unique<BusinessSettingsController>();
-        QCoro::waitFor(controller->_loadPrinters());
+        awaitTask(controller->_loadPrinters());
         std::unique_ptr<QQuickItem> tab(create("import QtQuick\nimport \"qrc:/activities/business\"\n"
                                                "PrintSettingsTab { width: 500; height: 700 }\n"));
         QVERIFY(tab);

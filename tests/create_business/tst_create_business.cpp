@@ -9,6 +9,7 @@
 #include <QtTest>
 #include <atomic>
 
+#include "await_task.h"
 #include "constants/installation_settings.h"
 #include "controllers/business/business_controller.h"
 #include "controllers/business/create_business_controller.h"
@@ -402,7 +403,7 @@ private slots:
         // What the account had before (the marketplace home fetched it).
         auto* business = ServiceRegistry::instance().find<BusinessController>();
         QVERIFY(business);
-        QCoro::waitFor(business->fetchMemberships());
+        awaitTask(business->fetchMemberships());
         fillMinimal();
         QVERIFY(h->clickInView(h->findItem(QStringLiteral("launchButton"))));
         if (expected.isEmpty()) {

@@ -18,6 +18,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "await_task.h"
 #include "models/sub_order_record.h"
 #include "controllers/orders/business_orders_controller.h"
 #include "controllers/orders/business_sub_order_detail_controller.h"
@@ -314,7 +315,7 @@ private slots:
         ServiceRegistry::instance().reset();
         Navigator::instance()->resetForTests();
         PosScannerController::setReceiptPrinter(nullptr);
-        QCoro::waitFor(SessionManager::flushTokenWrites());
+        awaitTask(SessionManager::flushTokenWrites());
     }
 
     // Each demo member signs in on the sign-in page with any password and
@@ -1239,7 +1240,7 @@ private slots:
         QCOMPARE(text(placed, "status"), QStringLiteral("success"));
         const QString orderId = text(placed["data"], "order_id");
 
-        QCoro::waitFor(orders->refreshOrders());
+        awaitTask(orders->refreshOrders());
         QCOMPARE(orders->subOrders().size(), before + 1);
         const QVariantMap mine = orders->subOrders().first().toMap();
         QCOMPARE(mine.value("order_id").toString(), orderId);
@@ -1273,7 +1274,7 @@ private slots:
 
         // Another shopper has only the samples.
         QVERIFY(signInAs(QStringLiteral("someone.new@example.org")));
-        QCoro::waitFor(orders->refreshOrders());
+        awaitTask(orders->refreshOrders());
         QCOMPARE(orders->subOrders().size(), before);
         QCOMPARE(text(awaitTask(MarketplaceApi::getOrderDetail(orderId)), "status"), QStringLiteral("error"));
     }
@@ -1309,7 +1310,7 @@ private slots:
         const Json local = Json::array({DisputesApi::fileEvidence(QStringLiteral("image"), picture)});
         QCOMPARE(text(awaitTask(DisputesApi::submitEvidence(disputeId, local)), "status"), QStringLiteral("error"));
         QCOMPARE(text(awaitTask(DisputesApi::submitEvidence(disputeId, evidence)), "status"), QStringLiteral("success"));
-        QCoro::waitFor(orders->refreshOrders());
+        awaitTask(orders->refreshOrders());
         bool found = false;
         for (const auto& s : orders->subOrders()) {
             const QVariantMap m = s.toMap();
@@ -1394,7 +1395,7 @@ private slots:
         QVERIFY(wallets->transactions().size() >= 2);
         for (const auto& t : wallets->transactions())
             QCOMPARE(t.toMap().value("currency").toString(), QStringLiteral("NGN"));
-        QCoro::waitFor(wallets->selectWallet(wallets->wallets().at(1).toMap()));
+        awaitTask(wallets->selectWallet(wallets->wallets().at(1).toMap()));
         QCOMPARE(wallets->selectedWallet().value("currency").toString(), QStringLiteral("GHS"));
         QVERIFY(!wallets->transactions().isEmpty());
         for (const auto& t : wallets->transactions())
@@ -1446,7 +1447,7 @@ private slots:
         });
         auto* socket = ServiceRegistry::instance().put(
             new SocketService({.reconnectionDelayMs = 100, .reconnectionDelayMaxMs = 400, .timeoutMs = 5000}), true);
-        QCoro::waitFor(socket->init());
+        awaitTask(socket->init());
         LiveInbox inbox;
         socket->onMessageReceived(&inbox, &LiveInbox::take);
         QTRY_VERIFY_WITH_TIMEOUT(socket->isConnected(), 20000);

@@ -5,6 +5,7 @@
 // request it sent and the result it gave.
 
 #include "api/api_client.h"
+#include "await_task.h"
 #include "api/api_types.h"
 #include "constants/installation_settings.h"
 #include "fake_backend.h"
@@ -31,33 +32,6 @@ Q_DECLARE_METATYPE(Call)
 enum class Auth { Bearer, None };
 Q_DECLARE_METATYPE(Auth)
 
-// Runs a task to its end in a nested event loop and hands back its value,
-// or raises what it raised (QCoro::waitFor never returns from a task that
-// throws).
-template<typename T>
-T awaitTask(QCoro::Task<T> task)
-{
-    std::optional<T> result;
-    std::exception_ptr error;
-    bool done = false;
-    QEventLoop loop;
-    auto runner = [&]() -> QCoro::Task<void> {
-        try {
-            result = co_await std::move(task);
-        } catch (...) {
-            error = std::current_exception();
-        }
-        done = true;
-        loop.quit();
-    };
-    auto running = runner();
-    if (!done)
-        loop.exec();
-    if (error)
-        std::rethrow_exception(error);
-    return std::move(*result);
-}
-
 inline Json parsed(const QByteArray& text)
 {
     return Json::parse(text.constBegin(), text.constEnd());
@@ -79,7 +53,7 @@ public:
         InstallationSettings::reload();
         SessionManager::resetForTests();
         SessionManager::setTokenStore(std::make_shared<MemoryTokenStore>());
-        QCoro::waitFor(SessionManager::initSharedPrefrence());   // never throws
+        awaitTask(SessionManager::initSharedPrefrence());   // never throws
     }
 
     // Closing the client's idle connections first lets the server stop at

@@ -1,6 +1,7 @@
 // Channel calls between the application and the plugins: replies, errors,
 // "not implemented", handlers replaced by fakes, and replies that never
 // re-enter the caller.
+#include "await_task.h"
 #include "test_env.h"
 
 #include "channel_call.h"
@@ -186,7 +187,7 @@ void TestMethodChannel::repliesAreNeverReentrant()
     int value = 0;
     auto task = awaitInto(&channel, &value, &resumed);
     QVERIFY2(!resumed, "the awaiting caller resumed inside invokeMethod()");
-    QCoro::waitFor(task);
+    awaitTask(task);
     QVERIFY(resumed);
     QCOMPARE(value, 7);
 

@@ -43,6 +43,14 @@ QString display()
     return qEnvironmentVariable("VENDROVA_TEST_DISPLAY");
 }
 
+// The cases with the real application are CTest cases of their own; the
+// CTest case that runs this whole program says so, and they run once. Run
+// directly, the program runs them like any other.
+bool realAppCasesRunElsewhere()
+{
+    return !qEnvironmentVariableIsEmpty("VENDROVA_HOST_TEST_REAL_APP_ELSEWHERE");
+}
+
 void configure(QProcess& p, const QTemporaryDir& dir, bool onDisplay, const QString& record = {},
                const QString& displayName = display())
 {
@@ -320,8 +328,7 @@ private:
     QString m_name;
 };
 
-// Registered as its own CTest case (tst_host_program_real_app), which sets
-// VENDROVA_HOST_TEST_REAL_APP. The real application's window as a window
+// Registered as its own CTest case (tst_host_program_real_app). The real application's window as a window
 // manager sees it: first 450 x 800, centred and fixed; once the splash has
 // decided (no update), 1200 x 800, centred, resizable and maximizable. On a
 // screen smaller than that it opens at the screen's size instead (here a
@@ -337,7 +344,7 @@ void TestHostProgram::realApplicationWindowAppearsAndCloses_data()
 void TestHostProgram::realApplicationWindowAppearsAndCloses()
 {
     QFETCH(QSize, screen);
-    if (qEnvironmentVariableIsEmpty("VENDROVA_HOST_TEST_REAL_APP"))
+    if (realAppCasesRunElsewhere())
         QSKIP("runs as the CTest case tst_host_program_real_app");
     if (display().isEmpty())
         QSKIP("needs the X display of scripts/test (VENDROVA_TEST_DISPLAY)");
@@ -414,11 +421,17 @@ void TestHostProgram::realApplicationWindowAppearsAndCloses()
 // window of its own; once the first has ended, a start runs again.
 void TestHostProgram::secondStartOnTheSameProfile()
 {
-    if (qEnvironmentVariableIsEmpty("VENDROVA_HOST_TEST_REAL_APP"))
+    if (realAppCasesRunElsewhere())
         QSKIP("runs as the CTest case tst_host_program_second_start");
-    if (display().isEmpty())
-        QSKIP("needs the X display of scripts/test (VENDROVA_TEST_DISPLAY)");
-    X11Display x(display());
+    // Without the display of scripts/test, on an X server of its own.
+    std::unique_ptr<OwnXServer> server;
+    QString displayName = display();
+    if (displayName.isEmpty()) {
+        server = std::make_unique<OwnXServer>(QSize(1920, 1080));
+        QVERIFY2(!server->name().isEmpty(), "Xvfb could not be started");
+        displayName = server->name();
+    }
+    X11Display x(displayName);
     QVERIFY(x.isOpen());
     QVERIFY(QFile::exists(VENDROVA_REAL_APP));
     QTemporaryDir dir;
@@ -428,7 +441,7 @@ void TestHostProgram::secondStartOnTheSameProfile()
     backend.on("GET", "/api/health/app-version", 200, "{}");
     // Every start of this test shares the test's HOME: one profile.
     const auto start = [&](QProcess& p, QProcess::ProcessChannelMode mode) {
-        configure(p, dir, true);
+        configure(p, dir, true, {}, displayName);
         QProcessEnvironment env = p.processEnvironment();
         env.insert("VENDROVA_API_URL", backend.apiUrl());
         env.insert("VENDROVA_SOCKET_URL", backend.origin());
@@ -472,7 +485,7 @@ void TestHostProgram::secondStartOnTheSameProfile()
     // the same database) finds the profile held too.
     QProcess otherData;
     Reaper otherDataReaper{otherData};
-    configure(otherData, dir, true);
+    configure(otherData, dir, true, {}, displayName);
     {
         QProcessEnvironment env = otherData.processEnvironment();
         env.insert("VENDROVA_API_URL", backend.apiUrl());
@@ -546,7 +559,7 @@ void TestHostProgram::splashLoadsNothingALaterPageNeeds()
     const QStringList later{QStringLiteral("libQt6WebEngine"), QStringLiteral("libphonenumber"),
                             QStringLiteral("libprotobuf"), QStringLiteral("Qt5Compat/GraphicalEffects"),
                             QStringLiteral("libQt6ShaderTools"), QStringLiteral("libcups")};
-    if (qEnvironmentVariableIsEmpty("VENDROVA_HOST_TEST_REAL_APP"))
+    if (realAppCasesRunElsewhere())
         QSKIP("runs as the CTest case tst_host_program_splash_footprint");
     if (display().isEmpty())
         QSKIP("needs the X display of scripts/test (VENDROVA_TEST_DISPLAY)");
@@ -600,7 +613,7 @@ void TestHostProgram::firstFrameLoadsNoConnectionLibraries()
 {
     const QStringList connection{QStringLiteral("libssl.so"), QStringLiteral("libcrypto.so"),
                                  QStringLiteral("plugins/tls/"), QStringLiteral("plugins/networkinformation/")};
-    if (qEnvironmentVariableIsEmpty("VENDROVA_HOST_TEST_REAL_APP"))
+    if (realAppCasesRunElsewhere())
         QSKIP("runs as the CTest case tst_host_program_first_frame_footprint");
     if (display().isEmpty())
         QSKIP("needs the X display of scripts/test (VENDROVA_TEST_DISPLAY)");

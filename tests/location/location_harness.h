@@ -2,6 +2,7 @@
 // A fake backend for the geography look-ups, a fresh preferences store and
 // the geolocator plugin on a test registrar, fed by NMEA data.
 
+#include "await_task.h"
 #include "api/api_client.h"
 #include "constants/installation_settings.h"
 #include "fake_backend.h"
@@ -29,7 +30,7 @@ public:
         InstallationSettings::reload();
         SessionManager::resetForTests();
         SessionManager::setTokenStore(std::make_shared<MemoryTokenStore>());
-        QCoro::waitFor(SessionManager::initSharedPrefrence());
+        awaitTask(SessionManager::initSharedPrefrence());
         SessionManager::preferences()->clear();
     }
     ~LocationHarness() { ApiClient::network()->clearConnectionCache(); }

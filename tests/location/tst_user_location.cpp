@@ -7,6 +7,7 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include "await_task.h"
 #include "core/service_registry.h"
 #include "location_harness.h"
 #include "services/location/user_location_service.h"
@@ -185,7 +186,7 @@ private slots:
         UserLocationService service;
         service.onInit();
         QVERIFY(settle(service));
-        QCOMPARE(QCoro::waitFor(service.detectLocationByIp()), false);
+        QCOMPARE(awaitTask(service.detectLocationByIp()), false);
         QCOMPARE(service.locationLabel(), u"Abuja Office"_s);
         QCOMPARE(*service.latitude(), 9.0765);
         QVERIFY(!service.isDetecting());

@@ -6,6 +6,7 @@
 #include <QJsonObject>
 #include <QtTest>
 
+#include "await_task.h"
 #include "../socketio/socketio_peer.h"
 #include "constants/installation_settings.h"
 #include "controllers/auth/login_controller.h"
@@ -498,13 +499,12 @@ private slots:
     void socketReconnectsWithNewToken()
     {
         SocketIoPeer peer;
-        if (!peer.start())
-            QSKIP("node or the Socket.IO server package is missing (scripts/setup installs them)");
+        QVERIFY2(peer.start(), "the Socket.IO server did not start: node or its package missing? (scripts/setup installs them)");
         qputenv("VENDROVA_SOCKET_URL", peer.url().toUtf8());
         InstallationSettings::reload();
         auto* service = ServiceRegistry::instance().put(
             new SocketService({.reconnectionDelayMs = 100, .reconnectionDelayMaxMs = 400, .timeoutMs = 3000}), true);
-        QCOMPARE(QCoro::waitFor(service->init()), service);
+        QCOMPARE(awaitTask(service->init()), service);
         QTRY_VERIFY_WITH_TIMEOUT(service->isConnected(), 10000);
 
         const QString access = accessToken("", "socket");

@@ -7,6 +7,7 @@
 #include <QGuiApplication>
 #include <QtTest>
 
+#include "await_task.h"
 #include "../endpoints/endpoint_harness.h"
 #include "catalogue_backend.h"
 #include "controllers/marketplace/business_storefront_controller.h"
@@ -190,7 +191,7 @@ private slots:
         catalogue->putListing(orphan);
         SessionManager::resetForTests();
         SessionManager::setTokenStore(std::make_shared<MemoryTokenStore>());
-        QCoro::waitFor(SessionManager::initSharedPrefrence());
+        awaitTask(SessionManager::initSharedPrefrence());
         auto* c = openListing(listing, ref);
         QVERIFY(c->hasListing());
         QCOMPARE(SessionManager::getActiveAffiliateForBusiness("biz-1").value_or(QString()), stored);

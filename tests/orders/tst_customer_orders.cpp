@@ -12,6 +12,7 @@
 #include <atomic>
 #include <mutex>
 
+#include "await_task.h"
 #include "api/api_types.h"
 #include "controllers/orders/customer_orders_controller.h"
 #include "core/currency_formatter.h"
@@ -109,7 +110,7 @@ class TestCustomerOrders : public QObject {
     static void pageToTheEnd(CustomerOrdersController* c)
     {
         for (int i = 0; i < 10 && c->hasMore(); ++i)
-            QCoro::waitFor(c->fetchSubOrders(false));
+            awaitTask(c->fetchSubOrders(false));
     }
     void signIn() { signInAs(u"user-1"_s); }
 
@@ -169,7 +170,7 @@ private slots:
         QCOMPARE(c->subOrders().size(), total);
         QTEST(targets(), "requests");
         // Ended: a further call sends nothing.
-        QCoro::waitFor(c->fetchSubOrders(false));
+        awaitTask(c->fetchSubOrders(false));
         QTEST(targets(), "requests");
         QVERIFY(!c->isLoading() && !c->isLoadingMore());
     }
@@ -239,7 +240,7 @@ private slots:
             std::lock_guard guard(m_book.lock);
             m_book.delayMs = 0;
         }
-        QCoro::waitFor(c->fetchSubOrders(false));
+        awaitTask(c->fetchSubOrders(false));
         QCOMPARE(c->subOrders().size(), 30);
         QVERIFY(!c->hasMore());
     }
@@ -261,7 +262,7 @@ private slots:
             m_book.delayMs = 0;
             m_book.total = 1;
         }
-        QCoro::waitFor(c->refreshOrders());
+        awaitTask(c->refreshOrders());
         QCOMPARE(c->subOrders().size(), 1);
         QTest::qWait(900);
         QCOMPARE(c->subOrders().size(), 1);
@@ -315,7 +316,7 @@ private slots:
             m_book.counts = R"({"ALL":2})";
         }
         m_backend.clearLog();
-        QCoro::waitFor(c->refreshOrders());
+        awaitTask(c->refreshOrders());
         QCOMPARE(c->subOrders().size(), 2);
         QCOMPARE(c->countOf("ALL"), 2);
         const auto requests = m_backend.requestsTo("GET", kPath);
@@ -349,7 +350,7 @@ private slots:
             m_book.override = body;
             m_book.overrideStatus = status;
         }
-        QCoro::waitFor(c->fetchSubOrders(false));
+        awaitTask(c->fetchSubOrders(false));
         QVERIFY(!c->hasMore());
         QVERIFY(!c->isLoadingMore());
         QCOMPARE(c->subOrders().size(), 20);
@@ -465,21 +466,6 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(h->shown(u"ordersEmpty"_s), 10000);
         QCOMPARE(h->text(u"ordersEmptyTitle"_s), u"No disputed sub-orders found."_s);
         QCOMPARE(targets().last(), u"?page=1&limit=20&status=DISPUTED"_s);
-    }
-
-    // While the sub-order page does not exist, a card opens the order's page.
-    void cardOpensOrderWithoutSubOrderPage()
-    {
-        MyApp::setTestRoutes({{u"/customer-order-detail"_s, {PageHarness::standInPage(), Navigator::Fade, {}}}});
-        PageHarness::standInRoutes({u"/base"_s});
-        h = PageHarness::open({900, 700}, u"/base"_s);
-        QVERIFY(h);
-        if (Navigator::instance()->hasRoute(u"/customer-sub-order-detail"_s))
-            QSKIP("the sub-order page exists");
-        CustomerOrdersController c;
-        c.openSubOrder(toVariant(parseJson(R"({"id":"so-1","order_id":"ord-1"})")).toMap());
-        QTRY_COMPARE(Navigator::instance()->currentRoute(), u"/customer-order-detail"_s);
-        QCOMPARE(Navigator::instance()->currentArguments().value("order_id").toString(), u"ord-1"_s);
     }
 };
 

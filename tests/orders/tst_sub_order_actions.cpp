@@ -12,6 +12,7 @@
 #include <QtTest>
 #include <mutex>
 
+#include "await_task.h"
 #include "api/api_types.h"
 #include "controllers/orders/customer_sub_order_detail_controller.h"
 #include "core/navigator.h"
@@ -157,7 +158,7 @@ private slots:
         QTest::qWait(100);
         m_backend.on("GET", "/api/marketplace/my-sub-orders/so-1/timeline", 200,
                      J("{'status':'success','data':[{'n':1},{'n':2}]}"));
-        QCoro::waitFor(c->fetchTimeline());
+        awaitTask(c->fetchTimeline());
         QCOMPARE(c->timeline().size(), 2);
         QTest::qWait(900);
         QCOMPARE(c->timeline().size(), 2);
@@ -179,7 +180,7 @@ private slots:
         QTest::qWait(100);
         m_backend.on("GET", "/api/marketplace/my-orders/ord-1", 200,
                      J("{'status':'success','data':{'sub_orders':[{'id':'so-1','order_id':'ord-1','status':'DELIVERED'}]}}"));
-        QCoro::waitFor(c->fetchDetail());
+        awaitTask(c->fetchDetail());
         QCOMPARE(c->subOrder().value("status").toString(), u"DELIVERED"_s);
         QTest::qWait(900);
         QCOMPARE(c->subOrder().value("status").toString(), u"DELIVERED"_s);
@@ -201,7 +202,7 @@ private slots:
         QCOMPARE(c->subOrder().value("business_currency").toString(), u"NGN"_s);
         m_backend.on("GET", "/api/marketplace/my-orders/ord-1", 200,
                      J("{'status':'success','data':{'sub_orders':[{'id':'so-1','order_id':'ord-1','status':'DELIVERED'}]}}"));
-        QCoro::waitFor(c->fetchDetail());
+        awaitTask(c->fetchDetail());
         QVERIFY(c->detailError().isEmpty());
         QCOMPARE(c->subOrder().value("status").toString(), u"DELIVERED"_s);
     }
@@ -516,14 +517,14 @@ private slots:
         auto* c = openRecord("{'status':'SHIPPED'}");
         QTest::qWait(100);
         m_backend.clearLog();
-        QCoro::waitFor(c->runConfirmReceipt());
-        QCoro::waitFor(c->runPayOrder());
-        QCoro::waitFor(c->runRequestExtension());
-        QCoro::waitFor(c->runEscalateDispute());
-        QCoro::waitFor(c->runSubmitEvidence());
-        QCoro::waitFor(c->runSubmitReview("L1", 5, "ok"));
-        QCoro::waitFor(c->fetchDetail());
-        QCoro::waitFor(c->fetchTimeline());
+        awaitTask(c->runConfirmReceipt());
+        awaitTask(c->runPayOrder());
+        awaitTask(c->runRequestExtension());
+        awaitTask(c->runEscalateDispute());
+        awaitTask(c->runSubmitEvidence());
+        awaitTask(c->runSubmitReview("L1", 5, "ok"));
+        awaitTask(c->fetchDetail());
+        awaitTask(c->fetchTimeline());
         QTest::qWait(100);
         QCOMPARE(m_backend.requests().size(), 0);
         QVERIFY(!h->findObject(u"confirmReceiptDialog"_s));

@@ -8,6 +8,7 @@
 #include <QJsonObject>
 #include <QtTest>
 
+#include "await_task.h"
 #include "api/api_types.h"
 #include "controllers/orders/customer_sub_order_detail_controller.h"
 #include "core/navigator.h"
@@ -68,7 +69,7 @@ private slots:
     {
         qputenv("VENDROVA_API_URL", m_backend.apiUrl().toUtf8());
         SessionManager::setTokenStore(std::make_shared<MemoryTokenStore>());
-        QCoro::waitFor(SessionManager::initSharedPrefrence());
+        awaitTask(SessionManager::initSharedPrefrence());
         Snackbar::instance()->setViewAttached(true);
         Navigator::instance()->setRoutes({{"/base", {QUrl("qrc:/base.qml"), Navigator::Fade, {}}}});
     }
@@ -169,7 +170,7 @@ private slots:
         QFETCH(int, reloads);
         m_backend.on("POST", kPay, status, body);
         auto* c = open();
-        QCoro::waitFor(c->runPayOrder());
+        awaitTask(c->runPayOrder());
         QVERIFY(shows(title, message, title == u"Success" ? kGreen : kRed));
         QCOMPARE(m_backend.count("GET", kOrder), reloads);
         QCOMPARE(Navigator::instance()->depth(), 1);

@@ -10,6 +10,8 @@
 #include <vector>
 #include <qcoro/qcorotask.h>
 
+#include "await_task.h"
+
 #include "engine/embedding.h"
 #include "engine/method_channel.h"
 #include "services/platform/platform_channels.h"
@@ -29,27 +31,3 @@ private:
     engine::BinaryMessenger m_messenger;
     std::vector<std::shared_ptr<void>> m_plugins;
 };
-
-// Runs a task to its end on the event loop and answers its value or rethrows
-// its error (QCoro::waitFor never returns when the task throws).
-template<typename T>
-T awaitTask(QCoro::Task<T> task, int timeoutMs = 10000)
-{
-    std::optional<T> value;
-    std::exception_ptr error;
-    bool done = false;
-    auto run = [&]() -> QCoro::Task<void> {
-        try {
-            value = co_await std::move(task);
-        } catch (...) {
-            error = std::current_exception();
-        }
-        done = true;
-    };
-    auto running = run();
-    if (!QTest::qWaitFor([&] { return done; }, timeoutMs))
-        throw std::runtime_error("the channel call did not finish");
-    if (error)
-        std::rethrow_exception(error);
-    return std::move(*value);
-}

@@ -40,7 +40,7 @@ private slots:
         QCOMPARE(awaitTask(Geolocator::checkPermission()), Permission::WhileInUse);
         // No position known before the first fix.
         QVERIFY(!awaitTask(Geolocator::getLastKnownPosition()).has_value());
-        const GeoFix fix = awaitTask(Geolocator::getCurrentPosition(8000ms), 20000);
+        const GeoFix fix = awaitTask(Geolocator::getCurrentPosition(8000ms), 20s);
         QVERIFY2(qAbs(fix.latitude - latitude) < 1e-4, qPrintable(QString::number(fix.latitude, 'f', 6)));
         QVERIFY2(qAbs(fix.longitude - longitude) < 1e-4, qPrintable(QString::number(fix.longitude, 'f', 6)));
         // Then the last fix is the last known position.
@@ -66,7 +66,7 @@ private slots:
         QElapsedTimer clock;
         clock.start();
         try {
-            awaitTask(Geolocator::getCurrentPosition(std::chrono::milliseconds(limitMs)), 30000);
+            awaitTask(Geolocator::getCurrentPosition(std::chrono::milliseconds(limitMs)), 30s);
             QFAIL("a silent receiver gave a position");
         } catch (const engine::MethodError& e) {
             QCOMPARE(e.code(), QStringLiteral("timeout"));
@@ -100,7 +100,7 @@ private slots:
         QElapsedTimer clock;
         clock.start();
         try {
-            awaitTask(Geolocator::getCurrentPosition(700ms), 30000);
+            awaitTask(Geolocator::getCurrentPosition(700ms), 30s);
         } catch (const engine::MethodError& e) {
             QVERIFY(e.code() == QLatin1String("timeout") || e.code() == QLatin1String("unavailable"));
         }

@@ -11,6 +11,7 @@
 #include <optional>
 #include <qcoro/qcorotask.h>
 
+#include "await_task.h"
 #include "storage/database/tables.h"
 #include "storage/session_manager.h"
 #include "storage/token_store.h"
@@ -23,7 +24,7 @@ inline void signIn(const QString& businessName)
 {
     if (!SessionManager::isLoaded()) {
         SessionManager::setTokenStore(std::make_shared<MemoryTokenStore>());
-        QCoro::waitFor(SessionManager::initSharedPrefrence());
+        awaitTask(SessionManager::initSharedPrefrence());
     }
     SessionManager::preferences()->setValue(u"businessName"_s, businessName);
 }

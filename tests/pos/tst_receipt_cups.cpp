@@ -64,8 +64,8 @@ private slots:
     void initTestCase()
     {
         const QString cupsd = QStandardPaths::findExecutable(u"cupsd"_s, kSbin);
-        if (cupsd.isEmpty())
-            QSKIP("cupsd is not installed (apt packages cups, cups-client, printer-driver-cups-pdf; run scripts/setup)");
+        QVERIFY2(!cupsd.isEmpty(),
+                 "cupsd is not installed (apt packages cups, cups-client, printer-driver-cups-pdf; run scripts/setup)");
         QVERIFY2(QFile::exists(kPpd), "the cups-pdf printer driver is missing (printer-driver-cups-pdf)");
         QVERIFY2(QFile::exists(u"/usr/lib/cups/backend/cups-pdf"_s), "the cups-pdf backend is missing");
         if (geteuid() != 0)

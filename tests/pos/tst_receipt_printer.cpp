@@ -88,8 +88,8 @@ private slots:
     void initTestCase()
     {
         QVERIFY(m_dir.isValid());
-        if (QStandardPaths::findExecutable(u"pdftotext"_s).isEmpty())
-            QSKIP("pdftotext (poppler-utils) is not installed: run scripts/setup");
+        QVERIFY2(!QStandardPaths::findExecutable(u"pdftotext"_s).isEmpty(),
+                 "pdftotext (poppler-utils) is not installed: run scripts/setup");
         PlatformChannels::setMessenger(&m_messenger);
         m_messenger.setHandler(u"printing"_s, [this](const engine::MethodCall& call,
                                                      std::unique_ptr<engine::MethodResult> result) {

@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "await_task.h"
 #include "core/service_registry.h"
 #include "core/snackbar.h"
 #include "jwt.h"
@@ -72,7 +73,7 @@ private slots:
     {
         Snackbar::instance()->setViewAttached(true);
         SessionManager::setTokenStore(std::make_shared<MemoryTokenStore>());
-        QCoro::waitFor(SessionManager::initSharedPrefrence());
+        awaitTask(SessionManager::initSharedPrefrence());
     }
     void cleanup() { SessionManager::clearSession(); }
 

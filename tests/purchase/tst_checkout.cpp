@@ -10,6 +10,7 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include "await_task.h"
 #include "api/api_types.h"
 #include "controllers/marketplace/marketplace_checkout_controller.h"
 #include "core/navigator.h"
@@ -106,7 +107,7 @@ private slots:
     {
         qputenv("VENDROVA_API_URL", m_backend.apiUrl().toUtf8());
         SessionManager::setTokenStore(std::make_shared<MemoryTokenStore>());
-        QCoro::waitFor(SessionManager::initSharedPrefrence());
+        awaitTask(SessionManager::initSharedPrefrence());
         Snackbar::instance()->setViewAttached(true);
         m_shop.addListing({"L1", "Deep cleaning", "B1", "SparkleCo", 500000, {{"Basic", 500000}, {"Premium", 900000}}});
         m_shop.addListing({"L2", "Ofada rice", "B2", "Mama Put", 1999, {}});

@@ -7,6 +7,7 @@
 #include <QtTest>
 #include <qcoro/qcorotask.h>
 
+#include "await_task.h"
 #include "storage/session_manager.h"
 #include "storage/token_store.h"
 #include "test_env.h"
@@ -60,7 +61,7 @@ private slots:
     {
         SessionManager::resetForTests();
         SessionManager::setTokenStore(std::make_shared<KeychainTokenStore>(kService));
-        QCoro::waitFor(SessionManager::initSharedPrefrence());
+        awaitTask(SessionManager::initSharedPrefrence());
         QVERIFY(SessionManager::isLoaded());
         QVERIFY(!SessionManager::isLoggedIn());
         QVERIFY(SessionManager::getAuth().isEmpty());

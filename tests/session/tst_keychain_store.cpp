@@ -5,6 +5,7 @@
 #include <qcoro/qcorosignal.h>
 #include <unistd.h>
 
+#include "await_task.h"
 #include "core/clock.h"
 #include "jwt.h"
 #include "storage/session_manager.h"
@@ -55,8 +56,8 @@ private slots:
         QFETCH(int, bytes);
         KeychainTokenStore store(kService);
         const QString value = longToken(bytes);
-        QCoro::waitFor(store.write("auth", value));
-        QCOMPARE(QCoro::waitFor(store.read("auth")).value_or(QString()), value);
+        awaitTask(store.write("auth", value));
+        QCOMPARE(awaitTask(store.read("auth")).value_or(QString()), value);
         // No single entry is over the credential manager's limit.
         const int parts = (bytes + KeychainTokenStore::kMaxEntryBytes - 1) / KeychainTokenStore::kMaxEntryBytes;
         if (parts > 1) {
@@ -68,36 +69,36 @@ private slots:
             QVERIFY(!rawEntry("auth." + QString::number(parts + 1)).has_value());
         }
         // A shorter value afterwards leaves no stale parts.
-        QCoro::waitFor(store.write("auth", "short"));
-        QCOMPARE(QCoro::waitFor(store.read("auth")).value_or(QString()), QString("short"));
+        awaitTask(store.write("auth", "short"));
+        QCOMPARE(awaitTask(store.read("auth")).value_or(QString()), QString("short"));
         QVERIFY(!rawEntry("auth.1").has_value());
-        QCoro::waitFor(store.remove("auth"));
-        QVERIFY(!QCoro::waitFor(store.read("auth")).has_value());
+        awaitTask(store.remove("auth"));
+        QVERIFY(!awaitTask(store.read("auth")).has_value());
     }
 
     void sessionSurvivesARestart()
     {
         SessionManager::resetForTests();
         SessionManager::setTokenStore(std::make_shared<KeychainTokenStore>(kService));
-        QCoro::waitFor(SessionManager::initSharedPrefrence());
+        awaitTask(SessionManager::initSharedPrefrence());
         const QString access = longToken(4096);
         const QString refresh = makeJwt({{"sub", "u1"}, {"exp", double(Clock::currentSecsSinceEpoch() + 3600)}});
         SessionManager::setAuth(access);
         SessionManager::setRefreshToken(refresh);
-        QCoro::waitFor(SessionManager::flushTokenWrites());
+        awaitTask(SessionManager::flushTokenWrites());
 
         SessionManager::unloadForTests();
         SessionManager::setTokenStore(std::make_shared<KeychainTokenStore>(kService));
-        QCoro::waitFor(SessionManager::initSharedPrefrence());
+        awaitTask(SessionManager::initSharedPrefrence());
         QCOMPARE(SessionManager::getAuth(), access);
         QCOMPARE(SessionManager::getRefreshToken(), refresh);
         QVERIFY(SessionManager::isLoggedIn());
 
         SessionManager::clearSession();
-        QCoro::waitFor(SessionManager::flushTokenWrites());
+        awaitTask(SessionManager::flushTokenWrites());
         KeychainTokenStore store(kService);
-        QVERIFY(!QCoro::waitFor(store.read("auth")).has_value());
-        QVERIFY(!QCoro::waitFor(store.read("refreshToken")).has_value());
+        QVERIFY(!awaitTask(store.read("auth")).has_value());
+        QVERIFY(!awaitTask(store.read("refreshToken")).has_value());
         QVERIFY(!rawEntry("auth.1").has_value());
     }
 };

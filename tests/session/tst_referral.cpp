@@ -5,6 +5,7 @@
 #include <QSettings>
 #include <QtTest>
 
+#include "await_task.h"
 #include "core/clock.h"
 #include "core/log.h"
 #include "core/navigator.h"
@@ -47,7 +48,7 @@ class TestReferral : public QObject {
     void load()
     {
         SessionManager::setTokenStore(std::make_shared<MemoryTokenStore>());
-        QCoro::waitFor(SessionManager::initSharedPrefrence());
+        awaitTask(SessionManager::initSharedPrefrence());
         QVERIFY(SessionManager::isLoaded());
     }
 

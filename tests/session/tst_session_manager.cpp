@@ -4,6 +4,7 @@
 #include <QtTest>
 #include <qcoro/qcorotimer.h>
 
+#include "await_task.h"
 #include "core/clock.h"
 #include "jwt.h"
 #include "storage/session_manager.h"
@@ -42,7 +43,7 @@ class TestSessionManager : public QObject {
     {
         m_store = std::move(store);
         SessionManager::setTokenStore(m_store);
-        QCoro::waitFor(SessionManager::initSharedPrefrence());
+        awaitTask(SessionManager::initSharedPrefrence());
         QVERIFY(SessionManager::isLoaded());
     }
 
@@ -55,7 +56,7 @@ private slots:
     }
     void cleanup()
     {
-        QCoro::waitFor(SessionManager::flushTokenWrites());
+        awaitTask(SessionManager::flushTokenWrites());
         SessionManager::resetForTests();
         Clock::setOverride(nullptr);
     }
@@ -105,7 +106,7 @@ private slots:
         for (auto it = expected.begin(); it != expected.end(); ++it)
             QCOMPARE(getters.value(it.key())(), it.value().toString());
         // Persisted in the credential store (in order, after the flush).
-        QCoro::waitFor(SessionManager::flushTokenWrites());
+        awaitTask(SessionManager::flushTokenWrites());
         QCOMPARE(m_store->entries.value("auth"), token);
     }
 
@@ -178,14 +179,14 @@ private slots:
         SessionManager::setUserAvatarUrl("https://x/a.png");
         SessionManager::setIsEmailVerified(true);
         SessionManager::setOnboardingCompleted();
-        QCoro::waitFor(SessionManager::saveThemeMode("dark"));
+        awaitTask(SessionManager::saveThemeMode("dark"));
         QSettings* prefs = SessionManager::preferences();
         prefs->setValue("affiliate_attributions", "{}");
         prefs->setValue("deferred_attribution_checked", true);
         prefs->setValue("last_synced_listings", "2026-01-01T00:00:00");
         for (const QString& key : kAllKeys)
             QVERIFY2(prefs->contains(key), qPrintable(key));
-        QCoro::waitFor(SessionManager::flushTokenWrites());
+        awaitTask(SessionManager::flushTokenWrites());
         QCOMPARE(m_store->entries.size(), 2);
 
         QSignalSpy cleared(SessionManager::notifier(), &SessionNotifier::cleared);
@@ -200,7 +201,7 @@ private slots:
         QCOMPARE(SessionManager::getSavedThemeMode().value_or(QString()), QString("dark"));
         QCOMPARE(SessionManager::getAuth(), QString());
         QVERIFY(!SessionManager::isLoggedIn());
-        QCoro::waitFor(SessionManager::flushTokenWrites());
+        awaitTask(SessionManager::flushTokenWrites());
         QVERIFY(m_store->entries.isEmpty());
     }
 
@@ -238,7 +239,7 @@ private slots:
         SessionManager::clearSession();
         SessionManager::setAuth("new-access");
         SessionManager::setRefreshToken("new-refresh");
-        QCoro::waitFor(SessionManager::flushTokenWrites());
+        awaitTask(SessionManager::flushTokenWrites());
         QCOMPARE(slow->entries.value("auth"), QString("new-access"));
         QCOMPARE(slow->entries.value("refreshToken"), QString("new-refresh"));
     }
@@ -251,8 +252,8 @@ private slots:
         SessionManager::setUserEmail("e@x.io");
         SessionManager::setIsEmailVerified(true);
         SessionManager::setOnboardingCompleted();
-        QCoro::waitFor(SessionManager::saveThemeMode("light"));
-        QCoro::waitFor(SessionManager::flushTokenWrites());
+        awaitTask(SessionManager::saveThemeMode("light"));
+        awaitTask(SessionManager::flushTokenWrites());
 
         // A new process: nothing in memory, the same credential store and
         // preferences file.
@@ -286,7 +287,7 @@ private slots:
         SessionManager::resetForTests();
         auto broken = std::make_shared<Broken>();
         SessionManager::setTokenStore(broken);
-        QCoro::waitFor(SessionManager::initSharedPrefrence());
+        awaitTask(SessionManager::initSharedPrefrence());
         QVERIFY(SessionManager::isLoaded());
         QVERIFY(!SessionManager::isLoggedIn());
     }

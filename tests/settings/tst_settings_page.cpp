@@ -13,6 +13,7 @@
 #include <QtTest>
 #include <qcoro/qcorotask.h>
 
+#include "await_task.h"
 #include "constants/app_theme.h"
 #include "constants/installation_settings.h"
 #include "controllers/account/settings_controller.h"
@@ -165,7 +166,7 @@ class TestSettingsPage : public QObject {
                     SyncQueueOwners::append(ex, row, QueueOwner{user, business});
             });
         });
-        QCoro::waitFor(std::move(write));
+        awaitTask(std::move(write));
     }
     QStringList queuedRecords()
     {
@@ -178,12 +179,12 @@ class TestSettingsPage : public QObject {
                 ids << row.recordId;
             return ids;
         });
-        return QCoro::waitFor(std::move(read));
+        return awaitTask(std::move(read));
     }
     int ownerRows()
     {
         auto read = m_db->run([](DatabaseExecutor& ex) { return int(SyncQueueOwners::read(ex).size()); });
-        return QCoro::waitFor(std::move(read));
+        return awaitTask(std::move(read));
     }
 
     // The data of users u-1 (signed in), u-10 and u-2 waiting to be pushed:
@@ -269,7 +270,7 @@ private slots:
         ServiceRegistry::instance().put<PowerSyncService>(new PowerSyncService(m_db, SessionManager::preferences()), true);
         m_socket = ServiceRegistry::instance().put(
             new SocketService({.reconnectionDelayMs = 100, .reconnectionDelayMaxMs = 300, .timeoutMs = 3000}), true);
-        QCoro::waitFor(m_socket->init());
+        awaitTask(m_socket->init());
         QTRY_VERIFY_WITH_TIMEOUT(m_socket->isConnected(), 10000);
         // The peer reports the connection on its own output, which can come
         // after the client counts itself connected: it is awaited before the
@@ -479,7 +480,7 @@ private slots:
         QFETCH(bool, shownOn);
         AppTheme::setSystemThemeSource([systemDark] { return systemDark; });
         if (!stored.isEmpty())
-            QCoro::waitFor(SessionManager::saveThemeMode(stored));
+            awaitTask(SessionManager::saveThemeMode(stored));
         AppTheme::instance()->loadSavedMode();
         openSettings();
         QCOMPARE(switchOn(u"darkModeRow"_s), shownOn);

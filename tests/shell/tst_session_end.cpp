@@ -5,6 +5,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "await_task.h"
 #include "api/api_client.h"
 #include "constants/installation_settings.h"
 #include "core/clock.h"
@@ -65,7 +66,7 @@ private slots:
     {
         ApiClient::network()->clearConnectionCache();
         m_backend.reset();
-        QCoro::waitFor(SessionManager::flushTokenWrites());
+        awaitTask(SessionManager::flushTokenWrites());
         SessionManager::resetForTests();
         ApiClient::resetForTests();
     }
@@ -88,7 +89,7 @@ private slots:
         for (int i = 0; i < 5; ++i)
             requests.push_back(ApiClient::get(m_backend->apiUrl() + QStringLiteral("/orders")));
         for (auto& request : requests)
-            QCOMPARE(QCoro::waitFor(std::move(request)).statusCode, 401);
+            QCOMPARE(awaitTask(std::move(request)).statusCode, 401);
         QCOMPARE(nav->stackNames(), QStringList{QStringLiteral("/marketplace-home")});
         QCOMPARE(resets.count(), 1);
         QVERIFY(!SessionManager::isLoggedIn());
@@ -96,7 +97,7 @@ private slots:
 
         nav->open(QStringLiteral("/orders"));
         signIn("u2");
-        QCOMPARE(QCoro::waitFor(ApiClient::get(m_backend->apiUrl() + QStringLiteral("/orders"))).statusCode, 401);
+        QCOMPARE(awaitTask(ApiClient::get(m_backend->apiUrl() + QStringLiteral("/orders"))).statusCode, 401);
         QCOMPARE(nav->stackNames(), QStringList{QStringLiteral("/marketplace-home")});
         QCOMPARE(resets.count(), 2);
     }
@@ -111,7 +112,7 @@ private slots:
         QSignalSpy resets(nav, &Navigator::replaceAllRequested);
         signIn("u1");
         m_backend->on("POST", "/api/auth/login", 401, R"({"status":"error"})");
-        QCOMPARE(QCoro::waitFor(ApiClient::post(m_backend->apiUrl() + QStringLiteral("/auth/login"), false)).statusCode, 401);
+        QCOMPARE(awaitTask(ApiClient::post(m_backend->apiUrl() + QStringLiteral("/auth/login"), false)).statusCode, 401);
         SessionManager::clearSession();
         QCOMPARE(nav->stackNames(), QStringList{QStringLiteral("/orders")});
         QCOMPARE(resets.count(), 0);

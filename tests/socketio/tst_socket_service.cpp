@@ -9,6 +9,7 @@
 #include <QtTest>
 #include <qcoro/qcorotask.h>
 
+#include "await_task.h"
 #include "core/first_frame.h"
 #include "core/log.h"
 #include "core/service_registry.h"
@@ -93,7 +94,7 @@ class TestSocketService : public QObject {
         auto* service = ServiceRegistry::instance().put(
             new SocketService({.reconnectionDelayMs = 100, .reconnectionDelayMaxMs = 400, .timeoutMs = 3000}), true);
         auto task = service->init();
-        SocketService* result = QCoro::waitFor(task);
+        SocketService* result = awaitTask(task);
         return result;
     }
 
@@ -105,7 +106,7 @@ private slots:
         SessionManager::resetForTests();
         SessionManager::setTokenStore(std::make_shared<MemoryTokenStore>());
         auto load = SessionManager::initSharedPrefrence();
-        QCoro::waitFor(load);
+        awaitTask(load);
         m_log.clear();
         m_sink = addLogSink([this](const QString& line) { m_log << line; });
         m_peer = std::make_unique<SocketIoPeer>(SocketIoPeer::Settings{.refuseToken = "revoked"});
@@ -150,7 +151,7 @@ private slots:
         qputenv("VENDROVA_SOCKET_URL", m_peer->url().toUtf8());
         auto* service = ServiceRegistry::instance().put(new SocketService, true);
         auto task = service->init();
-        QCoro::waitFor(task);
+        awaitTask(task);
         const SocketIoClient::Options& o = service->socket()->options();
         QCOMPARE(o.reconnectionDelayMs, 1000);
         QCOMPARE(o.reconnectionDelayMaxMs, 5000);
@@ -163,7 +164,7 @@ private slots:
         // A second init keeps the one socket.
         SocketIoClient* socket = service->socket();
         auto again = service->init();
-        QCOMPARE(QCoro::waitFor(again), service);
+        QCOMPARE(awaitTask(again), service);
         QCOMPARE(service->socket(), socket);
     }
 

@@ -2,6 +2,7 @@
 // Awaits one call through a method channel from a test and says how it
 // ended, instead of raising.
 
+#include "await_task.h"
 #include "engine/method_channel.h"
 
 #include <QString>
@@ -36,5 +37,5 @@ inline QCoro::Task<ChannelReply> channelCallTask(const engine::MethodChannel* ch
 
 inline ChannelReply invokeChannel(const engine::MethodChannel& channel, const QString& method, const QVariant& arguments = {})
 {
-    return QCoro::waitFor(detail::channelCallTask(&channel, method, arguments));
+    return awaitTask(detail::channelCallTask(&channel, method, arguments));
 }

@@ -1,5 +1,7 @@
 #include "page_harness.h"
 
+#include "await_task.h"
+
 #include "constants/installation_settings.h"
 #include "core/navigator.h"
 #include "fake_backend.h"
@@ -195,7 +197,7 @@ void PageHarness::useBackend(const FakeBackend& backend, int hosts)
 bool PageHarness::startSession()
 {
     SessionManager::setTokenStore(std::make_shared<MemoryTokenStore>());
-    return QCoro::waitFor([]() -> QCoro::Task<bool> {
+    return awaitTask([]() -> QCoro::Task<bool> {
         co_await SessionManager::initSharedPrefrence();
         co_return true;
     }());

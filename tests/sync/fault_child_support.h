@@ -13,6 +13,7 @@
 #include <qcoro/qcorotask.h>
 #include <qcoro/qcorotimer.h>
 
+#include "await_task.h"
 #include "api/api_client.h"
 #include "constants/installation_settings.h"
 #include "services/power_sync_service.h"
@@ -48,7 +49,7 @@ inline void signIn(const QString& apiUrl, int timeoutMs, const QByteArray& claim
     InstallationSettings::reload();
     ApiClient::setTimeoutsForTests(std::chrono::milliseconds(timeoutMs), std::nullopt);
     SessionManager::setTokenStore(std::make_shared<MemoryTokenStore>());
-    QCoro::waitFor(SessionManager::initSharedPrefrence());
+    awaitTask(SessionManager::initSharedPrefrence());
     const qint64 now = QDateTime::currentSecsSinceEpoch();
     SessionManager::setAuth(token(claims, now + 3600));
     SessionManager::setRefreshToken(token(claims, now + 86400));

@@ -10,6 +10,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "api/api_client.h"
+#include "await_task.h"
 
 #include <QNetworkAccessManager>
 #include "constants/installation_settings.h"
@@ -26,31 +27,6 @@
 #include "test_env.h"
 
 using Json = nlohmann::ordered_json;
-
-// Blocks on a task and returns its value or rethrows its exception
-// (QCoro::waitFor never returns when the task throws).
-template <class T> T awaitTask(QCoro::Task<T> task)
-{
-    std::exception_ptr error;
-    std::optional<std::conditional_t<std::is_void_v<T>, bool, T>> value;
-    auto run = [&]() -> QCoro::Task<void> {
-        try {
-            if constexpr (std::is_void_v<T>) {
-                co_await std::move(task);
-                value = true;
-            } else {
-                value = co_await std::move(task);
-            }
-        } catch (...) {
-            error = std::current_exception();
-        }
-    };
-    QCoro::waitFor(run());
-    if (error)
-        std::rethrow_exception(error);
-    if constexpr (!std::is_void_v<T>)
-        return std::move(*value);
-}
 
 // An unsigned token whose payload carries "exp" (the session reads only that).
 inline QString makeToken(qint64 expiresAt)
@@ -81,7 +57,7 @@ struct SyncFixture {
         ApiClient::resetForTests();
         SessionManager::resetForTests();
         SessionManager::setTokenStore(std::make_shared<MemoryTokenStore>());
-        QCoro::waitFor(SessionManager::initSharedPrefrence());
+        awaitTask(SessionManager::initSharedPrefrence());
         signIn();
         ServiceRegistry::instance().reset();
         // Uploaded files are remembered for the process: each test starts
@@ -108,7 +84,7 @@ struct SyncFixture {
         // Close kept-alive connections so the server stops at once.
         ApiClient::network()->clearConnectionCache();
         backend.reset();
-        QCoro::waitFor(SessionManager::flushTokenWrites());
+        awaitTask(SessionManager::flushTokenWrites());
         Clock::setOverride(nullptr);
         SessionManager::resetForTests();
         ApiClient::resetForTests();

@@ -21,6 +21,7 @@
 #include <random>
 #include <thread>
 
+#include "await_task.h"
 #include "core/iso_time.h"
 #include "dropping_proxy.h"
 #include "fake_backend.h"
@@ -426,7 +427,7 @@ void TestPullFaults::localTablesEqualTheBackend()
             if (candidate->sqlName() == table)
                 t = candidate;
         QVERIFY(t);
-        const auto local = QCoro::waitFor(db.run([&](DatabaseExecutor& ex) { return readAll(ex, table, t->columnInfos()); }));
+        const auto local = awaitTask(db.run([&](DatabaseExecutor& ex) { return readAll(ex, table, t->columnInfos()); }));
         QMap<QString, QVariantMap> byId;
         for (const QVariantMap& row : local)
             byId.insert(row.value(u"id"_s).toString(), row);
@@ -462,16 +463,16 @@ void TestPullFaults::localTablesEqualTheBackend()
             mismatches << u"%1: %2 rows here, %3 on the backend"_s.arg(table).arg(local.size()).arg(live);
     }
     // Customers and sales.
-    const auto customers = QCoro::waitFor(db.select(db.businessCustomers()));
+    const auto customers = awaitTask(db.select(db.businessCustomers()));
     QCOMPARE(customers.size(), qsizetype(model.customers.size()));
     for (const LocalBusinessCustomer& c : customers) {
         const Json& remote = model.customers[c.id.toStdString()];
         QCOMPARE(c.name, QString::fromStdString(remote["name"].get<std::string>()));
         QCOMPARE(c.phone, std::optional<QString>(QString::fromStdString(remote["phone_number"].get<std::string>())));
     }
-    const auto subs = QCoro::waitFor(db.select(db.subOrders()));
-    const auto items = QCoro::waitFor(db.select(db.orderItems()));
-    const auto orders = QCoro::waitFor(db.select(db.orders()));
+    const auto subs = awaitTask(db.select(db.subOrders()));
+    const auto items = awaitTask(db.select(db.orderItems()));
+    const auto orders = awaitTask(db.select(db.orders()));
     QCOMPARE(subs.size(), qsizetype(model.sales.size()));
     qsizetype backendItems = 0, backendOrders = 0;
     for (const auto& [id, s] : model.sales) {
@@ -490,7 +491,7 @@ void TestPullFaults::localTablesEqualTheBackend()
     }
     for (const LocalOrder& o : orders)
         QCOMPARE(o.checkoutCurrency, std::optional<QString>(u"NGN"_s));   // kept from the local sale
-    const auto queue = QCoro::waitFor(db.select(db.syncQueue()));
+    const auto queue = awaitTask(db.select(db.syncQueue()));
     QCOMPARE(queue.size(), qsizetype(0));
     std::printf("Pull fault injection: %d rows of the eight entities, %lld customers and %lld sales compared; "
                 "%lld mismatches.\n",

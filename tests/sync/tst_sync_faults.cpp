@@ -20,6 +20,7 @@
 #include <random>
 #include <set>
 
+#include "await_task.h"
 #include "api/api_client.h"
 #include "dropping_proxy.h"
 
@@ -163,8 +164,8 @@ private slots:
 
         // What the file holds against what the backend stored.
         AppDatabase db(file);
-        const auto orders = QCoro::waitFor(db.select(db.orders()));
-        const auto queue = QCoro::waitFor(db.select(db.syncQueue()));
+        const auto orders = awaitTask(db.select(db.orders()));
+        const auto queue = awaitTask(db.select(db.syncQueue()));
         std::lock_guard lock(ledger.mutex);
         qInfo("Fault injection: %d sales over %d app runs (%d killed) in %lld ms; %d of them reached the backend "
               "while the faults were on. The backend saw %d checkout requests, answered %d with 500 and %d too late, "

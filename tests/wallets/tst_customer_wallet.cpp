@@ -8,6 +8,7 @@
 #include <QtTest>
 #include <mutex>
 
+#include "await_task.h"
 #include "api/api_client.h"
 #include "api/api_types.h"
 #include "controllers/wallets/customer_wallet_controller.h"
@@ -232,7 +233,7 @@ private slots:
         }
         c->refresh();
         QTRY_COMPARE(m_backend.count("GET", kList), 2);
-        QCoro::waitFor(c->fetchWallets(true));
+        awaitTask(c->fetchWallets(true));
         QCOMPARE(c->wallets().size(), 1);
         QCOMPARE(c->wallets().first().toMap().value("id").toString(), u"new"_s);
         QVERIFY(repliesFinished(u"list?type=user"_s, 3));
@@ -267,7 +268,7 @@ private slots:
         QFETCH(bool, smallIndicator);
         auto* c = loaded();
         QVERIFY(c);
-        QCoro::waitFor(c->selectWallet(c->wallets().at(1).toMap()));
+        awaitTask(c->selectWallet(c->wallets().at(1).toMap()));
         QCOMPARE(c->selectedWallet().value("currency").toString(), u"GHS"_s);
         {
             std::lock_guard guard(m_book.lock);
@@ -275,7 +276,7 @@ private slots:
         }
         QSignalSpy loading(c, &CustomerWalletController::isLoadingChanged);
         QSignalSpy small(c, &CustomerWalletController::isLoadingTransactionsChanged);
-        QCoro::waitFor(c->fetchWallets(true));
+        awaitTask(c->fetchWallets(true));
         QCOMPARE(loading.count(), 0);
         QCOMPARE(small.count() > 0, smallIndicator);
         QCOMPARE(c->selectedWallet().value("id").toString(), selectedId);
@@ -302,13 +303,13 @@ private slots:
             std::lock_guard guard(m_book.lock);
             m_book.list = kTwoWallets;
         }
-        QCoro::waitFor(c->fetchWallets(true));
+        awaitTask(c->fetchWallets(true));
         QVERIFY(c->hasSelectedWallet());
         {
             std::lock_guard guard(m_book.lock);
             m_book.list = R"({"status":"success","data":[]})";
         }
-        QCoro::waitFor(c->fetchWallets(true));
+        awaitTask(c->fetchWallets(true));
         QVERIFY(!c->hasSelectedWallet());
         QVERIFY(!c->isSelected(QVariantMap{{"id", "w-ngn"}}));
     }
@@ -342,7 +343,7 @@ private slots:
         QFETCH(QString, message);
         auto* c = loaded();
         QVERIFY(c);
-        QCoro::waitFor(c->selectWallet(c->wallets().at(1).toMap()));
+        awaitTask(c->selectWallet(c->wallets().at(1).toMap()));
         {
             std::lock_guard guard(m_book.lock);
             m_book.list = body;
@@ -350,7 +351,7 @@ private slots:
             m_book.listCut = broken;
         }
         m_messages.clear();
-        QCoro::waitFor(c->fetchWallets(false));
+        awaitTask(c->fetchWallets(false));
         QVERIFY(!c->isLoading());
         QCOMPARE(c->wallets().size(), 2);
         QCOMPARE(c->selectedWallet().value("id").toString(), u"w-ghs"_s);
@@ -383,7 +384,7 @@ private slots:
             m_book.historyCut = broken;
         }
         m_messages.clear();
-        QCoro::waitFor(c->selectWallet(c->wallets().at(1).toMap()));
+        awaitTask(c->selectWallet(c->wallets().at(1).toMap()));
         QCOMPARE(c->selectedWallet().value("id").toString(), u"w-ghs"_s);
         QCOMPARE(descriptions(c), (QStringList{u"NGN in"_s, u"NGN out"_s}));
         QVERIFY(!c->isLoadingTransactions());

@@ -7,6 +7,7 @@
 #include <QtTest>
 #include <mutex>
 
+#include "await_task.h"
 #include "api/api_client.h"
 #include "api/api_types.h"
 #include "controllers/wallets/voucher_wallets_controller.h"
@@ -161,7 +162,7 @@ private slots:
         QVERIFY(c->wallets().isEmpty());
         QCOMPARE(m_backend.count("GET", kPath), 0);
         signInAs(u"user-1"_s);
-        QCoro::waitFor(c->fetchWallets());
+        awaitTask(c->fetchWallets());
         QCOMPARE(c->errorMessage(), QString());
         QCOMPARE(c->wallets().size(), 2);
     }
@@ -184,7 +185,7 @@ private slots:
         QTRY_VERIFY(!c->isLoading());
         QCOMPARE(c->wallets().size(), 2);
         answer(FakeResponse{200, R"({"success":false})"});
-        QCoro::waitFor(c->fetchWallets());
+        awaitTask(c->fetchWallets());
         QCOMPARE(c->errorMessage(), u"Failed to load voucher wallets"_s);
         QCOMPARE(c->wallets().size(), 2);
     }
@@ -202,7 +203,7 @@ private slots:
         }
         c->refresh();
         QTRY_COMPARE(m_backend.count("GET", kPath), 2);
-        QCoro::waitFor(c->fetchWallets());
+        awaitTask(c->fetchWallets());
         QCOMPARE(names(c), QStringList{u"New"_s});
         QVERIFY(m_replies->waitFor(u"vouchers/wallets"_s, 3));
         QTest::qWait(50);

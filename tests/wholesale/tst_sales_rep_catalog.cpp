@@ -310,8 +310,7 @@ private slots:
     // the product link.
     void qrShownIsQrCopied()
     {
-        if (!pdf_reading::toolsPresent())
-            QSKIP("zbar-tools are needed: run scripts/setup");
+        QVERIFY2(pdf_reading::toolsPresent(), "zbar-tools (and poppler-utils) are missing: run scripts/setup");
         addListing(u"l-a"_s, 5000, 4000);
         openAsRep(u"DAYO10"_s);
         QTRY_VERIFY(item(u"promote"_s));

@@ -65,8 +65,7 @@ class TestWholesalePdf : public QObject {
 private slots:
     void initTestCase()
     {
-        if (!toolsPresent())
-            QSKIP("poppler-utils and zbar-tools are needed: run scripts/setup");
+        QVERIFY2(toolsPresent(), "poppler-utils and zbar-tools are missing: run scripts/setup");
         qputenv("VENDROVA_SITE_HOST", "shop.example.test");
         InstallationSettings::reload();
         Clock::setOverride([] { return QDateTime(QDate(2026, 3, 7), QTime(10, 0)); });

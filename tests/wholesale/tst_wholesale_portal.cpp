@@ -323,8 +323,7 @@ private slots:
         QFETCH(QString, category);
         QFETCH(QStringList, listed);
         QFETCH(int, pictures);
-        if (!pdf_reading::toolsPresent())
-            QSKIP("poppler-utils and zbar-tools are needed: run scripts/setup");
+        QVERIFY2(pdf_reading::toolsPresent(), "poppler-utils and zbar-tools are missing: run scripts/setup");
         GeneratedPictures::serve(*f.backend);
         f.backend->on("GET", "/api/business/wholesale-portal", 200, portalAnswer());
         const QString origin = f.backend->origin();

@@ -247,16 +247,7 @@ QVariantMap CustomerOrdersController::cardView(const QVariantMap& subOrder) cons
 
 void CustomerOrdersController::openSubOrder(const QVariantMap& subOrder) const
 {
-    auto* navigator = Navigator::instance();
-    const QString currencyCode = SubOrderRecord::currency(subOrder, u"USD"_s);
-    if (navigator->hasRoute(u"/customer-sub-order-detail"_s)) {
-        navigator->open(u"/customer-sub-order-detail"_s,
-                        {{u"sub_order"_s, subOrder}, {u"default_currency"_s, currencyCode}});
-        return;
-    }
-    // Until the sub-order page exists, the order's page.
-    const QString orderId = SubOrderRecord::orderId(subOrder);
-    if (orderId.isEmpty())
-        return;
-    navigator->open(u"/customer-order-detail"_s, {{u"order_id"_s, orderId}});
+    Navigator::instance()->open(u"/customer-sub-order-detail"_s,
+                                {{u"sub_order"_s, subOrder},
+                                 {u"default_currency"_s, SubOrderRecord::currency(subOrder, u"USD"_s)}});
 }

@@ -63,8 +63,7 @@ public:
 
     // The card's readers.
     Q_INVOKABLE QVariantMap cardView(const QVariantMap& subOrder) const;
-    // Opens the sub-order's page (the order's page while the sub-order page
-    // does not exist).
+    // Opens the sub-order's page.
     Q_INVOKABLE void openSubOrder(const QVariantMap& subOrder) const;
 
 signals:
