@@ -1,6 +1,7 @@
 # The fuzz targets of the money helpers, the installation settings, the
 # referral link, the payment page's callback, the backend record readers and
-# the scanner's key bursts (each with its seed corpus in corpus/<name>/).
+# the scanner's key bursts and the cart's file (each with its seed corpus
+# in corpus/<name>/).
 
 # ICU formats the prices (found the way the application finds it).
 if(VENDROVA_FUZZ AND NOT TARGET PkgConfig::ICU)
@@ -25,3 +26,11 @@ vendrova_add_fuzz_target(listing_records SOURCES targets/listing_records.cpp LIB
 vendrova_add_fuzz_target(scanner_bursts SOURCES targets/scanner_bursts.cpp LIBS vendrova_app_lib PkgConfig::ICU
     APP_SOURCES components/desktop_scanner_listener.cpp controllers/business/desktop_scanner_controller.cpp
                 core/service_registry.cpp)
+
+# Stored files: the cart's file as it is found at start.
+vendrova_add_fuzz_target(cart_file SOURCES targets/cart_file.cpp LIBS vendrova_app_lib PkgConfig::ICU
+    APP_SOURCES services/cart_service.cpp api/api_types.cpp helpers/json_depth.cpp core/log.cpp
+                core/service_registry.cpp core/snackbar.cpp core/toast_helper.cpp core/navigator.cpp
+                core/currency_formatter.cpp core/lifecycle.h core/async.cpp core/clock.cpp core/iso_time.cpp
+                models/listing_record.cpp helpers/money.cpp helpers/web_link.cpp
+                storage/session_manager.cpp storage/token_store.cpp)
