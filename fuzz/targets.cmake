@@ -19,7 +19,7 @@ vendrova_add_fuzz_target(pull_rows SOURCES targets/pull_rows.cpp LIBS vendrova_a
                 storage/database/database_executor.cpp storage/database/schema.cpp
                 storage/database/app_database.cpp storage/database/local_queries.cpp
                 storage/database/sync_queue_owners.cpp storage/session_manager.cpp storage/token_store.cpp
-                core/async.cpp core/clock.cpp)
+                storage/task_guard.cpp core/single_instance.cpp core/async.cpp core/clock.cpp)
 
 vendrova_add_fuzz_target(pull_row_scanner SOURCES targets/pull_row_scanner.cpp LIBS vendrova_app_lib
     APP_SOURCES services/sync/pull_row_scanner.cpp api/api_types.cpp helpers/json_depth.cpp core/log.cpp core/iso_time.cpp)
@@ -31,4 +31,4 @@ vendrova_add_fuzz_target(pull_answers SOURCES targets/pull_answers.cpp LIBS vend
                 storage/database/database_executor.cpp storage/database/schema.cpp
                 storage/database/app_database.cpp storage/database/local_queries.cpp
                 storage/database/sync_queue_owners.cpp storage/session_manager.cpp storage/token_store.cpp
-                core/async.cpp core/clock.cpp)
+                storage/task_guard.cpp core/single_instance.cpp core/async.cpp core/clock.cpp)

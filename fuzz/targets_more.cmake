@@ -1,7 +1,7 @@
 # The fuzz targets of the money helpers, the installation settings, the
 # referral link, the payment page's callback, the backend record readers and
-# the scanner's key bursts and the cart's file (each with its seed corpus
-# in corpus/<name>/).
+# the scanner's key bursts, the cart's file and the stored JSON (each with its
+# seed corpus in corpus/<name>/).
 
 # ICU formats the prices (found the way the application finds it).
 if(VENDROVA_FUZZ AND NOT TARGET PkgConfig::ICU)
@@ -34,3 +34,8 @@ vendrova_add_fuzz_target(cart_file SOURCES targets/cart_file.cpp LIBS vendrova_a
                 core/currency_formatter.cpp core/lifecycle.h core/async.cpp core/clock.cpp core/iso_time.cpp
                 models/listing_record.cpp helpers/money.cpp helpers/web_link.cpp
                 storage/session_manager.cpp storage/token_store.cpp)
+
+# Stored JSON: the tables' JSON columns and the stored tokens.
+vendrova_add_fuzz_target(stored_json SOURCES targets/stored_json.cpp LIBS vendrova_app_lib
+    APP_SOURCES storage/database/local_queries.cpp storage/session_manager.cpp storage/token_store.cpp
+                helpers/json_depth.cpp core/log.cpp core/async.cpp core/clock.cpp)
