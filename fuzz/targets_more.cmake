@@ -1,6 +1,8 @@
 # The fuzz targets of the money helpers, the installation settings, the
 # referral link, the payment page's callback, the backend record readers and
-# the scanner's key bursts (each with its seed corpus in corpus/<name>/).
+# the scanner's key bursts, the cart's file, the stored JSON and the records
+# the customer and sales-rep screens read (each with its seed corpus in
+# corpus/<name>/).
 
 # ICU formats the prices (found the way the application finds it).
 if(VENDROVA_FUZZ AND NOT TARGET PkgConfig::ICU)
@@ -25,3 +27,27 @@ vendrova_add_fuzz_target(listing_records SOURCES targets/listing_records.cpp LIB
 vendrova_add_fuzz_target(scanner_bursts SOURCES targets/scanner_bursts.cpp LIBS vendrova_app_lib PkgConfig::ICU
     APP_SOURCES components/desktop_scanner_listener.cpp controllers/business/desktop_scanner_controller.cpp
                 core/service_registry.cpp)
+
+# Stored files: the cart's file as it is found at start.
+vendrova_add_fuzz_target(cart_file SOURCES targets/cart_file.cpp LIBS vendrova_app_lib PkgConfig::ICU
+    APP_SOURCES services/cart_service.cpp api/api_types.cpp helpers/json_depth.cpp core/log.cpp
+                core/service_registry.cpp core/snackbar.cpp core/toast_helper.cpp core/navigator.cpp
+                core/currency_formatter.cpp core/lifecycle.h core/async.cpp core/clock.cpp core/iso_time.cpp
+                models/listing_record.cpp helpers/money.cpp helpers/web_link.cpp
+                storage/session_manager.cpp storage/token_store.cpp)
+
+# Stored JSON: the tables' JSON columns and the stored tokens.
+vendrova_add_fuzz_target(stored_json SOURCES targets/stored_json.cpp LIBS vendrova_app_lib
+    APP_SOURCES storage/database/local_queries.cpp storage/session_manager.cpp storage/token_store.cpp
+                helpers/json_depth.cpp core/log.cpp core/async.cpp core/clock.cpp)
+
+# The customer and sales-rep records the screens read from answers themselves.
+vendrova_add_fuzz_target(answer_records SOURCES targets/answer_records.cpp LIBS vendrova_app_lib PkgConfig::ICU
+    APP_SOURCES services/customer_service.cpp controllers/sales/sales_reps_controller.cpp
+                controllers/business/business_currency.cpp ${VENDROVA_FUZZ_API_SOURCES}
+                storage/local_repository.cpp storage/task_guard.cpp core/single_instance.cpp
+                storage/database/database_executor.cpp storage/database/schema.cpp
+                storage/database/app_database.cpp storage/database/local_queries.cpp
+                storage/database/sync_queue_owners.cpp
+                core/service_registry.cpp core/snackbar.cpp core/toast_helper.cpp core/navigator.cpp
+                core/currency_formatter.cpp core/lifecycle.h core/iso_time.cpp helpers/money.cpp)
