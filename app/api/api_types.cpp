@@ -79,7 +79,8 @@ Json fromVariant(const QVariant& value)
     case QMetaType::LongLong:
     case QMetaType::UInt:
     case QMetaType::ULongLong:
-        return value.toLongLong();
+        // Beyond the signed range an unsigned number stays itself.
+        return value.toULongLong();
     case QMetaType::Double:
     case QMetaType::Float:
         return value.toDouble();

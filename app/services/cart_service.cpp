@@ -378,7 +378,7 @@ void CartService::load()
         debugLog(u"CartService error: the cart file is not readable; the cart starts empty"_s);
         return;
     }
-    if (!doc.is_object() || doc.value("version", 0) != kFileVersion || !doc.contains("lines") || !doc["lines"].is_array()) {
+    if (!doc.is_object() || doc.value("version", Json()) != Json(kFileVersion) || !doc.contains("lines") || !doc["lines"].is_array()) {
         debugLog(u"CartService error: the cart file has an unknown layout; the cart starts empty"_s);
         return;
     }

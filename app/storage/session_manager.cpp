@@ -12,6 +12,7 @@
 #include <QSettings>
 #include <QStandardPaths>
 #include <algorithm>
+#include <cmath>
 #include <deque>
 #include <qcoro/qcorotimer.h>
 
@@ -229,7 +230,11 @@ bool SessionManager::isTokenExpired(const QString& token)
     const QJsonValue exp = payload->value(u"exp"_s);
     if (!exp.isDouble())
         return true;
-    const qint64 expiry = qint64(exp.toDouble());
+    // A time beyond what a clock can hold is no expiry.
+    const double seconds = exp.toDouble();
+    if (!std::isfinite(seconds) || std::abs(seconds) > 9.0e15)
+        return true;
+    const qint64 expiry = qint64(seconds);
     return Clock::currentSecsSinceEpoch() > expiry;
 }
 

@@ -2,6 +2,8 @@
 
 #include "helpers/json_depth.h"
 
+#include <algorithm>
+#include <cmath>
 #include <QRegularExpression>
 
 QString categorySlug(const QString& name)
@@ -45,8 +47,15 @@ QList<StoreStock> decodeStoreStocks(const std::optional<QString>& json)
         StoreStock s;
         if (item.contains("location_id") && item["location_id"].is_string())
             s.locationId = QString::fromStdString(item["location_id"].get<std::string>());
-        if (item.contains("quantity") && item["quantity"].is_number())
-            s.quantity = item["quantity"].get<qint64>();
+        if (item.contains("quantity") && item["quantity"].is_number()) {
+            const auto& quantity = item["quantity"];
+            if (quantity.is_number_integer())
+                s.quantity = quantity.is_number_unsigned() ? qint64(std::min<quint64>(quantity.get<quint64>(), INT64_MAX))
+                                                           : quantity.get<qint64>();
+            else if (const double q = quantity.get<double>(); std::isfinite(q))
+                // A fraction beyond the range of a count is that range's end.
+                s.quantity = qint64(std::clamp(q, -9.0e18, 9.0e18));
+        }
         if (item.contains("is_available") && item["is_available"].is_boolean())
             s.isAvailable = item["is_available"].get<bool>();
         out << s;
