@@ -1,6 +1,8 @@
 // The sync indicator of the business workspace's app bar: a spinner with the
 // combined sync message while anything synchronises, otherwise a cloud with
-// a check mark and "Synced". Shows nothing (and takes no space) when no
+// a check mark and "Synced" — unless changes the push could not deliver
+// wait in the queue: then an orange warning and "Sync Incomplete", as the
+// business settings call them. Shows nothing (and takes no space) when no
 // SyncManagerService is registered. Reacts to no input.
 import QtQuick
 import QtQuick.Controls
@@ -18,6 +20,14 @@ Item {
     // A progress above 0 is shown as a fraction; 0 or less (or not a
     // number) spins without a value.
     readonly property bool determinate: syncing && progress > 0
+    // Refused or undelivered changes wait in the queue (a stand-in manager
+    // without a failure count has none).
+    readonly property bool incomplete: !syncing && manager !== null && (manager.failureCount || 0) > 0
+    readonly property string shownText: syncing ? (manager.syncMessage.length > 0 ? manager.syncMessage : "Syncing...")
+                                                : (incomplete ? "Sync Incomplete" : "Synced")
+
+    Accessible.role: Accessible.StaticText
+    Accessible.name: incomplete && manager.failureSummary.length > 0 ? shownText + ": " + manager.failureSummary : shownText
 
     objectName: "syncStatusWidget"
     visible: manager !== null
@@ -66,7 +76,7 @@ Item {
         Canvas {
             id: cloud
             objectName: "syncStatusCloud"
-            visible: !root.syncing
+            visible: !root.syncing && !root.incomplete
             anchors.verticalCenter: parent.verticalCenter
             width: 18
             height: 18
@@ -81,14 +91,32 @@ Item {
             }
         }
 
+        Canvas {
+            id: warning
+            objectName: "syncStatusWarning"
+            visible: root.incomplete
+            anchors.verticalCenter: parent.verticalCenter
+            width: 18
+            height: 18
+            onVisibleChanged: requestPaint()
+            onPaint: {
+                const ctx = getContext("2d");
+                ctx.reset();
+                ctx.scale(width / 24, height / 24);
+                ctx.fillStyle = "#FF9800";
+                ctx.path = "M1 21h22L12 2 1 21zm12-3h-2v-2h2v2zm0-4h-2v-4h2v4z";
+                ctx.fill();
+            }
+        }
+
         AppLabel {
             objectName: "syncStatusText"
             anchors.verticalCenter: parent.verticalCenter
             color: root.color
             font.pixelSize: 12
-            text: root.syncing ? (root.manager.syncMessage.length > 0 ? root.manager.syncMessage : "Syncing...") : "Synced"
+            text: root.shownText
         }
     }
 
-    onColorChanged: { ring.requestPaint(); cloud.requestPaint() }
+    onColorChanged: { ring.requestPaint(); cloud.requestPaint(); warning.requestPaint() }
 }

@@ -7,6 +7,8 @@
 
 #include <QMetaMethod>
 #include <QMetaProperty>
+#include <QVariantList>
+#include <QVariantMap>
 
 using namespace Qt::StringLiterals;
 
@@ -50,6 +52,32 @@ void SyncManagerService::onInit()
             connect(source, meta->property(index).notifySignal(), this, update);
         }
     }
+    // The engine's failure list, when it has one.
+    if (m_engine) {
+        const QMetaObject* meta = m_engine->metaObject();
+        const int index = meta->indexOfProperty("syncFailures");
+        if (index >= 0 && meta->property(index).hasNotifySignal()) {
+            connect(m_engine, meta->property(index).notifySignal(), this,
+                    metaObject()->method(metaObject()->indexOfMethod("_updateFailures()")));
+            _updateFailures();
+        }
+    }
+}
+
+void SyncManagerService::_updateFailures()
+{
+    const QVariantList failures = m_engine ? m_engine->property("syncFailures").toList() : QVariantList{};
+    QString summary;
+    if (!failures.isEmpty()) {
+        const QVariantMap first = failures.first().toMap();
+        // Its title only: an error text may be a whole answer of the backend.
+        summary = first.value(u"title"_s).toString();
+    }
+    if (failures.size() == m_failureCount && summary == m_failureSummary)
+        return;
+    m_failureCount = int(failures.size());
+    m_failureSummary = summary;
+    emit failuresChanged();
 }
 
 SyncManagerService::State SyncManagerService::stateOf(const QObject* source)

@@ -3,6 +3,9 @@
 // activities (the pull of the sync engine, the business-customer merge and
 // the media upload) into one of each, which the sync indicator shows. A push
 // alone does not show: the engine's three values describe its pull only.
+// It also tells whether changes the push could not deliver wait in the
+// queue (the engine's failure list), so that the indicator does not say
+// "Synced" while they do.
 
 #include "core/lifecycle.h"
 
@@ -18,6 +21,10 @@ class SyncManagerService : public Controller {
     Q_PROPERTY(bool isSyncing READ isSyncing NOTIFY isSyncingChanged)
     Q_PROPERTY(double syncProgress READ syncProgress NOTIFY syncProgressChanged)
     Q_PROPERTY(QString syncMessage READ syncMessage NOTIFY syncMessageChanged)
+    // The engine's failures of its latest push: those changes stay queued.
+    // The summary names the first ("Product/Service (Rice)").
+    Q_PROPERTY(int failureCount READ failureCount NOTIFY failuresChanged)
+    Q_PROPERTY(QString failureSummary READ failureSummary NOTIFY failuresChanged)
 public:
     SyncManagerService(CustomerService* customers, MediaSyncService* media, PowerSyncService* engine,
                        QObject* parent = nullptr);
@@ -38,6 +45,8 @@ public:
     bool isSyncing() const { return m_state.isSyncing; }
     double syncProgress() const { return m_state.syncProgress; }
     QString syncMessage() const { return m_state.syncMessage; }
+    int failureCount() const { return m_failureCount; }
+    QString failureSummary() const { return m_failureSummary; }
 
     struct State {
         bool isSyncing = false;
@@ -52,11 +61,14 @@ public:
 
     // Recomputes the three values from the sources.
     Q_INVOKABLE void _updateSyncState();
+    // Re-reads the engine's failure list.
+    Q_INVOKABLE void _updateFailures();
 
 signals:
     void isSyncingChanged();
     void syncProgressChanged();
     void syncMessageChanged();
+    void failuresChanged();
 
 private:
     static State stateOf(const QObject* source);
@@ -65,5 +77,7 @@ private:
     QPointer<QObject> m_customers;
     QPointer<QObject> m_media;
     State m_state;
+    int m_failureCount = 0;
+    QString m_failureSummary;
     bool m_watching = false;
 };

@@ -28,6 +28,8 @@
 
 using namespace Qt::StringLiterals;
 
+Q_DECLARE_METATYPE(FakeResponse)
+
 namespace {
 QJsonObject message(const QString& id, const QString& senderType, const QString& senderId, const QString& content,
                     const QString& conversation = u"c1"_s)
@@ -54,6 +56,9 @@ class TestChatControllers : public QObject {
     int m_nextId = 100;
     FakeResponse m_postAnswer;   // status 0: store the message
     int m_historyDelayMs = 0;
+    // The next reads of the history that fail, and how.
+    int m_historyFailures = 0;
+    FakeResponse m_historyFailure;
 
     void signIn(const QString& userId, const QString& businessId = {})
     {
@@ -68,6 +73,10 @@ class TestChatControllers : public QObject {
     {
         m_backend.onPrefix("GET", "/api/chat/conversations/", [this](const RecordedRequest&) {
             QMutexLocker lock(&m_mutex);
+            if (m_historyFailures > 0) {
+                --m_historyFailures;
+                return m_historyFailure;
+            }
             FakeResponse r = FakeResponse::json(
                 QJsonDocument(QJsonObject{{"status", "success"}, {"data", m_history}}).toJson(QJsonDocument::Compact));
             r.delay = std::chrono::milliseconds(m_historyDelayMs);
@@ -137,6 +146,7 @@ private slots:
                                    message("m-2", "USER", "u-1", "Is the jollof ready?")};
             m_postAnswer = FakeResponse{0, {}};
             m_historyDelayMs = 0;
+            m_historyFailures = 0;
             m_nextId = 100;
         }
         installConversation();
@@ -382,6 +392,70 @@ private slots:
         // Messages go over the socket again.
         QVERIFY(c->send(u"Great"_s));
         QTRY_COMPARE_WITH_TIMEOUT(eventsNamed(u"send_message"_s).size(), 1, 10000);
+    }
+
+    // The history read again after a reconnection fails: it is read again
+    // with a growing wait until it comes, and what the other side wrote
+    // meanwhile appears. A read that keeps failing is given up after a few
+    // tries; closing the page or signing out stops the retries at once.
+    void historyRereadRetries_data()
+    {
+        QTest::addColumn<FakeResponse>("failure");
+        QTest::addColumn<int>("failures");
+        QTest::addColumn<QString>("stop");   // "", "close", "sign-out"
+        const FakeResponse refused{500, R"({"status":"error","message":"busy"})"};
+        FakeResponse cut = FakeResponse::json(R"({"status":"success","data":[]})");
+        cut.cutAfter = 5;
+        QTest::newRow("one refusal") << refused << 1 << QString();
+        QTest::newRow("two dropped answers") << cut << 2 << QString();
+        QTest::newRow("always failing: bounded") << refused << 1000 << QString();
+        QTest::newRow("page closed while retrying") << refused << 1000 << u"close"_s;
+        QTest::newRow("signed out while retrying") << refused << 1000 << u"sign-out"_s;
+    }
+    void historyRereadRetries()
+    {
+        QFETCH(FakeResponse, failure);
+        QFETCH(int, failures);
+        QFETCH(QString, stop);
+        QPointer<ChatDetailController> c = openConversation();
+        c->setHistoryRetryDelayMs(stop.isEmpty() ? 20 : 300);
+        QVERIFY(waitJoined(c));
+        m_peer->stop();
+        QTRY_VERIFY_WITH_TIMEOUT(!c->isConnected(), 10000);
+        {
+            QMutexLocker lock(&m_mutex);
+            m_history.append(message("m-3", "BUSINESS", "b-9", "Written while you were away"));
+            m_historyFailure = failure;
+            m_historyFailures = failures;
+        }
+        const QString path = u"/api/chat/conversations/c1/messages"_s;
+        QCOMPARE(m_backend.count("GET", path), 1);
+        QVERIFY(m_peer->start());
+        QTRY_VERIFY_WITH_TIMEOUT(c->isConnected(), 10000);
+        if (failures < 1000) {
+            QTRY_COMPARE_WITH_TIMEOUT(ids(c), (QStringList{"m-1", "m-2", "m-3"}), 10000);
+            QCOMPARE(m_backend.count("GET", path), 1 + failures + 1);
+            return;
+        }
+        if (stop.isEmpty()) {
+            // The first re-read and its retries, then nothing more.
+            QTRY_COMPARE_WITH_TIMEOUT(m_backend.count("GET", path), 1 + 1 + ChatDetailController::kHistoryRetries,
+                                      10000);
+            QTest::qWait(800);
+            QCOMPARE(m_backend.count("GET", path), 1 + 1 + ChatDetailController::kHistoryRetries);
+            QCOMPARE(ids(c), (QStringList{"m-1", "m-2"}));
+            return;
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(m_backend.count("GET", path), 2, 10000);
+        if (stop == u"close"_s)
+            ServiceRegistry::instance().remove<ChatDetailController>(u"c1"_s, true);
+        else
+            SessionManager::clearSession();
+        const int sent = m_backend.count("GET", path);
+        QTest::qWait(1500);
+        QCOMPARE(m_backend.count("GET", path), sent);
+        if (c)
+            QCOMPARE(ids(c), (QStringList{"m-1", "m-2"}));
     }
 
     // A message written while the history loads is kept when it arrives.

@@ -8,6 +8,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QQmlProperty>
+#include <QQuickItem>
 #include <QtTest>
 #include <qcoro/qcorotask.h>
 
@@ -179,6 +180,85 @@ private slots:
         QCOMPARE(m_backend.count("POST", "/api/chat/conversations/c1/messages"), 2);
         QVERIFY(m_peer->start());
         QTRY_COMPARE_WITH_TIMEOUT(h->text(u"connectionText"_s), u"Real-Time Connected"_s, 10000);
+    }
+
+    // After the history is merged on a reconnection every bubble keeps its
+    // own width and side, also in rows the list reuses while it scrolls to
+    // the newest message (a row that showed the other side's message before
+    // now shows one of the user's own, and the reverse): own messages end at
+    // the right edge, the other side's start at the left, a short one is as
+    // wide as its text and a long one stops at 78 % of the page.
+    void bubblesKeepTheirWidthAfterHistoryMerge()
+    {
+        const QString longText = u"Please keep two plates of jollof rice with plantain and chicken for me, "
+                                 u"I will pick them up after work at about six in the evening, thank you so much!"_s;
+        const auto body = [](const QJsonArray& messages) {
+            return QJsonDocument(QJsonObject{{"status", "success"}, {"data", messages}}).toJson(QJsonDocument::Compact);
+        };
+        // Both senders, short and long, more than the page shows at once.
+        QJsonArray history;
+        for (int i = 1; i <= 40; ++i) {
+            const bool mine = i % 2 == 0;
+            history.append(QJsonObject{{"id", u"m-%1"_s.arg(i)},
+                                       {"conversation_id", "c1"},
+                                       {"sender_type", mine ? "USER" : "BUSINESS"},
+                                       {"sender_id", mine ? "u-1" : "b-9"},
+                                       {"content", i % 3 == 0 ? longText : u"Ok %1"_s.arg(i)},
+                                       {"created_at", "2025-03-05T14:07:00Z"}});
+        }
+        m_backend.on("GET", "/api/chat/conversations/c1/messages", 200, body(history));
+        openList();
+        QTRY_VERIFY_WITH_TIMEOUT(h->findItem(u"conversation_0"_s), 10000);
+        QVERIFY(h->click(h->findItem(u"conversation_0"_s)));
+        QTRY_VERIFY_WITH_TIMEOUT(h->findItem(u"message_m-40"_s) && !eventsNamed(u"join"_s).isEmpty(), 10000);
+        QVERIFY(h->waitIdle());
+        m_peer->stop();
+        QTRY_COMPARE_WITH_TIMEOUT(h->text(u"connectionText"_s), u"Not connected"_s, 10000);
+        // The re-read brings one more message of the other side.
+        history.append(QJsonObject{{"id", "m-41"},
+                                   {"conversation_id", "c1"},
+                                   {"sender_type", "BUSINESS"},
+                                   {"sender_id", "b-9"},
+                                   {"content", "See you"},
+                                   {"created_at", "2025-03-05T14:09:00Z"}});
+        m_backend.on("GET", "/api/chat/conversations/c1/messages", 200, body(history));
+        QVERIFY(m_peer->start());
+        QTRY_VERIFY_WITH_TIMEOUT(h->findItem(u"message_m-41"_s), 10000);
+        QVERIFY(h->waitIdle());
+
+        QQuickItem* list = h->findItem(u"messageList"_s);
+        QVERIFY(list);
+        auto* content = list->property("contentItem").value<QQuickItem*>();
+        QVERIFY(content);
+        const qreal contentY = list->property("contentY").toReal();
+        const qreal pageWidth = h->findItem(u"chatDetailActivity"_s)->width();
+        int checked = 0;
+        for (QQuickItem* row : content->childItems()) {
+            if (!row->objectName().startsWith(u"message_"_s) || !row->isVisible())
+                continue;
+            // Rows on screen only (pooled rows wait outside it).
+            if (row->y() + row->height() < contentY || row->y() > contentY + list->height())
+                continue;
+            QQuickItem* bubble = nullptr;
+            for (QQuickItem* child : row->childItems())
+                if (child->objectName() == u"bubble"_s)
+                    bubble = child;
+            QVERIFY(bubble);
+            const bool mine = row->property("isMe").toBool();
+            const bool isLong = row->property("content").toString() == longText;
+            const QString what = row->objectName() + u": x "_s + QString::number(bubble->x()) + u", width "_s
+                                 + QString::number(bubble->width()) + u" in "_s + QString::number(row->width());
+            if (isLong)
+                QVERIFY2(qAbs(bubble->width() - pageWidth * 0.78) < 0.5, qPrintable(what));
+            else
+                QVERIFY2(bubble->width() < row->width() / 3, qPrintable(what));
+            if (mine)
+                QVERIFY2(qAbs(bubble->x() + bubble->width() - row->width()) < 0.5, qPrintable(what));
+            else
+                QVERIFY2(qAbs(bubble->x()) < 0.5, qPrintable(what));
+            ++checked;
+        }
+        QVERIFY(checked >= 6);
     }
 
     // The conversation draws only the kinds of drawing the chat list

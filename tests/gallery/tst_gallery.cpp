@@ -313,6 +313,26 @@ const QString kSyncStatusBar = QStringLiteral(
     "  SyncStatusWidget { anchors.centerIn: parent }\n"
     "}\n");
 
+// The indicator while a change the push could not deliver waits (a manager
+// with one failure).
+const QString kSyncStatusIncomplete = QStringLiteral(
+    "import QtQuick\n"
+    "import Vendrova 1.0\n"
+    "import \"qrc:/components\"\n"
+    "Rectangle {\n"
+    "  color: AppColor.businessAppBar\n"
+    "  SyncStatusWidget {\n"
+    "    anchors.centerIn: parent\n"
+    "    manager: QtObject {\n"
+    "      property bool isSyncing: false\n"
+    "      property real syncProgress: 1\n"
+    "      property string syncMessage: \"\"\n"
+    "      property int failureCount: 1\n"
+    "      property string failureSummary: \"Supplier (Acme)\"\n"
+    "    }\n"
+    "  }\n"
+    "}\n");
+
 // Generated pictures for the listing cards ("/pictures/<n>.png";
 // "/pictures/gone.png" is missing).
 void servePictures(FakeBackend& b)
@@ -2952,6 +2972,8 @@ QList<GalleryCase> galleryCases()
         {{}, {}, {320, 56}, {},
          syncState({false, 1.0, {}}, {false, 1.0, "Customer sync failed"}, {false, 1.0, "Media sync failed"}), 300,
          "sync-status-failure", kSyncStatusBar},
+        // A refused change waits in the queue.
+        {{}, {}, {320, 56}, {}, {}, 300, "sync-status-incomplete", kSyncStatusIncomplete},
         {"/splash", {}, {1200, 800},
          [](FakeBackend& b) {
              b.on("GET", "/api/health/app-version", 200,

@@ -19,6 +19,9 @@
 #include <QFile>
 #include <QQmlComponent>
 #include <QQmlEngine>
+#include <QQmlContext>
+#include <QQmlProperty>
+#include <atomic>
 #include <QQuickItem>
 #include <QSignalSpy>
 
@@ -75,6 +78,8 @@ private slots:
     void initialValuesShowSynced();
     void widgetWithoutManagerTakesNoSpace();
     void realServices();
+    void refusedChangeWaits_data();
+    void refusedChangeWaits();
 };
 
 void TestSyncManager::folding_data()
@@ -281,6 +286,74 @@ void TestSyncManager::realServices()
 
     w.reset();
     PlatformChannels::setMessenger(nullptr);
+    f.tearDown();
+}
+
+void TestSyncManager::refusedChangeWaits_data()
+{
+    QTest::addColumn<QString>("ending");
+    QTest::newRow("discarded") << QStringLiteral("discard");
+    QTest::newRow("accepted later") << QStringLiteral("accept");
+}
+
+// A change the backend refused waits in the queue: the indicator says
+// "Sync Incomplete" with a warning (its accessible name names the change)
+// instead of "Synced", also after a pull has come and gone, until the
+// change is discarded or a later push delivers it.
+void TestSyncManager::refusedChangeWaits()
+{
+    QFETCH(QString, ending);
+    SyncFixture f;
+    f.setUp(true);
+    SyncStateSource customers, media;
+    auto* manager = ServiceRegistry::instance().put(
+        new SyncManagerService(SyncManagerService::Sources{f.sync, &customers, &media}), true);
+    auto w = widget(nullptr);
+    QVERIFY(w);
+    QCOMPARE(shown(w.get()).text, QStringLiteral("Synced"));
+
+    // Read by the backend's own thread.
+    std::atomic<bool> refuse = true;
+    f.backend->on(QStringLiteral("POST"), QStringLiteral("/api/suppliers"), [&refuse](const RecordedRequest&) {
+        return refuse ? FakeResponse{422, R"({"status":"error","message":"Name taken"})"}
+                      : FakeResponse{201, R"({"status":"success"})"};
+    });
+    f.enqueue(QStringLiteral("suppliers"), QStringLiteral("INSERT"), QStringLiteral("S1"), R"({"name":"Acme"})");
+    QVERIFY(!f.push());
+    QCOMPARE(manager->failureCount(), 1);
+    Shown s = shown(w.get());
+    QCOMPARE(s.text, QStringLiteral("Sync Incomplete"));
+    QVERIFY(!s.cloud);
+    QVERIFY(!s.spinner);
+    QVERIFY(w->findChild<QQuickItem*>(QStringLiteral("syncStatusWarning"))->isVisible());
+    const QQmlProperty accessibleName(w.get(), QStringLiteral("Accessible.name"), qmlContext(w.get()));
+    QVERIFY(accessibleName.isValid());
+    QCOMPARE(accessibleName.read().toString(), QStringLiteral("Sync Incomplete: Supplier (Acme)"));
+
+    // A pull runs and ends: busy while it runs, back to the waiting change after.
+    customers.set(true, 0.5, QStringLiteral("Syncing customers..."));
+    QCOMPARE(shown(w.get()).text, QStringLiteral("Syncing customers..."));
+    QVERIFY(!w->findChild<QQuickItem*>(QStringLiteral("syncStatusWarning"))->isVisible());
+    customers.set(false, 1.0, QString());
+    QCOMPARE(shown(w.get()).text, QStringLiteral("Sync Incomplete"));
+
+    if (ending == QLatin1String("discard")) {
+        const qint64 queueId = f.sync->syncFailures().first().queueId;
+        QVERIFY(awaitTask(f.sync->discardQueuedChange(queueId, SyncQueueOwners::current())));
+    } else {
+        refuse = false;
+        QVERIFY(f.push());
+        QCOMPARE(f.backend->count(QStringLiteral("POST"), QStringLiteral("/api/suppliers")), 2);
+    }
+    QVERIFY(f.queue().isEmpty());
+    QCOMPARE(manager->failureCount(), 0);
+    s = shown(w.get());
+    QCOMPARE(s.text, QStringLiteral("Synced"));
+    QVERIFY(s.cloud);
+    QVERIFY(!w->findChild<QQuickItem*>(QStringLiteral("syncStatusWarning"))->isVisible());
+    QCOMPARE(accessibleName.read().toString(), QStringLiteral("Synced"));
+
+    w.reset();
     f.tearDown();
 }
 

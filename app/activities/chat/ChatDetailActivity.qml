@@ -151,8 +151,10 @@ Item {
                         id: bubble
                         objectName: "bubble"
                         readonly property real maxWidth: page.width * 0.78
-                        anchors.right: row.isMe ? parent.right : undefined
-                        anchors.left: row.isMe ? undefined : parent.left
+                        // Placed by x, not by anchors: a reused delegate whose
+                        // sender changes would hold both side anchors for a
+                        // moment and keep the full width they gave it.
+                        x: row.isMe ? row.width - width : 0
                         width: Math.min(maxWidth, Math.max(textLabel.implicitWidth, timeLabel.implicitWidth) + 24)
                         height: textLabel.height + (timeLabel.visible ? timeLabel.height + 4 : 0) + 16
                         radius: 14
@@ -164,8 +166,7 @@ Item {
                         Rectangle {
                             width: 14; height: 14
                             anchors.bottom: parent.bottom
-                            anchors.right: row.isMe ? parent.right : undefined
-                            anchors.left: row.isMe ? undefined : parent.left
+                            x: row.isMe ? bubble.width - width : 0
                             radius: 2
                             color: parent.color
                             border.width: parent.border.width

@@ -13,6 +13,8 @@
 #include <QDateTime>
 #include <QSet>
 #include <QTimer>
+#include <algorithm>
+#include <qcoro/qcorotimer.h>
 #include <exception>
 
 using namespace Qt::StringLiterals;
@@ -109,17 +111,17 @@ QCoro::Task<void> ChatDetailController::initChat()
     }
 }
 
-QCoro::Task<void> ChatDetailController::fetchMessages()
+QCoro::Task<bool> ChatDetailController::fetchMessages()
 {
     // Only the latest read is applied.
     TaskGuard guard = m_tasks.latest(m_fetches);
     if (!guard)
-        co_return;
+        co_return false;
     std::optional<std::vector<ChatMessage>> history;
     try {
         const ResultMap answer = co_await ChatApi::getConversationMessages(m_conversationId);
         if (!guard)
-            co_return;
+            co_return false;
         if (isSuccess(answer)) {
             history.emplace();
             for (const QVariant& item : dataList(answer)) {
@@ -129,9 +131,10 @@ QCoro::Task<void> ChatDetailController::fetchMessages()
         }
     } catch (const std::exception& e) {
         if (!guard)
-            co_return;
+            co_return false;
         debugLog(u"Error fetching messages: "_s + QString::fromUtf8(e.what()));
     }
+    const bool read = history.has_value();
     if (history) {
         merge(std::move(*history));
         emit scrollToEndRequested();
@@ -139,6 +142,30 @@ QCoro::Task<void> ChatDetailController::fetchMessages()
     if (m_loading) {
         m_loading = false;
         emit loadingChanged();
+    }
+    co_return read;
+}
+
+QCoro::Task<void> ChatDetailController::rereadHistory()
+{
+    TaskGuard guard = m_tasks.latest(m_rereads);
+    if (!guard)
+        co_return;
+    int delayMs = m_historyRetryDelayMs;
+    for (int attempt = 0;; ++attempt) {
+        const bool read = co_await fetchMessages();
+        if (!guard || read)
+            co_return;
+        // Down again: the next reconnection reads it.
+        if (attempt >= kHistoryRetries || !isConnected()) {
+            if (attempt >= kHistoryRetries)
+                debugLog(u"Chat history could not be read again after the reconnection; giving up until the next one"_s);
+            co_return;
+        }
+        co_await QCoro::sleepFor(std::chrono::milliseconds(delayMs));
+        if (!guard || !isConnected())
+            co_return;
+        delayMs = std::min(delayMs * 2, kMaxHistoryRetryDelayMs);
     }
 }
 
@@ -334,5 +361,5 @@ void ChatDetailController::onConnectionChanged(bool connected)
     // Messages written while this connection was down reached nobody here:
     // read the history again (the room is joined again by the service).
     if (connected && m_joined && !m_tasks.isClosed())
-        startDetached(fetchMessages(), u"ChatDetailController"_s);
+        startDetached(rereadHistory(), u"ChatDetailController"_s);
 }

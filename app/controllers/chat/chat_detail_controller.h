@@ -38,6 +38,11 @@ class ChatDetailController : public Controller {
     Q_PROPERTY(ChatMessageModel* messages READ messages CONSTANT)
 public:
     static constexpr int kDefaultEchoTimeoutMs = 15000;
+    // A history re-read after a reconnection that fails is tried again this
+    // many times, waiting 1 s, 2 s, 4 s ... (at most 30 s) between tries.
+    static constexpr int kHistoryRetries = 5;
+    static constexpr int kDefaultHistoryRetryDelayMs = 1000;
+    static constexpr int kMaxHistoryRetryDelayMs = 30000;
 
     // Arguments read from the route when registered.
     explicit ChatDetailController(QObject* parent = nullptr);
@@ -69,9 +74,17 @@ public:
     // How long a message sent over the socket waits for its copy before it
     // is marked failed.
     void setEchoTimeoutMs(int ms) { m_echoTimeoutMs = ms; }
+    // The first wait before a failed history re-read is tried again; each
+    // later wait is twice the one before.
+    void setHistoryRetryDelayMs(int ms) { m_historyRetryDelayMs = ms; }
 
     QCoro::Task<void> initChat();
-    QCoro::Task<void> fetchMessages();
+    // True when the history was read and merged.
+    QCoro::Task<bool> fetchMessages();
+    // The history read again after the connection came back, tried again
+    // with a growing wait while it fails, the page is open and the
+    // connection is up. A later reconnection's re-read replaces it.
+    QCoro::Task<void> rereadHistory();
 
 signals:
     void argumentsChanged();
@@ -102,8 +115,10 @@ private:
     bool m_joined = false;
     quint64 m_clientSeq = 0;
     int m_echoTimeoutMs = kDefaultEchoTimeoutMs;
+    int m_historyRetryDelayMs = kDefaultHistoryRetryDelayMs;
     QHash<QString, int> m_attempts;   // client id -> number of the latest attempt
     SessionScope m_session;           // the session the page was opened in
     TaskScope m_tasks;
     LatestOf m_fetches;
+    LatestOf m_rereads;
 };
