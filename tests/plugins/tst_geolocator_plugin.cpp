@@ -71,7 +71,9 @@ private slots:
         } catch (const engine::MethodError& e) {
             QCOMPARE(e.code(), QStringLiteral("timeout"));
         }
-        QVERIFY2(clock.elapsed() >= limitMs - 50, qPrintable(QString::number(clock.elapsed())));
+        // Not before the limit, but for the timers' own slack: Qt's coarse
+        // timers (the position source's among them) may fire up to 5 % early.
+        QVERIFY2(clock.elapsed() >= limitMs * 95 / 100 - 10, qPrintable(QString::number(clock.elapsed())));
     }
 
     void noSourceOnTheSystem()
