@@ -331,9 +331,11 @@ private slots:
         QCOMPARE(c->favorites().first().toMap().value("name").toString(), markerOf(u"bob"_s));
     }
 
-    // Every page of the shopper's home: its tabs (built inside the home)
-    // and the pages its menu opens.
-    void shopperPages_data()
+private:
+    // The columns of a shopper page's table and the rows of the home's
+    // tabs: the menu entry, the path of its first read, and an answer whose
+    // "%1" names the user it was made for.
+    static void addTabRows()
     {
         QTest::addColumn<QString>("entry");
         QTest::addColumn<QString>("path");
@@ -349,6 +351,14 @@ private slots:
         QTest::newRow("wallets") << u"Wallets"_s << u"/api/payments/wallet/transactions"_s
                                  << uR"({"status":"success","data":[{"id":"t-1","type":"CREDIT","currency":"NGN",
                                         "amount_cents":100,"description":"%1"}]})"_s;
+    }
+
+private slots:
+    // Every page of the shopper's home: its tabs (built inside the home)
+    // and the pages its menu opens.
+    void shopperPages_data()
+    {
+        addTabRows();
         QTest::newRow("quotes") << u"Quotes"_s << u"/api/quotes/my"_s
                                 << uR"({"status":"success","data":[{"id":"q-1","status":"PENDING",
                                        "listing_name":"%1","business_name":"Store"}]})"_s;
@@ -404,20 +414,7 @@ private slots:
     // again for the new user.
     void tabFollowsSession_data()
     {
-        QTest::addColumn<QString>("entry");
-        QTest::addColumn<QString>("path");
-        QTest::addColumn<QString>("body");
-        QTest::newRow("orders") << u"Orders"_s << u"/api/marketplace/my-sub-orders"_s
-                                << uR"({"status":"success","data":{"items":[{"id":"so-1","order_id":"o-1",
-                                       "order_num":"SO-1","status":"PAID","business_name":"%1",
-                                       "business_currency":"NGN","total_amount":1000,"items":[]}],
-                                       "status_counts":{"ALL":1}}})"_s;
-        QTest::newRow("inbox") << u"Inbox"_s << u"/api/chat/user/conversations"_s
-                               << uR"({"status":"success","data":[{"id":"c-1","business_name":"%1",
-                                      "last_message":"Hello"}]})"_s;
-        QTest::newRow("wallets") << u"Wallets"_s << u"/api/payments/wallet/transactions"_s
-                                 << uR"({"status":"success","data":[{"id":"t-1","type":"CREDIT","currency":"NGN",
-                                        "amount_cents":100,"description":"%1"}]})"_s;
+        addTabRows();
     }
     void tabFollowsSession()
     {
