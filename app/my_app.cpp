@@ -8,6 +8,7 @@
 #include "models/listing_list_model.h"
 #include "models/listing_record.h"
 #include "models/sub_order_record.h"
+#include "components/masked_text_accessible.h"
 #include "components/countdown_ticker.h"
 #include "components/page_scope.h"
 #include "controllers/quotes/customer_quotes_controller.h"
@@ -421,6 +422,8 @@ void MyApp::registerQmlTypes()
     qmlRegisterType<BankVerifyController>("Vendrova", 1, 0, "BankVerifyController");
 
     registerSingleton("BusinessSubOrderView", processObject<BusinessSubOrderViewObject>());
+    // Password fields give accessibility clients their mask, not the text.
+    MaskedTextAccessible::install();
 }
 
 void MyApp::followServiceRequests()

@@ -8,4 +8,7 @@ import QtQuick.Controls
 
 Label {
     textFormat: Text.PlainText
+    // A glyph of the bundled icon font is a picture, not words: a screen
+    // reader does not read its name ("shopping_cart") beside its button's.
+    Accessible.ignored: font.family === "Material Icons"
 }

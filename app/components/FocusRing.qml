@@ -26,7 +26,8 @@ Item {
     enabled: false
 
     function place() {
-        if (!ring.shown || !ring.parent)
+        // `shown` may not have followed a target that has just gone.
+        if (!ring.shown || !ring.target || !ring.parent)
             return
         const p = ring.target.mapToItem(ring.parent, 0, 0)
         ring.x = p.x - ring.gap

@@ -43,6 +43,14 @@ FocusScope {
     implicitWidth: 280
     implicitHeight: column.implicitHeight
     activeFocusOnTab: true
+    // What takes the focus is what a screen reader announces: a drop-down
+    // list named by its caption, the current choice (or the hint) read as
+    // its description.
+    Accessible.role: Accessible.ComboBox
+    Accessible.name: field.label.length > 0 ? field.label : field.hint
+    Accessible.description: field.selectedItem ? String(field.selectedItem.name) : field.hint
+    Accessible.focusable: true
+    Accessible.onPressAction: field.open()
 
     function open() {
         if (!canOpen || sheet)
@@ -88,6 +96,7 @@ FocusScope {
 
         AppLabel {
             objectName: field.objectName + "Label"
+            Accessible.ignored: true
             visible: field.label.length > 0
             text: field.label
             color: AppColor.label
@@ -117,6 +126,7 @@ FocusScope {
 
                 AppLabel {
                     objectName: field.objectName + "Text"
+                    Accessible.ignored: true
                     Layout.fillWidth: true
                     text: field.selectedItem ? String(field.selectedItem.name) : field.hint
                     elide: Text.ElideRight

@@ -24,6 +24,11 @@ Item {
         height: column.implicitHeight + 24
         radius: 8
         color: Snackbar.backgroundColor
+        // Announced while it shows; once it has gone (its fade included)
+        // nothing of it is left for a screen reader to read.
+        Accessible.role: Accessible.AlertMessage
+        Accessible.name: Snackbar.title.length > 0 ? Snackbar.title + ": " + Snackbar.message : Snackbar.message
+        Accessible.ignored: !Snackbar.showing
 
         Column {
             id: column
@@ -35,6 +40,7 @@ Item {
             spacing: 2
             AppLabel {
                 objectName: "snackbarTitle"
+                Accessible.ignored: !Snackbar.showing
                 width: parent.width
                 visible: text.length > 0
                 text: Snackbar.title
@@ -45,6 +51,7 @@ Item {
             }
             AppLabel {
                 objectName: "snackbarMessage"
+                Accessible.ignored: !Snackbar.showing
                 width: parent.width
                 text: Snackbar.message
                 color: Snackbar.textColor

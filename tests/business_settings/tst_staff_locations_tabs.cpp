@@ -15,6 +15,7 @@
 #include "jwt.h"
 #include "my_app.h"
 #include "page_harness.h"
+#include "accessibility_checks.h"
 
 using namespace Qt::StringLiterals;
 
@@ -226,6 +227,61 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(Snackbar::instance()->message(), u"Already a member"_s, 10000);
         QTRY_VERIFY_WITH_TIMEOUT(item(u"staffSubmit"_s)->isEnabled(), 10000);
         QVERIFY(dialog(u"addStaffDialog"_s));
+        QVERIFY(f.queue().isEmpty());
+    }
+
+    // The card's menu button is named after its member (or "Staff Member")
+    // and reached with Tab; Space opens the menu, the arrows walk it,
+    // Escape closes it with the focus back on the button, and Enter on an
+    // entry does what a click does. No icon's name is read on the tab.
+    void staffMenuByKeyboard_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("spoken");
+        QTest::newRow("named") << u"Ada Obi"_s << u"More actions for Ada Obi"_s;
+        QTest::newRow("no name") << QString() << u"More actions for Staff Member"_s;
+    }
+    void staffMenuByKeyboard()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, spoken);
+        addStaff(u"a"_s, u"SALES_REP"_s, u"[\"salesrep\"]"_s,
+                 name.isEmpty() ? std::nullopt : std::optional<QString>(name), u"ACCEPTED"_s, true, 1);
+        openTab(u"/staff-tab"_s, u"staffManagementTab"_s);
+        QTRY_VERIFY_WITH_TIMEOUT(item(u"staffCard0"_s) != nullptr, 10000);
+        QVERIFY(h->waitIdle());
+        QQuickItem* button = item(u"staffMenuButton"_s);
+        QVERIFY(button);
+        a11y::listen();
+        QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(button);
+        QVERIFY(iface);
+        QCOMPARE(iface->role(), QAccessible::Button);
+        QCOMPARE(iface->text(QAccessible::Name), spoken);
+        const QStringList icons = a11y::iconNamesRead(h->window());
+        QVERIFY2(icons.isEmpty(), qPrintable(icons.join(u", "_s)));
+
+        bool reached = false;
+        for (int i = 0; i < 20 && !reached; ++i) {
+            QTest::keyClick(h->window(), Qt::Key_Tab);
+            reached = button->hasActiveFocus();
+        }
+        QVERIFY(reached);
+        QTest::keyClick(h->window(), Qt::Key_Space);
+        QObject* menu = item(u"staffCard0"_s)->findChild<QObject*>(u"staffMenu"_s);
+        QVERIFY(menu);
+        QTRY_VERIFY_WITH_TIMEOUT(menu->property("opened").toBool(), 10000);
+        QTest::keyClick(h->window(), Qt::Key_Down);
+        QTRY_VERIFY(item(u"staffEdit"_s)->property("highlighted").toBool());
+        QTest::keyClick(h->window(), Qt::Key_Escape);
+        QTRY_VERIFY_WITH_TIMEOUT(!menu->property("visible").toBool(), 10000);
+        QTRY_VERIFY(button->hasActiveFocus());
+
+        QTest::keyClick(h->window(), Qt::Key_Return);
+        QTRY_VERIFY_WITH_TIMEOUT(menu->property("opened").toBool(), 10000);
+        QTest::keyClick(h->window(), Qt::Key_Down);
+        QTRY_VERIFY(item(u"staffEdit"_s)->property("highlighted").toBool());
+        QTest::keyClick(h->window(), Qt::Key_Return);
+        QTRY_VERIFY_WITH_TIMEOUT(dialog(u"editStaffDialog"_s) != nullptr, 10000);
         QVERIFY(f.queue().isEmpty());
     }
 

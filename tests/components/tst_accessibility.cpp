@@ -1,14 +1,18 @@
 // What a screen reader or desktop automation reads of the real pages: every
 // button shown, icon-only ones included, has a name made of words (its
 // tooltip or its action), never an icon's own name such as
-// "shopping_cart", and never nothing.
+// "shopping_cart", and never nothing; an icon drawn in the icon font is not
+// read beside its button's name; a password field never hands out what was
+// typed; a message that has gone is no longer read.
 #include <QAccessible>
 #include <QGuiApplication>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "accessibility_checks.h"
 #include "page_harness.h"
+#include "core/snackbar.h"
 #include "constants/installation_settings.h"
 #include "core/navigator.h"
 #include "core/service_registry.h"
@@ -136,6 +140,114 @@ private slots:
         QVERIFY(h);
         QTRY_VERIFY_WITH_TIMEOUT(h->findItem(button), 10000);
         QTRY_COMPARE(accessibleName(h->findItem(button)), name);
+    }
+
+    // The icon font's glyphs are pictures: their names ("shopping_cart",
+    // "keyboard_arrow_down", "location_on") are never read as labels.
+    void iconGlyphsNotRead_data()
+    {
+        QTest::addColumn<QString>("route");
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QString>("ready");
+        QTest::newRow("home, wide") << u"/marketplace-home"_s << QSize(1200, 800) << u"cardHeart"_s;
+        QTest::newRow("home, narrow") << u"/marketplace-home"_s << QSize(450, 800) << u"cardCart"_s;
+        QTest::newRow("cart") << u"/marketplace-cart"_s << QSize(1200, 800) << u"backButton"_s;
+        QTest::newRow("all categories") << u"/marketplace-all-categories"_s << QSize(450, 800) << u"backButton"_s;
+        QTest::newRow("settings") << u"/settings"_s << QSize(450, 800) << u"deleteAccountButton"_s;
+    }
+    void iconGlyphsNotRead()
+    {
+        QFETCH(QString, route);
+        QFETCH(QSize, size);
+        QFETCH(QString, ready);
+        auto h = PageHarness::open(size, route);
+        QVERIFY(h);
+        QTRY_VERIFY_WITH_TIMEOUT(h->findItem(ready) && h->findItem(ready)->isVisible(), 10000);
+        QVERIFY(h->waitIdle());
+        a11y::listen();
+        // The walk reaches the page's words (so it would reach its icons).
+        QVERIFY(!a11y::namesRead(h->window(), true).filter(QRegularExpression(u"[A-Z]"_s)).isEmpty());
+        const QStringList icons = a11y::iconNamesRead(h->window());
+        QVERIFY2(icons.isEmpty(), qPrintable(icons.join(u", "_s)));
+    }
+
+    // A password field tells a reader it is one and how long the text is,
+    // never the text: its value and its text interface give the mask.
+    void passwordNotReadable_data()
+    {
+        QTest::addColumn<QString>("route");
+        QTest::addColumn<QString>("field");
+        QTest::newRow("sign-in") << u"/login"_s << u"passwordFieldInput"_s;
+        QTest::newRow("register") << u"/register"_s << u"passwordFieldInput"_s;
+    }
+    void passwordNotReadable()
+    {
+        QFETCH(QString, route);
+        QFETCH(QString, field);
+        auto h = PageHarness::open({450, 800}, route);
+        QVERIFY(h);
+        QTRY_VERIFY_WITH_TIMEOUT(h->findItem(field) && h->findItem(field)->isVisible(), 10000);
+        QQuickItem* input = h->findItem(field);
+        QVERIFY(h->typeText(input, u"secret"_s));
+        QTRY_COMPARE(input->property("text").toString(), u"secret"_s);
+
+        a11y::listen();
+        QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(input);
+        QVERIFY(iface);
+        QVERIFY(iface->state().passwordEdit);
+        QVERIFY(!iface->text(QAccessible::Value).contains(u"secret"_s));
+        QVERIFY(!iface->text(QAccessible::Name).contains(u"secret"_s));
+        QVERIFY(!iface->text(QAccessible::Description).contains(u"secret"_s));
+        QAccessibleTextInterface* text = iface->textInterface();
+        QVERIFY(text);
+        const int n = text->characterCount();
+        QCOMPARE(n, 6);
+        const QString all = text->text(0, n);
+        QCOMPARE(all.size(), 6);
+        QVERIFY2(!all.contains(u"secret"_s), qPrintable(all));
+        for (int i = 0; i < n; ++i)
+            QVERIFY(!u"secret"_s.contains(all.at(i)));
+        int start = 0;
+        int end = 0;
+        for (auto boundary : {QAccessible::CharBoundary, QAccessible::WordBoundary, QAccessible::LineBoundary}) {
+            QVERIFY(!text->textAtOffset(2, boundary, &start, &end).contains(u"cr"_s));
+            QVERIFY(!text->textBeforeOffset(4, boundary, &start, &end).contains(u"ec"_s));
+            QVERIFY(!text->textAfterOffset(1, boundary, &start, &end).contains(u"cr"_s));
+        }
+        // Shown as plain text (the field's own choice), it reads as such.
+        input->setProperty("echoMode", 0);
+        QTRY_COMPARE(iface->text(QAccessible::Value), u"secret"_s);
+        QCOMPARE(text->text(0, text->characterCount()), u"secret"_s);
+    }
+
+    // The message is read while it shows (as an alert) and leaves the tree
+    // once it has gone.
+    void snackbarLeavesTheTree()
+    {
+        auto h = PageHarness::open({450, 800}, u"/login"_s);
+        QVERIFY(h);
+        QTRY_VERIFY_WITH_TIMEOUT(h->findItem(u"loginButton"_s), 10000);
+        SnackbarOptions options;
+        options.title = u"Heads up"_s;
+        options.message = u"Saved offline"_s;
+        options.durationMs = 60000;
+        Snackbar::instance()->show(options);
+        QQuickItem* bar = h->findItem(u"snackbar"_s);
+        QVERIFY(bar);
+        QTRY_VERIFY(bar->isVisible());
+        a11y::listen();
+        QTRY_VERIFY(a11y::namesRead(h->window(), true).contains(u"Saved offline"_s));
+        QVERIFY(a11y::namesRead(h->window(), true).contains(u"Heads up"_s));
+        const bool alert = [bar] {
+            QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(bar);
+            return iface && iface->role() == QAccessible::AlertMessage;
+        }();
+
+        QVERIFY(Snackbar::instance()->dismiss());
+        QTRY_VERIFY(!bar->isVisible());
+        const QStringList names = a11y::namesRead(h->window(), false);
+        QVERIFY2(!names.contains(u"Saved offline"_s) && !names.contains(u"Heads up"_s), qPrintable(names.join(u", "_s)));
+        QVERIFY(alert);
     }
 };
 

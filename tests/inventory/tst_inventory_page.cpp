@@ -5,6 +5,7 @@
 #include <QGuiApplication>
 #include <QtTest>
 
+#include "accessibility_checks.h"
 #include "page_harness.h"
 #include "../sync/sync_fixture.h"
 #include "controllers/business/inventory_controller.h"
@@ -96,6 +97,68 @@ private slots:
             QVERIFY(item("listingCard_l-1") != nullptr);
             QVERIFY(f.queue().isEmpty());
         }
+    }
+
+    // The card's menu is a button to the keyboard and to a screen reader:
+    // named after its listing, reached with Tab, opened with Space or
+    // Enter, its entries walked with the arrows; Escape closes it and the
+    // focus is on the button again, and Enter on an entry does what a click
+    // does. No icon's name is read on the page.
+    void cardMenuByKeyboard_data()
+    {
+        QTest::addColumn<int>("openKey");
+        QTest::newRow("Space") << int(Qt::Key_Space);
+        QTest::newRow("Enter") << int(Qt::Key_Return);
+    }
+    void cardMenuByKeyboard()
+    {
+        QFETCH(int, openKey);
+        openPage();
+        QTRY_VERIFY_WITH_TIMEOUT(item("listingCard_l-1") != nullptr, 10000);
+        QQuickItem* button = item("listingMenu");
+        QVERIFY(button);
+        a11y::listen();
+        QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(button);
+        QVERIFY(iface);
+        QCOMPARE(iface->role(), QAccessible::Button);
+        QCOMPARE(iface->text(QAccessible::Name), QStringLiteral("More actions for Rice 50kg"));
+        QVERIFY(iface->state().focusable);
+        const QStringList icons = a11y::iconNamesRead(h->window());
+        QVERIFY2(icons.isEmpty(), qPrintable(icons.join(u", ")));
+
+        bool reached = false;
+        for (int i = 0; i < 20 && !reached; ++i) {
+            QTest::keyClick(h->window(), Qt::Key_Tab);
+            reached = button->hasActiveFocus();
+        }
+        QVERIFY(reached);
+        QVERIFY(iface->state().focused);
+        QTest::keyClick(h->window(), Qt::Key(openKey));
+        QObject* menu = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((menu = dialog("listingCardMenu")) && menu->property("opened").toBool(), 10000);
+        QTest::keyClick(h->window(), Qt::Key_Down);
+        QTRY_VERIFY(item("listingEdit")->property("highlighted").toBool());
+        QTest::keyClick(h->window(), Qt::Key_Down);
+        QTRY_VERIFY(item("listingDelete")->property("highlighted").toBool());
+        QTest::keyClick(h->window(), Qt::Key_Escape);
+        QTRY_VERIFY_WITH_TIMEOUT(!menu->property("visible").toBool(), 10000);
+        QTRY_VERIFY(button->hasActiveFocus());
+        QVERIFY(f.queue().isEmpty());
+
+        // Again, and Delete chosen with the keyboard asks first.
+        QTest::keyClick(h->window(), Qt::Key(openKey));
+        QTRY_VERIFY_WITH_TIMEOUT(menu->property("opened").toBool(), 10000);
+        QTest::keyClick(h->window(), Qt::Key_Down);
+        QTest::keyClick(h->window(), Qt::Key_Down);
+        QTRY_VERIFY(item("listingDelete")->property("highlighted").toBool());
+        QTest::keyClick(h->window(), Qt::Key_Return);
+        QTRY_VERIFY_WITH_TIMEOUT(dialog("deleteListingDialog") != nullptr, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(item("confirmMessage") != nullptr, 10000);
+        QCOMPARE(item("confirmMessage")->property("text").toString(),
+                 QStringLiteral("Are you sure you want to delete \"Rice 50kg\"?"));
+        QVERIFY(h->click(item("confirmCancel")));
+        QTRY_VERIFY_WITH_TIMEOUT(dialog("deleteListingDialog") == nullptr, 10000);
+        QVERIFY(f.queue().isEmpty());
     }
 
     // A grid scrolled down stays where it is when a listing changes, goes

@@ -2,6 +2,7 @@
 // without the mouse (search, pick, edit a price, submit), the layouts by
 // width, and the barcode pick dialog.
 #include "controllers/business/desktop_scanner_controller.h"
+#include "accessibility_checks.h"
 #include "page_harness.h"
 #include "pos_fixture.h"
 
@@ -366,6 +367,80 @@ private slots:
         }
         QVERIFY(!h->findObject(dialog));
         QFile::remove(pdf);
+    }
+
+    // What a screen reader finds on the page: the switch named by the words
+    // beside it, the branch picker announced with its caption when Tab
+    // reaches it, and no icon's name.
+    void readByScreenReader()
+    {
+        f.insert(makeLocation(QStringLiteral("loc-1"), QStringLiteral("Ikeja Branch")));
+        QVERIFY(openPage());
+        QTRY_VERIFY_WITH_TIMEOUT(focusIn("posSearchField"), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(item("posBranch") && item("posBranch")->isVisible(), 10000);
+        QVERIFY(h->waitIdle());
+        a11y::listen();
+
+        QAccessibleInterface* check = QAccessible::queryAccessibleInterface(item("posCheckPriceMode"));
+        QVERIFY(check);
+        QCOMPARE(check->text(QAccessible::Name), QStringLiteral("Check Price Mode"));
+        const QStringList icons = a11y::iconNamesRead(h->window());
+        QVERIFY2(icons.isEmpty(), qPrintable(icons.join(u", ")));
+
+        bool reached = false;
+        for (int i = 0; i < 40 && !reached; ++i) {
+            key(Qt::Key_Tab);
+            reached = focusIn("posBranch");
+        }
+        QVERIFY(reached);
+        QAccessibleInterface* focusedIface = a11y::focusedInterface(h->window());
+        QVERIFY(focusedIface);
+        QCOMPARE(focusedIface->text(QAccessible::Name), QStringLiteral("Store Branch"));
+        QCOMPARE(focusedIface->role(), QAccessible::ComboBox);
+        QVERIFY(focusedIface->state().focused);
+    }
+
+    // A customer picked from the search with Enter (or a click): the
+    // picker goes and the focus moves on to the affiliate field, so the
+    // next Tab stays on the page instead of starting from the window's top.
+    void focusAfterPickingCustomer_data()
+    {
+        QTest::addColumn<bool>("click");
+        QTest::newRow("Enter") << false;
+        QTest::newRow("click") << true;
+    }
+    void focusAfterPickingCustomer()
+    {
+        QFETCH(bool, click);
+        f.insert(makeCustomer(QStringLiteral("C1"), QStringLiteral("Ada Obi"), std::nullopt, 0));
+        QVERIFY(openPage());
+        QTRY_VERIFY_WITH_TIMEOUT(focusIn("posSearchField"), 10000);
+        bool reached = false;
+        for (int i = 0; i < 40 && !reached; ++i) {
+            key(Qt::Key_Tab);
+            reached = focusIn("posCustomerSearch");
+        }
+        QVERIFY(reached);
+        type("Ada");
+        QTRY_COMPARE_WITH_TIMEOUT(pos()->customerResults().size(), 1, 10000);
+        if (click) {
+            QQuickItem* list = item("posCustomerResults");
+            QTRY_VERIFY_WITH_TIMEOUT(list && list->isVisible() && list->property("count").toInt() == 1, 10000);
+            QVERIFY(h->waitIdle());
+            QQuickItem* row = nullptr;
+            for (QQuickItem* child : list->property("contentItem").value<QQuickItem*>()->childItems())
+                if (child->inherits("QQuickItemDelegate") && child->isVisible())
+                    row = child;
+            QVERIFY(row);
+            QVERIFY(h->click(row));
+        } else {
+            key(Qt::Key_Return);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(pos()->hasCustomer(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(focusIn("posAffiliateField"), 10000);
+        key(Qt::Key_Tab);
+        QVERIFY(focusIn("posScannerView"));
+        QVERIFY(!focusIn("posAffiliateField"));
     }
 
     // A search result names its brand and model when it has them, then its

@@ -82,7 +82,9 @@ Item {
                     wrapMode: Text.Wrap
                     elide: Text.ElideRight
                 }
-                // A light button: a grid of cards makes many of these.
+                // A light button: a grid of cards makes many of these. It is
+                // still a button to the keyboard (Tab, then Space or Enter)
+                // and to screen readers.
                 Rectangle {
                     id: menuButton
                     objectName: "listingMenu"
@@ -90,7 +92,21 @@ Item {
                     implicitWidth: 32
                     implicitHeight: 32
                     radius: 16
-                    color: menuArea.containsMouse ? card.tint(AppColor.sublabel, 0.14) : "transparent"
+                    color: menuArea.containsMouse || activeFocus ? card.tint(AppColor.sublabel, 0.14) : "transparent"
+                    activeFocusOnTab: true
+                    // The focus ring's mark: the keyboard is the only way
+                    // here (a click leaves the focus where it was).
+                    readonly property bool visualFocus: activeFocus
+                    Accessible.role: Accessible.Button
+                    Accessible.name: "More actions for " + card.name
+                    Accessible.focusable: true
+                    Accessible.onPressAction: card.menuRequested(menuButton)
+                    Keys.onPressed: (event) => {
+                        if (event.key === Qt.Key_Space || event.key === Qt.Key_Return || event.key === Qt.Key_Enter) {
+                            event.accepted = true
+                            card.menuRequested(menuButton)
+                        }
+                    }
                     IconImage {
                         anchors.centerIn: parent
                         width: 20

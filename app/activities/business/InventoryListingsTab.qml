@@ -55,6 +55,9 @@ Item {
             cardMenu = cardMenuComponent.createObject(tab)
         cardMenu.listingId = listingId
         cardMenu.listingName = name
+        // Opened from the keyboard, Escape gives the focus back to the
+        // card's button.
+        cardMenu.returnTo = anchor.activeFocus ? anchor : null
         cardMenu.popup(anchor, 0, anchor.height)
     }
 
@@ -65,16 +68,31 @@ Item {
             objectName: "listingCardMenu"
             property string listingId
             property string listingName
+            property Item returnTo: null
+            // An entry was chosen: the focus goes where that leads.
+            property bool acted: false
+            onAboutToShow: acted = false
+            onClosed: {
+                if (returnTo && !acted)
+                    returnTo.forceActiveFocus(Qt.TabFocusReason)
+                returnTo = null
+            }
             AppMenuItem {
                 objectName: "listingEdit"
                 text: "Edit"
-                onTriggered: tab.inventory.openListingForm(menu.listingId)
+                onTriggered: {
+                    menu.acted = true
+                    tab.inventory.openListingForm(menu.listingId)
+                }
             }
             AppMenuItem {
                 objectName: "listingDelete"
                 text: "Delete"
                 Material.foreground: AppColor.error
-                onTriggered: tab.confirmDelete(menu.listingId, menu.listingName)
+                onTriggered: {
+                    menu.acted = true
+                    tab.confirmDelete(menu.listingId, menu.listingName)
+                }
             }
         }
     }

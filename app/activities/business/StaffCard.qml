@@ -121,9 +121,12 @@ Rectangle {
                 id: menuButton
                 objectName: "staffMenuButton"
                 Layout.alignment: Qt.AlignTop
-                label: "Staff actions"
+                label: "More actions for " + (card.name.length > 0 ? card.name : "Staff Member")
                 glyph: "more_vert"
-                onClicked: menu.popup(menuButton, 0, menuButton.height)
+                focusPolicy: Qt.StrongFocus
+                onClicked: menu.openFrom(menuButton.visualFocus)
+                Keys.onReturnPressed: menu.openFrom(true)
+                Keys.onEnterPressed: menu.openFrom(true)
             }
         }
 
@@ -180,23 +183,48 @@ Rectangle {
     Menu {
         id: menu
         objectName: "staffMenu"
+        // Opened from the keyboard, Escape gives the focus back to the
+        // button; an entry chosen leads the focus elsewhere.
+        property bool returnFocus: false
+        property bool acted: false
+        function openFrom(keyboard) {
+            returnFocus = keyboard
+            acted = false
+            popup(menuButton, 0, menuButton.height)
+        }
+        onClosed: {
+            if (returnFocus && !acted)
+                menuButton.forceActiveFocus(Qt.TabFocusReason)
+            returnFocus = false
+        }
         AppMenuItem {
             objectName: "staffResend"
             visible: card.canResend
+            // Hidden, it is not a stop of the arrow keys either.
+            enabled: card.canResend
             height: visible ? implicitHeight : 0
             text: "Resend Invite"
-            onTriggered: card.resendRequested()
+            onTriggered: {
+                menu.acted = true
+                card.resendRequested()
+            }
         }
         AppMenuItem {
             objectName: "staffEdit"
             text: "Edit Staff"
-            onTriggered: card.editRequested()
+            onTriggered: {
+                menu.acted = true
+                card.editRequested()
+            }
         }
         AppMenuItem {
             objectName: "staffRemove"
             text: "Remove Staff"
             Material.foreground: AppColor.error
-            onTriggered: card.removeRequested()
+            onTriggered: {
+                menu.acted = true
+                card.removeRequested()
+            }
         }
     }
 }

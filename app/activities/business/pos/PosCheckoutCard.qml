@@ -18,6 +18,15 @@ PosCard {
 
     function money(v) { return c ? c.formatMoney(v) : "" }
 
+    // A customer picked from the search: the picker goes, and the focus it
+    // held moves on to the next field instead of leaving the page.
+    function pickCustomer(id) {
+        const hadFocus = customerField.activeFocus
+        card.c.selectCustomerById(id)
+        if (hadFocus && card.c.hasCustomer)
+            affiliateField.forceActiveFocus(Qt.TabFocusReason)
+    }
+
     // ---- customer
     ColumnLayout {
         objectName: "posCustomerPicker"
@@ -61,7 +70,7 @@ PosCard {
             function pick(event) {
                 event.accepted = results.length > 0
                 if (results.length > 0)
-                    card.c.selectCustomerById(results[highlighted].id)
+                    card.pickCustomer(results[highlighted].id)
             }
         }
         ListView {
@@ -82,7 +91,7 @@ PosCard {
                 width: customerList.width
                 focusPolicy: Qt.NoFocus
                 highlighted: index === customerField.highlighted
-                onClicked: card.c.selectCustomerById(modelData.id)
+                onClicked: card.pickCustomer(modelData.id)
                 contentItem: ColumnLayout {
                     spacing: 0
                     AppLabel {
@@ -152,6 +161,7 @@ PosCard {
         font.weight: Font.DemiBold
     }
     PosTextField {
+        id: affiliateField
         objectName: "posAffiliateField"
         Layout.fillWidth: true
         placeholderText: "Enter Affiliate Code"

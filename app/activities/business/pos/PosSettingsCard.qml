@@ -58,6 +58,7 @@ PosCard {
         AppLabel { Layout.fillWidth: true; text: "Check Price Mode"; color: AppColor.label }
         Switch {
             objectName: "posCheckPriceMode"
+            Accessible.name: "Check Price Mode"
             checked: !!card.c && card.c.checkPriceMode
             onToggled: card.c.checkPriceMode = checked
         }
