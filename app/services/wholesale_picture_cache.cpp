@@ -16,6 +16,11 @@ using namespace Qt::StringLiterals;
 namespace {
 // Bumped when the stored form changes: older entries then miss and age out.
 constexpr char kFormat[] = "jpeg-128-v1";
+// An entry: this mark, the SHA-256 of the picture, the picture (JPEG). A
+// JPEG cut short still decodes (grey below the cut), so the sum tells a
+// whole entry from a damaged one.
+constexpr QByteArrayView kMark("VWP1");
+constexpr int kSumBytes = 32;
 constexpr int kQuality = 90;
 // A hit refreshes the entry's time (what trimming goes by) at most this often.
 constexpr qint64 kTouchAfterSecs = 3600;
@@ -34,7 +39,7 @@ QString WholesalePictureCache::entryPath(const QString& address, const QString& 
     hash.addData(address.toUtf8());
     hash.addData(QByteArrayView("\n"));
     hash.addData(version.toUtf8());
-    return directory() + u'/' + QString::fromLatin1(hash.result().toHex()) + u".jpg"_s;
+    return directory() + u'/' + QString::fromLatin1(hash.result().toHex()) + u".pic"_s;
 }
 
 QImage WholesalePictureCache::cover(const QByteArray& encoded)
@@ -84,10 +89,14 @@ std::optional<QByteArray> WholesalePictureCache::read(const QString& address, co
     QFile file(entryPath(address, version));
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
-    const QByteArray bytes = file.readAll();
-    if (bytes.isEmpty())
+    const QByteArray entry = file.readAll();
+    const qsizetype head = kMark.size() + kSumBytes;
+    if (entry.size() <= head || !entry.startsWith(kMark))
         return std::nullopt;
-    // Decoded once to be sure it is whole: a cut or foreign file is a miss.
+    const QByteArray bytes = entry.mid(head);
+    if (QCryptographicHash::hash(bytes, QCryptographicHash::Sha256) != entry.mid(kMark.size(), kSumBytes))
+        return std::nullopt;
+    // And decoded once: a picture the reader refuses is a miss too.
     QBuffer buffer;
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);
@@ -112,7 +121,8 @@ std::optional<QByteArray> WholesalePictureCache::store(const QString& address, c
         return std::nullopt;
     if (QDir().mkpath(directory())) {
         QSaveFile file(entryPath(address, version));
-        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+        const QByteArray entry = kMark.toByteArray() + QCryptographicHash::hash(bytes, QCryptographicHash::Sha256) + bytes;
+        if (!file.open(QIODevice::WriteOnly) || file.write(entry) != entry.size() || !file.commit())
             file.cancelWriting();
     }
     return bytes;
