@@ -498,6 +498,27 @@ private slots:
         QVERIFY(QDir(documents).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot).isEmpty());
     }
 
+    // A document that cannot be made (a row too tall for a page) ends the
+    // picture fetching too: the error is shown and the flag goes off.
+    void documentErrorEndsPictures()
+    {
+        GeneratedPictures::serve(*f.backend);
+        f.backend->on("GET", "/api/business/wholesale-portal", 200, portalAnswer());
+        auto row = ListingsCompanion::insert(u"l-long"_s, u"b-1"_s, "PRODUCT", "FIXED", QString(u"word "_s).repeated(6000),
+                                             200000.0, u"[\"%1/pictures/1.png\"]"_s.arg(f.backend->origin()), kStamp,
+                                             kStamp);
+        row.wholesalePrice = 1000.0;
+        awaitTask(f.db->insert(f.db->listings(), row));
+        for (int i = 0; i < 30; ++i)
+            addListing(u"l-%1"_s.arg(i), u"b-1"_s, 5000 + i, u"[\"%1/pictures/%2.png\"]"_s.arg(f.backend->origin()).arg(i));
+        openLoaded();
+        portal()->startGeneratePdf();
+        QVERIFY(snackbarShows(u"PDF Generation Error"_s,
+                              u"Failed to generate wholesale PDF: a row of the price list is too tall for a page"_s, kRed));
+        QTRY_VERIFY_WITH_TIMEOUT(!portal()->isGeneratingPdf(), 10000);
+        QVERIFY(offered.isEmpty());
+    }
+
     // An entry that cannot be used is a miss: the picture is fetched again
     // and the entry written anew.
     void unusableEntryIsFetchedAgain_data()

@@ -4,6 +4,7 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPromise>
+#include <QThread>
 #include <QThreadPool>
 #include <QUrl>
 #include <cmath>
@@ -100,7 +101,21 @@ QString pictureVersion(const LocalListing& listing)
     return QString::number(listing.updatedAt.toMSecsSinceEpoch());
 }
 
-// `work` on a worker thread; its result when it is done.
+// The pictures' own workers: the document is drawn on the global pool and
+// waits there for pictures, which must never wait for it in turn. Two cores
+// are left to the drawing and the UI thread (with all of them busy the
+// window stalled for up to 60 ms under load).
+QThreadPool* pictureWorkers()
+{
+    static QThreadPool* pool = [] {
+        auto* p = new QThreadPool();
+        p->setMaxThreadCount(std::max(2, QThread::idealThreadCount() - 2));
+        return p;
+    }();
+    return pool;
+}
+
+// `work` on a picture worker; its result when it is done.
 template<typename F>
 auto onWorker(F work) -> QFuture<decltype(work())>
 {
@@ -108,7 +123,7 @@ auto onWorker(F work) -> QFuture<decltype(work())>
     auto promise = std::make_shared<QPromise<Result>>();
     QFuture<Result> future = promise->future();
     promise->start();
-    QThreadPool::globalInstance()->start([promise, work = std::move(work)]() mutable {
+    pictureWorkers()->start([promise, work = std::move(work)]() mutable {
         promise->addResult(work());
         promise->finish();
     });
@@ -365,7 +380,8 @@ QCoro::Task<std::optional<QByteArray>> WholesalePortalController::fetchPicture(Q
 }
 
 QCoro::Task<QList<std::optional<QByteArray>>> WholesalePortalController::fetchPictures(
-    QList<std::optional<QString>> addresses, QStringList versions, const TaskGuard* guard)
+    QList<std::optional<QString>> addresses, QStringList versions, const TaskGuard* guard,
+    std::shared_ptr<WholesalePictureFeed> feed)
 {
     // Shared by the slots (held by value: a coroutine's parameters are not
     // captured by reference).
@@ -373,6 +389,7 @@ QCoro::Task<QList<std::optional<QByteArray>>> WholesalePortalController::fetchPi
         QList<std::optional<QString>> addresses;
         QStringList versions;
         const TaskGuard* guard = nullptr;
+        std::shared_ptr<WholesalePictureFeed> feed;
         QList<std::optional<QByteArray>> results;
         int next = 0;
         bool stored = false;
@@ -382,14 +399,21 @@ QCoro::Task<QList<std::optional<QByteArray>>> WholesalePortalController::fetchPi
     work->addresses = std::move(addresses);
     work->versions = std::move(versions);
     work->guard = guard;
+    work->feed = feed;
     // Each slot takes the next address: the cache first (read and checked
     // on a worker thread), else the backend, the picture then made small
     // and stored on a worker thread. Only the small pictures are kept.
     const auto slot = [](std::shared_ptr<Work> w) -> QCoro::Task<void> {
-        while (w->next < w->addresses.size() && !(w->guard && !*w->guard)) {
+        const auto done = [&w](int i) {
+            if (w->feed)
+                w->feed->put(i, w->results[i]);
+        };
+        while (w->next < w->addresses.size() && !(w->guard && !*w->guard) && !(w->feed && w->feed->closed())) {
             const int i = w->next++;
-            if (!w->addresses[i] || !isWebAddress(*w->addresses[i]))
+            if (!w->addresses[i] || !isWebAddress(*w->addresses[i])) {
+                done(i);
                 continue;
+            }
             const QString address = *w->addresses[i];
             const QString version = w->versions.value(i);
             // The futures are named: a temporary in a co_await expression
@@ -399,15 +423,19 @@ QCoro::Task<QList<std::optional<QByteArray>>> WholesalePortalController::fetchPi
             std::optional<QByteArray> cached = co_await lookup;
             if (cached) {
                 w->results[i] = std::move(cached);
+                done(i);
                 continue;
             }
             const std::optional<QByteArray> body = co_await fetchPicture(address);
-            if (!body)
+            if (!body) {
+                done(i);
                 continue;
+            }
             QFuture<std::optional<QByteArray>> made =
                 onWorker([address, version, body] { return WholesalePictureCache::store(address, version, *body); });
             w->results[i] = co_await made;
             w->stored = w->stored || w->results[i].has_value();
+            done(i);
         }
     };
     std::vector<QCoro::Task<void>> running;
@@ -415,8 +443,10 @@ QCoro::Task<QList<std::optional<QByteArray>>> WholesalePortalController::fetchPi
         running.push_back(slot(work));
     for (auto& s : running)
         co_await std::move(s);
+    if (work->feed)
+        work->feed->close();
     if (work->stored)
-        QThreadPool::globalInstance()->start([] { WholesalePictureCache::trim(); });
+        pictureWorkers()->start([] { WholesalePictureCache::trim(); });
     co_return work->results;
 }
 
@@ -468,9 +498,6 @@ QCoro::Task<void> WholesalePortalController::generatePdf()
             addresses.append(firstPicture(l.mediaUrls));
             versions.append(pictureVersion(l));
         }
-        const QList<std::optional<QByteArray>> pictures = co_await fetchPictures(addresses, versions, &guard);
-        if (!guard)
-            co_return;
 
         WholesalePdfArgs args;
         args.portalToken = textOf(portal, "wholesale_token").value_or(QString());
@@ -483,11 +510,28 @@ QCoro::Task<void> WholesalePortalController::generatePdf()
         args.subdomain = textOf(portal, "subdomain").value_or(u"store"_s);
         if (!terms.isEmpty())
             args.terms = terms;
-        for (int i = 0; i < chosen.size(); ++i) {
-            const LocalListing& l = chosen[i];
-            args.items.append(WholesalePdfItem{l.name, l.brand, l.model, l.barcode, *l.wholesalePrice, pictures[i]});
+        for (const LocalListing& l : chosen)
+            args.items.append(WholesalePdfItem{l.name, l.brand, l.model, l.barcode, *l.wholesalePrice, std::nullopt});
+        const QString subdomain = args.subdomain;
+        // The document is drawn while the pictures come: each row waits for
+        // its own, in order, and the fetching stops with the document.
+        auto feed = std::make_shared<WholesalePictureFeed>(int(chosen.size()));
+        args.pictures = feed;
+        QCoro::Task<QList<std::optional<QByteArray>>> fetching = fetchPictures(addresses, versions, &guard, feed);
+        QByteArray pdf;
+        std::exception_ptr failed;
+        try {
+            pdf = co_await WholesalePdfService::generateWholesalePdfBytes(std::move(args));
+        } catch (...) {
+            failed = std::current_exception();
         }
-        co_await WholesalePdfService::shareOrPrintWholesalePdf(std::move(args));
+        feed->close();
+        co_await std::move(fetching);
+        if (failed)
+            std::rethrow_exception(failed);
+        if (!guard)
+            co_return;
+        co_await WholesalePdfService::sharePdf(subdomain, pdf);
     } catch (const std::exception& e) {
         if (!guard)
             co_return;

@@ -98,10 +98,12 @@ public:
     // version (versions[i], the listing's updated time), else fetched and
     // stored there. Nothing for an address that is not http(s), answers
     // other than 200, takes too long, is too big or is not a picture.
-    // Stops taking new addresses once `guard` (when given) lets go.
-    static QCoro::Task<QList<std::optional<QByteArray>>> fetchPictures(QList<std::optional<QString>> addresses,
-                                                                       QStringList versions = {},
-                                                                       const TaskGuard* guard = nullptr);
+    // Stops taking new addresses once `guard` (when given) lets go or
+    // `feed` is closed. With a feed, each picture is also put there as soon
+    // as it is known (none included), and the feed is closed at the end.
+    static QCoro::Task<QList<std::optional<QByteArray>>> fetchPictures(
+        QList<std::optional<QString>> addresses, QStringList versions = {}, const TaskGuard* guard = nullptr,
+        std::shared_ptr<WholesalePictureFeed> feed = nullptr);
     // The bytes at one address as the backend sends them; nothing for an
     // address that is not http(s), answers other than 200, takes too long
     // or is too big.
