@@ -167,7 +167,7 @@ int main(int argc, char** argv)
         const Figures t = figures(totals[warm]), s = figures(stalls[warm]);
         const bool timeMet = listings > 3000 || t.worst <= targets[warm];
         std::printf("%s (%s): generate to file median %.0f ms, worst %.0f ms (target at 3,000 listings <= %.0f ms) %s; "
-                    "UI stall median %.1f ms, worst %.1f ms (target <= 50 ms) %s; %d picture requests\n",
+                    "UI stall median %.1f ms, worst %.1f ms (target <= 50 ms) %s; %d picture requests in all\n",
                     phase[warm],
                     warm ? "pictures fetched once before" : "picture cache empty", t.median, t.worst, targets[warm],
                     timeMet ? "OK" : "OVER", s.median, s.worst, s.worst <= 50 ? "OK" : "OVER", pictureRequests[warm]);

@@ -402,7 +402,7 @@ private slots:
         QVERIFY(offered.isEmpty());
     }
 
-    // Pictures: at most four downloads at once; only http(s); at most 10 MB;
+    // Pictures: at most kMaxParallelPictures at once; only http(s); at most 10 MB;
     // a status other than 200 gives none.
     void pictureFetchLimits()
     {
