@@ -8,6 +8,7 @@
 #include <QThreadPool>
 #include <QUrl>
 #include <cmath>
+#include <utility>
 #include <qcoro/qcorofuture.h>
 #include <qcoro/qcoronetworkreply.h>
 
@@ -404,9 +405,11 @@ QCoro::Task<QList<std::optional<QByteArray>>> WholesalePortalController::fetchPi
     // on a worker thread), else the backend, the picture then made small
     // and stored on a worker thread. Only the small pictures are kept.
     const auto slot = [](std::shared_ptr<Work> w) -> QCoro::Task<void> {
-        const auto done = [&w](int i) {
+        // A picture known is handed to the drawing at once; with a feed it
+        // is not kept here as well.
+        const auto done = [w](int i) {
             if (w->feed)
-                w->feed->put(i, w->results[i]);
+                w->feed->put(i, std::exchange(w->results[i], std::nullopt));
         };
         while (w->next < w->addresses.size() && !(w->guard && !*w->guard) && !(w->feed && w->feed->closed())) {
             const int i = w->next++;

@@ -99,8 +99,9 @@ public:
     // stored there. Nothing for an address that is not http(s), answers
     // other than 200, takes too long, is too big or is not a picture.
     // Stops taking new addresses once `guard` (when given) lets go or
-    // `feed` is closed. With a feed, each picture is also put there as soon
-    // as it is known (none included), and the feed is closed at the end.
+    // `feed` is closed. With a feed, each picture is put there as soon as
+    // it is known (none included) instead of in the result, and the feed is
+    // closed at the end.
     static QCoro::Task<QList<std::optional<QByteArray>>> fetchPictures(
         QList<std::optional<QString>> addresses, QStringList versions = {}, const TaskGuard* guard = nullptr,
         std::shared_ptr<WholesalePictureFeed> feed = nullptr);
