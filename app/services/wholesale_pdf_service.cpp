@@ -167,6 +167,43 @@ QString categoryLine(const WholesalePdfArgs& a)
 
 } // namespace
 
+WholesalePictureFeed::WholesalePictureFeed(int count) : m_pictures(count), m_ready(count, false) {}
+
+void WholesalePictureFeed::put(int index, std::optional<QByteArray> picture)
+{
+    const QMutexLocker lock(&m_lock);
+    if (index < 0 || index >= m_pictures.size() || m_ready[index])
+        return;
+    m_pictures[index] = std::move(picture);
+    m_ready[index] = true;
+    m_arrived.wakeAll();
+}
+
+void WholesalePictureFeed::close()
+{
+    const QMutexLocker lock(&m_lock);
+    m_closed = true;
+    m_arrived.wakeAll();
+}
+
+bool WholesalePictureFeed::closed() const
+{
+    const QMutexLocker lock(&m_lock);
+    return m_closed;
+}
+
+std::optional<QByteArray> WholesalePictureFeed::take(int index)
+{
+    QMutexLocker lock(&m_lock);
+    if (index < 0 || index >= m_pictures.size())
+        return std::nullopt;
+    while (!m_ready[index] && !m_closed)
+        m_arrived.wait(&m_lock);
+    std::optional<QByteArray> picture = std::move(m_pictures[index]);
+    m_pictures[index].reset();
+    return picture;
+}
+
 void WholesalePdfService::setSavePrompt(SavePrompt prompt)
 {
     savePrompt() = std::move(prompt);
@@ -403,7 +440,7 @@ QByteArray WholesalePdfService::render(const WholesalePdfArgs& a)
         const WholesalePdfItem& item = a.items[row.index];
         text(cols[0].x + 2, row.y + 4, cols[0].w - 4, c.lineHeight(8, false), QString::number(row.index + 1), 8, false,
              kGrey616, Qt::AlignHCenter | Qt::AlignTop);
-        const QImage photo = coverPhoto(item.image);
+        const QImage photo = coverPhoto(a.pictures ? a.pictures->take(row.index) : item.image);
         const QRectF photoRect = Canvas::dev(cols[1].x + 6, row.y + 3, 32, 32);
         if (!photo.isNull()) {
             QPainterPath clip;
@@ -483,18 +520,36 @@ QCoro::Task<bool> WholesalePdfService::shareOrPrintWholesalePdf(WholesalePdfArgs
     // moved on, nobody is asked where to save it.
     TaskScope scope;
     TaskGuard guard = scope.start();
-    const QString name = fileName(args.subdomain);
+    const QString subdomain = args.subdomain;
     const QByteArray pdf = co_await generateWholesalePdfBytes(std::move(args));
     if (!guard)
         co_return false;
+    co_return co_await sharePdf(subdomain, pdf);
+}
+
+QCoro::Task<bool> WholesalePdfService::sharePdf(QString subdomain, QByteArray pdf)
+{
     const SavePrompt prompt = savePrompt();
     if (!prompt)
         throw std::runtime_error("no way to save the file here");
-    const QString path = co_await prompt(name);
+    const QString path = co_await prompt(fileName(subdomain));
     if (path.isEmpty())
         co_return false;
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(pdf) != pdf.size() || !file.commit())
-        throw std::runtime_error(("cannot write " + path + ": " + file.errorString()).toStdString());
+    // Written, and flushed to the disk, off the UI thread: a document of
+    // thousands of rows is megabytes.
+    auto promise = std::make_shared<QPromise<QString>>();
+    QFuture<QString> future = promise->future();
+    promise->start();
+    QThreadPool::globalInstance()->start([promise, path, pdf] {
+        QSaveFile file(path);
+        QString error;
+        if (!file.open(QIODevice::WriteOnly) || file.write(pdf) != pdf.size() || !file.commit())
+            error = u"cannot write "_s + path + u": "_s + file.errorString();
+        promise->addResult(error);
+        promise->finish();
+    });
+    const QString error = co_await future;
+    if (!error.isEmpty())
+        throw std::runtime_error(error.toStdString());
     co_return true;
 }

@@ -9,7 +9,10 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <QMutex>
+#include <QWaitCondition>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <qcoro/qcorotask.h>
 
@@ -22,6 +25,28 @@ struct WholesalePdfItem {
     std::optional<QByteArray> image;   // an encoded picture
 };
 
+// Pictures of the rows that arrive while the document is being drawn: the
+// drawing of row i waits until picture i is put (or the feed is closed), so
+// pictures still on their way do not hold up the rows before them, and each
+// is dropped once drawn. Any thread.
+class WholesalePictureFeed {
+public:
+    explicit WholesalePictureFeed(int count);
+    void put(int index, std::optional<QByteArray> picture);
+    // Every picture not put by now is none; waiting rows go on.
+    void close();
+    bool closed() const;
+    // Picture `index`, once it is put or the feed closed; blocks until then.
+    std::optional<QByteArray> take(int index);
+
+private:
+    mutable QMutex m_lock;
+    QWaitCondition m_arrived;
+    QList<std::optional<QByteArray>> m_pictures;
+    QList<bool> m_ready;
+    bool m_closed = false;
+};
+
 struct WholesalePdfArgs {
     QString portalToken;
     QString businessName;
@@ -32,6 +57,9 @@ struct WholesalePdfArgs {
     std::optional<QString> subcategoryName;
     QString subdomain;
     std::optional<QString> terms;
+    // When set, row i's picture comes from here (the items' own are not
+    // used).
+    std::shared_ptr<WholesalePictureFeed> pictures;
 };
 
 class WholesalePdfService {
@@ -49,6 +77,11 @@ public:
     // (see fileName). True when it was saved, false when the dialog was
     // cancelled. Errors reach the caller.
     static QCoro::Task<bool> shareOrPrintWholesalePdf(WholesalePdfArgs args);
+    // The save step of shareOrPrintWholesalePdf: offers `pdf` to be saved as
+    // fileName(subdomain) and writes it there (on a worker thread). True
+    // when it was saved, false when the dialog was cancelled; throws when
+    // it cannot be written.
+    static QCoro::Task<bool> sharePdf(QString subdomain, QByteArray pdf);
 
     // The document synchronously (what generateWholesalePdfBytes runs).
     static QByteArray render(const WholesalePdfArgs& args);

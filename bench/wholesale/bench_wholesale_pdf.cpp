@@ -1,12 +1,17 @@
-// Figures of the wholesale price list on this machine: a business with 500
-// listings that have a wholesale price, each with a picture served by the
-// fake backend on loopback; the time from "Generate Wholesale PDF Price
-// List" to the PDF written to its file (pictures fetched, document laid
-// out and saved), and the longest stall of the UI thread meanwhile (the
-// gap between two ticks of a 5 ms timer). Targets: at most 3 s, and no
-// stall above 50 ms.
+// Figures of the wholesale price list on this machine: a business with N
+// listings (the first argument, 500 when none) that have a wholesale price,
+// each with a picture served by the fake backend on loopback; the time from
+// "Generate Wholesale PDF Price List" to the PDF written to its file
+// (pictures fetched or taken from the picture cache, document laid out and
+// saved), and the longest stall of the UI thread meanwhile (the gap between
+// two ticks of a 5 ms timer). Each run is made twice: cold (the picture
+// cache emptied first) and warm (the pictures fetched once before). Targets
+// for 3,000 listings: cold at most 6 s, warm at most 3 s, and no stall
+// above 50 ms.
 
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QTemporaryDir>
@@ -22,6 +27,7 @@
 #include "jwt.h"
 #include "loopback_hosts.h"
 #include "services/wholesale_pdf_service.h"
+#include "services/wholesale_picture_cache.h"
 #include "storage/database/app_database.h"
 #include "storage/session_manager.h"
 #include "storage/token_store.h"
@@ -31,29 +37,45 @@
 #include <memory>
 
 namespace {
-constexpr int kListings = 500;
+constexpr int kRuns = 3;
+// Distinct pictures drawn before timing; listing n is served picture
+// n % kDrawn at its own address (drawing 3,000 would take half a minute).
+constexpr int kDrawn = 250;
 
 template <class T> T await(QCoro::Task<T> task) { return QCoro::waitFor(std::move(task)); }
+
+QString loadAverage()
+{
+    QFile f(QStringLiteral("/proc/loadavg"));
+    if (!f.open(QIODevice::ReadOnly))
+        return QStringLiteral("unknown");
+    return QString::fromLatin1(f.readAll()).section(u' ', 0, 2);
+}
 }
 
 int main(int argc, char** argv)
 {
     TestEnvironment::prepare();
     QGuiApplication app(argc, argv);
+    const int listings = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 500;
+    if (listings < 1) {
+        std::printf("usage: %s [number of listings, default 500]\n", argv[0]);
+        return 2;
+    }
     FakeBackend backend;
     GeneratedPictures::serve(backend);
     // The pictures are drawn once, before anything is timed: drawn on each
     // request (one at a time, as the test server does) they would measure
     // the server, not the program.
     auto pictures = std::make_shared<QHash<int, QByteArray>>();
-    for (int i = 0; i < kListings; ++i)
+    for (int i = 0; i < std::min(listings, kDrawn); ++i)
         pictures->insert(i, GeneratedPictures::png(i));
-    backend.onPrefix(QStringLiteral("GET"), QStringLiteral("/pictures/"), [pictures](const RecordedRequest& r) {
+    backend.onPrefix(QStringLiteral("GET"), QStringLiteral("/pictures/"), [pictures, listings](const RecordedRequest& r) {
         bool ok = false;
         const int n = r.path.section(u'/', -1).section(u'.', 0, 0).toInt(&ok);
-        if (!ok || !pictures->contains(n))
+        if (!ok || n < 0 || n >= listings)
             return FakeResponse{404, "{}"};
-        FakeResponse answer{200, pictures->value(n)};
+        FakeResponse answer{200, pictures->value(n % kDrawn)};
         answer.contentType = QStringLiteral("image/png");
         return answer;
     });
@@ -76,7 +98,7 @@ int main(int argc, char** argv)
     ServiceRegistry::instance().put<AppDatabase>(db, true);
     const QDateTime stamp = QDateTime::currentDateTime();
     await(db->batch([&](DatabaseExecutor& ex) {
-        for (int i = 0; i < kListings; ++i) {
+        for (int i = 0; i < listings; ++i) {
             auto row = ListingsCompanion::insert(
                 QStringLiteral("l-%1").arg(i), "b-1", "PRODUCT", "FIXED", QStringLiteral("Wholesale product %1").arg(i),
                 250000.0 + i, QStringLiteral(R"(["%1/pictures/%2.png"])").arg(backend.origin()).arg(i), stamp, stamp);
@@ -91,9 +113,16 @@ int main(int argc, char** argv)
     QString target;
     WholesalePdfService::setSavePrompt([&target](QString) -> QCoro::Task<QString> { co_return QString(target); });
 
-    std::vector<double> totals, stalls;
+    // Cold and warm runs alternate: the cache emptied, then filled by the
+    // cold run for the warm one.
+    std::vector<double> totals[2], stalls[2];
+    int pictureRequests[2] = {0, 0};
     qint64 bytes = 0;
-    for (int run = 0; run < 3; ++run) {
+    const char* phase[2] = {"cold", "warm"};
+    for (int run = 0; run < 2 * kRuns; ++run) {
+        const int warm = run % 2;
+        if (!warm)
+            QDir(WholesalePictureCache::directory()).removeRecursively();
         target = dir.filePath(QStringLiteral("run-%1.pdf").arg(run));
         WholesalePortalController portal(db, nullptr);
         await(portal.load());
@@ -101,6 +130,7 @@ int main(int argc, char** argv)
             std::printf("the portal did not load\n");
             return 1;
         }
+        backend.clearLog();
         QElapsedTimer tick;
         double worstGap = 0;
         QTimer timer;
@@ -120,18 +150,29 @@ int main(int argc, char** argv)
             std::printf("run %d: no PDF was written\n", run + 1);
             return 1;
         }
+        int fetched = 0;
+        for (const RecordedRequest& r : backend.requests())
+            fetched += r.path.startsWith(QStringLiteral("/pictures/")) ? 1 : 0;
+        pictureRequests[warm] += fetched;
         bytes = QFileInfo(target).size();
-        totals.push_back(ms);
-        stalls.push_back(worstGap);
-        std::printf("run %d: %d listings with pictures, PDF written in %.0f ms, longest UI stall %.1f ms\n", run + 1,
-                    kListings, ms, worstGap);
+        totals[warm].push_back(ms);
+        stalls[warm].push_back(worstGap);
+        std::printf("run %d (%s): %d listings with pictures, %d pictures fetched, PDF written in %.0f ms, "
+                    "longest UI stall %.1f ms, load average %s\n",
+                    run / 2 + 1, phase[warm], listings, fetched, ms, worstGap, qPrintable(loadAverage()));
     }
-    const Figures t = figures(totals), s = figures(stalls);
-    std::printf("price list of %d listings: %.1f MB\n", kListings, double(bytes) / 1e6);
-    std::printf("generate to file: median %.0f ms, worst %.0f ms (target <= 3000 ms) %s\n", t.median, t.worst,
-                t.worst <= 3000 ? "OK" : "OVER");
-    std::printf("UI thread stall: median %.1f ms, worst %.1f ms (target <= 50 ms) %s\n", s.median, s.worst,
-                s.worst <= 50 ? "OK" : "OVER");
+    std::printf("price list of %d listings: %.1f MB\n", listings, double(bytes) / 1e6);
+    const double targets[2] = {6000, 3000};
+    for (int warm = 0; warm < 2; ++warm) {
+        const Figures t = figures(totals[warm]), s = figures(stalls[warm]);
+        const bool timeMet = listings > 3000 || t.worst <= targets[warm];
+        std::printf("%s (%s): generate to file median %.0f ms, worst %.0f ms (target at 3,000 listings <= %.0f ms) %s; "
+                    "UI stall median %.1f ms, worst %.1f ms (target <= 50 ms) %s; %d picture requests in all\n",
+                    phase[warm],
+                    warm ? "pictures fetched once before" : "picture cache empty", t.median, t.worst, targets[warm],
+                    timeMet ? "OK" : "OVER", s.median, s.worst, s.worst <= 50 ? "OK" : "OVER", pictureRequests[warm]);
+    }
+    std::printf("load average after the runs: %s\n", qPrintable(loadAverage()));
     ServiceRegistry::instance().reset();
     return 0;
 }

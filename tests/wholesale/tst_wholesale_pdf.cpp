@@ -3,6 +3,7 @@
 // decoded to the portal link; the file name; the logo fallbacks.
 #include <QGuiApplication>
 #include <QtTest>
+#include <thread>
 
 #include "constants/installation_settings.h"
 #include "core/clock.h"
@@ -202,6 +203,55 @@ private slots:
         // Every page carries the QR code.
         const QString png = renderPage(pdf, pages, 300, QDir(dir.path()).filePath(u"last"_s));
         QCOMPARE(decodeQr(png).value(0), u"https://shop.example.test/store/acme/wholesale?key=wk-SECRET-123"_s);
+    }
+
+    // Pictures that arrive while the document is drawn (the price list's
+    // pictures as they are fetched): each row takes its own from the feed,
+    // whenever it comes; a row whose picture is never put shows "No img"
+    // once the feed is closed. The same pictures give the same page as when
+    // they are in the items.
+    void picturesArriveWhileDrawn_data()
+    {
+        QTest::addColumn<bool>("put");
+        QTest::newRow("put from another thread") << true;
+        QTest::newRow("closed before any came") << false;
+    }
+    void picturesArriveWhileDrawn()
+    {
+        QFETCH(bool, put);
+        WholesalePdfArgs inItems = baseArgs();
+        inItems.items = {item(u"Malt Drink 33cl"_s, 1250000, GeneratedPictures::png(1)),
+                         item(u"Orange Juice 1L"_s, 5),
+                         item(u"Table Water"_s, 99999, GeneratedPictures::png(2))};
+        const QString expected = make(inItems, u"in-items.pdf"_s);
+
+        WholesalePdfArgs fed = baseArgs();
+        fed.items = {item(u"Malt Drink 33cl"_s, 1250000), item(u"Orange Juice 1L"_s, 5, GeneratedPictures::png(3)),
+                     item(u"Table Water"_s, 99999)};
+        auto feed = std::make_shared<WholesalePictureFeed>(3);
+        fed.pictures = feed;
+        QCoro::Task<QByteArray> drawing = WholesalePdfService::generateWholesalePdfBytes(fed);
+        // Last first: the rows wait for theirs in order.
+        std::thread source([feed, put] {
+            if (put) {
+                feed->put(2, GeneratedPictures::png(2));
+                feed->put(0, GeneratedPictures::png(1));
+                feed->put(1, std::nullopt);
+            } else {
+                feed->close();
+            }
+        });
+        const QString pdf = write(dir, u"fed.pdf"_s, runTask(std::move(drawing)));
+        source.join();
+        const QString t = text(pdf);
+        QCOMPARE(t.count(u"No img"_s), put ? 1 : 3);
+        QCOMPARE(imagesPerPage(pdf).value(0), put ? 2 : 0);
+        if (put) {
+            const QString a = renderPage(expected, 1, 72, QDir(dir.path()).filePath(u"in-items"_s));
+            const QString b = renderPage(pdf, 1, 72, QDir(dir.path()).filePath(u"fed"_s));
+            QVERIFY(!a.isEmpty() && !b.isEmpty());
+            QCOMPARE(QImage(b), QImage(a));
+        }
     }
 
     // A row taller than a page cannot be printed: the error reaches the caller.

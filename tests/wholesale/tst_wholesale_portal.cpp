@@ -22,6 +22,7 @@
 #include "page_harness.h"
 #include "pdf_reading.h"
 #include "services/wholesale_pdf_service.h"
+#include "services/wholesale_picture_cache.h"
 
 using namespace Qt::StringLiterals;
 using namespace pagecheck;
@@ -74,6 +75,27 @@ class TestWholesalePortal : public QObject {
         QVERIFY(h->waitIdle());
         Snackbar::instance()->dismiss();
     }
+    int pictureRequests() const
+    {
+        int n = 0;
+        for (const RecordedRequest& r : f.backend->requests())
+            n += r.path.startsWith(u"/pictures/"_s) || r.path.startsWith(u"/odd/"_s) ? 1 : 0;
+        return n;
+    }
+    std::optional<QByteArray> pictureOnce(const QString& address, const QString& version)
+    {
+        std::optional<QList<std::optional<QByteArray>>> got;
+        QList<std::optional<QString>> addresses;
+        addresses.append(address);
+        const QStringList versions{version};
+        auto run = [&]() -> QCoro::Task<void> {
+            got = co_await WholesalePortalController::fetchPictures(addresses, versions);
+        };
+        auto task = run();
+        if (!QTest::qWaitFor([&] { return got.has_value(); }, 20000))
+            return std::nullopt;
+        return got->value(0);
+    }
     void addListing(const QString& id, const QString& business, double wholesale, const QString& media,
                     const QString& category = {}, bool deleted = false)
     {
@@ -97,6 +119,7 @@ private slots:
     void init()
     {
         f.setUp(false);
+        QDir(WholesalePictureCache::directory()).removeRecursively();
         // The sheet reads the database of the registry.
         delete f.db;
         f.db = new AppDatabase(f.dir->filePath(u"portal.db"_s));
@@ -379,7 +402,7 @@ private slots:
         QVERIFY(offered.isEmpty());
     }
 
-    // Pictures: at most four downloads at once; only http(s); at most 10 MB;
+    // Pictures: at most kMaxParallelPictures at once; only http(s); at most 10 MB;
     // a status other than 200 gives none.
     void pictureFetchLimits()
     {
@@ -414,6 +437,189 @@ private slots:
             QVERIFY2(!(*got)[i].has_value(), qPrintable(QString::number(i)));
         QVERIFY2(most.load() <= WholesalePortalController::kMaxParallelPictures, qPrintable(QString::number(most.load())));
         QVERIFY(most.load() >= 2);
+    }
+
+    // The pictures of a price list are kept, made small, in the program's
+    // cache folder: the next price list of the same listings asks the
+    // backend for none of them and embeds the same pictures. Pictures that
+    // failed (missing, not a picture, the answer lost on the way) are not
+    // kept, are asked for again, and the list is made without them.
+    void secondPriceListTakesKeptPictures()
+    {
+        QVERIFY2(pdf_reading::toolsPresent(), "poppler-utils and zbar-tools are missing: run scripts/setup");
+        GeneratedPictures::serve(*f.backend);
+        f.backend->on("GET", "/odd/words.png", 200, "not a picture at all");
+        f.backend->on("GET", "/odd/lost.png", [](const RecordedRequest&) {
+            FakeResponse r{200, GeneratedPictures::png(6), u"image/png"_s};
+            r.cutAfter = 0;
+            return r;
+        });
+        f.backend->on("GET", "/api/business/wholesale-portal", 200, portalAnswer());
+        const QString origin = f.backend->origin();
+        addListing(u"l-a"_s, u"b-1"_s, 150000, u"[\"%1/pictures/1.png\"]"_s.arg(origin));
+        addListing(u"l-b"_s, u"b-1"_s, 120000, u"[\"%1/pictures/2.png\"]"_s.arg(origin));
+        addListing(u"l-c"_s, u"b-1"_s, 90000, u"[\"%1/pictures/gone.png\"]"_s.arg(origin));
+        addListing(u"l-d"_s, u"b-1"_s, 60000, u"[\"%1/odd/words.png\"]"_s.arg(origin));
+        addListing(u"l-e"_s, u"b-1"_s, 30000, u"[\"%1/odd/lost.png\"]"_s.arg(origin));
+        openLoaded();
+        QStringList made;
+        for (int round = 0; round < 2; ++round) {
+            f.backend->clearLog();
+            savedTo = out.filePath(u"kept-%1-%2.pdf"_s.arg(round).arg(QDateTime::currentMSecsSinceEpoch()));
+            QVERIFY(h->click(item(u"generatePdf"_s)));
+            QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(savedTo), 20000);
+            QTRY_VERIFY(!portal()->isGeneratingPdf());
+            made << savedTo;
+            // The first round fetches all five; the second only the three
+            // that gave no picture.
+            QCOMPARE(pictureRequests(), round == 0 ? 5 : 3);
+            QCOMPARE(f.backend->count(u"GET"_s, u"/pictures/gone.png"_s), 1);
+            QCOMPARE(f.backend->count(u"GET"_s, u"/odd/words.png"_s), 1);
+            QCOMPARE(f.backend->count(u"GET"_s, u"/odd/lost.png"_s), 1);
+        }
+        QCOMPARE(pdf_reading::imagesPerPage(made[0]), QList<int>{2});
+        QCOMPARE(pdf_reading::imagesPerPage(made[1]), QList<int>{2});
+        const QString text = pdf_reading::text(made[0]);
+        QCOMPARE(pdf_reading::text(made[1]), text);
+        for (const QString& id : {u"l-a"_s, u"l-b"_s, u"l-c"_s, u"l-d"_s, u"l-e"_s})
+            QVERIFY2(text.contains(u"Product "_s + id), qPrintable(text));
+        // The same pictures, pixel for pixel.
+        const QString first = pdf_reading::renderPage(made[0], 1, 72, out.filePath(u"kept-first"_s));
+        const QString second = pdf_reading::renderPage(made[1], 1, 72, out.filePath(u"kept-second"_s));
+        QVERIFY(!first.isEmpty() && !second.isEmpty());
+        QCOMPARE(QImage(second), QImage(first));
+        // Two entries, in the cache folder, none among the documents.
+        const QString cache = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
+        QVERIFY(!cache.isEmpty());
+        QVERIFY(WholesalePictureCache::directory().startsWith(cache + u'/'));
+        QCOMPARE(QDir(WholesalePictureCache::directory()).entryList(QDir::Files).size(), 2);
+        const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+        QVERIFY(!WholesalePictureCache::directory().startsWith(documents));
+        QVERIFY(QDir(documents).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot).isEmpty());
+    }
+
+    // A document that cannot be made (a row too tall for a page) ends the
+    // picture fetching too: the error is shown and the flag goes off.
+    void documentErrorEndsPictures()
+    {
+        GeneratedPictures::serve(*f.backend);
+        f.backend->on("GET", "/api/business/wholesale-portal", 200, portalAnswer());
+        auto row = ListingsCompanion::insert(u"l-long"_s, u"b-1"_s, "PRODUCT", "FIXED", QString(u"word "_s).repeated(6000),
+                                             200000.0, u"[\"%1/pictures/1.png\"]"_s.arg(f.backend->origin()), kStamp,
+                                             kStamp);
+        row.wholesalePrice = 1000.0;
+        awaitTask(f.db->insert(f.db->listings(), row));
+        for (int i = 0; i < 30; ++i)
+            addListing(u"l-%1"_s.arg(i), u"b-1"_s, 5000 + i, u"[\"%1/pictures/%2.png\"]"_s.arg(f.backend->origin()).arg(i));
+        openLoaded();
+        portal()->startGeneratePdf();
+        QVERIFY(snackbarShows(u"PDF Generation Error"_s,
+                              u"Failed to generate wholesale PDF: a row of the price list is too tall for a page"_s, kRed));
+        QTRY_VERIFY_WITH_TIMEOUT(!portal()->isGeneratingPdf(), 10000);
+        QVERIFY(offered.isEmpty());
+    }
+
+    // An entry that cannot be used is a miss: the picture is fetched again
+    // and the entry written anew.
+    void unusableEntryIsFetchedAgain_data()
+    {
+        QTest::addColumn<QString>("damage");
+        QTest::newRow("not a picture") << u"garbage"_s;
+        QTest::newRow("empty") << u"empty"_s;
+        QTest::newRow("cut short") << u"cut"_s;
+        QTest::newRow("one byte changed") << u"byte"_s;
+        QTest::newRow("a bare picture") << u"bare"_s;
+    }
+    void unusableEntryIsFetchedAgain()
+    {
+        QFETCH(QString, damage);
+        GeneratedPictures::serve(*f.backend);
+        const QString address = f.backend->origin() + u"/pictures/3.png"_s;
+        const std::optional<QByteArray> first = pictureOnce(address, u"1700000000000"_s);
+        QVERIFY(first.has_value());
+        QCOMPARE(f.backend->count(u"GET"_s, u"/pictures/3.png"_s), 1);
+        const QImage small = QImage::fromData(*first);
+        QCOMPARE(small.size(), QSize(WholesalePictureCache::kSide, WholesalePictureCache::kSide));
+        const QString entry = WholesalePictureCache::entryPath(address, u"1700000000000"_s);
+        QVERIFY(QFile::exists(entry));
+        // Taken from the entry while it is whole.
+        QCOMPARE(pictureOnce(address, u"1700000000000"_s), first);
+        QCOMPARE(f.backend->count(u"GET"_s, u"/pictures/3.png"_s), 1);
+
+        QFile file(entry);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QByteArray bad = file.readAll();
+        file.close();
+        if (damage == u"garbage"_s)
+            bad = "\xff\xd8 this is not what was stored";
+        else if (damage == u"empty"_s)
+            bad.clear();
+        else if (damage == u"cut"_s)
+            bad = bad.left(bad.size() / 2);
+        else if (damage == u"byte"_s)
+            bad[bad.size() / 2] = char(bad[bad.size() / 2] ^ 0x40);
+        else if (damage == u"bare"_s)
+            bad = *first;   // the picture without the entry's mark and sum
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        QCOMPARE(file.write(bad), bad.size());
+        file.close();
+
+        const std::optional<QByteArray> again = pictureOnce(address, u"1700000000000"_s);
+        QCOMPARE(f.backend->count(u"GET"_s, u"/pictures/3.png"_s), 2);
+        QVERIFY(again.has_value());
+        QCOMPARE(QImage::fromData(*again), small);
+        QFile rewritten(entry);
+        QVERIFY(rewritten.open(QIODevice::ReadOnly));
+        QVERIFY(rewritten.readAll().endsWith(*again));
+        QCOMPARE(pictureOnce(address, u"1700000000000"_s), again);
+        QCOMPARE(f.backend->count(u"GET"_s, u"/pictures/3.png"_s), 2);
+    }
+
+    // An entry belongs to the address and the listing's version: a listing
+    // changed since (a new picture may sit at the same address) is fetched
+    // again; another listing's entry is not used for it.
+    void entryBelongsToAddressAndVersion()
+    {
+        GeneratedPictures::serve(*f.backend);
+        const QString a = f.backend->origin() + u"/pictures/4.png"_s;
+        const QString b = f.backend->origin() + u"/pictures/5.png"_s;
+        QVERIFY(pictureOnce(a, u"1"_s));
+        QVERIFY(pictureOnce(a, u"2"_s));
+        QCOMPARE(f.backend->count(u"GET"_s, u"/pictures/4.png"_s), 2);
+        QVERIFY(pictureOnce(a, u"1"_s));
+        QVERIFY(pictureOnce(b, u"1"_s));
+        QCOMPARE(f.backend->count(u"GET"_s, u"/pictures/4.png"_s), 2);
+        QCOMPARE(f.backend->count(u"GET"_s, u"/pictures/5.png"_s), 1);
+        QVERIFY(WholesalePictureCache::entryPath(a, u"1"_s) != WholesalePictureCache::entryPath(a, u"2"_s));
+        // The file name is a hash, whatever the address holds.
+        const QString odd = WholesalePictureCache::entryPath(u"http://h/../../x/\u00e9?a=/b"_s, u"../v"_s);
+        QCOMPARE(QFileInfo(odd).path(), WholesalePictureCache::directory());
+        QVERIFY(QRegularExpression(u"^[0-9a-f]{64}\\.pic$"_s).match(QFileInfo(odd).fileName()).hasMatch());
+    }
+
+    // The folder is kept under its bound: the entries used least recently
+    // go first.
+    void cacheKeepsItsBound()
+    {
+        QVERIFY(QDir().mkpath(WholesalePictureCache::directory()));
+        const QDateTime now = QDateTime::currentDateTimeUtc();
+        QStringList paths;
+        for (int i = 0; i < 10; ++i) {
+            const QString path = WholesalePictureCache::entryPath(u"http://127.0.0.1/p%1.png"_s.arg(i), u"1"_s);
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            QCOMPARE(file.write(QByteArray(1000, 'x')), 1000);
+            QVERIFY(file.flush());
+            // Entry 0 is the oldest.
+            QVERIFY(file.setFileTime(now.addSecs(-1000 + i * 10), QFileDevice::FileModificationTime));
+            paths << path;
+        }
+        WholesalePictureCache::trim(10000);   // within the bound: nothing goes
+        for (const QString& p : paths)
+            QVERIFY(QFile::exists(p));
+        WholesalePictureCache::trim(6000);   // down to 5,400 bytes: the five newest stay
+        for (int i = 0; i < 10; ++i)
+            QVERIFY2(QFile::exists(paths[i]) == (i >= 5), qPrintable(QString::number(i)));
     }
 
     // Work still running when the sheet closes, or when the session moves

@@ -3,8 +3,13 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QPromise>
+#include <QThread>
+#include <QThreadPool>
 #include <QUrl>
 #include <cmath>
+#include <utility>
+#include <qcoro/qcorofuture.h>
 #include <qcoro/qcoronetworkreply.h>
 
 #include "api/api_client.h"
@@ -18,6 +23,7 @@
 #include "core/service_registry.h"
 #include "core/snackbar.h"
 #include "helpers/money.h"
+#include "services/wholesale_picture_cache.h"
 #include "storage/database/app_database.h"
 #include "storage/database/local_queries.h"
 
@@ -79,6 +85,50 @@ std::optional<QString> firstPicture(const QString& mediaUrls)
     if (media.isEmpty() || media.first().isEmpty())
         return std::nullopt;
     return media.first();
+}
+
+// Only web addresses are fetched or looked up: a local path is neither read
+// nor fetched.
+bool isWebAddress(const QString& address)
+{
+    const QUrl url(address);
+    return url.isValid() && !url.host().isEmpty() && (url.scheme() == u"http"_s || url.scheme() == u"https"_s);
+}
+
+// What a listing's picture is stored under besides its address: the
+// listing's updated time, which a new picture changes.
+QString pictureVersion(const LocalListing& listing)
+{
+    return QString::number(listing.updatedAt.toMSecsSinceEpoch());
+}
+
+// The pictures' own workers: the document is drawn on the global pool and
+// waits there for pictures, which must never wait for it in turn. Two cores
+// are left to the drawing and the UI thread (with all of them busy the
+// window stalled for up to 60 ms under load).
+QThreadPool* pictureWorkers()
+{
+    static QThreadPool* pool = [] {
+        auto* p = new QThreadPool();
+        p->setMaxThreadCount(std::max(2, QThread::idealThreadCount() - 2));
+        return p;
+    }();
+    return pool;
+}
+
+// `work` on a picture worker; its result when it is done.
+template<typename F>
+auto onWorker(F work) -> QFuture<decltype(work())>
+{
+    using Result = decltype(work());
+    auto promise = std::make_shared<QPromise<Result>>();
+    QFuture<Result> future = promise->future();
+    promise->start();
+    pictureWorkers()->start([promise, work = std::move(work)]() mutable {
+        promise->addResult(work());
+        promise->finish();
+    });
+    return future;
 }
 } // namespace
 
@@ -303,52 +353,104 @@ QCoro::Task<void> WholesalePortalController::regenerate()
     startLoad();
 }
 
-QCoro::Task<QList<std::optional<QByteArray>>> WholesalePortalController::fetchPictures(
-    QList<std::optional<QString>> addresses)
+QCoro::Task<std::optional<QByteArray>> WholesalePortalController::fetchPicture(QString address)
 {
-    auto results = std::make_shared<QList<std::optional<QByteArray>>>(addresses.size());
-    auto next = std::make_shared<int>(0);
-    const auto fetchOne = [](QString address) -> QCoro::Task<std::optional<QByteArray>> {
-        const QUrl url(address);
-        if (!url.isValid() || url.host().isEmpty()
-            || (url.scheme() != u"http"_s && url.scheme() != u"https"_s))
-            co_return std::nullopt;
-        QNetworkRequest request(url);
-        request.setTransferTimeout(kPictureTimeoutMs);
-        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
-        std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> reply(ApiClient::network()->get(request),
-                                                                        [](QNetworkReply* r) { r->deleteLater(); });
-        QNetworkReply* raw = reply.get();
-        // Too big: given up as soon as that is known.
-        QObject::connect(raw, &QNetworkReply::downloadProgress, raw, [raw](qint64 received, qint64 total) {
-            if (received > kMaxPictureBytes || total > kMaxPictureBytes)
-                raw->abort();
-        });
-        co_await qCoro(raw).waitForFinished();
-        const QUrl final = raw->url();
-        if (raw->error() != QNetworkReply::NoError
-            || raw->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() != 200
-            || (final.scheme() != u"http"_s && final.scheme() != u"https"_s))
-            co_return std::nullopt;
-        QByteArray body = raw->readAll();
-        if (body.size() > kMaxPictureBytes || body.isEmpty())
-            co_return std::nullopt;
-        co_return body;
+    const QUrl url(address);
+    if (!url.isValid() || url.host().isEmpty() || (url.scheme() != u"http"_s && url.scheme() != u"https"_s))
+        co_return std::nullopt;
+    QNetworkRequest request(url);
+    request.setTransferTimeout(kPictureTimeoutMs);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> reply(ApiClient::network()->get(request),
+                                                                    [](QNetworkReply* r) { r->deleteLater(); });
+    QNetworkReply* raw = reply.get();
+    // Too big: given up as soon as that is known.
+    QObject::connect(raw, &QNetworkReply::downloadProgress, raw, [raw](qint64 received, qint64 total) {
+        if (received > kMaxPictureBytes || total > kMaxPictureBytes)
+            raw->abort();
+    });
+    co_await qCoro(raw).waitForFinished();
+    const QUrl final = raw->url();
+    if (raw->error() != QNetworkReply::NoError || raw->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() != 200
+        || (final.scheme() != u"http"_s && final.scheme() != u"https"_s))
+        co_return std::nullopt;
+    QByteArray body = raw->readAll();
+    if (body.size() > kMaxPictureBytes || body.isEmpty())
+        co_return std::nullopt;
+    co_return body;
+}
+
+QCoro::Task<QList<std::optional<QByteArray>>> WholesalePortalController::fetchPictures(
+    QList<std::optional<QString>> addresses, QStringList versions, const TaskGuard* guard,
+    std::shared_ptr<WholesalePictureFeed> feed)
+{
+    // Shared by the slots (held by value: a coroutine's parameters are not
+    // captured by reference).
+    struct Work {
+        QList<std::optional<QString>> addresses;
+        QStringList versions;
+        const TaskGuard* guard = nullptr;
+        std::shared_ptr<WholesalePictureFeed> feed;
+        QList<std::optional<QByteArray>> results;
+        int next = 0;
+        bool stored = false;
     };
-    const auto worker = [results, next, addresses, fetchOne]() -> QCoro::Task<void> {
-        while (*next < addresses.size()) {
-            const int i = (*next)++;
-            if (!addresses[i] || addresses[i]->isEmpty())
+    auto work = std::make_shared<Work>();
+    work->results.resize(addresses.size());
+    work->addresses = std::move(addresses);
+    work->versions = std::move(versions);
+    work->guard = guard;
+    work->feed = feed;
+    // Each slot takes the next address: the cache first (read and checked
+    // on a worker thread), else the backend, the picture then made small
+    // and stored on a worker thread. Only the small pictures are kept.
+    const auto slot = [](std::shared_ptr<Work> w) -> QCoro::Task<void> {
+        // A picture known is handed to the drawing at once; with a feed it
+        // is not kept here as well.
+        const auto done = [w](int i) {
+            if (w->feed)
+                w->feed->put(i, std::exchange(w->results[i], std::nullopt));
+        };
+        while (w->next < w->addresses.size() && !(w->guard && !*w->guard) && !(w->feed && w->feed->closed())) {
+            const int i = w->next++;
+            if (!w->addresses[i] || !isWebAddress(*w->addresses[i])) {
+                done(i);
                 continue;
-            (*results)[i] = co_await fetchOne(*addresses[i]);
+            }
+            const QString address = *w->addresses[i];
+            const QString version = w->versions.value(i);
+            // The futures are named: a temporary in a co_await expression
+            // may be destroyed twice by this compiler.
+            QFuture<std::optional<QByteArray>> lookup =
+                onWorker([address, version] { return WholesalePictureCache::read(address, version); });
+            std::optional<QByteArray> cached = co_await lookup;
+            if (cached) {
+                w->results[i] = std::move(cached);
+                done(i);
+                continue;
+            }
+            const std::optional<QByteArray> body = co_await fetchPicture(address);
+            if (!body) {
+                done(i);
+                continue;
+            }
+            QFuture<std::optional<QByteArray>> made =
+                onWorker([address, version, body] { return WholesalePictureCache::store(address, version, *body); });
+            w->results[i] = co_await made;
+            w->stored = w->stored || w->results[i].has_value();
+            done(i);
         }
     };
-    std::vector<QCoro::Task<void>> workers;
+    std::vector<QCoro::Task<void>> running;
     for (int i = 0; i < kMaxParallelPictures; ++i)
-        workers.push_back(worker());
-    for (auto& w : workers)
-        co_await std::move(w);
-    co_return *results;
+        running.push_back(slot(work));
+    for (auto& s : running)
+        co_await std::move(s);
+    if (work->feed)
+        work->feed->close();
+    if (work->stored)
+        pictureWorkers()->start([] { WholesalePictureCache::trim(); });
+    co_return work->results;
 }
 
 QCoro::Task<void> WholesalePortalController::generatePdf()
@@ -394,11 +496,11 @@ QCoro::Task<void> WholesalePortalController::generatePdf()
             co_return;
         }
         QList<std::optional<QString>> addresses;
-        for (const LocalListing& l : chosen)
+        QStringList versions;
+        for (const LocalListing& l : chosen) {
             addresses.append(firstPicture(l.mediaUrls));
-        const QList<std::optional<QByteArray>> pictures = co_await fetchPictures(addresses);
-        if (!guard)
-            co_return;
+            versions.append(pictureVersion(l));
+        }
 
         WholesalePdfArgs args;
         args.portalToken = textOf(portal, "wholesale_token").value_or(QString());
@@ -411,11 +513,28 @@ QCoro::Task<void> WholesalePortalController::generatePdf()
         args.subdomain = textOf(portal, "subdomain").value_or(u"store"_s);
         if (!terms.isEmpty())
             args.terms = terms;
-        for (int i = 0; i < chosen.size(); ++i) {
-            const LocalListing& l = chosen[i];
-            args.items.append(WholesalePdfItem{l.name, l.brand, l.model, l.barcode, *l.wholesalePrice, pictures[i]});
+        for (const LocalListing& l : chosen)
+            args.items.append(WholesalePdfItem{l.name, l.brand, l.model, l.barcode, *l.wholesalePrice, std::nullopt});
+        const QString subdomain = args.subdomain;
+        // The document is drawn while the pictures come: each row waits for
+        // its own, in order, and the fetching stops with the document.
+        auto feed = std::make_shared<WholesalePictureFeed>(int(chosen.size()));
+        args.pictures = feed;
+        QCoro::Task<QList<std::optional<QByteArray>>> fetching = fetchPictures(addresses, versions, &guard, feed);
+        QByteArray pdf;
+        std::exception_ptr failed;
+        try {
+            pdf = co_await WholesalePdfService::generateWholesalePdfBytes(std::move(args));
+        } catch (...) {
+            failed = std::current_exception();
         }
-        co_await WholesalePdfService::shareOrPrintWholesalePdf(std::move(args));
+        feed->close();
+        co_await std::move(fetching);
+        if (failed)
+            std::rethrow_exception(failed);
+        if (!guard)
+            co_return;
+        co_await WholesalePdfService::sharePdf(subdomain, pdf);
     } catch (const std::exception& e) {
         if (!guard)
             co_return;

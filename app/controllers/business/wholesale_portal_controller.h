@@ -14,6 +14,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <QVariantList>
 #include <optional>
 #include <qcoro/qcorotask.h>
@@ -46,9 +47,11 @@ class WholesalePortalController : public QObject {
     Q_PROPERTY(QString selectedCategoryId READ selectedCategoryId WRITE setSelectedCategoryId NOTIFY scopeChanged)
     Q_PROPERTY(QString selectedSubcategoryId READ selectedSubcategoryId WRITE setSelectedSubcategoryId NOTIFY scopeChanged)
 public:
-    // Pictures of one price list: at most this many downloads at once, each
-    // at most kMaxPictureBytes and kPictureTimeoutMs long.
-    static constexpr int kMaxParallelPictures = 4;
+    // Pictures of one price list: at most this many at once (looked up in
+    // the picture cache or fetched; Qt opens up to six connections to one
+    // host, the others wait for one or are being decoded), each download at
+    // most kMaxPictureBytes and kPictureTimeoutMs long.
+    static constexpr int kMaxParallelPictures = 12;
     static constexpr qint64 kMaxPictureBytes = 10 * 1024 * 1024;
     static constexpr int kPictureTimeoutMs = 6000;
 
@@ -89,10 +92,23 @@ public:
     QCoro::Task<void> save();
     QCoro::Task<void> regenerate();
     QCoro::Task<void> generatePdf();
-    // The pictures at these addresses, in order; nothing for an address
-    // that is not http(s), answers other than 200, takes too long or is
-    // too big. Runs at most kMaxParallelPictures at once.
-    static QCoro::Task<QList<std::optional<QByteArray>>> fetchPictures(QList<std::optional<QString>> addresses);
+    // The pictures at these addresses, in order, as the price list embeds
+    // them (cropped square and made small, WholesalePictureCache): taken
+    // from the picture cache when it holds them for the same address and
+    // version (versions[i], the listing's updated time), else fetched and
+    // stored there. Nothing for an address that is not http(s), answers
+    // other than 200, takes too long, is too big or is not a picture.
+    // Stops taking new addresses once `guard` (when given) lets go or
+    // `feed` is closed. With a feed, each picture is put there as soon as
+    // it is known (none included) instead of in the result, and the feed is
+    // closed at the end.
+    static QCoro::Task<QList<std::optional<QByteArray>>> fetchPictures(
+        QList<std::optional<QString>> addresses, QStringList versions = {}, const TaskGuard* guard = nullptr,
+        std::shared_ptr<WholesalePictureFeed> feed = nullptr);
+    // The bytes at one address as the backend sends them; nothing for an
+    // address that is not http(s), answers other than 200, takes too long
+    // or is too big.
+    static QCoro::Task<std::optional<QByteArray>> fetchPicture(QString address);
 
     Q_INVOKABLE void startLoad();
     Q_INVOKABLE void startSave();
