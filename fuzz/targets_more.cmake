@@ -51,3 +51,8 @@ vendrova_add_fuzz_target(answer_records SOURCES targets/answer_records.cpp LIBS 
                 storage/database/sync_queue_owners.cpp
                 core/service_registry.cpp core/snackbar.cpp core/toast_helper.cpp core/navigator.cpp
                 core/currency_formatter.cpp core/lifecycle.h core/iso_time.cpp helpers/money.cpp)
+
+# What the business settings page reads from answers itself: the settings,
+# currencies, locations, KYC status and the staff's stored permissions.
+vendrova_add_fuzz_target(business_settings_answers SOURCES targets/business_settings_answers.cpp LIBS vendrova_app_lib
+    APP_SOURCES controllers/business/business_settings_answers.cpp api/api_types.cpp helpers/json_depth.cpp)
