@@ -56,3 +56,11 @@ vendrova_add_fuzz_target(answer_records SOURCES targets/answer_records.cpp LIBS 
 # currencies, locations, KYC status and the staff's stored permissions.
 vendrova_add_fuzz_target(business_settings_answers SOURCES targets/business_settings_answers.cpp LIBS vendrova_app_lib
     APP_SOURCES controllers/business/business_settings_answers.cpp api/api_types.cpp helpers/json_depth.cpp)
+
+# What the push reads back from the sync queue: the payloads and the owners.
+vendrova_add_fuzz_target(queue_payloads SOURCES targets/queue_payloads.cpp LIBS vendrova_app_lib
+    APP_SOURCES services/sync/queue_payload.cpp models/sync_failure_item.cpp api/api_types.cpp helpers/json_depth.cpp
+                storage/database/database_executor.cpp storage/database/schema.cpp
+                storage/database/local_queries.cpp storage/database/sync_queue_owners.cpp
+                storage/session_manager.cpp storage/token_store.cpp core/single_instance.cpp
+                core/log.cpp core/async.cpp core/clock.cpp core/iso_time.cpp)
