@@ -64,3 +64,9 @@ vendrova_add_fuzz_target(queue_payloads SOURCES targets/queue_payloads.cpp LIBS 
                 storage/database/local_queries.cpp storage/database/sync_queue_owners.cpp
                 storage/session_manager.cpp storage/token_store.cpp core/single_instance.cpp
                 core/log.cpp core/async.cpp core/clock.cpp core/iso_time.cpp)
+
+# What the inventory page reads from answers itself: the marketplace's
+# categories and a stock recalculation's answer.
+vendrova_add_fuzz_target(inventory_answers SOURCES targets/inventory_answers.cpp LIBS vendrova_app_lib
+    APP_SOURCES controllers/business/inventory_answers.cpp storage/global_categories.cpp api/api_types.cpp
+                helpers/json_depth.cpp)
