@@ -22,6 +22,7 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <cstdio>
+#include <sys/resource.h>
 #include <qcoro/qcorotask.h>
 
 #include "constants/installation_settings.h"
@@ -99,6 +100,16 @@ bool pumpUntil(const std::function<bool()>& done, int timeoutMs)
     return true;
 }
 
+// Processor time used so far, in milliseconds: by the whole process (every
+// thread: UI, rendering, the database worker). The wall clock follows the
+// machine's load; this follows only the work done.
+double processCpuMs()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e3 + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e3;
+}
+
 // The load average of the last minute, as /proc/loadavg has it.
 QString loadAverage()
 {
@@ -143,7 +154,7 @@ int openSalesTab(FakeBackend& backend, int runs, int minCards)
     struct Trace {
         QElapsedTimer clock;
         QPointer<QQuickItem> list;
-        double applied = -1, firstFrame = -1, cardsFrame = -1;
+        double applied = -1, firstFrame = -1, cardsFrame = -1, cpuAtClick = 0, cpu = -1;
         int cards = 0;
         // Cards in view when each frame began (after the polish that makes
         // the delegates), in order; the swaps are matched to them.
@@ -151,7 +162,7 @@ int openSalesTab(FakeBackend& backend, int runs, int minCards)
         bool measuring = false;
         double now() const { return double(clock.nsecsElapsed()) / 1e6; }
     };
-    std::vector<double> opens, applied, firstFrames;
+    std::vector<double> opens, applied, firstFrames, cpu;
     double first = -1, firstApplied = -1;
     for (int run = 0; run < runs; ++run) {
         auto h = PageHarness::open({1280, 800}, QStringLiteral("/business-home"));
@@ -194,8 +205,10 @@ int openSalesTab(FakeBackend& backend, int runs, int minCards)
             if (trace->cardsFrame < 0 && cards > 0) {
                 trace->cardsFrame = at;
                 trace->cards = cards;
+                trace->cpu = processCpuMs() - trace->cpuAtClick;
             }
         });
+        trace->cpuAtClick = processCpuMs();
         trace->clock.start();
         trace->measuring = true;
         if (!h->click(rail)) {
@@ -227,10 +240,12 @@ int openSalesTab(FakeBackend& backend, int runs, int minCards)
             opens.push_back(trace->cardsFrame);
             applied.push_back(trace->applied);
             firstFrames.push_back(trace->firstFrame);
+            cpu.push_back(trace->cpu);
         }
         if (qEnvironmentVariableIsSet("VENDROVA_BENCH_TRACE"))
-            std::printf("  run %d: first frame %.1f, sales applied %.1f, first frame with %d cards %.1f ms\n", run + 1,
-                        trace->firstFrame, trace->applied, trace->cards, trace->cardsFrame);
+            std::printf("  run %d: first frame %.1f, sales applied %.1f, first frame with %d cards %.1f ms (processor "
+                        "time %.1f ms)\n",
+                        run + 1, trace->firstFrame, trace->applied, trace->cards, trace->cardsFrame, trace->cpu);
         h.reset();
         ServiceRegistry::instance().remove<SalesController>();
     }
@@ -239,9 +254,10 @@ int openSalesTab(FakeBackend& backend, int runs, int minCards)
     const Figures f = figures(opens);
     std::printf("sales tab, first opening in a running window (load average %s): first frame with cards median "
                 "%.1f ms, p95 %.1f ms, worst %.1f ms (%d runs; target <= 100: %s); its first frame median %.1f ms, "
-                "sales applied median %.1f ms\n",
+                "sales applied median %.1f ms; processor time (all threads) to the first frame with cards median "
+                "%.1f ms\n",
                 qPrintable(loadAverage()), f.median, f.p95, f.worst, f.count, f.median <= 100 && f.p95 <= 100 ? "met" : "missed",
-                figures(firstFrames).median, figures(applied).median);
+                figures(firstFrames).median, figures(applied).median, figures(cpu).median);
     return 0;
 }
 
