@@ -70,3 +70,8 @@ vendrova_add_fuzz_target(queue_payloads SOURCES targets/queue_payloads.cpp LIBS 
 vendrova_add_fuzz_target(inventory_answers SOURCES targets/inventory_answers.cpp LIBS vendrova_app_lib
     APP_SOURCES controllers/business/inventory_answers.cpp storage/global_categories.cpp api/api_types.cpp
                 helpers/json_depth.cpp)
+
+# The session's preferences read back as JSON: the affiliate attributions.
+vendrova_add_fuzz_target(session_preferences SOURCES targets/session_preferences.cpp LIBS vendrova_app_lib
+    APP_SOURCES storage/session_manager.cpp storage/token_store.cpp helpers/json_depth.cpp core/log.cpp
+                core/async.cpp core/clock.cpp)
