@@ -13,6 +13,7 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <atomic>
 #include <QPointer>
 #include <QGuiApplication>
 #include <QQuickItem>
@@ -156,6 +157,7 @@ int openSalesTab(FakeBackend& backend, int runs, int minCards)
         QPointer<QQuickItem> list;
         double applied = -1, firstFrame = -1, cardsFrame = -1, cpuAtClick = 0, cpu = -1;
         int cards = 0;
+        int frames = 0;   // swapped until the one with cards
         // Cards in view when each frame began (after the polish that makes
         // the delegates), in order; the swaps are matched to them.
         std::vector<int> pending;
@@ -182,8 +184,12 @@ int openSalesTab(FakeBackend& backend, int runs, int minCards)
             return 1;
         }
         PageHarness::scrollIntoView(rail);
-        // The dashboard is on screen a moment before the click.
+        // The dashboard is on screen a moment before the click (the frames
+        // drawn meanwhile are counted: a window standing still draws none).
+        int idleFrames = 0;
+        const auto idle = QObject::connect(window, &QQuickWindow::frameSwapped, window, [&idleFrames] { ++idleFrames; });
         QTest::qWait(300);
+        QObject::disconnect(idle);
         waitFrame(window);
 
         auto trace = std::make_shared<Trace>();
@@ -200,6 +206,8 @@ int openSalesTab(FakeBackend& backend, int runs, int minCards)
             const int cards = trace->pending.front();
             trace->pending.erase(trace->pending.begin());
             const double at = trace->now();
+            if (trace->cardsFrame < 0)
+                ++trace->frames;
             if (trace->firstFrame < 0)
                 trace->firstFrame = at;
             if (trace->cardsFrame < 0 && cards > 0) {
@@ -211,10 +219,19 @@ int openSalesTab(FakeBackend& backend, int runs, int minCards)
         trace->cpuAtClick = processCpuMs();
         trace->clock.start();
         trace->measuring = true;
+        // When the database worker is free before the click (a job queued
+        // just before it), and once the jobs the click queued are done (one
+        // queued just after it): the history's read ends then.
+        auto workerFree = std::make_shared<std::atomic<qint64>>(-1);
+        auto readDone = std::make_shared<std::atomic<qint64>>(-1);
+        auto* db = ServiceRegistry::instance().find<AppDatabase>();
+        const QElapsedTimer clock = trace->clock;
+        db->post([workerFree, clock](DatabaseExecutor&) { *workerFree = clock.nsecsElapsed(); });
         if (!h->click(rail)) {
             std::printf("bench_sales: the rail's Sales item took no click\n");
             return 1;
         }
+        db->post([readDone, clock](DatabaseExecutor&) { *readDone = clock.nsecsElapsed(); });
         // The controller's first load as it ends (noted when the loop wakes,
         // which any event does).
         const bool shown = pumpUntil(
@@ -243,9 +260,11 @@ int openSalesTab(FakeBackend& backend, int runs, int minCards)
             cpu.push_back(trace->cpu);
         }
         if (qEnvironmentVariableIsSet("VENDROVA_BENCH_TRACE"))
-            std::printf("  run %d: first frame %.1f, sales applied %.1f, first frame with %d cards %.1f ms (processor "
-                        "time %.1f ms)\n",
-                        run + 1, trace->firstFrame, trace->applied, trace->cards, trace->cardsFrame, trace->cpu);
+            std::printf("  run %d: %d frames in the 300 ms before the click; database worker free %.1f, its jobs of "
+                        "the click done %.1f; first frame %.1f, sales applied %.1f, first frame with %d cards %.1f ms "
+                        "(processor time %.1f ms, %d frames)\n",
+                        run + 1, idleFrames, double(workerFree->load()) / 1e6, double(readDone->load()) / 1e6,
+                        trace->firstFrame, trace->applied, trace->cards, trace->cardsFrame, trace->cpu, trace->frames);
         h.reset();
         ServiceRegistry::instance().remove<SalesController>();
     }
