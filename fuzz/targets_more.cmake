@@ -75,3 +75,7 @@ vendrova_add_fuzz_target(inventory_answers SOURCES targets/inventory_answers.cpp
 vendrova_add_fuzz_target(session_preferences SOURCES targets/session_preferences.cpp LIBS vendrova_app_lib
     APP_SOURCES storage/session_manager.cpp storage/token_store.cpp helpers/json_depth.cpp core/log.cpp
                 core/async.cpp core/clock.cpp)
+
+# The geography look-ups the location forms pick from.
+vendrova_add_fuzz_target(geo_picker_answers SOURCES targets/geo_picker_answers.cpp LIBS vendrova_app_lib
+    APP_SOURCES controllers/business/geo_picker_items.cpp api/api_types.cpp helpers/json_depth.cpp)
