@@ -1,8 +1,10 @@
 # The fuzz targets of the money helpers, the installation settings, the
 # referral link, the payment page's callback, the backend record readers and
-# the scanner's key bursts, the cart's file, the stored JSON and the records
-# the customer and sales-rep screens read (each with its seed corpus in
-# corpus/<name>/).
+# the scanner's key bursts, the cart's file, the stored JSON, the records
+# the customer and sales-rep screens read, the business settings', the
+# inventory's and the geography look-ups' answers, the sync queue's stored
+# payloads and owners, and the session's stored attributions (each with its
+# seed corpus in corpus/<name>/).
 
 # ICU formats the prices (found the way the application finds it).
 if(VENDROVA_FUZZ AND NOT TARGET PkgConfig::ICU)
