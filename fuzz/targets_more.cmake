@@ -1,8 +1,10 @@
 # The fuzz targets of the money helpers, the installation settings, the
 # referral link, the payment page's callback, the backend record readers and
-# the scanner's key bursts, the cart's file, the stored JSON and the records
-# the customer and sales-rep screens read (each with its seed corpus in
-# corpus/<name>/).
+# the scanner's key bursts, the cart's file, the stored JSON, the records
+# the customer and sales-rep screens read, the business settings', the
+# inventory's and the geography look-ups' answers, the sync queue's stored
+# payloads and owners, and the session's stored attributions (each with its
+# seed corpus in corpus/<name>/).
 
 # ICU formats the prices (found the way the application finds it).
 if(VENDROVA_FUZZ AND NOT TARGET PkgConfig::ICU)
@@ -51,3 +53,31 @@ vendrova_add_fuzz_target(answer_records SOURCES targets/answer_records.cpp LIBS 
                 storage/database/sync_queue_owners.cpp
                 core/service_registry.cpp core/snackbar.cpp core/toast_helper.cpp core/navigator.cpp
                 core/currency_formatter.cpp core/lifecycle.h core/iso_time.cpp helpers/money.cpp)
+
+# What the business settings page reads from answers itself: the settings,
+# currencies, locations, KYC status and the staff's stored permissions.
+vendrova_add_fuzz_target(business_settings_answers SOURCES targets/business_settings_answers.cpp LIBS vendrova_app_lib
+    APP_SOURCES controllers/business/business_settings_answers.cpp api/api_types.cpp helpers/json_depth.cpp)
+
+# What the push reads back from the sync queue: the payloads and the owners.
+vendrova_add_fuzz_target(queue_payloads SOURCES targets/queue_payloads.cpp LIBS vendrova_app_lib
+    APP_SOURCES services/sync/queue_payload.cpp models/sync_failure_item.cpp api/api_types.cpp helpers/json_depth.cpp
+                storage/database/database_executor.cpp storage/database/schema.cpp
+                storage/database/local_queries.cpp storage/database/sync_queue_owners.cpp
+                storage/session_manager.cpp storage/token_store.cpp core/single_instance.cpp
+                core/log.cpp core/async.cpp core/clock.cpp core/iso_time.cpp)
+
+# What the inventory page reads from answers itself: the marketplace's
+# categories and a stock recalculation's answer.
+vendrova_add_fuzz_target(inventory_answers SOURCES targets/inventory_answers.cpp LIBS vendrova_app_lib
+    APP_SOURCES controllers/business/inventory_answers.cpp storage/global_categories.cpp api/api_types.cpp
+                helpers/json_depth.cpp)
+
+# The session's preferences read back as JSON: the affiliate attributions.
+vendrova_add_fuzz_target(session_preferences SOURCES targets/session_preferences.cpp LIBS vendrova_app_lib
+    APP_SOURCES storage/session_manager.cpp storage/token_store.cpp helpers/json_depth.cpp core/log.cpp
+                core/async.cpp core/clock.cpp)
+
+# The geography look-ups the location forms pick from.
+vendrova_add_fuzz_target(geo_picker_answers SOURCES targets/geo_picker_answers.cpp LIBS vendrova_app_lib
+    APP_SOURCES controllers/business/geo_picker_items.cpp api/api_types.cpp helpers/json_depth.cpp)

@@ -1,5 +1,6 @@
 #include "services/power_sync_service.h"
 #include "services/sync/pull_engine.h"
+#include "services/sync/queue_payload.h"
 
 #include "api/api_client.h"
 #include "api/api_url.h"
@@ -239,24 +240,7 @@ void PowerSyncService::initializeConnectivityListener()
 
 Json PowerSyncService::cleanPayload(const Json& payload, bool keepNulls)
 {
-    Json out = Json::object();
-    if (!payload.is_object())
-        throw std::invalid_argument("the queued payload is not a JSON object");
-    for (const auto& [key, value] : payload.items()) {
-        if (value.is_string()) {
-            const QString trimmed = QString::fromStdString(value.get<std::string>()).trimmed();
-            if (!trimmed.isEmpty())
-                out[key] = trimmed.toStdString();
-            else if (keepNulls)
-                out[key] = nullptr;
-        } else if (value.is_null()) {
-            if (keepNulls)
-                out[key] = nullptr;
-        } else {
-            out[key] = value;
-        }
-    }
-    return out;
+    return QueuePayload::clean(payload, keepNulls);
 }
 
 QCoro::Task<bool> PowerSyncService::processSyncQueue()
@@ -630,7 +614,7 @@ QCoro::Task<bool> PowerSyncService::runPush(QList<SyncFailureItem>& failures, bo
         std::optional<QString> raised;
         bool raisedForGood = false;
         try {
-            payload = cleanPayload(parseJson(row.payload.toUtf8()), row.action == "UPDATE"_L1);
+            payload = QueuePayload::read(row.payload, row.action == "UPDATE"_L1);
             auto task = pushRow(row, payload);
             out = co_await std::move(task);
             if (!guard)
@@ -794,10 +778,7 @@ QCoro::Task<PowerSyncService::Outcome> PowerSyncService::settingsUpdate(const Js
     // A field cleared on the settings page is queued as null; the update
     // sends it as an empty text, so the backend clears it too instead of
     // keeping the old value.
-    Json payload = queued;
-    for (auto& [key, value] : payload.items())
-        if (value.is_null())
-            value = "";
+    const Json payload = QueuePayload::settingsBody(queued);
     auto task = ApiClient::put(ApiUrl::of(u"business/settings"_s), payload);
     const ApiResponse response = co_await std::move(task);
     // The status decides first: a refusal may come as an HTML page, which is
@@ -856,15 +837,10 @@ QCoro::Task<void> PowerSyncService::uploadLocalMedia(const QString& listingId, J
     bool forGood = false;
     TaskGuard guard = m_tasks.start(SessionBound::Any);
     try {
-        if (!media->is_string())
-            throw std::invalid_argument("media_urls is not the JSON text of a list");
-        const Json entries = parseJson(QByteArray::fromStdString(media->get<std::string>()));
-        if (!entries.is_array())
-            throw std::invalid_argument("media_urls is not the JSON text of a list");
+        const QStringList entries = QueuePayload::mediaEntries(*media);
         Json updated = Json::array();
         bool uploaded = false;
-        for (const Json& e : entries) {
-            const QString entry = jsonValueText(e);
+        for (const QString& entry : entries) {
             if (!isLocalMedia(entry)) {
                 updated.push_back(entry.toStdString());
                 continue;

@@ -2,6 +2,7 @@
 
 #include "core/clock.h"
 #include "storage/database/sync_queue_owners.h"
+#include "storage/global_categories.h"
 
 #include <QCoreApplication>
 #include <QThread>
@@ -65,14 +66,6 @@ void checkFinite(const Json& value)
         for (const auto& member : value)
             checkFinite(member);
     }
-}
-
-QString requiredText(const Json& object, const char* key, const char* what)
-{
-    const auto it = object.is_object() ? object.find(key) : object.end();
-    if (!object.is_object() || it == object.end() || !it->is_string())
-        throw std::invalid_argument(std::string(what) + ": \"" + key + "\" is not a text");
-    return QString::fromStdString(it->get<std::string>());
 }
 
 template <class C> std::optional<QString> idOf(const C& entry)
@@ -468,24 +461,10 @@ QCoro::Task<void> LocalRepository::syncGlobalCategories(Json categories)
     auto task = m_db->transaction([globals, subs, categories = std::move(categories)](DatabaseExecutor& ex) {
         ex.deleteWhere(subs, std::nullopt);
         ex.deleteWhere(globals, std::nullopt);
-        if (!categories.is_array())
-            throw std::invalid_argument("global categories: not a list");
-        for (const Json& entry : categories) {
-            const QString id = requiredText(entry, "id", "global category");
-            ex.insert(globals, GlobalCategoriesCompanion::insert(id, requiredText(entry, "name", "global category"),
-                                                                 requiredText(entry, "slug", "global category"),
-                                                                 requiredText(entry, "type", "global category")));
-            const auto list = entry.find("subcategories");
-            if (list == entry.end() || list->is_null())
-                continue;
-            if (!list->is_array())
-                throw std::invalid_argument("global category: \"subcategories\" is not a list");
-            for (const Json& sub : *list) {
-                ex.insert(subs, GlobalSubcategoriesCompanion::insert(
-                                    requiredText(sub, "id", "global subcategory"), id,
-                                    requiredText(sub, "name", "global subcategory"),
-                                    requiredText(sub, "slug", "global subcategory")));
-            }
+        for (const GlobalCategoryRecords::Category& c : GlobalCategoryRecords::read(categories)) {
+            ex.insert(globals, GlobalCategoriesCompanion::insert(c.id, c.name, c.slug, c.type));
+            for (const GlobalCategoryRecords::Subcategory& sub : c.subcategories)
+                ex.insert(subs, GlobalSubcategoriesCompanion::insert(sub.id, c.id, sub.name, sub.slug));
         }
     });
     co_await std::move(task);

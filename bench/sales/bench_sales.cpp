@@ -4,16 +4,31 @@
 // to its list and totals applied, and from choosing another range to the
 // list and totals of that range applied, both for the controller alone and
 // for the sales page drawn in a window. Target: 100 ms each.
+// Also the Sales tab's first opening in a running business window (the
+// business home with its side rail, shown on its dashboard first): from the
+// click on the rail's Sales item to the first frame shown with sale cards
+// drawn in the list's view. Needs an X display (VENDROVA_TEST_DISPLAY or
+// DISPLAY).
+//   bench_sales [--tab-runs 15]
 
 #include <QElapsedTimer>
+#include <QFile>
+#include <atomic>
+#include <QPointer>
 #include <QGuiApplication>
+#include <QQuickItem>
 #include <QQuickWindow>
+#include <QTest>
+#include <QTimer>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <cstdio>
+#include <sys/resource.h>
 #include <qcoro/qcorotask.h>
 
 #include "constants/installation_settings.h"
+#include "backend_answers.h"
+#include "controllers/business/business_home_controller.h"
 #include "controllers/sales/sales_controller.h"
 #include "core/navigator.h"
 #include "core/service_registry.h"
@@ -68,11 +83,209 @@ void print(const char* what, const std::vector<double>& ms)
                 f.worst, f.count);
 }
 
+// Handles events as they come (sleeping only while there are none) until
+// `done` holds; false after `timeoutMs`. No fixed sleep between checks, so
+// that a wait does not delay what is measured.
+bool pumpUntil(const std::function<bool()>& done, int timeoutMs)
+{
+    bool late = false;
+    QTimer timer;
+    timer.setSingleShot(true);
+    QObject::connect(&timer, &QTimer::timeout, [&late] { late = true; });
+    timer.start(timeoutMs);
+    while (!done()) {
+        if (late)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    }
+    return true;
+}
+
+// Processor time used so far, in milliseconds: by the whole process (every
+// thread: UI, rendering, the database worker). The wall clock follows the
+// machine's load; this follows only the work done.
+double processCpuMs()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e3 + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e3;
+}
+
+// The load average of the last minute, as /proc/loadavg has it.
+QString loadAverage()
+{
+    QFile f(QStringLiteral("/proc/loadavg"));
+    if (!f.open(QIODevice::ReadOnly))
+        return QStringLiteral("?");
+    return QString::fromLatin1(f.readAll()).section(QLatin1Char(' '), 0, 0);
+}
+
+// The sale cards inside the list's view (delegates made, visible and at
+// least partly between the list's top and bottom edges).
+int cardsInView(QQuickItem* list)
+{
+    if (!list || !list->isVisible())
+        return 0;
+    auto* content = list->property("contentItem").value<QQuickItem*>();
+    if (!content)
+        return 0;
+    int n = 0;
+    for (QQuickItem* item : content->childItems()) {
+        if (!item->objectName().startsWith(QLatin1String("saleCard_")) || !item->isVisible() || item->height() <= 0)
+            continue;
+        const QRectF r = item->mapRectToItem(list, QRectF(0, 0, item->width(), item->height()));
+        if (r.bottom() > 0 && r.top() < list->height())
+            ++n;
+    }
+    return n;
+}
+
+// The Sales tab opened in a running business window, `runs` times: each
+// run opens the business home (side rail and dashboard) in a new window and
+// shows it, then clicks the rail's Sales item and waits for the first frame
+// shown with at least `minCards` sale cards in the list's view. The tab's
+// page and its controller are made on that click (only the selected tab's
+// page exists; the controller then lives as long as the home), so each run
+// is a first opening. The first run is also the process's first: it makes
+// the page's QML types and the shaders of what it draws; it is printed on
+// its own.
+int openSalesTab(FakeBackend& backend, int runs, int minCards)
+{
+    answerBusinessHome(backend);
+    struct Trace {
+        QElapsedTimer clock;
+        QPointer<QQuickItem> list;
+        double applied = -1, firstFrame = -1, cardsFrame = -1, cpuAtClick = 0, cpu = -1;
+        int cards = 0;
+        int frames = 0;   // swapped until the one with cards
+        // Cards in view when each frame began (after the polish that makes
+        // the delegates), in order; the swaps are matched to them.
+        std::vector<int> pending;
+        bool measuring = false;
+        double now() const { return double(clock.nsecsElapsed()) / 1e6; }
+    };
+    std::vector<double> opens, applied, firstFrames, cpu;
+    double first = -1, firstApplied = -1;
+    for (int run = 0; run < runs; ++run) {
+        auto h = PageHarness::open({1280, 800}, QStringLiteral("/business-home"));
+        auto* home = ServiceRegistry::instance().find<BusinessHomeController>();
+        if (!h || !home || !QTest::qWaitFor([&] { return !home->isDashboardLoading() && h->waitIdle(); }, 20000)) {
+            std::printf("bench_sales: the business home did not open\n");
+            return 1;
+        }
+        if (ServiceRegistry::instance().find<SalesController>()) {
+            std::printf("bench_sales: a sales controller exists before the tab is opened\n");
+            return 1;
+        }
+        QQuickWindow* window = h->window();
+        QQuickItem* rail = h->findItem(QStringLiteral("railTab_sales"));
+        if (!rail) {
+            std::printf("bench_sales: the rail has no Sales item\n");
+            return 1;
+        }
+        PageHarness::scrollIntoView(rail);
+        // The dashboard is on screen a moment before the click (the frames
+        // drawn meanwhile are counted: a window standing still draws none).
+        int idleFrames = 0;
+        const auto idle = QObject::connect(window, &QQuickWindow::frameSwapped, window, [&idleFrames] { ++idleFrames; });
+        QTest::qWait(300);
+        QObject::disconnect(idle);
+        waitFrame(window);
+
+        auto trace = std::make_shared<Trace>();
+        const auto animating = QObject::connect(window, &QQuickWindow::afterAnimating, window, [trace, &h] {
+            if (!trace->measuring)
+                return;
+            if (!trace->list)
+                trace->list = h->findItem(QStringLiteral("salesList"));
+            trace->pending.push_back(cardsInView(trace->list));
+        }, Qt::DirectConnection);
+        const auto swapped = QObject::connect(window, &QQuickWindow::frameSwapped, window, [trace] {
+            if (!trace->measuring || trace->pending.empty())
+                return;
+            const int cards = trace->pending.front();
+            trace->pending.erase(trace->pending.begin());
+            const double at = trace->now();
+            if (trace->cardsFrame < 0)
+                ++trace->frames;
+            if (trace->firstFrame < 0)
+                trace->firstFrame = at;
+            if (trace->cardsFrame < 0 && cards > 0) {
+                trace->cardsFrame = at;
+                trace->cards = cards;
+                trace->cpu = processCpuMs() - trace->cpuAtClick;
+            }
+        });
+        trace->cpuAtClick = processCpuMs();
+        trace->clock.start();
+        trace->measuring = true;
+        // When the database worker is free before the click (a job queued
+        // just before it), and once the jobs the click queued are done (one
+        // queued just after it): the history's read ends then.
+        auto workerFree = std::make_shared<std::atomic<qint64>>(-1);
+        auto readDone = std::make_shared<std::atomic<qint64>>(-1);
+        auto* db = ServiceRegistry::instance().find<AppDatabase>();
+        const QElapsedTimer clock = trace->clock;
+        db->post([workerFree, clock](DatabaseExecutor&) { *workerFree = clock.nsecsElapsed(); });
+        if (!h->click(rail)) {
+            std::printf("bench_sales: the rail's Sales item took no click\n");
+            return 1;
+        }
+        db->post([readDone, clock](DatabaseExecutor&) { *readDone = clock.nsecsElapsed(); });
+        // The controller's first load as it ends (noted when the loop wakes,
+        // which any event does).
+        const bool shown = pumpUntil(
+            [&] {
+                auto* c = ServiceRegistry::instance().find<SalesController>();
+                if (c && trace->applied < 0 && c->loadsApplied() > 0 && !c->isLoading())
+                    trace->applied = trace->now();
+                return trace->cardsFrame >= 0;
+            },
+            30000);
+        trace->measuring = false;
+        QObject::disconnect(animating);
+        QObject::disconnect(swapped);
+        if (!shown || trace->cards < minCards) {
+            std::printf("bench_sales: no frame with %d sale cards in view (run %d: %d)\n", minCards, run + 1,
+                        trace->cards);
+            return 1;
+        }
+        if (run == 0) {
+            first = trace->cardsFrame;
+            firstApplied = trace->applied;
+        } else {
+            opens.push_back(trace->cardsFrame);
+            applied.push_back(trace->applied);
+            firstFrames.push_back(trace->firstFrame);
+            cpu.push_back(trace->cpu);
+        }
+        if (qEnvironmentVariableIsSet("VENDROVA_BENCH_TRACE"))
+            std::printf("  run %d: %d frames in the 300 ms before the click; database worker free %.1f, its jobs of "
+                        "the click done %.1f; first frame %.1f, sales applied %.1f, first frame with %d cards %.1f ms "
+                        "(processor time %.1f ms, %d frames)\n",
+                        run + 1, idleFrames, double(workerFree->load()) / 1e6, double(readDone->load()) / 1e6,
+                        trace->firstFrame, trace->applied, trace->cards, trace->cardsFrame, trace->cpu, trace->frames);
+        h.reset();
+        ServiceRegistry::instance().remove<SalesController>();
+    }
+    std::printf("sales tab, first opening in the process: first frame with cards %.1f ms (sales applied %.1f)\n",
+                first, firstApplied);
+    const Figures f = figures(opens);
+    std::printf("sales tab, first opening in a running window (load average %s): first frame with cards median "
+                "%.1f ms, p95 %.1f ms, worst %.1f ms (%d runs; target <= 100: %s); its first frame median %.1f ms, "
+                "sales applied median %.1f ms; processor time (all threads) to the first frame with cards median "
+                "%.1f ms\n",
+                qPrintable(loadAverage()), f.median, f.p95, f.worst, f.count, f.median <= 100 && f.p95 <= 100 ? "met" : "missed",
+                figures(firstFrames).median, figures(applied).median, figures(cpu).median);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     TestEnvironment::prepare();
+    TestEnvironment::useTestDisplay();
     QGuiApplication app(argc, argv);
     FakeBackend backend;
     backend.onAnything([](const RecordedRequest&) {
@@ -191,6 +404,17 @@ int main(int argc, char** argv)
     print("the local read of 30 days on the database worker", reads);
     print("open (controller: read, totals, chart)", opens);
     print("re-total a 7-day range (controller)", retotals);
+
+    // The Sales tab opened in a running business window.
+    {
+        int tabRuns = 15;
+        const QStringList args = QCoreApplication::arguments();
+        const qsizetype at = args.indexOf(QStringLiteral("--tab-runs"));
+        if (at >= 0 && at + 1 < args.size())
+            tabRuns = std::max(2, args[at + 1].toInt());
+        if (const int rc = openSalesTab(backend, tabRuns, 3))
+            return rc;
+    }
 
     // The page in a window: from the tab built to its list drawn, and from
     // a new range to the cards of that range drawn.

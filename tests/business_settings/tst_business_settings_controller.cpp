@@ -171,6 +171,31 @@ private slots:
         QCOMPARE(c->vatController()->text(), text);
     }
 
+    // A number keeps its own text, an integer beyond the signed range too
+    // (it was shown as a negative number).
+    void numberTexts_data()
+    {
+        QTest::addColumn<QByteArray>("number");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("integer") << QByteArray("50") << "50";
+        QTest::newRow("negative") << QByteArray("-3") << "-3";
+        QTest::newRow("fraction") << QByteArray("30.5") << "30.5";
+        QTest::newRow("whole double") << QByteArray("30.0") << "30.0";
+        QTest::newRow("largest signed") << QByteArray("9223372036854775807") << "9223372036854775807";
+        QTest::newRow("beyond signed") << QByteArray("9223372036854775808") << "9223372036854775808";
+        QTest::newRow("largest unsigned") << QByteArray("18446744073709551615") << "18446744073709551615";
+    }
+    void numberTexts()
+    {
+        QFETCH(QByteArray, number);
+        QFETCH(QString, text);
+        auto c = loaded(J("{'status':'success','data':{'name':'A','label_width_mm':") + number
+                        + J(",'voucher_reward_amount':") + number + "}}");
+        QVERIFY(c->settingsLoaded());
+        QCOMPARE(c->labelWidthController()->text(), text);
+        QCOMPARE(c->voucherRewardController()->text(), text);
+    }
+
     // Absent members take their defaults.
     void absentMembers()
     {

@@ -826,6 +826,33 @@ private slots:
         QVERIFY(!form.coordinatesSet());
     }
 
+    // The country's id goes to the states look-up as the answer wrote it,
+    // an integer beyond the signed range too (it went as a negative number).
+    void formCountryIds_data()
+    {
+        QTest::addColumn<QByteArray>("id");
+        QTest::addColumn<QString>("sent");
+        QTest::newRow("integer") << QByteArray("161") << "161";
+        QTest::newRow("text") << QByteArray("'NG-161'") << "NG-161";
+        QTest::newRow("fraction") << QByteArray("16.5") << "16.5";
+        QTest::newRow("largest signed") << QByteArray("9223372036854775807") << "9223372036854775807";
+        QTest::newRow("beyond signed") << QByteArray("9223372036854775808") << "9223372036854775808";
+        QTest::newRow("largest unsigned") << QByteArray("18446744073709551615") << "18446744073709551615";
+    }
+    void formCountryIds()
+    {
+        QFETCH(QByteArray, id);
+        QFETCH(QString, sent);
+        f.backend->on("GET", "/api/geo/countries", 200,
+                      J("{'status':'success','data':[{'id':") + J(id.constData()) + J(",'name':'Nigeria','iso2':'NG'}]}"));
+        f.backend->on("GET", "/api/geo/states", 200, J("{'status':'success','data':[{'id':306,'name':'Lagos'}]}"));
+        auto c = make();
+        LocationFormController form;
+        form.start(c.get(), QVariant(), QVariant());
+        QTRY_COMPARE_WITH_TIMEOUT(form.stateItems().size(), 1, 10000);
+        QCOMPARE(f.backend->requestsTo("GET", "/api/geo/states").first().query.value("country_id"), sent);
+    }
+
     void formEdit_data()
     {
         QTest::addColumn<bool>("withDetails");

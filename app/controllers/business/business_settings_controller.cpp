@@ -1,5 +1,7 @@
 #include "controllers/business/business_settings_controller.h"
 
+#include "controllers/business/business_settings_answers.h"
+
 #include "api/api_client.h"
 #include "api/api_url.h"
 #include "api/business_api.h"
@@ -34,57 +36,7 @@ constexpr QRgb kBlue = 0xFF2196F3;
 constexpr QRgb kOrange = 0xFFFF9800;
 constexpr QRgb kTeal = 0xFF009688;
 
-// A double as the settings show it: always with a fraction ("0.0", "16.0",
-// "7.5").
-QString doubleText(double value)
-{
-    QString text = QString::number(value, 'g', QLocale::FloatingPointShortest);
-    if (!text.contains(u'.') && !text.contains(u'e') && !text.contains(u"inf"_s) && !text.contains(u"nan"_s))
-        text += u".0"_s;
-    return text;
-}
-
-// A JSON number's own text: an integer without a fraction ("50"), a double
-// with one ("50.5", "50.0").
-QString numberText(const Json& value)
-{
-    if (value.is_number_integer())
-        return QString::number(value.get<qint64>());
-    if (value.is_number_unsigned())
-        return QString::number(value.get<quint64>());
-    if (value.is_number_float())
-        return doubleText(value.get<double>());
-    throw std::invalid_argument("a settings number is not a number");
-}
-
-// A text member: empty when absent or null; throws for another type.
-QString textMember(const Json& data, const char* key, const QString& absent = {})
-{
-    const auto it = data.find(key);
-    if (it == data.end() || it->is_null())
-        return absent;
-    if (!it->is_string())
-        throw std::invalid_argument(std::string("settings member ") + key + " is not a text");
-    return QString::fromStdString(it->get<std::string>());
-}
-
-QString numberMember(const Json& data, const char* key, const QString& absent)
-{
-    const auto it = data.find(key);
-    if (it == data.end() || it->is_null())
-        return absent;
-    return numberText(*it);
-}
-
-bool flagMember(const Json& data, const char* key, bool absent)
-{
-    const auto it = data.find(key);
-    if (it == data.end() || it->is_null())
-        return absent;
-    if (!it->is_boolean())
-        throw std::invalid_argument(std::string("settings member ") + key + " is not a flag");
-    return it->get<bool>();
-}
+using BusinessSettingsAnswers::doubleText;
 
 // The typed number, or nothing when the text is not a finite number
 // (a decimal comma is not read).
@@ -325,46 +277,33 @@ void BusinessSettingsController::_loadDefaults()
 
 void BusinessSettingsController::applySettings(const Json& data)
 {
-    m_name->setText(textMember(data, "name"));
-    m_subdomain->setText(textMember(data, "subdomain"));
-    m_description->setText(textMember(data, "description"));
-    m_logoUrl->setText(textMember(data, "logo_url"));
-    m_bannerUrl->setText(textMember(data, "banner_url"));
-    setDefaultCurrency(textMember(data, "default_currency", u"NGN"_s));
-    setFeeBearer(textMember(data, "fee_bearer", u"BUSINESS"_s));
-    const auto vat = data.find("vat_percentage");
-    double vatValue = 0;
-    if (vat != data.end() && !vat->is_null()) {
-        if (!vat->is_number())
-            throw std::invalid_argument("settings member vat_percentage is not a number");
-        vatValue = vat->get<double>();
-        // A VAT beyond 100 % (or below 0) is no rate a sale can add.
-        if (!(vatValue >= 0 && vatValue <= 100))
-            throw std::invalid_argument("settings member vat_percentage is not a percentage from 0 to 100");
-    }
-    setVatPercentage(vatValue);
-    m_vat->setText(doubleText(vatValue));
-    m_labelWidth->setText(numberMember(data, "label_width_mm", u"50.0"_s));
-    m_labelHeight->setText(numberMember(data, "label_height_mm", u"30.0"_s));
-    setLabelShowPrice(flagMember(data, "label_show_price", true));
-    setLabelShowName(flagMember(data, "label_show_name", true));
-    setLabelPrintType(textMember(data, "label_print_type", u"qrcode"_s));
-    setEnableVouchers(flagMember(data, "enable_vouchers", false));
-    m_voucherSpend->setText(numberMember(data, "voucher_profit_spend_amount", u"0.0"_s));
-    m_voucherReward->setText(numberMember(data, "voucher_reward_amount", u"0.0"_s));
-    m_voucherMaxUsage->setText(numberMember(data, "voucher_max_usage_percentage", u"100.0"_s));
-    m_operatingHours->setText(textMember(data, "operating_hours"));
-    m_address->setText(textMember(data, "address"));
-    m_phone->setText(textMember(data, "phone"));
-    m_email->setText(textMember(data, "email"));
-    Json social = Json::object();
-    const auto links = data.find("social_links");
-    if (links != data.end() && links->is_object())
-        social = *links;
-    m_facebook->setText(textMember(social, "facebook"));
-    m_instagram->setText(textMember(social, "instagram"));
-    m_twitter->setText(textMember(social, "twitter"));
-    m_linkedin->setText(textMember(social, "linkedin"));
+    const BusinessSettingsAnswers::Settings s = BusinessSettingsAnswers::readSettings(data);
+    m_name->setText(s.name);
+    m_subdomain->setText(s.subdomain);
+    m_description->setText(s.description);
+    m_logoUrl->setText(s.logoUrl);
+    m_bannerUrl->setText(s.bannerUrl);
+    setDefaultCurrency(s.defaultCurrency);
+    setFeeBearer(s.feeBearer);
+    setVatPercentage(s.vatPercentage);
+    m_vat->setText(s.vatText);
+    m_labelWidth->setText(s.labelWidth);
+    m_labelHeight->setText(s.labelHeight);
+    setLabelShowPrice(s.labelShowPrice);
+    setLabelShowName(s.labelShowName);
+    setLabelPrintType(s.labelPrintType);
+    setEnableVouchers(s.enableVouchers);
+    m_voucherSpend->setText(s.voucherSpend);
+    m_voucherReward->setText(s.voucherReward);
+    m_voucherMaxUsage->setText(s.voucherMaxUsage);
+    m_operatingHours->setText(s.operatingHours);
+    m_address->setText(s.address);
+    m_phone->setText(s.phone);
+    m_email->setText(s.email);
+    m_facebook->setText(s.facebook);
+    m_instagram->setText(s.instagram);
+    m_twitter->setText(s.twitter);
+    m_linkedin->setText(s.linkedin);
 }
 
 void BusinessSettingsController::applyLocalRow(const LocalBusinessSetting& row)
@@ -481,21 +420,10 @@ QCoro::Task<void> BusinessSettingsController::fetchSupportedCurrencies()
             co_return;
         if (response.statusCode != 200)
             co_return;
-        const Json answer = parseJson(response.body);
-        if (!answer.is_object() || jsonText(answer, "status") != u"success"_s)
+        std::optional<Json> list = BusinessSettingsAnswers::readCurrencies(parseJson(response.body));
+        if (!list)
             co_return;
-        Json list = Json::array();
-        const auto data = answer.find("data");
-        if (data != answer.end() && !data->is_null()) {
-            if (!data->is_array())
-                throw std::invalid_argument("\"data\" is not a list");
-            for (const auto& entry : *data) {
-                if (!entry.is_object())
-                    throw std::invalid_argument("a currency is not an object");
-                list.push_back(entry);
-            }
-        }
-        m_supportedCurrencies = std::move(list);
+        m_supportedCurrencies = std::move(*list);
         emit supportedCurrenciesChanged();
         ensureCurrencyListed();
     } catch (const std::exception& e) {
@@ -555,20 +483,10 @@ QCoro::Task<void> BusinessSettingsController::fetchLocations()
         if (!guard)
             co_return;
         if (response.statusCode == 200) {
-            const Json answer = parseJson(response.body);
-            const auto data = answer.is_object() ? answer.find("data") : answer.end();
-            if (answer.is_object() && jsonText(answer, "status") == u"success"_s && data != answer.end()
-                && data->is_array()) {
-                QHash<QString, Json> details;
-                for (const auto& item : *data) {
-                    const auto id = item.is_object() ? item.find("id") : item.end();
-                    if (!item.is_object() || id == item.end() || id->is_null())
-                        continue;
-                    const QString key = id->is_string() ? QString::fromStdString(id->get<std::string>())
-                                                        : QString::fromStdString(id->dump());
-                    details.insert(key, item);
-                }
-                m_remoteLocationDetails = std::move(details);
+            std::optional<QHash<QString, Json>> details =
+                BusinessSettingsAnswers::readLocationDetails(parseJson(response.body));
+            if (details) {
+                m_remoteLocationDetails = std::move(*details);
                 emit remoteLocationDetailsChanged();
             }
         }
@@ -599,13 +517,10 @@ QCoro::Task<void> BusinessSettingsController::fetchKycStatus()
         const ResultMap answer = co_await std::move(task);
         if (!guard)
             co_return;
-        if (jsonText(answer, "status") != u"success"_s)
+        const std::optional<QString> status = BusinessSettingsAnswers::readKycStatus(answer);
+        if (!status)
             co_return;
-        const auto data = answer.find("data");
-        QString status;
-        if (data != answer.end() && data->is_object())
-            status = jsonText(*data, "kyc_status");
-        setKycStatus(status.isEmpty() ? u"UNVERIFIED"_s : status);
+        setKycStatus(*status);
     } catch (const std::exception& e) {
         if (guard)
             debugLog(u"Error fetching kyc status: "_s + QString::fromUtf8(e.what()));

@@ -11,6 +11,7 @@
 // by the time an answer arrives, the answer is dropped and nothing is
 // written or shown.
 #include "controllers/business/business_settings_controller.h"
+#include "controllers/business/business_settings_answers.h"
 
 #include "api/api_client.h"
 #include "api/api_url.h"
@@ -155,16 +156,7 @@ QColor BusinessSettingsController::roleColor(const QString& role)
 
 QStringList BusinessSettingsController::permissionsOf(const QString& stored)
 {
-    QStringList list;
-    try {
-        const Json value = parseJson(stored.toUtf8());
-        if (!value.is_array())
-            return list;
-        for (const auto& item : value)
-            list << (item.is_string() ? QString::fromStdString(item.get<std::string>()) : QString::fromStdString(item.dump()));
-    } catch (const std::exception&) {
-    }
-    return list;
+    return BusinessSettingsAnswers::permissionsOf(stored);
 }
 
 // ---------------------------------------------------------------- lists for the tabs

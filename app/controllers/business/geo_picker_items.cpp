@@ -10,6 +10,9 @@ QString idText(const Json& value)
 {
     if (value.is_string())
         return QString::fromStdString(value.get<std::string>());
+    // (An integer beyond the signed range is read as unsigned.)
+    if (value.is_number_unsigned())
+        return QString::number(value.get<quint64>());
     if (value.is_number_integer())
         return QString::number(value.get<qint64>());
     if (value.is_number())

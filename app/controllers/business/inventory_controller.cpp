@@ -1,5 +1,7 @@
 #include "controllers/business/inventory_controller.h"
 
+#include "controllers/business/inventory_answers.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -553,11 +555,8 @@ QCoro::Task<void> InventoryController::fetchGlobalCategories()
         const ResultMap answer = co_await std::move(request);
         if (!guard)
             co_return;
-        if (answer.value("status", Json()) == "success") {
-            const Json data = answer.value("data", Json());
-            if (!data.is_array())
-                throw std::invalid_argument("\"data\" is not a list");
-            auto replace = repository()->syncGlobalCategories(data);
+        if (std::optional<Json> data = InventoryAnswers::globalCategoryList(answer)) {
+            auto replace = repository()->syncGlobalCategories(std::move(*data));
             co_await std::move(replace);
         }
     } catch (const std::exception& e) {
@@ -768,9 +767,9 @@ QCoro::Task<void> InventoryController::recalculateStock()
         // told while the page is open (it is no answer for anyone else).
         if (!guard && !(answer.statusCode == 401 && guard.ownerAlive()))
             co_return;
-        const Json body = parseJson(answer.body);
-        const bool ok2xx = answer.statusCode >= 200 && answer.statusCode < 300;
-        if (ok2xx && body.is_object() && body.value("status", Json()) == "success") {
+        const std::optional<QString> refusal =
+            InventoryAnswers::recalculationRefusal(answer.statusCode, parseJson(answer.body));
+        if (!refusal) {
             ToastHelper::showSuccess(u"Stock metrics recalculated successfully."_s);
             try {
                 auto* sync = ServiceRegistry::instance().find<PowerSyncService>();
@@ -781,14 +780,7 @@ QCoro::Task<void> InventoryController::recalculateStock()
                 debugLog(u"Sync failed: "_s + errorText(e));
             }
         } else {
-            QString message = u"Failed to recalculate stock"_s;
-            if (body.is_object() && body.contains("message")) {
-                const Json& m = body["message"];
-                if (!m.is_string())
-                    throw std::invalid_argument("\"message\" is not a text");
-                message = QString::fromStdString(m.get<std::string>());
-            }
-            ToastHelper::showError(message);
+            ToastHelper::showError(*refusal);
         }
     } catch (const std::exception& e) {
         if (!guard)

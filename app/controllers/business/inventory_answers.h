@@ -1,0 +1,26 @@
+#pragma once
+// What the inventory page reads from the backend's answers itself: the
+// marketplace's categories' list (GlobalCategoryRecords reads its entries),
+// and the answer to a stock recalculation. Pure functions of the answer, kept
+// apart from the controller so that they can be read (and fuzzed) without
+// one.
+
+#include <QString>
+#include <optional>
+
+#include "api/api_types.h"
+
+namespace InventoryAnswers {
+
+// The "data" list of a success answer to the marketplace's categories;
+// nothing when the answer is no success. Throws std::invalid_argument when
+// "data" is not a list.
+std::optional<Json> globalCategoryList(const Json& answer);
+
+// What a stock recalculation's answer (its HTTP status and JSON body)
+// says: nothing when it was done, else the message to show (the backend's,
+// or "Failed to recalculate stock"). Throws std::invalid_argument when the
+// backend's "message" is not a text.
+std::optional<QString> recalculationRefusal(int status, const Json& body);
+
+} // namespace InventoryAnswers
