@@ -15,6 +15,8 @@
 #include <QVariantMap>
 #include <optional>
 
+#include "models/record_value.h"
+
 // The three layouts of a listing collection.
 class ListingViewMode : public QObject {
     Q_OBJECT
@@ -26,9 +28,9 @@ public:
 namespace ListingRecord {
 
 // A value that is present: not missing, not null.
-bool isPresent(const QVariantMap& record, const QString& key);
+using RecordValue::isPresent;
 // A JSON number (integer or real); anything else is absent.
-std::optional<double> number(const QVariant& value);
+using RecordValue::number;
 // A text value; anything else is absent.
 std::optional<QString> text(const QVariant& value);
 // A number or a text, as text ("5" for the number 5); else absent.
