@@ -23,6 +23,16 @@ class ListingViewMode : public QObject {
 public:
     enum Mode { Grid = 0, Staggered = 1, List = 2 };
     Q_ENUM(Mode)
+
+    // A page's layout set to `mode`: taken when it is one of the layouts
+    // and not the current one. True when `current` changed.
+    static bool change(int& current, int mode)
+    {
+        if (mode < Grid || mode > List || mode == current)
+            return false;
+        current = mode;
+        return true;
+    }
 };
 
 namespace ListingRecord {
