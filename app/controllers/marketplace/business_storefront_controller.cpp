@@ -267,12 +267,6 @@ void BusinessStorefrontController::selectSubcategory(const QString& id)
     startLoad();
 }
 
-void BusinessStorefrontController::onScroll(double offset, double maxScrollExtent)
-{
-    if (m_paging.wantsMore(offset, maxScrollExtent))
-        startDetached(loadMore(), u"BusinessStorefrontController"_s);
-}
-
 QVariantMap BusinessStorefrontController::header() const
 {
     QVariantMap out;
@@ -345,22 +339,7 @@ void BusinessStorefrontController::startOpenSocialLink(const QString& link)
 
 QCoro::Task<void> BusinessStorefrontController::toggleFavorite(QString listingId)
 {
-    if (!SessionManager::isLoggedIn()) {
-        showMessage(u"Authentication Required"_s, u"Please login to save items to your favorites."_s);
-        co_return;
-    }
-    std::optional<bool> current;
-    for (const auto& entry : m_loaded) {
-        const QVariantMap record = entry.toMap();
-        if (ListingRecord::favoriteId(record) == listingId) {
-            current = ListingRecord::isFavorite(record);
-            break;
-        }
-    }
-    if (!current)
-        co_return;
-    const bool old = *current;
-    auto toggle = MarketplaceAnswers::toggleFavoriteEverywhere(listingId, old, u"BusinessStorefrontController error: "_s);
+    auto toggle = MarketplaceAnswers::toggleShownFavorite(m_loaded, std::move(listingId), u"BusinessStorefrontController error: "_s);
     co_await std::move(toggle);
 }
 

@@ -80,7 +80,10 @@ public:
     }
     Q_INVOKABLE void startToggleFavorite(const QString& listingId);
     Q_INVOKABLE void startOpenSocialLink(const QString& link);
-    Q_INVOKABLE void onScroll(double offset, double maxScrollExtent);
+    Q_INVOKABLE void onScroll(double offset, double maxScrollExtent)
+    {
+        m_paging.onScroll(offset, maxScrollExtent, [this] { return loadMore(); }, QStringLiteral("BusinessStorefrontController"));
+    }
 
     void applyFavorite(const QString& listingId, bool isFavorite);
 

@@ -1,5 +1,6 @@
 #include "controllers/marketplace/feed_paging.h"
 
+#include "core/async.h"
 #include "core/log.h"
 #include "models/ad_mixer.h"
 #include "models/listing_list_model.h"
@@ -11,6 +12,13 @@ bool FeedPaging::wantsMore(double offset, double maxScrollExtent) const
     if (offset < maxScrollExtent - kLoadMoreDistance)
         return false;
     return hasMore && !isLoadingMore && !isLoading;
+}
+
+void FeedPaging::onScroll(double offset, double maxScrollExtent, const std::function<QCoro::Task<void>()>& loadMore,
+                          const QString& what) const
+{
+    if (wantsMore(offset, maxScrollExtent))
+        startDetached(loadMore(), what);
 }
 
 bool FeedPaging::tookFurther(int next, const FeedPage& page)

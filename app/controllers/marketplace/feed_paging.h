@@ -36,6 +36,10 @@ struct FeedPaging {
     // further page is to be asked for now (near the end, one may come, and
     // no page is being loaded).
     bool wantsMore(double offset, double maxScrollExtent) const;
+    // The list scrolled: starts `loadMore` (named `what` in the log) when a
+    // further page is wanted now.
+    void onScroll(double offset, double maxScrollExtent, const std::function<QCoro::Task<void>()>& loadMore,
+                  const QString& what) const;
     // Page `next` came after the one shown last: its count of pages is
     // taken, and the feed ends with an answer that could not be read, an
     // empty page or the last page. True when its listings are to be shown

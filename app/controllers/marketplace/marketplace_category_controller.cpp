@@ -245,12 +245,6 @@ void MarketplaceCategoryController::setSearchQuery(const QString& text)
     refresh();
 }
 
-void MarketplaceCategoryController::onScroll(double offset, double maxScrollExtent)
-{
-    if (m_paging.wantsMore(offset, maxScrollExtent))
-        startDetached(loadMore(), u"MarketplaceCategoryController"_s);
-}
-
 QVariantList MarketplaceCategoryController::sortOptions() const
 {
     QVariantList out;
@@ -270,22 +264,7 @@ QString MarketplaceCategoryController::sortLabel(const QString& key) const
 
 QCoro::Task<void> MarketplaceCategoryController::toggleFavorite(QString listingId)
 {
-    if (!SessionManager::isLoggedIn()) {
-        showMessage(u"Authentication Required"_s, u"Please login to save items to your favorites."_s);
-        co_return;
-    }
-    std::optional<bool> current;
-    for (const auto& entry : m_listings->listings()) {
-        const QVariantMap record = entry.toMap();
-        if (ListingRecord::favoriteId(record) == listingId) {
-            current = ListingRecord::isFavorite(record);
-            break;
-        }
-    }
-    if (!current)
-        co_return;
-    const bool old = *current;
-    auto toggle = MarketplaceAnswers::toggleFavoriteEverywhere(listingId, old, u"MarketplaceCategoryController error: "_s);
+    auto toggle = MarketplaceAnswers::toggleShownFavorite(m_listings->listings(), std::move(listingId), u"MarketplaceCategoryController error: "_s);
     co_await std::move(toggle);
 }
 

@@ -84,7 +84,10 @@ public:
     Q_INVOKABLE void refresh();
     Q_INVOKABLE void startToggleFavorite(const QString& listingId);
     // The scroll position: the next page once within 300 px of the end.
-    Q_INVOKABLE void onScroll(double offset, double maxScrollExtent);
+    Q_INVOKABLE void onScroll(double offset, double maxScrollExtent)
+    {
+        m_paging.onScroll(offset, maxScrollExtent, [this] { return loadMore(); }, QStringLiteral("MarketplaceCategoryController"));
+    }
     // The sort menu's entries: {key, label} in menu order.
     Q_INVOKABLE QVariantList sortOptions() const;
     Q_INVOKABLE QString sortLabel(const QString& key) const;

@@ -364,11 +364,8 @@ QCoro::Task<void> MarketplaceHomeController::fetchCategories()
 std::optional<bool> MarketplaceHomeController::currentFlag(const QString& listingId) const
 {
     for (const QVariantList& list : {m_public->listings(), m_sponsored, m_search->listings()}) {
-        for (const auto& entry : list) {
-            const QVariantMap record = entry.toMap();
-            if (ListingRecord::favoriteId(record) == listingId)
-                return ListingRecord::isFavorite(record);
-        }
+        if (const auto flag = MarketplaceAnswers::flagAmong(list, listingId))
+            return flag;
     }
     return std::nullopt;
 }
