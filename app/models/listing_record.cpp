@@ -15,11 +15,6 @@ using namespace Qt::StringLiterals;
 namespace ListingRecord {
 
 namespace {
-bool isNull(const QVariant& value)
-{
-    return !value.isValid() || value.isNull() || value.metaType().id() == QMetaType::Nullptr;
-}
-
 // A JSON text held in a text value; none (a null document) when it is not
 // JSON or nests deeper than any record does (the list is converted level by
 // level).
@@ -51,35 +46,6 @@ QString firstText(const QVariantList& list)
     return text(list.first()).value_or(QString());
 }
 } // namespace
-
-bool isPresent(const QVariantMap& record, const QString& key)
-{
-    const auto it = record.constFind(key);
-    return it != record.constEnd() && !isNull(*it);
-}
-
-std::optional<double> number(const QVariant& value)
-{
-    switch (value.metaType().id()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Double:
-    case QMetaType::Float:
-    case QMetaType::Long:
-    case QMetaType::ULong:
-    case QMetaType::Short:
-    case QMetaType::UShort: {
-        const double d = value.toDouble();
-        if (std::isfinite(d))
-            return d;
-        return std::nullopt;
-    }
-    default:
-        return std::nullopt;
-    }
-}
 
 std::optional<QString> text(const QVariant& value)
 {

@@ -15,20 +15,32 @@
 #include <QVariantMap>
 #include <optional>
 
+#include "models/record_value.h"
+
 // The three layouts of a listing collection.
 class ListingViewMode : public QObject {
     Q_OBJECT
 public:
     enum Mode { Grid = 0, Staggered = 1, List = 2 };
     Q_ENUM(Mode)
+
+    // A page's layout set to `mode`: taken when it is one of the layouts
+    // and not the current one. True when `current` changed.
+    static bool change(int& current, int mode)
+    {
+        if (mode < Grid || mode > List || mode == current)
+            return false;
+        current = mode;
+        return true;
+    }
 };
 
 namespace ListingRecord {
 
 // A value that is present: not missing, not null.
-bool isPresent(const QVariantMap& record, const QString& key);
+using RecordValue::isPresent;
 // A JSON number (integer or real); anything else is absent.
-std::optional<double> number(const QVariant& value);
+using RecordValue::number;
 // A text value; anything else is absent.
 std::optional<QString> text(const QVariant& value);
 // A number or a text, as text ("5" for the number 5); else absent.

@@ -2,6 +2,7 @@
 
 #include "core/clock.h"
 #include "core/iso_time.h"
+#include "models/record_value.h"
 
 #include <QVariantList>
 #include <cmath>
@@ -12,39 +13,7 @@ namespace SubOrderRecord {
 
 namespace {
 
-bool isNull(const QVariant& value)
-{
-    return !value.isValid() || value.isNull() || value.metaType().id() == QMetaType::Nullptr;
-}
-
-bool isPresent(const QVariantMap& record, const QString& key)
-{
-    const auto it = record.constFind(key);
-    return it != record.constEnd() && !isNull(*it);
-}
-
-std::optional<double> numberValue(const QVariant& value)
-{
-    switch (value.metaType().id()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Double:
-    case QMetaType::Float:
-    case QMetaType::Long:
-    case QMetaType::ULong:
-    case QMetaType::Short:
-    case QMetaType::UShort: {
-        const double d = value.toDouble();
-        if (std::isfinite(d))
-            return d;
-        return std::nullopt;
-    }
-    default:
-        return std::nullopt;
-    }
-}
+using RecordValue::isPresent;
 
 QString upperText(const QVariantMap& record, const QString& key)
 {
@@ -71,7 +40,7 @@ QString idText(const QVariantMap& record, const QString& key)
     const QVariant value = record.value(key);
     if (value.metaType().id() == QMetaType::QString)
         return value.toString();
-    if (const auto n = numberValue(value); n && std::floor(*n) == *n && std::fabs(*n) < 9e15)
+    if (const auto n = RecordValue::number(value); n && std::floor(*n) == *n && std::fabs(*n) < 9e15)
         return QString::number(qint64(*n));
     return {};
 }
@@ -90,7 +59,7 @@ QString text(const QVariantMap& record, const QString& key, const QString& fallb
 
 std::optional<double> number(const QVariantMap& record, const QString& key)
 {
-    return numberValue(record.value(key));
+    return RecordValue::number(record.value(key));
 }
 
 QString currency(const QVariantMap& record, const QString& fallback)

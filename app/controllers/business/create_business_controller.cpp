@@ -1,7 +1,6 @@
 #include "controllers/business/create_business_controller.h"
 
 #include "api/geo_api.h"
-#include "controllers/business/geo_picker_items.h"
 #include "controllers/business/business_controller.h"
 #include "constants/installation_settings.h"
 #include "core/async.h"
@@ -34,10 +33,8 @@ void showMessage(const QString& title, const QString& message, QRgb background)
     Snackbar::instance()->show(options);
 }
 
-using GeoPickerItems::byName;
 using GeoPickerItems::idText;
 using GeoPickerItems::member;
-using GeoPickerItems::pickerItems;
 
 std::optional<double> number(const Json& object, const char* key)
 {
@@ -50,6 +47,8 @@ std::optional<double> number(const Json& object, const char* key)
 
 CreateBusinessController::CreateBusinessController(QObject* parent)
     : Controller(parent),
+      GeoPickerForm(m_tasks, u"CreateBusinessController"_s, [this] { emit geographyChanged(); },
+                    [this] { emit coordinatesChanged(); }),
       m_name(new TextFieldController(this)),
       m_subdomain(new TextFieldController(this)),
       m_locationName(new TextFieldController(this)),
@@ -110,21 +109,6 @@ QVariantList CreateBusinessController::currencyItems() const
     return items;
 }
 
-QVariantList CreateBusinessController::countryItems() const
-{
-    return pickerItems(m_countries, "iso2");
-}
-
-QVariantList CreateBusinessController::stateItems() const
-{
-    return pickerItems(m_states);
-}
-
-QVariantList CreateBusinessController::cityItems() const
-{
-    return pickerItems(m_cities);
-}
-
 // ---------------------------------------------------------------- loads
 
 QCoro::Task<void> CreateBusinessController::_loadCurrencies()
@@ -163,63 +147,29 @@ QCoro::Task<void> CreateBusinessController::_loadCurrencies()
 QCoro::Task<void> CreateBusinessController::_loadCountries()
 {
     TaskGuard guard = m_tasks.start();
-    auto task = GeoApi::getCountries();
-    const Json countries = co_await std::move(task);
+    auto countries = m_geo.loadCountries();
+    co_await std::move(countries);
     if (!guard)
         co_return;
-    m_countries = countries.is_array() ? countries : Json::array();
-    emit geographyChanged();
-    if (m_countries.empty())
+    const std::optional<Json> country = m_geo.chooseDefaultCountry();
+    if (!country)
         co_return;
-    const Json* chosen = nullptr;
-    for (const auto& c : m_countries)
-        if (c.is_object() && jsonText(c, "iso2") == u"NG"_s) {
-            chosen = &c;
-            break;
-        }
-    if (!chosen)
-        chosen = &m_countries.front();
-    const Json country = *chosen;
-    m_countryId = member(country, "id");
-    m_countryName = jsonText(country, "name");
-    emit geographyChanged();
     // The default country's currency wins over the first of the list.
-    const QString currency = member(country, "currency");
+    const QString currency = member(*country, "currency");
     if (!currency.isEmpty())
         setSelectedCurrency(currency);
-    auto states = _loadStates(m_countryId);
+    auto states = _loadStates(countryId());
     co_await std::move(states);
 }
 
 QCoro::Task<void> CreateBusinessController::_loadStates(QString countryId)
 {
-    // Only the latest look-up fills the list.
-    TaskGuard guard = m_tasks.latest(m_stateLoads);
-    auto task = GeoApi::getStates(countryId);
-    const Json states = co_await std::move(task);
-    if (!guard)
-        co_return;
-    m_states = states.is_array() ? states : Json::array();
-    m_stateId.clear();
-    m_stateName.clear();
-    m_cityId.clear();
-    m_cityName.clear();
-    m_cities = Json::array();
-    m_tasks.latest(m_cityLoads);   // a cities answer of the old state is dropped
-    emit geographyChanged();
+    return m_geo.loadStates(std::move(countryId), false);
 }
 
 QCoro::Task<void> CreateBusinessController::_loadCities(QString stateId)
 {
-    TaskGuard guard = m_tasks.latest(m_cityLoads);
-    auto task = GeoApi::getCities(stateId);
-    const Json cities = co_await std::move(task);
-    if (!guard)
-        co_return;
-    m_cities = cities.is_array() ? cities : Json::array();
-    m_cityId.clear();
-    m_cityName.clear();
-    emit geographyChanged();
+    return m_geo.loadCities(std::move(stateId), false);
 }
 
 // ---------------------------------------------------------------- choices
@@ -231,50 +181,24 @@ void CreateBusinessController::chooseCurrency(const QString& code)
 
 void CreateBusinessController::chooseCountry(const QString& name)
 {
-    const Json* found = byName(m_countries, name);
-    if (!found)
+    const std::optional<Json> record = m_geo.chooseCountry(name);
+    if (!record)
         return;
-    const Json record = *found;
-    m_countryId = member(record, "id");
-    m_countryName = jsonText(record, "name");
-    emit geographyChanged();
-    QString currency = member(record, "currency");
+    QString currency = member(*record, "currency");
     if (currency.isEmpty())
-        currency = member(record, "default_currency");
+        currency = member(*record, "default_currency");
     if (!currency.isEmpty())
         setSelectedCurrency(currency);
-    if (!m_countryId.isEmpty())
-        startDetached(_loadStates(m_countryId), u"CreateBusinessController"_s);
 }
 
 void CreateBusinessController::chooseState(const QString& name)
 {
-    const Json* found = byName(m_states, name);
-    if (!found)
-        return;
-    const Json record = *found;
-    m_stateId = member(record, "id");
-    m_stateName = jsonText(record, "name");
-    emit geographyChanged();
-    if (!m_stateId.isEmpty())
-        startDetached(_loadCities(m_stateId), u"CreateBusinessController"_s);
+    m_geo.chooseState(name);
 }
 
 void CreateBusinessController::chooseCity(const QString& name)
 {
-    const Json* found = byName(m_cities, name);
-    if (!found)
-        return;
-    m_cityId = member(*found, "id");
-    m_cityName = jsonText(*found, "name");
-    emit geographyChanged();
-}
-
-void CreateBusinessController::setPin(double latitude, double longitude)
-{
-    m_latitude = latitude;
-    m_longitude = longitude;
-    emit coordinatesChanged();
+    m_geo.chooseCity(name);
 }
 
 // ---------------------------------------------------------------- GPS
@@ -298,13 +222,9 @@ QCoro::Task<void> CreateBusinessController::_captureCurrentLocation()
     // then the current one (medium accuracy, 5 s).
     bool granted = false;
     try {
-        auto check = Geolocator::checkPermission();
-        Geolocator::Permission permission = co_await std::move(check);
-        if (permission == Geolocator::Permission::Denied) {
-            auto ask = Geolocator::requestPermission();
-            permission = co_await std::move(ask);
-        }
-        granted = Geolocator::granted(permission);
+        auto ask = GeoPicker::permission(guard);
+        const auto permission = co_await std::move(ask);
+        granted = permission && Geolocator::granted(*permission);
     } catch (const std::exception& e) {
         debugLog(u"Location permission/service check error: "_s + QString::fromUtf8(e.what()));
     }
@@ -354,17 +274,15 @@ QCoro::Task<void> CreateBusinessController::_captureCurrentLocation()
                     kOrange);
         co_return;
     }
-    setPin(*lat, *lng);
+    m_geo.setPin(*lat, *lng);
     // Only the names of the network look-up are matched to the pickers.
-    if (!country.isEmpty() && !m_countries.empty()) {
-        for (const auto& c : m_countries) {
+    if (!country.isEmpty() && !countries().empty()) {
+        for (const auto& c : countries()) {
             if (!c.is_object())
                 continue;
             if (jsonText(c, "name").toLower() == country.toLower() || jsonText(c, "iso2").toLower() == country.toLower()) {
-                m_countryId = member(c, "id");
-                m_countryName = jsonText(c, "name");
-                emit geographyChanged();
-                auto states = _loadStates(m_countryId);
+                m_geo.setCountry(Json(c));
+                auto states = _loadStates(countryId());
                 co_await std::move(states);
                 if (!guard)
                     co_return;
@@ -372,13 +290,11 @@ QCoro::Task<void> CreateBusinessController::_captureCurrentLocation()
             }
         }
     }
-    if (!state.isEmpty() && !m_states.empty()) {
-        for (const auto& s : m_states) {
+    if (!state.isEmpty() && !states().empty()) {
+        for (const auto& s : states()) {
             if (s.is_object() && jsonText(s, "name").toLower() == state.toLower()) {
-                m_stateId = member(s, "id");
-                m_stateName = jsonText(s, "name");
-                emit geographyChanged();
-                auto cities = _loadCities(m_stateId);
+                m_geo.setState(Json(s));
+                auto cities = _loadCities(stateId());
                 co_await std::move(cities);
                 if (!guard)
                     co_return;
@@ -386,12 +302,10 @@ QCoro::Task<void> CreateBusinessController::_captureCurrentLocation()
             }
         }
     }
-    if (!city.isEmpty() && !m_cities.empty()) {
-        for (const auto& c : m_cities) {
+    if (!city.isEmpty() && !cities().empty()) {
+        for (const auto& c : cities()) {
             if (c.is_object() && jsonText(c, "name").toLower() == city.toLower()) {
-                m_cityId = member(c, "id");
-                m_cityName = jsonText(c, "name");
-                emit geographyChanged();
+                m_geo.setCity(Json(c));
                 break;
             }
         }
@@ -486,20 +400,20 @@ QCoro::Task<void> CreateBusinessController::_onCreate()
     d.locationName = locationName.isEmpty() ? u"Main Store"_s : locationName;
     d.address = address;
     d.formattedAddress = address;
-    d.latitude = m_latitude;
-    d.longitude = m_longitude;
-    if (!m_cityId.isEmpty()) {
+    d.latitude = pinLatitude();
+    d.longitude = pinLongitude();
+    if (!cityId().isEmpty()) {
         bool ok = false;
-        const qint64 id = m_cityId.toLongLong(&ok);
+        const qint64 id = cityId().toLongLong(&ok);
         if (ok)
             d.cityId = id;
     }
-    if (!m_countryId.isEmpty())
-        d.countryId = m_countryId;
-    if (!m_stateName.isEmpty())
-        d.state = m_stateName;
-    if (!m_cityName.isEmpty())
-        d.city = m_cityName;
+    if (!countryId().isEmpty())
+        d.countryId = countryId();
+    if (!stateName().isEmpty())
+        d.state = stateName();
+    if (!cityName().isEmpty())
+        d.city = cityName();
     d.phone = m_phone->text().trimmed();
     auto task = createBusiness(std::move(d));
     co_await std::move(task);

@@ -23,11 +23,12 @@
 #include "api/business_api.h"
 #include "storage/task_guard.h"
 #include "controllers/auth/login_controller.h"   // TextFieldController
+#include "controllers/business/geo_picker_items.h"
 #include "core/lifecycle.h"
 
 class BusinessController;
 
-class CreateBusinessController : public Controller {
+class CreateBusinessController : public Controller, public GeoPickerForm {
     Q_OBJECT
     Q_PROPERTY(TextFieldController* nameController READ nameController CONSTANT)
     Q_PROPERTY(TextFieldController* subdomainController READ subdomainController CONSTANT)
@@ -69,20 +70,6 @@ public:
     const QList<Currency>& currencies() const { return m_currencies; }
     QVariantList currencyItems() const;
     QString selectedCurrency() const { return m_selectedCurrency; }
-    QVariantList countryItems() const;
-    QVariantList stateItems() const;
-    QVariantList cityItems() const;
-    const Json& countries() const { return m_countries; }
-    const Json& states() const { return m_states; }
-    const Json& cities() const { return m_cities; }
-    QString countryId() const { return m_countryId; }
-    QString countryName() const { return m_countryName; }
-    QString stateId() const { return m_stateId; }
-    QString stateName() const { return m_stateName; }
-    QString cityId() const { return m_cityId; }
-    QString cityName() const { return m_cityName; }
-    QVariant latitude() const { return m_latitude ? QVariant(*m_latitude) : QVariant(); }
-    QVariant longitude() const { return m_longitude ? QVariant(*m_longitude) : QVariant(); }
     // The storefront domain shown after the subdomain ("." + the site's host).
     static QString storefrontDomain();
 
@@ -109,7 +96,7 @@ public:
     Q_INVOKABLE void chooseCountry(const QString& name);
     Q_INVOKABLE void chooseState(const QString& name);
     Q_INVOKABLE void chooseCity(const QString& name);
-    Q_INVOKABLE void setPin(double latitude, double longitude);
+    Q_INVOKABLE void setPin(double latitude, double longitude) { m_geo.setPin(latitude, longitude); }
     Q_INVOKABLE void captureCurrentLocation();
     Q_INVOKABLE void launch();
 
@@ -136,19 +123,11 @@ private:
     TextFieldController* m_locationName;
     TextFieldController* m_address;
     TextFieldController* m_phone;
-    // The page's tasks; onClose ends them. The states and the cities
-    // look-ups are each latest-wins.
+    // The page's tasks; onClose ends them.
     TaskScope m_tasks;
-    LatestOf m_stateLoads;
-    LatestOf m_cityLoads;
     BusyFlag m_loading{this, &CreateBusinessController::isLoadingChanged};
     BusyFlag m_capturing{this, &CreateBusinessController::isCapturingChanged};
     QString m_errorMessage;
     QList<Currency> m_currencies;
     QString m_selectedCurrency;
-    Json m_countries = Json::array();
-    Json m_states = Json::array();
-    Json m_cities = Json::array();
-    QString m_countryId, m_countryName, m_stateId, m_stateName, m_cityId, m_cityName;
-    std::optional<double> m_latitude, m_longitude;
 };

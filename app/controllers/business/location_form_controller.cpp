@@ -1,7 +1,5 @@
 #include "controllers/business/location_form_controller.h"
 
-#include "api/geo_api.h"
-#include "controllers/business/geo_picker_items.h"
 #include "controllers/business/business_settings_controller.h"
 #include "core/async.h"
 #include "core/log.h"
@@ -26,11 +24,6 @@ void showMessage(const QString& title, const QString& message, QRgb background)
     options.textColor = Qt::white;
     Snackbar::instance()->show(options);
 }
-
-using GeoPickerItems::byName;
-using GeoPickerItems::idText;
-using GeoPickerItems::member;
-using GeoPickerItems::pickerItems;
 
 // A coordinate given as a number or as a numeric text; anything else (or a
 // value that is not finite) counts as not given.
@@ -82,7 +75,9 @@ std::optional<qint64> integerId(const QString& text)
 } // namespace
 
 LocationFormController::LocationFormController(QObject* parent)
-    : QObject(parent)
+    : QObject(parent),
+      GeoPickerForm(m_tasks, u"LocationFormController"_s, [this] { emit geographyChanged(); },
+                    [this] { emit coordinatesChanged(); })
 {
 }
 
@@ -95,15 +90,11 @@ void LocationFormController::start(QObject* settings, const QVariant& location, 
     if (record.isEmpty()) {
         m_isPrimary = !editing() && m_settings && m_settings->locations().isEmpty();
     } else {
-        m_latitude = coordinate(record.value(u"latitude"_s));
-        m_longitude = coordinate(record.value(u"longitude"_s));
+        m_geo.restorePin(coordinate(record.value(u"latitude"_s)), coordinate(record.value(u"longitude"_s)));
         m_isPrimary = record.value(u"is_primary"_s).toBool() || record.value(u"is_default"_s).toBool();
-        m_countryId = variantText(record.value(u"country_id"_s));
-        m_countryName = variantText(record.value(u"country"_s));
-        m_stateId = variantText(record.value(u"state_id"_s));
-        m_stateName = variantText(record.value(u"state"_s));
-        m_cityId = variantText(record.value(u"city_id"_s));
-        m_cityName = variantText(record.value(u"city"_s));
+        m_geo.restore(variantText(record.value(u"country_id"_s)), variantText(record.value(u"country"_s)),
+                      variantText(record.value(u"state_id"_s)), variantText(record.value(u"state"_s)),
+                      variantText(record.value(u"city_id"_s)), variantText(record.value(u"city"_s)));
     }
     emit started();
     emit isPrimaryChanged();
@@ -117,29 +108,14 @@ void LocationFormController::close()
     m_tasks.close();
 }
 
-QVariantList LocationFormController::countryItems() const
-{
-    return pickerItems(m_countries, "iso2");
-}
-
-QVariantList LocationFormController::stateItems() const
-{
-    return pickerItems(m_states);
-}
-
-QVariantList LocationFormController::cityItems() const
-{
-    return pickerItems(m_cities);
-}
-
 QString LocationFormController::stateHint() const
 {
-    return m_states.empty() ? u"Select country first"_s : u"Select state"_s;
+    return states().empty() ? u"Select country first"_s : u"Select state"_s;
 }
 
 QString LocationFormController::cityHint() const
 {
-    return m_cities.empty() ? u"Select state first"_s : u"Select city"_s;
+    return cities().empty() ? u"Select state first"_s : u"Select city"_s;
 }
 
 QString LocationFormController::coordinatesText() const
@@ -147,7 +123,7 @@ QString LocationFormController::coordinatesText() const
     const auto text = [](const std::optional<double>& v) {
         return v ? QString::number(*v, 'f', 6) : u"None"_s;
     };
-    return u"Lat: "_s + text(m_latitude) + u" | Lng: "_s + text(m_longitude);
+    return u"Lat: "_s + text(pinLatitude()) + u" | Lng: "_s + text(pinLongitude());
 }
 
 void LocationFormController::setPrimary(bool value)
@@ -163,122 +139,45 @@ void LocationFormController::setPrimary(bool value)
 QCoro::Task<void> LocationFormController::loadGeography()
 {
     TaskGuard guard = m_tasks.start();
-    auto countriesTask = GeoApi::getCountries();
-    const Json countries = co_await std::move(countriesTask);
+    auto countries = m_geo.loadCountries();
+    co_await std::move(countries);
     if (!guard)
         co_return;
-    m_countries = countries.is_array() ? countries : Json::array();
-    emit geographyChanged();
-    if (!m_countryId.isEmpty()) {
-        auto states = loadStates(m_countryId, true);
+    if (!countryId().isEmpty()) {
+        auto states = m_geo.loadStates(countryId(), true);
         co_await std::move(states);
-    } else if (!editing() && !m_countries.empty()) {
-        const Json* chosen = nullptr;
-        for (const auto& c : m_countries)
-            if (c.is_object() && jsonText(c, "iso2") == u"NG"_s) {
-                chosen = &c;
-                break;
-            }
-        if (!chosen)
-            chosen = &m_countries.front();
-        m_countryId = member(*chosen, "id");
-        m_countryName = jsonText(*chosen, "name");
-        emit geographyChanged();
-        if (!m_countryId.isEmpty()) {
-            auto states = loadStates(m_countryId, true);
-            co_await std::move(states);
-        }
+    } else if (!editing() && m_geo.chooseDefaultCountry() && !countryId().isEmpty()) {
+        auto states = m_geo.loadStates(countryId(), true);
+        co_await std::move(states);
     }
     if (!guard)
         co_return;
-    if (!m_stateId.isEmpty()) {
-        auto cities = loadCities(m_stateId, true);
+    if (!stateId().isEmpty()) {
+        auto cities = m_geo.loadCities(stateId(), true);
         co_await std::move(cities);
     }
 }
 
-QCoro::Task<void> LocationFormController::loadStates(QString countryId, bool keepChoice)
-{
-    // Only the latest look-up's answer is applied.
-    TaskGuard guard = m_tasks.latest(m_stateLoads);
-    auto task = GeoApi::getStates(countryId);
-    const Json states = co_await std::move(task);
-    if (!guard)
-        co_return;
-    m_states = states.is_array() ? states : Json::array();
-    if (!keepChoice) {
-        m_stateId.clear();
-        m_stateName.clear();
-        m_cityId.clear();
-        m_cityName.clear();
-        m_cities = Json::array();
-        m_tasks.latest(m_cityLoads);   // a cities answer of the old state is dropped
-    }
-    emit geographyChanged();
-}
-
-QCoro::Task<void> LocationFormController::loadCities(QString stateId, bool keepChoice)
-{
-    TaskGuard guard = m_tasks.latest(m_cityLoads);
-    auto task = GeoApi::getCities(stateId);
-    const Json cities = co_await std::move(task);
-    if (!guard)
-        co_return;
-    m_cities = cities.is_array() ? cities : Json::array();
-    if (!keepChoice) {
-        m_cityId.clear();
-        m_cityName.clear();
-    }
-    emit geographyChanged();
-}
-
 void LocationFormController::chooseCountry(const QString& name)
 {
-    const Json* found = byName(m_countries, name);
-    if (!found)
-        return;
-    const Json record = *found;
-    m_countryId = member(record, "id");
-    m_countryName = jsonText(record, "name");
-    emit geographyChanged();
-    if (!m_countryId.isEmpty())
-        startDetached(loadStates(m_countryId, false), u"LocationFormController"_s);
+    m_geo.chooseCountry(name);
 }
 
 void LocationFormController::chooseState(const QString& name)
 {
-    const Json* found = byName(m_states, name);
-    if (!found)
-        return;
-    const Json record = *found;
-    m_stateId = member(record, "id");
-    m_stateName = jsonText(record, "name");
-    emit geographyChanged();
-    if (!m_stateId.isEmpty())
-        startDetached(loadCities(m_stateId, false), u"LocationFormController"_s);
+    m_geo.chooseState(name);
 }
 
 void LocationFormController::chooseCity(const QString& name)
 {
-    const Json* found = byName(m_cities, name);
-    if (!found)
+    const std::optional<Json> record = m_geo.chooseCity(name);
+    if (!record)
         return;
-    const Json record = *found;
-    m_cityId = member(record, "id");
-    m_cityName = jsonText(record, "name");
-    emit geographyChanged();
     // The pin moves to the city only while no coordinates are set.
-    const auto lat = coordinate(record, "latitude");
-    const auto lng = coordinate(record, "longitude");
-    if (lat && lng && !m_latitude && !m_longitude)
-        setPin(*lat, *lng);
-}
-
-void LocationFormController::setPin(double latitude, double longitude)
-{
-    m_latitude = latitude;
-    m_longitude = longitude;
-    emit coordinatesChanged();
+    const auto lat = coordinate(*record, "latitude");
+    const auto lng = coordinate(*record, "longitude");
+    if (lat && lng && !pinLatitude() && !pinLongitude())
+        m_geo.setPin(*lat, *lng);
 }
 
 // ---------------------------------------------------------------- GPS
@@ -302,21 +201,12 @@ QCoro::Task<void> LocationFormController::captureTask()
                     kRed);
     };
     try {
-        auto check = Geolocator::checkPermission();
-        Geolocator::Permission permission = co_await std::move(check);
-        if (!guard)
+        auto ask = GeoPicker::permission(guard);
+        const auto permission = co_await std::move(ask);
+        if (!permission)
             co_return;
-        if (permission == Geolocator::Permission::Denied) {
-            auto ask = Geolocator::requestPermission();
-            permission = co_await std::move(ask);
-            if (!guard)
-                co_return;
-            if (permission == Geolocator::Permission::Denied || permission == Geolocator::Permission::DeniedForever) {
-                denied(permission == Geolocator::Permission::DeniedForever);
-                co_return;
-            }
-        } else if (permission == Geolocator::Permission::DeniedForever) {
-            denied(true);
+        if (*permission == Geolocator::Permission::Denied || *permission == Geolocator::Permission::DeniedForever) {
+            denied(*permission == Geolocator::Permission::DeniedForever);
             co_return;
         }
         // High accuracy; the request gives up after 10 s.
@@ -324,9 +214,7 @@ QCoro::Task<void> LocationFormController::captureTask()
         const GeoFix fix = co_await std::move(current);
         if (!guard)
             co_return;
-        m_latitude = fix.latitude;
-        m_longitude = fix.longitude;
-        emit coordinatesChanged();
+        m_geo.setPin(fix.latitude, fix.longitude);
         guard.release();
         showMessage(u"GPS Captured"_s,
                     u"Coordinates: "_s + QString::number(fix.latitude, 'f', 4) + u", "_s
@@ -367,11 +255,11 @@ QCoro::Task<bool> LocationFormController::saveTask(QString name, QString address
     input.address = address.trimmed();
     input.phone = phone.trimmed();
     input.isPrimary = m_isPrimary;
-    input.countryId = integerId(m_countryId);
-    input.stateId = integerId(m_stateId);
-    input.cityId = integerId(m_cityId);
-    input.latitude = m_latitude;
-    input.longitude = m_longitude;
+    input.countryId = integerId(countryId());
+    input.stateId = integerId(stateId());
+    input.cityId = integerId(cityId());
+    input.latitude = pinLatitude();
+    input.longitude = pinLongitude();
     const bool edit = editing();
     bool ok = false;
     try {

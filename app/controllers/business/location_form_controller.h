@@ -17,11 +17,12 @@
 #include <qcoro/qcorotask.h>
 
 #include "api/api_types.h"
+#include "controllers/business/geo_picker_items.h"
 #include "storage/task_guard.h"
 
 class BusinessSettingsController;
 
-class LocationFormController : public QObject {
+class LocationFormController : public QObject, public GeoPickerForm {
     Q_OBJECT
     Q_PROPERTY(bool editing READ editing NOTIFY started)
     Q_PROPERTY(QVariantList countryItems READ countryItems NOTIFY geographyChanged)
@@ -56,7 +57,7 @@ public:
     Q_INVOKABLE void chooseCountry(const QString& name);
     Q_INVOKABLE void chooseState(const QString& name);
     Q_INVOKABLE void chooseCity(const QString& name);
-    Q_INVOKABLE void setPin(double latitude, double longitude);
+    Q_INVOKABLE void setPin(double latitude, double longitude) { m_geo.setPin(latitude, longitude); }
     Q_INVOKABLE void captureCurrentLocation();
     // Saves through the settings controller; on success shows the message
     // and emits saved().
@@ -64,21 +65,10 @@ public:
 
     bool editing() const { return !m_locationId.isEmpty(); }
     QString locationId() const { return m_locationId; }
-    QVariantList countryItems() const;
-    QVariantList stateItems() const;
-    QVariantList cityItems() const;
-    QString countryId() const { return m_countryId; }
-    QString countryName() const { return m_countryName; }
-    QString stateId() const { return m_stateId; }
-    QString stateName() const { return m_stateName; }
-    QString cityId() const { return m_cityId; }
-    QString cityName() const { return m_cityName; }
     QString stateHint() const;
     QString cityHint() const;
-    QVariant latitude() const { return m_latitude ? QVariant(*m_latitude) : QVariant(); }
-    QVariant longitude() const { return m_longitude ? QVariant(*m_longitude) : QVariant(); }
     QString coordinatesText() const;
-    bool coordinatesSet() const { return m_latitude && m_longitude; }
+    bool coordinatesSet() const { return pinLatitude() && pinLongitude(); }
     bool isPrimary() const { return m_isPrimary; }
     void setPrimary(bool value);
     bool isLocating() const { return m_locating; }
@@ -99,22 +89,12 @@ signals:
     void saved();
 
 private:
-    QCoro::Task<void> loadStates(QString countryId, bool keepChoice);
-    QCoro::Task<void> loadCities(QString stateId, bool keepChoice);
-    // The dialog's tasks; close() ends them. The states and the cities
-    // look-ups are each latest-wins.
+    // The dialog's tasks; close() ends them.
     TaskScope m_tasks;
-    LatestOf m_stateLoads;
-    LatestOf m_cityLoads;
     BusyFlag m_locating{this, &LocationFormController::isLocatingChanged};
     BusyFlag m_saving{this, &LocationFormController::isSavingChanged};
 
     QPointer<BusinessSettingsController> m_settings;
     QString m_locationId;
-    Json m_countries = Json::array();
-    Json m_states = Json::array();
-    Json m_cities = Json::array();
-    QString m_countryId, m_countryName, m_stateId, m_stateName, m_cityId, m_cityName;
-    std::optional<double> m_latitude, m_longitude;
     bool m_isPrimary = false;
 };

@@ -121,7 +121,7 @@ QCoro::Task<BusinessStorefrontController::Page> BusinessStorefrontController::re
 
 QCoro::Task<void> BusinessStorefrontController::fetchStorefrontDetails()
 {
-    if (m_isLoading) {
+    if (m_paging.isLoading) {
         // A chip pressed during a load: reload once it is over.
         m_reloadPending = true;
         co_return;
@@ -129,10 +129,10 @@ QCoro::Task<void> BusinessStorefrontController::fetchStorefrontDetails()
     TaskGuard guard = m_tasks.latest(m_pageLoads, SessionBound::Any);
     // A reload brings back as many pages as were loaded, so the filter
     // still covers all of them.
-    const int pagesWanted = std::max(1, m_currentPage);
+    const int pagesWanted = std::max(1, m_paging.currentPage);
     m_reloadPending = false;
-    m_isLoading = true;
-    m_isLoadingMore = false;
+    m_paging.isLoading = true;
+    m_paging.isLoadingMore = false;
     if (!m_business) {
         m_categories.clear();
         emit businessChanged();
@@ -169,16 +169,16 @@ QCoro::Task<void> BusinessStorefrontController::fetchStorefrontDetails()
     }
     if (ok || !m_business) {
         m_loaded = loaded;
-        m_currentPage = std::max(1, pagesLoaded);
-        m_hasMore = hasMore;
+        m_paging.currentPage = std::max(1, pagesLoaded);
+        m_paging.hasMore = hasMore;
     } else {
         // A failed reload: the header and chips stay, the list empties.
         m_loaded.clear();
-        m_currentPage = 1;
-        m_hasMore = false;
+        m_paging.currentPage = 1;
+        m_paging.hasMore = false;
     }
     applyFilter();
-    m_isLoading = false;
+    m_paging.isLoading = false;
     emit stateChanged();
     if (m_reloadPending)
         startLoad();
@@ -186,32 +186,32 @@ QCoro::Task<void> BusinessStorefrontController::fetchStorefrontDetails()
 
 QCoro::Task<void> BusinessStorefrontController::loadMore()
 {
-    if (m_isLoading || m_isLoadingMore || !m_hasMore || !m_business)
+    if (m_paging.isLoading || m_paging.isLoadingMore || !m_paging.hasMore || !m_business)
         co_return;
     // No reload runs now; one started meanwhile drops this page.
     TaskGuard guard = m_tasks.latest(m_pageLoads, SessionBound::Any);
-    m_isLoadingMore = true;
+    m_paging.isLoadingMore = true;
     emit stateChanged();
-    const int next = m_currentPage + 1;
+    const int next = m_paging.currentPage + 1;
     try {
         const Page page = co_await requestPage(next);
         if (!guard)
             co_return;
         if (!page.ok || page.listings.isEmpty()) {
-            m_hasMore = false;
+            m_paging.hasMore = false;
         } else {
-            m_currentPage = next;
+            m_paging.currentPage = next;
             m_loaded.append(page.listings);
-            m_hasMore = page.pages ? next < *page.pages : page.listings.size() >= kPageSize;
+            m_paging.hasMore = page.pages ? next < *page.pages : page.listings.size() >= kPageSize;
             applyFilter();
         }
     } catch (const std::exception& e) {
         if (!guard)
             co_return;
         debugLog(u"Error fetching storefront details: "_s + QString::fromUtf8(e.what()));
-        m_hasMore = false;
+        m_paging.hasMore = false;
     }
-    m_isLoadingMore = false;
+    m_paging.isLoadingMore = false;
     emit stateChanged();
 }
 
@@ -265,22 +265,6 @@ void BusinessStorefrontController::selectSubcategory(const QString& id)
     emit filterChanged();
     applyFilter();
     startLoad();
-}
-
-void BusinessStorefrontController::setViewMode(int mode)
-{
-    if (mode < ListingViewMode::Grid || mode > ListingViewMode::List || mode == m_viewMode)
-        return;
-    m_viewMode = mode;
-    emit viewModeChanged();
-}
-
-void BusinessStorefrontController::onScroll(double offset, double maxScrollExtent)
-{
-    if (offset < maxScrollExtent - kLoadMoreDistance)
-        return;
-    if (m_hasMore && !m_isLoading && !m_isLoadingMore)
-        startDetached(loadMore(), u"BusinessStorefrontController"_s);
 }
 
 QVariantMap BusinessStorefrontController::header() const
@@ -355,22 +339,7 @@ void BusinessStorefrontController::startOpenSocialLink(const QString& link)
 
 QCoro::Task<void> BusinessStorefrontController::toggleFavorite(QString listingId)
 {
-    if (!SessionManager::isLoggedIn()) {
-        showMessage(u"Authentication Required"_s, u"Please login to save items to your favorites."_s);
-        co_return;
-    }
-    std::optional<bool> current;
-    for (const auto& entry : m_loaded) {
-        const QVariantMap record = entry.toMap();
-        if (ListingRecord::favoriteId(record) == listingId) {
-            current = ListingRecord::isFavorite(record);
-            break;
-        }
-    }
-    if (!current)
-        co_return;
-    const bool old = *current;
-    auto toggle = MarketplaceAnswers::toggleFavoriteEverywhere(listingId, old, u"BusinessStorefrontController error: "_s);
+    auto toggle = MarketplaceAnswers::toggleShownFavorite(m_loaded, std::move(listingId), u"BusinessStorefrontController error: "_s);
     co_await std::move(toggle);
 }
 

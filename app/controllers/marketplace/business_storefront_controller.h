@@ -13,6 +13,7 @@
 #include <optional>
 #include <qcoro/qcorotask.h>
 
+#include "controllers/marketplace/feed_paging.h"
 #include "core/lifecycle.h"
 #include "models/listing_list_model.h"
 #include "models/listing_record.h"
@@ -36,7 +37,7 @@ class BusinessStorefrontController : public Controller {
     Q_PROPERTY(QVariantMap header READ header NOTIFY businessChanged)
 public:
     static constexpr int kPageSize = 20;
-    static constexpr double kLoadMoreDistance = 300;
+    static constexpr double kLoadMoreDistance = FeedPaging::kLoadMoreDistance;
 
     explicit BusinessStorefrontController(QObject* parent = nullptr);
     explicit BusinessStorefrontController(QString slug, QObject* parent = nullptr);
@@ -59,9 +60,9 @@ public:
     QVariantList loadedListings() const { return m_loaded; }
     QString selectedCategoryId() const { return m_selectedCategoryId; }
     QString selectedSubcategoryId() const { return m_selectedSubcategoryId; }
-    bool isLoading() const { return m_isLoading; }
-    bool isLoadingMore() const { return m_isLoadingMore; }
-    bool hasMore() const { return m_hasMore; }
+    bool isLoading() const { return m_paging.isLoading; }
+    bool isLoadingMore() const { return m_paging.isLoadingMore; }
+    bool hasMore() const { return m_paging.hasMore; }
     int viewMode() const { return m_viewMode; }
     QVariantMap header() const;
 
@@ -72,10 +73,17 @@ public:
 
     Q_INVOKABLE void selectCategory(const QString& id);
     Q_INVOKABLE void selectSubcategory(const QString& id);
-    Q_INVOKABLE void setViewMode(int mode);
+    Q_INVOKABLE void setViewMode(int mode)
+    {
+        if (ListingViewMode::change(m_viewMode, mode))
+            emit viewModeChanged();
+    }
     Q_INVOKABLE void startToggleFavorite(const QString& listingId);
     Q_INVOKABLE void startOpenSocialLink(const QString& link);
-    Q_INVOKABLE void onScroll(double offset, double maxScrollExtent);
+    Q_INVOKABLE void onScroll(double offset, double maxScrollExtent)
+    {
+        m_paging.onScroll(offset, maxScrollExtent, [this] { return loadMore(); }, QStringLiteral("BusinessStorefrontController"));
+    }
 
     void applyFavorite(const QString& listingId, bool isFavorite);
 
@@ -106,11 +114,8 @@ private:
     ListingListModel* m_listings;
     QString m_selectedCategoryId;
     QString m_selectedSubcategoryId;
-    bool m_isLoading = false;
-    bool m_isLoadingMore = false;
-    bool m_hasMore = false;
+    FeedPaging m_paging{.hasMore = false};
     bool m_reloadPending = false;
-    int m_currentPage = 1;
     int m_viewMode = ListingViewMode::Grid;
     TaskScope m_tasks;
     // The reload and the further pages: a reload drops a further page still

@@ -5,6 +5,7 @@
 #include "core/snackbar.h"
 #include "models/listing_record.h"
 #include "services/favorites_sync_manager.h"
+#include "storage/session_manager.h"
 #include "storage/task_guard.h"
 
 #include <QColor>
@@ -89,6 +90,29 @@ static QCoro::Task<std::optional<bool>> favoriteNow(QString listingId)
         debugLog(QStringLiteral("Reading the favourites failed: ") + QString::fromUtf8(e.what()));
     }
     co_return std::nullopt;
+}
+
+std::optional<bool> flagAmong(const QVariantList& listings, const QString& listingId)
+{
+    for (const auto& entry : listings) {
+        const QVariantMap record = entry.toMap();
+        if (ListingRecord::favoriteId(record) == listingId)
+            return ListingRecord::isFavorite(record);
+    }
+    return std::nullopt;
+}
+
+QCoro::Task<void> toggleShownFavorite(QVariantList listings, QString listingId, QString logPrefix)
+{
+    if (!SessionManager::isLoggedIn()) {
+        showMessage(QStringLiteral("Authentication Required"), QStringLiteral("Please login to save items to your favorites."));
+        co_return;
+    }
+    const std::optional<bool> current = flagAmong(listings, listingId);
+    if (!current)
+        co_return;
+    auto toggle = toggleFavoriteEverywhere(listingId, *current, logPrefix);
+    co_await std::move(toggle);
 }
 
 QCoro::Task<void> toggleFavoriteEverywhere(QString listingId, bool old, QString logPrefix)

@@ -7,6 +7,7 @@
 #include <QCoro/QCoroTask>
 #include <QString>
 #include <QVariantList>
+#include <optional>
 
 namespace MarketplaceAnswers {
 
@@ -34,5 +35,13 @@ void showMessage(const QString& title, const QString& message, bool error = fals
 // read again and their flag shown, with "Could not confirm the favorite
 // change."
 QCoro::Task<void> toggleFavoriteEverywhere(QString listingId, bool old, QString logPrefix);
+
+// The favourite flag of the listing `listingId` where it first stands in
+// `listings`; none when it is not there.
+std::optional<bool> flagAmong(const QVariantList& listings, const QString& listingId);
+// The favourite toggle of a page that shows `listings`: a visitor is asked
+// to sign in, a listing the page does not show is left alone, else the
+// toggle above from the flag it shows.
+QCoro::Task<void> toggleShownFavorite(QVariantList listings, QString listingId, QString logPrefix);
 
 } // namespace MarketplaceAnswers

@@ -163,10 +163,10 @@ QCoro::Task<void> MarketplaceCategoryController::fetchCategoryItems()
     if (m_categoryId.isEmpty())
         co_return;
     TaskGuard guard = m_tasks.latest(m_pageLoads, SessionBound::Any);
-    m_isLoading = true;
-    m_isLoadingMore = false;   // a further page under way is dropped
-    m_currentPage = 1;
-    m_hasMore = false;
+    m_paging.isLoading = true;
+    m_paging.isLoadingMore = false;   // a further page under way is dropped
+    m_paging.currentPage = 1;
+    m_paging.hasMore = false;
     emit stateChanged();
 
     QVariantList organic;
@@ -192,48 +192,23 @@ QCoro::Task<void> MarketplaceCategoryController::fetchCategoryItems()
         m_listings->clear();
         hasMore = false;
     }
-    m_totalPages = totalPages;
-    m_hasMore = hasMore;
-    m_isLoading = false;
+    m_paging.totalPages = totalPages;
+    m_paging.hasMore = hasMore;
+    m_paging.isLoading = false;
     emit stateChanged();
 }
 
 QCoro::Task<void> MarketplaceCategoryController::loadMore()
 {
-    if (m_isLoading || m_isLoadingMore || !m_hasMore || m_categoryId.isEmpty())
+    if (m_paging.isLoading || m_paging.isLoadingMore || !m_paging.hasMore || m_categoryId.isEmpty())
         co_return;
     // No first page runs now; one started meanwhile drops this page.
     TaskGuard guard = m_tasks.latest(m_pageLoads, SessionBound::Any);
-    m_isLoadingMore = true;
-    emit stateChanged();
-    const int next = m_currentPage + 1;
-    try {
-        const Page page = co_await requestPage(next);
-        if (!guard)
-            co_return;
-        const QVariantList sponsored = co_await requestSponsored();
-        if (!guard)
-            co_return;
-        if (!page.counts) {
-            m_hasMore = false;
-        } else {
-            if (page.pages)
-                m_totalPages = *page.pages;
-            if (next >= m_totalPages || page.listings.isEmpty())
-                m_hasMore = false;
-            if (!page.listings.isEmpty()) {
-                m_listings->append(AdMixer::mixSponsoredIntoFeed(page.listings, sponsored));
-                m_currentPage = next;
-            }
-        }
-    } catch (const std::exception& e) {
-        if (!guard)
-            co_return;
-        debugLog(u"Error loading more category items: "_s + QString::fromUtf8(e.what()));
-        m_hasMore = false;
-    }
-    m_isLoadingMore = false;
-    emit stateChanged();
+    auto load = loadFurtherPage(
+        guard, m_paging, m_listings, [this](int page) { return requestPage(page); },
+        [this] { return requestSponsored(); }, [this] { emit stateChanged(); },
+        u"Error loading more category items: "_s);
+    co_await std::move(load);
 }
 
 void MarketplaceCategoryController::refresh()
@@ -270,22 +245,6 @@ void MarketplaceCategoryController::setSearchQuery(const QString& text)
     refresh();
 }
 
-void MarketplaceCategoryController::setViewMode(int mode)
-{
-    if (mode < ListingViewMode::Grid || mode > ListingViewMode::List || mode == m_viewMode)
-        return;
-    m_viewMode = mode;
-    emit viewModeChanged();
-}
-
-void MarketplaceCategoryController::onScroll(double offset, double maxScrollExtent)
-{
-    if (offset < maxScrollExtent - kLoadMoreDistance)
-        return;
-    if (m_hasMore && !m_isLoadingMore && !m_isLoading)
-        startDetached(loadMore(), u"MarketplaceCategoryController"_s);
-}
-
 QVariantList MarketplaceCategoryController::sortOptions() const
 {
     QVariantList out;
@@ -305,22 +264,7 @@ QString MarketplaceCategoryController::sortLabel(const QString& key) const
 
 QCoro::Task<void> MarketplaceCategoryController::toggleFavorite(QString listingId)
 {
-    if (!SessionManager::isLoggedIn()) {
-        showMessage(u"Authentication Required"_s, u"Please login to save items to your favorites."_s);
-        co_return;
-    }
-    std::optional<bool> current;
-    for (const auto& entry : m_listings->listings()) {
-        const QVariantMap record = entry.toMap();
-        if (ListingRecord::favoriteId(record) == listingId) {
-            current = ListingRecord::isFavorite(record);
-            break;
-        }
-    }
-    if (!current)
-        co_return;
-    const bool old = *current;
-    auto toggle = MarketplaceAnswers::toggleFavoriteEverywhere(listingId, old, u"MarketplaceCategoryController error: "_s);
+    auto toggle = MarketplaceAnswers::toggleShownFavorite(m_listings->listings(), std::move(listingId), u"MarketplaceCategoryController error: "_s);
     co_await std::move(toggle);
 }
 

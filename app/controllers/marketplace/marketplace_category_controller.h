@@ -14,6 +14,7 @@
 #include <optional>
 #include <qcoro/qcorotask.h>
 
+#include "controllers/marketplace/feed_paging.h"
 #include "controllers/marketplace/marketplace_home_controller.h"
 #include "core/lifecycle.h"
 #include "models/listing_list_model.h"
@@ -36,7 +37,7 @@ class MarketplaceCategoryController : public Controller {
     Q_PROPERTY(int viewMode READ viewMode WRITE setViewMode NOTIFY viewModeChanged)
 public:
     static constexpr int kPageSize = 12;
-    static constexpr double kLoadMoreDistance = 300;
+    static constexpr double kLoadMoreDistance = FeedPaging::kLoadMoreDistance;
 
     explicit MarketplaceCategoryController(QObject* parent = nullptr);
     // Tests: the route's arguments given directly.
@@ -54,9 +55,9 @@ public:
     QString categoryName() const { return m_categoryName; }
     ListingListModel* listingsModel() const { return m_listings; }
     QVariantList listings() const { return m_listings->listings(); }
-    bool isLoading() const { return m_isLoading; }
-    bool isLoadingMore() const { return m_isLoadingMore; }
-    bool hasMore() const { return m_hasMore; }
+    bool isLoading() const { return m_paging.isLoading; }
+    bool isLoadingMore() const { return m_paging.isLoadingMore; }
+    bool hasMore() const { return m_paging.hasMore; }
     QVariantList subcategories() const { return m_subcategories; }
     std::optional<QString> selectedSubcategoryId() const { return m_selectedSubcategoryId; }
     QString selectedSubcategoryIdText() const { return m_selectedSubcategoryId.value_or(QString()); }
@@ -75,11 +76,18 @@ public:
     Q_INVOKABLE void selectItemType(const QString& type);
     Q_INVOKABLE void selectSortBy(const QString& key);
     Q_INVOKABLE void setSearchQuery(const QString& text);
-    Q_INVOKABLE void setViewMode(int mode);
+    Q_INVOKABLE void setViewMode(int mode)
+    {
+        if (ListingViewMode::change(m_viewMode, mode))
+            emit viewModeChanged();
+    }
     Q_INVOKABLE void refresh();
     Q_INVOKABLE void startToggleFavorite(const QString& listingId);
     // The scroll position: the next page once within 300 px of the end.
-    Q_INVOKABLE void onScroll(double offset, double maxScrollExtent);
+    Q_INVOKABLE void onScroll(double offset, double maxScrollExtent)
+    {
+        m_paging.onScroll(offset, maxScrollExtent, [this] { return loadMore(); }, QStringLiteral("MarketplaceCategoryController"));
+    }
     // The sort menu's entries: {key, label} in menu order.
     Q_INVOKABLE QVariantList sortOptions() const;
     Q_INVOKABLE QString sortLabel(const QString& key) const;
@@ -93,11 +101,7 @@ signals:
     void viewModeChanged();
 
 private:
-    struct Page {
-        bool counts = false;
-        QVariantList listings;
-        std::optional<int> pages;
-    };
+    using Page = FeedPage;
     QCoro::Task<Page> requestPage(int page);
     QCoro::Task<QVariantList> requestSponsored();
     void readArguments(const QVariant& arguments);
@@ -115,11 +119,7 @@ private:
     QString m_selectedItemType;
     QString m_sortBy = QStringLiteral("distance_asc");
     int m_viewMode = ListingViewMode::Grid;
-    bool m_isLoading = false;
-    bool m_isLoadingMore = false;
-    bool m_hasMore = false;
-    int m_currentPage = 1;
-    int m_totalPages = 1;
+    FeedPaging m_paging{.hasMore = false};
     TaskScope m_tasks;
     // The first page and the further ones: a fetch drops a further page
     // still under way. The listings are the same for anyone.

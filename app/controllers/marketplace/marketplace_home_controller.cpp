@@ -173,15 +173,15 @@ QCoro::Task<std::optional<QVariantList>> MarketplaceHomeController::requestSpons
 QCoro::Task<void> MarketplaceHomeController::fetchPublicListings()
 {
     TaskGuard guard = m_tasks.latest(m_feedLoads, kPublic);
-    m_isLoading = true;
-    m_isLoadingMore = false;   // a further page still under way is dropped
-    m_currentPage = 1;
-    m_hasMore = true;
+    m_paging.isLoading = true;
+    m_paging.isLoadingMore = false;   // a further page still under way is dropped
+    m_paging.currentPage = 1;
+    m_paging.hasMore = true;
     emit feedStateChanged();
 
     QVariantList organic;
     bool hasMore = true;
-    int totalPages = m_totalPages;
+    int totalPages = m_paging.totalPages;
     try {
         const Page page = co_await requestPage(m_searchQuery, false, 1);
         if (!guard)
@@ -204,50 +204,27 @@ QCoro::Task<void> MarketplaceHomeController::fetchPublicListings()
     m_sponsored = sponsored.value_or(QVariantList());
     emit sponsoredListingsChanged();
 
-    m_totalPages = totalPages;
-    m_hasMore = hasMore;
-    m_isLoading = false;
+    m_paging.totalPages = totalPages;
+    m_paging.hasMore = hasMore;
+    m_paging.isLoading = false;
     m_public->setListings(AdMixer::mixSponsoredIntoFeed(organic, m_sponsored));
     emit feedStateChanged();
 }
 
 QCoro::Task<void> MarketplaceHomeController::loadMorePublicListings()
 {
-    if (m_isLoadingMore || m_isLoading || !m_hasMore)
+    if (m_paging.isLoadingMore || m_paging.isLoading || !m_paging.hasMore)
         co_return;
     // No first page runs now; one started meanwhile drops this page.
     TaskGuard guard = m_tasks.latest(m_feedLoads, kPublic);
-    m_isLoadingMore = true;
-    emit feedStateChanged();
-    const int next = m_currentPage + 1;
-
-    try {
-        const Page page = co_await requestPage(m_searchQuery, false, next);
-        if (!guard)
-            co_return;
-        const auto sponsored = co_await requestSponsored();
-        if (!guard)
-            co_return;
-        if (!page.counts) {
-            m_hasMore = false;
-        } else {
-            if (page.pages)
-                m_totalPages = *page.pages;
-            if (next >= m_totalPages || page.listings.isEmpty())
-                m_hasMore = false;
-            if (!page.listings.isEmpty()) {
-                m_public->append(AdMixer::mixSponsoredIntoFeed(page.listings, sponsored.value_or(QVariantList())));
-                m_currentPage = next;
-            }
-        }
-    } catch (const std::exception& e) {
-        if (!guard)
-            co_return;
-        debugLog(u"Error loading more public listings: "_s + errorText(e));
-        m_hasMore = false;
-    }
-    m_isLoadingMore = false;
-    emit feedStateChanged();
+    auto load = loadFurtherPage(
+        guard, m_paging, m_public, [this](int page) { return requestPage(m_searchQuery, false, page); },
+        [this]() -> QCoro::Task<QVariantList> {
+            auto sponsored = requestSponsored();
+            co_return (co_await std::move(sponsored)).value_or(QVariantList());
+        },
+        [this] { emit feedStateChanged(); }, u"Error loading more public listings: "_s);
+    co_await std::move(load);
 }
 
 QCoro::Task<void> MarketplaceHomeController::performSearch(QString query, bool isLoadMore)
@@ -387,11 +364,8 @@ QCoro::Task<void> MarketplaceHomeController::fetchCategories()
 std::optional<bool> MarketplaceHomeController::currentFlag(const QString& listingId) const
 {
     for (const QVariantList& list : {m_public->listings(), m_sponsored, m_search->listings()}) {
-        for (const auto& entry : list) {
-            const QVariantMap record = entry.toMap();
-            if (ListingRecord::favoriteId(record) == listingId)
-                return ListingRecord::isFavorite(record);
-        }
+        if (const auto flag = MarketplaceAnswers::flagAmong(list, listingId))
+            return flag;
     }
     return std::nullopt;
 }
@@ -496,7 +470,7 @@ void MarketplaceHomeController::onScroll(double offset, double maxScrollExtent)
     if (searching()) {
         if (m_hasMoreSearch && !m_isLoadingMoreSearch && !m_isSearching)
             startDetached(loadMoreSearchResults(), u"MarketplaceHomeController"_s);
-    } else if (m_hasMore && !m_isLoadingMore && !m_isLoading) {
+    } else if (m_paging.wantsMore(offset, maxScrollExtent)) {
         startDetached(loadMorePublicListings(), u"MarketplaceHomeController"_s);
     }
 }

@@ -29,6 +29,7 @@
 #include "core/lifecycle.h"
 #include "models/listing_list_model.h"
 #include "controllers/business/business_controller.h"
+#include "controllers/marketplace/feed_paging.h"
 #include "models/listing_record.h"
 #include "storage/task_guard.h"
 
@@ -92,7 +93,7 @@ class MarketplaceHomeController : public Controller {
 public:
     static constexpr int kPageSize = 12;
     static constexpr int kSearchDelayMs = 300;
-    static constexpr double kLoadMoreDistance = 300;
+    static constexpr double kLoadMoreDistance = FeedPaging::kLoadMoreDistance;
 
     explicit MarketplaceHomeController(QObject* parent = nullptr);
     ~MarketplaceHomeController() override;
@@ -128,11 +129,11 @@ public:
     QVariantList sponsoredListings() const { return m_sponsored; }
     QVariantList featuredAds() const { return m_featuredAds; }
     QVariantList globalCategories() const { return m_categories; }
-    bool isLoading() const { return m_isLoading; }
-    bool isLoadingMore() const { return m_isLoadingMore; }
-    bool hasMore() const { return m_hasMore; }
-    int currentPage() const { return m_currentPage; }
-    int totalPages() const { return m_totalPages; }
+    bool isLoading() const { return m_paging.isLoading; }
+    bool isLoadingMore() const { return m_paging.isLoadingMore; }
+    bool hasMore() const { return m_paging.hasMore; }
+    int currentPage() const { return m_paging.currentPage; }
+    int totalPages() const { return m_paging.totalPages; }
     bool isLoadingFeaturedAds() const { return m_isLoadingFeaturedAds; }
     QString searchQuery() const { return m_searchQuery; }
     QString itemType() const { return m_itemType; }
@@ -192,12 +193,7 @@ signals:
     void searchStateChanged();
 
 private:
-    struct Page {
-        bool counts = false;
-        QVariantList listings;
-        std::optional<int> pages;
-        std::optional<int> total;
-    };
+    using Page = FeedPage;
     QCoro::Task<Page> requestPage(QString search, bool forSearch, int page);
     QCoro::Task<std::optional<QVariantList>> requestSponsored();
     bool searching() const { return !m_searchQuery.trimmed().isEmpty(); }
@@ -220,12 +216,8 @@ private:
     bool m_signedIn = false;
     quint64 m_session = 0;
     QVariantList m_sponsored, m_featuredAds, m_categories, m_matchingStores;
-    bool m_isLoading = false;
     bool m_isLoadingFeaturedAds = false;
-    int m_currentPage = 1;
-    int m_totalPages = 1;
-    bool m_isLoadingMore = false;
-    bool m_hasMore = true;
+    FeedPaging m_paging;
     QString m_searchQuery;
     QString m_itemType;
     QString m_sortBy = QStringLiteral("distance_asc");

@@ -211,49 +211,85 @@ void CustomerSubOrderDetailController::reload()
 
 // ---- confirm receipt -------------------------------------------------------
 
-QCoro::Task<void> CustomerSubOrderDetailController::runConfirmReceipt()
+QCoro::Task<QVariant> CustomerSubOrderDetailController::askBeforeSending(QUrl component, Action action,
+                                                                         QString missing)
 {
-    const QString id = SubOrderRecord::id(m_subOrder);
-    if (id.isEmpty()) {
-        debugLog(kOwner + u": no sub-order id, receipt not confirmed"_s);
-        co_return;
+    if (SubOrderRecord::id(m_subOrder).isEmpty()) {
+        debugLog(kOwner + missing);
+        co_return QVariant();
     }
     // One dialog at a time, and no second request while one is sent.
-    if (m_asking || m_busy[Confirm])
-        co_return;
+    if (m_asking || m_busy[action])
+        co_return QVariant();
     TaskGuard asking = m_tasks.start();
     m_asking = true;
-    auto dialog = ask(QUrl(u"qrc:/activities/orders/ConfirmReceiptDialog.qml"_s));
-    const QVariant confirmed = co_await std::move(dialog);
+    auto dialog = ask(std::move(component));
+    const QVariant answer = co_await std::move(dialog);
     if (!asking.ownerAlive())
-        co_return;
+        co_return QVariant();
     m_asking = false;
-    if (!asking || confirmed != QVariant(true))
-        co_return;
-    TaskGuard guard = m_tasks.start(m_busy[Confirm]);
+    if (!asking)
+        co_return QVariant();
+    co_return answer;
+}
+
+QCoro::Task<void> CustomerSubOrderDetailController::sendChange(Action action,
+                                                               std::function<QCoro::Task<ResultMap>()> request,
+                                                               QString id,
+                                                               std::function<QVariantMap(const QVariantMap&)> applied,
+                                                               ChangeTexts texts)
+{
+    TaskGuard guard = m_tasks.start(m_busy[action]);
     if (!guard)
         co_return;
     try {
-        auto request = MarketplaceApi::confirmSubOrderReceipt(id);
-        const ResultMap answer = co_await std::move(request);
+        auto sent = request();
+        const ResultMap answer = co_await std::move(sent);
         if (!guard)
             co_return;
         guard.release();
         if (isSuccess(answer)) {
             if (SubOrderRecord::id(m_subOrder) == id)
-                setSubOrder(SubOrderRecord::afterReceiptConfirmed(m_subOrder));
+                setSubOrder(applied(m_subOrder));
             startDetached(fetchTimeline(), kOwner);
-            notify(u"Success"_s, messageOr(answer, u"Receipt confirmed."_s), kGreen);
+            notify(u"Success"_s, messageOr(answer, texts.done), kGreen);
         } else {
-            notify(u"Error"_s, messageOr(answer, u"Failed to confirm receipt."_s), kRed);
+            notify(u"Error"_s, messageOr(answer, texts.refused), kRed);
         }
     } catch (const std::exception& e) {
         if (!guard)
             co_return;
         guard.release();
-        debugLog(kOwner + u": receipt confirmation failed: "_s + errorText(e));
-        notify(u"Error"_s, u"Could not confirm receipt. Check your connection and try again."_s, kRed);
+        debugLog(kOwner + texts.failedLog + errorText(e));
+        const auto* apiError = dynamic_cast<const ApiError*>(&e);
+        if (texts.unknown.isEmpty() || (apiError && !apiError->outcomeUnknown())) {
+            notify(u"Error"_s, texts.failed, kRed);
+            co_return;
+        }
+        // The change may have been made: the record read again shows
+        // whether it was, and nothing is sent again by itself.
+        notify(u"Error"_s, texts.unknown, kRed);
+        startDetached(fetchDetail(), kOwner);
+        startDetached(fetchTimeline(), kOwner);
     }
+}
+
+// ---- confirm receipt -------------------------------------------------------
+
+QCoro::Task<void> CustomerSubOrderDetailController::runConfirmReceipt()
+{
+    const QString id = SubOrderRecord::id(m_subOrder);
+    auto dialog = askBeforeSending(QUrl(u"qrc:/activities/orders/ConfirmReceiptDialog.qml"_s), Confirm,
+                                   u": no sub-order id, receipt not confirmed"_s);
+    const QVariant confirmed = co_await std::move(dialog);
+    if (confirmed != QVariant(true))
+        co_return;
+    ChangeTexts texts{u"Receipt confirmed."_s, u"Failed to confirm receipt."_s, u": receipt confirmation failed: "_s,
+                      u"Could not confirm receipt. Check your connection and try again."_s, QString()};
+    auto send = sendChange(
+        Confirm, [id] { return MarketplaceApi::confirmSubOrderReceipt(id); }, id,
+        SubOrderRecord::afterReceiptConfirmed, std::move(texts));
+    co_await std::move(send);
 }
 
 // ---- payment ---------------------------------------------------------------
@@ -312,54 +348,22 @@ QCoro::Task<void> CustomerSubOrderDetailController::runPayOrder()
 QCoro::Task<void> CustomerSubOrderDetailController::runRequestExtension()
 {
     const QString id = SubOrderRecord::id(m_subOrder);
-    if (id.isEmpty()) {
-        debugLog(kOwner + u": no sub-order id, no extension requested"_s);
-        co_return;
-    }
-    if (m_asking || m_busy[Extension])
-        co_return;
-    TaskGuard asking = m_tasks.start();
-    m_asking = true;
-    auto dialog = ask(QUrl(u"qrc:/activities/orders/ExtendDeliveryDialog.qml"_s));
+    auto dialog = askBeforeSending(QUrl(u"qrc:/activities/orders/ExtendDeliveryDialog.qml"_s), Extension,
+                                   u": no sub-order id, no extension requested"_s);
     const QVariant days = co_await std::move(dialog);
-    if (!asking.ownerAlive())
+    if (days.typeId() != QMetaType::Int)
         co_return;
-    m_asking = false;
-    if (!asking || days.typeId() != QMetaType::Int)
-        co_return;
-    TaskGuard guard = m_tasks.start(m_busy[Extension]);
-    if (!guard)
-        co_return;
-    try {
-        auto request = MarketplaceApi::requestDeliveryExtension(id, days.toInt());
-        const ResultMap answer = co_await std::move(request);
-        if (!guard)
-            co_return;
-        guard.release();
-        if (isSuccess(answer)) {
-            if (SubOrderRecord::id(m_subOrder) == id)
-                setSubOrder(SubOrderRecord::afterExtensionRequested(m_subOrder, days.toInt()));
-            startDetached(fetchTimeline(), kOwner);
-            notify(u"Success"_s, messageOr(answer, u"Extension requested."_s), kGreen);
-        } else {
-            notify(u"Error"_s, messageOr(answer, u"Failed to request extension."_s), kRed);
-        }
-    } catch (const std::exception& e) {
-        if (!guard)
-            co_return;
-        guard.release();
-        debugLog(kOwner + u": extension request failed: "_s + errorText(e));
-        const auto* apiError = dynamic_cast<const ApiError*>(&e);
-        if (apiError && !apiError->outcomeUnknown()) {
-            notify(u"Error"_s, u"Could not request the extension. Check your connection and try again."_s, kRed);
-            co_return;
-        }
-        // The request may have been made: the record read again shows
-        // whether it was, and nothing is sent again by itself.
-        notify(u"Error"_s, u"Could not confirm the extension request. Check the order before trying again."_s, kRed);
-        startDetached(fetchDetail(), kOwner);
-        startDetached(fetchTimeline(), kOwner);
-    }
+    const int count = days.toInt();
+    const auto applied = [count](const QVariantMap& subOrder) {
+        return SubOrderRecord::afterExtensionRequested(subOrder, count);
+    };
+    ChangeTexts texts{u"Extension requested."_s, u"Failed to request extension."_s, u": extension request failed: "_s,
+                      u"Could not request the extension. Check your connection and try again."_s,
+                      u"Could not confirm the extension request. Check the order before trying again."_s};
+    auto send = sendChange(
+        Extension, [id, count] { return MarketplaceApi::requestDeliveryExtension(id, count); }, id, applied,
+        std::move(texts));
+    co_await std::move(send);
 }
 
 // ---- disputes --------------------------------------------------------------

@@ -16,6 +16,7 @@
 // told at the top of the window for 3 seconds: green for success, red for
 // failure, orange for invalid input.
 
+#include "api/api_types.h"
 #include "core/lifecycle.h"
 #include "storage/task_guard.h"
 
@@ -127,6 +128,26 @@ private:
     // it closed without one, or when there is no window).
     static QCoro::Task<QVariant> ask(QUrl component, QVariantMap properties = {});
     QCoro::Task<void> openDisputePage(bool evidence);
+    // Asks through the dialog `component` before a change of the sub-order
+    // is sent: one dialog at a time, and none while `action` is being sent;
+    // without a sub-order id `missing` is logged and nothing is asked. The
+    // dialog's answer; invalid when it was dismissed, not shown, or the
+    // page went meanwhile.
+    QCoro::Task<QVariant> askBeforeSending(QUrl component, Action action, QString missing);
+    // What a change of the sub-order says: the success and refusal texts
+    // (the answer's own message wins), the log line and the text of a
+    // failure, and the text of an answer lost after sending (empty: the
+    // failure's text, and nothing is read again).
+    struct ChangeTexts {
+        QString done, refused, failedLog, failed, unknown;
+    };
+    // Sends a change of the sub-order `id` (made by `request`) as `action`,
+    // one at a time. On success the shown record becomes `applied` of it
+    // (while the page still shows that sub-order) and the timeline is read
+    // again; an answer lost after sending reads the record and the
+    // timeline again.
+    QCoro::Task<void> sendChange(Action action, std::function<QCoro::Task<ResultMap>()> request, QString id,
+                                 std::function<QVariantMap(const QVariantMap&)> applied, ChangeTexts texts);
     static void notify(const QString& title, const QString& message, unsigned argb);
 
     std::optional<QVariant> m_givenArguments;

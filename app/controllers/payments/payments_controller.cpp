@@ -191,21 +191,23 @@ QCoro::Task<void> PaymentsController::selectWallet(QVariantMap wallet)
 }
 
 QCoro::Task<void> PaymentsController::loadList(QCoro::Task<Json> request, LatestOf& kind,
-                                               void (PaymentsController::*apply)(const QVariantList&), QString what)
+                                               QVariantList PaymentsController::*list,
+                                               void (PaymentsController::*changed)(), QString what)
 {
     TaskGuard guard = m_tasks.latest(kind);
     if (!guard)
         co_return;
-    std::optional<QVariantList> list;
+    std::optional<QVariantList> records;
     try {
         const Json answer = co_await std::move(request);
-        list = recordsOf(answer);
+        records = recordsOf(answer);
     } catch (const std::exception& e) {
         debugLog(kWhat + u": "_s + what + u" could not be loaded: "_s + QString::fromUtf8(e.what()));
     }
-    if (!guard || !list)
+    if (!guard || !records)
         co_return;
-    (this->*apply)(*list);
+    this->*list = *records;
+    emit(this->*changed)();
 }
 
 QCoro::Task<void> PaymentsController::fetchTransactions(QString currency)
@@ -217,7 +219,7 @@ QCoro::Task<void> PaymentsController::fetchTransactions(QString currency)
     // Tasks and texts are held in named locals across the wait (GCC 12
     // mishandles temporaries inside a co_await expression).
     auto request = PaymentsApi::getWalletTransactions(currency, kBusiness, SessionManager::getBusinessId());
-    auto load = loadList(std::move(request), m_transactionLoads, &PaymentsController::setTransactions,
+    auto load = loadList(std::move(request), m_transactionLoads, &PaymentsController::m_transactions, &PaymentsController::transactionsChanged,
                          u"the activity"_s);
     co_await std::move(load);
 }
@@ -229,14 +231,14 @@ QCoro::Task<void> PaymentsController::fetchBanks(QString businessId, QString cur
     if (currency.isEmpty() && m_hasSelectedWallet)
         currency = WalletRecord::currency(m_selectedWallet);
     auto request = PaymentsApi::getBanks(businessId, currency.isEmpty() ? std::nullopt : std::optional<QString>(currency));
-    auto load = loadList(std::move(request), m_bankLoads, &PaymentsController::setBanks, u"the bank accounts"_s);
+    auto load = loadList(std::move(request), m_bankLoads, &PaymentsController::m_banks, &PaymentsController::banksChanged, u"the bank accounts"_s);
     co_await std::move(load);
 }
 
 QCoro::Task<void> PaymentsController::fetchWithdrawals()
 {
     auto request = PaymentsApi::getWithdrawals(SessionManager::getBusinessId(), m_fallbackCurrency);
-    auto load = loadList(std::move(request), m_withdrawalLoads, &PaymentsController::setWithdrawals,
+    auto load = loadList(std::move(request), m_withdrawalLoads, &PaymentsController::m_withdrawals, &PaymentsController::withdrawalsChanged,
                          u"the withdrawals"_s);
     co_await std::move(load);
 }
@@ -244,7 +246,7 @@ QCoro::Task<void> PaymentsController::fetchWithdrawals()
 QCoro::Task<void> PaymentsController::fetchSupportedCurrencies()
 {
     auto request = BusinessApi::getCurrencies();
-    auto load = loadList(std::move(request), m_currencyLoads, &PaymentsController::setSupportedCurrencies,
+    auto load = loadList(std::move(request), m_currencyLoads, &PaymentsController::m_supportedCurrencies, &PaymentsController::supportedCurrenciesChanged,
                          u"the currencies"_s);
     co_await std::move(load);
 }
@@ -284,30 +286,6 @@ QCoro::Task<void> PaymentsController::fetchBalance()
     co_await fetchWallets();
 }
 
-void PaymentsController::setBanks(const QVariantList& banks)
-{
-    m_banks = banks;
-    emit banksChanged();
-}
-
-void PaymentsController::setTransactions(const QVariantList& transactions)
-{
-    m_transactions = transactions;
-    emit transactionsChanged();
-}
-
-void PaymentsController::setWithdrawals(const QVariantList& withdrawals)
-{
-    m_withdrawals = withdrawals;
-    emit withdrawalsChanged();
-}
-
-void PaymentsController::setSupportedCurrencies(const QVariantList& currencies)
-{
-    m_supportedCurrencies = currencies;
-    emit supportedCurrenciesChanged();
-}
-
 // ---------------------------------------------------------------- bank accounts
 
 QCoro::Task<std::optional<QVariantMap>> PaymentsController::addBank(QVariantMap body)
@@ -326,18 +304,13 @@ QCoro::Task<std::optional<QVariantMap>> PaymentsController::modifyBank(QVariantM
     co_return toVariant(outcome.answer).toMap();
 }
 
-QCoro::Task<ActionOutcome> PaymentsController::saveBank(QVariantMap body, bool modify)
+QCoro::Task<ActionOutcome> PaymentsController::sendBankRequest(TaskGuard& guard, QCoro::Task<ResultMap> request,
+                                                               QString what, QString unknown, QString failed)
 {
     ActionOutcome outcome;
-    // One add and one modify at a time: a second press sends nothing.
-    TaskGuard guard = m_tasks.start(modify ? m_modifyingBank : m_addingBank);
-    if (!guard)
-        co_return outcome;
     std::optional<ResultMap> answer;
     QString failure;
     try {
-        Json json = fromVariant(body);
-        auto request = modify ? PaymentsApi::modifyBank(std::move(json)) : PaymentsApi::addBank(std::move(json));
         answer = co_await std::move(request);
     } catch (const ApiError& e) {
         failure = e.message();
@@ -351,36 +324,51 @@ QCoro::Task<ActionOutcome> PaymentsController::saveBank(QVariantMap body, bool m
         co_return outcome;
     }
     if (!answer) {
-        debugLog(kWhat + (modify ? u": the bank account could not be modified: "_s
-                                 : u": the bank account could not be added: "_s) + failure);
+        debugLog(kWhat + u": the bank account could not be "_s + what + u": "_s + failure);
         if (outcome.kind == ActionOutcome::Unknown) {
             // The backend may have taken the details: the accounts as it
             // holds them now are shown, and nothing is sent again.
-            ToastHelper::showError(modify ? u"Could not confirm the change of the bank account. Check your bank "
-                                            "accounts before trying again."_s
-                                          : u"Could not confirm the new bank account. Check your bank accounts "
-                                            "before trying again."_s);
+            ToastHelper::showError(unknown);
             emit bankUnconfirmed();
             co_await fetchBanks();
             co_return outcome;
         }
-        ToastHelper::showError((modify ? u"Error modifying bank account: "_s : u"Error adding bank account: "_s)
-                               + failure);
+        ToastHelper::showError(failed + failure);
         co_return outcome;
     }
     outcome.answer = *answer;
-    const QString message = messageOf(*answer);
-    if (isSuccess(*answer)) {
-        outcome.kind = ActionOutcome::Succeeded;
+    outcome.kind = isSuccess(*answer) ? ActionOutcome::Succeeded : ActionOutcome::Refused;
+    co_return outcome;
+}
+
+QCoro::Task<ActionOutcome> PaymentsController::saveBank(QVariantMap body, bool modify)
+{
+    // One add and one modify at a time: a second press sends nothing.
+    TaskGuard guard = m_tasks.start(modify ? m_modifyingBank : m_addingBank);
+    if (!guard)
+        co_return ActionOutcome();
+    Json json = fromVariant(body);
+    auto request = modify ? PaymentsApi::modifyBank(std::move(json)) : PaymentsApi::addBank(std::move(json));
+    auto send = modify ? sendBankRequest(guard, std::move(request), u"modified"_s,
+                                         u"Could not confirm the change of the bank account. Check your bank "
+                                         "accounts before trying again."_s,
+                                         u"Error modifying bank account: "_s)
+                       : sendBankRequest(guard, std::move(request), u"added"_s,
+                                         u"Could not confirm the new bank account. Check your bank accounts "
+                                         "before trying again."_s,
+                                         u"Error adding bank account: "_s);
+    const ActionOutcome outcome = co_await std::move(send);
+    if (outcome.kind != ActionOutcome::Succeeded && outcome.kind != ActionOutcome::Refused)
+        co_return outcome;
+    const QString message = messageOf(outcome.answer);
+    if (outcome.succeeded())
         ToastHelper::showSuccess(!message.isEmpty() ? message
                                  : modify           ? u"Bank modification OTP sent to email"_s
                                                     : u"Bank OTP sent to email"_s);
-        co_return outcome;
-    }
-    outcome.kind = ActionOutcome::Refused;
-    ToastHelper::showError(!message.isEmpty() ? message
-                           : modify           ? u"Failed to modify bank account"_s
-                                              : u"Failed to add bank account"_s);
+    else
+        ToastHelper::showError(!message.isEmpty() ? message
+                               : modify           ? u"Failed to modify bank account"_s
+                                                  : u"Failed to add bank account"_s);
     co_return outcome;
 }
 
@@ -392,49 +380,23 @@ QCoro::Task<bool> PaymentsController::verifyBank(QString bankAccountId, QString 
 
 QCoro::Task<ActionOutcome> PaymentsController::verifyBankOutcome(QString bankAccountId, QString otp)
 {
-    ActionOutcome outcome;
     TaskGuard guard = m_tasks.start(m_verifyingBank);
     if (!guard)
-        co_return outcome;
-    std::optional<ResultMap> answer;
-    QString failure;
-    try {
-        // The code goes into this request and nowhere else.
-        auto request = PaymentsApi::verifyBank(bankAccountId, otp);
-        answer = co_await std::move(request);
-    } catch (const ApiError& e) {
-        failure = e.message();
-        outcome.kind = e.outcomeUnknown() ? ActionOutcome::Unknown : ActionOutcome::Failed;
-    } catch (const std::exception& e) {
-        failure = QString::fromUtf8(e.what());
-        outcome.kind = ActionOutcome::Unknown;
-    }
-    if (!guard) {
-        outcome.kind = ActionOutcome::Dropped;
-        co_return outcome;
-    }
-    if (!answer) {
-        debugLog(kWhat + u": the bank account could not be verified: "_s + failure);
-        if (outcome.kind == ActionOutcome::Unknown) {
-            ToastHelper::showError(u"Could not confirm the verification of the bank account. Check your bank "
-                                   "accounts before trying again."_s);
-            emit bankUnconfirmed();
-            co_await fetchBanks();
-            co_return outcome;
-        }
-        ToastHelper::showError(u"Error verifying bank account: "_s + failure);
-        co_return outcome;
-    }
-    outcome.answer = *answer;
-    if (isSuccess(*answer)) {
-        outcome.kind = ActionOutcome::Succeeded;
+        co_return ActionOutcome();
+    // The code goes into this request and nowhere else.
+    auto request = PaymentsApi::verifyBank(bankAccountId, otp);
+    auto send = sendBankRequest(guard, std::move(request), u"verified"_s,
+                                u"Could not confirm the verification of the bank account. Check your bank "
+                                "accounts before trying again."_s,
+                                u"Error verifying bank account: "_s);
+    const ActionOutcome outcome = co_await std::move(send);
+    if (outcome.succeeded()) {
         ToastHelper::showSuccess(u"Bank account verified successfully"_s);
         co_await fetchBanks();
-        co_return outcome;
+    } else if (outcome.kind == ActionOutcome::Refused) {
+        const QString message = messageOf(outcome.answer);
+        ToastHelper::showError(message.isEmpty() ? u"Failed to verify bank account"_s : message);
     }
-    outcome.kind = ActionOutcome::Refused;
-    const QString message = messageOf(*answer);
-    ToastHelper::showError(message.isEmpty() ? u"Failed to verify bank account"_s : message);
     co_return outcome;
 }
 

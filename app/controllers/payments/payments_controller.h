@@ -216,16 +216,20 @@ signals:
 
 private:
     QCoro::Task<void> withdrawalTask(QString bankAccountId, qint64 amountCents);
-    // Replaces one list with the request's records when the answer is
-    // still wanted: the controller open, the session unchanged and the
-    // latest request of that list (`kind`).
-    QCoro::Task<void> loadList(QCoro::Task<Json> request, LatestOf& kind,
-                               void (PaymentsController::*apply)(const QVariantList&), QString what);
+    // Replaces one list (`list`, announced by `changed`) with the
+    // request's records when the answer is still wanted: the controller
+    // open, the session unchanged and the latest request of that list
+    // (`kind`).
+    QCoro::Task<void> loadList(QCoro::Task<Json> request, LatestOf& kind, QVariantList PaymentsController::*list,
+                               void (PaymentsController::*changed)(), QString what);
+    // Sends a bank-account request under `guard`: the outcome, with the
+    // answer when one came (succeeded or refused). A failure is logged
+    // (`what` names the step) and told: `unknown` when the backend may
+    // have acted (the accounts are read again, and bankUnconfirmed() is
+    // emitted), else `failed` and the reason.
+    QCoro::Task<ActionOutcome> sendBankRequest(TaskGuard& guard, QCoro::Task<ResultMap> request, QString what,
+                                               QString unknown, QString failed);
     void submittingChanged() { emit isSubmittingChanged(); }
-    void setBanks(const QVariantList& banks);
-    void setTransactions(const QVariantList& transactions);
-    void setWithdrawals(const QVariantList& withdrawals);
-    void setSupportedCurrencies(const QVariantList& currencies);
     void showAccountDialog(const QString& title, const QString& message);
 
     QVariantList m_wallets;

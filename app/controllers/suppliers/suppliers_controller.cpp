@@ -127,38 +127,51 @@ QVariantList SuppliersController::filteredSuppliersVariant() const
 
 // ---------------------------------------------------------------- writes
 
+QCoro::Task<bool> SuppliersController::runWrite(std::function<QCoro::Task<void>(QString businessId)> write,
+                                               QString failure, void (*told)(const QString&, const QString&),
+                                               QString title, QString message)
+{
+    TaskGuard guard = m_tasks.start();
+    try {
+        if (!m_database)
+            throw std::runtime_error("The local database is not available.");
+        auto task = write(guard.session().businessId);
+        co_await std::move(task);
+    } catch (const std::exception& e) {
+        const QString shown = failure + u": "_s + QString::fromUtf8(e.what());
+        debugLog(shown);
+        if (guard)
+            SupplierMessages::error(u"Error"_s, shown);
+        co_return false;
+    }
+    if (!guard)
+        co_return false;
+    told(title, message);
+    co_return true;
+}
+
 QCoro::Task<bool> SuppliersController::addSupplier(QString name, QString phone, QString email, QString address)
 {
     if (name.trimmed().isEmpty()) {
         SupplierMessages::error(u"Error"_s, u"Supplier name is required"_s);
         co_return false;
     }
-    TaskGuard guard = m_tasks.start();
-    try {
-        if (!m_database)
-            throw std::runtime_error("The local database is not available.");
-        if (guard.session().businessId.isEmpty())
+    const auto write = [this, name, phone, email, address](QString businessId) -> QCoro::Task<void> {
+        if (businessId.isEmpty())
             throw std::runtime_error("No business is selected.");
         SuppliersCompanion c;
-        c.businessId = guard.session().businessId;
+        c.businessId = businessId;
         // Stored as typed; the queued copy is trimmed by the repository.
         c.name = name;
         c.phone = optionalText(phone);
         c.email = optionalText(email);
         c.address = optionalText(address);
-        auto write = repository()->createSupplier(c);
-        co_await std::move(write);
-    } catch (const std::exception& e) {
-        const QString message = u"Failed to add supplier: "_s + QString::fromUtf8(e.what());
-        debugLog(message);
-        if (guard)
-            SupplierMessages::error(u"Error"_s, message);
-        co_return false;
-    }
-    if (!guard)
-        co_return false;
-    SupplierMessages::success(u"Success"_s, u"Supplier added successfully"_s);
-    co_return true;
+        auto stored = repository()->createSupplier(c);
+        co_await std::move(stored);
+    };
+    auto task = runWrite(write, u"Failed to add supplier"_s, SupplierMessages::success, u"Success"_s,
+                         u"Supplier added successfully"_s);
+    co_return co_await std::move(task);
 }
 
 QCoro::Task<bool> SuppliersController::editSupplier(QString id, QString name, QString phone, QString email,
@@ -168,49 +181,29 @@ QCoro::Task<bool> SuppliersController::editSupplier(QString id, QString name, QS
         SupplierMessages::error(u"Error"_s, u"Supplier name is required"_s);
         co_return false;
     }
-    TaskGuard guard = m_tasks.start();
-    try {
-        if (!m_database)
-            throw std::runtime_error("The local database is not available.");
+    const auto write = [this, id, name, phone, email, address](QString) -> QCoro::Task<void> {
         SuppliersCompanion c;
         c.name = name;
         c.phone = optionalText(phone);
         c.email = optionalText(email);
         c.address = optionalText(address);
-        auto write = repository()->updateSupplier(id, c);
-        co_await std::move(write);
-    } catch (const std::exception& e) {
-        const QString message = u"Failed to update supplier: "_s + QString::fromUtf8(e.what());
-        debugLog(message);
-        if (guard)
-            SupplierMessages::error(u"Error"_s, message);
-        co_return false;
-    }
-    if (!guard)
-        co_return false;
-    SupplierMessages::success(u"Success"_s, u"Supplier updated successfully"_s);
-    co_return true;
+        auto stored = repository()->updateSupplier(id, c);
+        co_await std::move(stored);
+    };
+    auto task = runWrite(write, u"Failed to update supplier"_s, SupplierMessages::success, u"Success"_s,
+                         u"Supplier updated successfully"_s);
+    co_return co_await std::move(task);
 }
 
 QCoro::Task<bool> SuppliersController::deleteSupplier(QString id)
 {
-    TaskGuard guard = m_tasks.start();
-    try {
-        if (!m_database)
-            throw std::runtime_error("The local database is not available.");
-        auto write = repository()->deleteSupplier(id);
-        co_await std::move(write);
-    } catch (const std::exception& e) {
-        const QString message = u"Failed to delete supplier: "_s + QString::fromUtf8(e.what());
-        debugLog(message);
-        if (guard)
-            SupplierMessages::error(u"Error"_s, message);
-        co_return false;
-    }
-    if (!guard)
-        co_return false;
-    SupplierMessages::error(u"Deleted"_s, u"Supplier has been deleted"_s);
-    co_return true;
+    const auto write = [this, id](QString) -> QCoro::Task<void> {
+        auto stored = repository()->deleteSupplier(id);
+        co_await std::move(stored);
+    };
+    auto task = runWrite(write, u"Failed to delete supplier"_s, SupplierMessages::error, u"Deleted"_s,
+                         u"Supplier has been deleted"_s);
+    co_return co_await std::move(task);
 }
 
 void SuppliersController::finishWrite(QCoro::Task<bool> task, QString requestId)
