@@ -263,21 +263,36 @@ private slots:
         QVERIFY(!c->isLoading());
     }
 
-    // No answer at all: the record stays and the customer is told.
-    void confirmWithoutConnection()
+    // The backend records the confirmation and the connection closes
+    // before its answer: the customer is told it could not be confirmed,
+    // the record is read again and shows the sub-order delivered; nothing
+    // is sent again by itself.
+    void confirmAnswerLost()
     {
         m_backend.on("POST", "/api/marketplace/my-sub-orders/so-1/confirm-receipt", [](const RecordedRequest&) {
             FakeResponse r = FakeResponse::json(J("{'status':'success'}"));
-            r.cutAfter = 3;
+            r.cutAfter = 0;
             return r;
         });
-        auto* c = openRecord();
+        const char* before = "{'id':'so-1','order_id':'ord-1','status':'SHIPPED'}";
+        m_backend.on("GET", "/api/marketplace/my-orders/ord-1", 200,
+                     J((QByteArray("{'status':'success','data':{'id':'ord-1','sub_orders':[") + before + "]}}").constData()));
+        auto* c = openRecord(before);
+        QTRY_VERIFY(!c->isLoading());
+        m_backend.on("GET", "/api/marketplace/my-orders/ord-1", 200,
+                     J("{'status':'success','data':{'id':'ord-1','sub_orders':[{'id':'so-1','order_id':'ord-1',"
+                       "'status':'DELIVERED'}]}}"));
+        m_backend.clearLog();
         c->confirmReceipt();
         QVERIFY(dialog(u"confirmReceiptDialog"_s));
         QVERIFY(press(u"confirmReceiptButton"_s));
-        QVERIFY(shows(u"Error"_s, u"Could not confirm receipt. Check your connection and try again."_s, kRed));
-        QCOMPARE(SubOrderRecord::status(c->subOrder()), u"SHIPPED"_s);
+        QVERIFY(shows(u"Error"_s, u"Could not tell whether receipt was confirmed. Check the order before trying again."_s,
+                      kRed));
+        QTRY_COMPARE_WITH_TIMEOUT(SubOrderRecord::status(c->subOrder()), u"DELIVERED"_s, 10000);
         QVERIFY(!c->isConfirming());
+        QTRY_VERIFY(!c->isLoading());
+        QVERIFY(!m_backend.waitForRequests(m_backend.requests().size() + 1, 1000));
+        QCOMPARE(count("POST", "/api/marketplace/my-sub-orders/so-1/confirm-receipt"), 1);
     }
 
     // The days typed: " 7 " is 7; anything outside 1 to 60 keeps the dialog

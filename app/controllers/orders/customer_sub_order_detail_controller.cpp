@@ -285,7 +285,8 @@ QCoro::Task<void> CustomerSubOrderDetailController::runConfirmReceipt()
     if (confirmed != QVariant(true))
         co_return;
     ChangeTexts texts{u"Receipt confirmed."_s, u"Failed to confirm receipt."_s, u": receipt confirmation failed: "_s,
-                      u"Could not confirm receipt. Check your connection and try again."_s, QString()};
+                      u"Could not confirm receipt. Check your connection and try again."_s,
+                      u"Could not tell whether receipt was confirmed. Check the order before trying again."_s};
     auto send = sendChange(
         Confirm, [id] { return MarketplaceApi::confirmSubOrderReceipt(id); }, id,
         SubOrderRecord::afterReceiptConfirmed, std::move(texts));
