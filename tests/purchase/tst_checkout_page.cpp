@@ -87,17 +87,24 @@ private slots:
         QVERIFY(page);
         page->setProperty("breakdownOpen", breakdownOpen);
 
-        QQuickItem* panel = h->findItem(u"checkoutPanel"_s);
-        QQuickItem* scroll = h->findItem(u"checkoutPanelScroll"_s);
+        // The panel: the page's part that holds the order button.
+        QQuickItem* button = h->findItem(u"placeOrderButton"_s);
+        QVERIFY(button);
+        QQuickItem* panel = button;
+        while (panel && panel->parentItem() != page)
+            panel = panel->parentItem();
         QQuickItem* list = h->findItem(u"checkoutGroups"_s);
-        QVERIFY(panel && scroll && list);
-        QTRY_COMPARE_WITH_TIMEOUT(scroll->property("overflowing").toBool(), scrolls, kWait);
-        // At most about a third of the height (36 %) once the panel scrolls; the
-        // list above ends where the panel begins.
-        if (scrolls)
-            QVERIFY2(panel->height() <= std::max(size.height() * 0.36, 240.0) + 1,
-                     qPrintable(u"panel %1 of %2"_s.arg(panel->height()).arg(size.height())));
+        QVERIFY(panel && list);
+        QVERIFY(h->waitIdle());
+        // At most about a third of the height (36 %, and never below what
+        // the total and the button need); the list above ends where the
+        // panel begins.
+        QTRY_VERIFY2_WITH_TIMEOUT(panel->height() <= std::max(size.height() * 0.36, 240.0) + 1,
+                                  qPrintable(u"panel %1 of %2"_s.arg(panel->height()).arg(size.height())), kWait);
         QCOMPARE(sceneRect(list).bottom(), sceneRect(panel).top());
+        QQuickItem* scroll = h->findItem(u"checkoutPanelScroll"_s);
+        QVERIFY(scroll);
+        QTRY_COMPARE_WITH_TIMEOUT(scroll->property("overflowing").toBool(), scrolls, kWait);
         QCOMPARE(sceneRect(panel).bottom(), qreal(size.height()));
         // The total and the button whole, inside the panel.
         for (const QString& name : {u"grandTotal"_s, u"placeOrderButton"_s}) {
