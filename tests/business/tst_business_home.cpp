@@ -931,7 +931,7 @@ private slots:
         QTest::addColumn<bool>("overflowing");
         QTest::newRow("1024x700") << QSize(1024, 700) << true;
         QTest::newRow("801x600, just wide") << QSize(801, 600) << true;
-        QTest::newRow("1200x1100, all in sight") << QSize(1200, 1100) << false;
+        QTest::newRow("1200x1200, all in sight") << QSize(1200, 1200) << false;
     }
     void smallWindowLayout()
     {

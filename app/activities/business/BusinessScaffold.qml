@@ -161,7 +161,7 @@ Item {
                 id: railList
                 objectName: "railList"
                 anchors { left: parent.left; right: parent.right; top: parent.top; bottom: railFooter.top }
-                contentHeight: railColumn.implicitHeight + 8
+                contentHeight: railColumn.implicitHeight + 80
                 boundsBehavior: Flickable.StopAtBounds
                 clip: true
                 readonly property bool overflowing: contentHeight > height + 1
