@@ -365,6 +365,42 @@ private slots:
         QCOMPARE(controller()->lastNameController()->text(), u"Okafor"_s);
     }
 
+    // The phone's caption sits inside its box like every other field's, at
+    // the same place, read-only and while editing (where the dial-code
+    // picker beside it is as high as the field).
+    void phoneCaptionInsideItsBox()
+    {
+        open();
+        QVERIFY(settled());
+        const auto sceneRect = [](QQuickItem* item) {
+            return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+        };
+        QQuickItem* firstBox = h->findItem(u"firstNameField"_s);
+        QQuickItem* phoneBox = h->findItem(u"phoneReadOnlyBox"_s);
+        QQuickItem* caption = h->findByText(u"Phone Number"_s);
+        QVERIFY(firstBox && phoneBox && caption);
+        QCOMPARE(caption->objectName(), u"phoneCaption"_s);
+        QVERIFY(sceneRect(phoneBox).contains(sceneRect(caption)));
+        QQuickItem* firstCaption = h->findByText(u"First Name"_s);
+        QVERIFY(firstCaption);
+        QCOMPARE(sceneRect(caption).x(), sceneRect(firstCaption).x());
+        QCOMPARE(sceneRect(caption).y() - sceneRect(phoneBox).y(), sceneRect(firstCaption).y() - sceneRect(firstBox).y());
+        QCOMPARE(phoneBox->height(), firstBox->height());
+
+        QVERIFY(press(u"editProfileButton"_s));
+        QQuickItem* field = h->findItem(u"phoneField"_s);
+        QQuickItem* picker = h->findItem(u"profileDialCodePicker"_s);
+        QTRY_VERIFY(field && field->isVisible() && picker);
+        QTRY_VERIFY(!phoneBox->isVisible());
+        caption = h->findByText(u"Phone Number"_s);
+        QVERIFY(caption);
+        QTRY_VERIFY2(sceneRect(field).contains(sceneRect(caption)),
+                     qPrintable(caption->objectName() + u" "_s + QString::number(sceneRect(caption).y())
+                                + u" in "_s + QString::number(sceneRect(field).y())));
+        QCOMPARE(field->height(), firstBox->height());
+        QCOMPARE(picker->height(), field->height());
+    }
+
     // The dial-code picker of edit mode sets the dial code that is saved.
     void dialCodePicked()
     {

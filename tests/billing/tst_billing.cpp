@@ -766,28 +766,38 @@ private slots:
         QCOMPARE(c->withdrawRefusal(), refusal);
     }
 
-    // What an activity entry shows.
+    // What an activity entry shows. An entry of no amount (the wallet's
+    // opening, or an amount that cannot be read) is neither money in nor
+    // money out: no sign, drawn neutral.
     void transactionRow_data()
     {
         QTest::addColumn<QVariantMap>("record");
         QTest::addColumn<bool>("credit");
+        QTest::addColumn<bool>("neutral");
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("amount");
         QTest::newRow("credit") << QVariantMap{{"is_credit", true}, {"amount_cents", 150000}, {"description", "Sale"}}
-                                << true << "Sale" << "+NGN 1500.00";
+                                << true << false << "Sale" << "+NGN 1500.00";
         QTest::newRow("type CREDIT") << QVariantMap{{"is_credit", false}, {"type", "CREDIT"}, {"amount", 5}} << true
-                                     << "Transaction" << "+NGN 0.05";
-        QTest::newRow("debit") << QVariantMap{{"type", "DEBIT"}, {"amount_cents", 123456789}} << false << "Transaction"
-                               << "-NGN 1234567.89";
-        QTest::newRow("text amount") << QVariantMap{{"amount_cents", "1250"}} << false << "Transaction" << "-NGN 12.50";
-        QTest::newRow("text not a number") << QVariantMap{{"amount_cents", "abc"}} << false << "Transaction"
-                                           << "-NGN 0.00";
-        QTest::newRow("no amount") << QVariantMap{} << false << "Transaction" << "-NGN 0.00";
+                                     << false << "Transaction" << "+NGN 0.05";
+        QTest::newRow("debit") << QVariantMap{{"type", "DEBIT"}, {"amount_cents", 123456789}} << false << false
+                               << "Transaction" << "-NGN 1234567.89";
+        QTest::newRow("debit of one minor unit") << QVariantMap{{"is_credit", false}, {"amount_cents", 1}} << false
+                                                 << false << "Transaction" << "-NGN 0.01";
+        QTest::newRow("text amount") << QVariantMap{{"amount_cents", "1250"}} << false << false << "Transaction"
+                                     << "-NGN 12.50";
+        QTest::newRow("wallet opened")
+            << QVariantMap{{"is_credit", false}, {"amount_cents", 0}, {"description", "Wallet opened"}} << false << true
+            << "Wallet opened" << "NGN 0.00";
+        QTest::newRow("text not a number") << QVariantMap{{"amount_cents", "abc"}} << false << true << "Transaction"
+                                           << "NGN 0.00";
+        QTest::newRow("no amount") << QVariantMap{} << false << true << "Transaction" << "NGN 0.00";
     }
     void transactionRow()
     {
         QFETCH(QVariantMap, record);
         QFETCH(bool, credit);
+        QFETCH(bool, neutral);
         QFETCH(QString, title);
         QFETCH(QString, amount);
         answerBusiness();
@@ -795,6 +805,7 @@ private slots:
         QVERIFY(c);
         const QVariantMap row = c->transactionRow(record);
         QCOMPARE(row.value("credit").toBool(), credit);
+        QCOMPARE(row.value("neutral").toBool(), neutral);
         QCOMPARE(row.value("title").toString(), title);
         QCOMPARE(row.value("amountText").toString(), amount);
         QCOMPARE(row.value("subtitle").toString(), QString());

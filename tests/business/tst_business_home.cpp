@@ -920,6 +920,75 @@ private slots:
             QCOMPARE(moneyShown, QStringLiteral("₦20.00"));
     }
 
+    // A small laptop's window: an admin's rail destinations outgrow the
+    // rail, which then scrolls (a scroll bar and a fade show that more lies
+    // below) and ends above the pinned way back to the marketplace; the
+    // last destination is reached by scrolling and works. A large day's
+    // figure fits its tile without being cut short.
+    void smallWindowLayout_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<bool>("overflowing");
+        QTest::newRow("1024x700") << QSize(1024, 700) << true;
+        QTest::newRow("801x600, just wide") << QSize(801, 600) << true;
+        QTest::newRow("1200x1200, all in sight") << QSize(1200, 1200) << false;
+    }
+    void smallWindowLayout()
+    {
+        QFETCH(QSize, size);
+        QFETCH(bool, overflowing);
+        stubStart({{"status", "success"},
+                   {"data", QJsonObject{{"todays_sales", 111200000.0}, {"business_currency", "NGN"},
+                                        {"inventory_count", 1234567}, {"active_orders", 98765}}}});
+        givePagesToEveryTab();
+        signIn(memberToken("ADMIN"));
+        auto h = openHome(size);
+        QVERIFY(h);
+        waitForHome();
+        QVERIFY(h->waitIdle());
+        QTRY_COMPARE(h->findItem("businessScaffold")->height(), qreal(size.height()));
+
+        // Every figure shows whole.
+        auto* grid = h->findItem("kpiTiles");
+        QVERIFY(grid);
+        int figures = 0;
+        for (QQuickItem* tile : grid->childItems()) {
+            if (!tile->objectName().startsWith("kpi_") || !tile->isVisible())
+                continue;
+            auto* value = tile->findChild<QQuickItem*>("kpiValue");
+            QVERIFY(value);
+            if (tile->objectName().endsWith("Today's Sales"))
+                QCOMPARE(value->property("text").toString(), QStringLiteral("₦111,200,000.00"));
+            QTRY_VERIFY2(!value->property("truncated").toBool(), qPrintable(value->property("text").toString()));
+            ++figures;
+        }
+        QCOMPARE(figures, 4);
+
+        // The rail.
+        auto* rail = h->findItem("railList");
+        QVERIFY(rail);
+        const auto tabs = home()->visibleTabs();
+        QVERIFY(tabs.size() >= 10);
+        QTRY_COMPARE(rail->property("overflowing").toBool(), overflowing);
+        QCOMPARE(h->shown("railScrollBar"), overflowing);
+        QCOMPARE(h->shown("railMoreBelow"), overflowing);
+        auto* back = h->findItem("railMarketplaceButton");
+        QVERIFY(back);
+        const QRectF railRect = rail->mapRectToScene(QRectF(0, 0, rail->width(), rail->height()));
+        const QRectF backRect = back->mapRectToScene(QRectF(0, 0, back->width(), back->height()));
+        QVERIFY(railRect.bottom() <= backRect.top());
+        const QString lastKey = tabs.last().toMap().value("key").toString();
+        auto* last = h->findItem("railTab_" + lastKey);
+        QVERIFY(last);
+        PageHarness::scrollIntoView(last);
+        QTRY_VERIFY(!rail->property("moving").toBool());
+        const QRectF lastRect = last->mapRectToScene(QRectF(0, 0, last->width(), last->height()));
+        QVERIFY2(railRect.contains(lastRect), qPrintable(QStringLiteral("%1 outside the rail").arg(lastKey)));
+        QCOMPARE(h->shown("railMoreBelow"), false);
+        QVERIFY(h->click(last));
+        QTRY_COMPARE_WITH_TIMEOUT(home()->selectedTabIndex(), int(tabs.size() - 1), 10000);
+    }
+
     // Every control the dashboard and the rail show leads to a page: each
     // tile, quick action and rail destination selects its own tab. Controls
     // whose tab page does not exist yet (or that the role lacks) are not

@@ -329,6 +329,48 @@ private slots:
         QCOMPARE(queue.last().action, u"DELETE"_s);
     }
 
+    // The staff and location cards stand in the same centred column as the
+    // settings' other tabs (at most 760 wide), "Add" at its right edge; on a
+    // narrow window the column spans the window less its margins.
+    void cardsInACentredColumn_data()
+    {
+        QTest::addColumn<QString>("tab");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<qreal>("cardWidth");
+        QTest::newRow("staff, wide") << u"staff"_s << 1400 << qreal(760);
+        QTest::newRow("staff, narrow") << u"staff"_s << 420 << qreal(420 - 32);
+        QTest::newRow("locations, wide") << u"locations"_s << 1400 << qreal(760);
+        QTest::newRow("locations, narrow") << u"locations"_s << 420 << qreal(420 - 32);
+    }
+    void cardsInACentredColumn()
+    {
+        QFETCH(QString, tab);
+        QFETCH(int, width);
+        QFETCH(qreal, cardWidth);
+        h->window()->resize(width, 800);
+        QTRY_COMPARE(h->window()->width(), width);
+        QString card, add;
+        if (tab == u"staff"_s) {
+            addStaff(u"a"_s, u"CASHIER"_s, u"[\"pos\"]"_s, u"Ada"_s, u"ACCEPTED"_s, true, 1);
+            openTab(u"/staff-tab"_s, u"staffManagementTab"_s);
+            card = u"staffCard0"_s;
+            add = u"addStaffButton"_s;
+        } else {
+            const QDateTime at = kStamp.addSecs(60);
+            awaitTask(f.db->insert(f.db->locations(), LocationsCompanion::insert(u"l1"_s, u"b-1"_s, u"Ikeja Branch"_s, at, at)));
+            awaitTask(settings->fetchLocations());
+            openTab(u"/locations-tab"_s, u"storeLocationsTab"_s);
+            card = u"locationCard0"_s;
+            add = u"addLocationButton"_s;
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(item(card) != nullptr, 10000);
+        const auto sceneRect = [](QQuickItem* i) { return i->mapRectToScene(QRectF(0, 0, i->width(), i->height())); };
+        const QRectF box = sceneRect(item(card));
+        QTRY_COMPARE(item(card)->width(), cardWidth);
+        QCOMPARE(box.center().x(), width / 2.0);
+        QVERIFY(qAbs(sceneRect(item(add)).right() - box.right()) < 1);
+    }
+
     // The cards: the badge and the place line come from the backend's
     // record; a location without one shows neither.
     void locationCards()

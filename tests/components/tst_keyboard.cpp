@@ -5,12 +5,14 @@
 // stand above open sheets.
 #include <QGuiApplication>
 #include <cmath>
+#include <QPointer>
 #include <QQmlComponent>
 #include <QQuickItem>
 #include <QtTest>
 
 #include "page_checks.h"
 #include "page_harness.h"
+#include "constants/app_color.h"
 #include "constants/app_theme.h"
 #include "constants/installation_settings.h"
 #include "core/navigator.h"
@@ -244,6 +246,143 @@ private slots:
                             * shot.devicePixelRatio();
         QCOMPARE(QColor(shot.pixel(spot)).name(), message.backgroundColor.name());
         Snackbar::instance()->dismiss();
+    }
+
+    // A secondary button ("Add to Cart", "Visit Store", "Message") reads as
+    // enabled: a tint of the brand colour with its label in the brand
+    // colour, not the grey of a disabled button; disabled, it turns grey
+    // with a faint label. A page's own colours on a button stay.
+    void secondaryButtonsLookEnabled_data()
+    {
+        QTest::addColumn<QString>("theme");
+        QTest::newRow("light") << u"light"_s;
+        QTest::newRow("dark") << u"dark"_s;
+    }
+    void secondaryButtonsLookEnabled()
+    {
+        QFETCH(QString, theme);
+        AppTheme::instance()->setThemeMode(theme);
+        auto h = PageHarness::open({800, 600}, u"/base"_s);
+        QVERIFY(h);
+        QQuickItem* host = h->create(
+            "import QtQuick\n"
+            "import QtQuick.Controls.Material\n"
+            "import \"qrc:/components\"\n"
+            "Column {\n"
+            "  AppButton { objectName: \"primaryButton\"; highlighted: true; text: \"Buy Now\" }\n"
+            "  AppButton { objectName: \"secondaryButton\"; text: \"Add to Cart\" }\n"
+            "  AppButton { objectName: \"disabledButton\"; text: \"Add to Cart\"; enabled: false }\n"
+            "  AppButton { objectName: \"flatButton\"; flat: true; text: \"Cancel\" }\n"
+            "  AppButton { objectName: \"ownColours\"; text: \"Reject\"; Material.background: \"white\"; Material.foreground: \"#D32F2F\" }\n"
+            "}\n");
+        QVERIFY(host);
+        const auto background = [&](const QString& name) {
+            auto* button = h->findItem(name);
+            auto* bg = button ? button->property("background").value<QQuickItem*>() : nullptr;
+            return bg ? bg->property("color").value<QColor>() : QColor();
+        };
+        const auto label = [&](const QString& name) {
+            auto* button = h->findItem(name);
+            return button ? button->property("labelColor").value<QColor>() : QColor();
+        };
+        const QColor surface = AppColor::surface();
+        const QColor brand = AppColor::primary();
+        QTRY_VERIFY(background(u"secondaryButton"_s).isValid());
+        const QColor secondary = background(u"secondaryButton"_s);
+        const QColor disabled = background(u"disabledButton"_s);
+        // Tinted with the brand colour (nearer to it than the surface is),
+        // opaque, and not the disabled grey.
+        const auto distance = [](const QColor& a, const QColor& b) {
+            return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue());
+        };
+        QCOMPARE(secondary.alpha(), 255);
+        QVERIFY2(distance(secondary, brand) < distance(surface, brand),
+                 qPrintable(secondary.name() + u" against "_s + brand.name()));
+        QVERIFY(secondary.hslSaturation() > 50);
+        QVERIFY(secondary != disabled);
+        QVERIFY(disabled.hslSaturation() < 20 || disabled.alpha() < 255);
+        // Its label in the brand's hue, clearly readable on the tint.
+        const QColor text = label(u"secondaryButton"_s);
+        QVERIFY2(std::abs(text.hslHue() - brand.hslHue()) <= 6, qPrintable(text.name()));
+        QVERIFY2(pagecheck::contrast(text, secondary) >= 4.0, qPrintable(u"%1 on %2"_s.arg(text.name(), secondary.name())));
+        // Disabled: the theme's faint hint colour, not the brand's.
+        QVERIFY(label(u"disabledButton"_s).alpha() < 255);
+        // The primary, the flat and a page's own colours are as they were.
+        QCOMPARE(background(u"primaryButton"_s), brand);
+        QCOMPARE(label(u"primaryButton"_s), AppColor::onPrimary());
+        QCOMPARE(label(u"flatButton"_s), AppColor::label());
+        QCOMPARE(background(u"ownColours"_s), QColor(Qt::white));
+        QCOMPARE(label(u"ownColours"_s), QColor(u"#D32F2F"_s));
+        delete host;
+        AppTheme::instance()->setThemeMode(u"light"_s);
+    }
+
+    // A message shown while a bottom sheet is open stands at the sheet's
+    // top, clear of the sheet's main button: a press on the button reaches
+    // it while the message shows, and a press on the message still closes
+    // the message.
+    void messageClearOfSheetButton_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("wide") << QSize(1200, 800);
+        QTest::newRow("narrow") << QSize(450, 800);
+        QTest::newRow("1024x700") << QSize(1024, 700);
+    }
+    void messageClearOfSheetButton()
+    {
+        QFETCH(QSize, size);
+        auto h = PageHarness::open(size, u"/base"_s);
+        QVERIFY(h);
+        // What the sheet reads of the settings controller, and the presses
+        // of its button.
+        QQuickItem* controller = h->create(
+            "import QtQuick\n"
+            "Item {\n"
+            "  property bool isChangingPassword: false\n"
+            "  property bool isLoading: false\n"
+            "  property var currentPasswordController: null\n"
+            "  property var newPasswordController: null\n"
+            "  property var confirmPasswordController: null\n"
+            "  property int updates: 0\n"
+            "  signal passwordUpdated()\n"
+            "  function startUpdatePassword() { updates++ }\n"
+            "  function clearPasswordFields() {}\n"
+            "}\n");
+        QVERIFY(controller);
+        QObject* sheet = MyApp::showDialog(QUrl(u"qrc:/activities/account/ChangePasswordSheet.qml"_s),
+                                           {{u"controller"_s, QVariant::fromValue<QObject*>(controller)}});
+        QVERIFY(sheet);
+        QTRY_VERIFY_WITH_TIMEOUT(sheet->property("opened").toBool(), kWait);
+        SnackbarOptions message;
+        message.title = u"Error"_s;
+        message.message = u"New passwords do not match"_s;
+        message.backgroundColor = QColor(0xF4, 0x43, 0x36);
+        message.durationMs = 60000;
+        Snackbar::instance()->show(message);
+        QQuickItem* bar = h->findItem(u"snackbar"_s);
+        QVERIFY(bar);
+        QTRY_COMPARE_WITH_TIMEOUT(bar->opacity(), 1.0, kWait);
+        QQuickItem* button = h->findItem(u"updatePasswordButton"_s);
+        QVERIFY(button);
+        auto* sheetItem = sheet->property("contentItem").value<QQuickItem*>();
+        const auto sceneRect = [](QQuickItem* item) {
+            return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(!sceneRect(bar).intersects(sceneRect(button)), kWait);
+        // Still drawn over the sheet, at its top, inside the window.
+        QVERIFY(sceneRect(bar).intersects(sceneRect(sheetItem)));
+        QVERIFY(QRectF(QPointF(0, 0), QSizeF(size)).contains(sceneRect(bar)));
+        QVERIFY(h->click(button));
+        QTRY_COMPARE_WITH_TIMEOUT(controller->property("updates").toInt(), 1, kWait);
+        QVERIFY(Snackbar::instance()->isShowing());
+        // The message itself still takes its own press.
+        QVERIFY(h->click(bar));
+        QTRY_VERIFY_WITH_TIMEOUT(!Snackbar::instance()->isShowing(), kWait);
+        QCOMPARE(controller->property("updates").toInt(), 1);
+        // (The sheet is destroyed once it has closed.)
+        QPointer<QObject> open(sheet);
+        QMetaObject::invokeMethod(sheet, "close");
+        QTRY_VERIFY_WITH_TIMEOUT(!open || !open->property("visible").toBool(), kWait);
     }
 };
 

@@ -968,14 +968,24 @@ std::function<void()> onScaffold(const char* function)
     };
 }
 
+QQuickItem* findVisualItem(QQuickItem* root, const QString& name);
+
+// Scrolls the business rail to its last destination.
+void scrollRailToEnd()
+{
+    if (auto* rail = findVisualItem(MyApp::root(), QStringLiteral("railList")))
+        rail->setProperty("contentY", std::max(0.0, rail->property("contentHeight").toDouble() - rail->height()));
+}
+
 // The figures and memberships of the business home.
-void businessAnswers(FakeBackend& b, int statsDelayMs = 0, int statsStatus = 200)
+void businessAnswers(FakeBackend& b, int statsDelayMs = 0, int statsStatus = 200, double todaysSales = 184250.5)
 {
     b.on("GET", "/api/business-orders/dashboard-stats", [=](const RecordedRequest&) {
         FakeResponse r = FakeResponse::json(
             statsStatus,
             statsStatus == 200
-                ? QByteArray("{\"status\":\"success\",\"data\":{\"todays_sales\":184250.5,\"inventory_count\":312,"
+                ? QByteArray("{\"status\":\"success\",\"data\":{\"todays_sales\":") + QByteArray::number(todaysSales, 'f', 2)
+                      + QByteArray(",\"inventory_count\":312,"
                              "\"pending_quotes\":4,\"active_orders\":17,\"active_staff\":6,"
                              "\"business_currency\":\"NGN\",\"todays_affiliate_earnings\":12500,"
                              "\"total_affiliate_sales_count\":9,\"affiliate_listings_count\":41}}")
@@ -1888,6 +1898,16 @@ QCoro::Task<void> fillGalleryCart()
     co_return;
 }
 
+// The cart, and the checkout's fee breakdown opened once the page shows.
+QCoro::Task<void> fillGalleryCartWithBreakdownOpen()
+{
+    co_await fillGalleryCart();
+    later(900, [] {
+        if (auto* page = findVisualItem(MyApp::root(), QStringLiteral("marketplaceCheckoutActivity")))
+            page->setProperty("breakdownOpen", true);
+    });
+}
+
 QCoro::Task<void> emptyGalleryCart()
 {
     CartService::instance()->clearCart();
@@ -2253,7 +2273,8 @@ void billingAnswers(FakeBackend& b, const QString& state)
                "{\"is_credit\":true,\"amount_cents\":4850000,\"description\":\"Sale payout: order #1042\",\"created_at\":\"2025-03-05T14:07:00Z\"},"
                "{\"type\":\"DEBIT\",\"amount_cents\":2500000,\"description\":\"Withdrawal to bank\",\"created_at\":\"2025-03-04T09:30:00Z\"},"
                "{\"type\":\"CREDIT\",\"amount_cents\":\"129995\",\"description\":\"Sale payout: order #1038 with a description long enough to be cut short on a narrow window\",\"created_at\":\"2025-03-02T18:45:00Z\"},"
-               "{\"is_credit\":false,\"amount_cents\":5000}]}");
+               "{\"is_credit\":false,\"amount_cents\":5000},"
+               "{\"is_credit\":false,\"amount_cents\":0,\"description\":\"Wallet opened\",\"created_at\":\"2025-02-20T08:00:00Z\"}]}");
         answer("/api/payments/banks", 200,
                "{\"status\":\"success\",\"data\":[{\"id\":\"bk-1\",\"currency\":\"NGN\",\"bank_name\":\"GTBank\","
                "\"account_number\":\"0123456789\",\"account_name\":\"Ada's Shop Ltd\",\"is_verified\":true}]}");
@@ -2938,7 +2959,20 @@ QList<GalleryCase> settingsCases()
               << GalleryCase{"/settings", {}, size, profileFixture,
                              afterOpen(true, settingsDialog("ChangePasswordSheet.qml")), 1800, "settings-password-" + w}
               << GalleryCase{"/settings", {}, size, profileFixture,
-                             afterOpen(true, settingsDialog("DeleteAccountDialog.qml")), 1800, "settings-delete-" + w};
+                             afterOpen(true, settingsDialog("DeleteAccountDialog.qml")), 1800, "settings-delete-" + w}
+              // A message while the sheet is open stands at the sheet's
+              // top, clear of "Update Password".
+              << GalleryCase{"/settings", {}, size, profileFixture,
+                             afterOpen(true, [] {
+                                 settingsDialog("ChangePasswordSheet.qml")();
+                                 SnackbarOptions message;
+                                 message.title = QStringLiteral("Error");
+                                 message.message = QStringLiteral("New passwords do not match");
+                                 message.backgroundColor = QColor(0xF4, 0x43, 0x36);
+                                 message.durationMs = 60000;
+                                 Snackbar::instance()->show(message);
+                             }),
+                             1800, "settings-password-message-" + w};
     }
     return cases;
 }
@@ -3162,6 +3196,12 @@ QList<GalleryCase> galleryCases()
          "business-home-sales-rep-narrow"},
         {"/business-home", {}, {1200, 800}, [](FakeBackend& b) { businessAnswers(b); }, businessMember("OWNER", ""), 900,
          "business-home-unknown-role"},
+        // A small laptop's window (1024 x 700): the rail scrolls, and a large
+        // day's figure fits its tile.
+        {"/business-home", {}, {1024, 700}, [](FakeBackend& b) { businessAnswers(b, 0, 200, 111200000); },
+         businessMember("ADMIN"), 900, "business-home-admin-1024x700"},
+        {"/business-home", {}, {1024, 700}, [](FakeBackend& b) { businessAnswers(b, 0, 200, 111200000); },
+         businessMember("ADMIN", QStringLiteral("Ada Lovelace"), scrollRailToEnd), 900, "business-home-admin-rail-end-1024x700"},
         // The point of sale: empty, with a cart, and its dialogs.
         {"/business-home", {}, {1200, 800}, posAnswers, posTab(), 1500, "pos-empty"},
         {"/business-home", {}, {450, 800}, posAnswers, posTab(), 1500, "pos-empty-narrow"},
@@ -3497,6 +3537,10 @@ QList<GalleryCase> galleryCases()
          checkoutFeesShown},
         {{}, {}, {1200, 900}, shopFixture, fillGalleryCart, 800, "checkout-1200", {}, MarketplaceCheckoutActivity::page(), {},
          checkoutFeesShown},
+        {{}, {}, {1024, 700}, shopFixture, fillGalleryCart, 800, "checkout-1024x700", {}, MarketplaceCheckoutActivity::page(), {},
+         checkoutFeesShown},
+        {{}, {}, {1024, 700}, shopFixture, fillGalleryCartWithBreakdownOpen, 800, "checkout-breakdown-1024x700", {},
+         MarketplaceCheckoutActivity::page(), {}, checkoutFeesShown},
         {"/marketplace-cart", {}, {450, 800}, {}, openCheckoutSuccess, 1500, "checkout-success-450"},
         {"/marketplace-cart", {}, {1200, 800}, {}, openCheckoutSuccess, 1500, "checkout-success-1200"},
     } + webPageCases() + orderPageCases() + subOrderPageCases() + customerOrderCases() + customerQuoteCases()

@@ -16,7 +16,8 @@ inline const char* kHistory = R"({"status":"success","data":[
     {"is_credit":true,"amount":2500000,"currency":"NGN","description":"Refund for cancelled order VN-20261209-1B7E3D","reference":"VN-20261209-1B7E3D","created_at":"2025-03-05T15:07:00Z"},
     {"is_credit":false,"amount":1250000,"currency":"NGN","description":"Payment for order VN-20261207-99A1","reference":"VN-20261207-99A1","created_at":"2025-03-04T09:30:00Z"},
     {"is_credit":true,"amount":3325050,"currency":"NGN","description":"Dispute settled in your favour","reference":"","created_at":"2025-03-01T18:45:00Z"},
-    {"is_credit":false,"amount":500,"currency":"NGN","created_at":"2025-02-27T08:00:00Z"}]})";
+    {"is_credit":false,"amount":500,"currency":"NGN","created_at":"2025-02-27T08:00:00Z"},
+    {"is_credit":false,"amount":0,"currency":"NGN","description":"Wallet opened","created_at":"2025-02-20T08:00:00Z"}]})";
 
 inline const char* kVouchers = R"({"success":true,"wallets":[
     {"business_name":"Ada’s Corner Store","voucher_code":"ADA-7Q4K-X9","currency":"NGN","balance":1250000,"updated_at":"2025-03-05T15:07:00Z"},

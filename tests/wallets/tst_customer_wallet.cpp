@@ -531,21 +531,27 @@ private slots:
 
     // A history row: sign and colour from "is_credit" (or "type" CREDIT),
     // the amount in the entry's currency, the reference line only when
-    // there is one, the time in local time.
+    // there is one, the time in local time. An entry of no amount (the
+    // wallet's opening) has no sign and is drawn neutral.
     void transactionView_data()
     {
         QTest::addColumn<QByteArray>("entry");
         QTest::addColumn<bool>("credit");
+        QTest::addColumn<bool>("neutral");
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("amount");
         QTest::addColumn<QString>("reference");
         QTest::newRow("credit NGN") << QByteArray(R"({"is_credit":true,"amount":150000,"currency":"NGN","description":"Refund","reference":"R-1"})")
-                                    << true << u"Refund"_s << u"+₦1,500.00"_s << u"Ref: R-1"_s;
+                                    << true << false << u"Refund"_s << u"+₦1,500.00"_s << u"Ref: R-1"_s;
         QTest::newRow("debit GHS, empty reference") << QByteArray(R"({"is_credit":false,"amount":2500,"currency":"GHS","description":"Paid","reference":""})")
-                                                    << false << u"Paid"_s << u"-GH₵25.00"_s << QString();
-        QTest::newRow("bare") << QByteArray("{}") << false << u"Transaction"_s << u"-$0.00"_s << QString();
+                                                    << false << false << u"Paid"_s << u"-GH₵25.00"_s << QString();
+        QTest::newRow("debit of one minor unit") << QByteArray(R"({"is_credit":false,"amount":1,"currency":"NGN"})")
+                                                 << false << false << u"Transaction"_s << u"-₦0.01"_s << QString();
+        QTest::newRow("wallet opened") << QByteArray(R"({"is_credit":false,"amount":0,"currency":"NGN","description":"Wallet opened"})")
+                                       << false << true << u"Wallet opened"_s << u"₦0.00"_s << QString();
+        QTest::newRow("bare") << QByteArray("{}") << false << true << u"Transaction"_s << u"$0.00"_s << QString();
         QTest::newRow("type CREDIT") << QByteArray(R"({"type":"CREDIT","amount_cents":"1999","currency":"NGN"})")
-                                     << true << u"Transaction"_s << u"+₦19.99"_s << QString();
+                                     << true << false << u"Transaction"_s << u"+₦19.99"_s << QString();
     }
     void transactionView()
     {
@@ -553,6 +559,7 @@ private slots:
         CustomerWalletController c;
         const QVariantMap v = c.transactionView(toVariant(parseJson(entry)).toMap());
         QTEST(v.value("credit").toBool(), "credit");
+        QTEST(v.value("neutral").toBool(), "neutral");
         QTEST(v.value("title").toString(), "title");
         QTEST(v.value("amountText").toString(), "amount");
         QTEST(v.value("referenceText").toString(), "reference");

@@ -271,18 +271,15 @@ Item {
                         glyph: "person"
                         label: "Last Name"
                     }
-                    AppLabel {
-                        text: "Phone Number"
-                        font.pixelSize: 13
-                        color: AppColor.hint
-                    }
+                    // The phone's caption sits inside its box, as every
+                    // other field's does.
                     RowLayout {
                         Layout.fillWidth: true
                         visible: page.editing
                         spacing: 8
                         DialCodePicker {
                             objectName: "profileDialCodePicker"
-                            Layout.preferredHeight: 48
+                            Layout.preferredHeight: 60
                             countryCode: page.countryOfDial(page.controller ? page.controller.phoneCountryCode : "+234")
                             onCountryChosen: function(code) {
                                 const dial = CountryCodes.find(code).dialCode
@@ -296,13 +293,13 @@ Item {
                             enabledField: true
                             glyph: "phone"
                             label: "Phone Number"
-                            showLabel: false
                         }
                     }
                     Rectangle {
+                        objectName: "phoneReadOnlyBox"
                         visible: !page.editing
                         Layout.fillWidth: true
-                        implicitHeight: 48
+                        implicitHeight: 60
                         radius: 10
                         color: AppTheme.dark ? Qt.rgba(1, 1, 1, 0.04) : "#F5F5F5"
                         border.color: page.lineColor
@@ -317,13 +314,25 @@ Item {
                                 font.pixelSize: 20
                                 color: "grey"
                             }
-                            AppLabel {
-                                objectName: "phoneReadOnly"
+                            ColumnLayout {
                                 Layout.fillWidth: true
-                                elide: Text.ElideRight
-                                text: page.controller ? (page.controller.phoneCountryCode + " "
-                                                         + page.controller.phoneController.text).trim() : ""
-                                color: AppColor.label
+                                spacing: 0
+                                AppLabel {
+                                    objectName: "phoneCaption"
+                                    text: "Phone Number"
+                                    font.pixelSize: 11
+                                    color: AppColor.hint
+                                }
+                                AppLabel {
+                                    objectName: "phoneReadOnly"
+                                    Layout.fillWidth: true
+                                    topPadding: 2
+                                    bottomPadding: 2
+                                    elide: Text.ElideRight
+                                    text: page.controller ? (page.controller.phoneCountryCode + " "
+                                                             + page.controller.phoneController.text).trim() : ""
+                                    color: AppColor.label
+                                }
                             }
                         }
                     }

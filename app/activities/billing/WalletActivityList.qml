@@ -1,7 +1,7 @@
 // The wallet's activity of the billing page (also shown by the sales rep's
 // revenue view): one entry per transaction of the controller, in the order
 // received, credits green with a downward arrow and debits red with an
-// upward one. It does not scroll by itself: the page scrolls it.
+// upward one; an entry of no amount (the wallet's opening) is neutral. It does not scroll by itself: the page scrolls it.
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -57,7 +57,9 @@ ColumnLayout {
                     readonly property var row: list.controller
                                                ? (list.controller.selectedCurrency, list.controller.transactionRow(modelData))
                                                : ({})
-                    readonly property color tone: row.credit ? "#2E7D32" : "#C62828"
+                    // A movement of nothing (the "Wallet opened" entry)
+                    // is drawn neutral, with no arrow and no sign.
+                    readonly property color tone: row.neutral ? AppColor.sublabel : row.credit ? "#2E7D32" : "#C62828"
                     objectName: "walletTransaction_" + index
                     Layout.fillWidth: true
                     spacing: 0
@@ -83,7 +85,8 @@ ColumnLayout {
                                 anchors.centerIn: parent
                                 font.family: "Material Icons"
                                 font.pixelSize: 20
-                                text: entry.row.credit ? "arrow_downward" : "arrow_upward"
+                                text: entry.row.neutral ? "account_balance_wallet"
+                                      : entry.row.credit ? "arrow_downward" : "arrow_upward"
                                 color: entry.tone
                             }
                         }

@@ -153,11 +153,24 @@ Item {
             Layout.preferredWidth: 104
             color: AppColor.surface
 
+            // The destinations scroll when they outgrow the rail (an
+            // admin's ten at 700 high): the list ends above the pinned way
+            // back to the marketplace, and a scroll bar and a fade at the
+            // cut edge show that more lies beyond.
             Flickable {
+                id: railList
+                objectName: "railList"
                 anchors { left: parent.left; right: parent.right; top: parent.top; bottom: railFooter.top }
                 contentHeight: railColumn.implicitHeight + 80
                 boundsBehavior: Flickable.StopAtBounds
                 clip: true
+                readonly property bool overflowing: contentHeight > height + 1
+                ScrollBar.vertical: ScrollBar {
+                    objectName: "railScrollBar"
+                    policy: railList.overflowing ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
+                    width: 6
+                    padding: 1
+                }
                 ColumnLayout {
                     id: railColumn
                     width: parent.width
@@ -201,6 +214,27 @@ Item {
                             }
                         }
                     }
+                }
+            }
+            // The fade over the cut edges while more destinations lie there.
+            Rectangle {
+                objectName: "railMoreBelow"
+                anchors { left: parent.left; right: parent.right; bottom: railFooter.top }
+                height: 24
+                visible: railList.overflowing && !railList.atYEnd
+                gradient: Gradient {
+                    GradientStop { position: 0.0; color: Qt.rgba(AppColor.surface.r, AppColor.surface.g, AppColor.surface.b, 0) }
+                    GradientStop { position: 1.0; color: AppColor.surface }
+                }
+            }
+            Rectangle {
+                objectName: "railMoreAbove"
+                anchors { left: parent.left; right: parent.right; top: parent.top }
+                height: 24
+                visible: railList.overflowing && !railList.atYBeginning
+                gradient: Gradient {
+                    GradientStop { position: 0.0; color: AppColor.surface }
+                    GradientStop { position: 1.0; color: Qt.rgba(AppColor.surface.r, AppColor.surface.g, AppColor.surface.b, 0) }
                 }
             }
             Column {

@@ -207,7 +207,13 @@ Flickable {
             Layout.topMargin: 24
             readonly property var model: tab.tiles()
             visible: model.length > 0
-            columns: tab.wide ? Math.max(1, model.length) : 1
+            // Wide, the tiles stand side by side, as many in a row as keep
+            // each at least `minTileWidth` wide, the rows filled evenly
+            // (four tiles in two rows of two rather than three and one).
+            readonly property int minTileWidth: 240
+            readonly property int fitting: Math.max(1, Math.floor((width + columnSpacing) / (minTileWidth + columnSpacing)))
+            readonly property int rows: Math.ceil(model.length / Math.min(fitting, Math.max(1, model.length)))
+            columns: tab.wide ? Math.max(1, Math.ceil(model.length / Math.max(1, rows))) : 1
             columnSpacing: 16
             rowSpacing: 12
 
@@ -256,6 +262,10 @@ Flickable {
                                 color: tile.modelData.color
                                 font.pixelSize: 24
                                 font.weight: Font.Bold
+                                // A long figure (₦111,200,000.00) takes a
+                                // smaller size rather than being cut.
+                                fontSizeMode: Text.HorizontalFit
+                                minimumPixelSize: 14
                                 elide: Text.ElideRight
                                 maximumLineCount: 1
                             }

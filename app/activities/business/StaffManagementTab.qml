@@ -13,6 +13,8 @@ Item {
     id: tab
     objectName: "staffManagementTab"
     property QtObject controller: null
+    // The widest the cards grow, as on the settings' other tabs.
+    readonly property int columnWidth: 760
     readonly property var members: controller ? controller.staffList : []
 
     implicitWidth: 600
@@ -58,7 +60,9 @@ Item {
             required property var modelData
             required property int index
             objectName: "staffCard" + index
-            width: list.width
+            // The same centred column as the settings' other tabs.
+            width: Math.min(list.width - 32, tab.columnWidth)
+            x: (list.width - width) / 2
             member: modelData
             onResendRequested: tab.controller.startResendInvite(modelData.user_email ? modelData.user_email : "")
             onEditRequested: tab.openEdit(modelData)
@@ -102,6 +106,8 @@ Item {
         anchors.right: parent.right
         anchors.bottom: parent.bottom
         anchors.margins: 16
+        // At the right edge of the cards' column.
+        anchors.rightMargin: Math.max(16, (tab.width - tab.columnWidth) / 2)
         highlighted: true
         text: "Add Staff"
         icon.source: "qrc:/components/icons/add.svg"

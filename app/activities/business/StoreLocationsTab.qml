@@ -15,6 +15,8 @@ Item {
     id: tab
     objectName: "storeLocationsTab"
     property QtObject controller: null
+    // The widest the cards grow, as on the settings' other tabs.
+    readonly property int columnWidth: 760
     readonly property var rows: controller ? controller.locationList : []
     readonly property var details: controller ? controller.locationDetails : ({})
 
@@ -111,7 +113,9 @@ Item {
             readonly property var record: tab.details[modelData.id]
             readonly property string place: tab.placeOf(record)
             objectName: "locationCard" + index
-            width: list.width
+            // The same centred column as the settings' other tabs.
+            width: Math.min(list.width - 32, tab.columnWidth)
+            x: (list.width - width) / 2
             implicitHeight: cardBody.implicitHeight + 32
             radius: 14
             color: AppColor.surface
@@ -250,6 +254,8 @@ Item {
         anchors.right: parent.right
         anchors.bottom: parent.bottom
         anchors.margins: 16
+        // At the right edge of the cards' column.
+        anchors.rightMargin: Math.max(16, (tab.width - tab.columnWidth) / 2)
         highlighted: true
         text: "Add Location"
         icon.source: "qrc:/components/icons/add.svg"

@@ -25,6 +25,15 @@ Item {
     readonly property color teal: "#35A79C"
     readonly property color blue: "#2F65F6"
     property bool breakdownOpen: false
+    // Opened inside a scrolling panel, the breakdown comes into sight (once
+    // the panel has laid its rows out).
+    onBreakdownOpenChanged: if (breakdownOpen) revealBreakdown.restart()
+    Timer {
+        id: revealBreakdown
+        interval: 50
+        onTriggered: panelScroll.contentY = Math.max(0, Math.min(feeToggle.y,
+                                                                 panelScroll.contentHeight - panelScroll.height))
+    }
 
     function showSuccess(data) {
         Dialogs.open(Qt.resolvedUrl("CheckoutSuccessDialog.qml"), {
@@ -260,10 +269,10 @@ Item {
                     }
                     AppButton {
                         objectName: "applyAffiliateButton"
+                        // Both "Apply" buttons are the brand's primary
+                        // button: one look for one action.
                         text: "Apply"
                         highlighted: true
-                        Material.accent: page.blue
-                        Material.primary: page.blue
                         onClicked: page.ctl.applyAffiliate(card.businessId, affiliateField.text)
                     }
                 }
@@ -297,91 +306,150 @@ Item {
         }
     }
 
-    // The bottom panel.
+    // The bottom panel: the grand total and "Place Order (Checkout)" always
+    // in sight; above them the currency, the payment method and the fee
+    // breakdown, which scroll inside the panel when the whole would take
+    // more than about a third of the page's height (a short window, the
+    // breakdown open), so the list above keeps its room.
     Rectangle {
         id: panel
+        objectName: "checkoutPanel"
         visible: !page.empty
         anchors.bottom: parent.bottom
         width: parent.width
-        height: page.empty ? 0 : panelColumn.implicitHeight + 24
+        readonly property real maxHeight: Math.max(page.height * 0.36, totalColumn.implicitHeight + 24 + 96)
+        height: page.empty ? 0 : Math.min(panelColumn.implicitHeight + totalColumn.implicitHeight + 8 + 24, maxHeight)
         color: AppColor.surface
-        ColumnLayout {
-            id: panelColumn
-            width: Math.min(parent.width - 32, 868)
-            anchors.horizontalCenter: parent.horizontalCenter
-            y: 12
-            spacing: 8
-            RowLayout {
-                Layout.fillWidth: true
-                AppLabel { Layout.fillWidth: true; text: "Checkout Currency"; font.bold: true }
-                BusyIndicator {
-                    visible: page.ctl.supportedCurrencies.length === 0 || page.ctl.checkoutCurrency.length === 0
-                    running: visible
-                    Layout.preferredWidth: 24; Layout.preferredHeight: 24
-                }
-                AppComboBox {
-                    objectName: "currencyPicker"
-                    visible: page.ctl.supportedCurrencies.length > 0 && page.ctl.checkoutCurrency.length > 0
-                    model: page.ctl.supportedCurrencies
-                    currentIndex: page.ctl.supportedCurrencies.indexOf(page.ctl.checkoutCurrency)
-                    onActivated: index => page.ctl.setCheckoutCurrency(page.ctl.supportedCurrencies[index])
-                }
+        Rectangle { width: parent.width; height: 1; color: Qt.rgba(0.5, 0.5, 0.5, 0.25) }
+        Flickable {
+            id: panelScroll
+            objectName: "checkoutPanelScroll"
+            anchors { left: parent.left; right: parent.right; top: parent.top; bottom: totalColumn.top; bottomMargin: 8 }
+            anchors.topMargin: 12
+            contentWidth: width
+            contentHeight: panelColumn.implicitHeight
+            boundsBehavior: Flickable.StopAtBounds
+            clip: true
+            readonly property bool overflowing: contentHeight > height + 1
+            ScrollBar.vertical: ScrollBar {
+                policy: panelScroll.overflowing ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
             }
-            AppLabel { text: "Payment Method"; font.bold: true }
-            RowLayout {
-                Layout.fillWidth: true
+            ColumnLayout {
+                id: panelColumn
+                width: Math.min(parent.width - 32, 868)
+                x: (panelScroll.width - width) / 2
                 spacing: 8
-                Repeater {
-                    model: [["flutterwave", "Card / Transfer", "Flutterwave Gateway"], ["wallet", "Wallet Balance", "0% Gateway Fee"]]
-                    delegate: Rectangle {
-                        required property var modelData
-                        readonly property bool selected: page.ctl.paymentGateway === modelData[0]
-                        objectName: "gateway_" + modelData[0]
-                        Layout.fillWidth: true
-                        implicitHeight: 56
-                        radius: 8
-                        color: selected ? Qt.rgba(0.21, 0.65, 0.61, 0.12) : "transparent"
-                        border.color: selected ? page.teal : Qt.rgba(0.5, 0.5, 0.5, 0.4)
+                // Wide, the currency and the payment method stand side by
+                // side, which keeps the panel low on a short window.
+                GridLayout {
+                    id: choices
+                    readonly property bool wide: panelColumn.width >= 640
+                    Layout.fillWidth: true
+                    columns: wide ? 2 : 1
+                    columnSpacing: 24
+                    rowSpacing: 8
+                    GridLayout {
+                        Layout.fillWidth: !choices.wide
+                        Layout.alignment: Qt.AlignTop
+                        columns: choices.wide ? 1 : 2
+                        rowSpacing: 8
+                        AppLabel { Layout.fillWidth: !choices.wide; text: "Checkout Currency"; font.bold: true }
                         RowLayout {
-                            anchors.fill: parent
-                            anchors.margins: 8
-                            AppLabel {
-                                text: parent.parent.selected ? "radio_button_checked" : "radio_button_unchecked"
-                                font.family: "Material Icons"; font.capitalization: Font.MixedCase; font.pixelSize: 20
-                                color: parent.parent.selected ? page.teal : AppColor.hint
+                            Layout.alignment: choices.wide ? Qt.AlignLeft : Qt.AlignRight
+                            BusyIndicator {
+                                visible: page.ctl.supportedCurrencies.length === 0 || page.ctl.checkoutCurrency.length === 0
+                                running: visible
+                                Layout.preferredWidth: 24; Layout.preferredHeight: 24
                             }
-                            ColumnLayout {
-                                spacing: 0
-                                Layout.fillWidth: true
-                                AppLabel { text: modelData[1]; font.bold: true; elide: Text.ElideRight; Layout.fillWidth: true }
-                                AppLabel { text: modelData[2]; font.pixelSize: 11; color: modelData[0] === "wallet" ? "#4CAF50" : AppColor.sublabel }
+                            AppComboBox {
+                                objectName: "currencyPicker"
+                                visible: page.ctl.supportedCurrencies.length > 0 && page.ctl.checkoutCurrency.length > 0
+                                model: page.ctl.supportedCurrencies
+                                currentIndex: page.ctl.supportedCurrencies.indexOf(page.ctl.checkoutCurrency)
+                                onActivated: index => page.ctl.setCheckoutCurrency(page.ctl.supportedCurrencies[index])
                             }
                         }
-                        MouseArea { anchors.fill: parent; onClicked: page.ctl.setPaymentGateway(modelData[0]) }
+                    }
+                    ColumnLayout {
+                        Layout.fillWidth: true
+                        spacing: 8
+                        AppLabel { text: "Payment Method"; font.bold: true }
+                        RowLayout {
+                            Layout.fillWidth: true
+                            spacing: 8
+                            Repeater {
+                                model: [["flutterwave", "Card / Transfer", "Flutterwave Gateway"], ["wallet", "Wallet Balance", "0% Gateway Fee"]]
+                                delegate: Rectangle {
+                                    required property var modelData
+                                    readonly property bool selected: page.ctl.paymentGateway === modelData[0]
+                                    objectName: "gateway_" + modelData[0]
+                                    Layout.fillWidth: true
+                                    implicitHeight: 56
+                                    radius: 8
+                                    color: selected ? Qt.rgba(0.21, 0.65, 0.61, 0.12) : "transparent"
+                                    border.color: selected ? page.teal : Qt.rgba(0.5, 0.5, 0.5, 0.4)
+                                    RowLayout {
+                                        anchors.fill: parent
+                                        anchors.margins: 8
+                                        AppLabel {
+                                            text: parent.parent.selected ? "radio_button_checked" : "radio_button_unchecked"
+                                            font.family: "Material Icons"; font.capitalization: Font.MixedCase; font.pixelSize: 20
+                                            color: parent.parent.selected ? page.teal : AppColor.hint
+                                        }
+                                        ColumnLayout {
+                                            spacing: 0
+                                            Layout.fillWidth: true
+                                            AppLabel { text: modelData[1]; font.bold: true; elide: Text.ElideRight; Layout.fillWidth: true }
+                                            AppLabel { text: modelData[2]; font.pixelSize: 11; color: modelData[0] === "wallet" ? "#4CAF50" : AppColor.sublabel }
+                                        }
+                                    }
+                                    MouseArea { anchors.fill: parent; onClicked: page.ctl.setPaymentGateway(modelData[0]) }
+                                }
+                            }
+                        }
+                    }
+                }
+                // Fee breakdown, collapsed at first.
+                AppLabel {
+                    id: feeToggle
+                    objectName: "feeBreakdownToggle"
+                    text: (page.breakdownOpen ? "\u25BE " : "\u25B8 ") + "View Fee Breakdown"
+                    color: page.teal
+                    MouseArea { anchors.fill: parent; onClicked: page.breakdownOpen = !page.breakdownOpen }
+                }
+                Repeater {
+                    model: [["Total Subtotal", "subtotal"], ["Total Business VAT", "businessVat"], ["Total Service Fee", "serviceFee"],
+                            ["Total Payment Gateway Fee", "paymentGatewayFee"], ["Total Service VAT", "serviceVat"]]
+                    delegate: RowLayout {
+                        required property var modelData
+                        readonly property real value: page.ctl[modelData[1]]
+                        objectName: "feeRow_" + modelData[1]
+                        Layout.fillWidth: true
+                        visible: page.breakdownOpen && (value !== 0 || page.ctl.isCalculating)
+                        AppLabel { Layout.fillWidth: true; text: modelData[0]; color: AppColor.sublabel }
+                        BusyIndicator { visible: page.ctl.isCalculating; running: visible; Layout.preferredWidth: 18; Layout.preferredHeight: 18 }
+                        AppLabel { visible: !page.ctl.isCalculating; text: page.ctl.formatMoney(value) }
                     }
                 }
             }
-            // Fee breakdown, collapsed at first.
-            AppLabel {
-                objectName: "feeBreakdownToggle"
-                text: (page.breakdownOpen ? "\u25BE " : "\u25B8 ") + "View Fee Breakdown"
-                color: page.teal
-                MouseArea { anchors.fill: parent; onClicked: page.breakdownOpen = !page.breakdownOpen }
+        }
+        // A fade over the cut edge while more lies below.
+        Rectangle {
+            anchors { left: parent.left; right: parent.right; bottom: totalColumn.top; bottomMargin: 8 }
+            height: 20
+            visible: panelScroll.overflowing && !panelScroll.atYEnd
+            gradient: Gradient {
+                GradientStop { position: 0.0; color: Qt.rgba(AppColor.surface.r, AppColor.surface.g, AppColor.surface.b, 0) }
+                GradientStop { position: 1.0; color: AppColor.surface }
             }
-            Repeater {
-                model: [["Total Subtotal", "subtotal"], ["Total Business VAT", "businessVat"], ["Total Service Fee", "serviceFee"],
-                        ["Total Payment Gateway Fee", "paymentGatewayFee"], ["Total Service VAT", "serviceVat"]]
-                delegate: RowLayout {
-                    required property var modelData
-                    readonly property real value: page.ctl[modelData[1]]
-                    objectName: "feeRow_" + modelData[1]
-                    Layout.fillWidth: true
-                    visible: page.breakdownOpen && (value !== 0 || page.ctl.isCalculating)
-                    AppLabel { Layout.fillWidth: true; text: modelData[0]; color: AppColor.sublabel }
-                    BusyIndicator { visible: page.ctl.isCalculating; running: visible; Layout.preferredWidth: 18; Layout.preferredHeight: 18 }
-                    AppLabel { visible: !page.ctl.isCalculating; text: page.ctl.formatMoney(value) }
-                }
-            }
+        }
+        ColumnLayout {
+            id: totalColumn
+            width: Math.min(parent.width - 32, 868)
+            anchors.horizontalCenter: parent.horizontalCenter
+            anchors.bottom: parent.bottom
+            anchors.bottomMargin: 12
+            spacing: 8
             Rectangle { Layout.fillWidth: true; height: 1; color: Qt.rgba(0.5, 0.5, 0.5, 0.3) }
             RowLayout {
                 Layout.fillWidth: true

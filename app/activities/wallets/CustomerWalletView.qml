@@ -174,13 +174,15 @@ Item {
                 implicitWidth: 44
                 implicitHeight: 44
                 radius: 22
-                color: row.view.credit ? Qt.rgba(0.18, 0.49, 0.2, 0.14) : Qt.rgba(0.83, 0.18, 0.18, 0.14)
+                // An entry of no amount (the wallet's opening) is neutral.
+                color: row.view.neutral ? Qt.rgba(0.5, 0.5, 0.5, 0.14)
+                       : row.view.credit ? Qt.rgba(0.18, 0.49, 0.2, 0.14) : Qt.rgba(0.83, 0.18, 0.18, 0.14)
                 AppLabel {
                     anchors.centerIn: parent
-                    text: row.view.credit ? "arrow_downward" : "arrow_upward"
+                    text: row.view.neutral ? "account_balance_wallet" : row.view.credit ? "arrow_downward" : "arrow_upward"
                     font.family: "Material Icons"
                     font.pixelSize: 22
-                    color: row.view.credit ? page.creditColor : "#D32F2F"
+                    color: row.view.neutral ? AppColor.sublabel : row.view.credit ? page.creditColor : "#D32F2F"
                 }
             }
             ColumnLayout {
@@ -219,7 +221,7 @@ Item {
                 text: row.view.amountText || ""
                 font.pixelSize: 15
                 font.bold: true
-                color: row.view.credit ? page.creditColor : page.debitColor
+                color: row.view.neutral ? AppColor.sublabel : row.view.credit ? page.creditColor : page.debitColor
             }
         }
     }

@@ -605,11 +605,16 @@ QVariantMap PaymentsController::transactionRow(const QVariantMap& record) const
     QString subtitle;
     if (const auto when = WalletRecord::time(record, u"created_at"_s))
         subtitle = DateText::paddedDateTime(*when);
+    // A movement of nothing (the "Wallet opened" entry) is neither money in
+    // nor money out: it carries no sign and is drawn neutral.
+    const bool neutral = amount == 0;
     return {
         {u"credit"_s, credit},
+        {u"neutral"_s, neutral},
         {u"title"_s, title.isEmpty() ? u"Transaction"_s : title},
         {u"subtitle"_s, subtitle},
-        {u"amountText"_s, (credit ? u"+"_s : u"-"_s) + plainAmount(m_selectedCurrency, amount < 0 ? -amount : amount)},
+        {u"amountText"_s, (neutral ? QString() : credit ? u"+"_s : u"-"_s)
+                              + plainAmount(m_selectedCurrency, amount < 0 ? -amount : amount)},
     };
 }
 

@@ -226,13 +226,17 @@ QVariantMap CustomerWalletController::transactionView(const QVariantMap& transac
         timeText = DateText::dateTime(Clock::nowUtc());
     else if (const auto when = WalletRecord::time(transaction, u"created_at"_s))
         timeText = DateText::dateTime(*when);
+    // A movement of nothing (the "Wallet opened" entry) is neither money in
+    // nor money out: it carries no sign and is drawn neutral.
+    const qint64 amount = WalletRecord::amountMinor(transaction);
+    const bool neutral = amount == 0;
     return {
         {u"credit"_s, credit},
+        {u"neutral"_s, neutral},
         {u"title"_s, title},
         {u"timeText"_s, timeText},
         {u"referenceText"_s, reference.isEmpty() ? QString() : u"Ref: "_s + reference},
-        {u"amountText"_s, (credit ? u"+"_s : u"-"_s)
-                              + CurrencyFormatter::formatPrice(currency,
-                                                               Money::toMajor(WalletRecord::amountMinor(transaction)))},
+        {u"amountText"_s, (neutral ? QString() : credit ? u"+"_s : u"-"_s)
+                              + CurrencyFormatter::formatPrice(currency, Money::toMajor(amount))},
     };
 }

@@ -1,0 +1,132 @@
+// The checkout page's layout on the real page: the bottom panel leaves the
+// list above its room on a short window (at most about a third of the
+// height), stands the currency beside the payment method when wide, keeps the grand total and "Place Order (Checkout)" whole and in
+// sight, and scrolls what does not fit (the fee breakdown) inside itself,
+// so that every line can be brought fully into view.
+#include <QGuiApplication>
+#include <QQuickItem>
+#include <QtTest>
+
+#include "activities/marketplace/purchase_pages.h"
+#include "controllers/marketplace/marketplace_checkout_controller.h"
+#include "core/navigator.h"
+#include "core/service_registry.h"
+#include "core/snackbar.h"
+#include "fake_backend.h"
+#include "jwt.h"
+#include "page_harness.h"
+#include "services/cart_service.h"
+#include "shop_backend.h"
+#include "storage/session_manager.h"
+#include "test_env.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+constexpr int kWait = 10000;
+
+QRectF sceneRect(QQuickItem* item)
+{
+    return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+}
+} // namespace
+
+class TestCheckoutPage : public QObject {
+    Q_OBJECT
+    FakeBackend m_backend;
+    ShopBackend m_shop;
+
+private slots:
+    void initTestCase()
+    {
+        PageHarness::useBackend(m_backend);
+        QVERIFY(PageHarness::startSession());
+        m_shop.addListing({"L1", "Deep cleaning", "B1", "SparkleCo", 500000, {{"Basic", 500000}, {"Premium", 900000}}});
+        m_shop.addListing({"L2", "Ofada rice", "B2", "Mama Put", 1999, {}});
+        m_shop.install(m_backend);
+        PageHarness::standInRoutes({u"/base"_s});
+    }
+
+    void panelFitsTheWindow_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<bool>("breakdownOpen");
+        QTest::addColumn<bool>("scrolls");   // the panel's upper part scrolls
+        QTest::newRow("1024x700") << QSize(1024, 700) << false << false;
+        QTest::newRow("1024x700, breakdown open") << QSize(1024, 700) << true << true;
+        QTest::newRow("1200x900") << QSize(1200, 900) << false << false;
+        QTest::newRow("1200x900, breakdown open") << QSize(1200, 900) << true << true;
+        QTest::newRow("450x800, breakdown open") << QSize(450, 800) << true << true;
+        QTest::newRow("1400x1400, breakdown open") << QSize(1400, 1400) << true << false;
+    }
+    void panelFitsTheWindow()
+    {
+        QFETCH(QSize, size);
+        QFETCH(bool, breakdownOpen);
+        QFETCH(bool, scrolls);
+        ServiceRegistry::instance().remove<MarketplaceCheckoutController>();
+        auto h = PageHarness::open(size, u"/base"_s);
+        QVERIFY(h);
+        const qint64 now = QDateTime::currentSecsSinceEpoch();
+        SessionManager::setAuth(makeJwtExpiringIn(now, 3600));
+        SessionManager::setRefreshToken(makeJwtExpiringIn(now, 86400));
+        SessionManager::setUserCurrency(u"NGN"_s);
+        CartService* cart = CartService::instance();
+        cart->clearCart();
+        QVariantMap basic = m_shop.listingRecord(u"L1"_s).toVariantMap();
+        basic["selected_package_name"] = u"Basic"_s;
+        basic["selling_price"] = 500000;
+        cart->addToCart(basic);
+        cart->addToCart(m_shop.listingRecord(u"L2"_s).toVariantMap());
+        Navigator::instance()->pushPage(MarketplaceCheckoutActivity::page());
+        QVERIFY(h->waitIdle());
+        auto* checkout = ServiceRegistry::instance().find<MarketplaceCheckoutController>();
+        QVERIFY(checkout);
+        QTRY_VERIFY_WITH_TIMEOUT(!checkout->isCalculating() && checkout->totalAmount() > 0, kWait);
+        QQuickItem* page = h->findItem(u"marketplaceCheckoutActivity"_s);
+        QVERIFY(page);
+        page->setProperty("breakdownOpen", breakdownOpen);
+
+        // The panel: the page's part that holds the order button.
+        QQuickItem* button = h->findItem(u"placeOrderButton"_s);
+        QVERIFY(button);
+        QQuickItem* panel = button;
+        while (panel && panel->parentItem() != page)
+            panel = panel->parentItem();
+        QQuickItem* list = h->findItem(u"checkoutGroups"_s);
+        QVERIFY(panel && list);
+        QVERIFY(h->waitIdle());
+        // At most about a third of the height (36 %, and never below what
+        // the total and the button need); the list above ends where the
+        // panel begins.
+        QTRY_VERIFY2_WITH_TIMEOUT(panel->height() <= std::max(size.height() * 0.36, 240.0) + 1,
+                                  qPrintable(u"panel %1 of %2"_s.arg(panel->height()).arg(size.height())), kWait);
+        QCOMPARE(sceneRect(list).bottom(), sceneRect(panel).top());
+        QQuickItem* scroll = h->findItem(u"checkoutPanelScroll"_s);
+        QVERIFY(scroll);
+        QTRY_COMPARE_WITH_TIMEOUT(scroll->property("overflowing").toBool(), scrolls, kWait);
+        QCOMPARE(sceneRect(panel).bottom(), qreal(size.height()));
+        // The total and the button whole, inside the panel.
+        for (const QString& name : {u"grandTotal"_s, u"placeOrderButton"_s}) {
+            QQuickItem* item = h->findItem(name);
+            QVERIFY(item && item->isVisible());
+            QVERIFY2(sceneRect(panel).contains(sceneRect(item)), qPrintable(name));
+            QVERIFY2(!sceneRect(scroll).intersects(sceneRect(item)), qPrintable(name + u" under the scrolled part"_s));
+        }
+        // Every line of the panel's upper part can be brought whole into view.
+        QStringList lines{u"currencyPicker"_s, u"gateway_flutterwave"_s, u"gateway_wallet"_s, u"feeBreakdownToggle"_s};
+        if (breakdownOpen)
+            lines << u"feeRow_subtotal"_s << u"feeRow_serviceFee"_s << u"feeRow_paymentGatewayFee"_s;
+        for (const QString& name : lines) {
+            QQuickItem* item = h->findItem(name);
+            QVERIFY2(item && item->isVisible(), qPrintable(name));
+            PageHarness::scrollIntoView(item);
+            QTRY_VERIFY2_WITH_TIMEOUT(sceneRect(scroll).contains(sceneRect(item)), qPrintable(name), kWait);
+        }
+        Navigator::instance()->back();
+        QVERIFY(h->waitIdle());
+    }
+};
+
+VENDROVA_TEST_MAIN(TestCheckoutPage)
+#include "tst_checkout_page.moc"
