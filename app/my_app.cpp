@@ -20,7 +20,7 @@
 
 #include "controllers/account/profile_controller.h"
 
-#include "activities/business/listing_form_view.h"
+#include "activities/business/catalogue/listing_form_view.h"
 #include "activities/marketplace/purchase_pages.h"
 #include "activities/marketplace/web_pages.h"
 #include "controllers/marketplace/marketplace_checkout_controller.h"
@@ -32,20 +32,20 @@
 #include "controllers/marketplace/custom_webview_controller.h"
 #include "controllers/marketplace/payment_webview_controller.h"
 #include "constants/app_theme.h"
-#include "controllers/business/business_settings_controller.h"
-#include "controllers/business/location_form_controller.h"
-#include "controllers/business/create_business_controller.h"
-#include "controllers/business/business_controller.h"
-#include "controllers/business/business_home_controller.h"
-#include "controllers/business/pos_scanner_controller.h"
-#include "controllers/sales/customers_controller.h"
-#include "controllers/sales/sales_controller.h"
-#include "controllers/business/inventory_controller.h"
-#include "controllers/sales/quotes_controller.h"
-#include "controllers/sales/sales_reps_controller.h"
-#include "controllers/ads/ad_campaigns_controller.h"
-#include "controllers/payments/payments_controller.h"
-#include "controllers/payments/withdrawal_form_controller.h"
+#include "controllers/business/settings/business_settings_controller.h"
+#include "controllers/business/settings/location_form_controller.h"
+#include "controllers/business/workspace/create_business_controller.h"
+#include "controllers/business/workspace/business_controller.h"
+#include "controllers/business/workspace/business_home_controller.h"
+#include "controllers/business/pos/pos_scanner_controller.h"
+#include "controllers/business/customers/customers_controller.h"
+#include "controllers/business/sales/sales_controller.h"
+#include "controllers/business/catalogue/inventory_controller.h"
+#include "controllers/business/quotes/quotes_controller.h"
+#include "controllers/business/sales_reps/sales_reps_controller.h"
+#include "controllers/business/campaigns/ad_campaigns_controller.h"
+#include "controllers/billing/payments_controller.h"
+#include "controllers/billing/withdrawal_form_controller.h"
 #include "controllers/suppliers/restock_form_controller.h"
 #include "controllers/suppliers/restock_history_controller.h"
 #include "controllers/suppliers/suppliers_controller.h"
@@ -64,10 +64,10 @@
 #include "components/sub_order_timeline.h"
 #include "components/qr_code_item.h"
 #include "components/elevation_shadow.h"
-#include "controllers/business/sales_rep_catalog_controller.h"
-#include "controllers/business/wholesale_portal_controller.h"
+#include "controllers/business/catalogue/sales_rep_catalog_controller.h"
+#include "controllers/business/catalogue/wholesale_portal_controller.h"
 #include "services/wholesale_pdf_service.h"
-#include "activities/business/receipt_prompts.h"
+#include "activities/business/pos/receipt_prompts.h"
 #include "components/desktop_scanner_listener.h"
 #include "core/async.h"
 #include "core/button_keys.h"
@@ -75,16 +75,16 @@
 #include "core/network_cache.h"
 #include "core/service_registry.h"
 #include "core/snackbar.h"
-#include "controllers/business/business_currency.h"
+#include "controllers/business/workspace/business_currency.h"
 #include "core/currency_formatter.h"
 #include "helpers/country_codes.h"
 #include "helpers/icon_mapper.h"
 #include "controllers/marketplace/listing_actions.h"
 #include "controllers/marketplace/marketplace_shell.h"
 #include "controllers/marketplace/location_filter_controller.h"
-#include "controllers/payments/bank_account_form_controller.h"
-#include "controllers/payments/bank_verify_controller.h"
-#include "controllers/payments/payout_permit_controller.h"
+#include "controllers/billing/bank_account_form_controller.h"
+#include "controllers/billing/bank_verify_controller.h"
+#include "controllers/billing/payout_permit_controller.h"
 #include "services/location/user_location_service.h"
 #include "core/toast_helper.h"
 #include "services/cart_service.h"
@@ -244,7 +244,7 @@ QHash<QString, Navigator::RouteSpec> MyApp::routeTable()
         {u"/update-required"_s, {page("activities/misc/UpdateRequiredActivity.qml"), Navigator::Fade, {}}},
         {u"/onboarding"_s, {page("activities/misc/OnboardingActivity.qml"), Navigator::Fade, {}}},
         {u"/login"_s, {page("activities/auth/LoginActivity.qml"), Navigator::Fade, {}}},
-        {u"/business-home"_s, {page("activities/business/BusinessHomeActivity.qml"), Navigator::Fade, {}}},
+        {u"/business-home"_s, {page("activities/business/workspace/BusinessHomeActivity.qml"), Navigator::Fade, {}}},
         {u"/register"_s, {page("activities/auth/RegisterActivity.qml"), Navigator::Fade, {}}},
         {u"/forgot-password"_s, {page("activities/auth/ForgotPasswordActivity.qml"), Navigator::Fade, {}}},
         {u"/marketplace-home"_s, {page("activities/marketplace/MarketplaceHomeActivity.qml"), Navigator::Fade, {}}},
@@ -259,9 +259,9 @@ QHash<QString, Navigator::RouteSpec> MyApp::routeTable()
         {u"/favorites"_s, {page("activities/marketplace/FavoritesActivity.qml"), Navigator::Slide, {}}},
         {u"/customer-sub-order-detail"_s,
          {page("activities/orders/CustomerSubOrderDetailActivity.qml"), Navigator::Slide, {}}},
-        {u"/dispute-initiation"_s, {page("activities/dispute/DisputeInitiationActivity.qml"), Navigator::Slide, {}}},
+        {u"/dispute-initiation"_s, {page("activities/disputes/DisputeInitiationActivity.qml"), Navigator::Slide, {}}},
         {u"/business-dispute-response"_s,
-         {page("activities/dispute/BusinessDisputeResponseActivity.qml"), Navigator::Slide, {}}},
+         {page("activities/disputes/BusinessDisputeResponseActivity.qml"), Navigator::Slide, {}}},
         {u"/chat-list"_s, {page("activities/chat/ChatListActivity.qml"), Navigator::Slide, {}}},
         {u"/chat-detail"_s, {page("activities/chat/ChatDetailActivity.qml"), Navigator::Slide, {}}},
         {u"/profile"_s, {page("activities/account/ProfileActivity.qml"), Navigator::Slide, {}}},

@@ -27,7 +27,7 @@ vendrova_add_fuzz_target(listing_records SOURCES targets/listing_records.cpp LIB
                 api/api_types.cpp core/currency_formatter.cpp core/iso_time.cpp core/clock.cpp helpers/money.cpp
                 helpers/json_depth.cpp helpers/web_link.cpp)
 vendrova_add_fuzz_target(scanner_bursts SOURCES targets/scanner_bursts.cpp LIBS vendrova_app_lib PkgConfig::ICU
-    APP_SOURCES components/desktop_scanner_listener.cpp controllers/business/desktop_scanner_controller.cpp
+    APP_SOURCES components/desktop_scanner_listener.cpp controllers/business/pos/desktop_scanner_controller.cpp
                 core/service_registry.cpp)
 
 # Stored files: the cart's file as it is found at start.
@@ -45,8 +45,8 @@ vendrova_add_fuzz_target(stored_json SOURCES targets/stored_json.cpp LIBS vendro
 
 # The customer and sales-rep records the screens read from answers themselves.
 vendrova_add_fuzz_target(answer_records SOURCES targets/answer_records.cpp LIBS vendrova_app_lib PkgConfig::ICU
-    APP_SOURCES services/customer_service.cpp controllers/sales/sales_reps_controller.cpp
-                controllers/business/business_currency.cpp ${VENDROVA_FUZZ_API_SOURCES}
+    APP_SOURCES services/customer_service.cpp controllers/business/sales_reps/sales_reps_controller.cpp
+                controllers/business/workspace/business_currency.cpp ${VENDROVA_FUZZ_API_SOURCES}
                 storage/local_repository.cpp storage/task_guard.cpp core/single_instance.cpp
                 storage/database/database_executor.cpp storage/database/schema.cpp
                 storage/database/app_database.cpp storage/database/local_queries.cpp
@@ -57,7 +57,7 @@ vendrova_add_fuzz_target(answer_records SOURCES targets/answer_records.cpp LIBS 
 # What the business settings page reads from answers itself: the settings,
 # currencies, locations, KYC status and the staff's stored permissions.
 vendrova_add_fuzz_target(business_settings_answers SOURCES targets/business_settings_answers.cpp LIBS vendrova_app_lib
-    APP_SOURCES controllers/business/business_settings_answers.cpp api/api_types.cpp helpers/json_depth.cpp)
+    APP_SOURCES controllers/business/settings/business_settings_answers.cpp api/api_types.cpp helpers/json_depth.cpp)
 
 # What the push reads back from the sync queue: the payloads and the owners.
 vendrova_add_fuzz_target(queue_payloads SOURCES targets/queue_payloads.cpp LIBS vendrova_app_lib
@@ -70,7 +70,7 @@ vendrova_add_fuzz_target(queue_payloads SOURCES targets/queue_payloads.cpp LIBS 
 # What the inventory page reads from answers itself: the marketplace's
 # categories and a stock recalculation's answer.
 vendrova_add_fuzz_target(inventory_answers SOURCES targets/inventory_answers.cpp LIBS vendrova_app_lib
-    APP_SOURCES controllers/business/inventory_answers.cpp storage/global_categories.cpp api/api_types.cpp
+    APP_SOURCES controllers/business/catalogue/inventory_answers.cpp storage/global_categories.cpp api/api_types.cpp
                 helpers/json_depth.cpp)
 
 # The session's preferences read back as JSON: the affiliate attributions.
@@ -80,4 +80,4 @@ vendrova_add_fuzz_target(session_preferences SOURCES targets/session_preferences
 
 # The geography look-ups the location forms pick from.
 vendrova_add_fuzz_target(geo_picker_answers SOURCES targets/geo_picker_answers.cpp LIBS vendrova_app_lib
-    APP_SOURCES controllers/business/geo_picker_items.cpp api/api_types.cpp helpers/json_depth.cpp)
+    APP_SOURCES controllers/business/workspace/geo_picker_items.cpp api/api_types.cpp helpers/json_depth.cpp)

@@ -5,7 +5,7 @@
 #include <QQuickWindow>
 #include <utility>
 
-#include "controllers/business/desktop_scanner_controller.h"
+#include "controllers/business/pos/desktop_scanner_controller.h"
 #include "core/service_registry.h"
 
 DesktopScannerListener::DesktopScannerListener(QQuickItem* parent)

@@ -28,7 +28,7 @@
 #include <memory>
 #include <vector>
 
-#include "controllers/business/desktop_scanner_controller.h"
+#include "controllers/business/pos/desktop_scanner_controller.h"
 class QKeyEvent;
 
 class DesktopScannerListener : public QQuickItem {

@@ -41,8 +41,8 @@
 #include "api/api_client.h"
 #include "constants/app_theme.h"
 #include "constants/installation_settings.h"
-#include "controllers/business/business_home_controller.h"
-#include "controllers/business/inventory_controller.h"
+#include "controllers/business/workspace/business_home_controller.h"
+#include "controllers/business/catalogue/inventory_controller.h"
 #include "core/service_registry.h"
 #include "fake_backend.h"
 #include "jwt.h"
@@ -57,7 +57,7 @@ namespace {
 const char* kScene = R"(
 import QtQuick
 import Vendrova 1.0
-import "qrc:/activities/business"
+import "qrc:/activities/business/catalogue"
 Rectangle {
     id: page
     color: AppColor.pageBackground

@@ -17,7 +17,7 @@
 #include "figures.h"
 #include "fake_backend.h"
 #include "loopback_hosts.h"
-#include "controllers/business/pos_scanner_controller.h"
+#include "controllers/business/pos/pos_scanner_controller.h"
 #include "core/log.h"
 #include "core/navigator.h"
 #include "core/service_registry.h"
@@ -96,7 +96,7 @@ int main(int argc, char** argv)
     shell.window()->resize(1280, 800);
     shell.window()->show();
     MyApp::setTestRoutes({{QStringLiteral("/pos"),
-                           {QUrl(QStringLiteral("qrc:/activities/business/PosScannerView.qml")), Navigator::NoTransition, {}}}});
+                           {QUrl(QStringLiteral("qrc:/activities/business/pos/PosScannerView.qml")), Navigator::NoTransition, {}}}});
     MyApp::run(shell.engine(), shell.window()->contentItem(), QStringLiteral("/pos"));
     QElapsedTimer settle;
     settle.start();

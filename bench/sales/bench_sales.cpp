@@ -28,8 +28,8 @@
 
 #include "constants/installation_settings.h"
 #include "backend_answers.h"
-#include "controllers/business/business_home_controller.h"
-#include "controllers/sales/sales_controller.h"
+#include "controllers/business/workspace/business_home_controller.h"
+#include "controllers/business/sales/sales_controller.h"
 #include "core/navigator.h"
 #include "core/service_registry.h"
 #include "fake_backend.h"
@@ -420,7 +420,7 @@ int main(int argc, char** argv)
     // a new range to the cards of that range drawn.
     {
         MyApp::setTestRoutes({{QStringLiteral("/sales"),
-                               {QUrl(QStringLiteral("qrc:/activities/business/SalesView.qml")), Navigator::Fade, {}}}});
+                               {QUrl(QStringLiteral("qrc:/activities/business/sales/SalesView.qml")), Navigator::Fade, {}}}});
         std::vector<double> pageOpens, pageRetotals;
         for (int run = 0; run < 5; ++run) {
             QElapsedTimer t;

@@ -19,7 +19,7 @@
 #include <cstdio>
 #include <qcoro/qcorotask.h>
 
-#include "controllers/business/wholesale_portal_controller.h"
+#include "controllers/business/catalogue/wholesale_portal_controller.h"
 #include "core/service_registry.h"
 #include "fake_backend.h"
 #include "figures.h"

@@ -16,7 +16,7 @@
 #include "fuzz_check.h"
 
 #include "api/api_types.h"
-#include "controllers/sales/sales_reps_controller.h"
+#include "controllers/business/sales_reps/sales_reps_controller.h"
 #include "services/customer_service.h"
 
 #include <cstdint>

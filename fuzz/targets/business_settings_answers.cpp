@@ -18,7 +18,7 @@
 #include "fuzz_check.h"
 
 #include "api/api_types.h"
-#include "controllers/business/business_settings_answers.h"
+#include "controllers/business/settings/business_settings_answers.h"
 
 #include <QByteArray>
 #include <cmath>

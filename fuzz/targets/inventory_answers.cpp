@@ -17,7 +17,7 @@
 #include "fuzz_check.h"
 
 #include "api/api_types.h"
-#include "controllers/business/inventory_answers.h"
+#include "controllers/business/catalogue/inventory_answers.h"
 #include "storage/global_categories.h"
 
 #include <cstdint>

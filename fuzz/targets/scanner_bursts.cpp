@@ -16,7 +16,7 @@
 #include "fuzz_check.h"
 
 #include "components/desktop_scanner_listener.h"
-#include "controllers/business/desktop_scanner_controller.h"
+#include "controllers/business/pos/desktop_scanner_controller.h"
 #include "core/service_registry.h"
 
 #include <QGuiApplication>

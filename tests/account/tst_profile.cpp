@@ -778,7 +778,7 @@ private slots:
         QTest::addColumn<QString>("dialog");
         QTest::addColumn<QString>("button");
         QTest::newRow("checkout") << u"qrc:/activities/marketplace/EmailVerificationDialog.qml"_s << u"goToProfileButton"_s;
-        QTest::newRow("business creation") << u"qrc:/activities/business/EmailVerificationDialog.qml"_s
+        QTest::newRow("business creation") << u"qrc:/activities/business/settings/EmailVerificationDialog.qml"_s
                                            << u"emailVerificationProfile"_s;
     }
     void goToProfileFromTheVerificationDialogs()

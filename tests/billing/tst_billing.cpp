@@ -10,11 +10,11 @@
 #include <QSignalSpy>
 #include <QtTest>
 
-#include "../quotes_payouts/sales_pages_fixture.h"
+#include "../support/sales_pages_fixture.h"
 #include "business_tab.h"
-#include "controllers/business/business_home_controller.h"
-#include "controllers/payments/payments_controller.h"
-#include "controllers/payments/withdrawal_form_controller.h"
+#include "controllers/business/workspace/business_home_controller.h"
+#include "controllers/billing/payments_controller.h"
+#include "controllers/billing/withdrawal_form_controller.h"
 #include "core/currency_formatter.h"
 #include "core/navigator.h"
 #include "core/service_registry.h"

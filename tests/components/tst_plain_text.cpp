@@ -11,7 +11,7 @@
 
 #include "await_task.h"
 #include "activities/marketplace/purchase_pages.h"
-#include "controllers/business/business_settings_controller.h"
+#include "controllers/business/settings/business_settings_controller.h"
 #include "controllers/marketplace/marketplace_checkout_controller.h"
 #include "core/navigator.h"
 #include "core/service_registry.h"
@@ -141,7 +141,7 @@ private slots:
     {
         const QString name = kImage + u"<b>Food</b>"_s;
         std::unique_ptr<QQuickItem> host(create(
-            "import QtQuick\nimport \"qrc:/activities/business\"\n"
+            "import QtQuick\nimport \"qrc:/activities/business/catalogue\"\n"
             "Item {\n"
             "  anchors.fill: parent\n"
             "  SubcategoryDialog {\n"
@@ -179,7 +179,7 @@ private slots:
             });
         auto controller = std::make_unique<BusinessSettingsController>();
         awaitTask(controller->_loadPrinters());
-        std::unique_ptr<QQuickItem> tab(create("import QtQuick\nimport \"qrc:/activities/business\"\n"
+        std::unique_ptr<QQuickItem> tab(create("import QtQuick\nimport \"qrc:/activities/business/settings\"\n"
                                                "PrintSettingsTab { width: 500; height: 700 }\n"));
         QVERIFY(tab);
         tab->setProperty("controller", QVariant::fromValue<QObject*>(controller.get()));

@@ -38,19 +38,19 @@
 #include "constants/app_theme.h"
 #include "core/async.h"
 #include "constants/installation_settings.h"
-#include "controllers/business/business_settings_controller.h"
-#include "controllers/business/business_home_controller.h"
-#include "controllers/payments/payments_controller.h"
-#include "controllers/business/inventory_controller.h"
+#include "controllers/business/settings/business_settings_controller.h"
+#include "controllers/business/workspace/business_home_controller.h"
+#include "controllers/billing/payments_controller.h"
+#include "controllers/business/catalogue/inventory_controller.h"
 #include "controllers/chat/chat_detail_controller.h"
 #include "controllers/suppliers/restock_form_controller.h"
 #include "controllers/suppliers/suppliers_controller.h"
 #include "controllers/auth/login_controller.h"
-#include "controllers/business/pos_scanner_controller.h"
-#include "controllers/sales/customers_controller.h"
-#include "controllers/sales/sales_controller.h"
+#include "controllers/business/pos/pos_scanner_controller.h"
+#include "controllers/business/customers/customers_controller.h"
+#include "controllers/business/sales/sales_controller.h"
 #include "storage/database/app_database.h"
-#include "controllers/business/business_home_controller.h"
+#include "controllers/business/workspace/business_home_controller.h"
 #include "services/customer_service.h"
 #include "controllers/marketplace/marketplace_home_controller.h"
 #include "controllers/misc/onboarding_controller.h"
@@ -88,12 +88,12 @@
 #include <QImage>
 #include <QPainter>
 #include "services/location/user_location_service.h"
-#include "activities/business/listing_form_view.h"
-#include "controllers/business/inventory_controller.h"
-#include "controllers/business/listing_form_controller.h"
-#include "controllers/sales/quotes_controller.h"
+#include "activities/business/catalogue/listing_form_view.h"
+#include "controllers/business/catalogue/inventory_controller.h"
+#include "controllers/business/catalogue/listing_form_controller.h"
+#include "controllers/business/quotes/quotes_controller.h"
 #include "controllers/orders/business_orders_controller.h"
-#include "controllers/sales/sales_reps_controller.h"
+#include "controllers/business/sales_reps/sales_reps_controller.h"
 #include "test_env.h"
 #include "web_test_main.h"
 
@@ -503,12 +503,12 @@ QCoro::Task<void> openSoftUpdateDialog()
 // with its lists and the map tiles from the fake backend.
 const QString kCreateBusiness = QStringLiteral(
     "import QtQuick\n"
-    "import \"qrc:/activities/business\"\n"
+    "import \"qrc:/activities/business/workspace\"\n"
     "CreateBusinessActivity {}\n");
 // The same page scrolled to its end: the map, the geography and the button.
 const QString kCreateBusinessEnd = QStringLiteral(
     "import QtQuick\n"
-    "import \"qrc:/activities/business\"\n"
+    "import \"qrc:/activities/business/workspace\"\n"
     "CreateBusinessActivity {\n"
     "  id: page\n"
     "  Timer { interval: 300; running: true; onTriggered: page.contentY = page.maxContentY }\n"
@@ -585,7 +585,7 @@ void businessCreationAnswers(FakeBackend& b)
 QCoro::Task<void> openCreateBusinessCurrencies()
 {
     later(300, [] {
-        Navigator::instance()->pushPage(QUrl(QStringLiteral("qrc:/activities/business/CreateBusinessActivity.qml")));
+        Navigator::instance()->pushPage(QUrl(QStringLiteral("qrc:/activities/business/workspace/CreateBusinessActivity.qml")));
     });
     later(1500, [] {
         if (QQuickItem* root = MyApp::root()) {
@@ -600,7 +600,7 @@ QCoro::Task<void> openCreateBusinessCurrencies()
 QCoro::Task<void> openEmailVerificationDialog()
 {
     later(500, [] {
-        MyApp::showDialog(QUrl(QStringLiteral("qrc:/activities/business/EmailVerificationDialog.qml")));
+        MyApp::showDialog(QUrl(QStringLiteral("qrc:/activities/business/settings/EmailVerificationDialog.qml")));
     });
     co_return;
 }
@@ -631,7 +631,7 @@ QCoro::Task<void> openSaveReceiptDialog()
 QCoro::Task<void> openNoPrinterDialog()
 {
     later(500, [] {
-        MyApp::showDialog(QUrl(QStringLiteral("qrc:/activities/business/NoPrinterConfiguredDialog.qml")));
+        MyApp::showDialog(QUrl(QStringLiteral("qrc:/activities/business/pos/NoPrinterConfiguredDialog.qml")));
     });
     co_return;
 }
@@ -692,7 +692,7 @@ const QString kPrintSettingsTab = QStringLiteral(
     "import QtQuick\n"
     "import QtQuick.Controls\n"
     "import Vendrova 1.0\n"
-    "import \"qrc:/activities/business\"\n"
+    "import \"qrc:/activities/business/settings\"\n"
     "Rectangle {\n"
     "  color: AppColor.pageBackground\n"
     "  ScrollView {\n"
@@ -781,7 +781,7 @@ QString settingsScene(const QString& tab, const QString& dialog = {})
         "import QtQuick\n"
         "import QtQuick.Controls\n"
         "import Vendrova 1.0\n"
-        "import \"qrc:/activities/business\"\n"
+        "import \"qrc:/activities/business/settings\"\n"
         "Rectangle {\n"
         "  id: scene\n"
         "  color: AppColor.pageBackground\n"
@@ -1267,7 +1267,7 @@ std::function<void(InventoryController*)> inventoryDialog(QString file, QVariant
         QVariantMap props = properties;
         if (file.contains(QStringLiteral("category"), Qt::CaseInsensitive))
             props.insert(QStringLiteral("inventory"), QVariant::fromValue<QObject*>(c));
-        MyApp::showDialog(QUrl(QStringLiteral("qrc:/activities/business/") + file), props);
+        MyApp::showDialog(QUrl(QStringLiteral("qrc:/activities/business/catalogue/") + file), props);
     };
 }
 
@@ -1470,7 +1470,7 @@ void repSheet(QQuickItem* view)
 }
 void repQr(QQuickItem* view)
 {
-    MyApp::showDialog(QUrl(QStringLiteral("qrc:/activities/business/SalesRepQrDialog.qml")),
+    MyApp::showDialog(QUrl(QStringLiteral("qrc:/activities/business/catalogue/SalesRepQrDialog.qml")),
                       {{"catalog", view->property("catalog")}, {"listingId", "l1"}});
 }
 
@@ -1603,12 +1603,12 @@ void showSyncFailures()
         QVariantMap{{"title", "Product/Service (Ofada Rice 5kg)"}, {"error", "Server error (HTTP 500)"}, {"queueId", 13}}};
     const QVariantMap controller{{"syncFailures", failures}, {"heldSyncRows", 2}, {"pullError", "timeout"},
                                  {"discardingQueueId", 0}};
-    MyApp::showDialog(QUrl(QStringLiteral("qrc:/activities/business/SyncFailureDialog.qml")),
+    MyApp::showDialog(QUrl(QStringLiteral("qrc:/activities/business/settings/SyncFailureDialog.qml")),
                       {{"objectName", "syncFailureDialog"}, {"controller", controller}});
 }
 void showDiscardConfirmation()
 {
-    MyApp::showDialog(QUrl(QStringLiteral("qrc:/activities/business/DiscardChangeDialog.qml")),
+    MyApp::showDialog(QUrl(QStringLiteral("qrc:/activities/business/settings/DiscardChangeDialog.qml")),
                       {{"recordTitle", "Location (Lekki Phase 1 branch)"}});
 }
 
@@ -3153,13 +3153,13 @@ QList<GalleryCase> galleryCases()
          1600, "listing-form-errors"},
         {"/login", {}, {1200, 800}, listingFormAnswers,
          listingForm(withMedia, [](ListingFormController* c) {
-             MyApp::showDialog(QUrl(QStringLiteral("qrc:/activities/business/AdjustStockDialog.qml")),
+             MyApp::showDialog(QUrl(QStringLiteral("qrc:/activities/business/catalogue/AdjustStockDialog.qml")),
                                {{QStringLiteral("controller"), QVariant::fromValue<QObject*>(c)}});
          }),
          1800, "adjust-stock-dialog"},
         {"/login", {}, {450, 800}, listingFormAnswers,
          listingForm(withMedia, [](ListingFormController* c) {
-             MyApp::showDialog(QUrl(QStringLiteral("qrc:/activities/business/AdjustStockDialog.qml")),
+             MyApp::showDialog(QUrl(QStringLiteral("qrc:/activities/business/catalogue/AdjustStockDialog.qml")),
                                {{QStringLiteral("controller"), QVariant::fromValue<QObject*>(c)}});
          }),
          1800, "adjust-stock-dialog-narrow"},
@@ -3318,14 +3318,14 @@ QList<GalleryCase> galleryCases()
         {"/business-home", {}, {1200, 900}, wholesaleAnswers, wholesaleSheet(), 2400, "wholesale-sheet"},
         {"/business-home", {}, {450, 800}, wholesaleAnswers, wholesaleSheet(), 2400, "wholesale-sheet-narrow"},
         {"/business-home", {}, {1200, 800}, wholesaleAnswers, wholesaleSheet([] {
-             MyApp::showDialog(QUrl(QStringLiteral("qrc:/activities/business/WholesaleRegenerateDialog.qml")), {});
+             MyApp::showDialog(QUrl(QStringLiteral("qrc:/activities/business/catalogue/WholesaleRegenerateDialog.qml")), {});
          }), 2600, "wholesale-regenerate-dialog"},
         {{}, {}, {700, 1000}, {}, renderPriceListPicture, 600, "wholesale-pricelist-pdf", priceListPicture()},
         // The listing detail placeholder, pushed as the point of sale does.
         {{}, {}, {1200, 800}, {}, {}, 600, "listing-detail", {},
-         QUrl(QStringLiteral("qrc:/activities/business/ListingDetailView.qml")), {{"listingId", "5f0c2a9e-1b7d-4c51-9a43-0d2b8e6f7a10"}}},
+         QUrl(QStringLiteral("qrc:/activities/business/catalogue/ListingDetailView.qml")), {{"listingId", "5f0c2a9e-1b7d-4c51-9a43-0d2b8e6f7a10"}}},
         {{}, {}, {450, 800}, {}, {}, 600, "listing-detail-narrow", {},
-         QUrl(QStringLiteral("qrc:/activities/business/ListingDetailView.qml")), {{"listingId", "no-such-listing"}}},
+         QUrl(QStringLiteral("qrc:/activities/business/catalogue/ListingDetailView.qml")), {{"listingId", "no-such-listing"}}},
         // The dashboard while its figures load, and after they failed.
         {"/business-home", {}, {1200, 800}, [](FakeBackend& b) { businessAnswers(b, 8000); }, businessMember("ADMIN"),
          900, "business-home-loading"},

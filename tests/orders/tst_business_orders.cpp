@@ -9,11 +9,11 @@
 #include <QLocale>
 #include <QtTest>
 
-#include "../quotes_payouts/sales_pages_fixture.h"
+#include "../support/sales_pages_fixture.h"
 #include "business_orders_fixture.h"
 #include "api/api_types.h"
 #include "business_tab.h"
-#include "controllers/business/business_home_controller.h"
+#include "controllers/business/workspace/business_home_controller.h"
 #include "controllers/orders/business_orders_controller.h"
 #include "core/currency_formatter.h"
 #include "core/log.h"

@@ -9,7 +9,7 @@
 #include <QLocale>
 #include <QtTest>
 
-#include "../quotes_payouts/sales_pages_fixture.h"
+#include "../support/sales_pages_fixture.h"
 #include "business_orders_fixture.h"
 #include "api/api_types.h"
 #include "controllers/orders/business_sub_order_detail_controller.h"

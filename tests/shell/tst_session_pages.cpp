@@ -14,7 +14,7 @@
 
 #include "backend_answers.h"
 #include "components/page_scope.h"
-#include "controllers/business/business_home_controller.h"
+#include "controllers/business/workspace/business_home_controller.h"
 #include "controllers/marketplace/favorites_controller.h"
 #include "controllers/marketplace/marketplace_home_controller.h"
 #include "core/lifecycle.h"

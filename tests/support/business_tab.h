@@ -9,7 +9,7 @@
 #include <memory>
 
 #include "backend_answers.h"
-#include "controllers/business/business_home_controller.h"
+#include "controllers/business/workspace/business_home_controller.h"
 #include "core/service_registry.h"
 #include "fake_backend.h"
 #include "page_harness.h"

@@ -31,7 +31,7 @@ Item {
         Dialogs.open(Qt.resolvedUrl("SupplierDialog.qml"), { suppliers: view.suppliers, supplier: supplier })
     }
     function showDeleteConfirmation(supplier) {
-        Dialogs.open("qrc:/activities/business/InventoryConfirmDialog.qml", {
+        Dialogs.open("qrc:/activities/business/catalogue/InventoryConfirmDialog.qml", {
             objectName: "deleteSupplierDialog",
             title: "Delete Supplier",
             message: "Are you sure you want to delete " + supplier.name + "? This action cannot be undone.",

@@ -4,7 +4,7 @@
 
 #include "api/auth_api.h"
 #include "api/marketplace_api.h"
-#include "controllers/business/business_controller.h"
+#include "controllers/business/workspace/business_controller.h"
 #include "core/service_registry.h"
 #include "core/async.h"
 #include "core/log.h"

@@ -148,7 +148,7 @@ void MarketplaceShell::setAppearance(const QString& mode)
 
 void MarketplaceShell::openCreateBusiness()
 {
-    startDetached(Navigator::instance()->pushPage(QUrl(u"qrc:/activities/business/CreateBusinessActivity.qml"_s)),
+    startDetached(Navigator::instance()->pushPage(QUrl(u"qrc:/activities/business/workspace/CreateBusinessActivity.qml"_s)),
                   u"MarketplaceShell"_s);
 }
 

@@ -1,6 +1,6 @@
 #include "controllers/suppliers/restock_form_controller.h"
 
-#include "controllers/business/business_currency.h"
+#include "controllers/business/workspace/business_currency.h"
 #include "controllers/suppliers/restock_rules.h"
 #include "controllers/suppliers/supplier_messages.h"
 #include "core/async.h"

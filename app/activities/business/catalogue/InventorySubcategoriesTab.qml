@@ -1,0 +1,55 @@
+// The Subcategories tab: the business's subcategories, oldest first, each
+// with its parent's name ("General" when the parent is gone), and their
+// add, edit and delete dialogs.
+import QtQuick
+import Vendrova 1.0
+
+InventoryCategoryList {
+    id: tab
+    objectName: "subcategoriesTab"
+
+    property var inventory
+
+    title: "Subcategories"
+    caption: "Fine-tune catalog organization under parent categories"
+    addLabel: "Add Subcategory"
+    emptyTitle: "No Subcategories Added Yet"
+    emptyText: "Create subcategories under parent categories"
+    emptyButton: "Create Subcategory"
+    iconSource: "qrc:/activities/business/icons/layers.svg"
+    editTooltip: "Edit Subcategory"
+    deleteTooltip: "Delete Subcategory"
+    rows: inventory ? inventory.subcategories : []
+    subtitleOf: function(row) {
+        // Re-read when the categories change.
+        const categories = inventory ? inventory.categories : []
+        let parent = ""
+        for (let i = 0; i < categories.length; ++i) {
+            if (categories[i].id === row.categoryId)
+                parent = categories[i].name
+        }
+        return "Category: " + (parent === "" ? "General" : parent) + " • Slug: " + row.slug
+    }
+
+    onAddRequested: Dialogs.open("qrc:/activities/business/catalogue/SubcategoryDialog.qml", { inventory: inventory })
+    onEditRequested: (row) => Dialogs.open("qrc:/activities/business/catalogue/SubcategoryDialog.qml", {
+        inventory: inventory, subcategoryId: row.id, initialName: row.name, initialCategoryId: row.categoryId
+    })
+    onDeleteRequested: (row) => {
+        const inv = inventory
+        Dialogs.open("qrc:/activities/business/catalogue/InventoryConfirmDialog.qml", {
+            objectName: "deleteSubcategoryDialog",
+            title: "Delete Subcategory",
+            message: "Are you sure you want to delete \"" + row.name + "\"?",
+            confirmAction: function() { inv.removeSubcategory("delete-subcategory-" + row.id, row.id) }
+        })
+    }
+
+    Connections {
+        target: tab.inventory
+        function onWriteFinished(requestId, ok) {
+            if (ok && requestId.startsWith("delete-subcategory-"))
+                tab.inventory.showDeleted("Subcategory deleted successfully")
+        }
+    }
+}

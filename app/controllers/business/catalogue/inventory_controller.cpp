@@ -1,0 +1,868 @@
+#include "controllers/business/catalogue/inventory_controller.h"
+
+#include "controllers/business/catalogue/inventory_answers.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QSet>
+#include <QUuid>
+#include <utility>
+
+#include "api/api_client.h"
+#include "api/api_types.h"
+#include "api/marketplace_api.h"
+#include "constants/app_config.h"
+#include "controllers/business/catalogue/inventory_filter.h"
+#include "core/async.h"
+#include "core/log.h"
+#include "core/service_registry.h"
+#include "core/snackbar.h"
+#include "core/toast_helper.h"
+#include "services/media_upload_map.h"
+#include "services/platform/file_selector.h"
+#include "services/power_sync_service.h"
+#include "storage/database/local_queries.h"
+#include "storage/session_manager.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+QString errorText(const std::exception& e) { return QString::fromUtf8(e.what()); }
+
+QVariantMap toMap(const nlohmann::ordered_json& j)
+{
+    return toVariant(j).toMap();
+}
+
+template <class Row> QVariantList rowsToVariant(const QList<Row>& rows)
+{
+    QVariantList out;
+    out.reserve(rows.size());
+    for (const Row& r : rows)
+        out.append(toMap(r.toJson()));
+    return out;
+}
+
+std::function<void(InventoryController*, const QString&)>& listingFormOpener()
+{
+    static std::function<void(InventoryController*, const QString&)> opener;
+    return opener;
+}
+} // namespace
+
+// ---------------------------------------------------------------- model
+
+InventoryListingModel::InventoryListingModel(InventoryController* owner) : QAbstractListModel(owner), m_owner(owner) {}
+
+int InventoryListingModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : int(m_rows.size());
+}
+
+QHash<int, QByteArray> InventoryListingModel::roleNames() const
+{
+    return {{IdRole, "listingId"},
+            {NameRole, "name"},
+            {ItemTypeRole, "itemType"},
+            {SubtitleRole, "subtitle"},
+            {SellingPriceRole, "sellingPrice"},
+            {StockRole, "stock"},
+            {ApprovalStateRole, "approvalState"},
+            {RejectionReasonRole, "rejectionReason"}};
+}
+
+QVariant InventoryListingModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.row() >= m_rows.size())
+        return {};
+    const int at = m_rows.at(index.row());
+    const auto& all = m_owner->listings();
+    if (at < 0 || at >= all.size())
+        return {};
+    const LocalListing& l = all.at(at);
+    switch (role) {
+    case IdRole: return l.id;
+    case NameRole: return l.name;
+    case ItemTypeRole: return l.itemType;
+    case SubtitleRole: return m_owner->listingSubtitle(l);
+    case SellingPriceRole: return l.sellingPrice / 100.0;
+    case StockRole: return qlonglong(l.totalQuantityBought - l.totalSoldSoFar);
+    case ApprovalStateRole: return InventoryController::approvalState(l.approvalStatus);
+    case RejectionReasonRole: return l.rejectionReason.value_or(QString());
+    default: return {};
+    }
+}
+
+namespace {
+struct Run {
+    int first;
+    int last;
+};
+// Adds `at` to the runs, joining it to the last run when adjacent.
+void addToRuns(QList<Run>& runs, int at)
+{
+    if (!runs.isEmpty() && runs.last().last == at - 1)
+        runs.last().last = at;
+    else
+        runs.append({at, at});
+}
+} // namespace
+
+bool InventoryListingModel::moveTo(const QList<int>& rows, bool mayReset)
+{
+    const qsizetype before = m_rows.size();
+    // Both lists are ascending indices into the same listings: the rows
+    // that stay keep their cards, and only the ones that go or come are
+    // announced.
+    QList<Run> removals;
+    QList<Run> insertions;
+    int kept = 0;
+    {
+        qsizetype i = 0, j = 0;
+        while (i < m_rows.size() || j < rows.size()) {
+            if (j >= rows.size() || (i < m_rows.size() && m_rows[i] < rows[j])) {
+                addToRuns(removals, int(i));   // position in the old list
+                ++i;
+            } else if (i >= m_rows.size() || rows[j] < m_rows[i]) {
+                addToRuns(insertions, int(j));   // position in the new list
+                ++j;
+            } else {
+                ++i;
+                ++j;
+                ++kept;
+            }
+        }
+    }
+    if (mayReset && (kept == 0 || removals.size() + insertions.size() > 64)) {
+        // Nothing stays, or so many separate runs that one reset is cheaper.
+        beginResetModel();
+        m_rows = rows;
+        endResetModel();
+        if (m_rows.size() != before)
+            emit countChanged();
+        return true;
+    }
+    // Removals from the back, so that earlier positions stay valid.
+    for (qsizetype r = removals.size() - 1; r >= 0; --r) {
+        beginRemoveRows({}, removals[r].first, removals[r].last);
+        m_rows.remove(removals[r].first, removals[r].last - removals[r].first + 1);
+        endRemoveRows();
+    }
+    // Insertions from the front, at their final positions.
+    for (const Run& run : insertions) {
+        beginInsertRows({}, run.first, run.last);
+        for (int p = run.first; p <= run.last; ++p)
+            m_rows.insert(p, rows[p]);
+        endInsertRows();
+    }
+    Q_ASSERT(m_rows == rows);
+    if (m_rows.size() != before)
+        emit countChanged();
+    return false;
+}
+
+void InventoryListingModel::setRows(QList<int> rows)
+{
+    moveTo(rows, true);
+}
+
+void InventoryListingModel::replaceListings(const QList<int>& oldToNew, QList<int> rows,
+                                            const std::function<bool(int oldIndex, int newIndex)>& changed)
+{
+    // The rows shown so far, as indices into the new list (-1: gone).
+    QList<int> mapped;
+    QList<int> oldIndex;
+    mapped.reserve(m_rows.size());
+    oldIndex.reserve(m_rows.size());
+    int keptCount = 0;
+    for (int at : std::as_const(m_rows)) {
+        const int to = at >= 0 && at < oldToNew.size() ? oldToNew.at(at) : -1;
+        mapped.append(to);
+        oldIndex.append(at);
+        keptCount += to >= 0 ? 1 : 0;
+    }
+    if (keptCount == 0 && !m_rows.isEmpty()) {
+        // Another list altogether (a business switch): start afresh.
+        resetRows(std::move(rows));
+        return;
+    }
+    // A row stays when it is still shown and keeps its order among the
+    // others that stay (the longest run in order); the rest go and come
+    // back at their new places.
+    QSet<int> shown(rows.cbegin(), rows.cend());
+    QList<int> candidates;   // positions in `mapped`
+    for (qsizetype p = 0; p < mapped.size(); ++p) {
+        if (mapped[p] >= 0 && shown.contains(mapped[p]))
+            candidates.append(int(p));
+    }
+    QList<bool> stays(mapped.size(), false);
+    {
+        // Longest increasing subsequence of the new indices (patience sort).
+        QList<int> tails;          // positions in `candidates`
+        QList<int> previous(candidates.size(), -1);
+        for (qsizetype c = 0; c < candidates.size(); ++c) {
+            const int value = mapped[candidates[c]];
+            qsizetype lo = 0, hi = tails.size();
+            while (lo < hi) {
+                const qsizetype mid = (lo + hi) / 2;
+                if (mapped[candidates[tails[mid]]] < value)
+                    lo = mid + 1;
+                else
+                    hi = mid;
+            }
+            previous[c] = lo > 0 ? tails[lo - 1] : -1;
+            if (lo == tails.size())
+                tails.append(int(c));
+            else
+                tails[lo] = int(c);
+        }
+        for (int c = tails.isEmpty() ? -1 : tails.last(); c >= 0; c = previous[c])
+            stays[candidates[c]] = true;
+    }
+
+    // The rows now point into the new list; those that go are removed
+    // before anything reads them.
+    m_rows = mapped;
+    const qsizetype before = m_rows.size();
+    QList<Run> removals;
+    for (qsizetype p = 0; p < stays.size(); ++p) {
+        if (!stays[p])
+            addToRuns(removals, int(p));
+    }
+    for (qsizetype r = removals.size() - 1; r >= 0; --r) {
+        beginRemoveRows({}, removals[r].first, removals[r].last);
+        m_rows.remove(removals[r].first, removals[r].last - removals[r].first + 1);
+        oldIndex.remove(removals[r].first, removals[r].last - removals[r].first + 1);
+        endRemoveRows();
+    }
+    // Which of the rows that stay read differently now.
+    QList<int> changedNew;
+    for (qsizetype p = 0; p < m_rows.size(); ++p) {
+        if (changed(oldIndex[p], m_rows[p]))
+            changedNew.append(m_rows[p]);
+    }
+    if (m_rows.size() != before)
+        emit countChanged();
+    // The ones that come, at their places.
+    moveTo(rows, false);
+    // The ones that stay and changed: their cards read them again.
+    QList<Run> changes;
+    {
+        qsizetype c = 0;
+        for (qsizetype p = 0; p < m_rows.size() && c < changedNew.size(); ++p) {
+            if (m_rows[p] == changedNew[c]) {
+                addToRuns(changes, int(p));
+                ++c;
+            }
+        }
+    }
+    for (const Run& run : changes)
+        emit dataChanged(index(run.first), index(run.last));
+}
+
+void InventoryListingModel::resetRows(QList<int> rows)
+{
+    const qsizetype before = m_rows.size();
+    beginResetModel();
+    m_rows = std::move(rows);
+    endResetModel();
+    if (m_rows.size() != before)
+        emit countChanged();
+}
+
+void InventoryListingModel::refreshSubtitles()
+{
+    if (!m_rows.isEmpty())
+        emit dataChanged(index(0), index(int(m_rows.size()) - 1), {SubtitleRole});
+}
+
+// ---------------------------------------------------------------- controller
+
+InventoryController::InventoryController(QObject* parent) : InventoryController(nullptr, parent) {}
+
+InventoryController::InventoryController(AppDatabase* database, QObject* parent)
+    : Controller(parent), m_database(database ? database : ServiceRegistry::instance().find<AppDatabase>())
+{
+    m_model = new InventoryListingModel(this);
+}
+
+InventoryController::~InventoryController() = default;
+
+void InventoryController::onInit()
+{
+    _bindStreams();
+    startDetached(refreshAll(), u"InventoryController"_s);
+}
+
+void InventoryController::onClose()
+{
+    m_tasks.close();
+    m_categoriesWatch.reset();
+    m_subcategoriesWatch.reset();
+    m_listingsWatch.reset();
+    m_globalCategoriesWatch.reset();
+    m_globalSubcategoriesWatch.reset();
+}
+
+LocalRepository* InventoryController::repository()
+{
+    if (!m_repository)
+        m_repository = std::make_unique<LocalRepository>(m_database.data());
+    return m_repository.get();
+}
+
+InventoryController::ListingsSnapshot InventoryController::snapshotOf(QList<LocalListing> rows)
+{
+    ListingsSnapshot s;
+    s.keys.reserve(rows.size());
+    for (const LocalListing& l : rows)
+        s.keys.append(InventoryFilter::searchKeys(l));
+    s.rows = std::move(rows);
+    return s;
+}
+
+void InventoryController::_bindStreams()
+{
+    if (!m_database)
+        return;
+    AppDatabase* db = m_database.data();
+    m_businessId = SessionManager::getBusinessId();
+    const QString businessId = m_businessId;
+
+    m_categoriesWatch.reset();
+    m_categoriesWatch = db->watch(db->categories(), LocalQueries::activeCategories(db->categories(), businessId),
+                                  std::function<void(const QList<LocalCategory>&)>(
+                                      [this](const QList<LocalCategory>& rows) { setCategories(rows); }));
+    m_subcategoriesWatch.reset();
+    m_subcategoriesWatch = db->watch(
+        db->subcategories(), LocalQueries::activeSubcategories(db->subcategories(), businessId),
+        std::function<void(const QList<LocalSubcategory>&)>([this](const QList<LocalSubcategory>& rows) {
+            setSubcategories(rows);
+        }));
+
+    m_listingsWatch.reset();
+    const ListingsTable listings = db->listings();
+    const Query query = LocalQueries::activeListings(listings, businessId);
+    // The newest cards first, read before the whole list, so that a large
+    // catalogue shows at once.
+    startDetached(readFirstPage(m_tasks.latest(m_binds)), u"InventoryController"_s);
+    // The rows and their search keys are made on the database worker.
+    m_listingsWatch = db->watchCustom<ListingsSnapshot>(
+        {listings.sqlName()},
+        std::function<ListingsSnapshot(DatabaseExecutor&)>(
+            [listings, query](DatabaseExecutor& ex) { return snapshotOf(ex.select(listings, query)); }),
+        std::function<void(const ListingsSnapshot&)>([this](const ListingsSnapshot& s) { applyListings(s); }));
+    connect(m_listingsWatch.get(), &QueryWatch::failed, this, [this](const QString& error) {
+        debugLog(u"Error watching listings: "_s + error);
+        m_listingsLoaded = true;
+        m_listingsError = u"Your listings could not be read from this computer."_s;
+        emit listingsChanged();
+    });
+
+    m_globalCategoriesWatch.reset();
+    m_globalCategoriesWatch = db->watch(
+        db->globalCategories(), LocalQueries::globalCategories(db->globalCategories()),
+        std::function<void(const QList<LocalGlobalCategory>&)>([this](const QList<LocalGlobalCategory>& rows) {
+            m_globalCategories = rows;
+            emit globalCategoriesChanged();
+        }));
+    m_globalSubcategoriesWatch.reset();
+    m_globalSubcategoriesWatch = db->watch(
+        db->globalSubcategories(), LocalQueries::globalSubcategories(db->globalSubcategories()),
+        std::function<void(const QList<LocalGlobalSubcategory>&)>([this](const QList<LocalGlobalSubcategory>& rows) {
+            m_globalSubcategories = rows;
+            emit globalSubcategoriesChanged();
+        }));
+}
+
+QCoro::Task<void> InventoryController::readFirstPage(TaskGuard guard)
+{
+    AppDatabase* db = m_database.data();
+    if (!db)
+        co_return;
+    const ListingsTable listings = db->listings();
+    Query query = LocalQueries::activeListings(listings, m_businessId);
+    query.limit = kFirstPageSize;
+    auto fetch = [listings, query](DatabaseExecutor& ex) { return snapshotOf(ex.select(listings, query)); };
+    auto read = db->run(std::move(fetch));
+    auto page = co_await std::move(read);
+    // Only while the whole list has not arrived.
+    if (!guard || m_listingsLoaded || page.rows.isEmpty())
+        co_return;
+    m_listings = std::move(page);
+    m_model->resetRows(filteredIndices());
+    emit listingsChanged();
+}
+
+void InventoryController::retryListings()
+{
+    m_listingsError.clear();
+    m_listingsLoaded = false;
+    emit listingsChanged();
+    _bindStreams();
+}
+
+void InventoryController::applyListings(ListingsSnapshot snapshot)
+{
+    // The same rows again (the start's one-off read after the watch's):
+    // nothing to redraw.
+    if (m_listingsLoaded && m_listingsError.isEmpty() && snapshot.rows == m_listings.rows)
+        return;
+    // The model's row numbers point into the list being replaced: they are
+    // carried over to the new list by id, so that the cards of the
+    // listings that stay are kept (the grid stays where it was scrolled)
+    // and only what went, came or changed is redrawn.
+    ListingsSnapshot previous = std::exchange(m_listings, std::move(snapshot));
+    m_listingsLoaded = true;
+    m_listingsError.clear();
+    QHash<QString, int> newIndex;
+    newIndex.reserve(m_listings.rows.size());
+    for (qsizetype i = 0; i < m_listings.rows.size(); ++i)
+        newIndex.insert(m_listings.rows.at(i).id, int(i));
+    QList<int> oldToNew;
+    oldToNew.reserve(previous.rows.size());
+    for (const LocalListing& l : std::as_const(previous.rows))
+        oldToNew.append(newIndex.value(l.id, -1));
+    m_model->replaceListings(oldToNew, filteredIndices(), [&](int from, int to) {
+        return !(previous.rows.at(from) == m_listings.rows.at(to));
+    });
+    emit listingsChanged();
+}
+
+void InventoryController::applyFilter()
+{
+    m_model->setRows(filteredIndices());
+}
+
+void InventoryController::setSearchQuery(const QString& text)
+{
+    if (text == m_searchQuery)
+        return;
+    m_searchQuery = text;
+    applyFilter();
+    emit searchQueryChanged();
+}
+
+void InventoryController::setCategories(QList<LocalCategory> rows)
+{
+    m_categories = std::move(rows);
+    m_categoryNames.clear();
+    for (const LocalCategory& c : m_categories)
+        m_categoryNames.insert(c.id, c.name);
+    m_model->refreshSubtitles();
+    emit categoriesChanged();
+}
+
+void InventoryController::setSubcategories(QList<LocalSubcategory> rows)
+{
+    m_subcategories = std::move(rows);
+    m_subcategoryNames.clear();
+    for (const LocalSubcategory& c : m_subcategories)
+        m_subcategoryNames.insert(c.id, c.name);
+    m_model->refreshSubtitles();
+    emit subcategoriesChanged();
+}
+
+QVariantList InventoryController::categoriesVariant() const { return rowsToVariant(m_categories); }
+QVariantList InventoryController::subcategoriesVariant() const { return rowsToVariant(m_subcategories); }
+QVariantList InventoryController::globalCategoriesVariant() const { return rowsToVariant(m_globalCategories); }
+QVariantList InventoryController::globalSubcategoriesVariant() const { return rowsToVariant(m_globalSubcategories); }
+
+bool InventoryController::matches(const std::array<QString, 3>& keys, const QString& needle)
+{
+    return InventoryFilter::matches(keys, needle);
+}
+
+QList<int> InventoryController::filteredIndices() const
+{
+    return InventoryFilter::filteredIndices(m_listings.keys, m_searchQuery);
+}
+
+QList<LocalListing> InventoryController::filteredListings() const
+{
+    if (m_searchQuery.trimmed().isEmpty())
+        return m_listings.rows;
+    QList<LocalListing> out;
+    for (int i : filteredIndices())
+        out.append(m_listings.rows.at(i));
+    return out;
+}
+
+std::optional<LocalListing> InventoryController::listingById(const QString& id) const
+{
+    for (const LocalListing& l : m_listings.rows) {
+        if (l.id == id)
+            return l;
+    }
+    return std::nullopt;
+}
+
+QVariantMap InventoryController::listingMap(const QString& id) const
+{
+    const auto l = listingById(id);
+    return l ? toMap(l->toJson()) : QVariantMap();
+}
+
+QString InventoryController::categoryName(const QString& categoryId) const
+{
+    return m_categoryNames.value(categoryId);
+}
+
+QString InventoryController::listingSubtitle(const LocalListing& l) const
+{
+    return InventoryFilter::subtitle(l, m_categoryNames, m_subcategoryNames);
+}
+
+QString InventoryController::approvalState(const std::optional<QString>& status)
+{
+    return InventoryFilter::approvalState(status);
+}
+
+// ---------------------------------------------------------------- loads
+
+QCoro::Task<void> InventoryController::refreshAll()
+{
+    // A later refresh reads everything again: it takes over.
+    TaskGuard guard = m_tasks.latest(m_refreshes, m_refreshing);
+    auto globals = fetchGlobalCategories();
+    co_await std::move(globals);
+    if (!guard)
+        co_return;
+    auto categories = fetchCategories();
+    co_await std::move(categories);
+    if (!guard)
+        co_return;
+    auto subcategories = fetchSubcategories();
+    co_await std::move(subcategories);
+    if (!guard)
+        co_return;
+    // The listings watch reads the same rows: once it has delivered,
+    // a second read of a large catalogue would only repeat it.
+    if (!m_listingsLoaded) {
+        auto listings = fetchListings();
+        co_await std::move(listings);
+    }
+}
+
+QCoro::Task<void> InventoryController::fetchGlobalCategories()
+{
+    // The marketplace's categories are the same for every business.
+    TaskGuard guard = m_tasks.start(SessionBound::Any);
+    try {
+        auto request = MarketplaceApi::getGlobalCategories();
+        const ResultMap answer = co_await std::move(request);
+        if (!guard)
+            co_return;
+        if (std::optional<Json> data = InventoryAnswers::globalCategoryList(answer)) {
+            auto replace = repository()->syncGlobalCategories(std::move(*data));
+            co_await std::move(replace);
+        }
+    } catch (const std::exception& e) {
+        debugLog(u"Error fetching global categories: "_s + errorText(e));
+    }
+}
+
+QCoro::Task<void> InventoryController::fetchCategories()
+{
+    TaskGuard guard = m_tasks.start();
+    if (!m_database)
+        co_return;
+    AppDatabase* db = m_database.data();
+    const Query query = LocalQueries::activeCategories(db->categories(), guard.session().businessId);
+    auto select = db->select(db->categories(), query);
+    auto rows = co_await std::move(select);
+    if (guard)
+        setCategories(std::move(rows));
+}
+
+QCoro::Task<void> InventoryController::fetchSubcategories()
+{
+    TaskGuard guard = m_tasks.start();
+    if (!m_database)
+        co_return;
+    AppDatabase* db = m_database.data();
+    const Query query = LocalQueries::activeSubcategories(db->subcategories(), guard.session().businessId);
+    auto select = db->select(db->subcategories(), query);
+    auto rows = co_await std::move(select);
+    if (guard)
+        setSubcategories(std::move(rows));
+}
+
+QCoro::Task<void> InventoryController::fetchListings()
+{
+    TaskGuard guard = m_tasks.start();
+    if (!m_database)
+        co_return;
+    AppDatabase* db = m_database.data();
+    const ListingsTable listings = db->listings();
+    const Query query = LocalQueries::activeListings(listings, guard.session().businessId);
+    auto read = [listings, query](DatabaseExecutor& ex) { return snapshotOf(ex.select(listings, query)); };
+    auto select = db->run(std::move(read));
+    auto snapshot = co_await std::move(select);
+    if (guard)
+        applyListings(std::move(snapshot));
+}
+
+// ---------------------------------------------------------------- writes
+
+// Awaits a catalogue write, then, while this controller and its session
+// last, re-reads the list it changed. False, with `failure` and the error
+// logged, when either throws.
+QCoro::Task<bool> InventoryController::writeThenReread(std::function<QCoro::Task<void>()> write,
+                                                       QCoro::Task<void> (InventoryController::*reread)(),
+                                                       QString failure)
+{
+    TaskGuard guard = m_tasks.start();
+    try {
+        auto written = write();
+        co_await std::move(written);
+        if (guard) {
+            auto reading = (this->*reread)();
+            co_await std::move(reading);
+        }
+        co_return true;
+    } catch (const std::exception& e) {
+        debugLog(failure + errorText(e));
+        co_return false;
+    }
+}
+
+QCoro::Task<bool> InventoryController::addCategory(QString name)
+{
+    CategoriesCompanion c;
+    c.id = QString();
+    c.businessId = SessionManager::getBusinessId();
+    c.name = name;
+    c.slug = categorySlug(name);
+    auto done = writeThenReread(
+        [this, c]() -> QCoro::Task<void> {
+            auto write = repository()->createCategory(c);
+            co_await std::move(write);
+        },
+        &InventoryController::fetchCategories, u"Error adding category: "_s);
+    co_return co_await std::move(done);
+}
+
+QCoro::Task<bool> InventoryController::updateCategory(QString id, QString name)
+{
+    CategoriesCompanion c;
+    c.name = name;
+    c.slug = categorySlug(name);
+    auto done = writeThenReread(
+        [this, c, id]() -> QCoro::Task<void> {
+            auto write = repository()->updateCategory(id, c);
+            co_await std::move(write);
+        },
+        &InventoryController::fetchCategories, u"Error updating category: "_s);
+    co_return co_await std::move(done);
+}
+
+QCoro::Task<bool> InventoryController::deleteCategory(QString id)
+{
+    auto done = writeThenReread(
+        [this, id]() -> QCoro::Task<void> {
+            auto write = repository()->deleteCategory(id);
+            co_await std::move(write);
+        },
+        &InventoryController::fetchCategories, u"Error deleting category: "_s);
+    co_return co_await std::move(done);
+}
+
+QCoro::Task<bool> InventoryController::addSubcategory(QString categoryId, QString name)
+{
+    SubcategoriesCompanion c;
+    c.id = QString();
+    c.businessId = SessionManager::getBusinessId();
+    c.categoryId = categoryId;
+    c.name = name;
+    c.slug = categorySlug(name);
+    auto done = writeThenReread(
+        [this, c]() -> QCoro::Task<void> {
+            auto write = repository()->createSubcategory(c);
+            co_await std::move(write);
+        },
+        &InventoryController::fetchSubcategories, u"Error adding subcategory: "_s);
+    co_return co_await std::move(done);
+}
+
+QCoro::Task<bool> InventoryController::updateSubcategory(QString id, QString categoryId, QString name)
+{
+    SubcategoriesCompanion c;
+    c.categoryId = categoryId;
+    c.name = name;
+    c.slug = categorySlug(name);
+    auto done = writeThenReread(
+        [this, c, id]() -> QCoro::Task<void> {
+            auto write = repository()->updateSubcategory(id, c);
+            co_await std::move(write);
+        },
+        &InventoryController::fetchSubcategories, u"Error updating subcategory: "_s);
+    co_return co_await std::move(done);
+}
+
+QCoro::Task<bool> InventoryController::deleteSubcategory(QString id)
+{
+    auto done = writeThenReread(
+        [this, id]() -> QCoro::Task<void> {
+            auto write = repository()->deleteSubcategory(id);
+            co_await std::move(write);
+        },
+        &InventoryController::fetchSubcategories, u"Error deleting subcategory: "_s);
+    co_return co_await std::move(done);
+}
+
+QCoro::Task<bool> InventoryController::deleteListing(QString id)
+{
+    auto done = writeThenReread(
+        [this, id]() -> QCoro::Task<void> {
+            auto write = repository()->deleteListing(id);
+            co_await std::move(write);
+        },
+        &InventoryController::fetchListings, u"Error deleting listing: "_s);
+    co_return co_await std::move(done);
+}
+
+// ---------------------------------------------------------------- media
+
+QString InventoryController::copyIntoMediaFolder(const QString& source, const QString& mediaFolder)
+{
+    return MediaUploadMap::copyIntoMediaFolder(source, mediaFolder);
+}
+
+QCoro::Task<std::optional<QString>> InventoryController::pickMedia()
+{
+    try {
+        // The desktop dialog hands over the file as it is: there is no
+        // re-encoding at a picture quality here.
+        QList<FileTypeGroup> groups;
+        groups.append(FileSelector::imageGroup());
+        auto dialog = FileSelector::openFile(std::move(groups));
+        const std::optional<QString> picked = co_await std::move(dialog);
+        if (!picked)
+            co_return std::nullopt;
+        std::optional<QString> copy = copyIntoMediaFolder(*picked, MediaUploadMap::mediaFolder());
+        co_return copy;
+    } catch (const std::exception& e) {
+        debugLog(u"Error picking media: "_s + errorText(e));
+        co_return std::nullopt;
+    }
+}
+
+// ---------------------------------------------------------------- recalculation
+
+QCoro::Task<void> InventoryController::recalculateStock()
+{
+    TaskGuard guard = m_tasks.start(m_recalculating);
+    if (!guard)
+        co_return;
+    try {
+        const QString url = AppConfig::apiUrl() + u"/inventory/recalculate"_s;
+        auto request = ApiClient::post(url, true, Json::object());
+        const ApiResponse answer = co_await std::move(request);
+        // Signed out, switched or closed: the figures of the business it
+        // was asked for are pulled with that business, not announced here.
+        // Only the refusal that itself ended an expired session is still
+        // told while the page is open (it is no answer for anyone else).
+        if (!guard && !(answer.statusCode == 401 && guard.ownerAlive()))
+            co_return;
+        const std::optional<QString> refusal =
+            InventoryAnswers::recalculationRefusal(answer.statusCode, parseJson(answer.body));
+        if (!refusal) {
+            ToastHelper::showSuccess(u"Stock metrics recalculated successfully."_s);
+            try {
+                auto* sync = ServiceRegistry::instance().find<PowerSyncService>();
+                if (!sync)
+                    throw std::runtime_error("PowerSyncService not found");
+                startDetached(sync->syncFromRemote(true), u"PowerSyncService"_s);
+            } catch (const std::exception& e) {
+                debugLog(u"Sync failed: "_s + errorText(e));
+            }
+        } else {
+            ToastHelper::showError(*refusal);
+        }
+    } catch (const std::exception& e) {
+        if (!guard)
+            co_return;
+        debugLog(u"InventoryController error: "_s + errorText(e));
+        ToastHelper::showError(u"An error occurred while recalculating stock."_s);
+    }
+}
+
+// ---------------------------------------------------------------- QML entry points
+
+void InventoryController::startRecalculateStock()
+{
+    if (m_recalculating)
+        return;
+    startDetached(recalculateStock(), u"InventoryController"_s);
+}
+
+void InventoryController::startDeleteListing(const QString& id)
+{
+    startDetached(deleteListing(id), u"InventoryController"_s);
+}
+
+void InventoryController::finishWrite(QCoro::Task<bool> task, QString requestId)
+{
+    startDetached(
+        [](QCoro::Task<bool> t, InventoryController* self, TaskGuard guard, QString requestId) -> QCoro::Task<void> {
+            const bool ok = co_await std::move(t);
+            // The dialog that asked hears of it while the page is there.
+            if (guard.ownerAlive())
+                emit self->writeFinished(requestId, ok);
+        }(std::move(task), this, m_tasks.start(), std::move(requestId)),
+        u"InventoryController"_s);
+}
+
+void InventoryController::submitCategory(const QString& requestId, const QString& id, const QString& name)
+{
+    finishWrite(id.isEmpty() ? addCategory(name) : updateCategory(id, name), requestId);
+}
+
+void InventoryController::submitSubcategory(const QString& requestId, const QString& id, const QString& categoryId,
+                                            const QString& name)
+{
+    finishWrite(id.isEmpty() ? addSubcategory(categoryId, name) : updateSubcategory(id, categoryId, name), requestId);
+}
+
+void InventoryController::removeCategory(const QString& requestId, const QString& id)
+{
+    finishWrite(deleteCategory(id), requestId);
+}
+
+void InventoryController::removeSubcategory(const QString& requestId, const QString& id)
+{
+    finishWrite(deleteSubcategory(id), requestId);
+}
+
+bool InventoryController::resourceExists(const QString& url)
+{
+    const QUrl u(url);
+    return u.scheme() == u"qrc"_s && QFileInfo::exists(u":"_s + u.path());
+}
+
+void InventoryController::showDeleted(const QString& message)
+{
+    SnackbarOptions options;
+    options.title = u"Deleted"_s;
+    options.message = message;
+    options.backgroundColor = QColor(0xFF4CAF50);
+    options.textColor = Qt::white;
+    Snackbar::instance()->show(options);
+}
+
+void InventoryController::setListingFormOpener(std::function<void(InventoryController*, const QString&)> opener)
+{
+    listingFormOpener() = std::move(opener);
+}
+
+void InventoryController::openListingForm(const QString& listingId)
+{
+    if (!listingFormOpener()) {
+        debugLog(u"InventoryController: the listing form is not available"_s);
+        return;
+    }
+    listingFormOpener()(this, listingId);
+}

@@ -1,0 +1,932 @@
+#include "controllers/business/catalogue/listing_form_controller.h"
+
+#include "api/api_types.h"
+#include "api/business_api.h"
+#include "controllers/business/catalogue/inventory_controller.h"
+#include "controllers/business/catalogue/listing_form_rules.h"
+#include "core/async.h"
+#include "core/log.h"
+#include "core/snackbar.h"
+#include "services/media_upload_map.h"
+#include "services/platform/connectivity.h"
+#include "storage/database/local_queries.h"
+#include "storage/local_repository.h"
+#include "storage/session_manager.h"
+
+#include <QFileInfo>
+#include <QMap>
+#include <QUrl>
+#include <cmath>
+
+using namespace Qt::StringLiterals;
+using Json = nlohmann::ordered_json;
+
+// Every task is made in a statement of its own and then awaited: GCC 12
+// destroys the temporaries of a co_await expression twice.
+
+namespace {
+constexpr QRgb kRed = 0xFFF44336;
+constexpr QRgb kGreen = 0xFF4CAF50;
+constexpr QRgb kDarkOrange = 0xFFE65100;
+
+const QString kProduct = u"PRODUCT"_s;
+const QString kFixed = u"FIXED"_s;
+const QString kPackages = u"PACKAGES_TIER"_s;
+const QString kQuoteBased = u"QUOTE_BASED"_s;
+
+void showMessage(const QString& title, const QString& message, QRgb background,
+                 SnackbarOptions::Position position = SnackbarOptions::Bottom)
+{
+    SnackbarOptions options;
+    options.title = title;
+    options.message = message;
+    options.backgroundColor = QColor::fromRgba(background);
+    options.textColor = Qt::white;
+    options.position = position;
+    Snackbar::instance()->show(options);
+}
+
+// An id as text: a text as it is, a whole number as written.
+QString idText(const Json& value)
+{
+    if (value.is_string())
+        return QString::fromStdString(value.get<std::string>());
+    if (value.is_number_integer())
+        return QString::number(value.get<qint64>());
+    if (value.is_number())
+        return QString::fromStdString(value.dump());
+    if (value.is_boolean())
+        return value.get<bool>() ? u"true"_s : u"false"_s;
+    return {};
+}
+
+// A member that is a non-empty text, or nothing.
+std::optional<QString> textMember(const Json& object, const char* key)
+{
+    const auto it = object.find(key);
+    if (it == object.end() || !it->is_string())
+        return std::nullopt;
+    const QString text = QString::fromStdString(it->get<std::string>());
+    if (text.isEmpty())
+        return std::nullopt;
+    return text;
+}
+
+// A stored stock entry's "quantity": a number gives its whole part, a text
+// is read as a whole number, anything else 0.
+qint64 storedQuantity(const Json& entry)
+{
+    const auto it = entry.find("quantity");
+    if (it == entry.end())
+        return 0;
+    if (it->is_number_integer())
+        return it->get<qint64>();
+    if (it->is_number()) {
+        const double v = it->get<double>();
+        return std::isfinite(v) ? qint64(std::trunc(v)) : 0;
+    }
+    if (it->is_string()) {
+        bool ok = false;
+        const qint64 v = QString::fromStdString(it->get<std::string>()).trimmed().toLongLong(&ok);
+        return ok ? v : 0;
+    }
+    return 0;
+}
+
+void collectStocks(const Json& list, QMap<QString, Json>& into, QStringList* order = nullptr)
+{
+    for (const Json& element : list) {
+        if (!element.is_object())
+            continue;
+        const auto id = element.find("location_id");
+        if (id == element.end() || id->is_null())
+            continue;
+        const QString key = idText(*id);
+        if (order && !into.contains(key))
+            order->append(key);
+        into.insert(key, element);
+    }
+}
+
+QString fileExtension(const QString& entry)
+{
+    QString path = entry;
+    if (entry.startsWith(u"http"_s))
+        path = QUrl(entry).path();
+    return QFileInfo(path).suffix().toLower();
+}
+} // namespace
+
+// ---------------------------------------------------------------- rows
+
+StockRow::StockRow(QString locationId, QString name, QString address, bool isPrimary, bool selected, qint64 quantity,
+                   QObject* parent)
+    : QObject(parent),
+      m_locationId(std::move(locationId)),
+      m_name(std::move(name)),
+      m_address(std::move(address)),
+      m_isPrimary(isPrimary),
+      m_selected(selected),
+      m_qty(new TextFieldController(this))
+{
+    m_qty->setText(QString::number(quantity));
+}
+
+void StockRow::setSelected(bool value)
+{
+    if (value == m_selected)
+        return;
+    m_selected = value;
+    emit selectedChanged();
+}
+
+PackageRow::PackageRow(QString name, QString description, QString price, QString affiliatePrice, QObject* parent)
+    : QObject(parent),
+      m_name(std::move(name)),
+      m_description(std::move(description)),
+      m_price(std::move(price)),
+      m_affiliatePrice(std::move(affiliatePrice))
+{
+}
+
+#define VDB_PACKAGE_SETTER(Setter, member)     \
+    void PackageRow::Setter(const QString& v) \
+    {                                         \
+        if (v == member)                      \
+            return;                           \
+        member = v;                           \
+        emit changed();                       \
+    }
+VDB_PACKAGE_SETTER(setName, m_name)
+VDB_PACKAGE_SETTER(setDescription, m_description)
+VDB_PACKAGE_SETTER(setPrice, m_price)
+VDB_PACKAGE_SETTER(setAffiliatePrice, m_affiliatePrice)
+#undef VDB_PACKAGE_SETTER
+
+// ---------------------------------------------------------------- formats
+
+std::optional<double> ListingFormController::parsePrice(const QString& text)
+{
+    return ListingFormRules::parsePrice(text);
+}
+
+QString ListingFormController::displayPrice(double stored)
+{
+    return ListingFormRules::displayPrice(stored);
+}
+
+QString ListingFormController::mediaLabel(const QString& entry)
+{
+    const qsizetype slash = entry.lastIndexOf(u'/');
+    return slash < 0 ? entry : entry.mid(slash + 1);
+}
+
+bool ListingFormController::isVideo(const QString& entry)
+{
+    static const QStringList kVideo{u"mp4"_s, u"mov"_s, u"m4v"_s, u"webm"_s, u"mkv"_s, u"avi"_s, u"3gp"_s, u"wmv"_s};
+    return kVideo.contains(fileExtension(entry));
+}
+
+const QList<ListingFormController::Reason>& ListingFormController::reasons()
+{
+    static const QList<Reason> list{
+        {"FOUND_ADD", "Found Extra Stock (Add)", ReasonCode::CORRECTION, true},
+        {"SPOILT_MINUS", "Spoilt / Damaged (Minus)", ReasonCode::SPOILT, false},
+        {"MISSING_MINUS", "Missing / Stolen (Minus)", ReasonCode::MISSING, false},
+        {"EXPIRED_MINUS", "Expired (Minus)", ReasonCode::EXPIRED, false},
+        {"INTERNAL_MINUS", "Internal Use (Minus)", ReasonCode::INTERNAL_USE, false},
+        {"PROMO_MINUS", "Promotional Giveaway (Minus)", ReasonCode::PROMO, false},
+        {"CORRECTION_MINUS", "Count Correction (Minus)", ReasonCode::CORRECTION, false},
+    };
+    return list;
+}
+
+// ---------------------------------------------------------------- life
+
+ListingFormController::ListingFormController(InventoryController* inventory, std::optional<LocalListing> existingListing,
+                                             QObject* parent)
+    : Controller(parent),
+      m_inventory(inventory),
+      m_existing(std::move(existingListing)),
+      m_name(new TextFieldController(this)),
+      m_model(new TextFieldController(this)),
+      m_brand(new TextFieldController(this)),
+      m_description(new TextFieldController(this)),
+      m_barcode(new TextFieldController(this)),
+      m_costPrice(new TextFieldController(this)),
+      m_sellingPrice(new TextFieldController(this)),
+      m_wholesalePrice(new TextFieldController(this)),
+      m_affiliatePrice(new TextFieldController(this)),
+      m_duration(new TextFieldController(this)),
+      m_serviceLocation(new TextFieldController(this))
+{
+    m_showStockBanner = m_existing && m_existing->itemType == kProduct;
+    connect(this, &ListingFormController::isSavingChanged, this, &ListingFormController::canSaveChanged);
+    connect(this, &ListingFormController::isLoadingLocationsChanged, this, &ListingFormController::canSaveChanged);
+    followInventoryLists();
+}
+
+ListingFormController::~ListingFormController() = default;
+
+void ListingFormController::followInventoryLists()
+{
+    if (!m_inventory)
+        return;
+    for (auto signal : {&InventoryController::categoriesChanged, &InventoryController::subcategoriesChanged,
+                        &InventoryController::globalCategoriesChanged,
+                        &InventoryController::globalSubcategoriesChanged})
+        connect(m_inventory, signal, this, &ListingFormController::listsChanged);
+}
+
+void ListingFormController::onInit()
+{
+    startDetached(loadStoreLocations(), u"ListingFormController"_s);
+    if (!m_existing) {
+        m_packages.append(new PackageRow(u"Basic"_s, {}, u"0.00"_s, u"0.00"_s, this));
+        emit packagesChanged();
+        return;
+    }
+    fillFromListing(*m_existing);
+}
+
+void ListingFormController::onClose()
+{
+    // The text fields and the rows' quantity fields are children of this
+    // controller and go with it; nothing else is held.
+    m_tasks.close();
+    m_closePage = {};
+}
+
+void ListingFormController::fillFromListing(const LocalListing& row)
+{
+    m_itemType = row.itemType;
+    // A quote-based listing stays quote-based: the form shows it as such
+    // and saves it unchanged unless the user picks another model.
+    m_pricingModel = row.pricingModel;
+    m_globalCategoryId = row.globalCategoryId;
+    m_globalSubcategoryId = row.globalSubcategoryId;
+    m_categoryId = row.categoryId;
+    m_subcategoryId = row.subcategoryId;
+    m_name->setText(row.name);
+    m_model->setText(row.model.value_or(QString()));
+    m_brand->setText(row.brand.value_or(QString()));
+    m_description->setText(row.description.value_or(QString()));
+    m_barcode->setText(row.barcode.value_or(QString()));
+    m_serviceLocation->setText(row.serviceLocation.value_or(QString()));
+    m_sellingPrice->setText(displayPrice(row.sellingPrice));
+    m_costPrice->setText(row.costPrice ? displayPrice(*row.costPrice) : QString());
+    m_wholesalePrice->setText(row.wholesalePrice ? displayPrice(*row.wholesalePrice) : QString());
+    m_affiliatePrice->setText(row.affiliatePrice ? displayPrice(*row.affiliatePrice) : QString());
+    m_duration->setText(row.durationMinutes ? QString::number(*row.durationMinutes) : QString());
+
+    try {
+        const Json media = parseJson(row.mediaUrls.toUtf8());
+        if (media.is_array()) {
+            for (const Json& entry : media)
+                m_mediaUrls.append(entry.is_string() ? QString::fromStdString(entry.get<std::string>())
+                                                     : QString::fromStdString(entry.dump()));
+        }
+    } catch (const std::exception&) {
+        // Not JSON: the form opens without media.
+    }
+
+    if (row.packages) {
+        QList<PackageRow*> rows;
+        bool readable = true;
+        try {
+            const Json list = parseJson(row.packages->toUtf8());
+            if (!list.is_array())
+                readable = false;
+            for (const Json& object : readable ? list : Json::array()) {
+                if (!object.is_object()) {
+                    readable = false;
+                    break;
+                }
+                const auto price = object.find("price");
+                const auto affiliate = object.find("affiliate_price");
+                const bool priceOk = price == object.end() || price->is_number();
+                const bool affiliateOk = affiliate == object.end() || affiliate->is_number();
+                if (!priceOk || !affiliateOk) {
+                    readable = false;
+                    break;
+                }
+                auto* p = new PackageRow(
+                    object.contains("name") && object["name"].is_string() ? QString::fromStdString(object["name"].get<std::string>()) : QString(),
+                    object.contains("description") && object["description"].is_string()
+                        ? QString::fromStdString(object["description"].get<std::string>())
+                        : QString(),
+                    displayPrice(price == object.end() ? 0.0 : price->get<double>()),
+                    displayPrice(affiliate == object.end() ? 0.0 : affiliate->get<double>()), this);
+                rows.append(p);
+            }
+        } catch (const std::exception&) {
+            readable = false;
+        }
+        if (readable) {
+            m_packages = rows;
+        } else {
+            qDeleteAll(rows);
+        }
+    }
+    m_isPublic = row.isPublic;
+    emit itemTypeChanged();
+    emit pricingModelChanged();
+    emit classificationChanged();
+    emit mediaUrlsChanged();
+    emit packagesChanged();
+    emit isPublicChanged();
+}
+
+// ---------------------------------------------------------------- simple state
+
+void ListingFormController::setItemType(const QString& value)
+{
+    if (value == m_itemType)
+        return;
+    m_itemType = value;
+    emit itemTypeChanged();
+    emit listsChanged();
+}
+
+void ListingFormController::setPricingModel(const QString& value)
+{
+    if (value == m_pricingModel)
+        return;
+    m_pricingModel = value;
+    emit pricingModelChanged();
+}
+
+void ListingFormController::setIsPublic(bool value)
+{
+    if (value == m_isPublic)
+        return;
+    m_isPublic = value;
+    emit isPublicChanged();
+}
+
+void ListingFormController::setErrors(const QVariantMap& errors)
+{
+    if (errors == m_errors)
+        return;
+    m_errors = errors;
+    emit errorsChanged();
+}
+
+static std::optional<QString> idOrNone(const QString& id)
+{
+    return id.isEmpty() ? std::nullopt : std::optional<QString>(id);
+}
+
+void ListingFormController::chooseGlobalCategory(const QString& id)
+{
+    m_globalCategoryId = idOrNone(id);
+    m_globalSubcategoryId.reset();
+    emit classificationChanged();
+    emit listsChanged();
+}
+
+void ListingFormController::chooseGlobalSubcategory(const QString& id)
+{
+    m_globalSubcategoryId = idOrNone(id);
+    emit classificationChanged();
+}
+
+void ListingFormController::chooseCategory(const QString& id)
+{
+    m_categoryId = idOrNone(id);
+    m_subcategoryId.reset();
+    emit classificationChanged();
+    emit listsChanged();
+}
+
+void ListingFormController::chooseSubcategory(const QString& id)
+{
+    m_subcategoryId = idOrNone(id);
+    emit classificationChanged();
+}
+
+QList<QObject*> ListingFormController::storeStockObjects() const
+{
+    QList<QObject*> out;
+    for (StockRow* r : m_storeStocks)
+        out.append(r);
+    return out;
+}
+
+QList<QObject*> ListingFormController::packageObjects() const
+{
+    QList<QObject*> out;
+    for (PackageRow* p : m_packages)
+        out.append(p);
+    return out;
+}
+
+// ---------------------------------------------------------------- lists
+
+QVariantList ListingFormController::globalCategoryItems() const
+{
+    QVariantList items;
+    if (!m_inventory)
+        return items;
+    for (const LocalGlobalCategory& c : m_inventory->globalCategories()) {
+        if (c.type == u"BOTH"_s || c.type == m_itemType)
+            items.append(QVariantMap{{u"id"_s, c.id}, {u"name"_s, c.name}});
+    }
+    return items;
+}
+
+QVariantList ListingFormController::globalSubcategoryItems() const
+{
+    QVariantList items;
+    if (!m_inventory || !m_globalCategoryId)
+        return items;
+    for (const LocalGlobalSubcategory& s : m_inventory->globalSubcategories()) {
+        if (s.globalCategoryId == *m_globalCategoryId)
+            items.append(QVariantMap{{u"id"_s, s.id}, {u"name"_s, s.name}});
+    }
+    return items;
+}
+
+QVariantList ListingFormController::categoryItems() const
+{
+    QVariantList items{QVariantMap{{u"id"_s, QString()}, {u"name"_s, u"None"_s}}};
+    if (!m_inventory)
+        return items;
+    for (const LocalCategory& c : m_inventory->categories())
+        items.append(QVariantMap{{u"id"_s, c.id}, {u"name"_s, c.name}});
+    return items;
+}
+
+QVariantList ListingFormController::subcategoryItems() const
+{
+    QVariantList items{QVariantMap{{u"id"_s, QString()}, {u"name"_s, u"None"_s}}};
+    if (!m_inventory)
+        return items;
+    for (const LocalSubcategory& s : m_inventory->subcategories()) {
+        if (!m_categoryId || s.categoryId == *m_categoryId)
+            items.append(QVariantMap{{u"id"_s, s.id}, {u"name"_s, s.name}});
+    }
+    return items;
+}
+
+QVariantList ListingFormController::pricingModelItems() const
+{
+    QVariantList items{QVariantMap{{u"id"_s, kFixed}, {u"name"_s, u"Fixed Price"_s}},
+                       QVariantMap{{u"id"_s, kPackages}, {u"name"_s, u"Packages / Tiers"_s}}};
+    // An edited quote-based listing can keep its model.
+    if (m_existing && m_existing->pricingModel == kQuoteBased)
+        items.append(QVariantMap{{u"id"_s, kQuoteBased}, {u"name"_s, u"Quote Based"_s}});
+    return items;
+}
+
+QVariantList ListingFormController::reasonItems() const
+{
+    QVariantList items;
+    for (const Reason& r : reasons())
+        items.append(QVariantMap{{u"id"_s, QString::fromLatin1(r.key)}, {u"name"_s, QString::fromLatin1(r.label)}});
+    return items;
+}
+
+// ---------------------------------------------------------------- media
+
+bool ListingFormController::canAddMedia() const
+{
+    int images = 0;
+    for (const QString& entry : m_mediaUrls)
+        images += isVideo(entry) ? 0 : 1;
+    return images < kMaxImages;
+}
+
+void ListingFormController::startPickMedia()
+{
+    startDetached(pickMedia(), u"ListingFormController"_s);
+}
+
+QCoro::Task<void> ListingFormController::pickMedia()
+{
+    if (m_picking || !m_inventory)
+        co_return;
+    if (!canAddMedia()) {
+        showMessage(u"Error"_s, u"A listing can have at most %1 images and %2 video."_s.arg(kMaxImages).arg(kMaxVideos),
+                    kRed);
+        co_return;
+    }
+    TaskGuard guard = m_tasks.start(m_picking);
+    auto task = m_inventory->pickMedia();
+    const std::optional<QString> path = co_await std::move(task);
+    if (!guard)
+        co_return;
+    guard.release();
+    if (!path)
+        co_return;
+    // Counted again: the list may have changed while the picker was open.
+    int images = 0, videos = 0;
+    for (const QString& entry : m_mediaUrls)
+        (isVideo(entry) ? videos : images) += 1;
+    if (isVideo(*path) ? videos >= kMaxVideos : images >= kMaxImages) {
+        showMessage(u"Error"_s, u"A listing can have at most %1 images and %2 video."_s.arg(kMaxImages).arg(kMaxVideos),
+                    kRed);
+        co_return;
+    }
+    m_mediaUrls.append(*path);
+    emit mediaUrlsChanged();
+}
+
+void ListingFormController::removeMedia(int index)
+{
+    if (index < 0 || index >= m_mediaUrls.size())
+        return;
+    m_mediaUrls.removeAt(index);
+    emit mediaUrlsChanged();
+}
+
+// ---------------------------------------------------------------- packages
+
+void ListingFormController::addPackage()
+{
+    m_packages.append(new PackageRow(u"New Package"_s, {}, u"0.00"_s, u"0.00"_s, this));
+    emit packagesChanged();
+}
+
+void ListingFormController::removePackage(int index)
+{
+    if (index < 0 || index >= m_packages.size())
+        return;
+    PackageRow* row = m_packages.takeAt(index);
+    emit packagesChanged();
+    row->deleteLater();
+}
+
+// ---------------------------------------------------------------- validation
+
+ListingFormInput ListingFormController::input() const
+{
+    ListingFormInput in;
+    in.itemType = m_itemType;
+    in.pricingModel = m_pricingModel;
+    in.name = m_name->text();
+    in.model = m_model->text();
+    in.brand = m_brand->text();
+    in.description = m_description->text();
+    in.barcode = m_barcode->text();
+    in.serviceLocation = m_serviceLocation->text();
+    in.costPrice = m_costPrice->text();
+    in.sellingPrice = m_sellingPrice->text();
+    in.wholesalePrice = m_wholesalePrice->text();
+    in.affiliatePrice = m_affiliatePrice->text();
+    in.duration = m_duration->text();
+    for (const PackageRow* p : m_packages)
+        in.packages.append({p->name(), p->description(), p->price(), p->affiliatePrice()});
+    for (const StockRow* row : m_storeStocks)
+        in.stocks.append({row->locationId(), row->selected(), row->qtyCtrl()->text()});
+    in.globalCategoryId = m_globalCategoryId;
+    in.globalSubcategoryId = m_globalSubcategoryId;
+    in.categoryId = m_categoryId;
+    in.subcategoryId = m_subcategoryId;
+    in.isPublic = m_isPublic;
+    for (const QVariant& item : globalCategoryItems())
+        in.offeredGlobalCategories.append(item.toMap().value(u"id"_s).toString());
+    for (const QVariant& item : globalSubcategoryItems())
+        in.offeredGlobalSubcategories.append(item.toMap().value(u"id"_s).toString());
+    return in;
+}
+
+bool ListingFormController::validate()
+{
+    const QVariantMap errors = ListingFormRules::validate(input());
+    setErrors(errors);
+    if (errors.isEmpty())
+        return true;
+    // A message under a field the page does not show would go unseen.
+    if (const auto hidden = ListingFormRules::hiddenError(errors, m_itemType, m_pricingModel))
+        showMessage(u"Error"_s, *hidden, kRed);
+    return false;
+}
+
+// ---------------------------------------------------------------- save
+
+void ListingFormController::startSave()
+{
+    startDetached(save(), u"ListingFormController"_s);
+}
+
+QCoro::Task<void> ListingFormController::save()
+{
+    // One save at a time, and none before the stock rows are known: an edit
+    // would otherwise replace the stored stocks with an empty list.
+    if (m_saving || m_loadingLocations)
+        co_return;
+    if (!validate())
+        co_return;
+    // The listing belongs to the business the form was filled in: once the
+    // session moved on, nothing of it is written.
+    TaskGuard guard = m_tasks.start(m_saving);
+    if (!guard)
+        co_return;
+    try {
+        if (!m_inventory)
+            throw std::runtime_error("The catalogue is no longer open.");
+        LocalRepository* repository = m_inventory->repository();
+        const QString businessId = guard.session().businessId;
+
+        // A monitor that cannot answer counts as offline: the pictures then
+        // stay local for the media upload.
+        bool online = false;
+        try {
+            auto connectivity = Connectivity::check();
+            const QStringList kinds = co_await std::move(connectivity);
+            online = Connectivity::isOnline(kinds);
+        } catch (const std::exception& e) {
+            debugLog(u"ListingFormController error: connectivity: "_s + QString::fromUtf8(e.what()));
+        }
+        if (!guard)
+            co_return;
+
+        const QStringList entries = m_mediaUrls;
+        QStringList media;
+        for (const QString& entry : entries) {
+            if (entry.startsWith(u"http"_s) || !online) {
+                media.append(entry);
+                continue;
+            }
+            auto upload = MediaUploadMap::instance()->upload(entry);
+            const MediaUploadMap::Upload result = co_await std::move(upload);
+            if (!guard)
+                co_return;
+            if (result.url) {
+                media.append(*result.url);
+            } else {
+                debugLog(u"Foreground upload failed for "_s + entry + u": "_s
+                         + (result.answer.transportError.isEmpty() ? result.error : result.answer.transportError));
+                media.append(entry);
+            }
+        }
+
+        // The form as it stands now, after the uploads.
+        const ListingFormInput form = input();
+        const ListingsCompanion values = ListingFormRules::listingValues(form, businessId, media);
+        const Json stocks = ListingFormRules::stockList(form.stocks);
+        const bool anySelected = ListingFormRules::anyStockSelected(form.stocks);
+        const bool product = m_itemType == kProduct;
+        if (product && !m_storeStocks.isEmpty() && !anySelected) {
+            showMessage(u"Error"_s, u"At least one store location must be assigned."_s, kRed);
+            co_return;
+        }
+        // No location could be found (the backend's list failed and none is
+        // stored here): the rows say nothing about where an edited product
+        // is stocked, so its stored stocks stay as they are. A new product
+        // without locations is stored with an empty list.
+        const bool keepStoredStocks = m_existing && m_storeStocks.isEmpty();
+        const std::optional<Json> stockList =
+            product && !keepStoredStocks ? std::optional<Json>(stocks) : std::nullopt;
+
+        QString id;
+        if (m_existing) {
+            id = m_existing->id;
+            auto write = repository->updateListing(id, values, stockList);
+            co_await std::move(write);
+        } else {
+            auto write = repository->createListing(values, stockList);
+            id = co_await std::move(write);
+        }
+        if (!guard)
+            co_return;
+        emit saved(id);
+        guard.release();
+        const auto close = m_closePage;
+        if (close)
+            close();   // may delete this controller
+        showMessage(u"Success"_s, u"Listing saved successfully."_s, kGreen);
+        co_return;
+    } catch (const std::exception& e) {
+        if (!guard)
+            co_return;
+        debugLog(u"ListingFormController error: "_s + QString::fromUtf8(e.what()));
+        showMessage(u"Error"_s, QString::fromUtf8(e.what()), kRed);
+    }
+}
+
+// ---------------------------------------------------------------- store stocks
+
+void ListingFormController::clearStockRows()
+{
+    const QList<StockRow*> old = m_storeStocks;
+    m_storeStocks.clear();
+    emit storeStocksChanged();
+    for (StockRow* r : old)
+        r->deleteLater();
+}
+
+QCoro::Task<void> ListingFormController::loadStoreLocations()
+{
+    // The rows of the latest load, of the business the form was opened in.
+    TaskGuard guard = m_tasks.latest(m_locationLoads, m_loadingLocations);
+    try {
+        const QString businessId = guard.session().businessId;
+        Json locations = Json::array();
+        try {
+            auto call = BusinessApi::getLocations();
+            const ResultMap answer = co_await std::move(call);
+            if (!guard)
+                co_return;
+            const auto data = answer.find("data");
+            if (jsonText(answer, "status") == u"success"_s && data != answer.end() && data->is_array())
+                locations = *data;
+        } catch (const std::exception& e) {
+            if (!guard)
+                co_return;
+            debugLog(u"Error loading store locations: "_s + QString::fromUtf8(e.what()) + u" (using local locations)"_s);
+        }
+        if (locations.empty()) {
+            if (!m_inventory || !m_inventory->database())
+                throw std::runtime_error("no database");
+            AppDatabase* db = m_inventory->database();
+            auto read = db->select(db->locations(), LocalQueries::activeLocations(db->locations(), businessId));
+            const QList<LocalLocation> rows = co_await std::move(read);
+            if (!guard)
+                co_return;
+            for (const LocalLocation& l : rows) {
+                Json entry = Json::object();
+                entry["id"] = l.id.toStdString();
+                entry["name"] = l.name.toStdString();
+                entry["address"] = l.address ? Json(l.address->toStdString()) : Json(nullptr);
+                entry["is_primary"] = false;
+                locations.push_back(entry);
+            }
+        }
+
+        QMap<QString, Json> stored;
+        if (m_existing) {
+            const std::optional<QString>& text = m_existing->storeStocks;
+            if (text && !text->isEmpty()) {
+                try {
+                    const Json list = parseJson(text->toUtf8());
+                    if (!list.is_array())
+                        throw std::runtime_error("not a list");
+                    collectStocks(list, stored);
+                } catch (const std::exception& e) {
+                    debugLog(u"Error parsing local storeStocks: "_s + QString::fromUtf8(e.what()));
+                }
+            }
+            if (stored.isEmpty()) {
+                try {
+                    auto call = BusinessApi::getListing(m_existing->id);
+                    const ResultMap answer = co_await std::move(call);
+                    if (!guard)
+                        co_return;
+                    const auto data = answer.find("data");
+                    if (jsonText(answer, "status") == u"success"_s && data != answer.end() && data->is_object()) {
+                        const auto list = data->find("store_stocks");
+                        if (list != data->end() && list->is_array())
+                            collectStocks(*list, stored);
+                    }
+                } catch (const std::exception&) {
+                    // The rows then behave as for a listing without stocks.
+                }
+                if (!guard)
+                    co_return;
+            }
+        }
+
+        clearStockRows();
+        const bool single = locations.size() == 1;
+        qint64 onHand = 0;
+        if (m_existing)
+            onHand = std::max<qint64>(0, m_existing->totalQuantityBought - m_existing->totalSoldSoFar);
+        for (const Json& location : locations) {
+            if (!location.is_object())
+                continue;
+            const QString id = location.contains("id") ? idText(location["id"]) : QString();
+            const auto primaryIt = location.find("is_primary");
+            const bool primary = primaryIt != location.end() && primaryIt->is_boolean() && primaryIt->get<bool>();
+            bool selected = false;
+            qint64 quantity = 0;
+            if (!m_existing) {
+                selected = primary || single;
+            } else if (stored.contains(id)) {
+                selected = true;
+                quantity = storedQuantity(stored.value(id));
+            } else if (stored.isEmpty()) {
+                selected = primary || single;
+                quantity = onHand;
+            }
+            const QString name = textMember(location, "name").value_or(u"Store"_s);
+            const QString address =
+                textMember(location, "formatted_address").value_or(textMember(location, "address").value_or(QString()));
+            m_storeStocks.append(new StockRow(id, name, address, primary, selected, quantity, this));
+            emit storeStocksChanged();
+        }
+        bool anySelected = false;
+        for (const StockRow* r : m_storeStocks)
+            anySelected = anySelected || r->selected();
+        if (!anySelected && !m_storeStocks.isEmpty())
+            m_storeStocks.first()->setSelected(true);
+    } catch (const std::exception& e) {
+        if (guard)
+            debugLog(u"Error loading store locations: "_s + QString::fromUtf8(e.what()));
+    }
+}
+
+void ListingFormController::toggleLocationSelection(int index)
+{
+    if (index < 0 || index >= m_storeStocks.size())
+        return;
+    StockRow* row = m_storeStocks[index];
+    int selected = 0;
+    for (const StockRow* r : m_storeStocks)
+        selected += r->selected() ? 1 : 0;
+    if (!row->selected() || selected > 1) {
+        row->setSelected(!row->selected());
+        emit storeStocksChanged();
+        return;
+    }
+    showMessage(u"Location Required"_s, u"All listings must have at least one assigned store location."_s, kDarkOrange,
+                SnackbarOptions::Bottom);
+}
+
+// ---------------------------------------------------------------- adjustment
+
+void ListingFormController::applyAdjustment(const QString& reasonKey, const QString& quantityText, const QString& notes)
+{
+    startDetached(
+        [](ListingFormController* self, TaskGuard guard, QString key, QString qty, QString notes) -> QCoro::Task<void> {
+            auto task = self->applyAdjustmentTask(key, qty, notes);
+            const bool ok = co_await std::move(task);
+            // The dialog that asked hears of it while the form is there.
+            if (guard.ownerAlive())
+                emit self->adjustmentFinished(ok);
+        }(this, m_tasks.start(), reasonKey, quantityText, notes),
+        u"ListingFormController"_s);
+}
+
+QCoro::Task<bool> ListingFormController::applyAdjustmentTask(QString reasonKey, QString quantityText, QString notes)
+{
+    if (m_adjusting)
+        co_return false;
+    const std::optional<qint64> quantity = ListingFormRules::adjustmentQuantity(quantityText);
+    if (!quantity) {
+        showMessage(u"Error"_s, u"Please enter a valid quantity greater than zero."_s, kRed);
+        co_return false;
+    }
+    const Reason* reason = nullptr;
+    for (const Reason& r : reasons()) {
+        if (QLatin1String(r.key) == reasonKey)
+            reason = &r;
+    }
+    if (!reason) {
+        showMessage(u"Error"_s, u"Please choose a reason for the adjustment."_s, kRed);
+        co_return false;
+    }
+    const qint64 signedQuantity = reason->adds ? *quantity : -*quantity;
+    TaskGuard guard = m_tasks.start();
+    auto task = adjustStock(signedQuantity, notes.trimmed(), reason->code);
+    const bool ok = co_await std::move(task);
+    if (ok && guard)
+        showMessage(u"Success"_s, u"Stock adjusted successfully."_s, kGreen);
+    co_return ok;
+}
+
+QCoro::Task<bool> ListingFormController::adjustStock(qint64 quantityDelta, QString notes, ReasonCode reasonCode)
+{
+    if (!m_existing)
+        co_return false;
+    // The entry is written for the business and the member the form was
+    // opened by, and only while they are still the ones signed in.
+    TaskGuard guard = m_tasks.start(m_adjusting);
+    if (!guard)
+        co_return false;
+    bool recorded = false;
+    try {
+        if (!m_inventory || !m_inventory->database())
+            throw std::runtime_error("The catalogue is no longer open.");
+        const QString businessId = guard.session().businessId;
+        const QString userId = guard.session().userId;
+        if (userId.isEmpty())
+            throw std::runtime_error("Exception: No logged in user found.");
+        AppDatabase* db = m_inventory->database();
+        auto staffRead = db->selectSingle(db->staff(), LocalQueries::activeStaffOfUser(db->staff(), businessId, userId));
+        const std::optional<LocalStaff> staff = co_await std::move(staffRead);
+        if (!guard)
+            co_return false;
+
+        InventoryLedgerCompanion entry;
+        entry.businessId = businessId;
+        entry.listingId = m_existing->id;
+        entry.staffId = staff ? std::optional<QString>(staff->id) : std::nullopt;
+        entry.quantityDelta = quantityDelta;
+        entry.unitCostPrice = std::optional<double>();
+        entry.type = u"ADJUSTMENT"_s;
+        entry.reasonCode = std::optional<ReasonCode>(reasonCode);
+        entry.notes = std::optional<QString>(notes);
+        // The entry, the listing's total and the queue row together.
+        auto write = m_inventory->repository()->createLedgerEntryWithStock(entry);
+        co_await std::move(write);
+        recorded = true;
+    } catch (const std::exception& e) {
+        const QString message = u"Failed to adjust stock: "_s + QString::fromUtf8(e.what());
+        debugLog(message);
+        if (guard)
+            showMessage(u"Error"_s, message, kRed);
+    }
+    co_return recorded;
+}

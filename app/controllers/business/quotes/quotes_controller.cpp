@@ -1,0 +1,201 @@
+#include "controllers/business/quotes/quotes_controller.h"
+
+#include <QDateTime>
+#include <QLocale>
+
+#include "api/quotes_api.h"
+#include "core/async.h"
+#include "core/currency_formatter.h"
+#include "core/iso_time.h"
+#include "core/toast_helper.h"
+#include "helpers/money.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// The answer's "message" when it is a text; nothing when it is absent; an
+// answer whose "message" is something else counts as an error.
+struct Message {
+    bool malformed = false;
+    QString text;
+};
+Message messageOf(const Json& value)
+{
+    if (!value.is_object() || !value.contains("message") || value["message"].is_null())
+        return {};
+    if (!value["message"].is_string())
+        return {true, {}};
+    return {false, QString::fromStdString(value["message"].get<std::string>())};
+}
+
+QString firstText(const QVariantMap& record, std::initializer_list<const char*> keys, const QString& fallback)
+{
+    for (const char* key : keys) {
+        const QVariant v = record.value(QLatin1String(key));
+        if (v.isValid() && !v.isNull())
+            return v.toString();
+    }
+    return fallback;
+}
+
+// An integer of minor units; a number with a fraction is rounded, never 0.
+qint64 minorOf(const QVariant& v)
+{
+    bool ok = false;
+    const double d = v.toDouble(&ok);
+    return ok ? Money::fromMinorReal(d) : 0;
+}
+
+// "yMMMd" of the request's date, in local time; empty when it is no date.
+QString dateText(const QString& iso)
+{
+    const QString trimmed = iso.trimmed();
+    if (trimmed.isEmpty())
+        return {};
+    // A bare date is a day of the calendar, the same in every zone; a time
+    // is an instant, shown on its local day.
+    // (QDate's reader would also take the date part of a longer text.)
+    QDate date = trimmed.size() == 10 ? QDate::fromString(trimmed, Qt::ISODate) : QDate();
+    if (!date.isValid()) {
+        if (const auto when = parseIsoTime(trimmed))
+            date = when->toLocalTime().date();
+    }
+    return date.isValid() ? QLocale::c().toString(date, u"MMM d, yyyy"_s) : QString();
+}
+
+} // namespace
+
+QuotesController::QuotesController(QObject* parent) : QuoteListController(parent) {}
+
+void QuotesController::onInit()
+{
+    startDetached(fetchQuotes(), u"QuotesController"_s);
+}
+
+QCoro::Task<void> QuotesController::fetchQuotes()
+{
+    return fetchList([] { return QuotesApi::businessQuotes(); }, u"QuotesController"_s);
+}
+
+void QuotesController::listFailed(const std::optional<QuotesApi::Answer>& answer)
+{
+    const Message message = answer && answer->readable ? messageOf(answer->value) : Message{};
+    const QString error = message.text.isEmpty() ? u"Failed to load quotes"_s : message.text;
+    // The list stays as it was.
+    ToastHelper::showError(error);
+    setLoadError(error);
+}
+
+QCoro::Task<bool> QuotesController::replyToQuote(QString quoteId, qint64 quotedPrice, QString replyText)
+{
+    return runAction(Action::Reply, std::move(quoteId), quotedPrice, std::move(replyText));
+}
+
+QCoro::Task<bool> QuotesController::rejectQuote(QString quoteId)
+{
+    return runAction(Action::Reject, std::move(quoteId), 0, {});
+}
+
+QCoro::Task<bool> QuotesController::runAction(Action action, QString quoteId, qint64 quotedPrice, QString replyText)
+{
+    TaskGuard guard = m_tasks.start();
+    if (!guard || quoteId.isEmpty() || m_busy.contains(quoteId))
+        co_return false;
+    m_busy.insert(quoteId);
+    emit submittingChanged();
+    const auto finish = [this, &guard, quoteId](bool result) {
+        if (guard.ownerAlive()) {
+            m_busy.remove(quoteId);
+            emit submittingChanged();
+        }
+        return result;
+    };
+    const bool reply = action == Action::Reply;
+
+    std::optional<QuotesApi::Answer> answer;
+    QString failure;
+    try {
+        if (reply)
+            answer = co_await QuotesApi::sendReply(quoteId, quotedPrice, replyText);
+        else
+            answer = co_await QuotesApi::sendRejection(quoteId);
+    } catch (const std::exception& e) {
+        failure = QString::fromUtf8(e.what());
+    }
+    if (!guard)
+        co_return finish(false);
+    if (!answer) {
+        debugLog(u"QuotesController: the %1 failed: "_s.arg(reply ? u"reply"_s : u"rejection"_s) + failure);
+        ToastHelper::showError(u"An error occurred"_s);
+        co_return finish(false);
+    }
+    if (!answer->succeeded()) {
+        const Message message = messageOf(answer->value);
+        if (message.malformed || !answer->readable)
+            ToastHelper::showError(u"An error occurred"_s);
+        else if (!message.text.isEmpty() && jsonText(answer->value, "status") != u"success"_s)
+            ToastHelper::showError(message.text);
+        else
+            ToastHelper::showError(reply ? u"Failed to send reply"_s : u"Failed to reject quote"_s);
+        co_return finish(false);
+    }
+    ToastHelper::showSuccess(reply ? u"Reply sent successfully"_s : u"Quote rejected"_s);
+    co_await fetchQuotes();
+    co_return finish(true);
+}
+
+void QuotesController::refresh()
+{
+    startDetached(fetchQuotes(), u"QuotesController"_s);
+}
+
+std::optional<qint64> QuotesController::priceToMinor(const QString& text)
+{
+    const std::optional<qint64> minor = Money::parseMajor(text.trimmed());
+    if (!minor || *minor <= 0)
+        return std::nullopt;
+    return minor;
+}
+
+bool QuotesController::submitPrice(const QString& quoteId, const QString& priceText, const QString& replyText)
+{
+    const std::optional<qint64> price = priceToMinor(priceText);
+    if (!price) {
+        ToastHelper::showError(u"Enter a valid price"_s);
+        return false;
+    }
+    startDetached(replyToQuote(quoteId, *price, replyText.trimmed()), u"QuotesController"_s);
+    return true;
+}
+
+void QuotesController::startReject(const QString& quoteId)
+{
+    startDetached(rejectQuote(quoteId), u"QuotesController"_s);
+}
+
+QVariantMap QuotesController::card(const QVariantMap& record)
+{
+    const QString status = firstText(record, {"status"}, u"UNKNOWN"_s);
+    QString currency = firstText(record, {"currency"}, u"NGN"_s).trimmed();
+    if (currency.isEmpty())
+        currency = u"NGN"_s;
+    QVariant price = record.value(u"quoted_price"_s);
+    if (!price.isValid() || price.isNull())
+        price = record.value(u"quoted_price_cents"_s);
+    const qint64 quoted = minorOf(price);
+    return {
+        {u"id"_s, record.value(u"id"_s).toString()},
+        {u"status"_s, status},
+        {u"title"_s, firstText(record, {"listing_name"}, u"Custom Request"_s)},
+        {u"customer"_s, firstText(record, {"customer_name"}, u"Customer"_s)},
+        {u"requirement"_s, firstText(record, {"customer_notes", "request_message", "notes"}, {})},
+        {u"date"_s, dateText(firstText(record, {"created_at"}, {}))},
+        {u"quotedPrice"_s, quoted},
+        {u"priceText"_s, CurrencyFormatter::formatPrice(currency, Money::toMajor(quoted))},
+        {u"reply"_s, firstText(record, {"seller_reply", "reply_message"}, {})},
+        {u"currency"_s, currency},
+        {u"pending"_s, status == u"PENDING"_s},
+        {u"priced"_s, status == u"REPLIED"_s || status == u"PRICE_QUOTED"_s || status == u"ACCEPTED"_s},
+    };
+}

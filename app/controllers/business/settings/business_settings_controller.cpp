@@ -1,0 +1,943 @@
+#include "controllers/business/settings/business_settings_controller.h"
+
+#include "controllers/business/settings/business_settings_answers.h"
+
+#include "api/api_client.h"
+#include "api/api_url.h"
+#include "api/business_api.h"
+#include "api/kyc_api.h"
+#include "constants/installation_settings.h"
+#include "controllers/guarded_action.h"
+#include "core/async.h"
+#include "core/clock.h"
+#include "core/log.h"
+#include "core/service_registry.h"
+#include "core/snackbar.h"
+#include "helpers/verification_link.h"
+#include "services/platform/url_launcher.h"
+#include "services/power_sync_service.h"
+#include "services/printer_settings_service.h"
+#include "storage/database/sync_queue_owners.h"
+#include "storage/database/local_queries.h"
+#include "storage/local_repository.h"
+#include "storage/session_manager.h"
+
+#include <QMetaMethod>
+#include <QRegularExpression>
+#include <QSettings>
+#include <cmath>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+constexpr QRgb kGreen = 0xFF4CAF50;
+constexpr QRgb kRed = 0xFFF44336;
+constexpr QRgb kBlue = 0xFF2196F3;
+constexpr QRgb kOrange = 0xFFFF9800;
+constexpr QRgb kTeal = 0xFF009688;
+
+using BusinessSettingsAnswers::doubleText;
+
+// The typed number, or nothing when the text is not a finite number
+// (a decimal comma is not read).
+std::optional<double> parseNumber(const QString& text)
+{
+    bool ok = false;
+    const double value = text.trimmed().toDouble(&ok);
+    if (!ok || !std::isfinite(value))
+        return std::nullopt;
+    return value;
+}
+
+std::string str(const QString& text)
+{
+    return text.toStdString();
+}
+
+// The local settings row of `businessId` from the body a save sends.
+BusinessSettingsCompanion settingsRow(const QString& businessId, const Json& body)
+{
+    const auto text = [&](const char* key) { return QString::fromStdString(body.at(key).get<std::string>()); };
+    BusinessSettingsCompanion row;
+    row.id = businessId;
+    row.name = text("name");
+    row.subdomain = text("subdomain");
+    row.description = std::optional<QString>(text("description"));
+    row.logoUrl = std::optional<QString>(text("logo_url"));
+    row.bannerUrl = std::optional<QString>(text("banner_url"));
+    row.defaultCurrency = std::optional<QString>(text("default_currency"));
+    row.feeBearer = std::optional<QString>(text("fee_bearer"));
+    row.vatPercentage = std::optional<double>(body.at("vat_percentage").get<double>());
+    row.labelWidthMm = std::optional<double>(body.at("label_width_mm").get<double>());
+    row.labelHeightMm = std::optional<double>(body.at("label_height_mm").get<double>());
+    row.labelShowPrice = std::optional<bool>(body.at("label_show_price").get<bool>());
+    row.labelShowName = std::optional<bool>(body.at("label_show_name").get<bool>());
+    row.labelPrintType = std::optional<QString>(text("label_print_type"));
+    row.enableVouchers = std::optional<bool>(body.at("enable_vouchers").get<bool>());
+    row.voucherProfitSpendAmount = std::optional<double>(body.at("voucher_profit_spend_amount").get<double>());
+    row.voucherRewardAmount = std::optional<double>(body.at("voucher_reward_amount").get<double>());
+    row.voucherMaxUsagePercentage = std::optional<double>(body.at("voucher_max_usage_percentage").get<double>());
+    row.updatedAt = std::optional<QDateTime>(Clock::now());
+    return row;
+}
+} // namespace
+
+BusinessSettingsController::BusinessSettingsController(QObject* parent, AppDatabase* database)
+    : Controller(parent),
+      m_db(database ? database : ServiceRegistry::instance().find<AppDatabase>()),
+      m_name(new TextFieldController(this)),
+      m_subdomain(new TextFieldController(this)),
+      m_description(new TextFieldController(this)),
+      m_logoUrl(new TextFieldController(this)),
+      m_bannerUrl(new TextFieldController(this)),
+      m_operatingHours(new TextFieldController(this)),
+      m_address(new TextFieldController(this)),
+      m_phone(new TextFieldController(this)),
+      m_email(new TextFieldController(this)),
+      m_facebook(new TextFieldController(this)),
+      m_instagram(new TextFieldController(this)),
+      m_twitter(new TextFieldController(this)),
+      m_linkedin(new TextFieldController(this)),
+      m_vat(new TextFieldController(this)),
+      m_labelWidth(new TextFieldController(this)),
+      m_labelHeight(new TextFieldController(this)),
+      m_voucherSpend(new TextFieldController(this)),
+      m_voucherReward(new TextFieldController(this)),
+      m_voucherMaxUsage(new TextFieldController(this))
+{
+    m_vat->setText(u"0.0"_s);
+    m_labelWidth->setText(u"50.0"_s);
+    m_labelHeight->setText(u"30.0"_s);
+    m_voucherSpend->setText(u"0.0"_s);
+    m_voucherReward->setText(u"0.0"_s);
+    m_voucherMaxUsage->setText(u"100.0"_s);
+}
+
+BusinessSettingsController::~BusinessSettingsController() = default;
+
+void BusinessSettingsController::onInit()
+{
+    _bindStreams();
+    startDetached(fetchSupportedCurrencies(), u"BusinessSettingsController"_s);
+    startDetached(fetchSettings(), u"BusinessSettingsController"_s);
+    startDetached(fetchStaff(), u"BusinessSettingsController"_s);
+    startDetached(fetchLocations(), u"BusinessSettingsController"_s);
+    startDetached(_loadPrinters(), u"BusinessSettingsController"_s);
+    startDetached(fetchKycStatus(), u"BusinessSettingsController"_s);
+}
+
+void BusinessSettingsController::onClose()
+{
+    m_tasks.close();
+    m_staffSubscription.reset();
+    m_locationsSubscription.reset();
+}
+
+// ---------------------------------------------------------------- fields
+
+// A save and a running "Sync Now" keep the flag; it falls when the last of
+// them ends.
+void BusinessSettingsController::updateBusy()
+{
+    const bool busy = m_saving || m_syncing;
+    if (busy == m_isSaving)
+        return;
+    m_isSaving = busy;
+    emit isSavingChanged();
+    emit canSaveChanged();
+}
+
+void BusinessSettingsController::setSettingsLoaded(bool value)
+{
+    if (value == m_settingsLoaded)
+        return;
+    m_settingsLoaded = value;
+    emit settingsLoadedChanged();
+    emit canSaveChanged();
+}
+
+void BusinessSettingsController::setDefaultCurrency(const QString& code)
+{
+    if (code == m_defaultCurrency)
+        return;
+    m_defaultCurrency = code;
+    emit defaultCurrencyChanged();
+    ensureCurrencyListed();
+}
+
+QVariantList BusinessSettingsController::supportedCurrenciesVariant() const
+{
+    return toVariant(m_supportedCurrencies).toList();
+}
+
+void BusinessSettingsController::setFeeBearer(const QString& value)
+{
+    if (value == m_feeBearer)
+        return;
+    m_feeBearer = value;
+    emit feeBearerChanged();
+}
+
+void BusinessSettingsController::setVatPercentage(double value)
+{
+    if (value == m_vatPercentage)
+        return;
+    m_vatPercentage = value;
+    emit vatPercentageChanged();
+}
+
+void BusinessSettingsController::setLabelShowPrice(bool value)
+{
+    if (value == m_labelShowPrice)
+        return;
+    m_labelShowPrice = value;
+    emit labelShowPriceChanged();
+}
+
+void BusinessSettingsController::setLabelShowName(bool value)
+{
+    if (value == m_labelShowName)
+        return;
+    m_labelShowName = value;
+    emit labelShowNameChanged();
+}
+
+void BusinessSettingsController::setLabelPrintType(const QString& value)
+{
+    if (value == m_labelPrintType)
+        return;
+    m_labelPrintType = value;
+    emit labelPrintTypeChanged();
+}
+
+void BusinessSettingsController::setEnableVouchers(bool value)
+{
+    if (value == m_enableVouchers)
+        return;
+    m_enableVouchers = value;
+    emit enableVouchersChanged();
+}
+
+void BusinessSettingsController::setKycStatus(const QString& value)
+{
+    if (value == m_kycStatus)
+        return;
+    m_kycStatus = value;
+    emit kycStatusChanged();
+}
+
+void BusinessSettingsController::ensureCurrencyListed()
+{
+    if (m_defaultCurrency.isEmpty())
+        return;
+    for (const auto& entry : m_supportedCurrencies)
+        if (entry.is_object() && jsonText(entry, "code") == m_defaultCurrency)
+            return;
+    Json entry = Json::object();
+    entry["code"] = str(m_defaultCurrency);
+    entry["name"] = str(m_defaultCurrency);
+    entry["symbol"] = "";
+    m_supportedCurrencies.push_back(entry);
+    emit supportedCurrenciesChanged();
+}
+
+QString BusinessSettingsController::defaultLogoUrl()
+{
+    return InstallationSettings::value(u"placeholder_image_url"_s) + u"/id/1/100/100"_s;
+}
+
+QString BusinessSettingsController::defaultBannerUrl()
+{
+    return InstallationSettings::value(u"placeholder_image_url"_s) + u"/id/180/800/300"_s;
+}
+
+void BusinessSettingsController::_loadDefaults()
+{
+    m_name->setText(SessionManager::getBusinessName());
+    m_subdomain->setText(u"my-store"_s);
+    m_description->setText(u"Welcome to our premium store."_s);
+    m_logoUrl->setText(defaultLogoUrl());
+    m_bannerUrl->setText(defaultBannerUrl());
+    setDefaultCurrency(u"NGN"_s);
+    setFeeBearer(u"BUSINESS"_s);
+    setVatPercentage(0);
+    m_vat->setText(u"0.0"_s);
+    m_labelWidth->setText(u"50.0"_s);
+    m_labelHeight->setText(u"30.0"_s);
+    setLabelShowPrice(true);
+    setLabelShowName(true);
+    setLabelPrintType(u"qrcode"_s);
+    setEnableVouchers(false);
+    m_voucherSpend->setText(u"0.0"_s);
+    m_voucherReward->setText(u"0.0"_s);
+    m_voucherMaxUsage->setText(u"100.0"_s);
+    for (auto* field : {m_operatingHours, m_address, m_phone, m_email, m_facebook, m_instagram, m_twitter, m_linkedin})
+        field->setText(QString());
+}
+
+void BusinessSettingsController::applySettings(const Json& data)
+{
+    const BusinessSettingsAnswers::Settings s = BusinessSettingsAnswers::readSettings(data);
+    m_name->setText(s.name);
+    m_subdomain->setText(s.subdomain);
+    m_description->setText(s.description);
+    m_logoUrl->setText(s.logoUrl);
+    m_bannerUrl->setText(s.bannerUrl);
+    setDefaultCurrency(s.defaultCurrency);
+    setFeeBearer(s.feeBearer);
+    setVatPercentage(s.vatPercentage);
+    m_vat->setText(s.vatText);
+    m_labelWidth->setText(s.labelWidth);
+    m_labelHeight->setText(s.labelHeight);
+    setLabelShowPrice(s.labelShowPrice);
+    setLabelShowName(s.labelShowName);
+    setLabelPrintType(s.labelPrintType);
+    setEnableVouchers(s.enableVouchers);
+    m_voucherSpend->setText(s.voucherSpend);
+    m_voucherReward->setText(s.voucherReward);
+    m_voucherMaxUsage->setText(s.voucherMaxUsage);
+    m_operatingHours->setText(s.operatingHours);
+    m_address->setText(s.address);
+    m_phone->setText(s.phone);
+    m_email->setText(s.email);
+    m_facebook->setText(s.facebook);
+    m_instagram->setText(s.instagram);
+    m_twitter->setText(s.twitter);
+    m_linkedin->setText(s.linkedin);
+}
+
+void BusinessSettingsController::applyLocalRow(const LocalBusinessSetting& row)
+{
+    // The row holds what the last save sent; the texts it has no column for
+    // (hours, address, phone, e-mail, social links) stay empty.
+    _loadDefaults();
+    m_name->setText(row.name);
+    m_subdomain->setText(row.subdomain);
+    m_description->setText(row.description.value_or(QString()));
+    m_logoUrl->setText(row.logoUrl.value_or(QString()));
+    m_bannerUrl->setText(row.bannerUrl.value_or(QString()));
+    setDefaultCurrency(row.defaultCurrency.value_or(u"NGN"_s));
+    setFeeBearer(row.feeBearer.value_or(u"BUSINESS"_s));
+    const double vat = row.vatPercentage.value_or(0);
+    setVatPercentage(vat);
+    m_vat->setText(doubleText(vat));
+    m_labelWidth->setText(doubleText(row.labelWidthMm.value_or(50)));
+    m_labelHeight->setText(doubleText(row.labelHeightMm.value_or(30)));
+    setLabelShowPrice(row.labelShowPrice.value_or(true));
+    setLabelShowName(row.labelShowName.value_or(true));
+    setLabelPrintType(row.labelPrintType.value_or(u"qrcode"_s));
+    setEnableVouchers(row.enableVouchers.value_or(false));
+    m_voucherSpend->setText(doubleText(row.voucherProfitSpendAmount.value_or(0)));
+    m_voucherReward->setText(doubleText(row.voucherRewardAmount.value_or(0)));
+    m_voucherMaxUsage->setText(doubleText(row.voucherMaxUsagePercentage.value_or(100)));
+}
+
+LocalRepository& BusinessSettingsController::repository()
+{
+    if (!m_repository)
+        m_repository = std::make_unique<LocalRepository>(m_db.data());
+    return *m_repository;
+}
+
+void BusinessSettingsController::showMessage(const QString& title, const QString& message, QRgb background)
+{
+    SnackbarOptions options;
+    options.title = title;
+    options.message = message;
+    options.position = SnackbarOptions::Top;
+    options.backgroundColor = QColor::fromRgba(background);
+    options.textColor = Qt::white;
+    Snackbar::instance()->show(options);
+}
+
+// ---------------------------------------------------------------- loads
+
+QCoro::Task<void> BusinessSettingsController::fetchSettings()
+{
+    // Only the latest load writes the fields; isLoading stays on until it
+    // ends.
+    TaskGuard guard = m_tasks.latest(m_settingsLoads, m_loading);
+    bool offline = false;
+    try {
+        auto task = BusinessApi::getSettings();
+        const ResultMap answer = co_await std::move(task);
+        if (!guard)
+            co_return;
+        const auto data = answer.find("data");
+        if (jsonText(answer, "status") == u"success"_s && data != answer.end() && data->is_object()) {
+            applySettings(*data);
+            setSettingsLoaded(true);
+        } else {
+            setSettingsLoaded(false);   // placeholders from here on, whatever loaded before
+            _loadDefaults();
+        }
+    } catch (const ApiError& e) {
+        if (!guard)
+            co_return;
+        debugLog(u"BusinessSettingsController error: "_s + e.message());
+        offline = e.kind() == ApiError::Transport;
+        setSettingsLoaded(false);   // placeholders from here on, whatever loaded before
+        _loadDefaults();
+    } catch (const std::exception& e) {
+        if (!guard)
+            co_return;
+        debugLog(u"BusinessSettingsController error: "_s + QString::fromUtf8(e.what()));
+        setSettingsLoaded(false);   // placeholders from here on, whatever loaded before
+        _loadDefaults();
+    }
+    if (offline && m_db) {
+        // Without a connection the settings last saved on this computer are
+        // shown (those of the business the load began for); without such a
+        // row, nothing was loaded and Save stays off.
+        const QString businessId = guard.session().businessId;
+        try {
+            const BusinessSettingsTable t = m_db->businessSettings();
+            Query q;
+            q.where = t.id.equals(businessId);
+            auto task = m_db->selectSingle(t, q);
+            const auto row = co_await std::move(task);
+            if (!guard)
+                co_return;
+            if (row && !businessId.isEmpty()) {
+                applyLocalRow(*row);
+                setSettingsLoaded(true);
+            }
+        } catch (const std::exception& e) {
+            if (!guard)
+                co_return;
+            debugLog(u"BusinessSettingsController error: "_s + QString::fromUtf8(e.what()));
+        }
+    }
+}
+
+QCoro::Task<void> BusinessSettingsController::fetchSupportedCurrencies()
+{
+    TaskGuard guard = m_tasks.start();
+    try {
+        auto task = ApiClient::get(ApiUrl::of(u"business/currencies"_s));
+        const ApiResponse response = co_await std::move(task);
+        if (!guard)
+            co_return;
+        if (response.statusCode != 200)
+            co_return;
+        std::optional<Json> list = BusinessSettingsAnswers::readCurrencies(parseJson(response.body));
+        if (!list)
+            co_return;
+        m_supportedCurrencies = std::move(*list);
+        emit supportedCurrenciesChanged();
+        ensureCurrencyListed();
+    } catch (const std::exception& e) {
+        if (!guard)
+            co_return;
+        debugLog(u"Error fetching supported currencies: "_s + QString::fromUtf8(e.what()));
+    }
+}
+
+void BusinessSettingsController::_bindStreams()
+{
+    if (!m_db)
+        return;
+    const QString businessId = SessionManager::getBusinessId();
+    m_staffSubscription.reset();
+    const StaffTable staff = m_db->staff();
+    m_staffSubscription = m_db->watch(staff, LocalQueries::activeStaff(staff, businessId),
+                                      [this](const QList<LocalStaff>& rows) {
+                                          m_staff = rows;
+                                          emit staffMembersChanged();
+                                      });
+    m_locationsSubscription.reset();
+    const LocationsTable locations = m_db->locations();
+    m_locationsSubscription = m_db->watch(locations, LocalQueries::activeLocations(locations, businessId),
+                                          [this](const QList<LocalLocation>& rows) {
+                                              m_locations = rows;
+                                              emit locationsChanged();
+                                          });
+}
+
+QCoro::Task<void> BusinessSettingsController::fetchStaff()
+{
+    if (!m_db)
+        co_return;
+    TaskGuard guard = m_tasks.latest(m_staffLoads);
+    try {
+        const StaffTable t = m_db->staff();
+        auto task = m_db->select(t, LocalQueries::activeStaff(t, guard.session().businessId));
+        const auto rows = co_await std::move(task);
+        if (!guard)
+            co_return;
+        m_staff = rows;
+        emit staffMembersChanged();
+    } catch (const std::exception& e) {
+        if (guard)
+            debugLog(u"Error fetching staff: "_s + QString::fromUtf8(e.what()));
+    }
+}
+
+QCoro::Task<void> BusinessSettingsController::fetchLocations()
+{
+    TaskGuard guard = m_tasks.latest(m_locationLoads);
+    const QString businessId = guard.session().businessId;
+    try {
+        auto task = ApiClient::get(ApiUrl::of(u"locations"_s));
+        const ApiResponse response = co_await std::move(task);
+        if (!guard)
+            co_return;
+        if (response.statusCode == 200) {
+            std::optional<QHash<QString, Json>> details =
+                BusinessSettingsAnswers::readLocationDetails(parseJson(response.body));
+            if (details) {
+                m_remoteLocationDetails = std::move(*details);
+                emit remoteLocationDetailsChanged();
+            }
+        }
+    } catch (const std::exception&) {
+        // The backend's records are optional; the local rows follow.
+    }
+    if (!guard || !m_db)
+        co_return;
+    try {
+        const LocationsTable t = m_db->locations();
+        auto task = m_db->select(t, LocalQueries::activeLocations(t, businessId));
+        const auto rows = co_await std::move(task);
+        if (!guard)
+            co_return;
+        m_locations = rows;
+        emit locationsChanged();
+    } catch (const std::exception& e) {
+        if (guard)
+            debugLog(u"Error fetching locations: "_s + QString::fromUtf8(e.what()));
+    }
+}
+
+QCoro::Task<void> BusinessSettingsController::fetchKycStatus()
+{
+    TaskGuard guard = m_tasks.start();
+    try {
+        auto task = KycApi::getKycStatus();
+        const ResultMap answer = co_await std::move(task);
+        if (!guard)
+            co_return;
+        const std::optional<QString> status = BusinessSettingsAnswers::readKycStatus(answer);
+        if (!status)
+            co_return;
+        setKycStatus(*status);
+    } catch (const std::exception& e) {
+        if (guard)
+            debugLog(u"Error fetching kyc status: "_s + QString::fromUtf8(e.what()));
+    }
+}
+
+QCoro::Task<void> BusinessSettingsController::_loadPrinters()
+{
+    // The printers belong to this computer, whoever is signed in.
+    TaskGuard guard = m_tasks.start(SessionBound::Any);
+    // The saved receipt printer of this computer: both keys or none.
+    try {
+        auto readDefault = PrinterSettingsService::getDefaultPrinter();
+        const std::optional<PrinterRecord> saved = co_await std::move(readDefault);
+        if (!guard)
+            co_return;
+        if (saved && saved->name != m_defaultPrinterName) {
+            m_defaultPrinterName = saved->name;
+            emit defaultPrinterNameChanged();
+        }
+    } catch (const std::exception& e) {
+        if (guard)
+            debugLog(u"BusinessSettingsController error: "_s + QString::fromUtf8(e.what()));
+    }
+    // The system's printers (an empty list when they cannot be listed).
+    auto list = PrinterSettingsService::getAvailablePrinters();
+    const QList<PrinterRecord> printers = co_await std::move(list);
+    if (!guard)
+        co_return;
+    QVariantList maps;
+    for (const PrinterRecord& p : printers)
+        maps.append(p.toMap());
+    m_availablePrinters = maps;
+    emit availablePrintersChanged();
+}
+
+void BusinessSettingsController::saveDefaultPrinter(const QVariantMap& printer)
+{
+    const PrinterRecord record = PrinterRecord::fromMap(printer);
+    startDetached([](BusinessSettingsController* self, TaskGuard guard, PrinterRecord record) -> QCoro::Task<void> {
+        auto save = PrinterSettingsService::saveDefaultPrinter(record);
+        co_await std::move(save);
+        if (!guard)
+            co_return;
+        if (self->m_defaultPrinterName != record.name) {
+            self->m_defaultPrinterName = record.name;
+            emit self->defaultPrinterNameChanged();
+        }
+        SnackbarOptions saved;
+        saved.title = u"Printer Saved"_s;
+        saved.message = u"Default POS printer set to "_s + record.name;
+        saved.backgroundColor = QColor::fromRgba(0xFF4CAF50);
+        saved.textColor = Qt::white;
+        Snackbar::instance()->show(saved);
+    }(this, m_tasks.start(SessionBound::Any), record), u"BusinessSettingsController"_s);
+}
+
+void BusinessSettingsController::clearDefaultPrinter()
+{
+    startDetached([](BusinessSettingsController* self, TaskGuard guard) -> QCoro::Task<void> {
+        auto clear = PrinterSettingsService::clearDefaultPrinter();
+        co_await std::move(clear);
+        if (!guard)
+            co_return;
+        if (!self->m_defaultPrinterName.isEmpty()) {
+            self->m_defaultPrinterName.clear();
+            emit self->defaultPrinterNameChanged();
+        }
+        SnackbarOptions cleared;
+        cleared.title = u"Printer Cleared"_s;
+        cleared.message = u"Default POS printer cleared."_s;
+        cleared.backgroundColor = QColor(0x42, 0x42, 0x42);
+        cleared.textColor = Qt::white;
+        Snackbar::instance()->show(cleared);
+    }(this, m_tasks.start(SessionBound::Any)), u"BusinessSettingsController"_s);
+}
+
+// ---------------------------------------------------------------- saving
+
+void BusinessSettingsController::startSave()
+{
+    if (!canSave())
+        return;
+    startDetached(saveSettings(), u"BusinessSettingsController"_s);
+}
+
+QCoro::Task<bool> BusinessSettingsController::saveSettings()
+{
+    if (!m_settingsLoaded || m_isSaving)
+        co_return false;
+    const auto refuse = [this](const QString& message) { showMessage(u"Validation Error"_s, message, kRed); };
+    const QString name = m_name->text().trimmed();
+    const QString subdomain = m_subdomain->text().trimmed().toLower();
+    if (name.isEmpty()) {
+        refuse(u"Business Name cannot be empty"_s);
+        co_return false;
+    }
+    if (subdomain.isEmpty()) {
+        refuse(u"Subdomain cannot be empty"_s);
+        co_return false;
+    }
+    static const QRegularExpression pattern(u"^[a-zA-Z0-9-]+$"_s);
+    if (!pattern.match(subdomain).hasMatch()) {
+        refuse(u"Subdomain must be alphanumeric and can contain hyphens."_s);
+        co_return false;
+    }
+    const auto vat = parseNumber(m_vat->text());
+    if (!vat || *vat < 0) {
+        refuse(u"VAT percentage must be a non-negative number."_s);
+        co_return false;
+    }
+    // A rate above 100 % is refused when the settings are read back (no
+    // sale can add it), so it is not saved either.
+    if (*vat > 100) {
+        refuse(u"VAT percentage cannot be more than 100."_s);
+        co_return false;
+    }
+    const auto width = parseNumber(m_labelWidth->text());
+    const auto height = parseNumber(m_labelHeight->text());
+    if (!width || !height || *width <= 0 || *height <= 0) {
+        refuse(u"Label dimensions must be positive numbers."_s);
+        co_return false;
+    }
+    // Amounts: an empty field is 0; a typed amount that cannot be read, or
+    // a negative one, is refused rather than stored as 0.
+    const auto amount = [](const QString& text) -> std::optional<double> {
+        if (text.trimmed().isEmpty())
+            return 0.0;
+        const auto value = parseNumber(text);
+        if (!value || *value < 0)
+            return std::nullopt;
+        return value;
+    };
+    const auto spend = amount(m_voucherSpend->text());
+    const auto reward = amount(m_voucherReward->text());
+    if (!spend || !reward) {
+        refuse(u"Voucher amounts must be non-negative numbers."_s);
+        co_return false;
+    }
+    const double maxUsage = parseNumber(m_voucherMaxUsage->text()).value_or(100.0);
+
+    TaskGuard guard = m_tasks.start(m_saving);
+    if (!guard)
+        co_return false;
+    // The change belongs to the user and business it is made in: when it
+    // must be kept for the push, it is written for them, whatever became of
+    // the page or the session meanwhile.
+    const SessionScope madeIn = guard.session();
+    const QueueOwner owner{madeIn.userId, madeIn.businessId};
+    const QPointer<AppDatabase> db = m_db;
+    Json body = Json::object();
+    body["name"] = str(name);
+    body["subdomain"] = str(subdomain);
+    body["description"] = str(m_description->text().trimmed());
+    body["logo_url"] = str(m_logoUrl->text().trimmed());
+    body["banner_url"] = str(m_bannerUrl->text().trimmed());
+    body["default_currency"] = str(m_defaultCurrency);
+    body["fee_bearer"] = str(m_feeBearer);
+    body["vat_percentage"] = *vat;
+    body["label_width_mm"] = *width;
+    body["label_height_mm"] = *height;
+    body["label_show_price"] = m_labelShowPrice;
+    body["label_show_name"] = m_labelShowName;
+    body["label_print_type"] = str(m_labelPrintType);
+    body["enable_vouchers"] = m_enableVouchers;
+    body["voucher_profit_spend_amount"] = *spend;
+    body["voucher_reward_amount"] = *reward;
+    body["voucher_max_usage_percentage"] = maxUsage;
+    body["operating_hours"] = str(m_operatingHours->text().trimmed());
+    body["address"] = str(m_address->text().trimmed());
+    body["phone"] = str(m_phone->text().trimmed());
+    body["email"] = str(m_email->text().trimmed());
+    Json social = Json::object();
+    social["facebook"] = str(m_facebook->text().trimmed());
+    social["instagram"] = str(m_instagram->text().trimmed());
+    social["twitter"] = str(m_twitter->text().trimmed());
+    social["linkedin"] = str(m_linkedin->text().trimmed());
+    body["social_links"] = social;
+
+    try {
+        auto task = BusinessApi::updateSettings(body);
+        const ResultMap answer = co_await std::move(task);
+        if (!guard)
+            co_return false;
+        if (jsonText(answer, "status") != u"success"_s) {
+            const QString message = jsonText(answer, "message");
+            showMessage(u"Error"_s, message.isEmpty() ? u"Failed to update remote settings."_s : message, kRed);
+            co_return false;
+        }
+        // The backend has the settings; the local row keeps a copy for
+        // offline use.
+        if (!db)
+            throw std::runtime_error("no local database");
+        auto write = db->insertOnConflictUpdate(db->businessSettings(), settingsRow(madeIn.businessId, body));
+        co_await std::move(write);
+        if (!guard)
+            co_return true;
+        setVatPercentage(*vat);
+        showMessage(u"Success"_s, u"Settings updated successfully."_s, kGreen);
+        co_return true;
+    } catch (const std::exception& e) {
+        // No answer, an answer of the wrong shape, or the local write
+        // failed: the update is kept for the push (sending it again is
+        // harmless, it sets the same values).
+        debugLog(u"BusinessSettingsController error: "_s + QString::fromUtf8(e.what()));
+    }
+
+    // Not sent: the local row and its queued update, in one transaction,
+    // under the owner the change was made by. A switch of business meanwhile
+    // neither sends it with the next business's token nor reports it there;
+    // it waits until its own session is back.
+    if (!db)
+        throw std::runtime_error("no local database");
+    const BusinessSettingsTable table = db->businessSettings();
+    const BusinessSettingsCompanion row = settingsRow(madeIn.businessId, body);
+    const SyncQueueCompanion queued = SyncQueueCompanion::insert(
+        u"business_settings"_s, u"UPDATE"_s, madeIn.businessId, LocalRepository::encodePayload(body), Clock::now());
+    auto write = db->transaction([table, row, queued, owner](DatabaseExecutor& ex) {
+        ex.insertOnConflictUpdate(table, row);
+        SyncQueueOwners::append(ex, queued, owner);
+    });
+    co_await std::move(write);
+    LocalRepository::_triggerSync();
+    if (!guard)
+        co_return true;
+    setVatPercentage(*vat);
+    showMessage(u"Offline mode"_s, u"Working offline. Settings queued for sync."_s, kBlue);
+    co_return true;
+}
+
+// ---------------------------------------------------------------- verification
+
+void BusinessSettingsController::startKyc()
+{
+    startDetached(initiateKyc(), u"BusinessSettingsController"_s);
+}
+
+QCoro::Task<void> BusinessSettingsController::initiateKyc()
+{
+    TaskGuard guard = m_tasks.start();
+    // Its messages: a plain bar at the top, titled "Error".
+    const auto notice = [](bool, const QString& message) {
+        SnackbarOptions options;
+        options.title = u"Error"_s;
+        options.message = message;
+        options.position = SnackbarOptions::Top;
+        Snackbar::instance()->show(options);
+    };
+    const QString failed = u"An error occurred while initiating KYC"_s;
+    auto request = runAction(guard, KycApi::initiateVerification(), {QString(), u"Failed to initiate KYC"_s, failed},
+                             notice);
+    const ActionOutcome started = co_await std::move(request);
+    if (!started.succeeded())
+        co_return;
+    try {
+        const Json& answer = started.answer;
+        const auto data = answer.find("data");
+        if (data == answer.end() || !data->is_object())
+            throw std::invalid_argument("the answer has no \"data\"");
+        const QString link = jsonText(*data, "url");
+        // Only the provider's secure page is opened; anything else is
+        // ignored, as a link that cannot be opened is.
+        const QUrl url = verificationLink(link);
+        if (!url.isValid()) {
+            if (!link.isEmpty())
+                debugLog(u"Verification link ignored: not an https address"_s);
+            co_return;
+        }
+        auto can = UrlLauncher::canLaunch(url.toString());
+        const bool launchable = co_await std::move(can);
+        if (!guard || !launchable)
+            co_return;
+        auto launch = UrlLauncher::launch(url.toString());
+        co_await std::move(launch);
+    } catch (const std::exception& e) {
+        if (!guard)
+            co_return;
+        debugLog(u"Error initiating kyc: "_s + QString::fromUtf8(e.what()));
+        notice(false, failed);
+    }
+}
+
+// ---------------------------------------------------------------- manual sync
+
+void BusinessSettingsController::startSyncNow()
+{
+    startDetached(syncNow(), u"BusinessSettingsController"_s);
+}
+
+QCoro::Task<void> BusinessSettingsController::syncNow()
+{
+    // A later "Sync Now" takes over: its run reads the outcome (the push
+    // runs again after the one under way).
+    TaskGuard guard = m_tasks.latest(m_syncRuns, m_syncing);
+    // The outcome belongs to the session it started in: after a sign-out or
+    // a business switch nothing of it is shown.
+    const auto gone = [&] {
+        if (guard)
+            return false;
+        if (guard.ownerAlive() && !guard.sameSession())
+            debugLog(u"Sync Now: the session changed meanwhile; its outcome is not shown"_s);
+        return true;
+    };
+    try {
+        auto* sync = ServiceRegistry::instance().find<PowerSyncService>();
+        if (!sync) {
+            showMessage(u"Error"_s, u"Sync service not available."_s, kRed);
+            co_return;
+        }
+        if (!SessionManager::isLoggedIn()) {
+            showMessage(u"Error"_s, u"Not signed in"_s, kRed);
+            co_return;
+        }
+        QPointer<PowerSyncService> engine(sync);
+        showMessage(u"Syncing"_s, u"Syncing data with server..."_s, kTeal);
+        auto push = sync->processSyncQueue();
+        const bool pushed = co_await std::move(push);
+        if (gone())
+            co_return;
+        if (!engine)
+            throw std::runtime_error("the sync service ended");
+        // The push's failures, read before anything else can start a run.
+        QVariantList failures = engine->syncFailureList();
+        const int held = engine->heldQueueRows();
+        auto pull = engine->pullWithOutcome();
+        const PowerSyncService::PullOutcome pulled = co_await std::move(pull);
+        if (gone())
+            co_return;
+        if (!pulled.ran)
+            throw std::runtime_error("the pull did not run");
+        m_syncFailures = pushed ? QVariantList() : failures;
+        m_heldSyncRows = held;
+        m_pullError = pulled.error;
+        emit syncFailuresChanged();
+
+        const QString waiting = held > 0
+            ? u" %1 change(s) made under another account or business wait until it signs in again."_s.arg(held)
+            : QString();
+        if (pushed) {
+            if (pulled.error.isEmpty())
+                showMessage(u"Success"_s, u"Sync completed successfully."_s + waiting, kGreen);
+            else
+                showMessage(u"Sync Alert"_s,
+                            u"Your changes were sent, but the latest data could not be fetched from the server: "_s
+                                + pulled.error + waiting,
+                            kOrange);
+            auto staff = fetchStaff();
+            co_await std::move(staff);
+            if (gone())
+                co_return;
+            auto locations = fetchLocations();
+            co_await std::move(locations);
+            co_return;
+        }
+        if (!m_syncFailures.isEmpty() && isSignalConnected(QMetaMethod::fromSignal(
+                                             &BusinessSettingsController::syncFailureListRequested))) {
+            emit syncFailureListRequested();
+        } else {
+            showMessage(u"Sync Alert"_s,
+                        u"Some offline changes could not be pushed to the server. Will retry later."_s, kOrange);
+        }
+    } catch (const std::exception& e) {
+        if (gone())
+            co_return;
+        showMessage(u"Sync Failed"_s, u"Failed to sync with server: "_s + QString::fromUtf8(e.what()), kRed);
+    }
+}
+
+void BusinessSettingsController::startDiscard(qint64 queueId)
+{
+    if (m_discarding || queueId <= 0)
+        return;
+    startDetached(discardSyncFailure(queueId), u"BusinessSettingsController"_s);
+}
+
+QCoro::Task<bool> BusinessSettingsController::discardSyncFailure(qint64 queueId)
+{
+    if (m_discarding || queueId <= 0)
+        co_return false;
+    auto* sync = ServiceRegistry::instance().find<PowerSyncService>();
+    if (!sync) {
+        showMessage(u"Error"_s, u"Sync service not available."_s, kRed);
+        co_return false;
+    }
+    QString title;
+    for (const QVariant& entry : std::as_const(m_syncFailures)) {
+        const QVariantMap map = entry.toMap();
+        if (map.value(u"queueId"_s).toLongLong() == queueId)
+            title = map.value(u"title"_s).toString();
+    }
+    m_discardingQueueId = queueId;
+    TaskGuard guard = m_tasks.start(m_discarding);
+    bool removed = false;
+    try {
+        auto task = sync->discardQueuedChange(queueId, SyncQueueOwners::current());
+        removed = co_await std::move(task);
+    } catch (const std::exception& e) {
+        debugLog(u"Error discarding a queued change: "_s + QString::fromUtf8(e.what()));
+    }
+    if (!guard)
+        co_return removed;
+    // The list shows no discard running any more.
+    guard.release();
+    // Whether removed now or already gone (sent by a push meanwhile), the
+    // change is no longer waiting: it leaves the list.
+    QVariantList rest;
+    for (const QVariant& entry : std::as_const(m_syncFailures))
+        if (entry.toMap().value(u"queueId"_s).toLongLong() != queueId)
+            rest.append(entry);
+    m_syncFailures = rest;
+    emit syncFailuresChanged();
+    if (removed)
+        showMessage(u"Change Discarded"_s,
+                    (title.isEmpty() ? u"The change"_s : title)
+                        + u" will not be sent. The server's version is fetched at the next sync."_s,
+                    0xFF424242);
+    else
+        showMessage(u"Error"_s, u"The change could not be discarded: it is no longer queued."_s, kRed);
+    co_return removed;
+}

@@ -1,0 +1,350 @@
+#include "controllers/business/workspace/business_home_controller.h"
+
+#include <QFileInfo>
+
+#include "api/auth_api.h"
+#include "api/business_orders_api.h"
+#include "controllers/business/workspace/business_controller.h"
+#include "core/async.h"
+#include "core/log.h"
+#include "core/navigator.h"
+#include "core/service_registry.h"
+#include "storage/session_manager.h"
+
+#include <QPointer>
+#include <cmath>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+const QString kAdmin = u"ADMIN"_s;
+const QString kCashier = u"CASHIER"_s;
+const QString kInventoryManager = u"INVENTORY_MANAGER"_s;
+const QString kSalesRep = u"SALES_REP"_s;
+
+QHash<QString, QUrl>& testPages()
+{
+    static QHash<QString, QUrl> pages;
+    return pages;
+}
+
+// A value of the wrong kind stops the reading of the figures at its key.
+[[noreturn]] void wrongKind(const char* key)
+{
+    throw ApiError(ApiError::TypeError, u"%1 has the wrong type"_s.arg(QLatin1String(key)));
+}
+
+double readDouble(const Json& data, const char* key)
+{
+    const auto it = data.find(key);
+    if (it == data.end() || it->is_null())
+        return 0;
+    if (!it->is_number())
+        wrongKind(key);
+    return it->get<double>();
+}
+
+// Counts: a fractional value is truncated.
+int readInt(const Json& data, const char* key)
+{
+    const auto it = data.find(key);
+    if (it == data.end() || it->is_null())
+        return 0;
+    if (it->is_number_integer())
+        return int(it->get<qint64>());
+    if (!it->is_number())
+        wrongKind(key);
+    return int(std::trunc(it->get<double>()));
+}
+
+QString readText(const Json& data, const char* key)
+{
+    const auto it = data.find(key);
+    if (it == data.end() || it->is_null())
+        return {};
+    if (!it->is_string())
+        wrongKind(key);
+    return QString::fromStdString(it->get<std::string>());
+}
+
+template<typename T>
+void assign(T& field, const T& value, bool& changed)
+{
+    if (field == value)
+        return;
+    field = value;
+    changed = true;
+}
+} // namespace
+
+const QHash<QString, BusinessHomeController::TabSpec>& BusinessHomeController::tabTable()
+{
+    const auto page = [](const char* path) { return QUrl(u"qrc:/"_s + QLatin1String(path)); };
+    // One line per tab. A tab whose page is not built yet has no page and
+    // is not shown.
+    static const QHash<QString, TabSpec> table{
+        {u"dashboard"_s, {u"dashboard"_s, u"Dashboard"_s, page("activities/business/workspace/DashboardTab.qml")}},
+        {u"inbox"_s, {u"inbox"_s, u"Inbox"_s, page("activities/chat/BusinessInboxTab.qml")}},
+        {u"pos"_s, {u"pos"_s, u"POS"_s, page("activities/business/pos/PosScannerView.qml")}},
+        {u"inventory"_s, {u"inventory"_s, u"Inventory"_s, page("activities/business/catalogue/InventoryView.qml")}},
+        {u"suppliers"_s, {u"suppliers"_s, u"Suppliers"_s, page("activities/suppliers/SuppliersView.qml")}},
+        {u"sales"_s, {u"sales"_s, u"Sales"_s, page("activities/business/sales/SalesView.qml")}},
+        {u"salesrep"_s, {u"salesrep"_s, u"Sales Rep"_s, page("activities/business/sales_reps/SalesRepsView.qml")}},
+        {u"quotes"_s, {u"quotes"_s, u"Quotes"_s, page("activities/business/quotes/QuotesView.qml")}},
+        {u"customers"_s, {u"customers"_s, u"Customers"_s, page("activities/business/customers/CustomersView.qml")}},
+        {u"campaigns"_s, {u"campaigns"_s, u"Ad Campaigns"_s, page("activities/business/campaigns/AdCampaignsView.qml")}},
+        {u"orders"_s, {u"orders"_s, u"Orders"_s, page("activities/orders/BusinessOrdersView.qml")}},
+        {u"billing"_s, {u"billing"_s, u"Revenue"_s, page("activities/billing/BillingWalletView.qml")}},
+        {u"settings"_s, {u"settings"_s, u"Settings"_s, page("activities/business/settings/BusinessSettingsView.qml")}},
+    };
+    return table;
+}
+
+void BusinessHomeController::setTabPagesForTests(QHash<QString, QUrl> pages)
+{
+    testPages() = std::move(pages);
+}
+
+QUrl BusinessHomeController::pageOf(const QString& key)
+{
+    const QUrl test = testPages().value(key);
+    return test.isEmpty() ? tabTable().value(key).page : test;
+}
+
+BusinessHomeController::BusinessHomeController(QObject* parent) : Controller(parent)
+{
+    m_businessController = ServiceRegistry::instance().put(new BusinessController());
+}
+
+void BusinessHomeController::onInit()
+{
+    m_businessName = SessionManager::getBusinessName();
+    m_userRole = SessionManager::getUserRole();
+    m_userName = SessionManager::getUserName();
+    emit sessionValuesChanged();
+    if (m_businessController)
+        startDetached(m_businessController->fetchMemberships(), u"BusinessController"_s);
+    startDetached(fetchDashboardStats(), u"BusinessHomeController"_s);
+    startForcedPull(u"Failed to trigger background sync onInit: "_s);
+}
+
+void BusinessHomeController::onClose()
+{
+    m_tasks.close();
+}
+
+bool BusinessHomeController::isAdmin() const { return m_userRole == kAdmin; }
+bool BusinessHomeController::isCashier() const { return m_userRole == kCashier; }
+bool BusinessHomeController::isInventoryManager() const { return m_userRole == kInventoryManager; }
+bool BusinessHomeController::isSalesRep() const { return m_userRole == kSalesRep; }
+bool BusinessHomeController::canAccessSales() const { return isAdmin() || isSalesRep(); }
+bool BusinessHomeController::canAccessSuppliers() const { return isAdmin() || isInventoryManager(); }
+bool BusinessHomeController::canAccessInventory() const { return isAdmin() || isInventoryManager() || isSalesRep(); }
+bool BusinessHomeController::canAccessPOS() const { return isAdmin() || isCashier() || isInventoryManager(); }
+
+QStringList BusinessHomeController::tabKeysForRole(const QString& role)
+{
+    QStringList keys{u"dashboard"_s};
+    if (role == kSalesRep)
+        keys << u"inventory"_s << u"sales"_s << u"billing"_s;
+    else if (role == kCashier)
+        keys << u"inbox"_s << u"pos"_s << u"orders"_s << u"quotes"_s;
+    else if (role == kInventoryManager)
+        keys << u"inbox"_s << u"pos"_s << u"inventory"_s << u"suppliers"_s << u"customers"_s << u"orders"_s
+             << u"quotes"_s;
+    else if (role == kAdmin)
+        keys << u"inbox"_s << u"pos"_s << u"inventory"_s << u"suppliers"_s << u"sales"_s << u"salesrep"_s
+             << u"quotes"_s << u"customers"_s << u"campaigns"_s << u"orders"_s << u"billing"_s << u"settings"_s;
+    // Any other role, the empty one included, gets the least access.
+    return keys;
+}
+
+QVariantList BusinessHomeController::visibleTabs() const
+{
+    QVariantList tabs;
+    for (const QString& key : tabKeysForRole(m_userRole)) {
+        const QUrl page = pageOf(key);
+        if (page.isEmpty())
+            continue;
+        // A sales rep's inventory tab is the referral catalogue; it shows
+        // once that page is part of the program.
+        if (key == u"inventory"_s && isSalesRep() && testPages().value(key).isEmpty()
+            && !QFileInfo::exists(u":/activities/business/catalogue/SalesRepCatalogView.qml"_s))
+            continue;
+        QString label = tabTable().value(key).label;
+        // The sales rep's catalogue.
+        if (key == u"inventory"_s && isSalesRep())
+            label = u"Listings"_s;
+        tabs.append(QVariantMap{{u"key"_s, key},
+                                {u"label"_s, label},
+                                {u"icon"_s, u"qrc:/activities/business/icons/%1.svg"_s.arg(key)},
+                                {u"page"_s, page}});
+    }
+    return tabs;
+}
+
+void BusinessHomeController::onTabTapped(int index)
+{
+    if (index < 0 || index >= visibleTabs().size() || index == m_selectedTabIndex)
+        return;
+    m_selectedTabIndex = index;
+    emit selectedTabIndexChanged();
+}
+
+void BusinessHomeController::navigateToTabKey(const QString& key)
+{
+    const QVariantList tabs = visibleTabs();
+    for (int i = 0; i < tabs.size(); ++i) {
+        if (tabs[i].toMap().value(u"key"_s).toString() == key) {
+            onTabTapped(i);
+            return;
+        }
+    }
+}
+
+QCoro::Task<void> BusinessHomeController::fetchDashboardStats()
+{
+    // Only the latest request's answer is applied; the figures stay loading
+    // until it ends.
+    TaskGuard guard = m_tasks.latest(m_dashboardLoads, m_dashboardLoading);
+    QString error;
+    bool changed = false;
+    bool currencyChanged = false;
+    try {
+        auto call = BusinessOrdersApi::getDashboardStats();
+        const ResultMap answer = co_await std::move(call);
+        if (!guard)
+            co_return;
+        {
+            const auto data = answer.find("data");
+            if (jsonText(answer, "status") == u"success"_s && data != answer.end() && data->is_object()) {
+                assign(m_todaysSales, readDouble(*data, "todays_sales"), changed);
+                assign(m_inventoryCount, readInt(*data, "inventory_count"), changed);
+                assign(m_pendingQuotes, readInt(*data, "pending_quotes"), changed);
+                assign(m_activeOrders, readInt(*data, "active_orders"), changed);
+                assign(m_activeStaff, readInt(*data, "active_staff"), changed);
+                // No currency named: not known here (the settings' currency
+                // may be; see BusinessCurrency).
+                assign(m_businessCurrency, readText(*data, "business_currency").trimmed(), currencyChanged);
+                assign(m_businessSubdomain, readText(*data, "business_subdomain"), changed);
+                assign(m_todaysAffiliateEarnings, readDouble(*data, "todays_affiliate_earnings"), changed);
+                assign(m_affiliateSalesCount, readInt(*data, "total_affiliate_sales_count"), changed);
+                assign(m_affiliateListingsCount, readInt(*data, "affiliate_listings_count"), changed);
+                assign(m_affiliateCode, readText(*data, "affiliate_code"), changed);
+                assign(m_staffId, readText(*data, "staff_id"), changed);
+            } else {
+                const QString message = jsonText(answer, "message");
+                error = message.isEmpty() ? u"Could not load the dashboard figures"_s : message;
+                debugLog(u"Error fetching dashboard stats: "_s + error);
+            }
+        }
+    } catch (const std::exception& e) {
+        if (!guard)
+            co_return;
+        debugLog(u"Error fetching dashboard stats: "_s + QString::fromUtf8(e.what()));
+        error = u"Could not load the dashboard figures"_s;
+    }
+    if (changed)
+        emit dashboardChanged();
+    if (currencyChanged)
+        emit businessCurrencyChanged();
+    m_dashboardError = error;
+    // The loading flag goes off, which tells the new state.
+    guard.release();
+}
+
+QCoro::Task<void> BusinessHomeController::switchBusiness(QString businessId)
+{
+    QPointer<BusinessController> business(m_businessController);
+    if (!business)
+        co_return;
+    TaskGuard guard = m_tasks.start();
+    auto call = business->switchBusiness(businessId);
+    const bool switched = co_await std::move(call);
+    // A successful switch has replaced this route: the new business's home
+    // fetches its own figures. After a failure this page stays and its
+    // figures are fetched again, unless it closed or its session ended
+    // meanwhile.
+    if (!switched && guard)
+        startDetached(fetchDashboardStats(), u"BusinessHomeController"_s);
+}
+
+QCoro::Task<void> BusinessHomeController::goToMarketplace()
+{
+    QPointer<BusinessController> business(m_businessController);
+    if (!business)
+        co_return;
+    auto call = business->switchBusiness(std::nullopt);
+    co_await std::move(call);
+}
+
+QCoro::Task<void> BusinessHomeController::logout()
+{
+    try {
+        auto call = AuthApi::logout();
+        co_await std::move(call);
+    } catch (const std::exception& e) {
+        debugLog(u"Logout API error: "_s + QString::fromUtf8(e.what()));
+    }
+    // Signed out here whatever the backend answered.
+    SessionManager::clearSession();
+    Navigator::instance()->replaceAll(u"/marketplace-home"_s);
+}
+
+void BusinessHomeController::reloadDashboard()
+{
+    startDetached(fetchDashboardStats(), u"BusinessHomeController"_s);
+}
+
+void BusinessHomeController::startSwitchBusiness(const QString& businessId)
+{
+    startDetached(switchBusiness(businessId), u"BusinessHomeController"_s);
+}
+
+void BusinessHomeController::startGoToMarketplace()
+{
+    startDetached(goToMarketplace(), u"BusinessHomeController"_s);
+}
+
+void BusinessHomeController::startLogout()
+{
+    startDetached(logout(), u"BusinessHomeController"_s);
+}
+
+QString BusinessHomeController::roleLabel(const QString& role)
+{
+    if (role == kAdmin)
+        return u"Admin"_s;
+    if (role == kCashier)
+        return u"Cashier"_s;
+    if (role == kInventoryManager)
+        return u"Inventory Manager"_s;
+    if (role == kSalesRep)
+        return u"Sales Rep"_s;
+    return role;
+}
+
+QString BusinessHomeController::roleColor(const QString& role)
+{
+    if (role == kAdmin)
+        return u"#2F65F6"_s;
+    if (role == kCashier)
+        return u"#35A79C"_s;
+    if (role == kInventoryManager)
+        return u"#E67E22"_s;
+    if (role == kSalesRep)
+        return u"#8E44AD"_s;
+    return u"#727986"_s;
+}
+
+QString BusinessHomeController::initials(const QString& name)
+{
+    const QString trimmed = name.trimmed();
+    if (trimmed.isEmpty())
+        return u"?"_s;
+    const QStringList parts = trimmed.split(u' ');
+    QString letters = parts.first().left(1);
+    if (parts.size() > 1)
+        letters += parts.last().left(1);
+    return letters.toUpper();
+}

@@ -1,0 +1,496 @@
+#include "controllers/business/workspace/create_business_controller.h"
+
+#include "api/geo_api.h"
+#include "controllers/business/workspace/business_controller.h"
+#include "constants/installation_settings.h"
+#include "core/async.h"
+#include "core/iso_time.h"
+#include "core/log.h"
+#include "core/navigator.h"
+#include "core/service_registry.h"
+#include "core/snackbar.h"
+#include "my_app.h"
+#include "services/platform/geolocator.h"
+#include "storage/session_manager.h"
+
+#include <QUrl>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+constexpr QRgb kRed = 0xFFF44336;
+constexpr QRgb kGreen = 0xFF4CAF50;
+constexpr QRgb kOrange = 0xFFFF9800;
+constexpr QRgb kTeal = 0xFF009688;
+
+void showMessage(const QString& title, const QString& message, QRgb background)
+{
+    SnackbarOptions options;
+    options.title = title;
+    options.message = message;
+    options.backgroundColor = QColor::fromRgba(background);
+    options.textColor = Qt::white;
+    Snackbar::instance()->show(options);
+}
+
+using GeoPickerItems::idText;
+using GeoPickerItems::member;
+
+std::optional<double> number(const Json& object, const char* key)
+{
+    const auto it = object.find(key);
+    if (it == object.end() || !it->is_number())
+        return std::nullopt;
+    return it->get<double>();
+}
+} // namespace
+
+CreateBusinessController::CreateBusinessController(QObject* parent)
+    : Controller(parent),
+      GeoPickerForm(m_tasks, u"CreateBusinessController"_s, [this] { emit geographyChanged(); },
+                    [this] { emit coordinatesChanged(); }),
+      m_name(new TextFieldController(this)),
+      m_subdomain(new TextFieldController(this)),
+      m_locationName(new TextFieldController(this)),
+      m_address(new TextFieldController(this)),
+      m_phone(new TextFieldController(this))
+{
+    m_locationName->setText(u"Main Store"_s);
+}
+
+void CreateBusinessController::onInit()
+{
+    // The memberships and the switch, registered with this page when no
+    // other page has one.
+    businessController();
+    startDetached(_loadCurrencies(), u"CreateBusinessController"_s);
+    startDetached(_loadCountries(), u"CreateBusinessController"_s);
+}
+
+void CreateBusinessController::onClose()
+{
+    m_tasks.close();
+}
+
+BusinessController* CreateBusinessController::businessController()
+{
+    return ServiceRegistry::instance().findOrPut<BusinessController>([] { return new BusinessController(); });
+}
+
+QString CreateBusinessController::storefrontDomain()
+{
+    return u"."_s + InstallationSettings::value(u"site_host"_s);
+}
+
+void CreateBusinessController::setErrorMessage(const QString& value)
+{
+    if (value == m_errorMessage)
+        return;
+    m_errorMessage = value;
+    emit errorMessageChanged();
+}
+
+void CreateBusinessController::setSelectedCurrency(const QString& code)
+{
+    if (code == m_selectedCurrency)
+        return;
+    m_selectedCurrency = code;
+    emit selectedCurrencyChanged();
+}
+
+QVariantList CreateBusinessController::currencyItems() const
+{
+    QVariantList items;
+    for (const auto& c : m_currencies)
+        items.append(QVariantMap{{u"id"_s, c.code},
+                                 {u"name"_s, u"%1 (%2) — %3"_s.arg(c.code, c.symbol, c.name)},
+                                 {u"subtitle"_s, c.name},
+                                 {u"symbol"_s, c.symbol}});
+    return items;
+}
+
+// ---------------------------------------------------------------- loads
+
+QCoro::Task<void> CreateBusinessController::_loadCurrencies()
+{
+    TaskGuard guard = m_tasks.start();
+    try {
+        auto task = BusinessApi::getCurrencies();
+        const ResultMap answer = co_await std::move(task);
+        if (!guard)
+            co_return;
+        const auto data = answer.find("data");
+        if (jsonText(answer, "status") != u"success"_s || data == answer.end() || !data->is_array())
+            co_return;
+        QList<Currency> records;
+        for (const auto& entry : *data) {
+            if (!entry.is_object() || !entry.contains("code") || entry["code"].is_null())
+                continue;
+            Currency c;
+            c.code = idText(entry["code"]);
+            c.symbol = member(entry, "symbol");
+            c.name = entry.contains("name") && !entry["name"].is_null() ? member(entry, "name") : c.code;
+            records.append(c);
+        }
+        if (records.isEmpty())
+            co_return;
+        m_currencies = records;
+        emit currenciesChanged();
+        if (m_selectedCurrency.isEmpty())
+            setSelectedCurrency(records.first().code);
+    } catch (const std::exception& e) {
+        if (guard)
+            debugLog(u"CreateBusinessController error: "_s + QString::fromUtf8(e.what()));
+    }
+}
+
+QCoro::Task<void> CreateBusinessController::_loadCountries()
+{
+    TaskGuard guard = m_tasks.start();
+    auto countries = m_geo.loadCountries();
+    co_await std::move(countries);
+    if (!guard)
+        co_return;
+    const std::optional<Json> country = m_geo.chooseDefaultCountry();
+    if (!country)
+        co_return;
+    // The default country's currency wins over the first of the list.
+    const QString currency = member(*country, "currency");
+    if (!currency.isEmpty())
+        setSelectedCurrency(currency);
+    auto states = _loadStates(countryId());
+    co_await std::move(states);
+}
+
+QCoro::Task<void> CreateBusinessController::_loadStates(QString countryId)
+{
+    return m_geo.loadStates(std::move(countryId), false);
+}
+
+QCoro::Task<void> CreateBusinessController::_loadCities(QString stateId)
+{
+    return m_geo.loadCities(std::move(stateId), false);
+}
+
+// ---------------------------------------------------------------- choices
+
+void CreateBusinessController::chooseCurrency(const QString& code)
+{
+    setSelectedCurrency(code);
+}
+
+void CreateBusinessController::chooseCountry(const QString& name)
+{
+    const std::optional<Json> record = m_geo.chooseCountry(name);
+    if (!record)
+        return;
+    QString currency = member(*record, "currency");
+    if (currency.isEmpty())
+        currency = member(*record, "default_currency");
+    if (!currency.isEmpty())
+        setSelectedCurrency(currency);
+}
+
+void CreateBusinessController::chooseState(const QString& name)
+{
+    m_geo.chooseState(name);
+}
+
+void CreateBusinessController::chooseCity(const QString& name)
+{
+    m_geo.chooseCity(name);
+}
+
+// ---------------------------------------------------------------- GPS
+
+void CreateBusinessController::captureCurrentLocation()
+{
+    if (m_capturing)
+        return;
+    startDetached(_captureCurrentLocation(), u"CreateBusinessController"_s);
+}
+
+QCoro::Task<void> CreateBusinessController::_captureCurrentLocation()
+{
+    TaskGuard guard = m_tasks.start(m_capturing);
+    if (!guard)
+        co_return;
+    std::optional<double> lat, lng;
+    QString city, state, country;
+
+    // The device through the geolocator plugin: the last known position,
+    // then the current one (medium accuracy, 5 s).
+    bool granted = false;
+    try {
+        auto ask = GeoPicker::permission(guard);
+        const auto permission = co_await std::move(ask);
+        granted = permission && Geolocator::granted(*permission);
+    } catch (const std::exception& e) {
+        debugLog(u"Location permission/service check error: "_s + QString::fromUtf8(e.what()));
+    }
+    if (!guard)
+        co_return;
+    if (granted) {
+        try {
+            auto last = Geolocator::getLastKnownPosition();
+            if (const auto fix = co_await std::move(last)) {
+                lat = fix->latitude;
+                lng = fix->longitude;
+            }
+        } catch (const std::exception&) {
+            // No last known position: the current one may still come.
+        }
+        if (!guard)
+            co_return;
+        try {
+            auto current = Geolocator::getCurrentPosition(std::chrono::seconds(5));
+            const GeoFix fix = co_await std::move(current);
+            if (!guard)
+                co_return;
+            lat = fix.latitude;
+            lng = fix.longitude;
+        } catch (const std::exception& e) {
+            if (!guard)
+                co_return;
+            debugLog(u"CoreLocation / GPS error (normal on macOS without GPS chip): "_s + QString::fromUtf8(e.what()));
+        }
+    }
+    if (!lat || !lng) {
+        auto task = GeoApi::detectLocationByIp();
+        const auto answer = co_await std::move(task);
+        if (!guard)
+            co_return;
+        if (answer && answer->is_object()) {
+            lat = number(*answer, "latitude");
+            lng = number(*answer, "longitude");
+            city = member(*answer, "city");
+            state = member(*answer, "state");
+            country = member(*answer, "country");
+        }
+    }
+    if (!lat || !lng) {
+        showMessage(u"Location Notice"_s,
+                    u"Could not detect exact GPS coordinates. Please select your country, state, and city below."_s,
+                    kOrange);
+        co_return;
+    }
+    m_geo.setPin(*lat, *lng);
+    // Only the names of the network look-up are matched to the pickers.
+    if (!country.isEmpty() && !countries().empty()) {
+        for (const auto& c : countries()) {
+            if (!c.is_object())
+                continue;
+            if (jsonText(c, "name").toLower() == country.toLower() || jsonText(c, "iso2").toLower() == country.toLower()) {
+                m_geo.setCountry(Json(c));
+                auto states = _loadStates(countryId());
+                co_await std::move(states);
+                if (!guard)
+                    co_return;
+                break;
+            }
+        }
+    }
+    if (!state.isEmpty() && !states().empty()) {
+        for (const auto& s : states()) {
+            if (s.is_object() && jsonText(s, "name").toLower() == state.toLower()) {
+                m_geo.setState(Json(s));
+                auto cities = _loadCities(stateId());
+                co_await std::move(cities);
+                if (!guard)
+                    co_return;
+                break;
+            }
+        }
+    }
+    if (!city.isEmpty() && !cities().empty()) {
+        for (const auto& c : cities()) {
+            if (c.is_object() && jsonText(c, "name").toLower() == city.toLower()) {
+                m_geo.setCity(Json(c));
+                break;
+            }
+        }
+    }
+    showMessage(u"Location Captured"_s,
+                u"Coordinates: %1, %2"_s.arg(QString::number(*lat, 'f', 4), QString::number(*lng, 'f', 4)), kTeal);
+}
+
+// ---------------------------------------------------------------- creation
+
+namespace {
+// When a membership began: its "created_at" (else "joined_at"), if readable.
+std::optional<QDateTime> membershipTime(const QVariantMap& m)
+{
+    for (const char* key : {"created_at", "joined_at"}) {
+        const QVariant v = m.value(QLatin1String(key));
+        if (v.typeId() == QMetaType::QString)
+            if (auto t = parseIsoTime(v.toString(), Qt::UTC))
+                return t;
+    }
+    return std::nullopt;
+}
+} // namespace
+
+QString CreateBusinessController::newBusinessId(const QVariantList& memberships, const QString& businessId,
+                                                const QString& businessName, const QSet<QString>& knownBefore)
+{
+    QList<QVariantMap> matches;
+    for (const QVariant& entry : memberships) {
+        const QVariantMap m = entry.toMap();
+        const QString id = m.value(u"business_id"_s).toString();
+        if (id.isEmpty())
+            continue;
+        if (!businessId.isEmpty()) {
+            if (id == businessId)
+                return id;
+            continue;
+        }
+        // By name: a business the account had before this creation is
+        // not the new one.
+        if (m.value(u"name"_s).toString() == businessName && !knownBefore.contains(id))
+            matches << m;
+    }
+    if (matches.size() == 1)
+        return matches.first().value(u"business_id"_s).toString();
+    if (matches.isEmpty())
+        return {};
+    // Several of that name: the newest, when every one says when it began
+    // and one is strictly the latest. Otherwise the new one cannot be told
+    // apart, and none is chosen.
+    std::optional<QDateTime> newest;
+    QString newestId;
+    bool tie = false;
+    for (const QVariantMap& m : matches) {
+        const auto time = membershipTime(m);
+        if (!time)
+            return {};
+        if (!newest || *time > *newest) {
+            newest = time;
+            newestId = m.value(u"business_id"_s).toString();
+            tie = false;
+        } else if (*time == *newest) {
+            tie = true;
+        }
+    }
+    return tie ? QString() : newestId;
+}
+
+
+void CreateBusinessController::launch()
+{
+    // "Launch My Store" is disabled while a creation runs; a second press
+    // does nothing.
+    if (m_loading)
+        return;
+    startDetached(_onCreate(), u"CreateBusinessController"_s);
+}
+
+QCoro::Task<void> CreateBusinessController::_onCreate()
+{
+    BusinessApi::TenantDetails d;
+    d.businessName = m_name->text().trimmed();
+    d.subdomain = m_subdomain->text().trimmed().toLower();
+    if (d.businessName.isEmpty() || d.subdomain.isEmpty()) {
+        showMessage(u"Error"_s, u"Please enter business name and subdomain"_s, kRed);
+        co_return;
+    }
+    const QString locationName = m_locationName->text().trimmed();
+    const QString address = m_address->text().trimmed();
+    if (!m_selectedCurrency.isEmpty())
+        d.defaultCurrency = m_selectedCurrency;
+    d.locationName = locationName.isEmpty() ? u"Main Store"_s : locationName;
+    d.address = address;
+    d.formattedAddress = address;
+    d.latitude = pinLatitude();
+    d.longitude = pinLongitude();
+    if (!cityId().isEmpty()) {
+        bool ok = false;
+        const qint64 id = cityId().toLongLong(&ok);
+        if (ok)
+            d.cityId = id;
+    }
+    if (!countryId().isEmpty())
+        d.countryId = countryId();
+    if (!stateName().isEmpty())
+        d.state = stateName();
+    if (!cityName().isEmpty())
+        d.city = cityName();
+    d.phone = m_phone->text().trimmed();
+    auto task = createBusiness(std::move(d));
+    co_await std::move(task);
+}
+
+QCoro::Task<bool> CreateBusinessController::createBusiness(BusinessApi::TenantDetails details)
+{
+    TaskGuard guard = m_tasks.start(m_loading);
+    if (!guard)
+        co_return false;
+    const QString businessName = details.businessName;
+    // The businesses the account is known to have before this one.
+    QSet<QString> knownBefore;
+    if (BusinessController* business = businessController())
+        for (const QVariant& entry : business->memberships())
+            knownBefore.insert(entry.toMap().value(u"business_id"_s).toString());
+    setErrorMessage(QString());
+    bool result = false;
+    try {
+        auto task = BusinessApi::createTenant(std::move(details));
+        const ResultMap answer = co_await std::move(task);
+        if (!guard)
+            co_return false;
+        if (jsonText(answer, "status") == u"success"_s) {
+            QString businessId;
+            const auto data = answer.find("data");
+            if (data != answer.end() && data->is_object())
+                businessId = member(*data, "business_id");
+            // The new business is looked up among the refreshed memberships
+            // (by its id, else by its name: the newest of that name) and
+            // switched to.
+            QPointer<BusinessController> business(businessController());
+            auto memberships = business->fetchMemberships();
+            co_await std::move(memberships);
+            if (!guard || !business)
+                co_return false;
+            const QString found = newBusinessId(business->memberships(), businessId, businessName, knownBefore);
+            if (found.isEmpty()) {
+                setErrorMessage(u"Your business was created, but it could not be opened. Please switch to it from your businesses."_s);
+                showMessage(u"Error"_s, m_errorMessage, kRed);
+            } else {
+                showMessage(u"Success"_s, u"Business created successfully"_s, kGreen);
+                // The switch stores the business's token, starts its forced
+                // pull and replaces every route with "/business-home"; it
+                // shows its own failures.
+                auto sw = business->switchBusiness(found);
+                result = co_await std::move(sw);
+                // The switch changed the session (and replaced this page
+                // when it succeeded).
+                co_return result;
+            }
+        } else if (jsonText(answer, "code") == u"EMAIL_NOT_VERIFIED"_s) {
+            MyApp::showDialog(QUrl(QString::fromLatin1(kEmailDialog)));
+        } else {
+            const QString message = jsonText(answer, "message");
+            setErrorMessage(message.isEmpty() ? u"Failed to create business"_s : message);
+            showMessage(u"Error"_s, m_errorMessage, kRed);
+        }
+    } catch (const std::exception& e) {
+        if (!guard)
+            co_return false;
+        const auto* error = dynamic_cast<const ApiError*>(&e);
+        if (error && error->outcomeUnknown()) {
+            // The answer was lost after sending: the backend may have
+            // created the business, and a second press could create another.
+            // The member is told to look first; the memberships are read
+            // again.
+            debugLog(u"CreateBusinessController error: "_s + error->message());
+            setErrorMessage(
+                u"Could not confirm that your business was created. Check your businesses before trying again."_s);
+            showMessage(u"Error"_s, m_errorMessage, kRed);
+            if (BusinessController* business = businessController())
+                startDetached(business->fetchMemberships(), u"BusinessController"_s);
+        } else {
+            setErrorMessage(QString::fromUtf8(e.what()));
+            showMessage(u"Error"_s, u"An unexpected error occurred"_s, kRed);
+        }
+    }
+    co_return result;
+}

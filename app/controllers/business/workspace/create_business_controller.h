@@ -1,0 +1,133 @@
+#pragma once
+// The create-business page: the store identity (name, subdomain, default
+// currency) and the first store location (outlet name, street address,
+// country, state and city, phone, map pin), the GPS capture behind
+// "Get GPS Pin", and the creation itself. Nothing is stored locally.
+//
+// After the backend has created the business, the new business is looked
+// up in the account's memberships and switched to through BusinessController
+// (the switch stores the token scoped to it, starts a forced pull and
+// replaces every route with "/business-home"); when it is not among the
+// memberships, an error is shown and the page stays.
+
+#include <QObject>
+#include <QPointer>
+#include <QSet>
+#include <QString>
+#include <QVariant>
+#include <QVariantList>
+#include <optional>
+#include <qcoro/qcorotask.h>
+
+#include "api/api_types.h"
+#include "api/business_api.h"
+#include "storage/task_guard.h"
+#include "controllers/auth/login_controller.h"   // TextFieldController
+#include "controllers/business/workspace/geo_picker_items.h"
+#include "core/lifecycle.h"
+
+class BusinessController;
+
+class CreateBusinessController : public Controller, public GeoPickerForm {
+    Q_OBJECT
+    Q_PROPERTY(TextFieldController* nameController READ nameController CONSTANT)
+    Q_PROPERTY(TextFieldController* subdomainController READ subdomainController CONSTANT)
+    Q_PROPERTY(TextFieldController* locationNameController READ locationNameController CONSTANT)
+    Q_PROPERTY(TextFieldController* addressController READ addressController CONSTANT)
+    Q_PROPERTY(TextFieldController* phoneController READ phoneController CONSTANT)
+    Q_PROPERTY(bool isLoading READ isLoading NOTIFY isLoadingChanged)
+    Q_PROPERTY(QString errorMessage READ errorMessage NOTIFY errorMessageChanged)
+    Q_PROPERTY(bool isCapturing READ isCapturing NOTIFY isCapturingChanged)
+    Q_PROPERTY(QVariantList currencyItems READ currencyItems NOTIFY currenciesChanged)
+    Q_PROPERTY(QString selectedCurrency READ selectedCurrency NOTIFY selectedCurrencyChanged)
+    Q_PROPERTY(QVariantList countryItems READ countryItems NOTIFY geographyChanged)
+    Q_PROPERTY(QVariantList stateItems READ stateItems NOTIFY geographyChanged)
+    Q_PROPERTY(QVariantList cityItems READ cityItems NOTIFY geographyChanged)
+    Q_PROPERTY(QString countryName READ countryName NOTIFY geographyChanged)
+    Q_PROPERTY(QString stateName READ stateName NOTIFY geographyChanged)
+    Q_PROPERTY(QString cityName READ cityName NOTIFY geographyChanged)
+    Q_PROPERTY(QVariant latitude READ latitude NOTIFY coordinatesChanged)
+    Q_PROPERTY(QVariant longitude READ longitude NOTIFY coordinatesChanged)
+    Q_PROPERTY(QString storefrontDomain READ storefrontDomain CONSTANT)
+public:
+    struct Currency {
+        QString code, symbol, name;
+    };
+
+    explicit CreateBusinessController(QObject* parent = nullptr);
+
+    void onInit() override;
+    void onClose() override;
+
+    TextFieldController* nameController() const { return m_name; }
+    TextFieldController* subdomainController() const { return m_subdomain; }
+    TextFieldController* locationNameController() const { return m_locationName; }
+    TextFieldController* addressController() const { return m_address; }
+    TextFieldController* phoneController() const { return m_phone; }
+    bool isLoading() const { return m_loading; }
+    QString errorMessage() const { return m_errorMessage; }
+    bool isCapturing() const { return m_capturing; }
+    const QList<Currency>& currencies() const { return m_currencies; }
+    QVariantList currencyItems() const;
+    QString selectedCurrency() const { return m_selectedCurrency; }
+    // The storefront domain shown after the subdomain ("." + the site's host).
+    static QString storefrontDomain();
+
+    QCoro::Task<void> _loadCurrencies();
+    QCoro::Task<void> _loadCountries();
+    QCoro::Task<void> _loadStates(QString countryId);
+    QCoro::Task<void> _loadCities(QString stateId);
+    QCoro::Task<void> _captureCurrentLocation();
+    QCoro::Task<void> _onCreate();
+    // Creates the business and opens its workspace. True when the business
+    // home was opened.
+    QCoro::Task<bool> createBusiness(BusinessApi::TenantDetails details);
+    // The created business among `memberships`: by `businessId` when the
+    // creation answer named it; else by `businessName`, leaving out the
+    // businesses of `knownBefore` (the account's memberships before the
+    // creation) and, among several, the one that began last. Empty when
+    // it cannot be told.
+    static QString newBusinessId(const QVariantList& memberships, const QString& businessId,
+                                 const QString& businessName, const QSet<QString>& knownBefore);
+
+    // The page's actions.
+    Q_INVOKABLE void chooseCurrency(const QString& code);
+    // The pickers report the chosen entry's name.
+    Q_INVOKABLE void chooseCountry(const QString& name);
+    Q_INVOKABLE void chooseState(const QString& name);
+    Q_INVOKABLE void chooseCity(const QString& name);
+    Q_INVOKABLE void setPin(double latitude, double longitude) { m_geo.setPin(latitude, longitude); }
+    Q_INVOKABLE void captureCurrentLocation();
+    Q_INVOKABLE void launch();
+
+    static constexpr const char* kEmailDialog = "qrc:/activities/business/settings/EmailVerificationDialog.qml";
+
+signals:
+    void isLoadingChanged();
+    void errorMessageChanged();
+    void isCapturingChanged();
+    void currenciesChanged();
+    void selectedCurrencyChanged();
+    void geographyChanged();
+    void coordinatesChanged();
+
+private:
+    void setErrorMessage(const QString& value);
+    void setSelectedCurrency(const QString& code);
+    // The registered BusinessController (memberships and switching), or a
+    // new one registered now.
+    static BusinessController* businessController();
+
+    TextFieldController* m_name;
+    TextFieldController* m_subdomain;
+    TextFieldController* m_locationName;
+    TextFieldController* m_address;
+    TextFieldController* m_phone;
+    // The page's tasks; onClose ends them.
+    TaskScope m_tasks;
+    BusyFlag m_loading{this, &CreateBusinessController::isLoadingChanged};
+    BusyFlag m_capturing{this, &CreateBusinessController::isCapturingChanged};
+    QString m_errorMessage;
+    QList<Currency> m_currencies;
+    QString m_selectedCurrency;
+};
