@@ -1,24 +1,14 @@
-// The staff and store-location operations of the business settings
-// controller (the settings page's Staff and Locations tabs and the location
-// form dialog call them).
-//
-// Invitations and location changes go to the backend first. They are
-// written locally and queued for the push only when the call cannot be made
-// (no answer, or a 5xx); a 4xx shows the backend's message and writes
-// nothing; once the backend accepted, nothing is written locally a second
-// time (the forced pull brings the backend's row). Every operation belongs
-// to the session (user and business) it started in: when that has changed
-// by the time an answer arrives, the answer is dropped and nothing is
-// written or shown.
-#include "controllers/business/business_settings_controller.h"
+// The staff and store-location operations behind the settings page's Staff
+// and Locations tabs and the location form dialog.
+#include "controllers/business/settings/staff_locations_controller.h"
 
 #include "api/api_client.h"
 #include "api/api_url.h"
+#include "controllers/business/settings/settings_message.h"
 #include "core/async.h"
 #include "core/clock.h"
 #include "core/log.h"
 #include "core/service_registry.h"
-#include "core/snackbar.h"
 #include "helpers/validators.h"
 #include "services/power_sync_service.h"
 #include "storage/database/local_queries.h"
@@ -75,7 +65,7 @@ QString messageOf(const ApiResponse& response)
     return {};
 }
 
-Json locationBody(const BusinessSettingsController::LocationInput& in)
+Json locationBody(const StaffLocationsController::LocationInput& in)
 {
     Json body = Json::object();
     body["name"] = in.name.toStdString();
@@ -96,7 +86,7 @@ Json locationBody(const BusinessSettingsController::LocationInput& in)
     return body;
 }
 
-LocalRepository::LocationExtras extrasOf(const BusinessSettingsController::LocationInput& in)
+LocalRepository::LocationExtras extrasOf(const StaffLocationsController::LocationInput& in)
 {
     LocalRepository::LocationExtras x;
     x.cityId = in.cityId;
@@ -120,14 +110,43 @@ QCoro::Task<void> written(QCoro::Task<QString> write)
 }
 } // namespace
 
+StaffLocationsController::StaffLocationsController(QObject* parent, AppDatabase* database)
+    : Controller(parent),
+      m_db(database ? database : ServiceRegistry::instance().find<AppDatabase>())
+{
+}
+
+StaffLocationsController::~StaffLocationsController() = default;
+
+void StaffLocationsController::onInit()
+{
+    _bindStreams();
+    startDetached(fetchStaff(), u"StaffLocationsController"_s);
+    startDetached(fetchLocations(), u"StaffLocationsController"_s);
+}
+
+void StaffLocationsController::onClose()
+{
+    m_tasks.close();
+    m_staffSubscription.reset();
+    m_locationsSubscription.reset();
+}
+
+LocalRepository& StaffLocationsController::repository()
+{
+    if (!m_repository)
+        m_repository = std::make_unique<LocalRepository>(m_db.data());
+    return *m_repository;
+}
+
 // ---------------------------------------------------------------- roles
 
-QStringList BusinessSettingsController::permissionKeys()
+QStringList StaffLocationsController::permissionKeys()
 {
     return roles().first().preset;
 }
 
-QStringList BusinessSettingsController::staffRoles()
+QStringList StaffLocationsController::staffRoles()
 {
     QStringList list;
     for (const RoleInfo& r : roles())
@@ -135,25 +154,25 @@ QStringList BusinessSettingsController::staffRoles()
     return list;
 }
 
-QStringList BusinessSettingsController::rolePreset(const QString& role)
+QStringList StaffLocationsController::rolePreset(const QString& role)
 {
     const RoleInfo* info = roleInfo(role);
     return info ? info->preset : QStringList();
 }
 
-QString BusinessSettingsController::roleLabel(const QString& role)
+QString StaffLocationsController::roleLabel(const QString& role)
 {
     const RoleInfo* info = roleInfo(role);
     return info ? QString::fromLatin1(info->label) : role;
 }
 
-QColor BusinessSettingsController::roleColor(const QString& role)
+QColor StaffLocationsController::roleColor(const QString& role)
 {
     const RoleInfo* info = roleInfo(role);
     return QColor::fromRgba(info ? info->colour : 0xFF727986);
 }
 
-QStringList BusinessSettingsController::permissionsOf(const QString& stored)
+QStringList StaffLocationsController::permissionsOf(const QString& stored)
 {
     QStringList list;
     try {
@@ -169,7 +188,7 @@ QStringList BusinessSettingsController::permissionsOf(const QString& stored)
 
 // ---------------------------------------------------------------- lists for the tabs
 
-QVariantList BusinessSettingsController::staffList() const
+QVariantList StaffLocationsController::staffList() const
 {
     QVariantList list;
     for (const LocalStaff& s : m_staff) {
@@ -191,7 +210,7 @@ QVariantList BusinessSettingsController::staffList() const
     return list;
 }
 
-QVariantList BusinessSettingsController::locationList() const
+QVariantList StaffLocationsController::locationList() const
 {
     QVariantList list;
     for (const LocalLocation& l : m_locations) {
@@ -206,7 +225,7 @@ QVariantList BusinessSettingsController::locationList() const
     return list;
 }
 
-QVariantMap BusinessSettingsController::locationDetails() const
+QVariantMap StaffLocationsController::locationDetails() const
 {
     QVariantMap map;
     for (auto it = m_remoteLocationDetails.cbegin(); it != m_remoteLocationDetails.cend(); ++it)
@@ -214,9 +233,97 @@ QVariantMap BusinessSettingsController::locationDetails() const
     return map;
 }
 
+// ---------------------------------------------------------------- loads
+
+void StaffLocationsController::_bindStreams()
+{
+    if (!m_db)
+        return;
+    const QString businessId = SessionManager::getBusinessId();
+    m_staffSubscription.reset();
+    const StaffTable staff = m_db->staff();
+    m_staffSubscription = m_db->watch(staff, LocalQueries::activeStaff(staff, businessId),
+                                      [this](const QList<LocalStaff>& rows) {
+                                          m_staff = rows;
+                                          emit staffMembersChanged();
+                                      });
+    m_locationsSubscription.reset();
+    const LocationsTable locations = m_db->locations();
+    m_locationsSubscription = m_db->watch(locations, LocalQueries::activeLocations(locations, businessId),
+                                          [this](const QList<LocalLocation>& rows) {
+                                              m_locations = rows;
+                                              emit locationsChanged();
+                                          });
+}
+
+QCoro::Task<void> StaffLocationsController::fetchStaff()
+{
+    if (!m_db)
+        co_return;
+    TaskGuard guard = m_tasks.latest(m_staffLoads);
+    try {
+        const StaffTable t = m_db->staff();
+        auto task = m_db->select(t, LocalQueries::activeStaff(t, guard.session().businessId));
+        const auto rows = co_await std::move(task);
+        if (!guard)
+            co_return;
+        m_staff = rows;
+        emit staffMembersChanged();
+    } catch (const std::exception& e) {
+        if (guard)
+            debugLog(u"Error fetching staff: "_s + QString::fromUtf8(e.what()));
+    }
+}
+
+QCoro::Task<void> StaffLocationsController::fetchLocations()
+{
+    TaskGuard guard = m_tasks.latest(m_locationLoads);
+    const QString businessId = guard.session().businessId;
+    try {
+        auto task = ApiClient::get(ApiUrl::of(u"locations"_s));
+        const ApiResponse response = co_await std::move(task);
+        if (!guard)
+            co_return;
+        if (response.statusCode == 200) {
+            const Json answer = parseJson(response.body);
+            const auto data = answer.is_object() ? answer.find("data") : answer.end();
+            if (answer.is_object() && jsonText(answer, "status") == u"success"_s && data != answer.end()
+                && data->is_array()) {
+                QHash<QString, Json> details;
+                for (const auto& item : *data) {
+                    const auto id = item.is_object() ? item.find("id") : item.end();
+                    if (!item.is_object() || id == item.end() || id->is_null())
+                        continue;
+                    const QString key = id->is_string() ? QString::fromStdString(id->get<std::string>())
+                                                        : QString::fromStdString(id->dump());
+                    details.insert(key, item);
+                }
+                m_remoteLocationDetails = std::move(details);
+                emit remoteLocationDetailsChanged();
+            }
+        }
+    } catch (const std::exception&) {
+        // The backend's records are optional; the local rows follow.
+    }
+    if (!guard || !m_db)
+        co_return;
+    try {
+        const LocationsTable t = m_db->locations();
+        auto task = m_db->select(t, LocalQueries::activeLocations(t, businessId));
+        const auto rows = co_await std::move(task);
+        if (!guard)
+            co_return;
+        m_locations = rows;
+        emit locationsChanged();
+    } catch (const std::exception& e) {
+        if (guard)
+            debugLog(u"Error fetching locations: "_s + QString::fromUtf8(e.what()));
+    }
+}
+
 // ---------------------------------------------------------------- shared steps
 
-QCoro::Task<void> BusinessSettingsController::forcedPull()
+QCoro::Task<void> StaffLocationsController::forcedPull()
 {
     // A pull already under way may have asked for the staff or locations
     // before the backend took the change: wait for it, then pull again.
@@ -226,7 +333,7 @@ QCoro::Task<void> BusinessSettingsController::forcedPull()
     }
 }
 
-QCoro::Task<BusinessSettingsController::Sent> BusinessSettingsController::sendFirst(
+QCoro::Task<StaffLocationsController::Sent> StaffLocationsController::sendFirst(
     QCoro::Task<ApiResponse> request, TaskGuard& guard, QString refusedText, QString unsentLog)
 {
     try {
@@ -237,7 +344,7 @@ QCoro::Task<BusinessSettingsController::Sent> BusinessSettingsController::sendFi
             co_return Sent::Accepted;
         if (!serverFailure(response.statusCode)) {
             const QString message = messageOf(response);
-            showMessage(u"Error"_s, message.isEmpty() ? refusedText : message, kRed);
+            showSettingsMessage(u"Error"_s, message.isEmpty() ? refusedText : message, kRed);
             co_return Sent::Refused;
         }
     } catch (const std::exception& e) {
@@ -248,7 +355,7 @@ QCoro::Task<BusinessSettingsController::Sent> BusinessSettingsController::sendFi
     co_return Sent::Unanswered;
 }
 
-QCoro::Task<std::optional<bool>> BusinessSettingsController::sendThenPull(QCoro::Task<ApiResponse> request,
+QCoro::Task<std::optional<bool>> StaffLocationsController::sendThenPull(QCoro::Task<ApiResponse> request,
                                                                           TaskGuard& guard, QString refusedText,
                                                                           QString unsentLog, bool staff)
 {
@@ -267,7 +374,7 @@ QCoro::Task<std::optional<bool>> BusinessSettingsController::sendThenPull(QCoro:
     co_return true;
 }
 
-QCoro::Task<bool> BusinessSettingsController::writeThenReload(std::function<QCoro::Task<void>()> write,
+QCoro::Task<bool> StaffLocationsController::writeThenReload(std::function<QCoro::Task<void>()> write,
                                                               TaskGuard& guard, bool staff, QString errorLog)
 {
     try {
@@ -290,7 +397,7 @@ QCoro::Task<bool> BusinessSettingsController::writeThenReload(std::function<QCor
     }
 }
 
-QCoro::Task<std::optional<bool>> BusinessSettingsController::locationWaitsInQueue(QString id, TaskGuard& guard)
+QCoro::Task<std::optional<bool>> StaffLocationsController::locationWaitsInQueue(QString id, TaskGuard& guard)
 {
     if (!m_db)
         co_return false;
@@ -314,7 +421,7 @@ QCoro::Task<std::optional<bool>> BusinessSettingsController::locationWaitsInQueu
 
 // ---------------------------------------------------------------- staff
 
-QCoro::Task<bool> BusinessSettingsController::addStaffMember(QString email, QStringList permissions, QString role)
+QCoro::Task<bool> StaffLocationsController::addStaffMember(QString email, QStringList permissions, QString role)
 {
     TaskGuard guard = m_tasks.start(m_inviting);
     if (!guard)
@@ -358,7 +465,7 @@ QCoro::Task<bool> BusinessSettingsController::addStaffMember(QString email, QStr
     co_return ok;
 }
 
-QCoro::Task<bool> BusinessSettingsController::updateStaffMember(QString id, bool isActive, QStringList permissions,
+QCoro::Task<bool> StaffLocationsController::updateStaffMember(QString id, bool isActive, QStringList permissions,
                                                                 QString role)
 {
     TaskGuard guard = m_tasks.start();
@@ -378,7 +485,7 @@ QCoro::Task<bool> BusinessSettingsController::updateStaffMember(QString id, bool
     co_return ok;
 }
 
-QCoro::Task<bool> BusinessSettingsController::removeStaffMember(QString id)
+QCoro::Task<bool> StaffLocationsController::removeStaffMember(QString id)
 {
     TaskGuard guard = m_tasks.start();
     auto write = writeThenReload([&] { return repository().deleteStaff(id); }, guard, true,
@@ -387,7 +494,7 @@ QCoro::Task<bool> BusinessSettingsController::removeStaffMember(QString id)
     co_return ok;
 }
 
-QCoro::Task<void> BusinessSettingsController::resendInvite(QString email)
+QCoro::Task<void> StaffLocationsController::resendInvite(QString email)
 {
     if (m_resending.contains(email))
         co_return;
@@ -415,12 +522,12 @@ QCoro::Task<void> BusinessSettingsController::resendInvite(QString email)
         if (!guard)
             co_return;
         if (accepted(response.statusCode)) {
-            showMessage(u"Success"_s, u"Invite resent successfully."_s, kGreen);
+            showSettingsMessage(u"Success"_s, u"Invite resent successfully."_s, kGreen);
             co_return;
         }
         if (!serverFailure(response.statusCode)) {
             const QString message = messageOf(response);
-            showMessage(u"Error"_s,
+            showSettingsMessage(u"Error"_s,
                         message.isEmpty() ? u"Failed to resend invite."_s : u"Failed to resend invite: "_s + message,
                         kRed);
             co_return;
@@ -434,7 +541,7 @@ QCoro::Task<void> BusinessSettingsController::resendInvite(QString email)
         // e-mail: a queued resend would send a second one for this press.
         const auto* error = dynamic_cast<const ApiError*>(&e);
         if (!error || error->outcomeUnknown()) {
-            showMessage(u"Not confirmed"_s,
+            showSettingsMessage(u"Not confirmed"_s,
                         u"Could not confirm that the invite was resent. Check with the member before resending."_s,
                         kOrange);
             co_return;
@@ -448,7 +555,7 @@ QCoro::Task<void> BusinessSettingsController::resendInvite(QString email)
         co_await std::move(write);
         if (!guard)
             co_return;
-        showMessage(u"Offline"_s, u"Resend invite queued and will be sent when network is restored."_s, kOrange);
+        showSettingsMessage(u"Offline"_s, u"Resend invite queued and will be sent when network is restored."_s, kOrange);
     } catch (const std::exception& e) {
         debugLog(u"Error resending invite: "_s + QString::fromUtf8(e.what()));
     }
@@ -456,7 +563,7 @@ QCoro::Task<void> BusinessSettingsController::resendInvite(QString email)
 
 // ---------------------------------------------------------------- locations
 
-QCoro::Task<bool> BusinessSettingsController::addLocationDetails(LocationInput input)
+QCoro::Task<bool> StaffLocationsController::addLocationDetails(LocationInput input)
 {
     TaskGuard guard = m_tasks.start();
     const QString businessId = guard.session().businessId;
@@ -491,7 +598,7 @@ QCoro::Task<bool> BusinessSettingsController::addLocationDetails(LocationInput i
     co_return ok;
 }
 
-QCoro::Task<bool> BusinessSettingsController::updateLocationDetails(QString id, LocationInput input)
+QCoro::Task<bool> StaffLocationsController::updateLocationDetails(QString id, LocationInput input)
 {
     TaskGuard guard = m_tasks.start();
     // A location whose creation (or an earlier change) still waits in the
@@ -521,7 +628,7 @@ QCoro::Task<bool> BusinessSettingsController::updateLocationDetails(QString id, 
     co_return ok;
 }
 
-QCoro::Task<bool> BusinessSettingsController::removeLocationDetails(QString id)
+QCoro::Task<bool> StaffLocationsController::removeLocationDetails(QString id)
 {
     TaskGuard guard = m_tasks.start();
     const QString businessId = guard.session().businessId;
@@ -576,12 +683,12 @@ namespace {
 // Runs a staff or location write for a tab or dialog and answers with
 // `finished(requestId, ok)` while the page is open (whatever became of the
 // session: the dialog waits for its answer).
-void answerWhenDone(BusinessSettingsController* self, TaskScope& tasks, QCoro::Task<bool> write,
-                    void (BusinessSettingsController::*finished)(const QString&, bool), QString requestId,
+void answerWhenDone(StaffLocationsController* self, TaskScope& tasks, QCoro::Task<bool> write,
+                    void (StaffLocationsController::*finished)(const QString&, bool), QString requestId,
                     QString errorLog)
 {
-    startDetached([](BusinessSettingsController* self, TaskGuard open, QCoro::Task<bool> write,
-                     void (BusinessSettingsController::*finished)(const QString&, bool), QString requestId,
+    startDetached([](StaffLocationsController* self, TaskGuard open, QCoro::Task<bool> write,
+                     void (StaffLocationsController::*finished)(const QString&, bool), QString requestId,
                      QString errorLog) -> QCoro::Task<void> {
         bool ok = false;
         try {
@@ -592,11 +699,11 @@ void answerWhenDone(BusinessSettingsController* self, TaskScope& tasks, QCoro::T
         if (open)
             emit (self->*finished)(requestId, ok);
     }(self, tasks.start(SessionBound::Any), std::move(write), finished, std::move(requestId), std::move(errorLog)),
-                  u"BusinessSettingsController"_s);
+                  u"StaffLocationsController"_s);
 }
 } // namespace
 
-void BusinessSettingsController::submitStaffInvite(const QString& requestId, const QString& email,
+void StaffLocationsController::submitStaffInvite(const QString& requestId, const QString& email,
                                                    const QStringList& permissions, const QString& role)
 {
     if (m_inviting)
@@ -612,34 +719,34 @@ void BusinessSettingsController::submitStaffInvite(const QString& requestId, con
         return;
     }
     answerWhenDone(this, m_tasks, addStaffMember(email.trimmed(), permissions, role),
-                   &BusinessSettingsController::staffWriteFinished, requestId, u"Error adding staff: "_s);
+                   &StaffLocationsController::staffWriteFinished, requestId, u"Error adding staff: "_s);
 }
 
-void BusinessSettingsController::submitStaffUpdate(const QString& requestId, const QString& id, bool isActive,
+void StaffLocationsController::submitStaffUpdate(const QString& requestId, const QString& id, bool isActive,
                                                    const QStringList& permissions, const QString& role)
 {
     answerWhenDone(this, m_tasks, updateStaffMember(id, isActive, permissions, role),
-                   &BusinessSettingsController::staffWriteFinished, requestId, u"Error updating staff: "_s);
+                   &StaffLocationsController::staffWriteFinished, requestId, u"Error updating staff: "_s);
 }
 
-void BusinessSettingsController::submitStaffRemoval(const QString& requestId, const QString& id)
+void StaffLocationsController::submitStaffRemoval(const QString& requestId, const QString& id)
 {
-    answerWhenDone(this, m_tasks, removeStaffMember(id), &BusinessSettingsController::staffWriteFinished, requestId,
+    answerWhenDone(this, m_tasks, removeStaffMember(id), &StaffLocationsController::staffWriteFinished, requestId,
                    u"Error removing staff: "_s);
 }
 
-void BusinessSettingsController::showSuccess(const QString& message)
+void StaffLocationsController::showSuccess(const QString& message)
 {
-    showMessage(u"Success"_s, message, kGreen);
+    showSettingsMessage(u"Success"_s, message, kGreen);
 }
 
-void BusinessSettingsController::startResendInvite(const QString& email)
+void StaffLocationsController::startResendInvite(const QString& email)
 {
-    startDetached(resendInvite(email), u"BusinessSettingsController"_s);
+    startDetached(resendInvite(email), u"StaffLocationsController"_s);
 }
 
-void BusinessSettingsController::submitLocationRemoval(const QString& requestId, const QString& id)
+void StaffLocationsController::submitLocationRemoval(const QString& requestId, const QString& id)
 {
-    answerWhenDone(this, m_tasks, removeLocationDetails(id), &BusinessSettingsController::locationWriteFinished,
+    answerWhenDone(this, m_tasks, removeLocationDetails(id), &StaffLocationsController::locationWriteFinished,
                    requestId, u"Error removing location: "_s);
 }
