@@ -103,6 +103,50 @@ std::optional<QString> optionalOf(const QString& text)
     return std::optional<QString>(text);
 }
 
+// Permission keys as the backend and the stored row hold them.
+Json keyList(const QStringList& keys)
+{
+    Json list = Json::array();
+    for (const QString& key : keys)
+        list.push_back(key.toStdString());
+    return list;
+}
+
+QVariant orNull(const std::optional<QString>& text)
+{
+    return text ? QVariant(*text) : QVariant();
+}
+
+// The rows as the tabs read them, one map a row.
+template <typename Row, typename ToMap>
+QVariantList mapsOf(const QList<Row>& rows, ToMap toMap)
+{
+    QVariantList list;
+    for (const Row& row : rows)
+        list.append(toMap(row));
+    return list;
+}
+
+// Reads the rows of `query` into `into` and announces them, while `guard`
+// holds; a failed read goes to the log (with `errorLog`) and changes
+// nothing.
+template <typename Table, typename Row>
+QCoro::Task<void> readRows(AppDatabase& db, Table table, Query query, TaskGuard& guard, QList<Row>& into,
+                           std::function<void()> changed, QString errorLog)
+{
+    try {
+        auto task = db.select(table, query);
+        const QList<Row> rows = co_await std::move(task);
+        if (!guard)
+            co_return;
+        into = rows;
+        changed();
+    } catch (const std::exception& e) {
+        if (guard)
+            debugLog(errorLog + QString::fromUtf8(e.what()));
+    }
+}
+
 // A write whose new row id is not needed.
 QCoro::Task<void> written(QCoro::Task<QString> write)
 {
@@ -190,9 +234,8 @@ QStringList StaffLocationsController::permissionsOf(const QString& stored)
 
 QVariantList StaffLocationsController::staffList() const
 {
-    QVariantList list;
-    for (const LocalStaff& s : m_staff) {
-        list.append(QVariantMap{
+    return mapsOf(m_staff, [](const LocalStaff& s) {
+        return QVariantMap{
             {u"id"_s, s.id},
             {u"user_id"_s, s.userId},
             {u"role"_s, s.role},
@@ -200,29 +243,26 @@ QVariantList StaffLocationsController::staffList() const
             {u"roleColor"_s, roleColor(s.role).name()},
             {u"permissions"_s, s.permissions},
             {u"permissionList"_s, permissionsOf(s.permissions)},
-            {u"user_name"_s, s.userName ? QVariant(*s.userName) : QVariant()},
-            {u"user_email"_s, s.userEmail ? QVariant(*s.userEmail) : QVariant()},
-            {u"user_phone"_s, s.userPhone ? QVariant(*s.userPhone) : QVariant()},
+            {u"user_name"_s, orNull(s.userName)},
+            {u"user_email"_s, orNull(s.userEmail)},
+            {u"user_phone"_s, orNull(s.userPhone)},
             {u"invite_status"_s, s.inviteStatus},
             {u"is_active"_s, s.isActive},
-        });
-    }
-    return list;
+        };
+    });
 }
 
 QVariantList StaffLocationsController::locationList() const
 {
-    QVariantList list;
-    for (const LocalLocation& l : m_locations) {
-        list.append(QVariantMap{
+    return mapsOf(m_locations, [](const LocalLocation& l) {
+        return QVariantMap{
             {u"id"_s, l.id},
             {u"business_id"_s, l.businessId},
             {u"name"_s, l.name},
-            {u"address"_s, l.address ? QVariant(*l.address) : QVariant()},
-            {u"phone"_s, l.phone ? QVariant(*l.phone) : QVariant()},
-        });
-    }
-    return list;
+            {u"address"_s, orNull(l.address)},
+            {u"phone"_s, orNull(l.phone)},
+        };
+    });
 }
 
 QVariantMap StaffLocationsController::locationDetails() const
@@ -261,18 +301,10 @@ QCoro::Task<void> StaffLocationsController::fetchStaff()
     if (!m_db)
         co_return;
     TaskGuard guard = m_tasks.latest(m_staffLoads);
-    try {
-        const StaffTable t = m_db->staff();
-        auto task = m_db->select(t, LocalQueries::activeStaff(t, guard.session().businessId));
-        const auto rows = co_await std::move(task);
-        if (!guard)
-            co_return;
-        m_staff = rows;
-        emit staffMembersChanged();
-    } catch (const std::exception& e) {
-        if (guard)
-            debugLog(u"Error fetching staff: "_s + QString::fromUtf8(e.what()));
-    }
+    const StaffTable t = m_db->staff();
+    auto read = readRows(*m_db, t, LocalQueries::activeStaff(t, guard.session().businessId), guard, m_staff,
+                         [this] { emit staffMembersChanged(); }, u"Error fetching staff: "_s);
+    co_await std::move(read);
 }
 
 QCoro::Task<void> StaffLocationsController::fetchLocations()
@@ -307,18 +339,10 @@ QCoro::Task<void> StaffLocationsController::fetchLocations()
     }
     if (!guard || !m_db)
         co_return;
-    try {
-        const LocationsTable t = m_db->locations();
-        auto task = m_db->select(t, LocalQueries::activeLocations(t, businessId));
-        const auto rows = co_await std::move(task);
-        if (!guard)
-            co_return;
-        m_locations = rows;
-        emit locationsChanged();
-    } catch (const std::exception& e) {
-        if (guard)
-            debugLog(u"Error fetching locations: "_s + QString::fromUtf8(e.what()));
-    }
+    const LocationsTable t = m_db->locations();
+    auto read = readRows(*m_db, t, LocalQueries::activeLocations(t, businessId), guard, m_locations,
+                         [this] { emit locationsChanged(); }, u"Error fetching locations: "_s);
+    co_await std::move(read);
 }
 
 // ---------------------------------------------------------------- shared steps
@@ -333,8 +357,17 @@ QCoro::Task<void> StaffLocationsController::forcedPull()
     }
 }
 
+QCoro::Task<void> StaffLocationsController::thenReload(QCoro::Task<void> step, TaskGuard& guard, bool staff)
+{
+    co_await std::move(step);
+    if (!guard)
+        co_return;
+    auto refresh = staff ? fetchStaff() : fetchLocations();
+    co_await std::move(refresh);
+}
+
 QCoro::Task<StaffLocationsController::Sent> StaffLocationsController::sendFirst(
-    QCoro::Task<ApiResponse> request, TaskGuard& guard, QString refusedText, QString unsentLog)
+    QCoro::Task<ApiResponse> request, TaskGuard& guard, QString refusedText, QString unsentLog, QString refusedPrefix)
 {
     try {
         const ApiResponse response = co_await std::move(request);
@@ -344,38 +377,44 @@ QCoro::Task<StaffLocationsController::Sent> StaffLocationsController::sendFirst(
             co_return Sent::Accepted;
         if (!serverFailure(response.statusCode)) {
             const QString message = messageOf(response);
-            showSettingsMessage(u"Error"_s, message.isEmpty() ? refusedText : message, kRed);
+            showSettingsMessage(u"Error"_s, message.isEmpty() ? refusedText : refusedPrefix + message, kRed);
             co_return Sent::Refused;
         }
     } catch (const std::exception& e) {
         if (!guard)
             co_return Sent::Gone;
         debugLog(unsentLog + QString::fromUtf8(e.what()));
+        // The request may have reached the backend, which may have acted.
+        const auto* error = dynamic_cast<const ApiError*>(&e);
+        if (!error || error->outcomeUnknown())
+            co_return Sent::Unknown;
     }
     co_return Sent::Unanswered;
 }
 
-QCoro::Task<std::optional<bool>> StaffLocationsController::sendThenPull(QCoro::Task<ApiResponse> request,
-                                                                          TaskGuard& guard, QString refusedText,
-                                                                          QString unsentLog, bool staff)
+QCoro::Task<bool> StaffLocationsController::sendOrKeep(QCoro::Task<ApiResponse> request, TaskGuard& guard,
+                                                       QString refusedText, QString unsentLog, bool staff,
+                                                       std::function<QCoro::Task<void>()> keep, QString errorLog)
 {
     auto send = sendFirst(std::move(request), guard, refusedText, unsentLog);
     const Sent sent = co_await std::move(send);
-    if (sent == Sent::Unanswered)
-        co_return std::nullopt;
+    if (sent == Sent::Unanswered || sent == Sent::Unknown) {
+        // Kept here and queued: the queued retry carries the change's own
+        // id, so the backend recognises a repeat of one it already took.
+        auto write = writeThenReload(std::move(keep), guard, staff, errorLog);
+        const bool ok = co_await std::move(write);
+        co_return ok;
+    }
     if (sent != Sent::Accepted)
         co_return false;
-    auto pull = forcedPull();
-    co_await std::move(pull);
-    if (!guard)
-        co_return true;
-    auto refresh = staff ? fetchStaff() : fetchLocations();
-    co_await std::move(refresh);
+    // Once the backend has the change, the pull brings its row.
+    auto pulled = thenReload(forcedPull(), guard, staff);
+    co_await std::move(pulled);
     co_return true;
 }
 
 QCoro::Task<bool> StaffLocationsController::writeThenReload(std::function<QCoro::Task<void>()> write,
-                                                              TaskGuard& guard, bool staff, QString errorLog)
+                                                            TaskGuard& guard, bool staff, QString errorLog)
 {
     try {
         // The write is queued under the session signed in now: only while
@@ -384,17 +423,22 @@ QCoro::Task<bool> StaffLocationsController::writeThenReload(std::function<QCoro:
             co_return false;
         if (!m_db)
             throw std::runtime_error("no local database");
-        auto task = write();
+        auto task = thenReload(write(), guard, staff);
         co_await std::move(task);
-        if (!guard)
-            co_return true;
-        auto refresh = staff ? fetchStaff() : fetchLocations();
-        co_await std::move(refresh);
         co_return true;
     } catch (const std::exception& e) {
         debugLog(errorLog + QString::fromUtf8(e.what()));
         co_return false;
     }
+}
+
+QCoro::Task<bool> StaffLocationsController::changeStaffHere(std::function<QCoro::Task<void>()> write,
+                                                            QString errorLog)
+{
+    TaskGuard guard = m_tasks.start();
+    auto task = writeThenReload(std::move(write), guard, true, std::move(errorLog));
+    const bool ok = co_await std::move(task);
+    co_return ok;
 }
 
 QCoro::Task<std::optional<bool>> StaffLocationsController::locationWaitsInQueue(QString id, TaskGuard& guard)
@@ -435,19 +479,13 @@ QCoro::Task<bool> StaffLocationsController::addStaffMember(QString email, QStrin
     Json body = Json::object();
     body["user_email"] = email.toStdString();
     body["role"] = role.toStdString();
-    Json keys = Json::array();
-    for (const QString& key : permissions)
-        keys.push_back(key.toStdString());
+    const Json keys = keyList(permissions);
     body["permissions"] = keys;
     body["id"] = id.toStdString();
 
-    // Once the backend has the member, the pull brings its row.
-    auto send = sendThenPull(ApiClient::post(ApiUrl::of(u"staff"_s), true, body), guard,
-                             u"Failed to add staff member."_s, u"Staff invitation not sent: "_s, true);
-    const std::optional<bool> outcome = co_await std::move(send);
-    if (outcome)
-        co_return *outcome;
-    auto write = writeThenReload(
+    auto send = sendOrKeep(
+        ApiClient::post(ApiUrl::of(u"staff"_s), true, body), guard, u"Failed to add staff member."_s,
+        u"Staff invitation not sent: "_s, true,
         [&] {
             const QDateTime now = Clock::now();
             // No user id is invented: the backend gives the member one when
@@ -460,36 +498,30 @@ QCoro::Task<bool> StaffLocationsController::addStaffMember(QString email, QStrin
             row.isActive = false;
             return written(repository().createStaff(row));
         },
-        guard, true, u"Error adding staff locally: "_s);
-    const bool ok = co_await std::move(write);
+        u"Error adding staff locally: "_s);
+    const bool ok = co_await std::move(send);
     co_return ok;
 }
 
 QCoro::Task<bool> StaffLocationsController::updateStaffMember(QString id, bool isActive, QStringList permissions,
-                                                                QString role)
+                                                              QString role)
 {
-    TaskGuard guard = m_tasks.start();
-    auto write = writeThenReload(
+    auto write = changeStaffHere(
         [&] {
-            Json keys = Json::array();
-            for (const QString& key : permissions)
-                keys.push_back(key.toStdString());
             StaffCompanion change;
             change.role = role;
-            change.permissions = QString::fromStdString(keys.dump());
+            change.permissions = QString::fromStdString(keyList(permissions).dump());
             change.isActive = isActive;
             return repository().updateStaff(id, change);
         },
-        guard, true, u"Error updating staff: "_s);
+        u"Error updating staff: "_s);
     const bool ok = co_await std::move(write);
     co_return ok;
 }
 
 QCoro::Task<bool> StaffLocationsController::removeStaffMember(QString id)
 {
-    TaskGuard guard = m_tasks.start();
-    auto write = writeThenReload([&] { return repository().deleteStaff(id); }, guard, true,
-                                 u"Error removing staff: "_s);
+    auto write = changeStaffHere([&] { return repository().deleteStaff(id); }, u"Error removing staff: "_s);
     const bool ok = co_await std::move(write);
     co_return ok;
 }
@@ -515,47 +547,26 @@ QCoro::Task<void> StaffLocationsController::resendInvite(QString email)
 
     Json body = Json::object();
     body["user_email"] = email.toStdString();
-    bool queue = false;
-    try {
-        auto post = ApiClient::post(ApiUrl::of(u"staff/resend"_s), true, body);
-        const ApiResponse response = co_await std::move(post);
-        if (!guard)
-            co_return;
-        if (accepted(response.statusCode)) {
-            showSettingsMessage(u"Success"_s, u"Invite resent successfully."_s, kGreen);
-            co_return;
-        }
-        if (!serverFailure(response.statusCode)) {
-            const QString message = messageOf(response);
-            showSettingsMessage(u"Error"_s,
-                        message.isEmpty() ? u"Failed to resend invite."_s : u"Failed to resend invite: "_s + message,
-                        kRed);
-            co_return;
-        }
-        queue = true;
-    } catch (const std::exception& e) {
-        if (!guard)
-            co_return;
-        debugLog(u"Invite resend not sent: "_s + QString::fromUtf8(e.what()));
-        // The request may have reached the backend, which may have sent the
-        // e-mail: a queued resend would send a second one for this press.
-        const auto* error = dynamic_cast<const ApiError*>(&e);
-        if (!error || error->outcomeUnknown()) {
-            showSettingsMessage(u"Not confirmed"_s,
-                        u"Could not confirm that the invite was resent. Check with the member before resending."_s,
-                        kOrange);
-            co_return;
-        }
-        queue = true;
-    }
-    if (!queue || !m_db || !ServiceRegistry::instance().find<PowerSyncService>())
+    auto send = sendFirst(ApiClient::post(ApiUrl::of(u"staff/resend"_s), true, body), guard,
+                          u"Failed to resend invite."_s, u"Invite resend not sent: "_s, u"Failed to resend invite: "_s);
+    const Sent sent = co_await std::move(send);
+    if (sent == Sent::Accepted)
+        showSettingsMessage(u"Success"_s, u"Invite resent successfully."_s, kGreen);
+    // The request may have reached the backend, which may have sent the
+    // e-mail: a queued resend would send a second one for this press.
+    if (sent == Sent::Unknown)
+        showSettingsMessage(u"Not confirmed"_s,
+                            u"Could not confirm that the invite was resent. Check with the member before resending."_s,
+                            kOrange);
+    if (sent != Sent::Unanswered || !m_db || !ServiceRegistry::instance().find<PowerSyncService>())
         co_return;
     try {
         auto write = repository().enqueueStaffResend(email);
         co_await std::move(write);
         if (!guard)
             co_return;
-        showSettingsMessage(u"Offline"_s, u"Resend invite queued and will be sent when network is restored."_s, kOrange);
+        showSettingsMessage(u"Offline"_s, u"Resend invite queued and will be sent when network is restored."_s,
+                            kOrange);
     } catch (const std::exception& e) {
         debugLog(u"Error resending invite: "_s + QString::fromUtf8(e.what()));
     }
@@ -580,12 +591,9 @@ QCoro::Task<bool> StaffLocationsController::addLocationDetails(LocationInput inp
         body[key] = value;
     body["id"] = id.toStdString();
 
-    auto send = sendThenPull(ApiClient::post(ApiUrl::of(u"locations"_s), true, body), guard,
-                             u"Failed to add location."_s, u"Location not sent: "_s, false);
-    const std::optional<bool> outcome = co_await std::move(send);
-    if (outcome)
-        co_return *outcome;
-    auto write = writeThenReload(
+    auto send = sendOrKeep(
+        ApiClient::post(ApiUrl::of(u"locations"_s), true, body), guard, u"Failed to add location."_s,
+        u"Location not sent: "_s, false,
         [&] {
             const QDateTime now = Clock::now();
             LocationsCompanion row = LocationsCompanion::insert(id, businessId, input.name, now, now);
@@ -593,8 +601,8 @@ QCoro::Task<bool> StaffLocationsController::addLocationDetails(LocationInput inp
             row.phone = optionalOf(input.phone);
             return written(repository().createLocation(row, extrasOf(input)));
         },
-        guard, false, u"Error adding location: "_s);
-    const bool ok = co_await std::move(write);
+        u"Error adding location: "_s);
+    const bool ok = co_await std::move(send);
     co_return ok;
 }
 
@@ -608,22 +616,18 @@ QCoro::Task<bool> StaffLocationsController::updateLocationDetails(QString id, Lo
     const std::optional<bool> local = co_await std::move(waiting);
     if (!local)
         co_return false;
-    if (!*local) {
-        auto send = sendThenPull(ApiClient::put(ApiUrl::of(u"locations/{}"_s, {id}), locationBody(input)), guard,
-                                 u"Failed to update location."_s, u"Location change not sent: "_s, false);
-        const std::optional<bool> outcome = co_await std::move(send);
-        if (outcome)
-            co_return *outcome;
-    }
-    auto write = writeThenReload(
-        [&] {
-            LocationsCompanion change;
-            change.name = input.name;
-            change.address = optionalOf(input.address);
-            change.phone = optionalOf(input.phone);
-            return repository().updateLocation(id, change, extrasOf(input));
-        },
-        guard, false, u"Error updating location: "_s);
+    const auto keep = [&] {
+        LocationsCompanion change;
+        change.name = input.name;
+        change.address = optionalOf(input.address);
+        change.phone = optionalOf(input.phone);
+        return repository().updateLocation(id, change, extrasOf(input));
+    };
+    const QString errorLog = u"Error updating location: "_s;
+    auto write = *local ? writeThenReload(keep, guard, false, errorLog)
+                        : sendOrKeep(ApiClient::put(ApiUrl::of(u"locations/{}"_s, {id}), locationBody(input)), guard,
+                                     u"Failed to update location."_s, u"Location change not sent: "_s, false, keep,
+                                     errorLog);
     const bool ok = co_await std::move(write);
     co_return ok;
 }
@@ -645,36 +649,28 @@ QCoro::Task<bool> StaffLocationsController::removeLocationDetails(QString id)
             co_return false;
         removedByBackend = sent == Sent::Accepted;
     }
-    if (!m_db)
-        co_return false;
-    try {
-        if (removedByBackend) {
+    auto write = writeThenReload(
+        [&]() -> QCoro::Task<void> {
+            if (!removedByBackend) {
+                auto remove = repository().deleteLocation(id);
+                co_await std::move(remove);
+                co_return;
+            }
             // The backend has removed it: the row is marked deleted here
             // too, and nothing is queued.
             const LocationsTable t = m_db->locations();
             LocationsCompanion change;
             change.deletedAt = std::optional<QDateTime>(Clock::now());
-            auto write = m_db->update(t, t.id.equals(id) && t.businessId.equals(businessId), change);
-            co_await std::move(write);
+            auto mark = m_db->update(t, t.id.equals(id) && t.businessId.equals(businessId), change);
+            co_await std::move(mark);
             if (!guard)
-                co_return true;
+                co_return;
             auto pull = forcedPull();
             co_await std::move(pull);
-            if (!guard)
-                co_return true;
-        } else {
-            auto write = repository().deleteLocation(id);
-            co_await std::move(write);
-            if (!guard)
-                co_return true;
-        }
-        auto refresh = fetchLocations();
-        co_await std::move(refresh);
-        co_return true;
-    } catch (const std::exception& e) {
-        debugLog(u"Error removing location: "_s + QString::fromUtf8(e.what()));
-        co_return false;
-    }
+        },
+        guard, false, u"Error removing location: "_s);
+    const bool ok = co_await std::move(write);
+    co_return ok;
 }
 
 // ---------------------------------------------------------------- for QML

@@ -173,24 +173,33 @@ private:
     QCoro::Task<void> forcedPull();
     // What became of a staff or location change sent to the backend before
     // anything is written here.
-    enum class Sent { Accepted, Refused, Unanswered, Gone };
+    enum class Sent { Accepted, Refused, Unanswered, Unknown, Gone };
     // Awaits `request`: a 2xx is Accepted; another 4xx shows the backend's
-    // "message" (else `refusedText`) and is Refused; a 5xx or no answer is
-    // Unanswered (the caller keeps the change locally, queued); Gone when
-    // the guard stopped holding meanwhile.
+    // "message" after `refusedPrefix` (without one, `refusedText`) and is
+    // Refused; a 5xx, or a request that never reached the backend, is
+    // Unanswered; an answer lost after sending is Unknown (the backend may
+    // have acted); Gone when the guard stopped holding meanwhile.
     QCoro::Task<Sent> sendFirst(QCoro::Task<ApiResponse> request, TaskGuard& guard, QString refusedText,
-                                QString unsentLog);
-    // A staff or location change sent first (sendFirst). Once the backend
-    // took it, the pull brings its row, then the staff (`staff`) or the
-    // locations are read again: true. False when it was refused or the
-    // guard stopped holding meanwhile; nothing when it was not answered
-    // (the caller keeps the change locally, queued).
-    QCoro::Task<std::optional<bool>> sendThenPull(QCoro::Task<ApiResponse> request, TaskGuard& guard,
-                                                  QString refusedText, QString unsentLog, bool staff);
+                                QString unsentLog, QString refusedPrefix = {});
+    // A staff (`staff`) or location change sent first (sendFirst). Once the
+    // backend took it, the pull brings its row and that list is read again:
+    // true. When it was not answered, or its answer was lost, `keep` writes
+    // it here and queues it (writeThenReload; the change's id, made before
+    // the first send, lets the backend recognise a repeat). False when it
+    // was refused, could not be kept, or the guard stopped holding.
+    QCoro::Task<bool> sendOrKeep(QCoro::Task<ApiResponse> request, TaskGuard& guard, QString refusedText,
+                                 QString unsentLog, bool staff, std::function<QCoro::Task<void>()> keep,
+                                 QString errorLog);
     // A staff (`staff`) or location change written here (and queued) by
     // `write`, then that list read again: true. False when it could not be
     // written (no database, the guard no longer holds, or the write failed:
     // `errorLog` and the error go to the log).
     QCoro::Task<bool> writeThenReload(std::function<QCoro::Task<void>()> write, TaskGuard& guard, bool staff,
                                       QString errorLog);
+    // Awaits `step`, then reads the staff (`staff`) or the locations again
+    // while the guard holds.
+    QCoro::Task<void> thenReload(QCoro::Task<void> step, TaskGuard& guard, bool staff);
+    // A staff change made here first (writeThenReload), under a guard of
+    // its own.
+    QCoro::Task<bool> changeStaffHere(std::function<QCoro::Task<void>()> write, QString errorLog);
 };
