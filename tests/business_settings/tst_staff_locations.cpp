@@ -12,6 +12,7 @@
 #include "test_env.h"
 #include "held_answers.h"
 #include "../sync/sync_fixture.h"
+#include "controllers/business/business_settings_controller.h"
 #include "controllers/business/settings/staff_locations_controller.h"
 #include "controllers/business/location_form_controller.h"
 #include "core/snackbar.h"
@@ -404,6 +405,43 @@ private slots:
         QVERIFY(f.queue().isEmpty());
         // The e-mail was sent trimmed.
         QCOMPARE(bodyJson(f.backend->requestsTo("POST", "/api/staff").first())["user_email"], Json("ngozi@example.com"));
+    }
+
+    // The settings page closes its staff and locations with it: a change
+    // whose answer (a 5xx) arrives after the close writes nothing, queues
+    // nothing and reports false.
+    void closedWithSettingsPage_data()
+    {
+        QTest::addColumn<bool>("location");
+        QTest::newRow("invitation") << false;
+        QTest::newRow("new location") << true;
+    }
+    void closedWithSettingsPage()
+    {
+        QFETCH(bool, location);
+        const QString path = location ? u"/api/locations"_s : u"/api/staff"_s;
+        Gate gate;
+        f.backend->on("POST", path, gate.hold(FakeResponse::json(503, J("{'status':'error','message':'down'}"))));
+        BusinessSettingsController settings(nullptr, f.db);
+        StaffLocationsController* c = settings.staff();
+        QVERIFY(c);
+        bool done = false;
+        bool ok = true;
+        auto run = [&]() -> QCoro::Task<void> {
+            auto change = location ? c->addLocationDetails(branch())
+                                   : c->addStaffMember(u"ngozi@example.com"_s, {u"pos"_s}, u"CASHIER"_s);
+            ok = co_await std::move(change);
+            done = true;
+        };
+        auto task = run();
+        QTRY_COMPARE_WITH_TIMEOUT(f.backend->count("POST", path), 1, 10000);
+        settings.onClose();
+        gate.open();
+        QTRY_VERIFY_WITH_TIMEOUT(done, 10000);
+        QVERIFY(!ok);
+        QVERIFY(staffRows().isEmpty());
+        QVERIFY(locationRows().isEmpty());
+        QVERIFY(f.queue().isEmpty());
     }
 
     // One invitation at a time; an invalid address sends nothing.
