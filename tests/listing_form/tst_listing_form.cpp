@@ -51,6 +51,9 @@ class TestListingForm : public QObject {
     // was opened.
     QString picked;
     int pickerOpened = 0;
+    // While set, the dialog's answer waits in heldPick until the test gives it.
+    bool holdPick = false;
+    std::unique_ptr<engine::MethodResult> heldPick;
 
     // ---- fixture helpers
 
@@ -164,10 +167,16 @@ private slots:
         });
         messenger->setHandler("file_selector", [this](const engine::MethodCall&, std::unique_ptr<engine::MethodResult> r) {
             ++pickerOpened;
+            if (holdPick) {
+                heldPick = std::move(r);
+                return;
+            }
             r->success(picked.isEmpty() ? QVariant() : QVariant(picked));
         });
         picked.clear();
         pickerOpened = 0;
+        holdPick = false;
+        heldPick.reset();
         PlatformChannels::setMessenger(messenger);
         Connectivity::instance()->listen();
         connectivity = {QStringLiteral("wifi")};
@@ -852,6 +861,32 @@ private slots:
         QVERIFY(ListingFormController::isVideo("https://cdn.example/clip.MP4?sig=1"));
         QVERIFY(!ListingFormController::isVideo("/home/a/media/x.jpg"));
         QCOMPARE(ListingFormController::mediaLabel("/home/a/media/x.jpg"), "x.jpg");
+    }
+
+    // A picture picked after the form page closed is not added to it.
+    void pickAfterClose()
+    {
+        auto c = validProduct();
+        QTemporaryDir source;
+        picked = source.filePath("photo.jpg");
+        QFile out(picked);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.write("jpeg");
+        out.close();
+        holdPick = true;
+        bool done = false;
+        auto run = [&]() -> QCoro::Task<void> {
+            auto pick = c->pickMedia();
+            co_await std::move(pick);
+            done = true;
+        };
+        auto task = run();
+        QTRY_VERIFY_WITH_TIMEOUT(heldPick, 10000);
+        c->onClose();
+        heldPick->success(QVariant(picked));
+        heldPick.reset();
+        QTRY_VERIFY_WITH_TIMEOUT(done, 10000);
+        QVERIFY(c->mediaUrls().isEmpty());
     }
 
     // ---------------------------------------------------------------- busy rules
