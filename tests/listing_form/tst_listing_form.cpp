@@ -127,6 +127,13 @@ class TestListingForm : public QObject {
         c->sellingPriceController()->setText(price);
         return c;
     }
+    // A small file at `path` (a picture as the file dialog hands it over).
+    static void writeFile(const QString& path, const QByteArray& bytes = "jpeg")
+    {
+        QFile out(path);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.write(bytes);
+    }
     QString mediaFile(const QString& name)
     {
         QDir().mkpath(MediaUploadMap::mediaFolder());
@@ -805,10 +812,7 @@ private slots:
         answerUploads();
         QTemporaryDir outside;
         const QString path = outside.filePath("secret.jpg");
-        QFile out(path);
-        QVERIFY(out.open(QIODevice::WriteOnly));
-        out.write("x");
-        out.close();
+        writeFile(path, "x");
         const LocalListing listing = insertListing([&](ListingsCompanion& c) {
             c.mediaUrls = QString::fromStdString(Json::array({path.toStdString()}).dump());
         });
@@ -833,10 +837,7 @@ private slots:
         auto c = form(listing);
         QTemporaryDir source;
         picked = source.filePath("photo.JPG");
-        QFile out(picked);
-        QVERIFY(out.open(QIODevice::WriteOnly));
-        out.write("jpeg");
-        out.close();
+        writeFile(picked);
         // Five images: the dialog does not even open.
         QVERIFY(!c->canAddMedia());
         awaitTask(c->pickMedia());
@@ -869,10 +870,7 @@ private slots:
         auto c = validProduct();
         QTemporaryDir source;
         picked = source.filePath("photo.jpg");
-        QFile out(picked);
-        QVERIFY(out.open(QIODevice::WriteOnly));
-        out.write("jpeg");
-        out.close();
+        writeFile(picked);
         holdPick = true;
         bool done = false;
         auto run = [&]() -> QCoro::Task<void> {
