@@ -649,7 +649,7 @@ private slots:
         ServiceRegistry::instance().put<PowerSyncService>(sync, true);
         pull(sync);
         Snackbar::instance()->setViewAttached(true);
-        BusinessSettingsController settings(nullptr, db.get());
+        StaffLocationsController settings(nullptr, db.get());
         awaitTask(settings.fetchLocations());
         awaitTask(settings.fetchStaff());
         QVERIFY(settings.staffCount() >= 4);
@@ -664,7 +664,7 @@ private slots:
         }
         QCOMPARE(mains, 1);
 
-        BusinessSettingsController::LocationInput branch;
+        StaffLocationsController::LocationInput branch;
         branch.name = QStringLiteral("Surulere Kiosk");
         branch.countryId = 161;
         branch.stateId = 306;

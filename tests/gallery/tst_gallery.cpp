@@ -785,7 +785,7 @@ QString settingsScene(const QString& tab, const QString& dialog = {})
         "Rectangle {\n"
         "  id: scene\n"
         "  color: AppColor.pageBackground\n"
-        "  property QtObject c: Services.put(\"BusinessSettingsController\")\n"
+        "  property QtObject c: Services.put(\"BusinessSettingsController\").staff\n"
         "  %1 { anchors.fill: parent; anchors.margins: 12; controller: scene.c }\n").arg(tab);
     if (!dialog.isEmpty())
         qml += QStringLiteral(

@@ -51,6 +51,9 @@ class TestListingForm : public QObject {
     // was opened.
     QString picked;
     int pickerOpened = 0;
+    // While set, the dialog's answer waits in heldPick until the test gives it.
+    bool holdPick = false;
+    std::unique_ptr<engine::MethodResult> heldPick;
 
     // ---- fixture helpers
 
@@ -124,6 +127,13 @@ class TestListingForm : public QObject {
         c->sellingPriceController()->setText(price);
         return c;
     }
+    // A small file at `path` (a picture as the file dialog hands it over).
+    static void writeFile(const QString& path, const QByteArray& bytes = "jpeg")
+    {
+        QFile out(path);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.write(bytes);
+    }
     QString mediaFile(const QString& name)
     {
         QDir().mkpath(MediaUploadMap::mediaFolder());
@@ -164,10 +174,16 @@ private slots:
         });
         messenger->setHandler("file_selector", [this](const engine::MethodCall&, std::unique_ptr<engine::MethodResult> r) {
             ++pickerOpened;
+            if (holdPick) {
+                heldPick = std::move(r);
+                return;
+            }
             r->success(picked.isEmpty() ? QVariant() : QVariant(picked));
         });
         picked.clear();
         pickerOpened = 0;
+        holdPick = false;
+        heldPick.reset();
         PlatformChannels::setMessenger(messenger);
         Connectivity::instance()->listen();
         connectivity = {QStringLiteral("wifi")};
@@ -796,10 +812,7 @@ private slots:
         answerUploads();
         QTemporaryDir outside;
         const QString path = outside.filePath("secret.jpg");
-        QFile out(path);
-        QVERIFY(out.open(QIODevice::WriteOnly));
-        out.write("x");
-        out.close();
+        writeFile(path, "x");
         const LocalListing listing = insertListing([&](ListingsCompanion& c) {
             c.mediaUrls = QString::fromStdString(Json::array({path.toStdString()}).dump());
         });
@@ -824,10 +837,7 @@ private slots:
         auto c = form(listing);
         QTemporaryDir source;
         picked = source.filePath("photo.JPG");
-        QFile out(picked);
-        QVERIFY(out.open(QIODevice::WriteOnly));
-        out.write("jpeg");
-        out.close();
+        writeFile(picked);
         // Five images: the dialog does not even open.
         QVERIFY(!c->canAddMedia());
         awaitTask(c->pickMedia());
@@ -852,6 +862,29 @@ private slots:
         QVERIFY(ListingFormController::isVideo("https://cdn.example/clip.MP4?sig=1"));
         QVERIFY(!ListingFormController::isVideo("/home/a/media/x.jpg"));
         QCOMPARE(ListingFormController::mediaLabel("/home/a/media/x.jpg"), "x.jpg");
+    }
+
+    // A picture picked after the form page closed is not added to it.
+    void pickAfterClose()
+    {
+        auto c = validProduct();
+        QTemporaryDir source;
+        picked = source.filePath("photo.jpg");
+        writeFile(picked);
+        holdPick = true;
+        bool done = false;
+        auto run = [&]() -> QCoro::Task<void> {
+            auto pick = c->pickMedia();
+            co_await std::move(pick);
+            done = true;
+        };
+        auto task = run();
+        QTRY_VERIFY_WITH_TIMEOUT(heldPick, 10000);
+        c->onClose();
+        heldPick->success(QVariant(picked));
+        heldPick.reset();
+        QTRY_VERIFY_WITH_TIMEOUT(done, 10000);
+        QVERIFY(c->mediaUrls().isEmpty());
     }
 
     // ---------------------------------------------------------------- busy rules

@@ -634,16 +634,16 @@ private slots:
         c->onInit();
         QTRY_VERIFY_WITH_TIMEOUT(c->canSave(), 10000);
         QTRY_COMPARE_WITH_TIMEOUT(c->kycStatus(), QStringLiteral("VERIFIED"), 10000);
-        QTRY_COMPARE_WITH_TIMEOUT(c->remoteLocationDetails().size(), 2, 10000);
-        QVERIFY(c->remoteLocationDetails().contains("7"));
-        QTRY_COMPARE_WITH_TIMEOUT(c->staffCount(), 1, 10000);
-        QCOMPARE(c->staffMembers().first().id, "s1");
-        QTRY_COMPARE_WITH_TIMEOUT(c->locationCount(), 1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(c->staff()->remoteLocationDetails().size(), 2, 10000);
+        QVERIFY(c->staff()->remoteLocationDetails().contains("7"));
+        QTRY_COMPARE_WITH_TIMEOUT(c->staff()->staffCount(), 1, 10000);
+        QCOMPARE(c->staff()->staffMembers().first().id, "s1");
+        QTRY_COMPARE_WITH_TIMEOUT(c->staff()->locationCount(), 1, 10000);
         QCOMPARE(c->defaultPrinterName(), "Thermal 80");
         // The staff watch follows later writes.
         awaitTask(f.db->insert(f.db->staff(), StaffCompanion::insert(QStringLiteral("s3"), QStringLiteral("u3"), kBusiness,
                                                                       QStringLiteral("CASHIER"), QStringLiteral("[]"), now, now)));
-        QTRY_COMPARE_WITH_TIMEOUT(c->staffCount(), 2, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(c->staff()->staffCount(), 2, 10000);
         c->onClose();
         delete c;
         SessionManager::preferences()->remove("default_pos_printer_url");

@@ -1,10 +1,10 @@
-// Staff and store locations of the business settings controller, and the
-// location form's state, against the fake backend on loopback and a real
-// database file: invitations, resends and location changes go to the
-// backend first and are queued only when the call cannot be made (no
-// answer, or a 5xx); a refusal shows the backend's message and writes
-// nothing; an accepted call writes nothing locally a second time; a session
-// that changed during the call drops the answer.
+// The staff and store locations of the settings page (its staff and
+// locations controller), and the location form's state, against the fake
+// backend on loopback and a real database file: invitations, resends and
+// location changes go to the backend first and are queued only when the
+// call cannot be made (no answer, or a 5xx); a refusal shows the backend's
+// message and writes nothing; an accepted call writes nothing locally a
+// second time; a session that changed during the call drops the answer.
 #include <QSignalSpy>
 #include <atomic>
 #include <QtTest>
@@ -13,6 +13,7 @@
 #include "held_answers.h"
 #include "../../sync/sync_fixture.h"
 #include "controllers/business/settings/business_settings_controller.h"
+#include "controllers/business/settings/staff_locations_controller.h"
 #include "controllers/business/settings/location_form_controller.h"
 #include "core/snackbar.h"
 #include "engine/method_channel.h"
@@ -61,9 +62,9 @@ class TestStaffLocations : public QObject {
         qputenv("VENDROVA_API_URL", m_dead->apiUrl().toUtf8());
         InstallationSettings::reload();
     }
-    std::unique_ptr<BusinessSettingsController> make()
+    std::unique_ptr<StaffLocationsController> make()
     {
-        return std::make_unique<BusinessSettingsController>(nullptr, f.db);
+        return std::make_unique<StaffLocationsController>(nullptr, f.db);
     }
     void registerSync() { ServiceRegistry::instance().put<PowerSyncService>(f.sync, true); }
     QList<LocalStaff> staffRows()
@@ -114,9 +115,9 @@ class TestStaffLocations : public QObject {
         else
             f.backend->on(method, path, status, body);
     }
-    static BusinessSettingsController::LocationInput branch()
+    static StaffLocationsController::LocationInput branch()
     {
-        BusinessSettingsController::LocationInput in;
+        StaffLocationsController::LocationInput in;
         in.name = u"Ikeja Branch"_s;
         in.address = u"4 Allen Avenue"_s;
         in.phone = u"+2348030000000"_s;
@@ -168,10 +169,10 @@ private slots:
         QFETCH(QStringList, preset);
         QFETCH(QString, label);
         QFETCH(QString, colour);
-        QCOMPARE(BusinessSettingsController::rolePreset(role), preset);
-        QCOMPARE(BusinessSettingsController::roleLabel(role), label);
-        QCOMPARE(BusinessSettingsController::roleColor(role).name(), colour);
-        QCOMPARE(BusinessSettingsController::permissionKeys(), BusinessSettingsController::rolePreset(u"ADMIN"_s));
+        QCOMPARE(StaffLocationsController::rolePreset(role), preset);
+        QCOMPARE(StaffLocationsController::roleLabel(role), label);
+        QCOMPARE(StaffLocationsController::roleColor(role).name(), colour);
+        QCOMPARE(StaffLocationsController::permissionKeys(), StaffLocationsController::rolePreset(u"ADMIN"_s));
     }
 
     void storedPermissions_data()
@@ -188,7 +189,7 @@ private slots:
     {
         QFETCH(QString, stored);
         QFETCH(QStringList, read);
-        QCOMPARE(BusinessSettingsController::permissionsOf(stored), read);
+        QCOMPARE(StaffLocationsController::permissionsOf(stored), read);
     }
 
     // The list holds this business's rows that are not deleted, oldest
@@ -391,7 +392,7 @@ private slots:
         slow.delay = std::chrono::milliseconds(500);
         f.backend->on("POST", "/api/staff", [slow](const RecordedRequest&) { return slow; });
         auto c = make();
-        QSignalSpy finished(c.get(), &BusinessSettingsController::staffWriteFinished);
+        QSignalSpy finished(c.get(), &StaffLocationsController::staffWriteFinished);
         c->submitStaffInvite(u"r1"_s, u" ngozi@example.com "_s, {u"pos"_s}, u"CASHIER"_s);
         QVERIFY(f.backend->waitForRequests(1));
         if (signOut)
@@ -406,6 +407,43 @@ private slots:
         QCOMPARE(bodyJson(f.backend->requestsTo("POST", "/api/staff").first())["user_email"], Json("ngozi@example.com"));
     }
 
+    // The settings page closes its staff and locations with it: a change
+    // whose answer (a 5xx) arrives after the close writes nothing, queues
+    // nothing and reports false.
+    void closedWithSettingsPage_data()
+    {
+        QTest::addColumn<bool>("location");
+        QTest::newRow("invitation") << false;
+        QTest::newRow("new location") << true;
+    }
+    void closedWithSettingsPage()
+    {
+        QFETCH(bool, location);
+        const QString path = location ? u"/api/locations"_s : u"/api/staff"_s;
+        Gate gate;
+        f.backend->on("POST", path, gate.hold(FakeResponse::json(503, J("{'status':'error','message':'down'}"))));
+        BusinessSettingsController settings(nullptr, f.db);
+        StaffLocationsController* c = settings.staff();
+        QVERIFY(c);
+        bool done = false;
+        bool ok = true;
+        auto run = [&]() -> QCoro::Task<void> {
+            auto change = location ? c->addLocationDetails(branch())
+                                   : c->addStaffMember(u"ngozi@example.com"_s, {u"pos"_s}, u"CASHIER"_s);
+            ok = co_await std::move(change);
+            done = true;
+        };
+        auto task = run();
+        QTRY_COMPARE_WITH_TIMEOUT(f.backend->count("POST", path), 1, 10000);
+        settings.onClose();
+        gate.open();
+        QTRY_VERIFY_WITH_TIMEOUT(done, 10000);
+        QVERIFY(!ok);
+        QVERIFY(staffRows().isEmpty());
+        QVERIFY(locationRows().isEmpty());
+        QVERIFY(f.queue().isEmpty());
+    }
+
     // One invitation at a time; an invalid address sends nothing.
     void inviteOnceAndChecked()
     {
@@ -413,7 +451,7 @@ private slots:
         slow.delay = std::chrono::milliseconds(400);
         f.backend->on("POST", "/api/staff", [slow](const RecordedRequest&) { return slow; });
         auto c = make();
-        QSignalSpy finished(c.get(), &BusinessSettingsController::staffWriteFinished);
+        QSignalSpy finished(c.get(), &StaffLocationsController::staffWriteFinished);
         c->submitStaffInvite(u"bad"_s, u"not-an-address"_s, {}, u"CASHIER"_s);
         QCOMPARE(finished.size(), 1);
         QCOMPARE(finished.first().at(1).toBool(), false);

@@ -66,7 +66,7 @@ class TestStaffLocationsTabs : public QObject {
     QStringList ticked()
     {
         QStringList keys;
-        for (const QString& key : BusinessSettingsController::permissionKeys()) {
+        for (const QString& key : StaffLocationsController::permissionKeys()) {
             QQuickItem* box = item(u"permission_"_s + key);
             if (box && box->property("checked").toBool())
                 keys << key;
@@ -91,11 +91,11 @@ private slots:
     {
         const QUrl staff = PageHarness::qmlPage(
             "import QtQuick\nimport Vendrova 1.0\nimport \"qrc:/activities/business/settings\"\n"
-            "StaffManagementTab { controller: Services.find(\"BusinessSettingsController\") }\n",
+            "StaffManagementTab { controller: Services.find(\"BusinessSettingsController\").staff }\n",
             u"StaffTab.qml"_s);
         const QUrl locations = PageHarness::qmlPage(
             "import QtQuick\nimport Vendrova 1.0\nimport \"qrc:/activities/business/settings\"\n"
-            "StoreLocationsTab { controller: Services.find(\"BusinessSettingsController\") }\n",
+            "StoreLocationsTab { controller: Services.find(\"BusinessSettingsController\").staff }\n",
             u"LocationsTab.qml"_s);
         PageHarness::standInRoutes({u"/base"_s}, {{u"/staff-tab"_s, {staff, Navigator::Fade, {}}},
                                                   {u"/locations-tab"_s, {locations, Navigator::Fade, {}}}});
@@ -115,7 +115,7 @@ private slots:
         h = PageHarness::open({1000, 800}, u"/base"_s);
         QVERIFY(h);
         settings = ServiceRegistry::instance().put(new BusinessSettingsController(nullptr, f.db));
-        settings->_bindStreams();
+        settings->staff()->_bindStreams();
         Snackbar::instance()->dismiss();
     }
     void cleanup()
@@ -181,7 +181,7 @@ private slots:
         QVERIFY(h->waitIdle());
         QCOMPARE(ticked(), (QStringList{"pos", "quotes"}));
         chooseRole(0);   // Admin
-        QCOMPARE(ticked(), BusinessSettingsController::permissionKeys());
+        QCOMPARE(ticked(), StaffLocationsController::permissionKeys());
         QVERIFY(h->click(item(u"permission_pos"_s)));   // cleared
         chooseRole(1);   // Cashier again: exactly its preset
         QCOMPARE(ticked(), (QStringList{"pos", "quotes"}));
@@ -386,7 +386,7 @@ private slots:
             row.phone = std::optional<QString>(minutes == 1 ? u"0803"_s : QString());
             awaitTask(f.db->insert(f.db->locations(), row));
         }
-        awaitTask(settings->fetchLocations());
+        awaitTask(settings->staff()->fetchLocations());
         openTab(u"/locations-tab"_s, u"storeLocationsTab"_s);
         QTRY_VERIFY_WITH_TIMEOUT(item(u"locationCard1"_s) != nullptr, 10000);
         QQuickItem* main = item(u"locationCard0"_s);
@@ -452,7 +452,7 @@ private slots:
         f.backend->on("GET", "/api/locations", 200,
                       J("{'status':'success','data':[{'id':'l1','is_primary':true,'country_id':161,'country':'Nigeria',"
                         "'state_id':306,'state':'Lagos','city_id':76754,'city':'Ikeja','latitude':6.6,'longitude':3.35}]}"));
-        awaitTask(settings->fetchLocations());
+        awaitTask(settings->staff()->fetchLocations());
         QTRY_VERIFY_WITH_TIMEOUT(item(u"editLocationButton"_s) != nullptr, 10000);
         QVERIFY(h->click(item(u"editLocationButton"_s)));
         QTRY_VERIFY_WITH_TIMEOUT(dialog(u"editLocationDialog"_s) != nullptr, 10000);

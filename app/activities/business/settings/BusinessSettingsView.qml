@@ -173,12 +173,12 @@ Item {
                 Loader {
                     objectName: "staffTabLoader"
                     source: "qrc:/activities/business/settings/StaffManagementTab.qml"
-                    onLoaded: if (item.hasOwnProperty("controller")) item.controller = Qt.binding(() => view.settings)
+                    onLoaded: if (item.hasOwnProperty("controller")) item.controller = Qt.binding(() => view.settings ? view.settings.staff : null)
                 }
                 Loader {
                     objectName: "locationsTabLoader"
                     source: "qrc:/activities/business/settings/StoreLocationsTab.qml"
-                    onLoaded: if (item.hasOwnProperty("controller")) item.controller = Qt.binding(() => view.settings)
+                    onLoaded: if (item.hasOwnProperty("controller")) item.controller = Qt.binding(() => view.settings ? view.settings.staff : null)
                 }
                 TabPage {
                     VerificationTab { Layout.fillWidth: true; controller: view.settings }

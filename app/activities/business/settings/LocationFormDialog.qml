@@ -1,7 +1,7 @@
 // "Add Store Location" / "Edit Store Location": branch name, street
 // address, country, state and city, the map pin (with "Use Current GPS"),
 // the branch phone and the main-branch box. The dialog saves through the
-// settings controller (backend first, queued when the backend cannot be
+// staff and locations controller (backend first, queued when the backend cannot be
 // reached) and closes when the save succeeded; a tap beside it does not
 // close it. Its state lives in a LocationFormController of its own.
 import QtQuick
@@ -15,7 +15,7 @@ AppDialog {
     id: dialog
     objectName: form.editing ? "editLocationDialog" : "addLocationDialog"
 
-    // The BusinessSettingsController.
+    // The settings page's StaffLocationsController.
     property QtObject controller: null
     // The row's map when editing (id, name, address, phone).
     property var location: null

@@ -1,7 +1,7 @@
 // The Staff tab of the business settings page: the business's members as
 // cards (role, invitation and account state, permissions) with their menus,
 // and "Add Staff". The tab fills the area the page gives it and scrolls
-// itself; `controller` is the page's BusinessSettingsController.
+// itself; `controller` is the page's StaffLocationsController.
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material

@@ -3,7 +3,7 @@
 // edit and remove, and "Add Location". The badge and the place come from
 // the backend's record of each location, when the controller has one. The
 // tab fills the area the page gives it and scrolls itself; `controller` is
-// the page's BusinessSettingsController.
+// the page's StaffLocationsController.
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material

@@ -7,15 +7,11 @@
 #include "core/async.h"
 #include "core/log.h"
 #include "core/snackbar.h"
-#include "services/media_upload_map.h"
-#include "services/platform/connectivity.h"
 #include "storage/database/local_queries.h"
 #include "storage/local_repository.h"
 #include "storage/session_manager.h"
 
-#include <QFileInfo>
 #include <QMap>
-#include <QUrl>
 #include <cmath>
 
 using namespace Qt::StringLiterals;
@@ -108,13 +104,6 @@ void collectStocks(const Json& list, QMap<QString, Json>& into, QStringList* ord
     }
 }
 
-QString fileExtension(const QString& entry)
-{
-    QString path = entry;
-    if (entry.startsWith(u"http"_s))
-        path = QUrl(entry).path();
-    return QFileInfo(path).suffix().toLower();
-}
 } // namespace
 
 // ---------------------------------------------------------------- rows
@@ -175,18 +164,6 @@ QString ListingFormController::displayPrice(double stored)
     return ListingFormRules::displayPrice(stored);
 }
 
-QString ListingFormController::mediaLabel(const QString& entry)
-{
-    const qsizetype slash = entry.lastIndexOf(u'/');
-    return slash < 0 ? entry : entry.mid(slash + 1);
-}
-
-bool ListingFormController::isVideo(const QString& entry)
-{
-    static const QStringList kVideo{u"mp4"_s, u"mov"_s, u"m4v"_s, u"webm"_s, u"mkv"_s, u"avi"_s, u"3gp"_s, u"wmv"_s};
-    return kVideo.contains(fileExtension(entry));
-}
-
 const QList<ListingFormController::Reason>& ListingFormController::reasons()
 {
     static const QList<Reason> list{
@@ -218,11 +195,14 @@ ListingFormController::ListingFormController(InventoryController* inventory, std
       m_wholesalePrice(new TextFieldController(this)),
       m_affiliatePrice(new TextFieldController(this)),
       m_duration(new TextFieldController(this)),
-      m_serviceLocation(new TextFieldController(this))
+      m_serviceLocation(new TextFieldController(this)),
+      m_media(new ListingMedia(inventory, this))
 {
     m_showStockBanner = m_existing && m_existing->itemType == kProduct;
     connect(this, &ListingFormController::isSavingChanged, this, &ListingFormController::canSaveChanged);
     connect(this, &ListingFormController::isLoadingLocationsChanged, this, &ListingFormController::canSaveChanged);
+    connect(m_media, &ListingMedia::changed, this, &ListingFormController::mediaUrlsChanged);
+    connect(m_media, &ListingMedia::refused, this, [](const QString& message) { showMessage(u"Error"_s, message, kRed); });
     followInventoryLists();
 }
 
@@ -254,6 +234,7 @@ void ListingFormController::onClose()
     // The text fields and the rows' quantity fields are children of this
     // controller and go with it; nothing else is held.
     m_tasks.close();
+    m_media->close();
     m_closePage = {};
 }
 
@@ -278,17 +259,6 @@ void ListingFormController::fillFromListing(const LocalListing& row)
     m_wholesalePrice->setText(row.wholesalePrice ? displayPrice(*row.wholesalePrice) : QString());
     m_affiliatePrice->setText(row.affiliatePrice ? displayPrice(*row.affiliatePrice) : QString());
     m_duration->setText(row.durationMinutes ? QString::number(*row.durationMinutes) : QString());
-
-    try {
-        const Json media = parseJson(row.mediaUrls.toUtf8());
-        if (media.is_array()) {
-            for (const Json& entry : media)
-                m_mediaUrls.append(entry.is_string() ? QString::fromStdString(entry.get<std::string>())
-                                                     : QString::fromStdString(entry.dump()));
-        }
-    } catch (const std::exception&) {
-        // Not JSON: the form opens without media.
-    }
 
     if (row.packages) {
         QList<PackageRow*> rows;
@@ -332,7 +302,7 @@ void ListingFormController::fillFromListing(const LocalListing& row)
     emit itemTypeChanged();
     emit pricingModelChanged();
     emit classificationChanged();
-    emit mediaUrlsChanged();
+    m_media->load(row.mediaUrls);
     emit packagesChanged();
     emit isPublicChanged();
 }
@@ -489,55 +459,9 @@ QVariantList ListingFormController::reasonItems() const
 
 // ---------------------------------------------------------------- media
 
-bool ListingFormController::canAddMedia() const
-{
-    int images = 0;
-    for (const QString& entry : m_mediaUrls)
-        images += isVideo(entry) ? 0 : 1;
-    return images < kMaxImages;
-}
-
 void ListingFormController::startPickMedia()
 {
     startDetached(pickMedia(), u"ListingFormController"_s);
-}
-
-QCoro::Task<void> ListingFormController::pickMedia()
-{
-    if (m_picking || !m_inventory)
-        co_return;
-    if (!canAddMedia()) {
-        showMessage(u"Error"_s, u"A listing can have at most %1 images and %2 video."_s.arg(kMaxImages).arg(kMaxVideos),
-                    kRed);
-        co_return;
-    }
-    TaskGuard guard = m_tasks.start(m_picking);
-    auto task = m_inventory->pickMedia();
-    const std::optional<QString> path = co_await std::move(task);
-    if (!guard)
-        co_return;
-    guard.release();
-    if (!path)
-        co_return;
-    // Counted again: the list may have changed while the picker was open.
-    int images = 0, videos = 0;
-    for (const QString& entry : m_mediaUrls)
-        (isVideo(entry) ? videos : images) += 1;
-    if (isVideo(*path) ? videos >= kMaxVideos : images >= kMaxImages) {
-        showMessage(u"Error"_s, u"A listing can have at most %1 images and %2 video."_s.arg(kMaxImages).arg(kMaxVideos),
-                    kRed);
-        co_return;
-    }
-    m_mediaUrls.append(*path);
-    emit mediaUrlsChanged();
-}
-
-void ListingFormController::removeMedia(int index)
-{
-    if (index < 0 || index >= m_mediaUrls.size())
-        return;
-    m_mediaUrls.removeAt(index);
-    emit mediaUrlsChanged();
 }
 
 // ---------------------------------------------------------------- packages
@@ -629,38 +553,11 @@ QCoro::Task<void> ListingFormController::save()
         LocalRepository* repository = m_inventory->repository();
         const QString businessId = guard.session().businessId;
 
-        // A monitor that cannot answer counts as offline: the pictures then
-        // stay local for the media upload.
-        bool online = false;
-        try {
-            auto connectivity = Connectivity::check();
-            const QStringList kinds = co_await std::move(connectivity);
-            online = Connectivity::isOnline(kinds);
-        } catch (const std::exception& e) {
-            debugLog(u"ListingFormController error: connectivity: "_s + QString::fromUtf8(e.what()));
-        }
-        if (!guard)
+        auto uploads = m_media->uploadedForSave(guard);
+        const std::optional<QStringList> uploaded = co_await std::move(uploads);
+        if (!uploaded)
             co_return;
-
-        const QStringList entries = m_mediaUrls;
-        QStringList media;
-        for (const QString& entry : entries) {
-            if (entry.startsWith(u"http"_s) || !online) {
-                media.append(entry);
-                continue;
-            }
-            auto upload = MediaUploadMap::instance()->upload(entry);
-            const MediaUploadMap::Upload result = co_await std::move(upload);
-            if (!guard)
-                co_return;
-            if (result.url) {
-                media.append(*result.url);
-            } else {
-                debugLog(u"Foreground upload failed for "_s + entry + u": "_s
-                         + (result.answer.transportError.isEmpty() ? result.error : result.answer.transportError));
-                media.append(entry);
-            }
-        }
+        const QStringList& media = *uploaded;
 
         // The form as it stands now, after the uploads.
         const ListingFormInput form = input();

@@ -1,8 +1,9 @@
 #pragma once
 // The state of the listing form while one listing (a product or a service)
 // is created or edited: its classification, texts, prices, pricing
-// packages, media, visibility and stock per store location. `save` checks
-// the form, uploads newly picked pictures when online and writes the listing
+// packages, media (its ListingMedia), visibility and stock per store
+// location. `save` checks the form, has the media upload newly picked
+// pictures when online and writes the listing
 // local-first through the inventory controller's repository; the stock
 // adjustment records a ledger entry and the new stock total together.
 //
@@ -22,6 +23,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "controllers/business/catalogue/listing_form_rules.h"
+#include "controllers/business/catalogue/listing_media.h"
 #include "core/lifecycle.h"
 #include "core/text_field_controller.h"
 #include "storage/database/tables.h"
@@ -131,8 +133,8 @@ class ListingFormController : public Controller {
 public:
     using Json = nlohmann::ordered_json;
 
-    static constexpr int kMaxImages = 5;
-    static constexpr int kMaxVideos = 1;
+    static constexpr int kMaxImages = ListingMedia::kMaxImages;
+    static constexpr int kMaxVideos = ListingMedia::kMaxVideos;
 
     // One reason of the stock adjustment, in the order the dialog lists them.
     struct Reason {
@@ -189,7 +191,8 @@ public:
     Q_INVOKABLE void chooseCategory(const QString& id);
     Q_INVOKABLE void chooseSubcategory(const QString& id);
 
-    QStringList mediaUrls() const { return m_mediaUrls; }
+    QStringList mediaUrls() const { return m_media->urls(); }
+    ListingMedia* media() const { return m_media; }
     bool isPublic() const { return m_isPublic; }
     void setIsPublic(bool value);
     bool isSaving() const { return m_saving; }
@@ -202,7 +205,7 @@ public:
     bool showStockBanner() const { return m_showStockBanner; }
     bool canSave() const { return !m_saving && !m_loadingLocations; }
     bool isAdjusting() const { return m_adjusting; }
-    bool canAddMedia() const;
+    bool canAddMedia() const { return m_media->canAdd(); }
     QVariantMap errors() const { return m_errors; }
 
     QVariantList globalCategoryItems() const;
@@ -213,10 +216,10 @@ public:
     QVariantList reasonItems() const;
 
     // ---- operations
-    QCoro::Task<void> pickMedia();
+    QCoro::Task<void> pickMedia() { return m_media->pick(); }
     Q_INVOKABLE void addPackage();
     Q_INVOKABLE void removePackage(int index);
-    Q_INVOKABLE void removeMedia(int index);
+    Q_INVOKABLE void removeMedia(int index) { m_media->remove(index); }
     QCoro::Task<void> save();
     QCoro::Task<void> loadStoreLocations();
     Q_INVOKABLE void toggleLocationSelection(int index);
@@ -242,8 +245,8 @@ public:
     // A stored amount in major units with two decimals (250 -> "2.50").
     static QString displayPrice(double stored);
     // The label of a media chip: the text after the last "/".
-    Q_INVOKABLE static QString mediaLabel(const QString& entry);
-    static bool isVideo(const QString& entry);
+    Q_INVOKABLE static QString mediaLabel(const QString& entry) { return ListingMedia::label(entry); }
+    static bool isVideo(const QString& entry) { return ListingMedia::isVideo(entry); }
 
 signals:
     void itemTypeChanged();
@@ -291,7 +294,7 @@ private:
     QString m_itemType = QStringLiteral("PRODUCT");
     QString m_pricingModel = QStringLiteral("FIXED");
     std::optional<QString> m_globalCategoryId, m_globalSubcategoryId, m_categoryId, m_subcategoryId;
-    QStringList m_mediaUrls;
+    ListingMedia* m_media;
     bool m_isPublic = true;
     QList<StockRow*> m_storeStocks;
     QList<PackageRow*> m_packages;
@@ -304,5 +307,4 @@ private:
     BusyFlag m_saving{this, &ListingFormController::isSavingChanged};
     BusyFlag m_loadingLocations{this, &ListingFormController::isLoadingLocationsChanged};
     BusyFlag m_adjusting{this, &ListingFormController::isAdjustingChanged};
-    BusyFlag m_picking;
 };

@@ -2,6 +2,8 @@
 
 #include "api/api_types.h"
 #include "controllers/business/settings/business_settings_controller.h"
+#include "controllers/business/pos/pos_cart.h"
+#include "controllers/business/pos/pos_checkout.h"
 #include "core/async.h"
 #include "core/clock.h"
 #include "core/log.h"
@@ -11,19 +13,13 @@
 #include "controllers/business/workspace/business_currency.h"
 #include "core/currency_formatter.h"
 #include "helpers/money.h"
-#include "models/pos_cart_model.h"
 #include "services/customer_service.h"
-#include "services/media_upload_map.h"
-#include "services/power_sync_service.h"
-#include "services/receipt_printer_service.h"
 #include "storage/database/local_queries.h"
-#include "storage/local_repository.h"
 #include "storage/session_manager.h"
 
 #include <QAbstractListModel>
 #include <QTimer>
 #include <QUrl>
-#include <QUuid>
 #include <qcoro/qcorotimer.h>
 
 using namespace Qt::StringLiterals;
@@ -31,29 +27,6 @@ using namespace Qt::StringLiterals;
 namespace {
 
 constexpr int kSearchLimit = 50;
-
-PosScannerController::ReceiptPrinter& receiptPrinterOverride()
-{
-    static PosScannerController::ReceiptPrinter printer;
-    return printer;
-}
-
-QString newUuid() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
-
-// The first media entry as a picture address: an http(s) URL as it is, a
-// file inside the program's media folder as a file URL, anything else none.
-QString pictureOf(const QString& mediaUrls)
-{
-    const QStringList entries = decodeTextList(mediaUrls);
-    if (entries.isEmpty())
-        return {};
-    const QString first = entries.first().trimmed();
-    if (first.startsWith(u"http://"_s, Qt::CaseInsensitive) || first.startsWith(u"https://"_s, Qt::CaseInsensitive))
-        return first;
-    if (const auto path = MediaUploadMap::uploadablePath(first))
-        return QUrl::fromLocalFile(*path).toString();
-    return {};
-}
 
 QVariant optionalText(const std::optional<QString>& v) { return v ? QVariant(*v) : QVariant(); }
 
@@ -67,7 +40,7 @@ QVariantMap listingMap(const LocalListing& l)
                   {u"description"_s, l.description.value_or(QString())},
                   {u"itemType"_s, l.itemType},
                   {u"sellingPrice"_s, Money::toMajor(Money::fromMinorReal(l.sellingPrice))},
-                  {u"picture"_s, pictureOf(l.mediaUrls)}};
+                  {u"picture"_s, PosCart::pictureOf(l.mediaUrls)}};
     return m;
 }
 
@@ -91,13 +64,24 @@ double maxUsagePercent(BusinessSettingsController* settings)
 
 PosScannerController::PosScannerController(QObject* parent, AppDatabase* database)
     : Controller(parent), m_db(database), m_searchController(new TextFieldController(this)),
-      m_voucherController(new TextFieldController(this))
+      m_cart(new PosCart(this)), m_checkout(new PosCheckout(m_cart, this))
 {
-    m_cartModel = new PosCartModel([this] { return int(m_cart.size()); }, [this](int row) { return cartLineMap(row); },
-                                   this);
-    connect(this, &PosScannerController::cartChanged, this, &PosScannerController::totalsChanged);
-    connect(this, &PosScannerController::vatPercentageChanged, this, &PosScannerController::totalsChanged);
-    connect(this, &PosScannerController::voucherChanged, this, &PosScannerController::totalsChanged);
+    // The page reads the cart and the checkout through this controller.
+    connect(m_cart, &PosCart::cartChanged, this, &PosScannerController::cartChanged);
+    connect(m_cart, &PosCart::totalsChanged, this, &PosScannerController::totalsChanged);
+    connect(m_cart, &PosCart::pricingModeChanged, this, &PosScannerController::pricingModeChanged);
+    connect(m_cart, &PosCart::affiliateCodeChanged, this, &PosScannerController::affiliateCodeChanged);
+    connect(m_cart, &PosCart::customerChanged, this, &PosScannerController::selectedCustomerChanged);
+    connect(m_cart, &PosCart::voucherChanged, this, &PosScannerController::voucherChanged);
+    connect(m_cart, &PosCart::isApplyingVoucherChanged, this, &PosScannerController::isApplyingVoucherChanged);
+    connect(m_cart, &PosCart::vatPercentageChanged, this, &PosScannerController::vatPercentageChanged);
+    connect(m_checkout, &PosCheckout::runningChanged, this, &PosScannerController::isCheckingOutChanged);
+    connect(m_checkout, &PosCheckout::checkoutStep, this, &PosScannerController::checkoutStep);
+    connect(m_checkout, &PosCheckout::messageRequested, this,
+            [this](const QString& title, const QString& message, bool success, int durationMs) {
+                _showSnackbar(title, message, success ? Tone::Success : Tone::Error, durationMs);
+            });
+    connect(m_checkout, &PosCheckout::ended, this, &PosScannerController::checkoutEnded);
     connect(BusinessCurrency::instance(), &BusinessCurrency::codeChanged, this, &PosScannerController::currencyChanged);
 }
 
@@ -115,14 +99,12 @@ void PosScannerController::onInit()
     if (!s)
         s = registry.put(new BusinessSettingsController(nullptr, m_db));
     if (s) {
-        m_vatPercentage = s->vatPercentage();
-        emit vatPercentageChanged();
+        m_cart->setVatPercentage(s->vatPercentage());
         QPointer<BusinessSettingsController> settings(s);
         m_vatConnection = connect(s, &BusinessSettingsController::vatPercentageChanged, this, [this, settings] {
             if (!settings)
                 return;
-            m_vatPercentage = settings->vatPercentage();
-            emit vatPercentageChanged();
+            m_cart->setVatPercentage(settings->vatPercentage());
         });
         m_currencyConnection = connect(s, &BusinessSettingsController::defaultCurrencyChanged, this,
                                        &PosScannerController::currencyChanged);
@@ -136,6 +118,7 @@ void PosScannerController::onClose()
     // Closed is as good as gone: a task that resumes after this writes
     // nothing here.
     m_tasks.close();
+    m_checkout->close();
     disconnect(m_vatConnection);
     disconnect(m_currencyConnection);
 }
@@ -208,34 +191,9 @@ void PosScannerController::setLastChecked(std::optional<LocalListing> listing)
 
 void PosScannerController::clearLastCheckedListing() { setLastChecked(std::nullopt); }
 
-QVariantMap PosScannerController::cartLineMap(int row) const
-{
-    if (row < 0 || row >= m_cart.size())
-        return {};
-    const PosCartItem& line = m_cart[row];
-    const LocalListing& l = line.listing;
-    const qint64 cost = PosPricing::costFloor(l).value_or(0);
-    return {{u"listingId"_s, l.id},
-            {u"name"_s, l.name},
-            {u"itemType"_s, l.itemType},
-            {u"price"_s, Money::toMajor(line.price)},
-            {u"quantity"_s, line.quantity},
-            {u"lineTotal"_s, Money::toMajor(PosPricing::lineTotal(line))},
-            {u"belowCost"_s, PosPricing::belowCost(line)},
-            {u"costPrice"_s, Money::toMajor(cost)},
-            {u"picture"_s, pictureOf(l.mediaUrls)}};
-}
-
-QVariantList PosScannerController::cartItemsVariant() const
-{
-    QVariantList list;
-    list.reserve(m_cart.size());
-    for (int row = 0; row < m_cart.size(); ++row)
-        list.append(cartLineMap(row));
-    return list;
-}
-
-QAbstractListModel* PosScannerController::cartModel() const { return m_cartModel; }
+QVariantMap PosScannerController::cartLineMap(int row) const { return m_cart->lineMap(row); }
+QVariantList PosScannerController::cartItemsVariant() const { return m_cart->linesVariant(); }
+QAbstractListModel* PosScannerController::cartModel() const { return m_cart->model(); }
 
 QVariantList PosScannerController::searchResultsVariant() const
 {
@@ -247,7 +205,7 @@ QVariantList PosScannerController::searchResultsVariant() const
 
 QVariantMap PosScannerController::selectedCustomerMap() const
 {
-    return m_customer ? customerMap(*m_customer) : QVariantMap();
+    return m_cart->customer() ? customerMap(*m_cart->customer()) : QVariantMap();
 }
 
 QVariantList PosScannerController::customerResultsVariant() const
@@ -292,13 +250,11 @@ QString PosScannerController::formatMoney(double major) const
 
 PosPricing::Totals PosScannerController::totals() const
 {
-    const std::optional<qint64> balance =
-        m_appliedVoucherCode.isEmpty() ? std::nullopt : std::optional<qint64>(m_voucherBalance);
-    return PosPricing::totals(m_cart, m_vatPercentage, balance, maxUsagePercent(settings()));
+    return m_cart->totals(maxUsagePercent(settings()));
 }
 
-qint64 PosScannerController::subtotalMinor() const { return PosPricing::subtotal(m_cart); }
-qint64 PosScannerController::vatMinor() const { return PosPricing::vat(subtotalMinor(), m_vatPercentage); }
+qint64 PosScannerController::subtotalMinor() const { return m_cart->subtotal(); }
+qint64 PosScannerController::vatMinor() const { return m_cart->vat(); }
 qint64 PosScannerController::discountMinor() const { return totals().discount; }
 qint64 PosScannerController::totalMinor() const { return totals().total; }
 
@@ -378,44 +334,12 @@ QCoro::Task<void> PosScannerController::searchListings(QString query)
 
 qint64 PosScannerController::getPriceForListing(const LocalListing& listing) const
 {
-    return PosPricing::listPrice(listing, m_pricingMode);
-}
-
-int PosScannerController::rowOf(const QString& listingId) const
-{
-    for (int row = 0; row < m_cart.size(); ++row) {
-        if (m_cart[row].listing.id == listingId)
-            return row;
-    }
-    return -1;
-}
-
-void PosScannerController::appendLine(PosCartItem item)
-{
-    const int row = int(m_cart.size());
-    m_cartModel->beginAppend(row);
-    m_cart.append(std::move(item));
-    m_cartModel->endAppend();
-    emit cartChanged();
-}
-
-void PosScannerController::removeLine(int row)
-{
-    m_cartModel->beginRemove(row);
-    m_cart.removeAt(row);
-    m_cartModel->endRemove();
-    emit cartChanged();
-}
-
-void PosScannerController::lineChanged(int row)
-{
-    m_cartModel->rowsChanged(row, row);
-    emit cartChanged();
+    return m_cart->listPrice(listing);
 }
 
 bool PosScannerController::refuseWhileCheckingOut()
 {
-    if (!m_checkingOut)
+    if (!m_checkout->isRunning())
         return false;
     _showSnackbar(u"Checkout in Progress"_s, u"The cart cannot change while the current sale is being saved."_s,
                   Tone::Info);
@@ -424,7 +348,7 @@ bool PosScannerController::refuseWhileCheckingOut()
 
 void PosScannerController::addToCart(const LocalListing& listing)
 {
-    if (m_checkingOut) {
+    if (m_checkout->isRunning()) {
         // The lines being sold stay as they are; the listing waits for the
         // cart of the next sale (or of this one, if it is not saved).
         m_heldListings.append(listing);
@@ -432,18 +356,18 @@ void PosScannerController::addToCart(const LocalListing& listing)
                       listing.name + u" will be added to the cart once the current sale is saved."_s, Tone::Info);
         return;
     }
-    const int row = rowOf(listing.id);
-    if (row >= 0) {
-        m_cart[row].quantity += 1;
-        lineChanged(row);
-    } else {
-        PosCartItem item;
-        item.listing = listing;
-        item.quantity = 1;
-        item.price = getPriceForListing(listing);
-        appendLine(std::move(item));
-    }
+    m_cart->add(listing);
     _showSnackbar(u"Added to Cart"_s, listing.name + u" added to checkout cart."_s, Tone::Added);
+}
+
+void PosScannerController::checkoutEnded(bool sameSession)
+{
+    // What was scanned or added while the sale ran goes to the cart now.
+    const QList<LocalListing> held = std::exchange(m_heldListings, {});
+    if (sameSession) {
+        for (const LocalListing& listing : held)
+            addToCart(listing);
+    }
 }
 
 void PosScannerController::addSearchResult(const QString& listingId)
@@ -461,36 +385,30 @@ void PosScannerController::addSearchResult(const QString& listingId)
 
 void PosScannerController::incrementQuantity(const QString& listingId)
 {
-    const int row = rowOf(listingId);
+    const int row = m_cart->rowOf(listingId);
     if (row < 0 || refuseWhileCheckingOut())
         return;
-    m_cart[row].quantity += 1;
-    lineChanged(row);
+    m_cart->increment(row);
 }
 
 void PosScannerController::decrementQuantity(const QString& listingId)
 {
-    const int row = rowOf(listingId);
+    const int row = m_cart->rowOf(listingId);
     if (row < 0 || refuseWhileCheckingOut())
         return;
-    if (m_cart[row].quantity < 2) {
-        removeLine(row);
-        return;
-    }
-    m_cart[row].quantity -= 1;
-    lineChanged(row);
+    m_cart->decrement(row);
 }
 
 void PosScannerController::removeFromCart(const QString& listingId)
 {
-    const int row = rowOf(listingId);
+    const int row = m_cart->rowOf(listingId);
     if (row >= 0 && !refuseWhileCheckingOut())
-        removeLine(row);
+        m_cart->removeAt(row);
 }
 
 bool PosScannerController::updateCustomPrice(const QString& listingId, const QString& priceText)
 {
-    if (rowOf(listingId) >= 0 && refuseWhileCheckingOut())
+    if (m_cart->rowOf(listingId) >= 0 && refuseWhileCheckingOut())
         return false;
     const auto price = Money::parseMajor(priceText);
     if (!price) {
@@ -503,20 +421,13 @@ bool PosScannerController::updateCustomPrice(const QString& listingId, const QSt
 
 void PosScannerController::updateCustomPriceMinor(const QString& listingId, qint64 price)
 {
-    const int row = rowOf(listingId);
+    const int row = m_cart->rowOf(listingId);
     if (price < 0 || row < 0 || refuseWhileCheckingOut())
         return;
-    m_cart[row].price = price;
-    m_cart[row].priceSetByHand = true;
-    lineChanged(row);
+    m_cart->setPrice(row, price);
 }
 
-void PosScannerController::setPricingMode(PricingMode mode)
-{
-    m_pricingMode = mode;
-    emit pricingModeChanged();
-    updateCartPrices();
-}
+void PosScannerController::setPricingMode(PricingMode mode) { m_cart->setPricingMode(mode); }
 
 void PosScannerController::setPricingModeByName(const QString& name)
 {
@@ -524,38 +435,15 @@ void PosScannerController::setPricingModeByName(const QString& name)
                                                                           : PricingMode::selling);
 }
 
-void PosScannerController::setAffiliateCode(const QString& code)
-{
-    // The code does not change a price, so a price set by hand stays.
-    if (code == m_affiliateCode)
-        return;
-    m_affiliateCode = code;
-    emit affiliateCodeChanged();
-}
+void PosScannerController::setAffiliateCode(const QString& code) { m_cart->setAffiliateCode(code); }
 
-void PosScannerController::updateCartPrices()
-{
-    for (PosCartItem& line : m_cart) {
-        line.price = getPriceForListing(line.listing);
-        line.priceSetByHand = false;
-    }
-    m_cartModel->rowsChanged(0, int(m_cart.size()) - 1);
-    emit cartChanged();
-}
+void PosScannerController::updateCartPrices() { m_cart->resetPrices(); }
 
 void PosScannerController::clearCart()
 {
-    if (!m_cart.isEmpty() && refuseWhileCheckingOut())
+    if (!m_cart->lines().isEmpty() && refuseWhileCheckingOut())
         return;
-    clearLines();
-}
-
-void PosScannerController::clearLines()
-{
-    m_cartModel->beginReset();
-    m_cart.clear();
-    m_cartModel->endReset();
-    emit cartChanged();
+    m_cart->clear();
 }
 
 // ---------------------------------------------------------------- customers and voucher
@@ -592,14 +480,13 @@ QCoro::Task<void> PosScannerController::searchCustomers(QString query)
 
 void PosScannerController::selectCustomer(const LocalBusinessCustomer& customer)
 {
-    m_customer = customer;
     {
         // A search still running does not bring its list back.
         TaskGuard drop = m_tasks.latest(m_customerSearches, m_searchingCustomers);
     }
     m_customerResults.clear();
     m_customerQuery.clear();
-    emit selectedCustomerChanged();
+    m_cart->setCustomer(customer);
     emit customerResultsChanged();
     emit customerQueryChanged();
 }
@@ -615,23 +502,13 @@ void PosScannerController::selectCustomerById(const QString& customerId)
     }
 }
 
-void PosScannerController::clearSelectedCustomer()
-{
-    m_customer.reset();
-    m_appliedVoucherCode.clear();
-    m_voucherBalance = 0;
-    m_voucherController->setText(QString());
-    emit selectedCustomerChanged();
-    emit voucherChanged();
-}
+void PosScannerController::clearSelectedCustomer() { m_cart->clearCustomer(); }
 
 void PosScannerController::voucherTextEdited(const QString& text)
 {
-    if (!text.trimmed().isEmpty() || m_appliedVoucherCode.isEmpty())
+    if (!text.trimmed().isEmpty() || m_cart->appliedVoucherCode().isEmpty())
         return;
-    m_appliedVoucherCode.clear();
-    m_voucherBalance = 0;
-    emit voucherChanged();
+    m_cart->dropVoucher();
 }
 
 QCoro::Task<void> PosScannerController::validateVoucher(QString code)
@@ -639,35 +516,32 @@ QCoro::Task<void> PosScannerController::validateVoucher(QString code)
     const QString c = code.trimmed();
     if (c.isEmpty())
         co_return;
-    if (!m_customer) {
+    const std::optional<LocalBusinessCustomer>& customer = m_cart->customer();
+    if (!customer) {
         _showSnackbar(u"Error"_s, u"Please select a customer first."_s, Tone::Error);
         co_return;
     }
-    if (!m_customer->voucherCode || *m_customer->voucherCode != c) {
+    if (!customer->voucherCode || *customer->voucherCode != c) {
         _showSnackbar(u"Error"_s, u"Voucher code does not match the selected customer."_s, Tone::Error);
         co_return;
     }
-    if (m_isApplyingVoucher)
+    if (m_cart->isApplyingVoucher())
         co_return;
-    m_isApplyingVoucher = true;
-    emit isApplyingVoucherChanged();
-    const qint64 balance = m_customer->voucherBalance;
+    m_cart->setApplyingVoucher(true);
+    const qint64 balance = customer->voucherBalance;
     if (balance <= 0) {
         _showSnackbar(u"Error"_s, u"Voucher balance is zero."_s, Tone::Error);
     } else {
         const qint64 discount =
             PosPricing::voucherDiscount(balance, subtotalMinor() + vatMinor(), maxUsagePercent(settings()));
         if (discount > 0) {
-            m_appliedVoucherCode = c;
-            m_voucherBalance = balance;
-            emit voucherChanged();
+            m_cart->applyVoucher(c, balance);
             _showSnackbar(u"Success"_s, u"Voucher applied successfully!"_s, Tone::Success);
         } else {
             _showSnackbar(u"Info"_s, u"Voucher cannot be applied to this amount."_s, Tone::Info);
         }
     }
-    m_isApplyingVoucher = false;
-    emit isApplyingVoucherChanged();
+    m_cart->setApplyingVoucher(false);
 }
 
 QCoro::Task<void> PosScannerController::searchUsersForLinking(QString query)
@@ -719,8 +593,7 @@ QCoro::Task<void> PosScannerController::linkRegisteredUser(QString userId)
     if (!row) {
         _showSnackbar(u"Error"_s, u"Failed to add customer. They might already exist."_s, Tone::Linking);
     } else {
-        m_customer = *row;
-        emit selectedCustomerChanged();
+        m_cart->setCustomer(*row);
         _showSnackbar(u"Success"_s, u"Customer added successfully!"_s, Tone::Linking);
         QTimer pause;
         pause.setSingleShot(true);
@@ -823,174 +696,16 @@ void PosScannerController::askNextScanChoice()
 
 void PosScannerController::setReceiptPrinter(ReceiptPrinter printer)
 {
-    receiptPrinterOverride() = std::move(printer);
+    PosCheckout::setReceiptPrinter(std::move(printer));
 }
 
 QCoro::Task<bool> PosScannerController::validateCheckout()
 {
-    // One checkout at a time: a second press while one runs does nothing.
-    if (m_checkingOut || m_cart.isEmpty())
-        co_return false;
-    // A sale is recorded in the business's currency, never in a guessed one.
-    const QString currencyCode = saleCurrency();
-    if (currencyCode.isEmpty()) {
-        _showSnackbar(u"Checkout Blocked"_s,
-                      u"The business currency is not known yet. Wait until the business settings have loaded, "
-                      "then try again."_s,
-                      Tone::Error, 4000);
-        co_return false;
-    }
-
-    // The sale belongs to this controller, this user and this business.
-    TaskGuard guard = m_tasks.start(m_checkingOut);
-    if (!guard)
-        co_return false;
-    const QString businessId = guard.session().businessId;
-    const auto finish = [this, &guard](bool result) {
-        const bool owner = guard.ownerAlive();
-        const bool current = guard.sameSession();
-        guard.release();
-        if (owner) {
-            // What was scanned or added while the sale ran goes to the cart now.
-            const QList<LocalListing> held = std::exchange(m_heldListings, {});
-            if (current) {
-                for (const LocalListing& listing : held)
-                    addToCart(listing);
-            }
-        }
-        return result;
-    };
-
-    // 1. No product below its cost.
-    QStringList blocked;
-    for (const PosCartItem& line : m_cart) {
-        const LocalListing& l = line.listing;
-        if (PosPricing::belowCost(line)) {
-            const qint64 cost = *PosPricing::costFloor(l);
-            blocked << u"%1 (Price: %2, Cost: %3)"_s.arg(l.name,
-                                                        CurrencyFormatter::formatPrice(currencyCode, Money::toMajor(line.price)),
-                                                        CurrencyFormatter::formatPrice(currencyCode, Money::toMajor(cost)));
-        }
-    }
-    if (!blocked.isEmpty()) {
-        _showSnackbar(u"Checkout Blocked"_s,
-                      u"Selling price cannot be below cost price for: \n"_s + blocked.join(QLatin1Char('\n')), Tone::Error,
-                      4000);
-        co_return finish(false);
-    }
-
-    // 2. The rows of the sale, and everything later steps need of this
-    // controller, taken now: the controller may be gone when they run.
-    const QDateTime instant = Clock::now();
-    LocalOrder order;
-    order.id = newUuid();
-    order.userId = QString();
-    order.orderNum = u"VN-"_s + instant.toUTC().toString(u"yyyyMMdd"_s) + u"-"_s
-                     + QUuid::createUuid().toString(QUuid::Id128).left(6).toUpper();
-    order.totalAmount = totalMinor();
-    order.status = u"COMPLETED"_s;
-    order.paymentMethod = u"CASH"_s;
-    order.paymentStatus = u"PAID"_s;
-    order.checkoutCurrency = currencyCode;
-    order.createdAt = instant;
-
-    LocalSubOrder sub;
-    sub.id = newUuid();
-    sub.orderId = order.id;
-    sub.businessId = businessId;
-    sub.orderNum = order.orderNum + u"-S1"_s;
-    sub.status = u"COMPLETED"_s;
-    sub.subtotal = order.totalAmount;
-    sub.pricingMode = pricingModeName(m_pricingMode);
-    if (m_customer)
-        sub.businessCustomerId = m_customer->id;
-    if (m_selectedLocation)
-        sub.locationId = m_selectedLocation->id;
-    if (!m_appliedVoucherCode.isEmpty())
-        sub.appliedVoucher = m_appliedVoucherCode;
-    if (!m_affiliateCode.trimmed().isEmpty())
-        sub.affiliateCode = m_affiliateCode.trimmed();
-    sub.createdAt = instant;
-
-    QList<LocalOrderItem> items;
-    for (const PosCartItem& line : m_cart) {
-        LocalOrderItem item;
-        item.id = newUuid();
-        item.orderId = order.id;
-        item.subOrderId = sub.id;
-        item.listingId = line.listing.id;
-        item.businessId = businessId;
-        item.name = line.listing.name;
-        item.price = line.price;
-        item.quantity = line.quantity;
-        item.createdAt = instant;
-        items.append(item);
-    }
-    const std::optional<QString> address = m_selectedLocation ? m_selectedLocation->address : std::nullopt;
-    const std::optional<QString> branch =
-        m_selectedLocation ? std::optional<QString>(m_selectedLocation->name) : std::nullopt;
-    ReceiptPrinter printer = receiptPrinterOverride();
-    if (!printer) {
-        printer = [currencyCode](QList<LocalOrderItem> items, std::optional<QString> address,
-                                 std::optional<QString> name, LocalOrder order) {
-            return ReceiptPrinterService::printReceiptSilent(std::move(items), std::move(address), std::move(name),
-                                                             std::move(order), currencyCode);
-        };
-    }
-
-    // 3. One transaction; the push waits for the receipt.
-    AppDatabase* database = db();
-    try {
-        if (!database)
-            throw std::runtime_error("no local database");
-        LocalRepository repository(database);
-        auto save = repository.saveCheckoutLocally(order, {sub}, items, false);
-        co_await std::move(save);
-    } catch (const std::exception& e) {
-        debugLog(u"Checkout error: "_s + QString::fromUtf8(e.what()));
-        if (guard)
-            _showSnackbar(u"Checkout Failed"_s, u"Failed to save transaction locally."_s, Tone::Error);
-        co_return finish(false);
-    }
-    // The sale is stored with its queue row. When the page or the session
-    // ended meanwhile, nothing more is done for it here: no receipt, no
-    // message; the row waits for that session's next push.
-    if (!guard) {
-        debugLog(u"Checkout: sale saved after its page or session ended; no receipt printed"_s);
-        co_return finish(true);
-    }
-    emit checkoutStep(u"saved"_s);
-
-    // 4. The receipt; its failure never fails the sale.
-    try {
-        auto print = printer(items, address, branch, order);
-        co_await std::move(print);
-    } catch (const std::exception& e) {
-        debugLog(u"Print error: "_s + QString::fromUtf8(e.what()));
-        if (guard)
-            _showSnackbar(u"Printing Failed"_s, u"Could not print the receipt."_s, Tone::Error);
-    }
-    // Signed out or switched while the receipt printed: the sale waits for
-    // its own session's push.
-    if (!guard.sameSession())
-        co_return finish(true);
-    if (guard) {
-        emit checkoutStep(u"receipt"_s);
-        // 5. The message, 6. the cleared sale.
-        _showSnackbar(u"Checkout Successful"_s, u"Transaction completed and saved locally."_s, Tone::Success);
-        emit checkoutStep(u"message"_s);
-        clearLines();
-        clearSelectedCustomer();
-        setAffiliateCode(QString());
-        emit checkoutStep(u"cleared"_s);
-    }
-    // 7. The push, after the commit and the receipt.
-    if (auto* sync = ServiceRegistry::instance().find<PowerSyncService>()) {
-        startDetached(sync->processSyncQueue(), u"PowerSyncService"_s);
-        if (guard)
-            emit checkoutStep(u"push"_s);
-    }
-    co_return finish(true);
+    // The sale's total, read now (the lines stay as they are while it runs).
+    PosCheckout::Sale sale{saleCurrency(), m_selectedLocation, totalMinor(), db()};
+    auto run = m_checkout->run(std::move(sale));
+    const bool saved = co_await std::move(run);
+    co_return saved;
 }
 
 // ---------------------------------------------------------------- QML entry points

@@ -5,7 +5,8 @@
 // store branch and the business's VAT; the catalogue and customer searches,
 // the barcode lookup (with the check-price card), and the checkout that
 // records the sale locally with its queue row, prints the receipt and asks
-// for a push.
+// for a push. The cart is its PosCart and the checkout its PosCheckout; the
+// page reads both through this controller.
 //
 // Money is held in whole minor units; the screen reads major units. Every
 // local read is scoped to the current business and leaves deleted rows out.
@@ -19,13 +20,13 @@
 #include <optional>
 #include <qcoro/qcorotask.h>
 
+#include "controllers/business/pos/pos_cart.h"
+#include "controllers/business/pos/pos_checkout.h"
 #include "controllers/business/pos/pos_pricing.h"
 #include "core/lifecycle.h"
 #include "core/text_field_controller.h"
 #include "storage/database/app_database.h"
 #include "storage/task_guard.h"
-
-class PosCartModel;
 
 class BusinessSettingsController;
 
@@ -71,8 +72,7 @@ class PosScannerController : public Controller {
 public:
     // The receipt step of a sale: the saved items, the branch's address and
     // name (absent without a branch) and the saved order.
-    using ReceiptPrinter = std::function<QCoro::Task<void>(QList<LocalOrderItem>, std::optional<QString>,
-                                                           std::optional<QString>, LocalOrder)>;
+    using ReceiptPrinter = PosCheckout::ReceiptPrinter;
 
     // The local database is the registered AppDatabase unless one is given.
     explicit PosScannerController(QObject* parent = nullptr, AppDatabase* database = nullptr);
@@ -86,30 +86,30 @@ public:
     void setCheckPriceMode(bool on);
     const std::optional<LocalListing>& lastCheckedListing() const { return m_lastChecked; }
     QVariantMap lastCheckedListingMap() const;
-    PricingMode pricingMode() const { return m_pricingMode; }
-    QString pricingModeText() const { return pricingModeName(m_pricingMode); }
-    QString affiliateCode() const { return m_affiliateCode; }
-    const QList<PosCartItem>& cart() const { return m_cart; }
+    PricingMode pricingMode() const { return m_cart->pricingMode(); }
+    QString pricingModeText() const { return pricingModeName(m_cart->pricingMode()); }
+    QString affiliateCode() const { return m_cart->affiliateCode(); }
+    const QList<PosCartItem>& cart() const { return m_cart->lines(); }
     QVariantList cartItemsVariant() const;
     QVariantMap cartLineMap(int row) const;
     QAbstractListModel* cartModel() const;
-    int cartCount() const { return int(m_cart.size()); }
+    int cartCount() const { return m_cart->count(); }
     TextFieldController* searchController() const { return m_searchController; }
     const QList<LocalListing>& searchResults() const { return m_searchResults; }
     QVariantList searchResultsVariant() const;
     bool isSearching() const { return m_searching; }
     QString searchQuery() const { return m_searchQuery; }
-    const std::optional<LocalBusinessCustomer>& selectedCustomer() const { return m_customer; }
+    const std::optional<LocalBusinessCustomer>& selectedCustomer() const { return m_cart->customer(); }
     QVariantMap selectedCustomerMap() const;
-    bool hasCustomer() const { return m_customer.has_value(); }
+    bool hasCustomer() const { return m_cart->customer().has_value(); }
     QString customerQuery() const { return m_customerQuery; }
     const QList<LocalBusinessCustomer>& customerResults() const { return m_customerResults; }
     QVariantList customerResultsVariant() const;
     bool isSearchingCustomers() const { return m_searchingCustomers; }
-    QString appliedVoucherCode() const { return m_appliedVoucherCode; }
-    TextFieldController* voucherController() const { return m_voucherController; }
-    bool isApplyingVoucher() const { return m_isApplyingVoucher; }
-    double vatPercentage() const { return m_vatPercentage; }
+    QString appliedVoucherCode() const { return m_cart->appliedVoucherCode(); }
+    TextFieldController* voucherController() const { return m_cart->voucherController(); }
+    bool isApplyingVoucher() const { return m_cart->isApplyingVoucher(); }
+    double vatPercentage() const { return m_cart->vatPercentage(); }
     const QList<LocalLocation>& locations() const { return m_locations; }
     QVariantList locationsVariant() const;
     const std::optional<LocalLocation>& selectedLocation() const { return m_selectedLocation; }
@@ -117,7 +117,7 @@ public:
     bool isSearchingUsers() const { return m_searchingUsers; }
     QVariantList userResults() const { return m_userResults; }
     bool isLinkingUser() const { return m_linkingUser; }
-    bool isCheckingOut() const { return m_checkingOut; }
+    bool isCheckingOut() const { return m_checkout->isRunning(); }
     QVariantList scanChoices() const;
     QString currency() const;
 
@@ -239,19 +239,15 @@ private:
     void _showSnackbar(const QString& title, const QString& message, Tone tone, int durationMs = 2000);
     AppDatabase* db() const;
     BusinessSettingsController* settings() const;
-    // Every change of the lines goes through these (the model follows).
-    void appendLine(PosCartItem item);
-    void removeLine(int row);
-    void lineChanged(int row);
-    int rowOf(const QString& listingId) const;
     void setLastChecked(std::optional<LocalListing> listing);
     void acceptScanned(const LocalListing& listing);
     QString saleCurrency() const;
     // While a checkout runs the lines being sold stay as they are: an edit
     // is refused with a message (true).
     bool refuseWhileCheckingOut();
-    // Empties the lines (the checkout's own clear).
-    void clearLines();
+    // A checkout ended while the page is open: the listings held back while
+    // it ran join the cart (in the same session) or are dropped.
+    void checkoutEnded(bool sameSession);
     // The next waiting pick among listings sharing a barcode, once the
     // current one is done.
     void askNextScanChoice();
@@ -259,21 +255,13 @@ private:
     AppDatabase* m_db = nullptr;
     bool m_checkPriceMode = false;
     std::optional<LocalListing> m_lastChecked;
-    PricingMode m_pricingMode = PricingMode::selling;
-    QString m_affiliateCode;
-    QList<PosCartItem> m_cart;
-    PosCartModel* m_cartModel;
     TextFieldController* m_searchController;
+    PosCart* m_cart;
+    PosCheckout* m_checkout;
     QList<LocalListing> m_searchResults;
     QString m_searchQuery;
-    std::optional<LocalBusinessCustomer> m_customer;
     QString m_customerQuery;
     QList<LocalBusinessCustomer> m_customerResults;
-    QString m_appliedVoucherCode;
-    qint64 m_voucherBalance = 0;      // of the applied voucher, minor units
-    TextFieldController* m_voucherController;
-    bool m_isApplyingVoucher = false;
-    double m_vatPercentage = 0;
     QList<LocalLocation> m_locations;
     std::optional<LocalLocation> m_selectedLocation;
     QVariantList m_userResults;
@@ -293,5 +281,4 @@ private:
     BusyFlag m_searchingCustomers{this, &PosScannerController::isSearchingCustomersChanged};
     BusyFlag m_searchingUsers{this, &PosScannerController::isSearchingUsersChanged};
     BusyFlag m_linkingUser{this, &PosScannerController::isLinkingUserChanged};
-    BusyFlag m_checkingOut{this, &PosScannerController::isCheckingOutChanged};
 };

@@ -7,6 +7,7 @@
 #include "api/business_api.h"
 #include "api/kyc_api.h"
 #include "constants/installation_settings.h"
+#include "controllers/business/settings/settings_message.h"
 #include "controllers/guarded_action.h"
 #include "core/async.h"
 #include "core/clock.h"
@@ -18,7 +19,6 @@
 #include "services/power_sync_service.h"
 #include "services/printer_settings_service.h"
 #include "storage/database/sync_queue_owners.h"
-#include "storage/database/local_queries.h"
 #include "storage/local_repository.h"
 #include "storage/session_manager.h"
 
@@ -85,6 +85,7 @@ BusinessSettingsCompanion settingsRow(const QString& businessId, const Json& bod
 BusinessSettingsController::BusinessSettingsController(QObject* parent, AppDatabase* database)
     : Controller(parent),
       m_db(database ? database : ServiceRegistry::instance().find<AppDatabase>()),
+      m_staff(new StaffLocationsController(this, m_db.data())),
       m_name(new TextFieldController(this)),
       m_subdomain(new TextFieldController(this)),
       m_description(new TextFieldController(this)),
@@ -117,11 +118,9 @@ BusinessSettingsController::~BusinessSettingsController() = default;
 
 void BusinessSettingsController::onInit()
 {
-    _bindStreams();
     startDetached(fetchSupportedCurrencies(), u"BusinessSettingsController"_s);
     startDetached(fetchSettings(), u"BusinessSettingsController"_s);
-    startDetached(fetchStaff(), u"BusinessSettingsController"_s);
-    startDetached(fetchLocations(), u"BusinessSettingsController"_s);
+    m_staff->onInit();
     startDetached(_loadPrinters(), u"BusinessSettingsController"_s);
     startDetached(fetchKycStatus(), u"BusinessSettingsController"_s);
 }
@@ -129,8 +128,7 @@ void BusinessSettingsController::onInit()
 void BusinessSettingsController::onClose()
 {
     m_tasks.close();
-    m_staffSubscription.reset();
-    m_locationsSubscription.reset();
+    m_staff->onClose();
 }
 
 // ---------------------------------------------------------------- fields
@@ -332,24 +330,6 @@ void BusinessSettingsController::applyLocalRow(const LocalBusinessSetting& row)
     m_voucherMaxUsage->setText(doubleText(row.voucherMaxUsagePercentage.value_or(100)));
 }
 
-LocalRepository& BusinessSettingsController::repository()
-{
-    if (!m_repository)
-        m_repository = std::make_unique<LocalRepository>(m_db.data());
-    return *m_repository;
-}
-
-void BusinessSettingsController::showMessage(const QString& title, const QString& message, QRgb background)
-{
-    SnackbarOptions options;
-    options.title = title;
-    options.message = message;
-    options.position = SnackbarOptions::Top;
-    options.backgroundColor = QColor::fromRgba(background);
-    options.textColor = Qt::white;
-    Snackbar::instance()->show(options);
-}
-
 // ---------------------------------------------------------------- loads
 
 QCoro::Task<void> BusinessSettingsController::fetchSettings()
@@ -430,82 +410,6 @@ QCoro::Task<void> BusinessSettingsController::fetchSupportedCurrencies()
         if (!guard)
             co_return;
         debugLog(u"Error fetching supported currencies: "_s + QString::fromUtf8(e.what()));
-    }
-}
-
-void BusinessSettingsController::_bindStreams()
-{
-    if (!m_db)
-        return;
-    const QString businessId = SessionManager::getBusinessId();
-    m_staffSubscription.reset();
-    const StaffTable staff = m_db->staff();
-    m_staffSubscription = m_db->watch(staff, LocalQueries::activeStaff(staff, businessId),
-                                      [this](const QList<LocalStaff>& rows) {
-                                          m_staff = rows;
-                                          emit staffMembersChanged();
-                                      });
-    m_locationsSubscription.reset();
-    const LocationsTable locations = m_db->locations();
-    m_locationsSubscription = m_db->watch(locations, LocalQueries::activeLocations(locations, businessId),
-                                          [this](const QList<LocalLocation>& rows) {
-                                              m_locations = rows;
-                                              emit locationsChanged();
-                                          });
-}
-
-QCoro::Task<void> BusinessSettingsController::fetchStaff()
-{
-    if (!m_db)
-        co_return;
-    TaskGuard guard = m_tasks.latest(m_staffLoads);
-    try {
-        const StaffTable t = m_db->staff();
-        auto task = m_db->select(t, LocalQueries::activeStaff(t, guard.session().businessId));
-        const auto rows = co_await std::move(task);
-        if (!guard)
-            co_return;
-        m_staff = rows;
-        emit staffMembersChanged();
-    } catch (const std::exception& e) {
-        if (guard)
-            debugLog(u"Error fetching staff: "_s + QString::fromUtf8(e.what()));
-    }
-}
-
-QCoro::Task<void> BusinessSettingsController::fetchLocations()
-{
-    TaskGuard guard = m_tasks.latest(m_locationLoads);
-    const QString businessId = guard.session().businessId;
-    try {
-        auto task = ApiClient::get(ApiUrl::of(u"locations"_s));
-        const ApiResponse response = co_await std::move(task);
-        if (!guard)
-            co_return;
-        if (response.statusCode == 200) {
-            std::optional<QHash<QString, Json>> details =
-                BusinessSettingsAnswers::readLocationDetails(parseJson(response.body));
-            if (details) {
-                m_remoteLocationDetails = std::move(*details);
-                emit remoteLocationDetailsChanged();
-            }
-        }
-    } catch (const std::exception&) {
-        // The backend's records are optional; the local rows follow.
-    }
-    if (!guard || !m_db)
-        co_return;
-    try {
-        const LocationsTable t = m_db->locations();
-        auto task = m_db->select(t, LocalQueries::activeLocations(t, businessId));
-        const auto rows = co_await std::move(task);
-        if (!guard)
-            co_return;
-        m_locations = rows;
-        emit locationsChanged();
-    } catch (const std::exception& e) {
-        if (guard)
-            debugLog(u"Error fetching locations: "_s + QString::fromUtf8(e.what()));
     }
 }
 
@@ -611,7 +515,7 @@ QCoro::Task<bool> BusinessSettingsController::saveSettings()
 {
     if (!m_settingsLoaded || m_isSaving)
         co_return false;
-    const auto refuse = [this](const QString& message) { showMessage(u"Validation Error"_s, message, kRed); };
+    const auto refuse = [this](const QString& message) { showSettingsMessage(u"Validation Error"_s, message, kRed); };
     const QString name = m_name->text().trimmed();
     const QString subdomain = m_subdomain->text().trimmed().toLower();
     if (name.isEmpty()) {
@@ -707,7 +611,7 @@ QCoro::Task<bool> BusinessSettingsController::saveSettings()
             co_return false;
         if (jsonText(answer, "status") != u"success"_s) {
             const QString message = jsonText(answer, "message");
-            showMessage(u"Error"_s, message.isEmpty() ? u"Failed to update remote settings."_s : message, kRed);
+            showSettingsMessage(u"Error"_s, message.isEmpty() ? u"Failed to update remote settings."_s : message, kRed);
             co_return false;
         }
         // The backend has the settings; the local row keeps a copy for
@@ -719,7 +623,7 @@ QCoro::Task<bool> BusinessSettingsController::saveSettings()
         if (!guard)
             co_return true;
         setVatPercentage(*vat);
-        showMessage(u"Success"_s, u"Settings updated successfully."_s, kGreen);
+        showSettingsMessage(u"Success"_s, u"Settings updated successfully."_s, kGreen);
         co_return true;
     } catch (const std::exception& e) {
         // No answer, an answer of the wrong shape, or the local write
@@ -747,7 +651,7 @@ QCoro::Task<bool> BusinessSettingsController::saveSettings()
     if (!guard)
         co_return true;
     setVatPercentage(*vat);
-    showMessage(u"Offline mode"_s, u"Working offline. Settings queued for sync."_s, kBlue);
+    showSettingsMessage(u"Offline mode"_s, u"Working offline. Settings queued for sync."_s, kBlue);
     co_return true;
 }
 
@@ -827,15 +731,15 @@ QCoro::Task<void> BusinessSettingsController::syncNow()
     try {
         auto* sync = ServiceRegistry::instance().find<PowerSyncService>();
         if (!sync) {
-            showMessage(u"Error"_s, u"Sync service not available."_s, kRed);
+            showSettingsMessage(u"Error"_s, u"Sync service not available."_s, kRed);
             co_return;
         }
         if (!SessionManager::isLoggedIn()) {
-            showMessage(u"Error"_s, u"Not signed in"_s, kRed);
+            showSettingsMessage(u"Error"_s, u"Not signed in"_s, kRed);
             co_return;
         }
         QPointer<PowerSyncService> engine(sync);
-        showMessage(u"Syncing"_s, u"Syncing data with server..."_s, kTeal);
+        showSettingsMessage(u"Syncing"_s, u"Syncing data with server..."_s, kTeal);
         auto push = sync->processSyncQueue();
         const bool pushed = co_await std::move(push);
         if (gone())
@@ -861,17 +765,17 @@ QCoro::Task<void> BusinessSettingsController::syncNow()
             : QString();
         if (pushed) {
             if (pulled.error.isEmpty())
-                showMessage(u"Success"_s, u"Sync completed successfully."_s + waiting, kGreen);
+                showSettingsMessage(u"Success"_s, u"Sync completed successfully."_s + waiting, kGreen);
             else
-                showMessage(u"Sync Alert"_s,
+                showSettingsMessage(u"Sync Alert"_s,
                             u"Your changes were sent, but the latest data could not be fetched from the server: "_s
                                 + pulled.error + waiting,
                             kOrange);
-            auto staff = fetchStaff();
+            auto staff = m_staff->fetchStaff();
             co_await std::move(staff);
             if (gone())
                 co_return;
-            auto locations = fetchLocations();
+            auto locations = m_staff->fetchLocations();
             co_await std::move(locations);
             co_return;
         }
@@ -879,13 +783,13 @@ QCoro::Task<void> BusinessSettingsController::syncNow()
                                              &BusinessSettingsController::syncFailureListRequested))) {
             emit syncFailureListRequested();
         } else {
-            showMessage(u"Sync Alert"_s,
+            showSettingsMessage(u"Sync Alert"_s,
                         u"Some offline changes could not be pushed to the server. Will retry later."_s, kOrange);
         }
     } catch (const std::exception& e) {
         if (gone())
             co_return;
-        showMessage(u"Sync Failed"_s, u"Failed to sync with server: "_s + QString::fromUtf8(e.what()), kRed);
+        showSettingsMessage(u"Sync Failed"_s, u"Failed to sync with server: "_s + QString::fromUtf8(e.what()), kRed);
     }
 }
 
@@ -902,7 +806,7 @@ QCoro::Task<bool> BusinessSettingsController::discardSyncFailure(qint64 queueId)
         co_return false;
     auto* sync = ServiceRegistry::instance().find<PowerSyncService>();
     if (!sync) {
-        showMessage(u"Error"_s, u"Sync service not available."_s, kRed);
+        showSettingsMessage(u"Error"_s, u"Sync service not available."_s, kRed);
         co_return false;
     }
     QString title;
@@ -933,11 +837,11 @@ QCoro::Task<bool> BusinessSettingsController::discardSyncFailure(qint64 queueId)
     m_syncFailures = rest;
     emit syncFailuresChanged();
     if (removed)
-        showMessage(u"Change Discarded"_s,
+        showSettingsMessage(u"Change Discarded"_s,
                     (title.isEmpty() ? u"The change"_s : title)
                         + u" will not be sent. The server's version is fetched at the next sync."_s,
                     0xFF424242);
     else
-        showMessage(u"Error"_s, u"The change could not be discarded: it is no longer queued."_s, kRed);
+        showSettingsMessage(u"Error"_s, u"The change could not be discarded: it is no longer queued."_s, kRed);
     co_return removed;
 }

@@ -1,9 +1,10 @@
 #pragma once
 // Everything the business settings page edits for the current business:
 // the store profile, the configuration (currency, fee bearer, VAT,
-// vouchers), the label settings, the receipt printer, the verification
-// state, the staff and the store locations. It is also where the rest of
-// the program finds the business's default currency and VAT.
+// vouchers), the label settings, the receipt printer and the verification
+// state; the staff and the store locations are its `staff` controller's
+// (the Staff and Locations tabs are given that one). It is also where the
+// rest of the program finds the business's default currency and VAT.
 //
 // Settings load from the backend; without a connection they come from the
 // local business_settings row, and while neither gave settings, saving is
@@ -28,12 +29,10 @@
 
 #include "api/api_types.h"
 #include "controllers/auth/login_controller.h"   // TextFieldController
+#include "controllers/business/settings/staff_locations_controller.h"
 #include "core/lifecycle.h"
 #include "storage/database/app_database.h"
 #include "storage/task_guard.h"
-
-class LocalRepository;
-class QueryWatch;
 
 class BusinessSettingsController : public Controller {
     Q_OBJECT
@@ -85,15 +84,9 @@ class BusinessSettingsController : public Controller {
     Q_PROPERTY(bool isSyncing READ isSyncing NOTIFY isSavingChanged)
     // The discard that runs, by queue id (0: none).
     Q_PROPERTY(qint64 discardingQueueId READ discardingQueueId NOTIFY discardingQueueIdChanged)
-    Q_PROPERTY(int staffCount READ staffCount NOTIFY staffMembersChanged)
-    Q_PROPERTY(int locationCount READ locationCount NOTIFY locationsChanged)
-    // The staff and store locations as the tabs show them (maps of the
-    // rows; a staff map also has "permissionList"), the backend's location
-    // records by id, and whether an invitation is being sent.
-    Q_PROPERTY(QVariantList staffList READ staffList NOTIFY staffMembersChanged)
-    Q_PROPERTY(QVariantList locationList READ locationList NOTIFY locationsChanged)
-    Q_PROPERTY(QVariantMap locationDetails READ locationDetails NOTIFY remoteLocationDetailsChanged)
-    Q_PROPERTY(bool isInviting READ isInviting NOTIFY isInvitingChanged)
+    // The staff and store locations (the Staff and Locations tabs' own
+    // controller), opened and closed with this one.
+    Q_PROPERTY(StaffLocationsController* staff READ staff CONSTANT)
 public:
     // The local database is the registered AppDatabase unless one is given.
     explicit BusinessSettingsController(QObject* parent = nullptr, AppDatabase* database = nullptr);
@@ -149,20 +142,13 @@ public:
     Q_INVOKABLE void saveDefaultPrinter(const QVariantMap& printer);
     Q_INVOKABLE void clearDefaultPrinter();
     QString kycStatus() const { return m_kycStatus; }
-    const QList<LocalStaff>& staffMembers() const { return m_staff; }
-    const QList<LocalLocation>& locations() const { return m_locations; }
-    const QHash<QString, Json>& remoteLocationDetails() const { return m_remoteLocationDetails; }
-    int staffCount() const { return int(m_staff.size()); }
-    int locationCount() const { return int(m_locations.size()); }
+    StaffLocationsController* staff() const { return m_staff; }
 
     // The loads onInit starts.
     QCoro::Task<void> fetchSettings();
     QCoro::Task<void> fetchSupportedCurrencies();
-    QCoro::Task<void> fetchStaff();
-    QCoro::Task<void> fetchLocations();
     QCoro::Task<void> fetchKycStatus();
     QCoro::Task<void> _loadPrinters();
-    void _bindStreams();
     void _loadDefaults();
 
     // Validates and saves. True when saved or queued; false when refused by
@@ -192,77 +178,6 @@ public:
     Q_INVOKABLE void startDiscard(qint64 queueId);
     qint64 discardingQueueId() const { return m_discarding ? m_discardingQueueId : 0; }
 
-    // ------------------------------------------------------------ staff
-    // Invitations go to the backend first. Only when the call cannot be
-    // made (no answer, or a 5xx) is the member written locally as a
-    // pending, inactive row and queued; a 4xx shows the backend's message
-    // and writes nothing; after a 2xx the forced pull brings the row and
-    // nothing is written locally. The invitation carries an id made before
-    // it is sent, and a queued retry carries the same id, so that the
-    // backend recognises the repeat of an invitation whose answer was lost.
-    // False when refused, already inviting, the session changed meanwhile,
-    // or the local write failed.
-    QCoro::Task<bool> addStaffMember(QString email, QStringList permissions, QString role);
-    // Local-first: the row changes and the change is queued.
-    QCoro::Task<bool> updateStaffMember(QString id, bool isActive, QStringList permissions, QString role);
-    QCoro::Task<bool> removeStaffMember(QString id);
-    // Backend first; queued as a "staff/resend" row when the call never
-    // reached the backend or got a 5xx. When the answer was lost after
-    // sending, the backend may have sent the e-mail: nothing is queued, and
-    // the member is told that it could not be confirmed. Reports through
-    // the snackbar. A second resend for an address whose resend still runs
-    // does nothing.
-    QCoro::Task<void> resendInvite(QString email);
-    bool isInviting() const { return m_inviting; }
-    QVariantList staffList() const;
-
-    // ------------------------------------------------------------ locations
-    struct LocationInput {
-        QString name;
-        QString address;
-        QString phone;
-        bool isPrimary = false;
-        std::optional<qint64> countryId;
-        std::optional<qint64> stateId;
-        std::optional<qint64> cityId;
-        std::optional<double> latitude;
-        std::optional<double> longitude;
-    };
-    // Backend first, as the invitation (a new location carries its id
-    // from the first send on): queued only when the call cannot be made; a 4xx shows the backend's message and writes nothing. A
-    // location whose own changes still wait in the queue is changed
-    // locally (behind them), since the backend does not know it yet.
-    QCoro::Task<bool> addLocationDetails(LocationInput input);
-    QCoro::Task<bool> updateLocationDetails(QString id, LocationInput input);
-    // An accepted removal marks the row deleted without queueing anything;
-    // a refused one keeps the row and shows the message; one that cannot be
-    // sent is a local soft delete with a queued DELETE.
-    QCoro::Task<bool> removeLocationDetails(QString id);
-    QVariantList locationList() const;
-    QVariantMap locationDetails() const;
-
-    // For the tabs and dialogs: each runs the operation and answers with
-    // staffWriteFinished / locationWriteFinished(requestId, ok). An
-    // invitation's e-mail is trimmed and checked first: an invalid one
-    // shows the red bar and answers false without sending anything.
-    Q_INVOKABLE void submitStaffInvite(const QString& requestId, const QString& email, const QStringList& permissions,
-                                       const QString& role);
-    Q_INVOKABLE void submitStaffUpdate(const QString& requestId, const QString& id, bool isActive,
-                                       const QStringList& permissions, const QString& role);
-    Q_INVOKABLE void submitStaffRemoval(const QString& requestId, const QString& id);
-    Q_INVOKABLE void startResendInvite(const QString& email);
-    // The dialogs' green "Success" message.
-    Q_INVOKABLE void showSuccess(const QString& message);
-    Q_INVOKABLE void submitLocationRemoval(const QString& requestId, const QString& id);
-    // The permission keys in order, a role's preset, label and colour, and
-    // a stored permission text read as a list (empty when not a JSON list).
-    Q_INVOKABLE static QStringList permissionKeys();
-    Q_INVOKABLE static QStringList staffRoles();
-    Q_INVOKABLE static QStringList rolePreset(const QString& role);
-    Q_INVOKABLE static QString roleLabel(const QString& role);
-    Q_INVOKABLE static QColor roleColor(const QString& role);
-    Q_INVOKABLE static QStringList permissionsOf(const QString& stored);
-
     // The placeholder pictures of the defaults.
     static QString defaultLogoUrl();
     static QString defaultBannerUrl();
@@ -283,17 +198,10 @@ signals:
     void defaultPrinterNameChanged();
     void availablePrintersChanged();
     void kycStatusChanged();
-    void staffMembersChanged();
-    void locationsChanged();
-    void remoteLocationDetailsChanged();
     void syncFailuresChanged();
     void discardingQueueIdChanged();
     // "Sync Now" ended with failures: the page shows syncFailures.
     void syncFailureListRequested();
-
-    void isInvitingChanged();
-    void staffWriteFinished(const QString& requestId, bool ok);
-    void locationWriteFinished(const QString& requestId, bool ok);
 
 private:
     void updateBusy();
@@ -307,13 +215,9 @@ private:
     // Adds the default currency to the list when the backend does not
     // offer it, so the screen shows what is saved.
     void ensureCurrencyListed();
-    LocalRepository& repository();
-    void showMessage(const QString& title, const QString& message, QRgb background);
 
     QPointer<AppDatabase> m_db;
-    std::unique_ptr<LocalRepository> m_repository;
-    std::unique_ptr<QueryWatch> m_staffSubscription;
-    std::unique_ptr<QueryWatch> m_locationsSubscription;
+    StaffLocationsController* m_staff;
 
     // The page's tasks. A save and every "Sync Now" keep isSaving on; the
     // loads of one kind are latest-wins.
@@ -321,12 +225,9 @@ private:
     BusyFlag m_loading{this, &BusinessSettingsController::isLoadingChanged};
     BusyFlag m_saving{this, &BusinessSettingsController::updateBusy};
     BusyFlag m_syncing{this, &BusinessSettingsController::updateBusy};
-    BusyFlag m_inviting{this, &BusinessSettingsController::isInvitingChanged};
     BusyFlag m_discarding{this, &BusinessSettingsController::discardingQueueIdChanged};
     LatestOf m_settingsLoads;
     LatestOf m_syncRuns;
-    LatestOf m_staffLoads;
-    LatestOf m_locationLoads;
     bool m_isSaving = false;
     bool m_settingsLoaded = false;
     QVariantList m_syncFailures;
@@ -365,37 +266,4 @@ private:
     QString m_defaultPrinterName;
     QVariantList m_availablePrinters;
     QString m_kycStatus = QStringLiteral("UNVERIFIED");
-    QList<LocalStaff> m_staff;
-    QList<LocalLocation> m_locations;
-    QHash<QString, Json> m_remoteLocationDetails;
-    QSet<QString> m_resending;
-    // The staff and location writes. Each takes the guard of the operation
-    // that runs it, and stops when that guard no longer holds.
-    // Whether changes of this location still wait in the queue (a failed
-    // read counts as none); nothing when the guard stopped holding
-    // meanwhile.
-    QCoro::Task<std::optional<bool>> locationWaitsInQueue(QString id, TaskGuard& guard);
-    QCoro::Task<void> forcedPull();
-    // What became of a staff or location change sent to the backend before
-    // anything is written here.
-    enum class Sent { Accepted, Refused, Unanswered, Gone };
-    // Awaits `request`: a 2xx is Accepted; another 4xx shows the backend's
-    // "message" (else `refusedText`) and is Refused; a 5xx or no answer is
-    // Unanswered (the caller keeps the change locally, queued); Gone when
-    // the guard stopped holding meanwhile.
-    QCoro::Task<Sent> sendFirst(QCoro::Task<ApiResponse> request, TaskGuard& guard, QString refusedText,
-                                QString unsentLog);
-    // A staff or location change sent first (sendFirst). Once the backend
-    // took it, the pull brings its row, then the staff (`staff`) or the
-    // locations are read again: true. False when it was refused or the
-    // guard stopped holding meanwhile; nothing when it was not answered
-    // (the caller keeps the change locally, queued).
-    QCoro::Task<std::optional<bool>> sendThenPull(QCoro::Task<ApiResponse> request, TaskGuard& guard,
-                                                  QString refusedText, QString unsentLog, bool staff);
-    // A staff (`staff`) or location change written here (and queued) by
-    // `write`, then that list read again: true. False when it could not be
-    // written (no database, the guard no longer holds, or the write failed:
-    // `errorLog` and the error go to the log).
-    QCoro::Task<bool> writeThenReload(std::function<QCoro::Task<void>()> write, TaskGuard& guard, bool staff,
-                                      QString errorLog);
 };

@@ -1,6 +1,8 @@
 #include "controllers/business/settings/location_form_controller.h"
 
-#include "controllers/business/settings/business_settings_controller.h"
+#include "api/geo_api.h"
+#include "controllers/business/workspace/geo_picker_items.h"
+#include "controllers/business/settings/staff_locations_controller.h"
 #include "core/async.h"
 #include "core/log.h"
 #include "core/snackbar.h"
@@ -83,7 +85,7 @@ LocationFormController::LocationFormController(QObject* parent)
 
 void LocationFormController::start(QObject* settings, const QVariant& location, const QVariant& details)
 {
-    m_settings = qobject_cast<BusinessSettingsController*>(settings);
+    m_settings = qobject_cast<StaffLocationsController*>(settings);
     const QVariantMap row = location.toMap();
     m_locationId = row.value(u"id"_s).toString();
     const QVariantMap record = details.toMap();
@@ -250,7 +252,7 @@ QCoro::Task<bool> LocationFormController::saveTask(QString name, QString address
     TaskGuard guard = m_tasks.start(m_saving);
     if (!guard)
         co_return false;
-    BusinessSettingsController::LocationInput input;
+    StaffLocationsController::LocationInput input;
     input.name = name.trimmed();
     input.address = address.trimmed();
     input.phone = phone.trimmed();

@@ -2,8 +2,8 @@
 // The state of one store-location form dialog (add or edit): the country,
 // state and city pickers with their look-ups, the map pin's coordinates,
 // "Use Current GPS", the main-branch flag and the save, which goes through
-// the business settings controller (backend first, queued when the backend
-// cannot be reached). Each dialog makes its own (QML type
+// the settings page's staff and locations controller (backend first, queued
+// when the backend cannot be reached). Each dialog makes its own (QML type
 // `LocationFormController`), calls start() once and close() when it goes;
 // answers that arrive after close() are dropped.
 
@@ -20,7 +20,7 @@
 #include "controllers/business/workspace/geo_picker_items.h"
 #include "storage/task_guard.h"
 
-class BusinessSettingsController;
+class StaffLocationsController;
 
 class LocationFormController : public QObject, public GeoPickerForm {
     Q_OBJECT
@@ -46,9 +46,9 @@ public:
     // How long "Use Current GPS" waits for a position.
     static constexpr int kPositionLimitMs = 10000;
 
-    // `settings`: the business settings controller; `location`: the row's
-    // map when editing (id, name, address, phone), else null; `details`:
-    // the backend's record of it, or null. Starts the geography look-ups.
+    // `settings`: the settings page's StaffLocationsController; `location`:
+    // the row's map when editing (id, name, address, phone), else null;
+    // `details`: the backend's record of it, or null. Starts the geography look-ups.
     Q_INVOKABLE void start(QObject* settings, const QVariant& location, const QVariant& details);
     // The dialog is going: nothing more is applied or shown.
     Q_INVOKABLE void close();
@@ -59,7 +59,7 @@ public:
     Q_INVOKABLE void chooseCity(const QString& name);
     Q_INVOKABLE void setPin(double latitude, double longitude) { m_geo.setPin(latitude, longitude); }
     Q_INVOKABLE void captureCurrentLocation();
-    // Saves through the settings controller; on success shows the message
+    // Saves through the staff and locations controller; on success shows the message
     // and emits saved().
     Q_INVOKABLE void save(const QString& name, const QString& address, const QString& phone);
 
@@ -94,7 +94,7 @@ private:
     BusyFlag m_locating{this, &LocationFormController::isLocatingChanged};
     BusyFlag m_saving{this, &LocationFormController::isSavingChanged};
 
-    QPointer<BusinessSettingsController> m_settings;
+    QPointer<StaffLocationsController> m_settings;
     QString m_locationId;
     bool m_isPrimary = false;
 };

@@ -1,0 +1,205 @@
+#pragma once
+// The staff and store locations of the current business, as the settings
+// page's Staff and Locations tabs, the staff form and the location form
+// show and change them. The business settings controller owns one and
+// hands it to those tabs; it opens and closes with that page.
+//
+// Invitations and location changes go to the backend first. They are
+// written locally and queued for the push only when the call cannot be made
+// (no answer, or a 5xx); a 4xx shows the backend's message and writes
+// nothing; once the backend accepted, nothing is written locally a second
+// time (the forced pull brings the backend's row). Every operation belongs
+// to the session (user and business) it started in: when that has changed
+// by the time an answer arrives, the answer is dropped and nothing is
+// written or shown.
+
+#include <QColor>
+#include <QHash>
+#include <QObject>
+#include <QPointer>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+#include <QVariantMap>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <qcoro/qcorotask.h>
+
+#include "api/api_types.h"
+#include "core/lifecycle.h"
+#include "storage/database/app_database.h"
+#include "storage/task_guard.h"
+
+class LocalRepository;
+class QueryWatch;
+
+class StaffLocationsController : public Controller {
+    Q_OBJECT
+    Q_PROPERTY(int staffCount READ staffCount NOTIFY staffMembersChanged)
+    Q_PROPERTY(int locationCount READ locationCount NOTIFY locationsChanged)
+    // The staff and store locations as the tabs show them (maps of the
+    // rows; a staff map also has "permissionList"), the backend's location
+    // records by id, and whether an invitation is being sent.
+    Q_PROPERTY(QVariantList staffList READ staffList NOTIFY staffMembersChanged)
+    Q_PROPERTY(QVariantList locationList READ locationList NOTIFY locationsChanged)
+    Q_PROPERTY(QVariantMap locationDetails READ locationDetails NOTIFY remoteLocationDetailsChanged)
+    Q_PROPERTY(bool isInviting READ isInviting NOTIFY isInvitingChanged)
+public:
+    // The local database is the registered AppDatabase unless one is given.
+    explicit StaffLocationsController(QObject* parent = nullptr, AppDatabase* database = nullptr);
+    ~StaffLocationsController() override;
+
+    // Watches the business's staff and locations and loads both.
+    void onInit() override;
+    // Ends every task of the page and the watches.
+    void onClose() override;
+
+    const QList<LocalStaff>& staffMembers() const { return m_staff; }
+    const QList<LocalLocation>& locations() const { return m_locations; }
+    const QHash<QString, Json>& remoteLocationDetails() const { return m_remoteLocationDetails; }
+    int staffCount() const { return int(m_staff.size()); }
+    int locationCount() const { return int(m_locations.size()); }
+
+    // The loads onInit starts (also after a complete "Sync Now").
+    QCoro::Task<void> fetchStaff();
+    QCoro::Task<void> fetchLocations();
+    void _bindStreams();
+
+    // ------------------------------------------------------------ staff
+    // Invitations go to the backend first. Only when the call cannot be
+    // made (no answer, or a 5xx) is the member written locally as a
+    // pending, inactive row and queued; a 4xx shows the backend's message
+    // and writes nothing; after a 2xx the forced pull brings the row and
+    // nothing is written locally. The invitation carries an id made before
+    // it is sent, and a queued retry carries the same id, so that the
+    // backend recognises the repeat of an invitation whose answer was lost.
+    // False when refused, already inviting, the session changed meanwhile,
+    // or the local write failed.
+    QCoro::Task<bool> addStaffMember(QString email, QStringList permissions, QString role);
+    // Local-first: the row changes and the change is queued.
+    QCoro::Task<bool> updateStaffMember(QString id, bool isActive, QStringList permissions, QString role);
+    QCoro::Task<bool> removeStaffMember(QString id);
+    // Backend first; queued as a "staff/resend" row when the call never
+    // reached the backend or got a 5xx. When the answer was lost after
+    // sending, the backend may have sent the e-mail: nothing is queued, and
+    // the member is told that it could not be confirmed. Reports through
+    // the snackbar. A second resend for an address whose resend still runs
+    // does nothing.
+    QCoro::Task<void> resendInvite(QString email);
+    bool isInviting() const { return m_inviting; }
+    QVariantList staffList() const;
+
+    // ------------------------------------------------------------ locations
+    struct LocationInput {
+        QString name;
+        QString address;
+        QString phone;
+        bool isPrimary = false;
+        std::optional<qint64> countryId;
+        std::optional<qint64> stateId;
+        std::optional<qint64> cityId;
+        std::optional<double> latitude;
+        std::optional<double> longitude;
+    };
+    // Backend first, as the invitation (a new location carries its id
+    // from the first send on): queued only when the call cannot be made; a 4xx shows the backend's message and writes nothing. A
+    // location whose own changes still wait in the queue is changed
+    // locally (behind them), since the backend does not know it yet.
+    QCoro::Task<bool> addLocationDetails(LocationInput input);
+    QCoro::Task<bool> updateLocationDetails(QString id, LocationInput input);
+    // An accepted removal marks the row deleted without queueing anything;
+    // a refused one keeps the row and shows the message; one that cannot be
+    // sent is a local soft delete with a queued DELETE.
+    QCoro::Task<bool> removeLocationDetails(QString id);
+    QVariantList locationList() const;
+    QVariantMap locationDetails() const;
+
+    // For the tabs and dialogs: each runs the operation and answers with
+    // staffWriteFinished / locationWriteFinished(requestId, ok). An
+    // invitation's e-mail is trimmed and checked first: an invalid one
+    // shows the red bar and answers false without sending anything.
+    Q_INVOKABLE void submitStaffInvite(const QString& requestId, const QString& email, const QStringList& permissions,
+                                       const QString& role);
+    Q_INVOKABLE void submitStaffUpdate(const QString& requestId, const QString& id, bool isActive,
+                                       const QStringList& permissions, const QString& role);
+    Q_INVOKABLE void submitStaffRemoval(const QString& requestId, const QString& id);
+    Q_INVOKABLE void startResendInvite(const QString& email);
+    // The dialogs' green "Success" message.
+    Q_INVOKABLE void showSuccess(const QString& message);
+    Q_INVOKABLE void submitLocationRemoval(const QString& requestId, const QString& id);
+    // The permission keys in order, a role's preset, label and colour, and
+    // a stored permission text read as a list (empty when not a JSON list).
+    Q_INVOKABLE static QStringList permissionKeys();
+    Q_INVOKABLE static QStringList staffRoles();
+    Q_INVOKABLE static QStringList rolePreset(const QString& role);
+    Q_INVOKABLE static QString roleLabel(const QString& role);
+    Q_INVOKABLE static QColor roleColor(const QString& role);
+    Q_INVOKABLE static QStringList permissionsOf(const QString& stored);
+
+signals:
+    void staffMembersChanged();
+    void locationsChanged();
+    void remoteLocationDetailsChanged();
+    void isInvitingChanged();
+    void staffWriteFinished(const QString& requestId, bool ok);
+    void locationWriteFinished(const QString& requestId, bool ok);
+
+private:
+    LocalRepository& repository();
+
+    QPointer<AppDatabase> m_db;
+    std::unique_ptr<LocalRepository> m_repository;
+    std::unique_ptr<QueryWatch> m_staffSubscription;
+    std::unique_ptr<QueryWatch> m_locationsSubscription;
+
+    // The tabs' tasks; the loads of one kind are latest-wins.
+    TaskScope m_tasks;
+    BusyFlag m_inviting{this, &StaffLocationsController::isInvitingChanged};
+    LatestOf m_staffLoads;
+    LatestOf m_locationLoads;
+
+    QList<LocalStaff> m_staff;
+    QList<LocalLocation> m_locations;
+    QHash<QString, Json> m_remoteLocationDetails;
+    QSet<QString> m_resending;
+    // The staff and location writes. Each takes the guard of the operation
+    // that runs it, and stops when that guard no longer holds.
+    // Whether changes of this location still wait in the queue (a failed
+    // read counts as none); nothing when the guard stopped holding
+    // meanwhile.
+    QCoro::Task<std::optional<bool>> locationWaitsInQueue(QString id, TaskGuard& guard);
+    QCoro::Task<void> forcedPull();
+    // What became of a staff or location change sent to the backend before
+    // anything is written here.
+    enum class Sent { Accepted, Refused, Unanswered, Unknown, Gone };
+    // Awaits `request`: a 2xx is Accepted; another 4xx shows the backend's
+    // "message" after `refusedPrefix` (without one, `refusedText`) and is
+    // Refused; a 5xx, or a request that never reached the backend, is
+    // Unanswered; an answer lost after sending is Unknown (the backend may
+    // have acted); Gone when the guard stopped holding meanwhile.
+    QCoro::Task<Sent> sendFirst(QCoro::Task<ApiResponse> request, TaskGuard& guard, QString refusedText,
+                                QString unsentLog, QString refusedPrefix = {});
+    // A staff (`staff`) or location change sent first (sendFirst). Once the
+    // backend took it, the pull brings its row and that list is read again:
+    // true. When it was not answered, or its answer was lost, `keep` writes
+    // it here and queues it (writeThenReload; the change's id, made before
+    // the first send, lets the backend recognise a repeat). False when it
+    // was refused, could not be kept, or the guard stopped holding.
+    QCoro::Task<bool> sendOrKeep(QCoro::Task<ApiResponse> request, TaskGuard& guard, QString refusedText,
+                                 QString unsentLog, bool staff, std::function<QCoro::Task<void>()> keep,
+                                 QString errorLog);
+    // A staff (`staff`) or location change written here (and queued) by
+    // `write`, then that list read again: true. False when it could not be
+    // written (no database, the guard no longer holds, or the write failed:
+    // `errorLog` and the error go to the log).
+    QCoro::Task<bool> writeThenReload(std::function<QCoro::Task<void>()> write, TaskGuard& guard, bool staff,
+                                      QString errorLog);
+    // Awaits `step`, then reads the staff (`staff`) or the locations again
+    // while the guard holds.
+    QCoro::Task<void> thenReload(QCoro::Task<void> step, TaskGuard& guard, bool staff);
+    // A staff change made here first (writeThenReload), under a guard of
+    // its own.
+    QCoro::Task<bool> changeStaffHere(std::function<QCoro::Task<void>()> write, QString errorLog);
+};
