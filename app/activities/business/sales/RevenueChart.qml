@@ -1,6 +1,7 @@
 // The revenue of the range by day (by month over long ranges) as bars,
 // drawn with Qt Quick items. `buckets`: [{label, total}] in order.
 import QtQuick
+import QtQuick.Controls
 import QtQuick.Layouts
 import Vendrova 1.0
 import "../../../components"
@@ -8,6 +9,8 @@ import "../../../components"
 Rectangle {
     id: chart
     property var buckets: []
+    // The figures are still being read: a spinner instead of the bars.
+    property bool loading: false
     property var formatMoney: function(v) { return String(v) }
     readonly property real maxTotal: {
         let m = 0
@@ -48,6 +51,12 @@ Rectangle {
             id: bars
             Layout.fillWidth: true
             Layout.fillHeight: true
+            BusyIndicator {
+                objectName: "salesChartLoading"
+                anchors.centerIn: parent
+                visible: chart.loading
+                running: visible
+            }
             readonly property real slot: chart.buckets.length > 0 ? width / chart.buckets.length : width
             Repeater {
                 model: chart.buckets
