@@ -32,16 +32,27 @@ Rectangle {
         anchors.fill: parent
         anchors.margins: 14
         spacing: 8
-        RowLayout {
+        // The title, and the best bucket's figure at the right once there
+        // is one (anchored: the chart stands while the range's figures are
+        // read, and the figure arrives later).
+        Item {
             Layout.fillWidth: true
+            implicitHeight: Math.max(title.implicitHeight, peak.implicitHeight)
             AppLabel {
-                Layout.fillWidth: true
+                id: title
+                anchors.left: parent.left
+                anchors.right: peak.left
+                anchors.rightMargin: peak.text === "" ? 0 : 5
+                y: Math.ceil((parent.height - height) / 2)
                 text: "Revenue"
                 color: AppColor.label
                 font.weight: Font.DemiBold
             }
             AppLabel {
+                id: peak
                 objectName: "salesChartPeak"
+                x: Math.round(parent.width - width)
+                y: Math.ceil((parent.height - height) / 2)
                 text: chart.maxTotal > 0 ? "Best: " + chart.formatMoney(chart.maxTotal) : ""
                 color: AppColor.sublabel
                 font.pixelSize: 12
