@@ -239,7 +239,9 @@ int openSalesTab(FakeBackend& backend, int runs, int minCards)
                 auto* c = ServiceRegistry::instance().find<SalesController>();
                 if (c && trace->applied < 0 && c->loadsApplied() > 0 && !c->isLoading())
                     trace->applied = trace->now();
-                return trace->cardsFrame >= 0;
+                // The newest cards come before the whole range: its
+                // applying is waited for too (not part of the figure).
+                return trace->cardsFrame >= 0 && trace->applied >= 0;
             },
             30000);
         trace->measuring = false;

@@ -7,6 +7,7 @@
 
 #include "core/async.h"
 #include "core/iso_time.h"
+#include "helpers/money.h"
 #include "storage/database/local_queries.h"
 
 #include <atomic>
@@ -29,6 +30,48 @@ class TestSalesController : public QObject {
     }
     int salesRequests() const { return f.backend->count(QStringLiteral("GET"), QStringLiteral("/api/business-orders/sales")); }
     static QVariantMap rec(const SalesController& c, int i) { return c.sales().value(i).toMap(); }
+
+    // What the controller showed after each change of its list or figures,
+    // in order.
+    struct Shown {
+        int rows = 0;
+        bool loading = false;
+        int applied = 0;
+        int orderCount = 0;
+        double revenue = 0;
+        int buckets = 0;
+    };
+    static Shown shownBy(const SalesController& c)
+    {
+        return {c.salesModel()->rowCount(), c.isLoading(), c.loadsApplied(), c.orderCount(), c.totalSales(),
+                int(c.revenueByDay().size())};
+    }
+    // `count` local sales of "b1" over the last days (some at the same
+    // second, some referred, some with a customer), with their items.
+    void manySales(int count)
+    {
+        f.listing("A", 300000, 200000.0, 250000.0);
+        f.customer("c1", "Chioma Eze");
+        awaitTask(f.db->batch([count](DatabaseExecutor& ex) {
+            const qint64 base = QDateTime(QDate::currentDate().addDays(-6), QTime(9, 0)).toSecsSinceEpoch();
+            for (int i = 0; i < count; ++i) {
+                const QString id = QStringLiteral("S%1").arg(i, 4, 10, QLatin1Char('0'));
+                // Pairs of sales share their second: the order between them
+                // is the order they were written in.
+                const qint64 at = base + (i / 2) * 600;
+                ex.execute(QStringLiteral("INSERT INTO sub_orders (id, order_id, business_id, order_num, status, subtotal,"
+                                          " affiliate_code, business_customer_id, created_at)"
+                                          " VALUES (?, ?, 'b1', ?, 'COMPLETED', ?, ?, ?, ?)"),
+                           {id, id, QStringLiteral("N-") + id, 300000 * (1 + i % 3),
+                            i % 4 == 0 ? QVariant(QStringLiteral("DAYO10")) : QVariant(),
+                            i % 5 == 0 ? QVariant(QStringLiteral("c1")) : QVariant(), at});
+                for (int k = 0; k <= i % 3; ++k)
+                    ex.execute(QStringLiteral("INSERT INTO order_items (id, order_id, sub_order_id, listing_id, business_id,"
+                                              " name, price, quantity, created_at) VALUES (?, ?, ?, 'A', 'b1', 'A', 300000, 1, ?)"),
+                               {id + QString::number(k), id, id, at});
+            }
+        }));
+    }
 
 private slots:
     void init() { f.setUpSales(); }
@@ -432,6 +475,157 @@ private slots:
         QVERIFY(waitApplied(*c, 2));
         QCOMPARE(awaitTask(c->details(0)).value("items").toList().size(), 1);
         QCOMPARE(awaitTask(c->details(5)), QVariantMap());
+    }
+
+    // A local range shows the cards of its newest sales first, while its
+    // totals and chart are still loading, then the whole range (the same as
+    // the local read gives) below the same cards, without a reset; an
+    // empty range shows none.
+    void newestCardsFirst_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::newRow("empty range") << 0;
+        QTest::newRow("fewer than a screenful") << 7;
+        QTest::newRow("more than a screenful") << 2 * SalesController::kFirstPage + 21;
+    }
+    void newestCardsFirst()
+    {
+        QFETCH(int, count);
+        manySales(count);
+        auto c = make();
+        QList<Shown> shown;
+        connect(c.get(), &SalesController::salesChanged, this, [&] { shown.append(shownBy(*c)); });
+        int resets = 0;
+        QList<QPair<int, int>> inserted;
+        connect(c->salesModel(), &QAbstractItemModel::modelReset, this, [&] { ++resets; });
+        connect(c->salesModel(), &QAbstractItemModel::rowsInserted, this,
+                [&](const QModelIndex&, int first, int last) { inserted.append({first, last}); });
+        c->setDateRange(daysAgo(7), daysAgo(0));
+        const int resetsAtStart = resets;
+        QVERIFY(waitApplied(*c, 1));
+
+        const int firstPage = std::min(count, SalesController::kFirstPage);
+        if (count == 0) {
+            QVERIFY(inserted.isEmpty());
+        } else {
+            // The first cards, shown alone: the whole range not yet applied,
+            // its totals and chart not shown, the spinner still on.
+            const auto first = std::find_if(shown.begin(), shown.end(), [](const Shown& s) { return s.rows > 0; });
+            QVERIFY(first != shown.end());
+            QCOMPARE(first->rows, firstPage);
+            QVERIFY(first->loading);
+            QCOMPARE(first->applied, 0);
+            QCOMPARE(first->orderCount, 0);
+            QCOMPARE(first->revenue, 0.0);
+            QCOMPARE(first->buckets, 0);
+            // Then the rest added below them: no reset after the load began.
+            QCOMPARE(resets, resetsAtStart);
+            QList<QPair<int, int>> expected{{0, firstPage - 1}};
+            if (count > firstPage)
+                expected.append({firstPage, count - 1});
+            QCOMPARE(inserted, expected);
+        }
+
+        // The whole range: what the local read gives.
+        SalesHistory::LocalScope scope;
+        scope.businessId = kBiz;
+        scope.from = c->startDate();
+        scope.to = c->endDate();
+        const SalesHistory::Result whole =
+            awaitTask(f.db->run([scope](DatabaseExecutor& ex) { return SalesHistory::readLocal(ex, scope); }));
+        QCOMPARE(whole.orderCount, count);
+        QCOMPARE(c->saleCount(), count);
+        QCOMPARE(c->salesModel()->rowCount(), count);
+        QCOMPARE(c->orderCount(), count);
+        QCOMPARE(c->totalSales(), Money::toMajor(whole.revenue));
+        QCOMPARE(c->totalProfit(), Money::toMajor(whole.profit));
+        QCOMPARE(c->totalCommission(), Money::toMajor(whole.commission));
+        QCOMPARE(c->revenueByDay(), SalesHistory::revenueBuckets(whole.sales, c->startDate(), c->endDate()));
+        for (int i = 0; i < count; ++i)
+            QCOMPARE(c->record(i), whole.sales.at(i).record());
+        QVERIFY(!c->isLoading());
+        QCOMPARE(c->errorMessage(), QString());
+    }
+
+    // Between the first cards and the whole range: a business switch or a
+    // sign-out leaves nothing of the first business on show, and the page
+    // closed applies nothing more.
+    void leftBetweenFirstCardsAndWholeRange_data()
+    {
+        QTest::addColumn<QString>("what");
+        QTest::newRow("business switched") << "switch";
+        QTest::newRow("signed out") << "sign out";
+        QTest::newRow("page closed") << "close";
+    }
+    void leftBetweenFirstCardsAndWholeRange()
+    {
+        QFETCH(QString, what);
+        manySales(SalesController::kFirstPage + 30);
+        auto c = make();
+        bool left = false;
+        QList<Shown> after;
+        connect(c.get(), &SalesController::salesChanged, this, [&] {
+            if (left) {
+                after.append(shownBy(*c));
+                return;
+            }
+            if (c->salesModel()->rowCount() == 0)
+                return;
+            // The first cards are on show, the whole range not yet applied.
+            QVERIFY(c->isLoading());
+            QCOMPARE(c->loadsApplied(), 0);
+            left = true;
+            if (what == "switch")
+                f.signInAs(QStringLiteral("ADMIN"), QStringLiteral("u1"), QStringLiteral("b2"));
+            else if (what == "sign out")
+                SessionManager::clearSession();
+            else
+                c->onClose();
+        });
+        c->setDateRange(daysAgo(7), daysAgo(0));
+        QTRY_VERIFY_WITH_TIMEOUT(left, 10000);
+        // The worker has read the whole range (and handed it over) once a
+        // statement queued after it is done.
+        awaitTask(f.db->run([](DatabaseExecutor&) { return true; }));
+        QTRY_VERIFY_WITH_TIMEOUT(!c->isLoading(), 10000);
+        QCOMPARE(c->loadsApplied(), 0);
+        QCOMPARE(c->orderCount(), 0);
+        QCOMPARE(c->totalSales(), 0.0);
+        QVERIFY(c->revenueByDay().isEmpty());
+        if (what != "close") {
+            // No card of the first business left.
+            QCOMPARE(c->saleCount(), 0);
+            QCOMPARE(c->salesModel()->rowCount(), 0);
+            QVERIFY(std::all_of(after.begin(), after.end(), [](const Shown& s) { return s.rows == 0; }));
+        } else {
+            QVERIFY(after.isEmpty());
+        }
+        // A later write brings nothing back.
+        f.subOrder("L2", daysAgo(1), {{"A", 10000, 1}});
+        awaitTask(f.db->run([](DatabaseExecutor&) { return true; }));
+        QTest::qWait(100);
+        QCOMPARE(c->loadsApplied(), 0);
+        if (what != "close")
+            QCOMPARE(c->saleCount(), 0);
+    }
+
+    // A local read that fails shows the error, with no card and no
+    // spinner.
+    void failedLocalReadShowsTheError()
+    {
+        manySales(5);
+        awaitTask(f.db->run([](DatabaseExecutor& ex) { ex.execute(QStringLiteral("DROP TABLE business_customers;")); }));
+        auto c = make();
+        bool cards = false;
+        connect(c.get(), &SalesController::salesChanged, this, [&] { cards = cards || c->saleCount() > 0; });
+        c->setDateRange(daysAgo(7), daysAgo(0));
+        QVERIFY(waitApplied(*c, 1));
+        awaitTask(f.db->run([](DatabaseExecutor&) { return true; }));
+        QTRY_COMPARE_WITH_TIMEOUT(c->errorMessage(), QStringLiteral("Could not load sales"), 10000);
+        QVERIFY(!cards);
+        QCOMPARE(c->saleCount(), 0);
+        QCOMPARE(c->orderCount(), 0);
+        QVERIFY(!c->isLoading());
     }
 
     // The local read does a fixed number of statements: 2,000 sales of 3

@@ -150,6 +150,56 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!h->findItem("detail_Order Number"), 5000);
     }
 
+    // A load shows the newest sales' cards at once, with the figures and
+    // the chart still loading (their place kept, no spinner under them);
+    // the whole range then fills them in below the same cards, which do not
+    // move.
+    void newestCardsFirst()
+    {
+        const int count = SalesController::kFirstPage + 12;
+        for (int i = 0; i < count; ++i)
+            f.subOrder(QStringLiteral("S%1").arg(i, 3, 10, QLatin1Char('0')), daysAgo(1 + i % 5, 8 + i % 10),
+                       {{"A", 100000, 1}});
+        f.registerHome(QString());
+        QVERIFY(openPage());
+        auto* c = ServiceRegistry::instance().find<SalesController>();
+        QQuickItem* list = h->findItem("salesList");
+        QVERIFY(c && list);
+        bool checked = false;
+        double firstCardY = -1;
+        const auto cardY = [&] {
+            QQuickItem* card = h->findItem("saleCard_0");
+            return card && card->isVisible() ? card->mapToItem(list, QPointF(0, 0)).y() : -1.0;
+        };
+        connect(c, &SalesController::salesChanged, this, [&] {
+            if (checked || !c->isLoading() || c->saleCount() == 0)
+                return;
+            checked = true;
+            // A frame of this state (laid out and drawn as the window would).
+            QVERIFY(!list->window()->grabWindow().isNull());
+            QCOMPARE(list->property("count").toInt(), SalesController::kFirstPage);
+            firstCardY = cardY();
+            QVERIFY(firstCardY >= 0);
+            QCOMPARE(text("metricRevenueValue"), QStringLiteral("—"));
+            QCOMPARE(text("metricProfitValue"), QStringLiteral("—"));
+            QCOMPARE(text("metricOrdersValue"), QStringLiteral("—"));
+            QVERIFY(h->findItem("salesChart")->isVisible());
+            QVERIFY(h->findItem("salesChartLoading")->isVisible());
+            QVERIFY(!h->findItem("salesLoading")->isVisible());
+        });
+        const int applied = c->loadsApplied();
+        c->loadSales();
+        QTRY_VERIFY_WITH_TIMEOUT(checked, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(c->loadsApplied() > applied && !c->isLoading(), 10000);
+        QVERIFY(h->waitIdle());
+        QCOMPARE(list->property("count").toInt(), count);
+        QCOMPARE(text("metricOrdersValue"), QString::number(count));
+        QCOMPARE(text("metricRevenueValue"), QStringLiteral("₦%1.00").arg(QLocale(QLocale::English).toString(count * 1000)));
+        QVERIFY(h->findItem("salesChart")->isVisible());
+        QVERIFY(!h->findItem("salesChartLoading")->isVisible());
+        QCOMPARE(cardY(), firstCardY);
+    }
+
     // The picker gives whole days: the range runs from 00:00 of the first
     // to the end of the last, and the pill reads them.
     void rangePicker()

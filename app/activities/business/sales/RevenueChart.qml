@@ -1,6 +1,7 @@
 // The revenue of the range by day (by month over long ranges) as bars,
 // drawn with Qt Quick items. `buckets`: [{label, total}] in order.
 import QtQuick
+import QtQuick.Controls
 import QtQuick.Layouts
 import Vendrova 1.0
 import "../../../components"
@@ -8,6 +9,8 @@ import "../../../components"
 Rectangle {
     id: chart
     property var buckets: []
+    // The figures are still being read: a spinner instead of the bars.
+    property bool loading: false
     property var formatMoney: function(v) { return String(v) }
     readonly property real maxTotal: {
         let m = 0
@@ -29,16 +32,27 @@ Rectangle {
         anchors.fill: parent
         anchors.margins: 14
         spacing: 8
-        RowLayout {
+        // The title, and the best bucket's figure at the right once there
+        // is one (anchored: the chart stands while the range's figures are
+        // read, and the figure arrives later).
+        Item {
             Layout.fillWidth: true
+            implicitHeight: Math.max(title.implicitHeight, peak.implicitHeight)
             AppLabel {
-                Layout.fillWidth: true
+                id: title
+                anchors.left: parent.left
+                anchors.right: peak.left
+                anchors.rightMargin: peak.text === "" ? 0 : 5
+                y: Math.ceil((parent.height - height) / 2)
                 text: "Revenue"
                 color: AppColor.label
                 font.weight: Font.DemiBold
             }
             AppLabel {
+                id: peak
                 objectName: "salesChartPeak"
+                x: Math.round(parent.width - width)
+                y: Math.ceil((parent.height - height) / 2)
                 text: chart.maxTotal > 0 ? "Best: " + chart.formatMoney(chart.maxTotal) : ""
                 color: AppColor.sublabel
                 font.pixelSize: 12
@@ -48,6 +62,12 @@ Rectangle {
             id: bars
             Layout.fillWidth: true
             Layout.fillHeight: true
+            BusyIndicator {
+                objectName: "salesChartLoading"
+                anchors.centerIn: parent
+                visible: chart.loading
+                running: visible
+            }
             readonly property real slot: chart.buckets.length > 0 ? width / chart.buckets.length : width
             Repeater {
                 model: chart.buckets

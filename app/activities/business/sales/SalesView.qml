@@ -24,6 +24,10 @@ Item {
     function money(amount) {
         return BusinessCurrency.known ? BusinessCurrency.format(amount) : "—"
     }
+    // A total of the range: none while the range is read.
+    function figure(amount) {
+        return view.sales.isLoading ? "—" : money(amount)
+    }
     function openDetails(index) {
         Dialogs.open(Qt.resolvedUrl("SaleDetailsSheet.qml"),
                      { record: view.sales.record(index), index: index, referral: view.referral, view: view })
@@ -43,7 +47,8 @@ Item {
         anchors.fill: parent
         clip: true
         bottomMargin: 24
-        model: view.sales && !view.sales.isLoading && view.sales.errorMessage === "" ? view.sales.salesModel : null
+        // The newest sales' cards show while the rest of the range is read.
+        model: view.sales && view.sales.errorMessage === "" ? view.sales.salesModel : null
         spacing: 10
         ScrollBar.vertical: ScrollBar {}
 
@@ -122,7 +127,7 @@ Item {
                     Layout.fillWidth: true
                     Layout.preferredWidth: 1
                     title: view.referral ? "Referral Sales" : "Total Revenue"
-                    value: view.money(view.sales.totalSales)
+                    value: view.figure(view.sales.totalSales)
                     glyph: "payments"
                     accent: "#35A79C"
                 }
@@ -131,8 +136,8 @@ Item {
                     Layout.fillWidth: true
                     Layout.preferredWidth: 1
                     title: view.referral ? "Earned Commissions" : "Total Profit"
-                    value: view.money(view.referral && view.sales.totalCommission > 0 ? view.sales.totalCommission
-                                                                                       : view.sales.totalProfit)
+                    value: view.figure(view.referral && view.sales.totalCommission > 0 ? view.sales.totalCommission
+                                                                                        : view.sales.totalProfit)
                     glyph: "trending_up"
                     accent: "#2F65F6"
                 }
@@ -142,7 +147,7 @@ Item {
                     Layout.preferredWidth: 1
                     Layout.columnSpan: view.wide ? 1 : 2
                     title: view.referral ? "Referral Orders" : "Total Orders"
-                    value: String(view.sales.orderCount)
+                    value: view.sales.isLoading ? "—" : String(view.sales.orderCount)
                     glyph: "receipt_long"
                     accent: "#E67E22"
                 }
@@ -153,7 +158,11 @@ Item {
                 Layout.fillWidth: true
                 Layout.leftMargin: 16
                 Layout.rightMargin: 16
-                visible: !view.sales.isLoading && view.sales.errorMessage === "" && view.sales.orderCount > 0
+                // Its place is kept while the range's first cards show, so
+                // that they do not move when the figures arrive.
+                visible: view.sales.errorMessage === ""
+                         && (view.sales.isLoading ? list.count > 0 : view.sales.orderCount > 0)
+                loading: view.sales.isLoading
                 buckets: view.sales.revenueByDay
                 formatMoney: view.money
             }
@@ -163,7 +172,7 @@ Item {
                 objectName: "salesLoading"
                 Layout.alignment: Qt.AlignHCenter
                 Layout.topMargin: 40
-                visible: view.sales.isLoading
+                visible: view.sales.isLoading && list.count === 0
                 running: visible
             }
             ColumnLayout {

@@ -68,6 +68,25 @@ void SalesListModel::reset(std::function<void()> change)
     endResetModel();
 }
 
+void SalesListModel::append(int first, int last, std::function<void()> change)
+{
+    beginInsertRows({}, first, last);
+    change();
+    endInsertRows();
+}
+
+namespace {
+
+// The same card: what the list shows of a sale, and its identity.
+bool sameCard(const SalesHistory::Sale& a, const SalesHistory::Sale& b)
+{
+    return a.id == b.id && a.orderNum == b.orderNum && a.status == b.status && a.customerName == b.customerName
+           && a.voucher == b.voucher && a.affiliateCode == b.affiliateCode && a.amount == b.amount
+           && a.commission == b.commission && a.createdMs == b.createdMs && a.isRemote == b.isRemote;
+}
+
+} // namespace
+
 // ---------------------------------------------------------------- controller
 
 SalesController::SalesController(QObject* parent, AppDatabase* database)
@@ -95,6 +114,7 @@ void SalesController::onClose()
     m_tasks.close();
     m_watch.reset();
     m_currentLoad.reset();
+    m_firstPageOf.reset();
     QObject::disconnect(m_homeConnection);
 }
 
@@ -202,6 +222,8 @@ void SalesController::loadSales()
     m_repCode = m_isRep && home ? home->affiliateCode() : QString();
     watchRepCode();
     m_watch.reset();
+    m_firstPageOf.reset();
+    m_showingFirstPage = false;
 
     // Every load starts from nothing; its answer brings list and totals
     // together.
@@ -234,6 +256,10 @@ void SalesController::loadSales()
     scope.affiliateCode = m_repCode;
     scope.from = m_startDate;
     scope.to = m_endDate;
+    // The newest sales first: queued on the worker before the whole range,
+    // so their cards are drawn while the rest is read.
+    m_firstPageOf = load;
+    startDetached(loadFirstPage(load, database, scope), u"SalesController"_s);
     m_watch = database->watchCustom<SalesHistory::Result>(
         {u"sub_orders"_s, u"order_items"_s, u"listings"_s, u"business_customers"_s},
         [scope](DatabaseExecutor& ex) { return SalesHistory::readLocal(ex, scope); },
@@ -251,6 +277,41 @@ void SalesController::loadSales()
         if (*load)
             apply(load, {}, kLoadFailed);
     });
+}
+
+QCoro::Task<void> SalesController::loadFirstPage(Load load, AppDatabase* database, SalesHistory::LocalScope scope)
+{
+    QList<SalesHistory::Sale> newest;
+    QString error;
+    try {
+        auto reading = database->run(
+            [scope](DatabaseExecutor& ex) { return SalesHistory::readNewest(ex, scope, kFirstPage); });
+        newest = co_await std::move(reading);
+    } catch (const std::exception& e) {
+        error = QString::fromUtf8(e.what());
+    }
+    // Another load, another session or the page closed: the whole range's
+    // read (the watch) drops the load. The whole range already applied
+    // (the worker does not reorder, but nothing here relies on it): this
+    // adds nothing.
+    if (!*load || m_firstPageOf != load)
+        co_return;
+    m_firstPageOf.reset();
+    if (!error.isEmpty()) {
+        debugLog(u"Error loading sales: "_s + error);
+        apply(load, {}, kLoadFailed);
+        co_return;
+    }
+    if (newest.isEmpty())
+        co_return;
+    // The cards only: the totals and the chart keep their loading state
+    // (and the spinner its owner) until the whole range is read.
+    if (m_sales.isEmpty())
+        m_model->append(0, int(newest.size()) - 1, [&] { m_sales = std::move(newest); });
+    else
+        m_model->reset([&] { m_sales = std::move(newest); });
+    m_showingFirstPage = true;
+    emit salesChanged();
 }
 
 QCoro::Task<void> SalesController::loadRemote(Load load, bool rep)
@@ -309,20 +370,53 @@ void SalesController::dropLoad(Load load)
     if (load != m_currentLoad)
         return;
     m_watch.reset();
+    m_firstPageOf.reset();
+    // The load's first page is not left on show.
+    if (m_showingFirstPage) {
+        m_showingFirstPage = false;
+        m_model->reset([this] { m_sales.clear(); });
+        emit salesChanged();
+    }
     load->release();
 }
 
 void SalesController::apply(const Load& load, const SalesHistory::Result& result, const QString& error)
 {
-    m_model->reset([&] {
-        m_sales = result.sales;
+    m_firstPageOf.reset();
+    // The whole range after its first page: when it begins with the cards
+    // on show, they stay (with any items read meanwhile) and the rest is
+    // added below them, so the list neither jumps nor flickers.
+    const qsizetype shown = m_sales.size();
+    bool extends = m_showingFirstPage && error.isEmpty() && shown <= result.sales.size();
+    for (qsizetype i = 0; extends && i < shown; ++i)
+        extends = sameCard(m_sales.at(i), result.sales.at(i));
+    m_showingFirstPage = false;
+    if (extends) {
+        QList<SalesHistory::Sale> all = result.sales;
+        for (qsizetype i = 0; i < shown; ++i)
+            if (m_sales.at(i).itemsLoaded) {
+                all[i].items = m_sales.at(i).items;
+                all[i].itemsLoaded = true;
+            }
+        if (all.size() > shown)
+            m_model->append(int(shown), int(all.size()) - 1, [&] { m_sales = std::move(all); });
+        else
+            m_sales = std::move(all);
+    }
+    const auto figures = [&] {
+        if (!extends)
+            m_sales = result.sales;
         m_totalSales = Money::toMajor(result.revenue);
         m_totalProfit = Money::toMajor(result.profit);
         m_totalCommission = Money::toMajor(result.commission);
         m_orderCount = result.orderCount;
         m_revenueByDay = error.isEmpty() ? SalesHistory::revenueBuckets(m_sales, m_startDate, m_endDate) : QVariantList();
         m_errorMessage = error;
-    });
+    };
+    if (extends)
+        figures();
+    else
+        m_model->reset(figures);
     ++m_applied;
     load->release();
     emit salesChanged();

@@ -8,10 +8,12 @@
 // once; an earlier one is asked from the backend page by page until the
 // whole range is listed. A sales rep sees only the sales with the rep's own
 // affiliate code (the backend scopes its answer by the rep's token), and the
-// rep's profit is the commission earned. Every load starts from nothing:
-// the list and the totals are applied together, and only the latest load's
-// answer is applied, and only while the session and business it started in
-// are current.
+// rep's profit is the commission earned. Every load starts from nothing,
+// and only the latest load's answer is applied, and only while the session
+// and business it started in are current. A local load shows the newest
+// sales' cards first (a short read of the first screenful) while the whole
+// range is read; the totals and the chart wait for the whole range, and the
+// whole list then extends the cards already shown.
 
 #include "core/lifecycle.h"
 
@@ -40,6 +42,8 @@ public:
     QVariant data(const QModelIndex& index, int role) const override;
     QHash<int, QByteArray> roleNames() const override;
     void reset(std::function<void()> change);
+    // Rows added at the end, from `first` to `last`.
+    void append(int first, int last, std::function<void()> change);
 
 private:
     SalesController* m_owner;
@@ -72,6 +76,9 @@ public:
     static constexpr int kPageSize = 100;
     // At most this many pages for one range.
     static constexpr int kMaxPages = 500;
+    // The newest sales of a local range shown before the whole range is
+    // read (a window's height of cards and more).
+    static constexpr int kFirstPage = 50;
 
     void onInit() override;
     void onClose() override;
@@ -134,6 +141,9 @@ private:
     void dropLoad(Load load);
     void watchRepCode();
     QCoro::Task<void> loadRemote(Load load, bool rep);
+    // The local load's short read of the newest sales, shown unless the
+    // whole range came first.
+    QCoro::Task<void> loadFirstPage(Load load, AppDatabase* database, SalesHistory::LocalScope scope);
 
     AppDatabase* m_db = nullptr;
     SalesListModel* m_model = nullptr;
@@ -141,6 +151,10 @@ private:
     // The latest load's guard (declared before the scope: it ends after
     // it, and then touches nothing).
     Load m_currentLoad;
+    // The load whose first page is still awaited (none once its whole
+    // range was applied), and whether the list holds only a first page.
+    Load m_firstPageOf;
+    bool m_showingFirstPage = false;
     TaskScope m_tasks;
     LatestOf m_loads;
     BusyFlag m_loading{this, &SalesController::isLoadingChanged};

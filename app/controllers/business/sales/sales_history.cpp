@@ -10,6 +10,7 @@
 #include <QTimeZone>
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <vector>
 #include <stdexcept>
 
@@ -51,11 +52,15 @@ QVariant col(const ResultRow& row, int i)
 
 } // namespace
 
-Result readLocal(DatabaseExecutor& ex, const LocalScope& scope)
+namespace {
+
+// The sales of the scope, newest first, each with its profit: all of them,
+// or the newest `limit` when it is not negative.
+void readSales(DatabaseExecutor& ex, const LocalScope& scope, int limit,
+               const std::function<void(Sale&&, qint64 profit)>& onSale)
 {
-    Result result;
     if (scope.businessId.isEmpty() || (scope.isRep && scope.affiliateCode.isEmpty()))
-        return result;
+        return;
 
     // Each sale's profit and commission are summed by SQLite over its items
     // with their listings' current prices, in whole minor units (the real
@@ -65,6 +70,17 @@ Result readLocal(DatabaseExecutor& ex, const LocalScope& scope)
     // themselves are read when a sale's details are asked for.
     QVariantList args{QVariant::fromValue<qint64>(scope.isRep ? 1 : 0)};
     const QString where = scopeWhere(scope, args);
+    // The newest few: chosen first (by the index on business and time), so
+    // that the sums below run for those only; their order is restored
+    // outside, as a subquery's order is not kept.
+    QString from = u" FROM \"sub_orders\" so"_s;
+    QString order = u" ORDER BY so.\"created_at\" DESC, so.rowid DESC;"_s;
+    if (limit >= 0) {
+        from = u" FROM (SELECT so.*, so.rowid AS \"row_order\" FROM \"sub_orders\" so WHERE "_s + where
+               + u" ORDER BY so.\"created_at\" DESC, so.rowid DESC LIMIT ?) so"_s;
+        order = u" ORDER BY so.\"created_at\" DESC, so.\"row_order\" DESC;"_s;
+        args << limit;
+    }
     ex.query(u"SELECT so.\"id\" AS c0, so.\"order_num\" AS c1, so.\"status\" AS c2, so.\"subtotal\" AS c3,"
              " so.\"created_at\" AS c4, so.\"applied_voucher\" AS c5, so.\"affiliate_code\" AS c6,"
              " bc.\"name\" AS c7,"
@@ -79,10 +95,10 @@ Result readLocal(DatabaseExecutor& ex, const LocalScope& scope)
              "   * oi.\"quantity\" ELSE 0 END), 0)"
              "  FROM \"order_items\" oi JOIN \"listings\" l ON l.\"id\" = oi.\"listing_id\""
              "  WHERE oi.\"sub_order_id\" = so.\"id\") END AS c9"
-             " FROM \"sub_orders\" so"
-             " LEFT OUTER JOIN \"business_customers\" bc ON bc.\"id\" = so.\"business_customer_id\""
-             " AND bc.\"business_id\" = so.\"business_id\""
-             " WHERE "_s + where + u" ORDER BY so.\"created_at\" DESC, so.rowid DESC;"_s,
+             ""_s + from
+                 + u" LEFT OUTER JOIN \"business_customers\" bc ON bc.\"id\" = so.\"business_customer_id\""
+                   " AND bc.\"business_id\" = so.\"business_id\""_s
+                 + (limit >= 0 ? QString() : u" WHERE "_s + where) + order,
              args, [&](const ResultRow& row) {
                  Sale sale;
                  sale.id = col(row, 0).toString();
@@ -99,15 +115,32 @@ Result readLocal(DatabaseExecutor& ex, const LocalScope& scope)
                  sale.amount = col(row, 3).toLongLong();
                  sale.commission = col(row, 9).toLongLong();
                  sale.createdMs = col(row, 4).toLongLong() * 1000;
-                 result.revenue += sale.amount;
-                 result.commission += sale.commission;
-                 result.profit += col(row, 8).toLongLong();
-                 ++result.orderCount;
-                 result.sales.append(std::move(sale));
+                 onSale(std::move(sale), col(row, 8).toLongLong());
              });
+}
+
+} // namespace
+
+Result readLocal(DatabaseExecutor& ex, const LocalScope& scope)
+{
+    Result result;
+    readSales(ex, scope, -1, [&](Sale&& sale, qint64 profit) {
+        result.revenue += sale.amount;
+        result.commission += sale.commission;
+        result.profit += profit;
+        ++result.orderCount;
+        result.sales.append(std::move(sale));
+    });
     if (scope.isRep)
         result.profit = result.commission;
     return result;
+}
+
+QList<Sale> readNewest(DatabaseExecutor& ex, const LocalScope& scope, int count)
+{
+    QList<Sale> sales;
+    readSales(ex, scope, std::max(0, count), [&](Sale&& sale, qint64) { sales.append(std::move(sale)); });
+    return sales;
 }
 
 QList<SaleItem> readItems(DatabaseExecutor& ex, const QString& subOrderId)

@@ -72,6 +72,11 @@ struct LocalScope {
 // profit and commission from its items and the listings' current prices,
 // in one statement whatever the number of sales. The items are not read.
 Result readLocal(DatabaseExecutor& ex, const LocalScope& scope);
+// The newest `count` sales of the scope, as readLocal gives them (the same
+// rows, in the same order), in one short statement: the first screenful of
+// a range, shown while the whole range is read. No totals: those need
+// every sale.
+QList<Sale> readNewest(DatabaseExecutor& ex, const LocalScope& scope, int count);
 // The items of one local sale, in the order they were written.
 QList<SaleItem> readItems(DatabaseExecutor& ex, const QString& subOrderId);
 
