@@ -358,7 +358,7 @@ private slots:
         } else {
             const QDateTime at = kStamp.addSecs(60);
             awaitTask(f.db->insert(f.db->locations(), LocationsCompanion::insert(u"l1"_s, u"b-1"_s, u"Ikeja Branch"_s, at, at)));
-            awaitTask(settings->fetchLocations());
+            awaitTask(settings->staff()->fetchLocations());
             openTab(u"/locations-tab"_s, u"storeLocationsTab"_s);
             card = u"locationCard0"_s;
             add = u"addLocationButton"_s;
