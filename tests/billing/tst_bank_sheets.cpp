@@ -779,11 +779,11 @@ private slots:
         QCOMPARE(m_log.lineWithAny({"246810"}), QString());
     }
 
-    // A message over the verify sheet takes only clicks on its own bar: a
-    // click on the sheet's button beside the bar lands at once, while the
-    // message shows or while it fades out; once it fades, its place takes
-    // nothing either. A click on the bar itself closes the message and
-    // presses nothing under it.
+    // A message shown while the verify sheet is open stands clear of the
+    // sheet's button (at the sheet's top) and takes only clicks on its own
+    // bar: a click on the button lands at once, while the message shows or
+    // while it fades out; once it fades, its place takes nothing either. A
+    // click on the bar itself closes the message and presses nothing.
     void message_leaves_the_sheet_its_clicks_data()
     {
         QTest::addColumn<QString>("when");    // "showing", "hiding", "hidingOnBar", "onBar"
@@ -825,13 +825,11 @@ private slots:
         QCOMPARE(h->window()->activeFocusItem(), typing);
         const QRectF barRect = bar->mapRectToScene(QRectF(0, 0, bar->width(), bar->height()));
         const QRectF buttonRect = button->mapRectToScene(QRectF(0, 0, button->width(), button->height()));
-        // The message lies over the button's lower part; the button's top
-        // row stands clear of it.
-        QVERIFY2(barRect.intersects(buttonRect), "the message does not lie over the button");
-        QVERIFY2(buttonRect.top() + 4 < barRect.top(), "no part of the button beside the message");
-        const QPoint beside = QPointF(buttonRect.center().x(), buttonRect.top() + 3).toPoint();
-        const QPoint onBar = QPointF(buttonRect.center().x(), std::min(buttonRect.bottom(), barRect.bottom()) - 4).toPoint();
-        QVERIFY(barRect.contains(onBar) && buttonRect.contains(onBar));
+        // The message leaves the sheet's main button whole.
+        QVERIFY2(!barRect.intersects(buttonRect), "the message lies over the sheet's button");
+        const QPoint beside = buttonRect.center().toPoint();
+        const QPoint onBar = barRect.center().toPoint();
+        QVERIFY(!buttonRect.contains(onBar));
         if (when == "onBar") {
             QTRY_COMPARE_WITH_TIMEOUT(bar->opacity(), 1.0, 10000);   // the message has faded in
             QTest::mouseClick(h->window(), Qt::LeftButton, {}, onBar);
@@ -846,7 +844,14 @@ private slots:
             Snackbar::instance()->dismiss();
             QVERIFY(bar->isVisible());   // still fading out
         }
-        QTest::mouseClick(h->window(), Qt::LeftButton, {}, when == "hidingOnBar" ? onBar : beside);
+        if (when == "hidingOnBar") {
+            // The fading bar's place takes the click for nothing: the sheet
+            // stays, nothing is sent, and its button still answers.
+            QTest::mouseClick(h->window(), Qt::LeftButton, {}, onBar);
+            QVERIFY(h->findObject("bankVerifySheet"));
+            QCOMPARE(m_backend.count("POST", kVerify), 0);
+        }
+        QTest::mouseClick(h->window(), Qt::LeftButton, {}, beside);
         // A click beside the bar leaves the message where it is.
         if (when == "showing")
             QVERIFY(Snackbar::instance()->isShowing());
