@@ -67,6 +67,25 @@ void namelessButtons(QQuickItem* root, QStringList& problems, int& checked)
         namelessButtons(child, problems, checked);
 }
 
+// The pages walked, each in a narrow or a wide window, with the item that
+// appears once what it shows has loaded (`ready`); the start pages
+// (onboarding, sign-in) only where asked for.
+void pageRows(bool withStartPages)
+{
+    QTest::addColumn<QString>("route");
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<QString>("ready");
+    QTest::newRow("home, wide") << u"/marketplace-home"_s << QSize(1200, 800) << u"cardHeart"_s;
+    QTest::newRow("home, narrow") << u"/marketplace-home"_s << QSize(450, 800) << u"cardCart"_s;
+    if (withStartPages) {
+        QTest::newRow("onboarding") << u"/onboarding"_s << QSize(1200, 800) << u"nextButton"_s;
+        QTest::newRow("sign-in") << u"/login"_s << QSize(450, 800) << u"loginButton"_s;
+    }
+    QTest::newRow("cart") << u"/marketplace-cart"_s << QSize(1200, 800) << u"backButton"_s;
+    QTest::newRow("all categories") << u"/marketplace-all-categories"_s << QSize(450, 800) << u"backButton"_s;
+    QTest::newRow("settings") << u"/settings"_s << QSize(450, 800) << u"deleteAccountButton"_s;
+}
+
 } // namespace
 
 class TestAccessibility : public QObject {
@@ -92,16 +111,7 @@ private slots:
     // loaded (`ready` names an item that appears then).
     void buttonsHaveNames_data()
     {
-        QTest::addColumn<QString>("route");
-        QTest::addColumn<QSize>("size");
-        QTest::addColumn<QString>("ready");
-        QTest::newRow("home, wide") << u"/marketplace-home"_s << QSize(1200, 800) << u"cardHeart"_s;
-        QTest::newRow("home, narrow") << u"/marketplace-home"_s << QSize(450, 800) << u"cardCart"_s;
-        QTest::newRow("onboarding") << u"/onboarding"_s << QSize(1200, 800) << u"nextButton"_s;
-        QTest::newRow("sign-in") << u"/login"_s << QSize(450, 800) << u"loginButton"_s;
-        QTest::newRow("cart") << u"/marketplace-cart"_s << QSize(1200, 800) << u"backButton"_s;
-        QTest::newRow("all categories") << u"/marketplace-all-categories"_s << QSize(450, 800) << u"backButton"_s;
-        QTest::newRow("settings") << u"/settings"_s << QSize(450, 800) << u"deleteAccountButton"_s;
+        pageRows(true);
     }
     void buttonsHaveNames()
     {
@@ -146,14 +156,7 @@ private slots:
     // "keyboard_arrow_down", "location_on") are never read as labels.
     void iconGlyphsNotRead_data()
     {
-        QTest::addColumn<QString>("route");
-        QTest::addColumn<QSize>("size");
-        QTest::addColumn<QString>("ready");
-        QTest::newRow("home, wide") << u"/marketplace-home"_s << QSize(1200, 800) << u"cardHeart"_s;
-        QTest::newRow("home, narrow") << u"/marketplace-home"_s << QSize(450, 800) << u"cardCart"_s;
-        QTest::newRow("cart") << u"/marketplace-cart"_s << QSize(1200, 800) << u"backButton"_s;
-        QTest::newRow("all categories") << u"/marketplace-all-categories"_s << QSize(450, 800) << u"backButton"_s;
-        QTest::newRow("settings") << u"/settings"_s << QSize(450, 800) << u"deleteAccountButton"_s;
+        pageRows(false);
     }
     void iconGlyphsNotRead()
     {
