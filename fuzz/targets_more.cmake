@@ -23,7 +23,7 @@ vendrova_add_fuzz_target(payment_callback SOURCES targets/payment_callback.cpp L
                 controllers/marketplace/web_page_controller.cpp helpers/web_link.cpp
                 constants/installation_settings.cpp core/lifecycle.h core/log.cpp)
 vendrova_add_fuzz_target(listing_records SOURCES targets/listing_records.cpp LIBS vendrova_app_lib PkgConfig::ICU
-    APP_SOURCES models/listing_record.cpp models/sub_order_record.cpp models/wallet_record.cpp
+    APP_SOURCES models/listing_record.cpp models/record_value.cpp models/sub_order_record.cpp models/wallet_record.cpp
                 api/api_types.cpp core/currency_formatter.cpp core/iso_time.cpp core/clock.cpp helpers/money.cpp
                 helpers/json_depth.cpp helpers/web_link.cpp)
 vendrova_add_fuzz_target(scanner_bursts SOURCES targets/scanner_bursts.cpp LIBS vendrova_app_lib PkgConfig::ICU

@@ -23,7 +23,7 @@
 #include "api/business_api.h"
 #include "storage/task_guard.h"
 #include "controllers/auth/login_controller.h"   // TextFieldController
-#include "controllers/business/workspace/geo_picker_items.h"
+#include "controllers/business/workspace/geo_picker.h"
 #include "core/lifecycle.h"
 
 class BusinessController;
