@@ -1,9 +1,12 @@
 #include "components/masked_text_accessible.h"
 
 #include <QAccessible>
+#include <QtGui/private/qguiapplication_p.h>
 #include <QtQuick/private/qaccessiblequickitem_p.h>
 #include <QtQuick/private/qquickitem_p.h>
 #include <QtQuick/private/qquicktextinput_p.h>
+#include <qpa/qplatformaccessibility.h>
+#include <qpa/qplatformintegration.h>
 
 namespace {
 
@@ -101,6 +104,86 @@ private:
     }
 };
 
+// `count` mask characters of a field that hides its text (none when it
+// echoes nothing).
+QString maskOf(const QQuickTextInput* input, qsizetype count)
+{
+    if (input->echoMode() == QQuickTextInput::NoEcho)
+        return {};
+    const QString character = input->passwordCharacter().isEmpty() ? QStringLiteral("*") : input->passwordCharacter().left(1);
+    return character.repeated(count);
+}
+
+// Where the events go once masked: the handler installed before ours, else
+// the platform's accessibility (a screen reader's bridge); a test may record
+// them instead.
+QAccessible::UpdateHandler& previousHandler()
+{
+    static QAccessible::UpdateHandler handler = nullptr;
+    return handler;
+}
+QAccessible::UpdateHandler& recorder()
+{
+    static QAccessible::UpdateHandler handler = nullptr;
+    return handler;
+}
+
+void forward(QAccessibleEvent* event)
+{
+    if (recorder())
+        recorder()(event);
+    else if (previousHandler())
+        previousHandler()(event);
+    else if (QPlatformIntegration* platform = QGuiApplicationPrivate::platformIntegration())
+        if (QPlatformAccessibility* accessibility = platform->accessibility())
+            accessibility->notifyAccessibilityUpdate(event);
+}
+
+// The toolkit tells a listening reader what was inserted, removed or
+// replaced in a text input, and its new value, in clear: for a field that
+// hides its text these go on with the mask in their place.
+void maskedUpdate(QAccessibleEvent* event)
+{
+    const auto* input = qobject_cast<const QQuickTextInput*>(event->object());
+    if (!input || input->echoMode() == QQuickTextInput::Normal) {
+        forward(event);
+        return;
+    }
+    QObject* object = event->object();
+    switch (event->type()) {
+    case QAccessible::TextInserted: {
+        const auto* e = static_cast<const QAccessibleTextInsertEvent*>(event);
+        QAccessibleTextInsertEvent masked(object, e->changePosition(), maskOf(input, e->textInserted().size()));
+        masked.setCursorPosition(e->cursorPosition());
+        forward(&masked);
+        return;
+    }
+    case QAccessible::TextRemoved: {
+        const auto* e = static_cast<const QAccessibleTextRemoveEvent*>(event);
+        QAccessibleTextRemoveEvent masked(object, e->changePosition(), maskOf(input, e->textRemoved().size()));
+        masked.setCursorPosition(e->cursorPosition());
+        forward(&masked);
+        return;
+    }
+    case QAccessible::TextUpdated: {
+        const auto* e = static_cast<const QAccessibleTextUpdateEvent*>(event);
+        QAccessibleTextUpdateEvent masked(object, e->changePosition(), maskOf(input, e->textRemoved().size()),
+                                          maskOf(input, e->textInserted().size()));
+        masked.setCursorPosition(e->cursorPosition());
+        forward(&masked);
+        return;
+    }
+    case QAccessible::ValueChanged: {
+        QAccessibleValueChangeEvent masked(object, maskOf(input, input->text().size()));
+        forward(&masked);
+        return;
+    }
+    default:
+        forward(event);
+        return;
+    }
+}
+
 QAccessibleInterface* textInputFactory(const QString&, QObject* object)
 {
     auto* input = qobject_cast<QQuickTextInput*>(object);
@@ -123,6 +206,12 @@ void install()
     installed = true;
     // Asked before the factories installed earlier (the toolkit's).
     QAccessible::installFactory(textInputFactory);
+    previousHandler() = QAccessible::installUpdateHandler(maskedUpdate);
+}
+
+void recordEvents(QAccessible::UpdateHandler handler)
+{
+    recorder() = handler;
 }
 
 } // namespace MaskedTextAccessible

@@ -5,11 +5,15 @@
 // read beside its button's name; a password field never hands out what was
 // typed; a message that has gone is no longer read.
 #include <QAccessible>
+#include <QtGui/private/qguiapplication_p.h>
+#include <qpa/qplatformaccessibility.h>
+#include <qpa/qplatformintegration.h>
 #include <QGuiApplication>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "components/masked_text_accessible.h"
 #include "accessibility_checks.h"
 #include "page_harness.h"
 #include "core/snackbar.h"
@@ -221,6 +225,79 @@ private slots:
         input->setProperty("echoMode", 0);
         QTRY_COMPARE(iface->text(QAccessible::Value), u"secret"_s);
         QCOMPARE(text->text(0, text->characterCount()), u"secret"_s);
+    }
+
+    // What is typed into a field that hides its text is not handed to a
+    // listening reader in the events that tell it the text changed either
+    // (the toolkit tells what a change removed and inserted, in clear); a
+    // field that shows its text tells it as before.
+    void passwordNotInTextEvents_data()
+    {
+        QTest::addColumn<QString>("route");
+        QTest::addColumn<bool>("hidden");
+        QTest::newRow("sign-in") << u"/login"_s << true;
+        QTest::newRow("register") << u"/register"_s << true;
+        QTest::newRow("shown") << u"/login"_s << false;
+    }
+    void passwordNotInTextEvents()
+    {
+        QFETCH(QString, route);
+        QFETCH(bool, hidden);
+        auto h = PageHarness::open({450, 800}, route);
+        QVERIFY(h);
+        const QString field = u"passwordFieldInput"_s;
+        QTRY_VERIFY_WITH_TIMEOUT(h->findItem(field) && h->findItem(field)->isVisible(), 10000);
+        QQuickItem* input = h->findItem(field);
+        if (!hidden)
+            input->setProperty("echoMode", 0);
+        // A reader listens: the platform's accessibility is switched on, and
+        // what would reach it is recorded.
+        a11y::listen();
+        QPlatformAccessibility* platform = QGuiApplicationPrivate::platformIntegration()->accessibility();
+        QVERIFY(platform);
+        platform->setActive(true);
+        QVERIFY(QAccessible::queryAccessibleInterface(input));
+        static QStringList told;
+        told.clear();
+        MaskedTextAccessible::recordEvents([](QAccessibleEvent* event) {
+            switch (event->type()) {
+            case QAccessible::TextInserted:
+                told << static_cast<QAccessibleTextInsertEvent*>(event)->textInserted();
+                break;
+            case QAccessible::TextRemoved:
+                told << static_cast<QAccessibleTextRemoveEvent*>(event)->textRemoved();
+                break;
+            case QAccessible::TextUpdated:
+                told << static_cast<QAccessibleTextUpdateEvent*>(event)->textRemoved()
+                     << static_cast<QAccessibleTextUpdateEvent*>(event)->textInserted();
+                break;
+            case QAccessible::ValueChanged:
+                told << static_cast<QAccessibleValueChangeEvent*>(event)->value().toString();
+                break;
+            default:
+                break;
+            }
+        });
+        QVERIFY(h->typeText(input, u"secret"_s));
+        QTRY_COMPARE(input->property("text").toString(), u"secret"_s);
+        // Set from code (a field cleared or filled): the toolkit tells the
+        // text removed and inserted.
+        input->setProperty("text", u"hidden"_s);
+        QCoreApplication::processEvents();
+        MaskedTextAccessible::recordEvents(nullptr);
+        platform->setActive(false);
+        const QString all = told.join(u'|');
+        if (hidden) {
+            for (const QString& word : {u"secret"_s, u"hidden"_s, u"ecr"_s, u"idd"_s})
+                QVERIFY2(!all.contains(word), qPrintable(all));
+            // Each change is told as its mask: six characters in, six out.
+            QString mask = input->property("passwordCharacter").toString().left(1);
+            if (mask.isEmpty())
+                mask = u"*"_s;
+            QVERIFY2(all.contains(mask.repeated(6)), qPrintable(all));
+        } else {
+            QVERIFY2(all.contains(u"secret"_s) && all.contains(u"hidden"_s), qPrintable(all));
+        }
     }
 
     // The message is read while it shows (as an alert) and leaves the tree
