@@ -317,6 +317,20 @@ class TestPull : public QObject {
         return {storedListings(), lines};
     }
 
+    // The listing "L1" (Rice) pulled with 10 bought; its row as pulled.
+    Json pullRiceWithTotal10()
+    {
+        Json seed = rowOf(u"listings"_s, u"L1"_s, u"Rice"_s, u"2026-03-01T08:00:00Z"_s);
+        seed["total_quantity_bought"] = 10;
+        f.backend->on(u"GET"_s, u"/api/listings"_s, 200, delta(Json::array({seed}), "c-1"));
+        pullEntity(u"listings"_s);
+        return seed;
+    }
+    qint64 riceTotal()
+    {
+        return scalar(u"SELECT total_quantity_bought AS v FROM listings WHERE id = 'L1'"_s).toLongLong();
+    }
+
 private slots:
     void init()
     {
@@ -694,11 +708,8 @@ void TestPull::keptRecordDoesNotHoldTheCursor()
 // the movement has left the queue, then takes the backend's version.
 void TestPull::waitingStockMovementKeepsListingTotal()
 {
-    Json seed = rowOf(u"listings"_s, u"L1"_s, u"Rice"_s, u"2026-03-01T08:00:00Z"_s);
-    seed["total_quantity_bought"] = 10;
-    f.backend->on(u"GET"_s, u"/api/listings"_s, 200, delta(Json::array({seed}), "c-1"));
-    pullEntity(u"listings"_s);
-    auto total = [&] { return scalar(u"SELECT total_quantity_bought AS v FROM listings WHERE id = 'L1'"_s).toLongLong(); };
+    pullRiceWithTotal10();
+    auto total = [&] { return riceTotal(); };
     QCOMPARE(total(), qint64(10));
 
     LocalRepository repo(f.db);
@@ -855,11 +866,8 @@ void TestPull::sessionChangeAbandonsPull()
 // with the same time as the local copy.
 void TestPull::discardedMovementWhoseAnswerWasLost()
 {
-    Json seed = rowOf(u"listings"_s, u"L1"_s, u"Rice"_s, u"2026-03-01T08:00:00Z"_s);
-    seed["total_quantity_bought"] = 10;
-    f.backend->on(u"GET"_s, u"/api/listings"_s, 200, delta(Json::array({seed}), "c-1"));
-    pullEntity(u"listings"_s);
-    auto total = [&] { return scalar(u"SELECT total_quantity_bought AS v FROM listings WHERE id = 'L1'"_s).toLongLong(); };
+    const Json seed = pullRiceWithTotal10();
+    auto total = [&] { return riceTotal(); };
     QCOMPARE(total(), qint64(10));
 
     LocalRepository repo(f.db);

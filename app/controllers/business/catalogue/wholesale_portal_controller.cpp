@@ -355,10 +355,9 @@ QCoro::Task<void> WholesalePortalController::regenerate()
 
 QCoro::Task<std::optional<QByteArray>> WholesalePortalController::fetchPicture(QString address)
 {
-    const QUrl url(address);
-    if (!url.isValid() || url.host().isEmpty() || (url.scheme() != u"http"_s && url.scheme() != u"https"_s))
+    if (!isWebAddress(address))
         co_return std::nullopt;
-    QNetworkRequest request(url);
+    QNetworkRequest request{QUrl(address)};
     request.setTransferTimeout(kPictureTimeoutMs);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
     std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> reply(ApiClient::network()->get(request),
