@@ -137,7 +137,37 @@ struct ApiClient::Request {
     bool authenticated = true;
     std::optional<Json> body;
     QString filePath;   // multipart upload when set
+    bool changes = verb != "GET";   // read as a change (see the header)
 };
+
+namespace {
+// The session named by the innermost live SendAs.
+thread_local std::optional<quint64> t_sendAs;
+
+// A 2xx answer to a change whose body cannot be read: the backend acted,
+// or may have, and what it said is lost. An empty body is a plain yes.
+bool unreadable(const ApiResponse& response)
+{
+    if (response.body.trimmed().isEmpty())
+        return false;
+    try {
+        (void)parseJson(response.body);
+        return false;
+    } catch (const ApiError&) {
+        return true;
+    }
+}
+} // namespace
+
+ApiClient::SendAs::SendAs(quint64 generation) : m_previous(t_sendAs)
+{
+    t_sendAs = generation;
+}
+
+ApiClient::SendAs::~SendAs()
+{
+    t_sendAs = m_previous;
+}
 
 QNetworkAccessManager* ApiClient::network()
 {
@@ -171,6 +201,13 @@ QCoro::Task<ApiResponse> ApiClient::post(const QString& url, bool requiresAuth, 
     return _handleRequestWithRefresh(Request{"POST", url, requiresAuth, std::move(body), {}});
 }
 
+QCoro::Task<ApiResponse> ApiClient::postRead(const QString& url, bool requiresAuth, std::optional<Json> body)
+{
+    Request request{"POST", url, requiresAuth, std::move(body), {}};
+    request.changes = false;
+    return _handleRequestWithRefresh(std::move(request));
+}
+
 QCoro::Task<ApiResponse> ApiClient::put(const QString& url, Json body)
 {
     return _handleRequestWithRefresh(Request{"PUT", url, true, std::move(body), {}});
@@ -194,13 +231,30 @@ QCoro::Task<ApiResponse> ApiClient::multipartPost(const QString& url, const QStr
 QCoro::Task<ApiResponse> ApiClient::_handleRequestWithRefresh(Request request)
 {
     // The session this request belongs to: a refusal ends that one only.
-    const quint64 session = SessionManager::sessionGeneration();
+    const quint64 session = t_sendAs.value_or(SessionManager::sessionGeneration());
+    const auto ownerGone = [session, &request] {
+        return ApiError(ApiError::OwnerChanged,
+                        u"not sent: the session it was made for has ended ("_s + QString::fromLatin1(request.verb)
+                            + u")"_s);
+    };
+    if (SessionManager::sessionGeneration() != session)
+        throw ownerGone();
     if (request.authenticated && !co_await ensureValidToken(session))
         co_return localRefusal();
-    // Headers are built now, after any refresh, so the new token is sent.
+    // Headers are built now, after any refresh, so the new token is sent:
+    // the token of this request's own session, or none at all.
+    if (SessionManager::sessionGeneration() != session)
+        throw ownerGone();
     ApiResponse response = co_await send(request);
     if (response.statusCode == 401 && request.authenticated)
         _logout(session);
+    if (request.changes) {
+        if (response.statusCode >= 500)
+            throw ApiError(ApiError::ServerError,
+                           u"the server answered "_s + QString::number(response.statusCode) + u" to a change"_s);
+        if (response.statusCode >= 200 && response.statusCode <= 299 && unreadable(response))
+            throw ApiError(ApiError::ParseError, u"the answer to a change could not be read"_s);
+    }
     co_return response;
 }
 

@@ -11,6 +11,19 @@
 //
 // The client knows nothing of screens: when it ends a session it emits
 // events()->sessionEnded(), and the shell moves the user.
+//
+// One reading of every answer to a request that changes something (every
+// verb but GET, save the few reads sent as POST through postRead): a 5xx is
+// raised as ApiError(ServerError) and a 2xx body that is not readable JSON
+// (an HTML page, too deep, a lone surrogate) as ApiError(ParseError), both
+// "outcome unknown": the backend may have acted. A 4xx is handed back, as is
+// a readable 2xx: the endpoint reads whether it was accepted or refused.
+// controllers/guarded_action.h turns that into the action's outcome.
+//
+// The session at every send: a request belongs to the session it was made
+// for, the current one when it was made unless a SendAs names another. When
+// it would leave (after any token refresh) under another session, it is not
+// sent: ApiError(OwnerChanged).
 
 #include "api/api_types.h"
 
@@ -36,8 +49,26 @@ class ApiClient {
 public:
     ApiClient() = delete;
 
+    // Requests made while one lives (start them in the same statement, and
+    // await them after) belong to the session `generation`, not to whichever
+    // is current then: a task that awaited something else first passes the
+    // session it started in.
+    class SendAs {
+    public:
+        explicit SendAs(quint64 generation);
+        ~SendAs();
+        SendAs(const SendAs&) = delete;
+        SendAs& operator=(const SendAs&) = delete;
+
+    private:
+        std::optional<quint64> m_previous;
+    };
+
     static QCoro::Task<ApiResponse> get(const QString& url, bool requiresAuth = true);
     static QCoro::Task<ApiResponse> post(const QString& url, bool requiresAuth, std::optional<Json> body = std::nullopt);
+    // A POST that changes nothing (a sign-in, a fee calculation): its answer
+    // is handed back as a GET's is, whatever its status.
+    static QCoro::Task<ApiResponse> postRead(const QString& url, bool requiresAuth, std::optional<Json> body = std::nullopt);
     static QCoro::Task<ApiResponse> put(const QString& url, Json body);
     static QCoro::Task<ApiResponse> patch(const QString& url, Json body);
     static QCoro::Task<ApiResponse> delete_(const QString& url, std::optional<Json> body = std::nullopt);

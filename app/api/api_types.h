@@ -28,15 +28,22 @@ struct ApiResponse {
 // connection, time-out, TLS, a file that cannot be read for upload), or a
 // value of the wrong type or an unparsable body where an endpoint fails the
 // call instead of making up a result map.
+//
+// For a request that changes something the client itself reads the answer
+// first (see ApiClient): a 5xx is ServerError and a 2xx body it cannot read
+// is ParseError, both "outcome unknown"; a request whose owner (the session
+// it was made for) is no longer the current one when it would leave is
+// OwnerChanged and never sent.
 class ApiError : public std::runtime_error {
 public:
-    enum Kind { Transport, TypeError, ParseError, Refused };
+    enum Kind { Transport, TypeError, ParseError, Refused, ServerError, OwnerChanged };
     // Whether the request can have reached the backend: a transport failure
     // after it was sent (the connection closed, the time-out) may hide an
     // answer the backend had already acted on.
     enum Delivery { MayHaveArrived, NeverSent };
     ApiError(Kind kind, const QString& message, Delivery delivery = MayHaveArrived)
-        : std::runtime_error(message.toStdString()), m_kind(kind), m_delivery(delivery) { }
+        : std::runtime_error(message.toStdString()), m_kind(kind),
+          m_delivery(kind == OwnerChanged ? NeverSent : delivery) { }
     Kind kind() const { return m_kind; }
     QString message() const { return QString::fromUtf8(what()); }
     // The request may have been carried out though no usable answer came:
@@ -45,8 +52,14 @@ public:
     // unknown", never as "not done".
     bool outcomeUnknown() const
     {
-        return (m_kind == Transport && m_delivery == MayHaveArrived) || m_kind == ParseError;
+        return (m_kind == Transport && m_delivery == MayHaveArrived) || m_kind == ParseError
+               || m_kind == ServerError;
     }
+    // The request was made for a session that ended before it could leave:
+    // nothing was sent, and the task ends as at any session change.
+    bool ownerChanged() const { return m_kind == OwnerChanged; }
+    // The request did not leave (connection refused, host not found, TLS).
+    bool neverSent() const { return m_kind == Transport && m_delivery == NeverSent; }
 
 private:
     Kind m_kind;

@@ -31,7 +31,7 @@ QCoro::Task<ResultMap> AuthApi::login(const QString& mail, const QString& passwo
     Json body = Json::object();
     body["email"] = email(mail);
     body["password"] = text(password);
-    return processed(ApiClient::post(AppConfig::loginEndpoint(), false, body));
+    return processed(ApiClient::postRead(AppConfig::loginEndpoint(), false, body));
 }
 
 QCoro::Task<ResultMap> AuthApi::verify2faLogin(const QString& tempToken, const QString& otp)
@@ -39,7 +39,7 @@ QCoro::Task<ResultMap> AuthApi::verify2faLogin(const QString& tempToken, const Q
     Json body = Json::object();
     body["temp_token"] = text(tempToken);
     body["otp"] = text(otp);
-    return processed(ApiClient::post(ApiUrl::of(u"auth/2fa/login-verify"_s), false, body));
+    return processed(ApiClient::postRead(ApiUrl::of(u"auth/2fa/login-verify"_s), false, body));
 }
 
 QCoro::Task<ResultMap> AuthApi::registerUser(const QString& firstName, const QString& lastName, const QString& mail,
@@ -136,5 +136,5 @@ QCoro::Task<ResultMap> AuthApi::logout()
 {
     Json body = Json::object();
     body["refresh_token"] = text(SessionManager::getRefreshToken());
-    return processed(ApiClient::post(AppConfig::logoutEndpoint(), true, body));
+    return processed(ApiClient::postRead(AppConfig::logoutEndpoint(), true, body));
 }

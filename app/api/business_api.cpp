@@ -37,7 +37,7 @@ QCoro::Task<ResultMap> BusinessApi::switchBusiness(std::optional<QString> busine
     if (businessId)
         body["business_id"] = businessId->toStdString();
     co_return ResponseNormaliser::requireMap(
-        _processResponse(co_await ApiClient::post(AppConfig::businessSwitchEndpoint(), true, body)));
+        _processResponse(co_await ApiClient::postRead(AppConfig::businessSwitchEndpoint(), true, body)));
 }
 
 QCoro::Task<ResultMap> BusinessApi::createTenant(TenantDetails d)

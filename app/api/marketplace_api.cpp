@@ -21,9 +21,10 @@ QCoro::Task<ResultMap> customerRead(QString url)
     co_return ResponseNormaliser::wrapped(co_await ApiClient::get(url));
 }
 
-QCoro::Task<ResultMap> action(QString url, bool requiresAuth, Json body, QString failureText)
+QCoro::Task<ResultMap> action(QString url, bool requiresAuth, Json body, QString failureText, bool changes = true)
 {
-    const ApiResponse response = co_await ApiClient::post(url, requiresAuth, std::move(body));
+    const ApiResponse response = co_await (changes ? ApiClient::post(url, requiresAuth, std::move(body))
+                                                   : ApiClient::postRead(url, requiresAuth, std::move(body)));
     ResultMap map = ResponseNormaliser::objectOr(response, failureText);
     // An order, a payment or a favourite counts as done only with a 2xx
     // status: a "success" body under an error status is a failure.
@@ -144,7 +145,7 @@ QCoro::Task<ResultMap> MarketplaceApi::toggleFavorite(QString listingId)
 QCoro::Task<ResultMap> MarketplaceApi::calculateCheckoutFees(Json checkout)
 {
     return action(ApiUrl::of(u"marketplace/checkout/calculate"_s), false, std::move(checkout),
-                  u"Failed to calculate fees"_s);
+                  u"Failed to calculate fees"_s, false);
 }
 
 QCoro::Task<ResultMap> MarketplaceApi::checkout(Json checkout)

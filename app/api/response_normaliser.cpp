@@ -49,7 +49,10 @@ Json ResponseNormaliser::valueOrError(const ApiResponse& response, const QString
     const Parsed parsed = parse(response);
     if (parsed.kind != Parsed::Unparsable)
         return parsed.value;
-    return errorMap(appendParseError ? unparsableMessage + QStringLiteral(": ") + parsed.error : unparsableMessage);
+    // The reader's own description is for the log, never for the screen.
+    if (appendParseError)
+        debugLog(unparsableMessage + QStringLiteral(": ") + parsed.error);
+    return errorMap(unparsableMessage);
 }
 
 ResultMap ResponseNormaliser::requireMap(const Json& value)

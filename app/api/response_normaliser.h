@@ -32,7 +32,7 @@ public:
 
     // BusinessApi, PaymentsApi, QuotesApi: the object or other JSON as it
     // is; unparsable gives {"status":"error","message":<unparsableMessage>},
-    // with ": " and the reader's error appended when `appendParseError`.
+    // with the reader's error logged (never shown) when `appendParseError`.
     static Json valueOrError(const ApiResponse& response, const QString& unparsableMessage, bool appendParseError);
     // For the operations that return a map: other JSON fails the call with a
     // type error.

@@ -1,24 +1,39 @@
 #pragma once
-// The shape of most of a page's actions: send a request, and once its answer
-// is in and the task's guard still holds, say what came of it — the success
-// text, the answer's own message when it says no, the generic text when no
-// answer came, and for a request that changes something, "could not
-// confirm" when the answer was lost after sending (the backend may have
-// acted: the caller re-reads what it changes, never sends it again for the
-// same intent). The caller refreshes on success.
+// The one reading of an action's answer, and the one way it is told.
+//
+// runAction awaits a request that changes something under the task's guard
+// and reads what came of it as exactly one of:
+//   - Accepted:  a readable answer that meets the endpoint's success rule;
+//   - Refused:   a readable answer that says no (a 4xx, or a body that says
+//                it failed): nothing was done;
+//   - NeverSent: the request did not leave (connection refused, host not
+//                found, TLS, a file that could not be read): nothing was done;
+//   - Unknown:   everything else after sending (the connection closed, the
+//                time-out, any 5xx, a body that cannot be read): the backend
+//                may have acted. The caller re-reads what the action changes
+//                and never sends it again for the same intent;
+//   - Dropped:   the guard stopped holding (page closed, signed out,
+//                switched, a later task of the kind), or the request's
+//                session ended before it left: nothing is shown.
+// It shows nothing; tell() shows an outcome with the action's texts. A
+// parser's own message never reaches the screen: it is logged.
 //
 //     TaskGuard guard = m_tasks.start(m_removing);
 //     if (!guard)
 //         co_return;
-//     const auto done = co_await runAction(guard, StaffApi::remove(id),
-//                                          {u"Staff removed"_s, u"Failed to remove staff"_s, u"Error"_s});
-//     if (done.succeeded())
+//     const ActionOutcome done = co_await runAction(guard, StaffApi::remove(id));
+//     tell(done, {u"Staff removed"_s, u"Failed to remove staff"_s, u"Error"_s,
+//                 u"Could not confirm the removal. Check the staff list."_s});
+//     if (done.mayHaveActed())
 //         refresh();
+//
+// writeLocally is the same for a change written to the local database
+// first (the sync queue sends it later): written, or failed with nothing
+// written; the caller re-reads on success.
 
 #include <QString>
 #include <exception>
 #include <functional>
-#include <optional>
 #include <qcoro/qcorotask.h>
 
 #include "api/api_answers.h"
@@ -28,32 +43,29 @@
 #include "storage/task_guard.h"
 
 struct ActionTexts {
-    QString success;   // shown when the answer succeeded; empty: nothing is shown
+    QString success;   // shown when accepted; empty: nothing is shown
     QString refused;   // the answer said no without a message of its own
-    QString failed;    // no answer came, or it could not be read
-    // No answer came after the request may have reached the backend, for a
-    // request that changes something ("Could not confirm the withdrawal.
-    // Check your withdrawals before trying again."). Empty: `failed` is
-    // shown, and the outcome is still reported as unknown.
+    QString failed;    // the request never left
+    // The answer was lost after the request may have reached the backend
+    // ("Could not confirm the withdrawal. Check your withdrawals before
+    // trying again."). Empty: a generic "could not confirm" text.
     QString unknown = {};
 };
 
 struct ActionOutcome {
-    enum Kind {
-        Succeeded,   // the answer said yes
-        Refused,     // the answer said no
-        Failed,      // no answer, and the request never reached the backend
-        Unknown,     // no usable answer after the request may have reached it
-        Dropped,     // the guard stopped holding: nothing was shown
-    };
+    enum Kind { Accepted, Refused, NeverSent, Unknown, Dropped };
     Kind kind = Dropped;
-    Json answer;   // the answer, when one came
+    Json answer;   // the answer, when a readable one came
 
-    bool succeeded() const { return kind == Succeeded; }
+    bool accepted() const { return kind == Accepted; }
+    // The backend did it, or may have: re-read what it changes.
+    bool mayHaveActed() const { return kind == Accepted || kind == Unknown; }
+    // Shown to nobody: the task no longer holds.
+    bool dropped() const { return kind == Dropped; }
 };
 
-// How an action's result is told to the user: `ok` is false for a refusal,
-// a failure and an unknown outcome.
+// How an outcome is told to the user: `ok` is false for every outcome but
+// Accepted.
 using ActionNotice = std::function<void(bool ok, const QString& message)>;
 
 namespace detail {
@@ -64,47 +76,111 @@ inline void toastNotice(bool ok, const QString& message)
     else
         ToastHelper::showError(message);
 }
+
+inline const QString& genericUnknownText()
+{
+    static const QString text = QStringLiteral(
+        "Could not confirm that this went through. Check before trying again.");
+    return text;
+}
+
+inline Json answerJson(const Json& answer) { return answer; }
+inline Json answerJson(const ApiResponse& answer)
+{
+    try {
+        return parseJson(answer.body);
+    } catch (const ApiError&) {
+        return Json();
+    }
+}
+
+// The kind of a failure that left no readable answer.
+inline ActionOutcome::Kind failureKind(const std::exception& e)
+{
+    if (const auto* api = dynamic_cast<const ApiError*>(&e)) {
+        if (api->ownerChanged())
+            return ActionOutcome::Dropped;
+        if (api->neverSent())
+            return ActionOutcome::NeverSent;
+    }
+    // After sending (lost, 5xx, unreadable), or not a transport failure at
+    // all: whatever went wrong may have happened after the backend acted.
+    return ActionOutcome::Unknown;
+}
 } // namespace detail
 
-// Awaits `request` under `guard` and tells its result through `notice`
-// (the bottom toast by default). `isSuccess` and `messageOf` read an answer
-// of the endpoint's own shape.
+// A raw answer's success rule: a 2xx status.
+inline bool is2xx(const ApiResponse& answer) { return answer.statusCode >= 200 && answer.statusCode <= 299; }
+
+// The text an outcome is told with; empty for Dropped, and for Accepted
+// without a success text.
+inline QString outcomeText(const ActionOutcome& outcome, const ActionTexts& texts,
+                           const std::function<QString(const Json&, const QString&)>& messageOf
+                           = ApiAnswers::messageOr)
+{
+    switch (outcome.kind) {
+    case ActionOutcome::Accepted:
+        return texts.success;
+    case ActionOutcome::Refused:
+        return messageOf(outcome.answer, texts.refused);
+    case ActionOutcome::NeverSent:
+        return texts.failed;
+    case ActionOutcome::Unknown:
+        return texts.unknown.isEmpty() ? detail::genericUnknownText() : texts.unknown;
+    case ActionOutcome::Dropped:
+        break;
+    }
+    return {};
+}
+
+// Shows `outcome` through `notice` (the bottom toast by default): nothing
+// for Dropped, nor for Accepted without a success text.
+inline void tell(const ActionOutcome& outcome, const ActionTexts& texts,
+                 const ActionNotice& notice = detail::toastNotice,
+                 const std::function<QString(const Json&, const QString&)>& messageOf = ApiAnswers::messageOr)
+{
+    const QString text = outcomeText(outcome, texts, messageOf);
+    if (text.isEmpty())
+        return;
+    notice(outcome.kind == ActionOutcome::Accepted, text);
+}
+
+// Awaits `request` under `guard` and reads its outcome; shows nothing.
+// `isSuccess` is the endpoint's success rule over its own answer.
 template<typename Answer = Json>
-QCoro::Task<ActionOutcome> runAction(TaskGuard& guard, QCoro::Task<Answer> request, ActionTexts texts,
-                                     ActionNotice notice = detail::toastNotice,
-                                     std::function<bool(const Answer&)> isSuccess = ApiAnswers::isSuccess,
-                                     std::function<QString(const Answer&, const QString&)> messageOf
-                                     = ApiAnswers::messageOr)
+QCoro::Task<ActionOutcome> runAction(TaskGuard& guard, QCoro::Task<Answer> request,
+                                     std::function<bool(const Answer&)> isSuccess = ApiAnswers::isSuccess)
 {
     ActionOutcome outcome;
     try {
         Answer answer = co_await std::move(request);
         if (!guard)
             co_return outcome;
-        if (isSuccess(answer)) {
-            outcome.kind = ActionOutcome::Succeeded;
-            if (!texts.success.isEmpty())
-                notice(true, texts.success);
-        } else {
-            outcome.kind = ActionOutcome::Refused;
-            notice(false, messageOf(answer, texts.refused));
-        }
-        outcome.answer = std::move(answer);
-    } catch (const ApiError& e) {
-        if (!guard)
-            co_return outcome;
-        debugLog(QStringLiteral("Action failed: ") + e.message());
-        outcome.kind = e.outcomeUnknown() ? ActionOutcome::Unknown : ActionOutcome::Failed;
-        notice(false, outcome.kind == ActionOutcome::Unknown && !texts.unknown.isEmpty() ? texts.unknown
-                                                                                        : texts.failed);
+        outcome.kind = isSuccess(answer) ? ActionOutcome::Accepted : ActionOutcome::Refused;
+        outcome.answer = detail::answerJson(answer);
     } catch (const std::exception& e) {
+        debugLog(QStringLiteral("Action: no readable answer: ") + QString::fromUtf8(e.what()));
         if (!guard)
             co_return outcome;
-        debugLog(QStringLiteral("Action failed: ") + QString::fromUtf8(e.what()));
-        // Not a transport failure: whatever went wrong may have happened
-        // after the backend acted.
-        outcome.kind = ActionOutcome::Unknown;
-        notice(false, texts.unknown.isEmpty() ? texts.failed : texts.unknown);
+        outcome.kind = detail::failureKind(e);
     }
     co_return outcome;
+}
+
+// A local write (a task that writes to the database and its sync queue in
+// one transaction) under `guard`: true when written and the guard still
+// holds. A failure is logged with `failure` and shown through `notice` as
+// `failure` alone (the database's own text stays in the log).
+inline QCoro::Task<bool> writeLocally(TaskGuard& guard, QCoro::Task<void> write, QString failure,
+                                      ActionNotice notice = detail::toastNotice)
+{
+    try {
+        co_await std::move(write);
+    } catch (const std::exception& e) {
+        debugLog(failure + QStringLiteral(": ") + QString::fromUtf8(e.what()));
+        if (guard)
+            notice(false, failure);
+        co_return false;
+    }
+    co_return bool(guard);
 }

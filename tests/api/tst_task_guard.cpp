@@ -26,11 +26,16 @@ struct Owner {
     LatestOf loads;
 };
 
-// A POST whose answer is read as an endpoint reads it.
+// A POST whose answer is read as an endpoint reads it: a body it cannot
+// read is a failure without a message of its own.
 QCoro::Task<Json> postThing(QString url)
 {
     const ApiResponse response = co_await ApiClient::post(url, true, Json::object());
-    co_return parseJson(response.body);
+    try {
+        co_return parseJson(response.body);
+    } catch (const ApiError&) {
+        co_return Json{{"status", "error"}};
+    }
 }
 
 void signInTo(const QString& user, const QString& business)
@@ -184,6 +189,16 @@ private slots:
         QVERIFY(!owner.busy.isOn());
     }
 
+    // Runs postThing under a fresh guard and tells its outcome into `notices`.
+    QCoro::Task<ActionOutcome> actOn(Owner& owner, QString url, QStringList& notices)
+    {
+        TaskGuard guard = owner.tasks.start(owner.busy);
+        const ActionOutcome outcome = co_await runAction(guard, postThing(url));
+        tell(outcome, {u"Saved"_s, u"Failed to save"_s, u"Could not reach the server"_s, u"Could not confirm"_s},
+             [&](bool ok, const QString& text) { notices << (ok ? u"ok:"_s : u"no:"_s) + text; });
+        co_return outcome;
+    }
+
     void actionOutcomes_data()
     {
         QTest::addColumn<int>("status");
@@ -191,18 +206,29 @@ private slots:
         QTest::addColumn<bool>("dropAnswer");
         QTest::addColumn<int>("kind");
         QTest::addColumn<QString>("notice");
+        const QByteArray deep = QByteArray(300, '[') + QByteArray(300, ']');
         QTest::newRow("success") << 200 << QByteArray(R"({"status":"success"})") << false
-                                 << int(ActionOutcome::Succeeded) << u"ok:Saved"_s;
+                                 << int(ActionOutcome::Accepted) << u"ok:Saved"_s;
         QTest::newRow("refused with message")
             << 400 << QByteArray(R"({"status":"error","message":"Insufficient balance"})") << false
             << int(ActionOutcome::Refused) << u"no:Insufficient balance"_s;
-        QTest::newRow("refused without message") << 500 << QByteArray(R"({"status":"error"})") << false
-                                                 << int(ActionOutcome::Refused) << u"no:Failed to save"_s;
+        QTest::newRow("refused, HTML page") << 403 << QByteArray("<html><body>Forbidden</body></html>") << false
+                                            << int(ActionOutcome::Refused) << u"no:Failed to save"_s;
         // The backend acted, then the connection closed before its answer.
         QTest::newRow("answer lost") << 200 << QByteArray(R"({"status":"success"})") << true
                                      << int(ActionOutcome::Unknown) << u"no:Could not confirm"_s;
-        QTest::newRow("unreadable answer") << 200 << QByteArray("<html>") << false
-                                           << int(ActionOutcome::Unknown) << u"no:Could not confirm"_s;
+        // Whatever a 5xx says, the backend (or a gateway before it) may
+        // have acted.
+        QTest::newRow("500 with a message") << 500 << QByteArray(R"({"status":"error","message":"Boom"})")
+                                            << false << int(ActionOutcome::Unknown) << u"no:Could not confirm"_s;
+        QTest::newRow("504 gateway page") << 504 << QByteArray("<html><h1>504 Gateway Time-out</h1></html>")
+                                          << false << int(ActionOutcome::Unknown) << u"no:Could not confirm"_s;
+        QTest::newRow("200 HTML page") << 200 << QByteArray("<html>") << false << int(ActionOutcome::Unknown)
+                                       << u"no:Could not confirm"_s;
+        QTest::newRow("200 nested too deep") << 200 << deep << false << int(ActionOutcome::Unknown)
+                                             << u"no:Could not confirm"_s;
+        QTest::newRow("200 lone surrogate") << 200 << QByteArray(R"({"status":"success","x":"\ud800"})") << false
+                                            << int(ActionOutcome::Unknown) << u"no:Could not confirm"_s;
     }
     void actionOutcomes()
     {
@@ -220,36 +246,25 @@ private slots:
         });
         Owner owner;
         QStringList notices;
-        auto run = [&]() -> QCoro::Task<ActionOutcome> {
-            TaskGuard guard = owner.tasks.start(owner.busy);
-            co_return co_await runAction(
-                guard, postThing(base.url(u"things"_s)),
-                {u"Saved"_s, u"Failed to save"_s, u"Could not reach the server"_s, u"Could not confirm"_s},
-                [&](bool ok, const QString& text) { notices << (ok ? u"ok:"_s : u"no:"_s) + text; });
-        };
-        const ActionOutcome outcome = awaitTask(run());
+        const ActionOutcome outcome = awaitTask(actOn(owner, base.url(u"things"_s), notices));
         QCOMPARE(int(outcome.kind), kind);
         QCOMPARE(notices, QStringList{notice});
+        // No parser's words on the screen.
+        QVERIFY(!notices.join(u' ').contains(u"json"_s, Qt::CaseInsensitive));
         QCOMPARE(base.backend->requests().size(), 1);
         QVERIFY(!owner.busy.isOn());
     }
 
-    void actionNeverSentIsAFailure()
+    void actionNeverSent()
     {
         base.signIn();
         const QString url = base.url(u"things"_s);
         base.backend->stop();
         Owner owner;
         QStringList notices;
-        auto run = [&]() -> QCoro::Task<ActionOutcome> {
-            TaskGuard guard = owner.tasks.start(owner.busy);
-            co_return co_await runAction(guard, postThing(url),
-                                         {u"Saved"_s, u"Failed"_s, u"Could not reach the server"_s, u"Unknown"_s},
-                                         [&](bool, const QString& text) { notices << text; });
-        };
-        const ActionOutcome outcome = awaitTask(run());
-        QCOMPARE(int(outcome.kind), int(ActionOutcome::Failed));
-        QCOMPARE(notices, QStringList{u"Could not reach the server"_s});
+        const ActionOutcome outcome = awaitTask(actOn(owner, url, notices));
+        QCOMPARE(int(outcome.kind), int(ActionOutcome::NeverSent));
+        QCOMPARE(notices, QStringList{u"no:Could not reach the server"_s});
     }
 
     // Signed out while the request ran: nothing is shown.
@@ -263,19 +278,45 @@ private slots:
         });
         Owner owner;
         QStringList notices;
-        auto run = [&]() -> QCoro::Task<ActionOutcome> {
-            TaskGuard guard = owner.tasks.start(owner.busy);
-            co_return co_await runAction(guard, postThing(base.url(u"things"_s)),
-                                         {u"Saved"_s, u"Failed"_s, u"Error"_s},
-                                         [&](bool, const QString& text) { notices << text; });
-        };
-        auto running = run();
+        auto running = actOn(owner, base.url(u"things"_s), notices);
         QTRY_COMPARE(base.backend->requests().size(), 1);
         SessionManager::clearSession();
         const ActionOutcome outcome = awaitTask(std::move(running));
         QCOMPARE(int(outcome.kind), int(ActionOutcome::Dropped));
         QVERIFY(notices.isEmpty());
         QVERIFY(!owner.busy.isOn());
+    }
+
+    // A request made for a session that ended before it left is never sent
+    // with the next session's token.
+    void requestOfAnEndedSessionIsNotSent()
+    {
+        base.signIn();
+        base.backend->on(u"POST"_s, u"/api/things"_s, 200, R"({"status":"success"})");
+        const quint64 first = SessionManager::sessionGeneration();
+        signInTo(u"u2"_s, u"b2"_s);
+        QVERIFY(SessionManager::sessionGeneration() != first);
+        auto send = [&]() -> QCoro::Task<QString> {
+            try {
+                auto request = [&] {
+                    ApiClient::SendAs as(first);
+                    return ApiClient::post(base.url(u"things"_s), true, Json::object());
+                }();
+                co_await std::move(request);
+                co_return u"sent"_s;
+            } catch (const ApiError& e) {
+                co_return e.ownerChanged() ? u"owner changed"_s : e.message();
+            }
+        };
+        QCOMPARE(awaitTask(send()), u"owner changed"_s);
+        QCOMPARE(base.backend->requests().size(), 0);
+        // Without SendAs the request belongs to the current session.
+        auto plain = [&]() -> QCoro::Task<int> {
+            const ApiResponse answer = co_await ApiClient::post(base.url(u"things"_s), true, Json::object());
+            co_return answer.statusCode;
+        };
+        QCOMPARE(awaitTask(plain()), 200);
+        QCOMPARE(base.backend->requests().size(), 1);
     }
 };
 

@@ -393,7 +393,7 @@ QCoro::Task<void> BankAccountFormController::submit()
         emit unconfirmed();
         co_return;
     }
-    if (!outcome.succeeded())
+    if (!outcome.accepted())
         co_return;
     const Json& answer = outcome.answer;
     std::optional<QString> id;

@@ -52,7 +52,7 @@ QCoro::Task<void> BankVerifyController::run(QString code)
     if (!guard)
         co_return;
     guard.release();
-    if (outcome.succeeded())
+    if (outcome.accepted())
         emit verified();
     else if (outcome.kind == ActionOutcome::Unknown) {
         // The code may have been taken: this sheet sends no more.

@@ -291,7 +291,7 @@ QCoro::Task<void> PaymentsController::fetchBalance()
 QCoro::Task<std::optional<QVariantMap>> PaymentsController::addBank(QVariantMap body)
 {
     const ActionOutcome outcome = co_await saveBank(std::move(body), false);
-    if (!outcome.succeeded())
+    if (!outcome.accepted())
         co_return std::nullopt;
     co_return toVariant(outcome.answer).toMap();
 }
@@ -299,46 +299,17 @@ QCoro::Task<std::optional<QVariantMap>> PaymentsController::addBank(QVariantMap 
 QCoro::Task<std::optional<QVariantMap>> PaymentsController::modifyBank(QVariantMap body)
 {
     const ActionOutcome outcome = co_await saveBank(std::move(body), true);
-    if (!outcome.succeeded())
+    if (!outcome.accepted())
         co_return std::nullopt;
     co_return toVariant(outcome.answer).toMap();
 }
 
-QCoro::Task<ActionOutcome> PaymentsController::sendBankRequest(TaskGuard& guard, QCoro::Task<ResultMap> request,
-                                                               QString what, QString unknown, QString failed)
+QCoro::Task<void> PaymentsController::bankUnknown()
 {
-    ActionOutcome outcome;
-    std::optional<ResultMap> answer;
-    QString failure;
-    try {
-        answer = co_await std::move(request);
-    } catch (const ApiError& e) {
-        failure = e.message();
-        outcome.kind = e.outcomeUnknown() ? ActionOutcome::Unknown : ActionOutcome::Failed;
-    } catch (const std::exception& e) {
-        failure = QString::fromUtf8(e.what());
-        outcome.kind = ActionOutcome::Unknown;
-    }
-    if (!guard) {
-        outcome.kind = ActionOutcome::Dropped;
-        co_return outcome;
-    }
-    if (!answer) {
-        debugLog(kWhat + u": the bank account could not be "_s + what + u": "_s + failure);
-        if (outcome.kind == ActionOutcome::Unknown) {
-            // The backend may have taken the details: the accounts as it
-            // holds them now are shown, and nothing is sent again.
-            ToastHelper::showError(unknown);
-            emit bankUnconfirmed();
-            co_await fetchBanks();
-            co_return outcome;
-        }
-        ToastHelper::showError(failed + failure);
-        co_return outcome;
-    }
-    outcome.answer = *answer;
-    outcome.kind = isSuccess(*answer) ? ActionOutcome::Succeeded : ActionOutcome::Refused;
-    co_return outcome;
+    // The backend may have taken the details: the accounts as it holds them
+    // now are shown, and nothing is sent again.
+    emit bankUnconfirmed();
+    co_await fetchBanks();
 }
 
 QCoro::Task<ActionOutcome> PaymentsController::saveBank(QVariantMap body, bool modify)
@@ -349,33 +320,28 @@ QCoro::Task<ActionOutcome> PaymentsController::saveBank(QVariantMap body, bool m
         co_return ActionOutcome();
     Json json = fromVariant(body);
     auto request = modify ? PaymentsApi::modifyBank(std::move(json)) : PaymentsApi::addBank(std::move(json));
-    auto send = modify ? sendBankRequest(guard, std::move(request), u"modified"_s,
-                                         u"Could not confirm the change of the bank account. Check your bank "
-                                         "accounts before trying again."_s,
-                                         u"Error modifying bank account: "_s)
-                       : sendBankRequest(guard, std::move(request), u"added"_s,
-                                         u"Could not confirm the new bank account. Check your bank accounts "
-                                         "before trying again."_s,
-                                         u"Error adding bank account: "_s);
-    const ActionOutcome outcome = co_await std::move(send);
-    if (outcome.kind != ActionOutcome::Succeeded && outcome.kind != ActionOutcome::Refused)
-        co_return outcome;
-    const QString message = messageOf(outcome.answer);
-    if (outcome.succeeded())
-        ToastHelper::showSuccess(!message.isEmpty() ? message
-                                 : modify           ? u"Bank modification OTP sent to email"_s
-                                                    : u"Bank OTP sent to email"_s);
-    else
-        ToastHelper::showError(!message.isEmpty() ? message
-                               : modify           ? u"Failed to modify bank account"_s
-                                                  : u"Failed to add bank account"_s);
+    const ActionOutcome outcome = co_await runAction<ResultMap>(guard, std::move(request));
+    const ActionTexts texts
+        = modify ? ActionTexts{u"Bank modification OTP sent to email"_s, u"Failed to modify bank account"_s,
+                               u"Error modifying bank account."_s,
+                               u"Could not confirm the change of the bank account. Check your bank "
+                               "accounts before trying again."_s}
+                 : ActionTexts{u"Bank OTP sent to email"_s, u"Failed to add bank account"_s,
+                               u"Error adding bank account."_s,
+                               u"Could not confirm the new bank account. Check your bank accounts "
+                               "before trying again."_s};
+    // The backend's own words, when it has some, over the success text.
+    const QString said = messageOf(outcome.answer);
+    tell(outcome, outcome.accepted() && !said.isEmpty() ? ActionTexts{said} : texts);
+    if (outcome.kind == ActionOutcome::Unknown)
+        co_await bankUnknown();
     co_return outcome;
 }
 
 QCoro::Task<bool> PaymentsController::verifyBank(QString bankAccountId, QString otp)
 {
     const ActionOutcome outcome = co_await verifyBankOutcome(std::move(bankAccountId), std::move(otp));
-    co_return outcome.succeeded();
+    co_return outcome.accepted();
 }
 
 QCoro::Task<ActionOutcome> PaymentsController::verifyBankOutcome(QString bankAccountId, QString otp)
@@ -384,19 +350,15 @@ QCoro::Task<ActionOutcome> PaymentsController::verifyBankOutcome(QString bankAcc
     if (!guard)
         co_return ActionOutcome();
     // The code goes into this request and nowhere else.
-    auto request = PaymentsApi::verifyBank(bankAccountId, otp);
-    auto send = sendBankRequest(guard, std::move(request), u"verified"_s,
-                                u"Could not confirm the verification of the bank account. Check your bank "
-                                "accounts before trying again."_s,
-                                u"Error verifying bank account: "_s);
-    const ActionOutcome outcome = co_await std::move(send);
-    if (outcome.succeeded()) {
-        ToastHelper::showSuccess(u"Bank account verified successfully"_s);
+    const ActionOutcome outcome = co_await runAction<ResultMap>(guard, PaymentsApi::verifyBank(bankAccountId, otp));
+    tell(outcome, {u"Bank account verified successfully"_s, u"Failed to verify bank account"_s,
+                   u"Error verifying bank account."_s,
+                   u"Could not confirm the verification of the bank account. Check your bank "
+                   "accounts before trying again."_s});
+    if (outcome.accepted())
         co_await fetchBanks();
-    } else if (outcome.kind == ActionOutcome::Refused) {
-        const QString message = messageOf(outcome.answer);
-        ToastHelper::showError(message.isEmpty() ? u"Failed to verify bank account"_s : message);
-    }
+    else if (outcome.kind == ActionOutcome::Unknown)
+        co_await bankUnknown();
     co_return outcome;
 }
 
@@ -412,7 +374,7 @@ void PaymentsController::showAccountDialog(const QString& title, const QString& 
 QCoro::Task<bool> PaymentsController::requestWithdrawal(QString bankAccountId, qint64 amountCents)
 {
     const ActionOutcome::Kind outcome = co_await withdraw(std::move(bankAccountId), amountCents);
-    co_return outcome == ActionOutcome::Succeeded;
+    co_return outcome == ActionOutcome::Accepted;
 }
 
 QCoro::Task<ActionOutcome::Kind> PaymentsController::withdraw(QString bankAccountId, qint64 amountCents)
@@ -436,24 +398,19 @@ QCoro::Task<ActionOutcome::Kind> PaymentsController::withdraw(QString bankAccoun
     bool emailNotVerified = false;
     std::optional<std::pair<bool, QString>> said;
     auto request = PaymentsApi::requestWithdrawal(bankAccountId, amountCents);
-    const ActionOutcome outcome = co_await runAction<ResultMap>(
-        guard, std::move(request),
-        {u"Withdrawal requested successfully"_s, u"Withdrawal failed"_s,
-         u"An error occurred during withdrawal request"_s,
-         u"Could not confirm the withdrawal. Check your withdrawals before trying again."_s},
-        [&said](bool ok, const QString& message) { said = std::make_pair(ok, message); });
+    const ActionOutcome outcome = co_await runAction<ResultMap>(guard, std::move(request));
     sending.reset();
-    if (outcome.kind == ActionOutcome::Dropped)
+    if (outcome.dropped())
         co_return outcome.kind;
     if (outcome.kind == ActionOutcome::Refused)
         emailNotVerified = jsonText(outcome.answer, "code") == u"EMAIL_NOT_VERIFIED"_s;
     if (emailNotVerified)
         showAccountDialog(emailDialogTitle(), emailDialogMessage());
-    else if (said && said->first)
-        ToastHelper::showSuccess(said->second);
-    else if (said)
-        ToastHelper::showError(said->second);
-    if (outcome.kind == ActionOutcome::Succeeded || outcome.kind == ActionOutcome::Unknown) {
+    else
+        tell(outcome, {u"Withdrawal requested successfully"_s, u"Withdrawal failed"_s,
+                       u"An error occurred during withdrawal request"_s,
+                       u"Could not confirm the withdrawal. Check your withdrawals before trying again."_s});
+    if (outcome.mayHaveActed()) {
         // Accepted, or perhaps carried out: the balance and the withdrawals
         // as the backend holds them now are shown. A lost answer is never
         // sent again by itself.
@@ -479,7 +436,7 @@ QCoro::Task<void> PaymentsController::withdrawalTask(QString bankAccountId, qint
     auto request = withdraw(std::move(bankAccountId), amountCents);
     const ActionOutcome::Kind outcome = co_await std::move(request);
     if (guard && outcome != ActionOutcome::Dropped)
-        emit withdrawalFinished(outcome == ActionOutcome::Succeeded);
+        emit withdrawalFinished(outcome == ActionOutcome::Accepted);
 }
 
 // ---------------------------------------------------------------- permit PIN

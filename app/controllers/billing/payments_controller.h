@@ -222,13 +222,9 @@ private:
     // (`kind`).
     QCoro::Task<void> loadList(QCoro::Task<Json> request, LatestOf& kind, QVariantList PaymentsController::*list,
                                void (PaymentsController::*changed)(), QString what);
-    // Sends a bank-account request under `guard`: the outcome, with the
-    // answer when one came (succeeded or refused). A failure is logged
-    // (`what` names the step) and told: `unknown` when the backend may
-    // have acted (the accounts are read again, and bankUnconfirmed() is
-    // emitted), else `failed` and the reason.
-    QCoro::Task<ActionOutcome> sendBankRequest(TaskGuard& guard, QCoro::Task<ResultMap> request, QString what,
-                                               QString unknown, QString failed);
+    // A bank request whose answer was lost: bankUnconfirmed(), and the
+    // accounts as the backend holds them now.
+    QCoro::Task<void> bankUnknown();
     void submittingChanged() { emit isSubmittingChanged(); }
     void showAccountDialog(const QString& title, const QString& message);
 

@@ -211,5 +211,5 @@ QCoro::Task<bool> WithdrawalFormController::submitTask()
         setUnconfirmed(true);
         emit unconfirmedSubmission();
     }
-    co_return outcome == ActionOutcome::Succeeded;
+    co_return outcome == ActionOutcome::Accepted;
 }

@@ -229,9 +229,9 @@ QCoro::Task<bool> AdCampaignsController::requestFundingOtp(qint64 amountCents)
     // Tasks are made before they are awaited: GCC 12 mishandles temporaries
     // inside a co_await expression.
     auto request = AdCampaignsApi::requestFundingOtp(amountCents);
-    const ActionOutcome done
-        = co_await runAction<ResultMap>(guard, std::move(request), {QString(), u"Failed to send OTP"_s, u"An error occurred"_s});
-    if (!done.succeeded())
+    const ActionOutcome done = co_await runAction<ResultMap>(guard, std::move(request));
+    tell(done, {QString(), u"Failed to send OTP"_s, u"An error occurred"_s});
+    if (!done.accepted())
         co_return false;
     ToastHelper::showSuccess(messageOr(done.answer, u"OTP sent to your email"_s));
     co_return true;
@@ -244,10 +244,9 @@ QCoro::Task<bool> AdCampaignsController::verifyFundingOtp(QString code)
         co_return false;
     // The code goes into this request and nowhere else.
     auto request = AdCampaignsApi::verifyFundingOtp(code);
-    const ActionOutcome done = co_await runAction<ResultMap>(
-        guard, std::move(request),
-        {u"Ad Credits funded successfully!"_s, u"Failed to verify OTP"_s, u"An error occurred"_s,
-         u"Could not confirm the funding. Check your ad credit before trying again."_s});
+    const ActionOutcome done = co_await runAction<ResultMap>(guard, std::move(request));
+    tell(done, {u"Ad Credits funded successfully!"_s, u"Failed to verify OTP"_s, u"An error occurred"_s,
+                u"Could not confirm the funding. Check your ad credit before trying again."_s});
     if (done.kind == ActionOutcome::Unknown) {
         // The credit may have been funded: the balance as the backend holds
         // it now is shown, and the code is not sent again.
@@ -255,7 +254,7 @@ QCoro::Task<bool> AdCampaignsController::verifyFundingOtp(QString code)
         co_await fetchAdCreditBalance();
         co_return false;
     }
-    if (!done.succeeded())
+    if (!done.accepted())
         co_return false;
     co_await fetchAdCreditBalance();
     co_return true;
@@ -267,9 +266,10 @@ QCoro::Task<std::optional<QString>> AdCampaignsController::fundViaGateway(qint64
     if (!guard)
         co_return std::nullopt;
     auto request = AdCampaignsApi::initializeGatewayFunding(amountCents);
-    const ActionOutcome done = co_await runAction<ResultMap>(
-        guard, std::move(request), {QString(), u"Failed to initialize payment"_s, u"An error occurred"_s});
-    if (!done.succeeded())
+    const ActionOutcome done = co_await runAction<ResultMap>(guard, std::move(request));
+    tell(done, {QString(), u"Failed to initialize payment"_s, u"An error occurred"_s,
+                u"Could not confirm the payment was started. Check your ad credit before trying again."_s});
+    if (!done.accepted())
         co_return std::nullopt;
     const Json* data = dataMember(done.answer);
     const QString link = data && data->is_object() ? jsonText(*data, "payment_link").trimmed() : QString();
@@ -294,26 +294,19 @@ QCoro::Task<bool> AdCampaignsController::verifyGatewayPayment(QString transactio
     if (!guard)
         co_return false;
     auto request = AdCampaignsApi::verifyGatewayFunding(transactionId);
-    std::optional<std::pair<bool, QString>> said;
-    const ActionOutcome done = co_await runAction<ResultMap>(
-        guard, std::move(request),
-        {u"Ad Credits funded successfully!"_s, u"Payment verification failed"_s,
-         u"An error occurred during verification"_s,
-         u"Could not confirm the funding. Check your ad credit before trying again."_s},
-        [&said](bool ok, const QString& message) { said = std::make_pair(ok, message); });
-    if (done.kind == ActionOutcome::Dropped)
+    const ActionOutcome done = co_await runAction<ResultMap>(guard, std::move(request));
+    if (done.dropped())
         co_return false;
     // A success shows the answer's own message when it has one.
-    if (done.succeeded())
-        ToastHelper::showSuccess(messageOr(done.answer, u"Ad Credits funded successfully!"_s));
-    else if (said)
-        ToastHelper::showError(said->second);
+    tell(done, {messageOr(done.answer, u"Ad Credits funded successfully!"_s), u"Payment verification failed"_s,
+                u"An error occurred during verification"_s,
+                u"Could not confirm the funding. Check your ad credit before trying again."_s});
     if (done.kind == ActionOutcome::Unknown) {
         emit unconfirmed();
         co_await fetchAdCreditBalance();
         co_return false;
     }
-    if (!done.succeeded())
+    if (!done.accepted())
         co_return false;
     co_await fetchAdCreditBalance();
     co_return true;
@@ -326,10 +319,9 @@ QCoro::Task<bool> AdCampaignsController::launchCampaign(QString listingId, qint6
     if (!guard)
         co_return false;
     auto request = AdCampaignsApi::launchCampaign(listingId, dailyBudget, bidAmount, isFeatured);
-    const ActionOutcome done = co_await runAction<ResultMap>(
-        guard, std::move(request),
-        {u"Campaign launched"_s, u"Failed to launch"_s, u"An error occurred"_s,
-         u"Could not confirm the campaign launch. Check your campaigns before trying again."_s});
+    const ActionOutcome done = co_await runAction<ResultMap>(guard, std::move(request));
+    tell(done, {u"Campaign launched"_s, u"Failed to launch"_s, u"An error occurred"_s,
+                u"Could not confirm the campaign launch. Check your campaigns before trying again."_s});
     if (done.kind == ActionOutcome::Unknown) {
         // The campaign may exist (and spend): the list and the credit as
         // the backend holds them now are shown, and it is not sent again.
@@ -340,7 +332,7 @@ QCoro::Task<bool> AdCampaignsController::launchCampaign(QString listingId, qint6
         co_await std::move(balance);
         co_return false;
     }
-    if (!done.succeeded())
+    if (!done.accepted())
         co_return false;
     co_await fetchCampaigns();
     co_return true;

@@ -330,9 +330,11 @@ QCoro::Task<void> WholesalePortalController::save()
     body["wholesale_min_order_amount"] = *minimum;
     // Saving the same settings twice does no harm: a lost answer says only
     // that they were not saved.
-    co_await runAction<Json>(guard, BusinessApi::updateWholesaleSettings(std::move(body)),
-                       {u"Wholesale settings updated"_s, u"Failed to update settings"_s, u"Failed to save settings"_s},
-                       notice, isSuccess, messageOf);
+    const ActionOutcome done
+        = co_await runAction<Json>(guard, BusinessApi::updateWholesaleSettings(std::move(body)), isSuccess);
+    tell(done, {u"Wholesale settings updated"_s, u"Failed to update settings"_s, u"Failed to save settings"_s,
+                u"Could not confirm that the settings were saved"_s},
+         notice, messageOf);
 }
 
 QCoro::Task<void> WholesalePortalController::regenerate()
@@ -340,14 +342,13 @@ QCoro::Task<void> WholesalePortalController::regenerate()
     TaskGuard guard = m_tasks.start(m_regenerating);
     if (!guard)
         co_return;
-    const ActionOutcome done = co_await runAction<Json>(
-        guard, BusinessApi::regenerateWholesalePortal(),
-        {u"New wholesale link generated!"_s, u"Failed to regenerate link"_s, u"Failed to regenerate wholesale link"_s,
-         u"Could not confirm whether a new wholesale link was made"_s},
-        notice, isSuccess, messageOf);
+    const ActionOutcome done = co_await runAction<Json>(guard, BusinessApi::regenerateWholesalePortal(), isSuccess);
+    tell(done, {u"New wholesale link generated!"_s, u"Failed to regenerate link"_s, u"Failed to regenerate wholesale link"_s,
+                u"Could not confirm whether a new wholesale link was made"_s},
+         notice, messageOf);
     // An answer lost after sending may hide a new link (the old one then no
     // longer works): the portal is read again rather than asked twice.
-    if (done.kind != ActionOutcome::Succeeded && done.kind != ActionOutcome::Unknown)
+    if (!done.mayHaveActed())
         co_return;
     guard.release();
     startLoad();

@@ -674,10 +674,10 @@ QCoro::Task<void> BusinessSettingsController::initiateKyc()
         Snackbar::instance()->show(options);
     };
     const QString failed = u"An error occurred while initiating KYC"_s;
-    auto request = runAction(guard, KycApi::initiateVerification(), {QString(), u"Failed to initiate KYC"_s, failed},
-                             notice);
+    auto request = runAction(guard, KycApi::initiateVerification());
     const ActionOutcome started = co_await std::move(request);
-    if (!started.succeeded())
+    tell(started, {QString(), u"Failed to initiate KYC"_s, failed}, notice);
+    if (!started.accepted())
         co_return;
     try {
         const Json& answer = started.answer;
