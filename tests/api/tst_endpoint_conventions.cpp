@@ -161,7 +161,9 @@ private slots:
         QTest::newRow("value map list throws") << "valueMap" << 200 << QByteArray("[1]") << "throws:1";
         QTest::newRow("value map object") << "valueMap" << 400 << QByteArray(R"({"status":"error"})")
                                           << R"({"status":"error"})";
-        QTest::newRow("parse error text") << "valueParseError" << 200 << QByteArray("") << "prefix";
+        // The reader's own words go to the log, never into a message.
+        QTest::newRow("parse error text") << "valueParseError" << 200 << QByteArray("")
+                                          << R"({"status":"error","message":"Failed to parse response"})";
         QTest::newRow("sales object") << "sales" << 200 << obj << QString(obj);
         QTest::newRow("sales list") << "sales" << 200 << QByteArray("[1,2]")
                                     << R"({"status":"success","data":[1,2],"statusCode":200})";
@@ -240,11 +242,6 @@ private slots:
             return;
         }
         const Json result = run.value(normaliser)();
-        if (expected == "prefix") {
-            const QString message = QString::fromStdString(result["message"].get<std::string>());
-            QVERIFY2(message.startsWith("Failed to parse response: ") && message.size() > 26, qPrintable(message));
-            return;
-        }
         QCOMPARE(dump(result), expected);
     }
 };

@@ -212,13 +212,13 @@ private slots:
         QTest::newRow("timeline: bare list") << timeline << 200 << QByteArray("[1]") << QByteArray("[]") << kNoError;
         QTest::newRow("staff: 403 with a message") << permit << 403 << QByteArray(R"({"status":"error","message":"Not an active staff member","code":"X"})")
                                                    << QByteArray(R"({"status":"error","message":"Not an active staff member"})") << kNoError;
-        QTest::newRow("staff: 500 empty object") << permit << 500 << QByteArray("{}")
-                                                 << QByteArray(R"({"status":"error","message":"Request failed with status 500"})") << kNoError;
+        QTest::newRow("staff: 500 empty object") << permit << 500 << QByteArray("{}") << QByteArray() << int(ApiError::ServerError);
         QTest::newRow("staff: null message") << permit << 404 << QByteArray(R"({"message":null})")
                                              << QByteArray(R"({"status":"error","message":"Request failed with status 404"})") << kNoError;
-        QTest::newRow("staff: 500 HTML") << permit << 500 << kHtml
+        QTest::newRow("staff: 500 HTML") << permit << 500 << kHtml << QByteArray() << int(ApiError::ServerError);
+        QTest::newRow("staff: 409 HTML") << permit << 409 << kHtml
                                          << QByteArray(R"({"status":"error","message":"An unexpected error occurred."})") << kNoError;
-        QTest::newRow("staff: 500 list") << permit << 500 << QByteArray("[1]")
+        QTest::newRow("staff: 422 list") << permit << 422 << QByteArray("[1]")
                                          << QByteArray(R"({"status":"error","message":"An unexpected error occurred."})") << kNoError;
         QTest::newRow("staff: 201 list") << permit << 201 << QByteArray("[1]") << QByteArray(R"({"status":"success","data":[1]})") << kNoError;
         QTest::newRow("sales: list") << sales << 200 << QByteArray("[1,2]") << QByteArray(R"({"status":"success","data":[1,2],"statusCode":200})") << kNoError;
@@ -230,7 +230,8 @@ private slots:
         QTest::newRow("identity status: 200 HTML") << kycStatus << 200 << kHtml << QByteArray() << int(ApiError::ParseError);
         QTest::newRow("identity status: 200 list") << kycStatus << 200 << QByteArray("[]") << QByteArray() << int(ApiError::TypeError);
         QTest::newRow("identity start: 400 envelope") << kycStart << 400 << envelope << envelope << kNoError;
-        QTest::newRow("identity start: 500") << kycStart << 500 << envelope << QByteArray() << int(ApiError::Refused);
+        QTest::newRow("identity start: 500") << kycStart << 500 << envelope << QByteArray() << int(ApiError::ServerError);
+        QTest::newRow("identity start: 403") << kycStart << 403 << envelope << QByteArray() << int(ApiError::Refused);
     }
     void answers() { h->checkAnswerRow(); }
 
@@ -238,15 +239,17 @@ private slots:
     {
         QTest::addColumn<Call>("call");
         QTest::addColumn<QString>("text");
-        QTest::newRow("status") << Call{[] { return KycApi::getKycStatus(); }} << u"Failed to fetch KYC status"_s;
-        QTest::newRow("start") << Call{[] { return KycApi::initiateVerification(); }} << u"Failed to initiate KYC"_s;
+        QTest::addColumn<int>("status");
+        QTest::newRow("status") << Call{[] { return KycApi::getKycStatus(); }} << u"Failed to fetch KYC status"_s << 503;
+        QTest::newRow("start") << Call{[] { return KycApi::initiateVerification(); }} << u"Failed to initiate KYC"_s << 403;
     }
     void refusedIdentityChecksCarryTheirText()
     {
         QFETCH(Call, call);
         QFETCH(QString, text);
+        QFETCH(int, status);
         QString message;
-        QCOMPARE(raisedKind([&] { h->answerWith(call, 503, "{}"); }, &message), int(ApiError::Refused));
+        QCOMPARE(raisedKind([&] { h->answerWith(call, status, "{}"); }, &message), int(ApiError::Refused));
         QCOMPARE(message, text);
     }
 

@@ -172,7 +172,8 @@ private slots:
         QTest::newRow("chat: list fails") << send << 200 << QByteArray("[]") << QByteArray() << int(ApiError::TypeError);
         QTest::newRow("chat: envelope kept") << send << 404 << envelope << envelope << kNoError;
         QTest::newRow("dispute: list") << escalate << 200 << QByteArray("[1]") << fixed("Invalid response format") << kNoError;
-        QTest::newRow("dispute: HTML") << open << 500 << kHtml << fixed("Invalid response format") << kNoError;
+        QTest::newRow("dispute: HTML") << open << 500 << kHtml << QByteArray() << int(ApiError::ServerError);
+        QTest::newRow("dispute: 4xx HTML") << open << 400 << kHtml << fixed("Invalid response format") << kNoError;
         QTest::newRow("dispute: envelope kept") << open << 409 << fixed("Dispute already open") << fixed("Dispute already open") << kNoError;
         QTest::newRow("customers: raw whatever it is") << search << 502 << kHtml << jsonBytes(rawHtml) << kNoError;
         QTest::newRow("geo: status 500") << countries << 500 << Fixtures::load(u"geo_countries"_s) << QByteArray("[]") << kNoError;

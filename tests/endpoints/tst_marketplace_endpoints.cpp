@@ -277,11 +277,14 @@ private slots:
         QTest::newRow("read: number is wrapped") << favourites << 200 << QByteArray("7") << QByteArray(R"({"status":"success","data":7})") << kNoError;
         QTest::newRow("read: HTML page") << feedRead << 503 << kHtml << invalid << kNoError;
         QTest::newRow("read: error envelope kept") << favourites << 500 << fixed("Database unavailable") << fixed("Database unavailable") << kNoError;
-        QTest::newRow("checkout: HTML page") << checkout << 502 << kHtml << fixed("Checkout failed") << kNoError;
+        // A 5xx to a change is an unknown outcome, raised, whatever its body.
+        QTest::newRow("checkout: HTML page") << checkout << 502 << kHtml << QByteArray() << int(ApiError::ServerError);
+        QTest::newRow("checkout: 4xx HTML page") << checkout << 400 << kHtml << fixed("Checkout failed") << kNoError;
         QTest::newRow("checkout: list") << checkout << 200 << QByteArray("[]") << fixed("Checkout failed") << kNoError;
         QTest::newRow("checkout: unverified e-mail") << checkout << 403 << unverified << unverified << kNoError;
         const QByteArray placed = R"({"status":"success","data":{"payment_link":"https://pay.example/p/1"}})";
-        QTest::newRow("checkout: success word under 500") << checkout << 500 << placed << fixed("Checkout failed") << kNoError;
+        QTest::newRow("checkout: success word under 500") << checkout << 500 << placed << QByteArray() << int(ApiError::ServerError);
+        QTest::newRow("checkout: success word under 409") << checkout << 409 << placed << fixed("Checkout failed") << kNoError;
         QTest::newRow("checkout: success word under 201") << checkout << 201 << placed << placed << kNoError;
         QTest::newRow("fees: success word under 502") << fees << 502 << QByteArray(R"({"status":"success","data":{}})")
                                                       << fixed("Failed to calculate fees") << kNoError;
@@ -289,12 +292,15 @@ private slots:
                                                         << fixed("Verification failed") << kNoError;
         QTest::newRow("toggle: list") << toggle << 200 << QByteArray("[true]") << fixed("Failed to toggle favorite") << kNoError;
         QTest::newRow("fees: null") << fees << 200 << QByteArray("null") << fixed("Failed to calculate fees") << kNoError;
-        QTest::newRow("verify: HTML page") << verify << 500 << kHtml << fixed("Verification failed") << kNoError;
+        QTest::newRow("verify: HTML page") << verify << 500 << kHtml << QByteArray() << int(ApiError::ServerError);
+        QTest::newRow("verify: 200 HTML page") << verify << 200 << kHtml << QByteArray() << int(ApiError::ParseError);
         QTest::newRow("order: empty body") << order << 204 << QByteArray() << fixed("Failed to load order detail") << kNoError;
         QTest::newRow("sub-orders: list") << subOrders << 200 << QByteArray("[]") << fixed("Failed to load sub-orders") << kNoError;
         QTest::newRow("receipt: text") << receipt << 200 << QByteArray(R"("ok")") << fixed("Failed to confirm receipt") << kNoError;
-        QTest::newRow("extension: HTML") << extension << 500 << kHtml << fixed("Failed to request extension") << kNoError;
-        QTest::newRow("review: HTML") << review << 500 << kHtml << fixed("Failed to submit review") << kNoError;
+        QTest::newRow("extension: HTML") << extension << 500 << kHtml << QByteArray() << int(ApiError::ServerError);
+        QTest::newRow("extension: 4xx HTML") << extension << 403 << kHtml << fixed("Failed to request extension") << kNoError;
+        QTest::newRow("review: HTML") << review << 500 << kHtml << QByteArray() << int(ApiError::ServerError);
+        QTest::newRow("review: 4xx HTML") << review << 422 << kHtml << fixed("Failed to submit review") << kNoError;
         // The voucher wallets count only with a 2xx status.
         const Call vouchers{[] { return MarketplaceApi::getVoucherWallets(); }};
         const QByteArray wallets = R"({"success":true,"wallets":[{"voucher_code":"ADA-7Q4K","balance":150000}]})";
@@ -322,7 +328,8 @@ private slots:
         QTest::newRow("read: nested too deep") << feedRead << 200 << deep << invalid << kNoError;
         QTest::newRow("read: a record nested too deep") << feedRead << 200 << deepData << invalid << kNoError;
         QTest::newRow("favourites: nested too deep") << favourites << 200 << deep << invalid << kNoError;
-        QTest::newRow("checkout: nested too deep") << checkout << 201 << deepData << fixed("Checkout failed") << kNoError;
+        // A placed order whose answer cannot be read: may have been placed.
+        QTest::newRow("checkout: nested too deep") << checkout << 201 << deepData << QByteArray() << int(ApiError::ParseError);
         QTest::newRow("vouchers: nested too deep") << vouchers << 200 << deep << invalid << kNoError;
         QTest::newRow("timeline: nested too deep") << timeline << 200 << deepData << QByteArray("[]") << kNoError;
         QTest::newRow("quotes read: bare list unchanged") << myQuotes << 200 << QByteArray(R"([{"id":"q"}])") << QByteArray(R"([{"id":"q"}])") << kNoError;
@@ -332,21 +339,30 @@ private slots:
     }
     void answers() { h->checkAnswerRow(); }
 
-    void quoteParseFailureNamesTheReadersError_data()
+    // An unreadable answer is the generic text alone (the reader's own
+    // words are logged); to a change, a 5xx is an unknown outcome, raised.
+    void quoteParseFailureKeepsTheReadersErrorOff_data()
     {
         QTest::addColumn<Call>("call");
-        QTest::newRow("read") << Call{[] { return QuotesApi::getBusinessQuotes(); }};
-        QTest::newRow("reply") << Call{[] { return QuotesApi::replyToQuote(kQuote, Json::object()); }};
+        QTest::addColumn<int>("status");
+        QTest::addColumn<int>("raises");
+        QTest::newRow("read") << Call{[] { return QuotesApi::getBusinessQuotes(); }} << 502 << -1;
+        QTest::newRow("reply, 4xx") << Call{[] { return QuotesApi::replyToQuote(kQuote, Json::object()); }} << 400 << -1;
+        QTest::newRow("reply, 5xx") << Call{[] { return QuotesApi::replyToQuote(kQuote, Json::object()); }} << 502
+                                    << int(ApiError::ServerError);
     }
-    void quoteParseFailureNamesTheReadersError()
+    void quoteParseFailureKeepsTheReadersErrorOff()
     {
         QFETCH(Call, call);
-        const Json result = h->answerWith(call, 502, kHtml);
+        QFETCH(int, status);
+        QFETCH(int, raises);
+        Json result;
+        QCOMPARE(raisedKind([&] { result = h->answerWith(call, status, kHtml); }), raises);
+        if (raises != -1)
+            return;
         QCOMPARE(result.size(), size_t(2));
         QCOMPARE(jsonText(result, "status"), u"error"_s);
-        const QString message = jsonText(result, "message");
-        QVERIFY2(message.startsWith(u"Failed to parse response: "_s), qPrintable(message));
-        QVERIFY2(message.size() > 26, "the reader's error is missing");
+        QCOMPARE(jsonText(result, "message"), u"Failed to parse response"_s);
     }
 
     void transportFailures()

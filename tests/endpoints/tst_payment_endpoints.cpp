@@ -152,14 +152,23 @@ private slots:
         QTest::newRow("payments posting: number fails") << verifyBank << 200 << QByteArray("1") << QByteArray() << int(ApiError::TypeError);
         QTest::newRow("payments posting: envelope kept") << withdraw << 422 << refused << refused << kNoError;
         QTest::newRow("withdraw: success under an error status")
-            << withdraw << 500 << QByteArray(R"({"status":"success"})") << fixed("Withdrawal failed") << kNoError;
+            << withdraw << 409 << QByteArray(R"({"status":"success"})") << fixed("Withdrawal failed") << kNoError;
+        // A 5xx or an unreadable 2xx to a change: the backend may have
+        // acted, whatever the body says.
+        QTest::newRow("withdraw: success under a 5xx") << withdraw << 500 << QByteArray(R"({"status":"success"})")
+                                                       << QByteArray() << int(ApiError::ServerError);
+        QTest::newRow("withdraw: 504 gateway page") << withdraw << 504 << kHtml << QByteArray() << int(ApiError::ServerError);
+        QTest::newRow("withdraw: 200 HTML") << withdraw << 200 << kHtml << QByteArray() << int(ApiError::ParseError);
+        QTest::newRow("withdraw: 200 too deep") << withdraw << 200 << QByteArray(300, '[') + QByteArray(300, ']')
+                                                << QByteArray() << int(ApiError::ParseError);
         QTest::newRow("pay order: list returned") << pay << 200 << QByteArray("[1]") << QByteArray("[1]") << kNoError;
         QTest::newRow("ad read: list wrapped") << campaigns << 200 << QByteArray(R"([{"id":"c"}])") << QByteArray(R"({"status":"success","data":[{"id":"c"}]})") << kNoError;
         QTest::newRow("ad read: HTML") << balance << 504 << kHtml << fixed("Invalid response format") << kNoError;
         QTest::newRow("ad posting: list") << launch << 200 << QByteArray("[]") << fixed("Invalid response format") << kNoError;
-        QTest::newRow("ad posting: HTML") << fund << 502 << kHtml << fixed("Invalid response format") << kNoError;
+        QTest::newRow("ad posting: HTML") << fund << 502 << kHtml << QByteArray() << int(ApiError::ServerError);
         QTest::newRow("ad posting: envelope kept") << fund << 400 << refused << refused << kNoError;
-        QTest::newRow("click: HTML") << click << 500 << kHtml << fixed("Invalid response format") << kNoError;
+        QTest::newRow("click: HTML") << click << 500 << kHtml << QByteArray() << int(ApiError::ServerError);
+        QTest::newRow("click: 4xx HTML") << click << 404 << kHtml << fixed("Invalid response format") << kNoError;
     }
     void answers() { h->checkAnswerRow(); }
 
@@ -194,7 +203,7 @@ private slots:
                                            << false << u"No such wallet"_s;
             row("503 error envelope") << call << 503 << fixed("Try later") << false << u"Try later"_s;
             row("200 malformed") << call << 200 << QByteArray(R"({"status":"success","data":[)") << false
-                                 << u"Failed to parse response: "_s;
+                                 << u"Failed to parse response"_s;
         }
     }
     void readsNeed2xx()
@@ -214,23 +223,31 @@ private slots:
         QVERIFY(!result.contains("data"));
         QVERIFY2(jsonText(result, "message").startsWith(message) && (message.isEmpty() == jsonText(result, "message").isEmpty()),
                  qPrintable(jsonText(result, "message")));
+        // A parser's words never reach a message.
+        QVERIFY2(!jsonText(result, "message").contains(u"json"_s, Qt::CaseInsensitive), qPrintable(jsonText(result, "message")));
     }
 
-    void paymentsParseFailureNamesTheReadersError_data()
+    // An unreadable answer to a read is the generic text alone: the
+    // reader's own words are logged, never shown. The same answer to a
+    // change is an unknown outcome, raised.
+    void paymentsParseFailureKeepsTheReadersErrorOff_data()
     {
         QTest::addColumn<Call>("call");
-        QTest::newRow("read") << Call{[] { return PaymentsApi::getBanks(kBusiness); }};
-        QTest::newRow("posting") << Call{[] { return PaymentsApi::resolveBank(u"1"_s, u"2"_s); }};
-        QTest::newRow("empty body") << Call{[] { return PaymentsApi::getWithdrawalFee(1, u"NGN"_s); }};
+        QTest::addColumn<int>("raises");
+        QTest::newRow("read") << Call{[] { return PaymentsApi::getBanks(kBusiness); }} << kNoError;
+        QTest::newRow("posting") << Call{[] { return PaymentsApi::resolveBank(u"1"_s, u"2"_s); }} << int(ApiError::ServerError);
+        QTest::newRow("empty body") << Call{[] { return PaymentsApi::getWithdrawalFee(1, u"NGN"_s); }} << kNoError;
     }
-    void paymentsParseFailureNamesTheReadersError()
+    void paymentsParseFailureKeepsTheReadersErrorOff()
     {
         QFETCH(Call, call);
-        const Json result = h->answerWith(call, 504, QTest::currentDataTag() == QByteArray("empty body") ? QByteArray() : kHtml);
-        QCOMPARE(result.size(), size_t(2));
-        QCOMPARE(jsonText(result, "status"), u"error"_s);
-        const QString message = jsonText(result, "message");
-        QVERIFY2(message.startsWith(u"Failed to parse response: "_s) && message.size() > 26, qPrintable(message));
+        QFETCH(int, raises);
+        Json result;
+        const QByteArray body = QTest::currentDataTag() == QByteArray("empty body") ? QByteArray() : kHtml;
+        QCOMPARE(raisedKind([&] { result = h->answerWith(call, 504, body); }), raises);
+        if (raises != kNoError)
+            return;
+        QCOMPARE(QString::fromUtf8(jsonBytes(result)), QString::fromUtf8(fixed("Failed to parse response")));
     }
 
     void clickRefusedWithoutSigningOut()
