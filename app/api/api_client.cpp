@@ -28,6 +28,7 @@ struct ClientState {
     quint64 refreshSession = 0;
     std::chrono::milliseconds requestTimeout = 30s;
     std::chrono::milliseconds uploadTimeout = 120s;
+    std::optional<qint64> answerLimit;   // tests
 };
 
 ClientState& client()
@@ -58,26 +59,55 @@ QNetworkRequest jsonRequest(const QString& url, bool withToken)
 // The body read as it arrives, into one buffer of the announced length:
 // a large answer then never stops the thread for one long copy into fresh
 // memory when it ends (10 MB are some 2,500 new pages).
+// An answer larger than `limit` is given up as soon as that is known (its
+// announced length, or what has arrived), so it is never held whole.
 struct BodyCollector {
     QByteArray body;
+    qint64 limit = ApiClient::kAnswerLimit;
+    bool tooLarge = false;
     QMetaObject::Connection connection;
+    QMetaObject::Connection headers;
 
     BodyCollector() = default;
     BodyCollector(const BodyCollector&) = delete;
     BodyCollector& operator=(const BodyCollector&) = delete;
-    ~BodyCollector() { QObject::disconnect(connection); }
-    void attach(QNetworkReply* reply)
+    ~BodyCollector()
     {
+        QObject::disconnect(connection);
+        QObject::disconnect(headers);
+    }
+    void attach(QNetworkReply* reply, qint64 answerLimit)
+    {
+        limit = answerLimit;
         connection = QObject::connect(reply, &QNetworkReply::readyRead, reply, [this, reply] { take(reply); });
+        headers = QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [this, reply] {
+            const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+            if (length.isValid() && length.toLongLong() > limit)
+                giveUp(reply);
+        });
+    }
+    void giveUp(QNetworkReply* reply)
+    {
+        if (tooLarge)
+            return;
+        tooLarge = true;
+        body = QByteArray();
+        reply->abort();
     }
     void take(QNetworkReply* reply)
     {
+        if (tooLarge)
+            return;
         const qint64 available = reply->bytesAvailable();
         if (available <= 0)
             return;
+        if (body.size() + available > limit) {
+            giveUp(reply);
+            return;
+        }
         if (body.isEmpty() && !reply->hasRawHeader("Content-Encoding")) {
             const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
-            if (length.isValid() && length.toLongLong() > 0 && length.toLongLong() < (qint64(1) << 31))
+            if (length.isValid() && length.toLongLong() > 0 && length.toLongLong() <= limit)
                 body.reserve(qsizetype(length.toLongLong()));
         }
         const qsizetype before = body.size();
@@ -93,6 +123,9 @@ ApiResponse answerOf(QNetworkReply* reply, BodyCollector* collected = nullptr)
     // without an answer; its body refused (see OneShotUpload).
     if (reply->error() == QNetworkReply::ContentReSendError)
         throw ApiError(ApiError::Transport, u"the connection closed before the server answered"_s);
+    if (collected && collected->tooLarge)
+        throw ApiError(ApiError::TooLarge,
+                       u"the answer is larger than "_s + QString::number(collected->limit) + u" bytes"_s);
     if (const auto failure = networkFailureOf(reply, collected ? collected->body.size() : 0))
         throw ApiError(ApiError::Transport, *failure,
                        neverSent(reply) ? ApiError::NeverSent : ApiError::MayHaveArrived);
@@ -138,6 +171,7 @@ struct ApiClient::Request {
     std::optional<Json> body;
     QString filePath;   // multipart upload when set
     bool changes = verb != "GET";   // read as a change (see the header)
+    qint64 answerLimit = ApiClient::kAnswerLimit;
 };
 
 namespace {
@@ -191,9 +225,11 @@ ApiResponse ApiClient::localRefusal()
     return response;
 }
 
-QCoro::Task<ApiResponse> ApiClient::get(const QString& url, bool requiresAuth)
+QCoro::Task<ApiResponse> ApiClient::get(const QString& url, bool requiresAuth, qint64 answerLimit)
 {
-    return _handleRequestWithRefresh(Request{"GET", url, requiresAuth, std::nullopt, {}});
+    Request request{"GET", url, requiresAuth, std::nullopt, {}};
+    request.answerLimit = answerLimit;
+    return _handleRequestWithRefresh(std::move(request));
 }
 
 QCoro::Task<ApiResponse> ApiClient::post(const QString& url, bool requiresAuth, std::optional<Json> body)
@@ -296,7 +332,7 @@ QCoro::Task<ApiResponse> ApiClient::send(const Request& request)
     }
     std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> owner(reply, [](QNetworkReply* r) { r->deleteLater(); });
     BodyCollector collected;
-    collected.attach(reply);
+    collected.attach(reply, client().answerLimit.value_or(request.answerLimit));
     co_await reply;
     co_return answerOf(reply, &collected);
 }
@@ -402,6 +438,11 @@ void ApiClient::setTimeoutsForTests(std::optional<std::chrono::milliseconds> req
 {
     client().requestTimeout = request.value_or(30s);
     client().uploadTimeout = upload.value_or(120s);
+}
+
+void ApiClient::setAnswerLimitForTests(std::optional<qint64> bytes)
+{
+    client().answerLimit = bytes;
 }
 
 std::chrono::milliseconds ApiClient::requestTimeout() { return client().requestTimeout; }

@@ -64,7 +64,14 @@ public:
         std::optional<quint64> m_previous;
     };
 
-    static QCoro::Task<ApiResponse> get(const QString& url, bool requiresAuth = true);
+    // The most an answer may hold: a page of a list, a record, a result.
+    // Anything larger is given up as it arrives (ApiError(TooLarge)).
+    static constexpr qint64 kAnswerLimit = 8 * 1024 * 1024;
+    // A delta of the pull: a whole business's records of one kind.
+    static constexpr qint64 kDeltaAnswerLimit = 64 * 1024 * 1024;
+
+    static QCoro::Task<ApiResponse> get(const QString& url, bool requiresAuth = true,
+                                        qint64 answerLimit = kAnswerLimit);
     static QCoro::Task<ApiResponse> post(const QString& url, bool requiresAuth, std::optional<Json> body = std::nullopt);
     // A POST that changes nothing (a sign-in, a fee calculation): its answer
     // is handed back as a GET's is, whatever its status.
@@ -90,6 +97,8 @@ public:
     // Tests: shorter time-outs; nullopt restores 30 s / 120 s.
     static void setTimeoutsForTests(std::optional<std::chrono::milliseconds> request,
                                     std::optional<std::chrono::milliseconds> upload);
+    // Tests: a smaller limit on every answer; nullopt restores each kind's own.
+    static void setAnswerLimitForTests(std::optional<qint64> bytes);
     // The whole-request limit of a JSON request.
     static std::chrono::milliseconds requestTimeout();
     static bool refreshInProgress();

@@ -33,10 +33,11 @@ struct ApiResponse {
 // first (see ApiClient): a 5xx is ServerError and a 2xx body it cannot read
 // is ParseError, both "outcome unknown"; a request whose owner (the session
 // it was made for) is no longer the current one when it would leave is
-// OwnerChanged and never sent.
+// OwnerChanged and never sent. An answer larger than its kind allows is
+// TooLarge: given up as it arrives, never held whole.
 class ApiError : public std::runtime_error {
 public:
-    enum Kind { Transport, TypeError, ParseError, Refused, ServerError, OwnerChanged };
+    enum Kind { Transport, TypeError, ParseError, Refused, ServerError, OwnerChanged, TooLarge };
     // Whether the request can have reached the backend: a transport failure
     // after it was sent (the connection closed, the time-out) may hide an
     // answer the backend had already acted on.
@@ -53,7 +54,7 @@ public:
     bool outcomeUnknown() const
     {
         return (m_kind == Transport && m_delivery == MayHaveArrived) || m_kind == ParseError
-               || m_kind == ServerError;
+               || m_kind == ServerError || m_kind == TooLarge;
     }
     // The request was made for a session that ended before it could leave:
     // nothing was sent, and the task ends as at any session change.

@@ -1,6 +1,7 @@
 #include <QGuiApplication>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include "await_task.h"
@@ -271,6 +272,48 @@ private slots:
         QVERIFY2(r, qPrintable(error));
         QCOMPARE(r->statusCode, status);
         QCOMPARE(r->body, body);
+    }
+
+    // An answer larger than its kind allows is given up as soon as that is
+    // known (the announced length, before the body is read), never held
+    // whole; to a change it is an unknown outcome.
+    void answersOverTheLimitAreGivenUp_data()
+    {
+        QTest::addColumn<QByteArray>("verb");
+        QTest::addColumn<int>("size");
+        QTest::addColumn<bool>("stall");   // the body never comes after its first bytes
+        QTest::addColumn<int>("raises");
+        constexpr int limit = 64 * 1024;
+        QTest::newRow("read at the limit") << QByteArray("GET") << limit << false << -1;
+        QTest::newRow("read one byte over") << QByteArray("GET") << limit + 1 << false << int(ApiError::TooLarge);
+        QTest::newRow("read, 4 MB") << QByteArray("GET") << 4 * 1024 * 1024 << false << int(ApiError::TooLarge);
+        QTest::newRow("read, announced then stalled") << QByteArray("GET") << 4 * 1024 * 1024 << true
+                                                      << int(ApiError::TooLarge);
+        QTest::newRow("change over the limit") << QByteArray("POST") << limit * 2 << false << int(ApiError::TooLarge);
+    }
+    void answersOverTheLimitAreGivenUp()
+    {
+        QFETCH(QByteArray, verb);
+        QFETCH(int, size);
+        QFETCH(bool, stall);
+        QFETCH(int, raises);
+        ApiClient::setAnswerLimitForTests(64 * 1024);
+        const auto restore = qScopeGuard([] { ApiClient::setAnswerLimitForTests(std::nullopt); });
+        // A JSON text of exactly `size` bytes.
+        QByteArray body = "[\"" + QByteArray(size - 4, 'x') + "\"]";
+        QCOMPARE(body.size(), size);
+        FakeResponse response = FakeResponse::json(body);
+        if (stall) {
+            // Were the body awaited, the connection would end without it.
+            response.cutAfter = 16;
+            response.stallFor = std::chrono::seconds(3);
+        }
+        t.backend->on(QString::fromLatin1(verb), "/api/big", [response](const RecordedRequest&) { return response; });
+        auto request = verb == "GET" ? ApiClient::get(t.url("big"), false)
+                                     : ApiClient::post(t.url("big"), false, Json::object());
+        QCOMPARE(raisedKind(std::move(request)), raises);
+        if (raises == int(ApiError::TooLarge))
+            QVERIFY(ApiError(ApiError::TooLarge, {}).outcomeUnknown());
     }
 
     void concurrentRequestsShareOneRefresh()
