@@ -8,12 +8,13 @@
 #include <QString>
 #include <QVariant>
 #include <nlohmann/json.hpp>
+
+#include "api/json.h"
 #include <stdexcept>
 
 // Result maps (and every JSON value of an answer) keep the key order of the
 // wire. Screens hand them to QML through toVariant().
-using Json = nlohmann::ordered_json;
-using ResultMap = nlohmann::ordered_json;
+using ResultMap = Json;
 
 // The HTTP answer as received: status, body text and headers.
 struct ApiResponse {

@@ -1,6 +1,7 @@
 #include "api/response_normaliser.h"
 
 #include "core/log.h"
+#include "helpers/json_depth.h"
 
 ResponseNormaliser::Parsed ResponseNormaliser::parse(const ApiResponse& response)
 {
@@ -11,6 +12,21 @@ ResponseNormaliser::Parsed ResponseNormaliser::parse(const ApiResponse& response
     } catch (const ApiError& e) {
         parsed.kind = Parsed::Unparsable;
         parsed.error = e.message();
+    }
+    if (parsed.kind != Parsed::Unparsable)
+        return parsed;
+    // One text that cannot be read (a lone surrogate, a byte that is not
+    // UTF-8) must not hide every record beside it: such texts are read with
+    // U+FFFD in place of what could not be read, and the rest as it came.
+    // (The answer to a change never gets here unread: the client takes a
+    // 2xx it cannot read for an unknown outcome.)
+    if (const auto mended = mendJsonTexts(std::string_view(response.body.constData(), size_t(response.body.size())))) {
+        try {
+            parsed.value = parseJson(QByteArray::fromStdString(*mended));
+            parsed.kind = parsed.value.is_object() ? Parsed::Object : Parsed::OtherJson;
+            debugLog(QStringLiteral("An answer held texts that could not be read; they are shown with a replacement mark"));
+        } catch (const ApiError&) {
+        }
     }
     return parsed;
 }

@@ -10,6 +10,10 @@
 
 #include <QString>
 #include <nlohmann/json.hpp>
+
+#include "api/json.h"
+#include <optional>
+#include <string>
 #include <string_view>
 
 inline constexpr int kJsonMaxDepth = 128;
@@ -22,7 +26,14 @@ bool jsonTooDeep(std::string_view text);
 // than 128 levels".
 QString jsonTooDeepMessage();
 
+// The JSON text with every text member made readable: a lone surrogate
+// escape ("\ud800" without its pair) and a byte that is not UTF-8 inside a
+// text become U+FFFD. Nothing else changes; nullopt when there was nothing
+// to mend. A reader of a list uses it after the text failed to decode, so
+// that one bad name does not hide every record beside it.
+std::optional<std::string> mendJsonTexts(std::string_view text);
+
 // JSON text to a value without throwing, for readers that treat every fault
 // alike: a discarded value (is_discarded()) when the text is not JSON or
 // nests deeper than kJsonMaxDepth.
-nlohmann::ordered_json parseJsonOrDiscarded(std::string_view text);
+Json parseJsonOrDiscarded(std::string_view text);

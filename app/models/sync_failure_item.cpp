@@ -1,8 +1,9 @@
 #include "models/sync_failure_item.h"
+#include "api/json.h"
 
 using namespace Qt::StringLiterals;
 
-QString jsonValueText(const nlohmann::ordered_json& value)
+QString jsonValueText(const Json& value)
 {
     if (value.is_string())
         return QString::fromStdString(value.get<std::string>());
@@ -11,7 +12,7 @@ QString jsonValueText(const nlohmann::ordered_json& value)
 
 namespace {
 // The payload member as text, or `fallback` when it is absent or null.
-QString memberOr(const nlohmann::ordered_json& payload, const char* key, const QString& fallback)
+QString memberOr(const Json& payload, const char* key, const QString& fallback)
 {
     if (!payload.is_object())
         return fallback;

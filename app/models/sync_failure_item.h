@@ -5,12 +5,14 @@
 #include <QString>
 #include <nlohmann/json.hpp>
 
+#include "api/json.h"
+
 struct SyncFailureItem {
     QString targetTable;
     QString action;
     QString recordId;
     QString error;
-    nlohmann::ordered_json payload = nlohmann::ordered_json::object();
+    Json payload = Json::object();
     // The queue row that failed (0 when not known), so that it can be
     // discarded.
     qint64 queueId = 0;
@@ -22,4 +24,4 @@ struct SyncFailureItem {
 };
 
 // A JSON value as text: a string as itself, anything else as its JSON form.
-QString jsonValueText(const nlohmann::ordered_json& value);
+QString jsonValueText(const Json& value);

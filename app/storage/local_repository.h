@@ -14,6 +14,8 @@
 #include <QObject>
 #include <QString>
 #include <nlohmann/json.hpp>
+
+#include "api/json.h"
 #include <optional>
 #include <qcoro/qcorotask.h>
 
@@ -38,7 +40,7 @@ signals:
 
 class LocalRepository {
 public:
-    using Json = nlohmann::ordered_json;
+    using Json = ::Json;
 
     using LocationExtras = LocationExtrasValue;
 

@@ -1,4 +1,5 @@
 #include "storage/session_manager.h"
+#include "api/json.h"
 
 #include "core/async.h"
 #include "core/clock.h"
@@ -322,11 +323,11 @@ QCoro::Task<void> SessionManager::saveThemeMode(const QString& mode)
     co_return;
 }
 
-nlohmann::ordered_json SessionManager::_decodeMap(const QString& text)
+Json SessionManager::_decodeMap(const QString& text)
 {
     // Members whose value is an object, in the text's order; anything that
     // does not decode to an object reads as an empty map.
-    auto map = nlohmann::ordered_json::object();
+    auto map = Json::object();
     const auto decoded = parseJsonOrDiscarded(text.toStdString());
     if (decoded.is_discarded() || !decoded.is_object())
         return map;
@@ -337,19 +338,19 @@ nlohmann::ordered_json SessionManager::_decodeMap(const QString& text)
     return map;
 }
 
-QString SessionManager::_encodeMap(const nlohmann::ordered_json& map)
+QString SessionManager::_encodeMap(const Json& map)
 {
     // Compact, keys in the map's order, JSON's escapes for texts.
-    return QString::fromStdString(map.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace));
+    return QString::fromStdString(map.dump(-1, ' ', false, Json::error_handler_t::replace));
 }
 
-nlohmann::ordered_json SessionManager::_getRawAttributionsMap()
+Json SessionManager::_getRawAttributionsMap()
 {
     if (!state().loaded)
-        return nlohmann::ordered_json::object();
+        return Json::object();
     const QString stored = preferences()->value(u"affiliate_attributions"_s).toString();
     if (stored.isEmpty())
-        return nlohmann::ordered_json::object();
+        return Json::object();
     return _decodeMap(stored);
 }
 
@@ -361,7 +362,7 @@ void SessionManager::saveAffiliateAttribution(const QString& businessId, const Q
         return;
     auto map = _getRawAttributionsMap();
     const qint64 now = Clock::nowUtc().toMSecsSinceEpoch();
-    auto entry = nlohmann::ordered_json::object();
+    auto entry = Json::object();
     entry["code"] = code.trimmed().toUpper().toStdString();
     entry["expires_at"] = now + kAttributionLifetimeMs;
     entry["timestamp"] = now;

@@ -9,6 +9,8 @@
 #include <memory>
 #include <optional>
 #include <nlohmann/json.hpp>
+
+#include "api/json.h"
 #include <qcoro/qcorotask.h>
 
 class QSettings;
@@ -124,9 +126,9 @@ public:
 
 private:
     // The attribution map (an ordered JSON object: business id -> entry).
-    static nlohmann::ordered_json _getRawAttributionsMap();
-    static QString _encodeMap(const nlohmann::ordered_json& map);
-    static nlohmann::ordered_json _decodeMap(const QString& text);
+    static Json _getRawAttributionsMap();
+    static QString _encodeMap(const Json& map);
+    static Json _decodeMap(const QString& text);
 
     static QString text(const char* key);
     static void setText(const char* key, const QString& value);

@@ -4,6 +4,7 @@
 // UI thread meanwhile, seen by a timer ticking on it every 2 ms.
 
 #include <QElapsedTimer>
+#include "api/json.h"
 #include <QGuiApplication>
 #include <QNetworkAccessManager>
 #include <QSettings>
@@ -25,7 +26,7 @@
 #include "storage/token_store.h"
 #include "test_env.h"
 
-using Json = nlohmann::ordered_json;
+using Json = ::Json;
 
 namespace {
 

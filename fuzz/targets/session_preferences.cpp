@@ -14,6 +14,7 @@
 // capitals.
 
 #include "fuzz_check.h"
+#include "api/json.h"
 
 #include "core/clock.h"
 #include "helpers/json_depth.h"
@@ -29,7 +30,7 @@
 
 namespace {
 
-using Json = nlohmann::ordered_json;
+using Json = ::Json;
 
 void silent(QtMsgType, const QMessageLogContext&, const QString&) { }
 

@@ -5,6 +5,8 @@
 #include <QStandardPaths>
 #include <QtTest>
 #include <nlohmann/json.hpp>
+
+#include "api/json.h"
 #include <qcoro/qcorotimer.h>
 
 #include "core/async.h"
@@ -15,7 +17,7 @@
 #include "services/crash/crash_reporter.h"
 #include "test_env.h"
 
-using Json = nlohmann::ordered_json;
+using Json = ::Json;
 
 namespace {
 const QString kPath = QStringLiteral("/api/42/envelope/");

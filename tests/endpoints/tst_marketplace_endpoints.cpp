@@ -365,6 +365,26 @@ private slots:
         QCOMPARE(jsonText(result, "message"), u"Failed to parse response"_s);
     }
 
+    // One listing whose name cannot be read (a lone surrogate, a byte that
+    // is not UTF-8) does not hide the others: it shows with a replacement
+    // mark, the others as they came.
+    void oneBadTextHidesNoListing()
+    {
+        const QByteArray page = "{\"status\":\"success\",\"data\":["
+                                "{\"id\":\"l-1\",\"name\":\"Golden Cola\"},"
+                                "{\"id\":\"l-2\",\"name\":\"Chin chin \\ud800\"},"
+                                "{\"id\":\"l-3\",\"name\":\"Rice \xff 5kg\"},"
+                                "{\"id\":\"l-4\",\"name\":\"Plantain chips\"}]}";
+        const Json answer = h->answerWith(feed({}), 200, page);
+        QCOMPARE(jsonText(answer, "status"), u"success"_s);
+        const Json& data = answer.at("data");
+        QCOMPARE(data.size(), size_t(4));
+        QCOMPARE(jsonText(data.at(0), "name"), u"Golden Cola"_s);
+        QCOMPARE(jsonText(data.at(1), "name"), u"Chin chin \ufffd"_s);
+        QCOMPARE(jsonText(data.at(2), "name"), u"Rice \ufffd 5kg"_s);
+        QCOMPARE(jsonText(data.at(3), "name"), u"Plantain chips"_s);
+    }
+
     void transportFailures()
     {
         const auto restore = h->unreachable();

@@ -182,6 +182,36 @@ private slots:
         QCOMPARE(!parseJsonOrDiscarded(view).is_discarded(), decodes);
     }
 
+    // Texts that cannot be read are mended to U+FFFD, and nothing else.
+    void mendJsonTexts_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<QByteArray>("mended");   // empty: nothing to mend
+        // (Not a raw string: moc misreads an escaped quote inside one.)
+        QTest::newRow("plain") << QByteArray("{\"a\":\"b\\n\\\"c\\\\\",\"d\":[1,\"\xc3\xa9\"]}") << QByteArray();
+        QTest::newRow("a pair") << QByteArray(R"(["\ud83d\ude00"])") << QByteArray();
+        QTest::newRow("lone high") << QByteArray(R"(["x\ud800y"])") << QByteArray(R"(["x\ufffdy"])");
+        QTest::newRow("lone low") << QByteArray(R"(["\udc00"])") << QByteArray(R"(["\ufffd"])");
+        QTest::newRow("high, then no low") << QByteArray(R"(["\ud800\u0041"])") << QByteArray(R"(["\ufffd\u0041"])");
+        QTest::newRow("high at the end") << QByteArray(R"({"n":"\uD800"})") << QByteArray(R"({"n":"\ufffd"})");
+        QTest::newRow("escaped backslash, then u") << QByteArray(R"(["\\ud800"])") << QByteArray();
+        QTest::newRow("byte 0xFF") << QByteArray("[\"a\xff" "b\"]") << QByteArray(R"(["a\ufffdb"])");
+        QTest::newRow("overlong") << QByteArray("[\"\xc0\x80\"]") << QByteArray(R"(["\ufffd\ufffd"])");
+        QTest::newRow("surrogate in UTF-8") << QByteArray("[\"\xed\xa0\x80\"]") << QByteArray(R"(["\ufffd\ufffd\ufffd"])");
+        QTest::newRow("cut sequence") << QByteArray("[\"\xe2\x82\"]") << QByteArray(R"(["\ufffd\ufffd"])");
+    }
+    void mendJsonTexts()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(QByteArray, mended);
+        const auto result = ::mendJsonTexts(std::string_view(text.constData(), size_t(text.size())));
+        QCOMPARE(result.has_value(), !mended.isEmpty());
+        if (!result)
+            return;
+        QCOMPARE(QByteArray::fromStdString(*result), mended);
+        QVERIFY(!parseJsonOrDiscarded(*result).is_discarded());
+    }
+
     // A referral link's payload nested beyond the limit is not decoded.
     void referralPayloadTooDeep()
     {

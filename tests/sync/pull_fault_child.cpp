@@ -13,6 +13,7 @@
 // prints "DRAINED".
 
 #include <QCoreApplication>
+#include "api/json.h"
 #include <QFile>
 #include <QRandomGenerator>
 #include <QTimer>
@@ -32,7 +33,7 @@
 
 using namespace std::chrono_literals;
 using namespace Qt::StringLiterals;
-using Json = nlohmann::ordered_json;
+using Json = ::Json;
 
 namespace {
 

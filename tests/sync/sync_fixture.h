@@ -4,6 +4,7 @@
 // over an in-memory credential store, and a recorder of the log.
 
 #include <QGuiApplication>
+#include "api/json.h"
 #include <QTemporaryDir>
 #include <QtTest>
 #include <memory>
@@ -26,7 +27,7 @@
 #include "storage/token_store.h"
 #include "test_env.h"
 
-using Json = nlohmann::ordered_json;
+using Json = ::Json;
 
 // An unsigned token whose payload carries "exp" (the session reads only that).
 inline QString makeToken(qint64 expiresAt)

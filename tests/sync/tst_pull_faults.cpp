@@ -9,6 +9,7 @@
 // ever have overwritten a change still waiting in the queue.
 
 #include <QCoreApplication>
+#include "api/json.h"
 #include <QGuiApplication>
 #include <QProcess>
 #include <QRandomGenerator>
@@ -28,7 +29,7 @@
 #include "storage/database/app_database.h"
 #include "test_env.h"
 
-using Json = nlohmann::ordered_json;
+using Json = ::Json;
 using namespace Qt::StringLiterals;
 
 namespace {

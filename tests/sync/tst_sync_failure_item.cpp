@@ -1,12 +1,13 @@
 // How a failed change is named for a person in the failure list.
 
 #include <QtTest>
+#include "api/json.h"
 #include <QGuiApplication>
 
 #include "models/sync_failure_item.h"
 #include "test_env.h"
 
-using Json = nlohmann::ordered_json;
+using Json = ::Json;
 
 class TestSyncFailureItem : public QObject {
     Q_OBJECT

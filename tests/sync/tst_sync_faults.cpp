@@ -9,6 +9,7 @@
 // database file and at the backend exactly once, with its own order number.
 
 #include <QCoreApplication>
+#include "api/json.h"
 #include <QGuiApplication>
 #include <QProcess>
 #include <QRandomGenerator>
@@ -29,7 +30,7 @@
 #include "storage/database/app_database.h"
 #include "test_env.h"
 
-using Json = nlohmann::ordered_json;
+using Json = ::Json;
 
 namespace {
 constexpr int kSales = 500;

@@ -17,6 +17,8 @@
 #include <deque>
 #include <nlohmann/json.hpp>
 
+#include "api/json.h"
+
 #include "core/async.h"
 #include "core/clock.h"
 #include "core/log.h"
@@ -24,7 +26,7 @@
 #include "services/crash/crash_report_dsn.h"
 
 using namespace Qt::StringLiterals;
-using Json = nlohmann::ordered_json;
+using Json = ::Json;
 
 namespace {
 

@@ -1,4 +1,5 @@
 #include "storage/database/local_queries.h"
+#include "api/json.h"
 
 #include "helpers/json_depth.h"
 
@@ -27,7 +28,7 @@ QStringList decodeTextList(const QString& json)
 
 QString encodeTextList(const QStringList& items)
 {
-    nlohmann::ordered_json j = nlohmann::ordered_json::array();
+    Json j = Json::array();
     for (const QString& s : items)
         j.push_back(s.toStdString());
     return QString::fromStdString(j.dump());
@@ -67,7 +68,7 @@ std::optional<QString> encodeStoreStocks(const QList<StoreStock>& stocks)
 {
     if (stocks.isEmpty())
         return std::nullopt;
-    nlohmann::ordered_json j = nlohmann::ordered_json::array();
+    Json j = Json::array();
     for (const StoreStock& s : stocks)
         j.push_back({{"location_id", s.locationId.toStdString()}, {"quantity", s.quantity}, {"is_available", s.isAvailable}});
     return QString::fromStdString(j.dump());

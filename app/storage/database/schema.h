@@ -11,6 +11,8 @@
 #include <QStringList>
 #include <QVariant>
 #include <nlohmann/json.hpp>
+
+#include "api/json.h"
 #include <functional>
 #include <optional>
 #include <stdexcept>
@@ -119,13 +121,13 @@ QString valueText(ReasonCode v);
 template <class T> QString valueText(const std::optional<T>& v) { return v ? valueText(*v) : QStringLiteral("null"); }
 
 // JSON form of a value: a date-time as milliseconds since the epoch.
-inline nlohmann::ordered_json jsonValue(const QString& v) { return v.toStdString(); }
-inline nlohmann::ordered_json jsonValue(qint64 v) { return v; }
-inline nlohmann::ordered_json jsonValue(double v) { return v; }
-inline nlohmann::ordered_json jsonValue(bool v) { return v; }
-inline nlohmann::ordered_json jsonValue(const QDateTime& v) { return v.toMSecsSinceEpoch(); }
-inline nlohmann::ordered_json jsonValue(ReasonCode v) { return reasonCodeName(v).toStdString(); }
-template <class T> nlohmann::ordered_json jsonValue(const std::optional<T>& v) { return v ? jsonValue(*v) : nullptr; }
+inline Json jsonValue(const QString& v) { return v.toStdString(); }
+inline Json jsonValue(qint64 v) { return v; }
+inline Json jsonValue(double v) { return v; }
+inline Json jsonValue(bool v) { return v; }
+inline Json jsonValue(const QDateTime& v) { return v.toMSecsSinceEpoch(); }
+inline Json jsonValue(ReasonCode v) { return reasonCodeName(v).toStdString(); }
+template <class T> Json jsonValue(const std::optional<T>& v) { return v ? jsonValue(*v) : nullptr; }
 
 // Equality of fields: date-times are equal when they are the same instant of
 // the same kind (local or UTC).

@@ -4,6 +4,7 @@
 // is declared once in tables.h; nothing here is written per table.
 
 #include "storage/database/schema.h"
+#include "api/json.h"
 
 // Generic forms over a record's or companion's forEachField.
 template <class R> QString recordText(const R& r)
@@ -14,10 +15,10 @@ template <class R> QString recordText(const R& r)
     return QLatin1String(R::className) + QLatin1Char('(') + parts.join(QStringLiteral(", ")) + QLatin1Char(')');
 }
 
-template <class R> nlohmann::ordered_json recordJson(const R& r)
+template <class R> Json recordJson(const R& r)
 {
     const auto& cols = R::Columns::infos();
-    nlohmann::ordered_json j = nlohmann::ordered_json::object();
+    Json j = Json::object();
     r.forEachField([&](int i, const auto& v) { j[cols[i].fieldName.toStdString()] = jsonValue(v); });
     return j;
 }
@@ -145,7 +146,7 @@ template <class R> std::optional<QDateTime> updatedAtOf(const R& r)
         }                                                                                          \
         bool operator==(const Record& o) const { return true COLUMNS(VDB_EQ); }                    \
         QString text() const { return recordText(*this); }                                         \
-        nlohmann::ordered_json toJson() const { return recordJson(*this); }                        \
+        Json toJson() const { return recordJson(*this); }                        \
         WriteForm writeForm(bool nullToAbsent) const { return recordWriteForm(*this, nullToAbsent); } \
     };                                                                                             \
     inline size_t qHash(const Record& r, size_t seed = 0) { return recordHash(r, seed); }           \

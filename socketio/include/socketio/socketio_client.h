@@ -15,6 +15,8 @@
 #include <functional>
 #include <map>
 #include <nlohmann/json.hpp>
+
+#include "vendrova/json.h"
 #include <vector>
 
 class QWebSocket;
@@ -22,7 +24,7 @@ class QWebSocket;
 class SocketIoClient : public QObject {
     Q_OBJECT
 public:
-    using Json = nlohmann::ordered_json;
+    using Json = ::Json;
     // Receives the arguments of one event (a JSON array, possibly empty).
     using Handler = std::function<void(const Json& args)>;
 

@@ -10,11 +10,13 @@
 #include <QString>
 #include <QStringView>
 #include <nlohmann/json.hpp>
+
+#include "vendrova/json.h"
 #include <optional>
 
 namespace socketio {
 
-using Json = nlohmann::ordered_json;
+using Json = ::Json;
 
 enum class EngineType : char16_t {
     Open = u'0', Close = u'1', Ping = u'2', Pong = u'3', Message = u'4', Upgrade = u'5', Noop = u'6',

@@ -1,4 +1,5 @@
 #include "activities/business/catalogue/listing_form_view.h"
+#include "api/json.h"
 
 #include "controllers/business/catalogue/inventory_controller.h"
 #include "controllers/business/catalogue/listing_form_controller.h"
@@ -36,7 +37,7 @@ QObject* makeController()
     return controller;
 }
 
-QVariant jsonToSql(const nlohmann::ordered_json& v, ColumnType type)
+QVariant jsonToSql(const Json& v, ColumnType type)
 {
     if (v.is_null())
         return {};

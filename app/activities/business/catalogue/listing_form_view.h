@@ -9,6 +9,8 @@
 
 #include <QUrl>
 #include <nlohmann/json.hpp>
+
+#include "api/json.h"
 #include <optional>
 #include <qcoro/qcorotask.h>
 
@@ -17,7 +19,7 @@
 class InventoryController;
 
 namespace ListingFormView {
-using Json = nlohmann::ordered_json;
+using Json = ::Json;
 
 QUrl page();
 // `existingListing`: the listing to edit, or nothing for a new one. The JSON

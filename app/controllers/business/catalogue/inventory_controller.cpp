@@ -31,7 +31,7 @@ using namespace Qt::StringLiterals;
 namespace {
 QString errorText(const std::exception& e) { return QString::fromUtf8(e.what()); }
 
-QVariantMap toMap(const nlohmann::ordered_json& j)
+QVariantMap toMap(const Json& j)
 {
     return toVariant(j).toMap();
 }

@@ -15,7 +15,7 @@
 #include <cmath>
 
 using namespace Qt::StringLiterals;
-using Json = nlohmann::ordered_json;
+using Json = ::Json;
 
 // Every task is made in a statement of its own and then awaited: GCC 12
 // destroys the temporaries of a co_await expression twice.

@@ -20,6 +20,8 @@
 #include <functional>
 #include <optional>
 #include <nlohmann/json.hpp>
+
+#include "api/json.h"
 #include <qcoro/qcorotask.h>
 
 #include "controllers/business/catalogue/listing_form_rules.h"
@@ -131,7 +133,7 @@ class ListingFormController : public Controller {
     Q_PROPERTY(QVariantList pricingModelItems READ pricingModelItems CONSTANT)
     Q_PROPERTY(QVariantList reasonItems READ reasonItems CONSTANT)
 public:
-    using Json = nlohmann::ordered_json;
+    using Json = ::Json;
 
     static constexpr int kMaxImages = ListingMedia::kMaxImages;
     static constexpr int kMaxVideos = ListingMedia::kMaxVideos;

@@ -12,6 +12,8 @@
 #include <optional>
 #include <nlohmann/json.hpp>
 
+#include "api/json.h"
+
 #include "storage/database/tables.h"
 
 // The form's fields as typed, with what the page offers at the moment.
@@ -43,7 +45,7 @@ struct ListingFormInput {
 
 namespace ListingFormRules {
 
-using Json = nlohmann::ordered_json;
+using Json = ::Json;
 
 // A typed price as a stored amount (minor units), or nothing when it is
 // empty or not a decimal number. A negative price stays negative.

@@ -15,7 +15,7 @@
 #include <stdexcept>
 
 using namespace Qt::StringLiterals;
-using Json = nlohmann::ordered_json;
+using Json = ::Json;
 
 namespace SalesHistory {
 

@@ -11,6 +11,8 @@
 #include <QVariantList>
 #include <QVariantMap>
 #include <nlohmann/json.hpp>
+
+#include "api/json.h"
 #include <optional>
 
 class DatabaseExecutor;
@@ -83,14 +85,14 @@ QList<SaleItem> readItems(DatabaseExecutor& ex, const QString& subOrderId);
 // One page of the backend's answer ("data" of a success): its entries as
 // sales. Throws std::runtime_error when "items" is not a list of objects or
 // a money value is not a number.
-QList<Sale> salesOfPage(const nlohmann::ordered_json& data);
+QList<Sale> salesOfPage(const Json& data);
 // The "metrics" of the answer in minor units; a missing figure counts 0.
 // Throws std::runtime_error when "metrics" is missing or not an object.
-Result metricsOf(const nlohmann::ordered_json& data);
+Result metricsOf(const Json& data);
 
 // A money value of the wire (minor units, possibly with a fraction) in whole
 // minor units; nothing when it is absent, null or not a number.
-std::optional<qint64> wireMinor(const nlohmann::ordered_json& value);
+std::optional<qint64> wireMinor(const Json& value);
 
 // Revenue by local calendar day (by month when the range covers more than
 // 62 days) over [from, to]: a list of {"label", "total"} in order, empty
