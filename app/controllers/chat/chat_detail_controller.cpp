@@ -331,8 +331,9 @@ QCoro::Task<void> ChatDetailController::sendOverRest(QString clientId, QString c
     const ReadBack found = co_await readBack(clientId, attempt);
     if (!guard)
         co_return;
-    if (found == ReadBack::Absent || found == ReadBack::Unread)
-        markFailed(m_messages->rowOfClientId(clientId), false);
+    const int failedRow = m_messages->rowOfClientId(clientId);
+    if ((found == ReadBack::Absent || found == ReadBack::Unread) && failedRow >= 0)
+        markFailed(failedRow, false);
 }
 
 QCoro::Task<ChatDetailController::ReadBack> ChatDetailController::readBack(QString clientId, int attempt)
@@ -370,10 +371,11 @@ QCoro::Task<void> ChatDetailController::readBackThenSend(QString clientId, int a
     const ReadBack found = co_await readBack(clientId, attempt);
     if (!guard)
         co_return;
+    const int row = m_messages->rowOfClientId(clientId);
     if (found == ReadBack::Absent)
         deliver(clientId);
-    else if (found == ReadBack::Unread)
-        markFailed(m_messages->rowOfClientId(clientId), false);
+    else if (found == ReadBack::Unread && row >= 0)
+        markFailed(row, false);
 }
 
 void ChatDetailController::onMessageReceived(const QVariantMap& payload)
