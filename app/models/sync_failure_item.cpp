@@ -52,6 +52,11 @@ QString SyncFailureItem::readableTitle() const
     return targetTable + " ("_L1 + action + u')';
 }
 
+bool SyncFailureItem::isDiscardable(const QString& targetTable)
+{
+    return targetTable != "marketplace_checkout"_L1;
+}
+
 QString SyncFailureItem::toString() const
 {
     return readableTitle() + ": "_L1 + error;

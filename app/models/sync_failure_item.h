@@ -21,6 +21,13 @@ struct SyncFailureItem {
     QString readableTitle() const;
     // The title, ": " and the error.
     QString toString() const;
+
+    // Whether the member may discard it. A sale (a "marketplace_checkout"
+    // row) never: the sale was made and paid at the counter, and the
+    // backend has no version of it to take its place; it stays in the sales
+    // history and its queue row is sent again at every push.
+    bool discardable() const { return isDiscardable(targetTable); }
+    static bool isDiscardable(const QString& targetTable);
 };
 
 // A JSON value as text: a string as itself, anything else as its JSON form.

@@ -371,8 +371,6 @@ void yieldToBackend(DatabaseExecutor& ex, const TableBase& table, const QString&
 //    it; if it did after all, a pull brings it back);
 //  - a soft delete: the record comes back (deleted_at cleared) unless
 //    another deletion of it still waits;
-//  - a point-of-sale sale: its order, sub-orders and items go, unless the
-//    sale is queued again;
 //  - a change whose earlier values are not kept (an UPDATE, the settings):
 //    the record is taken back from the backend.
 // A record whose change could not be undone exactly is taken back from the
@@ -380,17 +378,6 @@ void yieldToBackend(DatabaseExecutor& ex, const TableBase& table, const QString&
 void undoLocalEffect(DatabaseExecutor& ex, const LocalSyncQueueItem& row, Discarded& d)
 {
     const QString& id = row.recordId;
-    if (row.targetTable == u"marketplace_checkout"_s) {
-        if (row.action != u"INSERT"_s || stillQueued(ex, row.targetTable, id))
-            return;
-        const OrdersTable orders;
-        const SubOrdersTable subs;
-        const OrderItemsTable lines;
-        ex.deleteWhere(lines, lines.orderId.equals(id));
-        ex.deleteWhere(subs, subs.orderId.equals(id));
-        ex.deleteWhere(orders, orders.id.equals(id));
-        return;
-    }
     const TableBase* table = recordTable(row.targetTable);
     if (!table)
         return;   // "staff/resend" and any unknown target: no local effect
@@ -484,6 +471,9 @@ QCoro::Task<bool> PowerSyncService::discardQueuedChange(qint64 queueId, QueueOwn
                 return;
             d.table = rows.first().targetTable;
             d.recordId = rows.first().recordId;
+            // A sale stays, and so does the row that sends it.
+            if (!SyncFailureItem::isDiscardable(d.table))
+                return;
             d.removed = SyncQueueOwners::remove(ex, queueId);
             if (d.removed > 0)
                 undoLocalEffect(ex, rows.first(), d);
@@ -493,6 +483,8 @@ QCoro::Task<bool> PowerSyncService::discardQueuedChange(qint64 queueId, QueueOwn
     const Discarded d = co_await std::move(removal);
     if (!guard.ownerAlive())
         co_return d.removed > 0;
+    if (d.removed == 0 && !d.table.isEmpty() && !SyncFailureItem::isDiscardable(d.table))
+        debugLog(u"Sync queue: queued sale %1 kept: a sale is never discarded"_s.arg(queueId));
     if (d.removed > 0) {
         debugLog(u"Sync queue: queued change %1 discarded by the member"_s.arg(queueId));
         // The next pull of the discard's session brings these records

@@ -75,8 +75,9 @@ public:
     // Removes one queued change for good (the member's "Discard" of a
     // failure), with its owner row. A push that runs is waited for first,
     // so the row is not taken from under it. Nothing is removed when the
-    // session is no longer `owner`'s or the row belongs to another session.
-    // True when the row was removed.
+    // session is no longer `owner`'s, the row belongs to another session,
+    // or it is a sale's (SyncFailureItem::discardable): a sale is never
+    // discarded. True when the row was removed.
     QCoro::Task<bool> discardQueuedChange(qint64 queueId, QueueOwner owner);
     // Forgets a user whose account is gone (deleted): every queued change
     // written under `userId`, in any business, is removed with its owner

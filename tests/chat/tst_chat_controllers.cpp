@@ -32,14 +32,26 @@ Q_DECLARE_METATYPE(FakeResponse)
 
 namespace {
 QJsonObject message(const QString& id, const QString& senderType, const QString& senderId, const QString& content,
-                    const QString& conversation = u"c1"_s)
+                    const QString& conversation = u"c1"_s, const QString& createdAt = u"2025-03-05T14:07:00Z"_s)
 {
     return {{"id", id},
             {"conversation_id", conversation},
             {"sender_type", senderType},
             {"sender_id", senderId},
             {"content", content},
-            {"created_at", "2025-03-05T14:07:00Z"}};
+            {"created_at", createdAt}};
+}
+
+// The backend's clock: whole seconds, and 20 s behind this one's.
+QString backendNow(qint64 offsetSecs = 0)
+{
+    return QDateTime::currentDateTimeUtc().addSecs(offsetSecs - 20).toString(Qt::ISODate);
+}
+
+// A JSON body nested deeper than any answer is read.
+QByteArray nestedTooDeep()
+{
+    return QByteArray(300, '[') + QByteArray(300, ']');
 }
 } // namespace
 
@@ -54,7 +66,8 @@ class TestChatControllers : public QObject {
     QMutex m_mutex;
     QJsonArray m_history;
     int m_nextId = 100;
-    FakeResponse m_postAnswer;   // status 0: store the message
+    FakeResponse m_postAnswer;   // status 0: store the message and answer with it
+    bool m_postStores = false;   // with another answer: store the message all the same
     int m_historyDelayMs = 0;
     // The next reads of the history that fail, and how.
     int m_historyFailures = 0;
@@ -84,11 +97,13 @@ class TestChatControllers : public QObject {
         });
         m_backend.onPrefix("POST", "/api/chat/conversations/", [this](const RecordedRequest& request) {
             QMutexLocker lock(&m_mutex);
-            if (m_postAnswer.status != 0)
+            if (m_postAnswer.status != 0 && !m_postStores)
                 return m_postAnswer;
             const QString content = QJsonDocument::fromJson(request.body).object().value("content").toString();
-            const QJsonObject stored = message(u"m-%1"_s.arg(m_nextId++), "USER", "u-1", content);
+            const QJsonObject stored = message(u"m-%1"_s.arg(m_nextId++), "USER", "u-1", content, u"c1"_s, backendNow());
             m_history.append(stored);
+            if (m_postAnswer.status != 0)
+                return m_postAnswer;
             return FakeResponse::json(
                 QJsonDocument(QJsonObject{{"status", "success"}, {"data", stored}}).toJson(QJsonDocument::Compact));
         });
@@ -145,6 +160,7 @@ private slots:
             m_history = QJsonArray{message("m-1", "BUSINESS", "b-9", "Welcome to Mama Put"),
                                    message("m-2", "USER", "u-1", "Is the jollof ready?")};
             m_postAnswer = FakeResponse{0, {}};
+            m_postStores = false;
             m_historyDelayMs = 0;
             m_historyFailures = 0;
             m_nextId = 100;
@@ -289,51 +305,142 @@ private slots:
     }
 
     // Disconnected: the message goes over REST. Stored: replaced in place
-    // by the stored message. Refused or failed: marked failed; a retry
-    // sends it again and keeps one copy.
+    // by the stored message. Refused or never sent: marked failed at once,
+    // and a retry sends it again and keeps one copy. An answer that was lost
+    // or cannot be read may follow a stored message: the history is read
+    // back, and the message is sent when the backend holds it (no second
+    // POST), failed with a retry when it does not.
     void sendWhileDisconnected_data()
     {
-        QTest::addColumn<int>("status");
-        QTest::addColumn<QByteArray>("body");
-        QTest::newRow("stored") << 0 << QByteArray();
-        QTest::newRow("refused") << 200 << QByteArray(R"({"status":"error","message":"Conversation closed"})");
-        QTest::newRow("server error") << 500 << QByteArray(R"({"status":"error"})");
-        QTest::newRow("not json") << 200 << QByteArray("<html>oops</html>");
+        QTest::addColumn<FakeResponse>("answer");
+        QTest::addColumn<bool>("stores");     // the backend stores the message whatever it answers
+        QTest::addColumn<bool>("readBack");   // the history is read again after the answer
+        FakeResponse dropped = FakeResponse::json(R"({"status":"success","data":{}})");
+        dropped.cutAfter = 0;
+        QTest::newRow("stored") << FakeResponse{0, {}} << true << false;
+        QTest::newRow("refused in a 200") << FakeResponse::json(R"({"status":"error","message":"Conversation closed"})")
+                                          << false << false;
+        QTest::newRow("refused 422") << FakeResponse::json(422, R"({"status":"error","message":"Conversation closed"})")
+                                     << false << false;
+        QTest::newRow("server error, not stored") << FakeResponse::json(500, R"({"status":"error"})") << false << true;
+        QTest::newRow("html page, not stored") << FakeResponse::html("<html>oops</html>") << false << true;
+        QTest::newRow("stored, answer dropped") << dropped << true << true;
+        QTest::newRow("stored, 504 page") << FakeResponse{504, "<html>Gateway Time-out</html>", u"text/html"_s}
+                                          << true << true;
+        QTest::newRow("stored, 200 page") << FakeResponse::html("<html>ok</html>") << true << true;
+        QTest::newRow("stored, nested too deep") << FakeResponse::json(nestedTooDeep()) << true << true;
+        QTest::newRow("stored, success without the message") << FakeResponse::json(R"({"status":"success"})")
+                                                             << true << true;
     }
     void sendWhileDisconnected()
     {
-        QFETCH(int, status);
-        QFETCH(QByteArray, body);
+        QFETCH(FakeResponse, answer);
+        QFETCH(bool, stores);
+        QFETCH(bool, readBack);
+        const char* path = "/api/chat/conversations/c1/messages";
+        auto* c = openConversation();
+        QVERIFY(waitJoined(c));
+        m_peer->stop();
+        QTRY_VERIFY_WITH_TIMEOUT(!c->isConnected(), 10000);
+        QCOMPARE(m_backend.count("GET", path), 1);
+        {
+            QMutexLocker lock(&m_mutex);
+            m_postAnswer = answer;
+            m_postStores = stores;
+        }
+        QVERIFY(c->send(u"Two plates please"_s));
+        QTRY_COMPARE_WITH_TIMEOUT(m_backend.count("POST", path), 1, 10000);
+        QCOMPARE(m_backend.requestsTo("POST", path).first().body, QByteArray(R"({"content":"Two plates please"})"));
+        QTRY_VERIFY_WITH_TIMEOUT(c->messages()->at(2).state != ChatMessage::Sending, 10000);
+        QCOMPARE(m_backend.count("GET", path), readBack ? 2 : 1);
+        if (stores) {
+            QCOMPARE(c->messages()->at(2).state, ChatMessage::Sent);
+            QCOMPARE(ids(c), (QStringList{"m-1", "m-2", "m-100"}));
+            QVERIFY(c->messages()->at(2).isMe);
+            QCOMPARE(m_backend.count("POST", path), 1);
+        } else {
+            QCOMPARE(c->messages()->at(2).state, ChatMessage::Failed);
+            QVERIFY(c->messages()->at(2).id.startsWith(u"temp-"_s));
+            // Retried once the backend takes it: one message, stored.
+            {
+                QMutexLocker lock(&m_mutex);
+                m_postAnswer = FakeResponse{0, {}};
+                m_postStores = false;
+            }
+            c->retry(c->messages()->at(2).clientId);
+            c->retry(c->messages()->at(2).clientId);   // a second press while it runs
+            QTRY_COMPARE_WITH_TIMEOUT(c->messages()->at(2).state, ChatMessage::Sent, 10000);
+            QCOMPARE(m_backend.count("POST", path), 2);
+            QCOMPARE(ids(c), (QStringList{"m-1", "m-2", "m-100"}));
+        }
+        QCOMPARE(eventsNamed(u"send_message"_s).size(), 0);
+    }
+
+    // The answer is lost and the history cannot be read back either: the
+    // message is marked failed, and its retry reads the history before it
+    // sends: stored, it is sent without a second POST; not stored, it goes
+    // again.
+    void unconfirmedRetryReadsFirst_data()
+    {
+        QTest::addColumn<bool>("stored");
+        QTest::newRow("the backend stored it") << true;
+        QTest::newRow("the backend did not") << false;
+    }
+    void unconfirmedRetryReadsFirst()
+    {
+        QFETCH(bool, stored);
+        const char* path = "/api/chat/conversations/c1/messages";
         auto* c = openConversation();
         QVERIFY(waitJoined(c));
         m_peer->stop();
         QTRY_VERIFY_WITH_TIMEOUT(!c->isConnected(), 10000);
         {
             QMutexLocker lock(&m_mutex);
-            m_postAnswer = FakeResponse{status, body};
+            m_postAnswer = FakeResponse::json(502, "<html>Bad Gateway</html>");
+            m_postStores = stored;
+            m_historyFailures = 1;
+            m_historyFailure = FakeResponse::json(503, "<html>Unavailable</html>");
         }
         QVERIFY(c->send(u"Two plates please"_s));
-        QTRY_COMPARE_WITH_TIMEOUT(m_backend.count("POST", "/api/chat/conversations/c1/messages"), 1, 10000);
-        QCOMPARE(m_backend.requestsTo("POST", "/api/chat/conversations/c1/messages").first().body,
-                 QByteArray(R"({"content":"Two plates please"})"));
-        if (status == 0) {
-            QTRY_COMPARE_WITH_TIMEOUT(c->messages()->at(2).state, ChatMessage::Sent, 10000);
-            QCOMPARE(ids(c), (QStringList{"m-1", "m-2", "m-100"}));
-        } else {
-            QTRY_COMPARE_WITH_TIMEOUT(c->messages()->at(2).state, ChatMessage::Failed, 10000);
-            QVERIFY(c->messages()->at(2).id.startsWith(u"temp-"_s));
-            // Retried once the backend takes it: one message, stored.
-            {
-                QMutexLocker lock(&m_mutex);
-                m_postAnswer = FakeResponse{0, {}};
-            }
-            c->retry(c->messages()->at(2).clientId);
-            c->retry(c->messages()->at(2).clientId);   // a second press while it runs
-            QTRY_COMPARE_WITH_TIMEOUT(c->messages()->at(2).state, ChatMessage::Sent, 10000);
-            QCOMPARE(m_backend.count("POST", "/api/chat/conversations/c1/messages"), 2);
-            QCOMPARE(ids(c), (QStringList{"m-1", "m-2", "m-100"}));
+        QTRY_COMPARE_WITH_TIMEOUT(c->messages()->at(2).state, ChatMessage::Failed, 10000);
+        QCOMPARE(m_backend.count("GET", path), 2);
+        QCOMPARE(m_backend.count("POST", path), 1);
+        {
+            QMutexLocker lock(&m_mutex);
+            m_postAnswer = FakeResponse{0, {}};
+            m_postStores = false;
         }
-        QCOMPARE(eventsNamed(u"send_message"_s).size(), 0);
+        c->retry(c->messages()->at(2).clientId);
+        QCOMPARE(c->messages()->at(2).state, ChatMessage::Sending);
+        c->retry(c->messages()->at(2).clientId);   // a second press while it reads
+        QTRY_COMPARE_WITH_TIMEOUT(c->messages()->messages().back().state, ChatMessage::Sent, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(ids(c), (QStringList{"m-1", "m-2", "m-100"}), 10000);
+        QCOMPARE(m_backend.count("GET", path), 3);
+        QCOMPARE(m_backend.count("POST", path), stored ? 1 : 2);
+    }
+
+    // A copy of the same text by the same user that the backend stored
+    // before the message was written (from another device, shown only by
+    // this read) is another message: the lost one is not taken as sent.
+    void earlierCopyIsAnotherMessage()
+    {
+        const char* path = "/api/chat/conversations/c1/messages";
+        auto* c = openConversation();
+        QVERIFY(waitJoined(c));
+        m_peer->stop();
+        QTRY_VERIFY_WITH_TIMEOUT(!c->isConnected(), 10000);
+        {
+            QMutexLocker lock(&m_mutex);
+            m_history.append(message("m-50", "USER", "u-1", "Two plates please", "c1", backendNow(-600)));
+            m_postAnswer = FakeResponse::json(500, R"({"status":"error"})");
+        }
+        QVERIFY(c->send(u"Two plates please"_s));
+        QTRY_COMPARE_WITH_TIMEOUT(m_backend.count("GET", path), 2, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(c->messages()->count(), 4, 10000);
+        QCOMPARE(ids(c).mid(0, 3), (QStringList{"m-1", "m-2", "m-50"}));
+        QCOMPARE(c->messages()->at(3).state, ChatMessage::Failed);
+        QCOMPARE(c->messages()->at(3).content, u"Two plates please"_s);
+        QCOMPARE(m_backend.count("POST", path), 1);
     }
 
     // No copy comes back over the socket in time: marked failed, and a

@@ -1592,11 +1592,14 @@ std::function<QCoro::Task<void>()> settingsTab(int index, std::function<void()> 
     };
 }
 
-// The failure list of "Sync Now" over the page: three refused changes,
-// one held for another business and a failed pull.
+// The failure list of "Sync Now" over the page: three refused changes and
+// a refused sale (kept, without Discard), one held for another business and
+// a failed pull.
 void showSyncFailures()
 {
     const QVariantList failures{
+        QVariantMap{{"title", "Order Checkout (VN-20261214-ABC123)"}, {"targetTable", "marketplace_checkout"},
+                    {"error", "Listing Ofada Rice 5kg is no longer sold"}, {"queueId", 10}},
         QVariantMap{{"title", "Business Settings"}, {"error", "Subdomain is already taken"}, {"queueId", 11}},
         QVariantMap{{"title", "Location (Lekki Phase 1 branch, by the roundabout)"},
                     {"error", "City does not belong to the chosen state"}, {"queueId", 12}},

@@ -4,6 +4,7 @@
 
 #include "sync_fixture.h"
 
+#include "controllers/business/sales/sales_history.h"
 #include "engine/method_channel.h"
 #include "services/platform/connectivity.h"
 #include "services/platform/platform_channels.h"
@@ -152,6 +153,7 @@ private slots:
     void discardUndoesTheLocalEffect_data();
     void discardUndoesTheLocalEffect();
     void discardIsOneTransaction();
+    void discardKeepsASale();
 };
 
 void TestPowerSync::routes_data()
@@ -753,10 +755,6 @@ void TestPowerSync::discardUndoesTheLocalEffect_data()
     }) << QString() << QString() << true << true;
     QTest::newRow("deleted supplier") << LocalChange([=](LocalRepository& r) { return voided(r.deleteSupplier(u"P1"_s)); })
                                       << u"suppliers"_s << u"P1"_s << true << true;
-    QTest::newRow("sale") << LocalChange([=](LocalRepository& r) {
-        return voided(r.saveCheckoutLocally(makeOrder(u"O2"_s, u"NGN"_s), {makeSub(u"S2"_s, u"O2"_s, {}, {})},
-                                            {makeItem(u"I2"_s, u"O2"_s, u"S2"_s, 2)}, false));
-    }) << QString() << QString() << true << true;
     QTest::newRow("invitation resend") << LocalChange([=](LocalRepository& r) {
         return voided(r.enqueueStaffResend(u"new@example.org"_s));
     }) << QString() << QString() << true << false;
@@ -771,8 +769,9 @@ void TestPowerSync::discardUndoesTheLocalEffect_data()
 
 // A change the backend refused, discarded from the failure list, leaves the
 // local data as before the change: a restock's entry goes and the listing's
-// total goes back; a created record goes; a deleted one comes back; a sale
-// goes. What cannot be undone exactly is taken back from the backend.
+// total goes back; a created record goes; a deleted one comes back. What
+// cannot be undone exactly is taken back from the backend. (A sale is never
+// discarded: discardKeepsASale.)
 void TestPowerSync::discardUndoesTheLocalEffect()
 {
     QFETCH(LocalChange, change);
@@ -1132,6 +1131,44 @@ void TestPowerSync::onlyTheRegisteredEngineStartsThePush()
     QCOMPARE(spareRuns.count(), 0);
     QCOMPARE(f.backend->count(QStringLiteral("POST"), QStringLiteral("/api/categories")), 1);
     delete spare;
+}
+
+// A sale the backend refused is never discarded: its order, sub-orders and
+// items stay in the sales history and its queue row stays on the failure
+// list; the next push sends it again, once.
+void TestPowerSync::discardKeepsASale()
+{
+    SessionManager::preferences()->setValue(QStringLiteral("businessId"), QStringLiteral("b1"));
+    LocalRepository repository(f.db);
+    awaitTask(repository.saveCheckoutLocally(makeOrder(u"O2"_s, u"NGN"_s), {makeSub(u"S2"_s, u"O2"_s, {}, {})},
+                                             {makeItem(u"I2"_s, u"O2"_s, u"S2"_s, 2)}, false));
+    answerAll(422, R"({"status":"error","message":"Listing L-I2 is no longer sold"})");
+    QVERIFY(!f.push());
+    QCOMPARE(f.sync->syncFailures().size(), 1);
+    const SyncFailureItem failure = f.sync->syncFailures()[0];
+    QCOMPARE(failure.targetTable, u"marketplace_checkout"_s);
+    QVERIFY(!failure.discardable());
+    const QStringList before = localState(f.db);
+
+    QVERIFY(!awaitTask(f.sync->discardQueuedChange(failure.queueId, SyncQueueOwners::current())));
+    QCOMPARE(localState(f.db), before);
+    QCOMPARE(f.queue().size(), 1);
+    QCOMPARE(f.sync->syncFailures().size(), 1);
+    // The Sales tab's own reading still shows it.
+    const SalesHistory::Result history = awaitTask(f.db->run([](DatabaseExecutor& ex) {
+        SalesHistory::LocalScope scope;
+        scope.businessId = u"b1"_s;
+        return SalesHistory::readLocal(ex, scope);
+    }));
+    QCOMPARE(history.sales.size(), 1);
+    QCOMPARE(history.sales[0].id, u"S2"_s);
+
+    f.backend->clearLog();
+    answerAll(200, kOk);
+    QVERIFY(f.push());
+    QCOMPARE(f.backend->count(u"POST"_s, u"/api/marketplace/checkout"_s), 1);
+    QVERIFY(f.queue().isEmpty());
+    QVERIFY(f.sync->syncFailures().isEmpty());
 }
 
 VENDROVA_TEST_MAIN(TestPowerSync)

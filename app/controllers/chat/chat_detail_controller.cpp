@@ -2,9 +2,12 @@
 
 #include "controllers/chat/chat_time.h"
 
+#include "api/api_answers.h"
 #include "api/chat_api.h"
+#include "controllers/guarded_action.h"
 #include "controllers/marketplace/marketplace_answers.h"
 #include "core/async.h"
+#include "core/iso_time.h"
 #include "core/log.h"
 #include "core/navigator.h"
 #include "services/socket_service.h"
@@ -169,6 +172,21 @@ QCoro::Task<void> ChatDetailController::rereadHistory()
     }
 }
 
+namespace {
+// Whether the backend's copy `stored` was stored no earlier than `written`
+// was written here: a copy of the same text stored before it is another
+// message. The backend's clock may run behind this one's, and may keep
+// whole seconds only: kServerClockAllowanceSecs is forgiven.
+bool storedAfterWriting(const ChatMessage& stored, const ChatMessage& written)
+{
+    const std::optional<QDateTime> storedAt = parseIsoTime(stored.createdAt);
+    const std::optional<QDateTime> writtenAt = parseIsoTime(written.createdAt);
+    if (!storedAt || !writtenAt)
+        return false;
+    return storedAt->secsTo(*writtenAt) <= ChatDetailController::kServerClockAllowanceSecs;
+}
+} // namespace
+
 void ChatDetailController::merge(std::vector<ChatMessage> history)
 {
     QSet<QString> historyIds;
@@ -198,7 +216,8 @@ void ChatDetailController::merge(std::vector<ChatMessage> history)
         bool delivered = false;
         for (size_t i = 0; i < history.size() && !delivered; ++i) {
             const ChatMessage& h = history[i];
-            if (!claimed[i] && h.isMe && h.clientId.isEmpty() && !shownIds.contains(h.id) && h.content == m.content) {
+            if (!claimed[i] && h.isMe && h.clientId.isEmpty() && !shownIds.contains(h.id) && h.content == m.content
+                && storedAfterWriting(h, m)) {
                 claimed[i] = true;
                 delivered = true;
             }
@@ -237,6 +256,14 @@ void ChatDetailController::retry(const QString& clientId)
     const int row = m_messages->rowOfClientId(clientId);
     if (row < 0 || m_messages->at(row).state != ChatMessage::Failed || m_tasks.isClosed())
         return;
+    if (m_unconfirmed.contains(clientId)) {
+        // An earlier answer was lost and the history could not be read
+        // since: read it first, and send only when the message is not there.
+        const int attempt = ++m_attempts[clientId];
+        m_messages->setState(row, ChatMessage::Sending, false);
+        startDetached(readBackThenSend(clientId, attempt), u"ChatDetailController"_s);
+        return;
+    }
     deliver(clientId);
 }
 
@@ -267,43 +294,88 @@ QCoro::Task<void> ChatDetailController::sendOverRest(QString clientId, QString c
     TaskGuard guard = m_tasks.start();
     if (!guard)
         co_return;
-    std::optional<ChatMessage> stored;
-    bool failed = true;
-    try {
-        const ResultMap answer = co_await ChatApi::sendMessage(m_conversationId, content);
-        if (!guard)
-            co_return;
-        const auto data = answer.find("data");
-        if (isSuccess(answer) && data != answer.end() && data->is_object()) {
-            stored = ChatMessage::fromMap(toVariant(*data).toMap());
-            failed = false;
-        }
-    } catch (const std::exception& e) {
-        if (!guard)
-            co_return;
-        debugLog(u"Error sending REST message: "_s + QString::fromUtf8(e.what()));
-    }
+    auto request = ChatApi::sendMessage(m_conversationId, content);
+    const ActionOutcome done = co_await runAction<ResultMap>(guard, std::move(request));
+    if (done.dropped())
+        co_return;
     const int row = m_messages->rowOfClientId(clientId);
     // Gone: its copy came another way meanwhile.
     if (row < 0 || m_attempts.value(clientId) != attempt)
         co_return;
-    if (failed) {
+    const Json* data = ApiAnswers::dataOf(done.answer);
+    if (done.accepted() && data) {
+        ChatMessage stored = ChatMessage::fromMap(toVariant(*data).toMap());
+        if (stored.conversationId.isEmpty())
+            stored.conversationId = m_conversationId;
+        stored.isMe = checkIsMe(stored);
+        stored.clientId = clientId;
+        if (stored.id.isEmpty() || m_messages->rowOfId(stored.id) >= 0) {
+            // Already shown (its copy came over the socket): keep that one.
+            if (!stored.id.isEmpty()) {
+                m_messages->remove(row);
+                co_return;
+            }
+            stored.id = clientId;
+        }
+        m_messages->replace(row, std::move(stored));
+        co_return;
+    }
+    if (!done.mayHaveActed()) {
+        // Refused, or never left: nothing was stored.
         markFailed(row, false);
         co_return;
     }
-    if (stored->conversationId.isEmpty())
-        stored->conversationId = m_conversationId;
-    stored->isMe = checkIsMe(*stored);
-    stored->clientId = clientId;
-    if (stored->id.isEmpty() || m_messages->rowOfId(stored->id) >= 0) {
-        // Already shown (its copy came over the socket): keep that one.
-        if (!stored->id.isEmpty()) {
-            m_messages->remove(row);
-            co_return;
-        }
-        stored->id = clientId;
+    // The answer was lost, or did not give the stored message: the backend
+    // may hold it. Its history says; a second copy is never posted on a
+    // guess.
+    const ReadBack found = co_await readBack(clientId, attempt);
+    if (!guard)
+        co_return;
+    const int failedRow = m_messages->rowOfClientId(clientId);
+    if ((found == ReadBack::Absent || found == ReadBack::Unread) && failedRow >= 0)
+        markFailed(failedRow, false);
+}
+
+QCoro::Task<ChatDetailController::ReadBack> ChatDetailController::readBack(QString clientId, int attempt)
+{
+    TaskGuard guard = m_tasks.start();
+    if (!guard)
+        co_return ReadBack::Stale;
+    m_unconfirmed.insert(clientId);
+    const bool read = co_await fetchMessages();
+    if (!guard)
+        co_return ReadBack::Stale;
+    const int row = m_messages->rowOfClientId(clientId);
+    if (row < 0) {
+        // The history held it (the merge put the stored copy in its place),
+        // or its copy came over the socket meanwhile.
+        m_unconfirmed.remove(clientId);
+        co_return ReadBack::Delivered;
     }
-    m_messages->replace(row, std::move(*stored));
+    if (m_attempts.value(clientId) != attempt || m_messages->at(row).state != ChatMessage::Sending)
+        co_return ReadBack::Stale;
+    if (!read) {
+        // Still not known: the next retry reads the history first.
+        debugLog(u"Chat: a message's delivery could not be confirmed; the history is read before it is sent again"_s);
+        co_return ReadBack::Unread;
+    }
+    m_unconfirmed.remove(clientId);
+    co_return ReadBack::Absent;
+}
+
+QCoro::Task<void> ChatDetailController::readBackThenSend(QString clientId, int attempt)
+{
+    TaskGuard guard = m_tasks.start();
+    if (!guard)
+        co_return;
+    const ReadBack found = co_await readBack(clientId, attempt);
+    if (!guard)
+        co_return;
+    const int row = m_messages->rowOfClientId(clientId);
+    if (found == ReadBack::Absent)
+        deliver(clientId);
+    else if (found == ReadBack::Unread && row >= 0)
+        markFailed(row, false);
 }
 
 void ChatDetailController::onMessageReceived(const QVariantMap& payload)

@@ -6,8 +6,13 @@
 // Every message written here carries its own client id; the server's copy
 // (an echo with "client_id", else the user's own message with the same
 // text) replaces exactly that provisional message. A message that could not
-// be delivered (REST refused or failed, or no copy came back over the
+// be delivered (REST refused or never sent, or no copy came back over the
 // socket in time) is marked failed and can be sent again with `retry`.
+// A REST answer that was lost or cannot be read (outcome unknown) is never
+// taken as a refusal: the history is read back first, and the user's own
+// copy of the same text stored since the message was written is taken as
+// it (sent). Only a history that does not hold it offers a retry; when
+// the history cannot be read either, the retry reads it before it sends.
 // Each time the connection comes back while the page is open the history
 // is read again and merged by id, so messages written meanwhile are neither
 // lost nor shown twice.
@@ -17,6 +22,7 @@
 
 #include <QHash>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <qcoro/qcorotask.h>
 #include <vector>
@@ -43,6 +49,10 @@ public:
     static constexpr int kHistoryRetries = 5;
     static constexpr int kDefaultHistoryRetryDelayMs = 1000;
     static constexpr int kMaxHistoryRetryDelayMs = 30000;
+    // A copy in the history is taken for a message written here when it is
+    // the user's, of the same text, and stored no earlier than the message
+    // was written, give or take this much difference of the two clocks.
+    static constexpr qint64 kServerClockAllowanceSecs = 60;
 
     // Arguments read from the route when registered.
     explicit ChatDetailController(QObject* parent = nullptr);
@@ -99,6 +109,12 @@ private:
     void followSession();
     void deliver(const QString& clientId);
     QCoro::Task<void> sendOverRest(QString clientId, QString content, int attempt);
+    // After an answer that was lost: whether the history holds the message
+    // (Delivered: its stored copy replaced it), does not (Absent), could not
+    // be read (Unread), or another attempt or the page's end overtook it.
+    enum class ReadBack { Delivered, Absent, Unread, Stale };
+    QCoro::Task<ReadBack> readBack(QString clientId, int attempt);
+    QCoro::Task<void> readBackThenSend(QString clientId, int attempt);
     void merge(std::vector<ChatMessage> history);
     void onConnectionChanged(bool connected);
     void markFailed(int row, bool overSocket);
@@ -117,6 +133,9 @@ private:
     int m_echoTimeoutMs = kDefaultEchoTimeoutMs;
     int m_historyRetryDelayMs = kDefaultHistoryRetryDelayMs;
     QHash<QString, int> m_attempts;   // client id -> number of the latest attempt
+    // Messages whose last REST answer was lost and whose history could not
+    // be read since: a retry reads it first.
+    QSet<QString> m_unconfirmed;
     SessionScope m_session;           // the session the page was opened in
     TaskScope m_tasks;
     LatestOf m_fetches;

@@ -2,7 +2,8 @@
 // drives it: reached from the dashboard, its six tabs with "Save Changes"
 // under the first three, the loading spinner, the verification states and
 // "Start Verification", and "Sync Now" with the failure list, whose
-// "Discard" asks first and then removes the queued change. Real database
+// "Discard" asks first and then removes the queued change (a sale offers
+// none). Real database
 // file, real sync engine, fake backend on loopback.
 #include <QGuiApplication>
 #include <QtTest>
@@ -298,6 +299,75 @@ private slots:
         QVERIFY(h->waitIdle());
         QVERIFY(h->click(item("syncFailureOk")));
         QTRY_VERIFY_WITH_TIMEOUT(!h->findObject("syncFailureDialog"), 10000);
+    }
+
+    // A counter sale the backend refused is listed with its reason and no
+    // "Discard": the list says that it stays in the sales history and is sent
+    // again; the other failure keeps its Discard. The sale's rows and its
+    // queue row stay.
+    void failureListKeepsASale()
+    {
+        const QDateTime now = QDateTime::currentDateTimeUtc();
+        awaitTask(f.db->insert(f.db->locations(),
+                               LocationsCompanion::insert(QStringLiteral("l1"), kBusiness, QStringLiteral("Old"), now, now)));
+        f.backend->on("POST", "/api/marketplace/checkout", 422,
+                      J("{'status':'error','message':'Listing Rice is no longer sold'}"));
+        f.backend->onPrefix("PUT", "/api/locations/", [](const RecordedRequest&) {
+            return FakeResponse::json(422, J("{'status':'error','message':'Name already used'}"));
+        });
+        openSettings();
+        {
+            LocalRepository repo(f.db);
+            LocalOrder order;
+            order.id = QStringLiteral("o-1");
+            order.orderNum = QStringLiteral("VN-20261214-ABC123");
+            order.totalAmount = 250000;
+            order.status = QStringLiteral("COMPLETED");
+            order.paymentMethod = QStringLiteral("CASH");
+            order.paymentStatus = QStringLiteral("PAID");
+            order.createdAt = now;
+            LocalSubOrder sub;
+            sub.id = QStringLiteral("s-1");
+            sub.orderId = order.id;
+            sub.businessId = kBusiness;
+            sub.orderNum = order.orderNum + QStringLiteral("-S1");
+            sub.status = QStringLiteral("COMPLETED");
+            sub.subtotal = 250000;
+            sub.createdAt = now;
+            LocalOrderItem line;
+            line.id = QStringLiteral("i-1");
+            line.orderId = order.id;
+            line.subOrderId = sub.id;
+            line.listingId = QStringLiteral("rice");
+            line.businessId = kBusiness;
+            line.name = QStringLiteral("Rice");
+            line.price = 250000;
+            line.quantity = 1;
+            line.createdAt = now;
+            awaitTask(repo.saveCheckoutLocally(order, {sub}, {line}, false));
+            LocationsCompanion change;
+            change.name = QStringLiteral("Lekki Branch");
+            awaitTask(repo.updateLocation(QStringLiteral("l1"), change));
+        }
+        QVERIFY(h->click(h->findByAccessibleName("Sync Now")));
+        QVERIFY(h->waitForDialog("syncFailureDialog"));
+        QTRY_VERIFY_WITH_TIMEOUT(item("failureTitle1"), 10000);
+        QVERIFY(h->waitIdle());
+        QCOMPARE(h->text("failureTitle0"), QStringLiteral("Order Checkout (o-1)"));
+        QCOMPARE(h->text("failureReason0"), QStringLiteral("Reason: Listing Rice is no longer sold"));
+        QVERIFY(!visible("discardFailure0"));
+        QVERIFY(visible("saleKept0"));
+        QCOMPARE(h->text("saleKept0"), QStringLiteral("Sales are never discarded: this sale stays in your sales history"
+                                                      " and is sent again at every sync."));
+        QCOMPARE(h->text("failureTitle1"), QStringLiteral("Location (Lekki Branch)"));
+        QVERIFY(visible("discardFailure1"));
+        QVERIFY(!visible("saleKept1"));
+        QVERIFY(h->click(item("syncFailureOk")));
+        QTRY_VERIFY_WITH_TIMEOUT(!h->findObject("syncFailureDialog"), 10000);
+        QCOMPARE(f.queue().size(), 2);
+        QCOMPARE(awaitTask(f.db->select(f.db->orders())).size(), 1);
+        QCOMPARE(awaitTask(f.db->select(f.db->subOrders())).size(), 1);
+        QCOMPARE(awaitTask(f.db->select(f.db->orderItems())).size(), 1);
     }
 };
 

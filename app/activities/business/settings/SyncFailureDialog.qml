@@ -1,7 +1,10 @@
 // The list of queued changes that "Sync Now" could not push: each one's
 // title and the server's reason, with "Discard" (asked again, naming the
-// change), which removes it from the queue for good. Changes of another
-// account or business are not failures: they are counted as waiting.
+// change), which removes it from the queue for good. A sale offers no
+// Discard (it was made at the counter and has no server version to take
+// its place): it says that it stays in the sales history and is sent again
+// at every sync (SyncFailureItem::discardable). Changes of another account
+// or business are not failures: they are counted as waiting.
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
@@ -72,6 +75,8 @@ AppDialog {
             id: entry
             required property var modelData
             required property int index
+            // The one kind of change that is never discarded.
+            readonly property bool isSale: modelData.targetTable === "marketplace_checkout"
             width: ListView.view.width
             spacing: 4
             Rectangle {
@@ -104,9 +109,20 @@ AppDialog {
                         font.pixelSize: 12
                         wrapMode: Text.Wrap
                     }
+                    AppLabel {
+                        objectName: "saleKept" + entry.index
+                        Layout.fillWidth: true
+                        visible: entry.isSale
+                        text: "Sales are never discarded: this sale stays in your sales history"
+                              + " and is sent again at every sync."
+                        color: AppColor.sublabel
+                        font.pixelSize: 12
+                        wrapMode: Text.Wrap
+                    }
                 }
                 AppButton {
                     objectName: "discardFailure" + entry.index
+                    visible: !entry.isSale
                     flat: true
                     text: "Discard"
                     enabled: !!dialog.controller && dialog.controller.discardingQueueId === 0
