@@ -337,9 +337,9 @@ private slots:
     {
         QTest::addColumn<QString>("write");
         QTest::addColumn<QString>("message");
-        QTest::newRow("add") << "add" << "Failed to add supplier: ";
-        QTest::newRow("edit") << "edit" << "Failed to update supplier: ";
-        QTest::newRow("delete") << "delete" << "Failed to delete supplier: ";
+        QTest::newRow("add") << "add" << "Failed to add supplier";
+        QTest::newRow("edit") << "edit" << "Failed to update supplier";
+        QTest::newRow("delete") << "delete" << "Failed to delete supplier";
     }
     void failedWritesSayWhy()
     {
@@ -359,7 +359,8 @@ private slots:
         QCOMPARE(finished[0][0].toString(), QStringLiteral("r-1"));
         QCOMPARE(finished[0][1].toBool(), false);
         QCOMPARE(Snackbar::instance()->title(), QStringLiteral("Error"));
-        QVERIFY2(Snackbar::instance()->message().startsWith(message), qPrintable(Snackbar::instance()->message()));
+        // The action's text; the database's own words ("broken") go to the log.
+        QCOMPARE(Snackbar::instance()->message(), message);
         // Nothing half-written: the row as it was.
         const QList<LocalSupplier> rows = storedSuppliers();
         QCOMPARE(rows.size(), 1);
@@ -669,8 +670,7 @@ private slots:
         QSignalSpy recorded(c.get(), &RestockFormController::restockRecorded);
         QVERIFY(!awaitTask(c->confirm()));
         QCOMPARE(recorded.size(), 0);
-        QVERIFY2(Snackbar::instance()->message().startsWith("Failed to record the restock: "),
-                 qPrintable(Snackbar::instance()->message()));
+        QCOMPARE(Snackbar::instance()->message(), QStringLiteral("Failed to record the restock"));
         QVERIFY(ledger().isEmpty());
         QVERIFY(f.queue().isEmpty());
         QCOMPARE(storedListing("l-1").totalQuantityBought, 10);

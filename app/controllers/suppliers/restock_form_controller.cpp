@@ -1,6 +1,7 @@
 #include "controllers/suppliers/restock_form_controller.h"
 
 #include "controllers/business/workspace/business_currency.h"
+#include "controllers/guarded_action.h"
 #include "controllers/suppliers/restock_rules.h"
 #include "controllers/suppliers/supplier_messages.h"
 #include "core/async.h"
@@ -152,6 +153,13 @@ void RestockFormController::confirmRestock()
     startDetached(confirm(), u"RestockFormController"_s);
 }
 
+namespace {
+QCoro::Task<void> withoutId(QCoro::Task<QString> write)
+{
+    co_await std::move(write);
+}
+} // namespace
+
 QCoro::Task<bool> RestockFormController::confirm()
 {
     if (m_submitting)
@@ -203,42 +211,42 @@ QCoro::Task<bool> RestockFormController::submitRestock()
     TaskGuard guard = m_tasks.start(m_submitting);
     if (!guard)
         co_return false;
-    bool recorded = false;
+    AppDatabase* db = m_database.data();
+    // The staff member who records the restock.
+    const QString userId = guard.session().userId;
+    std::optional<LocalStaff> staff;
     try {
-        AppDatabase* db = m_database.data();
-        // The staff member who records the restock.
-        const QString userId = guard.session().userId;
-        std::optional<LocalStaff> staff;
         if (!userId.isEmpty()) {
             auto read = db->selectSingle(db->staff(), LocalQueries::activeStaffOfUser(db->staff(), businessId, userId));
             staff = co_await std::move(read);
         }
-        // Closed, signed out or switched meanwhile: nothing is written.
-        if (!guard)
-            co_return false;
-
-        InventoryLedgerCompanion entry;
-        entry.businessId = businessId;
-        entry.listingId = listing->id;
-        entry.supplierId = m_supplierId.isEmpty() ? std::nullopt : std::optional<QString>(m_supplierId);
-        entry.staffId = staff ? std::optional<QString>(staff->id) : std::nullopt;
-        entry.quantityDelta = *quantity;
-        entry.unitCostPrice = std::optional<double>(double(*cost.minor));
-        entry.type = u"RESTOCK"_s;
-        const QString notes = m_notes->text().trimmed();
-        entry.notes = notes.isEmpty() ? std::nullopt : std::optional<QString>(notes);
-        const std::optional<QString> location =
-            m_locationId.isEmpty() ? std::nullopt : std::optional<QString>(m_locationId);
-        // The entry, total = total + n on the listing and the queue row,
-        // in one transaction.
-        auto write = repository()->createLedgerEntryWithStock(entry, location);
-        co_await std::move(write);
-        recorded = true;
     } catch (const std::exception& e) {
-        const QString message = u"Failed to record the restock: "_s + QString::fromUtf8(e.what());
-        debugLog(message);
+        debugLog(u"Failed to record the restock: the staff member could not be read: "_s + QString::fromUtf8(e.what()));
         if (guard)
-            SupplierMessages::error(u"Error"_s, message);
+            SupplierMessages::error(u"Error"_s, u"Failed to record the restock"_s);
+        co_return false;
     }
-    co_return recorded;
+    // Closed, signed out or switched meanwhile: nothing is written.
+    if (!guard)
+        co_return false;
+
+    InventoryLedgerCompanion entry;
+    entry.businessId = businessId;
+    entry.listingId = listing->id;
+    entry.supplierId = m_supplierId.isEmpty() ? std::nullopt : std::optional<QString>(m_supplierId);
+    entry.staffId = staff ? std::optional<QString>(staff->id) : std::nullopt;
+    entry.quantityDelta = *quantity;
+    entry.unitCostPrice = std::optional<double>(double(*cost.minor));
+    entry.type = u"RESTOCK"_s;
+    const QString notes = m_notes->text().trimmed();
+    entry.notes = notes.isEmpty() ? std::nullopt : std::optional<QString>(notes);
+    const std::optional<QString> location =
+        m_locationId.isEmpty() ? std::nullopt : std::optional<QString>(m_locationId);
+    // The entry, total = total + n on the listing and the queue row, in one
+    // transaction. The history and the listing follow their tables by
+    // themselves (watched queries).
+    auto write = withoutId(repository()->createLedgerEntryWithStock(entry, location));
+    auto writing = writeLocally(guard, std::move(write), u"Failed to record the restock"_s,
+                                [](bool, const QString& text) { SupplierMessages::error(u"Error"_s, text); });
+    co_return co_await std::move(writing);
 }

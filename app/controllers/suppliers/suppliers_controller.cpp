@@ -1,5 +1,6 @@
 #include "controllers/suppliers/suppliers_controller.h"
 
+#include "controllers/guarded_action.h"
 #include "controllers/suppliers/restock_rules.h"
 #include "controllers/suppliers/supplier_messages.h"
 #include "core/async.h"
@@ -127,25 +128,46 @@ QVariantList SuppliersController::filteredSuppliersVariant() const
 
 // ---------------------------------------------------------------- writes
 
-QCoro::Task<bool> SuppliersController::runWrite(std::function<QCoro::Task<void>(QString businessId)> write,
-                                               QString failure, void (*told)(const QString&, const QString&),
-                                               QString title, QString message)
+namespace {
+// A failed write is shown under "Error" with the action's text; the
+// database's own words go to the log.
+void shownAsError(bool, const QString& text)
 {
-    TaskGuard guard = m_tasks.start();
-    try {
-        if (!m_database)
-            throw std::runtime_error("The local database is not available.");
-        auto task = write(guard.session().businessId);
-        co_await std::move(task);
-    } catch (const std::exception& e) {
-        const QString shown = failure + u": "_s + QString::fromUtf8(e.what());
-        debugLog(shown);
-        if (guard)
-            SupplierMessages::error(u"Error"_s, shown);
+    SupplierMessages::error(u"Error"_s, text);
+}
+
+QCoro::Task<void> withoutId(QCoro::Task<QString> write)
+{
+    co_await std::move(write);
+}
+
+QCoro::Task<void> refused(QString reason)
+{
+    throw std::runtime_error(reason.toStdString());
+    co_return;
+}
+
+SuppliersCompanion supplierValues(const QString& name, const QString& phone, const QString& email,
+                                  const QString& address)
+{
+    SuppliersCompanion c;
+    // Stored as typed; the queued copy is trimmed by the repository.
+    c.name = name;
+    c.phone = optionalText(phone);
+    c.email = optionalText(email);
+    c.address = optionalText(address);
+    return c;
+}
+} // namespace
+
+QCoro::Task<bool> SuppliersController::written(TaskGuard guard, QCoro::Task<void> write, QString failure,
+                                               void (*told)(const QString&, const QString&), QString title,
+                                               QString message)
+{
+    auto writing = writeLocally(guard, std::move(write), std::move(failure), shownAsError);
+    if (!co_await std::move(writing))
         co_return false;
-    }
-    if (!guard)
-        co_return false;
+    // The list follows the table by itself (a watched query).
     told(title, message);
     co_return true;
 }
@@ -156,22 +178,16 @@ QCoro::Task<bool> SuppliersController::addSupplier(QString name, QString phone, 
         SupplierMessages::error(u"Error"_s, u"Supplier name is required"_s);
         co_return false;
     }
-    const auto write = [this, name, phone, email, address](QString businessId) -> QCoro::Task<void> {
-        if (businessId.isEmpty())
-            throw std::runtime_error("No business is selected.");
-        SuppliersCompanion c;
-        c.businessId = businessId;
-        // Stored as typed; the queued copy is trimmed by the repository.
-        c.name = name;
-        c.phone = optionalText(phone);
-        c.email = optionalText(email);
-        c.address = optionalText(address);
-        auto stored = repository()->createSupplier(c);
-        co_await std::move(stored);
-    };
-    auto task = runWrite(write, u"Failed to add supplier"_s, SupplierMessages::success, u"Success"_s,
-                         u"Supplier added successfully"_s);
-    co_return co_await std::move(task);
+    TaskGuard guard = m_tasks.start();
+    const QString businessId = guard.session().businessId;
+    SuppliersCompanion c = supplierValues(name, phone, email, address);
+    c.businessId = businessId;
+    auto write = businessId.isEmpty() ? refused(u"No business is selected."_s)
+                 : !m_database          ? refused(u"The local database is not available."_s)
+                                        : withoutId(repository()->createSupplier(std::move(c)));
+    auto done = written(std::move(guard), std::move(write), u"Failed to add supplier"_s, SupplierMessages::success,
+                        u"Success"_s, u"Supplier added successfully"_s);
+    co_return co_await std::move(done);
 }
 
 QCoro::Task<bool> SuppliersController::editSupplier(QString id, QString name, QString phone, QString email,
@@ -181,29 +197,20 @@ QCoro::Task<bool> SuppliersController::editSupplier(QString id, QString name, QS
         SupplierMessages::error(u"Error"_s, u"Supplier name is required"_s);
         co_return false;
     }
-    const auto write = [this, id, name, phone, email, address](QString) -> QCoro::Task<void> {
-        SuppliersCompanion c;
-        c.name = name;
-        c.phone = optionalText(phone);
-        c.email = optionalText(email);
-        c.address = optionalText(address);
-        auto stored = repository()->updateSupplier(id, c);
-        co_await std::move(stored);
-    };
-    auto task = runWrite(write, u"Failed to update supplier"_s, SupplierMessages::success, u"Success"_s,
-                         u"Supplier updated successfully"_s);
-    co_return co_await std::move(task);
+    TaskGuard guard = m_tasks.start();
+    auto write = !m_database ? refused(u"The local database is not available."_s)
+                             : repository()->updateSupplier(id, supplierValues(name, phone, email, address));
+    auto done = written(std::move(guard), std::move(write), u"Failed to update supplier"_s, SupplierMessages::success,
+                        u"Success"_s, u"Supplier updated successfully"_s);
+    co_return co_await std::move(done);
 }
 
 QCoro::Task<bool> SuppliersController::deleteSupplier(QString id)
 {
-    const auto write = [this, id](QString) -> QCoro::Task<void> {
-        auto stored = repository()->deleteSupplier(id);
-        co_await std::move(stored);
-    };
-    auto task = runWrite(write, u"Failed to delete supplier"_s, SupplierMessages::error, u"Deleted"_s,
-                         u"Supplier has been deleted"_s);
-    co_return co_await std::move(task);
+    TaskGuard guard = m_tasks.start();
+    auto write = !m_database ? refused(u"The local database is not available."_s) : repository()->deleteSupplier(id);
+    return written(std::move(guard), std::move(write), u"Failed to delete supplier"_s, SupplierMessages::error,
+                   u"Deleted"_s, u"Supplier has been deleted"_s);
 }
 
 void SuppliersController::finishWrite(QCoro::Task<bool> task, QString requestId)

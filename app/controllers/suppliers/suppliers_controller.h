@@ -79,12 +79,12 @@ signals:
 private:
     void setSuppliers(QList<LocalSupplier> rows);
     void finishWrite(QCoro::Task<bool> task, QString requestId);
-    // One write to the local suppliers: `write` is given the business the
-    // task began in and awaited. A failure is logged and shown as
-    // `failure` and its reason; a success is told through `told` (title,
-    // message). False when it failed or the task stopped holding.
-    QCoro::Task<bool> runWrite(std::function<QCoro::Task<void>(QString businessId)> write, QString failure,
-                               void (*told)(const QString&, const QString&), QString title, QString message);
+    // A write to the local suppliers (see writeLocally) under `guard`: a
+    // failure is logged and shown as `failure`; a success is told through
+    // `told` (title, message). False when it failed or the task stopped
+    // holding.
+    QCoro::Task<bool> written(TaskGuard guard, QCoro::Task<void> write, QString failure,
+                              void (*told)(const QString&, const QString&), QString title, QString message);
 
     QPointer<AppDatabase> m_database;
     std::unique_ptr<LocalRepository> m_repository;

@@ -8,6 +8,7 @@
 #include <QtTest>
 
 #include "campaigns_fixture.h"
+#include "../lost_answers.h"
 #include "controllers/business/campaigns/ad_campaigns_controller.h"
 #include "core/currency_formatter.h"
 #include "core/navigator.h"
@@ -371,10 +372,11 @@ private slots:
         QTest::newRow("code request refused") << kFundRequest << 400 << J("{'status':'error','message':'Insufficient wallet balance'}")
                                               << "Error: Insufficient wallet balance";
         QTest::newRow("code request bare") << kFundRequest << 400 << J("{'status':'error'}") << "Error: Failed to send OTP";
+        // A 5xx is no refusal: whether a code went out is not known.
         QTest::newRow("code request success on 500") << kFundRequest << 500 << J("{'status':'success'}")
-                                                     << "Error: Failed to send OTP";
+                                                     << "Error: An error occurred";
         QTest::newRow("code request not JSON") << kFundRequest << 502 << QByteArray("<html>")
-                                               << "Error: Invalid response format";
+                                               << "Error: An error occurred";
         QTest::newRow("code request cut") << kFundRequest << -1 << QByteArray() << "Error: An error occurred";
         QTest::newRow("gateway refused") << kGatewayInit << 400 << J("{'status':'error'}")
                                          << "Error: Failed to initialize payment";
@@ -383,7 +385,11 @@ private slots:
         QTest::newRow("gateway link not web") << kGatewayInit << 200
                                               << J("{'status':'success','data':{'payment_link':'file:///etc/passwd'}}")
                                               << "Error: Invalid URL: file:///etc/passwd";
-        QTest::newRow("gateway cut") << kGatewayInit << -1 << QByteArray() << "Error: An error occurred";
+        // Whether a payment was started is not known: the credit is checked
+        // first.
+        QTest::newRow("gateway cut") << kGatewayInit << -1 << QByteArray()
+                                     << "Error: Could not confirm the payment was started. Check your ad credit before "
+                                        "trying again.";
     }
     void failureMessages()
     {
@@ -557,7 +563,6 @@ private slots:
         QTest::newRow("refused") << 400 << J("{'status':'error','message':'Insufficient ad credit'}")
                                  << "Error: Insufficient ad credit";
         QTest::newRow("bare") << 422 << J("{'status':'error'}") << "Error: Failed to launch";
-        QTest::newRow("success on a 500") << 500 << J("{'status':'success'}") << "Error: Failed to launch";
     }
     void launchFails()
     {
@@ -613,57 +618,65 @@ private slots:
     // ---- answers lost after sending
 
     // The backend records the funding (by code or through the payment
-    // page) or the launch, and the connection closes before or while its
-    // answer comes: the page says it could not be confirmed, the credit
-    // (and for a launch the campaigns) are read again and shown, the sheet
-    // is told to close, and nothing is sent again by itself.
+    // page) or the launch, and then its answer is lost or cannot be read
+    // (the connection closes before or while it comes, a gateway's 504
+    // page, an HTML page, JSON nested too deep): the page says it could not
+    // be confirmed, the credit (and for a launch the campaigns) are read
+    // again and shown, the sheet is told to close, and nothing is sent again
+    // by itself or by a second press.
     void lostAnswer_data()
     {
         QTest::addColumn<QString>("action");
-        QTest::addColumn<int>("cutAfter");
+        QTest::addColumn<FakeResponse>("answer");
         QTest::addColumn<QString>("message");
         const QString funding = "Error: Could not confirm the funding. Check your ad credit before trying again.";
         const QString launch = "Error: Could not confirm the campaign launch. Check your campaigns before trying again.";
-        QTest::newRow("code, no body") << "code" << 0 << funding;
-        QTest::newRow("code, part of the body") << "code" << 3 << funding;
-        QTest::newRow("payment page, no body") << "gateway" << 0 << funding;
-        QTest::newRow("payment page, part of the body") << "gateway" << 3 << funding;
-        QTest::newRow("launch, no body") << "launch" << 0 << launch;
-        QTest::newRow("launch, part of the body") << "launch" << 3 << launch;
+        FakeResponse part = FakeResponse::json(QByteArray("{\"status\":\"success\"}"));
+        part.cutAfter = 3;
+        QList<QPair<QString, FakeResponse>> answers = lostanswers::after(QByteArray("{\"status\":\"success\"}"));
+        answers.append({QStringLiteral("part of the body"), part});
+        for (const auto& [name, answer] : answers) {
+            QTest::addRow("code, %s", qPrintable(name)) << "code" << answer << funding;
+            QTest::addRow("payment page, %s", qPrintable(name)) << "gateway" << answer << funding;
+            QTest::addRow("launch, %s", qPrintable(name)) << "launch" << answer << launch;
+        }
     }
     void lostAnswer()
     {
         QFETCH(QString, action);
-        QFETCH(int, cutAfter);
+        QFETCH(FakeResponse, answer);
         QFETCH(QString, message);
         auto c = loaded();
         QVERIFY(c);
         const QString path = action == "code" ? kFundVerify : action == "gateway" ? kGatewayVerify : kCampaigns;
         m_backend.on("POST", kGatewayInit, 200,
                      J("{'status':'success','data':{'payment_link':'https://pay.example.test/p/3'}}"));
-        m_backend.on("POST", path, [cutAfter](const RecordedRequest&) {
-            FakeResponse r = FakeResponse::json(QByteArray("{\"status\":\"success\"}"));
-            r.cutAfter = cutAfter;
-            return r;
-        });
+        m_backend.on("POST", path, [answer](const RecordedRequest&) { return answer; });
         // The backend acted: the credit and the list read again show it.
         m_backend.on("GET", kBalance, 200, J("{'status':'success','data':{'balance_cents':260000}}"));
         m_backend.on("GET", kCampaigns, 200, J("{'status':'success','data':[{'id':'c-new'}]}"));
         QSignalSpy unconfirmed(c.get(), &AdCampaignsController::unconfirmed);
         QSignalSpy verified(c.get(), &AdCampaignsController::codeVerified);
         QSignalSpy launched(c.get(), &AdCampaignsController::campaignLaunched);
-        if (action == "code") {
-            c->submitCode(QStringLiteral("123456"));
-        } else if (action == "gateway") {
+        const auto press = [&] {
+            if (action == "code")
+                c->submitCode(QStringLiteral("123456"));
+            else
+                c->submitLaunch(QStringLiteral("l-1"), QStringLiteral("10.00"), QStringLiteral("0.10"), false);
+        };
+        if (action == "gateway") {
             c->submitFunding(QStringLiteral("gateway"), QStringLiteral("100"));
             QTRY_VERIFY_WITH_TIMEOUT(paymentPageOpen(), 10000);
             m_messages->clear();
             leavePaymentPage(QStringLiteral("AD-3"));
         } else {
-            c->submitLaunch(QStringLiteral("l-1"), QStringLiteral("10.00"), QStringLiteral("0.10"), false);
+            // Pressed twice: the second press finds the first running.
+            press();
+            press();
         }
         QTRY_COMPARE_WITH_TIMEOUT(unconfirmed.size(), 1, 40000);
         QCOMPARE(m_messages->lines(), QStringList{message});
+        QVERIFY(!lostanswers::hasParserWords(m_messages->lines().join(' ')));
         QCOMPARE(m_backend.count("POST", path), 1);
         QTRY_VERIFY_WITH_TIMEOUT(!c->isProcessing(), 10000);
         QCOMPARE(m_backend.count("GET", kBalance), 1);

@@ -589,8 +589,12 @@ private slots:
                                    << "An error occurred while recalculating stock." << false;
         QTest::newRow("message not a text") << 400 << QByteArray(R"({"status":"error","message":{"a":1}})") << "Error"
                                             << "An error occurred while recalculating stock." << false;
+        // A 5xx is no refusal: whether the figures were recalculated is not
+        // known, and asking again does no harm.
         QTest::newRow("success needs 2xx") << 500 << QByteArray(R"({"status":"success"})") << "Error"
-                                           << "Failed to recalculate stock" << false;
+                                           << "An error occurred while recalculating stock." << false;
+        QTest::newRow("refused, HTML page") << 400 << QByteArray("<html>Bad request</html>") << "Error"
+                                            << "An error occurred while recalculating stock." << false;
     }
     void recalculate()
     {

@@ -712,6 +712,7 @@ private slots:
         awaitTask(c->save());
         QCOMPARE(closed, 0);
         QCOMPARE(Snackbar::instance()->title(), "Error");
+        QCOMPARE(Snackbar::instance()->message(), "Failed to save the listing");
         QVERIFY(!c->isSaving());
         QCOMPARE(c->nameController()->text(), "  Galaxy A15 ");
         QVERIFY(f.queue().isEmpty());
@@ -1036,7 +1037,8 @@ private slots:
         else
             breakWritesTo(table, event);
         QVERIFY(!awaitTask(c->adjustStock(-4, "", ReasonCode::EXPIRED)));
-        QVERIFY(Snackbar::instance()->message().startsWith("Failed to adjust stock: "));
+        // The action's text; the database's own words go to the log.
+        QCOMPARE(Snackbar::instance()->message(), QStringLiteral("Failed to adjust stock"));
         QVERIFY(ledger().isEmpty());
         QVERIFY(f.queue().isEmpty());
         if (!table.isEmpty())

@@ -17,6 +17,7 @@
 #include "business_tab.h"
 #include "page_harness.h"
 #include "../../support/sales_pages_fixture.h"
+#include "../lost_answers.h"
 
 using namespace salesfixture;
 
@@ -274,12 +275,10 @@ private slots:
         QTest::newRow("reply refused") << true << 400 << J("{'status':'error','message':'Quote closed'}") << false
                                        << "Error: Quote closed";
         QTest::newRow("reply failed") << true << 200 << J("{'status':'error'}") << false << "Error: Failed to send reply";
-        QTest::newRow("reply success on 500") << true << 500 << J("{'status':'success'}") << false
-                                              << "Error: Failed to send reply";
         QTest::newRow("reply message not text") << true << 400 << J("{'status':'error','message':5}") << false
                                                 << "Error: An error occurred";
-        QTest::newRow("reply not JSON") << true << 502 << QByteArray("Bad gateway") << false
-                                        << "Error: An error occurred";
+        QTest::newRow("reply refused, not JSON") << true << 400 << QByteArray("Bad request") << false
+                                                 << "Error: Failed to send reply";
         QTest::newRow("reject") << false << 201 << J("{'status':'success'}") << true << "Success: Quote rejected";
         QTest::newRow("reject refused") << false << 409 << J("{'status':'error','message':'Already accepted'}") << false
                                         << "Error: Already accepted";
@@ -314,6 +313,52 @@ private slots:
         QCOMPARE(m_backend.count("GET", kQuotes), ok ? 1 : 0);
         const QStringList ids = ok ? QStringList{"q-1"} : QStringList{"q-1", "q-2", "q-3", "q-4"};
         QCOMPARE(idsOf(c->quotes()), ids);
+    }
+
+    // The backend takes the reply (or the rejection) and its answer is lost
+    // or cannot be read: the page says it could not be confirmed and reads
+    // the list again, which shows the request answered (its buttons gone);
+    // a second press while the first runs sends nothing.
+    void lostAnswer_data()
+    {
+        QTest::addColumn<bool>("reply");
+        QTest::addColumn<FakeResponse>("answer");
+        for (const auto& [name, answer] : lostanswers::after(J("{'status':'success'}"))) {
+            QTest::addRow("reply, %s", qPrintable(name)) << true << answer;
+            QTest::addRow("reject, %s", qPrintable(name)) << false << answer;
+        }
+        QTest::newRow("reply, 500 claiming success") << true << FakeResponse::json(500, J("{'status':'success'}"));
+    }
+    void lostAnswer()
+    {
+        QFETCH(bool, reply);
+        QFETCH(FakeResponse, answer);
+        auto c = loaded();
+        QVERIFY(c);
+        const QString path = reply ? QStringLiteral("/api/quotes/q-1/reply") : QStringLiteral("/api/quotes/q-1/reject");
+        const QString method = reply ? QStringLiteral("PATCH") : QStringLiteral("POST");
+        m_backend.on(method, path, [answer](const RecordedRequest&) { return answer; });
+        const QByteArray after = reply ? J("{'status':'success','data':[{'id':'q-1','status':'REPLIED'}]}")
+                                       : J("{'status':'success','data':[{'id':'q-1','status':'REJECTED'}]}");
+        m_backend.on("GET", kQuotes, 200, after);
+        const auto press = [&] {
+            return reply ? launch(c->replyToQuote(QStringLiteral("q-1"), 1999, QString()))
+                         : launch(c->rejectQuote(QStringLiteral("q-1")));
+        };
+        auto first = press();
+        auto second = press();
+        QTRY_VERIFY_WITH_TIMEOUT(first->has_value() && second->has_value(), 40000);
+        QCOMPARE(**first, false);
+        QCOMPARE(**second, false);
+        const QString message = reply ? "Error: Could not confirm that the reply was sent. Check the quote before trying again."
+                                      : "Error: Could not confirm that the quote was rejected. Check the quote before "
+                                        "trying again.";
+        QCOMPARE(m_messages->lines(), QStringList{message});
+        QVERIFY(!lostanswers::hasParserWords(m_messages->lines().join(' ')));
+        QCOMPARE(m_backend.count(method, path), 1);
+        QCOMPARE(m_backend.count("GET", kQuotes), 1);
+        QCOMPARE(QuotesController::card(c->quotes().first().toMap()).value("pending").toBool(), false);
+        QVERIFY(!c->isSubmitting());
     }
 
     // A request that has a reply under way takes no second reply or

@@ -18,8 +18,8 @@
 #include "business_tab.h"
 #include "page_harness.h"
 #include "../../support/sales_pages_fixture.h"
+#include "../lost_answers.h"
 
-Q_DECLARE_METATYPE(FakeResponse)
 
 using namespace salesfixture;
 using Stage = SalesRepsController::Stage;
@@ -235,13 +235,14 @@ private slots:
                                       << "Error: No wallet";
         QTest::newRow("code failed") << true << FakeResponse::json(200, J("{'status':'failed'}"))
                                      << "Error: Failed to send OTP";
+        // A 5xx is no refusal: whether a code went out is not known.
         QTest::newRow("code success on 500") << true << FakeResponse::json(500, J("{'status':'success'}"))
-                                             << "Error: Failed to send OTP";
+                                             << "Error: An error occurred while requesting OTP";
         QTest::newRow("code answer not JSON") << true << FakeResponse::json(200, "<html>")
                                               << "Error: An error occurred while requesting OTP";
         QTest::newRow("payout refused") << false << FakeResponse::json(400, J("{'status':'error','message':'Invalid OTP'}"))
                                         << "Error: Invalid OTP";
-        QTest::newRow("payout failed") << false << FakeResponse::json(500, J("{}")) << "Error: Failed to process payout";
+        QTest::newRow("payout failed") << false << FakeResponse::json(200, J("{}")) << "Error: Failed to process payout";
     }
     void failures()
     {
@@ -270,21 +271,22 @@ private slots:
         QVERIFY(c->beginPayout(QStringLiteral("r-1")));
     }
 
-    // The backend records the payout and its answer is lost (the
-    // connection closes before or while it comes, or what comes cannot be
-    // read): the rep may have been paid. The page says it could not be
-    // confirmed, the list is read again and shown, the flow ends, and the
-    // code is not sent again: a second submission sends nothing more.
+    // The backend records the payout and its answer is lost or cannot be
+    // read (the connection closes before or while it comes, a gateway's 504
+    // page, an HTML page, JSON nested too deep): the rep may have been paid.
+    // The page says it could not be confirmed, the list is read again and
+    // shown, the flow ends, and the code is not sent again: a second
+    // submission sends nothing more.
     void payoutAnswerLost_data()
     {
         QTest::addColumn<FakeResponse>("answer");
-        FakeResponse none = FakeResponse::json(J("{'status':'success','message':'Paid'}"));
-        none.cutAfter = 0;
-        FakeResponse part = none;
+        const QByteArray paid = J("{'status':'success','message':'Paid'}");
+        for (const auto& [name, answer] : lostanswers::after(paid))
+            QTest::newRow(qPrintable(name)) << answer;
+        FakeResponse part = FakeResponse::json(paid);
         part.cutAfter = 5;
-        QTest::newRow("no body") << none;
         QTest::newRow("part of the body") << part;
-        QTest::newRow("not JSON") << FakeResponse::json(200, "oops");
+        QTest::newRow("500 with a message") << FakeResponse::json(500, J("{'status':'error','message':'Boom'}"));
     }
     void payoutAnswerLost()
     {
@@ -301,6 +303,7 @@ private slots:
         QCOMPARE(m_messages->lines(),
                  QStringList{"Error: Could not confirm the payout. Check the rep's unpaid commission before trying "
                              "again."});
+        QVERIFY(!lostanswers::hasParserWords(m_messages->lines().join(' ')));
         QCOMPARE(m_backend.count("POST", kConfirm), 1);
         QCOMPARE(m_backend.count("GET", kReps), 1);
         QCOMPARE(SalesRepsController::card(c->salesReps().first().toMap(), c->currency()).value("unpaid").toLongLong(),

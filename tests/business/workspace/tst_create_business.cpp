@@ -9,6 +9,7 @@
 #include <QtTest>
 #include <atomic>
 
+#include "../lost_answers.h"
 #include "await_task.h"
 #include "constants/installation_settings.h"
 #include "controllers/business/workspace/business_controller.h"
@@ -455,7 +456,7 @@ private slots:
         QTest::newRow("backend message") << 409 << J("{'status':'error','message':'Subdomain already taken'}") << members
                                          << false << "Subdomain already taken";
         QTest::newRow("no message") << 400 << J("{'status':'error'}") << members << false << "Failed to create business";
-        QTest::newRow("not JSON") << 502 << QByteArray("<html>") << members << false << "Invalid response format";
+        QTest::newRow("refused, not JSON") << 400 << QByteArray("<html>") << members << false << "Invalid response format";
         QTest::newRow("no connection") << 0 << QByteArray() << members << true << "An unexpected error occurred";
         // The backend may have created it: the member is told to look first.
         QTest::newRow("answer lost") << -1 << Fixtures::load("create_tenant") << members << false
@@ -503,6 +504,48 @@ private slots:
         // business created meanwhile shows.
         if (status < 0)
             QTRY_COMPARE_WITH_TIMEOUT(m_backend.count("GET", kMemberships), membershipReads + 1, 10000);
+    }
+
+    // The backend creates the business and its answer is lost or cannot be
+    // read; Launch is pressed twice. One business is made (a repeat of the
+    // subdomain would be refused), the memberships are read again, and the
+    // new business found there is opened. No parser's words are shown.
+    void answerLostOpensTheNewBusiness_data()
+    {
+        QTest::addColumn<FakeResponse>("answer");
+        for (const auto& [name, answer] : lostanswers::after(Fixtures::load("create_tenant")))
+            QTest::newRow(qPrintable(name)) << answer;
+    }
+    void answerLostOpensTheNewBusiness()
+    {
+        QFETCH(FakeResponse, answer);
+        const QString id = QStringLiteral("5f4e3d2c-1b0a-4f9e-8d7c-6b5a4f3e2d14");
+        auto created = std::make_shared<std::atomic<int>>(0);
+        m_backend.on("POST", kCreate, [created, answer](const RecordedRequest&) {
+            if (created->fetch_add(1) > 0)
+                return FakeResponse::json(409, J("{'status':'error','message':'This subdomain is already taken'}"));
+            return answer;
+        });
+        m_backend.on("GET", kMemberships, [created](const RecordedRequest&) {
+            return FakeResponse::json(*created > 0 ? J("[{'business_id':'other','name':'Other','role':'ADMIN'},"
+                                                       "{'business_id':'5f4e3d2c-1b0a-4f9e-8d7c-6b5a4f3e2d14',"
+                                                       "'name':'Yaba Fresh Mart','role':'ADMIN'}]")
+                                                   : J("[{'business_id':'other','name':'Other','role':'ADMIN'}]"));
+        });
+        const QString scoped = token(id);
+        m_backend.on("POST", kSwitch, 200,
+                     QJsonDocument(QJsonObject{{"status", "success"}, {"access_token", scoped}}).toJson(QJsonDocument::Compact));
+        auto h = openPage();
+        QVERIFY(h);
+        waitLoaded();
+        fillMinimal();
+        QVERIFY(h->clickInView(h->findItem(QStringLiteral("launchButton"))));
+        controller()->launch();
+        QTRY_COMPARE_WITH_TIMEOUT(Navigator::instance()->stackNames(), QStringList{"/business-home"}, 40000);
+        QCOMPARE(SessionManager::getBusinessId(), id);
+        QCOMPARE(m_backend.count("POST", kCreate), 1);
+        QCOMPARE(m_backend.count("POST", kSwitch), 1);
+        QVERIFY(!lostanswers::hasParserWords(Snackbar::instance()->message()));
     }
 
     // An unverified e-mail: the dialog; "Go to Profile" opens the profile.

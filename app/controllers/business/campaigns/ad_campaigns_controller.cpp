@@ -230,7 +230,9 @@ QCoro::Task<bool> AdCampaignsController::requestFundingOtp(qint64 amountCents)
     // inside a co_await expression.
     auto request = AdCampaignsApi::requestFundingOtp(amountCents);
     const ActionOutcome done = co_await runAction<ResultMap>(guard, std::move(request));
-    tell(done, {QString(), u"Failed to send OTP"_s, u"An error occurred"_s});
+    // Asking for a code again does no harm: an answer that could not be
+    // read is an error like any other.
+    tell(done, {QString(), u"Failed to send OTP"_s, u"An error occurred"_s, u"An error occurred"_s});
     if (!done.accepted())
         co_return false;
     ToastHelper::showSuccess(messageOr(done.answer, u"OTP sent to your email"_s));

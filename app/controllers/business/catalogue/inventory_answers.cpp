@@ -31,4 +31,26 @@ std::optional<QString> recalculationRefusal(int status, const Json& body)
     return message;
 }
 
+bool recalculated(const ApiResponse& answer)
+{
+    try {
+        return !recalculationRefusal(answer.statusCode, parseJson(answer.body));
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+QString recalculationMessage(const Json& answer, const QString& fallback)
+{
+    // A body that could not be read is no refusal's words.
+    if (answer.is_null())
+        return u"An error occurred while recalculating stock."_s;
+    try {
+        // Status 0: a refusal's text, whatever the answer's status was.
+        return recalculationRefusal(0, answer).value_or(fallback);
+    } catch (const std::invalid_argument&) {
+        return u"An error occurred while recalculating stock."_s;
+    }
+}
+
 } // namespace InventoryAnswers

@@ -23,4 +23,12 @@ std::optional<Json> globalCategoryList(const Json& answer);
 // backend's "message" is not a text.
 std::optional<QString> recalculationRefusal(int status, const Json& body);
 
+// A stock recalculation's success rule over its raw answer: a 2xx whose
+// JSON body says "success".
+bool recalculated(const ApiResponse& answer);
+// The text a refused recalculation shows: the backend's "message", else
+// `fallback`; "An error occurred while recalculating stock." for a
+// "message" that is not a text.
+QString recalculationMessage(const Json& answer, const QString& fallback);
+
 } // namespace InventoryAnswers

@@ -15,6 +15,7 @@
 #include "api/marketplace_api.h"
 #include "constants/app_config.h"
 #include "controllers/business/catalogue/inventory_filter.h"
+#include "controllers/guarded_action.h"
 #include "core/async.h"
 #include "core/log.h"
 #include "core/service_registry.h"
@@ -607,42 +608,43 @@ QCoro::Task<void> InventoryController::fetchListings()
 
 // ---------------------------------------------------------------- writes
 
-// Awaits a catalogue write, then, while this controller and its session
-// last, re-reads the list it changed. False, with `failure` and the error
-// logged, when either throws.
-QCoro::Task<bool> InventoryController::writeThenReread(std::function<QCoro::Task<void>()> write,
-                                                       QCoro::Task<void> (InventoryController::*reread)(),
-                                                       QString failure)
+// A catalogue write is written locally (the row and its queue row in one
+// transaction) under the task's guard, then the list it changed is read
+// again. A failed write is logged as the catalogue's text with the error
+// and shows nothing: the dialog that asked stays open.
+
+namespace {
+void logOnly(bool, const QString&) {}
+
+// The write of a new row, whose id the caller does not need.
+QCoro::Task<void> withoutId(QCoro::Task<QString> write)
 {
-    TaskGuard guard = m_tasks.start();
-    try {
-        auto written = write();
-        co_await std::move(written);
-        if (guard) {
-            auto reading = (this->*reread)();
-            co_await std::move(reading);
-        }
-        co_return true;
-    } catch (const std::exception& e) {
-        debugLog(failure + errorText(e));
+    co_await std::move(write);
+}
+} // namespace
+
+QCoro::Task<bool> InventoryController::writeAndRead(TaskGuard guard, QCoro::Task<void> write, QString failure,
+                                                    QCoro::Task<void> (InventoryController::*reread)())
+{
+    auto writing = writeLocally(guard, std::move(write), std::move(failure), logOnly);
+    const bool written = co_await std::move(writing);
+    if (!written)
         co_return false;
-    }
+    auto reading = (this->*reread)();
+    co_await std::move(reading);
+    co_return true;
 }
 
 QCoro::Task<bool> InventoryController::addCategory(QString name)
 {
+    TaskGuard guard = m_tasks.start();
     CategoriesCompanion c;
     c.id = QString();
-    c.businessId = SessionManager::getBusinessId();
+    c.businessId = guard.session().businessId;
     c.name = name;
     c.slug = categorySlug(name);
-    auto done = writeThenReread(
-        [this, c]() -> QCoro::Task<void> {
-            auto write = repository()->createCategory(c);
-            co_await std::move(write);
-        },
-        &InventoryController::fetchCategories, u"Error adding category: "_s);
-    co_return co_await std::move(done);
+    return writeAndRead(std::move(guard), withoutId(repository()->createCategory(std::move(c))),
+                        u"Error adding category"_s, &InventoryController::fetchCategories);
 }
 
 QCoro::Task<bool> InventoryController::updateCategory(QString id, QString name)
@@ -650,41 +652,27 @@ QCoro::Task<bool> InventoryController::updateCategory(QString id, QString name)
     CategoriesCompanion c;
     c.name = name;
     c.slug = categorySlug(name);
-    auto done = writeThenReread(
-        [this, c, id]() -> QCoro::Task<void> {
-            auto write = repository()->updateCategory(id, c);
-            co_await std::move(write);
-        },
-        &InventoryController::fetchCategories, u"Error updating category: "_s);
-    co_return co_await std::move(done);
+    return writeAndRead(m_tasks.start(), repository()->updateCategory(std::move(id), std::move(c)),
+                        u"Error updating category"_s, &InventoryController::fetchCategories);
 }
 
 QCoro::Task<bool> InventoryController::deleteCategory(QString id)
 {
-    auto done = writeThenReread(
-        [this, id]() -> QCoro::Task<void> {
-            auto write = repository()->deleteCategory(id);
-            co_await std::move(write);
-        },
-        &InventoryController::fetchCategories, u"Error deleting category: "_s);
-    co_return co_await std::move(done);
+    return writeAndRead(m_tasks.start(), repository()->deleteCategory(std::move(id)), u"Error deleting category"_s,
+                        &InventoryController::fetchCategories);
 }
 
 QCoro::Task<bool> InventoryController::addSubcategory(QString categoryId, QString name)
 {
+    TaskGuard guard = m_tasks.start();
     SubcategoriesCompanion c;
     c.id = QString();
-    c.businessId = SessionManager::getBusinessId();
+    c.businessId = guard.session().businessId;
     c.categoryId = categoryId;
     c.name = name;
     c.slug = categorySlug(name);
-    auto done = writeThenReread(
-        [this, c]() -> QCoro::Task<void> {
-            auto write = repository()->createSubcategory(c);
-            co_await std::move(write);
-        },
-        &InventoryController::fetchSubcategories, u"Error adding subcategory: "_s);
-    co_return co_await std::move(done);
+    return writeAndRead(std::move(guard), withoutId(repository()->createSubcategory(std::move(c))),
+                        u"Error adding subcategory"_s, &InventoryController::fetchSubcategories);
 }
 
 QCoro::Task<bool> InventoryController::updateSubcategory(QString id, QString categoryId, QString name)
@@ -693,35 +681,20 @@ QCoro::Task<bool> InventoryController::updateSubcategory(QString id, QString cat
     c.categoryId = categoryId;
     c.name = name;
     c.slug = categorySlug(name);
-    auto done = writeThenReread(
-        [this, c, id]() -> QCoro::Task<void> {
-            auto write = repository()->updateSubcategory(id, c);
-            co_await std::move(write);
-        },
-        &InventoryController::fetchSubcategories, u"Error updating subcategory: "_s);
-    co_return co_await std::move(done);
+    return writeAndRead(m_tasks.start(), repository()->updateSubcategory(std::move(id), std::move(c)),
+                        u"Error updating subcategory"_s, &InventoryController::fetchSubcategories);
 }
 
 QCoro::Task<bool> InventoryController::deleteSubcategory(QString id)
 {
-    auto done = writeThenReread(
-        [this, id]() -> QCoro::Task<void> {
-            auto write = repository()->deleteSubcategory(id);
-            co_await std::move(write);
-        },
-        &InventoryController::fetchSubcategories, u"Error deleting subcategory: "_s);
-    co_return co_await std::move(done);
+    return writeAndRead(m_tasks.start(), repository()->deleteSubcategory(std::move(id)),
+                        u"Error deleting subcategory"_s, &InventoryController::fetchSubcategories);
 }
 
 QCoro::Task<bool> InventoryController::deleteListing(QString id)
 {
-    auto done = writeThenReread(
-        [this, id]() -> QCoro::Task<void> {
-            auto write = repository()->deleteListing(id);
-            co_await std::move(write);
-        },
-        &InventoryController::fetchListings, u"Error deleting listing: "_s);
-    co_return co_await std::move(done);
+    return writeAndRead(m_tasks.start(), repository()->deleteListing(std::move(id)), u"Error deleting listing"_s,
+                        &InventoryController::fetchListings);
 }
 
 // ---------------------------------------------------------------- media
@@ -754,39 +727,36 @@ QCoro::Task<std::optional<QString>> InventoryController::pickMedia()
 
 QCoro::Task<void> InventoryController::recalculateStock()
 {
-    TaskGuard guard = m_tasks.start(m_recalculating);
+    // The answer belongs to the business it was asked for; only the refusal
+    // that itself ended an expired session is still told while the page is
+    // open (it is no answer for anyone else).
+    TaskGuard guard = m_tasks.start(m_recalculating, SessionBound::Any);
     if (!guard)
         co_return;
+    int status = 0;
+    const auto recalculated = [&status](const ApiResponse& answer) {
+        status = answer.statusCode;
+        return InventoryAnswers::recalculated(answer);
+    };
+    auto request = ApiClient::post(AppConfig::apiUrl() + u"/inventory/recalculate"_s, true, Json::object());
+    const ActionOutcome done = co_await runAction<ApiResponse>(guard, std::move(request), recalculated);
+    if (done.dropped() || (!guard.sameSession() && !(done.kind == ActionOutcome::Refused && status == 401)))
+        co_return;
+    // Asking again does no harm: an answer that could not be read is an
+    // error like any other.
+    const QString failed = u"An error occurred while recalculating stock."_s;
+    tell(done, {u"Stock metrics recalculated successfully."_s, u"Failed to recalculate stock"_s, failed, failed},
+         detail::toastNotice, InventoryAnswers::recalculationMessage);
+    if (!done.accepted())
+        co_return;
+    // The figures the backend recalculated are pulled.
     try {
-        const QString url = AppConfig::apiUrl() + u"/inventory/recalculate"_s;
-        auto request = ApiClient::post(url, true, Json::object());
-        const ApiResponse answer = co_await std::move(request);
-        // Signed out, switched or closed: the figures of the business it
-        // was asked for are pulled with that business, not announced here.
-        // Only the refusal that itself ended an expired session is still
-        // told while the page is open (it is no answer for anyone else).
-        if (!guard && !(answer.statusCode == 401 && guard.ownerAlive()))
-            co_return;
-        const std::optional<QString> refusal =
-            InventoryAnswers::recalculationRefusal(answer.statusCode, parseJson(answer.body));
-        if (!refusal) {
-            ToastHelper::showSuccess(u"Stock metrics recalculated successfully."_s);
-            try {
-                auto* sync = ServiceRegistry::instance().find<PowerSyncService>();
-                if (!sync)
-                    throw std::runtime_error("PowerSyncService not found");
-                startDetached(sync->syncFromRemote(true), u"PowerSyncService"_s);
-            } catch (const std::exception& e) {
-                debugLog(u"Sync failed: "_s + errorText(e));
-            }
-        } else {
-            ToastHelper::showError(*refusal);
-        }
+        auto* sync = ServiceRegistry::instance().find<PowerSyncService>();
+        if (!sync)
+            throw std::runtime_error("PowerSyncService not found");
+        startDetached(sync->syncFromRemote(true), u"PowerSyncService"_s);
     } catch (const std::exception& e) {
-        if (!guard)
-            co_return;
-        debugLog(u"InventoryController error: "_s + errorText(e));
-        ToastHelper::showError(u"An error occurred while recalculating stock."_s);
+        debugLog(u"Sync failed: "_s + errorText(e));
     }
 }
 

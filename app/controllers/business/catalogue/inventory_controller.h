@@ -179,8 +179,10 @@ public:
     QCoro::Task<void> fetchCategories();
     QCoro::Task<void> fetchSubcategories();
     QCoro::Task<void> fetchListings();
-    QCoro::Task<bool> writeThenReread(std::function<QCoro::Task<void>()> write,
-                                      QCoro::Task<void> (InventoryController::*reread)(), QString failure);
+    // Awaits a local write under `guard` (see writeLocally), then re-reads
+    // the list it changed; true when written while the guard held.
+    QCoro::Task<bool> writeAndRead(TaskGuard guard, QCoro::Task<void> write, QString failure,
+                                   QCoro::Task<void> (InventoryController::*reread)());
 
     QCoro::Task<bool> addCategory(QString name);
     QCoro::Task<bool> updateCategory(QString id, QString name);

@@ -4,6 +4,7 @@
 #include "api/business_api.h"
 #include "controllers/business/catalogue/inventory_controller.h"
 #include "controllers/business/catalogue/listing_form_rules.h"
+#include "controllers/guarded_action.h"
 #include "core/async.h"
 #include "core/log.h"
 #include "core/snackbar.h"
@@ -21,6 +22,14 @@ using Json = ::Json;
 // destroys the temporaries of a co_await expression twice.
 
 namespace {
+
+// Awaits the write of a new row and keeps its id in `id` (when given).
+QCoro::Task<void> storeId(QCoro::Task<QString> write, QString* id)
+{
+    QString written = co_await std::move(write);
+    if (id)
+        *id = std::move(written);
+}
 constexpr QRgb kRed = 0xFFF44336;
 constexpr QRgb kGreen = 0xFF4CAF50;
 constexpr QRgb kDarkOrange = 0xFFE65100;
@@ -547,60 +556,51 @@ QCoro::Task<void> ListingFormController::save()
     TaskGuard guard = m_tasks.start(m_saving);
     if (!guard)
         co_return;
-    try {
-        if (!m_inventory)
-            throw std::runtime_error("The catalogue is no longer open.");
-        LocalRepository* repository = m_inventory->repository();
-        const QString businessId = guard.session().businessId;
-
-        auto uploads = m_media->uploadedForSave(guard);
-        const std::optional<QStringList> uploaded = co_await std::move(uploads);
-        if (!uploaded)
-            co_return;
-        const QStringList& media = *uploaded;
-
-        // The form as it stands now, after the uploads.
-        const ListingFormInput form = input();
-        const ListingsCompanion values = ListingFormRules::listingValues(form, businessId, media);
-        const Json stocks = ListingFormRules::stockList(form.stocks);
-        const bool anySelected = ListingFormRules::anyStockSelected(form.stocks);
-        const bool product = m_itemType == kProduct;
-        if (product && !m_storeStocks.isEmpty() && !anySelected) {
-            showMessage(u"Error"_s, u"At least one store location must be assigned."_s, kRed);
-            co_return;
-        }
-        // No location could be found (the backend's list failed and none is
-        // stored here): the rows say nothing about where an edited product
-        // is stocked, so its stored stocks stay as they are. A new product
-        // without locations is stored with an empty list.
-        const bool keepStoredStocks = m_existing && m_storeStocks.isEmpty();
-        const std::optional<Json> stockList =
-            product && !keepStoredStocks ? std::optional<Json>(stocks) : std::nullopt;
-
-        QString id;
-        if (m_existing) {
-            id = m_existing->id;
-            auto write = repository->updateListing(id, values, stockList);
-            co_await std::move(write);
-        } else {
-            auto write = repository->createListing(values, stockList);
-            id = co_await std::move(write);
-        }
-        if (!guard)
-            co_return;
-        emit saved(id);
-        guard.release();
-        const auto close = m_closePage;
-        if (close)
-            close();   // may delete this controller
-        showMessage(u"Success"_s, u"Listing saved successfully."_s, kGreen);
+    if (!m_inventory) {
+        showMessage(u"Error"_s, u"The catalogue is no longer open."_s, kRed);
         co_return;
-    } catch (const std::exception& e) {
-        if (!guard)
-            co_return;
-        debugLog(u"ListingFormController error: "_s + QString::fromUtf8(e.what()));
-        showMessage(u"Error"_s, QString::fromUtf8(e.what()), kRed);
     }
+    const QString businessId = guard.session().businessId;
+
+    auto uploads = m_media->uploadedForSave(guard);
+    const std::optional<QStringList> uploaded = co_await std::move(uploads);
+    if (!uploaded || !m_inventory)
+        co_return;
+    const QStringList& media = *uploaded;
+
+    // The form as it stands now, after the uploads.
+    const ListingFormInput form = input();
+    const ListingsCompanion values = ListingFormRules::listingValues(form, businessId, media);
+    const Json stocks = ListingFormRules::stockList(form.stocks);
+    const bool anySelected = ListingFormRules::anyStockSelected(form.stocks);
+    const bool product = m_itemType == kProduct;
+    if (product && !m_storeStocks.isEmpty() && !anySelected) {
+        showMessage(u"Error"_s, u"At least one store location must be assigned."_s, kRed);
+        co_return;
+    }
+    // No location could be found (the backend's list failed and none is
+    // stored here): the rows say nothing about where an edited product
+    // is stocked, so its stored stocks stay as they are. A new product
+    // without locations is stored with an empty list.
+    const bool keepStoredStocks = m_existing && m_storeStocks.isEmpty();
+    const std::optional<Json> stockList = product && !keepStoredStocks ? std::optional<Json>(stocks) : std::nullopt;
+
+    LocalRepository* repository = m_inventory->repository();
+    QString id = m_existing ? m_existing->id : QString();
+    auto write = m_existing ? repository->updateListing(id, values, stockList)
+                            : storeId(repository->createListing(values, stockList), &id);
+    // The form keeps its values after a failed write, so that save can be
+    // pressed again; the database's own words go to the log.
+    auto writing = writeLocally(guard, std::move(write), u"Failed to save the listing"_s,
+                                [this](bool, const QString& text) { showMessage(u"Error"_s, text, kRed); });
+    if (!co_await std::move(writing))
+        co_return;
+    emit saved(id);
+    guard.release();
+    const auto close = m_closePage;
+    if (close)
+        close();   // may delete this controller
+    showMessage(u"Success"_s, u"Listing saved successfully."_s, kGreen);
 }
 
 // ---------------------------------------------------------------- store stocks
@@ -792,38 +792,45 @@ QCoro::Task<bool> ListingFormController::adjustStock(qint64 quantityDelta, QStri
     TaskGuard guard = m_tasks.start(m_adjusting);
     if (!guard)
         co_return false;
-    bool recorded = false;
-    try {
-        if (!m_inventory || !m_inventory->database())
-            throw std::runtime_error("The catalogue is no longer open.");
-        const QString businessId = guard.session().businessId;
-        const QString userId = guard.session().userId;
-        if (userId.isEmpty())
-            throw std::runtime_error("Exception: No logged in user found.");
-        AppDatabase* db = m_inventory->database();
-        auto staffRead = db->selectSingle(db->staff(), LocalQueries::activeStaffOfUser(db->staff(), businessId, userId));
-        const std::optional<LocalStaff> staff = co_await std::move(staffRead);
-        if (!guard)
-            co_return false;
-
-        InventoryLedgerCompanion entry;
-        entry.businessId = businessId;
-        entry.listingId = m_existing->id;
-        entry.staffId = staff ? std::optional<QString>(staff->id) : std::nullopt;
-        entry.quantityDelta = quantityDelta;
-        entry.unitCostPrice = std::optional<double>();
-        entry.type = u"ADJUSTMENT"_s;
-        entry.reasonCode = std::optional<ReasonCode>(reasonCode);
-        entry.notes = std::optional<QString>(notes);
-        // The entry, the listing's total and the queue row together.
-        auto write = m_inventory->repository()->createLedgerEntryWithStock(entry);
-        co_await std::move(write);
-        recorded = true;
-    } catch (const std::exception& e) {
-        const QString message = u"Failed to adjust stock: "_s + QString::fromUtf8(e.what());
-        debugLog(message);
-        if (guard)
-            showMessage(u"Error"_s, message, kRed);
+    const auto failed = [this](const QString& text) { showMessage(u"Error"_s, text, kRed); };
+    if (!m_inventory || !m_inventory->database()) {
+        failed(u"Failed to adjust stock: The catalogue is no longer open."_s);
+        co_return false;
     }
-    co_return recorded;
+    const QString businessId = guard.session().businessId;
+    const QString userId = guard.session().userId;
+    if (userId.isEmpty()) {
+        debugLog(u"Failed to adjust stock: no signed-in user"_s);
+        failed(u"Failed to adjust stock: Exception: No logged in user found."_s);
+        co_return false;
+    }
+    AppDatabase* db = m_inventory->database();
+    std::optional<LocalStaff> staff;
+    try {
+        auto staffRead = db->selectSingle(db->staff(), LocalQueries::activeStaffOfUser(db->staff(), businessId, userId));
+        staff = co_await std::move(staffRead);
+    } catch (const std::exception& e) {
+        debugLog(u"Failed to adjust stock: the staff member could not be read: "_s + QString::fromUtf8(e.what()));
+        if (guard)
+            failed(u"Failed to adjust stock"_s);
+        co_return false;
+    }
+    if (!guard || !m_inventory)
+        co_return false;
+
+    InventoryLedgerCompanion entry;
+    entry.businessId = businessId;
+    entry.listingId = m_existing->id;
+    entry.staffId = staff ? std::optional<QString>(staff->id) : std::nullopt;
+    entry.quantityDelta = quantityDelta;
+    entry.unitCostPrice = std::optional<double>();
+    entry.type = u"ADJUSTMENT"_s;
+    entry.reasonCode = std::optional<ReasonCode>(reasonCode);
+    entry.notes = std::optional<QString>(notes);
+    // The entry, the listing's total and the queue row together; the
+    // database's own words go to the log.
+    auto write = storeId(m_inventory->repository()->createLedgerEntryWithStock(entry), nullptr);
+    auto writing = writeLocally(guard, std::move(write), u"Failed to adjust stock"_s,
+                                [failed](bool, const QString& text) { failed(text); });
+    co_return co_await std::move(writing);
 }

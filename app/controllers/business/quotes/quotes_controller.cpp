@@ -4,6 +4,7 @@
 #include <QLocale>
 
 #include "api/quotes_api.h"
+#include "controllers/guarded_action.h"
 #include "core/async.h"
 #include "core/currency_formatter.h"
 #include "core/iso_time.h"
@@ -27,6 +28,32 @@ Message messageOf(const Json& value)
     if (!value["message"].is_string())
         return {true, {}};
     return {false, QString::fromStdString(value["message"].get<std::string>())};
+}
+
+// A reply or rejection's answer as the one reading takes it: the answer
+// itself when it succeeded; otherwise a refusal that carries the answer's
+// "message" only when the body was JSON and did not claim success.
+QCoro::Task<Json> readableAnswer(QCoro::Task<QuotesApi::Answer> request)
+{
+    const QuotesApi::Answer answer = co_await std::move(request);
+    if (answer.succeeded())
+        co_return answer.value;
+    Json refusal = Json::object();
+    refusal["status"] = "error";
+    if (answer.readable && answer.value.is_object() && answer.value.contains("message")
+        && jsonText(answer.value, "status") != u"success"_s)
+        refusal["message"] = answer.value["message"];
+    co_return refusal;
+}
+
+// A refusal's text: its own words, "An error occurred" for a "message" that
+// is not a text, else the action's own.
+QString refusalText(const Json& answer, const QString& fallback)
+{
+    const Message message = messageOf(answer);
+    if (message.malformed)
+        return u"An error occurred"_s;
+    return message.text.isEmpty() ? fallback : message.text;
 }
 
 QString firstText(const QVariantMap& record, std::initializer_list<const char*> keys, const QString& fallback)
@@ -89,15 +116,15 @@ void QuotesController::listFailed(const std::optional<QuotesApi::Answer>& answer
 
 QCoro::Task<bool> QuotesController::replyToQuote(QString quoteId, qint64 quotedPrice, QString replyText)
 {
-    return runAction(Action::Reply, std::move(quoteId), quotedPrice, std::move(replyText));
+    return answerQuote(Action::Reply, std::move(quoteId), quotedPrice, std::move(replyText));
 }
 
 QCoro::Task<bool> QuotesController::rejectQuote(QString quoteId)
 {
-    return runAction(Action::Reject, std::move(quoteId), 0, {});
+    return answerQuote(Action::Reject, std::move(quoteId), 0, {});
 }
 
-QCoro::Task<bool> QuotesController::runAction(Action action, QString quoteId, qint64 quotedPrice, QString replyText)
+QCoro::Task<bool> QuotesController::answerQuote(Action action, QString quoteId, qint64 quotedPrice, QString replyText)
 {
     TaskGuard guard = m_tasks.start();
     if (!guard || quoteId.isEmpty() || m_busy.contains(quoteId))
@@ -112,37 +139,24 @@ QCoro::Task<bool> QuotesController::runAction(Action action, QString quoteId, qi
         return result;
     };
     const bool reply = action == Action::Reply;
-
-    std::optional<QuotesApi::Answer> answer;
-    QString failure;
-    try {
-        if (reply)
-            answer = co_await QuotesApi::sendReply(quoteId, quotedPrice, replyText);
-        else
-            answer = co_await QuotesApi::sendRejection(quoteId);
-    } catch (const std::exception& e) {
-        failure = QString::fromUtf8(e.what());
-    }
-    if (!guard)
+    auto request = reply ? QuotesApi::sendReply(quoteId, quotedPrice, replyText) : QuotesApi::sendRejection(quoteId);
+    auto reading = readableAnswer(std::move(request));
+    const ActionOutcome done = co_await runAction(guard, std::move(reading));
+    if (done.dropped())
         co_return finish(false);
-    if (!answer) {
-        debugLog(u"QuotesController: the %1 failed: "_s.arg(reply ? u"reply"_s : u"rejection"_s) + failure);
-        ToastHelper::showError(u"An error occurred"_s);
-        co_return finish(false);
+    tell(done,
+         reply ? ActionTexts{u"Reply sent successfully"_s, u"Failed to send reply"_s, u"An error occurred"_s,
+                             u"Could not confirm that the reply was sent. Check the quote before trying again."_s}
+               : ActionTexts{u"Quote rejected"_s, u"Failed to reject quote"_s, u"An error occurred"_s,
+                             u"Could not confirm that the quote was rejected. Check the quote before trying again."_s},
+         detail::toastNotice, refusalText);
+    // Sent, or perhaps carried out: the requests as the backend holds them
+    // now are shown (a request answered no longer offers its buttons).
+    if (done.mayHaveActed()) {
+        auto reread = fetchQuotes();
+        co_await std::move(reread);
     }
-    if (!answer->succeeded()) {
-        const Message message = messageOf(answer->value);
-        if (message.malformed || !answer->readable)
-            ToastHelper::showError(u"An error occurred"_s);
-        else if (!message.text.isEmpty() && jsonText(answer->value, "status") != u"success"_s)
-            ToastHelper::showError(message.text);
-        else
-            ToastHelper::showError(reply ? u"Failed to send reply"_s : u"Failed to reject quote"_s);
-        co_return finish(false);
-    }
-    ToastHelper::showSuccess(reply ? u"Reply sent successfully"_s : u"Quote rejected"_s);
-    co_await fetchQuotes();
-    co_return finish(true);
+    co_return finish(done.accepted());
 }
 
 void QuotesController::refresh()

@@ -37,9 +37,10 @@ public:
     QStringList busyQuoteIds() const { return QStringList(m_busy.cbegin(), m_busy.cend()); }
 
     QCoro::Task<void> fetchQuotes();
-    // True when the backend took the reply (then the list is fetched again
-    // before it returns); false on any failure, or when the request already
-    // has an action under way.
+    // True when the backend took the reply; false on any other outcome, or
+    // when the request already has an action under way. The list is fetched
+    // again before it returns when the backend took it or may have (its
+    // answer lost): a reply whose outcome is unknown is not sent again.
     QCoro::Task<bool> replyToQuote(QString quoteId, qint64 quotedPrice, QString replyText);
     QCoro::Task<bool> rejectQuote(QString quoteId);
 
@@ -67,7 +68,7 @@ protected:
 
 private:
     enum class Action { Reply, Reject };
-    QCoro::Task<bool> runAction(Action action, QString quoteId, qint64 quotedPrice, QString replyText);
+    QCoro::Task<bool> answerQuote(Action action, QString quoteId, qint64 quotedPrice, QString replyText);
 
     QSet<QString> m_busy;
 };

@@ -3,6 +3,7 @@
 #include "api/api_client.h"
 #include "api/api_url.h"
 #include "controllers/business/workspace/business_currency.h"
+#include "controllers/guarded_action.h"
 #include "core/async.h"
 #include "core/currency_formatter.h"
 #include "core/log.h"
@@ -17,16 +18,24 @@ namespace {
 const QString kWallet = u"wallet"_s;
 const QString kManual = u"manual"_s;
 
+using ApiAnswers::messageOr;
+
 // The answer's "message" when it is a text, else empty.
 QString messageOf(const Json& value)
 {
     return value.is_object() ? jsonText(value, "message") : QString();
 }
 
-bool succeeded(const ApiResponse& response, const Json& value)
+// A payout request's success rule: a 2xx whose body says "success".
+bool succeeded(const ApiResponse& response)
 {
-    return response.statusCode >= 200 && response.statusCode < 300 && value.is_object()
-           && jsonText(value, "status") == u"success"_s;
+    if (!is2xx(response))
+        return false;
+    try {
+        return ApiAnswers::isSuccess(parseJson(response.body));
+    } catch (const ApiError&) {
+        return false;
+    }
 }
 
 } // namespace
@@ -150,28 +159,14 @@ QCoro::Task<bool> SalesRepsController::requestPayoutOtp(QString repId)
     TaskGuard guard = m_tasks.start();
     if (!guard)
         co_return false;
-    std::optional<ApiResponse> response;
-    std::optional<Json> value;
-    try {
-        const QString url = ApiUrl::of(u"staff/{}/payout/request-otp"_s, {repId});
-        response = co_await ApiClient::post(url, true);
-        value = parseJson(response->body);
-    } catch (const std::exception& e) {
-        debugLog(u"SalesRepsController: the payout code could not be requested: "_s + QString::fromUtf8(e.what()));
-    }
-    if (!guard)
-        co_return false;
-    if (!value) {
-        ToastHelper::showError(u"An error occurred while requesting OTP"_s);
-        co_return false;
-    }
-    const QString message = messageOf(*value);
-    if (succeeded(*response, *value)) {
-        ToastHelper::showSuccess(message.isEmpty() ? u"OTP sent successfully"_s : message);
-        co_return true;
-    }
-    ToastHelper::showError(message.isEmpty() ? u"Failed to send OTP"_s : message);
-    co_return false;
+    auto request = ApiClient::post(ApiUrl::of(u"staff/{}/payout/request-otp"_s, {repId}), true);
+    const ActionOutcome done = co_await runAction<ApiResponse>(guard, std::move(request), succeeded);
+    // A success shows the answer's own words when it has some. Asking for a
+    // code again does no harm: an answer that could not be read is an error
+    // like any other.
+    const QString failed = u"An error occurred while requesting OTP"_s;
+    tell(done, {messageOr(done.answer, u"OTP sent successfully"_s), u"Failed to send OTP"_s, failed, failed});
+    co_return done.accepted();
 }
 
 QCoro::Task<bool> SalesRepsController::confirmPayout(QString repId, QString code, QString method)
@@ -179,49 +174,22 @@ QCoro::Task<bool> SalesRepsController::confirmPayout(QString repId, QString code
     TaskGuard guard = m_tasks.start();
     if (!guard)
         co_return false;
-    std::optional<ApiResponse> response;
-    std::optional<Json> value;
-    QString failure;
-    bool unknown = false;
-    try {
-        Json body = Json::object();
-        // The code goes into this request and nowhere else.
-        body["otp"] = code.toStdString();
-        body["method"] = method.toStdString();
-        const QString url = ApiUrl::of(u"staff/{}/payout/confirm"_s, {repId});
-        response = co_await ApiClient::post(url, true, std::move(body));
-        value = parseJson(response->body);
-    } catch (const ApiError& e) {
-        failure = e.kind() == ApiError::ParseError ? u"the answer could not be read"_s : e.message();
-        unknown = e.outcomeUnknown();
-    } catch (const std::exception& e) {
-        failure = QString::fromUtf8(e.what());
-        unknown = true;
+    Json body = Json::object();
+    // The code goes into this request and nowhere else.
+    body["otp"] = code.toStdString();
+    body["method"] = method.toStdString();
+    auto request = ApiClient::post(ApiUrl::of(u"staff/{}/payout/confirm"_s, {repId}), true, std::move(body));
+    const ActionOutcome done = co_await runAction<ApiResponse>(guard, std::move(request), succeeded);
+    tell(done, {messageOr(done.answer, u"Payout successful"_s), u"Failed to process payout"_s,
+                u"An error occurred during payout confirmation."_s,
+                u"Could not confirm the payout. Check the rep's unpaid commission before trying again."_s});
+    // Paid, or perhaps paid (the answer lost): the list as the backend holds
+    // it now is shown, and the code is not sent again.
+    if (done.mayHaveActed()) {
+        auto reread = fetchSalesReps();
+        co_await std::move(reread);
     }
-    if (!guard)
-        co_return false;
-    if (!value && unknown) {
-        // The backend may have paid the rep: the list as it holds it now is
-        // shown, and the code is not sent again.
-        debugLog(u"SalesRepsController: the payout's answer was lost: "_s + failure);
-        ToastHelper::showError(u"Could not confirm the payout. Check the rep's unpaid commission before trying "
-                               "again."_s);
-        co_await fetchSalesReps();
-        co_return false;
-    }
-    if (!value) {
-        debugLog(u"SalesRepsController: the payout could not be confirmed: "_s + failure);
-        ToastHelper::showError(u"An error occurred during payout confirmation: "_s + failure);
-        co_return false;
-    }
-    const QString message = messageOf(*value);
-    if (!succeeded(*response, *value)) {
-        ToastHelper::showError(message.isEmpty() ? u"Failed to process payout"_s : message);
-        co_return false;
-    }
-    ToastHelper::showSuccess(message.isEmpty() ? u"Payout successful"_s : message);
-    co_await fetchSalesReps();
-    co_return true;
+    co_return done.accepted();
 }
 
 void SalesRepsController::setStage(Stage stage)

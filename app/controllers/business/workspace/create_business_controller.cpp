@@ -1,7 +1,9 @@
 #include "controllers/business/workspace/create_business_controller.h"
 
 #include "api/geo_api.h"
+#include "api/api_answers.h"
 #include "controllers/business/workspace/business_controller.h"
+#include "controllers/guarded_action.h"
 #include "constants/installation_settings.h"
 #include "core/async.h"
 #include "core/iso_time.h"
@@ -431,66 +433,49 @@ QCoro::Task<bool> CreateBusinessController::createBusiness(BusinessApi::TenantDe
         for (const QVariant& entry : business->memberships())
             knownBefore.insert(entry.toMap().value(u"business_id"_s).toString());
     setErrorMessage(QString());
-    bool result = false;
-    try {
-        auto task = BusinessApi::createTenant(std::move(details));
-        const ResultMap answer = co_await std::move(task);
-        if (!guard)
-            co_return false;
-        if (jsonText(answer, "status") == u"success"_s) {
-            QString businessId;
-            const auto data = answer.find("data");
-            if (data != answer.end() && data->is_object())
-                businessId = member(*data, "business_id");
-            // The new business is looked up among the refreshed memberships
-            // (by its id, else by its name: the newest of that name) and
-            // switched to.
-            QPointer<BusinessController> business(businessController());
-            auto memberships = business->fetchMemberships();
-            co_await std::move(memberships);
-            if (!guard || !business)
-                co_return false;
-            const QString found = newBusinessId(business->memberships(), businessId, businessName, knownBefore);
-            if (found.isEmpty()) {
-                setErrorMessage(u"Your business was created, but it could not be opened. Please switch to it from your businesses."_s);
-                showMessage(u"Error"_s, m_errorMessage, kRed);
-            } else {
-                showMessage(u"Success"_s, u"Business created successfully"_s, kGreen);
-                // The switch stores the business's token, starts its forced
-                // pull and replaces every route with "/business-home"; it
-                // shows its own failures.
-                auto sw = business->switchBusiness(found);
-                result = co_await std::move(sw);
-                // The switch changed the session (and replaced this page
-                // when it succeeded).
-                co_return result;
-            }
-        } else if (jsonText(answer, "code") == u"EMAIL_NOT_VERIFIED"_s) {
-            MyApp::showDialog(QUrl(QString::fromLatin1(kEmailDialog)));
-        } else {
-            const QString message = jsonText(answer, "message");
-            setErrorMessage(message.isEmpty() ? u"Failed to create business"_s : message);
-            showMessage(u"Error"_s, m_errorMessage, kRed);
-        }
-    } catch (const std::exception& e) {
-        if (!guard)
-            co_return false;
-        const auto* error = dynamic_cast<const ApiError*>(&e);
-        if (error && error->outcomeUnknown()) {
-            // The answer was lost after sending: the backend may have
-            // created the business, and a second press could create another.
-            // The member is told to look first; the memberships are read
-            // again.
-            debugLog(u"CreateBusinessController error: "_s + error->message());
-            setErrorMessage(
-                u"Could not confirm that your business was created. Check your businesses before trying again."_s);
-            showMessage(u"Error"_s, m_errorMessage, kRed);
-            if (BusinessController* business = businessController())
-                startDetached(business->fetchMemberships(), u"BusinessController"_s);
-        } else {
-            setErrorMessage(QString::fromUtf8(e.what()));
-            showMessage(u"Error"_s, u"An unexpected error occurred"_s, kRed);
-        }
+    auto request = BusinessApi::createTenant(std::move(details));
+    const ActionOutcome done = co_await runAction(guard, std::move(request));
+    if (done.dropped())
+        co_return false;
+    if (done.kind == ActionOutcome::Refused && jsonText(done.answer, "code") == u"EMAIL_NOT_VERIFIED"_s) {
+        MyApp::showDialog(QUrl(QString::fromLatin1(kEmailDialog)));
+        co_return false;
     }
-    co_return result;
+    if (!done.mayHaveActed()) {
+        setErrorMessage(outcomeText(done, {QString(), u"Failed to create business"_s, u"An unexpected error occurred"_s}));
+        showMessage(u"Error"_s, m_errorMessage, kRed);
+        co_return false;
+    }
+    // Created, or perhaps created (the answer lost): the new business is
+    // looked up among the memberships read again (by its id, else by its
+    // name: the newest of that name) and switched to. A lost answer whose
+    // business is not there says so; a second press is refused by the
+    // backend for the same subdomain, so it cannot make a second business.
+    QString businessId;
+    if (const Json* data = ApiAnswers::dataOf(done.answer))
+        businessId = member(*data, "business_id");
+    QPointer<BusinessController> business(businessController());
+    if (!business)
+        co_return false;
+    auto memberships = business->fetchMemberships();
+    co_await std::move(memberships);
+    if (!guard || !business)
+        co_return false;
+    const QString found = newBusinessId(business->memberships(), businessId, businessName, knownBefore);
+    if (found.isEmpty()) {
+        setErrorMessage(done.accepted()
+                            ? u"Your business was created, but it could not be opened. Please switch to it from your "
+                              "businesses."_s
+                            : u"Could not confirm that your business was created. Check your businesses before "
+                              "trying again."_s);
+        showMessage(u"Error"_s, m_errorMessage, kRed);
+        co_return false;
+    }
+    showMessage(u"Success"_s, u"Business created successfully"_s, kGreen);
+    // The switch stores the business's token, starts its forced pull and
+    // replaces every route with "/business-home"; it shows its own
+    // failures. It changes the session (and replaces this page when it
+    // succeeds).
+    auto sw = business->switchBusiness(found);
+    co_return co_await std::move(sw);
 }
