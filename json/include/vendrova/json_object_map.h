@@ -7,9 +7,10 @@
 // compares each new key with every earlier one: 100,000 keys took seconds.
 //
 // The index holds views of the keys and the position of each member. It is
-// brought up to date lazily: members appended since it was built are added
-// at the next look-up; anything that may move or remove members (erasing,
-// clearing, copying, moving, a storage that grew) makes it be built again.
+// kept up to date by every change (an appended member is added; erasing,
+// clearing, copying or a storage that grew builds it again), never by a
+// look-up: reading a value that no one changes stays safe from several
+// threads at once, as it is with the library's own map.
 
 #include <cstddef>
 #include <memory>
@@ -37,24 +38,35 @@ struct IndexedOrderedMap : nlohmann::ordered_map<Key, T, IgnoredLess, Allocator>
     template<class It>
     IndexedOrderedMap(It first, It last, const Allocator& alloc = Allocator()) : Base(first, last, alloc)
     {
+        rebuild();
     }
     IndexedOrderedMap(std::initializer_list<value_type> init, const Allocator& alloc = Allocator())
         : Base(init, alloc)
     {
+        rebuild();
     }
-    IndexedOrderedMap(const IndexedOrderedMap& other) : Base(other) { }
-    IndexedOrderedMap(IndexedOrderedMap&& other) noexcept : Base(std::move(other)) { other.invalidate(); }
+    IndexedOrderedMap(const IndexedOrderedMap& other) : Base(other) { rebuild(); }
+    // The members keep their place in memory: the index moves with them.
+    IndexedOrderedMap(IndexedOrderedMap&& other) noexcept : Base(std::move(other)), m_index(std::move(other.m_index))
+    {
+    }
     IndexedOrderedMap& operator=(const IndexedOrderedMap& other)
     {
-        Base::operator=(other);
-        invalidate();
+        if (this != &other) {
+            Base::operator=(other);
+            rebuild();
+        }
         return *this;
     }
     IndexedOrderedMap& operator=(IndexedOrderedMap&& other) noexcept
     {
-        Base::operator=(std::move(other));
-        invalidate();
-        other.invalidate();
+        if (this != &other) {
+            Base::operator=(std::move(other));
+            m_index = std::move(other.m_index);
+            other.m_index.reset();
+            if (m_index && m_index->storage != this->data())
+                rebuild();
+        }
         return *this;
     }
 
@@ -64,6 +76,7 @@ struct IndexedOrderedMap : nlohmann::ordered_map<Key, T, IgnoredLess, Allocator>
         if (const size_type at = indexOf(std::string_view(key)); at != npos)
             return {this->begin() + std::ptrdiff_t(at), false};
         Container::emplace_back(std::forward<K>(key), std::forward<T>(t));
+        appended();
         return {std::prev(this->end()), true};
     }
 
@@ -114,20 +127,18 @@ struct IndexedOrderedMap : nlohmann::ordered_map<Key, T, IgnoredLess, Allocator>
         erase(this->begin() + std::ptrdiff_t(i));
         return 1;
     }
-    iterator erase(iterator pos)
-    {
-        invalidate();
-        return Base::erase(pos);
-    }
+    iterator erase(iterator pos) { return erase(pos, std::next(pos)); }
     iterator erase(iterator first, iterator last)
     {
-        invalidate();
-        return Base::erase(first, last);
+        const auto offset = std::distance(this->begin(), first);
+        Base::erase(first, last);
+        rebuild();
+        return this->begin() + offset;
     }
     void clear() noexcept
     {
-        invalidate();
         Container::clear();
+        m_index.reset();
     }
 
     std::pair<iterator, bool> insert(value_type&& value)
@@ -139,6 +150,7 @@ struct IndexedOrderedMap : nlohmann::ordered_map<Key, T, IgnoredLess, Allocator>
         if (const size_type at = indexOf(std::string_view(value.first)); at != npos)
             return {this->begin() + std::ptrdiff_t(at), false};
         Container::push_back(value);
+        appended();
         return {std::prev(this->end()), true};
     }
     template<class InputIt>
@@ -156,49 +168,50 @@ private:
     struct Index {
         std::unordered_map<std::string_view, size_type> positions;
         const value_type* storage = nullptr;   // where the members were when indexed
-        size_type indexed = 0;                  // members 0 .. indexed-1 are in
-        bool valid = false;
     };
 
-    void invalidate() noexcept
+    void rebuild()
     {
-        if (m_index)
-            m_index->valid = false;
+        const size_type n = this->size();
+        if (n <= kLinear) {
+            m_index.reset();
+            return;
+        }
+        if (!m_index)
+            m_index = std::make_unique<Index>();
+        m_index->positions.clear();
+        m_index->positions.reserve(n);
+        for (size_type i = 0; i < n; ++i)
+            m_index->positions.emplace(std::string_view(Container::operator[](i).first), i);
+        m_index->storage = this->data();
+    }
+
+    // The last member was just appended.
+    void appended()
+    {
+        const size_type n = this->size();
+        if (n <= kLinear)
+            return;
+        if (!m_index || m_index->storage != this->data()) {
+            rebuild();   // the first time past the small size, or the storage moved
+            return;
+        }
+        m_index->positions.emplace(std::string_view(Container::operator[](n - 1).first), n - 1);
     }
 
     size_type indexOf(std::string_view key) const
     {
-        const size_type n = this->size();
-        if (n <= kLinear) {
+        if (!m_index) {
+            const size_type n = this->size();
             for (size_type i = 0; i < n; ++i) {
                 if (std::string_view(Container::operator[](i).first) == key)
                     return i;
             }
             return npos;
         }
-        Index& index = upToDate();
-        const auto found = index.positions.find(key);
-        return found == index.positions.end() ? npos : found->second;
+        const auto found = m_index->positions.find(key);
+        return found == m_index->positions.end() ? npos : found->second;
     }
 
-    Index& upToDate() const
-    {
-        if (!m_index)
-            m_index = std::make_unique<Index>();
-        Index& index = *m_index;
-        const size_type n = this->size();
-        if (!index.valid || index.storage != this->data() || index.indexed > n) {
-            index.positions.clear();
-            index.positions.reserve(n);
-            index.indexed = 0;
-        }
-        for (size_type i = index.indexed; i < n; ++i)
-            index.positions.emplace(std::string_view(Container::operator[](i).first), i);
-        index.indexed = n;
-        index.storage = this->data();
-        index.valid = true;
-        return index;
-    }
-
-    mutable std::unique_ptr<Index> m_index;
+    std::unique_ptr<Index> m_index;
 };
