@@ -23,8 +23,11 @@ QCoro::Task<ResultMap> customerRead(QString url)
 
 QCoro::Task<ResultMap> action(QString url, bool requiresAuth, Json body, QString failureText, bool changes = true)
 {
-    const ApiResponse response = co_await (changes ? ApiClient::post(url, requiresAuth, std::move(body))
-                                                   : ApiClient::postRead(url, requiresAuth, std::move(body)));
+    // The request is made in a statement of its own: a task chosen inside
+    // the co_await expression is destroyed twice when it throws (GCC 12).
+    auto request = changes ? ApiClient::post(url, requiresAuth, std::move(body))
+                           : ApiClient::postRead(url, requiresAuth, std::move(body));
+    const ApiResponse response = co_await std::move(request);
     ResultMap map = ResponseNormaliser::objectOr(response, failureText);
     // An order, a payment or a favourite counts as done only with a 2xx
     // status: a "success" body under an error status is a failure.
