@@ -23,8 +23,8 @@ QCoro::Task<ResultMap> customerRead(QString url)
 
 QCoro::Task<ResultMap> action(QString url, bool requiresAuth, Json body, QString failureText, bool changes = true)
 {
-    // Made before it is awaited: GCC 12 mishandles a task made inside a
-    // co_await expression.
+    // The request is made in a statement of its own: a task chosen inside
+    // the co_await expression is destroyed twice when it throws (GCC 12).
     auto request = changes ? ApiClient::post(url, requiresAuth, std::move(body))
                            : ApiClient::postRead(url, requiresAuth, std::move(body));
     const ApiResponse response = co_await std::move(request);

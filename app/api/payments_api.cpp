@@ -3,6 +3,7 @@
 #include "api/api_client.h"
 #include "api/api_url.h"
 #include "api/response_normaliser.h"
+#include "core/log.h"
 
 #include <initializer_list>
 #include <utility>
@@ -36,11 +37,26 @@ QCoro::Task<ResultMap> postMap(QString url, Json body)
         PaymentsApi::_processResponse(co_await ApiClient::post(url, true, std::move(body))));
 }
 
+// A POST that only looks something up (it changes nothing).
+QCoro::Task<ResultMap> postLookUp(QString url, Json body)
+{
+    co_return ResponseNormaliser::requireMap(
+        PaymentsApi::_processResponse(co_await ApiClient::postRead(url, true, std::move(body))));
+}
+
 } // namespace
 
 Json PaymentsApi::_processResponse(const ApiResponse& response)
 {
-    return ResponseNormaliser::valueOrError(response, u"Failed to parse response"_s, true);
+    try {
+        return parseJson(response.body);
+    } catch (const ApiError& e) {
+        // The reader's words are for the log; the caller says its own.
+        debugLog(u"PaymentsApi: failed to parse response: "_s + e.message());
+        Json failed = Json::object();
+        failed["status"] = "error";
+        return failed;
+    }
 }
 
 Json PaymentsApi::_processRead(const ApiResponse& response)
@@ -125,7 +141,7 @@ QCoro::Task<ResultMap> PaymentsApi::resolveBank(QString accountNumber, QString b
     Json body = Json::object();
     body["account_number"] = accountNumber.toStdString();
     body["bank_code"] = bankCode.toStdString();
-    return postMap(ApiUrl::of(u"payments/banks/resolve"_s), std::move(body));
+    return postLookUp(ApiUrl::of(u"payments/banks/resolve"_s), std::move(body));
 }
 
 QCoro::Task<ResultMap> PaymentsApi::requestWithdrawal(QString bankAccountId, qint64 amountCents)

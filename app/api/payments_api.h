@@ -1,9 +1,11 @@
 #pragma once
 // Wallets and their transactions, payout bank accounts, withdrawals and
 // the payment of an existing unpaid order. Answers go through
-// _processResponse: the decoded value, or {"status":"error","message":
-// "Failed to parse response: <reader's error>"} for a body that is not
-// JSON. A read's answer counts only with a 2xx status (see _processRead).
+// _processResponse: the decoded value, or {"status":"error"} without a
+// message for a body that is not JSON (the reader's error is logged, and
+// the caller shows its own text). A read's answer counts only with a 2xx
+// status (see _processRead). The resolution of an account name is a
+// look-up sent as a POST: it changes nothing.
 // The reads and payExistingOrder return any JSON value; the other
 // postings return a map and fail with ApiError(TypeError) on other JSON.
 // Amounts are integers in minor units.

@@ -30,6 +30,9 @@
 #include "sign_in.h"
 #include "storage/session_manager.h"
 #include "test_env.h"
+#include "unreadable_answers.h"
+
+Q_DECLARE_METATYPE(FakeResponse)
 
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
@@ -275,33 +278,36 @@ private slots:
 
     void save_data()
     {
-        QTest::addColumn<int>("status");
-        QTest::addColumn<QByteArray>("body");
-        QTest::addColumn<bool>("transportFailure");
+        QTest::addColumn<FakeResponse>("answer");
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("message");
-        QTest::newRow("accepted") << 200 << J("{'status':'success'}") << false << u"Success"_s
+        QTest::newRow("accepted") << FakeResponse::json(200, J("{'status':'success'}")) << u"Success"_s
                                   << u"Profile updated successfully"_s;
-        QTest::newRow("refused") << 400 << J("{'status':'error','message':'Phone is invalid'}") << false << u"Error"_s
-                                 << u"Phone is invalid"_s;
-        QTest::newRow("refused, no message") << 500 << J("{}") << false << u"Error"_s << u"Failed to update profile"_s;
-        QTest::newRow("connection lost") << 200 << J("{'status':'success'}") << true << u"Error"_s
-                                         << u"Failed to connect to server"_s;
+        QTest::newRow("refused") << FakeResponse::json(400, J("{'status':'error','message':'Phone is invalid'}"))
+                                 << u"Error"_s << u"Phone is invalid"_s;
+        QTest::newRow("refused, no message") << FakeResponse::json(422, J("{}")) << u"Error"_s
+                                             << u"Failed to update profile"_s;
+        // The details may have been saved: the profile is read again.
+        const QString unknown = u"Could not confirm the change of your details. Check your profile before trying again."_s;
+        QTest::newRow("connection lost") << cut(FakeResponse::json(200, J("{'status':'success'}"))) << u"Error"_s
+                                         << unknown;
+        QTest::newRow("server error") << FakeResponse::json(500, J("{}")) << u"Error"_s << unknown;
+        for (const UnreadableAnswer& a : unreadableAnswers())
+            QTest::newRow(a.name) << a.make(J("{'status':'success'}")) << u"Error"_s << unknown;
     }
     void save()
     {
-        QFETCH(int, status);
-        QFETCH(QByteArray, body);
-        QFETCH(bool, transportFailure);
+        QFETCH(FakeResponse, answer);
         QFETCH(QString, title);
         QFETCH(QString, message);
+        const bool unknown = message.startsWith(u"Could not confirm"_s);
         auto* shell = ServiceRegistry::instance().put(new MarketplaceHomeController());
-        m_backend.on("PUT", kProfile, [=](const RecordedRequest&) {
-            const FakeResponse r = FakeResponse::json(status, body);
-            return transportFailure ? cut(r) : r;
-        });
+        m_backend.on("PUT", kProfile, [answer](const RecordedRequest&) { return answer; });
         open();
         QVERIFY(settled());
+        // The backend as it is after the save, for a profile read again.
+        answerProfile(J("{'status':'success','data':{'first_name':'Chi','last_name':'Okafor','email':'ada@example.org',"
+                        "'phone':'8031234567','phone_country_code':'+233'}}"));
         QVERIFY(press(u"editProfileButton"_s));
         QVERIFY(controller()->isEditing());
         QVERIFY(h->shown(u"saveProfileButton"_s));
@@ -309,6 +315,7 @@ private slots:
         controller()->firstNameController()->setText(u"  Chi "_s);
         QVERIFY(press(u"saveProfileButton"_s));
         QVERIFY(snackbar(title, message));
+        QVERIFY(!soundsLikeAParser(Snackbar::instance()->message()));
         QVERIFY(settled());
         const auto puts = m_backend.requestsTo("PUT", kProfile);
         QCOMPARE(puts.size(), 1);
@@ -318,8 +325,11 @@ private slots:
         QCOMPARE(sent.value("last_name").toString(), u"Okafor"_s);
         QCOMPARE(sent.value("phone_country_code").toString(), u"+233"_s);
         const bool accepted = title == u"Success"_s;
-        QCOMPARE(controller()->isEditing(), !accepted);
-        if (accepted) {
+        QCOMPARE(controller()->isEditing(), !accepted && !unknown);
+        QTRY_COMPARE(m_backend.count("GET", kProfile), unknown ? 2 : 1);
+        if (unknown)   // the backend's details, read again
+            QTRY_COMPARE(fieldText(u"firstNameField"_s), u"Chi"_s);
+        if (accepted || unknown) {
             QCOMPARE(SessionManager::getUserFirstName(), u"Chi"_s);
             QCOMPARE(SessionManager::getUserName(), u"Chi Okafor"_s);
             QCOMPARE(shell->userName(), u"Chi Okafor"_s);
@@ -505,6 +515,9 @@ private slots:
                               << u"Please check your inbox to verify your email address."_s;
         QTest::newRow("refused") << 429 << J("{'status':'error','message':'Too many requests'}")
                                  << u"Verification Request Failed"_s << u"Too many requests"_s;
+        QTest::newRow("server error") << 503 << J("{'status':'error','message':'Mailer down'}") << u"Error"_s
+                                      << u"Could not confirm that the verification e-mail was sent. Check your inbox "
+                                         "before asking again."_s;
     }
     void resendVerification()
     {
@@ -605,7 +618,9 @@ private slots:
         QTest::newRow("refused") << 400 << J("{'status':'error','message':'Already on'}") << false << u"Already on"_s;
         QTest::newRow("no data") << 200 << J("{'status':'success'}") << false << u"Failed to initiate 2FA setup"_s;
         QTest::newRow("connection lost") << 200 << J("{'status':'success','data':{}}") << true
-                                         << u"Failed to set up two-factor authentication"_s;
+                                         << u"Could not confirm the two-factor set-up. Check the switch before trying again."_s;
+        QTest::newRow("server error") << 502 << J("{'status':'error','message':'Bad gateway'}") << false
+                                      << u"Could not confirm the two-factor set-up. Check the switch before trying again."_s;
     }
     void twoFactorSetUpRefused()
     {
@@ -639,8 +654,12 @@ private slots:
                                   << u"Two-factor authentication has been disabled."_s << false;
         QTest::newRow("wrong code") << 400 << J("{'status':'error','message':'Wrong code'}") << false << u"Error"_s
                                     << u"Wrong code"_s << true;
+        // Whether it went through is read back from the profile: here it
+        // did not.
         QTest::newRow("connection lost") << 200 << J("{'status':'success'}") << true << u"Error"_s
-                                         << u"Failed to disable 2FA"_s << true;
+                                         << u"Could not confirm that two-factor authentication is off. Check the "
+                                            "switch before trying again."_s
+                                         << true;
     }
     void twoFactorDisable()
     {
@@ -678,6 +697,9 @@ private slots:
         QTRY_VERIFY(!controller()->isTwoFactorBusy());
         QCOMPARE(m_backend.count("POST", kDisable), 1);
         QCOMPARE(pagecheck::bodyOf(m_backend.requestsTo("POST", kDisable).first()).value("otp").toString(), u"654321"_s);
+        // An unknown outcome reads the profile again.
+        QTRY_COMPARE(m_backend.count("GET", kProfile), message.startsWith(u"Could not confirm"_s) ? 2 : 1);
+        QTRY_VERIFY(settled());
         QCOMPARE(controller()->is2faEnabled(), stillOn);
         QCOMPARE(h->findItem(u"twoFactorSwitch"_s)->property("checked").toBool(), stillOn);
         QVERIFY(!controller()->isLoading());
@@ -850,6 +872,12 @@ private slots:
                                  << u"Verification Request Failed"_s << u"Already pending"_s;
         QTest::newRow("not https") << 200 << J("{'status':'success','data':{'url':'file:///etc/passwd'}}") << QString()
                                    << u"Error"_s << u"Invalid URL: file:///etc/passwd"_s;
+        // The fee may have been taken: not started again, the status read
+        // again.
+        QTest::newRow("gateway page") << 504 << QByteArray("<html><h1>504 Gateway Time-out</h1></html>") << QString()
+                                      << u"Error"_s
+                                      << u"Could not confirm the start of your identity verification. Check your "
+                                         "verification status before trying again."_s;
     }
     void kycStart()
     {
@@ -875,6 +903,8 @@ private slots:
         if (!title.isEmpty())
             QVERIFY(snackbar(title, message));
         QCOMPARE(h->launched, launched.isEmpty() ? QStringList() : QStringList{launched});
+        QTRY_COMPARE(m_backend.count("GET", kProfile), message.startsWith(u"Could not confirm"_s) ? 2 : 1);
+        QCOMPARE(m_backend.count("POST", kKycVerify), 1);
     }
 
     void kycCancelledStartsNothing()

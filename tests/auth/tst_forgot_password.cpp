@@ -107,10 +107,13 @@ private slots:
                                          << "No account with that email";
         QTest::newRow("201 is not 200") << "x@example.org" << false << 201 << J("{'status':'success'}") << 1
                                         << "Request failed";
+        // The e-mail may have gone: said so, in the program's own words.
         QTest::newRow("server error without message") << "x@example.org" << false << 500 << J("{}") << 1
-                                                      << "Request failed";
+                                                      << "Could not confirm the reset request. Check your e-mail "
+                                                         "before asking again.";
         QTest::newRow("HTML error page") << "x@example.org" << false << 502 << QByteArray("<html/>") << 1
-                                         << "Failed to parse response";
+                                         << "Could not confirm the reset request. Check your e-mail before asking "
+                                            "again.";
         QTest::newRow("backend unreachable") << "x@example.org" << true << 0 << QByteArray() << 0
                                              << "Failed to connect to server";
         QTest::newRow("empty") << "" << false << 200 << QByteArray() << 0 << "Please enter your email";

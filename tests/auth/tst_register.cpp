@@ -200,8 +200,14 @@ private slots:
                                        << "Email already registered";
         QTest::newRow("refused without message") << full << false << 422 << J("{'status':'error'}") << 1
                                                  << "Registration failed";
+        // The account may have been made: said so; a second try is refused
+        // by the backend as a taken address.
         QTest::newRow("HTML error page") << full << false << 502 << QByteArray("<html>Bad gateway</html>") << 1
-                                         << "Failed to parse response";
+                                         << "Could not confirm the registration. Try signing in before registering "
+                                            "again.";
+        QTest::newRow("200 HTML page") << full << false << 200 << QByteArray("<html>Welcome</html>") << 1
+                                       << "Could not confirm the registration. Try signing in before registering "
+                                          "again.";
         QTest::newRow("backend unreachable") << full << true << 0 << QByteArray() << 0 << "Failed to connect to server";
         QTest::newRow("no first name") << Form{"", "L", "a@b.co", "", "pw"} << false << 201 << QByteArray() << 0
                                        << "Please fill in all required fields";
@@ -235,7 +241,7 @@ private slots:
         QCOMPARE(controller()->selectedDialCode(), QStringLiteral("+1"));
         if (unreachable)
             QVERIFY(std::any_of(m_log.lines().cbegin(), m_log.lines().cend(),
-                                [](const QString& l) { return l.startsWith(QStringLiteral("RegisterController error: ")); }));
+                                [](const QString& l) { return l.startsWith(QStringLiteral("Action: no readable answer: ")); }));
     }
 
     // While the call runs the button is disabled and shows the spinner; a

@@ -17,8 +17,11 @@
 #include "page_checks.h"
 #include "page_harness.h"
 #include "test_env.h"
+#include "unreadable_answers.h"
 #include "../support/sales_pages_fixture.h"
 #include "billing_page_fixture.h"
+
+Q_DECLARE_METATYPE(FakeResponse)
 
 using namespace salesfixture;
 
@@ -149,7 +152,9 @@ private slots:
                                  << "Error: Down for maintenance";
         QTest::newRow("no list") << 200 << J("{'status':'success','data':{}}")
                                  << "Error: Could not load the supported countries; type the bank name";
-        QTest::newRow("not JSON") << 200 << QByteArray("<html>") << "Error: Failed to parse response: "; // prefix
+        // The reader's words stay in the log.
+        QTest::newRow("not JSON") << 200 << QByteArray("<html>")
+                                  << "Error: Could not load the supported countries; type the bank name";
         // A list counts only under a 2xx status.
         QTest::newRow("list under 404") << 404 << kCountryList
                                         << "Error: Could not load the supported countries; type the bank name";
@@ -926,28 +931,32 @@ private slots:
     // connection closes before its answer: the page says it could not
     // confirm it, the accounts are read again and shown, the sheet is told
     // to close, and a second press sends nothing more.
+    // Every way the answer cannot be read after the backend acted: the
+    // connection closed, a gateway's page, a 200 page, JSON nested too deep.
     void lost_answer_data()
     {
         QTest::addColumn<QString>("operation");   // add, modify, verify
+        QTest::addColumn<FakeResponse>("answer");
         QTest::addColumn<QString>("message");
-        QTest::newRow("add") << "add"
-                             << "Error: Could not confirm the new bank account. Check your bank accounts before "
-                                "trying again.";
-        QTest::newRow("modify") << "modify"
-                                << "Error: Could not confirm the change of the bank account. Check your bank "
-                                   "accounts before trying again.";
-        QTest::newRow("verify") << "verify"
-                                << "Error: Could not confirm the verification of the bank account. Check your bank "
-                                   "accounts before trying again.";
+        const QList<QPair<QString, QString>> operations{
+            {"add", "Error: Could not confirm the new bank account. Check your bank accounts before trying again."},
+            {"modify", "Error: Could not confirm the change of the bank account. Check your bank accounts before "
+                       "trying again."},
+            {"verify", "Error: Could not confirm the verification of the bank account. Check your bank accounts "
+                       "before trying again."},
+        };
+        const QByteArray accepted = J("{'status':'success','data':{'id':'ba-2'}}");
+        for (const auto& [operation, message] : operations)
+            for (const UnreadableAnswer& a : unreadableAnswers())
+                QTest::newRow(qPrintable(operation + ", " + a.name)) << operation << a.make(accepted) << message;
     }
     void lost_answer()
     {
         QFETCH(QString, operation);
+        QFETCH(FakeResponse, answer);
         QFETCH(QString, message);
         const QString path = operation == "add" ? kAdd : operation == "modify" ? kModify : kVerify;
-        FakeResponse cut = FakeResponse::json(J("{'status':'success','data':{'id':'ba-2'}}"));
-        cut.cutAfter = 0;
-        m_backend.on("POST", path, [cut](const RecordedRequest&) { return cut; });
+        m_backend.on("POST", path, [answer](const RecordedRequest&) { return answer; });
         m_backend.on("GET", "/api/payments/banks", 200,
                      J("{'status':'success','data':[{'id':'ba-2','bank_name':'GTBank','account_number':'0123456789',"
                        "'is_verified':true}]}"));
@@ -979,6 +988,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(unconfirmed->size(), 1, 40000);
         QCOMPARE(done->size(), 0);
         QCOMPARE(m_messages->lines(), QStringList{message});
+        QVERIFY(!soundsLikeAParser(m_messages->lines().join(' ')));
         // The accounts as the backend holds them now are read and shown.
         QTRY_COMPARE_WITH_TIMEOUT(m_payments->banks().size(), 1, 10000);
         QCOMPARE(m_backend.count("GET", "/api/payments/banks"), 1);

@@ -22,6 +22,7 @@
 #include "page_checks.h"
 #include "page_harness.h"
 #include "test_env.h"
+#include "unreadable_answers.h"
 
 Q_DECLARE_METATYPE(FakeResponse)
 
@@ -364,10 +365,10 @@ private slots:
                                               << false << QStringList{"Error: Limit reached"} << "";
         QTest::newRow("refused without message") << FakeResponse::json(400, J("{'status':'error'}")) << false
                                                  << QStringList{"Error: Withdrawal failed"} << "";
-        QTest::newRow("success under an error status") << FakeResponse::json(500, J("{'status':'success'}")) << false
-                                                       << QStringList{"Error: Withdrawal failed"} << "";
-        QTest::newRow("not JSON") << FakeResponse::json(502, "<html>") << false << QStringList{"Error: Failed to parse response: "}
-                                  << "";
+        QTest::newRow("success under a refusal's status") << FakeResponse::json(409, J("{'status':'success'}")) << false
+                                                          << QStringList{"Error: Withdrawal failed"} << "";
+        QTest::newRow("refused with a page") << FakeResponse::json(403, "<html>Forbidden</html>") << false
+                                             << QStringList{"Error: Withdrawal failed"} << "";
     }
     void withdrawalOutcomes()
     {
@@ -481,25 +482,29 @@ private slots:
     }
 
     // The same through the sheet's form: the backend records the withdrawal
-    // and the connection closes before (or while) its answer comes. The
-    // page says it could not confirm it, the balance and the withdrawals are
-    // read again and shown, the sheet is told to close, and pressing Submit
-    // again sends nothing until the user starts a new withdrawal.
+    // and its answer cannot be read (the connection closes before or while
+    // it comes, a gateway answers with its own page, a 200 whose body is not
+    // JSON or nests too deep). The page says it could not confirm it, in its
+    // own words, the balance and the withdrawals are read again and shown,
+    // the sheet is told to close, and pressing Submit again sends nothing
+    // until the user starts a new withdrawal.
     void lostAnswerThroughForm_data()
     {
-        QTest::addColumn<int>("cutAfter");
-        QTest::newRow("no body at all") << 0;
-        QTest::newRow("part of the body") << 6;
+        QTest::addColumn<FakeResponse>("answer");
+        const QByteArray accepted = J("{'status':'success','message':'Withdrawal requested'}");
+        for (const UnreadableAnswer& a : unreadableAnswers())
+            QTest::newRow(a.name) << a.make(accepted);
+        FakeResponse part = FakeResponse::json(200, accepted);
+        part.cutAfter = 6;
+        QTest::newRow("part of the body") << part;
     }
     void lostAnswerThroughForm()
     {
-        QFETCH(int, cutAfter);
+        QFETCH(FakeResponse, answer);
         answerBusiness();
         auto c = loaded();
         QVERIFY(c);
-        FakeResponse cut = FakeResponse::json(200, J("{'status':'success','message':'Withdrawal requested'}"));
-        cut.cutAfter = cutAfter;
-        m_backend.on("POST", kWithdrawals, [cut](const RecordedRequest&) { return cut; });
+        m_backend.on("POST", kWithdrawals, [answer](const RecordedRequest&) { return answer; });
         m_backend.on("GET", kWallets, 200, J("{'status':'success','data':[{'id':'w-ngn','currency':'NGN','balance_cents':494900}]}"));
         m_backend.on("GET", kWithdrawals, 200, J("{'status':'success','data':[{'id':'wd-1','amount_cents':5000}]}"));
         WithdrawalFormController form;
@@ -513,6 +518,7 @@ private slots:
         QCOMPARE(finished.size(), 0);
         QCOMPARE(m_messages->lines(),
                  QStringList{"Error: Could not confirm the withdrawal. Check your withdrawals before trying again."});
+        QVERIFY(!soundsLikeAParser(m_messages->lines().join(' ')));
         // Read again, and shown.
         QCOMPARE(m_backend.count("GET", kWallets), 1);
         QCOMPARE(m_backend.count("GET", kWithdrawals), 1);

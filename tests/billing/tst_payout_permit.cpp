@@ -108,8 +108,12 @@ private slots:
                                  << "Error: Not a sales rep";
         QTest::newRow("refused without message") << 403 << J("{}") << ""
                                                  << "Error: Request failed with status 403";
+        // A code may have been issued that cannot be read: asking again
+        // gives one that can.
         QTest::newRow("not JSON") << 200 << QByteArray("<html>") << ""
-                                  << "Error: An unexpected error occurred.";
+                                  << "Error: Could not confirm the payout permit PIN. Request a new PIN to see one.";
+        QTest::newRow("server error") << 500 << J("{'status':'error','message':'Boom'}") << ""
+                                      << "Error: Could not confirm the payout permit PIN. Request a new PIN to see one.";
     }
     void answers()
     {
@@ -135,8 +139,9 @@ private slots:
         QCOMPARE(m_log.lineWithAny({code, "482913", "551204"}), QString());
     }
 
-    // A transport failure says so; the flag comes back.
-    void transport_failure()
+    // The answer is lost after sending: it could not be confirmed (the
+    // reader's words stay out of it), and the flag comes back.
+    void answer_lost()
     {
         m_backend.on("POST", kPermit, [](const RecordedRequest&) {
             FakeResponse r = FakeResponse::json(200, "{\"status\":\"success\",\"code\":\"777777\"}");
@@ -148,8 +153,8 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!c.isGeneratingPermit(), 40000);
         QVERIFY(c.permitCode().isEmpty());
         QCOMPARE(m_messages->lines().size(), 1);
-        QVERIFY2(m_messages->lines().first().startsWith("Error: Error generating PIN: "),
-                 qPrintable(m_messages->lines().first()));
+        QCOMPARE(m_messages->lines().first(),
+                 QStringLiteral("Error: Could not confirm the payout permit PIN. Request a new PIN to see one."));
         QCOMPARE(m_log.lineWithAny({"777777"}), QString());
     }
 

@@ -212,14 +212,16 @@ private slots:
         QTest::newRow("timeline: bare list") << timeline << 200 << QByteArray("[1]") << QByteArray("[]") << kNoError;
         QTest::newRow("staff: 403 with a message") << permit << 403 << QByteArray(R"({"status":"error","message":"Not an active staff member","code":"X"})")
                                                    << QByteArray(R"({"status":"error","message":"Not an active staff member"})") << kNoError;
-        QTest::newRow("staff: 500 empty object") << permit << 500 << QByteArray("{}") << QByteArray() << int(ApiError::ServerError);
+        QTest::newRow("staff: 422 empty object") << permit << 422 << QByteArray("{}")
+                                                 << QByteArray(R"({"status":"error","message":"Request failed with status 422"})") << kNoError;
         QTest::newRow("staff: null message") << permit << 404 << QByteArray(R"({"message":null})")
                                              << QByteArray(R"({"status":"error","message":"Request failed with status 404"})") << kNoError;
+        QTest::newRow("staff: 403 HTML") << permit << 403 << kHtml
+                                         << QByteArray(R"({"status":"error","message":"An unexpected error occurred."})") << kNoError;
+        QTest::newRow("staff: 409 list") << permit << 409 << QByteArray("[1]")
+                                         << QByteArray(R"({"status":"error","message":"An unexpected error occurred."})") << kNoError;
+        // A PIN requested and answered with a 5xx may have been issued.
         QTest::newRow("staff: 500 HTML") << permit << 500 << kHtml << QByteArray() << int(ApiError::ServerError);
-        QTest::newRow("staff: 409 HTML") << permit << 409 << kHtml
-                                         << QByteArray(R"({"status":"error","message":"An unexpected error occurred."})") << kNoError;
-        QTest::newRow("staff: 422 list") << permit << 422 << QByteArray("[1]")
-                                         << QByteArray(R"({"status":"error","message":"An unexpected error occurred."})") << kNoError;
         QTest::newRow("staff: 201 list") << permit << 201 << QByteArray("[1]") << QByteArray(R"({"status":"success","data":[1]})") << kNoError;
         QTest::newRow("sales: list") << sales << 200 << QByteArray("[1,2]") << QByteArray(R"({"status":"success","data":[1,2],"statusCode":200})") << kNoError;
         QTest::newRow("sales: HTML page") << sales << 502 << kHtml
@@ -230,8 +232,9 @@ private slots:
         QTest::newRow("identity status: 200 HTML") << kycStatus << 200 << kHtml << QByteArray() << int(ApiError::ParseError);
         QTest::newRow("identity status: 200 list") << kycStatus << 200 << QByteArray("[]") << QByteArray() << int(ApiError::TypeError);
         QTest::newRow("identity start: 400 envelope") << kycStart << 400 << envelope << envelope << kNoError;
-        QTest::newRow("identity start: 500") << kycStart << 500 << envelope << QByteArray() << int(ApiError::ServerError);
         QTest::newRow("identity start: 403") << kycStart << 403 << envelope << QByteArray() << int(ApiError::Refused);
+        // The start takes a fee: a 5xx leaves it unknown.
+        QTest::newRow("identity start: 500") << kycStart << 500 << envelope << QByteArray() << int(ApiError::ServerError);
     }
     void answers() { h->checkAnswerRow(); }
 

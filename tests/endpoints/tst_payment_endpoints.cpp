@@ -151,12 +151,11 @@ private slots:
         QTest::newRow("payments posting: list fails") << withdraw << 200 << QByteArray("[]") << QByteArray() << int(ApiError::TypeError);
         QTest::newRow("payments posting: number fails") << verifyBank << 200 << QByteArray("1") << QByteArray() << int(ApiError::TypeError);
         QTest::newRow("payments posting: envelope kept") << withdraw << 422 << refused << refused << kNoError;
-        QTest::newRow("withdraw: success under an error status")
+        QTest::newRow("withdraw: success under a refusal's status")
             << withdraw << 409 << QByteArray(R"({"status":"success"})") << fixed("Withdrawal failed") << kNoError;
-        // A 5xx or an unreadable 2xx to a change: the backend may have
-        // acted, whatever the body says.
-        QTest::newRow("withdraw: success under a 5xx") << withdraw << 500 << QByteArray(R"({"status":"success"})")
-                                                       << QByteArray() << int(ApiError::ServerError);
+        // A change answered with a 5xx may have been made: raised as unknown.
+        QTest::newRow("withdraw: server error") << withdraw << 500 << QByteArray(R"({"status":"success"})") << QByteArray()
+                                                << int(ApiError::ServerError);
         QTest::newRow("withdraw: 504 gateway page") << withdraw << 504 << kHtml << QByteArray() << int(ApiError::ServerError);
         QTest::newRow("withdraw: 200 HTML") << withdraw << 200 << kHtml << QByteArray() << int(ApiError::ParseError);
         QTest::newRow("withdraw: 200 too deep") << withdraw << 200 << QByteArray(300, '[') + QByteArray(300, ']')
@@ -165,10 +164,11 @@ private slots:
         QTest::newRow("ad read: list wrapped") << campaigns << 200 << QByteArray(R"([{"id":"c"}])") << QByteArray(R"({"status":"success","data":[{"id":"c"}]})") << kNoError;
         QTest::newRow("ad read: HTML") << balance << 504 << kHtml << fixed("Invalid response format") << kNoError;
         QTest::newRow("ad posting: list") << launch << 200 << QByteArray("[]") << fixed("Invalid response format") << kNoError;
-        QTest::newRow("ad posting: HTML") << fund << 502 << kHtml << QByteArray() << int(ApiError::ServerError);
+        QTest::newRow("ad posting: HTML") << fund << 403 << kHtml << fixed("Invalid response format") << kNoError;
+        QTest::newRow("ad posting: gateway page") << fund << 502 << kHtml << QByteArray() << int(ApiError::ServerError);
         QTest::newRow("ad posting: envelope kept") << fund << 400 << refused << refused << kNoError;
-        QTest::newRow("click: HTML") << click << 500 << kHtml << QByteArray() << int(ApiError::ServerError);
-        QTest::newRow("click: 4xx HTML") << click << 404 << kHtml << fixed("Invalid response format") << kNoError;
+        QTest::newRow("click: HTML") << click << 400 << kHtml << fixed("Invalid response format") << kNoError;
+        QTest::newRow("click: server page") << click << 500 << kHtml << QByteArray() << int(ApiError::ServerError);
     }
     void answers() { h->checkAnswerRow(); }
 
@@ -202,8 +202,8 @@ private slots:
             row("404 data without status") << call << 404 << QByteArray(R"({"message":"No such wallet","data":[{"id":"x-1"}]})")
                                            << false << u"No such wallet"_s;
             row("503 error envelope") << call << 503 << fixed("Try later") << false << u"Try later"_s;
-            row("200 malformed") << call << 200 << QByteArray(R"({"status":"success","data":[)") << false
-                                 << u"Failed to parse response"_s;
+            // The reader's words are logged, never handed on to be shown.
+            row("200 malformed") << call << 200 << QByteArray(R"({"status":"success","data":[)") << false << QString();
         }
     }
     void readsNeed2xx()
@@ -227,27 +227,26 @@ private slots:
         QVERIFY2(!jsonText(result, "message").contains(u"json"_s, Qt::CaseInsensitive), qPrintable(jsonText(result, "message")));
     }
 
-    // An unreadable answer to a read is the generic text alone: the
-    // reader's own words are logged, never shown. The same answer to a
-    // change is an unknown outcome, raised.
-    void paymentsParseFailureKeepsTheReadersErrorOff_data()
+    // A body the reader cannot read: a failure without a message of its
+    // own (the caller says its own), the reader's words only in the log.
+    // The account-name look-up changes nothing: a gateway's page is handed
+    // back as for a read.
+    void paymentsParseFailureKeepsTheReadersWordsInTheLog_data()
     {
         QTest::addColumn<Call>("call");
-        QTest::addColumn<int>("raises");
-        QTest::newRow("read") << Call{[] { return PaymentsApi::getBanks(kBusiness); }} << kNoError;
-        QTest::newRow("posting") << Call{[] { return PaymentsApi::resolveBank(u"1"_s, u"2"_s); }} << int(ApiError::ServerError);
-        QTest::newRow("empty body") << Call{[] { return PaymentsApi::getWithdrawalFee(1, u"NGN"_s); }} << kNoError;
+        QTest::newRow("read") << Call{[] { return PaymentsApi::getBanks(kBusiness); }};
+        QTest::newRow("look-up") << Call{[] { return PaymentsApi::resolveBank(u"1"_s, u"2"_s); }};
+        QTest::newRow("empty body") << Call{[] { return PaymentsApi::getWithdrawalFee(1, u"NGN"_s); }};
     }
-    void paymentsParseFailureKeepsTheReadersErrorOff()
+    void paymentsParseFailureKeepsTheReadersWordsInTheLog()
     {
         QFETCH(Call, call);
-        QFETCH(int, raises);
-        Json result;
-        const QByteArray body = QTest::currentDataTag() == QByteArray("empty body") ? QByteArray() : kHtml;
-        QCOMPARE(raisedKind([&] { result = h->answerWith(call, 504, body); }), raises);
-        if (raises != kNoError)
-            return;
-        QCOMPARE(QString::fromUtf8(jsonBytes(result)), QString::fromUtf8(fixed("Failed to parse response")));
+        QStringList lines;
+        const int sink = addLogSink([&lines](const QString& line) { lines << line; });
+        const auto removeSink = qScopeGuard([sink] { removeLogSink(sink); });
+        const Json result = h->answerWith(call, 504, QTest::currentDataTag() == QByteArray("empty body") ? QByteArray() : kHtml);
+        QCOMPARE(QString::fromUtf8(jsonBytes(result)), u"{\"status\":\"error\"}"_s);
+        QCOMPARE(lines.filter(u"PaymentsApi: failed to parse response: "_s).size(), 1);
     }
 
     void clickRefusedWithoutSigningOut()

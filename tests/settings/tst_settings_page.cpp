@@ -11,6 +11,8 @@
 #include <QSettings>
 #include <QSignalSpy>
 #include <QtTest>
+#include <atomic>
+#include <memory>
 #include <qcoro/qcorotask.h>
 
 #include "await_task.h"
@@ -33,6 +35,7 @@
 #include "storage/database/database_executor.h"
 #include "storage/database/sync_queue_owners.h"
 #include "storage/session_manager.h"
+#include "unreadable_answers.h"
 #include "web_test_main.h"
 #include "../socketio/socketio_peer.h"
 
@@ -60,16 +63,23 @@ FakeResponse broken()
 const QJsonObject kOk{{"status", "success"}};
 
 // The rows of the failures every request of the page meets: refused with
-// a message, a server error without one, a 2xx other than 200, no answer.
-void failureRows(const QString& refusal, const QString& fallback)
+// a message, a 2xx other than 200, and the answers that cannot be read
+// after the backend may have acted (a server error, the answer cut short,
+// a gateway's page, a 200 page, JSON nested too deep): those could not be
+// confirmed (`unknown`).
+void failureRows(const QString& refusal, const QString& fallback, const QString& unknown)
 {
     QTest::addColumn<int>("status");   // 0: the answer never arrives whole
     QTest::addColumn<QJsonObject>("answer");
     QTest::addColumn<QString>("message");
-    QTest::newRow("refused with a message") << 400 << QJsonObject{{"status", "error"}, {"message", refusal}} << refusal;
-    QTest::newRow("server error without one") << 500 << QJsonObject{{"status", "error"}} << fallback;
-    QTest::newRow("2xx other than 200") << 202 << QJsonObject{{"status", "success"}} << fallback;
-    QTest::newRow("network failure") << 0 << QJsonObject() << u"Failed to connect to server"_s;
+    QTest::addColumn<int>("unreadable");   // an index into unreadableAnswers(), -1: none
+    QTest::newRow("refused with a message") << 400 << QJsonObject{{"status", "error"}, {"message", refusal}} << refusal
+                                            << -1;
+    QTest::newRow("2xx other than 200") << 202 << QJsonObject{{"status", "success"}} << fallback << -1;
+    QTest::newRow("server error") << 500 << QJsonObject{{"status", "error"}, {"message", "Boom"}} << unknown << -1;
+    QTest::newRow("answer cut short") << 0 << QJsonObject() << unknown << -1;
+    for (int i = 0; i < unreadableAnswers().size(); ++i)
+        QTest::newRow(unreadableAnswers()[i].name) << 200 << QJsonObject() << unknown << i;
 }
 
 // Answers `method` on `path` as the current row says; held by `gate`
@@ -78,7 +88,10 @@ void answerAsTheRow(FakeBackend& backend, const QString& method, const QString& 
 {
     QFETCH(int, status);
     QFETCH(QJsonObject, answer);
-    const FakeResponse response = status == 0 ? broken() : json(status, answer);
+    QFETCH(int, unreadable);
+    const FakeResponse response = unreadable >= 0 ? unreadableAnswers()[unreadable].make(R"({"status":"success"})")
+                                  : status == 0   ? broken()
+                                                  : json(status, answer);
     if (gate)
         backend.on(method, path, gate->hold(response));
     else
@@ -387,19 +400,46 @@ private slots:
     }
 
     // A save that fails: the switch goes back and the error is shown.
-    void switchFailureGoesBack_data() { failureRows(u"Not allowed"_s, u"Failed to save notification settings"_s); }
+    void switchFailureGoesBack_data()
+    {
+        failureRows(u"Not allowed"_s, u"Failed to save notification settings"_s,
+                    u"Could not confirm the change of your notification settings. Check the switches before trying "
+                    "again."_s);
+    }
+    // A save whose outcome is unknown shows the switches as read again:
+    // here the backend took it.
     void switchFailureGoesBack()
     {
         QFETCH(QString, message);
+        const bool unknown = message.startsWith(u"Could not confirm"_s);
         answerAsTheRow(m_backend, u"PUT"_s, kProfile);
+        auto applied = std::make_shared<std::atomic_bool>(false);
+        const FakeHandler put = m_backend.handler(u"PUT"_s, kProfile);
+        m_backend.on("PUT", kProfile, [put, applied](const RecordedRequest& r) {
+            applied->store(true);
+            return put(r);
+        });
+        m_backend.on("GET", kProfile, [applied](const RecordedRequest&) {
+            return json(200, {{"status", "success"},
+                              {"data", QJsonObject{{"first_name", "Ada"}, {"push_notifications", !applied->load()}}}});
+        });
         openSettings();
         waitForProfile();
         QVERIFY(switchOn(u"pushNotificationsRow"_s));
         toggle(u"pushNotificationsRow"_s);
         expectMessage(u"Error"_s, message);
-        QTRY_VERIFY(switchOn(u"pushNotificationsRow"_s));
-        QVERIFY(controller()->pushNotifications());
+        QVERIFY(!soundsLikeAParser(Snackbar::instance()->message()));
+        if (unknown) {
+            QTRY_COMPARE_WITH_TIMEOUT(m_backend.count("GET", kProfile), 2, 10000);
+            QTRY_VERIFY(!controller()->pushNotifications());
+            QTRY_VERIFY(!switchOn(u"pushNotificationsRow"_s));
+        } else {
+            QTRY_VERIFY(switchOn(u"pushNotificationsRow"_s));
+            QVERIFY(controller()->pushNotifications());
+            QCOMPARE(m_backend.count("GET", kProfile), 1);
+        }
         QVERIFY(controller()->emailNotifications());
+        QCOMPARE(m_backend.count("PUT", kProfile), 1);
     }
 
     // Quick toggles while a save is out: the moves are sent after it, once,
@@ -531,14 +571,17 @@ private slots:
     // emptied; refused keeps it open with what was typed.
     void passwordChange_data()
     {
-        failureRows(u"Incorrect password"_s, u"Failed to update password"_s);
-        QTest::newRow("accepted") << 200 << QJsonObject{{"status", "success"}} << u"Password updated successfully"_s;
+        failureRows(u"Incorrect password"_s, u"Failed to update password"_s,
+                    u"Could not confirm the password change. Try signing in with the new password."_s);
+        QTest::newRow("accepted") << 200 << QJsonObject{{"status", "success"}} << u"Password updated successfully"_s << -1;
     }
     void passwordChange()
     {
-        QFETCH(int, status);
         QFETCH(QString, message);
-        const QString title = status == 200 ? u"Success"_s : u"Error"_s;
+        const bool accepted = message == u"Password updated successfully"_s;
+        // The password may have changed: the sheet is not left offering it.
+        const bool unknown = message.startsWith(u"Could not confirm"_s);
+        const QString title = accepted ? u"Success"_s : u"Error"_s;
         Gate gate;
         answerAsTheRow(m_backend, u"POST"_s, kPassword, &gate);
         QStringList logged;
@@ -562,11 +605,16 @@ private slots:
         QCOMPARE(m_backend.count("POST", kPassword), 1);
         QCOMPARE(bodyOf(m_backend.requestsTo("POST", kPassword).at(0)),
                  (QJsonObject{{"old_password", " old pass"}, {"new_password", "brand-new-1"}}));
-        if (status == 200) {
+        QVERIFY(!soundsLikeAParser(Snackbar::instance()->message()));
+        if (accepted || unknown) {
             QTRY_VERIFY(sheet.isNull() || !sheet->property("visible").toBool());
             QCOMPARE(controller()->currentPasswordController()->text(), QString());
             QCOMPARE(controller()->newPasswordController()->text(), QString());
             QCOMPARE(controller()->confirmPasswordController()->text(), QString());
+            // A second press sends nothing more.
+            controller()->startUpdatePassword();
+            QTRY_VERIFY(!controller()->isChangingPassword());
+            QCOMPARE(m_backend.count("POST", kPassword), 1);
         } else {
             QVERIFY(sheet && sheet->property("visible").toBool());
             QCOMPARE(item(u"currentPasswordField"_s)->property("text").toString(), u" old pass"_s);
@@ -765,7 +813,11 @@ private slots:
 
     // A refused or failed deletion keeps everything: still signed in, on
     // the settings page with the dialog closed, cart and queue as they were.
-    void deletionFailureKeepsEverything_data() { failureRows(u"Incorrect password"_s, u"Failed to delete account"_s); }
+    void deletionFailureKeepsEverything_data()
+    {
+        failureRows(u"Incorrect password"_s, u"Failed to delete account"_s,
+                    u"Could not confirm the deletion of your account. Sign in again to check before trying again."_s);
+    }
     void deletionFailureKeepsEverything()
     {
         QFETCH(QString, message);

@@ -2,7 +2,8 @@
 // window: the current, new and confirmation passwords (hidden) and "Update
 // Password". The texts live in the controller; they are emptied when the
 // sheet closes, however it closes. The sheet closes itself when the backend
-// accepted the new password.
+// accepted the new password, and when the answer was lost (the password may
+// have changed).
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
@@ -29,6 +30,8 @@ AppPopup {
     Connections {
         target: sheet.controller
         function onPasswordUpdated() { sheet.close() }
+        // The change may have gone through: it is not offered again.
+        function onPasswordUnconfirmed() { sheet.close() }
     }
 
     component PasswordField: TextField {

@@ -3,6 +3,7 @@
 #include "api/api_answers.h"
 #include "api/auth_api.h"
 #include "api/kyc_api.h"
+#include "controllers/guarded_action.h"
 #include "controllers/marketplace/marketplace_home_controller.h"
 #include "core/async.h"
 #include "core/clipboard.h"
@@ -61,7 +62,7 @@ int statusOf(const ResultMap& answer)
     return it != answer.end() && it->is_number_integer() ? it->get<int>() : 0;
 }
 
-bool is2xx(const ResultMap& answer)
+bool has2xx(const ResultMap& answer)
 {
     const int status = statusOf(answer);
     return status >= 200 && status < 300;
@@ -72,11 +73,30 @@ bool is2xx(const ResultMap& answer)
 bool isSuccess(const ResultMap& answer)
 {
     return answer.is_object() && answer.value("status", Json()) == Json("success")
-           && (!answer.contains("statusCode") || is2xx(answer));
+           && (!answer.contains("statusCode") || has2xx(answer));
 }
 
 using ApiAnswers::dataOf;
 using ApiAnswers::messageOr;
+
+// Tells an action's outcome in a titled message: `successTitle` over an
+// accepted one, `refusedTitle` over a refusal, "Error" over the others.
+void tellTitled(const ActionOutcome& outcome, const ActionTexts& texts, const QString& successTitle,
+                Style successStyle = Style::Success, const QString& refusedTitle = QStringLiteral("Error"))
+{
+    tell(outcome, texts, [&](bool ok, const QString& message) {
+        if (ok)
+            notify(successTitle, message, successStyle);
+        else
+            notify(outcome.kind == ActionOutcome::Refused ? refusedTitle : QStringLiteral("Error"), message, Style::Error);
+    });
+}
+
+// A two-factor answer that carries what the set-up dialog needs.
+bool setUpStarted(const ResultMap& answer)
+{
+    return isSuccess(answer) && dataOf(answer);
+}
 
 // A text of the profile: "" when absent or null; another type is an error.
 QString profileText(const Json& data, const char* key, const QString& absent = {})
@@ -152,27 +172,6 @@ void ProfileController::closeOpenDialog()
         QMetaObject::invokeMethod(m_dialog.data(), "close");
 }
 
-QCoro::Task<ProfileController::Reply> ProfileController::send(TaskGuard& guard,
-                                                              std::function<QCoro::Task<ResultMap>()> request,
-                                                              QString failureLog)
-{
-    Reply reply;
-    try {
-        auto task = request();
-        reply.answer = co_await std::move(task);
-    } catch (const std::exception& e) {
-        if (!guard)
-            co_return Reply();
-        reply.failure = QString::fromUtf8(e.what());
-        if (!failureLog.isEmpty())
-            debugLog(failureLog + reply.failure);
-    }
-    if (!guard)
-        co_return Reply();
-    reply.dropped = false;
-    co_return reply;
-}
-
 void ProfileController::setPhoneCountryCode(const QString& code)
 {
     if (code == m_phoneCountryCode)
@@ -218,11 +217,17 @@ QCoro::Task<void> ProfileController::fetchProfileRemote()
     // of date.
     TaskGuard guard = m_tasks.latest(m_profileReads, m_fetching);
     const QString failureLog = u"Failed to fetch remote profile: "_s;
-    auto sent = send(guard, [] { return AuthApi::getProfile(); }, failureLog);
-    const Reply reply = co_await std::move(sent);
-    if (reply.dropped)
+    std::optional<ResultMap> answer;
+    try {
+        auto request = AuthApi::getProfile();
+        answer = co_await std::move(request);
+    } catch (const std::exception& e) {
+        if (guard)
+            debugLog(failureLog + QString::fromUtf8(e.what()));
+    }
+    if (!guard)
         co_return;
-    const Json* data = reply.answer && statusOf(*reply.answer) == 200 ? dataOf(*reply.answer) : nullptr;
+    const Json* data = answer && statusOf(*answer) == 200 ? dataOf(*answer) : nullptr;
     try {
         if (data) {
             const QString first = profileText(*data, "first_name");
@@ -284,14 +289,11 @@ QCoro::Task<void> ProfileController::saveProfile()
     TaskGuard guard = m_tasks.start(m_saving);
     if (!guard)
         co_return;
-    auto sent = send(guard, [&] { return AuthApi::updateProfile(first, last, phone, dial); },
-                     u"Profile save failed: "_s);
-    const Reply reply = co_await std::move(sent);
-    if (reply.dropped)
+    auto request = AuthApi::updateProfile(first, last, phone, dial);
+    const ActionOutcome outcome = co_await runAction<ResultMap>(guard, std::move(request), has2xx);
+    if (outcome.dropped())
         co_return;
-    if (!reply.answer) {
-        notify(u"Error"_s, u"Failed to connect to server"_s, Style::Error);
-    } else if (is2xx(*reply.answer)) {
+    if (outcome.accepted()) {
         // A profile answer older than this save is out of date.
         m_tasks.latest(m_profileReads);
         const QString userName = first + u' ' + last;
@@ -304,9 +306,17 @@ QCoro::Task<void> ProfileController::saveProfile()
             home->setUserName(userName);
         m_isEditing = false;
         emit isEditingChanged();
-        notify(u"Success"_s, u"Profile updated successfully"_s, Style::Success);
-    } else {
-        notify(u"Error"_s, messageOr(*reply.answer, u"Failed to update profile"_s), Style::Error);
+    }
+    tellTitled(outcome, {u"Profile updated successfully"_s, u"Failed to update profile"_s, u"Failed to connect to server"_s,
+                         u"Could not confirm the change of your details. Check your profile before trying again."_s},
+               u"Success"_s);
+    if (outcome.kind == ActionOutcome::Unknown) {
+        // The details as the backend holds them now are shown instead of
+        // the edit.
+        m_isEditing = false;
+        emit isEditingChanged();
+        guard.release();
+        co_await fetchProfileRemote();
     }
 }
 
@@ -339,26 +349,27 @@ QCoro::Task<void> ProfileController::selectAndUploadAvatar()
     TaskGuard guard = m_tasks.start(m_uploading);
     if (!guard)
         co_return;
-    auto sent = send(guard, [&] { return AuthApi::uploadAvatar(copy); }, failureLog);
-    const Reply reply = co_await std::move(sent);
-    if (reply.dropped)
+    auto request = AuthApi::uploadAvatar(copy);
+    const ActionOutcome outcome = co_await runAction<ResultMap>(guard, std::move(request), [](const ResultMap& answer) {
+        return statusOf(answer) == 200 && !jsonText(answer, "url").isEmpty();
+    });
+    if (outcome.dropped())
         co_return;
     guard.release();
-    if (!reply.answer) {
-        failed();
-        co_return;
-    }
-    const QString url = jsonText(*reply.answer, "url");
-    if (statusOf(*reply.answer) == 200 && !url.isEmpty()) {
+    if (outcome.accepted()) {
+        const QString url = jsonText(outcome.answer, "url");
         m_avatarUrl = url;
         emit profileChanged();
         SessionManager::setUserAvatarUrl(url);
         if (auto* home = shell())
             home->setUserAvatarUrl(url);
-        notify(u"Success"_s, u"Profile picture updated successfully"_s, Style::Success);
-    } else {
-        notify(u"Upload Failed"_s, messageOr(*reply.answer, u"Failed to upload profile picture"_s), Style::Error);
     }
+    tellTitled(outcome, {u"Profile picture updated successfully"_s, u"Failed to upload profile picture"_s,
+                         u"An error occurred while picking/uploading image"_s,
+                         u"Could not confirm the new profile picture. Check your profile before trying again."_s},
+               u"Success"_s, Style::Success, u"Upload Failed"_s);
+    if (outcome.kind == ActionOutcome::Unknown)
+        co_await fetchProfileRemote();
 }
 
 QCoro::Task<void> ProfileController::resendVerificationEmail()
@@ -366,18 +377,15 @@ QCoro::Task<void> ProfileController::resendVerificationEmail()
     TaskGuard guard = m_tasks.start(m_resending);
     if (!guard)
         co_return;
-    auto sent = send(guard, [] { return AuthApi::resendEmailVerification(); });
-    const Reply reply = co_await std::move(sent);
-    if (reply.dropped)
-        co_return;
-    if (!reply.answer)
-        notify(u"Error"_s, u"An unexpected error occurred: "_s + reply.failure, Style::Error);
-    else if (is2xx(*reply.answer))
-        notify(u"Verification Email Sent"_s,
-               messageOr(*reply.answer, u"Please check your inbox to verify your email address."_s), Style::Green);
-    else
-        notify(u"Verification Request Failed"_s,
-               messageOr(*reply.answer, u"Failed to send verification email."_s), Style::Error);
+    auto request = AuthApi::resendEmailVerification();
+    const ActionOutcome outcome = co_await runAction<ResultMap>(guard, std::move(request), has2xx);
+    const QString sent
+        = outcome.accepted() ? messageOr(outcome.answer, u"Please check your inbox to verify your email address."_s) : QString();
+    // Asking again only sends another e-mail.
+    tellTitled(outcome, {sent, u"Failed to send verification email."_s, u"Failed to connect to server"_s,
+                         u"Could not confirm that the verification e-mail was sent. Check your inbox before asking "
+                         "again."_s},
+               u"Verification Email Sent"_s, Style::Green, u"Verification Request Failed"_s);
 }
 
 // ---------------------------------------------------------------- identity verification
@@ -393,15 +401,21 @@ QCoro::Task<void> ProfileController::initiateUserKyc()
     TaskGuard guard = m_tasks.start(m_kyc);
     if (!guard)
         co_return;
-    auto sent = send(guard, [] { return KycApi::getKycStatus(); }, u"Verification status request failed: "_s);
-    const Reply reply = co_await std::move(sent);
-    if (reply.dropped)
+    std::optional<ResultMap> answer;
+    try {
+        auto request = KycApi::getKycStatus();
+        answer = co_await std::move(request);
+    } catch (const std::exception& e) {
+        if (guard)
+            debugLog(u"Verification status request failed: "_s + QString::fromUtf8(e.what()));
+    }
+    if (!guard)
         co_return;
     guard.release();
     bool hasWallet = false;
     bool canVerify = false;
     QString feeText;
-    const Json* data = reply.answer && isSuccess(*reply.answer) ? dataOf(*reply.answer) : nullptr;
+    const Json* data = answer && isSuccess(*answer) ? dataOf(*answer) : nullptr;
     if (data) {
         hasWallet = data->value("user_has_wallet", Json(false)).is_boolean() && data->value("user_has_wallet", false);
         canVerify = data->value("user_can_verify", Json(false)).is_boolean() && data->value("user_can_verify", false);
@@ -441,18 +455,23 @@ QCoro::Task<void> ProfileController::executeUserKyc()
     TaskGuard guard = m_tasks.start(m_kyc);
     if (!guard)
         co_return;
-    const QString failedText = u"An error occurred initiating verification: "_s;
-    auto sent = send(guard, [] { return KycApi::initiateVerification(); });
-    const Reply reply = co_await std::move(sent);
-    if (reply.dropped)
+    // The fee is taken when a session starts: a start whose answer was lost
+    // is never sent again by itself, and the status is read again.
+    auto request = KycApi::initiateVerification();
+    const ActionOutcome outcome = co_await runAction<ResultMap>(guard, std::move(request), setUpStarted);
+    tellTitled(outcome, {QString(), u"Failed to initiate verification session."_s,
+                         u"An error occurred initiating verification."_s,
+                         u"Could not confirm the start of your identity verification. Check your verification status "
+                         "before trying again."_s},
+               QString(), Style::Success, u"Verification Request Failed"_s);
+    if (outcome.kind == ActionOutcome::Unknown) {
+        guard.release();
+        co_await fetchProfileRemote();
         co_return;
-    const Json* data = reply.answer && isSuccess(*reply.answer) ? dataOf(*reply.answer) : nullptr;
-    if (!reply.answer) {
-        notify(u"Error"_s, failedText + reply.failure, Style::Error);
-    } else if (!data) {
-        notify(u"Verification Request Failed"_s,
-               messageOr(*reply.answer, u"Failed to initiate verification session."_s), Style::Error);
-    } else if (const QString link = jsonText(*data, "url"); !link.isEmpty()) {
+    }
+    if (!outcome.accepted())
+        co_return;
+    if (const QString link = jsonText(*dataOf(outcome.answer), "url"); !link.isEmpty()) {
         const QUrl url = verificationLink(link);
         if (!url.isValid()) {
             notify(u"Error"_s, u"Invalid URL: "_s + link, Style::Error);
@@ -474,7 +493,8 @@ QCoro::Task<void> ProfileController::executeUserKyc()
             } catch (const std::exception& e) {
                 if (!guard)
                     co_return;
-                notify(u"Error"_s, failedText + QString::fromUtf8(e.what()), Style::Error);
+                debugLog(u"The verification page could not be opened: "_s + QString::fromUtf8(e.what()));
+                notify(u"Error"_s, u"An error occurred initiating verification."_s, Style::Error);
             }
         }
     }
@@ -525,20 +545,22 @@ QCoro::Task<void> ProfileController::setupAndVerify2FA()
     TaskGuard guard = m_tasks.start(m_twoFactorRequest);
     if (!guard)
         co_return;
-    auto sent = send(guard, [] { return AuthApi::setup2fa(); }, u"Two-factor set-up failed: "_s);
-    const Reply reply = co_await std::move(sent);
-    if (reply.dropped)
+    auto request = AuthApi::setup2fa();
+    const ActionOutcome outcome = co_await runAction<ResultMap>(guard, std::move(request), setUpStarted);
+    if (outcome.dropped())
         co_return;
     guard.release();
-    if (!reply.answer) {
-        notify(u"Error"_s, u"Failed to set up two-factor authentication"_s, Style::Error);
+    tellTitled(outcome, {QString(), u"Failed to initiate 2FA setup"_s, u"Failed to set up two-factor authentication"_s,
+                         u"Could not confirm the two-factor set-up. Check the switch before trying again."_s},
+               QString());
+    if (outcome.kind == ActionOutcome::Unknown) {
+        // The switch shows what the backend holds.
+        co_await fetchProfileRemote();
         co_return;
     }
-    const Json* data = isSuccess(*reply.answer) ? dataOf(*reply.answer) : nullptr;
-    if (!data) {
-        notify(u"Error"_s, messageOr(*reply.answer, u"Failed to initiate 2FA setup"_s), Style::Error);
+    if (!outcome.accepted())
         co_return;
-    }
+    const Json* data = dataOf(outcome.answer);
     QVariantMap properties{{u"secret"_s, jsonText(*data, "secret")},
                            {u"provisioningUri"_s, jsonText(*data, "provisioning_uri")}};
     auto dialog = ask(QUrl(QString::fromLatin1(kSetupDialog)), std::move(properties));
@@ -565,26 +587,30 @@ QCoro::Task<void> ProfileController::sendTwoFactorCode(bool enable, QString code
     TaskGuard guard = m_tasks.start(m_twoFactorRequest);
     if (!guard)
         co_return;
-    auto sent = send(
-        guard, [&] { return enable ? AuthApi::verify2fa(code) : AuthApi::disable2fa(code); },
-        u"Two-factor request failed: "_s);
-    const Reply reply = co_await std::move(sent);
-    if (reply.dropped)
+    // The code goes into this request and nowhere else.
+    auto request = enable ? AuthApi::verify2fa(code) : AuthApi::disable2fa(code);
+    code.clear();
+    const ActionOutcome outcome = co_await runAction<ResultMap>(guard, std::move(request), isSuccess);
+    if (outcome.dropped())
         co_return;
     guard.release();
-    if (!reply.answer) {
-        notify(u"Error"_s, enable ? u"Failed to set up two-factor authentication"_s : u"Failed to disable 2FA"_s,
-               Style::Error);
-    } else if (isSuccess(*reply.answer)) {
+    if (outcome.accepted()) {
         m_is2faEnabled = enable;
         emit profileChanged();
-        notify(u"Success"_s,
-               enable ? u"Two-factor authentication is now active."_s : u"Two-factor authentication has been disabled."_s,
-               Style::Success);
-    } else if (enable) {
-        notify(u"Verification Failed"_s, messageOr(*reply.answer, u"Invalid code. Try again."_s), Style::Error);
-    } else {
-        notify(u"Error"_s, messageOr(*reply.answer, u"Failed to disable 2FA"_s), Style::Error);
+    }
+    const ActionTexts texts
+        = enable ? ActionTexts{u"Two-factor authentication is now active."_s, u"Invalid code. Try again."_s,
+                               u"Failed to set up two-factor authentication"_s,
+                               u"Could not confirm that two-factor authentication is on. Check the switch before "
+                               "trying again."_s}
+                 : ActionTexts{u"Two-factor authentication has been disabled."_s, u"Failed to disable 2FA"_s,
+                               u"Failed to disable 2FA"_s,
+                               u"Could not confirm that two-factor authentication is off. Check the switch before "
+                               "trying again."_s};
+    tellTitled(outcome, texts, u"Success"_s, Style::Success, enable ? u"Verification Failed"_s : u"Error"_s);
+    if (outcome.kind == ActionOutcome::Unknown) {
+        // The switch shows what the backend holds.
+        co_await fetchProfileRemote();
     }
 }
 

@@ -10,6 +10,9 @@
 // verification with its fee and the two-factor set-up and removal are the
 // page's actions.
 //
+// Each action is read once (accepted, refused, never sent, or unknown when
+// its answer was lost after sending, with a "could not confirm" message and
+// the profile read again, so that the page shows what the backend holds).
 // Each action has its own busy flag (a second press while it runs does
 // nothing); `isLoading` is true while any of the fetch, save, upload or a
 // two-factor request runs. Every answer is dropped when the page has gone
@@ -134,18 +137,6 @@ signals:
     void profileChanged();
 
 private:
-    // What a request of the page came back with. `dropped`: the page went
-    // or the user changed meanwhile (the task's guard no longer holds), and
-    // nothing of it may be applied; otherwise its answer, or none and the
-    // error's text when it could not be made.
-    struct Reply {
-        bool dropped = true;
-        std::optional<ResultMap> answer;
-        QString failure;
-    };
-    // Makes the request under `guard` and awaits its answer. A failure is
-    // logged after `failureLog` when one is given.
-    QCoro::Task<Reply> send(TaskGuard& guard, std::function<QCoro::Task<ResultMap>()> request, QString failureLog = {});
     QCoro::Task<void> setupAndVerify2FA();
     QCoro::Task<void> disable2FA();
     // The dialog's code to the backend: verifies a set-up (`enable`) or

@@ -4,6 +4,7 @@
 #include "api/auth_api.h"
 #include "constants/app_theme.h"
 #include "constants/legal_pages.h"
+#include "controllers/guarded_action.h"
 #include "controllers/marketplace/marketplace_shell.h"
 #include "core/async.h"
 #include "core/log.h"
@@ -26,12 +27,6 @@ bool accepted(const ResultMap& answer)
 {
     const auto status = answer.find("statusCode");
     return status != answer.end() && status->is_number_integer() && status->get<int>() == 200;
-}
-
-QString answerMessage(const ResultMap& answer, const QString& otherwise)
-{
-    const QString text = jsonText(answer, "message");
-    return text.isEmpty() ? otherwise : text;
 }
 
 // A flag of the profile: its boolean value, `absent` when missing or not a
@@ -141,37 +136,38 @@ QCoro::Task<void> SettingsController::updateNotificationSettings()
     TaskGuard guard = m_tasks.start(m_saving);
     if (!guard)
         co_return;
-    QString failure;
+    ActionOutcome outcome;
+    // A save whose answer was lost may have been applied.
+    bool unknownBefore = false;
     do {
         m_saveAgain = false;
         const bool email = m_email;
         const bool push = m_push;
-        try {
-            const ResultMap answer = co_await AuthApi::updateNotificationSettings(email, push);
-            if (!guard)
-                co_return;
-            if (accepted(answer)) {
-                m_savedEmail = email;
-                m_savedPush = push;
-                failure.clear();
-            } else {
-                failure = answerMessage(answer, u"Failed to save notification settings"_s);
-            }
-        } catch (const std::exception& e) {
-            if (!guard.ownerAlive())
-                co_return;
-            debugLog(u"Error saving notification settings: "_s + errorText(e));
-            if (!guard)
-                co_return;
-            failure = u"Failed to connect to server"_s;
+        unknownBefore = unknownBefore || outcome.kind == ActionOutcome::Unknown;
+        auto request = AuthApi::updateNotificationSettings(email, push);
+        outcome = co_await runAction<ResultMap>(guard, std::move(request), accepted);
+        if (outcome.dropped())
+            co_return;
+        if (outcome.accepted()) {
+            m_savedEmail = email;
+            m_savedPush = push;
+            unknownBefore = false;
         }
     } while (m_saveAgain);
     guard.release();
-    if (failure.isEmpty())
+    if (outcome.accepted())
         co_return;
+    tell(outcome, {QString(), u"Failed to save notification settings"_s, u"Failed to connect to server"_s,
+                   u"Could not confirm the change of your notification settings. Check the switches before "
+                   "trying again."_s});
+    if (outcome.kind == ActionOutcome::Unknown || unknownBefore) {
+        // What the backend holds is not known here: the switches show it
+        // as read again.
+        co_await fetchNotificationSettings();
+        co_return;
+    }
     // The switches show what the backend holds.
     setNotifications(m_savedEmail, m_savedPush);
-    ToastHelper::showError(failure);
 }
 
 // ---- theme -----------------------------------------------------------------
@@ -210,24 +206,19 @@ QCoro::Task<void> SettingsController::updatePassword()
     TaskGuard guard = m_tasks.start(m_changingPassword);
     if (!guard)
         co_return;
-    try {
-        const ResultMap answer = co_await AuthApi::changePassword(current, next);
-        if (!guard)
-            co_return;
-        if (accepted(answer)) {
-            clearPasswordFields();
-            emit passwordUpdated();
-            ToastHelper::showSuccess(u"Password updated successfully"_s);
-        } else {
-            ToastHelper::showError(answerMessage(answer, u"Failed to update password"_s));
-        }
-    } catch (const std::exception& e) {
-        if (!guard.ownerAlive())
-            co_return;
-        debugLog(u"Error updating password: "_s + errorText(e));
-        if (guard)
-            ToastHelper::showError(u"Failed to connect to server"_s);
-    }
+    auto request = AuthApi::changePassword(current, next);
+    const ActionOutcome outcome = co_await runAction<ResultMap>(guard, std::move(request), accepted);
+    tell(outcome, {u"Password updated successfully"_s, u"Failed to update password"_s, u"Failed to connect to server"_s,
+                   u"Could not confirm the password change. Try signing in with the new password."_s});
+    if (!outcome.mayHaveActed())
+        co_return;
+    // The password has changed, or may have: the sheet closes with its
+    // fields emptied rather than offer the same change again.
+    clearPasswordFields();
+    if (outcome.accepted())
+        emit passwordUpdated();
+    else
+        emit passwordUnconfirmed();
 }
 
 // ---- account deletion ------------------------------------------------------
@@ -253,24 +244,25 @@ QCoro::Task<void> SettingsController::deleteAccount(QString code, QString passwo
     TaskGuard guard = m_tasks.start(m_deleting);
     if (!guard)
         co_return;
-    std::optional<ResultMap> answer;
-    try {
-        answer = co_await AuthApi::deleteAccount(password, code);
-    } catch (const std::exception& e) {
-        debugLog(u"Error deleting account: "_s + errorText(e));
-    }
+    // An accepted deletion is carried out even when the page has closed or
+    // the session moved on meanwhile (the account is gone): its answer is
+    // read under a guard that only this task ends.
+    TaskScope answerScope;
+    TaskGuard answerGuard = answerScope.start(SessionBound::Any);
+    auto request = AuthApi::deleteAccount(password, code);
     password.clear();
     code.clear();
+    const ActionOutcome outcome = co_await runAction<ResultMap>(answerGuard, std::move(request), accepted);
     guard.release();
-    if (answer && accepted(*answer)) {
-        // Done even when the page has closed meanwhile: the account is gone.
+    if (outcome.accepted()) {
         finishDeletion(guard.session());
         co_return;
     }
     if (!guard)
         co_return;
-    ToastHelper::showError(answer ? answerMessage(*answer, u"Failed to delete account"_s)
-                                  : u"Failed to connect to server"_s);
+    tell(outcome, {QString(), u"Failed to delete account"_s, u"Failed to connect to server"_s,
+                   u"Could not confirm the deletion of your account. Sign in again to check before trying "
+                   "again."_s});
 }
 
 void SettingsController::finishDeletion(const SessionScope& session)

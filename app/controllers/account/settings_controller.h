@@ -11,6 +11,10 @@
 //
 // The password change and the deletion each have their own busy flag
 // (`isLoading` is true while either runs; a second press does nothing).
+// Each change is read once (accepted, refused, never sent, or unknown when
+// its answer was lost after sending): an unknown switch save shows the
+// switches as read again; an unknown password change says it could not be
+// confirmed and closes the sheet, as the change may have been made.
 // Answers are dropped when the page has gone or the session has ended
 // meanwhile, except a deletion the backend accepted: the account is gone,
 // so whatever of it is left here goes too (see deleteAccount).
@@ -85,6 +89,9 @@ signals:
     void is2faEnabledChanged();
     // The backend accepted the new password: the sheet closes.
     void passwordUpdated();
+    // The answer to the change was lost after sending: the password may
+    // have changed. The page has said so; the sheet closes.
+    void passwordUnconfirmed();
 
 private:
     void setNotifications(bool email, bool push);

@@ -2,8 +2,8 @@
 
 #include "api/api_answers.h"
 #include "api/auth_api.h"
+#include "controllers/guarded_action.h"
 #include "core/async.h"
-#include "core/log.h"
 #include "core/navigator.h"
 #include "core/snackbar.h"
 #include "core/toast_helper.h"
@@ -61,26 +61,21 @@ QCoro::Task<void> ForgotPasswordController::requestPasswordReset()
     TaskGuard guard = m_tasks.start(m_isLoading, SessionBound::Any);
     if (!guard)
         co_return;
-    try {
-        const ResultMap answer = co_await AuthApi::requestPasswordReset(email.trimmed().toLower());
-        if (!guard)
-            co_return;
-        if (statusCode(answer) == 200) {
-            const QString message = messageOr(answer, u"Reset link sent."_s);
-            guard.release();
-            // A message still showing would take the back action for
-            // itself: it goes first, then the page, and the success message
-            // stays over the page below.
-            Snackbar::instance()->dismiss();
-            Navigator::instance()->back();
-            ToastHelper::showSuccess(message);
-            co_return;
-        }
-        ToastHelper::showError(messageOr(answer, u"Request failed"_s));
-    } catch (const std::exception&) {
-        debugLog(u"ForgotPasswordController: the reset request failed"_s);
-        if (!guard)
-            co_return;
-        ToastHelper::showError(u"Failed to connect to server"_s);
+    auto request = AuthApi::requestPasswordReset(email.trimmed().toLower());
+    const ActionOutcome outcome = co_await runAction<ResultMap>(guard, std::move(request),
+                                                                [](const ResultMap& answer) { return statusCode(answer) == 200; });
+    if (!outcome.accepted()) {
+        // Asking again only sends another e-mail.
+        tell(outcome, {QString(), u"Request failed"_s, u"Failed to connect to server"_s,
+                       u"Could not confirm the reset request. Check your e-mail before asking again."_s});
+        co_return;
     }
+    const QString message = messageOr(outcome.answer, u"Reset link sent."_s);
+    guard.release();
+    // A message still showing would take the back action for itself: it
+    // goes first, then the page, and the success message stays over the
+    // page below.
+    Snackbar::instance()->dismiss();
+    Navigator::instance()->back();
+    ToastHelper::showSuccess(message);
 }

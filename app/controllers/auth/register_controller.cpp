@@ -1,9 +1,9 @@
 #include "controllers/auth/register_controller.h"
 
 #include "api/auth_api.h"
+#include "controllers/guarded_action.h"
 #include "constants/legal_pages.h"
 #include "core/async.h"
-#include "core/log.h"
 #include "core/navigator.h"
 #include "helpers/country_codes.h"
 #include "core/toast_helper.h"
@@ -82,28 +82,19 @@ QCoro::Task<void> RegisterController::registerUser()
     TaskGuard guard = m_tasks.start(m_isLoading, SessionBound::Any);
     if (!guard)
         co_return;
-    try {
-        const ResultMap answer = co_await AuthApi::registerUser(firstName.trimmed(), lastName.trimmed(),
-                                                                email.trimmed().toLower(), phone.trimmed(), m_dialCode,
-                                                                password);
-        // The page has gone: the late answer is dropped.
-        if (!guard)
-            co_return;
-        if (statusCode(answer) == 201) {
-            guard.release();
-            ToastHelper::showSuccess(u"Registration successful. Please login."_s);
-            // Closes this controller with its route.
-            Navigator::instance()->replace(u"/login"_s);
-            co_return;
-        }
-        const QString message = jsonText(answer, "message");
-        ToastHelper::showError(message.isEmpty() ? u"Registration failed"_s : message);
-    } catch (const std::exception& e) {
-        debugLog(u"RegisterController error: "_s + QString::fromUtf8(e.what()));
-        if (!guard)
-            co_return;
-        ToastHelper::showError(u"Failed to connect to server"_s);
-    }
+    auto request = AuthApi::registerUser(firstName.trimmed(), lastName.trimmed(), email.trimmed().toLower(), phone.trimmed(),
+                                         m_dialCode, password);
+    const ActionOutcome outcome = co_await runAction<ResultMap>(guard, std::move(request),
+                                                                [](const ResultMap& answer) { return statusCode(answer) == 201; });
+    // The backend knows an address it has registered: a second try after a
+    // lost answer is refused, never a second account.
+    tell(outcome, {u"Registration successful. Please login."_s, u"Registration failed"_s, u"Failed to connect to server"_s,
+                   u"Could not confirm the registration. Try signing in before registering again."_s});
+    if (!outcome.accepted())
+        co_return;
+    guard.release();
+    // Closes this controller with its route.
+    Navigator::instance()->replace(u"/login"_s);
 }
 
 void RegisterController::openPrivacyPolicy()

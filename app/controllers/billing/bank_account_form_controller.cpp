@@ -372,18 +372,15 @@ QCoro::Task<void> BankAccountFormController::submit()
     if (!guard)
         co_return;
     const bool modify = isModify();
-    ActionOutcome outcome;
-    try {
-        const auto& operation = modify ? m_ops.modifyBank : m_ops.addBank;
-        if (operation) {
-            auto request = operation(body());
-            outcome = co_await std::move(request);
-        } else {
-            ToastHelper::showError(u"Error"_s);
-        }
-    } catch (const std::exception& e) {
-        debugLog(u"BankAccountFormController: the details could not be sent: "_s + QString::fromUtf8(e.what()));
+    const auto& operation = modify ? m_ops.modifyBank : m_ops.addBank;
+    if (!operation) {
+        ToastHelper::showError(u"Error"_s);
+        co_return;
     }
+    // The operation reads and tells the outcome (and re-reads the accounts
+    // when it is unknown); the sheet only follows it.
+    auto request = operation(body());
+    const ActionOutcome outcome = co_await std::move(request);
     if (!guard)
         co_return;
     guard.release();

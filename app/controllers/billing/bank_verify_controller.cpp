@@ -1,7 +1,6 @@
 #include "controllers/billing/bank_verify_controller.h"
 
 #include "core/async.h"
-#include "core/log.h"
 #include "core/toast_helper.h"
 
 using namespace Qt::StringLiterals;
@@ -38,17 +37,13 @@ QCoro::Task<void> BankVerifyController::run(QString code)
     TaskGuard guard = m_tasks.start(m_verifying);
     if (!guard)
         co_return;
-    ActionOutcome outcome;
-    try {
-        if (m_ops.verifyBank) {
-            auto request = m_ops.verifyBank(m_bankAccountId, code);
-            outcome = co_await std::move(request);
-        } else {
-            ToastHelper::showError(u"Error"_s);
-        }
-    } catch (const std::exception& e) {
-        debugLog(u"BankVerifyController: the code could not be sent: "_s + QString::fromUtf8(e.what()));
+    if (!m_ops.verifyBank) {
+        ToastHelper::showError(u"Error"_s);
+        co_return;
     }
+    // The operation reads and tells the outcome; the sheet only follows it.
+    auto request = m_ops.verifyBank(m_bankAccountId, code);
+    const ActionOutcome outcome = co_await std::move(request);
     if (!guard)
         co_return;
     guard.release();

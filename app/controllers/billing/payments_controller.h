@@ -21,10 +21,11 @@
 // `isSubmitting` is true while any bank operation or a withdrawal request
 // runs.
 //
-// A request that changes something and whose answer is lost (the
-// connection closed after sending, a time-out) may have been carried out:
-// the user is told that it could not be confirmed, what it changes is read
-// again and shown, and nothing is sent again by itself.
+// A request that changes something and whose answer cannot be read (the
+// connection closed after sending, a time-out, a 5xx such as a gateway's
+// page, a 2xx that is not JSON or nests too deep) may have been carried
+// out: the user is told that it could not be confirmed, what it changes is
+// read again and shown, and nothing is sent again by itself.
 
 #include <QObject>
 #include <QPointer>

@@ -1,6 +1,7 @@
 #include "controllers/billing/payout_permit_controller.h"
 
 #include "api/staff_api.h"
+#include "controllers/guarded_action.h"
 #include "controllers/business/workspace/business_home_controller.h"
 #include "controllers/business/workspace/geo_picker_items.h"
 #include "core/async.h"
@@ -67,36 +68,30 @@ QCoro::Task<void> PayoutPermitController::generatePermitCode()
     TaskGuard guard = m_tasks.start(m_generating);
     if (!guard)
         co_return;
-    std::optional<ResultMap> answer;
-    QString failure;
-    try {
-        answer = co_await StaffApi::generatePermitCode(staffId);
-    } catch (const std::exception& e) {
-        failure = QString::fromUtf8(e.what());
-    }
-    if (!guard)
+    // The code is read at the top level of the answer, never inside "data".
+    const auto codeOf = [](const ResultMap& answer) {
+        const auto code = answer.is_object() ? answer.find("code") : answer.end();
+        return code != answer.end() ? GeoPickerItems::idText(*code) : QString();
+    };
+    auto request = StaffApi::generatePermitCode(staffId);
+    const ActionOutcome outcome = co_await runAction<ResultMap>(guard, std::move(request), [codeOf](const ResultMap& answer) {
+        return jsonText(answer, "status") == u"success"_s && !codeOf(answer).isEmpty();
+    });
+    if (outcome.dropped())
         co_return;
     guard.release();
-    if (!answer) {
-        debugLog(u"PayoutPermitController: the permit PIN could not be requested: "_s + failure);
-        ToastHelper::showError(u"Error generating PIN: "_s + failure);
+    // A code that may have been issued cannot be read back: asking again
+    // gives a new one, which the sales rep then sees.
+    tell(outcome, {u"Payout Permit PIN generated successfully"_s, u"Failed to generate PIN"_s, u"Error generating PIN"_s,
+                   u"Could not confirm the payout permit PIN. Request a new PIN to see one."_s});
+    if (!outcome.accepted())
         co_return;
-    }
-    // The code is read at the top level of the answer, never inside "data".
-    const auto code = answer->is_object() ? answer->find("code") : answer->end();
-    const QString codeText = code != answer->end() ? GeoPickerItems::idText(*code) : QString();
-    if (jsonText(*answer, "status") == u"success"_s && !codeText.isEmpty()) {
-        m_code = codeText;
-        m_codeScope = guard.session();
-        m_issuedAt = Clock::nowUtc();
-        m_secondsLeft = kLifetimeSecs;
-        startCountdown();
-        emit permitChanged();
-        ToastHelper::showSuccess(u"Payout Permit PIN generated successfully"_s);
-        co_return;
-    }
-    const QString message = jsonText(*answer, "message");
-    ToastHelper::showError(message.isEmpty() ? u"Failed to generate PIN"_s : message);
+    m_code = codeOf(outcome.answer);
+    m_codeScope = guard.session();
+    m_issuedAt = Clock::nowUtc();
+    m_secondsLeft = kLifetimeSecs;
+    startCountdown();
+    emit permitChanged();
 }
 
 void PayoutPermitController::startCountdown()
