@@ -94,13 +94,16 @@ bool settingsWait(DatabaseExecutor& ex, const SyncQueueTable& q, const QString& 
 
 // When a change of these settings still waits in the queue: the local row
 // and `queued` behind it, for `owner`, in the transaction that found it;
-// `behind` tells whether it did. Nothing is written otherwise.
+// `behind` tells whether it did, `checked` that the transaction ran.
+// Nothing is written otherwise.
 QCoro::Task<void> queueBehindWaiting(QPointer<AppDatabase> db, BusinessSettingsCompanion row,
-                                     SyncQueueCompanion queued, QueueOwner owner, bool& behind)
+                                     SyncQueueCompanion queued, QueueOwner owner, bool& behind, bool& checked)
 {
     behind = false;
-    if (!db)
+    if (!db) {
+        checked = true;
         co_return;
+    }
     const BusinessSettingsTable table = db->businessSettings();
     const SyncQueueTable q = db->syncQueue();
     auto write = db->transaction([table, q, row, queued, owner](DatabaseExecutor& ex) {
@@ -111,11 +114,13 @@ QCoro::Task<void> queueBehindWaiting(QPointer<AppDatabase> db, BusinessSettingsC
         return true;
     });
     behind = co_await std::move(write);
+    checked = true;
 }
 
-// The local row and its queued update, for `owner`, in one transaction.
+// The local row and its queued update, for `owner`, in one transaction;
+// `written` once committed.
 QCoro::Task<void> keepForPush(QPointer<AppDatabase> db, BusinessSettingsCompanion row, SyncQueueCompanion queued,
-                              QueueOwner owner)
+                              QueueOwner owner, bool& written)
 {
     if (!db)
         throw std::runtime_error("no local database");
@@ -125,6 +130,7 @@ QCoro::Task<void> keepForPush(QPointer<AppDatabase> db, BusinessSettingsCompanio
         SyncQueueOwners::append(ex, queued, owner);
     });
     co_await std::move(write);
+    written = true;
 }
 
 // The local copy of settings the backend took (nothing queued).
@@ -669,29 +675,42 @@ QCoro::Task<bool> BusinessSettingsController::saveSettings()
     // one transaction) and never sent past it, so that the push cannot
     // bring the older values back after it.
     bool behind = false;
-    if (!co_await writeLocally(guard, queueBehindWaiting(db, row, queued, owner, behind),
-                               u"Failed to save the settings on this computer."_s, failed))
+    bool checked = false;
+    co_await writeLocally(guard, queueBehindWaiting(db, row, queued, owner, behind, checked),
+                          u"Failed to save the settings on this computer."_s, failed);
+    if (!checked)
         co_return false;
     if (behind) {
         LocalRepository::_triggerSync();
+        if (!guard)
+            co_return true;
         setVatPercentage(*vat);
         showSettingsMessage(u"Settings queued"_s,
                             u"Settings saved. They will be sent after the earlier changes waiting to sync."_s, kBlue);
         co_return true;
     }
 
-    const ActionOutcome sent = co_await SettingsActions::outcomeOf<ResultMap>(BusinessApi::updateSettings(body),
+    // Made for the session the save began in: when that ended meanwhile,
+    // nothing leaves, and the save is kept for it below.
+    auto request = [&] {
+        ApiClient::SendAs as(madeIn.generation);
+        return BusinessApi::updateSettings(body);
+    }();
+    const ActionOutcome sent = co_await SettingsActions::outcomeOf<ResultMap>(std::move(request),
                                                                               ApiAnswers::isSuccess);
     if (SettingsActions::notSent(sent)) {
         // Not sent: the local row and its queued update, in one transaction,
         // under the owner the change was made by. A switch of business
         // meanwhile neither sends it with the next business's token nor
         // reports it there; it waits until its own session is back.
-        const bool kept = co_await writeLocally(guard, keepForPush(db, row, queued, owner),
-                                                u"Failed to save the settings on this computer."_s, failed);
-        LocalRepository::_triggerSync();
-        if (!kept)
+        bool written = false;
+        co_await writeLocally(guard, keepForPush(db, row, queued, owner, written),
+                              u"Failed to save the settings on this computer."_s, failed);
+        if (!written)
             co_return false;
+        LocalRepository::_triggerSync();
+        if (!guard)
+            co_return true;
         setVatPercentage(*vat);
         showSettingsMessage(u"Offline mode"_s, u"Working offline. Settings queued for sync."_s, kBlue);
         co_return true;
@@ -741,7 +760,14 @@ QCoro::Task<void> BusinessSettingsController::initiateKyc()
     const QString failed = u"An error occurred while initiating KYC"_s;
     auto request = runAction(guard, KycApi::initiateVerification());
     const ActionOutcome started = co_await std::move(request);
-    tell(started, {QString(), u"Failed to initiate KYC"_s, failed}, notice);
+    tell(started,
+         {QString(), u"Failed to initiate KYC"_s, failed,
+          u"Could not confirm that verification was started. Check your verification status before trying again."_s},
+         notice);
+    if (started.kind == ActionOutcome::Unknown) {
+        auto reread = fetchKycStatus();
+        co_await std::move(reread);
+    }
     if (!started.accepted())
         co_return;
     try {

@@ -147,6 +147,19 @@ QCoro::Task<ActionOutcome> outcomeOf(QCoro::Task<ApiResponse> request)
     return SettingsActions::outcomeOf<ApiResponse>(std::move(request), is2xx);
 }
 
+// An operation of one key (an address, a location) that runs: the key is
+// free again when it ends, however it ends.
+struct Running {
+    const TaskGuard& guard;
+    QSet<QString>& running;
+    QString key;
+    ~Running()
+    {
+        if (guard.ownerAlive())
+            running.remove(key);
+    }
+};
+
 using SettingsActions::notSent;
 using SettingsActions::ownerOf;
 
@@ -501,19 +514,9 @@ QCoro::Task<void> StaffLocationsController::resendInvite(QString email)
     if (m_resending.contains(email))
         co_return;
     TaskGuard guard = m_tasks.start();
-    // One resend per address at a time: the address is free again when
-    // this one ends, however it ends.
+    // One resend per address at a time.
     m_resending.insert(email);
-    struct Done {
-        const TaskGuard& guard;
-        QSet<QString>& resending;
-        QString email;
-        ~Done()
-        {
-            if (guard.ownerAlive())
-                resending.remove(email);
-        }
-    } done{guard, m_resending, email};
+    const Running running{guard, m_resending, email};
     const SessionScope madeIn = guard.session();
     const QPointer<AppDatabase> db = m_db;
     const bool queueable = ServiceRegistry::instance().find<PowerSyncService>() != nullptr;
@@ -621,7 +624,12 @@ QCoro::Task<bool> StaffLocationsController::updateLocationDetails(QString id, Lo
 
 QCoro::Task<bool> StaffLocationsController::removeLocationDetails(QString id)
 {
+    // A second removal of a location whose removal still runs does nothing.
+    if (m_removing.contains(id))
+        co_return false;
     TaskGuard guard = m_tasks.start();
+    m_removing.insert(id);
+    const Running running{guard, m_removing, id};
     const SessionScope madeIn = guard.session();
     const QPointer<AppDatabase> db = m_db;
     auto waiting = locationWaitsInQueue(id, guard);

@@ -169,7 +169,8 @@ private:
     QList<LocalStaff> m_staff;
     QList<LocalLocation> m_locations;
     QHash<QString, Json> m_remoteLocationDetails;
-    QSet<QString> m_resending;
+    QSet<QString> m_resending;   // addresses whose resend runs
+    QSet<QString> m_removing;    // locations whose removal runs
     // The staff and location writes. Each takes the guard of the operation
     // that runs it, and stops when that guard no longer holds.
     // Whether changes of this location still wait in the queue (a failed
