@@ -690,14 +690,17 @@ QCoro::Task<bool> BusinessSettingsController::saveSettings()
         co_return true;
     }
 
-    // Made for the session the save began in: when that ended meanwhile,
-    // nothing leaves, and the save is kept for it below.
-    auto request = [&] {
-        ApiClient::SendAs as(madeIn.generation);
-        return BusinessApi::updateSettings(body);
-    }();
-    const ActionOutcome sent = co_await SettingsActions::outcomeOf<ResultMap>(std::move(request),
-                                                                              ApiAnswers::isSuccess);
+    // Made for the session the save began in: when that ended meanwhile
+    // (another user or business), nothing leaves (the outcome stays
+    // Dropped), and the save is kept for it below.
+    ActionOutcome sent;
+    if (madeIn.current()) {
+        auto request = [&] {
+            ApiClient::SendAs as(madeIn.generation);
+            return BusinessApi::updateSettings(body);
+        }();
+        sent = co_await SettingsActions::outcomeOf<ResultMap>(std::move(request), ApiAnswers::isSuccess);
+    }
     if (SettingsActions::notSent(sent)) {
         // Not sent: the local row and its queued update, in one transaction,
         // under the owner the change was made by. A switch of business
