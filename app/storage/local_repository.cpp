@@ -125,6 +125,16 @@ LocalRepository::LocalRepository(AppDatabase* database)
 {
 }
 
+LocalRepository::LocalRepository(AppDatabase* database, QueueOwner owner)
+    : m_db(database), m_owner(std::move(owner))
+{
+}
+
+QueueOwner LocalRepository::queueOwner() const
+{
+    return m_owner ? *m_owner : SyncQueueOwners::current();
+}
+
 // ---------------------------------------------------------------- core
 
 QString LocalRepository::_ensureUuid(const std::optional<QString>& id)
@@ -183,8 +193,9 @@ QCoro::Task<void> LocalRepository::writeAndQueue(std::function<void(DatabaseExec
     // Encoded first: a payload that cannot be encoded writes nothing at all.
     const QString text = encodePayload(payload);
     const SyncQueueCompanion row = SyncQueueCompanion::insert(target, action, recordId, text, Clock::now());
-    // The row belongs to the session under which it is written.
-    const QueueOwner owner = SyncQueueOwners::current();
+    // The row belongs to the repository's owner: the session under which it
+    // is written, unless the repository was made for another.
+    const QueueOwner owner = queueOwner();
     auto task = m_db->transaction([local = std::move(local), row, owner](DatabaseExecutor& ex) {
         if (local)
             local(ex);
@@ -202,7 +213,7 @@ QCoro::Task<QString> LocalRepository::enqueueStaffResend(QString email)
     payload["user_email"] = email.toStdString();
     const SyncQueueCompanion row = SyncQueueCompanion::insert(u"staff/resend"_s, u"INSERT"_s, recordId,
                                                               QString::fromStdString(payload.dump()), Clock::now());
-    const QueueOwner owner = SyncQueueOwners::current();
+    const QueueOwner owner = queueOwner();
     auto task = m_db->transaction([row, owner](DatabaseExecutor& ex) { SyncQueueOwners::append(ex, row, owner); });
     co_await std::move(task);
     co_return recordId;

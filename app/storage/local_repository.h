@@ -9,6 +9,7 @@
 // database and the notifier.
 
 #include "storage/database/app_database.h"
+#include "storage/database/sync_queue_owners.h"
 
 #include <QList>
 #include <QObject>
@@ -45,6 +46,11 @@ public:
     using LocationExtras = LocationExtrasValue;
 
     explicit LocalRepository(AppDatabase* database);
+    // A repository whose queued changes belong to `owner` (the user and
+    // business a change was made in), whatever session is signed in when
+    // they are written: a change made before a switch is kept for its own
+    // session.
+    LocalRepository(AppDatabase* database, QueueOwner owner);
 
     // `storeStocks`: a JSON list of {"location_id", "quantity", "is_available"}.
     QCoro::Task<QString> createListing(ListingsCompanion entry, std::optional<Json> storeStocks = std::nullopt);
@@ -140,5 +146,10 @@ private:
     QCoro::Task<void> writeAndQueue(std::function<void(DatabaseExecutor&)> local, QString target, QString action,
                                     QString recordId, const Json& payload, bool startPush = true);
 
+    // The owner of the queue rows written: `m_owner`, else the session
+    // signed in now.
+    QueueOwner queueOwner() const;
+
     AppDatabase* m_db;
+    std::optional<QueueOwner> m_owner;
 };

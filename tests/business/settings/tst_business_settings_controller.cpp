@@ -386,7 +386,7 @@ private slots:
         QTest::addColumn<QString>("message");
         QTest::newRow("message") << 400 << J("{'status':'error','message':'Subdomain taken'}") << "Subdomain taken";
         QTest::newRow("no message") << 200 << J("{'status':'fail'}") << "Failed to update remote settings.";
-        QTest::newRow("not JSON") << 502 << QByteArray("<html>") << "Invalid response format";
+        QTest::newRow("not JSON") << 400 << QByteArray("<html>") << "Invalid response format";
     }
     void saveRefused()
     {
@@ -442,11 +442,11 @@ private slots:
         QVERIFY(f.queue().isEmpty());
     }
 
-    // A save whose answer is lost while the member moves to another
-    // business, or signs out and another user signs in: the update is kept
-    // for the session it was made in (its local row and its queue row), is
-    // neither reported in the next session nor sent with its token, and
-    // goes out once its own session is back.
+    // A save that has not left when the member moves to another business,
+    // or signs out and another user signs in: it is not sent with the next
+    // session's token; the update is kept for the session it was made in
+    // (its local row and its queue row), is not reported in the next
+    // session, and goes out once its own session is back.
     void saveKeptForItsSession_data()
     {
         QTest::addColumn<QString>("nextUser");
@@ -461,19 +461,15 @@ private slots:
         const QString tokenA = signInAs(QStringLiteral("u1"), kBusiness);
         auto c = loaded();
         c->nameController()->setText(QStringLiteral("Shop A"));
-        Gate gate;
-        FakeResponse lost = FakeResponse::json(200, J("{'status':'success'}"));
-        lost.cutAfter = 0;
-        f.backend->on("PUT", "/api/business/settings", gate.hold(lost));
+        f.backend->on("PUT", "/api/business/settings", 200, J("{'status':'success'}"));
         c->startSave();
-        QTRY_COMPARE_WITH_TIMEOUT(f.backend->count("PUT", "/api/business/settings"), 1, 10000);
         if (nextUser != QStringLiteral("u1"))
             SessionManager::clearSession();
         signInAs(nextUser, nextBusiness);
         Snackbar::instance()->dismiss();
-        gate.open();
         QTRY_VERIFY_WITH_TIMEOUT(!c->isSaving(), 10000);
         QTRY_COMPARE_WITH_TIMEOUT(f.queue().size(), 1, 10000);
+        QCOMPARE(f.backend->count("PUT", "/api/business/settings"), 0);
         QVERIFY(!Snackbar::instance()->isShowing());
         const auto queue = f.queue();
         QCOMPARE(queue.first().targetTable, "business_settings");
@@ -484,9 +480,8 @@ private slots:
         QCOMPARE(row->name, "Shop A");
 
         // Pushed in the next session: held, nothing sent.
-        f.backend->on("PUT", "/api/business/settings", 200, J("{'status':'success'}"));
         f.push();
-        QCOMPARE(f.backend->count("PUT", "/api/business/settings"), 1);
+        QCOMPARE(f.backend->count("PUT", "/api/business/settings"), 0);
         QCOMPARE(f.queue().size(), 1);
 
         // Back in its own session it goes out, with that session's token.
@@ -494,10 +489,74 @@ private slots:
         SessionManager::setAuth(tokenA);
         SessionManager::setRefreshToken(makeToken(QDateTime::currentSecsSinceEpoch() + 86400));
         QVERIFY(f.push());
-        QCOMPARE(f.backend->count("PUT", "/api/business/settings"), 2);
+        QCOMPARE(f.backend->count("PUT", "/api/business/settings"), 1);
         const RecordedRequest sent = f.backend->requestsTo("PUT", "/api/business/settings").last();
         QCOMPARE(sent.header("authorization"), "Bearer " + tokenA);
         QCOMPARE(Json::parse(sent.body.toStdString())["name"], Json("Shop A"));
+        QVERIFY(f.queue().isEmpty());
+    }
+
+    // One writer of the settings: an older save still waits in the queue
+    // (it could not be sent, its push lost its answer, or it was kept for
+    // its session during a switch) and a newer save follows. The newer
+    // queues behind the older, never past it, and the backend ends with the
+    // newer.
+    void newerSaveAfterQueuedOne_data()
+    {
+        QTest::addColumn<QString>("older");
+        QTest::newRow("older not sent") << "offline";
+        QTest::newRow("older's push lost its answer") << "push lost";
+        QTest::newRow("older kept during a switch") << "switch";
+    }
+    void newerSaveAfterQueuedOne()
+    {
+        QFETCH(QString, older);
+        auto c = loaded();
+        c->nameController()->setText(QStringLiteral("Older name X"));
+        if (older == QStringLiteral("switch")) {
+            f.backend->on("PUT", "/api/business/settings", 200, J("{'status':'success'}"));
+            c->startSave();
+            signInAs(QStringLiteral("u1"), QStringLiteral("b-other"));
+            QTRY_VERIFY_WITH_TIMEOUT(!c->isSaving(), 10000);
+            QTRY_COMPARE_WITH_TIMEOUT(f.queue().size(), 1, 10000);
+            signInToBusiness();
+            c = loaded();
+        } else {
+            useDeadBackend();
+            QVERIFY(awaitTask(c->saveSettings()));
+            useLiveBackend();
+        }
+        QCOMPARE(f.queue().size(), 1);
+        QCOMPARE(f.backend->count("PUT", "/api/business/settings"), 0);
+        if (older == QStringLiteral("push lost")) {
+            FakeResponse lost = FakeResponse::json(200, J("{'status':'success'}"));
+            lost.cutAfter = 0;
+            f.backend->on("PUT", "/api/business/settings", [lost](const RecordedRequest&) { return lost; });
+            QVERIFY(!f.push());
+            QCOMPARE(f.queue().size(), 1);
+        }
+        const int before = f.backend->count("PUT", "/api/business/settings");
+        f.backend->on("PUT", "/api/business/settings", 200, J("{'status':'success'}"));
+        c->nameController()->setText(QStringLiteral("Newer name"));
+        Snackbar::instance()->dismiss();
+        QVERIFY(awaitTask(c->saveSettings()));
+        expectMessage("Settings queued", "Settings saved. They will be sent after the earlier changes waiting to sync.",
+                      kBlue);
+        QCOMPARE(f.backend->count("PUT", "/api/business/settings"), before);
+        QCOMPARE(f.queue().size(), 2);
+        QCOMPARE(localRow()->name, "Newer name");
+        QVERIFY(f.push());
+        QVERIFY(f.queue().isEmpty());
+        QStringList names;
+        for (const RecordedRequest& put : f.backend->requestsTo("PUT", "/api/business/settings").mid(before))
+            names << QString::fromStdString(Json::parse(put.body.toStdString())["name"].get<std::string>());
+        QCOMPARE(names, (QStringList{QStringLiteral("Older name X"), QStringLiteral("Newer name")}));
+
+        // With nothing waiting, a save goes straight to the backend again.
+        c->nameController()->setText(QStringLiteral("Direct"));
+        QVERIFY(awaitTask(c->saveSettings()));
+        expectMessage("Success", "Settings updated successfully.", kGreen);
+        QCOMPARE(f.backend->count("PUT", "/api/business/settings"), before + 3);
         QVERIFY(f.queue().isEmpty());
     }
 
@@ -546,7 +605,8 @@ private slots:
     }
 
     // The local row and its queue row are written together: when the queue
-    // row cannot be written, no local row is left either.
+    // row cannot be written, no local row is left either, and the failure
+    // is told (it does not escape the save).
     void offlineSaveIsOneWrite()
     {
         auto c = loaded();
@@ -555,13 +615,8 @@ private slots:
                                       "BEGIN SELECT RAISE(ABORT, 'queue refused'); END;"));
         }));
         useDeadBackend();
-        bool raised = false;
-        try {
-            awaitTask(c->saveSettings());
-        } catch (const std::exception&) {
-            raised = true;
-        }
-        QVERIFY(raised);
+        QVERIFY(!awaitTask(c->saveSettings()));
+        expectMessage("Error", "Failed to save the settings on this computer.", kRed);
         QVERIFY(!localRow());
         QVERIFY(f.queue().isEmpty());
         QVERIFY(!c->isSaving());

@@ -157,8 +157,10 @@ private slots:
         QTest::newRow("400 message") << 400 << J("{'status':'error','message':'Already verified'}") << ""
                                      << "Already verified";
         QTest::newRow("400 bare") << 400 << J("{'status':'error'}") << "" << "Failed to initiate KYC";
+        // The backend, or a gateway before it, may have started one.
         QTest::newRow("500") << 500 << J("{'status':'error','message':'boom'}") << ""
-                             << "An error occurred while initiating KYC";
+                             << "Could not confirm that verification was started. Check your verification status "
+                                "before trying again.";
         QTest::newRow("no data") << 200 << J("{'status':'success'}") << ""
                                  << "An error occurred while initiating KYC";
     }

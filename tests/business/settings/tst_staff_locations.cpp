@@ -20,6 +20,7 @@
 #include "fake_geolocator.h"
 #include "jwt.h"
 #include "services/platform/platform_channels.h"
+#include "storage/database/sync_queue_owners.h"
 
 using namespace Qt::StringLiterals;
 
@@ -338,21 +339,11 @@ private slots:
         QVERIFY(f.queue().isEmpty());
     }
 
-    // Cannot be made: a pending, inactive local row without an invented
-    // user id, and its queued INSERT with the permissions as JSON text.
-    void inviteQueued_data()
-    {
-        QTest::addColumn<bool>("dead");
-        QTest::newRow("5xx") << false;
-        QTest::newRow("no answer") << true;
-    }
+    // Could not be made (nothing listens): a pending, inactive local row
+    // without an invented user id, and its queued INSERT with the permissions as JSON text.
     void inviteQueued()
     {
-        QFETCH(bool, dead);
-        if (dead)
-            useDeadBackend();
-        else
-            f.backend->on("POST", "/api/staff", 503, J("{'status':'error','message':'down'}"));
+        useDeadBackend();
         auto c = make();
         QVERIFY(awaitTask(c->addStaffMember(u"ngozi@example.com"_s, {u"pos"_s, u"quotes"_s}, u"CASHIER"_s)));
         const auto rows = staffRows();
@@ -512,8 +503,10 @@ private slots:
         QTest::newRow("200") << 200 << true << "Success" << "Invite resent successfully." << int(kGreen) << false;
         QTest::newRow("404 with message") << 404 << true << "Error" << "Failed to resend invite: Refused by the backend"
                                           << int(kRed) << false;
-        QTest::newRow("500") << 500 << true << "Offline"
-                             << "Resend invite queued and will be sent when network is restored." << int(kOrange) << true;
+        // The backend, or a gateway before it, may have sent the e-mail.
+        QTest::newRow("500") << 500 << true << "Not confirmed"
+                             << "Could not confirm that the invite was resent. Check with the member before resending."
+                             << int(kOrange) << false;
         QTest::newRow("no answer") << 0 << true << "Offline"
                                    << "Resend invite queued and will be sent when network is restored." << int(kOrange)
                                    << true;
@@ -565,49 +558,270 @@ private slots:
         }
     }
 
-    // An invitation or a new location whose answer is lost after the
-    // backend took it: kept locally and queued under the id the direct call
-    // carried, so that the push repeats that id and the backend, which keeps
-    // its records by id, ends with one record.
-    void createdOnceWhenAnswerLost_data()
+    // ------------------------------------------------------------ answers that cannot be read
+
+    // Every change of the page (an invitation, a resend, a new, changed or
+    // removed location, the settings) reaches the backend, which acts, and
+    // its answer is lost or cannot be read. Pressed twice: one request, and
+    // the push sends nothing after it; "could not confirm" is told (no
+    // parser's words); what the change touches is read again from the
+    // backend and shown.
+    void unreadableAnswer_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<int>("fault");   // 0 lost, 1 504 page, 2 200 page, 3 200 nested too deep
+        QTest::addColumn<QString>("message");
+        const QList<QPair<QString, QString>> actions{
+            {u"invite"_s, u"Could not confirm the invitation. Check the staff list before inviting again."_s},
+            {u"resend"_s, u"Could not confirm that the invite was resent. Check with the member before resending."_s},
+            {u"add location"_s, u"Could not confirm the new location. Check the locations before adding it again."_s},
+            {u"update location"_s,
+             u"Could not confirm the change of the location. Check the locations before changing it again."_s},
+            {u"remove location"_s,
+             u"Could not confirm the removal of the location. Check the locations before removing it again."_s},
+            {u"save settings"_s, u"Could not confirm that the settings were saved. Check them before saving again."_s},
+        };
+        const QStringList faults{u"answer lost"_s, u"504 page"_s, u"200 page"_s, u"200 nested too deep"_s};
+        for (const auto& [action, message] : actions)
+            for (int fault = 0; fault < faults.size(); ++fault)
+                QTest::newRow(qPrintable(action + u", "_s + faults[fault])) << action << fault << message;
+    }
+    void unreadableAnswer()
+    {
+        QFETCH(QString, action);
+        QFETCH(int, fault);
+        QFETCH(QString, message);
+        registerSync();
+        storeLocation(u"loc-1"_s, u"Yaba"_s);
+        const bool settings = action == u"save settings"_s;
+        const QString method = action == u"update location"_s   ? u"PUT"_s
+                               : action == u"remove location"_s ? u"DELETE"_s
+                               : settings                       ? u"PUT"_s
+                                                                : u"POST"_s;
+        const QString path = action == u"invite"_s              ? u"/api/staff"_s
+                             : action == u"resend"_s             ? u"/api/staff/resend"_s
+                             : action == u"add location"_s       ? u"/api/locations"_s
+                             : settings                          ? u"/api/business/settings"_s
+                                                                 : u"/api/locations/loc-1"_s;
+        // The backend's records once it has acted.
+        auto acted = std::make_shared<std::atomic<bool>>(false);
+        auto madeId = std::make_shared<QString>();
+        // Changed by the backend after the rows stored here.
+        const QByteArray t = QDateTime::currentDateTimeUtc().addSecs(60).toString(Qt::ISODate).toUtf8();
+        const auto pulled = [t](const QByteArray& rows) {
+            return FakeResponse::json(200, "{\"status\":\"success\",\"data\":[" + rows + "],\"synced_at\":\"" + t + "\"}");
+        };
+        for (const char* table : {"categories", "subcategories", "listings", "suppliers", "inventory/ledger",
+                                  "business/settings/sync"})
+            f.backend->on("GET", QStringLiteral("/api/") + QLatin1String(table), 200,
+                          J("{'status':'success','data':[],'synced_at':'2026-01-01T00:00:00Z'}"));
+        f.backend->on("GET", "/api/business-customers", 200, J("{'status':'success','data':[]}"));
+        f.backend->on("GET", "/api/business-orders/sales", 200, J("{'status':'success','data':{'items':[]}}"));
+        f.backend->on("GET", "/api/staff", [=](const RecordedRequest&) {
+            if (!*acted || action != u"invite"_s)
+                return pulled({});
+            return pulled("{\"id\":\"" + madeId->toUtf8() + "\",\"user_id\":\"u-77\",\"business_id\":\"b-42\","
+                          "\"role\":\"CASHIER\",\"permissions\":[\"pos\"],\"user_email\":\"ngozi@example.com\","
+                          "\"invite_status\":\"PENDING\",\"is_active\":true,\"created_at\":\"" + t
+                          + "\",\"updated_at\":\"" + t + "\",\"deleted_at\":null}");
+        });
+        f.backend->on("GET", "/api/locations", [=](const RecordedRequest&) {
+            if (!*acted || action == u"invite"_s || action == u"resend"_s || settings)
+                return pulled({});
+            const QByteArray id = action == u"add location"_s ? madeId->toUtf8() : QByteArray("loc-1");
+            const QByteArray name = action == u"remove location"_s ? "Yaba" : "Ikeja Branch";
+            const QByteArray deleted = action == u"remove location"_s ? "\"" + t + "\"" : QByteArray("null");
+            return pulled("{\"id\":\"" + id + "\",\"business_id\":\"b-42\",\"name\":\"" + name
+                          + "\",\"created_at\":\"" + t + "\",\"updated_at\":\"" + t + "\",\"deleted_at\":" + deleted
+                          + "}");
+        });
+        f.backend->on("GET", "/api/business/settings", [=](const RecordedRequest&) {
+            return FakeResponse::json(200, *acted ? J("{'status':'success','data':{'name':'Saved Shop','subdomain':'saved'}}")
+                                                  : J("{'status':'success','data':{'name':'Old Shop','subdomain':'old'}}"));
+        });
+        Gate gate;
+        const QByteArray deep = QByteArray(300, '[') + QByteArray(300, ']');
+        FakeResponse faulty = fault == 0   ? FakeResponse::json(200, J("{'status':'success'}"))
+                              : fault == 1 ? FakeResponse::html("<html><h1>504 Gateway Time-out</h1></html>")
+                              : fault == 2 ? FakeResponse::html("<html><body>Welcome</body></html>")
+                                           : FakeResponse::json(200, deep);
+        if (fault == 0)
+            faulty.cutAfter = 0;
+        if (fault == 1)
+            faulty.status = 504;
+        auto held = gate.hold(faulty);
+        f.backend->on(method, path, [=](const RecordedRequest& r) {
+            if (r.body.startsWith('{')) {
+                const Json body = Json::parse(r.body.toStdString());
+                if (body.contains("id"))
+                    *madeId = QString::fromStdString(body["id"].get<std::string>());
+            }
+            *acted = true;
+            return held(r);
+        });
+
+        BusinessSettingsController page(nullptr, f.db);
+        StaffLocationsController* c = page.staff();
+        awaitTask(page.fetchSettings());
+        QCOMPARE(page.nameController()->text(), u"Old Shop"_s);
+        LocationFormController form;
+        if (action == u"update location"_s)
+            form.start(c, QVariantMap{{"id", "loc-1"}, {"name", "Yaba"}}, QVariant());
+        else
+            form.start(c, QVariant(), QVariant());
+        Snackbar::instance()->dismiss();
+        bool done = false;
+        const auto press = [&] {
+            if (action == u"invite"_s)
+                c->submitStaffInvite(u"r"_s, u"ngozi@example.com"_s, {u"pos"_s}, u"CASHIER"_s);
+            else if (action == u"resend"_s)
+                c->startResendInvite(u"ngozi@example.com"_s);
+            else if (action == u"remove location"_s)
+                c->submitLocationRemoval(u"r"_s, u"loc-1"_s);
+            else if (settings)
+                page.startSave();
+            else
+                form.save(u"Ikeja Branch"_s, u"4 Allen Avenue"_s, QString());
+        };
+        QSignalSpy staffDone(c, &StaffLocationsController::staffWriteFinished);
+        QSignalSpy locationDone(c, &StaffLocationsController::locationWriteFinished);
+        press();
+        QTRY_COMPARE_WITH_TIMEOUT(f.backend->count(method, path), 1, 10000);
+        press();   // while the first runs
+        gate.open();
+        if (action == u"invite"_s)
+            QTRY_COMPARE_WITH_TIMEOUT(staffDone.size(), 1, 10000);
+        else if (action == u"remove location"_s)
+            QTRY_COMPARE_WITH_TIMEOUT(locationDone.size(), 1, 10000);
+        else if (settings)
+            QTRY_VERIFY_WITH_TIMEOUT(!page.isSaving(), 10000);
+        else if (action != u"resend"_s)
+            QTRY_VERIFY_WITH_TIMEOUT(!form.isSaving(), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(Snackbar::instance()->message(), message, 10000);
+        Q_UNUSED(done);
+        QCOMPARE(Snackbar::instance()->title(), u"Not confirmed"_s);
+        QVERIFY(!Snackbar::instance()->message().contains(u"json"_s, Qt::CaseInsensitive));
+        QVERIFY(!Snackbar::instance()->message().contains(u"parse"_s, Qt::CaseInsensitive));
+        // Nothing kept for the push: it sends nothing more.
+        QVERIFY(f.queue().isEmpty());
+        f.push();
+        QCOMPARE(f.backend->count(method, path), 1);
+        // What the change touched, as the backend holds it now.
+        if (action == u"invite"_s) {
+            QTRY_COMPARE_WITH_TIMEOUT(c->staffCount(), 1, 10000);
+            QCOMPARE(c->staffMembers().first().id, *madeId);
+        } else if (action == u"add location"_s || action == u"update location"_s) {
+            QTRY_VERIFY_WITH_TIMEOUT(c->locationList().size() >= 1, 10000);
+            QStringList names;
+            for (const QVariant& l : c->locationList())
+                names << l.toMap().value("name").toString();
+            QVERIFY2(names.contains(u"Ikeja Branch"_s), qPrintable(names.join(u',')));
+            QVERIFY(!form.editing() || !names.contains(u"Yaba"_s));
+        } else if (action == u"remove location"_s) {
+            QTRY_COMPARE_WITH_TIMEOUT(c->locationCount(), 0, 10000);
+        } else if (settings) {
+            QTRY_COMPARE_WITH_TIMEOUT(page.nameController()->text(), u"Saved Shop"_s, 10000);
+        }
+        form.close();
+    }
+
+    // An invitation or a new location that could not be sent while the
+    // member moved to another business: kept for the user and business it
+    // was made in, nothing shown in the next one, nothing sent with its
+    // token; back in its own business the push sends it once, with its id.
+    void keptForItsOwner_data()
     {
         QTest::addColumn<bool>("staff");
-        QTest::newRow("staff invitation") << true;
-        QTest::newRow("location") << false;
+        QTest::newRow("invitation") << true;
+        QTest::newRow("new location") << false;
     }
-    void createdOnceWhenAnswerLost()
+    void keptForItsOwner()
     {
         QFETCH(bool, staff);
+        registerSync();
         const QString path = staff ? u"/api/staff"_s : u"/api/locations"_s;
-        auto calls = std::make_shared<std::atomic<int>>(0);
-        f.backend->on("POST", path, [calls](const RecordedRequest&) {
-            FakeResponse answer = FakeResponse::json(201, J("{'status':'success'}"));
-            if ((*calls)++ == 0)
-                answer.cutAfter = 0;
-            return answer;
-        });
+        useDeadBackend();
         auto c = make();
-        QVERIFY(staff ? awaitTask(c->addStaffMember(u"ngozi@example.com"_s, {u"pos"_s}, u"CASHIER"_s))
-                      : awaitTask(c->addLocationDetails(branch())));
+        QSignalSpy finished(c.get(), staff ? &StaffLocationsController::staffWriteFinished
+                                           : &StaffLocationsController::locationWriteFinished);
+        bool done = false;
+        auto run = [](StaffLocationsController* c, bool staff, bool& done) -> QCoro::Task<void> {
+            auto change = staff ? c->addStaffMember(u"ngozi@example.com"_s, {u"pos"_s}, u"CASHIER"_s)
+                                : c->addLocationDetails(branch());
+            co_await std::move(change);
+            done = true;
+        };
+        auto task = run(c.get(), staff, done);
+        // The request is on its way (it cannot connect) when the member
+        // switches.
+        signInToBusiness(u"b-other"_s);
+        QTRY_VERIFY_WITH_TIMEOUT(done, 10000);
+        QVERIFY(!Snackbar::instance()->isShowing());
         const auto queue = f.queue();
         QCOMPARE(queue.size(), 1);
-        QCOMPARE(queue.first().action, u"INSERT"_s);
-        const QString localId = staff ? staffRows().first().id : locationRows().first().id;
-        QCOMPARE(queue.first().recordId, localId);
+        QCOMPARE(queue.first().targetTable, staff ? u"staff"_s : u"locations"_s);
+        const QHash<qint64, QueueOwner> owners
+            = awaitTask(f.db->run([](DatabaseExecutor& ex) { return SyncQueueOwners::read(ex); }));
+        QCOMPARE(owners.value(queue.first().id), (QueueOwner{u"u1"_s, kBusiness}));
+        if (staff)
+            QCOMPARE(staffRows().first().businessId, kBusiness);
+        else
+            QCOMPARE(locationRows().first().businessId, kBusiness);
+
+        // In the next business the push holds it.
+        qputenv("VENDROVA_API_URL", f.backend->apiUrl().toUtf8());
+        InstallationSettings::reload();
+        f.backend->on("POST", path, 201, J("{'status':'success'}"));
+        f.push();
+        QCOMPARE(f.backend->count("POST", path), 0);
+        // Back in its own business it goes once, with the id it was made with.
+        signInToBusiness();
         QVERIFY(f.push());
+        QCOMPARE(f.backend->count("POST", path), 1);
+        QCOMPARE(QString::fromStdString(bodyJson(f.backend->requestsTo("POST", path).first())["id"].get<std::string>()),
+                 queue.first().recordId);
         QVERIFY(f.queue().isEmpty());
-        const auto posts = f.backend->requestsTo("POST", path);
-        QCOMPARE(posts.size(), 2);
-        // The backend's records: one per id (a request without one is a
-        // record of its own).
-        QSet<QString> records;
-        for (const RecordedRequest& post : posts) {
-            const Json body = bodyJson(post);
-            records.insert(body.contains("id") ? QString::fromStdString(body["id"].get<std::string>())
-                                               : QUuid::createUuid().toString());
-        }
-        QCOMPARE(records.size(), 1);
-        QCOMPARE(*records.cbegin(), localId);
+    }
+
+    // One writer per location: an older change that still waits in the
+    // queue, and a newer one made later: the newer joins the queue behind
+    // it and the backend ends with the newer.
+    void olderQueuedThenNewer_data()
+    {
+        QTest::addColumn<bool>("removal");
+        QTest::newRow("newer name") << false;
+        QTest::newRow("removal") << true;
+    }
+    void olderQueuedThenNewer()
+    {
+        QFETCH(bool, removal);
+        registerSync();
+        storeLocation(u"loc-1"_s, u"Yaba"_s);
+        // The older change, which could not be sent.
+        useDeadBackend();
+        auto c = make();
+        StaffLocationsController::LocationInput older = branch();
+        older.name = u"Older name"_s;
+        QVERIFY(awaitTask(c->updateLocationDetails(u"loc-1"_s, older)));
+        QCOMPARE(f.queue().size(), 1);
+        // The newer, with the backend reachable again.
+        qputenv("VENDROVA_API_URL", f.backend->apiUrl().toUtf8());
+        InstallationSettings::reload();
+        for (const char* verb : {"PUT", "DELETE"})
+            f.backend->onPrefix(QLatin1String(verb), u"/api/locations/"_s, [](const RecordedRequest&) {
+                return FakeResponse::json(200, J("{'status':'success'}"));
+            });
+        QVERIFY(removal ? awaitTask(c->removeLocationDetails(u"loc-1"_s))
+                        : awaitTask(c->updateLocationDetails(u"loc-1"_s, branch())));
+        QVERIFY(f.push());
+        QStringList sent;
+        for (const RecordedRequest& r : f.backend->requests())
+            if (r.method != u"GET"_s)
+                sent << r.method + u" "_s
+                            + (r.body.isEmpty() ? QString()
+                                                : QString::fromStdString(bodyJson(r).value("name", Json("")).get<std::string>()));
+        QCOMPARE(sent, removal ? (QStringList{u"PUT Older name"_s, u"DELETE "_s})
+                               : (QStringList{u"PUT Older name"_s, u"PUT Ikeja Branch"_s}));
     }
 
     // A member without an e-mail is resent with an empty address, as the
@@ -640,7 +854,7 @@ private slots:
         QTest::newRow("201") << 201 << true << false;
         QTest::newRow("200") << 200 << true << false;
         QTest::newRow("422") << 422 << false << false;
-        QTest::newRow("502") << 502 << true << true;
+        QTest::newRow("502: not confirmed, nothing kept") << 502 << false << false;
         QTest::newRow("no answer") << 0 << true << true;
     }
     void addLocation()
@@ -693,7 +907,7 @@ private slots:
         QTest::newRow("200") << 200 << false << true << false;
         QTest::newRow("201 is accepted too") << 201 << false << true << false;
         QTest::newRow("404") << 404 << false << false << false;
-        QTest::newRow("500") << 500 << false << true << true;
+        QTest::newRow("500: not confirmed, nothing kept") << 500 << false << false << false;
         QTest::newRow("no answer") << 0 << false << true << true;
         QTest::newRow("creation still queued") << 200 << true << true << true;
     }
@@ -737,7 +951,7 @@ private slots:
         QTest::addColumn<bool>("queued");
         QTest::newRow("200: deleted, nothing queued") << 200 << false << true << true << false;
         QTest::newRow("403: kept") << 403 << false << false << false << false;
-        QTest::newRow("500: queued") << 500 << false << true << true << true;
+        QTest::newRow("500: not confirmed, nothing queued") << 500 << false << false << false << false;
         QTest::newRow("no answer: queued") << 0 << false << true << true << true;
         QTest::newRow("creation still queued") << 200 << true << true << true << true;
     }

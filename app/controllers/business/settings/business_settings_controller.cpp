@@ -7,6 +7,7 @@
 #include "api/business_api.h"
 #include "api/kyc_api.h"
 #include "constants/installation_settings.h"
+#include "controllers/business/settings/settings_actions.h"
 #include "controllers/business/settings/settings_message.h"
 #include "controllers/guarded_action.h"
 #include "core/async.h"
@@ -79,6 +80,66 @@ BusinessSettingsCompanion settingsRow(const QString& businessId, const Json& bod
     row.voucherMaxUsagePercentage = std::optional<double>(body.at("voucher_max_usage_percentage").get<double>());
     row.updatedAt = std::optional<QDateTime>(Clock::now());
     return row;
+}
+
+// Whether a change of the settings `row.id` waits in the queue (of any
+// owner).
+bool settingsWait(DatabaseExecutor& ex, const SyncQueueTable& q, const QString& businessId)
+{
+    Query query;
+    query.where = q.targetTable.equals(u"business_settings"_s) && q.recordId.equals(businessId);
+    query.limit = 1;
+    return !ex.select(q, query).isEmpty();
+}
+
+// When a change of these settings still waits in the queue: the local row
+// and `queued` behind it, for `owner`, in the transaction that found it;
+// `behind` tells whether it did, `checked` that the transaction ran.
+// Nothing is written otherwise.
+QCoro::Task<void> queueBehindWaiting(QPointer<AppDatabase> db, BusinessSettingsCompanion row,
+                                     SyncQueueCompanion queued, QueueOwner owner, bool& behind, bool& checked)
+{
+    behind = false;
+    if (!db) {
+        checked = true;
+        co_return;
+    }
+    const BusinessSettingsTable table = db->businessSettings();
+    const SyncQueueTable q = db->syncQueue();
+    auto write = db->transaction([table, q, row, queued, owner](DatabaseExecutor& ex) {
+        if (!settingsWait(ex, q, queued.recordId.value()))
+            return false;
+        ex.insertOnConflictUpdate(table, row);
+        SyncQueueOwners::append(ex, queued, owner);
+        return true;
+    });
+    behind = co_await std::move(write);
+    checked = true;
+}
+
+// The local row and its queued update, for `owner`, in one transaction;
+// `written` once committed.
+QCoro::Task<void> keepForPush(QPointer<AppDatabase> db, BusinessSettingsCompanion row, SyncQueueCompanion queued,
+                              QueueOwner owner, bool& written)
+{
+    if (!db)
+        throw std::runtime_error("no local database");
+    const BusinessSettingsTable table = db->businessSettings();
+    auto write = db->transaction([table, row, queued, owner](DatabaseExecutor& ex) {
+        ex.insertOnConflictUpdate(table, row);
+        SyncQueueOwners::append(ex, queued, owner);
+    });
+    co_await std::move(write);
+    written = true;
+}
+
+// The local copy of settings the backend took (nothing queued).
+QCoro::Task<void> copyHere(QPointer<AppDatabase> db, BusinessSettingsCompanion row)
+{
+    if (!db)
+        throw std::runtime_error("no local database");
+    auto write = db->insertOnConflictUpdate(db->businessSettings(), row);
+    co_await std::move(write);
 }
 } // namespace
 
@@ -604,54 +665,80 @@ QCoro::Task<bool> BusinessSettingsController::saveSettings()
     social["linkedin"] = str(m_linkedin->text().trimmed());
     body["social_links"] = social;
 
-    try {
-        auto task = BusinessApi::updateSettings(body);
-        const ResultMap answer = co_await std::move(task);
-        if (!guard)
-            co_return false;
-        if (jsonText(answer, "status") != u"success"_s) {
-            const QString message = jsonText(answer, "message");
-            showSettingsMessage(u"Error"_s, message.isEmpty() ? u"Failed to update remote settings."_s : message, kRed);
-            co_return false;
-        }
-        // The backend has the settings; the local row keeps a copy for
-        // offline use.
-        if (!db)
-            throw std::runtime_error("no local database");
-        auto write = db->insertOnConflictUpdate(db->businessSettings(), settingsRow(madeIn.businessId, body));
-        co_await std::move(write);
-        if (!guard)
-            co_return true;
-        setVatPercentage(*vat);
-        showSettingsMessage(u"Success"_s, u"Settings updated successfully."_s, kGreen);
-        co_return true;
-    } catch (const std::exception& e) {
-        // No answer, an answer of the wrong shape, or the local write
-        // failed: the update is kept for the push (sending it again is
-        // harmless, it sets the same values).
-        debugLog(u"BusinessSettingsController error: "_s + QString::fromUtf8(e.what()));
-    }
-
-    // Not sent: the local row and its queued update, in one transaction,
-    // under the owner the change was made by. A switch of business meanwhile
-    // neither sends it with the next business's token nor reports it there;
-    // it waits until its own session is back.
-    if (!db)
-        throw std::runtime_error("no local database");
-    const BusinessSettingsTable table = db->businessSettings();
     const BusinessSettingsCompanion row = settingsRow(madeIn.businessId, body);
     const SyncQueueCompanion queued = SyncQueueCompanion::insert(
         u"business_settings"_s, u"UPDATE"_s, madeIn.businessId, LocalRepository::encodePayload(body), Clock::now());
-    auto write = db->transaction([table, row, queued, owner](DatabaseExecutor& ex) {
-        ex.insertOnConflictUpdate(table, row);
-        SyncQueueOwners::append(ex, queued, owner);
-    });
-    co_await std::move(write);
-    LocalRepository::_triggerSync();
-    if (!guard)
+    const ActionNotice failed = SettingsActions::notice(ActionOutcome::Refused);
+
+    // One writer of the settings: while an earlier change of them waits in
+    // the queue, this one is queued behind it (the check and the write in
+    // one transaction) and never sent past it, so that the push cannot
+    // bring the older values back after it.
+    bool behind = false;
+    bool checked = false;
+    co_await writeLocally(guard, queueBehindWaiting(db, row, queued, owner, behind, checked),
+                          u"Failed to save the settings on this computer."_s, failed);
+    if (!checked)
+        co_return false;
+    if (behind) {
+        LocalRepository::_triggerSync();
+        if (!guard)
+            co_return true;
+        setVatPercentage(*vat);
+        showSettingsMessage(u"Settings queued"_s,
+                            u"Settings saved. They will be sent after the earlier changes waiting to sync."_s, kBlue);
         co_return true;
+    }
+
+    // Made for the session the save began in: when that ended meanwhile
+    // (another user or business), nothing leaves (the outcome stays
+    // Dropped), and the save is kept for it below.
+    ActionOutcome sent;
+    if (madeIn.current()) {
+        auto request = [&] {
+            ApiClient::SendAs as(madeIn.generation);
+            return BusinessApi::updateSettings(body);
+        }();
+        sent = co_await SettingsActions::outcomeOf<ResultMap>(std::move(request), ApiAnswers::isSuccess);
+    }
+    if (SettingsActions::notSent(sent)) {
+        // Not sent: the local row and its queued update, in one transaction,
+        // under the owner the change was made by. A switch of business
+        // meanwhile neither sends it with the next business's token nor
+        // reports it there; it waits until its own session is back.
+        bool written = false;
+        co_await writeLocally(guard, keepForPush(db, row, queued, owner, written),
+                              u"Failed to save the settings on this computer."_s, failed);
+        if (!written)
+            co_return false;
+        LocalRepository::_triggerSync();
+        if (!guard)
+            co_return true;
+        setVatPercentage(*vat);
+        showSettingsMessage(u"Offline mode"_s, u"Working offline. Settings queued for sync."_s, kBlue);
+        co_return true;
+    }
+    if (!guard)
+        co_return false;
+    tell(sent,
+         {QString(), u"Failed to update remote settings."_s, QString(),
+          u"Could not confirm that the settings were saved. Check them before saving again."_s},
+         SettingsActions::notice(sent.kind));
+    if (sent.kind == ActionOutcome::Unknown) {
+        // The backend may have taken them: the settings as it holds them
+        // now are shown, and nothing is sent again.
+        auto reread = fetchSettings();
+        co_await std::move(reread);
+        co_return false;
+    }
+    if (!sent.accepted())
+        co_return false;
+    // The backend has the settings; the local row keeps a copy for offline
+    // use.
+    if (!co_await writeLocally(guard, copyHere(db, row), u"Failed to save the settings on this computer."_s, failed))
+        co_return false;
     setVatPercentage(*vat);
-    showSettingsMessage(u"Offline mode"_s, u"Working offline. Settings queued for sync."_s, kBlue);
+    showSettingsMessage(u"Success"_s, u"Settings updated successfully."_s, kGreen);
     co_return true;
 }
 
@@ -676,7 +763,14 @@ QCoro::Task<void> BusinessSettingsController::initiateKyc()
     const QString failed = u"An error occurred while initiating KYC"_s;
     auto request = runAction(guard, KycApi::initiateVerification());
     const ActionOutcome started = co_await std::move(request);
-    tell(started, {QString(), u"Failed to initiate KYC"_s, failed}, notice);
+    tell(started,
+         {QString(), u"Failed to initiate KYC"_s, failed,
+          u"Could not confirm that verification was started. Check your verification status before trying again."_s},
+         notice);
+    if (started.kind == ActionOutcome::Unknown) {
+        auto reread = fetchKycStatus();
+        co_await std::move(reread);
+    }
     if (!started.accepted())
         co_return;
     try {

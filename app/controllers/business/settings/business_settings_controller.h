@@ -9,10 +9,13 @@
 // Settings load from the backend; without a connection they come from the
 // local business_settings row, and while neither gave settings, saving is
 // refused (canSave false), so defaults never overwrite real settings.
-// Saving is backend-first; when the call cannot be made, the local row is
-// written and the update queued for the push, in one transaction, under the
-// user and business the save was made in (a switch meanwhile does not move
-// it to the next business).
+// Saving is backend-first; when the call could not be made (it never left),
+// the local row is written and the update queued for the push, in one
+// transaction, under the user and business the save was made in (a switch
+// meanwhile does not move it to the next business). An answer lost or
+// unreadable after sending is not confirmed: the settings are read again,
+// nothing is queued. While an earlier change of the settings waits in the
+// queue, a save is queued behind it rather than sent past it.
 
 #include <QColor>
 #include <QObject>
@@ -152,7 +155,8 @@ public:
     void _loadDefaults();
 
     // Validates and saves. True when saved or queued; false when refused by
-    // validation or by the backend, or when no settings were loaded.
+    // validation or by the backend, not confirmed, or when no settings were
+    // loaded.
     QCoro::Task<bool> saveSettings();
     // The Save button: runs saveSettings unless a save runs or nothing
     // could be loaded.

@@ -6,6 +6,7 @@
 #include "api/api_client.h"
 #include "api/api_url.h"
 #include "controllers/business/settings/settings_message.h"
+#include "controllers/business/settings/settings_actions.h"
 #include "core/async.h"
 #include "core/clock.h"
 #include "core/log.h"
@@ -48,22 +49,6 @@ const RoleInfo* roleInfo(const QString& role)
         if (role == QLatin1String(r.value))
             return &r;
     return nullptr;
-}
-
-bool accepted(int status) { return status >= 200 && status < 300; }
-// An answer that says the call could not be carried out now.
-bool serverFailure(int status) { return status >= 500; }
-
-// The backend's "message" of an answer, or nothing.
-QString messageOf(const ApiResponse& response)
-{
-    try {
-        const Json answer = parseJson(response.body);
-        if (answer.is_object())
-            return jsonText(answer, "message").trimmed();
-    } catch (const std::exception&) {
-    }
-    return {};
 }
 
 Json locationBody(const StaffLocationsController::LocationInput& in)
@@ -149,9 +134,59 @@ QCoro::Task<void> readRows(AppDatabase& db, Table table, Query query, TaskGuard&
 }
 
 // A write whose new row id is not needed.
-QCoro::Task<void> written(QCoro::Task<QString> write)
+template <typename Value>
+QCoro::Task<void> written(QCoro::Task<Value> write)
 {
     co_await std::move(write);
+}
+
+// The outcome of a change sent to the backend (a 2xx is accepted), read
+// whatever becomes of the page or the session meanwhile.
+QCoro::Task<ActionOutcome> outcomeOf(QCoro::Task<ApiResponse> request)
+{
+    return SettingsActions::outcomeOf<ApiResponse>(std::move(request), is2xx);
+}
+
+// An operation of one key (an address, a location) that runs: the key is
+// free again when it ends, however it ends.
+struct Running {
+    const TaskGuard& guard;
+    QSet<QString>& running;
+    QString key;
+    ~Running()
+    {
+        if (guard.ownerAlive())
+            running.remove(key);
+    }
+};
+
+using SettingsActions::notSent;
+using SettingsActions::ownerOf;
+
+// Writes a change that could not be sent here, and queues it for `owner`
+// (the user and business it was made in), whatever session is signed in
+// now; `write` is given a repository for that owner. False when there is no
+// database or the write failed (logged after `errorLog`).
+template <typename Write>
+QCoro::Task<bool> keepFor(QPointer<AppDatabase> db, QueueOwner owner, Write write, QString errorLog)
+{
+    if (!db) {
+        debugLog(errorLog + u"no local database"_s);
+        co_return false;
+    }
+    LocalRepository repository(db.data(), std::move(owner));
+    try {
+        co_await write(repository);
+    } catch (const std::exception& e) {
+        debugLog(errorLog + QString::fromUtf8(e.what()));
+        co_return false;
+    }
+    co_return true;
+}
+
+ActionNotice settingsNotice(ActionOutcome::Kind kind)
+{
+    return SettingsActions::notice(kind);
 }
 } // namespace
 
@@ -348,79 +383,43 @@ QCoro::Task<void> StaffLocationsController::thenReload(QCoro::Task<void> step, T
     co_await std::move(refresh);
 }
 
-QCoro::Task<StaffLocationsController::Sent> StaffLocationsController::sendFirst(
-    QCoro::Task<ApiResponse> request, TaskGuard& guard, QString refusedText, QString unsentLog, QString refusedPrefix)
+QCoro::Task<bool> StaffLocationsController::settle(const ActionOutcome& sent, TaskGuard& guard, bool staff,
+                                                   const ActionTexts& texts, QString refusedPrefix)
 {
-    try {
-        const ApiResponse response = co_await std::move(request);
-        if (!guard)
-            co_return Sent::Gone;
-        if (accepted(response.statusCode))
-            co_return Sent::Accepted;
-        if (!serverFailure(response.statusCode)) {
-            const QString message = messageOf(response);
-            showSettingsMessage(u"Error"_s, message.isEmpty() ? refusedText : refusedPrefix + message, kRed);
-            co_return Sent::Refused;
-        }
-    } catch (const std::exception& e) {
-        if (!guard)
-            co_return Sent::Gone;
-        debugLog(unsentLog + QString::fromUtf8(e.what()));
-        // The request may have reached the backend, which may have acted.
-        const auto* error = dynamic_cast<const ApiError*>(&e);
-        if (!error || error->outcomeUnknown())
-            co_return Sent::Unknown;
-    }
-    co_return Sent::Unanswered;
-}
-
-QCoro::Task<bool> StaffLocationsController::sendOrKeep(QCoro::Task<ApiResponse> request, TaskGuard& guard,
-                                                       QString refusedText, QString unsentLog, bool staff,
-                                                       std::function<QCoro::Task<void>()> keep, QString errorLog)
-{
-    auto send = sendFirst(std::move(request), guard, refusedText, unsentLog);
-    const Sent sent = co_await std::move(send);
-    if (sent == Sent::Unanswered || sent == Sent::Unknown) {
-        // Kept here and queued: the queued retry carries the change's own
-        // id, so the backend recognises a repeat of one it already took.
-        auto write = writeThenReload(std::move(keep), guard, staff, errorLog);
-        const bool ok = co_await std::move(write);
-        co_return ok;
-    }
-    if (sent != Sent::Accepted)
+    if (!guard)
         co_return false;
-    // Once the backend has the change, the pull brings its row.
-    auto pulled = thenReload(forcedPull(), guard, staff);
-    co_await std::move(pulled);
-    co_return true;
-}
-
-QCoro::Task<bool> StaffLocationsController::writeThenReload(std::function<QCoro::Task<void>()> write,
-                                                            TaskGuard& guard, bool staff, QString errorLog)
-{
-    try {
-        // The write is queued under the session signed in now: only while
-        // that is still the one the operation began in.
-        if (!guard)
-            co_return false;
-        if (!m_db)
-            throw std::runtime_error("no local database");
-        auto task = thenReload(write(), guard, staff);
-        co_await std::move(task);
-        co_return true;
-    } catch (const std::exception& e) {
-        debugLog(errorLog + QString::fromUtf8(e.what()));
-        co_return false;
+    tell(sent, texts, settingsNotice(sent.kind), [refusedPrefix](const Json& answer, const QString& fallback) {
+        const QString said = ApiAnswers::messageOr(answer, QString()).trimmed();
+        return said.isEmpty() ? fallback : refusedPrefix + said;
+    });
+    // The backend took it, or may have: the pull brings its rows as the
+    // backend holds them now, and that list is read again.
+    if (sent.mayHaveActed()) {
+        auto pulled = thenReload(forcedPull(), guard, staff);
+        co_await std::move(pulled);
     }
+    co_return sent.accepted();
 }
 
-QCoro::Task<bool> StaffLocationsController::changeStaffHere(std::function<QCoro::Task<void>()> write,
-                                                            QString errorLog)
+QCoro::Task<bool> StaffLocationsController::keptHere(QCoro::Task<bool> keep, TaskGuard& guard, bool staff)
 {
-    TaskGuard guard = m_tasks.start();
-    auto task = writeThenReload(std::move(write), guard, true, std::move(errorLog));
-    const bool ok = co_await std::move(task);
-    co_return ok;
+    const bool kept = co_await std::move(keep);
+    if (!kept || !guard)
+        co_return false;
+    auto refresh = staff ? fetchStaff() : fetchLocations();
+    co_await std::move(refresh);
+    co_return bool(guard);
+}
+
+QCoro::Task<bool> StaffLocationsController::writtenHere(QCoro::Task<void> write, TaskGuard& guard, bool staff,
+                                                        QString failure)
+{
+    const bool written = co_await writeLocally(guard, std::move(write), failure, settingsNotice(ActionOutcome::Refused));
+    if (!written)
+        co_return false;
+    auto refresh = staff ? fetchStaff() : fetchLocations();
+    co_await std::move(refresh);
+    co_return bool(guard);
 }
 
 QCoro::Task<std::optional<bool>> StaffLocationsController::locationWaitsInQueue(QString id, TaskGuard& guard)
@@ -454,9 +453,10 @@ QCoro::Task<bool> StaffLocationsController::addStaffMember(QString email, QStrin
         co_return false;
     // The member's id is made before the first send: the direct call and a
     // queued retry carry the same one, so that the backend recognises the
-    // repeat of an invitation whose answer was lost.
+    // repeat of an invitation.
     const QString id = LocalRepository::_ensureUuid(std::nullopt);
-    const QString businessId = guard.session().businessId;
+    const SessionScope madeIn = guard.session();
+    const QPointer<AppDatabase> db = m_db;
 
     Json body = Json::object();
     body["user_email"] = email.toStdString();
@@ -465,47 +465,48 @@ QCoro::Task<bool> StaffLocationsController::addStaffMember(QString email, QStrin
     body["permissions"] = keys;
     body["id"] = id.toStdString();
 
-    auto send = sendOrKeep(
-        ApiClient::post(ApiUrl::of(u"staff"_s), true, body), guard, u"Failed to add staff member."_s,
-        u"Staff invitation not sent: "_s, true,
-        [&] {
-            const QDateTime now = Clock::now();
-            // No user id is invented: the backend gives the member one when
-            // the queued invitation arrives.
-            StaffCompanion row = StaffCompanion::insert(id, QString(), businessId, role,
-                                                        QString::fromStdString(keys.dump()), now, now);
-            row.userName = std::optional<QString>();
-            row.userEmail = optionalOf(email);
-            row.userPhone = std::optional<QString>();
-            row.isActive = false;
-            return written(repository().createStaff(row));
-        },
-        u"Error adding staff locally: "_s);
-    const bool ok = co_await std::move(send);
-    co_return ok;
+    const ActionOutcome sent = co_await outcomeOf(ApiClient::post(ApiUrl::of(u"staff"_s), true, body));
+    if (notSent(sent)) {
+        // Kept as a pending, inactive member and queued, for the user and
+        // business it was made in, whatever became of the page or the
+        // session meanwhile. No user id is invented: the backend gives the
+        // member one when the queued invitation arrives.
+        const QDateTime now = Clock::now();
+        StaffCompanion row = StaffCompanion::insert(id, QString(), madeIn.businessId, role,
+                                                    QString::fromStdString(keys.dump()), now, now);
+        row.userName = std::optional<QString>();
+        row.userEmail = optionalOf(email);
+        row.userPhone = std::optional<QString>();
+        row.isActive = false;
+        auto keep = keepFor(db, ownerOf(madeIn), [row](LocalRepository& r) { return written(r.createStaff(row)); },
+                            u"Error adding staff locally: "_s);
+        co_return co_await keptHere(std::move(keep), guard, true);
+    }
+    co_return co_await settle(sent, guard, true,
+                              {QString(), u"Failed to add staff member."_s, QString(),
+                               u"Could not confirm the invitation. Check the staff list before inviting again."_s});
 }
 
 QCoro::Task<bool> StaffLocationsController::updateStaffMember(QString id, bool isActive, QStringList permissions,
                                                               QString role)
 {
-    auto write = changeStaffHere(
-        [&] {
-            StaffCompanion change;
-            change.role = role;
-            change.permissions = QString::fromStdString(keyList(permissions).dump());
-            change.isActive = isActive;
-            return repository().updateStaff(id, change);
-        },
-        u"Error updating staff: "_s);
-    const bool ok = co_await std::move(write);
-    co_return ok;
+    TaskGuard guard = m_tasks.start();
+    if (!guard || !m_db)
+        co_return false;
+    StaffCompanion change;
+    change.role = role;
+    change.permissions = QString::fromStdString(keyList(permissions).dump());
+    change.isActive = isActive;
+    co_return co_await writtenHere(repository().updateStaff(id, change), guard, true,
+                                   u"Failed to update staff member."_s);
 }
 
 QCoro::Task<bool> StaffLocationsController::removeStaffMember(QString id)
 {
-    auto write = changeStaffHere([&] { return repository().deleteStaff(id); }, u"Error removing staff: "_s);
-    const bool ok = co_await std::move(write);
-    co_return ok;
+    TaskGuard guard = m_tasks.start();
+    if (!guard || !m_db)
+        co_return false;
+    co_return co_await writtenHere(repository().deleteStaff(id), guard, true, u"Failed to remove staff member."_s);
 }
 
 QCoro::Task<void> StaffLocationsController::resendInvite(QString email)
@@ -513,45 +514,41 @@ QCoro::Task<void> StaffLocationsController::resendInvite(QString email)
     if (m_resending.contains(email))
         co_return;
     TaskGuard guard = m_tasks.start();
-    // One resend per address at a time: the address is free again when
-    // this one ends, however it ends.
+    // One resend per address at a time.
     m_resending.insert(email);
-    struct Done {
-        const TaskGuard& guard;
-        QSet<QString>& resending;
-        QString email;
-        ~Done()
-        {
-            if (guard.ownerAlive())
-                resending.remove(email);
-        }
-    } done{guard, m_resending, email};
+    const Running running{guard, m_resending, email};
+    const SessionScope madeIn = guard.session();
+    const QPointer<AppDatabase> db = m_db;
+    const bool queueable = ServiceRegistry::instance().find<PowerSyncService>() != nullptr;
 
     Json body = Json::object();
     body["user_email"] = email.toStdString();
-    auto send = sendFirst(ApiClient::post(ApiUrl::of(u"staff/resend"_s), true, body), guard,
-                          u"Failed to resend invite."_s, u"Invite resend not sent: "_s, u"Failed to resend invite: "_s);
-    const Sent sent = co_await std::move(send);
-    if (sent == Sent::Accepted)
-        showSettingsMessage(u"Success"_s, u"Invite resent successfully."_s, kGreen);
-    // The request may have reached the backend, which may have sent the
-    // e-mail: a queued resend would send a second one for this press.
-    if (sent == Sent::Unknown)
-        showSettingsMessage(u"Not confirmed"_s,
-                            u"Could not confirm that the invite was resent. Check with the member before resending."_s,
-                            kOrange);
-    if (sent != Sent::Unanswered || !m_db || !ServiceRegistry::instance().find<PowerSyncService>())
-        co_return;
-    try {
-        auto write = repository().enqueueStaffResend(email);
-        co_await std::move(write);
-        if (!guard)
+    const ActionOutcome sent = co_await outcomeOf(ApiClient::post(ApiUrl::of(u"staff/resend"_s), true, body));
+    // Queued only when it never left: once it may have reached the backend
+    // (a lost answer, any 5xx, an answer that cannot be read), the backend
+    // may have sent the e-mail, and a queued resend would send another.
+    if (notSent(sent)) {
+        if (!queueable)
             co_return;
-        showSettingsMessage(u"Offline"_s, u"Resend invite queued and will be sent when network is restored."_s,
-                            kOrange);
-    } catch (const std::exception& e) {
-        debugLog(u"Error resending invite: "_s + QString::fromUtf8(e.what()));
+        auto keep = keepFor(db, ownerOf(madeIn), [email](LocalRepository& r) { return written(r.enqueueStaffResend(email)); },
+                            u"Error resending invite: "_s);
+        const bool kept = co_await std::move(keep);
+        if (kept && guard)
+            showSettingsMessage(u"Offline"_s, u"Resend invite queued and will be sent when network is restored."_s,
+                                kOrange);
+        co_return;
     }
+    if (!guard)
+        co_return;
+    tell(sent,
+         {u"Invite resent successfully."_s, u"Failed to resend invite."_s, QString(),
+          u"Could not confirm that the invite was resent. Check with the member before resending."_s},
+         settingsNotice(sent.kind), [](const Json& answer, const QString& fallback) {
+             const QString said = ApiAnswers::messageOr(answer, QString()).trimmed();
+             return said.isEmpty() ? fallback : u"Failed to resend invite: "_s + said;
+         });
+    // Nothing of the list changes with a resend; an unknown one is left to
+    // the member to check.
 }
 
 // ---------------------------------------------------------------- locations
@@ -559,100 +556,113 @@ QCoro::Task<void> StaffLocationsController::resendInvite(QString email)
 QCoro::Task<bool> StaffLocationsController::addLocationDetails(LocationInput input)
 {
     TaskGuard guard = m_tasks.start();
-    const QString businessId = guard.session().businessId;
+    if (!guard)
+        co_return false;
+    const SessionScope madeIn = guard.session();
+    const QPointer<AppDatabase> db = m_db;
     // The location's id is made before the first send: the direct call and
     // a queued retry carry the same one, so that the backend recognises the
-    // repeat of a creation whose answer was lost.
+    // repeat of a creation.
     const QString id = LocalRepository::_ensureUuid(std::nullopt);
     // "business_id" leads, as the backend's other clients send it; the id
     // closes the body, as the push adds it.
     const Json fields = locationBody(input);
     Json body = Json::object();
-    body["business_id"] = businessId.toStdString();
+    body["business_id"] = madeIn.businessId.toStdString();
     for (const auto& [key, value] : fields.items())
         body[key] = value;
     body["id"] = id.toStdString();
 
-    auto send = sendOrKeep(
-        ApiClient::post(ApiUrl::of(u"locations"_s), true, body), guard, u"Failed to add location."_s,
-        u"Location not sent: "_s, false,
-        [&] {
-            const QDateTime now = Clock::now();
-            LocationsCompanion row = LocationsCompanion::insert(id, businessId, input.name, now, now);
-            row.address = optionalOf(input.address);
-            row.phone = optionalOf(input.phone);
-            return written(repository().createLocation(row, extrasOf(input)));
-        },
-        u"Error adding location: "_s);
-    const bool ok = co_await std::move(send);
-    co_return ok;
+    const ActionOutcome sent = co_await outcomeOf(ApiClient::post(ApiUrl::of(u"locations"_s), true, body));
+    if (notSent(sent)) {
+        const QDateTime now = Clock::now();
+        LocationsCompanion row = LocationsCompanion::insert(id, madeIn.businessId, input.name, now, now);
+        row.address = optionalOf(input.address);
+        row.phone = optionalOf(input.phone);
+        const LocalRepository::LocationExtras extras = extrasOf(input);
+        auto keep = keepFor(db, ownerOf(madeIn),
+                            [row, extras](LocalRepository& r) { return written(r.createLocation(row, extras)); },
+                            u"Error adding location: "_s);
+        co_return co_await keptHere(std::move(keep), guard, false);
+    }
+    co_return co_await settle(sent, guard, false,
+                              {QString(), u"Failed to add location."_s, QString(),
+                               u"Could not confirm the new location. Check the locations before adding it again."_s});
 }
 
 QCoro::Task<bool> StaffLocationsController::updateLocationDetails(QString id, LocationInput input)
 {
     TaskGuard guard = m_tasks.start();
+    const SessionScope madeIn = guard.session();
+    const QPointer<AppDatabase> db = m_db;
     // A location whose creation (or an earlier change) still waits in the
-    // queue is unknown to the backend or would be overtaken: the change
-    // joins the queue behind it.
+    // queue is unknown to the backend or would be overtaken by this change:
+    // it joins the queue behind them.
     auto waiting = locationWaitsInQueue(id, guard);
     const std::optional<bool> local = co_await std::move(waiting);
-    if (!local)
+    if (!local || !m_db)
         co_return false;
-    const auto keep = [&] {
-        LocationsCompanion change;
-        change.name = input.name;
-        change.address = optionalOf(input.address);
-        change.phone = optionalOf(input.phone);
-        return repository().updateLocation(id, change, extrasOf(input));
-    };
-    const QString errorLog = u"Error updating location: "_s;
-    auto write = *local ? writeThenReload(keep, guard, false, errorLog)
-                        : sendOrKeep(ApiClient::put(ApiUrl::of(u"locations/{}"_s, {id}), locationBody(input)), guard,
-                                     u"Failed to update location."_s, u"Location change not sent: "_s, false, keep,
-                                     errorLog);
-    const bool ok = co_await std::move(write);
-    co_return ok;
+    LocationsCompanion change;
+    change.name = input.name;
+    change.address = optionalOf(input.address);
+    change.phone = optionalOf(input.phone);
+    const LocalRepository::LocationExtras extras = extrasOf(input);
+    const auto write = [id, change, extras](LocalRepository& r) { return r.updateLocation(id, change, extras); };
+    if (*local)
+        co_return co_await writtenHere(write(repository()), guard, false, u"Failed to update location."_s);
+
+    const QString url = ApiUrl::of(u"locations/{}"_s, {id});
+    const ActionOutcome sent = co_await outcomeOf(ApiClient::put(url, locationBody(input)));
+    if (notSent(sent)) {
+        auto keep = keepFor(db, ownerOf(madeIn), write, u"Error updating location: "_s);
+        co_return co_await keptHere(std::move(keep), guard, false);
+    }
+    co_return co_await settle(sent, guard, false,
+                              {QString(), u"Failed to update location."_s, QString(),
+                               u"Could not confirm the change of the location. Check the locations before changing it again."_s});
 }
 
 QCoro::Task<bool> StaffLocationsController::removeLocationDetails(QString id)
 {
+    // A second removal of a location whose removal still runs does nothing.
+    if (m_removing.contains(id))
+        co_return false;
     TaskGuard guard = m_tasks.start();
-    const QString businessId = guard.session().businessId;
+    m_removing.insert(id);
+    const Running running{guard, m_removing, id};
+    const SessionScope madeIn = guard.session();
+    const QPointer<AppDatabase> db = m_db;
     auto waiting = locationWaitsInQueue(id, guard);
     const std::optional<bool> local = co_await std::move(waiting);
-    if (!local)
+    if (!local || !m_db)
         co_return false;
-    bool removedByBackend = false;
-    if (!*local) {
-        auto send = sendFirst(ApiClient::delete_(ApiUrl::of(u"locations/{}"_s, {id})), guard,
-                              u"Failed to remove location."_s, u"Location removal not sent: "_s);
-        const Sent sent = co_await std::move(send);
-        if (sent == Sent::Gone || sent == Sent::Refused)
-            co_return false;
-        removedByBackend = sent == Sent::Accepted;
+    // Behind changes that still wait in the queue: removed here, and the
+    // removal queued after them.
+    if (*local)
+        co_return co_await writtenHere(repository().deleteLocation(id), guard, false, u"Failed to remove location."_s);
+
+    const QString url = ApiUrl::of(u"locations/{}"_s, {id});
+    const ActionOutcome sent = co_await outcomeOf(ApiClient::delete_(url));
+    if (notSent(sent)) {
+        auto keep = keepFor(db, ownerOf(madeIn), [id](LocalRepository& r) { return r.deleteLocation(id); },
+                            u"Error removing location: "_s);
+        co_return co_await keptHere(std::move(keep), guard, false);
     }
-    auto write = writeThenReload(
-        [&]() -> QCoro::Task<void> {
-            if (!removedByBackend) {
-                auto remove = repository().deleteLocation(id);
-                co_await std::move(remove);
-                co_return;
-            }
-            // The backend has removed it: the row is marked deleted here
-            // too, and nothing is queued.
-            const LocationsTable t = m_db->locations();
-            LocationsCompanion change;
-            change.deletedAt = std::optional<QDateTime>(Clock::now());
-            auto mark = m_db->update(t, t.id.equals(id) && t.businessId.equals(businessId), change);
-            co_await std::move(mark);
-            if (!guard)
-                co_return;
-            auto pull = forcedPull();
-            co_await std::move(pull);
-        },
-        guard, false, u"Error removing location: "_s);
-    const bool ok = co_await std::move(write);
-    co_return ok;
+    if (sent.accepted() && guard) {
+        // The backend has removed it: the row is marked deleted here too,
+        // and nothing is queued.
+        const LocationsTable t = m_db->locations();
+        LocationsCompanion removed;
+        removed.deletedAt = std::optional<QDateTime>(Clock::now());
+        auto mark = m_db->update(t, t.id.equals(id) && t.businessId.equals(madeIn.businessId), removed);
+        const bool marked = co_await writeLocally(guard, written(std::move(mark)), u"Failed to remove location."_s,
+                                                  settingsNotice(ActionOutcome::Refused));
+        if (!marked)
+            co_return false;
+    }
+    co_return co_await settle(sent, guard, false,
+                              {QString(), u"Failed to remove location."_s, QString(),
+                               u"Could not confirm the removal of the location. Check the locations before removing it again."_s});
 }
 
 // ---------------------------------------------------------------- for QML

@@ -5,13 +5,16 @@
 // hands it to those tabs; it opens and closes with that page.
 //
 // Invitations and location changes go to the backend first. They are
-// written locally and queued for the push only when the call cannot be made
-// (no answer, or a 5xx); a 4xx shows the backend's message and writes
-// nothing; once the backend accepted, nothing is written locally a second
-// time (the forced pull brings the backend's row). Every operation belongs
-// to the session (user and business) it started in: when that has changed
-// by the time an answer arrives, the answer is dropped and nothing is
-// written or shown.
+// written locally and queued for the push only when the call could not be
+// made (the request never left); they are then kept for the user and
+// business they were made in, even when that session has ended meanwhile.
+// A refusal shows the backend's message and writes nothing; once the
+// backend accepted, nothing is written locally a second time (the forced
+// pull brings the backend's row). When the answer is lost after sending, a
+// 5xx comes or the answer cannot be read, the backend may have acted:
+// "could not confirm", the backend's rows are pulled and shown, and nothing
+// is queued. An answer that arrives after the session changed shows
+// nothing.
 
 #include <QColor>
 #include <QHash>
@@ -28,6 +31,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "api/api_types.h"
+#include "controllers/guarded_action.h"
 #include "core/lifecycle.h"
 #include "storage/database/app_database.h"
 #include "storage/task_guard.h"
@@ -68,23 +72,24 @@ public:
     void _bindStreams();
 
     // ------------------------------------------------------------ staff
-    // Invitations go to the backend first. Only when the call cannot be
-    // made (no answer, or a 5xx) is the member written locally as a
-    // pending, inactive row and queued; a 4xx shows the backend's message
-    // and writes nothing; after a 2xx the forced pull brings the row and
-    // nothing is written locally. The invitation carries an id made before
-    // it is sent, and a queued retry carries the same id, so that the
-    // backend recognises the repeat of an invitation whose answer was lost.
-    // False when refused, already inviting, the session changed meanwhile,
-    // or the local write failed.
+    // Invitations go to the backend first. Only when the call could not be
+    // made is the member written locally as a pending, inactive row and
+    // queued (for the session it was made in); a 4xx shows the backend's
+    // message and writes nothing; after a 2xx the forced pull brings the
+    // row and nothing is written locally; an outcome that is not known is
+    // told as such and the staff pulled again. The invitation carries an id
+    // made before it is sent, and a queued retry carries the same id. False
+    // when not accepted nor kept, already inviting, the session changed
+    // meanwhile, or the local write failed.
     QCoro::Task<bool> addStaffMember(QString email, QStringList permissions, QString role);
     // Local-first: the row changes and the change is queued.
     QCoro::Task<bool> updateStaffMember(QString id, bool isActive, QStringList permissions, QString role);
     QCoro::Task<bool> removeStaffMember(QString id);
-    // Backend first; queued as a "staff/resend" row when the call never
-    // reached the backend or got a 5xx. When the answer was lost after
-    // sending, the backend may have sent the e-mail: nothing is queued, and
-    // the member is told that it could not be confirmed. Reports through
+    // Backend first; queued as a "staff/resend" row only when the call
+    // never left. When it may have reached the backend (a lost answer, a
+    // 5xx, an answer that cannot be read), the backend may have sent the
+    // e-mail: nothing is queued, and the member is told that it could not
+    // be confirmed. Reports through
     // the snackbar. A second resend for an address whose resend still runs
     // does nothing.
     QCoro::Task<void> resendInvite(QString email);
@@ -104,14 +109,15 @@ public:
         std::optional<double> longitude;
     };
     // Backend first, as the invitation (a new location carries its id
-    // from the first send on): queued only when the call cannot be made; a 4xx shows the backend's message and writes nothing. A
+    // from the first send on): queued only when the call could not be
+    // made; a 4xx shows the backend's message and writes nothing. A
     // location whose own changes still wait in the queue is changed
     // locally (behind them), since the backend does not know it yet.
     QCoro::Task<bool> addLocationDetails(LocationInput input);
     QCoro::Task<bool> updateLocationDetails(QString id, LocationInput input);
     // An accepted removal marks the row deleted without queueing anything;
-    // a refused one keeps the row and shows the message; one that cannot be
-    // sent is a local soft delete with a queued DELETE.
+    // a refused one keeps the row and shows the message; one that could
+    // not be sent is a local soft delete with a queued DELETE.
     QCoro::Task<bool> removeLocationDetails(QString id);
     QVariantList locationList() const;
     QVariantMap locationDetails() const;
@@ -163,7 +169,8 @@ private:
     QList<LocalStaff> m_staff;
     QList<LocalLocation> m_locations;
     QHash<QString, Json> m_remoteLocationDetails;
-    QSet<QString> m_resending;
+    QSet<QString> m_resending;   // addresses whose resend runs
+    QSet<QString> m_removing;    // locations whose removal runs
     // The staff and location writes. Each takes the guard of the operation
     // that runs it, and stops when that guard no longer holds.
     // Whether changes of this location still wait in the queue (a failed
@@ -171,35 +178,21 @@ private:
     // meanwhile.
     QCoro::Task<std::optional<bool>> locationWaitsInQueue(QString id, TaskGuard& guard);
     QCoro::Task<void> forcedPull();
-    // What became of a staff or location change sent to the backend before
-    // anything is written here.
-    enum class Sent { Accepted, Refused, Unanswered, Unknown, Gone };
-    // Awaits `request`: a 2xx is Accepted; another 4xx shows the backend's
-    // "message" after `refusedPrefix` (without one, `refusedText`) and is
-    // Refused; a 5xx, or a request that never reached the backend, is
-    // Unanswered; an answer lost after sending is Unknown (the backend may
-    // have acted); Gone when the guard stopped holding meanwhile.
-    QCoro::Task<Sent> sendFirst(QCoro::Task<ApiResponse> request, TaskGuard& guard, QString refusedText,
-                                QString unsentLog, QString refusedPrefix = {});
-    // A staff (`staff`) or location change sent first (sendFirst). Once the
-    // backend took it, the pull brings its row and that list is read again:
-    // true. When it was not answered, or its answer was lost, `keep` writes
-    // it here and queues it (writeThenReload; the change's id, made before
-    // the first send, lets the backend recognise a repeat). False when it
-    // was refused, could not be kept, or the guard stopped holding.
-    QCoro::Task<bool> sendOrKeep(QCoro::Task<ApiResponse> request, TaskGuard& guard, QString refusedText,
-                                 QString unsentLog, bool staff, std::function<QCoro::Task<void>()> keep,
-                                 QString errorLog);
-    // A staff (`staff`) or location change written here (and queued) by
-    // `write`, then that list read again: true. False when it could not be
-    // written (no database, the guard no longer holds, or the write failed:
-    // `errorLog` and the error go to the log).
-    QCoro::Task<bool> writeThenReload(std::function<QCoro::Task<void>()> write, TaskGuard& guard, bool staff,
-                                      QString errorLog);
     // Awaits `step`, then reads the staff (`staff`) or the locations again
     // while the guard holds.
     QCoro::Task<void> thenReload(QCoro::Task<void> step, TaskGuard& guard, bool staff);
-    // A staff change made here first (writeThenReload), under a guard of
-    // its own.
-    QCoro::Task<bool> changeStaffHere(std::function<QCoro::Task<void>()> write, QString errorLog);
+    // A staff (`staff`) or location change that reached the backend, or may
+    // have: its outcome told with `texts` (a refusal's own message after
+    // `refusedPrefix`); when the backend took it, or may have, the pull
+    // brings its rows and that list is read again. True when accepted and
+    // the guard still holds; nothing is shown when it no longer does.
+    QCoro::Task<bool> settle(const ActionOutcome& sent, TaskGuard& guard, bool staff, const ActionTexts& texts,
+                             QString refusedPrefix = {});
+    // A change that did not reach the backend, kept here for its owner by
+    // `keep`: that list is read again. True when kept and the guard still
+    // holds.
+    QCoro::Task<bool> keptHere(QCoro::Task<bool> keep, TaskGuard& guard, bool staff);
+    // A change made here first (written with its queue row by `write`), then
+    // that list read again; a failed write shows `failure`.
+    QCoro::Task<bool> writtenHere(QCoro::Task<void> write, TaskGuard& guard, bool staff, QString failure);
 };
