@@ -9,7 +9,7 @@
 #include <QVariant>
 #include <nlohmann/json.hpp>
 
-#include "api/json.h"
+#include "vendrova/json.h"
 #include <stdexcept>
 
 // Result maps (and every JSON value of an answer) keep the key order of the

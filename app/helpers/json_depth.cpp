@@ -1,5 +1,5 @@
 #include "helpers/json_depth.h"
-#include "api/json.h"
+#include "vendrova/json.h"
 
 #include <cstring>
 

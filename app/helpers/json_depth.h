@@ -11,7 +11,7 @@
 #include <QString>
 #include <nlohmann/json.hpp>
 
-#include "api/json.h"
+#include "vendrova/json.h"
 #include <optional>
 #include <string>
 #include <string_view>

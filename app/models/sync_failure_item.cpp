@@ -1,5 +1,5 @@
 #include "models/sync_failure_item.h"
-#include "api/json.h"
+#include "vendrova/json.h"
 
 using namespace Qt::StringLiterals;
 

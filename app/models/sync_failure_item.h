@@ -5,7 +5,7 @@
 #include <QString>
 #include <nlohmann/json.hpp>
 
-#include "api/json.h"
+#include "vendrova/json.h"
 
 struct SyncFailureItem {
     QString targetTable;

@@ -16,7 +16,7 @@
 #include <QString>
 #include <nlohmann/json.hpp>
 
-#include "api/json.h"
+#include "vendrova/json.h"
 #include <optional>
 #include <qcoro/qcorotask.h>
 

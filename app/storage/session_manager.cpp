@@ -1,5 +1,5 @@
 #include "storage/session_manager.h"
-#include "api/json.h"
+#include "vendrova/json.h"
 
 #include "core/async.h"
 #include "core/clock.h"

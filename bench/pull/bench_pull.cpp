@@ -4,7 +4,7 @@
 // UI thread meanwhile, seen by a timer ticking on it every 2 ms.
 
 #include <QElapsedTimer>
-#include "api/json.h"
+#include "vendrova/json.h"
 #include <QGuiApplication>
 #include <QNetworkAccessManager>
 #include <QSettings>

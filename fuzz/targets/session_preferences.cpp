@@ -14,7 +14,7 @@
 // capitals.
 
 #include "fuzz_check.h"
-#include "api/json.h"
+#include "vendrova/json.h"
 
 #include "core/clock.h"
 #include "helpers/json_depth.h"

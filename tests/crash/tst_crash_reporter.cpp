@@ -6,7 +6,7 @@
 #include <QtTest>
 #include <nlohmann/json.hpp>
 
-#include "api/json.h"
+#include "vendrova/json.h"
 #include <qcoro/qcorotimer.h>
 
 #include "core/async.h"

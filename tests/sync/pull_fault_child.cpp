@@ -13,7 +13,7 @@
 // prints "DRAINED".
 
 #include <QCoreApplication>
-#include "api/json.h"
+#include "vendrova/json.h"
 #include <QFile>
 #include <QRandomGenerator>
 #include <QTimer>

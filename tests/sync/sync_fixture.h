@@ -4,7 +4,7 @@
 // over an in-memory credential store, and a recorder of the log.
 
 #include <QGuiApplication>
-#include "api/json.h"
+#include "vendrova/json.h"
 #include <QTemporaryDir>
 #include <QtTest>
 #include <memory>

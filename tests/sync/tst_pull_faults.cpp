@@ -9,7 +9,7 @@
 // ever have overwritten a change still waiting in the queue.
 
 #include <QCoreApplication>
-#include "api/json.h"
+#include "vendrova/json.h"
 #include <QGuiApplication>
 #include <QProcess>
 #include <QRandomGenerator>

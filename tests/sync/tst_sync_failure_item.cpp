@@ -2,7 +2,7 @@
 // whether it may be discarded.
 
 #include <QtTest>
-#include "api/json.h"
+#include "vendrova/json.h"
 #include <QGuiApplication>
 
 #include "models/sync_failure_item.h"

@@ -9,7 +9,7 @@
 // database file and at the backend exactly once, with its own order number.
 
 #include <QCoreApplication>
-#include "api/json.h"
+#include "vendrova/json.h"
 #include <QGuiApplication>
 #include <QProcess>
 #include <QRandomGenerator>

@@ -17,7 +17,7 @@
 #include <deque>
 #include <nlohmann/json.hpp>
 
-#include "api/json.h"
+#include "vendrova/json.h"
 
 #include "core/async.h"
 #include "core/clock.h"

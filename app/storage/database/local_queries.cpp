@@ -1,5 +1,5 @@
 #include "storage/database/local_queries.h"
-#include "api/json.h"
+#include "vendrova/json.h"
 
 #include "helpers/json_depth.h"
 

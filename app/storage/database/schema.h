@@ -12,7 +12,7 @@
 #include <QVariant>
 #include <nlohmann/json.hpp>
 
-#include "api/json.h"
+#include "vendrova/json.h"
 #include <functional>
 #include <optional>
 #include <stdexcept>

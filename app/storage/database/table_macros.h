@@ -4,7 +4,7 @@
 // is declared once in tables.h; nothing here is written per table.
 
 #include "storage/database/schema.h"
-#include "api/json.h"
+#include "vendrova/json.h"
 
 // Generic forms over a record's or companion's forEachField.
 template <class R> QString recordText(const R& r)

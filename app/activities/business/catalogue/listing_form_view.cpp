@@ -1,5 +1,5 @@
 #include "activities/business/catalogue/listing_form_view.h"
-#include "api/json.h"
+#include "vendrova/json.h"
 
 #include "controllers/business/catalogue/inventory_controller.h"
 #include "controllers/business/catalogue/listing_form_controller.h"

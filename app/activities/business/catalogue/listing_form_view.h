@@ -10,7 +10,7 @@
 #include <QUrl>
 #include <nlohmann/json.hpp>
 
-#include "api/json.h"
+#include "vendrova/json.h"
 #include <optional>
 #include <qcoro/qcorotask.h>
 

@@ -21,7 +21,7 @@
 #include <optional>
 #include <nlohmann/json.hpp>
 
-#include "api/json.h"
+#include "vendrova/json.h"
 #include <qcoro/qcorotask.h>
 
 #include "controllers/business/catalogue/listing_form_rules.h"

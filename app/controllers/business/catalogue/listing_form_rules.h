@@ -12,7 +12,7 @@
 #include <optional>
 #include <nlohmann/json.hpp>
 
-#include "api/json.h"
+#include "vendrova/json.h"
 
 #include "storage/database/tables.h"
 

@@ -12,7 +12,7 @@
 #include <QVariantMap>
 #include <nlohmann/json.hpp>
 
-#include "api/json.h"
+#include "vendrova/json.h"
 #include <optional>
 
 class DatabaseExecutor;
