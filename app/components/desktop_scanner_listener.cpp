@@ -3,10 +3,19 @@
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QQuickWindow>
+#include <qpa/qwindowsysteminterface.h>
 #include <utility>
 
 #include "controllers/business/pos/desktop_scanner_controller.h"
 #include "core/service_registry.h"
+
+namespace {
+// The wait after the last key, on the window's clock.
+constexpr int kHoldMs = int(DesktopScannerController::kBurstGapUs / 1000) + 1;
+// The second look: long enough for the window's thread to handle what its
+// queue held when the first wait ended.
+constexpr int kSettleMs = 10;
+} // namespace
 
 DesktopScannerListener::DesktopScannerListener(QQuickItem* parent)
     : QQuickItem(parent)
@@ -14,7 +23,11 @@ DesktopScannerListener::DesktopScannerListener(QQuickItem* parent)
     setFlag(ItemIsFocusScope, true);
     setActiveFocusOnTab(false);
     m_holdTimer.setSingleShot(true);
+    m_holdTimer.setTimerType(Qt::PreciseTimer);
     connect(&m_holdTimer, &QTimer::timeout, this, &DesktopScannerListener::onHoldTimeout);
+    m_settleTimer.setSingleShot(true);
+    m_settleTimer.setTimerType(Qt::PreciseTimer);
+    connect(&m_settleTimer, &QTimer::timeout, this, &DesktopScannerListener::onSettleTimeout);
     // One controller for the route: later builds reuse it, so a code being
     // read survives a redraw.
     m_controller = ServiceRegistry::instance().findOrPut<DesktopScannerController>(
@@ -49,7 +62,7 @@ void DesktopScannerListener::attachToWindow(QQuickWindow* window)
     if (m_window) {
         m_window->removeEventFilter(this);
         disconnect(m_focusConnection);
-        releaseHeld();
+        releaseHeld(true);
     }
     m_window = window;
     m_focusLent = false;
@@ -184,18 +197,18 @@ bool DesktopScannerListener::eventFilter(QObject* watched, QEvent* event)
     if (type != QEvent::KeyPress && type != QEvent::KeyRelease)
         return false;
     if (!m_controller || !focusInside()) {
-        releaseHeld();
+        releaseHeld(true);
         return false;
     }
     auto* key = static_cast<QKeyEvent*>(event);
     QPointer<DesktopScannerListener> self(this);
 
-    // A pause since the last key: what is held was typed, not scanned.
+    // A pause since the last key, by the keys' own times: what is held was
+    // typed, not scanned.
     const bool keyDown = type == QEvent::KeyPress && !key->isAutoRepeat();
     if (keyDown && !m_held.empty()) {
-        const auto since = m_controller->sinceLastKey();
-        if (!since || *since > DesktopScannerController::kBurstGapUs)
-            releaseHeld();
+        if (m_controller->isPauseBefore(key))
+            releaseHeld(true);
         if (!self || !m_controller)
             return false;
     }
@@ -205,20 +218,21 @@ bool DesktopScannerListener::eventFilter(QObject* watched, QEvent* event)
     if (consumed) {
         // Enter ended a code: its characters never reach the page.
         dropHeld();
-        m_holdTimer.stop();
         emit scan(scanned);
         return true;
     }
     if (m_controller->lastKeyAdded() || (!m_held.empty() && !(keyDown && key->key() == Qt::Key_Return))) {
         // Held until the next key tells whether this is a burst.
         m_held.emplace_back(static_cast<QKeyEvent*>(key->clone()));
-        if (keyDown)
-            m_holdTimer.start(int(DesktopScannerController::kBurstGapUs / 1000) + 1);
+        if (keyDown) {
+            m_settleTimer.stop();
+            m_holdTimer.start(kHoldMs);
+        }
         return true;
     }
     // Enter that ended no code (nothing gathered, only blanks): what is held
     // goes first, then the Enter itself.
-    releaseHeld();
+    releaseHeld(true);
     return false;
 }
 
@@ -226,24 +240,34 @@ void DesktopScannerListener::onHoldTimeout()
 {
     if (m_held.empty() || !m_controller)
         return;
-    const auto since = m_controller->sinceLastKey();
-    if (since && *since <= DesktopScannerController::kBurstGapUs) {
-        // The clock has not moved on far enough yet (a test clock, a busy
-        // machine): look again a little later.
-        m_holdTimer.start(int((DesktopScannerController::kBurstGapUs - *since) / 1000) + 1);
-        return;
-    }
-    releaseHeld();
+    // Not yet: keys typed while the window's thread was busy may be queued
+    // behind this timer, and are handled before the second look.
+    m_settleTimer.start(kSettleMs);
 }
 
-void DesktopScannerListener::releaseHeld()
+void DesktopScannerListener::onSettleTimeout()
+{
+    if (m_held.empty() || !m_controller)
+        return;
+    // Input the window system has read but not yet handed over: look again
+    // once it has been.
+    if (QWindowSystemInterface::windowSystemEventsQueued() > 0) {
+        m_settleTimer.start(kSettleMs);
+        return;
+    }
+    // No key since the wait: what is held was typed. The run stays gathered;
+    // the timestamps of the keys that follow decide whether it was a code.
+    releaseHeld(false);
+}
+
+void DesktopScannerListener::releaseHeld(bool forgetRun)
 {
     m_holdTimer.stop();
+    m_settleTimer.stop();
+    if (forgetRun && m_controller)
+        m_controller->clearBuffer();
     if (m_held.empty())
         return;
-    // These keys were typed: the code they began is no code.
-    if (m_controller)
-        m_controller->clearBuffer();
     auto held = std::move(m_held);
     m_held.clear();
     QPointer<QQuickWindow> window = m_window;
@@ -261,5 +285,7 @@ void DesktopScannerListener::releaseHeld()
 
 void DesktopScannerListener::dropHeld()
 {
+    m_holdTimer.stop();
+    m_settleTimer.stop();
     m_held.clear();
 }

@@ -14,8 +14,20 @@
 // knows: the next key within 50 ms keeps the run going, Enter after such a
 // run makes it a code (the held keys are dropped), and a pause longer than
 // 50 ms lets the held keys go on to the field in their order. A person's
-// keys reach the field about 50 ms late.
+// keys reach the field about 60 ms late.
 //
+// The 50 ms are read from the keys' own timestamps (see
+// DesktopScannerController). With no next key, the held ones go after 50 ms
+// on the window's clock, and only once the keys that came meanwhile have
+// been handled: when the wait ends, keys that arrived during a busy spell of
+// the window's thread may still be queued behind it, so the listener looks
+// again a moment later (every queued input event is handled by then, or is
+// still waiting in the window system's queue, which it asks) and lets the
+// keys go only if no key came. Should a burst still be let go in part (its
+// later keys delayed past both waits), its Enter, 50 ms or less after the
+// key before by their timestamps, scans the whole run and never reaches the
+// field.
+
 // When a dialog or sheet that took the focus from the page closes (by any
 // way: its buttons, Escape, a tap outside, closed from code) and the focus
 // is left outside the page, the page takes it back: `returnFocusTo` (its
@@ -57,10 +69,12 @@ protected:
 
 private:
     bool focusInside() const;
-    // Lets the held keys go on to the window, in order.
-    void releaseHeld();
+    // Lets the held keys go on to the window, in order. `forgetRun`: their
+    // run is no code any more (the focus left the page).
+    void releaseHeld(bool forgetRun);
     void dropHeld();
     void onHoldTimeout();
+    void onSettleTimeout();
     void attachToWindow(QQuickWindow* window);
     void takeFocusOnce();
     enum class FocusPlace { Inside, Overlay, Outside };
@@ -73,7 +87,9 @@ private:
     QPointer<DesktopScannerController> m_controller;
     QPointer<QQuickWindow> m_window;
     std::vector<std::unique_ptr<QKeyEvent>> m_held;
+    // 50 ms after the last key on the window's clock, then the second look.
     QTimer m_holdTimer;
+    QTimer m_settleTimer;
     bool m_replaying = false;
     bool m_focusTaken = false;
     QPointer<QQuickItem> m_returnFocusTo;

@@ -1,5 +1,6 @@
 // The point of sale's keyboard-wedge scanner: timed key events through the
-// real listener in a window (offscreen), on the scanner's test clock.
+// real listener in a window (offscreen), timed by their own timestamps
+// (32-bit milliseconds, starting near the wrap).
 // What must hold:
 //   - a scan happens exactly at a main Enter that ends a run of key-downs
 //     each at most 50 ms after the one before, and its code is the run's
@@ -57,7 +58,8 @@ struct Page {
     Recorder* outside = nullptr;
 };
 
-qint64 g_nowUs = 1'000'000'000;
+// The time of the events, in ms; their timestamps are its low 32 bits.
+qint64 g_nowMs = 0xFFF0'0000LL;
 
 Page& page()
 {
@@ -70,7 +72,6 @@ Page& page()
             static char* argv[] = {name, nullptr};
             new QGuiApplication(argc, argv);
         }
-        DesktopScannerController::setClockForTests([] { return g_nowUs; });
         Page made;
         made.window = std::make_unique<QQuickWindow>();
         made.window->resize(400, 300);
@@ -98,7 +99,7 @@ enum class Kind { Press, Release, Enter, KeypadEnter, NoText, Repeat, Focus };
 struct Event {
     Kind kind;
     QString text;
-    qint64 at = 0;   // clock time, microseconds
+    qint64 at = 0;   // event time, milliseconds
 };
 
 QString characterOf(uint8_t b)
@@ -115,8 +116,10 @@ std::vector<Event> decode(const uint8_t* data, size_t size)
     for (size_t i = 0; i + 3 <= size && events.size() < 400; i += 3) {
         const uint8_t delta = data[i + 2];
         // Mostly gaps around the 50 ms rule, sometimes a long pause.
-        g_nowUs += delta < 200 ? qint64(delta) * 500 : qint64(delta - 199) * 1'000'000;
-        Event e{Kind::Press, characterOf(data[i + 1]), g_nowUs};
+        g_nowMs += delta < 200 ? qint64(delta) / 2 : qint64(delta - 199) * 1'000;
+        if (quint32(g_nowMs) == 0)
+            ++g_nowMs;   // a timestamp of 0 is a key without one
+        Event e{Kind::Press, characterOf(data[i + 1]), g_nowMs};
         switch (data[i] % 10) {
         case 0: case 1: case 2: case 3: e.kind = Kind::Press; break;
         case 4: e.kind = Kind::Release; break;
@@ -144,7 +147,9 @@ std::unique_ptr<QKeyEvent> keyEventOf(const Event& e, quint32 id)
     case Kind::Repeat: repeat = true; break;
     default: break;
     }
-    return std::make_unique<QKeyEvent>(type, key, mods, id, 0, 0, e.text, repeat);
+    auto event = std::make_unique<QKeyEvent>(type, key, mods, id, 0, 0, e.text, repeat);
+    event->setTimestamp(ulong(quint32(e.at)));
+    return event;
 }
 
 bool printable(const QString& text)
@@ -163,14 +168,16 @@ bool printable(const QString& text)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     Page& p = page();
-    g_nowUs += 10'000'000;
+    g_nowMs += 10'000;
     p.inside->forceActiveFocus();
     FUZZ_CHECK(p.window->activeFocusItem() == p.inside);
 
     std::vector<Event> events = decode(data, size);
     // A key without a character long after the last: whatever is held goes.
-    g_nowUs += 1'000'000;
-    events.push_back({Kind::NoText, QString(), g_nowUs});
+    g_nowMs += 1'000;
+    if (quint32(g_nowMs) == 0)
+        ++g_nowMs;
+    events.push_back({Kind::NoText, QString(), g_nowMs});
 
     std::vector<quint32> delivered;
     p.inside->log = &delivered;
@@ -208,7 +215,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             leftWithoutKey = false;
             const bool down = e.kind != Kind::Release && e.kind != Kind::Repeat;
             if (down) {
-                if (lastDown && e.at - *lastDown > DesktopScannerController::kBurstGapUs)
+                if (lastDown && (e.at - *lastDown) * 1000 > DesktopScannerController::kBurstGapUs)
                     run.clear();
                 lastDown = e.at;
                 if (e.kind == Kind::Enter) {
@@ -226,7 +233,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 }
             }
         }
-        g_nowUs = e.at;   // the scanner's clock reads the event's time
         auto key = keyEventOf(e, quint32(current + 1));
         QCoreApplication::sendEvent(p.window.get(), key.get());
     }

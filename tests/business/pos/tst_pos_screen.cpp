@@ -13,6 +13,7 @@
 #include "services/printer_settings_service.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QStandardPaths>
 
@@ -51,21 +52,44 @@ class TestPosScreen : public QObject {
         }
         QTest::qWait(90);
     }
-    // A scanner: the code's characters and Enter a few milliseconds apart.
-    // A scanner's burst: 5 ms between keys on the clock the gap test reads,
-    // however long a busy machine takes to deliver them.
-    void scanCode(const QString& code)
+    // A scanner: the code's characters and Enter 8 ms apart by their
+    // timestamps, posted to the window (handled whenever the event loop gets
+    // to them). `blockAfter` keys in, the window's thread is blocked for
+    // 200 ms, and the rest of the burst arrives during the block.
+    quint32 m_scanStampMs = 0x7000'0000;   // far from the keys typed by hand
+    void postKey(int key, const QString& text, quint32 stampMs)
     {
-        // Starts in the past so that the steady clock, once back, reads on
-        // from the last key instead of before it.
-        qint64 nowUs = DesktopScannerController::nowUs() - 5'000 * (code.size() + 1);
-        DesktopScannerController::setClockForTests([&nowUs] { return nowUs; });
-        for (const QChar c : code) {
-            QTest::keyClick(h->window(), c.toLatin1());
-            nowUs += 5'000;
+        for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+            auto* event = new QKeyEvent(type, key, Qt::NoModifier, text);
+            event->setTimestamp(stampMs);
+            QCoreApplication::postEvent(h->window(), event);
         }
-        QTest::keyClick(h->window(), Qt::Key_Return);
-        DesktopScannerController::setClockForTests(nullptr);
+    }
+    void scanCode(const QString& code, int blockAfter = -1)
+    {
+        m_scanStampMs += 10'000;
+        QList<std::pair<int, QString>> keys;
+        for (const QChar c : code)
+            keys.append({c.toUpper().unicode(), QString(c)});
+        keys.append({Qt::Key_Return, QStringLiteral("\r")});
+        const auto postFrom = [this, keys](qsizetype from, quint32 stampMs) {
+            for (qsizetype i = from; i < keys.size(); ++i)
+                postKey(keys[i].first, keys[i].second, stampMs + quint32(8 * (i - from)));
+        };
+        if (blockAfter < 0) {
+            postFrom(0, m_scanStampMs);
+            return;
+        }
+        for (qsizetype i = 0; i < blockAfter; ++i)
+            postKey(keys[i].first, keys[i].second, m_scanStampMs + quint32(8 * i));
+        const quint32 restMs = m_scanStampMs + quint32(8 * blockAfter);
+        QMetaObject::invokeMethod(h->window(), [postFrom, blockAfter, restMs] {
+            QElapsedTimer busy;
+            busy.start();
+            while (busy.elapsed() < 200) {
+            }
+            postFrom(blockAfter, restMs);
+        }, Qt::QueuedConnection);
     }
     // The item with the focus is `name` or lies inside it.
     bool focusIn(const QString& name)
@@ -178,6 +202,51 @@ private slots:
         QTest::qWait(200);
         QCOMPARE(pos()->searchController()->text(), QString());
         QVERIFY(pos()->searchQuery().isEmpty());
+    }
+
+    // A scan while the window's thread is blocked for 200 ms in the middle
+    // of the burst adds its listing, also while the search holds typed text
+    // whose results are shown: the scan's Enter never adds the highlighted
+    // result, and the typed search stays as it was.
+    void scanWhileBusy_data()
+    {
+        QTest::addColumn<QString>("typedSearch");
+        QTest::addColumn<int>("blockAfter");
+        QTest::newRow("empty search, block after 2 keys") << QString() << 2;
+        QTest::newRow("typed search, block after 2 keys") << QStringLiteral("rice") << 2;
+        QTest::newRow("typed search, block before Enter") << QStringLiteral("rice") << 4;
+        QTest::newRow("typed search, no block") << QStringLiteral("rice") << -1;
+    }
+    void scanWhileBusy()
+    {
+        QFETCH(QString, typedSearch);
+        QFETCH(int, blockAfter);
+        QVERIFY(openPage());
+        QTRY_VERIFY_WITH_TIMEOUT(focusIn("posSearchField"), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(pos()->currency(), QStringLiteral("NGN"), 10000);
+        if (!typedSearch.isEmpty()) {
+            type(typedSearch);
+            QTRY_COMPARE_WITH_TIMEOUT(pos()->searchResults().size(), 1, 10000);
+            QCOMPARE(pos()->searchResults()[0].id, QStringLiteral("L1"));
+        }
+
+        scanCode("6002", blockAfter);
+        QTRY_COMPARE_WITH_TIMEOUT(pos()->cart().size(), 1, 10000);
+        QCOMPARE(pos()->cart()[0].listing.id, QStringLiteral("L2"));
+        scanCode("6002", blockAfter);
+        QTRY_COMPARE_WITH_TIMEOUT(pos()->cart()[0].quantity, 2, 10000);
+        QVERIFY(h->waitIdle());
+        QCOMPARE(pos()->cart().size(), 1);
+        QCOMPARE(pos()->searchController()->text(), typedSearch);
+        QCOMPARE(item("posSearchField")->property("text").toString(), typedSearch);
+        QVERIFY(focusIn("posSearchField"));
+        // The typed search still works by hand: Enter adds its result.
+        if (!typedSearch.isEmpty()) {
+            QTRY_COMPARE_WITH_TIMEOUT(pos()->searchResults().size(), 1, 10000);
+            key(Qt::Key_Return);
+            QTRY_COMPARE_WITH_TIMEOUT(pos()->cart().size(), 2, 10000);
+            QCOMPARE(pos()->cart()[1].listing.id, QStringLiteral("L1"));
+        }
     }
 
     // Ctrl+Enter submits from anywhere on the page, once.

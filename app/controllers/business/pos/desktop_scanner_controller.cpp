@@ -4,28 +4,13 @@
 #include <QKeyEvent>
 #include <algorithm>
 
-namespace {
-DesktopScannerController::MicroClock& clockOverride()
-{
-    static DesktopScannerController::MicroClock clock;
-    return clock;
-}
-} // namespace
-
 DesktopScannerController::DesktopScannerController(QObject* parent)
     : QObject(parent)
 {
 }
 
-void DesktopScannerController::setClockForTests(MicroClock clock)
-{
-    clockOverride() = std::move(clock);
-}
-
 qint64 DesktopScannerController::nowUs()
 {
-    if (clockOverride())
-        return clockOverride()();
     static QElapsedTimer steady = [] {
         QElapsedTimer t;
         t.start();
@@ -34,11 +19,25 @@ qint64 DesktopScannerController::nowUs()
     return steady.nsecsElapsed() / 1000;
 }
 
-std::optional<qint64> DesktopScannerController::sinceLastKey() const
+DesktopScannerController::KeyTime DesktopScannerController::timeOf(const QKeyEvent* event)
 {
-    if (!m_lastKeyTime)
-        return std::nullopt;
-    return nowUs() - *m_lastKeyTime;
+    // Windows' message time and X11's server time are 32-bit milliseconds.
+    return {quint32(event->timestamp()), nowUs()};
+}
+
+qint64 DesktopScannerController::gapUs(const KeyTime& before, const KeyTime& after)
+{
+    if (before.stampMs != 0 && after.stampMs != 0) {
+        // Unsigned difference: right across the wrap (every 49.7 days); a
+        // clock gone backwards reads as a long pause.
+        return qint64(quint32(after.stampMs - before.stampMs)) * 1000;
+    }
+    return after.arrivedUs - before.arrivedUs;
+}
+
+bool DesktopScannerController::isPauseBefore(const QKeyEvent* event) const
+{
+    return !m_lastKey || gapUs(*m_lastKey, timeOf(event)) > kBurstGapUs;
 }
 
 bool DesktopScannerController::handleKeyEvent(const QKeyEvent* event, const ScanCallback& onScan)
@@ -48,10 +47,10 @@ bool DesktopScannerController::handleKeyEvent(const QKeyEvent* event, const Scan
     if (!event || event->type() != QEvent::KeyPress || event->isAutoRepeat())
         return false;
 
-    const qint64 now = nowUs();
-    if (m_lastKeyTime && now - *m_lastKeyTime > kBurstGapUs)
+    const KeyTime now = timeOf(event);
+    if (m_lastKey && gapUs(*m_lastKey, now) > kBurstGapUs)
         m_buffer.clear();   // too slow for a scanner: a new code starts
-    m_lastKeyTime = now;    // every key-down, keys without a character too
+    m_lastKey = now;        // every key-down, keys without a character too
 
     // The main Enter key ends a code; the keypad's Enter is a key like any other.
     const bool enter = event->key() == Qt::Key_Return && !(event->modifiers() & Qt::KeypadModifier);
