@@ -23,8 +23,11 @@ QCoro::Task<ResultMap> customerRead(QString url)
 
 QCoro::Task<ResultMap> action(QString url, bool requiresAuth, Json body, QString failureText, bool changes = true)
 {
-    const ApiResponse response = co_await (changes ? ApiClient::post(url, requiresAuth, std::move(body))
-                                                   : ApiClient::postRead(url, requiresAuth, std::move(body)));
+    // The task is made in a statement of its own: GCC 12 destroys the
+    // temporaries of a co_await expression twice.
+    auto request = changes ? ApiClient::post(url, requiresAuth, std::move(body))
+                           : ApiClient::postRead(url, requiresAuth, std::move(body));
+    const ApiResponse response = co_await std::move(request);
     ResultMap map = ResponseNormaliser::objectOr(response, failureText);
     // An order, a payment or a favourite counts as done only with a 2xx
     // status: a "success" body under an error status is a failure.
