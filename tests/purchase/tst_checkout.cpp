@@ -20,29 +20,13 @@
 #include "jwt.h"
 #include "services/cart_service.h"
 #include "shop_backend.h"
+#include "spoilt_answers.h"
 #include "storage/session_manager.h"
 #include "storage/token_store.h"
 #include "test_env.h"
 
 namespace {
 constexpr int kWait = 10000;
-
-// How an answer the backend gave is spoilt on its way back.
-enum Fault { Cut, GatewayPage, HtmlPage, TooDeep };
-FakeResponse garbled(FakeResponse answer, int fault)
-{
-    switch (fault) {
-    case Cut:
-        answer.cutAfter = 0;
-        return answer;
-    case GatewayPage:
-        return FakeResponse{504, "<html><body><h1>504 Gateway Time-out</h1></body></html>", "text/html"};
-    case HtmlPage:
-        return FakeResponse::html("<html><body>Welcome</body></html>");
-    default:
-        return FakeResponse::json(QByteArray(300, '[') + QByteArray(300, ']'));
-    }
-}
 
 QVariantMap record(const ShopBackend& shop, const QString& id, const QString& package = {})
 {
@@ -442,23 +426,22 @@ private slots:
     void unreadableAnswer_data()
     {
         QTest::addColumn<QString>("path");
-        QTest::addColumn<int>("fault");
+        QTest::addColumn<Spoilt>("fault");
         QTest::addColumn<bool>("acts");
-        const QList<QPair<const char*, int>> faults{
-            {"connection dropped", Cut}, {"504 HTML", GatewayPage}, {"200 HTML", HtmlPage}, {"200 nested 300 deep", TooDeep}};
-        for (const auto& [name, fault] : faults) {
+        for (const auto& [name, fault] : spoiltAnswers()) {
             QTest::newRow(qPrintable(QStringLiteral("placement, %1").arg(name)))
                 << "/api/marketplace/checkout" << fault << true;
             QTest::newRow(qPrintable(QStringLiteral("verification, %1").arg(name)))
                 << "/api/payments/checkout/verify" << fault << true;
         }
-        QTest::newRow("verification not made, connection dropped") << "/api/payments/checkout/verify" << int(Cut) << false;
-        QTest::newRow("verification not made, 504 HTML") << "/api/payments/checkout/verify" << int(GatewayPage) << false;
+        QTest::newRow("verification not made, connection dropped")
+            << "/api/payments/checkout/verify" << Spoilt::Dropped << false;
+        QTest::newRow("verification not made, 504 HTML") << "/api/payments/checkout/verify" << Spoilt::GatewayPage << false;
     }
     void unreadableAnswer()
     {
         QFETCH(QString, path);
-        QFETCH(int, fault);
+        QFETCH(Spoilt, fault);
         QFETCH(bool, acts);
         const bool placement = path == "/api/marketplace/checkout";
         signInAs("user-a");
@@ -468,7 +451,7 @@ private slots:
         QVERIFY(real);
         const auto restore = qScopeGuard([&] { m_backend.on("POST", path, real); });
         m_backend.on("POST", path, [real, fault, acts](const RecordedRequest& request) {
-            return garbled(acts ? real(request) : FakeResponse::json("{}"), fault);
+            return spoil(acts ? real(request) : FakeResponse::json("{}"), fault);
         });
         const int orders = m_shop.orders().size();
         QSignalSpy succeeded(checkout, &MarketplaceCheckoutController::orderSucceeded);
@@ -481,8 +464,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!checkout->isPlacingOrder() && Navigator::instance()->depth() == 1, kWait);
         QTRY_VERIFY_WITH_TIMEOUT(succeeded.count() == 1 || Snackbar::instance()->isShowing(), kWait);
         const QString shown = Snackbar::instance()->isShowing() ? Snackbar::instance()->message() : QString();
-        for (const char* parserWords : {"json", "parse", "nest", "html", "504"})
-            QVERIFY2(!shown.contains(QLatin1String(parserWords), Qt::CaseInsensitive), qPrintable(shown));
+        QVERIFY2(!hasParserWords(shown), qPrintable(shown));
         QCOMPARE(m_shop.orders().size(), orders + 1);
         QCOMPARE(m_backend.count("POST", "/api/marketplace/checkout"), 1);
         QCOMPARE(m_backend.count("POST", "/api/payments/checkout/verify"), placement ? 0 : 1);

@@ -245,19 +245,27 @@ bool CustomerSubOrderDetailController::stillUnconfirmed(const QString& intent, c
     return true;
 }
 
-void CustomerSubOrderDetailController::settle(const ActionOutcome& outcome, const ActionTexts& texts, QString intent,
-                                              QString id, std::function<QVariantMap(const QVariantMap&)> applied)
+QCoro::Task<void> CustomerSubOrderDetailController::settle(TaskGuard& guard, ActionOutcome outcome, ActionTexts texts,
+                                                           QString intent, QString id,
+                                                           std::function<QVariantMap(const QVariantMap&)> applied)
 {
     // The backend's own words, when it has some, over the success text.
     const QString success = texts.success.isEmpty() ? QString() : messageOr(outcome.answer, texts.success);
     tell(outcome, outcome.accepted() ? ActionTexts{success} : texts, [](bool ok, const QString& text) {
         notify(ok ? u"Success"_s : u"Error"_s, text, ok ? kGreen : kRed);
     });
+    if (outcome.accepted() && !applied) {
+        // The action ends once the page shows the backend's state.
+        co_await fetchDetail();
+        if (!guard)
+            co_return;
+        co_await fetchTimeline();
+        co_return;
+    }
+    guard.release();
     if (outcome.accepted()) {
-        if (applied && SubOrderRecord::id(m_subOrder) == id)
+        if (SubOrderRecord::id(m_subOrder) == id)
             setSubOrder(applied(m_subOrder));
-        else if (!applied)
-            startDetached(fetchDetail(), kOwner);
         startDetached(fetchTimeline(), kOwner);
     } else if (outcome.kind == ActionOutcome::Unknown) {
         // The change may have been made: the record read again shows
@@ -291,8 +299,7 @@ QCoro::Task<void> CustomerSubOrderDetailController::runConfirmReceipt()
     const ActionOutcome outcome = co_await runAction<ResultMap>(guard, std::move(request));
     if (outcome.dropped())
         co_return;
-    guard.release();
-    settle(outcome, texts, intent, id, SubOrderRecord::afterReceiptConfirmed);
+    co_await settle(guard, outcome, texts, intent, id, SubOrderRecord::afterReceiptConfirmed);
 }
 
 // ---- payment ---------------------------------------------------------------
@@ -321,8 +328,7 @@ QCoro::Task<void> CustomerSubOrderDetailController::runPayOrder()
     const auto link = data ? data->find("payment_link") : Json::const_iterator();
     if (data && link != data->end() && !link->is_null()) {
         if (!link->is_string()) {
-            debugLog(kOwner + u": the payment link is not a text"_s);
-            notify(u"Payment Error"_s, texts.refused, kRed);
+            notify(u"Error"_s, u"An error occurred initializing payment: Invalid payment link"_s, kRed);
             co_return;
         }
         auto page = PaymentWebviewActivity::push(QString::fromStdString(link->get<std::string>()),
@@ -387,8 +393,7 @@ QCoro::Task<void> CustomerSubOrderDetailController::runRequestExtension()
     const ActionOutcome outcome = co_await runAction<ResultMap>(guard, std::move(request));
     if (outcome.dropped())
         co_return;
-    guard.release();
-    settle(outcome, texts, intent, id, [count](const QVariantMap& subOrder) {
+    co_await settle(guard, outcome, texts, intent, id, [count](const QVariantMap& subOrder) {
         return SubOrderRecord::afterExtensionRequested(subOrder, count);
     });
 }
@@ -464,10 +469,9 @@ QCoro::Task<void> CustomerSubOrderDetailController::runEscalateDispute()
     const ActionOutcome outcome = co_await runAction<ResultMap>(guard, std::move(request));
     if (outcome.dropped())
         co_return;
-    guard.release();
     if (outcome.accepted())
         notify(u"Success"_s, u"Dispute escalated to human support."_s, kGreen);
-    settle(outcome, texts, intent, SubOrderRecord::id(m_subOrder), {});
+    co_await settle(guard, outcome, texts, intent, SubOrderRecord::id(m_subOrder), {});
 }
 
 // ---- chat ------------------------------------------------------------------
@@ -523,13 +527,12 @@ QCoro::Task<void> CustomerSubOrderDetailController::runSubmitReview(QString list
     const ActionOutcome outcome = co_await runAction<ResultMap>(guard, std::move(request));
     if (outcome.dropped())
         co_return;
-    guard.release();
     if (outcome.accepted()) {
         notify(u"Success"_s, u"Review submitted successfully!"_s, kGreen);
         if (SubOrderRecord::id(m_subOrder) == id)
             setSubOrder(SubOrderRecord::afterReview(m_subOrder, listingId));
     }
-    settle(outcome, texts, intent, id, {});
+    co_await settle(guard, outcome, texts, intent, id, {});
 }
 
 // ---- starters for the page ---------------------------------------------------

@@ -138,12 +138,14 @@ private:
     // page went meanwhile.
     QCoro::Task<QVariant> askBeforeSending(QUrl component, Action action, QString missing);
     // Tells the outcome of a change of the sub-order `id` (`intent` names
-    // it: the action and what it is about). Accepted: the record shown
-    // becomes `applied` of it (or is read again without one) and the
-    // timeline is read again. Outcome unknown: the record and the timeline
-    // are read again, and `intent` is not sent again from this page.
-    void settle(const ActionOutcome& outcome, const ActionTexts& texts, QString intent, QString id,
-                std::function<QVariantMap(const QVariantMap&)> applied);
+    // it: the action and what it is about), made under `guard` (its busy
+    // flag). Accepted: the record shown becomes `applied` of it and the
+    // timeline is read again; without `applied` the record and the timeline
+    // are read again while the action is still busy. Outcome unknown: the
+    // record and the timeline are read again, and `intent` is not sent
+    // again from this page.
+    QCoro::Task<void> settle(TaskGuard& guard, ActionOutcome outcome, ActionTexts texts, QString intent, QString id,
+                             std::function<QVariantMap(const QVariantMap&)> applied);
     // True (and `unknown` said again, the record read again) when `intent`
     // had its answer lost before: it is not sent a second time.
     bool stillUnconfirmed(const QString& intent, const QString& unknown);
