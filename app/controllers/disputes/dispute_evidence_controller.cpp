@@ -207,7 +207,8 @@ QCoro::Task<void> DisputeEvidenceController::submit()
         items.push_back(DisputesApi::fileEvidence(item.type, *url));
     }
     auto request = send(std::move(items));
-    const ActionOutcome outcome = co_await runAction<ResultMap>(guard, std::move(request));
+    auto outcomeTask = runAction<ResultMap>(guard, std::move(request));
+    const ActionOutcome outcome = co_await std::move(outcomeTask);
     if (outcome.dropped())
         co_return;
     const ActionTexts texts{successMessage(), failureMessage(), kGenericError, unconfirmedMessage()};

@@ -95,14 +95,16 @@ QCoro::Task<void> FavoritesController::removeFavorite(QString listingId)
     TaskGuard guard = removals().start();
     FavoritesSyncManager::updateFavoriteStatus(listingId, false);
     auto request = MarketplaceApi::toggleFavorite(listingId);
-    const ActionOutcome outcome = co_await runAction<ResultMap>(guard, std::move(request));
+    auto outcomeTask = runAction<ResultMap>(guard, std::move(request));
+    const ActionOutcome outcome = co_await std::move(outcomeTask);
     if (outcome.dropped() || outcome.accepted())
         co_return;
     if (outcome.kind != ActionOutcome::Unknown) {
         FavoritesSyncManager::updateFavoriteStatus(listingId, true);
         co_return;
     }
-    const std::optional<bool> now = co_await favoriteNow(listingId);
+    auto nowTask = favoriteNow(listingId);
+    const std::optional<bool> now = co_await std::move(nowTask);
     if (!guard)
         co_return;
     FavoritesSyncManager::updateFavoriteStatus(listingId, now.value_or(true));

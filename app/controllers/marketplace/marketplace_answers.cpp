@@ -123,7 +123,8 @@ QCoro::Task<void> toggleFavoriteEverywhere(QString listingId, bool old, QString 
     TaskGuard guard = favoriteToggles().start();
     FavoritesSyncManager::updateFavoriteStatus(listingId, !old);
     auto request = MarketplaceApi::toggleFavorite(listingId);
-    const ActionOutcome outcome = co_await runAction<ResultMap>(guard, std::move(request));
+    auto outcomeTask = runAction<ResultMap>(guard, std::move(request));
+    const ActionOutcome outcome = co_await std::move(outcomeTask);
     // Signed out or another user meanwhile: the pages now show that
     // session's flags, which this answer must not touch.
     if (outcome.dropped())
@@ -142,7 +143,8 @@ QCoro::Task<void> toggleFavoriteEverywhere(QString listingId, bool old, QString 
     if (outcome.kind == ActionOutcome::Unknown) {
         // The toggle may have been carried out: sending it again could undo
         // it. The flag shown is the one the backend holds now.
-        const std::optional<bool> now = co_await favoriteNow(listingId);
+        auto nowTask = favoriteNow(listingId);
+        const std::optional<bool> now = co_await std::move(nowTask);
         if (!guard)
             co_return;
         FavoritesSyncManager::updateFavoriteStatus(listingId, now.value_or(old));

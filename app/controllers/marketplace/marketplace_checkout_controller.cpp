@@ -448,7 +448,8 @@ QCoro::Task<ResultMap> MarketplaceCheckoutController::processCheckout()
             placement = pending->answer;
         } else {
             auto task = MarketplaceApi::checkout(body);
-            const ActionOutcome placed = co_await runAction<ResultMap>(guard, std::move(task));
+            auto placedTask = runAction<ResultMap>(guard, std::move(task));
+            const ActionOutcome placed = co_await std::move(placedTask);
             if (placed.dropped())
                 co_return dropped();
             if (placed.kind == ActionOutcome::Unknown || placed.kind == ActionOutcome::NeverSent) {
@@ -510,7 +511,8 @@ QCoro::Task<ResultMap> MarketplaceCheckoutController::payAndVerify(QString payme
     // session alone (the current one, the placement's as asked above).
     TaskGuard verifying = verifications().start();
     auto task = MarketplaceApi::verifyCheckout(*transactionId);
-    const ActionOutcome verified = co_await runAction<ResultMap>(verifying, std::move(task));
+    auto verifiedTask = runAction<ResultMap>(verifying, std::move(task));
+    const ActionOutcome verified = co_await std::move(verifiedTask);
     if (!guard.sameSession() || verified.dropped())
         co_return ResponseNormaliser::errorMap(kSessionEnded);
     if (verified.accepted()) {

@@ -242,7 +242,8 @@ QCoro::Task<bool> MarketplaceListingDetailController::submitQuoteRequest(QString
     }
     TaskGuard guard = m_tasks.start();
     auto request = QuotesApi::submitQuote(m_listingId, notes);
-    const ActionOutcome outcome = co_await runAction<ResultMap>(guard, std::move(request));
+    auto outcomeTask = runAction<ResultMap>(guard, std::move(request));
+    const ActionOutcome outcome = co_await std::move(outcomeTask);
     // Closed, signed out or another user: nothing of it is shown.
     if (outcome.dropped())
         co_return false;
@@ -301,7 +302,8 @@ QCoro::Task<void> MarketplaceListingDetailController::runMessage(QString busines
     if (!guard)
         co_return;
     auto request = ChatApi::initiateConversation(businessId);
-    const ActionOutcome outcome = co_await runAction<ResultMap>(guard, std::move(request));
+    auto outcomeTask = runAction<ResultMap>(guard, std::move(request));
+    const ActionOutcome outcome = co_await std::move(outcomeTask);
     // The conversation is the user's who asked: after a sign-out (or with
     // another user signed in) nothing opens and nothing is said.
     if (outcome.dropped())

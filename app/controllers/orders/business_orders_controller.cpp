@@ -221,7 +221,8 @@ QCoro::Task<bool> BusinessOrdersController::runCardAction(QString subOrderId, QS
         emit updatingChanged();
     });
     auto request = call();
-    const ActionOutcome outcome = co_await runAction<ResultMap>(guard, std::move(request));
+    auto outcomeTask = runAction<ResultMap>(guard, std::move(request));
+    const ActionOutcome outcome = co_await std::move(outcomeTask);
     if (outcome.dropped())
         co_return false;
     // Only what failed is logged: the request's values (the PIN) are not.

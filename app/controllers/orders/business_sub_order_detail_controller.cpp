@@ -150,7 +150,8 @@ QCoro::Task<void> BusinessSubOrderDetailController::change(Action action, QStrin
         co_return;
     // Made only now: a second press while one runs sends nothing.
     auto request = call();
-    const ActionOutcome outcome = co_await runAction<ResultMap>(guard, std::move(request));
+    auto outcomeTask = runAction<ResultMap>(guard, std::move(request));
+    const ActionOutcome outcome = co_await std::move(outcomeTask);
     if (outcome.dropped())
         co_return;
     // The backend's own words, when it has some, over the success text.
@@ -186,8 +187,9 @@ QCoro::Task<void> BusinessSubOrderDetailController::runRespondToExtension(bool a
     const QString intent = u"extension:"_s + id;
     if (stillUnconfirmed(intent, texts.unknown))
         co_return;
-    co_await change(Extension, intent, [id, accept] { return BusinessOrdersApi::respondToExtension(id, accept); },
-                    texts, true);
+    auto step = change(Extension, intent, [id, accept] { return BusinessOrdersApi::respondToExtension(id, accept); },
+                       texts, true);
+    co_await std::move(step);
 }
 
 QCoro::Task<void> BusinessSubOrderDetailController::runVerifyDeliveryPin(QString pin)
@@ -204,7 +206,8 @@ QCoro::Task<void> BusinessSubOrderDetailController::runVerifyDeliveryPin(QString
     if (stillUnconfirmed(intent, texts.unknown))
         co_return;
     // Only what failed is logged: never the PIN.
-    co_await change(Pin, intent, [id, pin] { return BusinessOrdersApi::verifyDeliveryPin(id, pin); }, texts, true);
+    auto step = change(Pin, intent, [id, pin] { return BusinessOrdersApi::verifyDeliveryPin(id, pin); }, texts, true);
+    co_await std::move(step);
 }
 
 QCoro::Task<void> BusinessSubOrderDetailController::runEscalateDispute()
@@ -220,7 +223,9 @@ QCoro::Task<void> BusinessSubOrderDetailController::runEscalateDispute()
     const QString intent = u"escalate:"_s + disputeId;
     if (stillUnconfirmed(intent, texts.unknown))
         co_return;
-    co_await change(Escalate, intent, [disputeId] { return DisputesApi::escalateDispute(disputeId); }, texts, false);
+    auto step = change(Escalate, intent, [disputeId] { return DisputesApi::escalateDispute(disputeId); }, texts,
+                       false);
+    co_await std::move(step);
 }
 
 QCoro::Task<void> BusinessSubOrderDetailController::runRespondToDispute(QString disputeId)
@@ -258,7 +263,8 @@ QCoro::Task<void> BusinessSubOrderDetailController::runChatWithCustomer(QString 
         co_return;
     // Nothing of the answer is logged.
     auto call = ChatApi::initiateConversation(std::nullopt, userId);
-    const ActionOutcome outcome = co_await runAction<ResultMap>(guard, std::move(call));
+    auto outcomeTask = runAction<ResultMap>(guard, std::move(call));
+    const ActionOutcome outcome = co_await std::move(outcomeTask);
     if (outcome.dropped())
         co_return;
     const Json* data = outcome.accepted() ? dataOf(outcome.answer) : nullptr;

@@ -296,10 +296,12 @@ QCoro::Task<void> CustomerSubOrderDetailController::runConfirmReceipt()
     if (!guard)
         co_return;
     auto request = MarketplaceApi::confirmSubOrderReceipt(id);
-    const ActionOutcome outcome = co_await runAction<ResultMap>(guard, std::move(request));
+    auto outcomeTask = runAction<ResultMap>(guard, std::move(request));
+    const ActionOutcome outcome = co_await std::move(outcomeTask);
     if (outcome.dropped())
         co_return;
-    co_await settle(guard, outcome, texts, intent, id, SubOrderRecord::afterReceiptConfirmed);
+    auto step = settle(guard, outcome, texts, intent, id, SubOrderRecord::afterReceiptConfirmed);
+    co_await std::move(step);
 }
 
 // ---- payment ---------------------------------------------------------------
@@ -321,7 +323,8 @@ QCoro::Task<void> CustomerSubOrderDetailController::runPayOrder()
     if (!guard)
         co_return;
     auto request = PaymentsApi::payExistingOrder(orderId);
-    const ActionOutcome outcome = co_await runAction<Json>(guard, std::move(request));
+    auto outcomeTask = runAction<Json>(guard, std::move(request));
+    const ActionOutcome outcome = co_await std::move(outcomeTask);
     if (outcome.dropped())
         co_return;
     const Json* data = outcome.accepted() ? dataOf(outcome.answer) : nullptr;
@@ -338,7 +341,8 @@ QCoro::Task<void> CustomerSubOrderDetailController::runPayOrder()
             co_return;
         if (transactionId && !transactionId->isEmpty()) {
             auto verify = MarketplaceApi::verifyCheckout(*transactionId);
-            const ActionOutcome verified = co_await runAction<ResultMap>(guard, std::move(verify));
+            auto verifiedTask = runAction<ResultMap>(guard, std::move(verify));
+            const ActionOutcome verified = co_await std::move(verifiedTask);
             if (verified.dropped())
                 co_return;
             // The customer is told how the verification went.
@@ -390,12 +394,14 @@ QCoro::Task<void> CustomerSubOrderDetailController::runRequestExtension()
     if (!guard)
         co_return;
     auto request = MarketplaceApi::requestDeliveryExtension(id, count);
-    const ActionOutcome outcome = co_await runAction<ResultMap>(guard, std::move(request));
+    auto outcomeTask = runAction<ResultMap>(guard, std::move(request));
+    const ActionOutcome outcome = co_await std::move(outcomeTask);
     if (outcome.dropped())
         co_return;
-    co_await settle(guard, outcome, texts, intent, id, [count](const QVariantMap& subOrder) {
+    auto step = settle(guard, outcome, texts, intent, id, [count](const QVariantMap& subOrder) {
         return SubOrderRecord::afterExtensionRequested(subOrder, count);
     });
+    co_await std::move(step);
 }
 
 // ---- disputes --------------------------------------------------------------
@@ -466,12 +472,14 @@ QCoro::Task<void> CustomerSubOrderDetailController::runEscalateDispute()
     if (!guard)
         co_return;
     auto request = DisputesApi::escalateDispute(disputeId);
-    const ActionOutcome outcome = co_await runAction<ResultMap>(guard, std::move(request));
+    auto outcomeTask = runAction<ResultMap>(guard, std::move(request));
+    const ActionOutcome outcome = co_await std::move(outcomeTask);
     if (outcome.dropped())
         co_return;
     if (outcome.accepted())
         notify(u"Success"_s, u"Dispute escalated to human support."_s, kGreen);
-    co_await settle(guard, outcome, texts, intent, SubOrderRecord::id(m_subOrder), {});
+    auto step = settle(guard, outcome, texts, intent, SubOrderRecord::id(m_subOrder), {});
+    co_await std::move(step);
 }
 
 // ---- chat ------------------------------------------------------------------
@@ -488,7 +496,8 @@ QCoro::Task<void> CustomerSubOrderDetailController::runChatWithBusiness()
         co_return;
     const QString title = SubOrderRecord::text(m_subOrder, u"business_name"_s, u"Store"_s);
     auto request = ChatApi::initiateConversation(businessId);
-    const ActionOutcome outcome = co_await runAction<ResultMap>(guard, std::move(request));
+    auto outcomeTask = runAction<ResultMap>(guard, std::move(request));
+    const ActionOutcome outcome = co_await std::move(outcomeTask);
     if (outcome.dropped())
         co_return;
     guard.release();
@@ -524,7 +533,8 @@ QCoro::Task<void> CustomerSubOrderDetailController::runSubmitReview(QString list
     if (!guard)
         co_return;
     auto request = MarketplaceApi::submitListingReview(id, listingId, rating, comment.trimmed());
-    const ActionOutcome outcome = co_await runAction<ResultMap>(guard, std::move(request));
+    auto outcomeTask = runAction<ResultMap>(guard, std::move(request));
+    const ActionOutcome outcome = co_await std::move(outcomeTask);
     if (outcome.dropped())
         co_return;
     if (outcome.accepted()) {
@@ -532,7 +542,8 @@ QCoro::Task<void> CustomerSubOrderDetailController::runSubmitReview(QString list
         if (SubOrderRecord::id(m_subOrder) == id)
             setSubOrder(SubOrderRecord::afterReview(m_subOrder, listingId));
     }
-    co_await settle(guard, outcome, texts, intent, id, {});
+    auto step = settle(guard, outcome, texts, intent, id, {});
+    co_await std::move(step);
 }
 
 // ---- starters for the page ---------------------------------------------------

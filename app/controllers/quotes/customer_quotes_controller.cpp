@@ -50,7 +50,8 @@ QString statusOf(const QVariantMap& quote)
 // "status" is "success"), else a refusal with the answer's own message.
 QCoro::Task<Json> rejection(QString quoteId)
 {
-    const QuotesApi::Answer answer = co_await QuotesApi::sendRejection(std::move(quoteId));
+    auto answerTask = QuotesApi::sendRejection(std::move(quoteId));
+    const QuotesApi::Answer answer = co_await std::move(answerTask);
     if (answer.succeeded())
         co_return answer.value;
     Json refused = Json::object();
@@ -94,7 +95,8 @@ QCoro::Task<bool> CustomerQuotesController::rejectQuote(QString quoteId)
         co_return false;
 
     auto request = rejection(quoteId);
-    const ActionOutcome outcome = co_await runAction(guard, std::move(request));
+    auto outcomeTask = runAction(guard, std::move(request));
+    const ActionOutcome outcome = co_await std::move(outcomeTask);
     if (outcome.dropped())
         co_return false;
     tell(outcome, {u"Quote rejected."_s, u"Failed to reject quote."_s, u"An error occurred."_s,
