@@ -273,9 +273,10 @@ void CartService::clearCart()
     commit();
 }
 
-void CartService::setPendingOrder(const Json& body, const Json& answer)
+void CartService::setPendingOrder(const Json& body, const Json& answer, bool unconfirmed)
 {
-    m_pending = PendingOrder{body, answer, SessionManager::isLoggedIn() ? SessionManager::getUserId() : QString()};
+    m_pending = PendingOrder{body, answer, SessionManager::isLoggedIn() ? SessionManager::getUserId() : QString(),
+                             unconfirmed};
     save();
 }
 
@@ -403,7 +404,8 @@ void CartService::load()
     if (doc.contains("pending_order") && doc["pending_order"].is_object()) {
         const Json& pending = doc["pending_order"];
         if (pending.contains("body") && pending.contains("answer") && pending["answer"].is_object())
-            m_pending = PendingOrder{pending["body"], pending["answer"], jsonText(pending, "owner")};
+            m_pending = PendingOrder{pending["body"], pending["answer"], jsonText(pending, "owner"),
+                                     pending.value("unconfirmed", Json()) == Json(true)};
     }
 }
 
@@ -430,6 +432,8 @@ void CartService::save() const
         pending["body"] = m_pending->body;
         pending["answer"] = m_pending->answer;
         pending["owner"] = m_pending->owner.toStdString();
+        if (m_pending->unconfirmed)
+            pending["unconfirmed"] = true;
         doc["pending_order"] = std::move(pending);
     }
     QDir().mkpath(QFileInfo(m_filePath).absolutePath());

@@ -111,13 +111,19 @@ public:
     // It belongs to the user who placed it (`owner`, the user id): only
     // that user may resume it, and it goes at sign-out and when another
     // user signs in.
+    //
+    // An order whose placement, or whose payment's verification, had its
+    // answer lost is kept as `unconfirmed` (the order may exist, or be
+    // paid): checkout neither places it again nor opens its payment page
+    // again for the same body; the shopper checks the orders first.
     struct PendingOrder {
         Json body;
         Json answer;
         QString owner;
+        bool unconfirmed = false;
     };
     // Records the order for the signed-in user.
-    void setPendingOrder(const Json& body, const Json& answer);
+    void setPendingOrder(const Json& body, const Json& answer, bool unconfirmed = false);
     void clearPendingOrder();
     std::optional<PendingOrder> pendingOrder() const { return m_pending; }
     // The stored order when the signed-in user placed it, else nothing.

@@ -20,6 +20,7 @@
 #include "core/snackbar.h"
 #include "engine/method_channel.h"
 #include "fake_backend.h"
+#include "spoilt_answers.h"
 #include "jwt.h"
 #include "my_app.h"
 #include "page_checks.h"
@@ -362,11 +363,9 @@ private slots:
         QTest::newRow("message") << initiation << kInitiate << 409 << J("{'status':'error','message':'Already disputed'}")
                                  << "Already disputed";
         QTest::newRow("no message") << initiation << kInitiate << 400 << J("{'status':'error'}") << "Failed to submit evidence.";
-        QTest::newRow("not json") << initiation << kInitiate << 502 << QByteArray("<html>") << "Invalid response format";
-        QTest::newRow("success without a 2xx") << initiation << kInitiate << 500 << J("{'status':'success','message':'ok'}")
+        // A success under a 4xx is no success.
+        QTest::newRow("success without a 2xx") << initiation << kInitiate << 400 << J("{'status':'success','message':'ok'}")
                                                << "Failed to submit evidence.";
-        QTest::newRow("response, success without a 2xx") << response << evidence << 503 << J("{'status':'success'}")
-                                                         << "Failed to submit response.";
         QTest::newRow("response, no message") << response << evidence << 400 << J("{'status':'fail'}")
                                               << "Failed to submit response.";
         QTest::newRow("response, message") << response << evidence << 403 << J("{'message':'Too late'}") << "Too late";
@@ -477,26 +476,33 @@ private slots:
         QVERIFY(!Snackbar::instance()->isShowing());
     }
 
-    // The backend records the dispute (or the evidence) and the connection
-    // closes before its answer: it may have been taken. The page says it
-    // could not be confirmed and closes with "unconfirmed" (the sub-order
-    // page then reads the dispute again); the request went once and nothing
-    // is sent again.
+    // The backend records the dispute (or the evidence), and its answer
+    // cannot be read: the connection closes before it, a gateway answers 504
+    // with its page, or 200 comes with an HTML page or JSON nested 300 deep
+    // (a 5xx or an unreadable body was once taken as a refusal, and the
+    // same dispute offered again). It may have been taken: the page says it
+    // could not be confirmed (no parser's words) and closes with
+    // "unconfirmed" (the sub-order page then reads the dispute again); the
+    // request went once and nothing is sent again.
     void lostAnswer_data()
     {
         QTest::addColumn<QString>("route");
         QTest::addColumn<QVariantMap>("arguments");
         QTest::addColumn<QString>("path");
         QTest::addColumn<QString>("message");
-        QTest::newRow("new dispute") << u"/dispute-initiation"_s << QVariantMap{{"sub_order_id", "so-1"}} << kInitiate
-                                     << "Could not confirm the dispute. Check the order before trying again.";
-        QTest::newRow("evidence") << u"/dispute-initiation"_s
-                                  << QVariantMap{{"sub_order_id", "so-1"}, {"dispute_id", "d-1"}}
-                                  << u"/api/disputes/d-1/evidence"_s
-                                  << "Could not confirm the evidence. Check the dispute before trying again.";
-        QTest::newRow("business response") << u"/business-dispute-response"_s << QVariantMap{{"dispute_id", "d-1"}}
-                                           << u"/api/disputes/d-1/evidence"_s
-                                           << "Could not confirm the response. Check the dispute before trying again.";
+        QTest::addColumn<Spoilt>("how");
+        for (const auto& [name, how] : spoiltAnswers()) {
+            QTest::newRow(qPrintable(u"new dispute, "_s + QLatin1String(name)))
+                << u"/dispute-initiation"_s << QVariantMap{{"sub_order_id", "so-1"}} << kInitiate
+                << "Could not confirm the dispute. Check the order before trying again." << how;
+            QTest::newRow(qPrintable(u"evidence, "_s + QLatin1String(name)))
+                << u"/dispute-initiation"_s << QVariantMap{{"sub_order_id", "so-1"}, {"dispute_id", "d-1"}}
+                << u"/api/disputes/d-1/evidence"_s
+                << "Could not confirm the evidence. Check the dispute before trying again." << how;
+            QTest::newRow(qPrintable(u"business response, "_s + QLatin1String(name)))
+                << u"/business-dispute-response"_s << QVariantMap{{"dispute_id", "d-1"}} << u"/api/disputes/d-1/evidence"_s
+                << "Could not confirm the response. Check the dispute before trying again." << how;
+        }
     }
     void lostAnswer()
     {
@@ -504,19 +510,19 @@ private slots:
         QFETCH(QVariantMap, arguments);
         QFETCH(QString, path);
         QFETCH(QString, message);
-        m_backend.on("POST", path, [](const RecordedRequest&) {
-            FakeResponse cut = FakeResponse::json(J("{'status':'success'}"));
-            cut.cutAfter = 0;
-            return cut;
-        });
+        QFETCH(Spoilt, how);
+        m_backend.on("POST", path, actsThenSpoils([](const RecordedRequest&) {
+            return FakeResponse::json(J("{'status':'success'}"));
+        }, how));
         openRoute(route, arguments);
         addText(u"reason"_s);
         QVERIFY(press(u"submitEvidenceButton"_s));
         QTRY_VERIFY_WITH_TIMEOUT(m_outcome->done, 40000);
         QCOMPARE(m_outcome->result, QVariant(u"unconfirmed"_s));
         QVERIFY(pagecheck::snackbarShows(u"Error"_s, message, pagecheck::kRed));
+        QVERIFY(!hasParserWords(Snackbar::instance()->message()));
         QTRY_VERIFY(Navigator::instance()->currentRoute() != route);
-        QVERIFY(!m_backend.waitForRequests(m_backend.requests().size() + 1, 1000));
+        QVERIFY(!m_backend.waitForRequests(m_backend.requests().size() + 1, 500));
         QCOMPARE(m_backend.count("POST", path), 1);
         QCOMPARE(disputeRequests(), 1);
     }

@@ -20,11 +20,15 @@
 #include "services/favorites_sync_manager.h"
 #include "core/snackbar.h"
 #include "held_answers.h"
+#include "spoilt_answers.h"
 #include "models/listing_record.h"
 #include "storage/session_manager.h"
 #include "test_env.h"
 
+#include <QScopeGuard>
 #include <QSignalSpy>
+
+using namespace Qt::StringLiterals;
 
 using namespace std::chrono_literals;
 
@@ -512,61 +516,94 @@ private slots:
         QCOMPARE(h->backend.count("POST", path), 1);
     }
 
-    // The quote request's answer is lost after the backend took it: the
-    // shopper is told it could not be confirmed (not that it failed), the
-    // sheet stays open and nothing is sent again.
-    void lostQuoteAnswer()
+    // The backend acts and its answer cannot be read (the connection
+    // closes before it, a gateway's 504 page, an HTML page or JSON nested
+    // 300 deep under 200). Never a refusal, never a parser's words:
+    //  - the quote request: "Could not confirm the quote request", the
+    //    sheet closes (quoteRequestUnconfirmed), and the same request
+    //    pressed again is not sent again;
+    //  - a favourite toggle (listing page, favourites page): not sent again
+    //    (it would undo it); the favourites are read again and every open
+    //    page shows the flag the backend holds, with "Could not confirm the
+    //    favorite change.".
+    void unreadableAnswer_data()
     {
-        h->signIn();
-        auto* c = openListing("L5");
-        QVERIFY(c->hasListing());
-        const FakeHandler takes = h->backend.handler("POST", "/api/quotes");
-        QVERIFY(takes);
-        h->backend.on("POST", "/api/quotes", [takes](const RecordedRequest& request) {
-            FakeResponse answer = takes(request);
-            answer.cutAfter = 0;
-            return answer;
-        });
-        QSignalSpy finished(c, &MarketplaceListingDetailController::quoteRequestFinished);
-        Snackbar::instance()->dismiss();
-        c->startQuoteRequest("Two rooms, deep clean");
-        QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 10000);
-        QCOMPARE(finished.first().first().toBool(), false);
-        QVERIFY(!c->isSubmittingQuote());
-        QCOMPARE(Snackbar::instance()->title(), QStringLiteral("Error"));
-        QCOMPARE(Snackbar::instance()->message(),
-                 QStringLiteral("Could not confirm the quote request. Check your quotes before sending it again."));
-        QCOMPARE(h->backend.count("POST", "/api/quotes"), 1);
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<Spoilt>("how");
+        for (const auto& [name, how] : spoiltAnswers()) {
+            const QString suffix = u", "_s + QLatin1String(name);
+            QTest::newRow(qPrintable(u"quote request"_s + suffix)) << u"quote"_s << how;
+            QTest::newRow(qPrintable(u"favourite"_s + suffix)) << u"favourite"_s << how;
+            QTest::newRow(qPrintable(u"favourites page removal"_s + suffix)) << u"removal"_s << how;
+        }
     }
-
-    // A favourite toggle's answer is lost after the backend made it: the
-    // toggle is not sent again (it would undo it); the favourites are read
-    // again and every open page shows the flag the backend holds, with
-    // "Could not confirm the favorite change.".
-    void lostFavouriteAnswer()
+    void unreadableAnswer()
     {
+        QFETCH(QString, action);
+        QFETCH(Spoilt, how);
         h->signIn();
+        const QString path = action == u"quote"_s ? u"/api/quotes"_s : u"/api/marketplace/favorites"_s;
+        const FakeHandler acts = h->backend.handler("POST", path);
+        QVERIFY(acts);
+        const auto restore = qScopeGuard([&] { h->backend.on("POST", path, acts); });
+        h->backend.on("POST", path, actsThenSpoils(acts, how));
+        if (action == u"removal"_s)
+            catalogue->setFavorites({"L3"});
         auto* category = put(new MarketplaceCategoryController(QVariantMap{{"id", "gc-1"}, {"name", "Food"}}));
         QTRY_VERIFY_WITH_TIMEOUT(!category->isLoading(), 10000);
-        auto* detail = openListing("L3");
-        QCOMPARE(detail->listing().value("is_favorite").toBool(), false);
-        const FakeHandler toggles = h->backend.handler("POST", "/api/marketplace/favorites");
-        QVERIFY(toggles);
-        h->backend.on("POST", "/api/marketplace/favorites", [toggles](const RecordedRequest& request) {
-            FakeResponse answer = toggles(request);
-            answer.cutAfter = 0;
-            return answer;
-        });
+        auto* detail = openListing(action == u"quote"_s ? u"L5"_s : u"L3"_s);
+        QVERIFY(detail->hasListing());
+        FavoritesController* favourites = nullptr;
+        if (action == u"removal"_s) {
+            favourites = put(new FavoritesController());
+            QTRY_COMPARE_WITH_TIMEOUT(favourites->favorites().size(), 1, 10000);
+        }
+        h->backend.clearLog();
         Snackbar::instance()->dismiss();
-        detail->startToggleFavorite();
-        QTRY_COMPARE_WITH_TIMEOUT(Snackbar::instance()->message(), QStringLiteral("Could not confirm the favorite change."),
-                                  10000);
+        QSignalSpy finished(detail, &MarketplaceListingDetailController::quoteRequestFinished);
+        QSignalSpy unconfirmed(detail, &MarketplaceListingDetailController::quoteRequestUnconfirmed);
+        const auto pressAction = [&] {
+            if (action == u"quote"_s)
+                detail->startQuoteRequest("Two rooms, deep clean");
+            else if (action == u"favourite"_s)
+                detail->startToggleFavorite();
+            else
+                favourites->startRemoveFavorite("L3");
+        };
+        pressAction();
+        const QString message = action == u"quote"_s
+                                    ? u"Could not confirm the quote request. Check your quotes before sending it again."_s
+                                    : u"Could not confirm the favorite change."_s;
+        QTRY_VERIFY_WITH_TIMEOUT(Snackbar::instance()->isShowing(), 10000);
+        QCOMPARE(Snackbar::instance()->message(), message);
         QCOMPARE(Snackbar::instance()->title(), QStringLiteral("Error"));
-        QCOMPARE(catalogue->favorites(), QSet<QString>{"L3"});
-        QCOMPARE(h->backend.count("POST", "/api/marketplace/favorites"), 1);
-        QCOMPARE(h->backend.count("GET", "/api/marketplace/favorites"), 1);
-        QCOMPARE(detail->listing().value("is_favorite").toBool(), true);
-        QCOMPARE(flags(category->listings(), "L3"), QList<bool>{true});
+        QVERIFY(!hasParserWords(Snackbar::instance()->message()));
+        QCOMPARE(h->backend.count("POST", path), 1);
+        if (action == u"quote"_s) {
+            QTRY_COMPARE(finished.count(), 1);
+            QCOMPARE(finished.first().first().toBool(), false);
+            QCOMPARE(unconfirmed.count(), 1);
+            QVERIFY(!detail->isSubmittingQuote());
+            // Pressed again with the same request: said again, not sent.
+            Snackbar::instance()->dismiss();
+            pressAction();
+            QTRY_COMPARE(finished.count(), 2);
+            QVERIFY(Snackbar::instance()->isShowing());
+            QCOMPARE(Snackbar::instance()->message(), message);
+            QVERIFY(!h->backend.waitForRequests(h->backend.requests().size() + 1, 500));
+            QCOMPARE(h->backend.count("POST", path), 1);
+            return;
+        }
+        // The flag the backend holds now, read again and shown everywhere.
+        const bool held = action == u"favourite"_s;
+        QCOMPARE(catalogue->favorites().contains("L3"), held);
+        QTRY_COMPARE_WITH_TIMEOUT(h->backend.count("GET", "/api/marketplace/favorites"), 1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(detail->listing().value("is_favorite").toBool(), held, 10000);
+        QTRY_COMPARE(flags(category->listings(), "L3"), QList<bool>{held});
+        if (favourites)
+            QTRY_COMPARE(favourites->favorites().size(), 0);
+        QVERIFY(!h->backend.waitForRequests(h->backend.requests().size() + 1, 500));
+        QCOMPARE(h->backend.count("POST", path), 1);
     }
 
     // A sign-out from the home ends only the session it was asked in: when

@@ -275,9 +275,12 @@ private slots:
                                               << false << "Error: Only a paid order can be marked as in transit";
         QTest::newRow("refused without message") << 400 << J("{'status':'error'}") << false
                                                  << "Error: Failed to update status";
+        // Whatever a 5xx says, and without an answer, the change may have
+        // been made: said so, and the list is read again.
         QTest::newRow("success under 500") << 500 << J("{'status':'success','message':'ok'}") << false
-                                           << "Error: Failed to update status";
-        QTest::newRow("no answer") << 0 << QByteArray() << false << "Error: An error occurred";
+                                           << "Error: Could not confirm the status change. Check the order before trying again.";
+        QTest::newRow("no answer") << 0 << QByteArray() << false
+                                   << "Error: Could not confirm the status change. Check the order before trying again.";
     }
     void markInTransit()
     {
@@ -297,8 +300,10 @@ private slots:
         QVERIFY(!c->isUpdating());
         QCOMPARE(m_messages->lines(), QStringList{message});
         QCOMPARE(bodyOf(m_backend.requests().first()), (QJsonObject{{"status", "SHIPPED"}}));
-        // After an accepted change the chip's list is asked for again.
-        QCOMPARE(listRequests(m_backend), accepted ? QStringList{"PAID:1:20"} : QStringList{});
+        // After an accepted change, or one that may have been made, the
+        // chip's list is asked for again.
+        const bool reread = accepted || message.contains(u"Could not confirm"_s);
+        QCOMPARE(listRequests(m_backend), reread ? QStringList{"PAID:1:20"} : QStringList{});
     }
 
     // ---- the delivery PIN
@@ -354,7 +359,8 @@ private slots:
                                << "Error: Invalid delivery PIN";
         QTest::newRow("wrong without message") << 400 << J("{'status':'error'}") << false
                                                << "Error: Failed to verify delivery PIN";
-        QTest::newRow("no answer") << 0 << QByteArray() << false << "Error: An error occurred during PIN verification";
+        QTest::newRow("no answer") << 0 << QByteArray() << false
+                                   << "Error: Could not confirm the PIN check. Check the order before trying again.";
     }
     void pinCheck()
     {
@@ -373,7 +379,8 @@ private slots:
         removeLogSink(sink);
         QCOMPARE(**result, accepted);
         QCOMPARE(m_messages->lines(), QStringList{message});
-        QCOMPARE(listRequests(m_backend), accepted ? QStringList{"PAID:1:20"} : QStringList{});
+        const bool reread = accepted || status == 0;
+        QCOMPARE(listRequests(m_backend), reread ? QStringList{"PAID:1:20"} : QStringList{});
         for (const QString& line : std::as_const(logged))
             QVERIFY2(!line.contains(u"9713"_s), qPrintable(line));
         if (status == 0)

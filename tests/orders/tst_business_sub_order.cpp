@@ -20,6 +20,7 @@
 #include "core/service_registry.h"
 #include "my_app.h"
 #include "page_harness.h"
+#include "spoilt_answers.h"
 #include "test_env.h"
 
 using namespace salesfixture;
@@ -227,8 +228,10 @@ private slots:
                                               << "Error: No request to answer";
             QTest::addRow("%s, refused without message", what) << accept << 400 << J("{'status':'error'}")
                                                               << "Error: Failed to respond to extension";
-            QTest::addRow("%s, no answer", what) << accept << 0 << QByteArray()
-                                                << "Error: An error occurred while responding";
+            // The answer may have been recorded: said so, and read again.
+            QTest::addRow("%s, no answer", what)
+                << accept << 0 << QByteArray()
+                << "Error: Could not confirm the answer to the extension. Check the order before trying again.";
         }
     }
     void extension()
@@ -248,9 +251,9 @@ private slots:
         QVERIFY(!c->isLoading());
         QCOMPARE(bodyOf(m_backend.requests().first()), (QJsonObject{{"accept", accept}}));
         QCOMPARE(m_messages->lines(), QStringList{message});
-        const bool ok = message.startsWith(u"Success"_s);
-        QCOMPARE(count("GET", kDetail), ok ? 1 : 0);
-        QCOMPARE(count("GET", kTimeline), ok ? 2 : 0);
+        const bool reread = message.startsWith(u"Success"_s) || status == 0;
+        QCOMPARE(count("GET", kDetail), reread ? 1 : 0);
+        QCOMPARE(count("GET", kTimeline), reread ? 2 : 0);
     }
 
     // The PIN typed on the page: trimmed, exactly four characters, else the
@@ -269,7 +272,8 @@ private slots:
         QTest::newRow("wrong") << "9713" << 400 << J("{'status':'error','message':'Invalid delivery PIN'}")
                                << "Error: Invalid delivery PIN";
         QTest::newRow("wrong without message") << "9713" << 400 << J("{'status':'error'}") << "Error: Failed to verify PIN";
-        QTest::newRow("no answer") << "9713" << 0 << QByteArray() << "Error: An error occurred while verifying PIN";
+        QTest::newRow("no answer") << "9713" << 0 << QByteArray()
+                                   << "Error: Could not confirm the PIN check. Check the order before trying again.";
         QTest::newRow("three digits and a blank") << "971 " << -1 << QByteArray()
                                                   << "Error: Please enter a valid 4-digit PIN.";
     }
@@ -301,10 +305,68 @@ private slots:
         removeLogSink(sink);
         QCOMPARE(bodyOf(m_backend.requests().first()), (QJsonObject{{"pin", "9713"}}));
         QCOMPARE(m_messages->lines(), QStringList{message});
-        const bool ok = message.startsWith(u"Success"_s);
-        QCOMPARE(count("GET", kDetail), ok ? 1 : 0);
+        const bool reread = message.startsWith(u"Success"_s) || status == 0;
+        QCOMPARE(count("GET", kDetail), reread ? 1 : 0);
         for (const QString& line : std::as_const(logged))
             QVERIFY2(!line.contains(u"9713"_s), qPrintable(line));
+    }
+
+    // The backend acts and its answer cannot be read (dropped, a 504 or a
+    // 200 HTML page, JSON nested 300 deep): the business is told it could
+    // not be confirmed (no parser's words), the sub-order is read again, and
+    // the same action pressed again sends nothing (it says so again and
+    // reads again).
+    void unreadableChange_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<Spoilt>("how");
+        for (const auto& [name, how] : spoiltAnswers()) {
+            const QString suffix = u", "_s + QLatin1String(name);
+            QTest::newRow(qPrintable(u"PIN"_s + suffix))
+                << u"pin"_s << u"/api/business-orders/bso-1/verify-pin"_s
+                << u"Error: Could not confirm the PIN check. Check the order before trying again."_s << how;
+            QTest::newRow(qPrintable(u"extension answer"_s + suffix))
+                << u"extension"_s << u"/api/business-orders/bso-1/respond-extension"_s
+                << u"Error: Could not confirm the answer to the extension. Check the order before trying again."_s << how;
+            QTest::newRow(qPrintable(u"escalation"_s + suffix))
+                << u"escalate"_s << u"/api/disputes/d-7/escalate"_s
+                << u"Error: Could not confirm the escalation. Check the dispute before trying again."_s << how;
+        }
+    }
+    void unreadableChange()
+    {
+        QFETCH(QString, action);
+        QFETCH(QString, path);
+        QFETCH(QString, message);
+        QFETCH(Spoilt, how);
+        m_backend.on("GET", kDetail, 200,
+                     record("'status':'SHIPPED','active_dispute':{'id':'d-7','current_turn':'DISPUTE_BUYER_WON'}"));
+        auto c = opened();
+        QVERIFY(c);
+        m_backend.on(action == u"pin"_s ? "PUT" : "POST", path, actsThenSpoils([](const RecordedRequest&) {
+            return FakeResponse::json(J("{'status':'success','message':'Done'}"));
+        }, how));
+        const auto run = [&] {
+            return launch(action == u"pin"_s         ? c->runVerifyDeliveryPin(u"9713"_s)
+                          : action == u"extension"_s ? c->runRespondToExtension(true)
+                                                     : c->runEscalateDispute());
+        };
+        auto done = run();
+        QTRY_VERIFY_WITH_TIMEOUT(*done, 20000);
+        QCOMPARE(m_messages->lines(), QStringList{message});
+        QVERIFY(!hasParserWords(m_messages->lines().join(u' ')));
+        QCOMPARE(count("GET", kDetail), 1);
+        QCOMPARE(m_backend.requestsTo(action == u"pin"_s ? "PUT" : "POST", path).size(), 1);
+
+        m_messages->clear();
+        done = run();
+        QTRY_VERIFY_WITH_TIMEOUT(*done, 20000);
+        QCOMPARE(m_messages->lines(), QStringList{message});
+        QTRY_COMPARE(count("GET", kDetail), 2);
+        QTRY_VERIFY(!c->isLoading());
+        QCOMPARE(m_backend.requestsTo(action == u"pin"_s ? "PUT" : "POST", path).size(), 1);
     }
 
     // A second press while an action runs sends nothing more.
@@ -345,7 +407,7 @@ private slots:
                                   << "Success: Dispute escalated to human support.";
         QTest::newRow("refused") << lost << 400 << J("{'status':'error','message':'Window closed'}") << "Error: Window closed";
         QTest::newRow("refused without message") << lost << 400 << J("{'status':'error'}") << "Error: Failed to escalate.";
-        QTest::newRow("success under 500") << lost << 500 << J("{'status':'success'}") << "Error: Failed to escalate.";
+        QTest::newRow("success under 409") << lost << 409 << J("{'status':'success'}") << "Error: Failed to escalate.";
         QTest::newRow("no dispute") << record("'status':'SHIPPED','active_dispute':null") << 200
                                     << J("{'status':'success'}") << QString();
     }

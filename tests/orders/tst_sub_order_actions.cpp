@@ -10,6 +10,8 @@
 #include <QJsonObject>
 #include <QPointer>
 #include <QtTest>
+#include <atomic>
+#include <memory>
 #include <mutex>
 
 #include "await_task.h"
@@ -19,6 +21,7 @@
 #include "core/service_registry.h"
 #include "core/snackbar.h"
 #include "fake_backend.h"
+#include "spoilt_answers.h"
 #include "models/sub_order_record.h"
 #include "my_app.h"
 #include "page_harness.h"
@@ -246,7 +249,7 @@ private slots:
         QTest::addColumn<QString>("message");
         QTest::newRow("with message") << 200 << J("{'status':'error','message':'Already confirmed'}") << "Already confirmed";
         QTest::newRow("without message") << 400 << J("{'status':'error'}") << "Failed to confirm receipt.";
-        QTest::newRow("success under 500") << 500 << J("{'status':'success'}") << "Failed to confirm receipt";
+        QTest::newRow("success under 409") << 409 << J("{'status':'success'}") << "Failed to confirm receipt";
     }
     void confirmRefused()
     {
@@ -261,38 +264,6 @@ private slots:
         QVERIFY(shows(u"Error"_s, message, kRed));
         QCOMPARE(SubOrderRecord::status(c->subOrder()), u"SHIPPED"_s);
         QVERIFY(!c->isLoading());
-    }
-
-    // The backend records the confirmation and the connection closes
-    // before its answer: the customer is told it could not be confirmed,
-    // the record is read again and shows the sub-order delivered; nothing
-    // is sent again by itself.
-    void confirmAnswerLost()
-    {
-        m_backend.on("POST", "/api/marketplace/my-sub-orders/so-1/confirm-receipt", [](const RecordedRequest&) {
-            FakeResponse r = FakeResponse::json(J("{'status':'success'}"));
-            r.cutAfter = 0;
-            return r;
-        });
-        const char* before = "{'id':'so-1','order_id':'ord-1','status':'SHIPPED'}";
-        m_backend.on("GET", "/api/marketplace/my-orders/ord-1", 200,
-                     J((QByteArray("{'status':'success','data':{'id':'ord-1','sub_orders':[") + before + "]}}").constData()));
-        auto* c = openRecord(before);
-        QTRY_VERIFY(!c->isLoading());
-        m_backend.on("GET", "/api/marketplace/my-orders/ord-1", 200,
-                     J("{'status':'success','data':{'id':'ord-1','sub_orders':[{'id':'so-1','order_id':'ord-1',"
-                       "'status':'DELIVERED'}]}}"));
-        m_backend.clearLog();
-        c->confirmReceipt();
-        QVERIFY(dialog(u"confirmReceiptDialog"_s));
-        QVERIFY(press(u"confirmReceiptButton"_s));
-        QVERIFY(shows(u"Error"_s, u"Could not tell whether receipt was confirmed. Check the order before trying again."_s,
-                      kRed));
-        QTRY_COMPARE_WITH_TIMEOUT(SubOrderRecord::status(c->subOrder()), u"DELIVERED"_s, 10000);
-        QVERIFY(!c->isConfirming());
-        QTRY_VERIFY(!c->isLoading());
-        QVERIFY(!m_backend.waitForRequests(m_backend.requests().size() + 1, 1000));
-        QCOMPARE(count("POST", "/api/marketplace/my-sub-orders/so-1/confirm-receipt"), 1);
     }
 
     // The days typed: " 7 " is 7; anything outside 1 to 60 keeps the dialog
@@ -343,43 +314,112 @@ private slots:
         QVERIFY(!SubOrderRecord::extensionAllowed(c->subOrder(), QDateTime::currentDateTimeUtc()));
     }
 
-    // The backend records the extension request and the connection closes
-    // before its answer: the customer is told it could not be confirmed,
-    // the record is read again and shows the request pending, so the card
-    // offers no second request; nothing is sent again by itself.
-    void extensionAnswerLost()
+    // A change the backend made whose answer cannot be read (the
+    // connection closes before it, a gateway's 504 page, an HTML page or
+    // JSON nested 300 deep under 200): the customer is told it could not
+    // be confirmed (no parser's words), the record is read again and shows
+    // what the backend holds, and a second press sends nothing: it says so
+    // again and reads the record again (no dialog opens).
+    void unreadableChange_data()
     {
-        m_backend.on("POST", "/api/marketplace/my-sub-orders/so-1/request-extension", [](const RecordedRequest&) {
-            FakeResponse r = FakeResponse::json(J("{'status':'success','message':'Asked the seller'}"));
-            r.cutAfter = 0;
-            return r;
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<Spoilt>("how");
+        const QString base = u"/api/marketplace/my-sub-orders/so-1/"_s;
+        for (const auto& [name, how] : spoiltAnswers()) {
+            const QString suffix = u", "_s + QLatin1String(name);
+            QTest::newRow(qPrintable(u"confirm receipt"_s + suffix))
+                << u"confirm"_s << base + u"confirm-receipt"_s
+                << u"Could not tell whether receipt was confirmed. Check the order before trying again."_s << how;
+            QTest::newRow(qPrintable(u"extension"_s + suffix))
+                << u"extension"_s << base + u"request-extension"_s
+                << u"Could not confirm the extension request. Check the order before trying again."_s << how;
+            QTest::newRow(qPrintable(u"review"_s + suffix))
+                << u"review"_s << base + u"reviews"_s
+                << u"Could not confirm the review. Check the order before trying again."_s << how;
+            QTest::newRow(qPrintable(u"escalation"_s + suffix))
+                << u"escalate"_s << u"/api/disputes/d-1/escalate"_s
+                << u"Could not confirm the escalation. Check the dispute before trying again."_s << how;
+        }
+    }
+    void unreadableChange()
+    {
+        QFETCH(QString, action);
+        QFETCH(QString, path);
+        QFETCH(QString, message);
+        QFETCH(Spoilt, how);
+        // The record before the change, and as the backend holds it after.
+        const QByteArray before = J("{'id':'so-1','order_id':'ord-1','status':'SHIPPED','extension_status':'NONE',"
+                                    "'extension_count':0,'auto_confirm_at':'2099-01-01T00:00:00Z',"
+                                    "'items':[{'listing_id':'L1'}],"
+                                    "'active_dispute':{'id':'d-1','current_turn':'DISPUTE_SELLER_WON'}}");
+        QJsonObject after = QJsonDocument::fromJson(before).object();
+        if (action == u"confirm"_s)
+            after["status"] = "DELIVERED";
+        else if (action == u"extension"_s)
+            after["extension_status"] = "PENDING", after["extension_count"] = 1, after["requested_extension_days"] = 7;
+        else if (action == u"review"_s)
+            after["items"] = QJsonArray{QJsonObject{{"listing_id", "L1"}, {"reviewed", true}}};
+        else
+            after["active_dispute"] = QJsonObject{{"id", "d-1"}, {"current_turn", "HUMAN_ESCALATED"}};
+        const auto answerOf = [](const QByteArray& record) {
+            return FakeResponse::json("{\"status\":\"success\",\"data\":{\"id\":\"ord-1\",\"sub_orders\":[" + record + "]}}");
+        };
+        const auto acted = std::make_shared<std::atomic<bool>>(false);
+        const QByteArray afterText = QJsonDocument(after).toJson(QJsonDocument::Compact);
+        m_backend.on("GET", "/api/marketplace/my-orders/ord-1", [=](const RecordedRequest&) {
+            return answerOf(*acted ? afterText : before);
         });
-        const char* before = "{'id':'so-1','order_id':'ord-1','status':'SHIPPED','extension_status':'NONE',"
-                             "'extension_count':0,'auto_confirm_at':'2099-01-01T00:00:00Z'}";
-        m_backend.on("GET", "/api/marketplace/my-orders/ord-1", 200,
-                     J((QByteArray("{'status':'success','data':{'id':'ord-1','sub_orders':[") + before + "]}}").constData()));
-        auto* c = openRecord(before);
+        m_backend.on("POST", path, actsThenSpoils([acted](const RecordedRequest&) {
+            *acted = true;
+            return FakeResponse::json(J("{'status':'success','message':'Done'}"));
+        }, how));
+        auto* c = open(QVariantMap{{"sub_order", toVariant(parseJson(before)).toMap()}, {"default_currency", "NGN"}});
         QTRY_VERIFY(!c->isLoading());
-        // The backend made it: the record read again says so.
-        m_backend.on("GET", "/api/marketplace/my-orders/ord-1", 200,
-                     J("{'status':'success','data':{'id':'ord-1','sub_orders':[{'id':'so-1','order_id':'ord-1',"
-                       "'status':'SHIPPED','extension_status':'PENDING','extension_count':1,"
-                       "'requested_extension_days':7,'auto_confirm_at':'2099-01-01T00:00:00Z'}]}}"));
-        QVERIFY(SubOrderRecord::extensionAllowed(c->subOrder(), QDateTime::currentDateTimeUtc()));
         m_backend.clearLog();
-        c->requestExtension();
-        QVERIFY(dialog(u"extendDeliveryDialog"_s));
-        QVERIFY(press(u"submitExtensionButton"_s));
-        QVERIFY(shows(u"Error"_s, u"Could not confirm the extension request. Check the order before trying again."_s,
-                      kRed));
-        QTRY_COMPARE_WITH_TIMEOUT(SubOrderRecord::extensionStatus(c->subOrder()), u"PENDING"_s, 10000);
-        QCOMPARE(count("POST", "/api/marketplace/my-sub-orders/so-1/request-extension"), 1);
-        QCOMPARE(count("GET", "/api/marketplace/my-orders/ord-1"), 1);
-        QCOMPARE(SubOrderRecord::requestedExtensionDays(c->subOrder()), std::optional<int>(7));
-        QVERIFY(!SubOrderRecord::extensionAllowed(c->subOrder(), QDateTime::currentDateTimeUtc()));
+        Snackbar::instance()->dismiss();
+        const auto pressAction = [&] {
+            if (action == u"confirm"_s)
+                c->confirmReceipt();
+            else if (action == u"extension"_s)
+                c->requestExtension();
+            else if (action == u"review"_s)
+                c->submitReview(u"L1"_s, 5, u"Good"_s);
+            else
+                c->escalateDispute();
+        };
+        pressAction();
+        if (action == u"confirm"_s) {
+            QVERIFY(dialog(u"confirmReceiptDialog"_s));
+            QVERIFY(press(u"confirmReceiptButton"_s));
+        } else if (action == u"extension"_s) {
+            QVERIFY(dialog(u"extendDeliveryDialog"_s));
+            QVERIFY(press(u"submitExtensionButton"_s));
+        }
+        QVERIFY(shows(u"Error"_s, message, kRed));
+        QVERIFY(!hasParserWords(Snackbar::instance()->message()));
+        // Read again: the page shows what the backend holds.
+        QTRY_COMPARE_WITH_TIMEOUT(toVariant(parseJson(afterText)).toMap(), c->subOrder(), 10000);
         QTRY_VERIFY(!c->isLoading());
-        QVERIFY(!m_backend.waitForRequests(m_backend.requests().size() + 1, 1000));
-        QCOMPARE(count("POST", "/api/marketplace/my-sub-orders/so-1/request-extension"), 1);
+        QCOMPARE(count("POST", path), 1);
+        const QString timeline = u"/api/marketplace/my-sub-orders/so-1/timeline"_s;
+        QTRY_VERIFY(count("GET", timeline) >= 1);
+        const int reads = count("GET", "/api/marketplace/my-orders/ord-1");
+        const int timelineReads = count("GET", timeline);
+        QVERIFY(reads >= 1);
+        QTRY_VERIFY(!h->findObject(u"confirmReceiptDialog"_s) && !h->findObject(u"extendDeliveryDialog"_s));
+
+        // The second press: said again, read again, nothing sent.
+        Snackbar::instance()->dismiss();
+        pressAction();
+        QVERIFY(shows(u"Error"_s, message, kRed));
+        QTRY_VERIFY(count("GET", "/api/marketplace/my-orders/ord-1") > reads);
+        QTRY_VERIFY(count("GET", timeline) > timelineReads);
+        QVERIFY(!h->findObject(u"confirmReceiptDialog"_s) && !h->findObject(u"extendDeliveryDialog"_s));
+        QTRY_VERIFY(!c->isLoading());
+        QVERIFY(!m_backend.waitForRequests(m_backend.requests().size() + 1, 500));
+        QCOMPARE(count("POST", path), 1);
     }
 
     // The dispute page closed because its answer was lost: the record and
@@ -451,7 +491,7 @@ private slots:
                                   << true;
         QTest::newRow("refused") << 409 << J("{'status':'error','message':'Window closed'}") << "Error" << "Window closed"
                                  << false;
-        QTest::newRow("success under 500") << 500 << J("{'status':'success'}") << "Error" << "Failed to escalate." << false;
+        QTest::newRow("success under 409") << 409 << J("{'status':'success'}") << "Error" << "Failed to escalate." << false;
     }
     void escalate()
     {

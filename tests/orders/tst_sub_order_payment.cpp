@@ -15,6 +15,7 @@
 #include "core/service_registry.h"
 #include "core/snackbar.h"
 #include "fake_backend.h"
+#include "spoilt_answers.h"
 #include "sign_in.h"
 #include "storage/session_manager.h"
 #include "storage/token_store.h"
@@ -103,8 +104,9 @@ private slots:
                                            << "Paid in full";
         QTest::newRow("not verified") << QVariant(u"tx-9"_s) << 402 << J("{'status':'error','message':'Declined'}")
                                       << "Payment Error" << "Declined";
+        // Whatever a 5xx says, the payment may have been confirmed.
         QTest::newRow("success under 500") << QVariant(u"tx-9"_s) << 500 << J("{'status':'success'}") << "Payment Error"
-                                           << "Verification failed";
+                                           << "Could not confirm the payment. Check the order before paying again.";
         QTest::newRow("left without paying") << QVariant() << 200 << QByteArray() << "" << "";
         QTest::newRow("empty id") << QVariant(u""_s) << 200 << QByteArray() << "" << "";
     }
@@ -156,8 +158,11 @@ private slots:
                                  << "Order already paid" << 0;
         QTest::newRow("neither") << 200 << J("{'status':'success','data':{}}") << "Payment Error"
                                  << "Failed to initialize payment" << 0;
+        // Whatever a 5xx says, the order may have been paid (from the
+        // wallet): the order is read again.
         QTest::newRow("success under 500") << 500 << J("{'status':'success','data':{'completed':true}}")
-                                           << "Payment Error" << "Failed to initialize payment" << 0;
+                                           << "Payment Error"
+                                           << "Could not confirm the payment. Check the order before paying again." << 1;
         QTest::newRow("link not a text") << 200 << J("{'status':'success','data':{'payment_link':5}}") << "Error"
                                          << "An error occurred initializing payment: Invalid payment link" << 0;
     }
@@ -174,6 +179,37 @@ private slots:
         QVERIFY(shows(title, message, title == u"Success" ? kGreen : kRed));
         QCOMPARE(m_backend.count("GET", kOrder), reloads);
         QCOMPARE(Navigator::instance()->depth(), 1);
+        QVERIFY(!c->isPaying());
+    }
+
+    // The payment's answer cannot be read after the backend took it (a
+    // wallet payment made): the customer is told it could not be
+    // confirmed, without a parser's words, the order is read again, and a
+    // second press sends nothing more (it says so again and reads again).
+    void unreadablePayment_data()
+    {
+        QTest::addColumn<Spoilt>("how");
+        for (const auto& [name, how] : spoiltAnswers())
+            QTest::newRow(name) << how;
+    }
+    void unreadablePayment()
+    {
+        QFETCH(Spoilt, how);
+        m_backend.on("POST", kPay, actsThenSpoils([](const RecordedRequest&) {
+            return FakeResponse::json(J("{'status':'success','data':{'completed':true}}"));
+        }, how));
+        auto* c = open();
+        awaitTask(c->runPayOrder());
+        const QString unknown = u"Could not confirm the payment. Check the order before paying again."_s;
+        QVERIFY(shows(u"Payment Error"_s, unknown, kRed));
+        QVERIFY(!hasParserWords(Snackbar::instance()->message()));
+        QCOMPARE(m_backend.count("GET", kOrder), 1);
+        QCOMPARE(c->subOrder().value("status").toString(), u"PAID"_s);
+        Snackbar::instance()->dismiss();
+        awaitTask(c->runPayOrder());
+        QVERIFY(shows(u"Error"_s, unknown, kRed));
+        QTRY_COMPARE(m_backend.count("GET", kOrder), 2);
+        QCOMPARE(m_backend.count("POST", kPay), 1);
         QVERIFY(!c->isPaying());
     }
 

@@ -20,6 +20,7 @@
 #include "jwt.h"
 #include "services/cart_service.h"
 #include "shop_backend.h"
+#include "spoilt_answers.h"
 #include "storage/session_manager.h"
 #include "storage/token_store.h"
 #include "test_env.h"
@@ -410,56 +411,106 @@ private slots:
         SessionManager::clearSession();
     }
 
-    // The answer of the placement or of the verification is lost after the
-    // backend acted (the connection closes before any of the body): the
-    // outcome is unknown. Nothing is sent again, the cart stays, and the
-    // shopper is told to check the orders; an unpaid order placed before is
-    // kept for its payment.
-    void lostAnswer_data()
+    // The answer of the placement or of the verification cannot be read
+    // after the backend acted: the connection closes before any of the body,
+    // a gateway answers 504 with its HTML page, or 200 comes with an HTML
+    // page or with JSON nested 300 deep. The outcome is unknown: nothing is
+    // sent again by itself nor by a second press, and no parser's words
+    // reach the screen.
+    //  - placement: "Could not confirm the order", and the same cart with
+    //    the same choices is not placed again (another page of checkout
+    //    neither); another choice is another order.
+    //  - verification: the order is read again; paid, it is the success;
+    //    not paid (the backend did not act), the payment page is not offered
+    //    again for it.
+    void unreadableAnswer_data()
     {
         QTest::addColumn<QString>("path");
-        QTest::addColumn<bool>("paid");
-        QTest::addColumn<QString>("message");
-        QTest::newRow("placement") << "/api/marketplace/checkout" << false
-                                   << "Could not confirm the order. Check your orders before placing it again.";
-        QTest::newRow("verification") << "/api/payments/checkout/verify" << true
-                                      << "Could not confirm the payment. Check your orders before paying again.";
+        QTest::addColumn<Spoilt>("fault");
+        QTest::addColumn<bool>("acts");
+        for (const auto& [name, fault] : spoiltAnswers()) {
+            QTest::newRow(qPrintable(QStringLiteral("placement, %1").arg(name)))
+                << "/api/marketplace/checkout" << fault << true;
+            QTest::newRow(qPrintable(QStringLiteral("verification, %1").arg(name)))
+                << "/api/payments/checkout/verify" << fault << true;
+        }
+        QTest::newRow("verification not made, connection dropped")
+            << "/api/payments/checkout/verify" << Spoilt::Dropped << false;
+        QTest::newRow("verification not made, 504 HTML") << "/api/payments/checkout/verify" << Spoilt::GatewayPage << false;
     }
-    void lostAnswer()
+    void unreadableAnswer()
     {
         QFETCH(QString, path);
-        QFETCH(bool, paid);
-        QFETCH(QString, message);
+        QFETCH(Spoilt, fault);
+        QFETCH(bool, acts);
+        const bool placement = path == "/api/marketplace/checkout";
         signInAs("user-a");
         auto* checkout = openWithFees();
         QVERIFY(checkout);
-        const FakeHandler acts = m_backend.handler("POST", path);
-        QVERIFY(acts);
-        const auto restore = qScopeGuard([&] { m_backend.on("POST", path, acts); });
-        m_backend.on("POST", path, [acts](const RecordedRequest& request) {
-            FakeResponse answer = acts(request);
-            answer.cutAfter = 0;
-            return answer;
+        const FakeHandler real = m_backend.handler("POST", path);
+        QVERIFY(real);
+        const auto restore = qScopeGuard([&] { m_backend.on("POST", path, real); });
+        m_backend.on("POST", path, [real, fault, acts](const RecordedRequest& request) {
+            return spoil(acts ? real(request) : FakeResponse::json("{}"), fault);
         });
         const int orders = m_shop.orders().size();
+        QSignalSpy succeeded(checkout, &MarketplaceCheckoutController::orderSucceeded);
         Snackbar::instance()->dismiss();
         checkout->placeOrder();
-        if (paid) {
+        if (!placement) {
             QTRY_VERIFY_WITH_TIMEOUT(paymentPageOpen(), kWait);
             leavePaymentPage(QStringLiteral("TX-%1").arg(m_shop.orders().last().id));
         }
-        QTRY_VERIFY_WITH_TIMEOUT(checkout->canPlaceOrder(), kWait);
-        QCOMPARE(Snackbar::instance()->title(), QStringLiteral("Error"));
-        QCOMPARE(Snackbar::instance()->message(), message);
-        // The backend acted once; nothing was sent a second time.
+        QTRY_VERIFY_WITH_TIMEOUT(!checkout->isPlacingOrder() && Navigator::instance()->depth() == 1, kWait);
+        QTRY_VERIFY_WITH_TIMEOUT(succeeded.count() == 1 || Snackbar::instance()->isShowing(), kWait);
+        const QString shown = Snackbar::instance()->isShowing() ? Snackbar::instance()->message() : QString();
+        QVERIFY2(!hasParserWords(shown), qPrintable(shown));
         QCOMPARE(m_shop.orders().size(), orders + 1);
         QCOMPARE(m_backend.count("POST", "/api/marketplace/checkout"), 1);
-        QCOMPARE(m_shop.verifications(), paid ? 1 : 0);
-        QCOMPARE(m_backend.count("POST", "/api/payments/checkout/verify"), paid ? 1 : 0);
+        QCOMPARE(m_backend.count("POST", "/api/payments/checkout/verify"), placement ? 0 : 1);
+        if (!placement && acts) {
+            // Read again: the order is paid, which is the success.
+            QCOMPARE(m_backend.count("GET", "/api/marketplace/my-orders/" + m_shop.orders().last().id), 1);
+            QCOMPARE(succeeded.count(), 1);
+            QVERIFY(m_shop.orders().last().paid);
+            QVERIFY(m_cart->isEmpty());
+            QVERIFY(!m_cart->pendingOrder());
+            SessionManager::clearSession();
+            return;
+        }
+        QCOMPARE(succeeded.count(), 0);
+        QCOMPARE(Snackbar::instance()->title(), QStringLiteral("Error"));
+        QCOMPARE(shown, placement ? QStringLiteral("Could not confirm the order. Check your orders before placing it again.")
+                                  : QStringLiteral("Could not confirm the payment. Check your orders before paying again."));
+        if (!placement)
+            QCOMPARE(m_backend.count("GET", "/api/marketplace/my-orders/" + m_shop.orders().last().id), 1);
         QCOMPARE(m_cart->lineCount(), 1);
+        QVERIFY(checkout->orderUnconfirmed());
+        QVERIFY(!checkout->canPlaceOrder());
+        QVERIFY(m_cart->pendingOrder() && m_cart->pendingOrder()->unconfirmed);
+
+        // A second press, here or on checkout opened again: nothing is
+        // placed, no payment page opens.
+        checkout->placeOrder();
+        close();
+        checkout = openWithFees();
+        QVERIFY(checkout);
+        QVERIFY(checkout->orderUnconfirmed());
+        QVERIFY(!checkout->canPlaceOrder());
+        checkout->placeOrder();
+        QVERIFY(!m_backend.waitForRequests(m_backend.requests().size() + 1, 500));
         QCOMPARE(Navigator::instance()->depth(), 1);
-        QCOMPARE(m_cart->pendingOrder().has_value(), paid);
+        QCOMPARE(m_shop.orders().size(), orders + 1);
+        QCOMPARE(m_backend.count("POST", "/api/marketplace/checkout"), 1);
+        QCOMPARE(m_backend.count("POST", "/api/payments/checkout/verify"), placement ? 0 : 1);
+
+        // Another choice is another order.
+        checkout->setPaymentGateway("wallet");
+        QTRY_VERIFY_WITH_TIMEOUT(checkout->canPlaceOrder(), kWait);
+        QVERIFY(!checkout->orderUnconfirmed());
         SessionManager::clearSession();
+        // The mark went with the session, as the unpaid order does.
+        QVERIFY(!m_cart->pendingOrder());
     }
 
     // Amounts read the same whatever the process locale (this test also

@@ -411,8 +411,10 @@ private slots:
         QCOMPARE(m_cart->lineCount(), 0);
     }
 
-    // A rejection's outcomes: success reloads the list; a refusal or a
-    // failure shows its message and keeps the list.
+    // A rejection's outcomes: success reloads the list; a refusal shows its
+    // message and keeps the list; an answer that cannot be read (a 5xx,
+    // HTML under 200) may hide a rejection made: said so, and the list is
+    // read again.
     void reject_data()
     {
         QTest::addColumn<int>("status");
@@ -425,9 +427,11 @@ private slots:
                                               << "Error: Already accepted";
         QTest::newRow("refused without message") << 400 << J("{'status':'error'}") << false
                                                  << "Error: Failed to reject quote.";
-        QTest::newRow("success status on 500") << 500 << J("{'status':'success'}") << false
-                                               << "Error: Failed to reject quote.";
-        QTest::newRow("not JSON") << 200 << QByteArray("<html>") << false << "Error: Failed to reject quote.";
+        QTest::newRow("success status on 500")
+            << 500 << J("{'status':'success'}") << false
+            << "Error: Could not confirm the rejection. Check your quotes before trying again.";
+        QTest::newRow("not JSON") << 200 << QByteArray("<html>") << false
+                                  << "Error: Could not confirm the rejection. Check your quotes before trying again.";
     }
     void reject()
     {
@@ -448,8 +452,9 @@ private slots:
         const auto posts = m_backend.requestsTo("POST", "/api/quotes/cq-1/reject");
         QCOMPARE(posts.size(), 1);
         QCOMPARE(bodyOf(posts.first()), QJsonObject());
-        QCOMPARE(m_backend.requestsTo("GET", kMine).size(), result ? 1 : 0);
-        QCOMPARE(c->quotes().size(), result ? 1 : 4);
+        const bool reread = result || message.contains(QStringLiteral("Could not confirm"));
+        QCOMPARE(m_backend.requestsTo("GET", kMine).size(), reread ? 1 : 0);
+        QCOMPARE(c->quotes().size(), reread ? 1 : 4);
     }
 
     void rejectTransportFailure()
@@ -462,8 +467,10 @@ private slots:
         auto done = launch(c->rejectQuote(QStringLiteral("cq-1")));
         QTRY_VERIFY_WITH_TIMEOUT(done->has_value(), 20000);
         QCOMPARE(**done, false);
-        QCOMPARE(m_messages->lines(), QStringList{"Error: An error occurred."});
-        QCOMPARE(c->quotes().size(), 4);
+        // The rejection may have been made: said so, and the list read again.
+        QCOMPARE(m_messages->lines(),
+                 QStringList{"Error: Could not confirm the rejection. Check your quotes before trying again."});
+        QCOMPARE(m_backend.requestsTo("GET", kMine).size(), 1);
     }
 
     // One rejection at a time: a second one while the first runs sends

@@ -61,6 +61,7 @@ Item {
         property bool isCalculating: false
         property bool isPlacingOrder: false
         property bool canPlaceOrder: false
+        property bool orderUnconfirmed: false
         property var feeSummary: ({})
         property real subtotal: 0
         property real businessVat: 0
@@ -463,6 +464,15 @@ Item {
                     font.pixelSize: 22
                     color: page.teal
                 }
+            }
+            AppLabel {
+                objectName: "orderUnconfirmedText"
+                Layout.fillWidth: true
+                visible: page.ctl.orderUnconfirmed
+                wrapMode: Text.WordWrap
+                textFormat: Text.PlainText
+                color: AppColor.error
+                text: "Could not confirm this order. Check your orders before placing it again."
             }
             AppButton {
                 objectName: "placeOrderButton"

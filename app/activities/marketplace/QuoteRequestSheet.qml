@@ -24,6 +24,7 @@ AppPopup {
     Connections {
         target: sheet.controller
         function onQuoteRequestFinished(accepted) { if (accepted) sheet.close() }
+        function onQuoteRequestUnconfirmed() { sheet.close() }
     }
 
     contentItem: ColumnLayout {

@@ -1,6 +1,7 @@
 #include "controllers/disputes/dispute_evidence_controller.h"
 
 #include "api/disputes_api.h"
+#include "controllers/guarded_action.h"
 #include "core/async.h"
 #include "core/log.h"
 #include "core/navigator.h"
@@ -177,65 +178,53 @@ QCoro::Task<void> DisputeEvidenceController::submit()
     // The controls that change the list are held meanwhile, so this is the
     // list shown; addresses go back to the live items by their key.
     const QList<DisputeEvidence> snapshot = m_items;
-    bool sent = false;
-    try {
-        Json items = Json::array();
-        for (const DisputeEvidence& item : snapshot) {
-            if (item.type == u"text"_s) {
-                items.push_back(DisputesApi::textEvidence(item.content));
-                continue;
-            }
-            std::optional<QString> url = item.url;
+    Json items = Json::array();
+    for (const DisputeEvidence& item : snapshot) {
+        if (item.type == u"text"_s) {
+            items.push_back(DisputesApi::textEvidence(item.content));
+            continue;
+        }
+        std::optional<QString> url = item.url;
+        if (!url) {
+            // The upload's own failures (a file that cannot be read, a
+            // refused or lost upload) give no address; nothing of the
+            // dispute has been sent yet.
+            auto upload = MediaUploadMap::instance()->uploadedUrl(item.content);
+            url = co_await std::move(upload);
+            if (!guard)
+                co_return;
             if (!url) {
-                auto upload = MediaUploadMap::instance()->uploadedUrl(item.content);
-                url = co_await std::move(upload);
-                if (!guard)
-                    co_return;
-                if (!url)
-                    throw std::runtime_error("Failed to upload a file.");
-                for (DisputeEvidence& live : m_items) {
-                    if (live.key == item.key)
-                        live.url = url;
-                }
-                emit evidenceChanged();
+                debugLog(logName() + u": a file could not be uploaded"_s);
+                ToastHelper::showError(kGenericError);
+                co_return;
             }
-            items.push_back(DisputesApi::fileEvidence(item.type, *url));
+            for (DisputeEvidence& live : m_items) {
+                if (live.key == item.key)
+                    live.url = url;
+            }
+            emit evidenceChanged();
         }
-        auto request = send(std::move(items));
-        sent = true;
-        const ResultMap answer = co_await std::move(request);
-        if (!guard)
-            co_return;
-        if (answer.is_object() && answer.value("status", Json()) == "success") {
-            guard.release();
-            const QString message = successMessage();
-            // The route goes, and this controller with it.
-            Navigator::instance()->closeEntry(m_entryId, true);
-            ToastHelper::showSuccess(message);
-            co_return;
-        }
-        const QString message = jsonText(answer, "message");
-        ToastHelper::showError(message.isEmpty() ? failureMessage() : message);
-    } catch (const ApiError& e) {
-        if (!guard)
-            co_return;
-        debugLog(logName() + u" error: "_s + e.message());
-        if (sent && e.outcomeUnknown()) {
-            // The backend may have taken it: the page closes, and the
-            // sub-order page reads the dispute again.
-            guard.release();
-            const QString message = unconfirmedMessage();
-            Navigator::instance()->closeEntry(m_entryId, kUnconfirmed);
-            ToastHelper::showError(message);
-            co_return;
-        }
-        ToastHelper::showError(kGenericError);
-    } catch (const std::exception& e) {
-        if (!guard)
-            co_return;
-        debugLog(logName() + u" error: "_s + QString::fromUtf8(e.what()));
-        ToastHelper::showError(kGenericError);
+        items.push_back(DisputesApi::fileEvidence(item.type, *url));
     }
+    auto request = send(std::move(items));
+    auto outcomeTask = runAction<ResultMap>(guard, std::move(request));
+    const ActionOutcome outcome = co_await std::move(outcomeTask);
+    if (outcome.dropped())
+        co_return;
+    const ActionTexts texts{successMessage(), failureMessage(), kGenericError, unconfirmedMessage()};
+    if (outcome.mayHaveActed()) {
+        // Accepted: the page closes with true. Perhaps taken (the answer was
+        // lost or could not be read): the page closes with kUnconfirmed, and
+        // the sub-order page reads the dispute again; the same submission is
+        // not offered again.
+        guard.release();
+        const QString message = outcomeText(outcome, texts);
+        // The route goes, and this controller with it.
+        Navigator::instance()->closeEntry(m_entryId, outcome.accepted() ? QVariant(true) : QVariant(kUnconfirmed));
+        tell(outcome, {message, {}, {}, message});
+        co_return;
+    }
+    tell(outcome, texts);
 }
 
 void DisputeEvidenceController::startSubmit()

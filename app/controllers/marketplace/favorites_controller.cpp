@@ -12,6 +12,16 @@
 using namespace Qt::StringLiterals;
 using namespace MarketplaceAnswers;
 
+namespace {
+// Removals outlive the page (the heart goes back elsewhere), not their
+// session.
+TaskScope& removals()
+{
+    static TaskScope scope;
+    return scope;
+}
+} // namespace
+
 FavoritesController::FavoritesController(QObject* parent)
     : Controller(parent), m_favorites(new ListingListModel(this))
 {
@@ -78,18 +88,27 @@ QCoro::Task<void> FavoritesController::fetchFavorites()
 QCoro::Task<void> FavoritesController::removeFavorite(QString listingId)
 {
     // The heart goes back everywhere when the removal was refused, even
-    // after the page closed, but only for the user who asked.
-    TaskGuard guard = m_tasks.start();
+    // after the page closed, but only for the user who asked. Nothing is
+    // said then; a removal whose answer was lost or unreadable may have
+    // been made: the flag shown is the one the backend holds now, and the
+    // shopper is told it could not be confirmed.
+    TaskGuard guard = removals().start();
     FavoritesSyncManager::updateFavoriteStatus(listingId, false);
-    bool accepted = false;
-    try {
-        const ResultMap answer = co_await MarketplaceApi::toggleFavorite(listingId);
-        accepted = isSuccess(answer);
-    } catch (const std::exception& e) {
-        debugLog(u"FavoritesController error: "_s + QString::fromUtf8(e.what()));
-    }
-    if (!accepted && guard.sameSession())
+    auto request = MarketplaceApi::toggleFavorite(listingId);
+    auto outcomeTask = runAction<ResultMap>(guard, std::move(request));
+    const ActionOutcome outcome = co_await std::move(outcomeTask);
+    if (outcome.dropped() || outcome.accepted())
+        co_return;
+    if (outcome.kind != ActionOutcome::Unknown) {
         FavoritesSyncManager::updateFavoriteStatus(listingId, true);
+        co_return;
+    }
+    auto nowTask = favoriteNow(listingId);
+    const std::optional<bool> now = co_await std::move(nowTask);
+    if (!guard)
+        co_return;
+    FavoritesSyncManager::updateFavoriteStatus(listingId, now.value_or(true));
+    tell(outcome, kFavoriteTexts, [](bool, const QString& text) { showMessage(u"Error"_s, text, true); });
 }
 
 void FavoritesController::startFetch()

@@ -1,6 +1,7 @@
 #include "controllers/marketplace/marketplace_answers.h"
 
 #include "api/marketplace_api.h"
+#include "controllers/guarded_action.h"
 #include "core/log.h"
 #include "core/snackbar.h"
 #include "models/listing_record.h"
@@ -62,6 +63,10 @@ void showMessage(const QString& title, const QString& message, bool error)
     Snackbar::instance()->show(options);
 }
 
+const ActionTexts kFavoriteTexts{{}, QStringLiteral("Failed to update favorite status"),
+                                 QStringLiteral("Failed to update favorite status"),
+                                 QStringLiteral("Could not confirm the favorite change.")};
+
 namespace {
 // The toggles' own scope: a toggle outlives the page that asked for it, but
 // not the session it was made in.
@@ -72,9 +77,7 @@ TaskScope& favoriteToggles()
 }
 } // namespace
 
-// Whether the listing is among the signed-in user's favourites now;
-// nothing when the list cannot be read.
-static QCoro::Task<std::optional<bool>> favoriteNow(QString listingId)
+QCoro::Task<std::optional<bool>> favoriteNow(QString listingId)
 {
     try {
         const ResultMap answer = co_await MarketplaceApi::getFavorites();
@@ -119,50 +122,36 @@ QCoro::Task<void> toggleFavoriteEverywhere(QString listingId, bool old, QString 
 {
     TaskGuard guard = favoriteToggles().start();
     FavoritesSyncManager::updateFavoriteStatus(listingId, !old);
-    QString failure = QStringLiteral("Failed to update favorite status");
-    bool unknown = false;
-    try {
-        const ResultMap answer = co_await MarketplaceApi::toggleFavorite(listingId);
-        // Signed out or another user meanwhile: the pages now show that
-        // session's flags, which this answer must not touch.
-        if (!guard)
-            co_return;
-        if (isSuccess(answer)) {
-            const bool flag = favoriteFlag(answer);
-            FavoritesSyncManager::updateFavoriteStatus(listingId, flag);
-            if (flag)
-                showMessage(QStringLiteral("Added to Favorites"), QStringLiteral("Item saved to your wishlist."));
-            else
-                showMessage(QStringLiteral("Removed from Favorites"), QStringLiteral("Item removed from your wishlist."));
-            co_return;
-        }
-        const QString message = jsonText(answer, "message");
-        if (!message.isEmpty())
-            failure = message;
-    } catch (const ApiError& e) {
-        debugLog(logPrefix + e.message());
-        if (!guard)
-            co_return;
-        unknown = e.outcomeUnknown();
-    } catch (const std::exception& e) {
-        debugLog(logPrefix + QString::fromUtf8(e.what()));
-        if (!guard)
-            co_return;
+    auto request = MarketplaceApi::toggleFavorite(listingId);
+    auto outcomeTask = runAction<ResultMap>(guard, std::move(request));
+    const ActionOutcome outcome = co_await std::move(outcomeTask);
+    // Signed out or another user meanwhile: the pages now show that
+    // session's flags, which this answer must not touch.
+    if (outcome.dropped())
+        co_return;
+    if (outcome.accepted()) {
+        const bool flag = favoriteFlag(outcome.answer);
+        FavoritesSyncManager::updateFavoriteStatus(listingId, flag);
+        if (flag)
+            showMessage(QStringLiteral("Added to Favorites"), QStringLiteral("Item saved to your wishlist."));
+        else
+            showMessage(QStringLiteral("Removed from Favorites"), QStringLiteral("Item removed from your wishlist."));
+        co_return;
     }
-    if (unknown) {
+    debugLog(logPrefix + QStringLiteral("the favourite toggle was not accepted"));
+    const auto error = [](bool, const QString& text) { showMessage(QStringLiteral("Error"), text, true); };
+    if (outcome.kind == ActionOutcome::Unknown) {
         // The toggle may have been carried out: sending it again could undo
         // it. The flag shown is the one the backend holds now.
-        const std::optional<bool> now = co_await favoriteNow(listingId);
+        auto nowTask = favoriteNow(listingId);
+        const std::optional<bool> now = co_await std::move(nowTask);
         if (!guard)
             co_return;
-        if (now) {
-            FavoritesSyncManager::updateFavoriteStatus(listingId, *now);
-            showMessage(QStringLiteral("Error"), QStringLiteral("Could not confirm the favorite change."), true);
-            co_return;
-        }
+        FavoritesSyncManager::updateFavoriteStatus(listingId, now.value_or(old));
+    } else {
+        FavoritesSyncManager::updateFavoriteStatus(listingId, old);
     }
-    FavoritesSyncManager::updateFavoriteStatus(listingId, old);
-    showMessage(QStringLiteral("Error"), failure, true);
+    tell(outcome, kFavoriteTexts, error);
 }
 
 } // namespace MarketplaceAnswers

@@ -3,6 +3,7 @@
 // marketplace pages' controllers.
 
 #include "api/api_types.h"
+#include "controllers/guarded_action.h"
 
 #include <QCoro/QCoroTask>
 #include <QString>
@@ -35,6 +36,12 @@ void showMessage(const QString& title, const QString& message, bool error = fals
 // read again and their flag shown, with "Could not confirm the favorite
 // change."
 QCoro::Task<void> toggleFavoriteEverywhere(QString listingId, bool old, QString logPrefix);
+
+// Whether the listing is among the signed-in user's favourites now, read
+// from the backend; nothing when the list cannot be read.
+QCoro::Task<std::optional<bool>> favoriteNow(QString listingId);
+// The favourite texts a toggle without a readable answer is told with.
+extern const ActionTexts kFavoriteTexts;
 
 // The favourite flag of the listing `listingId` where it first stands in
 // `listings`; none when it is not there.

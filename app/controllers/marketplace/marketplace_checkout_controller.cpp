@@ -1,9 +1,11 @@
 #include "controllers/marketplace/marketplace_checkout_controller.h"
 
 #include "activities/marketplace/web_pages.h"
+#include "api/api_answers.h"
 #include "api/business_api.h"
 #include "api/marketplace_api.h"
 #include "api/response_normaliser.h"
+#include "controllers/guarded_action.h"
 #include "core/async.h"
 #include "core/log.h"
 #include "core/navigator.h"
@@ -36,12 +38,30 @@ const QString kOrderUnconfirmed = QStringLiteral("Could not confirm the order. C
 // been confirmed.
 const QString kPaymentUnconfirmed = QStringLiteral("Could not confirm the payment. Check your orders before paying again.");
 
-// Whether a failed request may have reached the backend (and been carried
-// out) though no answer came.
-bool outcomeUnknown(const std::exception& e)
+// How a placement and a verification without a readable answer are told
+// (a refusal is the answer itself).
+const ActionTexts kPlacementTexts{{}, u"Checkout failed"_s,
+                                  u"Could not place the order. Check your connection and try again."_s,
+                                  kOrderUnconfirmed};
+const ActionTexts kVerificationTexts{{}, u"Verification failed"_s,
+                                     u"Could not verify the payment. Check your connection and try again."_s,
+                                     kPaymentUnconfirmed};
+
+// Verifications outlive the checkout page, not their session.
+TaskScope& verifications()
 {
-    const auto* error = dynamic_cast<const ApiError*>(&e);
-    return error && error->outcomeUnknown();
+    static TaskScope scope;
+    return scope;
+}
+
+// The placed order's id: "order_id", else "id", of the answer's "data".
+QString placedOrderId(const Json& placement)
+{
+    const Json* data = ApiAnswers::dataOf(placement);
+    if (!data)
+        return {};
+    const QString id = jsonText(*data, "order_id");
+    return id.isEmpty() ? jsonText(*data, "id") : id;
 }
 
 bool isSuccess(const Json& answer)
@@ -416,28 +436,33 @@ QCoro::Task<ResultMap> MarketplaceCheckoutController::processCheckout()
         ResultMap placement;
         // Only the user who placed it resumes an order.
         const auto pending = m_cart ? m_cart->pendingOrderOfCurrentUser() : std::nullopt;
+        if (pending && pending->body == body && pending->unconfirmed) {
+            // The order may exist, or be paid already: it is neither placed
+            // nor paid again for the same cart and choices.
+            co_return ResponseNormaliser::errorMap(pending->answer.empty() ? kOrderUnconfirmed : kPaymentUnconfirmed);
+        }
         if (pending && pending->body == body) {
             // The order was placed already and its payment left unfinished:
             // the same order, the same payment link.
             debugLog(u"Checkout: resuming the order placed before"_s);
             placement = pending->answer;
         } else {
-            try {
-                auto task = MarketplaceApi::checkout(body);
-                placement = co_await std::move(task);
-            } catch (const std::exception& e) {
-                if (!guard)
-                    co_return dropped();
-                if (!outcomeUnknown(e))
-                    throw;
-                // The order may have been placed: it is not sent again by
-                // itself, and nothing is kept to resume (there is no
-                // payment link to resume with).
-                debugLog(u"Checkout: the placement's answer was lost: "_s + QString::fromUtf8(e.what()));
-                co_return ResponseNormaliser::errorMap(kOrderUnconfirmed);
-            }
-            if (!guard)
+            auto task = MarketplaceApi::checkout(body);
+            auto placedTask = runAction<ResultMap>(guard, std::move(task));
+            const ActionOutcome placed = co_await std::move(placedTask);
+            if (placed.dropped())
                 co_return dropped();
+            if (placed.kind == ActionOutcome::Unknown || placed.kind == ActionOutcome::NeverSent) {
+                if (placed.kind == ActionOutcome::Unknown) {
+                    // The order may have been placed: it is not placed again
+                    // for this cart and these choices (there is no payment
+                    // link to resume with, nor an id to read it by).
+                    m_cart->setPendingOrder(body, Json::object(), true);
+                    emit changed();
+                }
+                co_return ResponseNormaliser::errorMap(outcomeText(placed, kPlacementTexts));
+            }
+            placement = placed.answer;
         }
         if (placement.is_object() && placement.value("code", Json()) == Json("EMAIL_NOT_VERIFIED")) {
             MyApp::showDialog(QUrl(u"qrc:/activities/marketplace/EmailVerificationDialog.qml"_s));
@@ -453,7 +478,7 @@ QCoro::Task<ResultMap> MarketplaceCheckoutController::processCheckout()
                 if (!link.is_string())
                     throw ApiError(ApiError::TypeError, u"Invalid payment link"_s);
                 m_cart->setPendingOrder(body, placement);
-                auto task = payAndVerify(QString::fromStdString(link.get<std::string>()), placement, guard);
+                auto task = payAndVerify(QString::fromStdString(link.get<std::string>()), body, placement, guard);
                 result = co_await std::move(task);
                 if (!guard.ownerAlive())
                     co_return result;
@@ -462,14 +487,16 @@ QCoro::Task<ResultMap> MarketplaceCheckoutController::processCheckout()
             result = placement;
         }
     } catch (const std::exception& e) {
+        // Only the program's own failures come here (a payment link that is
+        // not a text); the answers are read by runAction.
         debugLog(u"Checkout error: "_s + QString::fromUtf8(e.what()));
         result = ResponseNormaliser::errorMap(QString::fromUtf8(e.what()));
     }
     co_return result;
 }
 
-QCoro::Task<ResultMap> MarketplaceCheckoutController::payAndVerify(QString paymentLink, ResultMap placement,
-                                                                   const TaskGuard& guard)
+QCoro::Task<ResultMap> MarketplaceCheckoutController::payAndVerify(QString paymentLink, Json body, ResultMap placement,
+                                                                   TaskGuard& guard)
 {
     auto page = PaymentWebviewActivity::push(paymentLink, paymentTitle(), paymentCallback());
     const std::optional<QString> transactionId = co_await std::move(page);
@@ -480,23 +507,63 @@ QCoro::Task<ResultMap> MarketplaceCheckoutController::payAndVerify(QString payme
         co_return ResponseNormaliser::errorMap(kSessionEnded);
     if (!transactionId)
         co_return ResponseNormaliser::errorMap(u"Payment was cancelled or failed."_s);
-    ResultMap verification;
-    try {
-        auto task = MarketplaceApi::verifyCheckout(*transactionId);
-        verification = co_await std::move(task);
-    } catch (const std::exception& e) {
+    // The verification goes on after the page closed: a guard of the
+    // session alone (the current one, the placement's as asked above).
+    TaskGuard verifying = verifications().start();
+    auto task = MarketplaceApi::verifyCheckout(*transactionId);
+    auto verifiedTask = runAction<ResultMap>(verifying, std::move(task));
+    const ActionOutcome verified = co_await std::move(verifiedTask);
+    if (!guard.sameSession() || verified.dropped())
+        co_return ResponseNormaliser::errorMap(kSessionEnded);
+    if (verified.accepted()) {
+        if (CartService* cart = CartService::instance())
+            cart->clearCart();
+        co_return placement;
+    }
+    if (verified.kind == ActionOutcome::Refused)
+        co_return verified.answer;
+    if (verified.kind == ActionOutcome::NeverSent)
+        co_return ResponseNormaliser::errorMap(outcomeText(verified, kVerificationTexts));
+    // The payment may have been confirmed: the order as the backend holds
+    // it now tells.
+    const QString orderId = placedOrderId(placement);
+    if (!orderId.isEmpty()) {
+        auto read = orderPaid(orderId);
+        const std::optional<bool> paid = co_await std::move(read);
         if (!guard.sameSession())
             co_return ResponseNormaliser::errorMap(kSessionEnded);
-        if (!outcomeUnknown(e))
-            throw;
-        debugLog(u"Checkout: the verification's answer was lost: "_s + QString::fromUtf8(e.what()));
-        co_return ResponseNormaliser::errorMap(kPaymentUnconfirmed);
+        if (paid && *paid) {
+            if (CartService* cart = CartService::instance())
+                cart->clearCart();
+            co_return placement;
+        }
     }
-    if (!guard.sameSession())
-        co_return ResponseNormaliser::errorMap(kSessionEnded);
-    if (!isSuccess(verification))
-        co_return verification;
+    // Not known to be paid: the payment page is not offered again for this
+    // order (a second payment), until the shopper has checked the orders.
     if (CartService* cart = CartService::instance())
-        cart->clearCart();
-    co_return placement;
+        cart->setPendingOrder(body, placement, true);
+    if (guard.ownerAlive())
+        emit changed();
+    co_return ResponseNormaliser::errorMap(outcomeText(verified, kVerificationTexts));
+}
+
+QCoro::Task<std::optional<bool>> MarketplaceCheckoutController::orderPaid(QString orderId)
+{
+    try {
+        auto request = MarketplaceApi::getOrderDetail(orderId);
+        const ResultMap answer = co_await std::move(request);
+        const Json* data = ApiAnswers::dataOf(answer);
+        if (!isSuccess(answer) || !data)
+            co_return std::nullopt;
+        co_return jsonText(*data, "status").toUpper() == u"PAID"_s;
+    } catch (const std::exception& e) {
+        debugLog(u"Checkout: the order could not be read again: "_s + QString::fromUtf8(e.what()));
+    }
+    co_return std::nullopt;
+}
+
+bool MarketplaceCheckoutController::orderUnconfirmed() const
+{
+    const auto pending = m_cart ? m_cart->pendingOrderOfCurrentUser() : std::nullopt;
+    return pending && pending->unconfirmed && pending->body == checkoutBody();
 }

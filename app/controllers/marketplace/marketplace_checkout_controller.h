@@ -10,15 +10,19 @@
 // `isCalculating` stays set until that one ends. An order whose payment page
 // was left without paying is kept with the cart: the next "Place Order" with
 // the same cart and choices opens the same payment link again instead of
-// placing a second order. A placement whose answer was lost after sending
-// may have been carried out: it is not sent again by itself, and the
-// shopper is told to check the orders before placing it again.
+// placing a second order. A placement whose answer was lost or could not be
+// read may have been carried out: the shopper is told to check the orders,
+// and the same cart with the same choices is not placed again
+// (`orderUnconfirmed`). A verification in that state reads the order
+// again: paid, it is the success; otherwise the payment page is not offered
+// again for that order.
 
 #include "api/api_types.h"
 #include "core/lifecycle.h"
 #include "storage/task_guard.h"
 
 #include <QHash>
+#include <optional>
 #include <QPointer>
 #include <QStringList>
 #include <QVariantList>
@@ -38,8 +42,13 @@ class MarketplaceCheckoutController : public Controller {
     Q_PROPERTY(QVariantMap lockedAffiliates READ lockedAffiliatesVariant NOTIFY changed)
     Q_PROPERTY(bool isCalculating READ isCalculating NOTIFY changed)
     Q_PROPERTY(bool isPlacingOrder READ isPlacingOrder NOTIFY changed)
-    // Neither a calculation nor an order is running: the button is enabled.
+    // Neither a calculation nor an order is running, and the cart is not
+    // one whose order may exist already: the button is enabled.
     Q_PROPERTY(bool canPlaceOrder READ canPlaceOrder NOTIFY changed)
+    // The placement (or the payment's verification) of this cart with these
+    // choices had its answer lost: the order may exist, or be paid. It is
+    // not placed or paid again until the cart or a choice changes.
+    Q_PROPERTY(bool orderUnconfirmed READ orderUnconfirmed NOTIFY changed)
     Q_PROPERTY(QVariantMap feeSummary READ feeSummaryVariant NOTIFY changed)
     Q_PROPERTY(double subtotal READ subtotal NOTIFY changed)
     Q_PROPERTY(double businessVat READ businessVat NOTIFY changed)
@@ -63,7 +72,11 @@ public:
     const QHash<QString, QString>& affiliateCodes() const { return m_affiliateCodes; }
     bool isCalculating() const { return m_isCalculating; }
     bool isPlacingOrder() const { return m_isPlacingOrder; }
-    bool canPlaceOrder() const { return !m_isCalculating && !m_isPlacingOrder && !m_checkoutRunning; }
+    bool canPlaceOrder() const
+    {
+        return !m_isCalculating && !m_isPlacingOrder && !m_checkoutRunning && !orderUnconfirmed();
+    }
+    bool orderUnconfirmed() const;
     const Json& feeSummary() const { return m_feeSummary; }
     double subtotal() const { return amount("subtotal"); }
     double businessVat() const { return amount("business_vat"); }
@@ -125,7 +138,10 @@ private:
     void startCalculation();
     void showSnackbar(const QString& title, const QString& message, quint32 rgb) const;
     QCoro::Task<void> runPlaceOrder();
-    QCoro::Task<ResultMap> payAndVerify(QString paymentLink, ResultMap placement, const TaskGuard& guard);
+    QCoro::Task<ResultMap> payAndVerify(QString paymentLink, Json body, ResultMap placement, TaskGuard& guard);
+    // Whether the order is paid as the backend holds it now; nothing when
+    // it cannot be read.
+    static QCoro::Task<std::optional<bool>> orderPaid(QString orderId);
 
     QPointer<CartService> m_cart;
     QString m_checkoutCurrency;

@@ -1,5 +1,7 @@
 #include "controllers/marketplace/marketplace_listing_detail_controller.h"
 
+#include "controllers/guarded_action.h"
+
 #include "api/chat_api.h"
 #include "api/marketplace_api.h"
 #include "api/quotes_api.h"
@@ -223,45 +225,34 @@ QCoro::Task<bool> MarketplaceListingDetailController::submitQuoteRequest(QString
         showMessage(u"Required"_s, u"Please enter a description of the service required."_s);
         co_return false;
     }
+    const ActionTexts texts{u"Your quote request has been sent to the merchant."_s,
+                            u"Failed to submit quote request."_s, u"Failed to submit quote request."_s,
+                            u"Could not confirm the quote request. Check your quotes before sending it again."_s};
+    const auto notice = [](bool ok, const QString& message) {
+        if (ok)
+            showMessage(u"Quote Submitted"_s, message);
+        else
+            showMessage(u"Error"_s, message, true);
+    };
+    // The same request whose answer was lost is not sent again: the
+    // merchant may have it already.
+    if (!m_unconfirmedQuote.isEmpty() && m_unconfirmedQuote == notes) {
+        notice(false, texts.unknown);
+        co_return false;
+    }
     TaskGuard guard = m_tasks.start();
-    QString failure = u"Failed to submit quote request."_s;
-    try {
-        const ResultMap answer = co_await QuotesApi::submitQuote(m_listingId, notes);
-        // Closed, signed out or another user: nothing of it is shown.
-        if (!guard)
-            co_return false;
-        if (isSuccess(answer)) {
-            showMessage(u"Quote Submitted"_s, u"Your quote request has been sent to the merchant."_s);
-            co_return true;
-        }
-        const QString message = jsonText(answer, "message");
-        if (!message.isEmpty())
-            failure = message;
-    } catch (const ApiError& e) {
-        debugLog(u"MarketplaceListingDetailController error: "_s + errorText(e));
-        if (!guard)
-            co_return false;
-        // The request may have arrived though no answer came: the merchant
-        // may have it already.
-        if (e.outcomeUnknown())
-            failure = u"Could not confirm the quote request. Check your quotes before sending it again."_s;
-    } catch (const std::exception& e) {
-        debugLog(u"MarketplaceListingDetailController error: "_s + errorText(e));
-        if (!guard)
-            co_return false;
+    auto request = QuotesApi::submitQuote(m_listingId, notes);
+    auto outcomeTask = runAction<ResultMap>(guard, std::move(request));
+    const ActionOutcome outcome = co_await std::move(outcomeTask);
+    // Closed, signed out or another user: nothing of it is shown.
+    if (outcome.dropped())
+        co_return false;
+    tell(outcome, texts, notice);
+    if (outcome.kind == ActionOutcome::Unknown) {
+        m_unconfirmedQuote = notes;
+        emit quoteRequestUnconfirmed();
     }
-    showMessage(u"Error"_s, failure, true);
-    co_return false;
-}
-
-QCoro::Task<std::optional<ResultMap>> MarketplaceListingDetailController::initiateChat(QString businessId)
-{
-    try {
-        co_return co_await ChatApi::initiateConversation(businessId);
-    } catch (const std::exception& e) {
-        debugLog(u"MarketplaceListingDetailController error: "_s + errorText(e));
-    }
-    co_return std::nullopt;
+    co_return outcome.accepted();
 }
 
 void MarketplaceListingDetailController::startToggleFavorite()
@@ -310,16 +301,21 @@ QCoro::Task<void> MarketplaceListingDetailController::runMessage(QString busines
     TaskGuard guard = m_tasks.start(m_isStartingChat);
     if (!guard)
         co_return;
-    const std::optional<ResultMap> answer = co_await initiateChat(businessId);
+    auto request = ChatApi::initiateConversation(businessId);
+    auto outcomeTask = runAction<ResultMap>(guard, std::move(request));
+    const ActionOutcome outcome = co_await std::move(outcomeTask);
     // The conversation is the user's who asked: after a sign-out (or with
     // another user signed in) nothing opens and nothing is said.
-    if (!guard)
+    if (outcome.dropped())
         co_return;
     guard.release();
-    if (!answer || !isSuccess(*answer)) {
+    if (!outcome.accepted()) {
+        // Asking again is safe: the backend answers the conversation the
+        // two already have.
         showMessage(u"Error"_s, u"Failed to start chat"_s, true);
         co_return;
     }
+    const Json* answer = &outcome.answer;
     // The conversation exists now; the chat page opens it once built.
     if (!Navigator::instance()->hasRoute(u"/chat-detail"_s))
         co_return;

@@ -63,7 +63,6 @@ public:
     Q_INVOKABLE void addToCart();
     QCoro::Task<void> toggleFavorite();
     QCoro::Task<bool> submitQuoteRequest(QString text);
-    QCoro::Task<std::optional<ResultMap>> initiateChat(QString businessId);
 
     // For QML: the same, started without waiting.
     Q_INVOKABLE void startToggleFavorite();
@@ -99,6 +98,10 @@ signals:
     void listingChanged();
     void selectionChanged();
     void quoteRequestFinished(bool accepted);
+    // The quote request's answer was lost or unreadable: the merchant may
+    // have it. The sheet closes; the same text is not sent again from this
+    // page.
+    void quoteRequestUnconfirmed();
     // A line the cart took.
     void addedToCart(const QVariantMap& line);
 
@@ -118,6 +121,8 @@ private:
     int m_quantity = 1;
     QString m_selectedPackageName;
     double m_currentPrice = 0;
+    // The notes of a quote request whose answer was lost.
+    QString m_unconfirmedQuote;
     TaskScope m_tasks;
     BusyFlag m_isSubmittingQuote{this, &MarketplaceListingDetailController::stateChanged};
     BusyFlag m_isStartingChat{this, &MarketplaceListingDetailController::stateChanged};

@@ -4,6 +4,7 @@
 #include "api/api_types.h"
 #include "api/business_orders_api.h"
 #include "controllers/business/workspace/business_currency.h"
+#include "controllers/guarded_action.h"
 #include "core/async.h"
 #include "core/currency_formatter.h"
 #include "core/log.h"
@@ -190,15 +191,23 @@ void BusinessOrdersController::loadMore()
     startDetached(fetchMore(), kOwner);
 }
 
-QCoro::Task<bool> BusinessOrdersController::runCardAction(QString subOrderId, std::function<QCoro::Task<ResultMap>()> call,
-                                                         CardTexts texts)
+QCoro::Task<bool> BusinessOrdersController::runCardAction(QString subOrderId, QString what,
+                                                         std::function<QCoro::Task<ResultMap>()> call, ActionTexts texts)
 {
     if (subOrderId.isEmpty()) {
-        debugLog(kOwner + u": no sub-order id, nothing sent ("_s + texts.what + u")"_s);
+        debugLog(kOwner + u": no sub-order id, nothing sent ("_s + what + u")"_s);
         co_return false;
     }
     if (m_updating.contains(subOrderId))
         co_return false;
+    const QString intent = what + u':' + subOrderId;
+    if (m_unconfirmed.contains(intent)) {
+        // It may have been made already: said again and the list read
+        // again, never sent a second time from this page.
+        ToastHelper::showError(texts.unknown);
+        co_await fetchOrders();
+        co_return false;
+    }
     TaskGuard guard = m_actions.start();
     if (!guard)
         co_return false;
@@ -211,42 +220,40 @@ QCoro::Task<bool> BusinessOrdersController::runCardAction(QString subOrderId, st
         m_updating.remove(subOrderId);
         emit updatingChanged();
     });
-    try {
-        auto request = call();
-        const ResultMap answer = co_await std::move(request);
-        if (!guard)
-            co_return false;
-        if (!isSuccess(answer)) {
-            ToastHelper::showError(messageOr(answer, texts.failure));
-            co_return false;
-        }
-        ToastHelper::showSuccess(messageOr(answer, texts.success));
+    auto request = call();
+    auto outcomeTask = runAction<ResultMap>(guard, std::move(request));
+    const ActionOutcome outcome = co_await std::move(outcomeTask);
+    if (outcome.dropped())
+        co_return false;
+    // Only what failed is logged: the request's values (the PIN) are not.
+    if (!outcome.accepted())
+        debugLog(kOwner + u": "_s + what + u" not accepted"_s);
+    // The backend's own words, when it has some, over the success text.
+    tell(outcome, outcome.accepted() ? ActionTexts{messageOr(outcome.answer, texts.success)} : texts);
+    if (outcome.kind == ActionOutcome::Unknown)
+        m_unconfirmed.insert(intent);
+    // Accepted, or perhaps carried out: the list as the backend holds it.
+    if (outcome.mayHaveActed())
         co_await fetchOrders();
-        co_return true;
-    } catch (const std::exception& e) {
-        if (!guard)
-            co_return false;
-        // Only what failed: the request's values (the PIN) are not logged.
-        debugLog(kOwner + u": "_s + texts.what + u" failed: "_s + QString::fromUtf8(e.what()));
-        ToastHelper::showError(texts.error);
-    }
-    co_return false;
+    co_return outcome.accepted();
 }
 
 QCoro::Task<bool> BusinessOrdersController::updateStatus(QString subOrderId)
 {
     // Not a coroutine: the action's frame holds its own copies.
-    return runCardAction(subOrderId, [subOrderId] { return BusinessOrdersApi::updateStatus(subOrderId); },
-                         {u"status change"_s, u"Status updated successfully"_s, u"Failed to update status"_s,
-                          u"An error occurred"_s});
+    return runCardAction(subOrderId, u"status change"_s,
+                         [subOrderId] { return BusinessOrdersApi::updateStatus(subOrderId); },
+                         {u"Status updated successfully"_s, u"Failed to update status"_s, u"An error occurred"_s,
+                          u"Could not confirm the status change. Check the order before trying again."_s});
 }
 
 QCoro::Task<bool> BusinessOrdersController::verifyDeliveryPin(QString subOrderId, QString pin)
 {
-    return runCardAction(
-        subOrderId, [subOrderId, pin] { return BusinessOrdersApi::verifyDeliveryPin(subOrderId, pin); },
-        {u"PIN check"_s, u"Delivery PIN verified successfully"_s, u"Failed to verify delivery PIN"_s,
-         u"An error occurred during PIN verification"_s});
+    return runCardAction(subOrderId, u"PIN check"_s,
+                         [subOrderId, pin] { return BusinessOrdersApi::verifyDeliveryPin(subOrderId, pin); },
+                         {u"Delivery PIN verified successfully"_s, u"Failed to verify delivery PIN"_s,
+                          u"An error occurred during PIN verification"_s,
+                          u"Could not confirm the PIN check. Check the order before trying again."_s});
 }
 
 void BusinessOrdersController::markInTransit(const QString& subOrderId)

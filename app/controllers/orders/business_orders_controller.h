@@ -16,6 +16,7 @@
 // PIN is never logged.
 
 #include "api/api_types.h"
+#include "controllers/guarded_action.h"
 #include "core/lifecycle.h"
 #include "storage/task_guard.h"
 
@@ -89,16 +90,13 @@ signals:
     void updatingChanged();
 
 private:
-    struct CardTexts {
-        QString what;      // for the log
-        QString success;   // without the answer's message
-        QString failure;
-        QString error;     // no answer
-    };
     QCoro::Task<void> load(bool firstPage);
-    // A card's action: one at a time per card, the message of its answer,
-    // the list reloaded after success.
-    QCoro::Task<bool> runCardAction(QString subOrderId, std::function<QCoro::Task<ResultMap>()> call, CardTexts texts);
+    // A card's action (`what`, for the log and the intent): one at a time
+    // per card, its outcome told, the list reloaded when it was (or may
+    // have been) carried out. Outcome unknown: not sent again for that card
+    // from this page.
+    QCoro::Task<bool> runCardAction(QString subOrderId, QString what, std::function<QCoro::Task<ResultMap>()> call,
+                                    ActionTexts texts);
     void setError(const QString& message);
     // Drops the list of a session that has ended.
     void followSession();
@@ -109,6 +107,8 @@ private:
     QString m_loadError;
     int m_nextPage = 1;
     QSet<QString> m_updating;
+    // The card actions whose answer was lost or unreadable ("what:id").
+    QSet<QString> m_unconfirmed;
     // The session the list belongs to.
     SessionScope m_session;
     // The loads (a first page abandons every load under way) and the cards'

@@ -11,6 +11,7 @@
 #include "core/toast_helper.h"
 #include "models/sub_order_record.h"
 #include "controllers/disputes/dispute_evidence_controller.h"
+#include "controllers/guarded_action.h"
 
 #include <exception>
 #include <stdexcept>
@@ -140,58 +141,91 @@ QCoro::Task<void> BusinessSubOrderDetailController::reloadAfterAction()
 
 // ---- actions ---------------------------------------------------------------
 
-QCoro::Task<void> BusinessSubOrderDetailController::runAction(Action action, QString id,
-                                                              std::function<QCoro::Task<ResultMap>()> call, ActionTexts texts)
+QCoro::Task<void> BusinessSubOrderDetailController::change(Action action, QString intent,
+                                                           std::function<QCoro::Task<ResultMap>()> call,
+                                                           ActionTexts texts, bool ownWords)
 {
-    if (id.isEmpty()) {
-        debugLog(kOwner + u": no id, nothing sent ("_s + texts.what + u")"_s);
-        co_return;
-    }
     TaskGuard guard = m_tasks.start(m_busy[action]);
     if (!guard)
         co_return;
-    try {
-        auto request = call();
-        const ResultMap answer = co_await std::move(request);
-        if (!guard)
-            co_return;
-        if (isSuccess(answer)) {
-            ToastHelper::showSuccess(texts.fixedSuccess ? texts.success : messageOr(answer, texts.success));
-            co_await reloadAfterAction();
-        } else {
-            ToastHelper::showError(messageOr(answer, texts.failure));
-        }
-    } catch (const std::exception& e) {
-        if (!guard)
-            co_return;
-        // Only what failed: the request's values (the PIN) are not logged.
-        debugLog(kOwner + u": "_s + texts.what + u" failed: "_s + errorText(e));
-        ToastHelper::showError(texts.error);
-    }
+    // Made only now: a second press while one runs sends nothing.
+    auto request = call();
+    auto outcomeTask = runAction<ResultMap>(guard, std::move(request));
+    const ActionOutcome outcome = co_await std::move(outcomeTask);
+    if (outcome.dropped())
+        co_return;
+    // The backend's own words, when it has some, over the success text.
+    tell(outcome, outcome.accepted() && ownWords ? ActionTexts{messageOr(outcome.answer, texts.success)} : texts);
+    if (outcome.kind == ActionOutcome::Unknown)
+        m_unconfirmed.insert(intent);
+    // Accepted, or perhaps carried out: the page shows the backend's state.
+    if (outcome.mayHaveActed())
+        co_await reloadAfterAction();
+}
+
+bool BusinessSubOrderDetailController::stillUnconfirmed(const QString& intent, const QString& unknown)
+{
+    if (!m_unconfirmed.contains(intent))
+        return false;
+    // It may have been made already: said again, the record read again,
+    // never sent a second time from this page.
+    ToastHelper::showError(unknown);
+    startDetached(reloadAfterAction(), kOwner);
+    return true;
 }
 
 QCoro::Task<void> BusinessSubOrderDetailController::runRespondToExtension(bool accept)
 {
     const QString id = m_subOrderId;
-    return runAction(Extension, id, [id, accept] { return BusinessOrdersApi::respondToExtension(id, accept); },
-                     {u"extension answer"_s, u"Extension response recorded"_s, u"Failed to respond to extension"_s,
-                      u"An error occurred while responding"_s, false});
+    if (id.isEmpty()) {
+        debugLog(kOwner + u": no id, nothing sent (extension answer)"_s);
+        co_return;
+    }
+    const ActionTexts texts{u"Extension response recorded"_s, u"Failed to respond to extension"_s,
+                            u"An error occurred while responding"_s,
+                            u"Could not confirm the answer to the extension. Check the order before trying again."_s};
+    const QString intent = u"extension:"_s + id;
+    if (stillUnconfirmed(intent, texts.unknown))
+        co_return;
+    auto step = change(Extension, intent, [id, accept] { return BusinessOrdersApi::respondToExtension(id, accept); },
+                       texts, true);
+    co_await std::move(step);
 }
 
 QCoro::Task<void> BusinessSubOrderDetailController::runVerifyDeliveryPin(QString pin)
 {
     const QString id = m_subOrderId;
-    return runAction(Pin, id, [id, pin] { return BusinessOrdersApi::verifyDeliveryPin(id, pin); },
-                     {u"PIN check"_s, u"Delivery PIN verified"_s, u"Failed to verify PIN"_s,
-                      u"An error occurred while verifying PIN"_s, false});
+    if (id.isEmpty()) {
+        debugLog(kOwner + u": no id, nothing sent (PIN check)"_s);
+        co_return;
+    }
+    const ActionTexts texts{u"Delivery PIN verified"_s, u"Failed to verify PIN"_s,
+                            u"An error occurred while verifying PIN"_s,
+                            u"Could not confirm the PIN check. Check the order before trying again."_s};
+    const QString intent = u"pin:"_s + id;
+    if (stillUnconfirmed(intent, texts.unknown))
+        co_return;
+    // Only what failed is logged: never the PIN.
+    auto step = change(Pin, intent, [id, pin] { return BusinessOrdersApi::verifyDeliveryPin(id, pin); }, texts, true);
+    co_await std::move(step);
 }
 
 QCoro::Task<void> BusinessSubOrderDetailController::runEscalateDispute()
 {
     const QString disputeId = SubOrderRecord::disputeId(m_subOrder);
-    return runAction(Escalate, disputeId, [disputeId] { return DisputesApi::escalateDispute(disputeId); },
-                     {u"escalation"_s, u"Dispute escalated to human support."_s, u"Failed to escalate."_s,
-                      u"An error occurred during escalation."_s, true});
+    if (disputeId.isEmpty()) {
+        debugLog(kOwner + u": no id, nothing sent (escalation)"_s);
+        co_return;
+    }
+    const ActionTexts texts{u"Dispute escalated to human support."_s, u"Failed to escalate."_s,
+                            u"An error occurred during escalation."_s,
+                            u"Could not confirm the escalation. Check the dispute before trying again."_s};
+    const QString intent = u"escalate:"_s + disputeId;
+    if (stillUnconfirmed(intent, texts.unknown))
+        co_return;
+    auto step = change(Escalate, intent, [disputeId] { return DisputesApi::escalateDispute(disputeId); }, texts,
+                       false);
+    co_await std::move(step);
 }
 
 QCoro::Task<void> BusinessSubOrderDetailController::runRespondToDispute(QString disputeId)
@@ -227,26 +261,24 @@ QCoro::Task<void> BusinessSubOrderDetailController::runChatWithCustomer(QString 
     TaskGuard guard = m_tasks.start(m_busy[Chat]);
     if (!guard)
         co_return;
-    try {
-        // Nothing of the answer is logged.
-        auto call = ChatApi::initiateConversation(std::nullopt, userId);
-        const ResultMap answer = co_await std::move(call);
-        if (!guard)
-            co_return;
-        const Json* data = isSuccess(answer) ? dataOf(answer) : nullptr;
-        const QString conversationId = data ? SubOrderRecord::idText(toVariant(*data).toMap(), u"id"_s) : QString();
-        if (!conversationId.isEmpty()) {
-            guard.release();
-            Navigator::instance()->open(u"/chat-detail"_s, {{u"conversation_id"_s, conversationId},
-                                                             {u"title"_s, customerName},
-                                                             {u"is_business"_s, true}});
-        } else {
-            ToastHelper::showError(messageOr(answer, u"Failed to start chat"_s));
-        }
-    } catch (const std::exception& e) {
-        if (!guard)
-            co_return;
-        debugLog(kOwner + u": chat could not start: "_s + errorText(e));
+    // Nothing of the answer is logged.
+    auto call = ChatApi::initiateConversation(std::nullopt, userId);
+    auto outcomeTask = runAction<ResultMap>(guard, std::move(call));
+    const ActionOutcome outcome = co_await std::move(outcomeTask);
+    if (outcome.dropped())
+        co_return;
+    const Json* data = outcome.accepted() ? dataOf(outcome.answer) : nullptr;
+    const QString conversationId = data ? SubOrderRecord::idText(toVariant(*data).toMap(), u"id"_s) : QString();
+    if (!conversationId.isEmpty()) {
+        guard.release();
+        Navigator::instance()->open(u"/chat-detail"_s, {{u"conversation_id"_s, conversationId},
+                                                         {u"title"_s, customerName},
+                                                         {u"is_business"_s, true}});
+    } else if (outcome.kind == ActionOutcome::Refused || outcome.accepted()) {
+        ToastHelper::showError(messageOr(outcome.answer, u"Failed to start chat"_s));
+    } else {
+        // Asking again is safe: the backend answers the conversation the
+        // two already have.
         ToastHelper::showError(u"Failed to start chat. Check your connection and try again."_s);
     }
 }

@@ -12,12 +12,17 @@
 // page runs. Without a sub-order id nothing is sent and the page says so
 // (no endless spinner). Every answer is dropped when the controller has gone
 // (it is deleted with its route) or the session (user or business) changed
-// meanwhile; the latest load wins. The PIN is never logged.
+// meanwhile; the latest load wins. The PIN is never logged. A change whose
+// answer is lost or cannot be read may have been made: the page says it
+// could not be confirmed, reads the sub-order again and does not send that
+// change again while it is open.
 
 #include "api/api_types.h"
+#include "controllers/guarded_action.h"
 #include "core/lifecycle.h"
 #include "storage/task_guard.h"
 
+#include <QSet>
 #include <QString>
 #include <QVariant>
 #include <QVariantList>
@@ -91,17 +96,16 @@ signals:
     void busyChanged();
 
 private:
-    struct ActionTexts {
-        QString what;       // for the log
-        QString success;    // without the answer's message (or always, when fixed)
-        QString failure;
-        QString error;      // no answer
-        bool fixedSuccess = false;
-    };
-    // An action on the sub-order (or its dispute, `id`): one at a time, its
-    // messages, and the sub-order and timeline reloaded after success.
-    QCoro::Task<void> runAction(Action action, QString id, std::function<QCoro::Task<ResultMap>()> call,
-                                ActionTexts texts);
+    // A change of the sub-order (or its dispute) as `action`, one at a time:
+    // its outcome told (the answer's own message over the success text with
+    // `ownWords`), the sub-order and timeline read again when it was, or
+    // may have been, carried out. Outcome unknown: `intent` is not sent
+    // again from this page.
+    QCoro::Task<void> change(Action action, QString intent, std::function<QCoro::Task<ResultMap>()> call,
+                             ActionTexts texts, bool ownWords);
+    // True (and `unknown` said again, the record read again) when `intent`
+    // had its answer lost before.
+    bool stillUnconfirmed(const QString& intent, const QString& unknown);
     // After an accepted action: the sub-order, then the timeline.
     QCoro::Task<void> reloadAfterAction();
 
@@ -110,6 +114,8 @@ private:
     QVariantMap m_subOrder;
     QVariantList m_timeline;
     QString m_loadError;
+    // The changes whose answer was lost or unreadable (see change()).
+    QSet<QString> m_unconfirmed;
     // One busy flag per action.
     static_assert(ActionCount == 6);
     BusyFlag m_busy[ActionCount] = {

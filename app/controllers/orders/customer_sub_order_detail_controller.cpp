@@ -7,6 +7,7 @@
 #include "api/marketplace_api.h"
 #include "api/payments_api.h"
 #include "controllers/disputes/dispute_evidence_controller.h"
+#include "controllers/guarded_action.h"
 #include "core/async.h"
 #include "core/log.h"
 #include "core/navigator.h"
@@ -233,42 +234,43 @@ QCoro::Task<QVariant> CustomerSubOrderDetailController::askBeforeSending(QUrl co
     co_return answer;
 }
 
-QCoro::Task<void> CustomerSubOrderDetailController::sendChange(Action action,
-                                                               std::function<QCoro::Task<ResultMap>()> request,
-                                                               QString id,
-                                                               std::function<QVariantMap(const QVariantMap&)> applied,
-                                                               ChangeTexts texts)
+bool CustomerSubOrderDetailController::stillUnconfirmed(const QString& intent, const QString& unknown)
 {
-    TaskGuard guard = m_tasks.start(m_busy[action]);
-    if (!guard)
+    if (!m_unconfirmed.contains(intent))
+        return false;
+    // It may have been made already: said again, and the record read again,
+    // never sent a second time from this page.
+    notify(u"Error"_s, unknown, kRed);
+    startDetached(fetchDetail(), kOwner);
+    return true;
+}
+
+QCoro::Task<void> CustomerSubOrderDetailController::settle(TaskGuard& guard, ActionOutcome outcome, ActionTexts texts,
+                                                           QString intent, QString id,
+                                                           std::function<QVariantMap(const QVariantMap&)> applied)
+{
+    // The backend's own words, when it has some, over the success text.
+    const QString success = texts.success.isEmpty() ? QString() : messageOr(outcome.answer, texts.success);
+    tell(outcome, outcome.accepted() ? ActionTexts{success} : texts, [](bool ok, const QString& text) {
+        notify(ok ? u"Success"_s : u"Error"_s, text, ok ? kGreen : kRed);
+    });
+    if (outcome.accepted() && !applied) {
+        // The action ends once the page shows the backend's state.
+        co_await fetchDetail();
+        if (!guard)
+            co_return;
+        co_await fetchTimeline();
         co_return;
-    try {
-        auto sent = request();
-        const ResultMap answer = co_await std::move(sent);
-        if (!guard)
-            co_return;
-        guard.release();
-        if (isSuccess(answer)) {
-            if (SubOrderRecord::id(m_subOrder) == id)
-                setSubOrder(applied(m_subOrder));
-            startDetached(fetchTimeline(), kOwner);
-            notify(u"Success"_s, messageOr(answer, texts.done), kGreen);
-        } else {
-            notify(u"Error"_s, messageOr(answer, texts.refused), kRed);
-        }
-    } catch (const std::exception& e) {
-        if (!guard)
-            co_return;
-        guard.release();
-        debugLog(kOwner + texts.failedLog + errorText(e));
-        const auto* apiError = dynamic_cast<const ApiError*>(&e);
-        if (texts.unknown.isEmpty() || (apiError && !apiError->outcomeUnknown())) {
-            notify(u"Error"_s, texts.failed, kRed);
-            co_return;
-        }
+    }
+    guard.release();
+    if (outcome.accepted()) {
+        if (SubOrderRecord::id(m_subOrder) == id)
+            setSubOrder(applied(m_subOrder));
+        startDetached(fetchTimeline(), kOwner);
+    } else if (outcome.kind == ActionOutcome::Unknown) {
         // The change may have been made: the record read again shows
-        // whether it was, and nothing is sent again by itself.
-        notify(u"Error"_s, texts.unknown, kRed);
+        // whether it was, and nothing is sent again for it from this page.
+        m_unconfirmed.insert(intent);
         startDetached(fetchDetail(), kOwner);
         startDetached(fetchTimeline(), kOwner);
     }
@@ -279,18 +281,27 @@ QCoro::Task<void> CustomerSubOrderDetailController::sendChange(Action action,
 QCoro::Task<void> CustomerSubOrderDetailController::runConfirmReceipt()
 {
     const QString id = SubOrderRecord::id(m_subOrder);
+    const ActionTexts texts{u"Receipt confirmed."_s, u"Failed to confirm receipt."_s,
+                            u"Could not confirm receipt. Check your connection and try again."_s,
+                            u"Could not tell whether receipt was confirmed. Check the order before trying again."_s};
+    const QString intent = u"confirm:"_s + id;
+    if (!id.isEmpty() && stillUnconfirmed(intent, texts.unknown))
+        co_return;
     auto dialog = askBeforeSending(QUrl(u"qrc:/activities/orders/ConfirmReceiptDialog.qml"_s), Confirm,
                                    u": no sub-order id, receipt not confirmed"_s);
     const QVariant confirmed = co_await std::move(dialog);
     if (confirmed != QVariant(true))
         co_return;
-    ChangeTexts texts{u"Receipt confirmed."_s, u"Failed to confirm receipt."_s, u": receipt confirmation failed: "_s,
-                      u"Could not confirm receipt. Check your connection and try again."_s,
-                      u"Could not tell whether receipt was confirmed. Check the order before trying again."_s};
-    auto send = sendChange(
-        Confirm, [id] { return MarketplaceApi::confirmSubOrderReceipt(id); }, id,
-        SubOrderRecord::afterReceiptConfirmed, std::move(texts));
-    co_await std::move(send);
+    TaskGuard guard = m_tasks.start(m_busy[Confirm]);
+    if (!guard)
+        co_return;
+    auto request = MarketplaceApi::confirmSubOrderReceipt(id);
+    auto outcomeTask = runAction<ResultMap>(guard, std::move(request));
+    const ActionOutcome outcome = co_await std::move(outcomeTask);
+    if (outcome.dropped())
+        co_return;
+    auto step = settle(guard, outcome, texts, intent, id, SubOrderRecord::afterReceiptConfirmed);
+    co_await std::move(step);
 }
 
 // ---- payment ---------------------------------------------------------------
@@ -302,45 +313,63 @@ QCoro::Task<void> CustomerSubOrderDetailController::runPayOrder()
         debugLog(kOwner + u": no order id, nothing paid"_s);
         co_return;
     }
+    const ActionTexts texts{{}, u"Failed to initialize payment"_s, u"An error occurred initializing payment."_s,
+                            u"Could not confirm the payment. Check the order before paying again."_s};
+    const auto paymentError = [](bool, const QString& text) { notify(u"Payment Error"_s, text, kRed); };
+    const QString intent = u"pay:"_s + orderId;
+    if (stillUnconfirmed(intent, texts.unknown))
+        co_return;
     TaskGuard guard = m_tasks.start(m_busy[Pay]);
     if (!guard)
         co_return;
-    try {
-        auto request = PaymentsApi::payExistingOrder(orderId);
-        const Json answer = co_await std::move(request);
+    auto request = PaymentsApi::payExistingOrder(orderId);
+    auto outcomeTask = runAction<Json>(guard, std::move(request));
+    const ActionOutcome outcome = co_await std::move(outcomeTask);
+    if (outcome.dropped())
+        co_return;
+    const Json* data = outcome.accepted() ? dataOf(outcome.answer) : nullptr;
+    const auto link = data ? data->find("payment_link") : Json::const_iterator();
+    if (data && link != data->end() && !link->is_null()) {
+        if (!link->is_string()) {
+            notify(u"Error"_s, u"An error occurred initializing payment: Invalid payment link"_s, kRed);
+            co_return;
+        }
+        auto page = PaymentWebviewActivity::push(QString::fromStdString(link->get<std::string>()),
+                                                 u"Complete Order Payment"_s, u"/checkout/verify"_s);
+        const std::optional<QString> transactionId = co_await std::move(page);
         if (!guard)
             co_return;
-        const Json* data = isSuccess(answer) ? dataOf(answer) : nullptr;
-        const auto link = data ? data->find("payment_link") : Json::const_iterator();
-        if (data && link != data->end() && !link->is_null()) {
-            if (!link->is_string())
-                throw ApiError(ApiError::TypeError, u"Invalid payment link"_s);
-            auto page = PaymentWebviewActivity::push(QString::fromStdString(link->get<std::string>()),
-                                                     u"Complete Order Payment"_s, u"/checkout/verify"_s);
-            const std::optional<QString> transactionId = co_await std::move(page);
-            if (!guard)
+        if (transactionId && !transactionId->isEmpty()) {
+            auto verify = MarketplaceApi::verifyCheckout(*transactionId);
+            auto verifiedTask = runAction<ResultMap>(guard, std::move(verify));
+            const ActionOutcome verified = co_await std::move(verifiedTask);
+            if (verified.dropped())
                 co_return;
-            if (transactionId && !transactionId->isEmpty()) {
-                auto verify = MarketplaceApi::verifyCheckout(*transactionId);
-                const ResultMap verification = co_await std::move(verify);
-                if (!guard)
-                    co_return;
-                // The customer is told how the verification went.
-                if (isSuccess(verification))
-                    notify(u"Success"_s, messageOr(verification, u"Payment verified."_s), kGreen);
-                else
-                    notify(u"Payment Error"_s, messageOr(verification, u"Verification failed"_s), kRed);
+            // The customer is told how the verification went.
+            if (verified.accepted()) {
+                notify(u"Success"_s, messageOr(verified.answer, u"Payment verified."_s), kGreen);
+            } else {
+                tell(verified, {{}, u"Verification failed"_s, u"An error occurred verifying the payment."_s,
+                                texts.unknown},
+                     paymentError);
+                if (verified.kind == ActionOutcome::Unknown)
+                    m_unconfirmed.insert(intent);
             }
-            co_await fetchDetail();
-        } else if (data && data->value("completed", Json()) == Json(true)) {
-            notify(u"Success"_s, u"Order paid successfully via wallet"_s, kGreen);
-            co_await fetchDetail();
-        } else {
-            notify(u"Payment Error"_s, messageOr(answer, u"Failed to initialize payment"_s), kRed);
         }
-    } catch (const std::exception& e) {
-        if (guard)
-            notify(u"Error"_s, u"An error occurred initializing payment: "_s + errorText(e), kRed);
+        co_await fetchDetail();
+    } else if (data && data->value("completed", Json()) == Json(true)) {
+        notify(u"Success"_s, u"Order paid successfully via wallet"_s, kGreen);
+        co_await fetchDetail();
+    } else if (outcome.accepted()) {
+        notify(u"Payment Error"_s, messageOr(outcome.answer, texts.refused), kRed);
+    } else {
+        tell(outcome, texts, paymentError);
+        if (outcome.kind == ActionOutcome::Unknown) {
+            // The order may have been paid (from the wallet): the record read
+            // again shows it, and the payment is not asked for again here.
+            m_unconfirmed.insert(intent);
+            co_await fetchDetail();
+        }
     }
 }
 
@@ -349,22 +378,30 @@ QCoro::Task<void> CustomerSubOrderDetailController::runPayOrder()
 QCoro::Task<void> CustomerSubOrderDetailController::runRequestExtension()
 {
     const QString id = SubOrderRecord::id(m_subOrder);
+    const ActionTexts texts{u"Extension requested."_s, u"Failed to request extension."_s,
+                            u"Could not request the extension. Check your connection and try again."_s,
+                            u"Could not confirm the extension request. Check the order before trying again."_s};
+    const QString intent = u"extension:"_s + id;
+    if (!id.isEmpty() && stillUnconfirmed(intent, texts.unknown))
+        co_return;
     auto dialog = askBeforeSending(QUrl(u"qrc:/activities/orders/ExtendDeliveryDialog.qml"_s), Extension,
                                    u": no sub-order id, no extension requested"_s);
     const QVariant days = co_await std::move(dialog);
     if (days.typeId() != QMetaType::Int)
         co_return;
     const int count = days.toInt();
-    const auto applied = [count](const QVariantMap& subOrder) {
+    TaskGuard guard = m_tasks.start(m_busy[Extension]);
+    if (!guard)
+        co_return;
+    auto request = MarketplaceApi::requestDeliveryExtension(id, count);
+    auto outcomeTask = runAction<ResultMap>(guard, std::move(request));
+    const ActionOutcome outcome = co_await std::move(outcomeTask);
+    if (outcome.dropped())
+        co_return;
+    auto step = settle(guard, outcome, texts, intent, id, [count](const QVariantMap& subOrder) {
         return SubOrderRecord::afterExtensionRequested(subOrder, count);
-    };
-    ChangeTexts texts{u"Extension requested."_s, u"Failed to request extension."_s, u": extension request failed: "_s,
-                      u"Could not request the extension. Check your connection and try again."_s,
-                      u"Could not confirm the extension request. Check the order before trying again."_s};
-    auto send = sendChange(
-        Extension, [id, count] { return MarketplaceApi::requestDeliveryExtension(id, count); }, id, applied,
-        std::move(texts));
-    co_await std::move(send);
+    });
+    co_await std::move(step);
 }
 
 // ---- disputes --------------------------------------------------------------
@@ -425,29 +462,24 @@ QCoro::Task<void> CustomerSubOrderDetailController::runEscalateDispute()
         debugLog(kOwner + u": no dispute id, nothing escalated"_s);
         co_return;
     }
+    // A fixed success text: the answer's own words are not shown.
+    const ActionTexts texts{{}, u"Failed to escalate."_s, u"An error occurred during escalation."_s,
+                            u"Could not confirm the escalation. Check the dispute before trying again."_s};
+    const QString intent = u"escalate:"_s + disputeId;
+    if (stillUnconfirmed(intent, texts.unknown))
+        co_return;
     TaskGuard guard = m_tasks.start(m_busy[Escalate]);
     if (!guard)
         co_return;
-    try {
-        auto request = DisputesApi::escalateDispute(disputeId);
-        const ResultMap answer = co_await std::move(request);
-        if (!guard)
-            co_return;
-        if (isSuccess(answer)) {
-            notify(u"Success"_s, u"Dispute escalated to human support."_s, kGreen);
-            co_await fetchDetail();
-            if (!guard)
-                co_return;
-            co_await fetchTimeline();
-        } else {
-            notify(u"Error"_s, messageOr(answer, u"Failed to escalate."_s), kRed);
-        }
-    } catch (const std::exception& e) {
-        if (!guard)
-            co_return;
-        debugLog(kOwner + u": escalation failed: "_s + errorText(e));
-        notify(u"Error"_s, u"An error occurred during escalation."_s, kRed);
-    }
+    auto request = DisputesApi::escalateDispute(disputeId);
+    auto outcomeTask = runAction<ResultMap>(guard, std::move(request));
+    const ActionOutcome outcome = co_await std::move(outcomeTask);
+    if (outcome.dropped())
+        co_return;
+    if (outcome.accepted())
+        notify(u"Success"_s, u"Dispute escalated to human support."_s, kGreen);
+    auto step = settle(guard, outcome, texts, intent, SubOrderRecord::id(m_subOrder), {});
+    co_await std::move(step);
 }
 
 // ---- chat ------------------------------------------------------------------
@@ -463,28 +495,23 @@ QCoro::Task<void> CustomerSubOrderDetailController::runChatWithBusiness()
     if (!guard)
         co_return;
     const QString title = SubOrderRecord::text(m_subOrder, u"business_name"_s, u"Store"_s);
-    bool opened = false;
-    try {
-        auto request = ChatApi::initiateConversation(businessId);
-        const ResultMap answer = co_await std::move(request);
-        if (!guard)
-            co_return;
-        const Json* data = isSuccess(answer) ? dataOf(answer) : nullptr;
-        const QString conversationId = data ? SubOrderRecord::idText(toVariant(*data).toMap(), u"id"_s) : QString();
-        if (!conversationId.isEmpty()) {
-            Navigator::instance()->open(u"/chat-detail"_s, {{u"conversation_id"_s, conversationId},
-                                                             {u"title"_s, title},
-                                                             {u"is_business"_s, false}});
-            opened = true;
-        }
-    } catch (const std::exception& e) {
-        if (!guard)
-            co_return;
-        debugLog(kOwner + u": chat could not start: "_s + errorText(e));
-    }
+    auto request = ChatApi::initiateConversation(businessId);
+    auto outcomeTask = runAction<ResultMap>(guard, std::move(request));
+    const ActionOutcome outcome = co_await std::move(outcomeTask);
+    if (outcome.dropped())
+        co_return;
     guard.release();
-    if (!opened)
+    // Asking again is safe: the backend answers the conversation the two
+    // already have.
+    const Json* data = outcome.accepted() ? dataOf(outcome.answer) : nullptr;
+    const QString conversationId = data ? SubOrderRecord::idText(toVariant(*data).toMap(), u"id"_s) : QString();
+    if (conversationId.isEmpty()) {
         notify(u"Error"_s, u"Failed to start chat"_s, kDefault);
+        co_return;
+    }
+    Navigator::instance()->open(u"/chat-detail"_s, {{u"conversation_id"_s, conversationId},
+                                                     {u"title"_s, title},
+                                                     {u"is_business"_s, false}});
 }
 
 // ---- review ----------------------------------------------------------------
@@ -496,31 +523,27 @@ QCoro::Task<void> CustomerSubOrderDetailController::runSubmitReview(QString list
         debugLog(kOwner + u": review without its sub-order, listing or rating not sent"_s);
         co_return;
     }
+    // A fixed success text: the answer's own words are not shown.
+    const ActionTexts texts{{}, u"Failed to submit review."_s, u"An error occurred while submitting review."_s,
+                            u"Could not confirm the review. Check the order before trying again."_s};
+    const QString intent = u"review:"_s + id + u'/' + listingId;
+    if (stillUnconfirmed(intent, texts.unknown))
+        co_return;
     TaskGuard guard = m_tasks.start(m_busy[Review]);
     if (!guard)
         co_return;
-    try {
-        auto request = MarketplaceApi::submitListingReview(id, listingId, rating, comment.trimmed());
-        const ResultMap answer = co_await std::move(request);
-        if (!guard)
-            co_return;
-        if (isSuccess(answer)) {
-            notify(u"Success"_s, u"Review submitted successfully!"_s, kGreen);
-            if (SubOrderRecord::id(m_subOrder) == id)
-                setSubOrder(SubOrderRecord::afterReview(m_subOrder, listingId));
-            co_await fetchDetail();
-            if (!guard)
-                co_return;
-            co_await fetchTimeline();
-        } else {
-            notify(u"Error"_s, messageOr(answer, u"Failed to submit review."_s), kRed);
-        }
-    } catch (const std::exception& e) {
-        if (!guard)
-            co_return;
-        debugLog(kOwner + u": review failed: "_s + errorText(e));
-        notify(u"Error"_s, u"An error occurred while submitting review."_s, kRed);
+    auto request = MarketplaceApi::submitListingReview(id, listingId, rating, comment.trimmed());
+    auto outcomeTask = runAction<ResultMap>(guard, std::move(request));
+    const ActionOutcome outcome = co_await std::move(outcomeTask);
+    if (outcome.dropped())
+        co_return;
+    if (outcome.accepted()) {
+        notify(u"Success"_s, u"Review submitted successfully!"_s, kGreen);
+        if (SubOrderRecord::id(m_subOrder) == id)
+            setSubOrder(SubOrderRecord::afterReview(m_subOrder, listingId));
     }
+    auto step = settle(guard, outcome, texts, intent, id, {});
+    co_await std::move(step);
 }
 
 // ---- starters for the page ---------------------------------------------------

@@ -10,17 +10,20 @@
 // An action whose id is missing sends nothing. Every answer is dropped when
 // the page has gone (the controller is deleted with its route) or the
 // session has ended meanwhile; the latest timeline and record answers win.
-// An extension request or a dispute whose answer is lost after sending may
-// have been made: the page says it could not be confirmed and reads the
-// record again, which then shows whether it was. Results are
+// A change whose answer is lost after sending, or cannot be read (a 5xx, an
+// HTML page), may have been made: the page says it could not be confirmed
+// and reads the record again, which then shows whether it was, and does
+// not send that change again while it is open. Results are
 // told at the top of the window for 3 seconds: green for success, red for
 // failure, orange for invalid input.
 
 #include "api/api_types.h"
+#include "controllers/guarded_action.h"
 #include "core/lifecycle.h"
 #include "storage/task_guard.h"
 
 #include <QPointer>
+#include <QSet>
 #include <QUrl>
 #include <QString>
 #include <QVariant>
@@ -134,20 +137,18 @@ private:
     // dialog's answer; invalid when it was dismissed, not shown, or the
     // page went meanwhile.
     QCoro::Task<QVariant> askBeforeSending(QUrl component, Action action, QString missing);
-    // What a change of the sub-order says: the success and refusal texts
-    // (the answer's own message wins), the log line and the text of a
-    // failure, and the text of an answer lost after sending (empty: the
-    // failure's text, and nothing is read again).
-    struct ChangeTexts {
-        QString done, refused, failedLog, failed, unknown;
-    };
-    // Sends a change of the sub-order `id` (made by `request`) as `action`,
-    // one at a time. On success the shown record becomes `applied` of it
-    // (while the page still shows that sub-order) and the timeline is read
-    // again; an answer lost after sending reads the record and the
-    // timeline again.
-    QCoro::Task<void> sendChange(Action action, std::function<QCoro::Task<ResultMap>()> request, QString id,
-                                 std::function<QVariantMap(const QVariantMap&)> applied, ChangeTexts texts);
+    // Tells the outcome of a change of the sub-order `id` (`intent` names
+    // it: the action and what it is about), made under `guard` (its busy
+    // flag). Accepted: the record shown becomes `applied` of it and the
+    // timeline is read again; without `applied` the record and the timeline
+    // are read again while the action is still busy. Outcome unknown: the
+    // record and the timeline are read again, and `intent` is not sent
+    // again from this page.
+    QCoro::Task<void> settle(TaskGuard& guard, ActionOutcome outcome, ActionTexts texts, QString intent, QString id,
+                             std::function<QVariantMap(const QVariantMap&)> applied);
+    // True (and `unknown` said again, the record read again) when `intent`
+    // had its answer lost before: it is not sent a second time.
+    bool stillUnconfirmed(const QString& intent, const QString& unknown);
     static void notify(const QString& title, const QString& message, unsigned argb);
 
     std::optional<QVariant> m_givenArguments;
@@ -157,6 +158,8 @@ private:
     QVariantList m_timeline;
     QString m_detailError;
     bool m_asking = false;   // a confirmation or extension dialog is open
+    // The changes whose answer was lost or unreadable (see settle).
+    QSet<QString> m_unconfirmed;
     // One busy flag per action.
     static_assert(ActionCount == 8);
     BusyFlag m_busy[ActionCount] = {

@@ -1,6 +1,7 @@
 #include "controllers/quotes/customer_quotes_controller.h"
 
 #include "api/quotes_api.h"
+#include "controllers/guarded_action.h"
 #include "core/async.h"
 #include "core/currency_formatter.h"
 #include "core/log.h"
@@ -45,6 +46,21 @@ QString statusOf(const QVariantMap& quote)
     return status.isEmpty() ? u"PENDING"_s : status;
 }
 
+// The rejection's answer: its body when it is a success (a 2xx whose
+// "status" is "success"), else a refusal with the answer's own message.
+QCoro::Task<Json> rejection(QString quoteId)
+{
+    auto answerTask = QuotesApi::sendRejection(std::move(quoteId));
+    const QuotesApi::Answer answer = co_await std::move(answerTask);
+    if (answer.succeeded())
+        co_return answer.value;
+    Json refused = Json::object();
+    refused["status"] = "error";
+    if (const QString message = messageOf(answer); !message.isEmpty())
+        refused["message"] = message.toStdString();
+    co_return refused;
+}
+
 } // namespace
 
 CustomerQuotesController::CustomerQuotesController(QObject* parent) : QuoteListController(parent) {}
@@ -78,28 +94,17 @@ QCoro::Task<bool> CustomerQuotesController::rejectQuote(QString quoteId)
     if (!guard)
         co_return false;
 
-    std::optional<QuotesApi::Answer> answer;
-    QString failure;
-    try {
-        answer = co_await QuotesApi::sendRejection(quoteId);
-    } catch (const std::exception& e) {
-        failure = QString::fromUtf8(e.what());
-    }
-    if (!guard)
+    auto request = rejection(quoteId);
+    auto outcomeTask = runAction(guard, std::move(request));
+    const ActionOutcome outcome = co_await std::move(outcomeTask);
+    if (outcome.dropped())
         co_return false;
-    if (!answer) {
-        debugLog(u"CustomerQuotesController: the rejection failed: "_s + failure);
-        ToastHelper::showError(u"An error occurred."_s);
-        co_return false;
-    }
-    if (!answer->succeeded()) {
-        const QString message = messageOf(*answer);
-        ToastHelper::showError(message.isEmpty() ? u"Failed to reject quote."_s : message);
-        co_return false;
-    }
-    ToastHelper::showSuccess(u"Quote rejected."_s);
-    co_await fetchMyQuotes();
-    co_return true;
+    tell(outcome, {u"Quote rejected."_s, u"Failed to reject quote."_s, u"An error occurred."_s,
+                   u"Could not confirm the rejection. Check your quotes before trying again."_s});
+    // Rejected, or perhaps: the list shows the quote as the backend holds it.
+    if (outcome.mayHaveActed())
+        co_await fetchMyQuotes();
+    co_return outcome.accepted();
 }
 
 std::optional<qint64> CustomerQuotesController::priceOf(const QVariantMap& quote)
