@@ -17,11 +17,15 @@
 //                session ended before it left: nothing is shown.
 // It shows nothing; tell() shows an outcome with the action's texts. A
 // parser's own message never reaches the screen: it is logged.
+// As every task, it is made in a statement of its own and awaited in the
+// next: GCC 12 destroys the temporaries of a co_await expression twice
+// (here the success rule's std::function), which crashed or hung.
 //
 //     TaskGuard guard = m_tasks.start(m_removing);
 //     if (!guard)
 //         co_return;
-//     const ActionOutcome done = co_await runAction(guard, StaffApi::remove(id));
+//     auto acting = runAction(guard, StaffApi::remove(id));
+//     const ActionOutcome done = co_await std::move(acting);
 //     tell(done, {u"Staff removed"_s, u"Failed to remove staff"_s, u"Error"_s,
 //                 u"Could not confirm the removal. Check the staff list."_s});
 //     if (done.mayHaveActed())

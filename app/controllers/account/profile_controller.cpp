@@ -290,7 +290,8 @@ QCoro::Task<void> ProfileController::saveProfile()
     if (!guard)
         co_return;
     auto request = AuthApi::updateProfile(first, last, phone, dial);
-    const ActionOutcome outcome = co_await runAction<ResultMap>(guard, std::move(request), has2xx);
+    auto acting = runAction<ResultMap>(guard, std::move(request), has2xx);
+    const ActionOutcome outcome = co_await std::move(acting);
     if (outcome.dropped())
         co_return;
     if (outcome.accepted()) {
@@ -350,9 +351,10 @@ QCoro::Task<void> ProfileController::selectAndUploadAvatar()
     if (!guard)
         co_return;
     auto request = AuthApi::uploadAvatar(copy);
-    const ActionOutcome outcome = co_await runAction<ResultMap>(guard, std::move(request), [](const ResultMap& answer) {
+    auto acting = runAction<ResultMap>(guard, std::move(request), [](const ResultMap& answer) {
         return statusOf(answer) == 200 && !jsonText(answer, "url").isEmpty();
     });
+    const ActionOutcome outcome = co_await std::move(acting);
     if (outcome.dropped())
         co_return;
     guard.release();
@@ -378,7 +380,8 @@ QCoro::Task<void> ProfileController::resendVerificationEmail()
     if (!guard)
         co_return;
     auto request = AuthApi::resendEmailVerification();
-    const ActionOutcome outcome = co_await runAction<ResultMap>(guard, std::move(request), has2xx);
+    auto acting = runAction<ResultMap>(guard, std::move(request), has2xx);
+    const ActionOutcome outcome = co_await std::move(acting);
     const QString sent
         = outcome.accepted() ? messageOr(outcome.answer, u"Please check your inbox to verify your email address."_s) : QString();
     // Asking again only sends another e-mail.
@@ -458,7 +461,8 @@ QCoro::Task<void> ProfileController::executeUserKyc()
     // The fee is taken when a session starts: a start whose answer was lost
     // is never sent again by itself, and the status is read again.
     auto request = KycApi::initiateVerification();
-    const ActionOutcome outcome = co_await runAction<ResultMap>(guard, std::move(request), setUpStarted);
+    auto acting = runAction<ResultMap>(guard, std::move(request), setUpStarted);
+    const ActionOutcome outcome = co_await std::move(acting);
     tellTitled(outcome, {QString(), u"Failed to initiate verification session."_s,
                          u"An error occurred initiating verification."_s,
                          u"Could not confirm the start of your identity verification. Check your verification status "
@@ -546,7 +550,8 @@ QCoro::Task<void> ProfileController::setupAndVerify2FA()
     if (!guard)
         co_return;
     auto request = AuthApi::setup2fa();
-    const ActionOutcome outcome = co_await runAction<ResultMap>(guard, std::move(request), setUpStarted);
+    auto acting = runAction<ResultMap>(guard, std::move(request), setUpStarted);
+    const ActionOutcome outcome = co_await std::move(acting);
     if (outcome.dropped())
         co_return;
     guard.release();
@@ -590,7 +595,8 @@ QCoro::Task<void> ProfileController::sendTwoFactorCode(bool enable, QString code
     // The code goes into this request and nowhere else.
     auto request = enable ? AuthApi::verify2fa(code) : AuthApi::disable2fa(code);
     code.clear();
-    const ActionOutcome outcome = co_await runAction<ResultMap>(guard, std::move(request), isSuccess);
+    auto acting = runAction<ResultMap>(guard, std::move(request), isSuccess);
+    const ActionOutcome outcome = co_await std::move(acting);
     if (outcome.dropped())
         co_return;
     guard.release();

@@ -145,7 +145,8 @@ QCoro::Task<void> SettingsController::updateNotificationSettings()
         const bool push = m_push;
         unknownBefore = unknownBefore || outcome.kind == ActionOutcome::Unknown;
         auto request = AuthApi::updateNotificationSettings(email, push);
-        outcome = co_await runAction<ResultMap>(guard, std::move(request), accepted);
+        auto acting = runAction<ResultMap>(guard, std::move(request), accepted);
+        outcome = co_await std::move(acting);
         if (outcome.dropped())
             co_return;
         if (outcome.accepted()) {
@@ -207,7 +208,8 @@ QCoro::Task<void> SettingsController::updatePassword()
     if (!guard)
         co_return;
     auto request = AuthApi::changePassword(current, next);
-    const ActionOutcome outcome = co_await runAction<ResultMap>(guard, std::move(request), accepted);
+    auto acting = runAction<ResultMap>(guard, std::move(request), accepted);
+    const ActionOutcome outcome = co_await std::move(acting);
     tell(outcome, {u"Password updated successfully"_s, u"Failed to update password"_s, u"Failed to connect to server"_s,
                    u"Could not confirm the password change. Try signing in with the new password."_s});
     if (!outcome.mayHaveActed())
@@ -252,7 +254,8 @@ QCoro::Task<void> SettingsController::deleteAccount(QString code, QString passwo
     auto request = AuthApi::deleteAccount(password, code);
     password.clear();
     code.clear();
-    const ActionOutcome outcome = co_await runAction<ResultMap>(answerGuard, std::move(request), accepted);
+    auto acting = runAction<ResultMap>(answerGuard, std::move(request), accepted);
+    const ActionOutcome outcome = co_await std::move(acting);
     guard.release();
     if (outcome.accepted()) {
         finishDeletion(guard.session());

@@ -62,8 +62,9 @@ QCoro::Task<void> ForgotPasswordController::requestPasswordReset()
     if (!guard)
         co_return;
     auto request = AuthApi::requestPasswordReset(email.trimmed().toLower());
-    const ActionOutcome outcome = co_await runAction<ResultMap>(guard, std::move(request),
+    auto acting = runAction<ResultMap>(guard, std::move(request),
                                                                 [](const ResultMap& answer) { return statusCode(answer) == 200; });
+    const ActionOutcome outcome = co_await std::move(acting);
     if (!outcome.accepted()) {
         // Asking again only sends another e-mail.
         tell(outcome, {QString(), u"Request failed"_s, u"Failed to connect to server"_s,

@@ -84,8 +84,9 @@ QCoro::Task<void> RegisterController::registerUser()
         co_return;
     auto request = AuthApi::registerUser(firstName.trimmed(), lastName.trimmed(), email.trimmed().toLower(), phone.trimmed(),
                                          m_dialCode, password);
-    const ActionOutcome outcome = co_await runAction<ResultMap>(guard, std::move(request),
+    auto acting = runAction<ResultMap>(guard, std::move(request),
                                                                 [](const ResultMap& answer) { return statusCode(answer) == 201; });
+    const ActionOutcome outcome = co_await std::move(acting);
     // The backend knows an address it has registered: a second try after a
     // lost answer is refused, never a second account.
     tell(outcome, {u"Registration successful. Please login."_s, u"Registration failed"_s, u"Failed to connect to server"_s,

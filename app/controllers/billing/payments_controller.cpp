@@ -320,7 +320,8 @@ QCoro::Task<ActionOutcome> PaymentsController::saveBank(QVariantMap body, bool m
         co_return ActionOutcome();
     Json json = fromVariant(body);
     auto request = modify ? PaymentsApi::modifyBank(std::move(json)) : PaymentsApi::addBank(std::move(json));
-    const ActionOutcome outcome = co_await runAction<ResultMap>(guard, std::move(request));
+    auto acting = runAction<ResultMap>(guard, std::move(request));
+    const ActionOutcome outcome = co_await std::move(acting);
     const ActionTexts texts
         = modify ? ActionTexts{u"Bank modification OTP sent to email"_s, u"Failed to modify bank account"_s,
                                u"Error modifying bank account."_s,
@@ -350,7 +351,8 @@ QCoro::Task<ActionOutcome> PaymentsController::verifyBankOutcome(QString bankAcc
     if (!guard)
         co_return ActionOutcome();
     // The code goes into this request and nowhere else.
-    const ActionOutcome outcome = co_await runAction<ResultMap>(guard, PaymentsApi::verifyBank(bankAccountId, otp));
+    auto acting = runAction<ResultMap>(guard, PaymentsApi::verifyBank(bankAccountId, otp));
+    const ActionOutcome outcome = co_await std::move(acting);
     tell(outcome, {u"Bank account verified successfully"_s, u"Failed to verify bank account"_s,
                    u"Error verifying bank account."_s,
                    u"Could not confirm the verification of the bank account. Check your bank "
@@ -398,7 +400,8 @@ QCoro::Task<ActionOutcome::Kind> PaymentsController::withdraw(QString bankAccoun
     bool emailNotVerified = false;
     std::optional<std::pair<bool, QString>> said;
     auto request = PaymentsApi::requestWithdrawal(bankAccountId, amountCents);
-    const ActionOutcome outcome = co_await runAction<ResultMap>(guard, std::move(request));
+    auto acting = runAction<ResultMap>(guard, std::move(request));
+    const ActionOutcome outcome = co_await std::move(acting);
     sending.reset();
     if (outcome.dropped())
         co_return outcome.kind;

@@ -74,9 +74,10 @@ QCoro::Task<void> PayoutPermitController::generatePermitCode()
         return code != answer.end() ? GeoPickerItems::idText(*code) : QString();
     };
     auto request = StaffApi::generatePermitCode(staffId);
-    const ActionOutcome outcome = co_await runAction<ResultMap>(guard, std::move(request), [codeOf](const ResultMap& answer) {
+    auto acting = runAction<ResultMap>(guard, std::move(request), [codeOf](const ResultMap& answer) {
         return jsonText(answer, "status") == u"success"_s && !codeOf(answer).isEmpty();
     });
+    const ActionOutcome outcome = co_await std::move(acting);
     if (outcome.dropped())
         co_return;
     guard.release();

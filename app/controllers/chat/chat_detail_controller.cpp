@@ -295,7 +295,8 @@ QCoro::Task<void> ChatDetailController::sendOverRest(QString clientId, QString c
     if (!guard)
         co_return;
     auto request = ChatApi::sendMessage(m_conversationId, content);
-    const ActionOutcome done = co_await runAction<ResultMap>(guard, std::move(request));
+    auto acting = runAction<ResultMap>(guard, std::move(request));
+    const ActionOutcome done = co_await std::move(acting);
     if (done.dropped())
         co_return;
     const int row = m_messages->rowOfClientId(clientId);

@@ -229,7 +229,8 @@ QCoro::Task<bool> AdCampaignsController::requestFundingOtp(qint64 amountCents)
     // Tasks are made before they are awaited: GCC 12 mishandles temporaries
     // inside a co_await expression.
     auto request = AdCampaignsApi::requestFundingOtp(amountCents);
-    const ActionOutcome done = co_await runAction<ResultMap>(guard, std::move(request));
+    auto acting = runAction<ResultMap>(guard, std::move(request));
+    const ActionOutcome done = co_await std::move(acting);
     // Asking for a code again does no harm: an answer that could not be
     // read is an error like any other.
     tell(done, {QString(), u"Failed to send OTP"_s, u"An error occurred"_s, u"An error occurred"_s});
@@ -246,7 +247,8 @@ QCoro::Task<bool> AdCampaignsController::verifyFundingOtp(QString code)
         co_return false;
     // The code goes into this request and nowhere else.
     auto request = AdCampaignsApi::verifyFundingOtp(code);
-    const ActionOutcome done = co_await runAction<ResultMap>(guard, std::move(request));
+    auto acting = runAction<ResultMap>(guard, std::move(request));
+    const ActionOutcome done = co_await std::move(acting);
     tell(done, {u"Ad Credits funded successfully!"_s, u"Failed to verify OTP"_s, u"An error occurred"_s,
                 u"Could not confirm the funding. Check your ad credit before trying again."_s});
     if (done.kind == ActionOutcome::Unknown) {
@@ -268,7 +270,8 @@ QCoro::Task<std::optional<QString>> AdCampaignsController::fundViaGateway(qint64
     if (!guard)
         co_return std::nullopt;
     auto request = AdCampaignsApi::initializeGatewayFunding(amountCents);
-    const ActionOutcome done = co_await runAction<ResultMap>(guard, std::move(request));
+    auto acting = runAction<ResultMap>(guard, std::move(request));
+    const ActionOutcome done = co_await std::move(acting);
     tell(done, {QString(), u"Failed to initialize payment"_s, u"An error occurred"_s,
                 u"Could not confirm the payment was started. Check your ad credit before trying again."_s});
     if (!done.accepted())
@@ -296,7 +299,8 @@ QCoro::Task<bool> AdCampaignsController::verifyGatewayPayment(QString transactio
     if (!guard)
         co_return false;
     auto request = AdCampaignsApi::verifyGatewayFunding(transactionId);
-    const ActionOutcome done = co_await runAction<ResultMap>(guard, std::move(request));
+    auto acting = runAction<ResultMap>(guard, std::move(request));
+    const ActionOutcome done = co_await std::move(acting);
     if (done.dropped())
         co_return false;
     // A success shows the answer's own message when it has one.
@@ -321,7 +325,8 @@ QCoro::Task<bool> AdCampaignsController::launchCampaign(QString listingId, qint6
     if (!guard)
         co_return false;
     auto request = AdCampaignsApi::launchCampaign(listingId, dailyBudget, bidAmount, isFeatured);
-    const ActionOutcome done = co_await runAction<ResultMap>(guard, std::move(request));
+    auto acting = runAction<ResultMap>(guard, std::move(request));
+    const ActionOutcome done = co_await std::move(acting);
     tell(done, {u"Campaign launched"_s, u"Failed to launch"_s, u"An error occurred"_s,
                 u"Could not confirm the campaign launch. Check your campaigns before trying again."_s});
     if (done.kind == ActionOutcome::Unknown) {

@@ -739,7 +739,8 @@ QCoro::Task<void> InventoryController::recalculateStock()
         return InventoryAnswers::recalculated(answer);
     };
     auto request = ApiClient::post(AppConfig::apiUrl() + u"/inventory/recalculate"_s, true, Json::object());
-    const ActionOutcome done = co_await runAction<ApiResponse>(guard, std::move(request), recalculated);
+    auto acting = runAction<ApiResponse>(guard, std::move(request), recalculated);
+    const ActionOutcome done = co_await std::move(acting);
     if (done.dropped() || (!guard.sameSession() && !(done.kind == ActionOutcome::Refused && status == 401)))
         co_return;
     // Asking again does no harm: an answer that could not be read is an

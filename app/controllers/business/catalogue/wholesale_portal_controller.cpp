@@ -331,7 +331,8 @@ QCoro::Task<void> WholesalePortalController::save()
     // Saving the same settings twice does no harm: a lost answer says only
     // that they were not saved.
     const ActionOutcome done
-        = co_await runAction<Json>(guard, BusinessApi::updateWholesaleSettings(std::move(body)), isSuccess);
+        auto acting = runAction<Json>(guard, BusinessApi::updateWholesaleSettings(std::move(body)), isSuccess);
+        = co_await std::move(acting);
     tell(done, {u"Wholesale settings updated"_s, u"Failed to update settings"_s, u"Failed to save settings"_s,
                 u"Could not confirm that the settings were saved"_s},
          notice, messageOf);
@@ -342,7 +343,8 @@ QCoro::Task<void> WholesalePortalController::regenerate()
     TaskGuard guard = m_tasks.start(m_regenerating);
     if (!guard)
         co_return;
-    const ActionOutcome done = co_await runAction<Json>(guard, BusinessApi::regenerateWholesalePortal(), isSuccess);
+    auto acting = runAction<Json>(guard, BusinessApi::regenerateWholesalePortal(), isSuccess);
+    const ActionOutcome done = co_await std::move(acting);
     tell(done, {u"New wholesale link generated!"_s, u"Failed to regenerate link"_s, u"Failed to regenerate wholesale link"_s,
                 u"Could not confirm whether a new wholesale link was made"_s},
          notice, messageOf);

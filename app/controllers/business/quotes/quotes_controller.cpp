@@ -141,7 +141,8 @@ QCoro::Task<bool> QuotesController::answerQuote(Action action, QString quoteId, 
     const bool reply = action == Action::Reply;
     auto request = reply ? QuotesApi::sendReply(quoteId, quotedPrice, replyText) : QuotesApi::sendRejection(quoteId);
     auto reading = readableAnswer(std::move(request));
-    const ActionOutcome done = co_await runAction(guard, std::move(reading));
+    auto acting = runAction(guard, std::move(reading));
+    const ActionOutcome done = co_await std::move(acting);
     if (done.dropped())
         co_return finish(false);
     tell(done,

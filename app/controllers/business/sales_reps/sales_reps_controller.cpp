@@ -160,7 +160,8 @@ QCoro::Task<bool> SalesRepsController::requestPayoutOtp(QString repId)
     if (!guard)
         co_return false;
     auto request = ApiClient::post(ApiUrl::of(u"staff/{}/payout/request-otp"_s, {repId}), true);
-    const ActionOutcome done = co_await runAction<ApiResponse>(guard, std::move(request), succeeded);
+    auto acting = runAction<ApiResponse>(guard, std::move(request), succeeded);
+    const ActionOutcome done = co_await std::move(acting);
     // A success shows the answer's own words when it has some. Asking for a
     // code again does no harm: an answer that could not be read is an error
     // like any other.
@@ -179,7 +180,8 @@ QCoro::Task<bool> SalesRepsController::confirmPayout(QString repId, QString code
     body["otp"] = code.toStdString();
     body["method"] = method.toStdString();
     auto request = ApiClient::post(ApiUrl::of(u"staff/{}/payout/confirm"_s, {repId}), true, std::move(body));
-    const ActionOutcome done = co_await runAction<ApiResponse>(guard, std::move(request), succeeded);
+    auto acting = runAction<ApiResponse>(guard, std::move(request), succeeded);
+    const ActionOutcome done = co_await std::move(acting);
     tell(done, {messageOr(done.answer, u"Payout successful"_s), u"Failed to process payout"_s,
                 u"An error occurred during payout confirmation."_s,
                 u"Could not confirm the payout. Check the rep's unpaid commission before trying again."_s});

@@ -434,7 +434,8 @@ QCoro::Task<bool> CreateBusinessController::createBusiness(BusinessApi::TenantDe
             knownBefore.insert(entry.toMap().value(u"business_id"_s).toString());
     setErrorMessage(QString());
     auto request = BusinessApi::createTenant(std::move(details));
-    const ActionOutcome done = co_await runAction(guard, std::move(request));
+    auto acting = runAction(guard, std::move(request));
+    const ActionOutcome done = co_await std::move(acting);
     if (done.dropped())
         co_return false;
     if (done.kind == ActionOutcome::Refused && jsonText(done.answer, "code") == u"EMAIL_NOT_VERIFIED"_s) {
