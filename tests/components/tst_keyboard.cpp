@@ -307,13 +307,79 @@ private slots:
         QVERIFY2(pagecheck::contrast(text, secondary) >= 4.0, qPrintable(u"%1 on %2"_s.arg(text.name(), secondary.name())));
         // Disabled: the theme's faint hint colour, not the brand's.
         QVERIFY(label(u"disabledButton"_s).alpha() < 255);
-        // The primary, the flat and a page's own colours are as they were.
-        QCOMPARE(background(u"primaryButton"_s), brand);
+        // The primary: a brand-coloured fill under the theme's on-colour; the
+        // flat and a page's own colours are as they were.
+        QVERIFY2(std::abs(background(u"primaryButton"_s).hslHue() - brand.hslHue()) <= 6,
+                 qPrintable(background(u"primaryButton"_s).name()));
         QCOMPARE(label(u"primaryButton"_s), AppColor::onPrimary());
         QCOMPARE(label(u"flatButton"_s), AppColor::label());
         QCOMPARE(background(u"ownColours"_s), QColor(Qt::white));
         QCOMPARE(label(u"ownColours"_s), QColor(u"#D32F2F"_s));
         delete host;
+        AppTheme::instance()->setThemeMode(u"light"_s);
+    }
+
+    // Every kind of button writes its label readably on the fill it really
+    // draws (4.5:1, the guidelines' ratio for text), in both themes: raised
+    // or flat, plain or highlighted ("View Order", "Write Review", "Retry"
+    // and "Use Current GPS" are flat and highlighted). A fill that is not
+    // opaque is seen over what the button stands on: a card's surface or
+    // the page's background. A disabled button is left out: the guidelines
+    // ask no contrast of an inactive control, and its label is faint on
+    // purpose.
+    void buttonLabelsReadable_data()
+    {
+        QTest::addColumn<QString>("theme");
+        QTest::addColumn<bool>("flat");
+        QTest::addColumn<bool>("highlighted");
+        for (const QString theme : {u"light"_s, u"dark"_s}) {
+            for (const bool flat : {false, true}) {
+                for (const bool highlighted : {false, true}) {
+                    const QString name = theme + (flat ? u" flat"_s : u" raised"_s)
+                                         + (highlighted ? u" highlighted"_s : u""_s);
+                    QTest::newRow(qPrintable(name)) << theme << flat << highlighted;
+                }
+            }
+        }
+    }
+    void buttonLabelsReadable()
+    {
+        QFETCH(QString, theme);
+        QFETCH(bool, flat);
+        QFETCH(bool, highlighted);
+        AppTheme::instance()->setThemeMode(theme);
+        auto h = PageHarness::open({800, 600}, u"/base"_s);
+        QVERIFY(h);
+        const QColor grounds[] = {AppColor::surface(), AppColor::background()};
+        for (const QColor& ground : grounds) {
+            QQuickItem* host = h->create(u"import QtQuick\n"
+                                         "import \"qrc:/components\"\n"
+                                         "Rectangle {\n"
+                                         "  width: 300; height: 100; color: \"%1\"\n"
+                                         "  AppButton { objectName: \"button\"; text: \"View Order\"; flat: %2; highlighted: %3 }\n"
+                                         "}\n"_s
+                                             .arg(ground.name(QColor::HexArgb), flat ? u"true"_s : u"false"_s,
+                                                  highlighted ? u"true"_s : u"false"_s)
+                                             .toUtf8());
+            QVERIFY(host);
+            auto* button = h->findItem(u"button"_s);
+            QVERIFY(button);
+            auto* fillItem = button->property("background").value<QQuickItem*>();
+            auto* labelItem = button->property("contentItem").value<QQuickItem*>();
+            QVERIFY(fillItem && labelItem);
+            const auto over = [](const QColor& top, const QColor& below) {
+                const double a = top.alphaF();
+                return QColor::fromRgbF(float(top.redF() * a + below.redF() * (1 - a)),
+                                        float(top.greenF() * a + below.greenF() * (1 - a)),
+                                        float(top.blueF() * a + below.blueF() * (1 - a)));
+            };
+            const QColor fill = over(fillItem->property("color").value<QColor>(), ground);
+            const QColor text = over(labelItem->property("color").value<QColor>(), fill);
+            const double ratio = pagecheck::contrast(text, fill);
+            QVERIFY2(ratio >= 4.5, qPrintable(u"%1 on %2 (over %3): %4"_s.arg(text.name(), fill.name(), ground.name())
+                                                  .arg(ratio, 0, 'f', 2)));
+            delete host;
+        }
         AppTheme::instance()->setThemeMode(u"light"_s);
     }
 

@@ -4,6 +4,7 @@
 // actions: Confirm Receipt through its dialog, a review through the sheet,
 // Dispute through the real dispute page (the panel follows the reload), and
 // Submit Evidence opening that page in evidence mode.
+#include <QFontMetricsF>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -127,6 +128,77 @@ private slots:
         QVERIFY(!h->shown(u"disputePanel"_s));
         QVERIFY(!h->shown(u"paymentPendingCard"_s));
         QCOMPARE(h->text(u"timelineTitle_0"_s), u"Order Shipped & In Transit"_s);
+    }
+
+    // The page's first layout, before any scrolling, with items of short
+    // and long names: no two rows' texts or controls lie over each other,
+    // and a name's box is one or two lines high (it was hundreds of pixels
+    // tall, over the next items and the totals, until the page scrolled).
+    void firstLayoutKeepsRowsApart_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("1366x768") << QSize(1366, 768);
+        QTest::newRow("narrow") << QSize(450, 800);
+        QTest::newRow("1024x700") << QSize(1024, 700);
+    }
+    void firstLayoutKeepsRowsApart()
+    {
+        QFETCH(QSize, size);
+        const QStringList names{u"Premium Chin chin 500g"_s, u"Rice"_s,
+                                u"Hand-woven Aso Oke wedding fabric, six yards, gold and deep blue with silver thread"_s,
+                                u"Zobo"_s};
+        QJsonArray items;
+        for (int i = 0; i < names.size(); ++i)
+            items.append(QJsonObject{{"listing_id", u"L%1"_s.arg(i)}, {"listing_name", names[i]},
+                                     {"unit_price_at_sale", 435000 + i * 33500}, {"quantity", 1},
+                                     {"line_total", 435000 + i * 33500}});
+        QJsonObject record = QJsonDocument::fromJson(J(kRecord)).object();
+        record["status"] = "DELIVERED";
+        record["items"] = items;
+        record["business_vat"] = 51375;
+        record["payment_gateway_fee"] = 10275;
+        record["service_vat"] = 1028;
+        setRecord(record);
+        h = PageHarness::openOver(size, u"/base"_s, u"/customer-sub-order-detail"_s,
+                                  {{"sub_order", record.toVariantMap()}, {"default_currency", "NGN"}});
+        QVERIFY(h);
+        QTRY_VERIFY_WITH_TIMEOUT(h->findItem(u"writeReviewButton_3"_s), 10000);
+        QVERIFY(h->waitIdle());
+
+        // Every visible text and control of the items and totals, in the
+        // window's coordinates.
+        QList<QPair<QString, QRectF>> boxes;
+        QList<QRectF> nameBoxes;
+        std::function<void(QQuickItem*)> walk = [&](QQuickItem* item) {
+            if (!item->isVisible())
+                return;
+            const QString name = item->objectName();
+            const bool wanted = name == u"itemName"_s || name == u"itemPriceLine"_s || name == u"itemLineTotal"_s
+                                || name.startsWith(u"writeReviewButton_"_s) || name.startsWith(u"summaryRow_"_s)
+                                || name == u"subOrderTotal"_s || name == u"subOrderNumber"_s;
+            if (wanted && item->width() > 0 && item->height() > 0) {
+                const QRectF box = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+                boxes.append({name + u" "_s + item->property("text").toString(), box});
+                if (name == u"itemName"_s)
+                    nameBoxes.append(box);
+                return;
+            }
+            for (QQuickItem* child : item->childItems())
+                walk(child);
+        };
+        walk(h->window()->contentItem());
+        QCOMPARE(nameBoxes.size(), names.size());
+        const qreal line = QFontMetricsF(h->findItem(u"itemName"_s)->property("font").value<QFont>()).lineSpacing();
+        for (const QRectF& box : nameBoxes)
+            QVERIFY2(box.height() >= line * 0.9 && box.height() <= line * 2.2,
+                     qPrintable(u"a name %1 high, a line %2"_s.arg(box.height()).arg(line)));
+        for (int i = 0; i < boxes.size(); ++i) {
+            for (int j = i + 1; j < boxes.size(); ++j) {
+                const QRectF overlap = boxes[i].second.intersected(boxes[j].second);
+                QVERIFY2(overlap.width() < 1 || overlap.height() < 1,
+                         qPrintable(u"%1 over %2"_s.arg(boxes[i].first, boxes[j].first)));
+            }
+        }
     }
 
     void withoutArguments()

@@ -141,7 +141,7 @@ Item {
                 text: page.controller ? page.controller.sortLabel(page.controller.sortBy) : ""
                 icon.source: "qrc:/components/icons/sort.svg"
                 onClicked: sortMenu.open()
-                Menu {
+                AppMenu {
                     id: sortMenu
                     objectName: "sortMenu"
                     y: sortButton.height

@@ -106,7 +106,8 @@ QVariantList subOrderCards(const QVariantMap& order)
         const QList<QPair<QString, QString>> fees = {{u"Items Subtotal:"_s, u"subtotal"_s},
                                                      {u"Business VAT:"_s, u"business_vat"_s},
                                                      {u"Service Fee:"_s, u"service_fee"_s},
-                                                     {u"Payment Gateway Fee:"_s, u"payment_gateway_fee"_s}};
+                                                     {u"Payment Gateway Fee:"_s, u"payment_gateway_fee"_s},
+                                                     {u"Service VAT:"_s, u"service_vat"_s}};
         for (const auto& [label, key] : fees) {
             const double amount = amountMajor(subOrder, key);
             if (amount > 0)

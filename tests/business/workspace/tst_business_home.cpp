@@ -28,6 +28,7 @@
 #include "services/power_sync_service.h"
 #include "services/socket_service.h"
 #include "storage/database/app_database.h"
+#include "storage/local_repository.h"
 #include "storage/session_manager.h"
 #include "test_env.h"
 
@@ -759,6 +760,84 @@ private slots:
         QCOMPARE(m_backend.requestsTo("GET", "/api/categories").first().header("Authorization"), "Bearer " + kiosk);
         QTRY_VERIFY_WITH_TIMEOUT(!sync->isSyncing(), 20000);
         waitForHome();
+    }
+
+    // Today's Sales follows the local sales as the sales history does: a
+    // sale written at the counter moves the open dashboard's figure at once,
+    // with no reopening; yesterday's sale and another business's do not. The
+    // backend's figure already counts the sale pulled before the page
+    // opened. (The last sale, of today and of this business, tells that
+    // every write before it was read.)
+    void todaysSalesFollowLocalSales_data()
+    {
+        QTest::addColumn<int>("daysAgo");
+        QTest::addColumn<QString>("businessId");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("today, this business") << 0 << "b-1" << QStringLiteral("₦2,134.50");
+        QTest::newRow("yesterday") << 1 << "b-1" << QStringLiteral("₦1,534.50");
+        QTest::newRow("another business") << 0 << "b-2" << QStringLiteral("₦1,534.50");
+    }
+    void todaysSalesFollowLocalSales()
+    {
+        QFETCH(int, daysAgo);
+        QFETCH(QString, businessId);
+        QFETCH(QString, shown);
+        auto* db = ServiceRegistry::instance().put(
+            new AppDatabase(m_dir.filePath(QStringLiteral("today-%1.db").arg(QTest::currentDataTag()).replace(' ', '-'))));
+        LocalRepository repo(db);
+        int n = 0;
+        const auto sell = [&](const QString& business, qint64 minor, const QDateTime& at) {
+            const QString id = QStringLiteral("sale-%1").arg(++n);
+            LocalOrder order;
+            order.id = id;
+            order.orderNum = QStringLiteral("POS-%1").arg(n);
+            order.totalAmount = minor;
+            order.status = QStringLiteral("COMPLETED");
+            order.createdAt = at;
+            LocalSubOrder sub;
+            sub.id = QStringLiteral("so-") + id;
+            sub.orderId = id;
+            sub.businessId = business;
+            sub.orderNum = order.orderNum;
+            sub.status = order.status;
+            sub.subtotal = minor;
+            sub.createdAt = at;
+            LocalOrderItem item;
+            item.id = QStringLiteral("it-") + id;
+            item.orderId = id;
+            item.subOrderId = sub.id;
+            item.listingId = QStringLiteral("L-1");
+            item.businessId = business;
+            item.name = QStringLiteral("Golden Cola");
+            item.price = minor;
+            item.quantity = 1;
+            item.createdAt = at;
+            await(repo.saveCheckoutLocally(order, {sub}, {item}, false));
+        };
+        const QDateTime now = QDateTime::currentDateTime();
+        // Pulled before the page opened: the backend counts it too.
+        sell(QStringLiteral("b-1"), 123450, now);
+        stubStart({{"status", "success"}, {"data", QJsonObject{{"todays_sales", 1234.5}, {"business_currency", "NGN"}}}});
+        givePagesToEveryTab();
+        signIn(memberToken("ADMIN"));
+        auto h = openHome({1200, 800});
+        QVERIFY(h);
+        waitForHome();
+        const auto figure = [&]() -> QString {
+            auto* grid = h->findItem("kpiTiles");
+            for (QQuickItem* tile : grid ? grid->childItems() : QList<QQuickItem*>{}) {
+                if (tile->objectName().endsWith("Today's Sales"))
+                    return tile->findChild<QQuickItem*>("kpiValue")->property("text").toString();
+            }
+            return {};
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(figure(), QStringLiteral("₦1,234.50"), 10000);
+
+        sell(businessId, 60000, now.addDays(-daysAgo));
+        sell(QStringLiteral("b-1"), 30000, now);
+        QTRY_COMPARE_WITH_TIMEOUT(figure(), shown, 10000);
+        QCOMPARE(home()->todaysSales(), shown == QStringLiteral("₦2,134.50") ? 2134.5 : 1534.5);
+        QCOMPARE(m_backend.count("GET", kStats), 1);
     }
 
     // Sign-out clears the session and opens the marketplace, also when the

@@ -63,7 +63,7 @@ Item {
 
     Component {
         id: cardMenuComponent
-        Menu {
+        AppMenu {
             id: menu
             objectName: "listingCardMenu"
             property string listingId

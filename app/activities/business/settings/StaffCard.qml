@@ -180,7 +180,7 @@ Rectangle {
         }
     }
 
-    Menu {
+    AppMenu {
         id: menu
         objectName: "staffMenu"
         // Opened from the keyboard, Escape gives the focus back to the

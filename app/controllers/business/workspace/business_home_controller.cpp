@@ -4,11 +4,15 @@
 
 #include "api/auth_api.h"
 #include "api/business_orders_api.h"
+#include "controllers/business/sales/sales_history.h"
 #include "controllers/business/workspace/business_controller.h"
+#include "core/clock.h"
 #include "core/async.h"
 #include "core/log.h"
 #include "core/navigator.h"
 #include "core/service_registry.h"
+#include "helpers/money.h"
+#include "storage/database/app_database.h"
 #include "storage/session_manager.h"
 
 #include <QPointer>
@@ -116,6 +120,8 @@ BusinessHomeController::BusinessHomeController(QObject* parent) : Controller(par
     m_businessController = ServiceRegistry::instance().put(new BusinessController());
 }
 
+BusinessHomeController::~BusinessHomeController() = default;
+
 void BusinessHomeController::onInit()
 {
     m_businessName = SessionManager::getBusinessName();
@@ -125,12 +131,45 @@ void BusinessHomeController::onInit()
     if (m_businessController)
         startDetached(m_businessController->fetchMemberships(), u"BusinessController"_s);
     startDetached(fetchDashboardStats(), u"BusinessHomeController"_s);
+    watchTodaysSales();
     startForcedPull(u"Failed to trigger background sync onInit: "_s);
 }
 
 void BusinessHomeController::onClose()
 {
     m_tasks.close();
+    m_todaysWatch.reset();
+}
+
+void BusinessHomeController::watchTodaysSales()
+{
+    m_todaysWatch.reset();
+    auto* database = ServiceRegistry::instance().find<AppDatabase>();
+    const QString businessId = SessionManager::getBusinessId();
+    if (!database || businessId.isEmpty())
+        return;
+    // Today as a calendar day, both bounds included (as the sales history's
+    // ranges are).
+    const QDate today = Clock::now().date();
+    SalesHistory::LocalScope scope;
+    scope.businessId = businessId;
+    scope.from = QDateTime(today, QTime(0, 0));
+    scope.to = QDateTime(today, QTime(23, 59, 59, 999));
+    m_todaysWatch = database->watchCustom<qint64>(
+        {u"sub_orders"_s, u"order_items"_s, u"listings"_s, u"business_customers"_s},
+        [scope](DatabaseExecutor& ex) { return SalesHistory::readLocal(ex, scope).revenue; },
+        [this, businessId](const qint64& revenue) {
+            // Another business's or session's sales are not this page's.
+            if (SessionManager::getBusinessId() != businessId)
+                return;
+            const double major = Money::toMajor(revenue);
+            if (major == m_localTodaysSales)
+                return;
+            m_localTodaysSales = major;
+            emit dashboardChanged();
+        });
+    connect(m_todaysWatch.get(), &QueryWatch::failed, this,
+            [](const QString& error) { debugLog(u"Error reading today's sales: "_s + error); });
 }
 
 bool BusinessHomeController::isAdmin() const { return m_userRole == kAdmin; }
@@ -294,6 +333,8 @@ QCoro::Task<void> BusinessHomeController::logout()
 void BusinessHomeController::reloadDashboard()
 {
     startDetached(fetchDashboardStats(), u"BusinessHomeController"_s);
+    // Read again for the day it is now.
+    watchTodaysSales();
 }
 
 void BusinessHomeController::startSwitchBusiness(const QString& businessId)

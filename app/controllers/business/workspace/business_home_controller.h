@@ -10,17 +10,21 @@
 // with the page's QML. A tab whose page is not built yet is not shown.
 
 #include <QHash>
+#include <algorithm>
 #include <QObject>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
 #include <QVariantList>
+#include <memory>
 #include <optional>
 #include <qcoro/qcorotask.h>
 
 #include "controllers/business/workspace/business_controller.h"
 #include "core/lifecycle.h"
 #include "storage/task_guard.h"
+
+class QueryWatch;
 
 class BusinessHomeController : public Controller {
     Q_OBJECT
@@ -64,6 +68,7 @@ public:
     };
 
     explicit BusinessHomeController(QObject* parent = nullptr);
+    ~BusinessHomeController() override;
 
     void onInit() override;
     void onClose() override;
@@ -72,7 +77,11 @@ public:
     QString businessName() const { return m_businessName; }
     QString userRole() const { return m_userRole; }
     QString userName() const { return m_userName; }
-    double todaysSales() const { return m_todaysSales; }
+    // The backend's figure, or today's local sales when those are more: the
+    // two count the same sales, and each can lag (the backend until the
+    // push brings it a counter sale, the local tables until the pull brings
+    // them the others), so the larger has seen more.
+    double todaysSales() const { return std::max(m_todaysSales, m_localTodaysSales); }
     int inventoryCount() const { return m_inventoryCount; }
     int pendingQuotes() const { return m_pendingQuotes; }
     int activeOrders() const { return m_activeOrders; }
@@ -141,6 +150,10 @@ signals:
 
 private:
     static QUrl pageOf(const QString& key);
+    // Today's sales of the business in the local tables, read again after
+    // every commit to them (as the sales history follows them), so a
+    // counter sale moves the figure at once.
+    void watchTodaysSales();
 
     BusinessController* m_businessController = nullptr;
     int m_selectedTabIndex = 0;
@@ -148,6 +161,8 @@ private:
     QString m_userRole;
     QString m_userName;
     double m_todaysSales = 0;
+    double m_localTodaysSales = 0;
+    std::unique_ptr<QueryWatch> m_todaysWatch;
     int m_inventoryCount = 0;
     int m_pendingQuotes = 0;
     int m_activeOrders = 0;
