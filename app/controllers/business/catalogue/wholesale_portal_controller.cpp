@@ -330,9 +330,8 @@ QCoro::Task<void> WholesalePortalController::save()
     body["wholesale_min_order_amount"] = *minimum;
     // Saving the same settings twice does no harm: a lost answer says only
     // that they were not saved.
-    const ActionOutcome done
-        auto acting = runAction<Json>(guard, BusinessApi::updateWholesaleSettings(std::move(body)), isSuccess);
-        = co_await std::move(acting);
+    auto acting = runAction<Json>(guard, BusinessApi::updateWholesaleSettings(std::move(body)), isSuccess);
+    const ActionOutcome done = co_await std::move(acting);
     tell(done, {u"Wholesale settings updated"_s, u"Failed to update settings"_s, u"Failed to save settings"_s,
                 u"Could not confirm that the settings were saved"_s},
          notice, messageOf);
