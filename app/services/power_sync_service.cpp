@@ -603,9 +603,9 @@ QCoro::Task<bool> PowerSyncService::runPush(QList<SyncFailureItem>& failures, bo
     std::vector<QCoro::Task<int>> removals;
     bool result = true;
     for (const LocalSyncQueueItem& row : rows) {
-        // Each request goes with the token of the session signed in at that
-        // moment: once that is no longer the run's session, the rest of the
-        // run's rows wait for a run of their own session.
+        // Each request is made for the run's session: once that is no
+        // longer the current one, the rest of the run's rows wait for a run
+        // of their own session.
         if (!SessionManager::isLoggedIn() || SyncQueueOwners::current() != session
             || SessionManager::sessionGeneration() != owner) {
             debugLog(u"Sync queue: the session changed during the push; the rest waits for its session"_s);
