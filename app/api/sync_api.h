@@ -3,6 +3,11 @@
 // queued record, the stock-ledger push, the delta pull of one entity and the
 // upload of one local media file. Everything goes through ApiClient and is
 // authenticated; transport failures are raised as ApiError.
+//
+// Each call makes its request before its first wait, so an ApiClient::SendAs
+// alive around the call names the session the request is made for. An
+// upload not sent because that session has ended comes back from
+// uploadMediaAnswer as a transport failure (status 0), like any other.
 
 #include "api/api_types.h"
 

@@ -1,5 +1,6 @@
 #include "services/customer_service.h"
 
+#include "api/api_client.h"
 #include "core/clock.h"
 #include "core/log.h"
 #include "core/service_registry.h"
@@ -199,7 +200,11 @@ QCoro::Task<void> CustomerService::syncCustomers()
         }
         Json body = Json::object();
         body["customers"] = std::move(customers);
-        auto sending = m_api.syncCustomers(std::move(body));
+        // Sent for the merge's own session, whatever it awaited before.
+        auto sending = [&] {
+            ApiClient::SendAs as(guard.session().generation);
+            return m_api.syncCustomers(std::move(body));
+        }();
         const ApiResponse response = co_await std::move(sending);
         if (!guard)
             co_return;

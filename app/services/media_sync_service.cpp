@@ -1,5 +1,6 @@
 #include "services/media_sync_service.h"
 
+#include "api/api_client.h"
 #include "api/api_types.h"
 #include "core/async.h"
 #include "core/log.h"
@@ -185,7 +186,11 @@ QCoro::Task<void> MediaSyncService::uploadAll(const TaskGuard& guard)
     for (const PendingRow& p : pending) {
         QHash<QString, QString> uploaded;
         for (const QString& entry : p.entries) {
-            auto task = uploads->upload(entry);
+            // Made for the run's session: sent with no other session's token.
+            auto task = [&] {
+                ApiClient::SendAs as(guard.session().generation);
+                return uploads->upload(entry);
+            }();
             const MediaUploadMap::Upload result = co_await std::move(task);
             if (!guard)
                 co_return;

@@ -47,7 +47,9 @@ public:
     // The URL of `entry`: from the map when the file was uploaded before,
     // else by joining an upload of the same file under way, else by
     // uploading it now. A file outside the media folder, a missing file
-    // and a refused upload give no URL. Never throws.
+    // and a refused upload give no URL. Never throws. An upload of its own
+    // is made before the first wait (an ApiClient::SendAs around the call
+    // names its session); one joined belongs to the caller that started it.
     QCoro::Task<Upload> upload(QString entry);
     // The same, for callers that need only the URL.
     QCoro::Task<std::optional<QString>> uploadedUrl(QString entry);

@@ -547,6 +547,10 @@ QCoro::Task<bool> PowerSyncService::runPush(QList<SyncFailureItem>& failures, bo
     // The run sends the rows of the session signed in when it starts.
     const QueueOwner session = SyncQueueOwners::current();
     TaskGuard guard = m_tasks.start(SessionBound::Any);
+    // Every request of the run is made for that session, whatever the run
+    // awaited before it leaves (a picture's upload, the sale's reading): one
+    // that would leave under another is not sent, and the run ends there.
+    const quint64 owner = guard.session().generation;
     const SyncQueueTable queue = m_db->syncQueue();
     Query all;
     all.orderBy = {queue.id.asc()};
@@ -591,10 +595,11 @@ QCoro::Task<bool> PowerSyncService::runPush(QList<SyncFailureItem>& failures, bo
     std::vector<QCoro::Task<int>> removals;
     bool result = true;
     for (const LocalSyncQueueItem& row : rows) {
-        // Each request goes with the token of the session signed in at that
-        // moment: once that is no longer the run's session, the rest of the
-        // run's rows wait for a run of their own session.
-        if (!SessionManager::isLoggedIn() || SyncQueueOwners::current() != session) {
+        // Each request is made for the run's session: once that is no
+        // longer the current one, the rest of the run's rows wait for a run
+        // of their own session.
+        if (!SessionManager::isLoggedIn() || SyncQueueOwners::current() != session
+            || SessionManager::sessionGeneration() != owner) {
             debugLog(u"Sync queue: the session changed during the push; the rest waits for its session"_s);
             break;
         }
@@ -605,17 +610,30 @@ QCoro::Task<bool> PowerSyncService::runPush(QList<SyncFailureItem>& failures, bo
         Outcome out;
         std::optional<QString> raised;
         bool raisedForGood = false;
+        bool ownerGone = false;
         try {
             payload = QueuePayload::read(row.payload, row.action == "UPDATE"_L1);
-            auto task = pushRow(row, payload);
+            auto task = pushRow(row, payload, owner);
             out = co_await std::move(task);
             if (!guard)
                 co_return false;
+        } catch (const ApiError& e) {
+            if (e.ownerChanged())
+                ownerGone = true;
+            else
+                raised = QString::fromUtf8(e.what());
         } catch (const RefusedForGood& e) {
             raised = QString::fromUtf8(e.what());
             raisedForGood = true;
         } catch (const std::exception& e) {
             raised = QString::fromUtf8(e.what());
+        }
+        // The row's request was not sent: the session changed while the run
+        // awaited something before it. The row waits for its session, as
+        // the rest of the run's rows do; it is no failure.
+        if (ownerGone) {
+            debugLog(u"Sync queue: the session changed during the push; the rest waits for its session"_s);
+            break;
         }
         if (!raised && out.ok) {
             const qint64 id = row.id;
@@ -662,14 +680,15 @@ QCoro::Task<bool> PowerSyncService::runPush(QList<SyncFailureItem>& failures, bo
     co_return result;
 }
 
-QCoro::Task<PowerSyncService::Outcome> PowerSyncService::pushRow(const LocalSyncQueueItem& row, Json& payload)
+QCoro::Task<PowerSyncService::Outcome> PowerSyncService::pushRow(const LocalSyncQueueItem& row, Json& payload,
+                                                                   quint64 owner)
 {
     const QString& table = row.targetTable;
     const QString& action = row.action;
     if (table == "listings"_L1 && (action == "INSERT"_L1 || action == "UPDATE"_L1)) {
-        auto media = uploadLocalMedia(row.recordId, payload);
+        auto media = uploadLocalMedia(row.recordId, payload, owner);
         co_await std::move(media);
-        auto task = genericRoute(row, payload);
+        auto task = genericRoute(row, payload, owner);
         co_return co_await std::move(task);
     }
     // A special route met with an action it does not take fails without an
@@ -677,26 +696,27 @@ QCoro::Task<PowerSyncService::Outcome> PowerSyncService::pushRow(const LocalSync
     if (table == "inventory_ledger"_L1) {
         if (action != "INSERT"_L1)
             co_return Outcome{};
-        auto task = ledgerPush(payload);
+        auto task = ledgerPush(payload, owner);
         co_return co_await std::move(task);
     }
     if (table == "business_settings"_L1) {
         if (action != "UPDATE"_L1)
             co_return Outcome{};
-        auto task = settingsUpdate(payload);
+        auto task = settingsUpdate(payload, owner);
         co_return co_await std::move(task);
     }
     if (table == "marketplace_checkout"_L1) {
         if (action != "INSERT"_L1)
             co_return Outcome{};
-        auto task = checkoutPush(row);
+        auto task = checkoutPush(row, owner);
         co_return co_await std::move(task);
     }
-    auto task = genericRoute(row, payload);
+    auto task = genericRoute(row, payload, owner);
     co_return co_await std::move(task);
 }
 
-QCoro::Task<PowerSyncService::Outcome> PowerSyncService::genericRoute(const LocalSyncQueueItem& row, const Json& payload)
+QCoro::Task<PowerSyncService::Outcome> PowerSyncService::genericRoute(const LocalSyncQueueItem& row, const Json& payload,
+                                                                      quint64 owner)
 {
     QString endpoint = row.targetTable;
     endpoint.replace(u'_', u'-');
@@ -705,13 +725,22 @@ QCoro::Task<PowerSyncService::Outcome> PowerSyncService::genericRoute(const Loca
         Json body = payload;
         if (!body.contains("id"))
             body["id"] = row.recordId.toStdString();
-        auto task = SyncApi::postRecord(endpoint, std::move(body));
+        auto task = [&] {
+            ApiClient::SendAs as(owner);
+            return SyncApi::postRecord(endpoint, std::move(body));
+        }();
         result = co_await std::move(task);
     } else if (row.action == "UPDATE"_L1) {
-        auto task = SyncApi::putRecord(endpoint, row.recordId, payload);
+        auto task = [&] {
+            ApiClient::SendAs as(owner);
+            return SyncApi::putRecord(endpoint, row.recordId, payload);
+        }();
         result = co_await std::move(task);
     } else if (row.action == "DELETE"_L1) {
-        auto task = SyncApi::deleteRecord(endpoint, row.recordId);
+        auto task = [&] {
+            ApiClient::SendAs as(owner);
+            return SyncApi::deleteRecord(endpoint, row.recordId);
+        }();
         result = co_await std::move(task);
     } else {
         co_return Outcome{};
@@ -719,11 +748,14 @@ QCoro::Task<PowerSyncService::Outcome> PowerSyncService::genericRoute(const Loca
     co_return judged<Outcome>(result);
 }
 
-QCoro::Task<PowerSyncService::Outcome> PowerSyncService::ledgerPush(const Json& payload)
+QCoro::Task<PowerSyncService::Outcome> PowerSyncService::ledgerPush(const Json& payload, quint64 owner)
 {
     Json entries = Json::array();
     entries.push_back(payload);
-    auto task = SyncApi::pushLedger(std::move(entries));
+    auto task = [&] {
+        ApiClient::SendAs as(owner);
+        return SyncApi::pushLedger(std::move(entries));
+    }();
     const SyncApiResult result = co_await std::move(task);
     const Json& answer = result.map;
 
@@ -765,13 +797,16 @@ QCoro::Task<PowerSyncService::Outcome> PowerSyncService::ledgerPush(const Json& 
     co_return out;
 }
 
-QCoro::Task<PowerSyncService::Outcome> PowerSyncService::settingsUpdate(const Json& queued)
+QCoro::Task<PowerSyncService::Outcome> PowerSyncService::settingsUpdate(const Json& queued, quint64 owner)
 {
     // A field cleared on the settings page is queued as null; the update
     // sends it as an empty text, so the backend clears it too instead of
     // keeping the old value.
     const Json payload = QueuePayload::settingsBody(queued);
-    auto task = ApiClient::put(ApiUrl::of(u"business/settings"_s), payload);
+    auto task = [&] {
+        ApiClient::SendAs as(owner);
+        return ApiClient::put(ApiUrl::of(u"business/settings"_s), payload);
+    }();
     const ApiResponse response = co_await std::move(task);
     // The status decides first: a refusal may come as an HTML page, which is
     // judged like any other refusal, not read as JSON.
@@ -784,7 +819,7 @@ QCoro::Task<PowerSyncService::Outcome> PowerSyncService::settingsUpdate(const Js
     co_return judged<Outcome>(SyncApiResult{response.statusCode, answer, false});
 }
 
-QCoro::Task<PowerSyncService::Outcome> PowerSyncService::checkoutPush(const LocalSyncQueueItem& row)
+QCoro::Task<PowerSyncService::Outcome> PowerSyncService::checkoutPush(const LocalSyncQueueItem& row, quint64 owner)
 {
     const OrdersTable orders = m_db->orders();
     const SubOrdersTable subs = m_db->subOrders();
@@ -815,12 +850,17 @@ QCoro::Task<PowerSyncService::Outcome> PowerSyncService::checkoutPush(const Loca
         missing.error = u"Order %1 was not found on this device; the sale was not sent."_s.arg(orderId);
         co_return missing;
     }
-    auto task = SyncApi::postRecord(u"marketplace/checkout"_s, checkoutBody(sale));
+    // Made for the run's session: a switch while the sale was read leaves it
+    // unsent (ApiError::ownerChanged()), queued for its cashier.
+    auto task = [&] {
+        ApiClient::SendAs as(owner);
+        return SyncApi::postRecord(u"marketplace/checkout"_s, checkoutBody(sale));
+    }();
     const SyncApiResult result = co_await std::move(task);
     co_return judged<Outcome>(result);
 }
 
-QCoro::Task<void> PowerSyncService::uploadLocalMedia(const QString& listingId, Json& payload)
+QCoro::Task<void> PowerSyncService::uploadLocalMedia(const QString& listingId, Json& payload, quint64 owner)
 {
     const Json* media = member(payload, "media_urls");
     if (!media || media->is_null())
@@ -837,10 +877,18 @@ QCoro::Task<void> PowerSyncService::uploadLocalMedia(const QString& listingId, J
                 updated.push_back(entry.toStdString());
                 continue;
             }
-            auto upload = MediaUploadMap::instance()->upload(entry);
+            auto upload = [&] {
+                ApiClient::SendAs as(owner);
+                return MediaUploadMap::instance()->upload(entry);
+            }();
             const MediaUploadMap::Upload result = co_await std::move(upload);
             if (!guard)
                 throw std::runtime_error("the sync engine has gone");
+            // The session changed during the upload: the listing waits for
+            // its own session (a URL that came is kept by the map, so the
+            // file does not go twice), and nothing of it is written now.
+            if (SessionManager::sessionGeneration() != owner)
+                throw ApiError(ApiError::OwnerChanged, u"the session changed during a media upload"_s);
             if (!result.url) {
                 // A file that is gone, or one the program may not send, will
                 // not become uploadable by trying again.
@@ -870,6 +918,10 @@ QCoro::Task<void> PowerSyncService::uploadLocalMedia(const QString& listingId, J
             auto write = m_db->update(listings, listings.id.equals(listingId), change);
             co_await std::move(write);
         }
+    } catch (const ApiError& e) {
+        if (e.ownerChanged())
+            throw;
+        failure = QString::fromUtf8(e.what());
     } catch (const RefusedForGood& e) {
         failure = QString::fromUtf8(e.what());
         forGood = true;

@@ -134,12 +134,15 @@ signals:
 private:
     struct Outcome;
     QCoro::Task<bool> runPush(QList<SyncFailureItem>& failures, bool& signedIn, std::optional<int>& held);
-    QCoro::Task<Outcome> pushRow(const LocalSyncQueueItem& row, Json& payload);
-    QCoro::Task<Outcome> genericRoute(const LocalSyncQueueItem& row, const Json& payload);
-    QCoro::Task<Outcome> ledgerPush(const Json& payload);
-    QCoro::Task<Outcome> settingsUpdate(const Json& payload);
-    QCoro::Task<Outcome> checkoutPush(const LocalSyncQueueItem& row);
-    QCoro::Task<void> uploadLocalMedia(const QString& listingId, Json& payload);
+    // `owner`: the session generation the run started in. Every request of
+    // the run is made for it (ApiClient::SendAs): one that would leave under
+    // another session is not sent (ApiError::ownerChanged()).
+    QCoro::Task<Outcome> pushRow(const LocalSyncQueueItem& row, Json& payload, quint64 owner);
+    QCoro::Task<Outcome> genericRoute(const LocalSyncQueueItem& row, const Json& payload, quint64 owner);
+    QCoro::Task<Outcome> ledgerPush(const Json& payload, quint64 owner);
+    QCoro::Task<Outcome> settingsUpdate(const Json& payload, quint64 owner);
+    QCoro::Task<Outcome> checkoutPush(const LocalSyncQueueItem& row, quint64 owner);
+    QCoro::Task<void> uploadLocalMedia(const QString& listingId, Json& payload, quint64 owner);
 
     void setPullState(std::optional<bool> syncing, std::optional<double> progress, std::optional<QString> message);
 

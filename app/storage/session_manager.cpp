@@ -431,6 +431,9 @@ void SessionManager::clearIdentityForSignIn()
 
 void SessionManager::clearBusinessScope()
 {
+    // The business is part of the session: work and requests made for the
+    // previous business end with it.
+    ++state().generation;
     for (const char* key : {"businessId", "businessName", "userRole"})
         preferences()->remove(QLatin1String(key));
     notifyChanged();

@@ -95,13 +95,16 @@ public:
     // Every business switch (to a business or to the personal account)
     // calls this before it stores the new token: a claim the token lacks
     // would leave the previous business's id, name or role in place (and
-    // with them the business scope of the sync). The session goes on.
+    // with them the business scope of the sync). A new session begins: the
+    // generation moves on.
     static void clearBusinessScope();
-    // Numbers the sessions: moves on when one ends (clearSession) and when a
-    // sign-in begins one (clearIdentityForSignIn); never within a session
-    // (a token refresh, a business switch). Work started in one session
-    // compares it after every wait and drops what it would store or do once
-    // it has moved on.
+    // Numbers the sessions (a user and a business): moves on when one ends
+    // (clearSession), when a sign-in begins one (clearIdentityForSignIn) and
+    // at a business switch (clearBusinessScope); never within a session (a
+    // token refresh). Work started in one session compares it after every
+    // wait and drops what it would store or do once it has moved on; a
+    // request made for one is never sent with another's token
+    // (ApiClient::SendAs).
     static quint64 sessionGeneration();
     // Waits until every token write made so far has reached the store.
     static QCoro::Task<void> flushTokenWrites();

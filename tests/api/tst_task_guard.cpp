@@ -288,13 +288,29 @@ private slots:
     }
 
     // A request made for a session that ended before it left is never sent
-    // with the next session's token.
+    // with the next session's token: another user's, or the same user's in
+    // another business.
+    void requestOfAnEndedSessionIsNotSent_data()
+    {
+        QTest::addColumn<bool>("businessSwitch");
+        QTest::newRow("another user signed in") << false;
+        QTest::newRow("business switched") << true;
+    }
     void requestOfAnEndedSessionIsNotSent()
     {
-        base.signIn();
+        QFETCH(bool, businessSwitch);
+        signInTo(u"u1"_s, u"b1"_s);
         base.backend->on(u"POST"_s, u"/api/things"_s, 200, R"({"status":"success"})");
         const quint64 first = SessionManager::sessionGeneration();
-        signInTo(u"u2"_s, u"b2"_s);
+        if (businessSwitch) {
+            // As the workspace's switch stores the new business's token.
+            SessionManager::clearBusinessScope();
+            SessionManager::setAuth(makeJwtExpiringIn(Clock::currentSecsSinceEpoch(), 3600,
+                                                      {{"sub", "u1"}, {"business_id", "b2"}}));
+            QCOMPARE(SessionManager::getBusinessId(), u"b2"_s);
+        } else {
+            signInTo(u"u2"_s, u"b2"_s);
+        }
         QVERIFY(SessionManager::sessionGeneration() != first);
         auto send = [&]() -> QCoro::Task<QString> {
             try {

@@ -10,6 +10,10 @@
 #include "services/sync/pull_engine.h"
 #include "storage/database/sync_queue_owners.h"
 
+#include <QDir>
+#include <QFile>
+#include <QNetworkReply>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QUuid>
 #include <sqlite3.h>
@@ -28,6 +32,16 @@ QString tokenFor(const QString& user, const QString& business, qint64 expiresAt)
         claims["business_id"] = business.toStdString();
     return QString::fromLatin1(b64(R"({"alg":"HS256","typ":"JWT"})") + '.' + b64(QByteArray::fromStdString(claims.dump()))
                                + '.' + b64("sig"));
+}
+
+// What the workspace's business switch does: the previous business's keys
+// go and the new business's token is stored ("u1/b2"); the refresh token
+// stays.
+void switchBusinessTo(const QString& session)
+{
+    const QStringList parts = session.split(u'/');
+    SessionManager::clearBusinessScope();
+    SessionManager::setAuth(tokenFor(parts.at(0), parts.value(1), QDateTime::currentSecsSinceEpoch() + 3600));
 }
 
 // "u1/b1": a sign-in of user u1 whose current business is b1.
@@ -148,6 +162,10 @@ private slots:
     void failedCheckoutLeavesNoOwner();
     void recordKeepsItsOrderAcrossSessions();
     void sessionChangeDuringPushStopsIt();
+    void sessionChangeDuringPictureUpload_data();
+    void sessionChangeDuringPictureUpload();
+    void sessionChangeWhileSaleIsRead_data();
+    void sessionChangeWhileSaleIsRead();
     void deletedAccountIsForgotten();
     void fileWithoutOwnerTable();
     void pullKeepsHeldChangesOfAnotherSession();
@@ -406,6 +424,156 @@ void TestQueueOwners::sessionChangeDuringPushStopsIt()
     QVERIFY(f.push());
     QCOMPARE(sent(), QStringList{});
     QCOMPARE(f.sync->heldQueueRows(), 1);
+}
+
+namespace {
+
+const QString kUpload = u"/api/business/media/upload"_s;
+
+// The session the push of u1/b1 is left for, and how it is left: a business
+// switch of the same user, or a sign-out and another user's sign-in.
+void addSessionChanges()
+{
+    QTest::addColumn<bool>("businessSwitch");
+    QTest::addColumn<QString>("other");
+    QTest::newRow("business switched") << true << u"u1/b2"_s;
+    QTest::newRow("another user after sign-out") << false << u"u2/b2"_s;
+}
+
+void changeSession(bool businessSwitch, const QString& to)
+{
+    if (businessSwitch) {
+        switchBusinessTo(to);
+    } else {
+        SessionManager::clearSession();
+        signInAs(to);
+    }
+}
+
+} // namespace
+
+// A listing of u1/b1 whose picture is still uploading when the session
+// changes: the listing is not sent with the new session's token (nor at
+// all while it is current), its row stays queued for its owner and is no
+// failure; back in u1/b1 it goes once, with the URL the upload brought.
+void TestQueueOwners::sessionChangeDuringPictureUpload_data() { addSessionChanges(); }
+
+void TestQueueOwners::sessionChangeDuringPictureUpload()
+{
+    QFETCH(bool, businessSwitch);
+    QFETCH(QString, other);
+
+    QVERIFY(QDir().mkpath(MediaUploadMap::mediaFolder()));
+    const QString picture = QDir(MediaUploadMap::mediaFolder()).filePath(u"rice.png"_s);
+    QFile file(picture);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("PNGDATA");
+    file.close();
+    Gate gate;
+    f.backend->on(u"POST"_s, kUpload, gate.hold(FakeResponse::json(R"({"status":"success","url":"https://cdn/rice.png"})")));
+
+    LocalRepository repo(f.db);
+    const QDateTime now = QDateTime::currentDateTime();
+    awaitTask(repo.createListing(ListingsCompanion::insert(u"L1"_s, u"b1"_s, u"PRODUCT"_s, u"FIXED"_s, u"Rice"_s, 100.0,
+                                                           QString::fromStdString(Json::array({picture.toStdString()}).dump()),
+                                                           now, now)));
+    QCOMPARE(f.queue().size(), 1);
+
+    auto run = f.sync->processSyncQueue();
+    QTRY_COMPARE(f.backend->count(u"POST"_s, kUpload), 1);
+    changeSession(businessSwitch, other);
+    gate.release();
+    awaitTask(std::move(run));
+
+    // Only the upload left, under its own session's token.
+    QCOMPARE(sent(), QStringList{u"POST /api/business/media/upload as u1/b1"_s});
+    QCOMPARE(f.queue().size(), 1);
+    QCOMPARE(owners(), (QList<QStringList>{{QString::number(f.queue().first().id), u"u1"_s, u"b1"_s}}));
+    QVERIFY(f.sync->syncFailures().isEmpty());
+    QCOMPARE(f.logCount(u"Failed to"_s), 0);
+    // The listing keeps its local picture until its own session writes the URL.
+    QCOMPARE(awaitTask(f.db->selectSingle(f.db->listings()))->mediaUrls,
+             QString::fromStdString(Json::array({picture.toStdString()}).dump()));
+
+    // The other session's push holds it.
+    QVERIFY(f.push());
+    QCOMPARE(sent(), QStringList{});
+    QCOMPARE(f.sync->heldQueueRows(), 1);
+
+    // Back in u1/b1: the listing goes once, with the uploaded URL; the file
+    // is not uploaded again.
+    changeSession(businessSwitch, u"u1/b1"_s);
+    QVERIFY(f.push());
+    const auto requests = f.backend->requests();
+    QCOMPARE(sent(), QStringList{u"POST /api/listings as u1/b1"_s});
+    const Json body = Json::parse(requests.first().body.toStdString());
+    const std::string uploaded = Json::array({"https://cdn/rice.png"}).dump();
+    QCOMPARE(QString::fromStdString(body.value("media_urls", std::string())), QString::fromStdString(uploaded));
+    QCOMPARE(QString::fromStdString(body.value("business_id", std::string())), u"b1"_s);
+    QCOMPARE(f.queue().size(), 0);
+    QCOMPARE(owners().size(), 0);
+    QVERIFY(f.push());
+    QCOMPARE(sent(), QStringList{});
+}
+
+// A sale of u1/b1 whose order is being read from the database when the
+// session changes: the sale is not sent with the new session's token; it
+// stays queued for its cashier and goes once back in u1/b1. The reading is
+// held by a job that keeps the database worker busy (it runs the jobs one
+// after the other), queued while the change before the sale is answered.
+void TestQueueOwners::sessionChangeWhileSaleIsRead_data() { addSessionChanges(); }
+
+void TestQueueOwners::sessionChangeWhileSaleIsRead()
+{
+    QFETCH(bool, businessSwitch);
+    QFETCH(QString, other);
+
+    Gate gate;
+    f.backend->on(u"POST"_s, u"/api/categories"_s, gate.hold(FakeResponse::json(kOk)));
+    LocalRepository repo(f.db);
+    awaitTask(repo.createCategory(category(u"K1"_s, u"Food"_s)));
+    awaitTask(repo.saveCheckoutLocally(makeOrder(u"O1"_s), {makeSub(u"S1"_s, u"O1"_s)},
+                                       {makeItem(u"I1"_s, u"O1"_s, u"S1"_s)}));
+    QCOMPARE(f.queue().size(), 2);
+
+    auto run = f.sync->processSyncQueue();
+    QTRY_COMPARE(f.backend->count(u"POST"_s, u"/api/categories"_s), 1);
+    auto worker = std::make_shared<QSemaphore>();
+    auto busy = f.db->run([worker](DatabaseExecutor&) {
+        worker->acquire();
+        return true;
+    });
+    // The category's answer resumes the push in the same event: the row's
+    // removal and the sale's reading are queued behind the busy worker.
+    bool answered = false;
+    const auto connection = QObject::connect(ApiClient::network(), &QNetworkAccessManager::finished,
+                                             [&answered](QNetworkReply*) { answered = true; });
+    gate.release();
+    QTRY_VERIFY(answered);
+    QObject::disconnect(connection);
+    changeSession(businessSwitch, other);
+    worker->release();
+    QVERIFY(awaitTask(std::move(busy)));
+    awaitTask(std::move(run));
+
+    QCOMPARE(sent(), QStringList{u"POST /api/categories as u1/b1"_s});
+    const auto left = f.queue();
+    QCOMPARE(left.size(), 1);
+    QCOMPARE(left.first().targetTable, u"marketplace_checkout"_s);
+    QCOMPARE(owners(), (QList<QStringList>{{QString::number(left.first().id), u"u1"_s, u"b1"_s}}));
+    QVERIFY(f.sync->syncFailures().isEmpty());
+    QCOMPARE(f.logCount(u"Failed to"_s), 0);
+
+    QVERIFY(f.push());
+    QCOMPARE(sent(), QStringList{});
+
+    changeSession(businessSwitch, u"u1/b1"_s);
+    QVERIFY(f.push());
+    QCOMPARE(sent(), QStringList{u"POST /api/marketplace/checkout as u1/b1"_s});
+    QCOMPARE(f.queue().size(), 0);
+    QCOMPARE(awaitTask(f.db->select(f.db->orders())).size(), 1);
+    QVERIFY(f.push());
+    QCOMPARE(sent(), QStringList{});
 }
 
 // An account deleted while a push of its changes runs: the session ends

@@ -310,7 +310,10 @@ QCoro::Task<void> PowerSyncService::syncFromRemote(bool force)
         ApiUrl salesUrl = ApiUrl::of(u"business-orders/sales"_s);
         salesUrl.query(u"limit"_s, u"1000"_s, QueryStyle::Component)
             .query(u"start_date"_s, cutoff.toString(u"yyyy-MM-dd'T'HH:mm:ss.zzz"_s), QueryStyle::Component);
-        auto salesCall = ApiClient::get(salesUrl.toString());
+        auto salesCall = [&] {
+            ApiClient::SendAs as(ticket.guard->session().generation);
+            return ApiClient::get(salesUrl.toString());
+        }();
         const ApiResponse sales = co_await std::move(salesCall);
         if (gone())
             co_return;
@@ -441,7 +444,11 @@ QCoro::Task<PowerSyncService::EntityFetch> PowerSyncService::fetchEntity(const P
             }
         }
 
-        auto call = SyncApi::getDeltaResponse(e->path, out.cursor);
+        // Asked for the pull's own session, whatever was awaited before.
+        auto call = [&] {
+            ApiClient::SendAs as(ticket.guard->session().generation);
+            return SyncApi::getDeltaResponse(e->path, out.cursor);
+        }();
         out.response = co_await std::move(call);
     } catch (...) {
         out.error = std::current_exception();
@@ -459,7 +466,10 @@ QCoro::Task<PowerSyncService::EntityFetch> PowerSyncService::fetchInChain(size_t
         out = co_await std::move(fetch);
     } else {
         try {
-            auto call = ApiClient::get(ApiUrl::of(u"business-customers"_s));
+            auto call = [&] {
+                ApiClient::SendAs as(ticket.guard->session().generation);
+                return ApiClient::get(ApiUrl::of(u"business-customers"_s));
+            }();
             out.response = co_await std::move(call);
         } catch (...) {
             out.error = std::current_exception();
