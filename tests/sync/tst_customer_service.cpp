@@ -191,8 +191,11 @@ void TestCustomerService::mergeAnswers_data()
                                        << failed << QStringList{};
     QTest::newRow("success not a boolean") << 200 << QByteArray(R"({"success":"true"})") << failed << QStringList{};
     QTest::newRow("not JSON") << 200 << QByteArray("<html>SECRETBODY</html>") << failed << QStringList{};
+    // A 5xx to the merge is an unknown outcome: told as a failure (the next
+    // sync sends the same customers again, which the backend knows by id),
+    // and nothing of its body is stored.
     QTest::newRow("server error") << 500 << QByteArray(R"({"success":true,"customers":[{"id":"C1","business_id":"b1"}]})")
-                                  << QString() << QStringList{};
+                                  << failed << QStringList{};
     QTest::newRow("customers null") << 200 << QByteArray(R"({"success":true,"customers":null})") << QString()
                                     << QStringList{};
     QTest::newRow("customers absent") << 200 << QByteArray(R"({"success":true})") << QString() << QStringList{};

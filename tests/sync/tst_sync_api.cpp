@@ -62,11 +62,15 @@ void TestSyncApi::normalised_data()
 {
     QTest::addColumn<int>("status");
     QTest::addColumn<QByteArray>("body");
-    QTest::addColumn<QByteArray>("result");
+    QTest::addColumn<QByteArray>("result");   // empty: raised as an unknown outcome
     QTest::newRow("list 200") << 200 << QByteArray("[1,2]") << QByteArray(R"({"status":"success","data":[1,2],"statusCode":200})");
-    QTest::newRow("list 500") << 500 << QByteArray("[1,2]") << QByteArray(R"({"status":"success","data":[1,2],"statusCode":500})");
-    QTest::newRow("html 502") << 502 << QByteArray("<html>x</html>")
-                              << QByteArray(R"({"status":"error","message":"Invalid response format","statusCode":502})");
+    // A 5xx to a change may hide work the backend did: raised, never read
+    // as an answer.
+    QTest::newRow("list 500") << 500 << QByteArray("[1,2]") << QByteArray();
+    QTest::newRow("html 502") << 502 << QByteArray("<html>x</html>") << QByteArray();
+    QTest::newRow("html 200") << 200 << QByteArray("<html>x</html>") << QByteArray();
+    QTest::newRow("html 409") << 409 << QByteArray("<html>x</html>")
+                              << QByteArray(R"({"status":"error","message":"Invalid response format","statusCode":409})");
     QTest::newRow("empty") << 204 << QByteArray()
                            << QByteArray(R"({"status":"error","message":"Invalid response format","statusCode":204})");
     QTest::newRow("object 422") << 422 << QByteArray(R"({"status":"error","message":"bad"})")
@@ -79,9 +83,19 @@ void TestSyncApi::normalised()
     QFETCH(QByteArray, body);
     QFETCH(QByteArray, result);
     f.backend->onAnything([status, body](const RecordedRequest&) { return FakeResponse{status, body}; });
-    const SyncApiResult r = awaitTask(SyncApi::deleteRecord(QStringLiteral("suppliers"), QStringLiteral("P1")));
-    QCOMPARE(r.statusCode, status);
-    QCOMPARE(QByteArray::fromStdString(r.map.dump()), result);
+    if (result.isEmpty()) {
+        bool unknown = false;
+        try {
+            awaitTask(SyncApi::deleteRecord(QStringLiteral("suppliers"), QStringLiteral("P1")));
+        } catch (const ApiError& e) {
+            unknown = e.outcomeUnknown();
+        }
+        QVERIFY(unknown);
+    } else {
+        const SyncApiResult r = awaitTask(SyncApi::deleteRecord(QStringLiteral("suppliers"), QStringLiteral("P1")));
+        QCOMPARE(r.statusCode, status);
+        QCOMPARE(QByteArray::fromStdString(r.map.dump()), result);
+    }
     QCOMPARE(f.backend->requests()[0].body, QByteArray());
     QCOMPARE(f.backend->requests()[0].target, QStringLiteral("/api/suppliers/P1"));
 }
