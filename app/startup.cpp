@@ -111,7 +111,11 @@ QCoro::Task<void> runStartup(QQmlEngine* engine, QPointer<QQuickWindow> view)
     // 6. The preferences store. 7. PowerSyncService, then its connectivity
     //    listener.
     QSettings* preferences = SessionManager::preferences();
-    registry.put(new PowerSyncService(database, preferences), true)->initializeConnectivityListener();
+    auto* sync = registry.put(new PowerSyncService(database, preferences), true);
+    sync->initializeConnectivityListener();
+    //    The changes an earlier run of the program left queued: counted for
+    //    the indicator and, when signed in, pushed.
+    sync->resumeQueue();
     // 8. CustomerService.
     auto* customers = registry.put(new CustomerService(), true);
     // 9. VoucherService.

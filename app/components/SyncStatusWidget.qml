@@ -1,9 +1,11 @@
 // The sync indicator of the business workspace's app bar: a spinner with the
 // combined sync message while anything synchronises, otherwise a cloud with
-// a check mark and "Synced" — unless changes the push could not deliver
-// wait in the queue: then an orange warning and "Sync Incomplete", as the
-// business settings call them. Shows nothing (and takes no space) when no
-// SyncManagerService is registered. Reacts to no input.
+// a check mark and "Synced" — unless changes of the session wait in the
+// queue: an orange warning and "Sync Incomplete" (as the business settings
+// call them) when the push could not deliver some, a spinner and
+// "Syncing..." while a push sends them, else a cloud with an arrow and
+// "N waiting". Shows nothing (and takes no space) when no SyncManagerService
+// is registered. Reacts to no input.
 import QtQuick
 import QtQuick.Controls
 import Vendrova 1.0
@@ -23,11 +25,21 @@ Item {
     // Refused or undelivered changes wait in the queue (a stand-in manager
     // without a failure count has none).
     readonly property bool incomplete: !syncing && manager !== null && (manager.failureCount || 0) > 0
+    // The session's changes not yet sent (none for a stand-in without a count).
+    readonly property int waiting: manager !== null ? (manager.waitingCount || 0) : 0
+    // A push sends them.
+    readonly property bool pushing: !syncing && !incomplete && waiting > 0 && manager !== null && !!manager.pushing
+    readonly property bool spinning: syncing || pushing
     readonly property string shownText: syncing ? (manager.syncMessage.length > 0 ? manager.syncMessage : "Syncing...")
-                                                : (incomplete ? "Sync Incomplete" : "Synced")
+                                      : incomplete ? "Sync Incomplete"
+                                      : pushing ? "Syncing..."
+                                      : waiting > 0 ? waiting + " waiting"
+                                      : "Synced"
 
     Accessible.role: Accessible.StaticText
-    Accessible.name: incomplete && manager.failureSummary.length > 0 ? shownText + ": " + manager.failureSummary : shownText
+    Accessible.name: incomplete && manager.failureSummary.length > 0 ? shownText + ": " + manager.failureSummary
+                   : !spinning && !incomplete && waiting > 0 ? waiting + (waiting === 1 ? " change" : " changes") + " waiting to be sent"
+                   : shownText
 
     objectName: "syncStatusWidget"
     visible: manager !== null
@@ -37,12 +49,12 @@ Item {
     Row {
         id: row
         anchors.verticalCenter: parent.verticalCenter
-        spacing: root.syncing ? 8 : 6
+        spacing: root.spinning ? 8 : 6
 
         Canvas {
             id: ring
             objectName: "syncStatusSpinner"
-            visible: root.syncing
+            visible: root.spinning
             anchors.verticalCenter: parent.verticalCenter
             width: 14
             height: 14
@@ -76,7 +88,7 @@ Item {
         Canvas {
             id: cloud
             objectName: "syncStatusCloud"
-            visible: !root.syncing && !root.incomplete
+            visible: !root.spinning && !root.incomplete && root.waiting === 0
             anchors.verticalCenter: parent.verticalCenter
             width: 18
             height: 18
@@ -87,6 +99,24 @@ Item {
                 ctx.scale(width / 24, height / 24);
                 ctx.fillStyle = root.color;
                 ctx.path = "M19.35 10.04C18.67 6.59 15.64 4 12 4 9.11 4 6.6 5.64 5.35 8.04 2.34 8.36 0 10.91 0 14c0 3.31 2.69 6 6 6h13c2.76 0 5-2.24 5-5 0-2.64-2.05-4.78-4.65-4.96zM10 17l-3.5-3.5 1.41-1.41L10 14.17 15.18 9l1.41 1.41L10 17z";
+                ctx.fill();
+            }
+        }
+
+        Canvas {
+            id: upload
+            objectName: "syncStatusUpload"
+            visible: !root.spinning && !root.incomplete && root.waiting > 0
+            anchors.verticalCenter: parent.verticalCenter
+            width: 18
+            height: 18
+            onVisibleChanged: requestPaint()
+            onPaint: {
+                const ctx = getContext("2d");
+                ctx.reset();
+                ctx.scale(width / 24, height / 24);
+                ctx.fillStyle = root.color;
+                ctx.path = "M19.35 10.04C18.67 6.59 15.64 4 12 4 9.11 4 6.6 5.64 5.35 8.04 2.34 8.36 0 10.91 0 14c0 3.31 2.69 6 6 6h13c2.76 0 5-2.24 5-5 0-2.64-2.05-4.78-4.65-4.96zM14 13v4h-4v-4H7l5-5 5 5h-3z";
                 ctx.fill();
             }
         }
@@ -118,5 +148,5 @@ Item {
         }
     }
 
-    onColorChanged: { ring.requestPaint(); cloud.requestPaint(); warning.requestPaint() }
+    onColorChanged: { ring.requestPaint(); cloud.requestPaint(); upload.requestPaint(); warning.requestPaint() }
 }

@@ -16,6 +16,9 @@ struct SyncFailureItem {
     // The queue row that failed (0 when not known), so that it can be
     // discarded.
     qint64 queueId = 0;
+    // Refused in a way another attempt will not change (a 4xx, a file that
+    // is gone); otherwise the change could not be sent and goes again.
+    bool refusedForGood = false;
 
     // The change named for a person ("Product/Service (Rice 5kg)").
     QString readableTitle() const;

@@ -202,12 +202,244 @@ PowerSyncService::PowerSyncService(AppDatabase* database, QSettings* preferences
     // starts a push and nobody waits for it. A second instance (another
     // database, a test's spare) leaves the push to the registered one.
     connect(LocalRepository::notifier(), &SyncQueueNotifier::queueChanged, this, [this] {
-        try {
-            if (ServiceRegistry::instance().find<PowerSyncService>() == this)
-                startDetached(processSyncQueue(), u"PowerSyncService"_s);
-        } catch (...) {
-        }
+        if (isRegistered())
+            startDetached(processSyncQueue(), u"PowerSyncService"_s);
     });
+    // The waiting rows and the failures shown belong to the session signed
+    // in: derived again at once from what was read of the queue when it
+    // changes (a token refresh or a profile value leaves it as it was); the
+    // registered engine then pushes that session's waiting rows.
+    m_shownSession = sessionKey();
+    connect(SessionManager::notifier(), &SessionNotifier::changed, this, [this] {
+        const std::optional<SessionKey> now = sessionKey();
+        if (now == m_shownSession)
+            return;
+        m_shownSession = now;
+        deriveSessionState();
+        m_retryTimer.stop();
+        m_nextRetry = m_retryDelays.first;
+        // Once the sign-in or switch has set every value (they change one
+        // after another).
+        if (now && isRegistered())
+            m_resumeTimer.start();
+    });
+    m_resumeTimer.setSingleShot(true);
+    m_resumeTimer.setInterval(0);
+    connect(&m_resumeTimer, &QTimer::timeout, this, [this] {
+        if (sessionKey())
+            startDetached(resumeSession(), u"PowerSyncService"_s);
+    });
+    // Every committed write of the queue, its owners or its failures.
+    if (m_db)
+        connect(m_db, &AppDatabase::tablesUpdated, this, &PowerSyncService::onTablesUpdated);
+    m_retryTimer.setSingleShot(true);
+    connect(&m_retryTimer, &QTimer::timeout, this, [this] {
+        if (isRegistered() && SessionManager::isLoggedIn() && !m_offline)
+            startDetached(processSyncQueue(), u"PowerSyncService"_s);
+    });
+}
+
+bool PowerSyncService::isRegistered() const
+{
+    try {
+        return ServiceRegistry::instance().find<PowerSyncService>() == this;
+    } catch (...) {
+        return false;
+    }
+}
+
+std::optional<PowerSyncService::SessionKey> PowerSyncService::sessionKey()
+{
+    if (!SessionManager::isLoggedIn())
+        return std::nullopt;
+    return SessionKey{SessionManager::getUserId(), SessionManager::getBusinessId(), SessionManager::sessionGeneration()};
+}
+
+void PowerSyncService::resumeQueue()
+{
+    m_shownSession = sessionKey();
+    startDetached(resumeSession(), u"PowerSyncService"_s);
+}
+
+QCoro::Task<void> PowerSyncService::resumeSession()
+{
+    TaskGuard guard = m_tasks.start(SessionBound::Any);
+    auto refresh = refreshQueueState();
+    co_await std::move(refresh);
+    if (!guard)
+        co_return;
+    if (isRegistered() && SessionManager::isLoggedIn() && m_waitingRows > 0) {
+        auto push = processSyncQueue();
+        co_await std::move(push);
+    }
+}
+
+void PowerSyncService::setRetryDelays(RetryDelays delays)
+{
+    m_retryDelays = delays;
+    m_nextRetry = delays.first;
+}
+
+PowerSyncService::QueueView PowerSyncService::readQueueView(DatabaseExecutor& ex, std::atomic<quint64>& sequence)
+{
+    QueueView view;
+    // The payload only of a row with a failure (it names the change).
+    ex.query(uR"(SELECT q."id" AS id, q."target_table" AS target_table, q."action" AS action, q."record_id" AS record_id, )"
+             uR"(o."queue_id" AS owned, o."user_id" AS user_id, o."business_id" AS business_id, )"
+             uR"(f."queue_id" AS failed, f."error" AS error, f."refused_for_good" AS for_good, )"
+             uR"(CASE WHEN f."queue_id" IS NULL THEN NULL ELSE q."payload" END AS payload )"
+             uR"(FROM "sync_queue" q LEFT JOIN "sync_queue_owners" o ON o."queue_id" = q."id" )"
+             uR"(LEFT JOIN "sync_queue_failures" f ON f."queue_id" = q."id" ORDER BY q."id";)"_s,
+             {}, [&](const ResultRow& r) {
+                 QueueView::Row row;
+                 if (!r.value(u"owned"_s).isNull())
+                     row.owner = QueueOwner{r.value(u"user_id"_s).toString(), r.value(u"business_id"_s).toString()};
+                 if (!r.value(u"failed"_s).isNull()) {
+                     const QString action = r.value(u"action"_s).toString();
+                     Json payload = Json::object();
+                     try {
+                         payload = QueuePayload::read(r.value(u"payload"_s).toString(), action == "UPDATE"_L1);
+                     } catch (const std::exception&) {
+                         // Named without its payload.
+                     }
+                     row.failure = SyncFailureItem{r.value(u"target_table"_s).toString(),
+                                                   action,
+                                                   r.value(u"record_id"_s).toString(),
+                                                   r.value(u"error"_s).toString(),
+                                                   std::move(payload),
+                                                   r.value(u"id"_s).toLongLong(),
+                                                   r.value(u"for_good"_s).toLongLong() != 0};
+                 }
+                 view.rows.append(std::move(row));
+             });
+    view.sequence = ++sequence;
+    return view;
+}
+
+QCoro::Task<void> PowerSyncService::refreshQueueState()
+{
+    if (!m_db)
+        co_return;
+    TaskGuard guard = m_tasks.start(SessionBound::Any);
+    auto reading = m_db->run([sequence = m_viewSequence](DatabaseExecutor& ex) { return readQueueView(ex, *sequence); });
+    QueueView view = co_await std::move(reading);
+    if (!guard)
+        co_return;
+    applyQueueView(std::move(view));
+}
+
+void PowerSyncService::onTablesUpdated(const QSet<QString>& tables)
+{
+    if (!tables.contains(u"sync_queue"_s) && !tables.contains(QLatin1String(SyncQueueOwners::tableName))
+        && !tables.contains(QLatin1String(SyncQueueOwners::failuresTableName)))
+        return;
+    if (m_refreshing) {
+        m_refreshAgain = true;
+        return;
+    }
+    m_refreshing = true;
+    startDetached(refreshLoop(), u"PowerSyncService"_s);
+}
+
+QCoro::Task<void> PowerSyncService::refreshLoop()
+{
+    TaskGuard guard = m_tasks.start(SessionBound::Any);
+    do {
+        m_refreshAgain = false;
+        try {
+            auto refresh = refreshQueueState();
+            co_await std::move(refresh);
+        } catch (const std::exception& e) {
+            debugLog(u"PowerSyncService error: the queue could not be read: "_s + QString::fromUtf8(e.what()));
+        }
+        if (!guard)
+            co_return;
+    } while (m_refreshAgain);
+    m_refreshing = false;
+}
+
+void PowerSyncService::applyQueueView(QueueView view)
+{
+    // Reads finish in the order the worker ran them; an older one never
+    // replaces a newer.
+    if (m_queueView && view.sequence < m_queueView->sequence)
+        return;
+    m_queueView = std::move(view);
+    deriveSessionState();
+    if (!m_pushRunning)
+        planRetry();
+}
+
+void PowerSyncService::deriveSessionState()
+{
+    int waiting = 0;
+    QList<SyncFailureItem> failures;
+    if (SessionManager::isLoggedIn() && m_queueView) {
+        // A row without an owner was written before rows had owners and
+        // counts as the current session's.
+        const QueueOwner session = SyncQueueOwners::current();
+        for (const QueueView::Row& row : std::as_const(m_queueView->rows)) {
+            if (row.owner && *row.owner != session)
+                continue;
+            ++waiting;
+            if (row.failure)
+                failures.append(*row.failure);
+        }
+    }
+    if (waiting != m_waitingRows) {
+        m_waitingRows = waiting;
+        emit waitingQueueRowsChanged();
+    }
+    const auto same = [](const SyncFailureItem& a, const SyncFailureItem& b) {
+        return a.queueId == b.queueId && a.error == b.error && a.refusedForGood == b.refusedForGood;
+    };
+    if (!std::equal(failures.cbegin(), failures.cend(), m_syncFailures.cbegin(), m_syncFailures.cend(), same)) {
+        m_syncFailures = std::move(failures);
+        emit syncFailuresChanged();
+    }
+}
+
+void PowerSyncService::planRetry()
+{
+    if (m_pushRunning)
+        return;   // the run's end plans again
+    bool retry = false;
+    if (isRegistered() && SessionManager::isLoggedIn() && !m_offline && m_queueView) {
+        // Rows of this session that another attempt may deliver: not those
+        // the backend refused for good, which wait for the member.
+        const QueueOwner session = SyncQueueOwners::current();
+        for (const QueueView::Row& row : std::as_const(m_queueView->rows)) {
+            if ((!row.owner || *row.owner == session) && !(row.failure && row.failure->refusedForGood)) {
+                retry = true;
+                break;
+            }
+        }
+    }
+    if (!retry) {
+        m_retryTimer.stop();
+        m_nextRetry = m_retryDelays.first;
+        return;
+    }
+    if (m_retryTimer.isActive())
+        return;
+    m_retryTimer.start(m_nextRetry);
+    m_nextRetry = std::min(m_nextRetry * 2, m_retryDelays.most);
+}
+
+QCoro::Task<void> PowerSyncService::publishRun(QList<SyncFailureItem> failures, QueueOwner session, bool replace)
+{
+    TaskGuard guard = m_tasks.start(SessionBound::Any);
+    QList<SyncQueueOwners::StoredFailure> stored;
+    for (const SyncFailureItem& f : failures)
+        stored.append({f.queueId, f.error, f.refusedForGood});
+    auto job = m_db->run([stored, session, replace, sequence = m_viewSequence](DatabaseExecutor& ex) {
+        SyncQueueOwners::recordFailures(ex, stored, session, replace);
+        return readQueueView(ex, *sequence);
+    });
+    QueueView view = co_await std::move(job);
+    if (!guard)
+        co_return;
+    applyQueueView(std::move(view));
 }
 
 QVariantList PowerSyncService::syncFailureList() const
@@ -219,7 +451,8 @@ QVariantList PowerSyncService::syncFailureList() const
                                {u"recordId"_s, f.recordId},
                                {u"error"_s, f.error},
                                {u"title"_s, f.readableTitle()},
-                               {u"queueId"_s, f.queueId}});
+                               {u"queueId"_s, f.queueId},
+                               {u"refusedForGood"_s, f.refusedForGood}});
     }
     return out;
 }
@@ -230,7 +463,12 @@ void PowerSyncService::initializeConnectivityListener()
         return;
     m_listening = true;
     connect(Connectivity::instance(), &Connectivity::changed, this, [this](const QStringList& kinds) {
-        if (!Connectivity::isOnline(kinds))
+        // The retries wait while the monitor says offline; its next report
+        // of a connection pushes at once.
+        m_offline = !Connectivity::isOnline(kinds);
+        m_retryTimer.stop();
+        m_nextRetry = m_retryDelays.first;
+        if (m_offline)
             return;
         debugLog(u"Network online detected. Triggering queue processing and remote sync..."_s);
         startDetached(processSyncQueue(), u"PowerSyncService"_s);
@@ -265,6 +503,8 @@ QCoro::Task<bool> PowerSyncService::processSyncQueue()
     }
     TaskGuard guard = m_tasks.start(SessionBound::Any);
     m_pushRunning = true;
+    m_retryTimer.stop();
+    emit isPushingChanged();
     do {
         m_pushRequested = false;
         const quint64 run = ++m_runsStarted;
@@ -272,6 +512,10 @@ QCoro::Task<bool> PowerSyncService::processSyncQueue()
         bool signedIn = true;
         std::optional<int> held;
         bool result = false;
+        // The session the run sends for (runPush reads it before its first
+        // wait, as here).
+        const QueueOwner runSession = SyncQueueOwners::current();
+        const quint64 runGeneration = SessionManager::sessionGeneration();
         try {
             auto task = runPush(failures, signedIn, held);
             result = co_await std::move(task);
@@ -281,12 +525,26 @@ QCoro::Task<bool> PowerSyncService::processSyncQueue()
         }
         if (!guard)
             co_return false;
-        // A run that did nothing while signed out leaves the list as it was.
+        // The run's failures are recorded for their rows: while its session
+        // is still signed in they replace that session's earlier ones (a
+        // run tries every row of its session); after a session change they
+        // are only added. The list shown is then that of the session signed
+        // in now. A run that did nothing while signed out records nothing.
         if (signedIn) {
-            const bool changed = !failures.isEmpty() || !m_syncFailures.isEmpty();
-            m_syncFailures = std::move(failures);
-            if (changed)
-                emit syncFailuresChanged();
+            const bool sameSession = SessionManager::isLoggedIn() && SyncQueueOwners::current() == runSession
+                && SessionManager::sessionGeneration() == runGeneration;
+            try {
+                auto publish = publishRun(failures, runSession, sameSession);
+                co_await std::move(publish);
+            } catch (const std::exception& e) {
+                debugLog(u"PowerSyncService error: the failures could not be recorded: "_s + QString::fromUtf8(e.what()));
+                if (sameSession) {
+                    m_syncFailures = std::move(failures);
+                    emit syncFailuresChanged();
+                }
+            }
+            if (!guard)
+                co_return false;
         }
         // Known once the run has read the queue.
         if (held && *held != m_heldQueueRows) {
@@ -298,6 +556,8 @@ QCoro::Task<bool> PowerSyncService::processSyncQueue()
         emit pushRunFinished(run, result);
     } while (m_pushRequested);
     m_pushRunning = false;
+    emit isPushingChanged();
+    planRetry();
     co_return m_lastResult;
 }
 
@@ -654,7 +914,8 @@ QCoro::Task<bool> PowerSyncService::runPush(QList<SyncFailureItem>& failures, bo
         } else {
             error = u"Unknown sync error"_s;
         }
-        failures.append(SyncFailureItem{row.targetTable, row.action, row.recordId, error, payload, row.id});
+        const bool forGood = raisedForGood || (!raised && out.forGood);
+        failures.append(SyncFailureItem{row.targetTable, row.action, row.recordId, error, payload, row.id, forGood});
         QString line = u"Failed to sync queue item %1 (Action: %2, Table: %3, RecordId: %4)"_s.arg(row.id).arg(
             row.action, row.targetTable, row.recordId);
         if (!errorIsAnswer)
@@ -662,7 +923,7 @@ QCoro::Task<bool> PowerSyncService::runPush(QList<SyncFailureItem>& failures, bo
         debugLog(line);
 
         result = false;
-        if (raisedForGood || (!raised && out.forGood)) {
+        if (forGood) {
             heldRecords.insert(recordKey);
             continue;
         }

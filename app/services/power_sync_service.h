@@ -14,10 +14,13 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QTimer>
 #include <QVariantList>
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <optional>
+#include <tuple>
 #include <qcoro/qcorotask.h>
 
 class QSettings;
@@ -28,8 +31,18 @@ class PowerSyncService : public QObject {
     Q_PROPERTY(bool isSyncing READ isSyncing NOTIFY isSyncingChanged)
     Q_PROPERTY(double syncProgress READ syncProgress NOTIFY syncProgressChanged)
     Q_PROPERTY(QString syncMessage READ syncMessage NOTIFY syncMessageChanged)
-    // Each failure as {targetTable, action, recordId, error, title}.
+    // Each failure as {targetTable, action, recordId, error, title, queueId,
+    // refusedForGood}: the
+    // failures of the session signed in now (its rows that the latest push
+    // which tried them could not deliver), rebuilt from the queue at every
+    // session change.
     Q_PROPERTY(QVariantList syncFailures READ syncFailureList NOTIFY syncFailuresChanged)
+    // The queued changes of the session signed in now (with the rows
+    // written before rows had owners) that have not reached the backend;
+    // 0 while signed out.
+    Q_PROPERTY(int waitingQueueRows READ waitingQueueRows NOTIFY waitingQueueRowsChanged)
+    // A push run is under way.
+    Q_PROPERTY(bool isPushing READ isPushing NOTIFY isPushingChanged)
     // Queued changes of another user or business, held until that session
     // signs in again (they stay queued); counted by each signed-in run.
     Q_PROPERTY(int heldQueueRows READ heldQueueRows NOTIFY heldQueueRowsChanged)
@@ -39,6 +52,27 @@ public:
     // Every report of the connectivity monitor that says online starts a
     // push and an unforced pull. Call once.
     void initializeConnectivityListener();
+
+    // Start-up: reads the queue's state (waitingQueueRows, syncFailures)
+    // and, for the registered engine, pushes the rows of the session signed
+    // in. The registered engine does the same at every sign-in and business
+    // switch, and while rows that may still go wait after a run it tries
+    // again with back-off (unless the connectivity monitor last said
+    // offline).
+    void resumeQueue();
+    // Reads the queue's state again (it follows every write of the queue by
+    // itself once the database is open).
+    QCoro::Task<void> refreshQueueState();
+
+    // The back-off of the retries: the first delay, doubled after each run
+    // that leaves rows to retry, up to the most.
+    struct RetryDelays {
+        std::chrono::milliseconds first{15000};
+        std::chrono::milliseconds most{300000};
+    };
+    void setRetryDelays(RetryDelays delays);
+    // A retry is due (its timer runs).
+    bool retryScheduled() const { return m_retryTimer.isActive(); }
 
     // Sends the rows of the session signed in (and the rows written before
     // rows had owners); the rows of other sessions are held (heldQueueRows).
@@ -109,6 +143,8 @@ public:
     const QList<SyncFailureItem>& syncFailures() const { return m_syncFailures; }
     QVariantList syncFailureList() const;
     int heldQueueRows() const { return m_heldQueueRows; }
+    int waitingQueueRows() const { return m_waitingRows; }
+    bool isPushing() const { return m_pushRunning; }
     std::optional<QDateTime> lastRemoteSync;
 
     AppDatabase* database() const { return m_db; }
@@ -125,6 +161,8 @@ signals:
     void syncMessageChanged();
     void syncFailuresChanged();
     void heldQueueRowsChanged();
+    void waitingQueueRowsChanged();
+    void isPushingChanged();
     // A push run ended; `run` counts the runs of this service from 1.
     void pushRunFinished(quint64 run, bool result);
     // A pull ran to its end (not abandoned, not skipped); `error` is its
@@ -174,6 +212,36 @@ private:
     // A pull runs, and it belongs to the session signed in now.
     bool pullOfThisSessionRuns() const;
     void onSessionChanged();
+
+    // What the file says of the queue: each row's owner and its recorded
+    // failure, oldest first. The session's view of it is derived at once
+    // at every session change.
+    struct QueueView {
+        struct Row {
+            std::optional<QueueOwner> owner;
+            std::optional<SyncFailureItem> failure;
+        };
+        QList<Row> rows;
+        quint64 sequence = 0;   // the order of the reads
+    };
+    static QueueView readQueueView(DatabaseExecutor& ex, std::atomic<quint64>& sequence);
+    void applyQueueView(QueueView view);
+    // Derives waitingQueueRows and syncFailures for the session signed in now.
+    void deriveSessionState();
+    void onTablesUpdated(const QSet<QString>& tables);
+    // After a run, a session change or a retry's timer: the registered
+    // engine schedules the next try while rows that may still go wait.
+    void planRetry();
+    bool isRegistered() const;
+    // Records a run's failures and reads the queue's state in one job.
+    QCoro::Task<void> publishRun(QList<SyncFailureItem> failures, QueueOwner session, bool replace);
+    // Reads the queue's state; the registered engine then pushes when rows
+    // of the session signed in wait.
+    QCoro::Task<void> resumeSession();
+    // Reads the queue's state again after writes, one read at a time.
+    QCoro::Task<void> refreshLoop();
+    using SessionKey = std::tuple<QString, QString, quint64>;
+    static std::optional<SessionKey> sessionKey();
     QCoro::Task<void> syncEntityFor(const PullEntity& entity, PullTicket ticket);
     // An entity's pull in two halves: the request (with the cursor and the
     // records to fetch again), then the writing of its answer. A pull sends
@@ -216,4 +284,20 @@ private:
     quint64 m_runsFinished = 0;
     bool m_lastResult = true;
     bool m_listening = false;
+
+    // The queue's state.
+    std::optional<QueueView> m_queueView;
+    std::shared_ptr<std::atomic<quint64>> m_viewSequence = std::make_shared<std::atomic<quint64>>(0);
+    bool m_refreshing = false;
+    bool m_refreshAgain = false;
+    int m_waitingRows = 0;
+    // The session whose state is shown (user, business, sign-in number).
+    std::optional<SessionKey> m_shownSession;
+    // The retries.
+    RetryDelays m_retryDelays;
+    std::chrono::milliseconds m_nextRetry = m_retryDelays.first;
+    QTimer m_retryTimer;
+    // The push after a session change, once it has settled.
+    QTimer m_resumeTimer;
+    bool m_offline = false;   // the connectivity monitor's last report
 };

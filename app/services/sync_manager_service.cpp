@@ -52,21 +52,51 @@ void SyncManagerService::onInit()
             connect(source, meta->property(index).notifySignal(), this, update);
         }
     }
-    // The engine's failure list, when it has one.
+    // The engine's failure list, waiting count and push flag, when it has
+    // them.
     if (m_engine) {
         const QMetaObject* meta = m_engine->metaObject();
-        const int index = meta->indexOfProperty("syncFailures");
-        if (index >= 0 && meta->property(index).hasNotifySignal()) {
+        const auto follow = [&](const char* property, const char* slot) {
+            const int index = meta->indexOfProperty(property);
+            if (index < 0 || !meta->property(index).hasNotifySignal())
+                return false;
             connect(m_engine, meta->property(index).notifySignal(), this,
-                    metaObject()->method(metaObject()->indexOfMethod("_updateFailures()")));
+                    metaObject()->method(metaObject()->indexOfMethod(slot)));
+            return true;
+        };
+        if (follow("syncFailures", "_updateFailures()"))
             _updateFailures();
-        }
+        const bool waiting = follow("waitingQueueRows", "_updateQueue()");
+        const bool pushing = follow("isPushing", "_updateQueue()");
+        if (waiting || pushing)
+            _updateQueue();
     }
+}
+
+void SyncManagerService::_updateQueue()
+{
+    const int waiting = m_engine ? m_engine->property("waitingQueueRows").toInt() : 0;
+    const bool pushing = m_engine && m_engine->property("isPushing").toBool();
+    if (waiting == m_waitingCount && pushing == m_pushing)
+        return;
+    m_waitingCount = waiting;
+    m_pushing = pushing;
+    emit queueChanged();
 }
 
 void SyncManagerService::_updateFailures()
 {
-    const QVariantList failures = m_engine ? m_engine->property("syncFailures").toList() : QVariantList{};
+    // The changes the backend refused for good, which wait for the member;
+    // those that could not be sent go again by themselves and are counted
+    // as waiting.
+    QVariantList failures;
+    if (m_engine) {
+        for (const QVariant& entry : m_engine->property("syncFailures").toList()) {
+            const QVariantMap map = entry.toMap();
+            if (map.value(u"refusedForGood"_s, true).toBool())
+                failures.append(entry);
+        }
+    }
     QString summary;
     if (!failures.isEmpty()) {
         const QVariantMap first = failures.first().toMap();

@@ -3,9 +3,10 @@
 // activities (the pull of the sync engine, the business-customer merge and
 // the media upload) into one of each, which the sync indicator shows. A push
 // alone does not show: the engine's three values describe its pull only.
-// It also tells whether changes the push could not deliver wait in the
-// queue (the engine's failure list), so that the indicator does not say
-// "Synced" while they do.
+// It also tells what waits in the queue for the session signed in: the
+// changes the push could not deliver (the engine's failure list), how many
+// changes have not reached the backend yet and whether a push is under way,
+// so that the indicator does not say "Synced" while changes wait.
 
 #include "core/lifecycle.h"
 
@@ -21,10 +22,15 @@ class SyncManagerService : public Controller {
     Q_PROPERTY(bool isSyncing READ isSyncing NOTIFY isSyncingChanged)
     Q_PROPERTY(double syncProgress READ syncProgress NOTIFY syncProgressChanged)
     Q_PROPERTY(QString syncMessage READ syncMessage NOTIFY syncMessageChanged)
-    // The engine's failures of its latest push: those changes stay queued.
-    // The summary names the first ("Product/Service (Rice)").
+    // The engine's failures that the backend refused for good (a failure
+    // without that flag counts as one): those changes stay queued until the
+    // member acts. The summary names the first ("Product/Service (Rice)").
     Q_PROPERTY(int failureCount READ failureCount NOTIFY failuresChanged)
     Q_PROPERTY(QString failureSummary READ failureSummary NOTIFY failuresChanged)
+    // The engine's count of the session's changes still queued, and whether
+    // its push runs.
+    Q_PROPERTY(int waitingCount READ waitingCount NOTIFY queueChanged)
+    Q_PROPERTY(bool pushing READ pushing NOTIFY queueChanged)
 public:
     SyncManagerService(CustomerService* customers, MediaSyncService* media, PowerSyncService* engine,
                        QObject* parent = nullptr);
@@ -47,6 +53,8 @@ public:
     QString syncMessage() const { return m_state.syncMessage; }
     int failureCount() const { return m_failureCount; }
     QString failureSummary() const { return m_failureSummary; }
+    int waitingCount() const { return m_waitingCount; }
+    bool pushing() const { return m_pushing; }
 
     struct State {
         bool isSyncing = false;
@@ -63,12 +71,15 @@ public:
     Q_INVOKABLE void _updateSyncState();
     // Re-reads the engine's failure list.
     Q_INVOKABLE void _updateFailures();
+    // Re-reads the engine's waiting count and push flag.
+    Q_INVOKABLE void _updateQueue();
 
 signals:
     void isSyncingChanged();
     void syncProgressChanged();
     void syncMessageChanged();
     void failuresChanged();
+    void queueChanged();
 
 private:
     static State stateOf(const QObject* source);
@@ -79,5 +90,7 @@ private:
     State m_state;
     int m_failureCount = 0;
     QString m_failureSummary;
+    int m_waitingCount = 0;
+    bool m_pushing = false;
     bool m_watching = false;
 };

@@ -52,6 +52,10 @@ const QList<QPair<QString, QString>> kExpectedSchema = {
 const QPair<QString, QString> kOwnerTable = {
     u"sync_queue_owners"_s,
     uR"(CREATE TABLE "sync_queue_owners" ("queue_id" INTEGER NOT NULL PRIMARY KEY, "user_id" TEXT NOT NULL, "business_id" TEXT NOT NULL))"_s};
+// Beside it, why the latest push could not deliver a queue row; made after it.
+const QPair<QString, QString> kFailureTable = {
+    u"sync_queue_failures"_s,
+    uR"(CREATE TABLE "sync_queue_failures" ("queue_id" INTEGER NOT NULL PRIMARY KEY, "error" TEXT NOT NULL, "refused_for_good" INTEGER NOT NULL))"_s};
 
 // The indexes beside the tables: a scanned code among the listings, and a
 // business's newest listings.
@@ -165,7 +169,7 @@ private slots:
         RawFile f(path);
         QCOMPARE(f.scalar(u"PRAGMA user_version;"_s), u"15"_s);
         const auto rows = f.rows(u"SELECT name, sql FROM sqlite_master WHERE type = 'table' AND name != 'sqlite_sequence' ORDER BY rowid"_s);
-        const auto expected = kExpectedSchema + QList{kOwnerTable};
+        const auto expected = kExpectedSchema + QList{kOwnerTable, kFailureTable};
         QCOMPARE(rows.size(), expected.size());
         for (int i = 0; i < rows.size(); ++i) {
             QCOMPARE(rows[i][0], expected[i].first);
@@ -220,9 +224,10 @@ private slots:
         QCOMPARE(f.scalar(u"SELECT count(*) FROM global_categories"_s), u"1"_s);
         QVERIFY(!f.tables().contains(u"suppliers"_s));
         QVERIFY(!f.columns(u"listings"_s).contains(u"store_stocks"_s));
-        // The 14 tables left and the owner table.
-        QCOMPARE(f.tables().size(), kExpectedSchema.size());
+        // The 14 tables left, the owner table and the failure table.
+        QCOMPARE(f.tables().size(), kExpectedSchema.size() + 1);
         QVERIFY(f.tables().contains(kOwnerTable.first));
+        QVERIFY(f.tables().contains(kFailureTable.first));
     }
 
     void upgradeFromEveryOlderVersion_data()
@@ -260,8 +265,8 @@ private slots:
         QStringList names;
         for (const auto& e : kExpectedSchema)
             names << e.first;
-        QCOMPARE(f.tables().filter(QRegularExpression(u"^(?!sqlite_)"_s)).size(), 16);
-        QCOMPARE(f.tables().last(), kOwnerTable.first);
+        QCOMPARE(f.tables().filter(QRegularExpression(u"^(?!sqlite_)"_s)).size(), 17);
+        QCOMPARE(f.tables().mid(f.tables().size() - 2), (QStringList{kOwnerTable.first, kFailureTable.first}));
         QCOMPARE(f.scalar(u"SELECT sql FROM sqlite_master WHERE type = 'index' AND name = '%1'"_s.arg(kBarcodeIndex.first)),
                  kBarcodeIndex.second);
         QCOMPARE(f.scalar(u"SELECT sql FROM sqlite_master WHERE type = 'index' AND name = '%1'"_s.arg(kNewestIndex.first)),
@@ -327,8 +332,8 @@ private slots:
         QTest::newRow("written by the previous program") << 15;
         QTest::newRow("of a newer program") << 16;
     }
-    // A file made before queue rows had owners gains the owner table; its
-    // tables, its rows and its version stay as they were.
+    // A file made before queue rows had owners gains the owner table and the
+    // failure table; its tables, its rows and its version stay as they were.
     void fileWithoutOwnerTable()
     {
         QFETCH(int, version);
@@ -355,11 +360,12 @@ private slots:
         for (const auto& r : f.rows(u"SELECT sql FROM sqlite_master ORDER BY rowid"_s))
             schemaAfter << r.first();
         // A newer program's file gains no index: its tables may differ.
-        QStringList added{kOwnerTable.second};
+        QStringList added{kOwnerTable.second, kFailureTable.second};
         if (version <= DatabaseExecutor::schemaVersion)
             added << kBarcodeIndex.second << kNewestIndex.second << kSalesIndex.second << kItemsIndex.second;
         QCOMPARE(schemaAfter, schemaBefore + added);
         QCOMPARE(f.scalar(u"SELECT count(*) FROM sync_queue_owners"_s), u"0"_s);
+        QCOMPARE(f.scalar(u"SELECT count(*) FROM sync_queue_failures"_s), u"0"_s);
     }
 
     // A step that fails half-way leaves the version and the schema exactly as

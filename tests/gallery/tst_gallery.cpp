@@ -333,6 +333,32 @@ const QString kSyncStatusIncomplete = QStringLiteral(
     "  }\n"
     "}\n");
 
+// The indicator while two changes of the session are not sent yet: waiting
+// (`pushing` false) or being sent (true).
+QString syncStatusQueued(bool pushing)
+{
+    return QStringLiteral(
+               "import QtQuick\n"
+               "import Vendrova 1.0\n"
+               "import \"qrc:/components\"\n"
+               "Rectangle {\n"
+               "  color: AppColor.businessAppBar\n"
+               "  SyncStatusWidget {\n"
+               "    anchors.centerIn: parent\n"
+               "    manager: QtObject {\n"
+               "      property bool isSyncing: false\n"
+               "      property real syncProgress: 1\n"
+               "      property string syncMessage: \"\"\n"
+               "      property int failureCount: 0\n"
+               "      property string failureSummary: \"\"\n"
+               "      property int waitingCount: 2\n"
+               "      property bool pushing: %1\n"
+               "    }\n"
+               "  }\n"
+               "}\n")
+        .arg(pushing ? QStringLiteral("true") : QStringLiteral("false"));
+}
+
 // Generated pictures for the listing cards ("/pictures/<n>.png";
 // "/pictures/gone.png" is missing).
 void servePictures(FakeBackend& b)
@@ -1608,6 +1634,12 @@ void showSyncFailures()
                                  {"discardingQueueId", 0}};
     MyApp::showDialog(QUrl(QStringLiteral("qrc:/activities/business/settings/SyncFailureDialog.qml")),
                       {{"objectName", "syncFailureDialog"}, {"controller", controller}});
+}
+// The question before a sign-out while two changes wait to be sent.
+void showSignOutQuestion()
+{
+    MyApp::showDialog(QUrl(QStringLiteral("qrc:/components/SignOutDialog.qml")),
+                      {{"objectName", "signOutDialog"}, {"waitingCount", 2}});
 }
 void showDiscardConfirmation()
 {
@@ -3011,6 +3043,9 @@ QList<GalleryCase> galleryCases()
          "sync-status-failure", kSyncStatusBar},
         // A refused change waits in the queue.
         {{}, {}, {320, 56}, {}, {}, 300, "sync-status-incomplete", kSyncStatusIncomplete},
+        // Changes of the session not sent yet, and a push sending them.
+        {{}, {}, {320, 56}, {}, {}, 300, "sync-status-waiting", syncStatusQueued(false)},
+        {{}, {}, {320, 56}, {}, {}, 300, "sync-status-pushing", syncStatusQueued(true)},
         {"/splash", {}, {1200, 800},
          [](FakeBackend& b) {
              b.on("GET", "/api/health/app-version", 200,
@@ -3199,6 +3234,11 @@ QList<GalleryCase> galleryCases()
          "business-home-sales-rep-narrow"},
         {"/business-home", {}, {1200, 800}, [](FakeBackend& b) { businessAnswers(b); }, businessMember("OWNER", ""), 900,
          "business-home-unknown-role"},
+        // The question before a sign-out while changes wait to be sent.
+        {"/business-home", {}, {1200, 800}, [](FakeBackend& b) { businessAnswers(b); },
+         businessMember("CASHIER", QStringLiteral("Ada Lovelace"), showSignOutQuestion), 900, "sign-out-question"},
+        {"/business-home", {}, {450, 800}, [](FakeBackend& b) { businessAnswers(b); },
+         businessMember("CASHIER", QStringLiteral("Ada Lovelace"), showSignOutQuestion), 900, "sign-out-question-narrow"},
         // A small laptop's window (1024 x 700): the rail scrolls, and a large
         // day's figure fits its tile.
         {"/business-home", {}, {1024, 700}, [](FakeBackend& b) { businessAnswers(b, 0, 200, 111200000); },

@@ -94,6 +94,26 @@ struct SyncFixture {
         dir.reset();
     }
 
+    // "u1/b1": a sign-in of user u1 whose current business is b1.
+    static void signInAs(const QString& session)
+    {
+        const QStringList parts = session.split(u'/');
+        const qint64 now = QDateTime::currentSecsSinceEpoch();
+        SessionManager::clearIdentityForSignIn();
+        SessionManager::setAuth(tokenFor(parts.at(0), parts.value(1), now + 3600));
+        SessionManager::setRefreshToken(tokenFor(parts.at(0), parts.value(1), now + 86400));
+    }
+    // An unsigned token of `user` whose current business is `business`.
+    static QString tokenFor(const QString& user, const QString& business, qint64 expiresAt)
+    {
+        auto b64 = [](const QByteArray& b) { return b.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals); };
+        Json claims = {{"sub", user.toStdString()}, {"exp", expiresAt}};
+        if (!business.isEmpty())
+            claims["business_id"] = business.toStdString();
+        return QString::fromLatin1(b64(R"({"alg":"HS256","typ":"JWT"})") + '.'
+                                   + b64(QByteArray::fromStdString(claims.dump())) + '.' + b64("sig"));
+    }
+
     static void signIn()
     {
         const qint64 now = QDateTime::currentSecsSinceEpoch();

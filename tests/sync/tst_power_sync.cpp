@@ -112,6 +112,18 @@ class TestPowerSync : public QObject {
     {
         f.backend->onAnything([status, body](const RecordedRequest&) { return FakeResponse{status, body}; });
     }
+    // One failure of the run shows. A 401 ended the session: its failure
+    // is not shown while signed out, and shows again once the same user
+    // signs in.
+    void expectFailureOfSession(int status)
+    {
+        if (!SessionManager::isLoggedIn()) {
+            QCOMPARE(status, 401);
+            QVERIFY(f.sync->syncFailures().isEmpty());
+            SyncFixture::signIn();
+        }
+        QCOMPARE(f.sync->syncFailures().size(), 1);
+    }
 
 private slots:
     void init()
@@ -317,7 +329,9 @@ void TestPowerSync::answers()
         QVERIFY(f.sync->syncFailures().isEmpty());
         return;
     }
-    QCOMPARE(f.sync->syncFailures().size(), 1);
+    expectFailureOfSession(status);
+    if (QTest::currentTestFailed())
+        return;
     const SyncFailureItem& failure = f.sync->syncFailures()[0];
     QCOMPARE(failure.error, error);
     QCOMPARE(failure.recordId, QStringLiteral("L1"));
@@ -484,7 +498,7 @@ void TestPowerSync::holdOrStop()
     QCOMPARE(f.backend->count(QStringLiteral("PUT"), QStringLiteral("/api/staff/B")), goesOn ? 1 : 0);
     QCOMPARE(f.queue().size(), goesOn ? 1 : 2);
     QCOMPARE(f.queue()[0].recordId, QStringLiteral("A"));
-    QCOMPARE(f.sync->syncFailures().size(), 1);
+    expectFailureOfSession(status);
 }
 
 void TestPowerSync::transportFailureKeepsRowFirst()
@@ -538,7 +552,12 @@ void TestPowerSync::signedOutDoesNothing()
     QCOMPARE(f.log, QStringList{QStringLiteral("Skipping processSyncQueue: User is not logged in.")});
     QCOMPARE(f.backend->requests().size(), 0);
     QCOMPARE(f.queue().size(), 1);
+    // The failure belongs to the session whose row it is: none is shown
+    // while signed out, and it is back when that session signs in again.
+    QVERIFY(f.sync->syncFailures().isEmpty());
+    SyncFixture::signIn();
     QCOMPARE(f.sync->syncFailures().size(), 1);
+    QCOMPARE(f.sync->syncFailures()[0].recordId, QStringLiteral("T1"));
 }
 
 // A local media file is uploaded before the listing is sent; the uploaded URL

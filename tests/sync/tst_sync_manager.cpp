@@ -1,10 +1,14 @@
 // The sync indicator: how SyncManagerService folds the busy flags,
 // progresses and messages of the pull, the customer merge and the media
 // upload, what SyncStatusWidget shows for it, and the same over the real
-// services (a push alone does not show).
+// services (a push that empties the queue leaves it on "Synced"). What
+// waits in the queue shows for the session whose rows they are: across a
+// business switch, another user's sign-in, a restart, a push that hangs and
+// one that could not reach the backend (tried again with back-off).
 
 #include "sync_fixture.h"
 #include "sync_state_source.h"
+#include "held_answers.h"
 
 #include "engine/method_channel.h"
 #include "my_app.h"
@@ -25,6 +29,8 @@
 #include <QQuickItem>
 #include <QSignalSpy>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 struct Shown {
@@ -34,6 +40,65 @@ struct Shown {
     bool cloud = false;
     bool determinate = false;
 };
+
+// Appends a queue row written under `owner` ("u1/b1"), as the repository
+// would (without starting a push).
+qint64 queueAs(SyncFixture& f, const QString& owner, const QString& table, const QString& action,
+               const QString& recordId, const QByteArray& payload)
+{
+    const QStringList parts = owner.split(u'/');
+    const QueueOwner o{parts.at(0), parts.value(1)};
+    const auto row = SyncQueueCompanion::insert(table, action, recordId, QString::fromUtf8(payload),
+                                                QDateTime::currentDateTime());
+    return awaitTask(f.db->run([row, o](DatabaseExecutor& ex) {
+        qint64 id = 0;
+        ex.transaction([&] { id = SyncQueueOwners::append(ex, row, o); });
+        return id;
+    }));
+}
+
+// A cash sale of one item, saved locally as the point of sale does.
+void saveSale(AppDatabase* db, const QString& id)
+{
+    LocalOrder o;
+    o.id = id;
+    o.orderNum = u"VN-20260301-"_s + id;
+    o.totalAmount = 2500;
+    o.status = u"COMPLETED"_s;
+    o.paymentMethod = u"CASH"_s;
+    o.paymentStatus = u"PAID"_s;
+    o.createdAt = QDateTime::currentDateTime();
+    LocalSubOrder s;
+    s.id = id + u"-S"_s;
+    s.orderId = id;
+    s.businessId = u"b1"_s;
+    s.orderNum = o.orderNum + u"-S1"_s;
+    s.status = u"COMPLETED"_s;
+    s.subtotal = 2500;
+    s.createdAt = o.createdAt;
+    LocalOrderItem i;
+    i.id = id + u"-I"_s;
+    i.orderId = id;
+    i.subOrderId = s.id;
+    i.listingId = u"L1"_s;
+    i.businessId = u"b1"_s;
+    i.name = u"Rice"_s;
+    i.price = 2500;
+    i.quantity = 1;
+    i.createdAt = o.createdAt;
+    LocalRepository repo(db);
+    awaitTask(repo.saveCheckoutLocally(o, QList<LocalSubOrder>{s}, QList<LocalOrderItem>{i}));
+}
+
+// The session whose bearer token a request carried, as "user/business".
+QString sessionOf(const RecordedRequest& r)
+{
+    const QString auth = r.header(u"Authorization"_s);
+    const auto claims = SessionManager::decodeJwtPayload(auth.mid(7));
+    if (!auth.startsWith(u"Bearer "_s) || !claims)
+        return u"?"_s;
+    return claims->value(u"sub"_s).toString() + u'/' + claims->value(u"business_id"_s).toString();
+}
 
 } // namespace
 
@@ -63,6 +128,14 @@ class TestSyncManager : public QObject {
         s.determinate = w->property("determinate").toBool();
         return s;
     }
+    static QString accessibleName(QQuickItem* w)
+    {
+        return QQmlProperty(w, QStringLiteral("Accessible.name"), qmlContext(w)).read().toString();
+    }
+    static bool iconShown(QQuickItem* w, const char* name)
+    {
+        return w->findChild<QQuickItem*>(QLatin1String(name))->isVisible();
+    }
 
 private slots:
     void initTestCase()
@@ -80,6 +153,11 @@ private slots:
     void realServices();
     void refusedChangeWaits_data();
     void refusedChangeWaits();
+    void stateFollowsTheSession_data();
+    void stateFollowsTheSession();
+    void restartShowsAndPushesWhatWaits_data();
+    void restartShowsAndPushesWhatWaits();
+    void unsentChangesAreTriedAgain();
 };
 
 void TestSyncManager::folding_data()
@@ -354,6 +432,200 @@ void TestSyncManager::refusedChangeWaits()
     QCOMPARE(accessibleName.read().toString(), QStringLiteral("Synced"));
 
     w.reset();
+    f.tearDown();
+}
+
+void TestSyncManager::stateFollowsTheSession_data()
+{
+    QTest::addColumn<QString>("other");
+    QTest::newRow("business switch") << u"u1/b2"_s;
+    QTest::newRow("another user signs in") << u"u2/b1"_s;
+}
+
+// A supplier refused in u1/b1 shows "Sync Incomplete" there only: another
+// session sees its own state ("Synced" while nothing of it waits, also
+// after it pushed), and back in u1/b1 the refusal shows again at once and
+// its sign-in pushes the waiting row by itself.
+void TestSyncManager::stateFollowsTheSession()
+{
+    QFETCH(QString, other);
+    SyncFixture f;
+    f.setUp(false);
+    // Signed in before the engine is the registered one: its sign-in push
+    // (of an empty queue) is not part of the test.
+    SyncFixture::signInAs(u"u1/b1"_s);
+    ServiceRegistry::instance().put<PowerSyncService>(f.sync, true);
+    SyncStateSource customers, media;
+    auto* manager = ServiceRegistry::instance().put(
+        new SyncManagerService(SyncManagerService::Sources{f.sync, &customers, &media}), true);
+    auto w = widget(nullptr);
+    QVERIFY(w);
+    f.backend->on(u"POST"_s, u"/api/suppliers"_s, [](const RecordedRequest&) {
+        return FakeResponse{422, R"({"status":"error","message":"Name taken"})"};
+    });
+    f.backend->on(u"POST"_s, u"/api/categories"_s, [](const RecordedRequest&) {
+        return FakeResponse{201, R"({"status":"success"})"};
+    });
+
+    queueAs(f, u"u1/b1"_s, u"suppliers"_s, u"INSERT"_s, u"S1"_s, R"({"name":"Acme"})");
+    QVERIFY(!f.push());
+    QCOMPARE(shown(w.get()).text, u"Sync Incomplete"_s);
+    QCOMPARE(accessibleName(w.get()), u"Sync Incomplete: Supplier (Acme)"_s);
+
+    // Another session: nothing of u1/b1 shows, and its own push leaves it
+    // "Synced" (the refused row is not sent under its token).
+    if (other.startsWith(u"u2"_s))
+        SessionManager::clearSession();
+    SyncFixture::signInAs(other);
+    QCOMPARE(shown(w.get()).text, u"Synced"_s);
+    QCOMPARE(accessibleName(w.get()), u"Synced"_s);
+    QVERIFY(iconShown(w.get(), "syncStatusCloud"));
+    QCOMPARE(manager->failureCount(), 0);
+    QCOMPARE(f.sync->waitingQueueRows(), 0);
+    QVERIFY(f.sync->syncFailureList().isEmpty());
+    queueAs(f, other, u"categories"_s, u"INSERT"_s, u"K1"_s, R"({"name":"Food"})");
+    QTRY_VERIFY(shown(w.get()).text != u"Synced"_s);
+    QVERIFY(f.push());
+    QCOMPARE(shown(w.get()).text, u"Synced"_s);
+    QCOMPARE(f.sync->waitingQueueRows(), 0);
+    QCOMPARE(f.backend->count(u"POST"_s, u"/api/suppliers"_s), 1);
+
+    // Back in u1/b1: its refusal shows at once, and its sign-in pushes the
+    // row again under its own token (refused again: still shown).
+    f.backend->clearLog();
+    if (other.startsWith(u"u2"_s))
+        SessionManager::clearSession();
+    SyncFixture::signInAs(u"u1/b1"_s);
+    QCOMPARE(shown(w.get()).text, u"Sync Incomplete"_s);
+    QCOMPARE(accessibleName(w.get()), u"Sync Incomplete: Supplier (Acme)"_s);
+    QCOMPARE(f.sync->waitingQueueRows(), 1);
+    QTRY_COMPARE(f.backend->count(u"POST"_s, u"/api/suppliers"_s), 1);
+    QCOMPARE(sessionOf(f.backend->requests().first()), u"u1/b1"_s);
+    QTRY_VERIFY(!f.sync->isPushing());
+    QCOMPARE(shown(w.get()).text, u"Sync Incomplete"_s);
+    QCOMPARE(manager->failureCount(), 1);
+
+    w.reset();
+    f.tearDown();
+}
+
+void TestSyncManager::restartShowsAndPushesWhatWaits_data()
+{
+    QTest::addColumn<bool>("reachable");
+    QTest::newRow("push held") << true;
+    QTest::newRow("backend unreachable") << false;
+}
+
+// Two sales saved locally, then the program ends before they are sent. At
+// the next start the indicator counts them and a push starts by itself:
+// "Syncing..." while it hangs (never "Synced"), "Synced" once they went;
+// without a connection "2 waiting", tried again later.
+void TestSyncManager::restartShowsAndPushesWhatWaits()
+{
+    QFETCH(bool, reachable);
+    SyncFixture f;
+    f.setUp(false);
+    SyncFixture::signInAs(u"u1/b1"_s);
+    saveSale(f.db, u"O1"_s);
+    saveSale(f.db, u"O2"_s);
+    QCOMPARE(f.queue().size(), 2);
+    QCOMPARE(f.backend->requests().size(), 0);
+
+    // The restart: a new database object over the same file, a new engine.
+    delete f.sync;
+    delete f.db;
+    f.db = new AppDatabase(f.dir->filePath(u"vendrova.db"_s));
+    f.sync = ServiceRegistry::instance().put(new PowerSyncService(f.db, SessionManager::preferences()), true);
+    SyncStateSource customers, media;
+    auto* manager = ServiceRegistry::instance().put(
+        new SyncManagerService(SyncManagerService::Sources{f.sync, &customers, &media}), true);
+    auto w = widget(nullptr);
+    QVERIFY(w);
+    Gate gate;
+    if (reachable)
+        f.backend->on(u"POST"_s, u"/api/marketplace/checkout"_s, gate.hold(FakeResponse{201, R"({"status":"success"})"}));
+    else
+        f.backend->stop();
+
+    f.sync->resumeQueue();
+    QTRY_COMPARE(f.sync->waitingQueueRows(), 2);
+    if (reachable) {
+        QVERIFY(f.backend->waitForRequests(1, 20000));
+        QVERIFY(f.sync->isPushing());
+        QVERIFY(manager->pushing());
+        Shown s = shown(w.get());
+        QCOMPARE(s.text, u"Syncing..."_s);
+        QVERIFY(s.spinner);
+        QVERIFY(!s.cloud);
+        gate.release();
+        QVERIFY(f.backend->waitForRequests(2, 20000));
+        QTRY_COMPARE(f.sync->waitingQueueRows(), 1);
+        QCOMPARE(shown(w.get()).text, u"Syncing..."_s);
+        gate.release();
+        QTRY_COMPARE(shown(w.get()).text, u"Synced"_s);
+        QVERIFY(iconShown(w.get(), "syncStatusCloud"));
+        QCOMPARE(f.backend->count(u"POST"_s, u"/api/marketplace/checkout"_s), 2);
+        QVERIFY(f.queue().isEmpty());
+        QVERIFY(!f.sync->retryScheduled());
+    } else {
+        QTRY_VERIFY(!f.sync->isPushing() && f.sync->syncFailures().size() == 1);
+        const Shown s = shown(w.get());
+        QCOMPARE(s.text, u"2 waiting"_s);
+        QVERIFY(!s.spinner);
+        QVERIFY(!s.cloud);
+        QVERIFY(iconShown(w.get(), "syncStatusUpload"));
+        QVERIFY(!iconShown(w.get(), "syncStatusWarning"));
+        QCOMPARE(accessibleName(w.get()), u"2 changes waiting to be sent"_s);
+        // Not refused: listed for the settings' dialog, not "Sync Incomplete".
+        QCOMPARE(manager->failureCount(), 0);
+        QVERIFY(!f.sync->syncFailures().first().refusedForGood);
+        QVERIFY(f.sync->retryScheduled());
+        QCOMPARE(f.queue().size(), 2);
+    }
+
+    w.reset();
+    f.tearDown();
+}
+
+// Changes that could not reach the backend are tried again by themselves,
+// with back-off, while the connection is up; a report of no connection
+// stops the retries, and the next report of one pushes at once.
+void TestSyncManager::unsentChangesAreTriedAgain()
+{
+    SyncFixture f;
+    f.setUp(false);
+    SyncFixture::signInAs(u"u1/b1"_s);
+    ServiceRegistry::instance().put<PowerSyncService>(f.sync, true);
+    f.sync->initializeConnectivityListener();
+    f.sync->setRetryDelays({std::chrono::milliseconds(20), std::chrono::milliseconds(40)});
+    // Read by the backend's own thread.
+    std::atomic<int> status = 503;
+    f.backend->onAnything([&status](const RecordedRequest&) {
+        return FakeResponse{status.load(), status == 200 ? R"({"status":"success"})" : R"({"status":"error"})"};
+    });
+    queueAs(f, u"u1/b1"_s, u"categories"_s, u"INSERT"_s, u"K1"_s, R"({"name":"Food"})");
+    QVERIFY(!f.push());
+    QVERIFY(f.sync->retryScheduled());
+    // Tried again (and again) without anyone asking.
+    QTRY_VERIFY(f.backend->count(u"POST"_s, u"/api/categories"_s) >= 3);
+
+    // No connection: the retries stop, and a run that fails plans none.
+    emit Connectivity::instance()->changed(QStringList{u"none"_s});
+    QVERIFY(!f.sync->retryScheduled());
+    QTRY_VERIFY(!f.sync->isPushing());
+    QVERIFY(!f.push());
+    QVERIFY(!f.sync->retryScheduled());
+    const int tried = f.backend->count(u"POST"_s, u"/api/categories"_s);
+
+    // Back online: pushed at once, and nothing is left to try again.
+    status = 200;
+    emit Connectivity::instance()->changed(QStringList{u"wifi"_s});
+    QTRY_VERIFY(f.queue().isEmpty());
+    QCOMPARE(f.backend->count(u"POST"_s, u"/api/categories"_s), tried + 1);
+    QTRY_COMPARE(f.sync->waitingQueueRows(), 0);
+    QVERIFY(!f.sync->retryScheduled());
+    QVERIFY(f.sync->syncFailures().isEmpty());
+
     f.tearDown();
 }
 

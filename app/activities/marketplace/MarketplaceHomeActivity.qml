@@ -52,6 +52,9 @@ Item {
         accountMenu.business = false
         accountMenu.open()
     }
+    // Asks first while changes of the session wait to be sent.
+    readonly property QtObject signOut: SignOutGuard {}
+
     function chooseAccount(value) {
         if (value === "switch_business") {
             menuDelay.then = function() { accountMenu.business = true; accountMenu.open() }
@@ -65,7 +68,7 @@ Item {
         } else if (value === "settings") {
             Navigator.open("/settings")
         } else if (value === "logout") {
-            controller.startLogout()
+            signOut.ask(() => { if (page.controller) page.controller.startLogout() })
         } else if (value === "back") {
             menuDelay.then = function() { page.openAccountMenu() }
             menuDelay.restart()

@@ -78,12 +78,14 @@ Item {
         return true
     }
 
+    // Asks first while changes of the session wait to be sent.
+    readonly property QtObject signOut: SignOutGuard {}
+
     function activate(entry) {
         if (entry.index !== undefined) {
             onTabTapped(entry.index)
         } else if (entry.action === "logout") {
-            if (home)
-                home.startLogout()
+            signOut.ask(() => { if (home) home.startLogout() })
         } else if (entry.action === "privacy") {
             WebPages.openWebPage(MarketplaceShell.siteUrl("/privacy-policy"), "Privacy Policy")
         } else if (entry.action === "terms") {

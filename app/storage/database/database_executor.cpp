@@ -559,9 +559,9 @@ void DatabaseExecutor::migrate()
     // Creation or upgrade and the version stamp commit together: a failed
     // step leaves the file as it was, and the next start tries again. A file
     // of a newer program keeps its tables and its version. Every file gets
-    // the owner table of the queue rows when it has none (a file written
-    // before owners were recorded included): it sits beside the 15 tables
-    // and changes neither them nor the version. The indexes likewise: a
+    // the owner table and the failure table of the queue rows when it has
+    // none (a file written before owners were recorded included): they sit
+    // beside the 15 tables and change neither them nor the version. The indexes likewise: a
     // file of this version or older gets them when it lacks them; they
     // change no column and no stored value.
     transaction([&] {
@@ -575,6 +575,7 @@ void DatabaseExecutor::migrate()
             execute(QStringLiteral("PRAGMA user_version = %1;").arg(schemaVersion));
         }
         execute(SyncQueueOwners::createStatement());
+        execute(SyncQueueOwners::createFailuresStatement());
         if (from <= schemaVersion) {
             for (const QString& statement : indexStatements())
                 execute(statement);

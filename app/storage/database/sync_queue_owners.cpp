@@ -9,12 +9,19 @@ namespace SyncQueueOwners {
 
 namespace {
 QString table() { return quoted(QLatin1String(tableName)); }
+QString failuresTable() { return quoted(QLatin1String(failuresTableName)); }
 } // namespace
 
 QString createStatement()
 {
     return u"CREATE TABLE IF NOT EXISTS "_s + table()
         + uR"( ("queue_id" INTEGER NOT NULL PRIMARY KEY, "user_id" TEXT NOT NULL, "business_id" TEXT NOT NULL);)"_s;
+}
+
+QString createFailuresStatement()
+{
+    return u"CREATE TABLE IF NOT EXISTS "_s + failuresTable()
+        + uR"( ("queue_id" INTEGER NOT NULL PRIMARY KEY, "error" TEXT NOT NULL, "refused_for_good" INTEGER NOT NULL);)"_s;
 }
 
 QueueOwner current()
@@ -44,6 +51,10 @@ int remove(DatabaseExecutor& ex, qint64 queueId)
         ex.execute(u"DELETE FROM "_s + table() + uR"( WHERE "queue_id" = ?;)"_s, {QVariant::fromValue<qint64>(queueId)});
         if (ex.changes() > 0)
             ex.markChanged(QLatin1String(tableName));
+        ex.execute(u"DELETE FROM "_s + failuresTable() + uR"( WHERE "queue_id" = ?;)"_s,
+                   {QVariant::fromValue<qint64>(queueId)});
+        if (ex.changes() > 0)
+            ex.markChanged(QLatin1String(failuresTableName));
     });
     return removed;
 }
@@ -79,6 +90,46 @@ QList<qint64> removeOfUser(DatabaseExecutor& ex, const QString& userId, bool wit
             ex.markChanged(QLatin1String(tableName));
     });
     return removed;
+}
+
+void recordFailures(DatabaseExecutor& ex, const QList<StoredFailure>& failures, const QueueOwner& owner,
+                    bool replaceOwners)
+{
+    ex.transaction([&] {
+        bool changed = false;
+        if (replaceOwners) {
+            // The owner's rows, and those without an owner row.
+            ex.execute(u"DELETE FROM "_s + failuresTable() + uR"( WHERE "queue_id" IN (SELECT q."id" FROM "sync_queue" q )"_s
+                           + u"LEFT JOIN "_s + table() + uR"( o ON o."queue_id" = q."id" )"_s
+                           + uR"(WHERE o."queue_id" IS NULL OR (o."user_id" = ? AND o."business_id" = ?));)"_s,
+                       {owner.userId, owner.businessId});
+            changed = ex.changes() > 0;
+        }
+        ex.execute(u"DELETE FROM "_s + failuresTable() + uR"( WHERE "queue_id" NOT IN (SELECT "id" FROM "sync_queue");)"_s);
+        changed = changed || ex.changes() > 0;
+        for (const StoredFailure& f : failures) {
+            // Only a row still queued (an accepted one may have gone since).
+            ex.execute(u"INSERT OR REPLACE INTO "_s + failuresTable()
+                           + uR"( ("queue_id", "error", "refused_for_good") )"_s
+                           + uR"(SELECT "id", ?, ? FROM "sync_queue" WHERE "id" = ?;)"_s,
+                       {f.error, f.refusedForGood ? 1 : 0, QVariant::fromValue<qint64>(f.queueId)});
+            changed = changed || ex.changes() > 0;
+        }
+        if (changed)
+            ex.markChanged(QLatin1String(failuresTableName));
+    });
+}
+
+QHash<qint64, StoredFailure> readFailures(DatabaseExecutor& ex)
+{
+    QHash<qint64, StoredFailure> out;
+    ex.query(uR"(SELECT "queue_id", "error", "refused_for_good" FROM )"_s + failuresTable() + u";"_s, {},
+             [&](const ResultRow& r) {
+                 const qint64 id = r.value(u"queue_id"_s).toLongLong();
+                 out.insert(id, StoredFailure{id, r.value(u"error"_s).toString(),
+                                              r.value(u"refused_for_good"_s).toLongLong() != 0});
+             });
+    return out;
 }
 
 } // namespace SyncQueueOwners

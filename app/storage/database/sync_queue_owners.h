@@ -9,6 +9,11 @@
 // before owners were recorded and counts as the current session's. Queue
 // ids are never handed out twice (AUTOINCREMENT), so an owner row can never
 // be taken for a later queue row's.
+//
+// Beside them, "sync_queue_failures" (queue row id -> error, refused for
+// good) keeps why the latest push that tried a row could not deliver it, so
+// that the failure list of each session can be rebuilt from the file after
+// a restart or a session change. A row leaves it with its queue row.
 
 #include <QHash>
 #include <QString>
@@ -27,8 +32,12 @@ namespace SyncQueueOwners {
 
 inline constexpr const char* tableName = "sync_queue_owners";
 
+inline constexpr const char* failuresTableName = "sync_queue_failures";
+
 // CREATE TABLE IF NOT EXISTS of the owner table.
 QString createStatement();
+// CREATE TABLE IF NOT EXISTS of the failure table.
+QString createFailuresStatement();
 
 // The session signed in now (SessionManager; UI thread only).
 QueueOwner current();
@@ -37,8 +46,8 @@ QueueOwner current();
 // that both are written or neither. Returns the queue row's id.
 qint64 append(DatabaseExecutor& ex, const SyncQueueCompanion& row, const QueueOwner& owner);
 
-// Deletes the queue row with this id and its owner row, together. Returns
-// the number of queue rows deleted (0 or 1).
+// Deletes the queue row with this id, its owner row and its failure,
+// together. Returns the number of queue rows deleted (0 or 1).
 int remove(DatabaseExecutor& ex, qint64 queueId);
 
 // The owner of every queue row that has one, by queue row id.
@@ -49,5 +58,24 @@ QHash<qint64, QueueOwner> read(DatabaseExecutor& ex);
 // without an owner (which count as the session signed in now). Returns the
 // ids of the queue rows deleted. An empty user id deletes nothing.
 QList<qint64> removeOfUser(DatabaseExecutor& ex, const QString& userId, bool withUnowned);
+
+// Why the latest push that tried a queue row did not deliver it.
+struct StoredFailure {
+    qint64 queueId = 0;
+    QString error;
+    // Refused in a way another attempt will not change (a 4xx, a file
+    // that is gone): the row waits for the member.
+    bool refusedForGood = false;
+};
+
+// In one transaction: forgets the failures of the queue rows of `owner`
+// (with the rows without an owner, which count as the session signed in
+// now) when `replaceOwners` is set, then records `failures` (each replaces
+// the row's earlier one). Failures of rows no longer queued go too.
+void recordFailures(DatabaseExecutor& ex, const QList<StoredFailure>& failures, const QueueOwner& owner,
+                    bool replaceOwners);
+
+// The recorded failures, by queue row id.
+QHash<qint64, StoredFailure> readFailures(DatabaseExecutor& ex);
 
 } // namespace SyncQueueOwners

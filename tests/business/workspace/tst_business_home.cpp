@@ -9,6 +9,7 @@
 #include <QSemaphore>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <atomic>
 #include <functional>
 
 #include "await_task.h"
@@ -29,6 +30,7 @@
 #include "services/socket_service.h"
 #include "storage/database/app_database.h"
 #include "storage/local_repository.h"
+#include "storage/database/sync_queue_owners.h"
 #include "storage/session_manager.h"
 #include "test_env.h"
 
@@ -872,6 +874,116 @@ private slots:
         } else {
             QVERIFY(m_log.lines().join('\n').contains("Logout API error: "));
         }
+    }
+
+    // A sign-out while changes of the session wait in the queue asks first:
+    // Cancel keeps the session, Sign Out signs out, and the changes go at
+    // that member's next sign-in.
+    void signOutAsksWhileChangesWait_data()
+    {
+        QTest::addColumn<int>("changes");
+        QTest::addColumn<QString>("question");
+        QTest::newRow("one change") << 1 << "1 change is not sent yet. It will be sent the next time you sign in.";
+        QTest::newRow("two changes") << 2 << "2 changes are not sent yet. They will be sent the next time you sign in.";
+    }
+    void signOutAsksWhileChangesWait()
+    {
+        QFETCH(int, changes);
+        QFETCH(QString, question);
+        stubStart();
+        m_backend.on("POST", kLogout, 200, "{\"status\":\"success\"}");
+        // The changes cannot be delivered yet (a gateway answers for the backend).
+        auto up = std::make_shared<std::atomic<bool>>(false);
+        m_backend.on("POST", "/api/suppliers", [up](const RecordedRequest&) {
+            return *up ? FakeResponse{201, "{\"status\":\"success\"}"} : FakeResponse{503, "<html>busy</html>"};
+        });
+        const QString cashier = memberToken("CASHIER");
+        signIn(cashier);
+        auto* db = new AppDatabase(m_dir.filePath(QStringLiteral("signout-%1.db").arg(changes)));
+        auto* sync = ServiceRegistry::instance().put(new PowerSyncService(db, SessionManager::preferences()), true);
+        db->setParent(sync);
+        const QueueOwner owner = SyncQueueOwners::current();
+        for (int i = 0; i < changes; ++i) {
+            const auto row = SyncQueueCompanion::insert("suppliers", "INSERT", QStringLiteral("S%1").arg(i),
+                                                        QStringLiteral("{\"name\":\"Acme %1\"}").arg(i),
+                                                        QDateTime::currentDateTime());
+            await(db->run([row, owner](DatabaseExecutor& ex) {
+                qint64 id = 0;
+                ex.transaction([&] { id = SyncQueueOwners::append(ex, row, owner); });
+                return id;
+            }));
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(sync->waitingQueueRows(), changes, 10000);
+        auto h = openHome();
+        QVERIFY(h);
+        waitForHome();
+        const auto chooseLogout = [&] {
+            QVERIFY(h->click(h->findItem("avatarButton")));
+            auto* menu = h->findObject("avatarMenu");
+            QVERIFY(menu);
+            QTRY_VERIFY_WITH_TIMEOUT(menu->property("opened").toBool(), 10000);
+            QVERIFY(h->waitIdle());
+            QVERIFY(h->click(h->findItem("menuLogout")));
+            QVERIFY(h->waitForDialog("signOutDialog"));
+            QTRY_VERIFY_WITH_TIMEOUT(h->findItem("signOutMessage"), 10000);
+            QCOMPARE(h->text("signOutMessage"), question);
+            QVERIFY(h->waitIdle());
+        };
+
+        // Cancel: still signed in, on the workspace, nothing sent.
+        chooseLogout();
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY(h->click(h->findItem("signOutCancel")));
+        QTRY_VERIFY_WITH_TIMEOUT(!h->findObject("signOutDialog"), 10000);
+        QVERIFY(SessionManager::isLoggedIn());
+        QCOMPARE(SessionManager::getAuth(), cashier);
+        QCOMPARE(Navigator::instance()->stackNames(), QStringList{"/business-home"});
+        QCOMPARE(m_backend.count("POST", kLogout), 0);
+
+        // Sign Out: signed out; the changes stay queued for their member.
+        chooseLogout();
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY(h->click(h->findItem("signOutConfirm")));
+        QTRY_COMPARE_WITH_TIMEOUT(Navigator::instance()->stackNames(), QStringList{"/marketplace-home"}, 15000);
+        QVERIFY(!SessionManager::isLoggedIn());
+        QCOMPARE(m_backend.count("POST", kLogout), 1);
+        QCOMPARE(sync->waitingQueueRows(), 0);
+        QCOMPARE(await(db->select(db->syncQueue())).size(), changes);
+
+        // The same member signs in again: the changes go by themselves.
+        m_backend.clearLog();
+        *up = true;
+        signIn(cashier);
+        QTRY_COMPARE_WITH_TIMEOUT(m_backend.count("POST", "/api/suppliers"), changes, 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(sync->waitingQueueRows(), 0, 10000);
+        QVERIFY(await(db->select(db->syncQueue())).isEmpty());
+        for (const auto& r : m_backend.requestsTo("POST", "/api/suppliers"))
+            QCOMPARE(r.header("Authorization"), "Bearer " + cashier);
+    }
+
+    // Nothing waits: the sign-out goes without a question.
+    void signOutWithoutWaitingChanges()
+    {
+        stubStart();
+        m_backend.on("POST", kLogout, 200, "{\"status\":\"success\"}");
+        signIn(memberToken("CASHIER"));
+        auto* db = new AppDatabase(m_dir.filePath(QStringLiteral("signout-none.db")));
+        auto* sync = ServiceRegistry::instance().put(new PowerSyncService(db, SessionManager::preferences()), true);
+        db->setParent(sync);
+        auto h = openHome();
+        QVERIFY(h);
+        waitForHome();
+        QVERIFY(h->click(h->findItem("avatarButton")));
+        auto* menu = h->findObject("avatarMenu");
+        QVERIFY(menu);
+        QTRY_VERIFY_WITH_TIMEOUT(menu->property("opened").toBool(), 10000);
+        QVERIFY(h->waitIdle());
+        QVERIFY(h->click(h->findItem("menuLogout")));
+        QTRY_COMPARE_WITH_TIMEOUT(Navigator::instance()->stackNames(), QStringList{"/marketplace-home"}, 15000);
+        QVERIFY(!h->findObject("signOutDialog"));
+        QVERIFY(!SessionManager::isLoggedIn());
     }
 
     // The page: the rail from 600 wide, the drawer below; choosing a tab

@@ -27,6 +27,9 @@ AppPopup {
     bottomPadding: 8
     width: 280
 
+    // Asks first while changes of the session wait to be sent.
+    readonly property QtObject signOut: SignOutGuard {}
+
     // "marketplace", "logout" or "biz_" and a business id.
     function choose(value) {
         menu.close()
@@ -35,7 +38,7 @@ AppPopup {
         if (value === "marketplace")
             controller.startGoToMarketplace()
         else if (value === "logout")
-            controller.startLogout()
+            signOut.ask(() => { if (menu.controller) menu.controller.startLogout() })
         else if (value.startsWith("biz_"))
             controller.startSwitchBusiness(value.substring(4))
     }

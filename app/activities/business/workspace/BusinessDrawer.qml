@@ -32,6 +32,9 @@ Drawer {
     background: Rectangle { color: AppColor.surface }
 
     // Closes first, then acts.
+    // Asks first while changes of the session wait to be sent.
+    readonly property QtObject signOut: SignOutGuard {}
+
     function choose(action) {
         drawer.close()
         action()
@@ -125,7 +128,7 @@ Drawer {
             icon.color: drawer.red
             Material.foreground: drawer.red
             text: "Logout"
-            onClicked: drawer.choose(() => { if (drawer.controller) drawer.controller.startLogout() })
+            onClicked: drawer.choose(() => drawer.signOut.ask(() => { if (drawer.controller) drawer.controller.startLogout() }))
         }
     }
 }
