@@ -196,3 +196,43 @@ qint64 percentOf(qint64 amount, double percent)
 }
 
 } // namespace Money
+
+namespace Outside {
+
+std::optional<double> amount(double minor)
+{
+    if (!std::isfinite(minor) || minor < 0 || minor > double(kLimit))
+        return std::nullopt;
+    return minor == 0 ? 0.0 : minor;   // -0 is 0
+}
+
+std::optional<qint64> wholeAmount(double minor)
+{
+    const auto a = amount(minor);
+    if (!a)
+        return std::nullopt;
+    return qint64(std::llround(*a));
+}
+
+std::optional<double> percent(double value)
+{
+    if (!(value >= 0 && value <= 100))   // NaN fails both
+        return std::nullopt;
+    return value == 0 ? 0.0 : value;
+}
+
+std::optional<qint64> quantity(double value)
+{
+    if (!std::isfinite(value) || value < 0 || value > double(kMaxQuantity) || value != std::trunc(value))
+        return std::nullopt;
+    return qint64(value);
+}
+
+std::optional<qint64> quantity(qint64 value)
+{
+    if (value < 0)
+        return std::nullopt;
+    return value;
+}
+
+} // namespace Outside

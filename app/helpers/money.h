@@ -52,3 +52,27 @@ QString displayMajor(double minor);
 qint64 percentOf(qint64 amount, double percent);
 
 } // namespace Money
+
+// The one reader of numbers from outside the program: backend answers,
+// pulled rows and stored files (the cart file, the local database's
+// listing prices). A value it refuses is not used: the caller drops the
+// row or line it came in, logs why, and goes on with the rest.
+namespace Outside {
+
+// The largest whole quantity read (every whole number up to it is exact
+// in a double).
+inline constexpr qint64 kMaxQuantity = 9000000000000000LL;
+
+// An amount in minor units: finite, not negative, at most Money::kMaxMinor.
+// A fraction of a minor unit is kept as it is.
+std::optional<double> amount(double minor);
+// The same rounded half away from zero to whole minor units.
+std::optional<qint64> wholeAmount(double minor);
+// A percentage: finite, from 0 to 100.
+std::optional<double> percent(double value);
+// A quantity: a whole number from 0 to kMaxQuantity; a count given as an
+// integer, any one that is not negative.
+std::optional<qint64> quantity(double value);
+std::optional<qint64> quantity(qint64 value);
+
+} // namespace Outside

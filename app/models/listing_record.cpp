@@ -111,9 +111,7 @@ QString typeLabel(const QVariantMap& record)
 std::optional<double> priceMinor(const QVariant& value)
 {
     const auto minor = number(value);
-    if (!minor || *minor < 0 || *minor > double(Money::kMaxMinor))
-        return std::nullopt;
-    return minor;
+    return minor ? Outside::amount(*minor) : std::nullopt;
 }
 
 std::optional<double> cardAmount(const QVariantMap& record)

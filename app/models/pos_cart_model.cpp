@@ -28,7 +28,7 @@ QHash<int, QByteArray> PosCartModel::roleNames() const
     return {{ListingIdRole, "listingId"}, {NameRole, "name"},           {ItemTypeRole, "itemType"},
             {PriceRole, "price"},         {QuantityRole, "quantity"},   {LineTotalRole, "lineTotal"},
             {BelowCostRole, "belowCost"}, {CostPriceRole, "costPrice"}, {PictureRole, "picture"},
-            {LineRole, "line"}};
+            {PriceProblemRole, "priceProblem"}, {LineRole, "line"}};
 }
 
 void PosCartModel::rowsChanged(int first, int last)

@@ -22,6 +22,7 @@ public:
         BelowCostRole,
         CostPriceRole,
         PictureRole,
+        PriceProblemRole,
         LineRole,   // the whole line as a map
     };
 

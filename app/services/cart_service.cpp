@@ -6,6 +6,7 @@
 #include "core/snackbar.h"
 #include "core/currency_formatter.h"
 #include "core/toast_helper.h"
+#include "helpers/money.h"
 #include "models/listing_record.h"
 #include "storage/session_manager.h"
 
@@ -35,20 +36,28 @@ QString presentText(const QVariantMap& map, const QString& key)
 
 // --- one line -----------------------------------------------------------
 
-double MarketplaceCartItem::rawPriceCents() const
+std::optional<double> MarketplaceCartItem::priceCents() const
 {
     for (const char* key : {"quoted_price", "selling_price", "base_price", "price"}) {
         const QString k = QLatin1String(key);
         if (!ListingRecord::isPresent(listing, k))
             continue;
         if (const auto n = ListingRecord::number(listing.value(k)))
-            return *n;
+            return Outside::amount(*n);
         // A price sent as text is read as a number when it is one.
+        const QVariant value = listing.value(k);
+        if (value.typeId() != QMetaType::QString)
+            return std::nullopt;
         bool ok = false;
-        const double v = listing.value(k).toString().toDouble(&ok);
-        return ok ? v : 0.0;
+        const double v = value.toString().trimmed().toDouble(&ok);
+        return ok ? Outside::amount(v) : std::nullopt;
     }
     return 0.0;
+}
+
+double MarketplaceCartItem::rawPriceCents() const
+{
+    return priceCents().value_or(0.0);
 }
 
 QString MarketplaceCartItem::listingId() const { return presentText(listing, u"id"_s); }
@@ -212,6 +221,11 @@ bool CartService::addToCart(const QVariantMap& listing)
     }
     const QString key = MarketplaceCartItem::keyOf(listing);
     const int at = indexOf(key);
+    if (at < 0 && !MarketplaceCartItem{key, listing}.priceCents()) {
+        debugLog(u"CartService: a record whose price is no amount was not added (listing %1)"_s.arg(id));
+        ToastHelper::showError(refusedText());
+        return false;
+    }
     if (at >= 0) {
         // The line keeps its first copy: its price and business stay.
         ++m_items[at].quantity;
@@ -395,6 +409,22 @@ void CartService::load()
         item.quantity = quantity.is_number_integer() ? int(std::clamp<qint64>(quantity.get<qint64>(), 1, 1000000)) : 1;
         if (item.listingId().isEmpty() || item.businessId.isEmpty() || indexOf(item.key) >= 0)
             continue;
+        // Numbers from the file pass the reader of outside numbers: a line
+        // with a price that is no amount, or a quantity that is not a whole
+        // number of 0 or more, is dropped (the file's words stay out of the log).
+        bool wholeQuantity = quantity.is_null();
+        if (quantity.is_number_unsigned())
+            wholeQuantity = true;   // any count beyond the limit is held at it
+        else if (quantity.is_number_integer())
+            wholeQuantity = Outside::quantity(quantity.get<qint64>()).has_value();
+        else if (quantity.is_number_float())
+            wholeQuantity = Outside::quantity(quantity.get<double>()).has_value();
+        if (!item.priceCents() || !wholeQuantity) {
+            debugLog(u"CartService: a line of the cart file with %1 was dropped (listing %2)"_s.arg(
+                !item.priceCents() ? u"a price that is no amount"_s : u"a quantity that is not a whole number of 0 or more"_s,
+                item.listingId()));
+            continue;
+        }
         m_items.append(item);
     }
     // A file written before carts had owners holds the cart of whoever is

@@ -13,7 +13,9 @@
 // A line is keyed by listing id, quote id and chosen package: the same
 // listing with another package or quote is another line; adding the same
 // key again adds one to that line's quantity. A record without a listing id
-// or a business id is refused (it could never be ordered).
+// or a business id is refused (it could never be ordered), and so is one
+// whose price is no amount. A line of the cart file whose price or quantity
+// the reader of numbers from outside refuses is dropped and logged.
 
 #include "api/api_types.h"
 #include "core/lifecycle.h"
@@ -34,7 +36,12 @@ struct MarketplaceCartItem {
     int quantity = 1;
 
     // The first present of "quoted_price", "selling_price", "base_price" and
-    // "price" (minor units), else 0.
+    // "price" (minor units; a number, or a text of one) when it is an amount
+    // (Outside::amount); 0 when none is present; nothing when the first
+    // present one is no amount (NaN, negative, beyond the money limit, a
+    // text of no number).
+    std::optional<double> priceCents() const;
+    // priceCents, 0 when it is no amount.
     double rawPriceCents() const;
     double unitPrice() const { return rawPriceCents() / 100.0; }
     QString listingId() const;

@@ -7,8 +7,10 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <limits>
 
 #include "await_task.h"
+#include "core/log.h"
 #include "core/service_registry.h"
 #include "core/snackbar.h"
 #include "jwt.h"
@@ -294,6 +296,88 @@ private slots:
         cart.addToCart(listing("L1", "B1"));
         CartService again(path("damaged.json"));
         QCOMPARE(describe(again), QStringList{"L1//x1"});
+    }
+
+    // The file's numbers go through the reader of numbers from outside: a
+    // line whose price is no amount (NaN as text, negative, beyond the money
+    // limit, a text of no number) or whose quantity is not a whole number of
+    // 0 or more is dropped with a log line; the lines around it stay, and
+    // prices at the edges of the range are kept.
+    void fileNumbersAreChecked_data()
+    {
+        QTest::addColumn<QByteArray>("member");   // JSON members of the middle line's listing or line
+        QTest::addColumn<bool>("kept");
+        QTest::addColumn<QString>("priceText");   // of the middle line, when kept
+        QTest::newRow("price NaN as text") << QByteArray("\"listing\":{\"price\":\"NaN\"") << false << QString();
+        QTest::newRow("price Infinity as text") << QByteArray("\"listing\":{\"price\":\"inf\"") << false << QString();
+        QTest::newRow("selling price -5") << QByteArray("\"listing\":{\"selling_price\":-5") << false << QString();
+        QTest::newRow("selling price 1e30") << QByteArray("\"listing\":{\"selling_price\":1e30") << false << QString();
+        QTest::newRow("quoted price a word") << QByteArray("\"listing\":{\"quoted_price\":\"cheap\",\"selling_price\":100")
+                                             << false << QString();
+        QTest::newRow("price a list") << QByteArray("\"listing\":{\"price\":[1]") << false << QString();
+        QTest::newRow("fractional quantity") << QByteArray("\"quantity\":2.5,\"listing\":{\"price\":100") << false << QString();
+        QTest::newRow("negative quantity") << QByteArray("\"quantity\":-2,\"listing\":{\"price\":100") << false << QString();
+        QTest::newRow("price as text") << QByteArray("\"listing\":{\"price\":\"250\"") << true << QString("₦2.50");
+        QTest::newRow("price 0") << QByteArray("\"listing\":{\"selling_price\":0") << true << QString("₦0.00");
+        QTest::newRow("price at the money limit") << QByteArray("\"listing\":{\"selling_price\":900000000000000") << true
+                                                  << QString("₦9,000,000,000,000.00");
+    }
+    void fileNumbersAreChecked()
+    {
+        QFETCH(QByteArray, member);
+        QFETCH(bool, kept);
+        QFETCH(QString, priceText);
+        auto line = [](const char* id, const QByteArray& members) {
+            QByteArray listingMembers = "\"listing\":{\"price\":100";
+            QByteArray rest;
+            const qsizetype at = members.indexOf("\"listing\":{");
+            if (at >= 0) {
+                listingMembers = members.mid(at);
+                rest = members.left(at);
+            }
+            return "{" + rest + listingMembers + ",\"id\":\"" + id
+                + "\",\"business_currency\":\"NGN\"},\"business_id\":\"B1\",\"business_name\":\"Shop\"}";
+        };
+        QFile file(path("numbers.json"));
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write("{\"version\":1,\"lines\":[" + line("L1", {}) + "," + line("LX", member) + "," + line("L2", {}) + "]}");
+        file.close();
+        QStringList log;
+        const int sink = addLogSink([&](const QString& l) { log << l; });
+        CartService cart(path("numbers.json"));
+        removeLogSink(sink);
+        const QStringList dropped = log.filter(QStringLiteral("was dropped (listing LX)"));
+        if (!kept) {
+            QCOMPARE(describe(cart), (QStringList{"L1//x1", "L2//x1"}));
+            QCOMPARE(dropped.size(), 1);
+            for (const QString& l : log)
+                QVERIFY2(!l.contains(QStringLiteral("NaN")) && !l.contains(QStringLiteral("cheap")), qPrintable(l));
+            return;
+        }
+        QCOMPARE(describe(cart), (QStringList{"L1//x1", "LX//x1", "L2//x1"}));
+        QCOMPARE(dropped.size(), 0);
+        QCOMPARE(cart.items().at(1).toVariant("USD").value("priceText").toString(), priceText);
+    }
+
+    // A record whose price is no amount is not added: it could never be
+    // priced.
+    void recordWithoutAnAmountIsRefused_data()
+    {
+        QTest::addColumn<QVariant>("price");
+        QTest::newRow("NaN as text") << QVariant(QStringLiteral("NaN"));
+        QTest::newRow("negative") << QVariant(-5.0);
+        QTest::newRow("beyond the money limit") << QVariant(1e30);
+        QTest::newRow("not finite") << QVariant(std::numeric_limits<double>::infinity());
+    }
+    void recordWithoutAnAmountIsRefused()
+    {
+        QFETCH(QVariant, price);
+        CartService cart(QString{});
+        QVariantMap record = listing("L1", "B1");
+        record["selling_price"] = price;
+        QVERIFY(!cart.addToCart(record));
+        QVERIFY(cart.isEmpty());
+        QVERIFY(cart.addToCart(listing("L2", "B1")));
     }
 
     // One cart for the program: the first user registers it permanently,

@@ -370,6 +370,9 @@ private slots:
     void deepNestingIsRefused();
     void vatOutsideAPercentage_data();
     void vatOutsideAPercentage();
+    void numbersOutOfRange_data();
+    void numbersOutOfRange();
+    void customerAndSaleNumbersOutOfRange();
     void largeAnswer_data();
     void largeAnswer();
     void rowShapesInEitherReader_data();
@@ -1355,6 +1358,141 @@ void TestPull::vatOutsideAPercentage()
              expected.is_null() ? std::optional<double>() : std::optional<double>(expected.get<double>()));
 }
 
+// A number out of its range (an amount not finite, negative or beyond the
+// money limit; a quantity not whole or negative; a percentage beyond 0-100)
+// refuses its row alone: it is logged, the rows around it are stored and the
+// cursor moves on. Values at the edges of each range are stored.
+void TestPull::numbersOutOfRange_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<QByteArray>("member");
+    QTest::addColumn<QByteArray>("value");     // its JSON text
+    QTest::addColumn<QString>("refusal");      // empty: stored
+    const QString notAmount = u" is not an amount"_s;
+    auto listing = [&](const char* name, const char* member, const char* value, const QString& refusal) {
+        QTest::newRow(name) << u"listings"_s << u"listings"_s << QByteArray(member) << QByteArray(value)
+                            << (refusal.isEmpty() ? refusal : u"\"%1\"%2"_s.arg(QLatin1String(member), refusal));
+    };
+    listing("price 1e30", "selling_price", "1e30", notAmount);
+    listing("price 1.7e308", "selling_price", "1.7e308", notAmount);
+    listing("price -500", "selling_price", "-500", notAmount);
+    listing("price -0.5", "selling_price", "-0.5", notAmount);
+    listing("price NaN as text", "selling_price", "\"NaN\"", u" is not a number"_s);
+    listing("price one beyond the money limit", "selling_price", "900000000000001", notAmount);
+    listing("price at the money limit", "selling_price", "900000000000000", QString());
+    listing("price 0", "selling_price", "0", QString());
+    listing("cost -1", "cost_price", "-1", notAmount);
+    listing("wholesale 1e30", "wholesale_price", "1e30", notAmount);
+    listing("affiliate -500", "affiliate_price", "-500", notAmount);
+    listing("cost null", "cost_price", "null", QString());
+    listing("fractional quantity", "total_sold_so_far", "2.5", u" is not an integer"_s);
+    listing("negative quantity", "total_quantity_bought", "-3", u" is not a quantity"_s);
+    listing("quantity 0", "total_quantity_bought", "0", QString());
+    QTest::newRow("ledger fractional quantity") << u"inventory/ledger"_s << u"inventory_ledger"_s
+                                                << QByteArray("quantity_delta") << QByteArray("1.5")
+                                                << u"\"quantity_delta\" is not an integer"_s;
+    // A movement out of stock is negative: a change, not a quantity.
+    QTest::newRow("ledger movement out") << u"inventory/ledger"_s << u"inventory_ledger"_s
+                                         << QByteArray("quantity_delta") << QByteArray("-3") << QString();
+    QTest::newRow("ledger unit cost -1") << u"inventory/ledger"_s << u"inventory_ledger"_s
+                                         << QByteArray("unit_cost_price") << QByteArray("-1")
+                                         << u"\"unit_cost_price\" is not an amount"_s;
+    QTest::newRow("VAT 150") << u"business/settings/sync"_s << u"business_settings"_s << QByteArray("vat_percentage")
+                             << QByteArray("150") << u"\"vat_percentage\" is not a percentage from 0 to 100"_s;
+}
+
+void TestPull::numbersOutOfRange()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, table);
+    QFETCH(QByteArray, member);
+    QFETCH(QByteArray, value);
+    QFETCH(QString, refusal);
+    Json odd = rowOf(path, u"X1"_s, u"odd"_s, u"2026-03-01T10:00:00Z"_s);
+    odd[member.toStdString()] = "@value@";
+    const Json list = Json::array({rowOf(path, u"G1"_s, u"g1"_s, u"2026-03-01T10:00:00Z"_s), odd,
+                                   rowOf(path, u"G2"_s, u"g2"_s, u"2026-03-01T10:00:00Z"_s)});
+    QByteArray body = delta(list, "c-out");
+    body.replace("\"@value@\"", value);
+    f.backend->on(u"GET"_s, u"/api/"_s + path, 200, body);
+    pullEntity(path);
+    auto stored = [&](const char* id) {
+        return scalar(u"SELECT COUNT(*) AS v FROM \"%1\" WHERE id = ?"_s.arg(table), {QLatin1String(id)}).toInt();
+    };
+    QCOMPARE(stored("G1"), 1);
+    QCOMPARE(stored("G2"), 1);
+    QCOMPARE(cursorOf(path), u"c-out"_s);
+    if (refusal.isEmpty()) {
+        QCOMPARE(stored("X1"), 1);
+        QCOMPARE(f.logCount(u"Skipped an unreadable row"_s), 0);
+        const Json expected = Json::parse(value.toStdString());
+        const QVariant v = scalar(u"SELECT \"%1\" AS v FROM \"%2\" WHERE id = 'X1'"_s.arg(QLatin1String(member), table));
+        if (expected.is_null())
+            QVERIFY(v.isNull());
+        else
+            QCOMPARE(v.toDouble(), expected.get<double>());
+        return;
+    }
+    QCOMPARE(stored("X1"), 0);
+    QCOMPARE(f.logCount(u"Skipped an unreadable row of %1 (id X1): %2"_s.arg(path, refusal)), 1);
+    QCOMPARE(f.logCount(u"Skipped an unreadable row"_s), 1);
+}
+
+// The customer list and the sales read their numbers alike: a customer or a
+// sale with an amount or a quantity out of range is skipped and logged, the
+// others are stored.
+void TestPull::customerAndSaleNumbersOutOfRange()
+{
+    auto customer = [](const char* id) {
+        return Json{{"id", id}, {"business_id", "b1"}, {"name", "Ada"}, {"created_at", "2026-03-01T10:00:00Z"},
+                    {"updated_at", "2026-03-01T10:00:00Z"}};
+    };
+    Json negativeBalance = customer("CN");
+    negativeBalance["voucher_balance"] = -5;
+    Json hugeSpent = customer("CH");
+    hugeSpent["total_spent"] = 1e30;
+    Json good = customer("CG");
+    good["voucher_balance"] = 900000000000000LL;
+    good["total_spent"] = 0;
+    const QString now = QDateTime::currentDateTimeUtc().toString(Qt::ISODate);
+    auto sale = [&](const char* id, Json item) {
+        Json base = {{"id", "L1"}, {"sub_order_id", id}, {"listing_id", "L1"}, {"unit_price", 100}, {"quantity", 1}};
+        base.update(item);
+        base["id"] = std::string("I-") + id;
+        return Json{{"id", id}, {"order_id", std::string("O-") + id}, {"status", "COMPLETED"}, {"subtotal", 100},
+                    {"created_at", now.toStdString()}, {"items", Json::array({base})}};
+    };
+    Json negativeTotal = sale("SN", Json::object());
+    negativeTotal["order"] = {{"id", "O-SN"}, {"total_amount", -500}, {"status", "COMPLETED"},
+                              {"created_at", now.toStdString()}};
+    const Json sales = Json::array({sale("SG", Json::object()), sale("SF", {{"quantity", 2.5}}),
+                                    sale("ST", {{"unit_price", "NaN"}}), sale("SB", {{"unit_price", 1e30}}),
+                                    sale("SQ", {{"quantity", -1}}), negativeTotal});
+    answerEmpty();
+    f.backend->on(u"GET"_s, u"/api/business-customers"_s, 200,
+                  QByteArray::fromStdString(Json{{"status", "success"}, {"data", {negativeBalance, good, hugeSpent}}}.dump()));
+    f.backend->on(u"GET"_s, u"/api/business-orders/sales"_s, 200,
+                  QByteArray::fromStdString(Json{{"status", "success"}, {"data", {{"items", sales}}}}.dump()));
+    pull();
+    const auto customers = awaitTask(f.db->select(f.db->businessCustomers()));
+    QCOMPARE(customers.size(), 1);
+    QCOMPARE(customers[0].id, u"CG"_s);
+    QCOMPARE(customers[0].voucherBalance, qint64(900000000000000LL));
+    QCOMPARE(f.logCount(u"Skipped an unreadable business customer (id CN): \"voucher_balance\" is not an amount"_s), 1);
+    QCOMPARE(f.logCount(u"Skipped an unreadable business customer (id CH): \"total_spent\" is not an amount"_s), 1);
+    const auto subs = awaitTask(f.db->select(f.db->subOrders()));
+    QCOMPARE(subs.size(), 1);
+    QCOMPARE(subs[0].id, u"SG"_s);
+    QCOMPARE(rows(u"order_items"_s), 1);
+    QCOMPARE(rows(u"orders"_s), 0);
+    QCOMPARE(f.logCount(u"Skipped an unreadable sale (id SF): \"items.quantity\" is not a quantity"_s), 1);
+    QCOMPARE(f.logCount(u"Skipped an unreadable sale (id ST): \"items.unit_price\" is not an amount"_s), 1);
+    QCOMPARE(f.logCount(u"Skipped an unreadable sale (id SB): \"items.unit_price\" is not an amount"_s), 1);
+    QCOMPARE(f.logCount(u"Skipped an unreadable sale (id SQ): \"items.quantity\" is not a quantity"_s), 1);
+    QCOMPARE(f.logCount(u"Skipped an unreadable sale (id SN): \"order.total_amount\" is not an amount"_s), 1);
+}
+
 // A first pull's answer of many rows (decoded by several threads at once):
 // every row arrives as written, in any layout of the text; an unreadable row
 // is skipped alone; an answer that stops being JSON far into its rows writes
@@ -1602,6 +1740,9 @@ void TestPull::awkwardRowsStoredAlike_data()
                                        << u"text:%1"_s.arg(hex("B"));
     QTest::newRow("times with zones") << QByteArray(R"("created_at":"2026-01-05T09:12:44.123+01:00","updated_at":"2026-03-01T10:00:00")")
                                       << u"created_at"_s << u"integer:1767600764"_s;
+    QTest::newRow("price 1e30: row skipped") << QByteArray(R"("selling_price":1e30)") << u"name"_s << QString();
+    QTest::newRow("price -500: row skipped") << QByteArray(R"("selling_price":-500)") << u"name"_s << QString();
+    QTest::newRow("negative count: row skipped") << QByteArray(R"("total_sold_so_far":-4)") << u"name"_s << QString();
     QTest::newRow("price a text: row skipped") << QByteArray(R"("selling_price":"1500")") << u"name"_s << QString();
     QTest::newRow("leading zero: answer unreadable") << QByteArray(R"("cost_price":01)") << u"name"_s << QString();
     QTest::newRow("trailing comma: answer unreadable") << QByteArray(R"("cost_price":1,)") << u"name"_s << QString();

@@ -2,6 +2,7 @@
 
 #include "core/iso_time.h"
 #include "helpers/json_depth.h"
+#include "helpers/money.h"
 #include "services/sync/pull_row_scanner.h"
 
 #include <QSet>
@@ -62,14 +63,14 @@ std::vector<PullEntity> entityList()
           {"brand", "brand", C::TextOrNull},
           {"description", "description", C::TextOrNull},
           {"barcode", "barcode", C::TextOrNull},
-          {"cost_price", "cost_price", C::RealOrNull},
-          {"selling_price", "selling_price", C::Real},
-          {"wholesale_price", "wholesale_price", C::RealOrNull},
-          {"affiliate_price", "affiliate_price", C::RealOrNull},
+          {"cost_price", "cost_price", C::AmountOrNull},
+          {"selling_price", "selling_price", C::Amount},
+          {"wholesale_price", "wholesale_price", C::AmountOrNull},
+          {"affiliate_price", "affiliate_price", C::AmountOrNull},
           {"duration_minutes", "duration_minutes", C::IntegerOrNull},
           {"service_location", "service_location", C::TextOrNull},
-          {"total_quantity_bought", "total_quantity_bought", C::Integer0},
-          {"total_sold_so_far", "total_sold_so_far", C::Integer0},
+          {"total_quantity_bought", "total_quantity_bought", C::Quantity0},
+          {"total_sold_so_far", "total_sold_so_far", C::Quantity0},
           {"is_public", "is_public", C::BoolTrue},
           {"approval_status", "approval_status", C::TextOrPending},
           {"rejection_reason", "rejection_reason", C::TextOrNull},
@@ -100,7 +101,7 @@ std::vector<PullEntity> entityList()
         {u"inventory/ledger"_s, &kLedger,
          {{"id", "id", C::Text}, {"business_id", "business_id", C::Text}, {"listing_id", "listing_id", C::Text},
           {"supplier_id", "supplier_id", C::TextOrNull}, {"staff_id", "staff_id", C::TextOrNull},
-          {"quantity_delta", "quantity_delta", C::Integer}, {"unit_cost_price", "unit_cost_price", C::RealOrNull},
+          {"quantity_delta", "quantity_delta", C::Integer}, {"unit_cost_price", "unit_cost_price", C::AmountOrNull},
           {"type", "type", C::Text}, {"notes", "notes", C::TextOrNull},
           {"idempotency_key", "idempotency_key", C::TextOrNull}, {"created_at", "created_at", C::Time}},
          false},
@@ -150,7 +151,7 @@ const std::vector<PullField>& customerFields()
         {"email", "email", C::TextOrNull},
         {"phone_number", "phone", C::TextOrNull},
         {"address", "address", C::TextOrNull},
-        {"total_spent", "total_spent", C::Real0},
+        {"total_spent", "total_spent", C::Amount0},
         {"voucher_code", "voucher_code", C::TextOrNull},
         {"voucher_balance", "voucher_balance", C::Money0},
         {"last_purchase_date", "last_purchase_date", C::TimeOrNull},
@@ -332,12 +333,41 @@ template <class V> QVariant convert(const V* v, const PullField& f)
             unreadable(m, "an integer");
         return QVariant::fromValue<qint64>(*i);
     }
-    case C::Money0:
+    case C::Money0: {
         if (absentOrNull(v))
             return QVariant::fromValue<qint64>(0);
         if (!isNumber(*v))
             unreadable(m, "a number");
-        return QVariant::fromValue<qint64>(minorUnitsOf(v));
+        const auto minor = isIntegral(*v) ? Outside::wholeAmount(double(int64Of(*v))) : Outside::wholeAmount(realOf(*v));
+        if (!minor)
+            unreadable(m, "an amount");
+        return QVariant::fromValue<qint64>(*minor);
+    }
+    case C::Amount:
+    case C::AmountOrNull:
+    case C::Amount0: {
+        if (absentOrNull(v)) {
+            if (f.conv == C::Amount)
+                unreadable(m, "a number");
+            return f.conv == C::Amount0 ? QVariant(0.0) : QVariant();
+        }
+        if (!isNumber(*v))
+            unreadable(m, "a number");
+        const auto minor = Outside::amount(realOf(*v));
+        if (!minor)
+            unreadable(m, "an amount");
+        return QVariant(*minor);
+    }
+    case C::Quantity0: {
+        if (absentOrNull(v))
+            return QVariant::fromValue<qint64>(0);
+        const auto i = integerOf(*v);
+        if (!i)
+            unreadable(m, "an integer");
+        if (!Outside::quantity(*i))
+            unreadable(m, "a quantity");
+        return QVariant::fromValue<qint64>(*i);
+    }
     case C::Real:
     case C::RealOrNull:
     case C::Real0:
@@ -354,10 +384,10 @@ template <class V> QVariant convert(const V* v, const PullField& f)
             return QVariant();
         if (!isNumber(*v))
             unreadable(m, "a number");
-        const double percent = realOf(*v);
-        if (!(percent >= 0 && percent <= 100))
+        const auto percent = Outside::percent(realOf(*v));
+        if (!percent)
             unreadable(m, "a percentage from 0 to 100");
-        return QVariant(percent);
+        return QVariant(*percent);
     }
     case C::BoolOrNull:
     case C::BoolTrue:
@@ -1476,6 +1506,49 @@ QVariant requiredTime(const Json* v, const char* member)
     return timeValue(*v, member);
 }
 
+// A sale's number: 0 when absent or null; a number, or a text of one, read
+// as minor units (a fraction rounded half away from zero) or as a whole
+// quantity; anything else, or one out of its range, fails the sale.
+std::optional<double> saleNumber(const Json* v, const char* member)
+{
+    if (absentOrNull(v))
+        return std::nullopt;
+    if (isIntegral(*v))
+        return double(int64Of(*v));
+    if (isNumber(*v))
+        return realOf(*v);
+    if (isText(*v)) {
+        const std::string_view s = textOf(*v);
+        bool ok = false;
+        const double d = QString::fromUtf8(s.data(), qsizetype(s.size())).trimmed().toDouble(&ok);
+        if (ok)
+            return d;
+    }
+    unreadable(member, "a number");
+}
+
+QVariant saleAmount(const Json* v, const char* member)
+{
+    const auto d = saleNumber(v, member);
+    if (!d)
+        return QVariant::fromValue<qint64>(0);
+    const auto minor = Outside::wholeAmount(*d);
+    if (!minor)
+        unreadable(member, "an amount");
+    return QVariant::fromValue<qint64>(*minor);
+}
+
+QVariant saleQuantity(const Json* v, const char* member)
+{
+    const auto d = saleNumber(v, member);
+    if (!d)
+        return QVariant::fromValue<qint64>(0);
+    const auto q = Outside::quantity(*d);
+    if (!q)
+        unreadable(member, "a quantity");
+    return QVariant::fromValue<qint64>(*q);
+}
+
 SaleRows mapSale(const Json& e, const QString& businessId)
 {
     if (!e.is_object())
@@ -1489,7 +1562,7 @@ SaleRows mapSale(const Json& e, const QString& businessId)
         put(o, kOrders, "id", requiredText(memberOf(*order, "id"), "order.id"));
         put(o, kOrders, "user_id", textOr(memberOf(*order, "user_id"), "order.user_id", QString(u""_s)));
         put(o, kOrders, "order_num", textOr(memberOf(*order, "order_num"), "order.order_num", QString(u""_s)));
-        put(o, kOrders, "total_amount", QVariant::fromValue<qint64>(PullWriter::minorUnits(memberOf(*order, "total_amount"))));
+        put(o, kOrders, "total_amount", saleAmount(memberOf(*order, "total_amount"), "order.total_amount"));
         put(o, kOrders, "status", requiredText(memberOf(*order, "status"), "order.status"));
         put(o, kOrders, "payment_method", textOr(memberOf(*order, "payment_method"), "order.payment_method", u"UNKNOWN"_s));
         put(o, kOrders, "payment_status", textOr(memberOf(*order, "payment_status"), "order.payment_status", u"PENDING"_s));
@@ -1506,7 +1579,7 @@ SaleRows mapSale(const Json& e, const QString& businessId)
     put(s, kSubOrders, "business_id", businessId);
     put(s, kSubOrders, "order_num", textOr(memberOf(e, "order_num"), "order_num", QString(u""_s)));
     put(s, kSubOrders, "status", requiredText(memberOf(e, "status"), "status"));
-    put(s, kSubOrders, "subtotal", QVariant::fromValue<qint64>(PullWriter::minorUnits(memberOf(e, "subtotal"))));
+    put(s, kSubOrders, "subtotal", saleAmount(memberOf(e, "subtotal"), "subtotal"));
     put(s, kSubOrders, "business_customer_id", textOr(memberOf(e, "business_customer_id"), "business_customer_id", std::nullopt));
     put(s, kSubOrders, "applied_voucher", textOr(memberOf(e, "applied_voucher"), "applied_voucher", std::nullopt));
     put(s, kSubOrders, "affiliate_code", textOr(memberOf(e, "affiliate_code"), "affiliate_code", std::nullopt));
@@ -1526,8 +1599,8 @@ SaleRows mapSale(const Json& e, const QString& businessId)
             put(i, kOrderItems, "order_id", orderId);
             put(i, kOrderItems, "business_id", businessId);
             put(i, kOrderItems, "name", textOr(memberOf(line, "package_name"), "items.package_name", u"Item"_s));
-            put(i, kOrderItems, "price", QVariant::fromValue<qint64>(PullWriter::minorUnits(memberOf(line, "unit_price"))));
-            put(i, kOrderItems, "quantity", QVariant::fromValue<qint64>(PullWriter::minorUnits(memberOf(line, "quantity"))));
+            put(i, kOrderItems, "price", saleAmount(memberOf(line, "unit_price"), "items.unit_price"));
+            put(i, kOrderItems, "quantity", saleQuantity(memberOf(line, "quantity"), "items.quantity"));
             put(i, kOrderItems, "created_at", created);
             checkIntegrity(kOrderItems, i, true, [] { return QString(); });
             sale.items.push_back(std::move(i));

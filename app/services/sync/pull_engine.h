@@ -24,7 +24,11 @@ enum class PullConv {
     Integer,          // an integer
     IntegerOrNull,    // an integer or null
     Integer0,         // an integer, or 0 when absent or null
-    Money0,           // minor units: a number (a fraction is rounded), or 0 when absent or null
+    Money0,           // minor units: an amount (a fraction is rounded), or 0 when absent or null
+    Amount,           // an amount in minor units (Outside::amount); absent or null fails the row
+    AmountOrNull,     // an amount or null
+    Amount0,          // an amount, or 0.0 when absent or null
+    Quantity0,        // a whole number not below 0, or 0 when absent or null
     Real,             // a number; absent or null fails the row
     RealOrNull,       // a number or null
     Real0,            // a number, or 0.0 when absent or null
@@ -69,6 +73,10 @@ struct PullReport {
 };
 
 namespace PullWriter {
+
+// Every number of a row goes through the one reader of numbers from outside
+// (helpers/money.h, Outside): an amount, a percentage or a quantity out of
+// its range fails the row like a member of the wrong type.
 
 // A row object as the values of its table's columns; throws
 // std::runtime_error naming the member that cannot be read.

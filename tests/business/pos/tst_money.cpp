@@ -2,6 +2,8 @@
 // of them, exact for decimal fractions, rounding half away from zero.
 #include <QGuiApplication>
 #include <QtTest>
+#include <cmath>
+#include <limits>
 
 #include "helpers/money.h"
 #include "test_env.h"
@@ -145,6 +147,71 @@ private slots:
         QCOMPARE(Money::fromMinorReal(1999.49), 1999);
         QCOMPARE(Money::fromMinorReal(-0.5), -1);
         QCOMPARE(Money::fromMinorReal(std::numeric_limits<double>::quiet_NaN()), 0);
+    }
+
+    // The reader of numbers from outside: each kind at and just beyond the
+    // edges of its range, and the values no range holds.
+    void outsideNumbers_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<double>("value");
+        QTest::addColumn<bool>("read");
+        const double nan = std::numeric_limits<double>::quiet_NaN();
+        const double inf = std::numeric_limits<double>::infinity();
+        for (const char* kind : {"amount", "percent", "quantity"}) {
+            const QString k = QLatin1String(kind);
+            QTest::addRow("%s 0", kind) << k << 0.0 << true;
+            QTest::addRow("%s -0", kind) << k << -0.0 << true;
+            QTest::addRow("%s -1", kind) << k << -1.0 << false;
+            QTest::addRow("%s NaN", kind) << k << nan << false;
+            QTest::addRow("%s infinity", kind) << k << inf << false;
+            QTest::addRow("%s 1.7e308", kind) << k << 1.7e308 << false;
+        }
+        QTest::newRow("amount at the limit") << QStringLiteral("amount") << 900000000000000.0 << true;
+        QTest::newRow("amount beyond the limit") << QStringLiteral("amount") << 900000000000001.0 << false;
+        QTest::newRow("amount 1e30") << QStringLiteral("amount") << 1e30 << false;
+        QTest::newRow("amount with a fraction") << QStringLiteral("amount") << 1999.5 << true;
+        QTest::newRow("percent 100") << QStringLiteral("percent") << 100.0 << true;
+        QTest::newRow("percent just over 100") << QStringLiteral("percent") << 100.0001 << false;
+        QTest::newRow("percent 7.5") << QStringLiteral("percent") << 7.5 << true;
+        QTest::newRow("quantity 2.5") << QStringLiteral("quantity") << 2.5 << false;
+        QTest::newRow("quantity 3") << QStringLiteral("quantity") << 3.0 << true;
+        QTest::newRow("quantity at the limit") << QStringLiteral("quantity") << 9e15 << true;
+        QTest::newRow("quantity beyond the limit") << QStringLiteral("quantity") << 9000000000000001.0 << false;
+    }
+    void outsideNumbers()
+    {
+        QFETCH(QString, kind);
+        QFETCH(double, value);
+        QFETCH(bool, read);
+        if (kind == QStringLiteral("amount")) {
+            const auto a = Outside::amount(value);
+            QCOMPARE(a.has_value(), read);
+            QCOMPARE(Outside::wholeAmount(value).has_value(), read);
+            if (a) {
+                QCOMPARE(*a, value);
+                QVERIFY(!std::signbit(*a));
+                QCOMPARE(*Outside::wholeAmount(value), qint64(std::llround(value)));
+            }
+        } else if (kind == QStringLiteral("percent")) {
+            const auto p = Outside::percent(value);
+            QCOMPARE(p.has_value(), read);
+            if (p)
+                QCOMPARE(*p, value);
+        } else {
+            const auto q = Outside::quantity(value);
+            QCOMPARE(q.has_value(), read);
+            if (q)
+                QCOMPARE(double(*q), value);
+        }
+    }
+
+    void outsideWholeQuantities()
+    {
+        QCOMPARE(Outside::quantity(qint64(0)), std::optional<qint64>(0));
+        QCOMPARE(Outside::quantity(std::numeric_limits<qint64>::max()),
+                 std::optional<qint64>(std::numeric_limits<qint64>::max()));
+        QCOMPARE(Outside::quantity(qint64(-1)), std::nullopt);
     }
 };
 

@@ -546,6 +546,56 @@ private slots:
         QCOMPARE(awaitTask(f.db->select(f.db->orders())).size(), 1);
     }
 
+    // A listing whose stored price is no amount (stored before the pull
+    // read its numbers: beyond the money limit, negative) or is 0 never
+    // totals 0 unseen: its line says why, Submit is refused naming each such
+    // line, nothing is recorded; a price set by hand (0 included) sells it.
+    void unpricedLines()
+    {
+        f.insert(makeListing("H1", "Gold", 1e30, {}, 900.0));
+        f.insert(makeListing("H2", "Silver", 1.7e308));
+        f.insert(makeListing("N1", "Refund", -500));
+        f.insert(makeListing("Z1", "Gift", 0));
+        f.insert(makeListing("P1", "Rice", 1000));
+        PosScannerController* pos = posWithVat(0, "USD");
+        QVERIFY(pos);
+        for (const char* id : {"H1", "H2", "N1", "Z1", "P1"})
+            pos->addToCart(listing(id));
+        const QString unusable = QStringLiteral("Its catalogue price cannot be used. Set a price to sell it.");
+        const QString none = QStringLiteral("It has no price. Set a price to sell it.");
+        const QStringList expected{unusable, unusable, unusable, none, QString()};
+        const QVariantList lines = pos->cartItemsVariant();
+        QCOMPARE(lines.size(), 5);
+        QAbstractListModel* model = pos->cartModel();
+        const int role = model->roleNames().key("priceProblem");
+        for (int row = 0; row < 5; ++row) {
+            QCOMPARE(lines[row].toMap().value(QStringLiteral("priceProblem")).toString(), expected[row]);
+            QCOMPARE(model->data(model->index(row), role).toString(), expected[row]);
+            if (row < 4)
+                QCOMPARE(lines[row].toMap().value(QStringLiteral("price")).toDouble(), 0.0);
+        }
+        QCOMPARE(pos->subtotalMinor(), qint64(1000));
+        QCOMPARE(awaitTask(pos->validateCheckout()), false);
+        QCOMPARE(f.lastTitle(), QStringLiteral("Checkout Blocked"));
+        QCOMPARE(f.lastMessage(), QStringLiteral("Some items have no price to sell at:\n"
+                                                 "Gold: %1\nSilver: %1\nRefund: %1\nGift: %2").arg(unusable, none));
+        QCOMPARE(awaitTask(f.db->select(f.db->orders())).size(), 0);
+        QCOMPARE(f.queue().size(), 0);
+        // Prices set by hand, 0 included, are the cashier's own.
+        pos->updateCustomPriceMinor("Z1", 0);
+        pos->updateCustomPriceMinor("N1", 250);
+        pos->updateCustomPriceMinor("H2", 100);
+        QCOMPARE(awaitTask(pos->validateCheckout()), false);
+        QCOMPARE(f.lastMessage(), QStringLiteral("Some items have no price to sell at:\nGold: %1").arg(unusable));
+        // Set by hand, the line meets the cost check like any other.
+        pos->updateCustomPriceMinor("H1", 900);
+        QCOMPARE(pos->cartItemsVariant().first().toMap().value(QStringLiteral("priceProblem")).toString(), QString());
+        QVERIFY(awaitTask(pos->validateCheckout()));
+        const auto items = awaitTask(f.db->select(f.db->orderItems()));
+        QCOMPARE(items.size(), 5);
+        QCOMPARE(awaitTask(f.db->select(f.db->orders())).at(0).totalAmount, qint64(900 + 100 + 250 + 0 + 1000));
+    }
+
     // ---------------------------------------------------------------- the sale's currency
 
     // Nothing is known until the settings (or the business home) have

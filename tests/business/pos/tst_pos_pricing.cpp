@@ -71,6 +71,49 @@ private slots:
         QCOMPARE(PosPricing::listPrice(listing(selling, opt(wholesale)), mode), price);
     }
 
+    // A stored price that is no amount gives no list price (the line shows
+    // 0 with its reason), in either price list; a wholesale price that is
+    // no amount is not replaced by the selling price.
+    void readListPrice_data()
+    {
+        QTest::addColumn<bool>("wholesaleMode");
+        QTest::addColumn<double>("selling");
+        QTest::addColumn<double>("wholesale");
+        QTest::addColumn<qint64>("price");   // -1: none
+        QTest::addColumn<QString>("problem");
+        const QString unusable = QStringLiteral("Its catalogue price cannot be used. Set a price to sell it.");
+        const QString none = QStringLiteral("It has no price. Set a price to sell it.");
+        QTest::newRow("a price") << false << 1500.0 << kNone << 1500LL << QString();
+        QTest::newRow("1e30") << false << 1e30 << kNone << -1LL << unusable;
+        QTest::newRow("1.7e308") << false << 1.7e308 << kNone << -1LL << unusable;
+        QTest::newRow("-500") << false << -500.0 << kNone << -1LL << unusable;
+        QTest::newRow("not a number") << false << std::numeric_limits<double>::quiet_NaN() << kNone << -1LL << unusable;
+        QTest::newRow("at the money limit") << false << 900000000000000.0 << kNone << 900000000000000LL << QString();
+        QTest::newRow("0") << false << 0.0 << kNone << 0LL << none;
+        QTest::newRow("wholesale -500, selling fine") << true << 1500.0 << -500.0 << -1LL << unusable;
+        QTest::newRow("wholesale fine, selling 1e30") << true << 1e30 << 1200.0 << 1200LL << QString();
+    }
+    void readListPrice()
+    {
+        QFETCH(bool, wholesaleMode);
+        QFETCH(double, selling);
+        QFETCH(double, wholesale);
+        QFETCH(qint64, price);
+        QFETCH(QString, problem);
+        const PricingMode mode = wholesaleMode ? PricingMode::wholesale : PricingMode::selling;
+        const LocalListing l = listing(selling, opt(wholesale));
+        const auto read = PosPricing::readListPrice(l, mode);
+        QCOMPARE(read.value_or(-1), price);
+        PosCartItem item;
+        item.listing = l;
+        item.price = read.value_or(0);
+        item.listPriceRefused = !read;
+        QCOMPARE(PosPricing::priceProblem(item), problem);
+        // A price set by hand answers for itself.
+        item.priceSetByHand = true;
+        QCOMPARE(PosPricing::priceProblem(item), QString());
+    }
+
     void maxUsagePercent_data()
     {
         QTest::addColumn<QString>("text");

@@ -263,6 +263,36 @@ private slots:
         QCOMPARE(awaitTask(f.db->select(f.db->orders())).size(), 1);
     }
 
+    // A scanned listing whose stored price is no amount shows 0 with its
+    // reason on the line, and "Submit Checkout" says why it cannot go
+    // through; nothing is recorded.
+    void unpricedLineSaysWhy()
+    {
+        f.insert(makeListing("LX", "Gold bar", 1e30, {}, 900.0, "PRODUCT", QStringLiteral("6009")));
+        QVERIFY(openPage());
+        QTRY_VERIFY_WITH_TIMEOUT(focusIn("posSearchField"), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!pos()->currency().isEmpty(), 10000);
+        scanCode("6009");
+        QTRY_COMPARE_WITH_TIMEOUT(pos()->cart().size(), 1, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(item("posPriceProblem_0") && item("posPriceProblem_0")->isVisible(), 10000);
+        QCOMPARE(item("posPriceProblem_0")->property("text").toString(),
+                 QStringLiteral("Its catalogue price cannot be used. Set a price to sell it."));
+        QList<QPair<QString, QString>> shown;
+        connect(pos(), &PosScannerController::messageShown, this,
+                [&shown](const QString& t, const QString& m) { shown.append({t, m}); });
+        QQuickItem* submit = item("posSubmitCheckout");
+        QVERIFY(submit);
+        QVERIFY(submit->isEnabled());
+        QMetaObject::invokeMethod(submit, "clicked");
+        QTRY_COMPARE_WITH_TIMEOUT(shown.size(), 1, 10000);
+        QCOMPARE(shown[0].first, QStringLiteral("Checkout Blocked"));
+        QVERIFY2(shown[0].second.contains(QStringLiteral("Gold bar: Its catalogue price cannot be used")),
+                 qPrintable(shown[0].second));
+        QTRY_VERIFY_WITH_TIMEOUT(!pos()->isCheckingOut(), 10000);
+        QCOMPARE(awaitTask(f.db->select(f.db->orders())).size(), 0);
+        QCOMPARE(pos()->cart().size(), 1);
+    }
+
     // A shared barcode opens the pick dialog: Down and Enter choose.
     void barcodeChoice()
     {

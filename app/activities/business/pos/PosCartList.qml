@@ -153,6 +153,15 @@ PosCard {
                         }
                     }
                     AppLabel {
+                        objectName: "posPriceProblem_" + lineBox.index
+                        Layout.fillWidth: true
+                        visible: !!lineBox.line.priceProblem
+                        text: lineBox.line.priceProblem || ""
+                        color: "#E53935"
+                        font.pixelSize: 12
+                        wrapMode: Text.Wrap
+                    }
+                    AppLabel {
                         objectName: "posBelowCost_" + lineBox.index
                         visible: lineBox.line.belowCost
                         text: "Below cost price (" + card.controller.formatMoney(lineBox.line.costPrice) + ")"

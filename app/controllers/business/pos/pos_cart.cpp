@@ -47,6 +47,7 @@ QVariantMap PosCart::lineMap(int row) const
             {u"quantity"_s, line.quantity},
             {u"lineTotal"_s, Money::toMajor(PosPricing::lineTotal(line))},
             {u"belowCost"_s, PosPricing::belowCost(line)},
+            {u"priceProblem"_s, PosPricing::priceProblem(line)},
             {u"costPrice"_s, Money::toMajor(cost)},
             {u"picture"_s, pictureOf(l.mediaUrls)}};
 }
@@ -96,7 +97,9 @@ void PosCart::add(const LocalListing& listing)
     PosCartItem item;
     item.listing = listing;
     item.quantity = 1;
-    item.price = listPrice(listing);
+    const auto price = PosPricing::readListPrice(listing, m_pricingMode);
+    item.price = price.value_or(0);
+    item.listPriceRefused = !price;
     appendLine(std::move(item));
 }
 
@@ -156,7 +159,9 @@ void PosCart::setPricingMode(PricingMode mode)
 void PosCart::resetPrices()
 {
     for (PosCartItem& line : m_lines) {
-        line.price = listPrice(line.listing);
+        const auto price = PosPricing::readListPrice(line.listing, m_pricingMode);
+        line.price = price.value_or(0);
+        line.listPriceRefused = !price;
         line.priceSetByHand = false;
     }
     m_model->rowsChanged(0, int(m_lines.size()) - 1);

@@ -61,7 +61,22 @@ QCoro::Task<bool> PosCheckout::run(Sale sale)
         return result;
     };
 
-    // 1. No product below its cost.
+    // 1. Every line priced: a line at 0 from its listing, or whose listing's
+    // price is no amount, waits for a price set by hand.
+    QStringList unpriced;
+    for (const PosCartItem& line : m_cart->lines()) {
+        const QString problem = PosPricing::priceProblem(line);
+        if (!problem.isEmpty())
+            unpriced << u"%1: %2"_s.arg(line.listing.name, problem);
+    }
+    if (!unpriced.isEmpty()) {
+        emit messageRequested(u"Checkout Blocked"_s,
+                              u"Some items have no price to sell at:\n"_s + unpriced.join(QLatin1Char('\n')), false,
+                              4000);
+        co_return finish(false);
+    }
+
+    // 2. No product below its cost.
     QStringList blocked;
     for (const PosCartItem& line : m_cart->lines()) {
         const LocalListing& l = line.listing;
@@ -79,7 +94,7 @@ QCoro::Task<bool> PosCheckout::run(Sale sale)
         co_return finish(false);
     }
 
-    // 2. The rows of the sale, and everything later steps need of the
+    // 3. The rows of the sale, and everything later steps need of the
     // cart, taken now: the page may be gone when they run.
     const QDateTime instant = Clock::now();
     LocalOrder order;
@@ -137,7 +152,7 @@ QCoro::Task<bool> PosCheckout::run(Sale sale)
         };
     }
 
-    // 3. One transaction; the push waits for the receipt.
+    // 4. One transaction; the push waits for the receipt.
     AppDatabase* database = sale.database;
     try {
         if (!database)
@@ -160,7 +175,7 @@ QCoro::Task<bool> PosCheckout::run(Sale sale)
     }
     emit checkoutStep(u"saved"_s);
 
-    // 4. The receipt; its failure never fails the sale.
+    // 5. The receipt; its failure never fails the sale.
     try {
         auto print = printer(items, address, branch, order);
         co_await std::move(print);
@@ -175,7 +190,7 @@ QCoro::Task<bool> PosCheckout::run(Sale sale)
         co_return finish(true);
     if (guard) {
         emit checkoutStep(u"receipt"_s);
-        // 5. The message, 6. the cleared sale.
+        // 6. The message, 7. the cleared sale.
         emit messageRequested(u"Checkout Successful"_s, u"Transaction completed and saved locally."_s, true, 2000);
         emit checkoutStep(u"message"_s);
         m_cart->clear();
@@ -183,7 +198,7 @@ QCoro::Task<bool> PosCheckout::run(Sale sale)
         m_cart->setAffiliateCode(QString());
         emit checkoutStep(u"cleared"_s);
     }
-    // 7. The push, after the commit and the receipt.
+    // 8. The push, after the commit and the receipt.
     if (auto* sync = ServiceRegistry::instance().find<PowerSyncService>()) {
         startDetached(sync->processSyncQueue(), u"PowerSyncService"_s);
         if (guard)

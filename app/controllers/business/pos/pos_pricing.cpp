@@ -14,11 +14,27 @@ QString pricingModeName(PricingMode mode)
 
 namespace PosPricing {
 
-qint64 listPrice(const LocalListing& listing, PricingMode mode)
+std::optional<qint64> readListPrice(const LocalListing& listing, PricingMode mode)
 {
     if (mode == PricingMode::wholesale && listing.wholesalePrice)
-        return Money::fromMinorReal(*listing.wholesalePrice);
-    return Money::fromMinorReal(listing.sellingPrice);
+        return Outside::wholeAmount(*listing.wholesalePrice);
+    return Outside::wholeAmount(listing.sellingPrice);
+}
+
+qint64 listPrice(const LocalListing& listing, PricingMode mode)
+{
+    return readListPrice(listing, mode).value_or(0);
+}
+
+QString priceProblem(const PosCartItem& line)
+{
+    if (line.priceSetByHand)
+        return {};
+    if (line.listPriceRefused)
+        return u"Its catalogue price cannot be used. Set a price to sell it."_s;
+    if (line.price <= 0)
+        return u"It has no price. Set a price to sell it."_s;
+    return {};
 }
 
 qint64 lineTotal(const PosCartItem& line) { return line.price * line.quantity; }

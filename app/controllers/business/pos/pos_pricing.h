@@ -24,13 +24,25 @@ struct PosCartItem {
     qint64 quantity = 1;
     qint64 price = 0;
     bool priceSetByHand = false;
+    bool listPriceRefused = false;   // the listing's price is no amount: the line is at 0
 };
 
 namespace PosPricing {
 
 // The unit price of the listing under the price list: the wholesale price
-// in wholesale mode when the listing has one, otherwise the selling price.
+// in wholesale mode when the listing has one, otherwise the selling price;
+// nothing when that price is no amount (Outside::amount: not finite,
+// negative or beyond the money limit, as rows stored before the pull read
+// its numbers may hold).
+std::optional<qint64> readListPrice(const LocalListing& listing, PricingMode mode);
+// readListPrice, 0 when it is no amount.
 qint64 listPrice(const LocalListing& listing, PricingMode mode);
+
+// Why a line cannot be sold at the price it shows, for the cashier: its
+// listing's price is no amount, or it is at 0 without a price set by hand.
+// Empty when the line is priced (a price set by hand, 0 included, is the
+// cashier's own).
+QString priceProblem(const PosCartItem& line);
 
 // Unit price times quantity.
 qint64 lineTotal(const PosCartItem& line);
