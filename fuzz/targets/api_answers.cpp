@@ -39,12 +39,17 @@ void handOn(const Json& value)
     (void)toJsonText(value);
 }
 
-void checkMadeUpError(const Json& map)
+// `withMessage`: the reader puts a text of its own in; otherwise there is
+// none, and the caller says its own.
+void checkMadeUpError(const Json& map, bool withMessage = true)
 {
     FUZZ_CHECK(map.is_object());
     const auto message = map.find("message");
     FUZZ_CHECK(map.value("status", Json()) == Json("error"));
-    FUZZ_CHECK(message != map.end() && message->is_string());
+    if (withMessage)
+        FUZZ_CHECK(message != map.end() && message->is_string());
+    else
+        FUZZ_CHECK(message == map.end());
 }
 
 void silent(QtMsgType, const QMessageLogContext&, const QString&) { }
@@ -89,12 +94,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         checkMadeUpError(withStatus);
     handOn(withStatus);
 
-    for (const Json& value : {BusinessApi::_processResponse(response), PaymentsApi::_processResponse(response)}) {
+    const Json business = BusinessApi::_processResponse(response);
+    const Json payments = PaymentsApi::_processResponse(response);
+    for (const Json* value : {&business, &payments}) {
         if (unparsable)
-            checkMadeUpError(value);
+            checkMadeUpError(*value, value == &business);
         else
-            FUZZ_CHECK(value == parsed.value);
-        handOn(value);
+            FUZZ_CHECK(*value == parsed.value);
+        handOn(*value);
     }
 
     const ResultMap wrappedWithStatus = SalesApi::_processResponse(response);
