@@ -154,7 +154,7 @@ QImage coverPhoto(const std::optional<QByteArray>& bytes)
     image = image.copy((image.width() - side) / 2, (image.height() - side) / 2, side, side);
     if (side > kPhotoPixels)
         image = image.scaled(kPhotoPixels, kPhotoPixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    return image.convertToFormat(QImage::Format_RGB32);
+    return WholesalePictureCache::onWhite(image);
 }
 
 QString categoryLine(const WholesalePdfArgs& a)
