@@ -25,11 +25,14 @@ bool makeFolder(const QString& folder, bool own)
     // The missing folders, outermost first, each made with its mode (on
     // Windows with an access list of the owner alone).
     QStringList missing;
-    QDir dir(absolute);
-    while (!dir.exists()) {
-        missing.prepend(dir.absolutePath());
-        if (!dir.cdUp())
-            return false;
+    for (QString path = absolute; !QFileInfo(path).isDir();) {
+        if (QFileInfo::exists(path))
+            return false;   // a file in the way
+        missing.prepend(path);
+        const QString up = QFileInfo(path).path();
+        if (up == path)
+            return false;   // no root to make it under
+        path = up;
     }
     for (const QString& path : std::as_const(missing)) {
         if (QDir().mkdir(path, kFolderMode))
