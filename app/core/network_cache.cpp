@@ -32,8 +32,8 @@ AppNetworkAccessManager::AppNetworkAccessManager(QObject* parent) : QNetworkAcce
     // through a temporary file (0600) and files it in folders of its own
     // ("data<version>/<0-f>", "prepared"), made with the process's default
     // mode; they lie inside this 0700 folder.
-    PrivateFiles::makeFolder(QStandardPaths::writableLocation(QStandardPaths::CacheLocation));
-    PrivateFiles::makeFolder(cacheDirectory());
+    if (PrivateFiles::makeFolder(QStandardPaths::writableLocation(QStandardPaths::CacheLocation)))
+        PrivateFiles::makeFolder(cacheDirectory());
     auto* cache = new QNetworkDiskCache(this);
     cache->setCacheDirectory(cacheDirectory());
     cache->setMaximumCacheSize(kCacheBytes);

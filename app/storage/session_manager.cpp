@@ -147,7 +147,7 @@ QSettings* SessionManager::preferences()
         // The e-mail, user id and role are the user's alone: the folder
         // 0700 and the file made 0600 before QSettings first writes it
         // (it keeps the mode of the file it replaces).
-        if (PrivateFiles::makeFolder(folder))
+        if (!dir.isEmpty() && PrivateFiles::makeFolder(folder))
             PrivateFiles::prepareFile(file);
         s.prefs = std::make_unique<QSettings>(file, QSettings::IniFormat);
     }
