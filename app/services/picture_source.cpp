@@ -10,6 +10,7 @@
 #include <QQmlAbstractUrlInterceptor>
 #include <QQmlEngine>
 #include <QStandardPaths>
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -25,6 +26,12 @@ QSet<QString>& refusedSet()
 {
     static QSet<QString> set;
     return set;
+}
+
+QStringList& testFolders()
+{
+    static QStringList folders;
+    return folders;
 }
 
 bool inside(const QString& canonicalFile, const QString& folder)
@@ -51,8 +58,12 @@ bool isOwnLocalFile(const QUrl& url)
     const QString canonical = QFileInfo(url.toLocalFile()).canonicalFilePath();
     if (canonical.isEmpty() || !QFileInfo(canonical).isFile())
         return false;
-    return inside(canonical, MediaUploadMap::mediaFolder())
-        || inside(canonical, QStandardPaths::writableLocation(QStandardPaths::CacheLocation));
+    if (inside(canonical, MediaUploadMap::mediaFolder())
+        || inside(canonical, QStandardPaths::writableLocation(QStandardPaths::CacheLocation)))
+        return true;
+    QMutexLocker lock(&refusedMutex());
+    return std::any_of(testFolders().cbegin(), testFolders().cend(),
+                       [&canonical](const QString& folder) { return inside(canonical, folder); });
 }
 
 class Interceptor : public QQmlAbstractUrlInterceptor {
@@ -103,6 +114,13 @@ void install(QQmlEngine* engine)
     static Interceptor interceptor;
     if (!engine->urlInterceptors().contains(&interceptor))
         engine->addUrlInterceptor(&interceptor);
+}
+
+void allowFolderForTests(const QString& folder)
+{
+    QMutexLocker lock(&refusedMutex());
+    if (!testFolders().contains(folder))
+        testFolders().append(folder);
 }
 
 QSet<QString> refused()
