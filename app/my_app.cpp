@@ -88,6 +88,7 @@
 #include "services/location/user_location_service.h"
 #include "core/toast_helper.h"
 #include "services/cart_service.h"
+#include "services/picture_source.h"
 #include "services/deferred_attribution_service.h"
 #include "services/force_update_service.h"
 #include "services/platform/geolocator.h"
@@ -478,6 +479,7 @@ QList<QQmlComponent*> MyApp::preloadShell(QQmlEngine* engine, const QString& ini
     QList<QQmlComponent*> started;
     if (!engine)
         return started;
+    PictureSource::install(engine);
     QList<QUrl> urls{QUrl(u"qrc:/qml/MyApp.qml"_s)};
     QHash<QString, Navigator::RouteSpec> routes = routeTable();
     routes.insert(testRoutes());
@@ -505,6 +507,8 @@ QQuickItem* MyApp::run(QQmlEngine* engine, QQuickItem* parent, const QString& in
     // saved lines show on the badges), and it follows the session.
     CartService::instance();
     AppNetworkAccessManagerFactory::install(engine);
+    // Every picture of every screen passes one check of where it comes from.
+    PictureSource::install(engine);
     // The first frame (the splash) draws with two faces of the font; the
     // other files wait until it is shown (at once when nothing waits for a
     // first frame, as in tests).

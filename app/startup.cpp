@@ -1,6 +1,7 @@
 #include "startup.h"
 
 #include "constants/app_theme.h"
+#include "core/private_files.h"
 #include "core/async.h"
 #include "core/first_frame.h"
 #include "core/log.h"
@@ -215,6 +216,10 @@ int startApplication(engine::AppContext* context)
         debugLog(u"startApplication: no QML engine"_s);
         return 1;
     }
+    // What the toolkit makes by itself from now on (the disk cache's inner
+    // folders, a settings file's lock) is the user's alone too; the
+    // program's own files get their modes explicitly.
+    PrivateFiles::restrictProcessDefault();
     // Before anything opens the profile's files.
     if (!holdProfile()) {
         QCoreApplication::exit(0);

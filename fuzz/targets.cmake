@@ -9,7 +9,8 @@ vendrova_add_fuzz_target(socketio_packet SOURCES targets/socketio_packet.cpp LIB
 # The backend client: the endpoint classes and what they are built on.
 file(GLOB VENDROVA_FUZZ_API_SOURCES RELATIVE ${CMAKE_SOURCE_DIR}/app ${CMAKE_SOURCE_DIR}/app/api/*.cpp)
 list(APPEND VENDROVA_FUZZ_API_SOURCES constants/app_config.cpp constants/installation_settings.cpp
-     core/async.cpp core/clock.cpp core/log.cpp helpers/json_depth.cpp storage/session_manager.cpp storage/token_store.cpp)
+     core/async.cpp core/clock.cpp core/log.cpp core/private_files.cpp helpers/json_depth.cpp storage/session_manager.cpp
+     storage/token_store.cpp)
 vendrova_add_fuzz_target(api_answers SOURCES targets/api_answers.cpp LIBS vendrova_app_lib
     APP_SOURCES ${VENDROVA_FUZZ_API_SOURCES})
 

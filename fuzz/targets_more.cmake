@@ -36,7 +36,7 @@ vendrova_add_fuzz_target(cart_file SOURCES targets/cart_file.cpp LIBS vendrova_a
                 core/service_registry.cpp core/snackbar.cpp core/toast_helper.cpp core/navigator.cpp
                 core/currency_formatter.cpp core/lifecycle.h core/async.cpp core/clock.cpp core/iso_time.cpp
                 models/listing_record.cpp helpers/money.cpp helpers/web_link.cpp
-                storage/session_manager.cpp storage/token_store.cpp)
+                storage/session_manager.cpp storage/token_store.cpp core/private_files.cpp)
 
 # Stored JSON: the tables' JSON columns and the stored tokens.
 vendrova_add_fuzz_target(stored_json SOURCES targets/stored_json.cpp LIBS vendrova_app_lib

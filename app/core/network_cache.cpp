@@ -1,5 +1,7 @@
 #include "core/network_cache.h"
 
+#include "core/private_files.h"
+
 #include <QDir>
 #include <QNetworkDiskCache>
 #include <QNetworkRequest>
@@ -26,6 +28,12 @@ void AppNetworkAccessManager::setUserAgentRule(UserAgentRule rule)
 
 AppNetworkAccessManager::AppNetworkAccessManager(QObject* parent) : QNetworkAccessManager(parent)
 {
+    // The folders are the user's alone. The disk cache writes each entry
+    // through a temporary file (0600) and files it in folders of its own
+    // ("data<version>/<0-f>", "prepared"), made with the process's default
+    // mode; they lie inside this 0700 folder.
+    if (PrivateFiles::makeFolder(QStandardPaths::writableLocation(QStandardPaths::CacheLocation)))
+        PrivateFiles::makeFolder(cacheDirectory());
     auto* cache = new QNetworkDiskCache(this);
     cache->setCacheDirectory(cacheDirectory());
     cache->setMaximumCacheSize(kCacheBytes);

@@ -1,6 +1,7 @@
 #include "core/single_instance.h"
 
 #include "core/log.h"
+#include "core/private_files.h"
 
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
@@ -44,7 +45,8 @@ bool SingleInstance::acquire()
 {
     if (m_held)
         return true;
-    if (!QDir().mkpath(m_folder)) {
+    // The user's documents folder: made when missing, its mode left alone.
+    if (!PrivateFiles::makeFolder(m_folder, false)) {
         // Without its folder the profile cannot hold a database either;
         // start-up reports that where it fails.
         debugLog(u"SingleInstance: the profile folder could not be made"_s);
@@ -57,6 +59,8 @@ bool SingleInstance::acquire()
     }
     if (!m_lock->tryLock(0))
         return false;
+    // The lock names this process and its computer: the user's alone.
+    PrivateFiles::restrictFile(QDir(m_folder).filePath(u"vendrova.lock"_s));
     m_held = true;
     listen();
     return true;

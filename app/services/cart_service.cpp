@@ -2,6 +2,7 @@
 
 #include "api/api_types.h"
 #include "core/log.h"
+#include "core/private_files.h"
 #include "core/service_registry.h"
 #include "core/snackbar.h"
 #include "core/currency_formatter.h"
@@ -466,8 +467,8 @@ void CartService::save() const
             pending["unconfirmed"] = true;
         doc["pending_order"] = std::move(pending);
     }
-    QDir().mkpath(QFileInfo(m_filePath).absolutePath());
-    QSaveFile file(m_filePath);
-    if (!file.open(QIODevice::WriteOnly) || file.write(toJsonText(doc)) < 0 || !file.commit())
+    // The cart (and a pending order's answer) is the user's alone.
+    PrivateFiles::makeFolder(QFileInfo(m_filePath).absolutePath());
+    if (!PrivateFiles::write(m_filePath, toJsonText(doc)))
         debugLog(u"CartService error: the cart could not be saved"_s);
 }

@@ -1,6 +1,7 @@
 #include "services/media_upload_map.h"
 
 #include "api/sync_api.h"
+#include "core/private_files.h"
 
 #include <QDir>
 #include <QFile>
@@ -32,7 +33,8 @@ QString MediaUploadMap::copyIntoMediaFolder(const QString& source, const QString
     QFile in(source);
     if (!in.open(QIODevice::ReadOnly))
         throw std::runtime_error(("cannot read " + source + ": " + in.errorString()).toStdString());
-    if (!QDir().mkpath(mediaFolder))
+    // The copies are the user's alone: the folder 0700, each file 0600.
+    if (!PrivateFiles::makeFolder(mediaFolder))
         throw std::runtime_error(("cannot create " + mediaFolder).toStdString());
     const QString fileName = QFileInfo(source).fileName();
     const qsizetype dot = fileName.lastIndexOf(u'.');
@@ -43,7 +45,7 @@ QString MediaUploadMap::copyIntoMediaFolder(const QString& source, const QString
     if (QFileInfo::exists(target))
         throw std::runtime_error(("file exists: " + target).toStdString());
     QSaveFile out(target);
-    if (!out.open(QIODevice::WriteOnly))
+    if (!PrivateFiles::openForWriting(out))
         throw std::runtime_error(("cannot write " + target + ": " + out.errorString()).toStdString());
     while (!in.atEnd()) {
         const QByteArray chunk = in.read(1 << 20);

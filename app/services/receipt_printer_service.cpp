@@ -10,6 +10,7 @@
 #include <stdexcept>
 
 #include "core/log.h"
+#include "core/private_files.h"
 #include "core/snackbar.h"
 #include "core/currency_formatter.h"
 #include "services/platform/printing.h"
@@ -343,9 +344,9 @@ QCoro::Task<void> ReceiptPrinterService::printReceiptSilent(QList<LocalOrderItem
     const QString path = co_await std::move(choose);
     if (path.isEmpty())
         co_return;
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(pdf) != pdf.size() || !file.commit())
-        throw std::runtime_error(("cannot write " + path + ": " + file.errorString()).toStdString());
+    // A sale and its customer: the user's alone (0600).
+    if (QString why; !PrivateFiles::write(path, pdf, &why))
+        throw std::runtime_error(("cannot write " + path + ": " + why).toStdString());
 
     SnackbarOptions saved;
     saved.title = u"Saved"_s;

@@ -24,7 +24,9 @@
 #include "core/clock.h"
 #include "core/currency_formatter.h"
 #include "core/log.h"
+#include "core/private_files.h"
 #include "core/qr_code.h"
+#include "services/wholesale_picture_cache.h"
 #include "storage/task_guard.h"
 
 using namespace Qt::StringLiterals;
@@ -152,7 +154,7 @@ QImage coverPhoto(const std::optional<QByteArray>& bytes)
     image = image.copy((image.width() - side) / 2, (image.height() - side) / 2, side, side);
     if (side > kPhotoPixels)
         image = image.scaled(kPhotoPixels, kPhotoPixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    return image.convertToFormat(QImage::Format_RGB32);
+    return WholesalePictureCache::onWhite(image);
 }
 
 QString categoryLine(const WholesalePdfArgs& a)
@@ -541,10 +543,10 @@ QCoro::Task<bool> WholesalePdfService::sharePdf(QString subdomain, QByteArray pd
     QFuture<QString> future = promise->future();
     promise->start();
     QThreadPool::globalInstance()->start([promise, path, pdf] {
-        QSaveFile file(path);
+        // The prices and stock of the business: the user's alone (0600).
         QString error;
-        if (!file.open(QIODevice::WriteOnly) || file.write(pdf) != pdf.size() || !file.commit())
-            error = u"cannot write "_s + path + u": "_s + file.errorString();
+        if (QString why; !PrivateFiles::write(path, pdf, &why))
+            error = u"cannot write "_s + path + u": "_s + why;
         promise->addResult(error);
         promise->finish();
     });

@@ -1,5 +1,7 @@
 #include "services/wholesale_picture_cache.h"
 
+#include "core/private_files.h"
+
 #include <QBuffer>
 #include <QCryptographicHash>
 #include <QDateTime>
@@ -8,14 +10,16 @@
 #include <QFileInfo>
 #include <QImageReader>
 #include <QImageWriter>
+#include <QPainter>
 #include <QSaveFile>
 #include <QStandardPaths>
 
 using namespace Qt::StringLiterals;
 
 namespace {
-// Bumped when the stored form changes: older entries then miss and age out.
-constexpr char kFormat[] = "jpeg-128-v1";
+// Bumped when the stored form changes: older entries then miss and age out
+// (v1 kept a transparent picture's clear parts black).
+constexpr char kFormat[] = "jpeg-128-v2";
 // An entry: this mark, the SHA-256 of the picture, the picture (JPEG). A
 // JPEG cut short still decodes (grey below the cut), so the sum tells a
 // whole entry from a damaged one.
@@ -69,7 +73,19 @@ QImage WholesalePictureCache::cover(const QByteArray& encoded)
         if (side > kSide)
             image = image.scaled(kSide, kSide, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     }
-    return image.convertToFormat(QImage::Format_RGB32);
+    return onWhite(image);
+}
+
+QImage WholesalePictureCache::onWhite(const QImage& image)
+{
+    if (!image.hasAlphaChannel())
+        return image.convertToFormat(QImage::Format_RGB32);
+    QImage flat(image.size(), QImage::Format_RGB32);
+    flat.fill(Qt::white);
+    QPainter painter(&flat);
+    painter.drawImage(0, 0, image);
+    painter.end();
+    return flat;
 }
 
 QByteArray WholesalePictureCache::encode(const QImage& picture)
@@ -119,11 +135,11 @@ std::optional<QByteArray> WholesalePictureCache::store(const QString& address, c
     const QByteArray bytes = encode(image);
     if (bytes.isEmpty())
         return std::nullopt;
-    if (QDir().mkpath(directory())) {
-        QSaveFile file(entryPath(address, version));
+    // The cache's folder and entries are the user's alone.
+    if (PrivateFiles::makeFolder(QStandardPaths::writableLocation(QStandardPaths::CacheLocation))
+        && PrivateFiles::makeFolder(directory())) {
         const QByteArray entry = kMark.toByteArray() + QCryptographicHash::hash(bytes, QCryptographicHash::Sha256) + bytes;
-        if (!file.open(QIODevice::WriteOnly) || file.write(entry) != entry.size() || !file.commit())
-            file.cancelWriting();
+        PrivateFiles::write(entryPath(address, version), entry);
     }
     return bytes;
 }

@@ -29,9 +29,13 @@ public:
     // The entry's file in directory(): a hash of the address and version.
     static QString entryPath(const QString& address, const QString& version);
 
-    // The picture covering a square, cropped to its middle and scaled down
-    // to kSide; a null image when `encoded` is not a picture. Any thread.
+    // The picture covering a square, cropped to its middle, scaled down to
+    // kSide and drawn on white; a null image when `encoded` is not a picture. Any thread.
     static QImage cover(const QByteArray& encoded);
+    // `image` without transparency: its clear parts drawn on white, the
+    // page's colour (a plain conversion leaves them the black beneath).
+    // Any thread.
+    static QImage onWhite(const QImage& image);
     // `picture` as the bytes an entry holds (JPEG). Any thread.
     static QByteArray encode(const QImage& picture);
 

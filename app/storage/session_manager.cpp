@@ -4,6 +4,7 @@
 #include "core/async.h"
 #include "core/clock.h"
 #include "core/log.h"
+#include "core/private_files.h"
 #include "helpers/json_depth.h"
 #include "storage/token_store.h"
 
@@ -142,7 +143,14 @@ QSettings* SessionManager::preferences()
     if (!s.prefs) {
         // One INI file in the user's config folder.
         const QString dir = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
-        s.prefs = std::make_unique<QSettings>(dir + u"/Vendrova/preferences.ini"_s, QSettings::IniFormat);
+        const QString folder = dir + u"/Vendrova"_s;
+        const QString file = folder + u"/preferences.ini"_s;
+        // The e-mail, user id and role are the user's alone: the folder
+        // 0700 and the file made 0600 before QSettings first writes it
+        // (it keeps the mode of the file it replaces).
+        if (!dir.isEmpty() && PrivateFiles::makeFolder(folder))
+            PrivateFiles::prepareFile(file);
+        s.prefs = std::make_unique<QSettings>(file, QSettings::IniFormat);
     }
     return s.prefs.get();
 }

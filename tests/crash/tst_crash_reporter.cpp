@@ -1,6 +1,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QtTest>
@@ -384,6 +385,13 @@ private slots:
         QCOMPARE(m_backend->requests().size(), 0);
         const QStringList waiting = QDir(outbox()).entryList({"*.envelope"}, QDir::Files);
         QCOMPARE(waiting.size(), 1);
+        // The report (the user's last steps) is the user's alone, though
+        // the process's mask would let others read it.
+        // (Qt's owner bits 0x7000; group and others 0x0077.)
+        const QFileInfo folder(outbox());
+        const QFileInfo report(QDir(outbox()).filePath(waiting.first()));
+        QCOMPARE(folder.permissions() & 0x7077, QFileDevice::Permissions(0x7000));
+        QCOMPARE(report.permissions() & 0x7077, QFileDevice::Permissions(0x6000));
 
         // The service fails: the report stays for a later start.
         m_backend->on("POST", kPath, 503, "{}");

@@ -33,6 +33,7 @@
 #include "controllers/marketplace/marketplace_checkout_controller.h"
 #include "controllers/disputes/dispute_evidence_controller.h"
 #include "services/media_upload_map.h"
+#include "services/picture_source.h"
 #include "services/cart_service.h"
 #include "shop_backend.h"
 #include "constants/app_theme.h"
@@ -667,6 +668,7 @@ QCoro::Task<void> openNoPrinterDialog()
 QString receiptPicturePath()
 {
     static QTemporaryDir* dir = new QTemporaryDir();
+    PictureSource::allowFolderForTests(dir->path());   // shown by the gallery's page
     return dir->filePath(QStringLiteral("receipt-1.png"));
 }
 QCoro::Task<void> renderReceiptPicture()
@@ -1522,6 +1524,7 @@ std::function<QCoro::Task<void>()> wholesaleSheet(std::function<void()> over = {
 QString priceListPicturePath()
 {
     static QTemporaryDir* dir = new QTemporaryDir();
+    PictureSource::allowFolderForTests(dir->path());   // shown by the gallery's page
     return dir->filePath(QStringLiteral("pricelist-1.png"));
 }
 QCoro::Task<void> renderPriceListPicture()

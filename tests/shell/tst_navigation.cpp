@@ -13,6 +13,7 @@
 #include "core/toast_helper.h"
 #include "my_app.h"
 #include "page_harness.h"
+#include "services/picture_source.h"
 #include "test_env.h"
 
 #include <qcoro/qcorotask.h>
@@ -71,6 +72,7 @@ private slots:
     void initTestCase()
     {
         QVERIFY(m_dir.isValid());
+        PictureSource::allowFolderForTests(m_dir.path());   // the pages and the dialog below
         // A page that registers its controller while it builds, as screens do.
         const QByteArray page = "import QtQuick\nimport Vendrova 1.0\n"
                                 "Item { objectName: \"%1\"; property var controller: Services.put(\"TestController\") }\n";

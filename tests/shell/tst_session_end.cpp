@@ -6,6 +6,7 @@
 #include <QtTest>
 
 #include "await_task.h"
+#include "services/picture_source.h"
 #include "api/api_client.h"
 #include "constants/installation_settings.h"
 #include "core/clock.h"
@@ -28,6 +29,7 @@ class TestSessionEnd : public QObject {
 
     QUrl page(const QString& name)
     {
+        PictureSource::allowFolderForTests(m_dir.path());   // the test's pages
         QFile f(m_dir.filePath(name + QStringLiteral(".qml")));
         if (!f.exists()) {
             f.open(QIODevice::WriteOnly);

@@ -10,6 +10,7 @@
 #include "my_app.h"
 #include "storage/session_manager.h"
 #include "storage/token_store.h"
+#include "services/picture_source.h"
 #include "services/platform/platform_channels.h"
 
 #include <QFile>
@@ -206,6 +207,8 @@ bool PageHarness::startSession()
 QUrl PageHarness::qmlPage(const QByteArray& qml, const QString& fileName)
 {
     static QTemporaryDir dir;
+    // Pages of a test, loaded from its own folder.
+    PictureSource::allowFolderForTests(dir.path());
     QFile page(dir.filePath(fileName));
     if (!page.open(QIODevice::WriteOnly) || page.write(qml) != qml.size())
         qWarning("cannot write %s", qPrintable(page.fileName()));

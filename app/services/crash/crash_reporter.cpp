@@ -22,6 +22,7 @@
 #include "core/async.h"
 #include "core/clock.h"
 #include "core/log.h"
+#include "core/private_files.h"
 #include "core/navigator.h"
 #include "services/crash/crash_report_dsn.h"
 
@@ -208,13 +209,11 @@ void storeFatal(const QString& message)
     if (!event)
         return;
     const QString dir = outboxDir();
-    if (!QDir().mkpath(dir))
+    // A report not yet sent is the user's alone (0600 in a 0700 folder).
+    if (!PrivateFiles::makeFolder(dir))
         return;
-    QSaveFile file(dir + u"/"_s + QString::fromStdString((*event)["event_id"].get<std::string>()) + u".envelope"_s);
-    if (file.open(QIODevice::WriteOnly)) {
-        file.write(envelope(*event, "event"));
-        file.commit();
-    }
+    PrivateFiles::write(dir + u"/"_s + QString::fromStdString((*event)["event_id"].get<std::string>()) + u".envelope"_s,
+                        envelope(*event, "event"));
 }
 
 void sendOutbox(Transport* transport)

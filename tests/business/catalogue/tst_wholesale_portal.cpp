@@ -4,6 +4,7 @@
 // revoking the key, the price list built from the local listings with their
 // pictures and read back, and work dropped when the sheet closes or the
 // session moves on.
+#include <QBuffer>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QtTest>
@@ -147,6 +148,7 @@ private slots:
         ServiceRegistry::instance().reset();   // deletes the database
         f.db = nullptr;
         f.tearDown();
+        WholesalePortalController::setPictureDeadlineForTests(std::nullopt);
     }
 
     // The chip and the action open the sheet; the portal's values fill it;
@@ -437,6 +439,93 @@ private slots:
             QVERIFY2(!(*got)[i].has_value(), qPrintable(QString::number(i)));
         QVERIFY2(most.load() <= WholesalePortalController::kMaxParallelPictures, qPrintable(QString::number(most.load())));
         QVERIFY(most.load() >= 2);
+    }
+
+    // A host that sends a picture one byte at a time, never silent for long,
+    // holds it no longer than the whole deadline (short here): the price
+    // list is made without that picture, with the others.
+    void tricklingPictureEndsAtItsDeadline()
+    {
+        QVERIFY2(pdf_reading::toolsPresent(), "poppler-utils and zbar-tools are missing: run scripts/setup");
+        GeneratedPictures::serve(*f.backend);
+        // 5,000 bytes a byte every 50 ms: minutes in all, silent 50 ms at most.
+        f.backend->on("GET", "/odd/trickle.png", [](const RecordedRequest&) {
+            FakeResponse r{200, QByteArray(5000, 'x'), u"image/png"_s};
+            r.trickleInterval = std::chrono::milliseconds(50);
+            r.trickleBytes = 1;
+            return r;
+        });
+        f.backend->on("GET", "/api/business/wholesale-portal", 200, portalAnswer());
+        const QString origin = f.backend->origin();
+        const QString good = u"%1/pictures/1.png"_s.arg(origin);
+        addListing(u"l-a"_s, u"b-1"_s, 150000, u"[\"%1\"]"_s.arg(good));
+        addListing(u"l-b"_s, u"b-1"_s, 120000, u"[\"%1/odd/trickle.png\"]"_s.arg(origin));
+        // The good picture is kept beforehand (at the usual deadline), so
+        // that only the trickling one is fetched under the short one.
+        QVERIFY(pictureOnce(good, QString::number(kStamp.toMSecsSinceEpoch())).has_value());
+        openLoaded();
+        WholesalePortalController::setPictureDeadlineForTests(std::chrono::milliseconds(300));
+        f.backend->clearLog();
+        QVERIFY(h->click(item(u"generatePdf"_s)));
+        // Without a whole deadline this waits for the host's silence, which
+        // never comes.
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(savedTo), 20000);
+        QTRY_VERIFY(!portal()->isGeneratingPdf());
+        QCOMPARE(f.backend->count(u"GET"_s, u"/odd/trickle.png"_s), 1);
+        QCOMPARE(pdf_reading::imagesPerPage(savedTo), QList<int>{1});
+        const QString text = pdf_reading::text(savedTo);
+        QVERIFY2(text.contains(u"Product l-a"_s) && text.contains(u"Product l-b"_s), qPrintable(text));
+        // The good picture came from the cache; nothing of the cut one is kept.
+        QCOMPARE(f.backend->count(u"GET"_s, u"/pictures/1.png"_s), 0);
+        QCOMPARE(QDir(WholesalePictureCache::directory()).entryList(QDir::Files).size(), 1);
+    }
+
+    // A picture with a clear background: the kept copy (what the price
+    // list draws) is white where the picture was clear, and the picture
+    // itself is unchanged where it was not.
+    void clearPartsAreDrawnOnWhite_data()
+    {
+        QTest::addColumn<int>("alpha");        // of the background
+        QTest::addColumn<QRgb>("background");  // in the kept copy
+        QTest::newRow("clear") << 0 << qRgb(255, 255, 255);
+        QTest::newRow("half clear red") << 128 << qRgb(255, 127, 127);
+        QTest::newRow("opaque blue") << 255 << qRgb(0, 0, 255);
+    }
+    void clearPartsAreDrawnOnWhite()
+    {
+        QFETCH(int, alpha);
+        QFETCH(QRgb, background);
+        QImage picture(256, 256, QImage::Format_ARGB32);
+        picture.fill(alpha == 255 ? QColor(0, 0, 255) : alpha == 0 ? QColor(0, 0, 0, 0) : QColor(255, 0, 0, alpha));
+        for (int y = 96; y < 160; ++y)
+            for (int x = 96; x < 160; ++x)
+                picture.setPixel(x, y, qRgb(0, 160, 0));   // an opaque green middle
+        QByteArray png;
+        QBuffer buffer(&png);
+        QVERIFY(buffer.open(QIODevice::WriteOnly));
+        QVERIFY(picture.save(&buffer, "PNG"));
+        f.backend->on("GET", "/odd/clear.png", [png](const RecordedRequest&) {
+            return FakeResponse{200, png, u"image/png"_s};
+        });
+        const QString address = f.backend->origin() + u"/odd/clear.png"_s;
+        const std::optional<QByteArray> kept = pictureOnce(address, u"1"_s);
+        QVERIFY(kept.has_value());
+        // Read back from the cache's file, as the next price list reads it.
+        QCOMPARE(WholesalePictureCache::read(address, u"1"_s), kept);
+        const QImage small = QImage::fromData(*kept);
+        QCOMPARE(small.size(), QSize(WholesalePictureCache::kSide, WholesalePictureCache::kSide));
+        const auto near = [](QRgb a, QRgb b) {
+            return std::abs(qRed(a) - qRed(b)) <= 12 && std::abs(qGreen(a) - qGreen(b)) <= 12
+                   && std::abs(qBlue(a) - qBlue(b)) <= 12;
+        };
+        for (const QPoint corner : {QPoint(4, 4), QPoint(123, 4), QPoint(4, 123), QPoint(123, 123)})
+            QVERIFY2(near(small.pixel(corner), background),
+                     qPrintable(QColor(small.pixel(corner)).name() + u" at corner"_s));
+        QVERIFY2(near(small.pixel(64, 64), qRgb(0, 160, 0)), qPrintable(QColor(small.pixel(64, 64)).name()));
+        // The document's own drawing of a picture handed to it whole.
+        const QImage drawn = WholesalePictureCache::onWhite(picture);
+        QVERIFY(!drawn.hasAlphaChannel());
+        QVERIFY2(near(drawn.pixel(0, 0), background), qPrintable(QColor(drawn.pixel(0, 0)).name()));
     }
 
     // The pictures of a price list are kept, made small, in the program's

@@ -14,6 +14,7 @@
 
 #include "api/api_client.h"
 #include "api/business_api.h"
+#include "api/request_deadline.h"
 #include "constants/installation_settings.h"
 #include "controllers/business/workspace/business_currency.h"
 #include "controllers/guarded_action.h"
@@ -95,6 +96,12 @@ bool isWebAddress(const QString& address)
     return url.isValid() && !url.host().isEmpty() && (url.scheme() == u"http"_s || url.scheme() == u"https"_s);
 }
 
+std::optional<std::chrono::milliseconds>& pictureDeadline()
+{
+    static std::optional<std::chrono::milliseconds> limit;
+    return limit;
+}
+
 // What a listing's picture is stored under besides its address: the
 // listing's updated time, which a new picture changes.
 QString pictureVersion(const LocalListing& listing)
@@ -141,6 +148,11 @@ WholesalePortalController::WholesalePortalController(AppDatabase* database, QObj
 }
 
 WholesalePortalController::~WholesalePortalController() = default;
+
+void WholesalePortalController::setPictureDeadlineForTests(std::optional<std::chrono::milliseconds> limit)
+{
+    pictureDeadline() = limit;
+}
 
 QString WholesalePortalController::wholesaleLink() const
 {
@@ -360,11 +372,13 @@ QCoro::Task<std::optional<QByteArray>> WholesalePortalController::fetchPicture(Q
     if (!isWebAddress(address))
         co_return std::nullopt;
     QNetworkRequest request{QUrl(address)};
-    request.setTransferTimeout(kPictureTimeoutMs);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
     std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> reply(ApiClient::network()->get(request),
                                                                     [](QNetworkReply* r) { r->deleteLater(); });
     QNetworkReply* raw = reply.get();
+    // The whole download, not only a silence, is limited: a host sending a
+    // byte now and then would otherwise hold a slot of the price list.
+    RequestDeadline::arm(raw, pictureDeadline().value_or(std::chrono::milliseconds(kPictureTimeoutMs)));
     // Too big: given up as soon as that is known.
     QObject::connect(raw, &QNetworkReply::downloadProgress, raw, [raw](qint64 received, qint64 total) {
         if (received > kMaxPictureBytes || total > kMaxPictureBytes)

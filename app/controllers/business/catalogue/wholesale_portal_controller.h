@@ -16,6 +16,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
+#include <chrono>
 #include <optional>
 #include <qcoro/qcorotask.h>
 
@@ -50,10 +51,14 @@ public:
     // Pictures of one price list: at most this many at once (looked up in
     // the picture cache or fetched; Qt opens up to six connections to one
     // host, the others wait for one or are being decoded), each download at
-    // most kMaxPictureBytes and kPictureTimeoutMs long.
+    // most kMaxPictureBytes and kPictureTimeoutMs long in all, from its
+    // request to its last byte (a host that trickles is cut off there).
     static constexpr int kMaxParallelPictures = 12;
     static constexpr qint64 kMaxPictureBytes = 10 * 1024 * 1024;
     static constexpr int kPictureTimeoutMs = 6000;
+    // Tests: another whole-download limit for the pictures; nothing for
+    // kPictureTimeoutMs again.
+    static void setPictureDeadlineForTests(std::optional<std::chrono::milliseconds> limit);
 
     // `database` null: the one in the service registry.
     explicit WholesalePortalController(QObject* parent = nullptr);
