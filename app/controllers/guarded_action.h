@@ -188,3 +188,11 @@ inline QCoro::Task<bool> writeLocally(TaskGuard& guard, QCoro::Task<void> write,
     }
     co_return bool(guard);
 }
+
+// A local write whose value (the new row's id) the caller does not need,
+// as the task writeLocally awaits.
+template<typename T>
+QCoro::Task<void> valueIgnored(QCoro::Task<T> write)
+{
+    co_await std::move(write);
+}

@@ -89,6 +89,9 @@ bool refusedForGood(int status)
 
 // A change the backend or the device refused for good before its request
 // could be made (a refused media upload, a media file that is gone).
+// What a row whose answer could not be read shows in the failure list.
+const QString kNotConfirmed = QStringLiteral("The server did not confirm this change. It will be sent again.");
+
 class RefusedForGood : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
@@ -878,10 +881,18 @@ QCoro::Task<bool> PowerSyncService::runPush(QList<SyncFailureItem>& failures, bo
             if (!guard)
                 co_return false;
         } catch (const ApiError& e) {
-            if (e.ownerChanged())
+            if (e.ownerChanged()) {
                 ownerGone = true;
-            else
+            } else if (e.outcomeUnknown() && e.kind() != ApiError::Transport) {
+                // A 5xx or an answer that cannot be read: the backend may
+                // have taken the row. It is sent again with the same id,
+                // which the backend knows; the client's own words go to
+                // the log only.
+                debugLog(u"Sync queue item %1: no answer could be read: "_s.arg(row.id) + QString::fromUtf8(e.what()));
+                raised = kNotConfirmed;
+            } else {
                 raised = QString::fromUtf8(e.what());
+            }
         } catch (const RefusedForGood& e) {
             raised = QString::fromUtf8(e.what());
             raisedForGood = true;

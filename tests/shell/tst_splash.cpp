@@ -365,13 +365,17 @@ private slots:
         const QColor titleColor = title->property("color").value<QColor>();
         QVERIFY2(contrast(titleColor, surface) >= 4.5, qPrintable(titleColor.name() + " on " + surface.name()));
 
-        // "Update" is a primary button: the brand colour with its on-colour.
+        // "Update" is a primary button: the brand colour with its on-colour,
+        // a shade darker in the light theme so that white reads on it.
         auto* update = harness.findItem(QStringLiteral("updateButton"));
         QVERIFY(update);
         auto* face = update->property("background").value<QQuickItem*>();
-        QCOMPARE(face->property("color").value<QColor>(), QColor::fromRgba(0xFF35A79C));
+        const QColor faceColor = face->property("color").value<QColor>();
+        QCOMPARE(faceColor, QColor::fromRgba(dark ? 0xFF35A79C : 0xFF26776F));
         auto* label = update->property("contentItem").value<QQuickItem*>();
-        QCOMPARE(label->property("color").value<QColor>(), QColor::fromRgba(dark ? 0xFF000000 : 0xFFFFFFFF));
+        const QColor labelColor = label->property("color").value<QColor>();
+        QCOMPARE(labelColor, QColor::fromRgba(dark ? 0xFF000000 : 0xFFFFFFFF));
+        QVERIFY2(contrast(labelColor, faceColor) >= 4.5, qPrintable(labelColor.name() + " on " + faceColor.name()));
         // "Later" is readable on the card.
         auto* later = harness.findItem(QStringLiteral("laterButton"));
         const QColor laterColor = later->property("contentItem").value<QQuickItem*>()->property("color").value<QColor>();

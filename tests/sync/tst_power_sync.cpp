@@ -104,6 +104,8 @@ using LocalChange = std::function<QCoro::Task<void>(LocalRepository&)>;
 } // namespace
 Q_DECLARE_METATYPE(LocalChange)
 
+const QString kNotConfirmed = QStringLiteral("The server did not confirm this change. It will be sent again.");
+
 class TestPowerSync : public QObject {
     Q_OBJECT
     SyncFixture f;
@@ -295,19 +297,21 @@ void TestPowerSync::answers_data()
     QTest::newRow("success") << 200 << kOk << true << QString() << false;
     QTest::newRow("created, success flag") << 201 << QByteArray(R"({"success":true})") << true << QString() << false;
     QTest::newRow("list with 200") << 200 << QByteArray("[1,2]") << true << QString() << false;
-    QTest::newRow("list with 500") << 500 << QByteArray("[1,2]") << false
-                                   << QStringLiteral(R"({"status":"success","data":[1,2],"statusCode":500})") << false;
-    QTest::newRow("null with 503") << 503 << QByteArray("null") << false
-                                   << QStringLiteral(R"({"status":"success","data":null,"statusCode":503})") << false;
-    QTest::newRow("success body with 500") << 500 << kOk << false << QStringLiteral(R"({"status":"success"})") << false;
+    // A 5xx, whatever its body, or a 2xx that cannot be read: the backend
+    // may have taken the row, which goes again with its id.
+    QTest::newRow("list with 500") << 500 << QByteArray("[1,2]") << false << kNotConfirmed << true;
+    QTest::newRow("null with 503") << 503 << QByteArray("null") << false << kNotConfirmed << true;
+    QTest::newRow("success body with 500") << 500 << kOk << false << kNotConfirmed << true;
+    QTest::newRow("HTML with 200") << 200 << QByteArray("<html>ok</html>") << false << kNotConfirmed << true;
     QTest::newRow("error with message") << 200 << QByteArray(R"({"status":"error","message":"Name taken"})") << false
                                         << QStringLiteral("Name taken") << true;
-    QTest::newRow("error member") << 500 << QByteArray(R"({"status":"error","error":"db down"})") << false
+    QTest::newRow("error member") << 422 << QByteArray(R"({"status":"error","error":"db down"})") << false
                                   << QStringLiteral("db down") << true;
+    QTest::newRow("error member with 500") << 500 << QByteArray(R"({"status":"error","error":"db down"})") << false
+                                           << kNotConfirmed << true;
     QTest::newRow("bare error") << 200 << QByteArray(R"({"status":"error","secret":"t0k"})") << false
                                 << QStringLiteral(R"({"status":"error","secret":"t0k"})") << false;
-    QTest::newRow("html page") << 502 << QByteArray("<html>Bad gateway</html>") << false
-                               << QStringLiteral("Invalid response format") << true;
+    QTest::newRow("html page") << 502 << QByteArray("<html>Bad gateway</html>") << false << kNotConfirmed << true;
     QTest::newRow("session expired") << 401 << QByteArray(R"({"status":"error","message":"Unauthorized"})")
                                      << false << QStringLiteral("Unauthorized") << true;
 }
@@ -400,7 +404,7 @@ void TestPowerSync::stopsAtFirstFailure()
     QCOMPARE(rows[0].recordId, QStringLiteral("K2"));
     QCOMPARE(rows[1].recordId, QStringLiteral("P3"));
     QCOMPARE(f.sync->syncFailures().size(), 1);
-    QCOMPARE(f.sync->syncFailures()[0].toString(), QStringLiteral("categories (UPDATE): busy"));
+    QCOMPARE(f.sync->syncFailures()[0].toString(), QStringLiteral("categories (UPDATE): ") + kNotConfirmed);
 
     // The next run tries the failed row first; the failure list starts anew.
     answerAll(200, kOk);
@@ -654,13 +658,13 @@ void TestPowerSync::refusalForGoodLetsTheSaleThrough_data()
         << QStringLiteral("Unknown listing");
     QTest::newRow("ledger push failed, 500") << "inventory_ledger" << "INSERT" << "" << "/api/sync/push" << 500
                                              << QByteArray(R"({"status":"error","message":"try later"})") << false
-                                             << QStringLiteral("try later");
+                                             << kNotConfirmed;
     QTest::newRow("settings refused with an HTML page")
         << "business_settings" << "UPDATE" << "" << "/api/business/settings" << 404
         << QByteArray("<html><body>Not Found</body></html>") << true << QStringLiteral("Invalid response format");
     QTest::newRow("settings, HTML gateway error")
         << "business_settings" << "UPDATE" << "" << "/api/business/settings" << 502
-        << QByteArray("<html><body>Bad Gateway</body></html>") << false << QStringLiteral("Invalid response format");
+        << QByteArray("<html><body>Bad Gateway</body></html>") << false << kNotConfirmed;
 }
 
 // A change refused for good is reported and holds back only the later
@@ -927,7 +931,7 @@ void TestPowerSync::emptyAnswerOfA2xxIsSuccess()
         QVERIFY(f.sync->syncFailures().isEmpty());
     } else {
         QCOMPARE(f.sync->syncFailures().size(), 1);
-        QCOMPARE(f.sync->syncFailures()[0].error, QStringLiteral("Invalid response format"));
+        QCOMPARE(f.sync->syncFailures()[0].error, kNotConfirmed);
     }
 }
 
@@ -1040,7 +1044,7 @@ void TestPowerSync::waitingCallerGetsFailuresOfItsOwnRun()
     for (const Seen* seen : {&first, &syncNow, &last}) {
         QCOMPARE(*seen->result, false);
         QCOMPARE(seen->failures.size(), 1);
-        QCOMPARE(seen->failures[0].toString(), QStringLiteral("categories (UPDATE): busy"));
+        QCOMPARE(seen->failures[0].toString(), QStringLiteral("categories (UPDATE): ") + kNotConfirmed);
     }
 }
 

@@ -153,13 +153,6 @@ void RestockFormController::confirmRestock()
     startDetached(confirm(), u"RestockFormController"_s);
 }
 
-namespace {
-QCoro::Task<void> withoutId(QCoro::Task<QString> write)
-{
-    co_await std::move(write);
-}
-} // namespace
-
 QCoro::Task<bool> RestockFormController::confirm()
 {
     if (m_submitting)
@@ -245,7 +238,7 @@ QCoro::Task<bool> RestockFormController::submitRestock()
     // The entry, total = total + n on the listing and the queue row, in one
     // transaction. The history and the listing follow their tables by
     // themselves (watched queries).
-    auto write = withoutId(repository()->createLedgerEntryWithStock(entry, location));
+    auto write = valueIgnored(repository()->createLedgerEntryWithStock(entry, location));
     auto writing = writeLocally(guard, std::move(write), u"Failed to record the restock"_s,
                                 [](bool, const QString& text) { SupplierMessages::error(u"Error"_s, text); });
     co_return co_await std::move(writing);

@@ -136,11 +136,6 @@ void shownAsError(bool, const QString& text)
     SupplierMessages::error(u"Error"_s, text);
 }
 
-QCoro::Task<void> withoutId(QCoro::Task<QString> write)
-{
-    co_await std::move(write);
-}
-
 QCoro::Task<void> refused(QString reason)
 {
     throw std::runtime_error(reason.toStdString());
@@ -184,7 +179,7 @@ QCoro::Task<bool> SuppliersController::addSupplier(QString name, QString phone, 
     c.businessId = businessId;
     auto write = businessId.isEmpty() ? refused(u"No business is selected."_s)
                  : !m_database          ? refused(u"The local database is not available."_s)
-                                        : withoutId(repository()->createSupplier(std::move(c)));
+                                        : valueIgnored(repository()->createSupplier(std::move(c)));
     auto done = written(std::move(guard), std::move(write), u"Failed to add supplier"_s, SupplierMessages::success,
                         u"Success"_s, u"Supplier added successfully"_s);
     co_return co_await std::move(done);

@@ -133,18 +133,21 @@ void DatabaseExecutor::open()
         if (m_path.isEmpty())
             throw std::runtime_error("The documents directory could not be found");
     }
-    const QString folder = QFileInfo(m_path).absolutePath();
-    // The folder is the user's documents folder: made when missing, its
-    // mode left alone otherwise.
-    if (!PrivateFiles::makeFolder(folder, false))
-        throw std::runtime_error(("Cannot create the folder " + folder).toStdString());
-    // The file is made 0600 before SQLite opens it: SQLite gives its
-    // journal, -wal and -shm files the mode of the database file. Those
-    // left by an earlier version are set 0600 too.
-    if (!PrivateFiles::prepareFile(m_path))
-        throw std::runtime_error(("Cannot create the database file " + m_path).toStdString());
-    for (const char* suffix : {"-journal", "-wal", "-shm"})
-        PrivateFiles::restrictFile(m_path + QLatin1String(suffix));
+    // A database in memory (tests, the fuzz targets) has no file.
+    if (m_path != QLatin1String(":memory:")) {
+        const QString folder = QFileInfo(m_path).absolutePath();
+        // The folder is the user's documents folder: made when missing, its
+        // mode left alone otherwise.
+        if (!PrivateFiles::makeFolder(folder, false))
+            throw std::runtime_error(("Cannot create the folder " + folder).toStdString());
+        // The file is made 0600 before SQLite opens it: SQLite gives its
+        // journal, -wal and -shm files the mode of the database file. Those
+        // left by an earlier version are set 0600 too.
+        if (!PrivateFiles::prepareFile(m_path))
+            throw std::runtime_error(("Cannot create the database file " + m_path).toStdString());
+        for (const char* suffix : {"-journal", "-wal", "-shm"})
+            PrivateFiles::restrictFile(m_path + QLatin1String(suffix));
+    }
     sqlite3* db = nullptr;
     const int rc = sqlite3_open_v2(QFile::encodeName(m_path).constData(), &db,
                                    SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
