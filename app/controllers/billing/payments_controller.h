@@ -137,8 +137,8 @@ public:
     // withdrawals are reloaded before it returns). False at once, sending
     // nothing, while another withdrawal runs.
     QCoro::Task<bool> requestWithdrawal(QString bankAccountId, qint64 amountCents);
-    // The same with how it ended: Succeeded, Refused (the identity or e-mail
-    // check included), Failed (never reached the backend), Unknown (the
+    // The same with how it ended: Accepted, Refused (the identity or e-mail
+    // check included), NeverSent (never reached the backend), Unknown (the
     // answer was lost: the balance and the withdrawals have been read
     // again), Dropped (another withdrawal runs, or the session or page
     // changed meanwhile).
