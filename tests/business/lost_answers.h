@@ -10,34 +10,22 @@
 #include <QPair>
 #include <QString>
 
-#include "fake_backend.h"
+#include "spoilt_answers.h"
 
 Q_DECLARE_METATYPE(FakeResponse)
 
 namespace lostanswers {
 
-// `body` is what the backend would have answered.
+// The four answers of spoilt_answers.h; `body` is what the backend would
+// have answered.
 inline QList<QPair<QString, FakeResponse>> after(const QByteArray& body)
 {
-    FakeResponse dropped = FakeResponse::json(body);
-    dropped.cutAfter = 0;
-    FakeResponse gateway{504, QByteArrayLiteral("<html><body><h1>504 Gateway Time-out</h1></body></html>"),
-                         QStringLiteral("text/html")};
-    const FakeResponse page = FakeResponse::html(QByteArrayLiteral("<html><body>Service</body></html>"));
-    const FakeResponse deep = FakeResponse::json(QByteArray(300, '[') + QByteArray(300, ']'));
-    return {{QStringLiteral("connection dropped"), dropped},
-            {QStringLiteral("504 HTML"), gateway},
-            {QStringLiteral("200 HTML"), page},
-            {QStringLiteral("200 nested too deep"), deep}};
+    QList<QPair<QString, FakeResponse>> rows;
+    for (const auto& [name, how] : spoiltAnswers())
+        rows.append({QString::fromLatin1(name), spoil(FakeResponse::json(body), how)});
+    return rows;
 }
 
-// Words of a parser or of a normaliser that must never reach the screen.
-inline bool hasParserWords(const QString& text)
-{
-    for (const char* word : {"json", "parse", "Invalid response format", "nest", "depth"})
-        if (text.contains(QLatin1String(word), Qt::CaseInsensitive))
-            return true;
-    return false;
-}
+using ::hasParserWords;
 
 } // namespace lostanswers

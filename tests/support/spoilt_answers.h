@@ -48,10 +48,12 @@ inline FakeHandler actsThenSpoils(FakeHandler acts, Spoilt how)
     return [acts, how](const RecordedRequest& request) { return spoil(acts(request), how); };
 }
 
-// Whether `shown` carries a parser's or a transport's own words.
+// Whether `shown` carries a parser's, a normaliser's or a transport's own
+// words, which must never reach the screen.
 inline bool hasParserWords(const QString& shown)
 {
-    for (const char* words : {"json", "parse", "nest", "html", "504", "response format"})
+    for (const char* words : {"json", "parse", "nest", "deeper", "depth", "syntax", "exception", "surrogate",
+                              "html", "504", "response format"})
         if (shown.contains(QLatin1String(words), Qt::CaseInsensitive))
             return true;
     return false;

@@ -8,8 +8,9 @@
 #include <QByteArray>
 #include <QList>
 
-#include "fake_backend.h"
+#include "spoilt_answers.h"
 
+// The four answers of spoilt_answers.h, as rows named for a table.
 struct UnreadableAnswer {
     const char* name;
     // What the backend sends after acting; `accepted` is the body it would
@@ -20,35 +21,12 @@ struct UnreadableAnswer {
 inline const QList<UnreadableAnswer>& unreadableAnswers()
 {
     static const QList<UnreadableAnswer> answers{
-        {"answer lost",
-         [](const QByteArray& accepted) {
-             FakeResponse r = FakeResponse::json(200, accepted);
-             r.cutAfter = 0;
-             return r;
-         }},
-        {"504 gateway page",
-         [](const QByteArray&) {
-             FakeResponse r = FakeResponse::json(504, "<html><head><title>504 Gateway Time-out</title></head>"
-                                                      "<body><h1>504 Gateway Time-out</h1></body></html>");
-             r.contentType = QStringLiteral("text/html");
-             return r;
-         }},
-        {"200 HTML page",
-         [](const QByteArray&) { return FakeResponse::html("<html><body>Thank you</body></html>"); }},
-        {"200 nested too deep",
-         [](const QByteArray&) {
-             return FakeResponse::json(200, "{\"status\":\"success\",\"data\":" + QByteArray(300, '[')
-                                                + QByteArray(300, ']') + "}");
-         }},
+        {"answer lost", [](const QByteArray& a) { return spoil(FakeResponse::json(200, a), Spoilt::Dropped); }},
+        {"504 gateway page", [](const QByteArray& a) { return spoil(FakeResponse::json(200, a), Spoilt::GatewayPage); }},
+        {"200 HTML page", [](const QByteArray& a) { return spoil(FakeResponse::json(200, a), Spoilt::HtmlPage); }},
+        {"200 nested too deep", [](const QByteArray& a) { return spoil(FakeResponse::json(200, a), Spoilt::TooDeep); }},
     };
     return answers;
 }
 
-// Words of a JSON reader that must never reach the screen.
-inline bool soundsLikeAParser(const QString& text)
-{
-    for (const char* word : {"json", "parse", "nest", "deeper", "syntax", "exception", "surrogate"})
-        if (text.contains(QLatin1String(word), Qt::CaseInsensitive))
-            return true;
-    return false;
-}
+inline bool soundsLikeAParser(const QString& text) { return hasParserWords(text); }
