@@ -1,6 +1,7 @@
 #include "demo_chat.h"
 
 #include "demo_tokens.h"
+#include "demo_workspace.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -85,10 +86,11 @@ struct DemoChat::State {
         Conversation& b = open(userId, name, QStringLiteral("ws-accra"), QStringLiteral("Accra Fresh Mart"));
         add(b, "BUSINESS", QStringLiteral("demo-staff-accra"), QStringLiteral("Fresh tilapia arrived this morning."), 45);
     }
-    // A business's inbox: two customers.
+    // A demo business's inbox: two customers (a store created while the
+    // demo runs starts with none).
     void seedBusiness(const QString& businessId)
     {
-        if (seededBusinesses.contains(businessId))
+        if (seededBusinesses.contains(businessId) || !DemoWorkspace::isSample(businessId))
             return;
         seededBusinesses.insert(businessId);
         Conversation& a = open(QStringLiteral("demo-customer-1-") + businessId, QStringLiteral("Chioma Eze"), businessId, {});

@@ -1,7 +1,9 @@
 #pragma once
 // The demo's chat over REST: each shopper's conversations with stores
 // (two to start with, more from "Message" on a listing page), each demo
-// business's inbox with two customers, the message histories, and messages
+// business's inbox with two customers (beside the shoppers who wrote to it;
+// a store created while the demo runs starts empty), the message
+// histories, and messages
 // sent over REST, to which the other side answers at once.
 //
 // The live side: startLive() runs the Socket.IO server of
