@@ -2311,6 +2311,16 @@ private slots:
             QCOMPARE(Snackbar::instance()->message(), QStringLiteral("Invalid delivery PIN"));
         }
         QVERIFY(awaitTask(orders.verifyDeliveryPin(paidId, pin)));
+        // Writing to the buyer first, the store knows the buyer's name.
+        const ResultMap chat = awaitTask(ChatApi::initiateConversation(std::nullopt, paid.value("user_id").toString()));
+        QCOMPARE(text(chat, "status"), QStringLiteral("success"));
+        const Raw inbox = fetch(QStringLiteral("GET"), m_apiUrl + QStringLiteral("/chat/business/conversations"),
+                                SessionManager::getAuth());
+        bool named = false;
+        for (const QJsonValue& v : inbox.body.value("data").toArray())
+            named |= v.toObject().value("id").toString() == text(chat["data"], "id")
+                     && v.toObject().value("customer_name").toString() == QLatin1String("Story Buyer");
+        QVERIFY(named);
         const Json answered = Json::array({DisputesApi::textEvidence(QStringLiteral("All five were packed; see the packing list."))});
         QCOMPARE(text(awaitTask(DisputesApi::submitEvidence(disputeId, answered)), "status"), QStringLiteral("success"));
 

@@ -93,15 +93,17 @@ int main(int argc, char** argv)
     for (const auto& v : catalogue.listings())
         businessNames.insert(v.toObject()["business_id"].toString(), v.toObject()["business_name"].toString());
     DemoChat chat(businessNames);
+    // The marketplace's sub-orders, one record each, which the shopper and
+    // the business that sells it both read; a business writing first to a
+    // shopper who bought from it knows the shopper's name from them.
+    const auto orderBook = std::make_shared<DemoOrderBook>();
+    chat.setCustomerNames([orderBook](const QString& user) { return orderBook->buyerName(user); });
     chat.install(backend);
     const QString socketUrl = chat.startLive();
     // The shopper's service quotes (after the catalogue: its quote request
     // gives way to one that adds the request to the shopper's list).
     DemoQuotes quotes(catalogue.listings());
     quotes.install(backend);
-    // The marketplace's sub-orders, one record each, which the shopper and
-    // the business that sells it both read.
-    const auto orderBook = std::make_shared<DemoOrderBook>();
     // The shopper's orders: samples in every state (a paid and a delivered
     // one from Ada's Corner Store), and the orders placed above (wraps the
     // checkout and the verification installed so far).

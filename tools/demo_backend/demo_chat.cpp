@@ -44,6 +44,7 @@ struct DemoChat::State {
     };
     std::mutex mutex;
     QHash<QString, QString> businessNames;
+    DemoChat::CustomerName customerName;
     QList<Conversation> conversations;
     QSet<QString> seededUsers;
     QSet<QString> seededBusinesses;
@@ -134,6 +135,12 @@ DemoChat::DemoChat(QHash<QString, QString> businessNames) : d(std::make_shared<S
     d->businessNames = std::move(businessNames);
 }
 
+void DemoChat::setCustomerNames(CustomerName name)
+{
+    std::lock_guard lock(d->mutex);
+    d->customerName = std::move(name);
+}
+
 void DemoChat::install(FakeBackend& backend) const
 {
     const auto d = this->d;
@@ -155,7 +162,8 @@ void DemoChat::install(FakeBackend& backend) const
         const QString business = claims.value("business_id").toString();
         if (customer.isEmpty() || business.isEmpty())
             return FakeResponse::json(400, R"({"status":"error","message":"business_id or user_id is required"})");
-        auto& c = d->open(customer, QStringLiteral("Customer"), business, {});
+        QString name = d->customerName ? d->customerName(customer) : QString();
+        auto& c = d->open(customer, name.isEmpty() ? QStringLiteral("Customer") : name, business, {});
         return FakeResponse::json(json(QJsonObject{{"id", c.id}}));
     });
     backend.on("GET", QStringLiteral("/api/chat/user/conversations"), [d, unauthorised](const RecordedRequest& r) {

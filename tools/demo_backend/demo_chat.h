@@ -16,6 +16,7 @@
 
 #include <QHash>
 #include <QString>
+#include <functional>
 #include <memory>
 
 class DemoChat {
@@ -23,6 +24,10 @@ public:
     // `businessNames`: the marketplace businesses by id, for the
     // conversations that "Message" starts.
     explicit DemoChat(QHash<QString, QString> businessNames);
+    // The name a business sees for a shopper it writes to first ("" when
+    // unknown: "Customer"). Set before install.
+    using CustomerName = std::function<QString(const QString& userId)>;
+    void setCustomerNames(CustomerName name);
     void install(FakeBackend& backend) const;
     // Starts the live chat server and waits until it listens: its address
     // ("http://127.0.0.1:<port>"), or empty (with the reason on stderr) when

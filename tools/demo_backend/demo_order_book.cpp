@@ -44,6 +44,15 @@ QList<QJsonObject*> DemoOrderBook::soldBy(const QString& businessId)
     return out;
 }
 
+QString DemoOrderBook::buyerName(const QString& userId)
+{
+    std::lock_guard lock(mutex);
+    for (const QJsonObject* s : boughtBy(userId))
+        if (!s->value("customer_name").toString().isEmpty())
+            return s->value("customer_name").toString();
+    return {};
+}
+
 bool DemoOrderBook::isActive(const QString& status)
 {
     return status == QLatin1String("PAID") || status == QLatin1String("SHIPPED") || status == QLatin1String("DELIVERED")

@@ -21,7 +21,8 @@
 
 struct DemoOrderBook {
     // Guards everything below. Taken before the workspace's lock (the
-    // samples read the businesses' listings), never while holding it.
+    // samples read the businesses' listings), never while holding it; the
+    // chat takes it inside its own.
     std::mutex mutex;
     // Every sub-order; a shopper's newest first (a new order goes in front).
     QList<QJsonObject> subOrders;
@@ -37,6 +38,8 @@ struct DemoOrderBook {
     QList<QJsonObject*> boughtBy(const QString& userId);
     // The sub-orders the business sells, newest first.
     QList<QJsonObject*> soldBy(const QString& businessId);
+    // The name a buyer's sub-orders give ("" when none). Takes the lock.
+    QString buyerName(const QString& userId);
 
     // Whether a sub-order of this status still needs its business: paid
     // (packaging), in transit, delivered with the funds not yet released,
