@@ -22,6 +22,8 @@
 #include "models/sub_order_record.h"
 #include "controllers/orders/business_orders_controller.h"
 #include "controllers/orders/business_sub_order_detail_controller.h"
+#include "controllers/orders/business_sub_order_view.h"
+#include "controllers/orders/sub_order_detail_view.h"
 #include "api/kyc_api.h"
 
 #include "page_harness.h"
@@ -251,6 +253,43 @@ class TestDemoBackend : public QObject {
         return out;
     }
 
+    // The sub-orders the business's "Orders" lists under the tab of
+    // `status`, every page of it.
+    static QList<QVariantMap> ordersListed(const QString& status)
+    {
+        BusinessOrdersController orders;
+        orders.setTab(status);
+        QTest::qWaitFor([&] { return !orders.isLoading(); }, 10000);
+        awaitTask(orders.fetchOrders());
+        while (orders.hasMore())
+            awaitTask(orders.fetchMore());
+        QList<QVariantMap> out;
+        for (const QVariant& o : orders.orders())
+            out << o.toMap();
+        return out;
+    }
+    // How many sub-orders the "Orders" list shows as still to be worked on:
+    // under every tab but "Completed" and "Cancelled".
+    static int activeInOrdersList()
+    {
+        int active = 0;
+        for (const QVariant& tab : BusinessOrdersController().tabs()) {
+            const QString status = tab.toMap().value("status").toString();
+            if (status != QLatin1String("COMPLETED") && status != QLatin1String("CANCELLED"))
+                active += int(ordersListed(status).size());
+        }
+        return active;
+    }
+
+    // A signed-in member's token at `apiUrl` (raw HTTP), for a backend of
+    // the test's own.
+    static QString tokenAt(const QString& apiUrl, const QString& email)
+    {
+        const Raw r = fetch(QStringLiteral("POST"), apiUrl + QStringLiteral("/auth/login"), {},
+                            {{"email", email}, {"password", "any password"}});
+        return r.body.value("access_token").toString();
+    }
+
     // Every listing of the marketplace feed, page by page (with the query's
     // other keys).
     static QList<QJsonObject> feedListings(const QString& apiUrl, QUrlQuery query = {})
@@ -388,6 +427,9 @@ private slots:
         QCOMPARE(keysOf(home->visibleTabs()), tabs);
         QTRY_COMPARE_WITH_TIMEOUT(home->businessCurrency(), currency, 10000);
         QVERIFY(home->inventoryCount() > 100);
+        // "Active Orders" counts what the Orders list shows as still open.
+        QVERIFY(home->activeOrders() > 0);
+        QCOMPARE(home->activeOrders(), activeInOrdersList());
         QTRY_COMPARE_WITH_TIMEOUT(home->businessController()->memberships().size(), memberships, 10000);
         // A sales rep has a referral code and a staff id for the payouts.
         QCOMPARE(home->affiliateCode().isEmpty(), role != QLatin1String("SALES_REP"));
@@ -2055,6 +2097,12 @@ private slots:
         awaitTask(ads.fetchCampaigns());
         QCOMPARE(ads.adCreditBalance(), qint64(0));
         QVERIFY(ads.campaigns().isEmpty());
+        // ... no chats in its Inbox and no active orders on its dashboard.
+        const Raw inbox = fetch(QStringLiteral("GET"), m_apiUrl + QStringLiteral("/chat/business/conversations"),
+                                SessionManager::getAuth());
+        QCOMPARE(inbox.status, 200);
+        QCOMPARE(inbox.body.value("data").toArray().size(), 0);
+        QCOMPARE(dashboard().value("active_orders", -1), 0);
         // The answer's own token opens the workspace too.
         SessionManager::setAuth(text(created["data"], "access_token"));
         QCOMPARE(SessionManager::getBusinessId(), businessId);
@@ -2062,6 +2110,241 @@ private slots:
         const ResultMap again = awaitTask(BusinessApi::createTenant(details));
         QCOMPARE(text(again, "status"), QStringLiteral("error"));
         QVERIFY(!text(again, "message").isEmpty());
+    }
+
+    // A rep paid "via Business Wallet" is paid out of the wallet the
+    // business's "Revenue" shows: the amount leaves its balance and stands
+    // in its activity, and both sides' commission reads 0.00.
+    void repPaidFromTheBusinessWallet()
+    {
+        QVERIFY(signInAs(QStringLiteral("admin@vendrova.test")));
+        const ResultMap switched = awaitTask(BusinessApi::switchBusiness(QStringLiteral("ws-accra")));
+        QCOMPARE(text(switched, "status"), QStringLiteral("success"));
+        SessionManager::setAuth(text(switched, "access_token"));
+        Snackbar::instance()->setViewAttached(true);
+        auto detach = qScopeGuard([] { Snackbar::instance()->setViewAttached(false); });
+        PaymentsController wallet;
+        awaitTask(wallet.fetchData());
+        QCOMPARE(wallet.selectedCurrency(), QStringLiteral("GHS"));
+        const qint64 before = wallet.balanceCents();
+        SalesRepsController reps;
+        awaitTask(reps.fetchSalesReps());
+        QCOMPARE(reps.salesReps().size(), 1);
+        const QVariantMap yaw = SalesRepsController::card(reps.salesReps().first().toMap(), reps.currency());
+        QCOMPARE(yaw.value("code").toString(), QStringLiteral("YAW10"));
+        const qint64 unpaid = yaw.value("unpaid").toLongLong();
+        QVERIFY(unpaid > 0 && unpaid <= before);
+
+        QVERIFY(awaitTask(reps.requestPayoutOtp(yaw.value("id").toString())));
+        QVERIFY(awaitTask(reps.confirmPayout(yaw.value("id").toString(), QStringLiteral("123456"), QStringLiteral("wallet"))));
+        QCOMPARE(Snackbar::instance()->message(), QStringLiteral("Payout sent from the business wallet"));
+        QCOMPARE(SalesRepsController::card(reps.salesReps().first().toMap(), reps.currency()).value("unpaid").toLongLong(), 0);
+        awaitTask(wallet.fetchData());
+        QCOMPARE(wallet.balanceCents(), before - unpaid);
+        const QVariantMap latest = wallet.transactions().first().toMap();
+        QCOMPARE(latest.value("amount_cents").toLongLong(), unpaid);
+        QCOMPARE(latest.value("is_credit").toBool(), false);
+        QCOMPARE(latest.value("description").toString(), QStringLiteral("Commission payout: Yaw Boateng (YAW10)"));
+
+        QVERIFY(signInAs(QStringLiteral("rep.gh@vendrova.test")));
+        const RepRevenue own = repRevenue();
+        QCOMPARE(own.balance, 0);
+        QCOMPARE(own.lastDescription, QStringLiteral("Commission payout"));
+    }
+
+    // A wallet that cannot cover the commission pays nothing: the payout is
+    // refused with the reason, the rep's commission and the wallet stay as
+    // they were; a cash payout leaves the wallet alone. On a demo backend
+    // of the test's own, so that the rep still has commission to pay.
+    void walletPayoutBeyondTheBalanceIsRefused()
+    {
+        QProcess process;
+        auto stop = qScopeGuard([&process] {
+            process.terminate();
+            process.waitForFinished(10000);
+        });
+        const QString api = startBackend(process);
+        QVERIFY(!api.isEmpty());
+        const QString admin = tokenAt(api, QStringLiteral("admin@vendrova.test"));
+        QVERIFY(!admin.isEmpty());
+        const auto balance = [&] {
+            const Raw r = fetch(QStringLiteral("GET"), api + QStringLiteral("/payments/wallet/list?type=business"), admin);
+            return qint64(r.body.value("data").toArray().first().toObject().value("balance_cents").toDouble(-1));
+        };
+        const auto rep = [&] {
+            const Raw r = fetch(QStringLiteral("GET"), api + QStringLiteral("/staff/sales-reps"), admin);
+            return r.body.value("data").toArray().first().toObject();
+        };
+        const qint64 unpaid = qint64(rep().value("unpaid_commission").toDouble());
+        const QString repId = rep().value("id").toString();
+        QVERIFY(unpaid > 1);
+        // A withdrawal leaves half the commission in the wallet (the fee of
+        // an amount this large is the most there is, 50.00).
+        const qint64 amount = balance() - 5000 - unpaid / 2;
+        const Raw withdrawn = fetch(QStringLiteral("POST"), api + QStringLiteral("/payments/withdrawals"), admin,
+                                    {{"bank_account_id", "bk-1"}, {"amount_cents", double(amount)}});
+        QCOMPARE(withdrawn.status, 200);
+        const qint64 left = balance();
+        QCOMPARE(left, unpaid / 2);
+
+        const QString confirm = api + QStringLiteral("/staff/%1/payout/confirm").arg(repId);
+        const Raw refused = fetch(QStringLiteral("POST"), confirm, admin, {{"method", "wallet"}, {"otp", "123456"}});
+        QCOMPARE(refused.status, 400);
+        QCOMPARE(refused.body.value("message").toString(), QStringLiteral("Insufficient wallet balance"));
+        QCOMPARE(qint64(rep().value("unpaid_commission").toDouble()), unpaid);
+        QCOMPARE(balance(), left);
+
+        const Raw cash = fetch(QStringLiteral("POST"), confirm, admin, {{"method", "manual"}, {"otp", "123456"}});
+        QCOMPARE(cash.status, 200);
+        QCOMPARE(qint64(rep().value("unpaid_commission").toDouble()), 0);
+        QCOMPARE(balance(), left);
+    }
+
+    // Each supplier of a business has its own phone and address, none of
+    // them the business's own branch's.
+    void suppliersHaveTheirOwnPhones_data()
+    {
+        QTest::addColumn<QString>("email");
+        QTest::newRow("Ada's Corner Store") << "stock@vendrova.test";
+        QTest::newRow("Accra Fresh Mart") << "stock.gh@vendrova.test";
+    }
+    void suppliersHaveTheirOwnPhones()
+    {
+        QFETCH(QString, email);
+        QVERIFY(signInAs(email));
+        const Raw suppliers = fetch(QStringLiteral("GET"), m_apiUrl + QStringLiteral("/suppliers"), SessionManager::getAuth());
+        const Raw locations = fetch(QStringLiteral("GET"), m_apiUrl + QStringLiteral("/locations"), SessionManager::getAuth());
+        QSet<QString> phones, addresses;
+        for (const QJsonValue& v : locations.body.value("data").toArray()) {
+            phones << v.toObject().value("phone").toString();
+            addresses << v.toObject().value("formatted_address").toString();
+        }
+        // The demo's own three (a test may have added one).
+        QJsonArray list;
+        for (const QJsonValue& v : suppliers.body.value("data").toArray())
+            if (v.toObject().value("id").toString().contains(QLatin1String("-sup-")))
+                list.append(v);
+        QCOMPARE(list.size(), 3);
+        for (const QJsonValue& v : list) {
+            const QString phone = v.toObject().value("phone").toString();
+            const QString address = v.toObject().value("address").toString();
+            QVERIFY2(phone.startsWith(QLatin1Char('+')) && !phones.contains(phone), qPrintable(phone));
+            QVERIFY2(!address.isEmpty() && !addresses.contains(address), qPrintable(address));
+            phones << phone;
+            addresses << address;
+        }
+    }
+
+    // One set of orders for both sides. A shopper's samples from Ada's
+    // Corner Store are among the store's orders, with the shopper's name;
+    // the store moves the paid one on and confirms its delivery with the
+    // shopper's own PIN (the sample customers' "2468" is refused), which
+    // the shopper's page shows and the store's answers never carry. A
+    // dispute the shopper opens on the delivered one makes it DISPUTED on
+    // both sides with no fund-release countdown beside it; the store
+    // answers it with evidence, which the shopper sees. Another shopper, or
+    // a member of another business, can neither see nor touch it.
+    void bothSidesSeeOneOrder()
+    {
+        QVERIFY(signInAs(QStringLiteral("story.buyer@example.org")));
+        auto& mine = *ServiceRegistry::instance().put(new CustomerOrdersController());
+        QTRY_VERIFY_WITH_TIMEOUT(!mine.isLoading(), 10000);
+        const auto adaOrder = [&mine](const QString& status) {
+            for (const QVariant& v : mine.subOrders()) {
+                const QVariantMap m = v.toMap();
+                if (m.value("business_name") == QLatin1String("Ada's Corner Store") && m.value("status") == status)
+                    return m;
+            }
+            return QVariantMap();
+        };
+        const QVariantMap paid = adaOrder(QStringLiteral("PAID"));
+        const QVariantMap delivered = adaOrder(QStringLiteral("DELIVERED"));
+        QVERIFY(!paid.isEmpty() && !delivered.isEmpty());
+        const QString paidId = paid.value("id").toString();
+        const QString deliveredId = delivered.value("id").toString();
+        const QString pin = paid.value("delivery_pin").toString();
+        QCOMPARE(pin.size(), 4);
+        // Opening the order does not move a demo business's sub-order on:
+        // the business does.
+        awaitTask(MarketplaceApi::getOrderDetail(paid.value("order_id").toString()));
+        awaitTask(mine.refreshOrders());
+        QCOMPARE(adaOrder(QStringLiteral("PAID")).value("id").toString(), paidId);
+
+        const Json evidence = Json::array({DisputesApi::textEvidence(QStringLiteral("Two of the five items were missing."))});
+        const ResultMap opened = awaitTask(DisputesApi::initiateDispute(deliveredId, evidence));
+        QCOMPARE(text(opened, "status"), QStringLiteral("success"));
+        const QString disputeId = text(opened["data"], "id");
+        awaitTask(mine.refreshOrders());
+        QVariantMap disputed = adaOrder(QStringLiteral("DISPUTED"));
+        QCOMPARE(disputed.value("id").toString(), deliveredId);
+        QVariantMap shown = SubOrderDetailView::view(disputed, QStringLiteral("NGN"));
+        QCOMPARE(shown.value("countdown").toString(), QStringLiteral("none"));
+        QCOMPARE(SubOrderRecord::disputeTurn(disputed), QStringLiteral("WAITING_RESPONDENT"));
+
+        // The store's side.
+        QVERIFY(signInAs(QStringLiteral("admin@vendrova.test")));
+        const auto listed = [](const QString& status, const QString& id) {
+            for (const QVariantMap& m : ordersListed(status))
+                if (m.value("id").toString() == id)
+                    return m;
+            return QVariantMap();
+        };
+        const QVariantMap sold = listed(QStringLiteral("PAID"), paidId);
+        QCOMPARE(sold.value("customer_name").toString(), QStringLiteral("Story Buyer"));
+        QVERIFY(!sold.contains("delivery_pin"));
+        const QVariantMap theirs = listed(QStringLiteral("DISPUTED"), deliveredId);
+        QCOMPARE(SubOrderRecord::disputeId(theirs), disputeId);
+        QVariantMap seller = BusinessSubOrderView::view(theirs, QStringLiteral("NGN"));
+        QCOMPARE(seller.value("countdownTitle").toString(), QString());
+        QVERIFY(seller.value("showDispute").toBool());
+        QVERIFY(listed(QStringLiteral("DELIVERED"), deliveredId).isEmpty());
+        // No clock runs beside the store's own sample disputes either.
+        for (const QVariantMap& m : ordersListed(QStringLiteral("DISPUTED")))
+            QCOMPARE(BusinessSubOrderView::view(m, QStringLiteral("NGN")).value("countdownTitle").toString(), QString());
+
+        Snackbar::instance()->setViewAttached(true);
+        auto detach = qScopeGuard([] { Snackbar::instance()->setViewAttached(false); });
+        BusinessOrdersController orders;
+        QVERIFY(awaitTask(orders.updateStatus(paidId)));
+        if (pin != QLatin1String("2468")) {
+            QVERIFY(!awaitTask(orders.verifyDeliveryPin(paidId, QStringLiteral("2468"))));
+            QCOMPARE(Snackbar::instance()->message(), QStringLiteral("Invalid delivery PIN"));
+        }
+        QVERIFY(awaitTask(orders.verifyDeliveryPin(paidId, pin)));
+        // Writing to the buyer first, the store knows the buyer's name.
+        const ResultMap chat = awaitTask(ChatApi::initiateConversation(std::nullopt, paid.value("user_id").toString()));
+        QCOMPARE(text(chat, "status"), QStringLiteral("success"));
+        const Raw inbox = fetch(QStringLiteral("GET"), m_apiUrl + QStringLiteral("/chat/business/conversations"),
+                                SessionManager::getAuth());
+        bool named = false;
+        for (const QJsonValue& v : inbox.body.value("data").toArray())
+            named |= v.toObject().value("id").toString() == text(chat["data"], "id")
+                     && v.toObject().value("customer_name").toString() == QLatin1String("Story Buyer");
+        QVERIFY(named);
+        const Json answered = Json::array({DisputesApi::textEvidence(QStringLiteral("All five were packed; see the packing list."))});
+        QCOMPARE(text(awaitTask(DisputesApi::submitEvidence(disputeId, answered)), "status"), QStringLiteral("success"));
+
+        // Nobody else's.
+        QVERIFY(signInAs(QStringLiteral("cashier.gh@vendrova.test")));
+        QCOMPARE(text(awaitTask(DisputesApi::submitEvidence(disputeId, answered)), "status"), QStringLiteral("error"));
+        QVERIFY(signInAs(QStringLiteral("another.buyer@example.org")));
+        QCOMPARE(text(awaitTask(DisputesApi::submitEvidence(disputeId, evidence)), "status"), QStringLiteral("error"));
+        awaitTask(mine.refreshOrders());
+        for (const QVariant& v : mine.subOrders())
+            QVERIFY(v.toMap().value("id") != paidId && v.toMap().value("id") != deliveredId);
+
+        // Back to the buyer: delivered with the PIN, the store's answer in.
+        QVERIFY(signInAs(QStringLiteral("story.buyer@example.org")));
+        awaitTask(mine.refreshOrders());
+        QCOMPARE(adaOrder(QStringLiteral("DELIVERED")).value("id").toString(), paidId);
+        disputed = adaOrder(QStringLiteral("DISPUTED"));
+        QCOMPARE(SubOrderRecord::disputeTurn(disputed), QStringLiteral("AI_ANALYSIS"));
+        const Json timeline = awaitTask(MarketplaceApi::getSubOrderTimeline(deliveredId));
+        bool sellerAnswered = false;
+        for (const Json& e : timeline)
+            sellerAnswered |= text(e, "actor_type") == QLatin1String("SELLER")
+                              && text(e, "event_type") == QLatin1String("DISPUTE_EVIDENCE_SUBMITTED");
+        QVERIFY(sellerAnswered);
     }
 
     // The outside picture services answer on 127.0.0.1 at the addresses the

@@ -35,6 +35,7 @@
 #include "demo_catalogue.h"
 #include "demo_chat.h"
 #include "demo_profile.h"
+#include "demo_order_book.h"
 #include "demo_orders.h"
 #include "demo_outside.h"
 #include "demo_quotes.h"
@@ -92,15 +93,22 @@ int main(int argc, char** argv)
     for (const auto& v : catalogue.listings())
         businessNames.insert(v.toObject()["business_id"].toString(), v.toObject()["business_name"].toString());
     DemoChat chat(businessNames);
+    // The marketplace's sub-orders, one record each, which the shopper and
+    // the business that sells it both read; a business writing first to a
+    // shopper who bought from it knows the shopper's name from them.
+    const auto orderBook = std::make_shared<DemoOrderBook>();
+    chat.setCustomerNames([orderBook](const QString& user) { return orderBook->buyerName(user); });
     chat.install(backend);
     const QString socketUrl = chat.startLive();
     // The shopper's service quotes (after the catalogue: its quote request
     // gives way to one that adds the request to the shopper's list).
     DemoQuotes quotes(catalogue.listings());
     quotes.install(backend);
-    // The shopper's orders: samples in every state, and the orders placed
-    // above (wraps the checkout and the verification installed so far).
-    DemoOrders orders(catalogue.listings());
+    // The shopper's orders: samples in every state (a paid and a delivered
+    // one from Ada's Corner Store), and the orders placed above (wraps the
+    // checkout and the verification installed so far).
+    DemoOrders orders(catalogue.listings(), orderBook,
+                      [&workspace](const QString& business) { return workspace.listingsOf(business); });
     orders.install(backend);
     // The shopper's wallets and voucher wallets, then the business's revenue
     // wallet and withdrawals: each of the two shares the wallet routes and
@@ -120,7 +128,7 @@ int main(int argc, char** argv)
 
     // The business side of orders: samples of every status for each demo
     // business, and the business's actions on them.
-    DemoBusinessOrders businessOrders([&workspace](const QString& business) {
+    DemoBusinessOrders businessOrders(orderBook, [&workspace](const QString& business) {
         QList<DemoBusinessOrders::Item> items;
         for (const QJsonObject& l : workspace.listingsOf(business))
             items.append({l.value("name").toString(), qint64(l.value("selling_price").toDouble()),
@@ -128,6 +136,13 @@ int main(int argc, char** argv)
         return items;
     });
     businessOrders.install(backend);
+    // The dashboard's "Active Orders" is the count of the same sub-orders;
+    // a sales rep paid from the business wallet is paid out of the wallet
+    // the business's "Revenue" shows.
+    workspace.setActiveOrders([&businessOrders](const QString& business) { return businessOrders.activeOrders(business); });
+    workspace.setWalletPayment([&billing](const QString& business, qint64 amount, const QString& description) {
+        return billing.payFromWallet(business, amount, description);
+    });
 
     // The businesses' advertising: ad credit, campaigns, funding, launch.
     DemoCampaigns campaigns(backend.origin(), siteHost, [&workspace](const QString& business, const QString& listing) {

@@ -54,18 +54,21 @@ struct DemoBilling::State {
 
     DemoBilling::CommissionLedger commission;
 
-    Wallet& walletOf(const QString& businessId, const QString& userId, const QString& role, const QString& currency)
+    // `ledger`: a sales rep's commission ledger, read before this state's
+    // lock was taken (the workspace's lock is never taken inside it).
+    Wallet& walletOf(const QString& businessId, const QString& userId, const QString& role, const QString& currency,
+                     const QList<DemoWorkspace::CommissionEntry>& ledger = {})
     {
         const bool rep = role == QLatin1String("SALES_REP");
         const QString key = rep ? businessId + QLatin1Char('/') + userId : businessId;
         auto it = wallets.find(key);
         if (it != wallets.end())
-            return rep ? commissionWallet(*it, businessId, userId) : *it;
+            return rep ? commissionWallet(*it, ledger) : *it;
         Wallet w;
         w.id = QStringLiteral("wal-") + key.section(QLatin1Char('/'), 0, 0) + (rep ? QStringLiteral("-rep") : QString());
         w.currency = currency.isEmpty() ? QStringLiteral("NGN") : currency;
         if (rep)
-            return commissionWallet(*wallets.insert(key, w), businessId, userId);
+            return commissionWallet(*wallets.insert(key, w), ledger);
         if (!DemoWorkspace::isSample(businessId))
             return *wallets.insert(key, w);   // a new business starts at 0.00
         const qint64 now = QDateTime::currentMSecsSinceEpoch();
@@ -99,12 +102,11 @@ struct DemoBilling::State {
 
     // A rep's wallet as the commission ledger has it now: the balance is
     // the unpaid commission, the activity newest first.
-    Wallet& commissionWallet(Wallet& w, const QString& businessId, const QString& userId)
+    Wallet& commissionWallet(Wallet& w, const QList<DemoWorkspace::CommissionEntry>& ledger)
     {
         w.balance = 0;
         w.transactions = QJsonArray();
-        for (const DemoWorkspace::CommissionEntry& e : commission ? commission(businessId, userId)
-                                                                  : QList<DemoWorkspace::CommissionEntry>()) {
+        for (const DemoWorkspace::CommissionEntry& e : ledger) {
             w.balance += e.credit ? e.amount : -e.amount;
             w.transactions.prepend(QJsonObject{{"id", e.id},
                                                {"is_credit", e.credit},
@@ -151,8 +153,11 @@ void DemoBilling::install(FakeBackend& backend)
             const QString asked = r.query.value(QStringLiteral("business_id"));
             if (!asked.isEmpty() && asked != w->businessId)
                 return failure(403, QStringLiteral("Not a member of this business"));
+            const QList<DemoWorkspace::CommissionEntry> ledger =
+                w->role == QLatin1String("SALES_REP") && s->commission ? s->commission(w->businessId, w->userId)
+                                                                       : QList<DemoWorkspace::CommissionEntry>();
             std::lock_guard lock(s->mutex);
-            return h(r, s->walletOf(w->businessId, w->userId, w->role, w->currency));
+            return h(r, s->walletOf(w->businessId, w->userId, w->role, w->currency, ledger));
         };
     };
 
@@ -231,4 +236,27 @@ void DemoBilling::install(FakeBackend& backend)
                                                       {"created_at", now}});
                    return reply({{"status", "success"}, {"message", "Withdrawal requested"}, {"data", QJsonObject{{"id", id}}}});
                }));
+}
+
+QString DemoBilling::payFromWallet(const QString& businessId, qint64 amount, const QString& description)
+{
+    QString currency;
+    for (const DemoWorkspace::Business& b : DemoWorkspace::businesses())
+        if (b.id == businessId)
+            currency = b.currency;
+    std::lock_guard lock(d->mutex);
+    State::Wallet& w = d->walletOf(businessId, {}, QStringLiteral("ADMIN"), currency);
+    if (amount <= 0)
+        return QStringLiteral("Nothing to pay out");
+    if (amount > w.balance)
+        return QStringLiteral("Insufficient wallet balance");
+    w.balance -= amount;
+    w.transactions.prepend(QJsonObject{{"id", QStringLiteral("wt-%1-payout-%2").arg(w.id).arg(++d->counter)},
+                                       {"is_credit", false},
+                                       {"type", "DEBIT"},
+                                       {"amount_cents", amount},
+                                       {"currency", w.currency},
+                                       {"description", description},
+                                       {"created_at", iso(QDateTime::currentMSecsSinceEpoch())}});
+    return {};
 }

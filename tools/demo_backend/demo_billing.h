@@ -7,7 +7,9 @@
 // handler installed on the same route before (the shopper's wallets).
 // Withdrawals are kept in memory while the program runs. A sales rep's
 // wallet is the rep's commission ledger (the workspace's): the same unpaid
-// commission the administrator's list of sales reps shows.
+// commission the administrator's list of sales reps shows. A rep paid
+// "via Business Wallet" is paid out of the business's wallet
+// (payFromWallet), which shows it in its activity.
 
 #include "demo_workspace.h"
 
@@ -24,6 +26,11 @@ public:
     ~DemoBilling();
     // Install after the routes it may hand on to.
     void install(FakeBackend& backend);
+
+    // Pays `amount` (minor units) out of the business's revenue wallet, with
+    // `description` in its activity: "" when paid, else why not (the
+    // balance does not cover it). Takes only this module's lock.
+    QString payFromWallet(const QString& businessId, qint64 amount, const QString& description);
 
 private:
     struct State;

@@ -1,5 +1,6 @@
 #include "demo_business_orders.h"
 
+#include "demo_order_book.h"
 #include "demo_tokens.h"
 #include "demo_workspace.h"
 #include "fake_backend.h"
@@ -10,6 +11,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QList>
+#include <QSet>
+#include <algorithm>
 #include <mutex>
 
 namespace {
@@ -31,10 +34,10 @@ const char* const kCustomers[] = {"Chioma Eze", "Tunde Bakare", "Kwame Mensah", 
 } // namespace
 
 struct DemoBusinessOrders::Impl {
-    std::mutex mutex;
-    // Per business: its sub-orders, newest first, and their timelines.
-    QHash<QString, QList<QJsonObject>> subOrders;
-    QHash<QString, QJsonArray> timelines;
+    // The sub-orders, shared with the shopper's side; its lock guards
+    // `seeded` and `counter` too.
+    std::shared_ptr<DemoOrderBook> book;
+    QSet<QString> seeded;   // the businesses whose samples are made
     int counter = 0;
     DemoBusinessOrders::Catalogue catalogue;
 
@@ -42,8 +45,7 @@ struct DemoBusinessOrders::Impl {
 
     void event(const QString& id, const QString& type, const QString& actor, const QString& description, qint64 at)
     {
-        timelines[id].append(QJsonObject{
-            {"event_type", type}, {"actor_type", actor}, {"description", description}, {"created_at", iso(at)}});
+        book->event(id, type, actor, description, at);
     }
 
     QJsonObject make(const DemoWorkspace::Business& b, const QList<DemoBusinessOrders::Item>& listings, int n,
@@ -88,7 +90,7 @@ struct DemoBusinessOrders::Impl {
                       {"extension_status", "NONE"},
                       {"extension_count", 0},
                       {"active_dispute", QJsonValue::Null},
-                      {"delivery_pin", DemoBusinessOrders::kDeliveryPin}};
+                      {"delivery_pin", DemoOrderBook::kSampleCustomerPin}};
         event(subOrderId, "ORDER_PLACED", "BUYER", "Order placed.", created);
         if (status != QLatin1String("PENDING") && status != QLatin1String("CANCELLED")) {
             event(subOrderId, "ORDER_PAID", "BUYER", "Payment received.", created + kHour);
@@ -104,6 +106,10 @@ struct DemoBusinessOrders::Impl {
             s.remove("auto_confirm_at");
             event(subOrderId, "ORDER_DELIVERED", "SELLER", "Delivery confirmed with the PIN.", delivered);
         }
+        // A dispute stops the clocks: no delivery deadline or fund release
+        // runs beside it.
+        if (status == QLatin1String("DISPUTED"))
+            s.remove("auto_confirm_at");
         if (status == QLatin1String("COMPLETED"))
             event(subOrderId, "ORDER_COMPLETED", "SYSTEM", "Funds released to the wallet.", now() - kHour);
         if (status == QLatin1String("CANCELLED"))
@@ -111,15 +117,21 @@ struct DemoBusinessOrders::Impl {
         return s;
     }
 
-    // The samples of a business, made on its first request.
-    QList<QJsonObject>& of(const DemoWorkspace::Business& b)
+    // The sub-orders the business sells; its samples are made on its
+    // first request.
+    QList<QJsonObject*> of(const DemoWorkspace::Business& b)
     {
-        auto it = subOrders.find(b.id);
-        if (it != subOrders.end())
-            return *it;
-        QList<QJsonObject> list;
+        seed(b);
+        return book->soldBy(b.id);
+    }
+    void seed(const DemoWorkspace::Business& b)
+    {
+        if (seeded.contains(b.id))
+            return;
+        seeded.insert(b.id);
         if (!DemoWorkspace::isSample(b.id))
-            return *subOrders.insert(b.id, list);   // a new business has none yet
+            return;   // a new business has none yet
+        QList<QJsonObject> list;
         const QList<DemoBusinessOrders::Item> listings = catalogue ? catalogue(b.id) : QList<DemoBusinessOrders::Item>();
         const auto make = [this, &b, &listings](int n, const QString& status, qint64 created) {
             return this->make(b, listings, n, status, created);
@@ -158,22 +170,36 @@ struct DemoBusinessOrders::Impl {
         }
         list.append(make(n++, "CANCELLED", t - 12 * kDay));
         list.append(make(n++, "PENDING", t - 2 * kHour));
-        return *subOrders.insert(b.id, list);
+        book->subOrders.append(list);
     }
 
     QJsonObject* find(const DemoWorkspace::Business& b, const QString& id)
     {
-        for (QJsonObject& s : of(b)) {
-            if (s.value("id").toString() == id)
-                return &s;
-        }
-        return nullptr;
+        seed(b);
+        QJsonObject* s = book->find(id);
+        return s && s->value("business_id").toString() == b.id ? s : nullptr;
     }
 };
 
-DemoBusinessOrders::DemoBusinessOrders(Catalogue catalogue) : d(std::make_shared<Impl>())
+DemoBusinessOrders::DemoBusinessOrders(std::shared_ptr<DemoOrderBook> book, Catalogue catalogue)
+    : d(std::make_shared<Impl>())
 {
+    d->book = std::move(book);
     d->catalogue = std::move(catalogue);
+}
+
+int DemoBusinessOrders::activeOrders(const QString& businessId)
+{
+    for (const DemoWorkspace::Business& b : DemoWorkspace::businesses()) {
+        if (b.id != businessId)
+            continue;
+        std::lock_guard lock(d->book->mutex);
+        const QList<QJsonObject*> sold = d->of(b);
+        return int(std::count_if(sold.cbegin(), sold.cend(), [](const QJsonObject* s) {
+            return DemoOrderBook::isActive(s->value("status").toString());
+        }));
+    }
+    return 0;
 }
 DemoBusinessOrders::~DemoBusinessOrders() = default;
 
@@ -190,7 +216,7 @@ void DemoBusinessOrders::install(FakeBackend& backend)
             const QString businessId = claims.value("business_id").toString();
             for (const DemoWorkspace::Business& b : DemoWorkspace::businesses()) {
                 if (b.id == businessId) {
-                    std::lock_guard lock(s->mutex);
+                    std::lock_guard lock(s->book->mutex);
                     return h(r, b);
                 }
             }
@@ -208,9 +234,9 @@ void DemoBusinessOrders::install(FakeBackend& backend)
         const int page = std::max(1, r.query.value("page", "1").toInt());
         const int limit = std::clamp(r.query.value("limit", "20").toInt(), 1, 100);
         QJsonArray all;
-        for (const QJsonObject& o : s->of(b)) {
-            if (status.isEmpty() || o.value("status").toString() == status)
-                all.append(o);
+        for (const QJsonObject* o : s->of(b)) {
+            if (status.isEmpty() || o->value("status").toString() == status)
+                all.append(DemoOrderBook::forSeller(*o));
         }
         QJsonArray items;
         for (int i = (page - 1) * limit; i < all.size() && i < page * limit; ++i)
@@ -226,10 +252,10 @@ void DemoBusinessOrders::install(FakeBackend& backend)
         if (!o)
             return failure(404, QStringLiteral("Sub-order not found"));
         if (action == QLatin1String("timeline"))
-            return reply({{"status", "success"}, {"data", s->timelines.value(id)}});
+            return reply({{"status", "success"}, {"data", s->book->timelines.value(id)}});
         if (!action.isEmpty())
             return failure(404, QStringLiteral("Not available in the demo"));
-        return reply({{"status", "success"}, {"data", *o}});
+        return reply({{"status", "success"}, {"data", DemoOrderBook::forSeller(*o)}});
     }));
     backend.onPrefix("PUT", prefix, member([s, split, prefix](const RecordedRequest& r, const DemoWorkspace::Business& b) {
         const auto [id, action] = split(r.path, prefix);
@@ -250,7 +276,8 @@ void DemoBusinessOrders::install(FakeBackend& backend)
         if (action == QLatin1String("verify-pin")) {
             if (status != QLatin1String("SHIPPED"))
                 return failure(400, QStringLiteral("Only an order in transit can be delivered"));
-            if (body.value("pin").toString() != QLatin1String(DemoBusinessOrders::kDeliveryPin))
+            // The buyer's own PIN: the one the buyer's sub-order page shows.
+            if (body.value("pin").toString() != o->value("delivery_pin").toString())
                 return failure(400, QStringLiteral("Invalid delivery PIN"));
             (*o)["status"] = "DELIVERED";
             (*o)["delivered_at"] = iso(t);
@@ -284,37 +311,5 @@ void DemoBusinessOrders::install(FakeBackend& backend)
         s->event(id, accept ? "EXTENSION_ACCEPTED" : "EXTENSION_REJECTED", "SELLER",
                  accept ? "The extension was accepted." : "The extension was declined.", t);
         return reply({{"status", "success"}, {"message", accept ? "Extension accepted" : "Extension declined"}});
-    }));
-
-    // The disputes of these samples (their ids start with "bdsp-").
-    const QString disputes = QStringLiteral("/api/disputes/");
-    backend.onPrefix("POST", disputes + QStringLiteral("bdsp-"),
-                     member([s, split, disputes](const RecordedRequest& r, const DemoWorkspace::Business& b) {
-        const auto [disputeId, action] = split(r.path, disputes);
-        for (QJsonObject& o : s->of(b)) {
-            QJsonObject dispute = o.value("active_dispute").toObject();
-            if (dispute.value("id").toString() != disputeId)
-                continue;
-            const QString id = o.value("id").toString();
-            if (action == QLatin1String("evidence")) {
-                const QJsonArray evidence = QJsonDocument::fromJson(r.body).object().value("evidence").toArray();
-                if (evidence.isEmpty())
-                    return failure(400, QStringLiteral("Add at least one piece of evidence"));
-                dispute["current_turn"] = "AI_ANALYSIS";
-                o["active_dispute"] = dispute;
-                s->event(id, "DISPUTE_EVIDENCE_SUBMITTED", "SELLER", "The seller answered with evidence.", Impl::now());
-                return reply({{"status", "success"}, {"message", "Evidence submitted"}});
-            }
-            if (action == QLatin1String("escalate")) {
-                if (dispute.value("current_turn").toString() != QLatin1String("DISPUTE_BUYER_WON"))
-                    return failure(400, QStringLiteral("Only a lost dispute can be escalated"));
-                dispute["current_turn"] = "HUMAN_ESCALATED";
-                o["active_dispute"] = dispute;
-                s->event(id, "DISPUTE_HUMAN_ESCALATED", "SELLER", "Sent to a specialist.", Impl::now());
-                return reply({{"status", "success"}, {"message", "Dispute escalated"}});
-            }
-            return failure(404, QStringLiteral("Not available in the demo"));
-        }
-        return failure(404, QStringLiteral("Dispute not found"));
     }));
 }

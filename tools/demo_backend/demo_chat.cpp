@@ -1,6 +1,7 @@
 #include "demo_chat.h"
 
 #include "demo_tokens.h"
+#include "demo_workspace.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -43,6 +44,7 @@ struct DemoChat::State {
     };
     std::mutex mutex;
     QHash<QString, QString> businessNames;
+    DemoChat::CustomerName customerName;
     QList<Conversation> conversations;
     QSet<QString> seededUsers;
     QSet<QString> seededBusinesses;
@@ -85,10 +87,11 @@ struct DemoChat::State {
         Conversation& b = open(userId, name, QStringLiteral("ws-accra"), QStringLiteral("Accra Fresh Mart"));
         add(b, "BUSINESS", QStringLiteral("demo-staff-accra"), QStringLiteral("Fresh tilapia arrived this morning."), 45);
     }
-    // A business's inbox: two customers.
+    // A demo business's inbox: two customers (a store created while the
+    // demo runs starts with none).
     void seedBusiness(const QString& businessId)
     {
-        if (seededBusinesses.contains(businessId))
+        if (seededBusinesses.contains(businessId) || !DemoWorkspace::isSample(businessId))
             return;
         seededBusinesses.insert(businessId);
         Conversation& a = open(QStringLiteral("demo-customer-1-") + businessId, QStringLiteral("Chioma Eze"), businessId, {});
@@ -132,6 +135,12 @@ DemoChat::DemoChat(QHash<QString, QString> businessNames) : d(std::make_shared<S
     d->businessNames = std::move(businessNames);
 }
 
+void DemoChat::setCustomerNames(CustomerName name)
+{
+    std::lock_guard lock(d->mutex);
+    d->customerName = std::move(name);
+}
+
 void DemoChat::install(FakeBackend& backend) const
 {
     const auto d = this->d;
@@ -153,7 +162,8 @@ void DemoChat::install(FakeBackend& backend) const
         const QString business = claims.value("business_id").toString();
         if (customer.isEmpty() || business.isEmpty())
             return FakeResponse::json(400, R"({"status":"error","message":"business_id or user_id is required"})");
-        auto& c = d->open(customer, QStringLiteral("Customer"), business, {});
+        QString name = d->customerName ? d->customerName(customer) : QString();
+        auto& c = d->open(customer, name.isEmpty() ? QStringLiteral("Customer") : name, business, {});
         return FakeResponse::json(json(QJsonObject{{"id", c.id}}));
     });
     backend.on("GET", QStringLiteral("/api/chat/user/conversations"), [d, unauthorised](const RecordedRequest& r) {

@@ -1,7 +1,9 @@
 #pragma once
 // The demo's chat over REST: each shopper's conversations with stores
 // (two to start with, more from "Message" on a listing page), each demo
-// business's inbox with two customers, the message histories, and messages
+// business's inbox with two customers (beside the shoppers who wrote to it;
+// a store created while the demo runs starts empty), the message
+// histories, and messages
 // sent over REST, to which the other side answers at once.
 //
 // The live side: startLive() runs the Socket.IO server of
@@ -14,6 +16,7 @@
 
 #include <QHash>
 #include <QString>
+#include <functional>
 #include <memory>
 
 class DemoChat {
@@ -21,6 +24,10 @@ public:
     // `businessNames`: the marketplace businesses by id, for the
     // conversations that "Message" starts.
     explicit DemoChat(QHash<QString, QString> businessNames);
+    // The name a business sees for a shopper it writes to first ("" when
+    // unknown: "Customer"). Set before install.
+    using CustomerName = std::function<QString(const QString& userId)>;
+    void setCustomerNames(CustomerName name);
     void install(FakeBackend& backend) const;
     // Starts the live chat server and waits until it listens: its address
     // ("http://127.0.0.1:<port>"), or empty (with the reason on stderr) when

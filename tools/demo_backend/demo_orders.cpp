@@ -1,6 +1,8 @@
 #include "demo_orders.h"
 
+#include "demo_order_book.h"
 #include "demo_tokens.h"
+#include "demo_workspace.h"
 #include "fake_backend.h"
 #include "shop_backend.h"
 
@@ -39,11 +41,11 @@ QString subOrderId(int n)
 } // namespace
 
 struct DemoOrders::Impl {
-    std::mutex mutex;
+    // The sub-orders of every shopper, shared with the businesses' side;
+    // its lock guards everything here.
+    std::shared_ptr<DemoOrderBook> book;
     QJsonArray listings;
-    // The sub-orders of each user, newest first.
-    QHash<QString, QList<QJsonObject>> subOrders;
-    QHash<QString, QJsonArray> timelines;   // sub-order id -> events
+    DemoOrders::StoreListings storeListings;
     QHash<QString, QString> orderOwner;     // order id -> user id
     QSet<QString> seeded;
     int counter = 0;
@@ -53,10 +55,20 @@ struct DemoOrders::Impl {
     void event(const QString& subOrderId, const QString& type, const QString& actor, const QString& description,
                qint64 at)
     {
-        timelines[subOrderId].append(QJsonObject{{"event_type", type},
-                                                 {"actor_type", actor},
-                                                 {"description", description},
-                                                 {"created_at", iso(at)}});
+        book->event(subOrderId, type, actor, description, at);
+    }
+
+    // A line of a demo business's listing (its workspace record).
+    static QJsonObject storeItem(const QJsonObject& listing, int quantity)
+    {
+        const qint64 unit = qint64(listing.value("selling_price").toDouble());
+        return QJsonObject{{"listing_id", listing.value("id")},
+                           {"listing_name", listing.value("name")},
+                           {"quantity", quantity},
+                           {"unit_price_at_sale", unit},
+                           {"line_total", unit * quantity},
+                           {"media_url", listing.value("media_urls").toArray().first()},
+                           {"reviewed", false}};
     }
 
     // A line of `listing`, at its package's price when `package` names one.
@@ -83,14 +95,19 @@ struct DemoOrders::Impl {
     // fees the checkout charged for them (the same calculation, rounded the
     // same way): VAT, the service fee and its VAT, and the gateway's fee
     // unless it was paid from the wallet.
+    // `store`: a demo business selling `items` (of its own listings), whose
+    // name and id the catalogue does not have.
     QJsonObject subOrder(const QString& orderId, const QString& status, const QJsonArray& items, const QString& currency,
-                         qint64 created, const QString& gateway = QStringLiteral("flutterwave"))
+                         qint64 created, const QString& gateway = QStringLiteral("flutterwave"),
+                         const DemoWorkspace::Business* store = nullptr)
     {
         const QJsonObject first = items.first().toObject();
         QJsonObject listing;
         for (const QJsonValue& v : listings)
             if (v.toObject().value("id") == first.value("listing_id"))
                 listing = v.toObject();
+        if (store)
+            listing = QJsonObject{{"business_id", store->id}, {"business_name", store->name}};
         QList<ShopBackend::OrderLine> lines;
         for (const QJsonValue& v : items) {
             ShopBackend::OrderLine line;
@@ -142,14 +159,21 @@ struct DemoOrders::Impl {
         event(s.value("id").toString(), type, actor, "Delivery recorded.", at);
     }
 
-    // The samples every shopper starts with.
-    void seed(const QString& user)
+    // The samples every shopper starts with: most from the marketplace's
+    // stores, a paid and a delivered one from Ada's Corner Store (a demo
+    // business, whose administrator sees them among its orders). `name`:
+    // the shopper's name, as the business sees it.
+    void seed(const QString& user, const QString& name)
     {
         if (user.isEmpty() || seeded.contains(user) || listings.isEmpty())
             return;
         seeded.insert(user);
-        QList<QJsonObject>& list = subOrders[user];
+        QList<QJsonObject> list;
         const qint64 t = now();
+        const DemoWorkspace::Business ada = DemoWorkspace::businesses().first();
+        const QList<QJsonObject> adaListings = storeListings ? storeListings(ada.id) : QList<QJsonObject>();
+        // The k-th of Ada's listings from `i` on.
+        const auto A = [&adaListings](int i, int k) { return adaListings.at((i + k) % adaListings.size()); };
         const auto L = [this](int i) { return listings.at(i % listings.size()).toObject(); };
         // The k-th listing from `i` on of the business that sells L(i): a
         // sub-order's lines are all of one business.
@@ -160,17 +184,25 @@ struct DemoOrders::Impl {
                     return L(j);
             return L(i);
         };
-        const auto make = [&](const QString& status, QJsonArray items, qint64 created) {
+        const auto make = [&](const QString& status, QJsonArray items, qint64 created,
+                              const DemoWorkspace::Business* store = nullptr) {
             const QString orderId = QStringLiteral("ord-demo-%1").arg(counter + 1);
             orderOwner.insert(orderId, user);
-            QJsonObject s = subOrder(orderId, status, items, "NGN", created);
+            QJsonObject s = subOrder(orderId, status, items, "NGN", created, QStringLiteral("flutterwave"), store);
             event(s.value("id").toString(), "ORDER_PLACED", "BUYER", "Order placed.", created);
             if (status != QLatin1String("PENDING") && status != QLatin1String("CANCELLED"))
                 event(s.value("id").toString(), "ORDER_PAID", "BUYER", "Payment received.", created + kHour);
             return s;
         };
         QJsonObject pending = make("PENDING", {item(L(0), 1)}, t - 2 * kHour);
-        QJsonObject paid = make("PAID", {item(S(1, 0), 2), item(S(1, 1), 1)}, t - kDay);
+        const bool fromAda = !adaListings.isEmpty();
+        // Where in Ada's catalogue the samples come from follows from the
+        // shopper's id, so that two shoppers' orders differ.
+        int at = 0;
+        for (const QChar c : user)
+            at = (at * 31 + c.unicode()) % 97;
+        QJsonObject paid = fromAda ? make("PAID", {storeItem(A(at, 0), 2), storeItem(A(at, 1), 1)}, t - kDay, &ada)
+                                   : make("PAID", {item(S(1, 0), 2), item(S(1, 1), 1)}, t - kDay);
         paid["auto_confirm_at"] = iso(t + 5 * kDay);
         QJsonObject shipped = make("SHIPPED", {item(L(3), 1)}, t - 3 * kDay);
         shipped["auto_confirm_at"] = iso(t + 30 * kHour);
@@ -181,8 +213,13 @@ struct DemoOrders::Impl {
         extension["extension_count"] = 1;
         extension["requested_extension_days"] = 5;
         event(extension.value("id").toString(), "EXTENSION_REQUESTED", "BUYER", "Asked for 5 more days.", t - kDay);
-        QJsonObject delivered = make("DELIVERED", {item(S(5, 0), 1), item(S(5, 1), 1), item(S(5, 2), 2), item(S(5, 3), 1), item(S(5, 4), 1)},
-                                     t - 4 * kDay);
+        QJsonObject delivered =
+            fromAda ? make("DELIVERED",
+                           {storeItem(A(at, 2), 1), storeItem(A(at, 3), 1), storeItem(A(at, 4), 2), storeItem(A(at, 5), 1),
+                            storeItem(A(at, 6), 1)},
+                           t - 4 * kDay, &ada)
+                    : make("DELIVERED", {item(S(5, 0), 1), item(S(5, 1), 1), item(S(5, 2), 2), item(S(5, 3), 1), item(S(5, 4), 1)},
+                           t - 4 * kDay);
         delivered["delivered_at"] = iso(t - kDay);
         delivered["auto_complete_at"] = iso(t + 2 * kDay);
         event(delivered.value("id").toString(), "PIN_VERIFIED", "SELLER", "Delivery PIN verified.", t - kDay);
@@ -191,18 +228,18 @@ struct DemoOrders::Impl {
         event(completed.value("id").toString(), "ORDER_COMPLETED", "SYSTEM", "Funds released to the seller.",
               t - 12 * kDay);
         QJsonObject waiting = make("DISPUTED", {item(L(11), 1)}, t - 5 * kDay);
-        waiting["active_dispute"] = QJsonObject{{"id", "dsp-demo-1"},
+        waiting["active_dispute"] = QJsonObject{{"id", QStringLiteral("dsp-demo-%1").arg(counter)},
                                                 {"initiator", "BUYER"},
                                                 {"current_turn", "WAITING_RESPONDENT"},
                                                 {"deadline", iso(t + 36 * kHour)}};
         event(waiting.value("id").toString(), "DISPUTE_OPENED", "BUYER", "The item arrived damaged.", t - 12 * kHour);
         QJsonObject lost = make("DISPUTED", {item(L(12), 1)}, t - 9 * kDay);
-        lost["active_dispute"] = QJsonObject{{"id", "dsp-demo-2"},
+        lost["active_dispute"] = QJsonObject{{"id", QStringLiteral("dsp-demo-%1").arg(counter)},
                                              {"initiator", "BUYER"},
                                              {"current_turn", "DISPUTE_SELLER_WON"},
                                              {"escalation_deadline", iso(t + 2 * kDay)},
                                              {"winner", "SELLER"}};
-        timelines[lost.value("id").toString()].append(
+        book->timelines[lost.value("id").toString()].append(
             QJsonObject{{"event_type", "DISPUTE_AI_DECISION"},
                         {"actor_type", "AI"},
                         {"description", "The evidence was assessed."},
@@ -212,20 +249,38 @@ struct DemoOrders::Impl {
         QJsonObject cancelled = make("CANCELLED", {item(L(13), 1)}, t - 30 * kDay);
         event(cancelled.value("id").toString(), "ORDER_CANCELLED", "SYSTEM", "Cancelled.", t - 29 * kDay);
         list.append({pending, paid, shipped, extension, delivered, completed, waiting, lost, cancelled});
+        for (QJsonObject& s : list) {
+            s["user_id"] = user;
+            s["customer_name"] = name;
+        }
+        book->subOrders.append(list);
     }
 
     QJsonObject* find(const QString& user, const QString& subOrderId)
     {
-        for (QJsonObject& s : subOrders[user])
-            if (s.value("id").toString() == subOrderId)
-                return &s;
-        return nullptr;
+        QJsonObject* s = book->find(subOrderId);
+        return s && !user.isEmpty() && s->value("user_id").toString() == user ? s : nullptr;
     }
 };
 
-DemoOrders::DemoOrders(const QJsonArray& listings) : d(std::make_shared<Impl>())
+namespace {
+// The shopper's name as the seller sees it: the token's, else the e-mail.
+QString buyerNameOf(const RecordedRequest& r)
+{
+    const QJsonObject claims = demoClaimsOf(r);
+    for (const char* key : {"user_name", "user_email"})
+        if (!claims.value(QLatin1String(key)).toString().isEmpty())
+            return claims.value(QLatin1String(key)).toString();
+    return QStringLiteral("Customer");
+}
+} // namespace
+
+DemoOrders::DemoOrders(const QJsonArray& listings, std::shared_ptr<DemoOrderBook> book, StoreListings storeListings)
+    : d(std::make_shared<Impl>())
 {
     d->listings = listings;
+    d->book = std::move(book);
+    d->storeListings = std::move(storeListings);
 }
 
 DemoOrders::~DemoOrders() = default;
@@ -239,19 +294,19 @@ void DemoOrders::install(FakeBackend& backend)
         const QString user = demoUserOf(r);
         if (user.isEmpty())
             return failure(401, QStringLiteral("Unauthorized"));
-        std::lock_guard lock(impl->mutex);
-        impl->seed(user);
+        std::lock_guard lock(impl->book->mutex);
+        impl->seed(user, buyerNameOf(r));
         const QString status = r.query.value(QStringLiteral("status")).toUpper();
         const int page = std::max(1, r.query.value(QStringLiteral("page"), QStringLiteral("1")).toInt());
         const int limit = std::clamp(r.query.value(QStringLiteral("limit"), QStringLiteral("20")).toInt(), 1, 100);
         QJsonObject counts{{"ALL", 0}};
         QList<QJsonObject> chosen;
-        for (const QJsonObject& s : impl->subOrders.value(user)) {
-            const QString st = s.value("status").toString();
+        for (const QJsonObject* s : impl->book->boughtBy(user)) {
+            const QString st = s->value("status").toString();
             counts["ALL"] = counts.value("ALL").toInt() + 1;
             counts[st] = counts.value(st).toInt() + 1;
             if (status.isEmpty() || status == st)
-                chosen.append(s);
+                chosen.append(*s);
         }
         QJsonArray items;
         for (int i = (page - 1) * limit; i < std::min<int>(chosen.size(), page * limit); ++i)
@@ -265,23 +320,28 @@ void DemoOrders::install(FakeBackend& backend)
         if (user.isEmpty())
             return failure(401, QStringLiteral("Unauthorized"));
         const QString orderId = r.path.section(QLatin1Char('/'), 4, 4);
-        std::lock_guard lock(impl->mutex);
-        impl->seed(user);
+        std::lock_guard lock(impl->book->mutex);
+        impl->seed(user, buyerNameOf(r));
         if (impl->orderOwner.value(orderId) != user)
             return failure(404, QStringLiteral("Order not found"));
         const qint64 t = Impl::now();
         QJsonArray subs;
         qint64 total = 0;
         QString currency, created;
-        for (QJsonObject& s : impl->subOrders[user]) {
+        for (QJsonObject* each : impl->book->boughtBy(user)) {
+            QJsonObject& s = *each;
             if (s.value("order_id").toString() != orderId)
                 continue;
             const QString st = s.value("status").toString();
-            if (st == QLatin1String("PAID")) {
+            // A demo business moves its own sub-orders on (its "Orders":
+            // in transit, then the delivery with the buyer's PIN).
+            const bool sellerMoves = DemoWorkspace::isSample(s.value("business_id").toString());
+            if (!sellerMoves && st == QLatin1String("PAID")) {
                 s["status"] = "SHIPPED";
                 s["updated_at"] = iso(t);
                 impl->event(s.value("id").toString(), "ORDER_SHIPPED", "SELLER", "Handed to the courier.", t);
-            } else if (st == QLatin1String("SHIPPED") && !s.value("extension_status").toString().startsWith("PENDING")) {
+            } else if (!sellerMoves && st == QLatin1String("SHIPPED")
+                       && !s.value("extension_status").toString().startsWith("PENDING")) {
                 impl->markDelivered(s, t, "PIN_VERIFIED", "SELLER");
             }
             subs.append(s);
@@ -301,10 +361,10 @@ void DemoOrders::install(FakeBackend& backend)
 
     backend.onPrefix("GET", QStringLiteral("/api/marketplace/my-sub-orders/"), [impl](const RecordedRequest& r) {
         const QString id = r.path.section(QLatin1Char('/'), 4, 4);
-        std::lock_guard lock(impl->mutex);
+        std::lock_guard lock(impl->book->mutex);
         if (!r.path.endsWith(QLatin1String("/timeline")) || !impl->find(demoUserOf(r), id))
             return failure(404, QStringLiteral("Not found"));
-        return reply({{"status", "success"}, {"data", impl->timelines.value(id)}});
+        return reply({{"status", "success"}, {"data", impl->book->timelines.value(id)}});
     });
 
     // Confirm receipt, ask for an extension, review an item.
@@ -315,7 +375,7 @@ void DemoOrders::install(FakeBackend& backend)
         const QString id = r.path.section(QLatin1Char('/'), 4, 4);
         const QString action = r.path.section(QLatin1Char('/'), 5, 5);
         const QJsonObject body = QJsonDocument::fromJson(r.body).object();
-        std::lock_guard lock(impl->mutex);
+        std::lock_guard lock(impl->book->mutex);
         QJsonObject* s = impl->find(user, id);
         if (!s)
             return failure(404, QStringLiteral("Sub-order not found"));
@@ -365,13 +425,13 @@ void DemoOrders::install(FakeBackend& backend)
     backend.onPrefix("POST", QStringLiteral("/api/payments/orders/"), [impl](const RecordedRequest& r) {
         const QString user = demoUserOf(r);
         const QString orderId = r.path.section(QLatin1Char('/'), 4, 4);
-        std::lock_guard lock(impl->mutex);
+        std::lock_guard lock(impl->book->mutex);
         if (user.isEmpty() || impl->orderOwner.value(orderId) != user)
             return failure(404, QStringLiteral("Order not found"));
         bool any = false;
-        for (QJsonObject& s : impl->subOrders[user]) {
-            if (s.value("order_id").toString() == orderId && s.value("status").toString() == QLatin1String("PENDING")) {
-                impl->markPaid(s, Impl::now());
+        for (QJsonObject* s : impl->book->boughtBy(user)) {
+            if (s->value("order_id").toString() == orderId && s->value("status").toString() == QLatin1String("PENDING")) {
+                impl->markPaid(*s, Impl::now());
                 any = true;
             }
         }
@@ -402,8 +462,9 @@ void DemoOrders::install(FakeBackend& backend)
         if (const QString problem = evidenceProblem(r); !problem.isEmpty())
             return failure(400, problem);
         const QString id = QJsonDocument::fromJson(r.body).object().value("sub_order_id").toString();
-        std::lock_guard lock(impl->mutex);
-        for (QJsonObject& s : impl->subOrders[user]) {
+        std::lock_guard lock(impl->book->mutex);
+        for (QJsonObject* each : impl->book->boughtBy(user)) {
+            QJsonObject& s = *each;
             if (s.value("id").toString() != id)
                 continue;
             const QString status = s.value("status").toString();
@@ -417,13 +478,25 @@ void DemoOrders::install(FakeBackend& backend)
                                               {"initiator", "BUYER"},
                                               {"current_turn", "WAITING_RESPONDENT"},
                                               {"deadline", iso(Impl::now() + 2 * kDay)}};
+            // Disputed on both sides, and the clocks stop: no delivery
+            // deadline or fund release runs beside a dispute.
+            s["status"] = "DISPUTED";
+            s.remove("auto_confirm_at");
+            s.remove("auto_complete_at");
+            s["updated_at"] = iso(Impl::now());
             impl->event(id, "DISPUTE_OPENED", "BUYER", "A dispute was filed with evidence.", Impl::now());
             return reply({{"status", "success"}, {"message", "Dispute opened"}, {"data", QJsonObject{{"id", disputeId}}}});
         }
         return failure(404, QStringLiteral("Sub-order not found"));
     });
+    // Evidence and escalation, by either side: the buyer of the sub-order,
+    // or a member of the business that sells it.
     backend.onPrefix("POST", QStringLiteral("/api/disputes/"), [impl, evidenceProblem](const RecordedRequest& r) {
-        const QString user = demoUserOf(r);
+        const QJsonObject claims = demoClaimsOf(r);
+        const QString user = claims.value("sub").toString();
+        const QString business = claims.value("business_id").toString();
+        if (user.isEmpty())
+            return failure(401, QStringLiteral("Unauthorized"));
         const QString disputeId = r.path.section(QLatin1Char('/'), 3, 3);
         const bool evidence = r.path.endsWith(QLatin1String("/evidence"));
         if (!r.path.endsWith(QLatin1String("/escalate")) && !evidence)
@@ -432,21 +505,28 @@ void DemoOrders::install(FakeBackend& backend)
             if (const QString problem = evidenceProblem(r); !problem.isEmpty())
                 return failure(400, problem);
         }
-        std::lock_guard lock(impl->mutex);
-        for (QJsonObject& s : impl->subOrders[user]) {
+        std::lock_guard lock(impl->book->mutex);
+        for (QJsonObject& s : impl->book->subOrders) {
             QJsonObject dispute = s.value("active_dispute").toObject();
             if (dispute.value("id").toString() != disputeId)
                 continue;
+            const bool buyer = s.value("user_id").toString() == user;
+            if (!buyer && (business.isEmpty() || s.value("business_id").toString() != business))
+                continue;
+            const char* actor = buyer ? "BUYER" : "SELLER";
             if (evidence) {
                 dispute["current_turn"] = "AI_ANALYSIS";
                 s["active_dispute"] = dispute;
-                impl->event(s.value("id").toString(), "DISPUTE_EVIDENCE_SUBMITTED", "BUYER", "More evidence was added.",
-                            Impl::now());
+                impl->event(s.value("id").toString(), "DISPUTE_EVIDENCE_SUBMITTED", actor,
+                            buyer ? "More evidence was added." : "The seller answered with evidence.", Impl::now());
                 return reply({{"status", "success"}, {"message", "Evidence submitted"}});
             }
+            // The seller may appeal only a dispute the buyer won.
+            if (!buyer && dispute.value("current_turn").toString() != QLatin1String("DISPUTE_BUYER_WON"))
+                return failure(400, QStringLiteral("Only a lost dispute can be escalated"));
             dispute["current_turn"] = "HUMAN_ESCALATED";
             s["active_dispute"] = dispute;
-            impl->event(s.value("id").toString(), "DISPUTE_HUMAN_ESCALATED", "BUYER", "Sent to a specialist.", Impl::now());
+            impl->event(s.value("id").toString(), "DISPUTE_HUMAN_ESCALATED", actor, "Sent to a specialist.", Impl::now());
             return reply({{"status", "success"}, {"message", "Dispute escalated"}});
         }
         return failure(404, QStringLiteral("Dispute not found"));
@@ -470,8 +550,8 @@ void DemoOrders::install(FakeBackend& backend)
             const QString currency = data.value("checkout_currency").toString(QStringLiteral("NGN"));
             const QString gateway = body.value("payment_gateway").toString();
             const bool paid = !data.contains("payment_link");
-            std::lock_guard lock(impl->mutex);
-            impl->seed(user);
+            std::lock_guard lock(impl->book->mutex);
+            impl->seed(user, buyerNameOf(r));
             impl->orderOwner.insert(orderId, user);
             // One sub-order per business, in the order of the cart.
             QStringList businesses;
@@ -494,6 +574,8 @@ void DemoOrders::install(FakeBackend& backend)
             for (int i = 0; i < businesses.size(); ++i) {
                 QJsonObject s = impl->subOrder(orderId, QStringLiteral("PENDING"), lines.value(businesses.at(i)), currency,
                                                t, gateway);
+                s["user_id"] = user;
+                s["customer_name"] = buyerNameOf(r);
                 impl->event(s.value("id").toString(), "ORDER_PLACED", "BUYER", "Order placed.", t);
                 if (paid)
                     impl->markPaid(s, t);
@@ -505,7 +587,7 @@ void DemoOrders::install(FakeBackend& backend)
                         a["status"] = "PAID";   // from the wallet, at once
                     answered[i] = a;
                 }
-                impl->subOrders[user].insert(i, s);   // newest first, in the order of the cart
+                impl->book->subOrders.insert(i, s);   // newest first, in the order of the cart
             }
             data["sub_orders"] = answered;
             QJsonObject rewritten = answer;
@@ -523,11 +605,11 @@ void DemoOrders::install(FakeBackend& backend)
             if (response.status != 200 || answer.value("status") != QLatin1String("success"))
                 return response;
             const QString orderId = answer.value("data").toObject().value("order_id").toString();
-            std::lock_guard lock(impl->mutex);
+            std::lock_guard lock(impl->book->mutex);
             const QString user = impl->orderOwner.value(orderId);
-            for (QJsonObject& s : impl->subOrders[user])
-                if (s.value("order_id").toString() == orderId && s.value("status").toString() == QLatin1String("PENDING"))
-                    impl->markPaid(s, Impl::now());
+            for (QJsonObject* s : impl->book->boughtBy(user))
+                if (s->value("order_id").toString() == orderId && s->value("status").toString() == QLatin1String("PENDING"))
+                    impl->markPaid(*s, Impl::now());
             return response;
         });
     }

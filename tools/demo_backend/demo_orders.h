@@ -9,18 +9,31 @@
 // a review, paying a pending order (at once, as from a wallet) and
 // escalating a dispute.
 //
+// The sub-orders are those of the order book, which the businesses' side
+// reads too: a paid and a delivered sample are from Ada's Corner Store, whose
+// administrator sees them (with the shopper's name) among its orders, moves
+// them on (opening the order does not) and sees a dispute the shopper opens.
+// Opening a dispute makes the sub-order DISPUTED. The dispute routes serve
+// both sides.
+//
 // Installed after the purchase road: the checkout and the verification found
 // on the backend are wrapped, so their answers stay as they were.
 
 #include <QJsonArray>
+#include <QJsonObject>
+#include <QList>
+#include <functional>
 #include <memory>
 
 class FakeBackend;
+struct DemoOrderBook;
 
 class DemoOrders {
 public:
+    // A demo business's listings (its workspace records).
+    using StoreListings = std::function<QList<QJsonObject>(const QString& businessId)>;
     // `listings`: the catalogue's listings (names, pictures, businesses).
-    explicit DemoOrders(const QJsonArray& listings);
+    DemoOrders(const QJsonArray& listings, std::shared_ptr<DemoOrderBook> book, StoreListings storeListings);
     ~DemoOrders();
 
     void install(FakeBackend& backend);

@@ -227,8 +227,22 @@ const Place kAccraPlaces[2] = {
     {"Tema Depot", "Community 1 Market Road", "Community 1 Market Road, Tema, Ghana", 5.6698, -0.0166, "+233209876543",
      83, 48, 30002, "Ghana", "Greater Accra", "Tema"},
 };
-const char* const kAdaSuppliers[3] = {"Dangote Distributors", "Lagos Wholesale Hub", "TechLink Imports"};
-const char* const kAccraSuppliers[3] = {"Makola Wholesale", "Kasapreko Supplies", "Tema Port Traders"};
+// Each supplier with its own phone and address.
+struct Supplier {
+    const char* name;
+    const char* phone;
+    const char* address;
+};
+const Supplier kAdaSuppliers[3] = {
+    {"Dangote Distributors", "+2348052011400", "Plot 5 Oba Akran Avenue, Ikeja, Lagos, Nigeria"},
+    {"Lagos Wholesale Hub", "+2348063177215", "14 Idumota Market Road, Lagos Island, Lagos, Nigeria"},
+    {"TechLink Imports", "+2347014429903", "7 Otigba Street, Computer Village, Ikeja, Lagos, Nigeria"},
+};
+const Supplier kAccraSuppliers[3] = {
+    {"Makola Wholesale", "+233245118820", "Kojo Thompson Road, Makola, Accra, Ghana"},
+    {"Kasapreko Supplies", "+233208334417", "Spintex Road, Baatsona, Accra, Ghana"},
+    {"Tema Port Traders", "+233275560912", "Harbour Road, Community 1, Tema, Ghana"},
+};
 const char* const kAdaCustomers[10] = {"Chioma Eze", "Tunde Bakare", "Ngozi Obi", "Emeka Umeh", "Funke Ade",
                                        "Segun Alabi", "Halima Musa", "Ifeanyi Okeke", "Kemi Ojo", "Uche Nnaji"};
 const char* const kAccraCustomers[10] = {"Akosua Asante", "Kwame Darko", "Efua Mensah", "Kojo Appiah", "Abena Owusu",
@@ -359,6 +373,10 @@ struct DemoWorkspace::State {
     // Uploaded media: content type and bytes, served at "/media/<index>".
     QList<QPair<QString, QByteArray>> media;
     quint64 counter = 0;
+    // The business's active orders, as its "Orders" has them, and a
+    // payment from its revenue wallet (set before install).
+    DemoWorkspace::ActiveOrders activeOrders;
+    DemoWorkspace::WalletPayment payFromWallet;
 
     qint64 now() const { return QDateTime::currentMSecsSinceEpoch(); }
     QString newId(const char* prefix) { return QStringLiteral("%1-%2").arg(QLatin1String(prefix)).arg(++counter, 6, 10, QLatin1Char('0')); }
@@ -396,7 +414,7 @@ struct DemoWorkspace::State {
 
     void generate();
     void generateBusiness(const Business& b, const Department* departments, const char* const* brands,
-                          const Place* places, const char* const* suppliers, const char* const* customers, int listings,
+                          const Place* places, const Supplier* suppliers, const char* const* customers, int listings,
                           const QString& gs1Prefix, int pictureBase, quint32 seed);
     QJsonObject recordSale(const Business& b, const QString& orderId, const QString& subOrderId, const QString& orderNum,
                            qint64 created, const QJsonArray& lines, qint64 total, const QString& customerId,
@@ -477,7 +495,7 @@ void DemoWorkspace::State::generate()
 }
 
 void DemoWorkspace::State::generateBusiness(const Business& b, const Department* departments, const char* const* brands,
-                                             const Place* places, const char* const* suppliers,
+                                             const Place* places, const Supplier* suppliers,
                                              const char* const* customers, int listingCount, const QString& gs1Prefix,
                                              int pictureBase, quint32 seed)
 {
@@ -524,6 +542,7 @@ void DemoWorkspace::State::generateBusiness(const Business& b, const Department*
     // The members as staff; the stock manager recorded half of the opening
     // restocks (the restock history names them).
     QString stockStaffId;
+    int staffCount = 0;
     for (const Member& m : memberList()) {
         const QString role = roleOf(m, b.id);
         if (role.isEmpty())
@@ -534,7 +553,9 @@ void DemoWorkspace::State::generateBusiness(const Business& b, const Department*
         put("staff",
             {{"id", id}, {"user_id", m.userId}, {"business_id", b.id}, {"role", role}, {"permissions", permissionsOf(role)},
              {"user_name", m.firstName + QLatin1Char(' ') + m.lastName}, {"user_email", m.email},
-             {"user_phone", b.currency == QLatin1String("GHS") ? "+233240000000" : "+2348030000000"},
+             // Each member's own number.
+             {"user_phone", QStringLiteral("%1%2").arg(b.currency == QLatin1String("GHS") ? "+23324000000" : "+234803000000")
+                                .arg(++staffCount)},
              {"invite_status", "ACCEPTED"}, {"is_active", true}, {"deleted_at", QJsonValue::Null},
              {"created_at", iso(created(80))}, {"updated_at", iso(created(80))}},
             created(80));
@@ -546,11 +567,11 @@ void DemoWorkspace::State::generateBusiness(const Business& b, const Department*
     for (int s = 0; s < 3; ++s) {
         const QString id = QStringLiteral("%1-sup-%2").arg(tag).arg(s + 1);
         supplierIds << id;
-        const QString slug = QString::fromLatin1(suppliers[s]).toLower().remove(QLatin1Char(' '));
+        const QString slug = QString::fromLatin1(suppliers[s].name).toLower().remove(QLatin1Char(' '));
         put("suppliers",
-            {{"id", id}, {"business_id", b.id}, {"supplier_business_id", QJsonValue::Null}, {"name", suppliers[s]},
-             {"email", QStringLiteral("orders@%1.test").arg(slug)}, {"phone", places[0].phone},
-             {"address", places[1].formatted}, {"deleted_at", QJsonValue::Null}, {"created_at", iso(created(70))},
+            {{"id", id}, {"business_id", b.id}, {"supplier_business_id", QJsonValue::Null}, {"name", suppliers[s].name},
+             {"email", QStringLiteral("orders@%1.test").arg(slug)}, {"phone", suppliers[s].phone},
+             {"address", suppliers[s].address}, {"deleted_at", QJsonValue::Null}, {"created_at", iso(created(70))},
              {"updated_at", iso(created(70))}},
             created(70));
     }
@@ -853,7 +874,6 @@ QJsonObject DemoWorkspace::State::dashboard(const QString& businessId, const QSt
             {"inventory_count", int(listings.size())},
             {"pending_quotes", int(std::count_if(quotes.value(businessId).cbegin(), quotes.value(businessId).cend(),
                                                  [](const QJsonObject& q) { return q.value("status") == "PENDING"; }))},
-            {"active_orders", 0},
             {"active_staff", activeStaff},
             {"total_affiliate_sales_count", affiliateSales},
             {"affiliate_listings_count", affiliateListings},
@@ -1095,10 +1115,22 @@ void DemoWorkspace::install(FakeBackend& backend)
     });
 
     // ---------------------------------------------------------------- dashboard, settings
-    backend.on("GET", QStringLiteral("/api/business-orders/dashboard-stats"),
-               member([s](const RecordedRequest&, const QString& userId, const Business& b) {
-                   return success(s->dashboard(b.id, userId));
-               }));
+    backend.on("GET", QStringLiteral("/api/business-orders/dashboard-stats"), [s](const RecordedRequest& r) {
+        const QJsonObject claims = demoClaimsOf(r);
+        if (claims.isEmpty())
+            return failure(401, QStringLiteral("Unauthorized"));
+        const QString userId = claims.value("sub").toString();
+        const Business* b = businessById(claims.value("business_id").toString());
+        if (!b || roleIn(userId, b->id).isEmpty())
+            return failure(403, QStringLiteral("Switch to a business first"));
+        // Counted before the workspace's lock is taken: the order book's
+        // lock comes first.
+        const int active = s->activeOrders ? s->activeOrders(b->id) : 0;
+        std::lock_guard lock(s->mutex);
+        QJsonObject data = s->dashboard(b->id, userId);
+        data["active_orders"] = active;
+        return success(data);
+    });
     backend.on("GET", QStringLiteral("/api/business/settings"), member([s](const RecordedRequest&, const QString&, const Business& b) {
                    return success(s->find("business/settings/sync", b.id, b.id)->data);
                }));
@@ -1632,6 +1664,19 @@ void DemoWorkspace::install(FakeBackend& backend)
                          if (body.value("otp").toString() != QLatin1String("123456"))
                              return failure(400, method == QLatin1String("wallet") ? QStringLiteral("Invalid or expired OTP")
                                                                                     : QStringLiteral("Invalid permit code"));
+                         // From the business wallet: the amount leaves its
+                         // balance and shows in its activity.
+                         if (method == QLatin1String("wallet")) {
+                             const QJsonObject* rep = repOf(s.get(), staffId, b.id);
+                             const QString refused =
+                                 s->payFromWallet ? s->payFromWallet(b.id, unpaid,
+                                                                     QStringLiteral("Commission payout: %1 (%2)")
+                                                                         .arg(rep->value("user_name").toString(),
+                                                                              s->affiliateCodes.value(staffId)))
+                                                  : QStringLiteral("The business wallet is not available");
+                             if (!refused.isEmpty())
+                                 return failure(400, refused);
+                         }
                          s->payouts[staffId].append({s->now(), unpaid});
                          return reply({{"status", "success"},
                                        {"message", method == QLatin1String("wallet") ? "Payout sent from the business wallet"
@@ -1722,4 +1767,16 @@ QString DemoWorkspace::listingName(const QString& businessId, const QString& lis
     std::lock_guard lock(d->mutex);
     const auto* row = d->find(QStringLiteral("listings"), listingId, businessId);
     return row ? row->data.value("name").toString() : QString();
+}
+
+void DemoWorkspace::setActiveOrders(ActiveOrders count)
+{
+    std::lock_guard lock(d->mutex);
+    d->activeOrders = std::move(count);
+}
+
+void DemoWorkspace::setWalletPayment(WalletPayment pay)
+{
+    std::lock_guard lock(d->mutex);
+    d->payFromWallet = std::move(pay);
 }

@@ -17,6 +17,7 @@
 #include <QJsonObject>
 #include <QList>
 #include <QString>
+#include <functional>
 #include <memory>
 
 class FakeBackend;
@@ -66,6 +67,17 @@ public:
 
     // The name of a listing of the business ("" when there is none).
     QString listingName(const QString& businessId, const QString& listingId) const;
+
+    // The number of the business's active orders, for the dashboard's
+    // "Active Orders" (the order book's count). Called without the
+    // workspace's lock held.
+    using ActiveOrders = std::function<int(const QString& businessId)>;
+    void setActiveOrders(ActiveOrders count);
+    // Pays `amount` (minor units) out of the business's revenue wallet with
+    // `description` in its activity: "" when paid, else why not. Called
+    // with the workspace's lock held: it must not take it.
+    using WalletPayment = std::function<QString(const QString& businessId, qint64 amount, const QString& description)>;
+    void setWalletPayment(WalletPayment pay);
 
     // One line of a sales rep's commission: a referred sale's commission
     // (credit) or a payout (debit), in minor units.
