@@ -183,10 +183,15 @@ private slots:
         QCOMPARE(c->latitude(), QVariant(6.5));
         QCOMPARE(pinMoves.size(), 1);
 
+        QQuickItem* mapStatus = h->findItem(QStringLiteral("createBusinessMap"))->findChild<QQuickItem*>(QStringLiteral("mapStatusText"));
+        QVERIFY(mapStatus);
+        QTRY_VERIFY(mapStatus->property("text").toString().startsWith(QStringLiteral("Pin: 6.5000")));
         c->chooseCountry(QStringLiteral("Ghana"));
         QVERIFY(!c->latitude().isValid());
         QVERIFY(!c->longitude().isValid());
         QCOMPARE(pinMoves.size(), 2);
+        // The map shows no pin either.
+        QTRY_COMPARE(mapStatus->property("text").toString(), QStringLiteral("Tap or drag marker to set store location"));
         QCOMPARE(c->phoneHint(), QStringLiteral("e.g. +233 800 000 0000"));
         QTRY_COMPARE(phone->property("hint").toString(), QStringLiteral("e.g. +233 800 000 0000"));
         c->setPin(5.6, -0.19);
