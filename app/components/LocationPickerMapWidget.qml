@@ -61,8 +61,16 @@ Item {
     function _inputsChanged() {
         if (isDragging)
             return
-        if (!_given(latitude) || !_given(longitude))
+        if (!_given(latitude) || !_given(longitude)) {
+            // The parent dropped the pin it gave (another country was
+            // chosen): no pin any more; the marker stays to be placed again.
+            if (_given(_lastLatitude) && _given(_lastLongitude)) {
+                _lastLatitude = undefined
+                _lastLongitude = undefined
+                hasPin = false
+            }
             return
+        }
         if (latitude === _lastLatitude && longitude === _lastLongitude)
             return
         _lastLatitude = latitude

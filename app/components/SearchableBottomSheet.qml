@@ -14,6 +14,9 @@ AppPopup {
     objectName: "searchableBottomSheet"
 
     property string label
+    // The label without the form's required-field mark ("Item to Restock *"
+    // reads "Item to Restock" in the title and the search hint).
+    readonly property string plainLabel: label.replace(/\s*\*+\s*$/, "")
     property var items: []
     property string selectedId
     // The search as typed, and the entries it lists.
@@ -113,7 +116,7 @@ AppPopup {
             AppLabel {
                 objectName: "searchableSheetTitle"
                 Layout.fillWidth: true
-                text: "Select " + sheet.label
+                text: "Select " + sheet.plainLabel
                 elide: Text.ElideRight
                 color: AppColor.label
                 font.pixelSize: 18
@@ -137,7 +140,7 @@ AppPopup {
             Layout.rightMargin: 16
             Layout.topMargin: 4
             Layout.bottomMargin: 12
-            placeholderText: "Search " + sheet.label.toLowerCase() + "..."
+            placeholderText: "Search " + sheet.plainLabel.toLowerCase() + "..."
             color: AppColor.label
             placeholderTextColor: AppColor.hint
             leftPadding: 44

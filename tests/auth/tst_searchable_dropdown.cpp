@@ -188,6 +188,32 @@ private slots:
         QVERIFY(h->findItem(QStringLiteral("searchableRow_NGN"))->findChild<QQuickItem*>(QStringLiteral("leadingBadge")));
     }
 
+    // The form's required-field mark stays on the field's caption but not
+    // in the sheet's title or its search hint.
+    void requiredMarkStaysOnTheField_data()
+    {
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("search");
+        QTest::newRow("marked") << "Item to Restock *" << "Select Item to Restock" << "Search item to restock...";
+        QTest::newRow("marked, no blank") << "Currency*" << "Select Currency" << "Search currency...";
+        QTest::newRow("star inside kept") << "Grade * A" << "Select Grade * A" << "Search grade * a...";
+    }
+    void requiredMarkStaysOnTheField()
+    {
+        QFETCH(QString, label);
+        QFETCH(QString, title);
+        QFETCH(QString, search);
+        auto h = openPage();
+        QVERIFY(h);
+        h->findItem(QStringLiteral("picker"))->setProperty("label", label);
+        QCOMPARE(h->findItem(QStringLiteral("pickerLabel"))->property("text").toString(), label);
+        QPointer<QObject> sheet = openSheet(*h);
+        QVERIFY(sheet);
+        QCOMPARE(h->findItem(QStringLiteral("searchableSheetTitle"))->property("text").toString(), title);
+        QCOMPARE(h->findItem(QStringLiteral("searchableSheetSearch"))->property("placeholderText").toString(), search);
+    }
+
     // A row closes the sheet and then reports its id, also the current one;
     // the close button, Escape and the back action report nothing.
     void choosing_data()

@@ -783,21 +783,21 @@ private slots:
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("amount");
         QTest::newRow("credit") << QVariantMap{{"is_credit", true}, {"amount_cents", 150000}, {"description", "Sale"}}
-                                << true << false << "Sale" << "+NGN 1500.00";
+                                << true << false << "Sale" << "+₦1,500.00";
         QTest::newRow("type CREDIT") << QVariantMap{{"is_credit", false}, {"type", "CREDIT"}, {"amount", 5}} << true
-                                     << false << "Transaction" << "+NGN 0.05";
+                                     << false << "Transaction" << "+₦0.05";
         QTest::newRow("debit") << QVariantMap{{"type", "DEBIT"}, {"amount_cents", 123456789}} << false << false
-                               << "Transaction" << "-NGN 1234567.89";
+                               << "Transaction" << "-₦1,234,567.89";
         QTest::newRow("debit of one minor unit") << QVariantMap{{"is_credit", false}, {"amount_cents", 1}} << false
-                                                 << false << "Transaction" << "-NGN 0.01";
+                                                 << false << "Transaction" << "-₦0.01";
         QTest::newRow("text amount") << QVariantMap{{"amount_cents", "1250"}} << false << false << "Transaction"
-                                     << "-NGN 12.50";
+                                     << "-₦12.50";
         QTest::newRow("wallet opened")
             << QVariantMap{{"is_credit", false}, {"amount_cents", 0}, {"description", "Wallet opened"}} << false << true
-            << "Wallet opened" << "NGN 0.00";
+            << "Wallet opened" << "₦0.00";
         QTest::newRow("text not a number") << QVariantMap{{"amount_cents", "abc"}} << false << true << "Transaction"
-                                           << "NGN 0.00";
-        QTest::newRow("no amount") << QVariantMap{} << false << true << "Transaction" << "NGN 0.00";
+                                           << "₦0.00";
+        QTest::newRow("no amount") << QVariantMap{} << false << true << "Transaction" << "₦0.00";
     }
     void transactionRow()
     {
@@ -1047,9 +1047,9 @@ private slots:
             return h->findItem(QString::fromLatin1(entry))->findChild<QQuickItem*>(QString::fromLatin1(name));
         };
         QCOMPARE(in("walletTransaction_0", "walletTransactionAmount")->property("text").toString(),
-                 QStringLiteral("+NGN 1500.00"));
+                 QStringLiteral("+₦1,500.00"));
         QCOMPARE(in("walletTransaction_1", "walletTransactionAmount")->property("text").toString(),
-                 QStringLiteral("-NGN 25.00"));
+                 QStringLiteral("-₦25.00"));
         QCOMPARE(in("walletTransaction_1", "walletTransactionTitle")->property("text").toString(),
                  QStringLiteral("Transfer"));
         QVERIFY(h->findItem("bankAccountSection"));
@@ -1146,9 +1146,9 @@ private slots:
         QTRY_VERIFY(h->findItem("withdrawalAmount"));
         QVERIFY(h->typeText(h->findItem("withdrawalAmount"), "50"));
         QTRY_COMPARE_WITH_TIMEOUT(h->findItem("withdrawalFeeLine")->property("text").toString(),
-                                  QStringLiteral("NGN 0.50"), 10000);
-        QCOMPARE(h->findItem("withdrawalAmountLine")->property("text").toString(), QStringLiteral("NGN 50.00"));
-        QCOMPARE(h->findItem("withdrawalTotalLine")->property("text").toString(), QStringLiteral("NGN 50.50"));
+                                  QStringLiteral("₦0.50"), 10000);
+        QCOMPARE(h->findItem("withdrawalAmountLine")->property("text").toString(), QStringLiteral("₦50.00"));
+        QCOMPARE(h->findItem("withdrawalTotalLine")->property("text").toString(), QStringLiteral("₦50.50"));
         QQuickItem* submit = h->findItem("withdrawalSubmit");
         QTRY_VERIFY(submit->isEnabled());
         m_backend.on("GET", kWallets, 200, J("{'status':'success','data':[{'id':'w-ngn','currency':'NGN','balance_cents':494950}]}"));
@@ -1186,7 +1186,7 @@ private slots:
         QVERIFY(h->typeText(h->findItem("withdrawalAmount"), "50"));
         QQuickItem* submit = h->findItem("withdrawalSubmit");
         QTRY_VERIFY_WITH_TIMEOUT(submit->isEnabled()
-                                     && h->findItem("withdrawalFeeLine")->property("text").toString() == "NGN 0.50",
+                                     && h->findItem("withdrawalFeeLine")->property("text").toString() == "₦0.50",
                                  10000);
         m_backend.on("GET", kWallets, 200, J("{'status':'success','data':[{'id':'w-ngn','currency':'NGN','balance_cents':494950}]}"));
         m_messages->clear();
@@ -1214,7 +1214,7 @@ private slots:
         QTRY_VERIFY(h->findItem("withdrawalAmount"));
         QVERIFY(h->typeText(h->findItem("withdrawalAmount"), "0.29"));
         QTRY_VERIFY_WITH_TIMEOUT(h->findItem("withdrawalSubmit")->isEnabled()
-                                     && h->findItem("withdrawalFeeLine")->property("text").toString() == "NGN 0.00",
+                                     && h->findItem("withdrawalFeeLine")->property("text").toString() == "₦0.00",
                                  10000);
         QVERIFY(h->click(h->findItem("withdrawalSubmit")));
         QObject* dialog = h->waitForDialog("withdrawalAccountDialog");

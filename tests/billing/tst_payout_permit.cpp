@@ -3,6 +3,7 @@
 // messages, the countdown on a clock of the test's choosing, the clipboard
 // cleared when the code expires, a session that changes while the request
 // is out, the PIN kept out of the log).
+#include <limits>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QQuickItem>
@@ -188,6 +189,25 @@ private slots:
         QCOMPARE(m_backend.count("POST", kPermit), 0);
     }
 
+    // The reason the button gives, from the balance in minor units.
+    void permit_refusal_data()
+    {
+        QTest::addColumn<double>("balance");
+        QTest::addColumn<QString>("refusal");
+        QTest::newRow("one minor unit") << 1.0 << QString();
+        QTest::newRow("commission") << 1250075.0 << QString();
+        QTest::newRow("zero") << 0.0 << "No unpaid commission balance to claim";
+        QTest::newRow("negative") << -1.0 << "No unpaid commission balance to claim";
+        QTest::newRow("not a number") << std::numeric_limits<double>::quiet_NaN()
+                                      << "No unpaid commission balance to claim";
+    }
+    void permit_refusal()
+    {
+        QFETCH(double, balance);
+        QFETCH(QString, refusal);
+        QCOMPARE(PayoutPermitController::permitRefusal(balance), refusal);
+    }
+
     // A second press while the request runs, or while a code is shown,
     // sends nothing more.
     void one_request_at_a_time()
@@ -292,14 +312,24 @@ private slots:
         m_backend.clearLog();
         QQuickItem* generate = h->findItem("generatePermitButton");
         QCOMPARE(generate->property("text").toString(), QStringLiteral("Generate Payout Permit PIN"));
-        QVERIFY(h->clickInView(generate));
+        QQuickItem* refusal = h->findItem("permitRefusalText");
+        QVERIFY(refusal);
         if (balance == 0) {
-            QTRY_COMPARE(m_messages->lines(), QStringList{"Error: No unpaid commission balance to claim"});
+            // Nothing to claim: the button cannot be pressed and says why
+            // beside it, instead of failing after a press.
+            QVERIFY(!generate->isEnabled());
+            QVERIFY(refusal->isVisible());
+            QCOMPARE(text("permitRefusalText"), QStringLiteral("No unpaid commission balance to claim"));
+            h->clickInView(generate);
             QTest::qWait(100);
+            QCOMPARE(m_messages->lines(), QStringList{});
             QCOMPARE(m_backend.count("POST", kPermit), 0);
             QVERIFY(!h->findItem("permitPinBox")->isVisible());
             return;
         }
+        QVERIFY(generate->isEnabled());
+        QVERIFY(!refusal->isVisible());
+        QVERIFY(h->clickInView(generate));
         QTRY_VERIFY_WITH_TIMEOUT(h->findItem("permitPinBox")->isVisible(), 10000);
         QVERIFY(!generate->isVisible());
         QCOMPARE(text("permitPinText"), QStringLiteral("482913"));

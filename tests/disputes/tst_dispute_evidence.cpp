@@ -314,15 +314,49 @@ private slots:
         QTRY_VERIFY(h->findItem(u"addPhotoButton"_s)->isEnabled());
     }
 
-    // Text left in the field does not count: nothing is sent.
-    void emptyListIsRefused()
+    // Text typed but not added with "Add Text" is evidence too: it joins
+    // the list (after what was added) and is sent; a field of blanks with
+    // nothing added is refused and nothing leaves.
+    void typedTextCounts_data()
     {
+        QTest::addColumn<QString>("added");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QStringList>("sent");
+        QTest::newRow("only typed") << "" << "  typed, never added  " << QStringList{"typed, never added"};
+        QTest::newRow("added, then more typed")
+            << "first note" << "second note" << QStringList{"first note", "second note"};
+        QTest::newRow("added, blanks left") << "first note" << "   " << QStringList{"first note"};
+        QTest::newRow("nothing but blanks") << "" << "   " << QStringList{};
+        QTest::newRow("nothing") << "" << "" << QStringList{};
+    }
+    void typedTextCounts()
+    {
+        QFETCH(QString, added);
+        QFETCH(QString, typed);
+        QFETCH(QStringList, sent);
+        m_backend.on("POST", kInitiate, 200, J("{'status':'success'}"));
         openRoute(u"/dispute-initiation"_s, {{"sub_order_id", "so-1"}});
-        QVERIFY(h->typeText(h->findItem(u"evidenceTextField"_s), u"typed, never added"_s));
+        if (!added.isEmpty())
+            addText(added);
+        QQuickItem* field = h->findItem(u"evidenceTextField"_s);
+        if (!typed.isEmpty())
+            QVERIFY(h->typeText(field, typed));
         QVERIFY(press(u"submitEvidenceButton"_s));
-        QVERIFY(pagecheck::snackbarShows(u"Error"_s, u"Please provide at least one piece of evidence."_s, kDefaultGrey));
-        QCOMPARE(sentRequests(), 0);
-        QVERIFY(!m_outcome->done);
+        if (sent.isEmpty()) {
+            QVERIFY(pagecheck::snackbarShows(u"Error"_s, u"Please provide at least one piece of evidence."_s, kDefaultGrey));
+            QCOMPARE(sentRequests(), 0);
+            QVERIFY(!m_outcome->done);
+            QCOMPARE(field->property("text").toString(), typed);
+            return;
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(m_outcome->done, 10000);
+        QCOMPARE(m_outcome->result, QVariant(true));
+        const auto requests = m_backend.requestsTo("POST", kInitiate);
+        QCOMPARE(requests.size(), 1);
+        QJsonArray expected;
+        for (const QString& text : sent)
+            expected.append(QJsonObject{{"type", "text"}, {"content", text}});
+        QCOMPARE(evidenceOf(requests[0]), expected);
     }
 
     // A request that would lack its id is refused before anything leaves.

@@ -1777,6 +1777,83 @@ bool webPageLoaded()
 }
 
 // The web page and the payment page, loading and loaded.
+// The first object of that name in any of the program's windows (the
+// shell's, or the window a scene is pictured in).
+QObject* firstInWindows(const QString& name)
+{
+    for (QWindow* window : QGuiApplication::topLevelWindows()) {
+        auto* quick = qobject_cast<QQuickWindow*>(window);
+        if (!quick || !quick->isVisible())
+            continue;
+        // Items by the visual tree (a view's delegates are not the QObject
+        // children of the items they show in), then any object (menus).
+        QList<QQuickItem*> todo{quick->contentItem()};
+        while (!todo.isEmpty()) {
+            QQuickItem* item = todo.takeFirst();
+            if (item->objectName() == name && item->isVisible())
+                return item;
+            todo += item->childItems();
+        }
+        if (QObject* found = quick->contentItem()->findChild<QObject*>(name))
+            return found;
+    }
+    return nullptr;
+}
+
+// Clicks the first control of that name with the mouse, at its centre;
+// a button below the fold is pressed as a click would press it.
+std::function<void()> pressFirst(QString name)
+{
+    return [name] {
+        auto* control = qobject_cast<QQuickItem*>(firstInWindows(name));
+        if (!control || !control->window())
+            return;
+        const QPoint centre = control->mapToScene(QPointF(control->width() / 2, control->height() / 2)).toPoint();
+        if (QRect(QPoint(), control->window()->size()).contains(centre)) {
+            QTest::mouseClick(control->window(), Qt::LeftButton, Qt::NoModifier, centre);
+            // The pointer leaves, so no tooltip covers what opened.
+            QTest::mouseMove(control->window(), QPoint(1, control->window()->height() - 2));
+        } else
+            QMetaObject::invokeMethod(control, "clicked");
+    };
+}
+
+// `steps` after `open`, each `gap` ms after the one before.
+std::function<QCoro::Task<void>()> thenSteps(std::function<QCoro::Task<void>()> open, QList<std::function<void()>> steps,
+                                             int gap = 900)
+{
+    return [=]() -> QCoro::Task<void> {
+        if (open) {
+            auto opening = open();
+            co_await std::move(opening);
+        }
+        int at = 0;
+        for (const auto& step : steps)
+            later(at += gap, step);
+    };
+}
+
+// The category page's sort menu (the inventory card's and the staff card's
+// ⋮ menus open with a click on their buttons).
+void openSortMenu()
+{
+    if (QObject* menu = firstInWindows(QStringLiteral("sortMenu")))
+        QMetaObject::invokeMethod(menu, "open");
+}
+
+// The create-business page with Ghana chosen after a pin was placed in
+// Nigeria: the phone's example in Ghana's dialling code, no pin.
+const QString kCreateBusinessGhana = QStringLiteral(
+    "import QtQuick\n"
+    "import \"qrc:/activities/business/workspace\"\n"
+    "CreateBusinessActivity {\n"
+    "  id: page\n"
+    "  Timer { interval: 900; running: true; onTriggered: {\n"
+    "    page.controller.setPin(6.4541, 3.3947)\n"
+    "    page.controller.chooseCountry(\"Ghana\")\n"
+    "    page.contentY = page.maxContentY } }\n"
+    "}\n");
+
 QList<GalleryCase> webPageCases()
 {
     const auto pages = [](std::chrono::milliseconds delay) {
@@ -2815,6 +2892,19 @@ QList<GalleryCase> customerQuoteCases()
                        before, 1200, "customer-quotes-error-450"};
     failed.page = page;
     cases.append(failed);
+    // Quotes as a tab of the home, with its rail (wide) or drawer (narrow).
+    const auto quotesTab = afterOpen(true, [] {
+        if (auto* home = ServiceRegistry::instance().find<MarketplaceHomeController>())
+            home->onTabTapped(4);
+    });
+    for (const QSize size : {QSize(450, 800), QSize(1366, 768)}) {
+        const auto fixture = [quotes](FakeBackend& b) {
+            homeFixture(b);
+            customerQuotesFixture(200, quotes)(b);
+        };
+        cases.append(GalleryCase{"/marketplace-home", {}, size, fixture, quotesTab, 2500,
+                                 QStringLiteral("home-quotes-tab-%1x%2").arg(size.width()).arg(size.height())});
+    }
     return cases;
 }
 
@@ -2958,6 +3048,12 @@ QList<GalleryCase> businessOrderCases()
             cases << GalleryCase{"/business-sub-order-detail", arguments, {1200, 900}, businessSubOrderFixture(state.record),
                                  member, 1400, QStringLiteral("business-sub-order-%1-1200").arg(name)};
     }
+    // Escalating asks first.
+    const QVariantMap lost = businessGalleryRecord("DISPUTED", {{"active_dispute", galleryDispute("DISPUTE_BUYER_WON")}});
+    for (const QSize size : {QSize(450, 900), QSize(1200, 900)})
+        cases << GalleryCase{"/business-sub-order-detail", {{"subOrderId", "bso-g1"}}, size, businessSubOrderFixture(lost),
+                             thenSteps(member, {pressFirst(QStringLiteral("escalateButton"))}, 1500), 2200,
+                             QStringLiteral("escalate-confirm-dialog-%1").arg(size.width())};
     cases << GalleryCase{"/business-sub-order-detail", {{"subOrderId", "bso-g1"}}, {450, 800},
                          businessSubOrderFixture({}, 404), member, 1400, "business-sub-order-load-error-450"};
     cases << GalleryCase{"/business-sub-order-detail", {{"subOrderId", "bso-g1"}}, {450, 900},
@@ -3013,6 +3109,18 @@ QList<GalleryCase> settingsCases()
                              1800, "settings-password-message-" + w};
     }
     return cases;
+}
+
+// The home while the shopper's location is still being found (the network
+// look-up answers late).
+void homeDetectingFixture(FakeBackend& b)
+{
+    homeFixture(b);
+    b.on("GET", "/api/geo/detect-ip", [](const RecordedRequest&) {
+        FakeResponse r = FakeResponse::json(QByteArray("{\"status\":\"error\"}"));
+        r.delay = std::chrono::milliseconds(8000);
+        return r;
+    });
 }
 
 QList<GalleryCase> galleryCases()
@@ -3086,6 +3194,7 @@ QList<GalleryCase> galleryCases()
         {{}, {}, {450, 800}, businessCreationAnswers, {}, 1300, "create-business-narrow", kCreateBusiness},
         {{}, {}, {1200, 800}, businessCreationAnswers, {}, 1300, "create-business-end", kCreateBusinessEnd},
         {{}, {}, {450, 800}, businessCreationAnswers, {}, 1300, "create-business-end-narrow", kCreateBusinessEnd},
+        {{}, {}, {1200, 800}, businessCreationAnswers, {}, 1800, "create-business-ghana", kCreateBusinessGhana},
         {"/splash", {}, {1200, 800},
          [](FakeBackend& b) {
              businessCreationAnswers(b);
@@ -3121,6 +3230,8 @@ QList<GalleryCase> galleryCases()
          settingsScene("StaffManagementTab")},
         {{}, {}, {1000, 820}, staffAndLocationsAnswers, staffAndLocations(false), 1000, "staff-tab-empty",
          settingsScene("StaffManagementTab")},
+        {{}, {}, {1000, 820}, staffAndLocationsAnswers, thenSteps(staffAndLocations(true), {pressFirst(QStringLiteral("staffMenuButton"))}, 1000), 1600,
+         "staff-card-menu", settingsScene("StaffManagementTab")},
         {{}, {}, {1000, 820}, staffAndLocationsAnswers, staffAndLocations(true), 1500, "staff-add-dialog",
          settingsScene("StaffManagementTab", kStaffAddDialog)},
         {{}, {}, {420, 900}, staffAndLocationsAnswers, staffAndLocations(true), 1500, "staff-add-dialog-narrow",
@@ -3315,6 +3426,8 @@ QList<GalleryCase> galleryCases()
                                              {"message", "Are you sure you want to delete \"Garden hose 20m\"?"}})),
          2000, "inventory-delete-listing"},
         {"/business-home", {}, {1200, 800}, catalogueAnswers,
+         thenSteps(inventoryTab(true), {pressFirst(QStringLiteral("listingMenu"))}, 1400), 2400, "inventory-card-menu"},
+        {"/business-home", {}, {1200, 800}, catalogueAnswers,
          inventoryTab(true, inventoryDialog("ListingRejectedDialog.qml",
                                             {{"reason", "Listings of replica luxury goods are not allowed."}})),
          2000, "inventory-rejected-dialog"},
@@ -3363,6 +3476,8 @@ QList<GalleryCase> galleryCases()
         // price list it makes.
         {"/business-home", {}, {1200, 900}, wholesaleAnswers, wholesaleSheet(), 2400, "wholesale-sheet"},
         {"/business-home", {}, {450, 800}, wholesaleAnswers, wholesaleSheet(), 2400, "wholesale-sheet-narrow"},
+        {"/business-home", {}, {1366, 768}, wholesaleAnswers, wholesaleSheet(), 2400, "wholesale-sheet-1366x768"},
+        {"/business-home", {}, {1024, 700}, wholesaleAnswers, wholesaleSheet(), 2400, "wholesale-sheet-1024x700"},
         {"/business-home", {}, {1200, 800}, wholesaleAnswers, wholesaleSheet([] {
              MyApp::showDialog(QUrl(QStringLiteral("qrc:/activities/business/catalogue/WholesaleRegenerateDialog.qml")), {});
          }), 2600, "wholesale-regenerate-dialog"},
@@ -3475,6 +3590,8 @@ QList<GalleryCase> galleryCases()
          billingTab("ADMIN", bankSheet("verify")), 2400, "billing-bank-verify-sheet-narrow"},
         {"/business-home", {}, {1200, 800}, [](FakeBackend& b) { bankAnswers(b, "none"); }, billingTab("SALES_REP"),
          2000, "billing-sales-rep"},
+        {"/business-home", {}, {450, 800}, [](FakeBackend& b) { bankAnswers(b, "none", 0); }, billingTab("SALES_REP"),
+         2000, "billing-sales-rep-nothing-to-claim-narrow"},
         {"/business-home", {}, {450, 800}, [](FakeBackend& b) { bankAnswers(b, "none"); },
          billingTab("SALES_REP", permitShown()), 2400, "billing-sales-rep-pin-narrow"},
         {"/business-home", {}, {1200, 800}, [](FakeBackend& b) { bankAnswers(b, "none"); },
@@ -3511,6 +3628,8 @@ QList<GalleryCase> galleryCases()
         {"/marketplace-home", {}, {450, 800}, homeFixture, afterOpen(false, [] {}), 2500, "home-450"},
         {"/marketplace-home", {}, {800, 800}, homeFixture, afterOpen(false, [] {}), 2500, "home-800"},
         {"/marketplace-home", {}, {1400, 800}, homeFixture, afterOpen(false, [] {}), 2500, "home-1400"},
+        {"/marketplace-home", {}, {1024, 700}, homeDetectingFixture, afterOpen(false, [] {}), 2500,
+         "home-detecting-location-1024x700"},
         {"/marketplace-home", {}, {450, 800}, homeFixture, afterOpen(true, [] {}), 2500, "home-signed-in-450"},
         {"/marketplace-home", {}, {1400, 800}, homeFixture, afterOpen(true, [] {}), 2500, "home-signed-in-1400"},
         {"/marketplace-home", {}, {1400, 800}, homeFixture, afterOpen(false, staggered), 2500, "home-staggered-1400"},
@@ -3571,6 +3690,9 @@ QList<GalleryCase> galleryCases()
         {"/business-storefront", {{"slug", "shop1"}}, {450, 800}, purchaseFixture, signedOut, 1500, "storefront-450"},
         {"/business-storefront", {{"slug", "shop1"}}, {1400, 800}, purchaseFixture, signedOut, 1500, "storefront-1400"},
         {"/business-storefront", {{"slug", "nobody"}}, {450, 800}, purchaseFixture, signedOut, 1000, "storefront-failed-450"},
+        {"/business-storefront", {{"slug", "nobody"}}, {1366, 768}, purchaseFixture, signedOut, 1000, "storefront-failed-1366x768"},
+        {"/marketplace-category", {{"id", "gc-1"}, {"name", "Food and Groceries"}}, {1400, 800}, purchaseFixture,
+         thenSteps(loadCategories, {openSortMenu}, 1200), 2000, "category-sort-menu-1400"},
         // The purchase road: the cart of two businesses, the empty cart,
         // checkout with its fees and the success dialog.
         {"/marketplace-cart", {}, {450, 800}, shopFixture, fillGalleryCart, 600, "cart-450"},

@@ -408,6 +408,29 @@ private slots:
         QCOMPARE(h->backend.count("GET", "/api/marketplace/business/shop1"), 2);
     }
 
+    // A storefront that could not load (an error answer, or no business in
+    // it) offers Retry: a press while a load runs sends nothing more, one
+    // after it loads the page again.
+    void storefrontRetry()
+    {
+        catalogue->setStorefrontBusiness(QJsonObject{{"name", "Shop"}, {"subdomain", "closed-shop"}});
+        auto* c = put(new BusinessStorefrontController("shop1"), "shop1");
+        QTRY_VERIFY_WITH_TIMEOUT(!c->isLoading(), 10000);
+        QVERIFY(!c->hasBusiness());
+        QCOMPARE(h->backend.count("GET", "/api/marketplace/business/shop1"), 1);
+
+        catalogue->setStorefrontBusiness(QJsonObject{{"name", "Shop"}, {"subdomain", "shop1"}});
+        catalogue->setStorefrontDelay(300ms);
+        c->retry();
+        QVERIFY(c->isLoading());
+        c->retry();
+        QTRY_VERIFY_WITH_TIMEOUT(c->hasBusiness(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!c->isLoading(), 10000);
+        QCOMPARE(c->business().value("name").toString(), QStringLiteral("Shop"));
+        QCOMPARE(c->listings().size(), 20);
+        QCOMPARE(h->backend.count("GET", "/api/marketplace/business/shop1"), 2);
+    }
+
     void storefrontKey_data()
     {
         QTest::addColumn<QVariant>("arguments");

@@ -10,6 +10,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QWheelEvent>
 #include <QtTest>
 #include <functional>
 
@@ -270,13 +271,17 @@ private slots:
                 QCOMPARE(home->currentTabIndex(), 0);
             } else if (label == u"Logout"_s) {
                 QTRY_VERIFY_WITH_TIMEOUT(!SessionManager::isLoggedIn(), 10000);
-            } else if (label == u"Inbox"_s || label == u"Orders"_s || label == u"Wallets"_s) {
-                const int index = label == u"Inbox"_s ? 1 : label == u"Orders"_s ? 2 : 3;
+            } else if (label == u"Inbox"_s || label == u"Orders"_s || label == u"Wallets"_s || label == u"Quotes"_s) {
+                const int index = label == u"Inbox"_s ? 1 : label == u"Orders"_s ? 2 : label == u"Wallets"_s ? 3 : 4;
                 QTRY_COMPARE_WITH_TIMEOUT(home->currentTabIndex(), index, 10000);
                 // The tab shows its page.
                 QTRY_VERIFY_WITH_TIMEOUT(h->findItem(u"accountTabPage"_s)
                                              && h->findItem(u"accountTabPage"_s)->property("item").value<QObject*>(),
                                          10000);
+                // In the home's frame: the page under the sidebar, no page
+                // pushed on top.
+                QCOMPARE(Navigator::instance()->depth(), depthBefore);
+                QVERIFY(h->shown(u"marketplaceSidebar"_s));
                 home->onTabTapped(0);
             } else {
                 // A page or a route on top of the home.
@@ -454,6 +459,30 @@ private slots:
         QCOMPARE(m_backend.count("GET", "/api/business/memberships"), 1);
         QCOMPARE(m_backend.count("GET", "/api/marketplace/feed"), feedsSignedIn);
         QCOMPARE(home->userName(), u"Ada Obi"_s);
+    }
+
+    // The mouse wheel over the categories strip scrolls the page (the strip
+    // only scrolls sideways); a sideways wheel there moves the strip.
+    void wheelOverCategoriesScrollsThePage()
+    {
+        openHome({1024, 700});
+        QTRY_VERIFY(shown(u"categoryStrip"_s));
+        QQuickItem* flick = h->findItem(u"homeScroll"_s);
+        QVERIFY(flick);
+        QTRY_VERIFY_WITH_TIMEOUT(flick->property("contentHeight").toReal() > flick->height() + 200, 10000);
+        QQuickItem* strip = h->findItem(u"categoryStrip"_s);
+        const auto wheel = [&](QPoint delta) {
+            const QPointF at = strip->mapToScene(QPointF(strip->width() / 2, strip->height() / 2));
+            QWheelEvent event(at, h->window()->mapToGlobal(at.toPoint()), QPoint(), delta, Qt::NoButton, Qt::NoModifier,
+                              Qt::NoScrollPhase, false);
+            QGuiApplication::sendEvent(h->window(), &event);
+        };
+        const qreal top = flick->property("contentY").toReal();
+        wheel({0, -120});
+        QTRY_VERIFY(flick->property("contentY").toReal() > top + 60);
+        const qreal down = flick->property("contentY").toReal();
+        wheel({0, 120});
+        QTRY_VERIFY(flick->property("contentY").toReal() < down);
     }
 
     // A search shows its section in place of the home content: the count,

@@ -304,6 +304,33 @@ private slots:
         QCOMPARE(body.value("evidence").toArray().size(), 1);
     }
 
+    // Escalating a lost dispute is final: it is asked for again, "Cancel"
+    // sends nothing, "Escalate" sends it once.
+    void escalationIsConfirmed()
+    {
+        QJsonObject record = QJsonDocument::fromJson(J(kRecord)).object();
+        record["active_dispute"] = QJsonObject{{"id", "d-7"}, {"initiator", "BUYER"}, {"current_turn", "DISPUTE_SELLER_WON"}};
+        setRecord(record);
+        m_backend.on("POST", "/api/disputes/d-7/escalate", 200, J("{'status':'success','message':'Escalated.'}"));
+        open({{"sub_order", record.toVariantMap()}, {"default_currency", "USD"}});
+        QTRY_VERIFY(h->shown(u"disputePanel"_s));
+        QCOMPARE(h->text(u"disputeTitle"_s), u"Dispute Lost (AI Resolution)"_s);
+
+        QVERIFY(press(u"escalateButton"_s));
+        QVERIFY(h->waitForDialog(u"escalateConfirmDialog"_s));
+        QVERIFY(h->text(u"confirmMessage"_s).contains(u"final"_s));
+        QCOMPARE(h->text(u"confirmDelete"_s), u"Escalate"_s);
+        QVERIFY(press(u"confirmCancel"_s));
+        QTRY_VERIFY(!h->findObject(u"escalateConfirmDialog"_s) || !h->findObject(u"escalateConfirmDialog"_s)->property("visible").toBool());
+        QTest::qWait(100);
+        QCOMPARE(m_backend.count("POST", "/api/disputes/d-7/escalate"), 0);
+
+        QVERIFY(press(u"escalateButton"_s));
+        QVERIFY(h->waitForDialog(u"escalateConfirmDialog"_s));
+        QVERIFY(press(u"confirmDelete"_s));
+        QTRY_COMPARE_WITH_TIMEOUT(m_backend.count("POST", "/api/disputes/d-7/escalate"), 1, 10000);
+    }
+
     // The seller's dispute: Submit Evidence opens the dispute page in
     // evidence mode on that dispute.
     void submitEvidenceOpensEvidenceMode()

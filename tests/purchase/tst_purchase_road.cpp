@@ -178,6 +178,20 @@ class TestPurchaseRoad : public QObject {
         QObject* dialog = m_shell->findObject("checkoutSuccessDialog");
         QCOMPARE(dialog->property("orderId").toString(), m_shop->orders().first().id);
         QVERIFY(m_shell->waitIdle());
+        // The sub-orders' status in the order pages' words, never the raw key.
+        QList<QQuickItem*> statuses;
+        QList<QQuickItem*> todo{dialog->property("contentItem").value<QQuickItem*>()};
+        while (!todo.isEmpty()) {
+            QQuickItem* item = todo.takeLast();
+            if (!item)
+                continue;
+            if (item->objectName() == QStringLiteral("statusBadgeText"))
+                statuses << item;
+            todo += item->childItems();
+        }
+        QCOMPARE(statuses.size(), m_shop->subOrderIds(m_shop->orders().first().id).size());
+        for (QQuickItem* status : statuses)
+            QCOMPARE(status->property("text").toString(), QStringLiteral("PENDING PAYMENT"));
         QTRY_VERIFY(m_shell->findItem("viewOrderDetailsButton") && m_shell->findItem("viewOrderDetailsButton")->isVisible());
         QVERIFY(click("viewOrderDetailsButton"));
         QTRY_COMPARE_WITH_TIMEOUT(Navigator::instance()->currentRoute(), QStringLiteral("/customer-order-detail"), kWait);

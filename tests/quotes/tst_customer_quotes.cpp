@@ -548,7 +548,7 @@ private slots:
 
     // ---- the page
 
-    // The sidebar's "Quotes" pushes the page, which shows the cards: the
+    // The sidebar's "Quotes" opens the page as a tab, which shows the cards: the
     // badge, the price, the reply, and the buttons of a quote waiting for
     // an answer (Accept disabled without a price).
     void sidebarOpensThePageWithCards()
@@ -563,10 +563,18 @@ private slots:
         QQuickItem* entry = nullptr;
         QTRY_VERIFY_WITH_TIMEOUT((entry = h->findItem("menuEntry_Quotes")) && entry->isVisible(), 10000);
         QVERIFY(h->waitIdle());
+        const int depth = Navigator::instance()->depth();
         QVERIFY(h->click(entry));
         QTRY_VERIFY_WITH_TIMEOUT(h->shown("customerQuotesView"), 10000);
         QTRY_VERIFY_WITH_TIMEOUT(h->findItem("customerQuoteCard_cq-4"), 10000);
-        QCOMPARE(h->text("customerQuotesTitle"), QStringLiteral("My Service Quotes"));
+        // A tab of the home, as the shopper's other pages: the home's bar
+        // with the page's title and the sidebar beside it; no bar of its own.
+        QCOMPARE(Navigator::instance()->depth(), depth);
+        QCOMPARE(h->text("tabTitle"), QStringLiteral("My Service Quotes"));
+        QVERIFY(h->shown("marketplaceSidebar"));
+        QVERIFY(!h->shown("customerQuotesTitle"));
+        QQuickItem* ownBack = h->findItem("customerQuotesView")->findChild<QQuickItem*>("backButton");
+        QVERIFY(!ownBack || !ownBack->isVisible());
         const auto inCard = [&](const char* card, const char* name) {
             return h->findItem(QString::fromLatin1(card))->findChild<QQuickItem*>(QString::fromLatin1(name));
         };

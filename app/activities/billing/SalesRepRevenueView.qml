@@ -24,6 +24,8 @@ ColumnLayout {
                                             ? String(homeController.affiliateCode) : ""
     readonly property string permitCode: permit ? permit.permitCode : ""
     readonly property bool generating: permit ? permit.isGeneratingPermit : false
+    // Why no code can be asked for now (nothing to claim); empty when one can.
+    readonly property string permitRefusal: permit ? permit.permitRefusal(balanceCents) : ""
     readonly property bool narrow: width < 520
 
     spacing: 24
@@ -239,7 +241,7 @@ ColumnLayout {
                 Layout.fillWidth: true
                 Layout.preferredHeight: 48
                 visible: view.permitCode === ""
-                enabled: !view.generating
+                enabled: !view.generating && view.permitRefusal === ""
                 highlighted: true
                 icon.source: ""
                 text: view.generating ? "Generating PIN..." : "Generate Payout Permit PIN"
@@ -253,6 +255,16 @@ ColumnLayout {
                     implicitWidth: 22
                     implicitHeight: 22
                 }
+            }
+            AppLabel {
+                objectName: "permitRefusalText"
+                Layout.fillWidth: true
+                visible: view.permitCode === "" && view.permitRefusal !== ""
+                text: view.permitRefusal
+                horizontalAlignment: Text.AlignHCenter
+                wrapMode: Text.WordWrap
+                font.pixelSize: 13
+                color: AppColor.sublabel
             }
         }
     }

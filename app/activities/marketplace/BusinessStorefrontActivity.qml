@@ -58,12 +58,36 @@ Item {
         visible: page.loading && !page.hasBusiness
         running: visible
     }
-    AppLabel {
-        objectName: "storefrontFailed"
+    // A storefront that could not load: the way back and another try.
+    AppIconButton {
+        objectName: "storefrontFailedBack"
+        visible: !page.hasBusiness
+        x: 4; y: 8
+        glyph: "arrow_back"
+        label: "Back"
+        glyphColor: AppColor.label
+        onClicked: Navigator.back()
+    }
+    ColumnLayout {
         anchors.centerIn: parent
+        width: Math.min(parent.width - 48, 360)
         visible: !page.loading && !page.hasBusiness
-        text: "Failed to load storefront."
-        color: AppColor.sublabel
+        spacing: 12
+        AppLabel {
+            objectName: "storefrontFailed"
+            Layout.fillWidth: true
+            horizontalAlignment: Text.AlignHCenter
+            wrapMode: Text.WordWrap
+            text: "Failed to load storefront."
+            color: AppColor.sublabel
+        }
+        AppButton {
+            objectName: "storefrontRetryButton"
+            Layout.alignment: Qt.AlignHCenter
+            text: "Retry"
+            highlighted: true
+            onClicked: if (page.controller) page.controller.retry()
+        }
     }
 
     Flickable {

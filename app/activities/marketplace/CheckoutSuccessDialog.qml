@@ -80,7 +80,12 @@ AppDialog {
                         }
                         RowLayout {
                             Layout.fillWidth: true
-                            AppLabel { Layout.fillWidth: true; text: "Status: " + (modelData.status || "PAID"); color: AppColor.sublabel; font.pixelSize: 12 }
+                            // The status in the words and colours of the order pages.
+                            SubOrderStatusBadge {
+                                objectName: "subOrderStatus"
+                                status: modelData.status ? String(modelData.status) : "PAID"
+                            }
+                            Item { Layout.fillWidth: true }
                             AppLabel {
                                 readonly property string id: modelData.id !== undefined && modelData.id !== null ? String(modelData.id) : ""
                                 text: "ID: " + (id.length > 8 ? id.substring(0, 8) : id)

@@ -129,12 +129,14 @@ Item {
                         font.pixelSize: 16
                         elide: Text.ElideRight
                     }
+                    // With several stores each becomes its own order.
                     Rectangle {
+                        visible: page.groups.length > 1
                         radius: 4
                         color: Qt.rgba(0.21, 0.65, 0.61, 0.15)
                         implicitWidth: badge.implicitWidth + 10
                         implicitHeight: badge.implicitHeight + 4
-                        AppLabel { id: badge; anchors.centerIn: parent; text: "Sub-order Tenant"; font.pixelSize: 10; color: "#35A79C" }
+                        AppLabel { id: badge; anchors.centerIn: parent; objectName: "separateOrderBadge"; text: "Separate order"; font.pixelSize: 10; color: "#35A79C" }
                     }
                 }
                 Repeater {

@@ -170,12 +170,14 @@ Item {
                     spacing: 8
                     AppLabel { text: "storefront"; font.family: "Material Icons"; font.capitalization: Font.MixedCase; font.pixelSize: 22; color: page.teal }
                     AppLabel { Layout.fillWidth: true; text: card.modelData.businessName; font.bold: true; font.pixelSize: 16; elide: Text.ElideRight }
+                    // With several stores each becomes its own order.
                     Rectangle {
+                        visible: page.groups.length > 1
                         radius: 4
                         color: Qt.rgba(0.21, 0.65, 0.61, 0.15)
                         implicitWidth: badge.implicitWidth + 10
                         implicitHeight: badge.implicitHeight + 4
-                        AppLabel { id: badge; anchors.centerIn: parent; text: "Sub-order Tenant"; font.pixelSize: 10; color: page.teal }
+                        AppLabel { id: badge; anchors.centerIn: parent; objectName: "separateOrderBadge"; text: "Separate order"; font.pixelSize: 10; color: page.teal }
                     }
                 }
                 Repeater {

@@ -28,7 +28,7 @@ Item {
     readonly property bool searching: controller && controller.searchQuery.trim() !== ""
     readonly property string avatarSource: controller ? MarketplaceShell.avatarUrl(controller.userName, controller.userAvatarUrl) : ""
     readonly property color accent: "#35A79C"
-    readonly property var tabTitles: ["", "Inbox", "My orders", "Wallets"]
+    readonly property var tabTitles: ["", "Inbox", "My orders", "Wallets", "My Service Quotes"]
 
     Component.onCompleted: MarketplaceShell.link(controller, location)
 
@@ -123,7 +123,10 @@ Item {
         objectName: compact ? "locationChipCompact" : "locationChip"
         Accessible.name: label.length > 0 ? "Location: " + label : "Location"
         implicitHeight: 40
-        implicitWidth: compact ? Math.min(220, chipRow.implicitWidth + 20) : 200
+        implicitWidth: compact ? Math.min(250, chipRow.implicitWidth + 20) : 200
+        // Beside the search field the field gives way, not the chip: the
+        // label ("Detecting location...") reads whole.
+        Layout.minimumWidth: compact ? implicitWidth : 0
         onClicked: page.openFilterSheet()
         background: Rectangle {
             radius: 10
@@ -138,7 +141,7 @@ Item {
             AppLabel {
                 objectName: "locationChipLabel"
                 Layout.fillWidth: true
-                Layout.maximumWidth: chip.compact ? 130 : 100000
+                Layout.maximumWidth: chip.compact ? 170 : 100000
                 text: chip.label
                 elide: Text.ElideRight
                 maximumLineCount: 1
@@ -281,22 +284,20 @@ Item {
         }
 
         body: Item {
-            // Tabs 1 to 3 are the account's pages; the scaffold offers only
-            // the tabs whose pages exist.
+            // Tabs 1 to 4 are the account's pages (Quotes, 4, from the
+            // sidebar and the drawer only); the scaffold offers only the tabs
+            // whose pages exist.
             // Their controllers belong to this route and to the session
             // the page was built in.
             ScopedPageLoader {
                 objectName: "accountTabPage"
                 anchors.fill: parent
                 routeEntryId: page.routeEntryId
-                readonly property url wanted: {
-                    if (scaffold.currentIndex === 0)
-                        return ""
-                    const tab = scaffold.tabs.find(function(t) { return t.index === scaffold.currentIndex })
-                    return tab && tab.page ? Pages.page(tab.page) : ""
-                }
-                onWantedChanged: show(wanted)
-                Component.onCompleted: show(wanted)
+                readonly property var wantedTab: scaffold.currentIndex === 0 ? null
+                    : scaffold.entries.find(function(t) { return t.index === scaffold.currentIndex }) || null
+                readonly property url wanted: wantedTab && wantedTab.page ? Pages.page(wantedTab.page) : ""
+                onWantedChanged: show(wanted, wantedTab ? wantedTab.properties : undefined)
+                Component.onCompleted: show(wanted, wantedTab ? wantedTab.properties : undefined)
             }
             ColumnLayout {
                 visible: scaffold.currentIndex === 0
@@ -384,7 +385,31 @@ Item {
                                     text: "No categories available"
                                     color: "grey"
                                 }
+                                // The wheel over the strip scrolls the page up and down
+                                // (a sideways wheel or touchpad moves the strip); clicks
+                                // go through to the categories.
+                                MouseArea {
+                                    objectName: "categoryStripWheel"
+                                    anchors.fill: parent
+                                    z: 1
+                                    acceptedButtons: Qt.NoButton
+                                    onWheel: wheel => {
+                                        const dy = wheel.pixelDelta.y !== 0 ? wheel.pixelDelta.y : wheel.angleDelta.y
+                                        const dx = wheel.pixelDelta.x !== 0 ? wheel.pixelDelta.x : wheel.angleDelta.x
+                                        if (dy !== 0) {
+                                            const bottom = Math.max(0, flick.contentHeight - flick.height)
+                                            flick.contentY = Math.max(0, Math.min(bottom, flick.contentY - dy))
+                                        }
+                                        if (dx !== 0) {
+                                            const right = Math.max(-categoryList.leftMargin,
+                                                                   categoryList.contentWidth + categoryList.rightMargin - categoryList.width)
+                                            categoryList.contentX = Math.max(-categoryList.leftMargin,
+                                                                             Math.min(right, categoryList.contentX - dx))
+                                        }
+                                    }
+                                }
                                 ListView {
+                                    id: categoryList
                                     anchors.fill: parent
                                     orientation: ListView.Horizontal
                                     spacing: 12

@@ -52,7 +52,10 @@ Item {
     // or route does not exist yet is left out.
     readonly property var entries: (signedIn
         ? tabs.concat([{ "divider": true },
-                       { "label": "Quotes", "icon": "request_quote", "page": "CustomerQuotesView" },
+                       // A tab of the sidebar and the drawer only (the bottom
+                       // bar keeps its four).
+                       { "label": "Quotes", "icon": "request_quote", "index": 4, "page": "CustomerQuotesView",
+                         "properties": { "inHome": true } },
                        { "label": "Voucher", "icon": "card_giftcard", "action": "/voucher-wallets" },
                        { "label": "Favorites", "icon": "favorite_border", "action": "/favorites" },
                        { "label": "Profile", "icon": "person", "action": "/profile" },

@@ -95,7 +95,15 @@ Rectangle {
             text: "Escalate to Human Review"
             Material.background: "white"
             Material.foreground: "#D32F2F"
-            onClicked: disputeBox.escalateRequested()
+            // Escalating cannot be taken back: it is asked for again first.
+            onClicked: Dialogs.open("qrc:/activities/business/catalogue/InventoryConfirmDialog.qml", {
+                objectName: "escalateConfirmDialog",
+                title: "Escalate to Human Review",
+                message: "Escalating is final: the dispute goes to a person on our support team, whose decision "
+                         + "cannot be appealed, and it cannot be withdrawn once sent. Escalate this dispute?",
+                confirmText: "Escalate",
+                confirmAction: function() { if (disputeBox) disputeBox.escalateRequested() }
+            })
         }
         AppButton {
             objectName: "reopenDisputeButton"

@@ -1,6 +1,7 @@
-// "My Service Quotes": the customer's quote requests with their state,
-// pushed from the marketplace sidebar and drawer. A priced quote can be
-// rejected or accepted into the cart (which then opens). The list reloads
+// "My Service Quotes": the customer's quote requests with their state, a
+// tab of the marketplace home (its sidebar and drawer), where the home's
+// bar gives the title; on its own it has a bar with back and refresh. A
+// priced quote can be rejected or accepted into the cart (which then opens). The list reloads
 // with the refresh action, F5 and a pull past its top. A failed load keeps
 // the list and says so above it, or in the page's middle when there is none.
 import QtQuick
@@ -19,6 +20,8 @@ Page {
     readonly property bool loading: controller ? controller.isLoading : false
     readonly property bool processing: controller ? controller.isProcessing : false
     readonly property string loadError: controller ? controller.loadError : ""
+    // Shown as a tab of the marketplace home: no bar of its own.
+    property bool inHome: false
     background: Rectangle { color: AppColor.pageBackground }
 
     Shortcut {
@@ -28,6 +31,7 @@ Page {
     }
 
     header: ToolBar {
+        visible: !page.inHome
         Material.background: AppColor.appBarBackground
         Material.foreground: AppColor.appBarForeground
         RowLayout {

@@ -574,7 +574,7 @@ QVariantMap PaymentsController::transactionRow(const QVariantMap& record) const
         {u"title"_s, title.isEmpty() ? u"Transaction"_s : title},
         {u"subtitle"_s, subtitle},
         {u"amountText"_s, (neutral ? QString() : credit ? u"+"_s : u"-"_s)
-                              + plainAmount(m_selectedCurrency, amount < 0 ? -amount : amount)},
+                              + formatAmount(m_selectedCurrency, amount < 0 ? -amount : amount)},
     };
 }
 
@@ -584,7 +584,7 @@ qint64 PaymentsController::amountCentsOf(const QString& text)
     return cents ? *cents : -1;
 }
 
-QString PaymentsController::plainAmount(const QString& currency, qint64 minor)
+QString PaymentsController::formatAmount(const QString& currency, qint64 minor)
 {
-    return currency + u" "_s + Money::displayMajor(double(minor));
+    return CurrencyFormatter::formatPrice(currency, Money::toMajor(minor));
 }

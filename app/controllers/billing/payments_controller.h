@@ -181,8 +181,9 @@ public:
     // exactly (more than two decimals round half away from zero); -1 when
     // it cannot be read.
     Q_INVOKABLE static qint64 amountCentsOf(const QString& text);
-    // "<currency> <major with two decimals>", no grouping.
-    Q_INVOKABLE static QString plainAmount(const QString& currency, qint64 minor);
+    // Minor units in `currency` as every other amount of the program reads
+    // ("₦1,500.00"): the one currency formatter's text.
+    Q_INVOKABLE static QString formatAmount(const QString& currency, qint64 minor);
 
     // The identity and e-mail dialogs' texts.
     static QString identityDialogTitle();

@@ -48,11 +48,19 @@ void PayoutPermitController::requestPermit(double balanceCents)
 {
     if (m_tasks.isClosed() || m_generating || !m_code.isEmpty())
         return;
-    if (balanceCents / 100.0 <= 0) {
-        ToastHelper::showError(u"No unpaid commission balance to claim"_s);
+    if (const QString refusal = permitRefusal(balanceCents); !refusal.isEmpty()) {
+        ToastHelper::showError(refusal);
         return;
     }
     startDetached(generatePermitCode(), u"PayoutPermitController"_s);
+}
+
+QString PayoutPermitController::permitRefusal(double balanceCents)
+{
+    // `!(x > 0)` also refuses a balance that is not a number.
+    if (!(balanceCents / 100.0 > 0))
+        return u"No unpaid commission balance to claim"_s;
+    return {};
 }
 
 QCoro::Task<void> PayoutPermitController::generatePermitCode()

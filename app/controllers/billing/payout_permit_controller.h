@@ -51,6 +51,11 @@ public:
     // below with a message, does nothing while a request runs or a code is
     // shown, else asks for a code.
     Q_INVOKABLE void requestPermit(double balanceCents);
+    // Why a code cannot be asked for with this balance (minor units):
+    // "No unpaid commission balance to claim" for 0 or below (or a balance
+    // that is not a number), empty when it can. The button is disabled and
+    // shows this reason below it.
+    Q_INVOKABLE static QString permitRefusal(double balanceCents);
     // "Copy PIN": the code on screen to the clipboard.
     Q_INVOKABLE void copyPin();
 

@@ -96,7 +96,7 @@ bool WithdrawalFormController::canSubmit() const
 
 QString WithdrawalFormController::amountLine(qint64 minor) const
 {
-    return PaymentsController::plainAmount(currency(), minor);
+    return PaymentsController::formatAmount(currency(), minor);
 }
 
 void WithdrawalFormController::setFeeState(qint64 fee, bool known, bool failed)

@@ -63,7 +63,7 @@ public:
     QString currency() const;
     bool canSubmit() const;
 
-    // "<currency> <major with two decimals>".
+    // Minor units in the wallet's currency, as the program shows money.
     Q_INVOKABLE QString amountLine(qint64 minor) const;
     // Submit Request: checks the form and hands it to the controller; emits
     // finished(true) when the backend accepted it (the sheet then closes).

@@ -160,6 +160,9 @@ QCoro::Task<void> DisputeEvidenceController::submit()
 {
     if (m_submitting)
         co_return;
+    // Text typed but not yet added with "Add Text" is evidence the user
+    // meant to give: it joins the list (and the field empties) first.
+    addTextEvidence();
     if (m_items.isEmpty()) {
         SnackbarOptions options;
         options.title = u"Error"_s;

@@ -70,7 +70,8 @@ public:
     Q_INVOKABLE void startPickMedia();
     Q_INVOKABLE void startPickFile();
     Q_INVOKABLE void removeEvidence(int index);
-    // Uploads, sends and reports; a second press while one runs does nothing.
+    // Adds the typed text as an item first (as "Add Text"), then uploads,
+    // sends and reports; a second press while one runs does nothing.
     QCoro::Task<void> submit();
     Q_INVOKABLE void startSubmit();
 

@@ -92,6 +92,13 @@ void BusinessStorefrontController::startLoad()
     startDetached(fetchStorefrontDetails(), u"BusinessStorefrontController"_s);
 }
 
+void BusinessStorefrontController::retry()
+{
+    if (m_tasks.isClosed() || m_paging.isLoading)
+        return;
+    startLoad();
+}
+
 QCoro::Task<BusinessStorefrontController::Page> BusinessStorefrontController::requestPage(int page)
 {
     const ResultMap answer = co_await MarketplaceApi::getStorefrontDetails(m_slug, page);

@@ -71,6 +71,9 @@ public:
     QCoro::Task<void> toggleFavorite(QString listingId);
     QCoro::Task<void> openSocialLink(QString link);
 
+    // "Retry" of the page that could not load: loads the storefront again
+    // (nothing while a load runs).
+    Q_INVOKABLE void retry();
     Q_INVOKABLE void selectCategory(const QString& id);
     Q_INVOKABLE void selectSubcategory(const QString& id);
     Q_INVOKABLE void setViewMode(int mode)

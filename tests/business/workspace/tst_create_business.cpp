@@ -6,6 +6,7 @@
 #include <QGuiApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSignalSpy>
 #include <QtTest>
 #include <atomic>
 
@@ -161,6 +162,59 @@ private slots:
         // An unknown name changes nothing.
         c->chooseCountry(QStringLiteral("Atlantis"));
         QCOMPARE(c->countryName(), "Ghana");
+    }
+
+    // The phone's example follows the chosen country's dialling code; the
+    // pin stays while the country does, and goes when another is chosen
+    // (an unknown name changes neither).
+    void countryMovesPhoneHintAndPin()
+    {
+        auto h = openPage();
+        QVERIFY(h);
+        waitLoaded();
+        auto* c = controller();
+        QQuickItem* phone = h->findItem(QStringLiteral("phoneField"));
+        QVERIFY(phone);
+        QCOMPARE(c->phoneHint(), QStringLiteral("e.g. +234 800 000 0000"));
+        QCOMPARE(phone->property("hint").toString(), QStringLiteral("e.g. +234 800 000 0000"));
+        QSignalSpy pinMoves(c, &CreateBusinessController::coordinatesChanged);
+        c->setPin(6.5, 3.375);
+        c->chooseCountry(QStringLiteral("Nigeria"));
+        QCOMPARE(c->latitude(), QVariant(6.5));
+        QCOMPARE(pinMoves.size(), 1);
+
+        QQuickItem* mapStatus = h->findItem(QStringLiteral("createBusinessMap"))->findChild<QQuickItem*>(QStringLiteral("mapStatusText"));
+        QVERIFY(mapStatus);
+        QTRY_VERIFY(mapStatus->property("text").toString().startsWith(QStringLiteral("Pin: 6.5000")));
+        c->chooseCountry(QStringLiteral("Ghana"));
+        QVERIFY(!c->latitude().isValid());
+        QVERIFY(!c->longitude().isValid());
+        QCOMPARE(pinMoves.size(), 2);
+        // The map shows no pin either.
+        QTRY_COMPARE(mapStatus->property("text").toString(), QStringLiteral("Tap or drag marker to set store location"));
+        QCOMPARE(c->phoneHint(), QStringLiteral("e.g. +233 800 000 0000"));
+        QTRY_COMPARE(phone->property("hint").toString(), QStringLiteral("e.g. +233 800 000 0000"));
+        c->setPin(5.6, -0.19);
+        c->chooseCountry(QStringLiteral("Atlantis"));
+        QCOMPARE(c->latitude(), QVariant(5.6));
+        QCOMPARE(c->phoneHint(), QStringLiteral("e.g. +233 800 000 0000"));
+    }
+
+    void phoneHintFor_data()
+    {
+        QTest::addColumn<QString>("iso2");
+        QTest::addColumn<QString>("hint");
+        QTest::newRow("Nigeria") << "NG" << "e.g. +234 800 000 0000";
+        QTest::newRow("Ghana, lower case") << "gh" << "e.g. +233 800 000 0000";
+        QTest::newRow("Kenya") << "KE" << "e.g. +254 800 000 0000";
+        QTest::newRow("unknown code") << "XL" << "e.g. +234 800 000 0000";
+        QTest::newRow("none") << "" << "e.g. +234 800 000 0000";
+    }
+    void phoneHintFor()
+    {
+        QFETCH(QString, iso2);
+        QFETCH(QString, hint);
+        QCOMPARE(CreateBusinessController::phoneHintFor(iso2), hint);
     }
 
     // Dragging the map up or down pans the map; the page around it does

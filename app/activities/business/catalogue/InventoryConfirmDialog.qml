@@ -1,5 +1,6 @@
-// A deletion asked for again: the question, "Cancel" and a red "Delete".
-// "Delete" closes the dialog, then runs `confirmAction`.
+// A final step asked for again (a deletion, an escalation): the question,
+// "Cancel" and a red button (`confirmText`, "Delete" unless set). That
+// button closes the dialog, then runs `confirmAction`.
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
@@ -11,6 +12,7 @@ AppDialog {
     id: dialog
     property string message
     property var confirmAction: null
+    property string confirmText: "Delete"
     maxWidth: 420
 
     AppLabel {
@@ -34,7 +36,7 @@ AppDialog {
         }
         AppButton {
             objectName: "confirmDelete"
-            text: "Delete"
+            text: dialog.confirmText
             font.capitalization: Font.MixedCase
             Material.background: AppColor.error
             Material.foreground: "white"

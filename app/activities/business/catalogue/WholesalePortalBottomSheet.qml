@@ -31,12 +31,62 @@ AppPopup {
     readonly property real windowHeight: parent ? parent.height : 800
     readonly property real windowWidth: parent ? parent.width : 450
     width: Math.min(windowWidth, 720)
-    height: Math.min(windowHeight, portal.isLoading && !portal.loaded ? 290 : Math.max(320, flick.contentHeight + 24))
+    // The title and "Save Settings" stay in view; what lies between scrolls.
+    height: Math.min(windowHeight, portal.isLoading && !portal.loaded
+                                   ? 290 : Math.max(320, head.implicitHeight + 24 + flick.contentHeight + footer.height))
     x: Math.round((windowWidth - width) / 2)
     y: windowHeight - height
     padding: 0
 
     contentItem: Item {
+        ColumnLayout {
+            id: head
+            x: 20
+            y: 12
+            width: parent.width - 40
+            spacing: 12
+            Rectangle {
+                Layout.alignment: Qt.AlignHCenter
+                implicitWidth: 40
+                implicitHeight: 5
+                radius: 3
+                color: AppColor.hint
+            }
+            RowLayout {
+                Layout.fillWidth: true
+                spacing: 12
+                Icon {
+                    source: "qrc:/activities/business/icons/lock.svg"
+                    color: sheet.green
+                    size: 28
+                }
+                ColumnLayout {
+                    Layout.fillWidth: true
+                    spacing: 2
+                    AppLabel {
+                        objectName: "wholesaleTitle"
+                        Layout.fillWidth: true
+                        text: "Wholesale Hub"
+                        color: AppColor.label
+                        font.pixelSize: 20
+                        font.weight: Font.Bold
+                    }
+                    AppLabel {
+                        Layout.fillWidth: true
+                        elide: Text.ElideRight
+                        text: "Secret Wholesale Link & PDF Price List"
+                        color: AppColor.sublabel
+                        font.pixelSize: 13
+                    }
+                }
+                AppIconButton {
+                    objectName: "wholesaleClose"
+                    glyph: "close"
+                    label: "Close"
+                    onClicked: sheet.close()
+                }
+            }
+        }
         BusyIndicator {
             objectName: "wholesaleLoading"
             anchors.centerIn: parent
@@ -45,57 +95,23 @@ AppPopup {
         }
         Flickable {
             id: flick
-            anchors.fill: parent
+            anchors.top: head.bottom
+            anchors.topMargin: 12
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.bottom: footer.top
             visible: !(portal.isLoading && !portal.loaded)
             clip: true
             contentWidth: width
-            contentHeight: body.implicitHeight + 24 + Qt.inputMethod.keyboardRectangle.height
+            contentHeight: body.implicitHeight + Qt.inputMethod.keyboardRectangle.height
             ScrollBar.vertical: ScrollBar {}
 
             ColumnLayout {
                 id: body
                 x: 20
-                y: 12
+                y: 0
                 width: flick.width - 40
                 spacing: 12
-
-                Rectangle {
-                    Layout.alignment: Qt.AlignHCenter
-                    implicitWidth: 40
-                    implicitHeight: 5
-                    radius: 3
-                    color: AppColor.hint
-                }
-                RowLayout {
-                    Layout.fillWidth: true
-                    spacing: 12
-                    Icon {
-                        source: "qrc:/activities/business/icons/lock.svg"
-                        color: sheet.green
-                        size: 28
-                    }
-                    ColumnLayout {
-                        Layout.fillWidth: true
-                        spacing: 2
-                        AppLabel {
-                            text: "Wholesale Hub"
-                            color: AppColor.label
-                            font.pixelSize: 20
-                            font.weight: Font.Bold
-                        }
-                        AppLabel {
-                            text: "Secret Wholesale Link & PDF Price List"
-                            color: AppColor.sublabel
-                            font.pixelSize: 13
-                        }
-                    }
-                    AppIconButton {
-                        objectName: "wholesaleClose"
-                        glyph: "close"
-                        label: "Close"
-                        onClicked: sheet.close()
-                    }
-                }
 
                 // The link card.
                 Rectangle {
@@ -259,8 +275,10 @@ AppPopup {
                     ColumnLayout {
                         Layout.fillWidth: true
                         spacing: 2
-                        AppLabel { text: "Enable Wholesale Portal"; color: AppColor.label; font.pixelSize: 15 }
+                        AppLabel { Layout.fillWidth: true; text: "Enable Wholesale Portal"; color: AppColor.label; font.pixelSize: 15 }
                         AppLabel {
+                            Layout.fillWidth: true
+                            wrapMode: Text.WordWrap
                             text: "Disable to temporarily block wholesale access"
                             color: AppColor.sublabel
                             font.pixelSize: 12
@@ -302,20 +320,31 @@ AppPopup {
                     text: portal.terms
                     onTextChanged: if (text !== portal.terms) portal.terms = text
                 }
-                AppButton {
-                    objectName: "saveSettings"
-                    Layout.fillWidth: true
-                    highlighted: true
-                    enabled: portal.loaded && !portal.isSaving && portal.minOrderError === ""
-                    text: portal.isSaving ? "" : "Save Settings"
-                    onClicked: portal.startSave()
-                    BusyIndicator {
-                        anchors.centerIn: parent
-                        width: 22
-                        height: 22
-                        visible: portal.isSaving
-                        running: visible
-                    }
+            }
+        }
+        Item {
+            id: footer
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.bottom: parent.bottom
+            visible: !(portal.isLoading && !portal.loaded)
+            height: visible ? saveButton.implicitHeight + 24 : 0
+            AppButton {
+                id: saveButton
+                objectName: "saveSettings"
+                x: 20
+                y: 12
+                width: parent.width - 40
+                highlighted: true
+                enabled: portal.loaded && !portal.isSaving && portal.minOrderError === ""
+                text: portal.isSaving ? "" : "Save Settings"
+                onClicked: portal.startSave()
+                BusyIndicator {
+                    anchors.centerIn: parent
+                    width: 22
+                    height: 22
+                    visible: portal.isSaving
+                    running: visible
                 }
             }
         }

@@ -181,7 +181,7 @@ Item {
                 Layout.topMargin: 40
                 visible: !view.sales.isLoading && view.sales.errorMessage !== ""
                 spacing: 8
-                AppLabel { Layout.alignment: Qt.AlignHCenter; text: "error_outline"; font.family: "Material Icons"; font.capitalization: Font.MixedCase; font.pixelSize: 48; color: AppColor.error }
+                AppLabel { Layout.fillWidth: true; horizontalAlignment: Text.AlignHCenter; text: "error_outline"; font.family: "Material Icons"; font.capitalization: Font.MixedCase; font.pixelSize: 48; color: AppColor.error }
                 AppLabel {
                     objectName: "salesErrorText"
                     Layout.fillWidth: true
@@ -206,10 +206,16 @@ Item {
                 Layout.topMargin: 40
                 visible: !view.sales.isLoading && view.sales.errorMessage === "" && list.count === 0
                 spacing: 8
-                AppLabel { Layout.alignment: Qt.AlignHCenter; text: "receipt_long"; font.family: "Material Icons"; font.capitalization: Font.MixedCase; font.pixelSize: 56; color: AppColor.hint }
+                // The labels fill the row and centre their text: a column of
+                // labels of their own width would sit at its left edge.
+                AppLabel { Layout.fillWidth: true; horizontalAlignment: Text.AlignHCenter; text: "receipt_long"; font.family: "Material Icons"; font.capitalization: Font.MixedCase; font.pixelSize: 56; color: AppColor.hint }
                 AppLabel {
                     objectName: "salesEmptyText"
-                    Layout.alignment: Qt.AlignHCenter
+                    Layout.fillWidth: true
+                    Layout.leftMargin: 16
+                    Layout.rightMargin: 16
+                    horizontalAlignment: Text.AlignHCenter
+                    wrapMode: Text.Wrap
                     text: view.referral ? "No referral sales generated yet" : "No sales found"
                     color: AppColor.sublabel
                 }

@@ -242,7 +242,7 @@ Page {
                     BusinessTextField {
                         objectName: "phoneField"
                         label: "Store Contact Phone (Optional)"
-                        hint: "e.g. +234 800 000 0000"
+                        hint: page.controller ? page.controller.phoneHint : "e.g. +234 800 000 0000"
                         inputMethodHints: Qt.ImhDialableCharactersOnly
                         fieldController: page.controller ? page.controller.phoneController : null
                     }

@@ -11,6 +11,7 @@
 #include "core/navigator.h"
 #include "core/service_registry.h"
 #include "core/snackbar.h"
+#include "helpers/country_codes.h"
 #include "my_app.h"
 #include "services/platform/geolocator.h"
 #include "storage/session_manager.h"
@@ -77,6 +78,25 @@ void CreateBusinessController::onClose()
 BusinessController* CreateBusinessController::businessController()
 {
     return ServiceRegistry::instance().findOrPut<BusinessController>([] { return new BusinessController(); });
+}
+
+QString CreateBusinessController::phoneHintFor(const QString& iso2)
+{
+    const std::optional<CountryCode> country = CountryCodes::find(iso2.trimmed().toUpper());
+    const QString dial = country && !country->dialCode.isEmpty() ? country->dialCode : u"+234"_s;
+    return u"e.g. "_s + dial + u" 800 000 0000"_s;
+}
+
+QString CreateBusinessController::phoneHint() const
+{
+    QString iso2;
+    for (const auto& c : countries()) {
+        if (c.is_object() && !countryId().isEmpty() && member(c, "id") == countryId()) {
+            iso2 = jsonText(c, "iso2");
+            break;
+        }
+    }
+    return phoneHintFor(iso2);
 }
 
 QString CreateBusinessController::storefrontDomain()
@@ -183,9 +203,12 @@ void CreateBusinessController::chooseCurrency(const QString& code)
 
 void CreateBusinessController::chooseCountry(const QString& name)
 {
+    const QString before = countryId();
     const std::optional<Json> record = m_geo.chooseCountry(name);
     if (!record)
         return;
+    if (countryId() != before)
+        m_geo.clearPin();
     QString currency = member(*record, "currency");
     if (currency.isEmpty())
         currency = member(*record, "default_currency");

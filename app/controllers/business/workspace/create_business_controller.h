@@ -49,6 +49,8 @@ class CreateBusinessController : public Controller, public GeoPickerForm {
     Q_PROPERTY(QVariant latitude READ latitude NOTIFY coordinatesChanged)
     Q_PROPERTY(QVariant longitude READ longitude NOTIFY coordinatesChanged)
     Q_PROPERTY(QString storefrontDomain READ storefrontDomain CONSTANT)
+    // The phone field's example, in the chosen country's dialling code.
+    Q_PROPERTY(QString phoneHint READ phoneHint NOTIFY geographyChanged)
 public:
     struct Currency {
         QString code, symbol, name;
@@ -70,6 +72,10 @@ public:
     const QList<Currency>& currencies() const { return m_currencies; }
     QVariantList currencyItems() const;
     QString selectedCurrency() const { return m_selectedCurrency; }
+    // "e.g. +234 800 000 0000" with the dialling code of the chosen
+    // country (found by its "iso2"); Nigeria's when it has none.
+    QString phoneHint() const;
+    static QString phoneHintFor(const QString& iso2);
     // The storefront domain shown after the subdomain ("." + the site's host).
     static QString storefrontDomain();
 
@@ -92,7 +98,9 @@ public:
 
     // The page's actions.
     Q_INVOKABLE void chooseCurrency(const QString& code);
-    // The pickers report the chosen entry's name.
+    // The pickers report the chosen entry's name. Another country than the
+    // one chosen takes the currency it names and drops the map pin (a pin
+    // placed in the country left behind would be sent with the new one).
     Q_INVOKABLE void chooseCountry(const QString& name);
     Q_INVOKABLE void chooseState(const QString& name);
     Q_INVOKABLE void chooseCity(const QString& name);

@@ -25,6 +25,15 @@ void GeoPicker::setPin(double latitude, double longitude)
     m_pinChanged();
 }
 
+void GeoPicker::clearPin()
+{
+    if (!m_latitude && !m_longitude)
+        return;
+    m_latitude.reset();
+    m_longitude.reset();
+    m_pinChanged();
+}
+
 void GeoPicker::restorePin(std::optional<double> latitude, std::optional<double> longitude)
 {
     m_latitude = latitude;

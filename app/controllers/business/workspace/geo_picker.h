@@ -27,6 +27,8 @@ public:
     GeoPicker& operator=(const GeoPicker&) = delete;
 
     void setPin(double latitude, double longitude);
+    // No pin any more (the country it was placed in was left).
+    void clearPin();
     // The pin read from a stored record; nothing is called.
     void restorePin(std::optional<double> latitude, std::optional<double> longitude);
 
