@@ -172,7 +172,7 @@ private slots:
         // 75 % of the window's height.
         QCOMPARE(sheet->property("height").toReal(), 600.0);
         int checks = 0;
-        for (const QString& id : {"NGN", "USD", "EUR", "b-1", "b-2", "GHS"}) {
+        for (const QString id : {"NGN", "USD", "EUR", "b-1", "b-2", "GHS"}) {
             QQuickItem* row = nullptr;
             QTRY_VERIFY((row = h->findItem(QStringLiteral("searchableRow_") + id)) != nullptr);
             const bool isMarked = row->property("isSelected").toBool();
