@@ -44,7 +44,7 @@ ColumnLayout {
     property url iconSource
     property bool onGradient: false
     // The box's look: its height (one line), and a border when not focused.
-    property int boxHeight: 48
+    property int boxHeight: onGradient ? 42 : 48
     property bool outlined: true
     property color focusColor: AppColor.primary
 
@@ -65,7 +65,7 @@ ColumnLayout {
         visible: field.label.length > 0
         text: field.label
         color: field.onGradient ? "white" : AppColor.label
-        font.pixelSize: field.onGradient ? Qt.application.font.pixelSize : 13
+        font.pixelSize: field.onGradient ? 14 : 13
         font.weight: Font.DemiBold
         elide: Text.ElideRight
         // The field itself carries the label as its name.
@@ -101,6 +101,7 @@ ColumnLayout {
                 Accessible.ignored: true
             }
             AppGlyph {
+                font.pixelSize: 20
                 visible: field.glyph.length > 0
                 Layout.alignment: field.lines > 1 ? Qt.AlignTop : Qt.AlignVCenter
                 Layout.topMargin: field.lines > 1 ? 12 : 0

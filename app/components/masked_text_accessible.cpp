@@ -3,6 +3,7 @@
 #include <QAccessible>
 #include <QtGui/private/qguiapplication_p.h>
 #include <QtQuick/private/qaccessiblequickitem_p.h>
+#include <QtQuick/private/qquickaccessibleattached_p.h>
 #include <QtQuick/private/qquickitem_p.h>
 #include <QtQuick/private/qquicktextinput_p.h>
 #include <qpa/qplatformaccessibility.h>
@@ -29,6 +30,13 @@ public:
     {
         if (masked() && type == QAccessible::Value)
             return mask();
+        // The field's name (its label) is no secret: the toolkit reads none
+        // for a password field, so it is read here.
+        if (type == QAccessible::Name) {
+            const QVariant name = QQuickAccessibleAttached::property(object(), "name");
+            if (!name.isNull())
+                return name.toString();
+        }
         return QAccessibleQuickItem::text(type);
     }
     QString text(int startOffset, int endOffset) const override
