@@ -95,7 +95,7 @@ ColumnLayout {
                 visible: field.iconSource.toString().length > 0
                 Layout.alignment: Qt.AlignVCenter
                 // The text starts 44 px in, as it always has on the sign-in pages.
-                Layout.rightMargin: 12
+                Layout.rightMargin: 4
                 sourceSize: Qt.size(20, 20)
                 source: field.iconSource
                 Accessible.ignored: true
