@@ -132,6 +132,9 @@ ColumnLayout {
                 inputMethodHints: field.inputMethodHints
                 Accessible.name: field.accessibleName
                 Accessible.description: field.error.length > 0 ? field.error : field.placeholder
+                // The name again, for a password field, whose accessible
+                // name the toolkit reads as empty (masked_text_accessible).
+                readonly property string spokenName: field.accessibleName
                 text: field.fieldController ? field.fieldController.text : ""
                 onTextEdited: {
                     if (field.fieldController)

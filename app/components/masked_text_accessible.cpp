@@ -3,7 +3,6 @@
 #include <QAccessible>
 #include <QtGui/private/qguiapplication_p.h>
 #include <QtQuick/private/qaccessiblequickitem_p.h>
-#include <QtQuick/private/qquickaccessibleattached_p.h>
 #include <QtQuick/private/qquickitem_p.h>
 #include <QtQuick/private/qquicktextinput_p.h>
 #include <qpa/qplatformaccessibility.h>
@@ -30,12 +29,12 @@ public:
     {
         if (masked() && type == QAccessible::Value)
             return mask();
-        // The field's name (its label) is no secret: the toolkit reads none
-        // for a password field, so it is read here.
-        if (type == QAccessible::Name) {
-            const QVariant name = QQuickAccessibleAttached::property(object(), "name");
-            if (!name.isNull())
-                return name.toString();
+        // The field's name (its label) is no secret, but the toolkit's
+        // accessible name reads empty for a password field: the field
+        // repeats it as `spokenName` (AppTextField does), read here.
+        if (masked() && type == QAccessible::Name) {
+            const QString name = QAccessibleQuickItem::text(type);
+            return name.isEmpty() ? item()->property("spokenName").toString() : name;
         }
         return QAccessibleQuickItem::text(type);
     }

@@ -165,6 +165,8 @@ private slots:
         QTest::addColumn<QString>("field");
         QTest::addColumn<QString>("name");
         QTest::newRow("sign-in e-mail") << u"/login"_s << QSize(450, 800) << u"emailFieldInput"_s << u"E-mail/Username"_s;
+        QTest::newRow("sign-in password") << u"/login"_s << QSize(450, 800) << u"passwordFieldInput"_s << u"Password"_s;
+        QTest::newRow("register password") << u"/register"_s << QSize(450, 800) << u"passwordFieldInput"_s << u"Password"_s;
         QTest::newRow("register e-mail") << u"/register"_s << QSize(450, 800) << u"emailFieldInput"_s << u"E-mail Address"_s;
         QTest::newRow("home search, wide") << u"/marketplace-home"_s << QSize(1200, 800) << u"desktopSearchField"_s
                                            << u"Search marketplace"_s;
