@@ -39,11 +39,10 @@ RowLayout {
             visible: picture.status === Image.Loading
             running: visible
         }
-        AppLabel {
+        AppGlyph {
             anchors.centerIn: parent
             visible: picture.status !== Image.Ready && picture.status !== Image.Loading
             text: "image"
-            font.family: "Material Icons"
             font.capitalization: Font.MixedCase
             font.pixelSize: 26
             color: AppColor.hint
