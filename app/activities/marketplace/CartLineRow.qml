@@ -106,7 +106,12 @@ RowLayout {
     RowLayout {
         visible: row.editable && row.line.itemType !== "SERVICE"
         spacing: 6
-        StepBox { objectName: "decrementButton"; label: "\u2212"; onPressed: row.decrement() }
+        StepBox {
+            objectName: "decrementButton"
+            glyph: "\u2212"
+            Accessible.name: "Decrease quantity of " + (row.line.name || "item")
+            onClicked: row.decrement()
+        }
         AppLabel {
             objectName: "cartLineStepperQuantity"
             text: row.line.quantity
@@ -114,20 +119,35 @@ RowLayout {
             horizontalAlignment: Text.AlignHCenter
             Layout.minimumWidth: 24
         }
-        StepBox { objectName: "incrementButton"; label: "+"; onPressed: row.increment() }
+        StepBox {
+            objectName: "incrementButton"
+            glyph: "+"
+            Accessible.name: "Increase quantity of " + (row.line.name || "item")
+            onClicked: row.increment()
+        }
     }
 
-    component StepBox: Rectangle {
-        property string label
-        signal pressed()
-        width: 30; height: 30; radius: 6
-        color: "transparent"
-        border.color: AppColor.hint
-        AppLabel { anchors.centerIn: parent; text: parent.label; font.pixelSize: 18; font.bold: true }
-        MouseArea {
-            anchors.fill: parent
-            cursorShape: Qt.PointingHandCursor
-            onClicked: parent.pressed()
+    // A small square button of the stepper: reached with Tab, pressed with
+    // Space or Enter, named after what it does to which line.
+    component StepBox: AbstractButton {
+        id: step
+        property string glyph
+        implicitWidth: 30; implicitHeight: 30
+        focusPolicy: Qt.StrongFocus
+        Accessible.role: Accessible.Button
+        background: Rectangle {
+            radius: 6
+            color: step.down ? Qt.rgba(0.5, 0.5, 0.5, 0.2) : "transparent"
+            border.color: AppColor.hint
         }
+        contentItem: AppLabel {
+            text: step.glyph
+            font.pixelSize: 18
+            font.bold: true
+            horizontalAlignment: Text.AlignHCenter
+            verticalAlignment: Text.AlignVCenter
+            Accessible.ignored: true
+        }
+        HoverHandler { cursorShape: Qt.PointingHandCursor }
     }
 }
