@@ -16,6 +16,17 @@ RowLayout {
     property bool editable: true
     signal increment()
     signal decrement()
+    // The line's key in the cart.
+    readonly property string lineKey: line.key || ""
+    // How the stepper's last press came (a click, the keyboard): the cart
+    // rebuilds its lines on each change and gives the new line's button
+    // the focus back the same way.
+    property int stepReason: Qt.OtherFocusReason
+
+    // The focus to the − ("-") or + ("+") of this line.
+    function focusStepper(which, reason) {
+        (which === "+" ? plusBox : minusBox).forceActiveFocus(reason)
+    }
 
     spacing: 12
 
@@ -107,10 +118,14 @@ RowLayout {
         visible: row.editable && row.line.itemType !== "SERVICE"
         spacing: 6
         StepBox {
+            id: minusBox
             objectName: "decrementButton"
             glyph: "\u2212"
             Accessible.name: "Decrease quantity of " + (row.line.name || "item")
-            onClicked: row.decrement()
+            onClicked: {
+                row.stepReason = minusBox.focusReason
+                row.decrement()
+            }
         }
         AppLabel {
             objectName: "cartLineStepperQuantity"
@@ -120,10 +135,14 @@ RowLayout {
             Layout.minimumWidth: 24
         }
         StepBox {
+            id: plusBox
             objectName: "incrementButton"
             glyph: "+"
             Accessible.name: "Increase quantity of " + (row.line.name || "item")
-            onClicked: row.increment()
+            onClicked: {
+                row.stepReason = plusBox.focusReason
+                row.increment()
+            }
         }
     }
 

@@ -391,8 +391,8 @@ Item {
                                     Layout.fillWidth: true
                                     implicitHeight: 56
                                     focusPolicy: Qt.StrongFocus
-                                    checkable: true
-                                    autoExclusive: true
+                                    // Checked is what the checkout holds: a press
+                                    // asks for the method, the controller decides.
                                     checked: selected
                                     text: modelData[1]
                                     Accessible.role: Accessible.RadioButton
