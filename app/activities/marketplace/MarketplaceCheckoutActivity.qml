@@ -389,6 +389,8 @@ Item {
                                     readonly property bool selected: page.ctl.paymentGateway === modelData[0]
                                     objectName: "gateway_" + modelData[0]
                                     Layout.fillWidth: true
+                                    // Both halves alike, whatever their words.
+                                    Layout.preferredWidth: 1
                                     implicitHeight: 56
                                     focusPolicy: Qt.StrongFocus
                                     // Checked is what the checkout holds: a press
