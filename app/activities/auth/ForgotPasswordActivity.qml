@@ -33,12 +33,13 @@ AuthScaffold {
         color: Qt.rgba(1, 1, 1, 0.85)
         font.pixelSize: 15
     }
-    AuthField {
+    AppTextField {
+        onGradient: true
         id: emailField
         objectName: "emailField"
         Layout.topMargin: 16
         label: "Email Address"
-        iconSource: "icons/email.svg"
+        iconSource: Qt.resolvedUrl("icons/email.svg")
         fieldController: page.controller ? page.controller.emailController : null
     }
     AppButton {

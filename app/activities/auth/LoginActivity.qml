@@ -33,18 +33,20 @@ AuthScaffold {
         color: Qt.rgba(1, 1, 1, 0.85)
         font.pixelSize: 15
     }
-    AuthField {
+    AppTextField {
+        onGradient: true
         id: emailField
         objectName: "emailField"
         Layout.topMargin: 16
         label: "E-mail/Username"
-        iconSource: "icons/email.svg"
+        iconSource: Qt.resolvedUrl("icons/email.svg")
         fieldController: page.controller ? page.controller.emailController : null
     }
-    AuthField {
+    AppTextField {
+        onGradient: true
         objectName: "passwordField"
         label: "Password"
-        iconSource: "icons/lock.svg"
+        iconSource: Qt.resolvedUrl("icons/lock.svg")
         echoMode: TextInput.Password
         fieldController: page.controller ? page.controller.passwordController : null
     }

@@ -39,26 +39,29 @@ AuthScaffold {
         Layout.fillWidth: true
         Layout.topMargin: 16
         spacing: 16
-        AuthField {
+        AppTextField {
+            onGradient: true
             id: firstNameField
             objectName: "firstNameField"
             Layout.preferredWidth: 1
             label: "First Name"
-            iconSource: "icons/person.svg"
+            iconSource: Qt.resolvedUrl("icons/person.svg")
             fieldController: page.controller ? page.controller.firstNameController : null
         }
-        AuthField {
+        AppTextField {
+            onGradient: true
             objectName: "lastNameField"
             Layout.preferredWidth: 1
             label: "Last Name"
-            iconSource: "icons/person.svg"
+            iconSource: Qt.resolvedUrl("icons/person.svg")
             fieldController: page.controller ? page.controller.lastNameController : null
         }
     }
-    AuthField {
+    AppTextField {
+        onGradient: true
         objectName: "emailField"
         label: "E-mail Address"
-        iconSource: "icons/email.svg"
+        iconSource: Qt.resolvedUrl("icons/email.svg")
         fieldController: page.controller ? page.controller.emailController : null
     }
     RowLayout {
@@ -73,18 +76,20 @@ AuthScaffold {
             borderColor: Qt.rgba(1, 1, 1, 0.35)
             onCountryChosen: function(code) { page.controller.selectCountry(code) }
         }
-        AuthField {
+        AppTextField {
+            onGradient: true
             id: phoneField
             objectName: "phoneField"
             label: "Phone Number (Optional)"
-            iconSource: "icons/phone.svg"
+            iconSource: Qt.resolvedUrl("icons/phone.svg")
             fieldController: page.controller ? page.controller.phoneController : null
         }
     }
-    AuthField {
+    AppTextField {
+        onGradient: true
         objectName: "passwordField"
         label: "Password"
-        iconSource: "icons/lock.svg"
+        iconSource: Qt.resolvedUrl("icons/lock.svg")
         echoMode: TextInput.Password
         fieldController: page.controller ? page.controller.passwordController : null
     }

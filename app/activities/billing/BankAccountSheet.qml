@@ -127,7 +127,7 @@ AppPopup {
                         onActivated: function(index) { form.chooseCountry(form.countries[index].code) }
                     }
                 }
-                BankSheetField {
+                AppTextField {
                     objectName: "bankCurrency"
                     Layout.fillWidth: true
                     Layout.preferredWidth: 2
@@ -168,7 +168,7 @@ AppPopup {
                     onActivated: function(index) { form.chooseBank(form.supportedBanks[index].code) }
                 }
             }
-            BankSheetField {
+            AppTextField {
                 objectName: "bankNameField"
                 Layout.fillWidth: true
                 visible: !form.isLoadingBanks && form.supportedBanks.length === 0
@@ -178,7 +178,7 @@ AppPopup {
                 onEdited: function(text) { form.bankName = text }
             }
 
-            BankSheetField {
+            AppTextField {
                 id: numberField
                 objectName: "bankAccountNumber"
                 Layout.fillWidth: true
@@ -195,7 +195,7 @@ AppPopup {
                 font.pixelSize: 12
                 color: AppColor.secondary
             }
-            BankSheetField {
+            AppTextField {
                 objectName: "bankAccountHolder"
                 Layout.fillWidth: true
                 label: "Account Holder Name"
@@ -203,7 +203,7 @@ AppPopup {
                 text: form.accountHolder
                 onEdited: function(text) { form.accountHolder = text }
             }
-            BankSheetField {
+            AppTextField {
                 objectName: "bankRouting"
                 Layout.fillWidth: true
                 visible: form.routingLabel.length > 0
@@ -211,7 +211,7 @@ AppPopup {
                 text: form.routingCode
                 onEdited: function(text) { form.routingCode = text }
             }
-            BankSheetField {
+            AppTextField {
                 objectName: "bankSwift"
                 Layout.fillWidth: true
                 visible: form.showsInternational
@@ -219,7 +219,7 @@ AppPopup {
                 text: form.swiftCode
                 onEdited: function(text) { form.swiftCode = text }
             }
-            BankSheetField {
+            AppTextField {
                 objectName: "bankAddress"
                 Layout.fillWidth: true
                 visible: form.showsInternational

@@ -80,7 +80,7 @@ AppPopup {
                     onClicked: sheet.close()
                 }
             }
-            BankSheetField {
+            AppTextField {
                 id: otpField
                 objectName: "bankVerifyOtp"
                 Layout.fillWidth: true

@@ -163,19 +163,21 @@ Page {
                     columns: page.wide ? 2 : 1
                     columnSpacing: 12
                     rowSpacing: 14
-                    SupplierTextField {
+                    AppTextField {
+                        boxHeight: 46
                         objectName: "restockQuantity"
                         label: "Quantity Received *"
-                        hint: "e.g. 50"
+                        placeholder: "e.g. 50"
                         inputMethodHints: Qt.ImhDigitsOnly
                         text: page.controller ? page.controller.quantity.text : ""
                         onEdited: t => page.controller.quantity.text = t
                     }
-                    SupplierTextField {
+                    AppTextField {
+                        boxHeight: 46
                         objectName: "restockUnitCost"
                         label: "Unit Cost Price *" + (BusinessCurrency.known ? " (" + BusinessCurrency.code + ")" : "")
-                        hint: "e.g. 45000"
-                        leadingGlyph: "payments"
+                        placeholder: "e.g. 45000"
+                        glyph: "payments"
                         inputMethodHints: Qt.ImhFormattedNumbersOnly
                         text: page.controller ? page.controller.unitCost.text : ""
                         onEdited: t => page.controller.unitCost.text = t

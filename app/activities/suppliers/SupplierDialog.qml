@@ -46,7 +46,8 @@ AppDialog {
         }
     }
 
-    SupplierTextField {
+    AppTextField {
+        boxHeight: 46
         id: nameField
         objectName: "supplierName"
         label: "Supplier Name *"
@@ -54,23 +55,26 @@ AppDialog {
             text = dialog.editing ? dialog.supplier.name : ""
             input.forceActiveFocus()
         }
-        input.onAccepted: dialog.submit()
+        onAccepted: dialog.submit()
     }
-    SupplierTextField {
+    AppTextField {
+        boxHeight: 46
         id: phoneField
         objectName: "supplierPhone"
         label: "Phone Number"
         inputMethodHints: Qt.ImhDialableCharactersOnly
         Component.onCompleted: text = dialog.editing ? dialog.supplier.phone : ""
     }
-    SupplierTextField {
+    AppTextField {
+        boxHeight: 46
         id: emailField
         objectName: "supplierEmail"
         label: "Email (Optional)"
         inputMethodHints: Qt.ImhEmailCharactersOnly
         Component.onCompleted: text = dialog.editing ? dialog.supplier.email : ""
     }
-    SupplierTextField {
+    AppTextField {
+        boxHeight: 46
         id: addressField
         objectName: "supplierAddress"
         label: "Address (Optional)"

@@ -40,15 +40,19 @@ AppDialog {
         value: dialog.reason
         onChanged: id => dialog.reason = id
     }
-    ListingTextField {
+    AppTextField {
         id: quantity
+        // Equal shares beside other fields in a grid row.
+        Layout.preferredWidth: 1
         objectName: "adjustQuantityField"
         label: "Quantity (e.g. 5)"
         inputMethodHints: Qt.ImhDigitsOnly
         onEdited: t => text = t
     }
-    ListingTextField {
+    AppTextField {
         id: notes
+        // Equal shares beside other fields in a grid row.
+        Layout.preferredWidth: 1
         objectName: "adjustNotesField"
         label: "Additional Notes (Optional)"
         onEdited: t => text = t

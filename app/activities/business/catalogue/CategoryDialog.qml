@@ -40,16 +40,16 @@ AppDialog {
         }
     }
 
-    InventoryNameField {
+    AppTextField {
         id: nameField
         objectName: "categoryName"
         label: "Category Name *"
-        hint: dialog.editing ? "" : "e.g. Electronics, Groceries"
+        placeholder: dialog.editing ? "" : "e.g. Electronics, Groceries"
         Component.onCompleted: {
             text = dialog.initialName
             input.forceActiveFocus()
         }
-        input.onAccepted: dialog.submit()
+        onAccepted: dialog.submit()
     }
     RowLayout {
         Layout.fillWidth: true

@@ -231,10 +231,12 @@ Page {
             }
 
             // 7. Name.
-            ListingTextField {
+            AppTextField {
+                // Equal shares beside other fields in a grid row.
+                Layout.preferredWidth: 1
                 objectName: "nameField"
                 label: "Listing Name *"
-                hint: "e.g. Samsung Galaxy A15"
+                placeholder: "e.g. Samsung Galaxy A15"
                 fieldController: page.controller ? page.controller.nameController : null
                 error: page.error("name")
             }
@@ -258,36 +260,44 @@ Page {
                 columnSpacing: 16
                 rowSpacing: 12
                 readonly property bool product: page.controller ? page.controller.itemType === "PRODUCT" : true
-                ListingTextField {
+                AppTextField {
+                    // Equal shares beside other fields in a grid row.
+                    Layout.preferredWidth: 1
                     objectName: "sellingPriceField"
                     label: "Selling Price (e.g. 50.00)"
-                    hint: "0.00"
+                    placeholder: "0.00"
                     inputMethodHints: Qt.ImhFormattedNumbersOnly
                     fieldController: page.controller ? page.controller.sellingPriceController : null
                     error: page.error("sellingPrice")
                 }
-                ListingTextField {
+                AppTextField {
+                    // Equal shares beside other fields in a grid row.
+                    Layout.preferredWidth: 1
                     objectName: "costPriceField"
                     visible: parent.product
                     label: "Cost Price (Optional, internal only)"
-                    hint: "0.00"
+                    placeholder: "0.00"
                     inputMethodHints: Qt.ImhFormattedNumbersOnly
                     fieldController: page.controller ? page.controller.costPriceController : null
                     error: page.error("costPrice")
                 }
-                ListingTextField {
+                AppTextField {
+                    // Equal shares beside other fields in a grid row.
+                    Layout.preferredWidth: 1
                     objectName: "wholesalePriceField"
                     visible: parent.product
                     label: "Wholesale Price (Optional)"
-                    hint: "0.00"
+                    placeholder: "0.00"
                     inputMethodHints: Qt.ImhFormattedNumbersOnly
                     fieldController: page.controller ? page.controller.wholesalePriceController : null
                     error: page.error("wholesalePrice")
                 }
-                ListingTextField {
+                AppTextField {
+                    // Equal shares beside other fields in a grid row.
+                    Layout.preferredWidth: 1
                     objectName: "affiliatePriceField"
                     label: "Affiliate Price (Optional)"
-                    hint: "0.00"
+                    placeholder: "0.00"
                     inputMethodHints: Qt.ImhFormattedNumbersOnly
                     fieldController: page.controller ? page.controller.affiliatePriceController : null
                     error: page.error("affiliatePrice")
@@ -334,7 +344,9 @@ Page {
                                 RowLayout {
                                     Layout.fillWidth: true
                                     spacing: 8
-                                    ListingTextField {
+                                    AppTextField {
+                                        // Equal shares beside other fields in a grid row.
+                                        Layout.preferredWidth: 1
                                         objectName: "packageName" + card.index
                                         label: "Package Name"
                                         text: card.modelData.name
@@ -351,25 +363,31 @@ Page {
                                         onClicked: page.controller.removePackage(card.index)
                                     }
                                 }
-                                ListingTextField {
+                                AppTextField {
+                                    // Equal shares beside other fields in a grid row.
+                                    Layout.preferredWidth: 1
                                     objectName: "packagePrice" + card.index
                                     label: "Package Price"
-                                    hint: "0.00"
+                                    placeholder: "0.00"
                                     inputMethodHints: Qt.ImhFormattedNumbersOnly
                                     text: card.modelData.price
                                     error: page.error("package." + card.index + ".price")
                                     onEdited: t => card.modelData.price = t
                                 }
-                                ListingTextField {
+                                AppTextField {
+                                    // Equal shares beside other fields in a grid row.
+                                    Layout.preferredWidth: 1
                                     objectName: "packageAffiliatePrice" + card.index
                                     label: "Package Affiliate Price (Optional)"
-                                    hint: "0.00"
+                                    placeholder: "0.00"
                                     inputMethodHints: Qt.ImhFormattedNumbersOnly
                                     text: card.modelData.affiliate_price
                                     error: page.error("package." + card.index + ".affiliatePrice")
                                     onEdited: t => card.modelData.affiliate_price = t
                                 }
-                                ListingTextField {
+                                AppTextField {
+                                    // Equal shares beside other fields in a grid row.
+                                    Layout.preferredWidth: 1
                                     objectName: "packageDescription" + card.index
                                     label: "Description (Features)"
                                     lines: 2
@@ -389,7 +407,9 @@ Page {
             }
 
             // 10. Description.
-            ListingTextField {
+            AppTextField {
+                // Equal shares beside other fields in a grid row.
+                Layout.preferredWidth: 1
                 objectName: "descriptionField"
                 label: "Description"
                 lines: 3
@@ -403,19 +423,25 @@ Page {
                 columnSpacing: 16
                 rowSpacing: 12
                 readonly property bool product: page.controller ? page.controller.itemType === "PRODUCT" : true
-                ListingTextField {
+                AppTextField {
+                    // Equal shares beside other fields in a grid row.
+                    Layout.preferredWidth: 1
                     objectName: "barcodeField"
                     visible: parent.product
                     label: "Barcode (Optional)"
                     fieldController: page.controller ? page.controller.barcodeController : null
                 }
-                ListingTextField {
+                AppTextField {
+                    // Equal shares beside other fields in a grid row.
+                    Layout.preferredWidth: 1
                     objectName: "brandField"
                     visible: parent.product
                     label: "Brand (Optional)"
                     fieldController: page.controller ? page.controller.brandController : null
                 }
-                ListingTextField {
+                AppTextField {
+                    // Equal shares beside other fields in a grid row.
+                    Layout.preferredWidth: 1
                     objectName: "durationField"
                     visible: !parent.product
                     label: "Duration (Minutes)"
@@ -423,7 +449,9 @@ Page {
                     fieldController: page.controller ? page.controller.durationController : null
                     error: page.error("duration")
                 }
-                ListingTextField {
+                AppTextField {
+                    // Equal shares beside other fields in a grid row.
+                    Layout.preferredWidth: 1
                     objectName: "serviceLocationField"
                     visible: !parent.product
                     label: "Service Location (e.g. Remote, On-site)"
@@ -550,7 +578,7 @@ Page {
                                             font.pixelSize: 12
                                         }
                                     }
-                                    ListingTextField {
+                                    AppTextField {
                                         objectName: "stockQuantity" + line.index
                                         Layout.fillWidth: false
                                         Layout.preferredWidth: 84

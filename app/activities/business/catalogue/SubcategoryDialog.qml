@@ -91,12 +91,12 @@ AppDialog {
             onActivated: (index) => { dialog.parentId = dialog.categories[index].id }
         }
     }
-    InventoryNameField {
+    AppTextField {
         id: nameField
         objectName: "subcategoryName"
         label: "Subcategory Name *"
-        hint: dialog.editing ? "" : "e.g. Smartphones, Laptops"
-        input.onAccepted: dialog.submit()
+        placeholder: dialog.editing ? "" : "e.g. Smartphones, Laptops"
+        onAccepted: dialog.submit()
     }
     RowLayout {
         Layout.fillWidth: true

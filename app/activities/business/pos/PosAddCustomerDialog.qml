@@ -24,20 +24,22 @@ AppDialog {
     }
 
     AppLabel {
+        id: queryCaption
         text: "Search by phone or email"
         color: AppColor.label
         font.weight: Font.DemiBold
     }
     RowLayout {
         Layout.fillWidth: true
-        PosTextField {
+        AppTextField {
             id: queryField
             objectName: "posUserQuery"
-            Layout.fillWidth: true
-            placeholderText: "Enter phone or email"
+            boxHeight: 44
+            accessibleName: queryCaption.text
+            placeholder: "Enter phone or email"
             Keys.onReturnPressed: dialog.search()
             Keys.onEnterPressed: dialog.search()
-            Component.onCompleted: forceActiveFocus()
+            Component.onCompleted: input.forceActiveFocus()
         }
         ToolButton {
             objectName: "posUserSearch"

@@ -21,10 +21,10 @@ PosCard {
     // A customer picked from the search: the picker goes, and the focus it
     // held moves on to the next field instead of leaving the page.
     function pickCustomer(id) {
-        const hadFocus = customerField.activeFocus
+        const hadFocus = customerField.inputFocused
         card.c.selectCustomerById(id)
         if (hadFocus && card.c.hasCustomer)
-            affiliateField.forceActiveFocus(Qt.TabFocusReason)
+            affiliateField.input.forceActiveFocus(Qt.TabFocusReason)
     }
 
     // ---- customer
@@ -36,6 +36,7 @@ PosCard {
         RowLayout {
             Layout.fillWidth: true
             AppLabel {
+                id: customerCaption
                 Layout.fillWidth: true
                 text: "Customer (Optional)"
                 color: AppColor.label
@@ -52,17 +53,18 @@ PosCard {
                 Keys.onEnterPressed: card.addCustomer()
             }
         }
-        PosTextField {
+        AppTextField {
             id: customerField
             objectName: "posCustomerSearch"
-            Layout.fillWidth: true
-            placeholderText: "Search by phone or name..."
+            boxHeight: 44
+            accessibleName: customerCaption.text
+            placeholder: "Search by phone or name..."
             property int highlighted: 0
             readonly property var results: card.c ? card.c.customerResults : []
             onResultsChanged: highlighted = 0
             // Starts empty whenever the picker reappears.
             onVisibleChanged: if (!visible) text = ""
-            onTextEdited: card.c.startSearchCustomers(text)
+            onEdited: t => card.c.startSearchCustomers(t)
             Keys.onDownPressed: highlighted = Math.min(results.length - 1, highlighted + 1)
             Keys.onUpPressed: highlighted = Math.max(0, highlighted - 1)
             Keys.onReturnPressed: (event) => pick(event)
@@ -156,17 +158,19 @@ PosCard {
 
     // ---- affiliate
     AppLabel {
+        id: affiliateCaption
         text: "Affiliate (Optional)"
         color: AppColor.label
         font.weight: Font.DemiBold
     }
-    PosTextField {
+    AppTextField {
         id: affiliateField
         objectName: "posAffiliateField"
-        Layout.fillWidth: true
-        placeholderText: "Enter Affiliate Code"
+        boxHeight: 44
+        accessibleName: affiliateCaption.text
+        placeholder: "Enter Affiliate Code"
         text: card.c ? card.c.affiliateCode : ""
-        onTextEdited: card.c.setAffiliateCode(text)
+        onEdited: t => card.c.setAffiliateCode(t)
     }
 
     // ---- totals
@@ -191,19 +195,17 @@ PosCard {
         Layout.fillWidth: true
         visible: !!card.c && card.c.hasCustomer
         spacing: 6
-        AppLabel { text: "Voucher Code"; color: AppColor.label; font.weight: Font.DemiBold }
+        AppLabel { id: voucherCaption; text: "Voucher Code"; color: AppColor.label; font.weight: Font.DemiBold }
         RowLayout {
             Layout.fillWidth: true
-            PosTextField {
+            AppTextField {
                 id: voucherField
                 objectName: "posVoucherField"
-                Layout.fillWidth: true
-                placeholderText: "Enter code"
-                text: card.c ? card.c.voucherController.text : ""
-                onTextEdited: {
-                    card.c.voucherController.text = text
-                    card.c.voucherTextEdited(text)
-                }
+                boxHeight: 44
+                accessibleName: voucherCaption.text
+                placeholder: "Enter code"
+                fieldController: card.c ? card.c.voucherController : null
+                onEdited: t => card.c.voucherTextEdited(t)
                 Keys.onReturnPressed: card.c.startValidateVoucher(text)
                 Keys.onEnterPressed: card.c.startValidateVoucher(text)
             }

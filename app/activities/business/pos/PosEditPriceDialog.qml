@@ -21,7 +21,7 @@ AppDialog {
         const readable = /^\d+(\.\d+)?$|^\.\d+$/.test(text)
         if (!readable) {
             dialog.error = "Enter a price of 0 or more."
-            priceField.forceActiveFocus()
+            priceField.input.forceActiveFocus()
             return
         }
         if (dialog.controller.updateCustomPrice(dialog.line.listingId, text))
@@ -29,21 +29,23 @@ AppDialog {
     }
 
     AppLabel {
+        id: priceCaption
         text: "Selling Price (" + (dialog.controller ? dialog.controller.formatMoney(0).replace(/[\d.,\s]/g, "") : "") + ")"
         color: AppColor.label
         font.weight: Font.DemiBold
     }
-    PosTextField {
+    AppTextField {
         id: priceField
         objectName: "posEditPriceField"
-        Layout.fillWidth: true
+        boxHeight: 44
+        accessibleName: priceCaption.text
         text: dialog.line.price !== undefined ? Number(dialog.line.price).toFixed(2) : ""
         inputMethodHints: Qt.ImhFormattedNumbersOnly
         validator: RegularExpressionValidator { regularExpression: /[0-9]*[.]?[0-9]*/ }
-        onTextEdited: dialog.error = ""
+        onEdited: dialog.error = ""
         Keys.onReturnPressed: dialog.update()
         Keys.onEnterPressed: dialog.update()
-        Component.onCompleted: { forceActiveFocus(); selectAll() }
+        Component.onCompleted: { input.forceActiveFocus(); input.selectAll() }
     }
     AppLabel {
         objectName: "posEditPriceError"

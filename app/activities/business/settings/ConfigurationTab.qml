@@ -78,10 +78,11 @@ ColumnLayout {
             value: tab.controller ? tab.controller.feeBearer : ""
             onChosen: (value) => { if (tab.controller) tab.controller.feeBearer = value }
         }
-        SettingsTextField {
+        AppTextField {
+            outlined: false
             objectName: "vatField"
             label: "VAT Percentage (%)"
-            hint: "e.g. 0.0 or 7.5"
+            placeholder: "e.g. 0.0 or 7.5"
             glyph: "percent"
             inputMethodHints: Qt.ImhFormattedNumbersOnly
             fieldController: tab.controller ? tab.controller.vatController : null
@@ -100,29 +101,32 @@ ColumnLayout {
             onToggled: (on) => { if (tab.controller) tab.controller.enableVouchers = on }
         }
         // Hidden fields keep their texts and are saved either way.
-        SettingsTextField {
+        AppTextField {
+            outlined: false
             objectName: "voucherSpendField"
             visible: tab.controller ? tab.controller.enableVouchers : false
             label: "Spend Amount (Profit)"
-            hint: "e.g. 1000"
+            placeholder: "e.g. 1000"
             glyph: "payments"
             inputMethodHints: Qt.ImhFormattedNumbersOnly
             fieldController: tab.controller ? tab.controller.voucherProfitSpendController : null
         }
-        SettingsTextField {
+        AppTextField {
+            outlined: false
             objectName: "voucherRewardField"
             visible: tab.controller ? tab.controller.enableVouchers : false
             label: "Reward Amount"
-            hint: "e.g. 10"
+            placeholder: "e.g. 10"
             glyph: "redeem"
             inputMethodHints: Qt.ImhFormattedNumbersOnly
             fieldController: tab.controller ? tab.controller.voucherRewardController : null
         }
-        SettingsTextField {
+        AppTextField {
+            outlined: false
             objectName: "voucherMaxUsageField"
             visible: tab.controller ? tab.controller.enableVouchers : false
             label: "Max Usage (%) per Order"
-            hint: "e.g. 100.0"
+            placeholder: "e.g. 100.0"
             glyph: "percent"
             inputMethodHints: Qt.ImhFormattedNumbersOnly
             fieldController: tab.controller ? tab.controller.voucherMaxUsageController : null

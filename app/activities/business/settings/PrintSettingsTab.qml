@@ -26,17 +26,17 @@ ColumnLayout {
         RowLayout {
             Layout.fillWidth: true
             spacing: 12
-            BusinessTextField {
+            AppTextField {
                 objectName: "labelWidthField"
                 label: "Width (mm)"
-                hint: "50.0"
+                placeholder: "50.0"
                 fieldController: tab.controller ? tab.controller.labelWidthController : null
                 inputMethodHints: Qt.ImhFormattedNumbersOnly
             }
-            BusinessTextField {
+            AppTextField {
                 objectName: "labelHeightField"
                 label: "Height (mm)"
-                hint: "30.0"
+                placeholder: "30.0"
                 fieldController: tab.controller ? tab.controller.labelHeightController : null
                 inputMethodHints: Qt.ImhFormattedNumbersOnly
             }

@@ -15,68 +15,77 @@ ColumnLayout {
     SettingsCard {
         title: "Store Profile Details"
         subtitle: "This information is displayed publicly on your storefront."
-        SettingsTextField {
+        AppTextField {
+            outlined: false
             objectName: "businessNameField"
             label: "Business Name"
-            hint: "e.g. Apex Gaming Gear"
+            placeholder: "e.g. Apex Gaming Gear"
             glyph: "store"
             fieldController: tab.controller ? tab.controller.nameController : null
         }
-        SettingsTextField {
+        AppTextField {
+            outlined: false
             objectName: "subdomainField"
             label: "Subdomain Slug"
-            hint: "e.g. apex-gaming"
+            placeholder: "e.g. apex-gaming"
             glyph: "link"
             fieldController: tab.controller ? tab.controller.subdomainController : null
         }
-        SettingsTextField {
+        AppTextField {
+            outlined: false
             objectName: "descriptionField"
             label: "Store Description"
-            hint: "A short description of what your business does..."
+            placeholder: "A short description of what your business does..."
             glyph: "description"
             lines: 3
             fieldController: tab.controller ? tab.controller.descriptionController : null
         }
-        SettingsTextField {
+        AppTextField {
+            outlined: false
             objectName: "logoUrlField"
             label: "Logo Image URL"
-            hint: "https://..."
+            placeholder: "https://..."
             glyph: "image"
             fieldController: tab.controller ? tab.controller.logoUrlController : null
         }
-        SettingsTextField {
+        AppTextField {
+            outlined: false
             objectName: "bannerUrlField"
             label: "Banner Image URL"
-            hint: "https://..."
+            placeholder: "https://..."
             glyph: "panorama"
             fieldController: tab.controller ? tab.controller.bannerUrlController : null
         }
-        SettingsTextField {
+        AppTextField {
+            outlined: false
             objectName: "operatingHoursField"
             label: "Operating Hours"
-            hint: "e.g. Mon - Sat: 9:00 AM - 6:00 PM"
+            placeholder: "e.g. Mon - Sat: 9:00 AM - 6:00 PM"
             glyph: "schedule"
             fieldController: tab.controller ? tab.controller.operatingHoursController : null
         }
-        SettingsTextField {
+        AppTextField {
+            outlined: false
             objectName: "addressField"
             label: "Business Address"
-            hint: "e.g. 123 Main Street, Lagos, Nigeria"
+            placeholder: "e.g. 123 Main Street, Lagos, Nigeria"
             glyph: "location_on"
             fieldController: tab.controller ? tab.controller.addressController : null
         }
-        SettingsTextField {
+        AppTextField {
+            outlined: false
             objectName: "phoneField"
             label: "Support Phone Number"
-            hint: "e.g. +234 800 000 0000"
+            placeholder: "e.g. +234 800 000 0000"
             glyph: "phone"
             inputMethodHints: Qt.ImhDialableCharactersOnly
             fieldController: tab.controller ? tab.controller.phoneController : null
         }
-        SettingsTextField {
+        AppTextField {
+            outlined: false
             objectName: "emailField"
             label: "Support Email Address"
-            hint: "e.g. support@yourstore.com"
+            placeholder: "e.g. support@yourstore.com"
             glyph: "email"
             inputMethodHints: Qt.ImhEmailCharactersOnly
             fieldController: tab.controller ? tab.controller.emailController : null
@@ -90,34 +99,38 @@ ColumnLayout {
             font.pixelSize: 16
             font.weight: Font.Bold
         }
-        SettingsTextField {
+        AppTextField {
+            outlined: false
             objectName: "facebookField"
             label: "Facebook Profile URL"
-            hint: "e.g. https://facebook.com/yourstore"
+            placeholder: "e.g. https://facebook.com/yourstore"
             glyph: "public"
             inputMethodHints: Qt.ImhUrlCharactersOnly
             fieldController: tab.controller ? tab.controller.facebookController : null
         }
-        SettingsTextField {
+        AppTextField {
+            outlined: false
             objectName: "instagramField"
             label: "Instagram Profile URL"
-            hint: "e.g. https://instagram.com/yourstore"
+            placeholder: "e.g. https://instagram.com/yourstore"
             glyph: "photo_camera"
             inputMethodHints: Qt.ImhUrlCharactersOnly
             fieldController: tab.controller ? tab.controller.instagramController : null
         }
-        SettingsTextField {
+        AppTextField {
+            outlined: false
             objectName: "twitterField"
             label: "Twitter Profile URL"
-            hint: "e.g. https://twitter.com/yourstore"
+            placeholder: "e.g. https://twitter.com/yourstore"
             glyph: "alternate_email"
             inputMethodHints: Qt.ImhUrlCharactersOnly
             fieldController: tab.controller ? tab.controller.twitterController : null
         }
-        SettingsTextField {
+        AppTextField {
+            outlined: false
             objectName: "linkedinField"
             label: "LinkedIn Profile URL"
-            hint: "e.g. https://linkedin.com/company/yourstore"
+            placeholder: "e.g. https://linkedin.com/company/yourstore"
             glyph: "work"
             inputMethodHints: Qt.ImhUrlCharactersOnly
             fieldController: tab.controller ? tab.controller.linkedinController : null

@@ -122,16 +122,16 @@ Page {
                         font.pixelSize: 16
                         font.weight: Font.Bold
                     }
-                    BusinessTextField {
+                    AppTextField {
                         objectName: "businessNameField"
                         label: "Business / Store Name"
-                        hint: "e.g. Apex Supermarket"
+                        placeholder: "e.g. Apex Supermarket"
                         fieldController: page.controller ? page.controller.nameController : null
                     }
-                    BusinessTextField {
+                    AppTextField {
                         objectName: "subdomainField"
                         label: "Store Web Address (Subdomain)"
-                        hint: "e.g. apex-store"
+                        placeholder: "e.g. apex-store"
                         suffix: page.controller ? page.controller.storefrontDomain : ""
                         fieldController: page.controller ? page.controller.subdomainController : null
                     }
@@ -186,16 +186,16 @@ Page {
                             }
                         }
                     }
-                    BusinessTextField {
+                    AppTextField {
                         objectName: "locationNameField"
                         label: "Location Outlet Name"
-                        hint: "e.g. Main Store / Lekki Outlet"
+                        placeholder: "e.g. Main Store / Lekki Outlet"
                         fieldController: page.controller ? page.controller.locationNameController : null
                     }
-                    BusinessTextField {
+                    AppTextField {
                         objectName: "addressField"
                         label: "Physical Street Address"
-                        hint: "e.g. 12 Admiralty Way, Lekki Phase 1"
+                        placeholder: "e.g. 12 Admiralty Way, Lekki Phase 1"
                         fieldController: page.controller ? page.controller.addressController : null
                     }
                     LocationPickerMapWidget {
@@ -239,10 +239,10 @@ Page {
                         value: page.controller ? page.controller.cityName : ""
                         onChanged: id => page.controller.chooseCity(id)
                     }
-                    BusinessTextField {
+                    AppTextField {
                         objectName: "phoneField"
                         label: "Store Contact Phone (Optional)"
-                        hint: "e.g. +234 800 000 0000"
+                        placeholder: "e.g. +234 800 000 0000"
                         inputMethodHints: Qt.ImhDialableCharactersOnly
                         fieldController: page.controller ? page.controller.phoneController : null
                     }
