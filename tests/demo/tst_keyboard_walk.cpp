@@ -126,7 +126,7 @@ bool onScreen(const QQuickItem* item, const QQuickWindow* window)
 
 // The name a reader announces: the item's Accessible.name, else what the
 // toolkit names it by once a reader listens (a button by its words, a field
-// by its placeholder, a combo box by its choice).
+// without a label by its placeholder, a combo box by its choice).
 QString readName(QQuickItem* item)
 {
     QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(item);
