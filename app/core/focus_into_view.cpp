@@ -14,7 +14,7 @@ bool isFlickable(const QQuickItem* item)
     return item && item->inherits("QQuickFlickable");
 }
 
-qreal number(const QObject* object, const char* name)
+qreal realProperty(const QObject* object, const char* name)
 {
     return object->property(name).toReal();
 }
@@ -38,17 +38,17 @@ void revealAlong(QQuickItem* flickable, const QRectF& rect, bool vertical)
 {
     const char* posName = vertical ? "contentY" : "contentX";
     const qreal extent = vertical ? flickable->height() : flickable->width();
-    const qreal contentExtent = number(flickable, vertical ? "contentHeight" : "contentWidth");
+    const qreal contentExtent = realProperty(flickable, vertical ? "contentHeight" : "contentWidth");
     if (extent <= 0 || contentExtent <= 0)
         return;
-    const qreal position = number(flickable, posName);
+    const qreal position = realProperty(flickable, posName);
     qreal wanted = positionFor(position, vertical ? rect.top() : rect.left(),
                                vertical ? rect.bottom() : rect.right(), extent);
     if (qFuzzyCompare(wanted, position))
         return;
-    const qreal origin = number(flickable, vertical ? "originY" : "originX");
-    const qreal lowMargin = number(flickable, vertical ? "topMargin" : "leftMargin");
-    const qreal highMargin = number(flickable, vertical ? "bottomMargin" : "rightMargin");
+    const qreal origin = realProperty(flickable, vertical ? "originY" : "originX");
+    const qreal lowMargin = realProperty(flickable, vertical ? "topMargin" : "leftMargin");
+    const qreal highMargin = realProperty(flickable, vertical ? "bottomMargin" : "rightMargin");
     const qreal lowest = origin - lowMargin;
     const qreal highest = qMax(lowest, origin + contentExtent + highMargin - extent);
     wanted = qBound(lowest, wanted, highest);

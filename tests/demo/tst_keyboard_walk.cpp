@@ -500,9 +500,10 @@ private slots:
         report();
     }
 
-    // The shopper's pages: the home, every entry of the side rail, the
-    // cart and the checkout of two stores; wide with the rail and narrow
-    // with the drawer and bottom bar.
+    // The shopper's pages: the home, a listing (opened from its card with
+    // Enter), all the categories, every entry of the side rail, the cart and
+    // the checkout of two stores; wide with the rail and narrow with the
+    // drawer and bottom bar.
     void shopper_data()
     {
         QTest::addColumn<QSize>("size");
@@ -518,6 +519,20 @@ private slots:
         const bool narrow = size.width() < 600;
         const QString prefix = narrow ? u"narrow "_s : QString();
         walk(*h, prefix + u"home"_s, 120);
+
+        // A listing card opened with the keyboard: its page, walked.
+        QQuickItem* card = nullptr;
+        QVERIFY(PageHarness::waitFor([&] { return (card = findShown(h->window()->contentItem(), u"listingCard"_s)); }));
+        card->forceActiveFocus(Qt::TabFocusReason);
+        h->pressKey(Qt::Key_Return);
+        QVERIFY(PageHarness::waitFor([&] { return findShown(h->window()->contentItem(), u"listingDetailView"_s) != nullptr; }));
+        walk(*h, prefix + u"listing"_s);
+        // All the categories.
+        Navigator::instance()->replaceAll(u"/marketplace-home"_s);
+        QVERIFY(h->waitIdle());
+        Navigator::instance()->open(u"/marketplace-all-categories"_s);
+        QVERIFY(PageHarness::waitFor([&] { return findShown(h->window()->contentItem(), u"allCategoriesActivity"_s) != nullptr; }));
+        walk(*h, prefix + u"all categories"_s);
 
         // The rail's and the drawer's entries, each opened and walked.
         const QStringList entries{u"Inbox"_s, u"Orders"_s, u"Wallets"_s, u"Quotes"_s,

@@ -106,10 +106,27 @@ Item {
                 interactive: page.media.length > 1
                 model: page.media
                 delegate: Item {
+                    id: slide
                     required property string modelData
                     required property int index
                     width: gallery.width
                     height: gallery.height
+                    // Tab reaches each picture and Space or Enter opens the
+                    // viewer, as a click does; the focused one is the
+                    // gallery's current picture.
+                    activeFocusOnTab: true
+                    readonly property bool visualFocus: activeFocus
+                    Accessible.role: Accessible.Button
+                    Accessible.name: "View picture " + (index + 1) + " of " + page.media.length
+                    Accessible.focusable: true
+                    Accessible.onPressAction: page.openViewer(index)
+                    onActiveFocusChanged: if (activeFocus) gallery.currentIndex = index
+                    Keys.onPressed: (event) => {
+                        if (event.key === Qt.Key_Space || event.key === Qt.Key_Return || event.key === Qt.Key_Enter) {
+                            event.accepted = true
+                            page.openViewer(slide.index)
+                        }
+                    }
                     Rectangle {
                         anchors.fill: parent
                         color: img.status === Image.Loading ? "#E0E0E0" : "#BDBDBD"
