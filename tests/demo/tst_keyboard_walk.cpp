@@ -527,6 +527,18 @@ private slots:
         h->pressKey(Qt::Key_Return);
         QVERIFY(PageHarness::waitFor([&] { return findShown(h->window()->contentItem(), u"listingDetailView"_s) != nullptr; }));
         walk(*h, prefix + u"listing"_s);
+        // Its pictures are one stop of Tab; Right shows the next and keeps
+        // the focus on it.
+        QQuickItem* gallery = findShown(h->window()->contentItem(), u"listingGallery"_s);
+        if (gallery && gallery->property("count").toInt() > 1) {
+            auto* current = gallery->property("currentItem").value<QQuickItem*>();
+            QVERIFY(current);
+            current->forceActiveFocus(Qt::TabFocusReason);
+            h->pressKey(Qt::Key_Right);
+            QTRY_COMPARE(gallery->property("currentIndex").toInt(), 1);
+            auto* next = gallery->property("currentItem").value<QQuickItem*>();
+            QVERIFY(next && next != current && next->hasActiveFocus());
+        }
         // All the categories.
         Navigator::instance()->replaceAll(u"/marketplace-home"_s);
         QVERIFY(h->waitIdle());
