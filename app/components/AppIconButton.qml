@@ -41,12 +41,11 @@ ToolButton {
             color: control.icon.color
             cache: control.icon.cache
         }
-        AppLabel {
+        AppGlyph {
             id: glyphLabel
             anchors.centerIn: parent
             visible: control.glyph.length > 0
             text: control.glyph
-            font.family: "Material Icons"
             font.pixelSize: control.glyphSize
             color: control.glyphColor
             horizontalAlignment: Text.AlignHCenter

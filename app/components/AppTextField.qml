@@ -44,7 +44,7 @@ ColumnLayout {
     property url iconSource
     property bool onGradient: false
     // The box's look: its height (one line), and a border when not focused.
-    property int boxHeight: 48
+    property int boxHeight: onGradient ? 42 : 48
     property bool outlined: true
     property color focusColor: AppColor.primary
 
@@ -65,7 +65,7 @@ ColumnLayout {
         visible: field.label.length > 0
         text: field.label
         color: field.onGradient ? "white" : AppColor.label
-        font.pixelSize: field.onGradient ? Qt.application.font.pixelSize : 13
+        font.pixelSize: field.onGradient ? 14 : 13
         font.weight: Font.DemiBold
         elide: Text.ElideRight
         // The field itself carries the label as its name.
@@ -95,12 +95,13 @@ ColumnLayout {
                 visible: field.iconSource.toString().length > 0
                 Layout.alignment: Qt.AlignVCenter
                 // The text starts 44 px in, as it always has on the sign-in pages.
-                Layout.rightMargin: 12
+                Layout.rightMargin: 4
                 sourceSize: Qt.size(20, 20)
                 source: field.iconSource
                 Accessible.ignored: true
             }
             AppGlyph {
+                font.pixelSize: 20
                 visible: field.glyph.length > 0
                 Layout.alignment: field.lines > 1 ? Qt.AlignTop : Qt.AlignVCenter
                 Layout.topMargin: field.lines > 1 ? 12 : 0
@@ -131,6 +132,9 @@ ColumnLayout {
                 inputMethodHints: field.inputMethodHints
                 Accessible.name: field.accessibleName
                 Accessible.description: field.error.length > 0 ? field.error : field.placeholder
+                // The name again, for a password field, whose accessible
+                // name the toolkit reads as empty (masked_text_accessible).
+                readonly property string spokenName: field.accessibleName
                 text: field.fieldController ? field.fieldController.text : ""
                 onTextEdited: {
                     if (field.fieldController)

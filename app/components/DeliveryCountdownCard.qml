@@ -110,10 +110,9 @@ Rectangle {
                 implicitHeight: 40
                 radius: 20
                 color: Qt.rgba(card.accent.r, card.accent.g, card.accent.b, 0.15)
-                AppLabel {
+                AppGlyph {
                     anchors.centerIn: parent
                     text: card.expired ? "alarm_off" : "timer"
-                    font.family: "Material Icons"
                     font.pixelSize: 22
                     color: card.accent
                 }
@@ -215,7 +214,7 @@ Rectangle {
                     }
                     contentItem: RowLayout {
                         spacing: 6
-                        AppLabel { text: "schedule"; font.family: "Material Icons"; font.pixelSize: 18; color: card.accent }
+                        AppGlyph { text: "schedule"; font.pixelSize: 18; color: card.accent }
                         AppLabel { text: "Extend Delivery"; font.bold: true; color: card.accent }
                     }
                     onClicked: {

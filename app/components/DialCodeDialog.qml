@@ -103,6 +103,7 @@ AppPopup {
         TextField {
             id: search
             objectName: "dialCodeSearch"
+            Accessible.name: "Search countries and dial codes"
             Layout.fillWidth: true
             Layout.leftMargin: 16
             Layout.rightMargin: 16

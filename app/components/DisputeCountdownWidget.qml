@@ -29,9 +29,8 @@ Rectangle {
         id: row
         anchors.centerIn: parent
         spacing: 8
-        AppLabel {
+        AppGlyph {
             text: box.expired ? "timer_off" : "timer"
-            font.family: "Material Icons"
             font.pixelSize: 20
             color: box.iconColor
         }

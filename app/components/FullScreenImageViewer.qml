@@ -93,12 +93,12 @@ AppPopup {
                 visible: image.status === Image.Loading
                 running: visible
             }
-            AppLabel {
+            AppGlyph {
                 objectName: "viewerBroken_" + zoomArea.index
                 anchors.centerIn: parent
                 visible: image.status === Image.Error
                 text: "broken_image"
-                font.family: "Material Icons"; font.pixelSize: 64; font.capitalization: Font.MixedCase
+                font.pixelSize: 64; font.capitalization: Font.MixedCase
                 color: "#9E9E9E"
             }
             PinchHandler {
@@ -125,9 +125,9 @@ AppPopup {
         visible: viewer.imageUrls.length > 1
         anchors.verticalCenter: pager.verticalCenter
         background: Rectangle { radius: 24; color: "#66000000" }
-        contentItem: AppLabel {
+        contentItem: AppGlyph {
             text: parent.glyph
-            font.family: "Material Icons"; font.pixelSize: 28; font.capitalization: Font.MixedCase
+ font.pixelSize: 28
             color: "white"
             horizontalAlignment: Text.AlignHCenter; verticalAlignment: Text.AlignVCenter
         }

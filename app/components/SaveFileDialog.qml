@@ -119,9 +119,8 @@ AppDialog {
                 Accessible.name: (fileIsDir ? "Folder " : "File ") + fileName
                 contentItem: RowLayout {
                     spacing: 12
-                    AppLabel {
+                    AppGlyph {
                         text: entry.fileIsDir ? "folder" : "description"
-                        font.family: "Material Icons"
                         font.pixelSize: 20
                         color: entry.fileIsDir ? AppColor.primary : AppColor.sublabel
                     }
@@ -157,6 +156,7 @@ AppDialog {
     TextField {
         id: nameField
         objectName: "saveDialogName"
+        Accessible.name: "File name"
         Layout.fillWidth: true
         selectByMouse: true
         onAccepted: dialog.accept()

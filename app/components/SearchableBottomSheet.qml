@@ -132,6 +132,7 @@ AppPopup {
         TextField {
             id: search
             objectName: "searchableSheetSearch"
+            Accessible.name: "Search " + sheet.label.toLowerCase()
             Layout.fillWidth: true
             Layout.leftMargin: 16
             Layout.rightMargin: 16

@@ -24,10 +24,9 @@ Item {
         anchors.horizontalCenter: parent.horizontalCenter
         y: 16
         spacing: 8
-        AppLabel {
+        AppGlyph {
             Layout.alignment: Qt.AlignHCenter
             text: "history"
-            font.family: "Material Icons"
             font.pixelSize: 40
             color: AppColor.hint
             Accessible.ignored: true
@@ -76,10 +75,9 @@ Item {
                         color: row.modelData.bgColor
                         border.width: 2
                         border.color: row.modelData.borderColor
-                        AppLabel {
+                        AppGlyph {
                             anchors.centerIn: parent
                             text: row.modelData.icon
-                            font.family: "Material Icons"
                             font.pixelSize: 16
                             color: row.modelData.color
                             Accessible.ignored: true
@@ -153,9 +151,8 @@ Item {
                         }
                         RowLayout {
                             spacing: 4
-                            AppLabel {
+                            AppGlyph {
                                 text: "schedule"
-                                font.family: "Material Icons"
                                 font.pixelSize: 12
                                 color: AppColor.hint
                                 Accessible.ignored: true
@@ -190,9 +187,8 @@ Item {
                                 RowLayout {
                                     Layout.fillWidth: true
                                     spacing: 6
-                                    AppLabel {
+                                    AppGlyph {
                                         text: "auto_awesome"
-                                        font.family: "Material Icons"
                                         font.pixelSize: 16
                                         color: "#7C3AED"
                                         Accessible.ignored: true
@@ -220,9 +216,8 @@ Item {
                                             color: "#6D28D9"
                                         }
                                     }
-                                    AppLabel {
+                                    AppGlyph {
                                         text: reasoningCard.expanded ? "expand_less" : "expand_more"
-                                        font.family: "Material Icons"
                                         font.pixelSize: 20
                                         color: "#7C3AED"
                                         Accessible.ignored: true

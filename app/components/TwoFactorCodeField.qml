@@ -34,6 +34,7 @@ ColumnLayout {
     TextField {
         id: code
         objectName: field.inputName
+        Accessible.name: "Two-factor authentication code"
         Layout.fillWidth: true
         horizontalAlignment: TextInput.AlignHCenter
         maximumLength: 6

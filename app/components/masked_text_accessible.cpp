@@ -29,6 +29,13 @@ public:
     {
         if (masked() && type == QAccessible::Value)
             return mask();
+        // The field's name (its label) is no secret, but the toolkit's
+        // accessible name reads empty for a password field: the field
+        // repeats it as `spokenName` (AppTextField does), read here.
+        if (masked() && type == QAccessible::Name) {
+            const QString name = QAccessibleQuickItem::text(type);
+            return name.isEmpty() ? item()->property("spokenName").toString() : name;
+        }
         return QAccessibleQuickItem::text(type);
     }
     QString text(int startOffset, int endOffset) const override

@@ -4,6 +4,7 @@
 // the body sent on add and modify, one send at a time, a session that
 // changes while a request is out) and BankVerifyController (the code, right
 // or wrong, one at a time, kept out of the log).
+#include <QAccessible>
 #include <QJsonArray>
 #include <QQuickItem>
 #include <QSignalSpy>
@@ -607,23 +608,30 @@ private slots:
         QTest::addColumn<QString>("holder");
         QTest::addColumn<QString>("numberLine");
         QTest::addColumn<QString>("routing");
-        QTest::newRow("none") << QByteArray("[]") << "" << "" << "" << "" << "";
+        // The box as a screen reader reads it: one name, in parts.
+        QTest::addColumn<QString>("spoken");
+        QTest::newRow("none") << QByteArray("[]") << "" << "" << "" << "" << "" << "";
         QTest::newRow("pending") << J("[{'id':'a','status':'PENDING','bank_name':'GTBank','account_number':'0123456789',"
                                       "'account_name':'Ada Obi','currency':'NGN','routing_code':''}]")
                                  << "Pending Verification" << "Verify with OTP" << "Ada Obi"
-                                 << "GTBank • 0123456789 (NGN)" << "";
+                                 << "GTBank • 0123456789 (NGN)" << ""
+                                 << "Ada Obi, GTBank, account ending 6789 (NGN), Pending Verification";
         QTest::newRow("verified shown first") << J("[{'id':'a','status':'PENDING','account_name':'A'},"
                                                    "{'id':'b','is_verified':true,'account_holder_name':'Bee',"
                                                    "'account_number':'99','routing_code':'021000021'}]")
                                               << "Verified Single Account" << "" << "Bee" << "99 (NGN)"
-                                              << "Routing / Sort Code: 021000021";
+                                              << "Routing / Sort Code: 021000021"
+                                              << "Bee, account ending 99 (NGN), Verified Single Account, "
+                                                 "Routing / Sort Code: 021000021";
         QTest::newRow("pending modification") << J("[{'id':'c','status':'VERIFIED','has_pending_update':true,"
                                                    "'account_number':'1','currency':'USD'}]")
                                               << "Pending Modification Verification" << "Verify Modification OTP"
-                                              << "Bank Account" << "1 (USD)" << "";
+                                              << "Bank Account" << "1 (USD)" << ""
+                                              << "Bank Account, account ending 1 (USD), Pending Modification Verification";
         QTest::newRow("pending update record") << J("[{'id':'d','is_verified':true,'pending_update':{'bank_name':'X'}}]")
                                                << "Pending Modification Verification" << "Verify Modification OTP"
-                                               << "Bank Account" << " (NGN)" << "";
+                                               << "Bank Account" << " (NGN)" << ""
+                                               << "Bank Account, Pending Modification Verification";
     }
     void section()
     {
@@ -633,6 +641,7 @@ private slots:
         QFETCH(QString, holder);
         QFETCH(QString, numberLine);
         QFETCH(QString, routing);
+        QFETCH(QString, spoken);
         billingfixture::answerBilling(m_backend, banks);
         auto h = billingfixture::openBillingTab();
         QVERIFY(h);
@@ -650,6 +659,14 @@ private slots:
         QCOMPARE(text("bankStatusBadge"), badge);
         QCOMPARE(text("bankHolderName"), holder);
         QCOMPARE(text("bankNumberLine"), numberLine);
+        QAccessible::setActive(true);
+        QAccessibleInterface* box = QAccessible::queryAccessibleInterface(h->findItem("bankAccountBox"));
+        QVERIFY(box);
+        QCOMPARE(box->text(QAccessible::Name), spoken);
+        for (const char* part : {"bankHolderName", "bankNumberLine", "bankStatusBadge"}) {
+            QAccessibleInterface* label = QAccessible::queryAccessibleInterface(h->findItem(part));
+            QVERIFY2(!label || label->state().invisible || box->indexOfChild(label) < 0, part);
+        }
         QCOMPARE(shown("bankRoutingLine"), !routing.isEmpty());
         if (!routing.isEmpty())
             QCOMPARE(text("bankRoutingLine"), routing);

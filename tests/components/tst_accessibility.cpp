@@ -156,6 +156,41 @@ private slots:
         QTRY_COMPARE(accessibleName(h->findItem(button)), name);
     }
 
+    // A text field is read by its label (or, a search box, by what it
+    // searches), never by its placeholder alone.
+    void fieldsReadByTheirLabels_data()
+    {
+        QTest::addColumn<QString>("route");
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("sign-in e-mail") << u"/login"_s << QSize(450, 800) << u"emailFieldInput"_s << u"E-mail/Username"_s;
+        QTest::newRow("sign-in password") << u"/login"_s << QSize(450, 800) << u"passwordFieldInput"_s << u"Password"_s;
+        QTest::newRow("register password") << u"/register"_s << QSize(450, 800) << u"passwordFieldInput"_s << u"Password"_s;
+        QTest::newRow("register e-mail") << u"/register"_s << QSize(450, 800) << u"emailFieldInput"_s << u"E-mail Address"_s;
+        QTest::newRow("home search, wide") << u"/marketplace-home"_s << QSize(1200, 800) << u"desktopSearchField"_s
+                                           << u"Search marketplace"_s;
+        QTest::newRow("home search, narrow") << u"/marketplace-home"_s << QSize(450, 800) << u"mobileSearchField"_s
+                                             << u"Search marketplace"_s;
+        QTest::newRow("categories search") << u"/marketplace-all-categories"_s << QSize(450, 800)
+                                           << u"categorySearchField"_s << u"Search categories"_s;
+    }
+    void fieldsReadByTheirLabels()
+    {
+        QFETCH(QString, route);
+        QFETCH(QSize, size);
+        QFETCH(QString, field);
+        QFETCH(QString, name);
+        auto h = PageHarness::open(size, route);
+        QVERIFY(h);
+        QTRY_VERIFY_WITH_TIMEOUT(h->findItem(field) && h->findItem(field)->isVisible(), 10000);
+        a11y::listen();
+        QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(h->findItem(field));
+        QVERIFY(iface);
+        QCOMPARE(iface->text(QAccessible::Name), name);
+        QCOMPARE(iface->role(), QAccessible::EditableText);
+    }
+
     // The icon font's glyphs are pictures: their names ("shopping_cart",
     // "keyboard_arrow_down", "location_on") are never read as labels.
     void iconGlyphsNotRead_data()

@@ -149,6 +149,40 @@ bool isPlainTextComponent(const QString& relative)
     return own.contains(relative);
 }
 
+// Offences against the components' rule in one file: an icon of the icon
+// font is an AppGlyph, not an AppLabel set in the font; a text field is an
+// AppTextField, or carries its own Accessible.name (a reader would name it
+// by its placeholder alone).
+QStringList componentOffences(const QString& relative, const QString& text)
+{
+    QStringList found;
+    if (relative == QStringLiteral("components/AppGlyph.qml") || relative == QStringLiteral("components/AppTextField.qml"))
+        return found;
+    const QString blanked = stripped(text);
+    for (const Element& e : elementsOf(text)) {
+        const QString where = QStringLiteral("app/%1:%2: ").arg(relative).arg(e.line);
+        if (e.type == QStringLiteral("AppLabel") && e.properties.contains(QStringLiteral("font.family"))) {
+            // The block's own lines only: a child's font is its own.
+            QString own = text.mid(e.start + 1, e.end - e.start - 1);
+            const QString ownBlanked = blanked.mid(e.start + 1, e.end - e.start - 1);
+            for (qsizetype i = 0, depth = 0; i < ownBlanked.size(); ++i) {
+                if (ownBlanked[i] == u'{')
+                    ++depth;
+                if (depth > 0 && own[i] != u'\n')
+                    own[i] = u' ';
+                if (ownBlanked[i] == u'}')
+                    --depth;
+            }
+            if (own.contains(QStringLiteral("\"Material Icons\"")))
+                found << where + QStringLiteral("AppLabel in the icon font (use AppGlyph)");
+        } else if ((e.type == QStringLiteral("TextField") || e.type == QStringLiteral("TextArea"))
+                   && !e.properties.contains(QStringLiteral("Accessible.name"))) {
+            found << where + QStringLiteral("%1 without Accessible.name (use AppTextField)").arg(e.type);
+        }
+    }
+    return found;
+}
+
 struct Source {
     QString relative;   // below app/
     QString text;
@@ -325,6 +359,38 @@ private slots:
         QStringList offences;
         for (const Source& s : appSources())
             offences << plainTextOffences(s.relative, s.text);
+        if (!offences.isEmpty())
+            QFAIL(qPrintable(QStringLiteral("\n") + offences.join(u'\n')));
+    }
+
+    // The components' rule on small samples.
+    void componentScanner_data()
+    {
+        QTest::addColumn<QString>("qml");
+        QTest::addColumn<int>("offences");
+        QTest::newRow("label in the icon font") << "Item {\n  AppLabel { text: \"menu\"; font.family: \"Material Icons\" }\n}" << 1;
+        QTest::newRow("label in another font") << "Item {\n  AppLabel { text: \"x\"; font.family: \"monospace\" }\n}" << 0;
+        QTest::newRow("glyph") << "Item {\n  AppGlyph { text: \"menu\" }\n}" << 0;
+        QTest::newRow("child's font is its own")
+            << "Item {\n  AppLabel {\n    font.family: f\n    Item { property string s: \"Material Icons\" }\n  }\n}" << 0;
+        QTest::newRow("unnamed field") << "Item {\n  TextField { placeholderText: \"Search\" }\n}" << 1;
+        QTest::newRow("unnamed area") << "Item {\n  TextArea { }\n}" << 1;
+        QTest::newRow("named field") << "Item {\n  TextField { Accessible.name: \"Search\" }\n}" << 0;
+        QTest::newRow("labelled field") << "Item {\n  AppTextField { label: \"Name\" }\n}" << 0;
+    }
+    void componentScanner()
+    {
+        QFETCH(QString, qml);
+        QFETCH(int, offences);
+        QCOMPARE(::componentOffences(QStringLiteral("activities/x/Sample.qml"), qml).size(), offences);
+    }
+
+    // Icons are AppGlyph; every text field has a name.
+    void componentsUsed()
+    {
+        QStringList offences;
+        for (const Source& s : appSources())
+            offences << componentOffences(s.relative, s.text);
         if (!offences.isEmpty())
             QFAIL(qPrintable(QStringLiteral("\n") + offences.join(u'\n')));
     }

@@ -2,6 +2,7 @@
 // the fake backend: the layout by width, the menus of a visitor, a shopper
 // and a member, the avatar's fallback, and a sign-out's new home.
 
+#include <QAccessible>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -323,6 +324,8 @@ private slots:
     {
         QFETCH(int, width);
         signIn(QString(), QString());
+        // A screen reader listens from the start.
+        QAccessible::setActive(true);
         openHome({width, 800});
         QMetaObject::invokeMethod(h->findItem(u"avatarButton"_s), "clicked");
         QTRY_VERIFY(h->findItem(u"accountMenu"_s) || h->findObject(u"accountMenu"_s));
@@ -330,6 +333,14 @@ private slots:
         QCOMPARE(text(u"menuUserName"_s), u"Guest User"_s);
         QVERIFY(!shown(u"menuUserEmail"_s));
         QCOMPARE(text(u"menuLabel_appearance"_s), u"Appearance: Light"_s);
+        // Menu items to a screen reader, each named by its words.
+        {
+            QQuickItem* entry = h->findItem(u"menu_switch_business"_s);
+            QAccessibleInterface* item = QAccessible::queryAccessibleInterface(entry);
+            QVERIFY(item);
+            QCOMPARE(item->role(), QAccessible::MenuItem);
+            QCOMPARE(item->text(QAccessible::Name), u"Switch Business"_s);
+        }
         QVERIFY(text(u"menuLabel_location"_s).startsWith(u"Location: "_s));
         QMetaObject::invokeMethod(h->findItem(u"menu_switch_business"_s), "clicked");
         QTRY_VERIFY(shown(u"noBusinessYet"_s));

@@ -20,10 +20,9 @@ AppDialog {
 
     onClosed: if (request) request.dismiss()
 
-    AppLabel {
+    AppGlyph {
         Layout.alignment: Qt.AlignHCenter
         text: "verified_user"
-        font.family: "Material Icons"
         font.pixelSize: 48
         color: AppColor.primary
     }

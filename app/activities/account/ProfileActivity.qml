@@ -147,10 +147,9 @@ Item {
                         color: "#2F65F6"
                         border.color: "white"
                         border.width: 2
-                        AppLabel {
+                        AppGlyph {
                             anchors.centerIn: parent
                             text: "photo_camera"
-                            font.family: "Material Icons"
                             font.pixelSize: 16
                             color: "white"
                         }
@@ -177,9 +176,8 @@ Item {
                     RowLayout {
                         Layout.fillWidth: true
                         spacing: 8
-                        AppLabel {
+                        AppGlyph {
                             text: "warning_amber"
-                            font.family: "Material Icons"
                             font.pixelSize: 22
                             color: "#FFA000"
                         }
@@ -308,9 +306,8 @@ Item {
                             anchors.leftMargin: 12
                             anchors.rightMargin: 12
                             spacing: 10
-                            AppLabel {
+                            AppGlyph {
                                 text: "phone"
-                                font.family: "Material Icons"
                                 font.pixelSize: 20
                                 color: "grey"
                             }
@@ -346,9 +343,8 @@ Item {
                     }
                     RowLayout {
                         spacing: 6
-                        AppLabel {
+                        AppGlyph {
                             text: "lock_clock"
-                            font.family: "Material Icons"
                             font.pixelSize: 14
                             color: AppColor.hint
                         }
@@ -389,10 +385,9 @@ Item {
                             implicitWidth: 44; implicitHeight: 44; radius: 12
                             color: page.twoFactorOn ? Qt.rgba(0x69 / 255, 0xC8 / 255, 0x7D / 255, 0.15)
                                                     : Qt.rgba(1, 0.6, 0, 0.12)
-                            AppLabel {
+                            AppGlyph {
                                 anchors.centerIn: parent
                                 text: page.twoFactorOn ? "shield" : "security"
-                                font.family: "Material Icons"
                                 font.pixelSize: 24
                                 color: page.twoFactorOn ? "#69C87D" : "#FF9800"
                             }
@@ -488,10 +483,9 @@ Item {
                         Rectangle {
                             implicitWidth: 44; implicitHeight: 44; radius: 12
                             color: page.kycVerified ? Qt.rgba(0.3, 0.69, 0.31, 0.15) : Qt.rgba(1, 0.6, 0, 0.12)
-                            AppLabel {
+                            AppGlyph {
                                 anchors.centerIn: parent
                                 text: page.kycVerified ? "verified_user" : "badge"
-                                font.family: "Material Icons"
                                 font.pixelSize: 24
                                 color: page.kycVerified ? "#43A047" : "#FF9800"
                             }
@@ -608,9 +602,8 @@ Item {
             anchors.leftMargin: 12
             anchors.rightMargin: 12
             spacing: 10
-            AppLabel {
+            AppGlyph {
                 text: box.glyph
-                font.family: "Material Icons"
                 font.pixelSize: 20
                 color: box.enabledField ? AppColor.primary : "grey"
             }
@@ -642,10 +635,9 @@ Item {
                     Material.accent: AppColor.primary
                 }
             }
-            AppLabel {
+            AppGlyph {
                 visible: box.locked
                 text: "lock"
-                font.family: "Material Icons"
                 font.pixelSize: 18
                 color: "grey"
             }

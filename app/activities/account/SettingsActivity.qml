@@ -120,10 +120,9 @@ Item {
                 Layout.preferredHeight: 40
                 radius: 20
                 color: Qt.rgba(row.tint.r, row.tint.g, row.tint.b, 0.14)
-                AppLabel {
+                AppGlyph {
                     anchors.centerIn: parent
                     text: row.glyph
-                    font.family: "Material Icons"
                     font.pixelSize: 22
                     color: row.tint
                     Accessible.ignored: true
@@ -149,10 +148,9 @@ Item {
                     wrapMode: Text.Wrap
                 }
             }
-            AppLabel {
+            AppGlyph {
                 visible: row.kind === "link"
                 text: "chevron_right"
-                font.family: "Material Icons"
                 font.pixelSize: 24
                 color: AppColor.hint
                 Accessible.ignored: true

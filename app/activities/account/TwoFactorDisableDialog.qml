@@ -23,9 +23,8 @@ AppDialog {
     RowLayout {
         Layout.fillWidth: true
         spacing: 10
-        AppLabel {
+        AppGlyph {
             text: "gpp_maybe"
-            font.family: "Material Icons"
             font.pixelSize: 28
             color: dialog.redAccent
         }

@@ -42,9 +42,8 @@ AppDialog {
             RowLayout {
                 Layout.fillWidth: true
                 spacing: 10
-                AppLabel {
+                AppGlyph {
                     text: "security"
-                    font.family: "Material Icons"
                     font.pixelSize: 28
                     color: AppColor.primary
                 }

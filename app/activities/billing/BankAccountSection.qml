@@ -41,6 +41,24 @@ Rectangle {
     readonly property string routingLine: hasAccount && account.routing_code && String(account.routing_code).length > 0
                                           ? "Routing / Sort Code: " + account.routing_code : ""
     readonly property bool narrow: width < 520
+    // The account box as a screen reader reads it, in parts: the holder,
+    // the bank, the number's last four digits and currency, its state.
+    readonly property string spokenAccount: {
+        if (!hasAccount)
+            return ""
+        const number = account.account_number ? String(account.account_number) : ""
+        const currency = account.currency || (controller ? controller.selectedCurrency : "")
+        const parts = [holderName]
+        if (account.bank_name)
+            parts.push(String(account.bank_name))
+        if (number.length > 0)
+            parts.push("account ending " + number.slice(-4) + (currency ? " (" + currency + ")" : ""))
+        parts.push(shownVerified ? "Verified Single Account"
+                   : pendingUpdate ? "Pending Modification Verification" : "Pending Verification")
+        if (routingLine !== "")
+            parts.push(routingLine)
+        return parts.join(", ")
+    }
 
     property string pendingVerifyId: ""
 
@@ -158,6 +176,8 @@ Rectangle {
             objectName: "bankAccountBox"
             Layout.fillWidth: true
             visible: section.hasAccount
+            Accessible.role: Accessible.Grouping
+            Accessible.name: section.spokenAccount
             implicitHeight: accountColumn.implicitHeight + 32
             radius: 12
             color: Qt.rgba(AppColor.primary.r, AppColor.primary.g, AppColor.primary.b, 0.06)
@@ -174,6 +194,8 @@ Rectangle {
                     spacing: 10
                     AppLabel {
                         objectName: "bankHolderName"
+                        // Read as part of the box's name.
+                        Accessible.ignored: true
                         width: Math.min(implicitWidth, accountColumn.width)
                         text: section.holderName
                         font.pixelSize: 16
@@ -190,6 +212,8 @@ Rectangle {
                         AppLabel {
                             id: badgeText
                             objectName: "bankStatusBadge"
+                            // Read as part of the box's name.
+                            Accessible.ignored: true
                             anchors.centerIn: parent
                             text: section.shownVerified ? "Verified Single Account"
                                   : section.pendingUpdate ? "Pending Modification Verification"
@@ -202,6 +226,8 @@ Rectangle {
                 }
                 AppLabel {
                     objectName: "bankNumberLine"
+                    // Read as part of the box's name.
+                    Accessible.ignored: true
                     Layout.fillWidth: true
                     text: section.numberLine
                     font.family: "monospace"
@@ -211,6 +237,8 @@ Rectangle {
                 }
                 AppLabel {
                     objectName: "bankRoutingLine"
+                    // Read as part of the box's name.
+                    Accessible.ignored: true
                     Layout.fillWidth: true
                     visible: section.routingLine !== ""
                     text: section.routingLine

@@ -178,8 +178,7 @@ Item {
                                             id: activeRow
                                             anchors.centerIn: parent
                                             spacing: 4
-                                            AppLabel {
-                                                font.family: "Material Icons"
+                                            AppGlyph {
                                                 font.pixelSize: 14
                                                 text: "check_circle"
                                                 color: "white"

@@ -91,9 +91,8 @@ ColumnLayout {
                 objectName: "referralCodeLine"
                 visible: view.affiliateCode !== ""
                 spacing: 6
-                AppLabel {
+                AppGlyph {
                     text: "badge"
-                    font.family: "Material Icons"
                     font.pixelSize: 18
                     color: "white"
                     Accessible.ignored: true
@@ -132,10 +131,9 @@ ColumnLayout {
                     implicitHeight: 40
                     radius: 12
                     color: Qt.rgba(AppColor.primary.r, AppColor.primary.g, AppColor.primary.b, 0.12)
-                    AppLabel {
+                    AppGlyph {
                         anchors.centerIn: parent
                         text: "vpn_key"
-                        font.family: "Material Icons"
                         font.pixelSize: 22
                         color: AppColor.primary
                         Accessible.ignored: true
@@ -216,9 +214,8 @@ ColumnLayout {
                     RowLayout {
                         Layout.alignment: Qt.AlignHCenter
                         spacing: 4
-                        AppLabel {
+                        AppGlyph {
                             text: "timer"
-                            font.family: "Material Icons"
                             font.pixelSize: 16
                             color: "#E65100"
                             Accessible.ignored: true

@@ -81,9 +81,8 @@ ColumnLayout {
                             implicitHeight: 36
                             radius: 18
                             color: Qt.rgba(entry.tone.r, entry.tone.g, entry.tone.b, 0.14)
-                            AppLabel {
+                            AppGlyph {
                                 anchors.centerIn: parent
-                                font.family: "Material Icons"
                                 font.pixelSize: 20
                                 text: entry.row.neutral ? "account_balance_wallet"
                                       : entry.row.credit ? "arrow_downward" : "arrow_upward"

@@ -125,10 +125,9 @@ Item {
                 anchors.centerIn: parent
                 visible: page.controller && !page.controller.loading && page.controller.count === 0
                 spacing: 8
-                AppLabel {
+                AppGlyph {
                     Layout.alignment: Qt.AlignHCenter
                     text: "chat_bubble_outline"
-                    font.family: "Material Icons"
                     font.pixelSize: 56
                     color: AppColor.hint
                     Accessible.ignored: true

@@ -82,10 +82,9 @@ Item {
                     anchors.fill: parent
                     anchors.margins: 14
                     spacing: 12
-                    AppLabel {
+                    AppGlyph {
                         Layout.alignment: Qt.AlignTop
                         text: "smart_toy"
-                        font.family: "Material Icons"
                         font.pixelSize: 28
                         color: "#7C3AED"
                         Accessible.ignored: true
@@ -159,11 +158,10 @@ Item {
                         anchors.leftMargin: 12
                         anchors.rightMargin: 4
                         spacing: 10
-                        AppLabel {
+                        AppGlyph {
                             text: card.modelData.type === "text" ? "text_snippet"
                                 : card.modelData.type === "image" ? "image"
                                 : card.modelData.type === "video" ? "videocam" : "picture_as_pdf"
-                            font.family: "Material Icons"
                             font.pixelSize: 22
                             color: AppColor.primary
                             Accessible.ignored: true
@@ -218,6 +216,7 @@ Item {
                     TextArea {
                         id: explanation
                         objectName: "evidenceTextField"
+                        Accessible.name: "Your explanation"
                         Layout.fillWidth: true
                         Layout.preferredHeight: Math.max(implicitHeight, 3 * font.pixelSize * 1.5 + topPadding + bottomPadding)
                         placeholderText: "Type your explanation here..."

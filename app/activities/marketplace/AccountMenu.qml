@@ -9,7 +9,7 @@ import Vendrova 1.0
 import "../../components"
 
 AppPopup {
-    id: menu
+    id: root
     objectName: business ? "businessMenu" : "accountMenu"
 
     // false: the account menu; true: the business sub-menu.
@@ -31,7 +31,7 @@ AppPopup {
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
     background: Rectangle {
         radius: 12
-        color: menu.business ? (menu.appearanceDark ? "#1A1D2E" : "white") : AppColor.surface
+        color: root.business ? (root.appearanceDark ? "#1A1D2E" : "white") : AppColor.surface
         border.color: Qt.rgba(0.5, 0.5, 0.5, 0.2)
     }
 
@@ -40,7 +40,9 @@ AppPopup {
         chosen(value)
     }
 
-    component Entry: ItemDelegate {
+    // Menu items to a screen reader (a menu item's own role, which an
+    // ItemDelegate given another role loses once a reader starts).
+    component Entry: MenuItem {
         id: entry
         property string value
         property string label
@@ -52,12 +54,13 @@ AppPopup {
         Accessible.name: label
         Layout.fillWidth: true
         implicitHeight: 48
-        onClicked: menu.pick(value)
+        highlighted: hovered || visualFocus
+        onClicked: root.pick(value)
         contentItem: RowLayout {
             spacing: 10
-            AppLabel {
+            AppGlyph {
                 visible: entry.leadingIcon !== ""
-                text: entry.leadingIcon; font.family: "Material Icons"; font.pixelSize: 20; color: entry.tint
+                text: entry.leadingIcon; font.pixelSize: 20; color: entry.tint
             }
             AppLabel {
                 objectName: "menuLabel_" + entry.value
@@ -67,9 +70,9 @@ AppPopup {
                 font.bold: entry.bold
                 elide: Text.ElideRight
             }
-            AppLabel {
+            AppGlyph {
                 visible: entry.trailingIcon !== ""
-                text: entry.trailingIcon; font.family: "Material Icons"; font.pixelSize: 20; color: AppColor.sublabel
+                text: entry.trailingIcon; font.pixelSize: 20; color: AppColor.sublabel
             }
         }
     }
@@ -80,74 +83,75 @@ AppPopup {
 
         // The account menu.
         RowLayout {
-            visible: !menu.business
+            visible: !root.business
             Layout.fillWidth: true
             Layout.margins: 8
             spacing: 10
-            AvatarImage { size: 40; source: menu.avatarSource; name: menu.userName !== "" ? menu.userName : "User" }
+            AvatarImage { size: 40; source: root.avatarSource; name: root.userName !== "" ? root.userName : "User" }
             ColumnLayout {
                 Layout.fillWidth: true
                 spacing: 0
                 AppLabel {
                     objectName: "menuUserName"
                     Layout.fillWidth: true
-                    text: menu.userName !== "" ? menu.userName : "Guest User"
+                    text: root.userName !== "" ? root.userName : "Guest User"
                     font.bold: true
                     elide: Text.ElideRight
                 }
                 AppLabel {
                     objectName: "menuUserEmail"
                     Layout.fillWidth: true
-                    visible: menu.userEmail !== ""
-                    text: menu.userEmail
+                    visible: root.userEmail !== ""
+                    text: root.userEmail
                     font.pixelSize: 12
                     color: AppColor.sublabel
                     elide: Text.ElideRight
                 }
             }
         }
-        Divider { visible: !menu.business }
-        Entry { visible: !menu.business; value: "switch_business"; label: "Switch Business"; trailingIcon: "chevron_right" }
+        Divider { visible: !root.business }
+        Entry { visible: !root.business; value: "switch_business"; label: "Switch Business"; trailingIcon: "chevron_right" }
         Entry {
-            visible: !menu.business
+            visible: !root.business
             value: "appearance"
-            label: "Appearance: " + (menu.appearanceDark ? "Dark" : "Light")
-            trailingIcon: menu.appearanceDark ? "dark_mode" : "light_mode"
+            label: "Appearance: " + (root.appearanceDark ? "Dark" : "Light")
+            trailingIcon: root.appearanceDark ? "dark_mode" : "light_mode"
         }
-        Entry { visible: !menu.business; value: "location"; label: "Location: " + menu.locationText; trailingIcon: "location_on" }
-        Divider { visible: !menu.business }
-        Entry { visible: !menu.business && Pages.hasRoute("/chat-list"); value: "messages"; label: "Messages"; trailingIcon: "chat_bubble_outline" }
-        Entry { visible: !menu.business; value: "settings"; label: "Settings" }
-        Entry { visible: !menu.business; value: "logout"; label: "Logout"; tint: menu.danger }
+        Entry { visible: !root.business; value: "location"; label: "Location: " + root.locationText; trailingIcon: "location_on" }
+        Divider { visible: !root.business }
+        Entry { visible: !root.business && Pages.hasRoute("/chat-list"); value: "messages"; label: "Messages"; trailingIcon: "chat_bubble_outline" }
+        Entry { visible: !root.business; value: "settings"; label: "Settings" }
+        Entry { visible: !root.business; value: "logout"; label: "Logout"; tint: root.danger }
 
         // The business sub-menu.
-        Entry { visible: menu.business; value: "back"; label: "Your Business"; leadingIcon: "arrow_back"; bold: true }
-        Divider { visible: menu.business }
-        Entry { visible: menu.business; value: "marketplace"; label: "Vendrova Marketplace"; leadingIcon: "storefront" }
-        Divider { visible: menu.business }
+        Entry { visible: root.business; value: "back"; label: "Your Business"; leadingIcon: "arrow_back"; bold: true }
+        Divider { visible: root.business }
+        Entry { visible: root.business; value: "marketplace"; label: "Vendrova Marketplace"; leadingIcon: "storefront" }
+        Divider { visible: root.business }
         AppLabel {
             objectName: "noBusinessYet"
-            visible: menu.business && menu.memberships.length === 0
+            visible: root.business && root.memberships.length === 0
             Layout.margins: 12
             text: "You do not have any business yet"
             font.pixelSize: 12
             color: AppColor.sublabel
         }
         Repeater {
-            model: menu.business ? menu.memberships : []
-            delegate: ItemDelegate {
+            model: root.business ? root.memberships : []
+            delegate: MenuItem {
                 id: m
                 required property var modelData
                 readonly property bool active: modelData.is_active !== false
                 readonly property string role: modelData.role ? String(modelData.role) : ""
                 objectName: "menu_business_" + modelData.business_id
+                highlighted: hovered || visualFocus
                 Accessible.name: modelData.name ? String(modelData.name) : "Business"
                 Layout.fillWidth: true
                 implicitHeight: 56
-                onClicked: menu.pick("business_" + modelData.business_id)
+                onClicked: root.pick("business_" + modelData.business_id)
                 contentItem: RowLayout {
                     spacing: 10
-                    AppLabel { text: "storefront"; font.family: "Material Icons"; font.pixelSize: 20; color: menu.accent }
+                    AppGlyph { text: "storefront"; font.pixelSize: 20; color: root.accent }
                     ColumnLayout {
                         Layout.fillWidth: true
                         spacing: 2
@@ -176,8 +180,8 @@ AppPopup {
                 }
             }
         }
-        Entry { visible: menu.business; value: "create_business"; label: "Create new business"; leadingIcon: "add" }
-        Divider { visible: menu.business }
-        Entry { visible: menu.business; value: "logout"; label: "Logout"; leadingIcon: "logout"; tint: menu.danger }
+        Entry { visible: root.business; value: "create_business"; label: "Create new business"; leadingIcon: "add" }
+        Divider { visible: root.business }
+        Entry { visible: root.business; value: "logout"; label: "Logout"; leadingIcon: "logout"; tint: root.danger }
     }
 }

@@ -48,7 +48,7 @@ Item {
         property string value
         visible: value.length > 0
         spacing: 8
-        AppLabel { text: parent.glyph; font.family: "Material Icons"; font.pixelSize: 18; font.capitalization: Font.MixedCase; color: AppColor.sublabel }
+        AppGlyph { text: parent.glyph; font.pixelSize: 18; color: AppColor.sublabel }
         AppLabel { Layout.fillWidth: true; text: parent.value; wrapMode: Text.Wrap }
     }
 
@@ -109,7 +109,7 @@ Item {
                     objectName: "backButton"
                     Accessible.name: "Back"
                     x: 4; y: 8
-                    contentItem: AppLabel { text: "arrow_back"; font.family: "Material Icons"; font.pixelSize: 24; font.capitalization: Font.MixedCase; color: "white"; horizontalAlignment: Text.AlignHCenter; verticalAlignment: Text.AlignVCenter }
+                    contentItem: AppGlyph { text: "arrow_back"; font.pixelSize: 24; color: "white"; horizontalAlignment: Text.AlignHCenter; verticalAlignment: Text.AlignVCenter }
                     onClicked: Navigator.back()
                 }
                 CartButton { iconColor: "white"; anchors.right: parent.right; anchors.rightMargin: 8; y: 8 }
@@ -139,10 +139,10 @@ Item {
                             asynchronous: true
                             visible: status === Image.Ready
                         }
-                        AppLabel {
+                        AppGlyph {
                             anchors.centerIn: parent
                             visible: logo.status !== Image.Ready
-                            text: "storefront"; font.family: "Material Icons"; font.pixelSize: 32; font.capitalization: Font.MixedCase
+                            text: "storefront"; font.pixelSize: 32
                             color: page.accent
                         }
                     }
@@ -152,7 +152,7 @@ Item {
                         RowLayout {
                             Layout.fillWidth: true
                             AppLabel { objectName: "businessName"; Layout.fillWidth: true; text: page.header.name || ""; font.pixelSize: 20; font.bold: true; elide: Text.ElideRight }
-                            AppLabel { objectName: "verifiedMark"; visible: page.header.verified === true; text: "verified"; font.family: "Material Icons"; font.pixelSize: 20; font.capitalization: Font.MixedCase; color: "#2F65F6" }
+                            AppGlyph { objectName: "verifiedMark"; visible: page.header.verified === true; text: "verified"; font.pixelSize: 20; color: "#2F65F6" }
                             Rectangle {
                                 visible: (page.header.business_code || "").length > 0
                                 radius: 6; color: "#1F35A79C"
@@ -183,11 +183,11 @@ Item {
                         spacing: 8
                         RowLayout {
                             visible: (page.header.rating || "").length > 0 || (page.header.reviews || "").length > 0 || (page.header.hours || "").length > 0
-                            AppLabel { visible: ratingValue.visible; text: "star"; font.family: "Material Icons"; font.pixelSize: 18; font.capitalization: Font.MixedCase; color: "#FFB300" }
+                            AppGlyph { visible: ratingValue.visible; text: "star"; font.pixelSize: 18; color: "#FFB300" }
                             AppLabel { id: ratingValue; objectName: "ratingValue"; visible: text.length > 0; text: page.header.rating || ""; font.bold: true }
                             AppLabel { objectName: "reviewsValue"; visible: (page.header.reviews || "").length > 0; text: " (" + (page.header.reviews || "") + " reviews)"; color: AppColor.sublabel }
                             Item { Layout.fillWidth: true }
-                            AppLabel { visible: hoursValue.visible; text: "schedule"; font.family: "Material Icons"; font.pixelSize: 18; font.capitalization: Font.MixedCase; color: AppColor.sublabel }
+                            AppGlyph { visible: hoursValue.visible; text: "schedule"; font.pixelSize: 18; color: AppColor.sublabel }
                             AppLabel { id: hoursValue; objectName: "hoursValue"; visible: text.length > 0; text: page.header.hours || "" }
                         }
                         Rectangle { Layout.fillWidth: true; height: 1; color: Qt.rgba(0.5, 0.5, 0.5, 0.2) }
@@ -220,7 +220,7 @@ Item {
                                     Accessible.name: modelData.kind.charAt(0).toUpperCase() + modelData.kind.slice(1)
                                     width: 40; height: 40
                                     background: Rectangle { radius: 20; color: Qt.rgba(0.5, 0.5, 0.5, 0.12) }
-                                    contentItem: AppLabel { text: parent.look.glyph; font.family: "Material Icons"; font.pixelSize: 20; font.capitalization: Font.MixedCase; color: parent.look.color; horizontalAlignment: Text.AlignHCenter; verticalAlignment: Text.AlignVCenter }
+                                    contentItem: AppGlyph { text: parent.look.glyph; font.pixelSize: 20; color: parent.look.color; horizontalAlignment: Text.AlignHCenter; verticalAlignment: Text.AlignVCenter }
                                     onClicked: page.controller.startOpenSocialLink(modelData.link)
                                 }
                             }

@@ -50,11 +50,10 @@ RowLayout {
             visible: picture.status === Image.Loading
             running: visible
         }
-        AppLabel {
+        AppGlyph {
             anchors.centerIn: parent
             visible: picture.status !== Image.Ready && picture.status !== Image.Loading
             text: "image"
-            font.family: "Material Icons"
             font.capitalization: Font.MixedCase
             font.pixelSize: 26
             color: AppColor.hint
@@ -121,7 +120,7 @@ RowLayout {
             id: minusBox
             objectName: "decrementButton"
             glyph: "\u2212"
-            Accessible.name: "Decrease quantity of " + (row.line.name || "item")
+            label: "Decrease quantity of " + (row.line.name || "item")
             onClicked: {
                 row.stepReason = minusBox.focusReason
                 row.decrement()
@@ -138,7 +137,7 @@ RowLayout {
             id: plusBox
             objectName: "incrementButton"
             glyph: "+"
-            Accessible.name: "Increase quantity of " + (row.line.name || "item")
+            label: "Increase quantity of " + (row.line.name || "item")
             onClicked: {
                 row.stepReason = plusBox.focusReason
                 row.increment()
@@ -151,6 +150,9 @@ RowLayout {
     component StepBox: AbstractButton {
         id: step
         property string glyph
+        // What the press does to which line: the name a reader says.
+        property string label
+        Accessible.name: label
         implicitWidth: 30; implicitHeight: 30
         focusPolicy: Qt.StrongFocus
         Accessible.role: Accessible.Button

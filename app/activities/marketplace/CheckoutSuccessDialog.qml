@@ -40,7 +40,7 @@ AppDialog {
 
     RowLayout {
         spacing: 8
-        AppLabel { text: "check_circle"; font.family: "Material Icons"; font.capitalization: Font.MixedCase; font.pixelSize: 28; color: "#4CAF50" }
+        AppGlyph { text: "check_circle"; font.pixelSize: 28; color: "#4CAF50" }
         AppLabel { text: "Order Successful!"; font.pixelSize: 20; font.bold: true }
     }
     Flickable {

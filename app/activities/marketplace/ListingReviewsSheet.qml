@@ -27,7 +27,7 @@ AppPopup {
             objectName: "noReviews"
             visible: sheet.reviews.length === 0
             Layout.alignment: Qt.AlignHCenter
-            AppLabel { Layout.alignment: Qt.AlignHCenter; text: "reviews"; font.family: "Material Icons"; font.pixelSize: 40; font.capitalization: Font.MixedCase; color: AppColor.hint }
+            AppGlyph { Layout.alignment: Qt.AlignHCenter; text: "reviews"; font.pixelSize: 40; color: AppColor.hint }
             AppLabel { Layout.alignment: Qt.AlignHCenter; text: "No reviews yet"; color: AppColor.sublabel }
         }
         ListView {
@@ -50,10 +50,10 @@ AppPopup {
                 Row {
                     Repeater {
                         model: 5
-                        AppLabel {
+                        AppGlyph {
                             required property int index
                             text: index < parent.parent.rating ? "star" : "star_border"
-                            font.family: "Material Icons"; font.pixelSize: 16; font.capitalization: Font.MixedCase
+                            font.pixelSize: 16; font.capitalization: Font.MixedCase
                             color: "#FFB300"
                         }
                     }

@@ -118,7 +118,7 @@ AppPopup {
                     onClicked: if (sheet.location) sheet.location.detectLocationForced()
                     contentItem: RowLayout {
                         spacing: 12
-                        AppLabel { text: "my_location"; font.family: "Material Icons"; font.pixelSize: 24; color: sheet.accent }
+                        AppGlyph { text: "my_location"; font.pixelSize: 24; color: sheet.accent }
                         ColumnLayout {
                             Layout.fillWidth: true
                             spacing: 2
@@ -137,9 +137,9 @@ AppPopup {
                             visible: sheet.location ? sheet.location.isDetecting : false
                             running: visible
                         }
-                        AppLabel {
+                        AppGlyph {
                             visible: !(sheet.location && sheet.location.isDetecting)
-                            text: "chevron_right"; font.family: "Material Icons"; font.pixelSize: 22
+                            text: "chevron_right"; font.pixelSize: 22
                             color: AppColor.sublabel
                         }
                     }
@@ -230,8 +230,8 @@ AppPopup {
                                     id: chipRow
                                     anchors.centerIn: parent
                                     spacing: 6
-                                    AppLabel {
-                                        text: chip.modelData.icon; font.family: "Material Icons"; font.pixelSize: 16
+                                    AppGlyph {
+                                        text: chip.modelData.icon; font.pixelSize: 16
                                         color: chip.selected ? "white" : AppColor.sublabel
                                         anchors.verticalCenter: parent.verticalCenter
                                     }

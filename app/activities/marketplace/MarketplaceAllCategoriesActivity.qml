@@ -68,6 +68,7 @@ Item {
         TextField {
             id: searchField
             objectName: "categorySearchField"
+            Accessible.name: "Search categories"
             Layout.fillWidth: true
             Layout.leftMargin: 16
             Layout.rightMargin: 16
@@ -75,11 +76,10 @@ Item {
             leftPadding: 40
             rightPadding: clearButton.visible ? 44 : 12
             onTextChanged: page.searchQuery = text
-            AppLabel {
+            AppGlyph {
                 anchors.verticalCenter: parent.verticalCenter
                 x: 10
                 text: "search"
-                font.family: "Material Icons"
                 font.capitalization: Font.MixedCase
                 font.pixelSize: 22
                 color: AppColor.hint
@@ -171,11 +171,10 @@ Item {
                                 Layout.alignment: Qt.AlignHCenter
                                 width: 48; height: 48; radius: 24
                                 color: Qt.rgba(0x35 / 255, 0xA7 / 255, 0x9C / 255, 0.14)
-                                AppLabel {
+                                AppGlyph {
                                     objectName: "categoryIcon"
                                     anchors.centerIn: parent
                                     text: IconMapper.icon(cell.modelData.material_icon_name)
-                                    font.family: "Material Icons"
                                     font.pixelSize: 26
                                     color: page.accent
                                 }

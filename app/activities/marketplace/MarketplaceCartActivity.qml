@@ -61,10 +61,9 @@ Item {
         visible: page.empty
         anchors.centerIn: parent
         spacing: 8
-        AppLabel {
+        AppGlyph {
             Layout.alignment: Qt.AlignHCenter
             text: "shopping_cart"
-            font.family: "Material Icons"
             font.capitalization: Font.MixedCase
             font.pixelSize: 72
             color: AppColor.hint
@@ -134,9 +133,8 @@ Item {
                 spacing: 10
                 RowLayout {
                     spacing: 8
-                    AppLabel {
+                    AppGlyph {
                         text: "storefront"
-                        font.family: "Material Icons"
                         font.capitalization: Font.MixedCase
                         font.pixelSize: 22
                         color: "#35A79C"

@@ -80,6 +80,7 @@ Item {
         TextField {
             id: searchField
             objectName: "categorySearchField"
+            Accessible.name: "Search in " + page.name
             Layout.fillWidth: true
             Layout.leftMargin: 16
             Layout.rightMargin: 16
@@ -87,11 +88,11 @@ Item {
             leftPadding: 40
             rightPadding: clearButton.visible ? 44 : 12
             onAccepted: page.controller.setSearchQuery(text)
-            AppLabel {
+            AppGlyph {
                 anchors.verticalCenter: parent.verticalCenter
                 x: 10
                 text: "search"
-                font.family: "Material Icons"; font.capitalization: Font.MixedCase; font.pixelSize: 22
+                font.capitalization: Font.MixedCase; font.pixelSize: 22
                 color: AppColor.hint
             }
             AppIconButton {
@@ -219,7 +220,7 @@ Item {
                 anchors.centerIn: parent
                 width: parent.width - 48
                 visible: page.controller && !page.controller.isLoading && page.count === 0
-                AppLabel { Layout.alignment: Qt.AlignHCenter; text: "inventory_2"; font.family: "Material Icons"; font.pixelSize: 56; font.capitalization: Font.MixedCase; color: AppColor.hint }
+                AppGlyph { Layout.alignment: Qt.AlignHCenter; text: "inventory_2"; font.pixelSize: 56; color: AppColor.hint }
                 AppLabel {
                     objectName: "categoryEmptyText"
                     Layout.fillWidth: true; horizontalAlignment: Text.AlignHCenter; wrapMode: Text.Wrap

@@ -120,10 +120,9 @@ Item {
         visible: page.empty
         anchors.centerIn: parent
         spacing: 12
-        AppLabel {
+        AppGlyph {
             Layout.alignment: Qt.AlignHCenter
             text: "check_circle_outline"
-            font.family: "Material Icons"
             font.capitalization: Font.MixedCase
             font.pixelSize: 72
             color: "#4CAF50"
@@ -168,7 +167,7 @@ Item {
                 spacing: 10
                 RowLayout {
                     spacing: 8
-                    AppLabel { text: "storefront"; font.family: "Material Icons"; font.capitalization: Font.MixedCase; font.pixelSize: 22; color: page.teal }
+                    AppGlyph { text: "storefront"; font.pixelSize: 22; color: page.teal }
                     AppLabel { Layout.fillWidth: true; text: card.modelData.businessName; font.bold: true; font.pixelSize: 16; elide: Text.ElideRight }
                     Rectangle {
                         radius: 4
@@ -193,7 +192,7 @@ Item {
                 RowLayout {
                     Layout.fillWidth: true
                     visible: card.voucher.length > 0
-                    AppLabel { text: "local_offer"; font.family: "Material Icons"; font.capitalization: Font.MixedCase; font.pixelSize: 18; color: "#4CAF50" }
+                    AppGlyph { text: "local_offer"; font.pixelSize: 18; color: "#4CAF50" }
                     AppLabel { Layout.fillWidth: true; objectName: "voucherApplied"; text: "Voucher: " + card.voucher; color: "#4CAF50"; font.bold: true }
                     AppIconButton {
                         objectName: "removeVoucherButton"
@@ -211,6 +210,7 @@ Item {
                     TextField {
                         id: voucherField
                         objectName: "voucherField"
+                        Accessible.name: "Voucher code"
                         Layout.fillWidth: true
                         Layout.preferredHeight: 36
                         topPadding: 0; bottomPadding: 0
@@ -236,14 +236,14 @@ Item {
                         id: lockedRow
                         x: 8; y: 6
                         width: parent.width - 16
-                        AppLabel { text: "lock"; font.family: "Material Icons"; font.capitalization: Font.MixedCase; font.pixelSize: 16; color: page.teal }
+                        AppGlyph { text: "lock"; font.pixelSize: 16; color: page.teal }
                         AppLabel { objectName: "lockedAffiliate"; Layout.fillWidth: true; text: "Referral Code Applied (Locked): " + card.affiliate; color: page.teal; wrapMode: Text.Wrap }
                     }
                 }
                 RowLayout {
                     Layout.fillWidth: true
                     visible: card.affiliate.length > 0 && !card.locked
-                    AppLabel { text: "person"; font.family: "Material Icons"; font.capitalization: Font.MixedCase; font.pixelSize: 18; color: page.blue }
+                    AppGlyph { text: "person"; font.pixelSize: 18; color: page.blue }
                     AppLabel { Layout.fillWidth: true; objectName: "affiliateApplied"; text: "Affiliate: " + card.affiliate; color: page.blue; font.bold: true }
                     AppIconButton {
                         objectName: "removeAffiliateButton"
@@ -261,6 +261,7 @@ Item {
                     TextField {
                         id: affiliateField
                         objectName: "affiliateField"
+                        Accessible.name: "Rep/Affiliate code"
                         Layout.fillWidth: true
                         Layout.preferredHeight: 36
                         topPadding: 0; bottomPadding: 0
@@ -410,11 +411,10 @@ Item {
                                     }
                                     padding: 8
                                     contentItem: RowLayout {
-                                        AppLabel {
+                                        AppGlyph {
                                             text: method.selected ? "radio_button_checked" : "radio_button_unchecked"
-                                            font.family: "Material Icons"; font.capitalization: Font.MixedCase; font.pixelSize: 20
+                                            font.capitalization: Font.MixedCase; font.pixelSize: 20
                                             color: method.selected ? page.teal : AppColor.hint
-                                            Accessible.ignored: true
                                         }
                                         ColumnLayout {
                                             spacing: 0

@@ -133,7 +133,7 @@ Item {
         contentItem: RowLayout {
             id: chipRow
             spacing: 0
-            AppLabel { Layout.leftMargin: 8; text: "location_on"; font.family: "Material Icons"; font.pixelSize: 18; color: page.accent }
+            AppGlyph { Layout.leftMargin: 8; text: "location_on"; font.pixelSize: 18; color: page.accent }
             Item { Layout.preferredWidth: 6 }
             AppLabel {
                 objectName: "locationChipLabel"
@@ -152,12 +152,13 @@ Item {
                 AppLabel { id: badge; anchors.centerIn: parent; text: "Filtered"; color: "white"; font.pixelSize: 9; font.bold: true }
             }
             Item { visible: !chip.filtered; Layout.preferredWidth: 4 }
-            AppLabel { Layout.rightMargin: 6; text: "keyboard_arrow_down"; font.family: "Material Icons"; font.pixelSize: 18; color: AppColor.sublabel }
+            AppGlyph { Layout.rightMargin: 6; text: "keyboard_arrow_down"; font.pixelSize: 18; color: AppColor.sublabel }
         }
     }
 
     component SearchField: TextField {
         placeholderText: "What are you looking for?"
+        Accessible.name: "Search marketplace"
         leftPadding: 12
         onTextChanged: if (page.controller) page.controller.searchTextChanged(text)
         background: Rectangle {
@@ -409,10 +410,9 @@ Item {
                                                 anchors.horizontalCenter: parent.horizontalCenter
                                                 width: 52; height: 52; radius: 26
                                                 color: Qt.rgba(0x35 / 255, 0xA7 / 255, 0x9C / 255, 0.14)
-                                                AppLabel {
+                                                AppGlyph {
                                                     anchors.centerIn: parent
                                                     text: IconMapper.icon(modelData.material_icon_name)
-                                                    font.family: "Material Icons"
                                                     font.pixelSize: 22
                                                     color: page.accent
                                                 }

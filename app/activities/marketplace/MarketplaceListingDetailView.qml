@@ -153,12 +153,12 @@ Item {
                     }
                 }
             }
-            AppLabel {
+            AppGlyph {
                 objectName: "noPicture"
                 anchors.centerIn: parent
                 visible: page.media.length === 0
                 text: "image"
-                font.family: "Material Icons"; font.pixelSize: 96; font.capitalization: Font.MixedCase
+                font.pixelSize: 96; font.capitalization: Font.MixedCase
                 color: "#CCFFFFFF"
             }
             Rectangle {
@@ -180,7 +180,7 @@ Item {
                     id: swipeRow
                     anchors.centerIn: parent
                     spacing: 4
-                    AppLabel { text: "photo_library"; font.family: "Material Icons"; font.pixelSize: 14; font.capitalization: Font.MixedCase; color: "white" }
+                    AppGlyph { text: "photo_library"; font.pixelSize: 14; color: "white" }
                     AppLabel { text: "Swipe for more"; font.pixelSize: 11; color: "white" }
                 }
             }
@@ -190,9 +190,9 @@ Item {
                 ToolButton {
                     objectName: "favoriteButton"
                     Accessible.name: page.isFavorite ? "Remove from Favorites" : "Add to Favorites"
-                    contentItem: AppLabel {
+                    contentItem: AppGlyph {
                         text: page.isFavorite ? "favorite" : "favorite_border"
-                        font.family: "Material Icons"; font.pixelSize: 24; font.capitalization: Font.MixedCase
+ font.pixelSize: 24
                         color: page.isFavorite ? "#F44336" : "white"
                         horizontalAlignment: Text.AlignHCenter; verticalAlignment: Text.AlignVCenter
                     }
@@ -201,9 +201,9 @@ Item {
                 ToolButton {
                     objectName: "shareButton"
                     Accessible.name: "Copy share link"
-                    contentItem: AppLabel {
+                    contentItem: AppGlyph {
                         text: "share"
-                        font.family: "Material Icons"; font.pixelSize: 24; font.capitalization: Font.MixedCase
+ font.pixelSize: 24
                         color: "white"
                         horizontalAlignment: Text.AlignHCenter; verticalAlignment: Text.AlignVCenter
                     }
@@ -215,9 +215,9 @@ Item {
                 objectName: "backButton"
                 Accessible.name: "Back"
                 anchors.left: parent.left; anchors.top: parent.top; anchors.margins: 8
-                contentItem: AppLabel {
+                contentItem: AppGlyph {
                     text: "arrow_back"
-                    font.family: "Material Icons"; font.pixelSize: 24; font.capitalization: Font.MixedCase
+ font.pixelSize: 24
                     color: "white"
                     horizontalAlignment: Text.AlignHCenter; verticalAlignment: Text.AlignVCenter
                 }
@@ -248,11 +248,11 @@ Item {
                     }
                 }
                 Item { Layout.fillWidth: true }
-                AppLabel {
+                AppGlyph {
                     readonly property bool available: page.listing.is_public !== false
                     objectName: "availability"
                     text: (available ? "check_circle" : "cancel")
-                    font.family: "Material Icons"; font.pixelSize: 16; font.capitalization: Font.MixedCase
+                    font.pixelSize: 16; font.capitalization: Font.MixedCase
                     color: available ? "#4CAF50" : "#F44336"
                 }
                 AppLabel {
@@ -280,7 +280,7 @@ Item {
                 contentItem: RowLayout {
                     id: ratingRow
                     spacing: 6
-                    AppLabel { text: "star"; font.family: "Material Icons"; font.pixelSize: 18; font.capitalization: Font.MixedCase; color: "#FFB300" }
+                    AppGlyph { text: "star"; font.pixelSize: 18; color: "#FFB300" }
                     AppLabel {
                         objectName: "ratingText"
                         readonly property real rating: page.num(page.listing.average_rating, 0)
@@ -294,7 +294,7 @@ Item {
                         color: AppColor.sublabel
                     }
                     AppLabel { text: "•"; color: AppColor.sublabel }
-                    AppLabel { text: "shopping_bag"; font.family: "Material Icons"; font.pixelSize: 16; font.capitalization: Font.MixedCase; color: AppColor.sublabel }
+                    AppGlyph { text: "shopping_bag"; font.pixelSize: 16; color: AppColor.sublabel }
                     AppLabel { objectName: "ordersText"; text: page.num(page.listing.total_sold_so_far, 0) + " orders"; color: AppColor.sublabel }
                     Item { Layout.fillWidth: true }
                 }
@@ -354,7 +354,7 @@ Item {
                         Rectangle {
                             width: 44; height: 44; radius: 22
                             color: "#2235A79C"
-                            AppLabel { anchors.centerIn: parent; text: "storefront"; font.family: "Material Icons"; font.pixelSize: 24; font.capitalization: Font.MixedCase; color: page.accent }
+                            AppGlyph { anchors.centerIn: parent; text: "storefront"; font.pixelSize: 24; color: page.accent }
                         }
                         ColumnLayout {
                             Layout.fillWidth: true
@@ -427,11 +427,11 @@ Item {
                                 }
                             }
                             AppLabel { text: page.controller.formatMinor(option.modelData.price); font.bold: true; color: page.accent }
-                            AppLabel {
+                            AppGlyph {
                                 objectName: "packageRadio_" + option.index
                                 Layout.rightMargin: 12
                                 text: option.selected ? "radio_button_checked" : "radio_button_unchecked"
-                                font.family: "Material Icons"; font.pixelSize: 22; font.capitalization: Font.MixedCase
+                                font.pixelSize: 22; font.capitalization: Font.MixedCase
                                 color: option.selected ? page.accent : AppColor.hint
                             }
                         }

@@ -118,10 +118,9 @@ Item {
         contentItem: Row {
             spacing: 14
             leftPadding: row.showLabel ? 6 : (row.width - 24 - row.leftPadding - row.rightPadding) / 2
-            AppLabel {
+            AppGlyph {
                 anchors.verticalCenter: parent.verticalCenter
                 text: row.entry.icon
-                font.family: "Material Icons"
                 font.pixelSize: 24
                 color: row.tint
             }
@@ -233,10 +232,9 @@ Item {
                         onClicked: scaffold.onTabTapped(modelData.index)
                         contentItem: Column {
                             spacing: 2
-                            AppLabel {
+                            AppGlyph {
                                 anchors.horizontalCenter: parent.horizontalCenter
                                 text: modelData.icon
-                                font.family: "Material Icons"
                                 font.pixelSize: 24
                                 color: selected ? scaffold.accent : AppColor.sublabel
                             }
@@ -304,9 +302,9 @@ Item {
                             visible: !header.known
                             width: 72; height: 72; radius: 36
                             color: "white"
-                            AppLabel {
+                            AppGlyph {
                                 anchors.centerIn: parent
-                                text: "person"; font.family: "Material Icons"; font.pixelSize: 40
+                                text: "person"; font.pixelSize: 40
                                 color: scaffold.accent
                             }
                         }

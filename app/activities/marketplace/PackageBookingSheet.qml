@@ -32,7 +32,7 @@ AppPopup {
             ToolButton {
                 objectName: "closeSheetButton"
                 Accessible.name: "Close"
-                contentItem: AppLabel { text: "close"; font.family: "Material Icons"; font.pixelSize: 22; font.capitalization: Font.MixedCase; horizontalAlignment: Text.AlignHCenter; verticalAlignment: Text.AlignVCenter }
+                contentItem: AppGlyph { text: "close"; font.pixelSize: 22; horizontalAlignment: Text.AlignHCenter; verticalAlignment: Text.AlignVCenter }
                 onClicked: sheet.close()
             }
         }

@@ -34,7 +34,7 @@ AppPopup {
             ToolButton {
                 objectName: "closeSheetButton"
                 Accessible.name: "Close"
-                contentItem: AppLabel { text: "close"; font.family: "Material Icons"; font.pixelSize: 22; font.capitalization: Font.MixedCase; horizontalAlignment: Text.AlignHCenter; verticalAlignment: Text.AlignVCenter }
+                contentItem: AppGlyph { text: "close"; font.pixelSize: 22; horizontalAlignment: Text.AlignHCenter; verticalAlignment: Text.AlignVCenter }
                 onClicked: sheet.close()
             }
         }
@@ -47,6 +47,7 @@ AppPopup {
         TextArea {
             id: notes
             objectName: "quoteNotesField"
+            Accessible.name: "Service requirements"
             Layout.fillWidth: true
             Layout.preferredHeight: 110
             placeholderText: "Enter complete service requirements..."

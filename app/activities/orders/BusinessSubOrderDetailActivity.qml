@@ -150,9 +150,8 @@ Item {
                             required property var modelData
                             Layout.fillWidth: true
                             spacing: 8
-                            AppLabel {
+                            AppGlyph {
                                 text: modelData.glyph
-                                font.family: "Material Icons"
                                 font.pixelSize: 18
                                 color: AppColor.sublabel
                                 Accessible.ignored: true
@@ -305,7 +304,7 @@ Item {
                     spacing: 8
                     RowLayout {
                         spacing: 8
-                        AppLabel { text: "account_balance_wallet"; font.family: "Material Icons"; font.pixelSize: 20; color: "#2E7D32"; Accessible.ignored: true }
+                        AppGlyph { text: "account_balance_wallet"; font.pixelSize: 20; color: "#2E7D32"; Accessible.ignored: true }
                         AppLabel {
                             Layout.fillWidth: true
                             text: "Order Delivered - Funds Escrowed"
@@ -360,7 +359,7 @@ Item {
                     spacing: 8
                     RowLayout {
                         spacing: 8
-                        AppLabel { text: "schedule"; font.family: "Material Icons"; font.pixelSize: 20; color: "#1976D2"; Accessible.ignored: true }
+                        AppGlyph { text: "schedule"; font.pixelSize: 20; color: "#1976D2"; Accessible.ignored: true }
                         AppLabel {
                             objectName: "extensionTitle"
                             Layout.fillWidth: true

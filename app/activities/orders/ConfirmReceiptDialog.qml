@@ -30,10 +30,9 @@ AppDialog {
         property string text
         Layout.fillWidth: true
         spacing: 10
-        AppLabel {
+        AppGlyph {
             Layout.alignment: Qt.AlignTop
             text: bullet.icon
-            font.family: "Material Icons"
             font.pixelSize: 18
             color: "#2E7D32"
         }
@@ -50,7 +49,7 @@ AppDialog {
     RowLayout {
         Layout.fillWidth: true
         spacing: 10
-        AppLabel { text: "check_circle"; font.family: "Material Icons"; font.pixelSize: 26; color: "#2E7D32" }
+        AppGlyph { text: "check_circle"; font.pixelSize: 26; color: "#2E7D32" }
         AppLabel {
             objectName: "confirmReceiptTitle"
             Layout.fillWidth: true

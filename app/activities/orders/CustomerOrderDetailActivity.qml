@@ -177,9 +177,8 @@ Item {
                                 x: 12; y: 12
                                 width: parent.width - 24
                                 spacing: 10
-                                AppLabel {
+                                AppGlyph {
                                     text: "store"
-                                    font.family: "Material Icons"
                                     font.pixelSize: 22
                                     color: AppColor.primary
                                     Accessible.ignored: true

@@ -127,10 +127,9 @@ Item {
             width: Math.min(parent.width - 48, 420)
             visible: !page.loading && page.subOrders.length === 0
             spacing: 12
-            AppLabel {
+            AppGlyph {
                 Layout.alignment: Qt.AlignHCenter
                 text: "shopping_bag"
-                font.family: "Material Icons"
                 font.pixelSize: 64
                 color: AppColor.hint
             }

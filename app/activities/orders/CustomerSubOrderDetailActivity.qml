@@ -107,9 +107,8 @@ Item {
                     x: 14; y: 14
                     width: parent.width - 28
                     spacing: 10
-                    AppLabel {
+                    AppGlyph {
                         text: "storefront"
-                        font.family: "Material Icons"
                         font.pixelSize: 24
                         color: AppColor.primary
                         Accessible.ignored: true
@@ -253,7 +252,7 @@ Item {
                                     id: reviewedRow
                                     anchors.centerIn: parent
                                     spacing: 4
-                                    AppLabel { text: "check"; font.family: "Material Icons"; font.pixelSize: 14; color: "#2E7D32"; Accessible.ignored: true }
+                                    AppGlyph { text: "check"; font.pixelSize: 14; color: "#2E7D32"; Accessible.ignored: true }
                                     AppLabel { text: "Reviewed"; font.pixelSize: 12; font.bold: true; color: "#2E7D32" }
                                 }
                             }
@@ -354,7 +353,7 @@ Item {
                     width: parent.width - 28
                     spacing: 8
                     RowLayout {
-                        AppLabel { text: "hourglass_empty"; font.family: "Material Icons"; font.pixelSize: 20; color: "#FF8F00"; Accessible.ignored: true }
+                        AppGlyph { text: "hourglass_empty"; font.pixelSize: 20; color: "#FF8F00"; Accessible.ignored: true }
                         AppLabel { text: "Payment Pending"; font.bold: true; color: "#E65100" }
                     }
                     AppLabel {

@@ -41,9 +41,8 @@ Rectangle {
         spacing: 8
         RowLayout {
             spacing: 8
-            AppLabel {
+            AppGlyph {
                 text: disputeBox.resolved ? "info" : "warning"
-                font.family: "Material Icons"
                 font.pixelSize: 20
                 color: disputeBox.resolved ? "#1976D2" : "#F44336"
                 Accessible.ignored: true

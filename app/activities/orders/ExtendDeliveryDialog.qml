@@ -29,7 +29,7 @@ AppDialog {
     RowLayout {
         Layout.fillWidth: true
         spacing: 10
-        AppLabel { text: "schedule"; font.family: "Material Icons"; font.pixelSize: 24; color: AppColor.primary }
+        AppGlyph { text: "schedule"; font.pixelSize: 24; color: AppColor.primary }
         AppLabel {
             objectName: "extendDeliveryTitle"
             Layout.fillWidth: true

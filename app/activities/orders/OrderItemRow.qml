@@ -39,11 +39,10 @@ Item {
             sourceSize: Qt.size(120, 120)
             visible: status === Image.Ready
         }
-        AppLabel {
+        AppGlyph {
             anchors.centerIn: parent
             visible: !picture.visible
             text: "image_not_supported"
-            font.family: "Material Icons"
             font.pixelSize: 24
             color: AppColor.hint
             Accessible.ignored: true

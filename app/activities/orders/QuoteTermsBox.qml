@@ -22,7 +22,7 @@ Rectangle {
         width: parent.width - 20
         spacing: 4
         RowLayout {
-            AppLabel { text: "description"; font.family: "Material Icons"; font.pixelSize: 16; color: "#2563EB"; Accessible.ignored: true }
+            AppGlyph { text: "description"; font.pixelSize: 16; color: "#2563EB"; Accessible.ignored: true }
             AppLabel { text: "Custom Quote Terms & Agreement"; font.bold: true; font.pixelSize: 13; color: "#2563EB" }
         }
         AppLabel {

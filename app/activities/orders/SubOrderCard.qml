@@ -53,7 +53,7 @@ Rectangle {
         RowLayout {
             Layout.fillWidth: true
             spacing: 10
-            AppLabel { text: "storefront"; font.family: "Material Icons"; font.pixelSize: 22; color: card.primary }
+            AppGlyph { text: "storefront"; font.pixelSize: 22; color: card.primary }
             ColumnLayout {
                 Layout.fillWidth: true
                 spacing: 2
@@ -95,11 +95,10 @@ Rectangle {
                     radius: 8
                     clip: true
                     color: AppTheme.dark ? "#2A2E40" : "#F0F0F0"
-                    AppLabel {
+                    AppGlyph {
                         anchors.centerIn: parent
                         visible: row.modelData.picture === ""
                         text: "shopping_bag"
-                        font.family: "Material Icons"
                         font.pixelSize: 20
                         color: AppColor.hint
                     }
@@ -156,7 +155,7 @@ Rectangle {
                 anchors.leftMargin: 10
                 anchors.rightMargin: 10
                 spacing: 6
-                AppLabel { text: "calendar_today"; font.family: "Material Icons"; font.pixelSize: 16; color: AppColor.sublabel }
+                AppGlyph { text: "calendar_today"; font.pixelSize: 16; color: AppColor.sublabel }
                 AppLabel {
                     objectName: "subOrderDate"
                     Layout.fillWidth: true
@@ -179,7 +178,7 @@ Rectangle {
             Layout.alignment: Qt.AlignRight
             spacing: 4
             AppLabel { text: "View Details & Timeline"; font.pixelSize: 12; font.bold: true; color: card.primary }
-            AppLabel { text: "arrow_forward"; font.family: "Material Icons"; font.pixelSize: 16; color: card.primary }
+            AppGlyph { text: "arrow_forward"; font.pixelSize: 16; color: card.primary }
         }
     }
 }

@@ -74,10 +74,9 @@ Page {
         width: Math.min(parent.width - 48, 440)
         visible: !page.loading && page.quotes.length === 0
         spacing: 12
-        AppLabel {
+        AppGlyph {
             Layout.alignment: Qt.AlignHCenter
             text: page.loadError !== "" ? "cloud_off" : "request_quote"
-            font.family: "Material Icons"
             font.pixelSize: 64
             color: AppColor.hint
         }

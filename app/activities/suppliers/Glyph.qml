@@ -1,14 +1,11 @@
-// One icon of the bundled "Material Icons" font, by its name ("history").
+// One icon of the bundled icon font, by its name ("history"), centred in
+// its box, `size` pixels high.
 import QtQuick
 import "../../components"
 
-AppLabel {
+AppGlyph {
     property int size: 20
-    // A picture, not words: screen readers skip it.
-    Accessible.ignored: true
-    font.family: "Material Icons"
     font.pixelSize: size
-    font.capitalization: Font.MixedCase
     horizontalAlignment: Text.AlignHCenter
     verticalAlignment: Text.AlignVCenter
 }

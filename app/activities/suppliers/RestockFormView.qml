@@ -204,6 +204,7 @@ Page {
                         TextArea {
                             id: notes
                             objectName: "restockNotesInput"
+                            Accessible.name: "Reference / Notes"
                             anchors.fill: parent
                             anchors.leftMargin: 12
                             anchors.rightMargin: 12

@@ -131,6 +131,7 @@ Item {
                 TextField {
                     id: search
                     objectName: "supplierSearch"
+                    Accessible.name: "Search suppliers"
                     Layout.fillWidth: true
                     background: null
                     color: AppColor.label

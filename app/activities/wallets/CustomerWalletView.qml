@@ -120,10 +120,9 @@ Item {
                         id: pillRow
                         anchors.centerIn: parent
                         spacing: 4
-                        AppLabel {
+                        AppGlyph {
                             anchors.verticalCenter: parent.verticalCenter
                             text: "check_circle"
-                            font.family: "Material Icons"
                             font.pixelSize: 14
                             color: "white"
                         }
@@ -177,10 +176,9 @@ Item {
                 // An entry of no amount (the wallet's opening) is neutral.
                 color: row.view.neutral ? Qt.rgba(0.5, 0.5, 0.5, 0.14)
                        : row.view.credit ? Qt.rgba(0.18, 0.49, 0.2, 0.14) : Qt.rgba(0.83, 0.18, 0.18, 0.14)
-                AppLabel {
+                AppGlyph {
                     anchors.centerIn: parent
                     text: row.view.neutral ? "account_balance_wallet" : row.view.credit ? "arrow_downward" : "arrow_upward"
-                    font.family: "Material Icons"
                     font.pixelSize: 22
                     color: row.view.neutral ? AppColor.sublabel : row.view.credit ? page.creditColor : "#D32F2F"
                 }
@@ -282,10 +280,9 @@ Item {
                     anchors.centerIn: parent
                     width: parent.width - 40
                     spacing: 8
-                    AppLabel {
+                    AppGlyph {
                         Layout.alignment: Qt.AlignHCenter
                         text: "account_balance_wallet"
-                        font.family: "Material Icons"
                         font.pixelSize: 48
                         color: AppColor.hint
                     }
@@ -372,10 +369,9 @@ Item {
                 Layout.fillWidth: true
                 Layout.topMargin: 16
                 spacing: 8
-                AppLabel {
+                AppGlyph {
                     Layout.alignment: Qt.AlignHCenter
                     text: "receipt"
-                    font.family: "Material Icons"
                     font.pixelSize: 48
                     color: AppColor.hint
                 }

@@ -73,10 +73,9 @@ Item {
             width: Math.min(parent.width - 48, 420)
             visible: !page.loading && page.errorMessage.length > 0
             spacing: 12
-            AppLabel {
+            AppGlyph {
                 Layout.alignment: Qt.AlignHCenter
                 text: "error_outline"
-                font.family: "Material Icons"
                 font.pixelSize: 56
                 color: "#E53935"
             }
@@ -196,9 +195,8 @@ Item {
                     RowLayout {
                         visible: (card.view.updatedText || "").length > 0
                         spacing: 6
-                        AppLabel {
+                        AppGlyph {
                             text: "info_outline"
-                            font.family: "Material Icons"
                             font.pixelSize: 15
                             color: AppColor.hint
                         }

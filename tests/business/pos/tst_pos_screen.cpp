@@ -499,6 +499,55 @@ private slots:
         QVERIFY(focusedIface->state().focused);
     }
 
+    // Each field is read by the words shown beside it (its placeholder is
+    // only its description), a search box by what it searches; the
+    // combo box by its caption, its mode as its value; the icon-and-word
+    // "New" button by what it does.
+    void controlsReadByTheirLabels_data()
+    {
+        QTest::addColumn<QString>("object");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("role");
+        QTest::newRow("search") << "posSearchField" << "Search POS catalogue" << int(QAccessible::EditableText);
+        QTest::newRow("customer") << "posCustomerSearchInput" << "Customer (Optional)" << int(QAccessible::EditableText);
+        QTest::newRow("affiliate") << "posAffiliateFieldInput" << "Affiliate (Optional)" << int(QAccessible::EditableText);
+        QTest::newRow("voucher") << "posVoucherFieldInput" << "Voucher Code" << int(QAccessible::EditableText);
+        QTest::newRow("pricing mode") << "posPricingMode" << "Pricing Mode" << int(QAccessible::ComboBox);
+        QTest::newRow("new customer") << "posNewCustomer" << "Add new customer" << int(QAccessible::Button);
+    }
+    void controlsReadByTheirLabels()
+    {
+        QFETCH(QString, object);
+        QFETCH(QString, name);
+        QFETCH(int, role);
+        QVERIFY(openPage());
+        QTRY_VERIFY_WITH_TIMEOUT(focusIn("posSearchField"), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(item(object), 10000);
+        a11y::listen();
+        QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(item(object));
+        QVERIFY(iface);
+        QCOMPARE(iface->text(QAccessible::Name), name);
+        QCOMPARE(int(iface->role()), role);
+        if (role == int(QAccessible::EditableText))
+            QVERIFY(iface->text(QAccessible::Name) != item(object)->property("placeholderText").toString());
+    }
+
+    // The price being edited is read by its caption, whatever the currency.
+    void editPriceReadByItsCaption()
+    {
+        QVERIFY(openPage());
+        QTRY_COMPARE_WITH_TIMEOUT(pos()->currency(), QStringLiteral("NGN"), 10000);
+        awaitTask(pos()->addScanResult("6001"));
+        QTRY_VERIFY_WITH_TIMEOUT(item("posEditPrice_0"), 10000);
+        QVERIFY(h->click(item("posEditPrice_0")));
+        QTRY_VERIFY_WITH_TIMEOUT(item("posEditPriceFieldInput"), 10000);
+        a11y::listen();
+        QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(item("posEditPriceFieldInput"));
+        QVERIFY(iface);
+        QCOMPARE(iface->text(QAccessible::Name), QStringLiteral("Selling Price (\u20A6)"));
+        QCOMPARE(iface->role(), QAccessible::EditableText);
+    }
+
     // A customer picked from the search with Enter (or a click): the
     // picker goes and the focus moves on to the affiliate field, so the
     // next Tab stays on the page instead of starting from the window's top.

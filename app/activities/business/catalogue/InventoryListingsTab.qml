@@ -133,6 +133,7 @@ Item {
                     TextField {
                         id: search
                         objectName: "inventorySearch"
+                        Accessible.name: "Search listings"
                         Layout.fillWidth: true
                         background: null
                         color: AppColor.label

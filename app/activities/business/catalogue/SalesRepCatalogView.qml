@@ -133,6 +133,7 @@ Item {
 
                 TextField {
                     objectName: "salesRepSearch"
+                    Accessible.name: "Search affiliate products"
                     Layout.fillWidth: true
                     placeholderText: "Search affiliate products by name, brand, or model..."
                     text: view.inventory ? view.inventory.searchQuery : ""

@@ -230,6 +230,7 @@ AppPopup {
                 Layout.fillWidth: true
                 TextField {
                     objectName: "sheetLink"
+                    Accessible.name: "Your Referral Link"
                     Layout.fillWidth: true
                     readOnly: true
                     text: sheet.listing.productLink || ""

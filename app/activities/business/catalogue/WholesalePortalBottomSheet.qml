@@ -277,6 +277,7 @@ AppPopup {
                 AppLabel { text: portal.minOrderLabel; color: AppColor.label; font.pixelSize: 13 }
                 TextField {
                     objectName: "minOrderField"
+                    Accessible.name: portal.minOrderLabel
                     Layout.fillWidth: true
                     placeholderText: "e.g. 50000.00"
                     inputMethodHints: Qt.ImhFormattedNumbersOnly
@@ -294,6 +295,7 @@ AppPopup {
                 AppLabel { text: "Wholesale Terms & Conditions"; color: AppColor.label; font.pixelSize: 13 }
                 TextArea {
                     objectName: "termsField"
+                    Accessible.name: "Wholesale Terms & Conditions"
                     Layout.fillWidth: true
                     Layout.preferredHeight: Math.max(90, implicitHeight)
                     placeholderText: "e.g. 100% upfront payment. Valid for 7 days. Minimum 10 units."

@@ -47,6 +47,7 @@ AppDialog {
             TextField {
                 id: queryField
                 objectName: "customerUserQuery"
+                Accessible.name: "Search by phone or email"
                 anchors.fill: parent
                 anchors.leftMargin: 10
                 anchors.rightMargin: 10
@@ -99,7 +100,7 @@ AppDialog {
                 implicitHeight: 40
                 radius: 20
                 color: Qt.rgba(AppColor.primary.r, AppColor.primary.g, AppColor.primary.b, 0.15)
-                AppLabel { anchors.centerIn: parent; text: "person"; font.family: "Material Icons"; font.capitalization: Font.MixedCase; font.pixelSize: 22; color: AppColor.primary }
+                AppGlyph { anchors.centerIn: parent; text: "person"; font.pixelSize: 22; color: AppColor.primary }
             }
             ColumnLayout {
                 Layout.fillWidth: true

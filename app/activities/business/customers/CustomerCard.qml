@@ -26,7 +26,7 @@ Rectangle {
         property string value
         Layout.fillWidth: true
         spacing: 8
-        AppLabel { text: parent.glyph; font.family: "Material Icons"; font.capitalization: Font.MixedCase; font.pixelSize: 16; color: AppColor.sublabel }
+        AppGlyph { text: parent.glyph; font.pixelSize: 16; color: AppColor.sublabel }
         AppLabel {
             objectName: "customerLine_" + parent.label
             Layout.fillWidth: true
@@ -49,7 +49,7 @@ Rectangle {
                 implicitHeight: 40
                 radius: 20
                 color: Qt.rgba(AppColor.primary.r, AppColor.primary.g, AppColor.primary.b, 0.15)
-                AppLabel { anchors.centerIn: parent; text: "person"; font.family: "Material Icons"; font.capitalization: Font.MixedCase; font.pixelSize: 22; color: AppColor.primary }
+                AppGlyph { anchors.centerIn: parent; text: "person"; font.pixelSize: 22; color: AppColor.primary }
             }
             ColumnLayout {
                 Layout.fillWidth: true
@@ -70,7 +70,7 @@ Rectangle {
                     elide: Text.ElideRight
                 }
             }
-            AppLabel { text: card.expanded ? "expand_less" : "expand_more"; font.family: "Material Icons"; font.capitalization: Font.MixedCase; font.pixelSize: 22; color: AppColor.sublabel }
+            AppGlyph { text: card.expanded ? "expand_less" : "expand_more"; font.pixelSize: 22; color: AppColor.sublabel }
         }
         ColumnLayout {
             objectName: "customerDetails"

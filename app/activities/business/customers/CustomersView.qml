@@ -82,10 +82,11 @@ Item {
                 anchors.fill: parent
                 anchors.leftMargin: 12
                 anchors.rightMargin: 12
-                AppLabel { text: "search"; font.family: "Material Icons"; font.capitalization: Font.MixedCase; font.pixelSize: 20; color: AppColor.hint }
+                AppGlyph { text: "search"; font.pixelSize: 20; color: AppColor.hint }
                 TextField {
                     id: searchField
                     objectName: "customerSearch"
+                    Accessible.name: "Search customers"
                     Layout.fillWidth: true
                     background: null
                     color: AppColor.label
@@ -114,7 +115,7 @@ Item {
                 width: parent.width - 32
                 visible: !view.customers.isLoading && view.customers.errorMessage !== "" && view.customers.customerCount === 0
                 spacing: 8
-                AppLabel { Layout.alignment: Qt.AlignHCenter; text: "error_outline"; font.family: "Material Icons"; font.capitalization: Font.MixedCase; font.pixelSize: 48; color: AppColor.error }
+                AppGlyph { Layout.alignment: Qt.AlignHCenter; text: "error_outline"; font.pixelSize: 48; color: AppColor.error }
                 AppLabel { Layout.alignment: Qt.AlignHCenter; text: view.customers.errorMessage; color: AppColor.label }
                 AppButton { objectName: "customersRetry"; Layout.alignment: Qt.AlignHCenter; text: "Try again"; onClicked: view.customers.startLoadCustomers() }
             }
@@ -126,7 +127,7 @@ Item {
                          && view.customers.filteredCustomers.length === 0
                 readonly property bool errorVisible: view.customers.errorMessage !== "" && view.customers.customerCount === 0
                 spacing: 8
-                AppLabel { Layout.alignment: Qt.AlignHCenter; text: "people"; font.family: "Material Icons"; font.capitalization: Font.MixedCase; font.pixelSize: 56; color: AppColor.hint }
+                AppGlyph { Layout.alignment: Qt.AlignHCenter; text: "people"; font.pixelSize: 56; color: AppColor.hint }
                 AppLabel { Layout.alignment: Qt.AlignHCenter; text: "No customers found"; color: AppColor.label; font.weight: Font.DemiBold }
                 AppLabel {
                     Layout.fillWidth: true

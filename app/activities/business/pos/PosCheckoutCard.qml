@@ -44,6 +44,7 @@ PosCard {
             }
             AppButton {
                 objectName: "posNewCustomer"
+                Accessible.name: "Add new customer"
                 flat: true
                 highlighted: true
                 text: "New"

@@ -68,6 +68,7 @@ FocusScope {
                     TextField {
                         id: searchInput
                         objectName: "posSearchField"
+                        Accessible.name: "Search POS catalogue"
                         Layout.fillWidth: true
                         background: null
                         leftPadding: 0

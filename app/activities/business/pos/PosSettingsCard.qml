@@ -22,9 +22,11 @@ PosCard {
     }
     RowLayout {
         Layout.fillWidth: true
-        AppLabel { Layout.fillWidth: true; text: "Pricing Mode"; color: AppColor.label }
+        AppLabel { id: pricingCaption; Layout.fillWidth: true; text: "Pricing Mode"; color: AppColor.label }
         AppComboBox {
             objectName: "posPricingMode"
+            // Read by its caption; the mode chosen is its value.
+            Accessible.name: pricingCaption.text
             Layout.preferredWidth: 170
             model: ["Selling", "Wholesale"]
             currentIndex: card.c && card.c.pricingMode === "wholesale" ? 1 : 0

@@ -31,10 +31,9 @@ Rectangle {
                 implicitHeight: 32
                 radius: 10
                 color: Qt.rgba(card.accent.r, card.accent.g, card.accent.b, 0.15)
-                AppLabel {
+                AppGlyph {
                     anchors.centerIn: parent
                     text: card.glyph
-                    font.family: "Material Icons"
                     font.capitalization: Font.MixedCase
                     font.pixelSize: 18
                     color: card.accent

@@ -59,7 +59,7 @@ Rectangle {
         RowLayout {
             Layout.fillWidth: true
             spacing: 6
-            AppLabel { text: "person"; font.family: "Material Icons"; font.capitalization: Font.MixedCase; font.pixelSize: 16; color: AppColor.sublabel }
+            AppGlyph { text: "person"; font.pixelSize: 16; color: AppColor.sublabel }
             AppLabel {
                 objectName: "saleCustomer"
                 Layout.fillWidth: true
@@ -110,7 +110,7 @@ Rectangle {
                 font.pixelSize: 12
             }
             AppLabel { text: "Details"; color: AppColor.primary; font.pixelSize: 12 }
-            AppLabel { text: "chevron_right"; font.family: "Material Icons"; font.capitalization: Font.MixedCase; font.pixelSize: 18; color: AppColor.primary }
+            AppGlyph { text: "chevron_right"; font.pixelSize: 18; color: AppColor.primary }
         }
     }
 }

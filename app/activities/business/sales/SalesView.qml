@@ -100,7 +100,7 @@ Item {
                     id: pillRow
                     anchors.centerIn: parent
                     spacing: 8
-                    AppLabel { text: "calendar_today"; font.family: "Material Icons"; font.capitalization: Font.MixedCase; font.pixelSize: 18; color: AppColor.primary }
+                    AppGlyph { text: "calendar_today"; font.pixelSize: 18; color: AppColor.primary }
                     AppLabel {
                         id: pillText
                         objectName: "salesRangeText"
@@ -108,7 +108,7 @@ Item {
                         color: AppColor.label
                         font.weight: Font.DemiBold
                     }
-                    AppLabel { text: "arrow_drop_down"; font.family: "Material Icons"; font.capitalization: Font.MixedCase; font.pixelSize: 22; color: AppColor.sublabel }
+                    AppGlyph { text: "arrow_drop_down"; font.pixelSize: 22; color: AppColor.sublabel }
                 }
                 MouseArea { anchors.fill: parent; cursorShape: Qt.PointingHandCursor; onClicked: view.openRangePicker() }
             }
@@ -181,7 +181,7 @@ Item {
                 Layout.topMargin: 40
                 visible: !view.sales.isLoading && view.sales.errorMessage !== ""
                 spacing: 8
-                AppLabel { Layout.alignment: Qt.AlignHCenter; text: "error_outline"; font.family: "Material Icons"; font.capitalization: Font.MixedCase; font.pixelSize: 48; color: AppColor.error }
+                AppGlyph { Layout.alignment: Qt.AlignHCenter; text: "error_outline"; font.pixelSize: 48; color: AppColor.error }
                 AppLabel {
                     objectName: "salesErrorText"
                     Layout.fillWidth: true
@@ -206,7 +206,7 @@ Item {
                 Layout.topMargin: 40
                 visible: !view.sales.isLoading && view.sales.errorMessage === "" && list.count === 0
                 spacing: 8
-                AppLabel { Layout.alignment: Qt.AlignHCenter; text: "receipt_long"; font.family: "Material Icons"; font.capitalization: Font.MixedCase; font.pixelSize: 56; color: AppColor.hint }
+                AppGlyph { Layout.alignment: Qt.AlignHCenter; text: "receipt_long"; font.pixelSize: 56; color: AppColor.hint }
                 AppLabel {
                     objectName: "salesEmptyText"
                     Layout.alignment: Qt.AlignHCenter

@@ -128,9 +128,8 @@ Item {
                     rightPadding: 14
                     contentItem: RowLayout {
                         spacing: 6
-                        AppLabel {
+                        AppGlyph {
                             text: modelData.glyph
-                            font.family: "Material Icons"
                             font.pixelSize: 18
                             color: tabBar.currentIndex === index ? AppColor.primary : AppColor.sublabel
                             Accessible.ignored: true

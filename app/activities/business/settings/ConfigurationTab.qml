@@ -46,9 +46,8 @@ ColumnLayout {
                     anchors.leftMargin: 12
                     anchors.rightMargin: 12
                     spacing: 8
-                    AppLabel {
+                    AppGlyph {
                         text: "payments"
-                        font.family: "Material Icons"
                         font.pixelSize: 20
                         color: AppColor.sublabel
                         Accessible.ignored: true

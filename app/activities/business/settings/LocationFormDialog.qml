@@ -49,6 +49,7 @@ AppDialog {
             elide: Text.ElideRight
         }
         TextField {
+            Accessible.name: caption.text
             id: input
             Layout.fillWidth: true
             selectByMouse: true
@@ -62,9 +63,8 @@ AppDialog {
     RowLayout {
         Layout.fillWidth: true
         spacing: 8
-        AppLabel {
+        AppGlyph {
             text: form.editing ? "edit_location" : "add_location"
-            font.family: "Material Icons"
             font.pixelSize: 24
             color: AppColor.primary
         }

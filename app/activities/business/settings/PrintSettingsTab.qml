@@ -106,10 +106,9 @@ ColumnLayout {
                 }
                 contentItem: RowLayout {
                     spacing: 8
-                    AppLabel {
+                    AppGlyph {
                         Layout.leftMargin: 12
                         text: "receipt_long"
-                        font.family: "Material Icons"
                         font.pixelSize: 20
                         color: AppColor.sublabel
                     }

@@ -17,14 +17,13 @@ Item {
     signal toggled(bool on)
     Layout.fillWidth: true
     implicitHeight: Math.max(texts.implicitHeight, toggle.implicitHeight)
-    AppLabel {
+    AppGlyph {
         id: glyphLabel
         visible: row.glyph.length > 0
         anchors.left: parent.left
         anchors.verticalCenter: parent.verticalCenter
         width: visible ? 32 : 0
         text: row.glyph
-        font.family: "Material Icons"
         font.pixelSize: 22
         color: AppColor.sublabel
         Accessible.ignored: true

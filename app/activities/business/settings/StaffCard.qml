@@ -102,9 +102,8 @@ Rectangle {
                     objectName: "staffPhone"
                     visible: !!card.member.user_phone && String(card.member.user_phone).length > 0
                     spacing: 4
-                    AppLabel {
+                    AppGlyph {
                         text: "phone"
-                        font.family: "Material Icons"
                         font.pixelSize: 14
                         color: AppColor.sublabel
                     }

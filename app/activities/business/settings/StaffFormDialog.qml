@@ -81,6 +81,7 @@ AppDialog {
             font.weight: Font.DemiBold
         }
         TextField {
+            Accessible.name: caption.text
             id: input
             Layout.fillWidth: true
             selectByMouse: true

@@ -76,10 +76,9 @@ Item {
         anchors.centerIn: parent
         width: Math.min(parent.width - 48, 420)
         spacing: 8
-        AppLabel {
+        AppGlyph {
             Layout.alignment: Qt.AlignHCenter
             text: "people"
-            font.family: "Material Icons"
             font.pixelSize: 64
             color: AppColor.hint
         }

@@ -79,9 +79,8 @@ Item {
         property color tint: AppColor.sublabel
         Layout.fillWidth: true
         spacing: 6
-        AppLabel {
+        AppGlyph {
             text: parent.glyph
-            font.family: "Material Icons"
             font.pixelSize: 16
             color: parent.tint
         }
@@ -133,10 +132,9 @@ Item {
                     Layout.alignment: Qt.AlignTop
                     radius: 12
                     color: Qt.rgba(AppColor.primary.r, AppColor.primary.g, AppColor.primary.b, 0.12)
-                    AppLabel {
+                    AppGlyph {
                         anchors.centerIn: parent
                         text: "store"
-                        font.family: "Material Icons"
                         font.pixelSize: 24
                         color: AppColor.primary
                     }
@@ -224,10 +222,9 @@ Item {
         anchors.centerIn: parent
         width: Math.min(parent.width - 48, 420)
         spacing: 8
-        AppLabel {
+        AppGlyph {
             Layout.alignment: Qt.AlignHCenter
             text: "location_on"
-            font.family: "Material Icons"
             font.pixelSize: 64
             color: AppColor.hint
         }

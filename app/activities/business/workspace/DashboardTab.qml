@@ -191,6 +191,7 @@ Flickable {
                 }
                 AppButton {
                     objectName: "dashboardRetry"
+                    Accessible.name: "Retry loading the dashboard"
                     flat: true
                     highlighted: true
                     text: "Retry"
