@@ -125,16 +125,15 @@ bool onScreen(const QQuickItem* item, const QQuickWindow* window)
 }
 
 // The name a reader announces: the item's Accessible.name, else what the
-// toolkit names it by once a reader listens (a button by its words, a field
-// without a label by its placeholder, a combo box by its choice).
+// toolkit names it by once a reader listens (a button by its words, a combo
+// box by its choice). A field is named by its label, never by its
+// placeholder alone.
 QString readName(QQuickItem* item)
 {
     QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(item);
     QString name = iface ? iface->text(QAccessible::Name).trimmed() : QString();
     if (name.isEmpty() && item->inherits("QQuickAbstractButton"))
         name = item->property("text").toString().trimmed();
-    if (name.isEmpty() && isA(item, {"QQuickTextField", "QQuickTextArea"}))
-        name = item->property("placeholderText").toString().trimmed();
     if (name.isEmpty() && item->inherits("QQuickComboBox"))
         name = item->property("displayText").toString().trimmed();
     return name;
