@@ -71,6 +71,7 @@
 #include "components/desktop_scanner_listener.h"
 #include "core/async.h"
 #include "core/button_keys.h"
+#include "core/focus_into_view.h"
 #include "core/log.h"
 #include "core/network_cache.h"
 #include "core/service_registry.h"
@@ -541,6 +542,7 @@ QQuickItem* MyApp::run(QQmlEngine* engine, QQuickItem* parent, const QString& in
 
     shellRoot() = root;
     ButtonKeys::install(parent->window(), root);
+    FocusIntoView::install(parent->window(), root);
     Snackbar::instance()->setViewAttached(true);
     // The backend client ended the session (a refused request or token
     // refresh): the user goes back to the marketplace home. The client

@@ -7,6 +7,9 @@ import QtQuick.Controls.Material
 
 ItemDelegate {
     id: row
+    // A row acts like a button: Tab reaches it and Space or Enter opens it
+    // (the toolkit's delegate takes no focus of its own).
+    focusPolicy: Qt.StrongFocus
     contentItem: AppIconLabel {
         control: row
         alignment: row.display === AbstractButton.IconOnly || row.display === AbstractButton.TextUnderIcon

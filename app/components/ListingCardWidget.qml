@@ -19,6 +19,23 @@ Item {
     id: card
     objectName: "listingCard"
 
+    // Tab reaches the card and Space or Enter opens the listing, as a click
+    // does; the focus ring's mark is the keyboard's focus (a click on the
+    // card leaves the focus where it was).
+    activeFocusOnTab: true
+    readonly property bool visualFocus: activeFocus
+    Accessible.role: Accessible.Button
+    Accessible.name: card.name
+    Accessible.description: card.priceText
+    Accessible.focusable: true
+    Accessible.onPressAction: ListingActions.openListing(card.listing)
+    Keys.onPressed: (event) => {
+        if (event.key === Qt.Key_Space || event.key === Qt.Key_Return || event.key === Qt.Key_Enter) {
+            event.accepted = true
+            ListingActions.openListing(card.listing)
+        }
+    }
+
     property var listing: ({})
     property int viewMode: ListingViewMode.Grid
     signal favoriteToggle(string id)

@@ -1,7 +1,9 @@
 #pragma once
 // Enter presses the focused button, as Space does: a desktop user tabs to a
 // button and presses Enter. Installed on the program's window; text fields
-// and every other item keep their own Enter.
+// and every other item keep their own Enter. Tab and Shift+Tab also leave a
+// multi-line field (a text area would keep them as characters and hold the
+// focus for ever).
 
 #include <QObject>
 #include <QPointer>

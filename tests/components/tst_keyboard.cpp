@@ -172,6 +172,47 @@ private slots:
         QCOMPARE(host->property("clicks").toInt(), 3);
     }
 
+    // Tab and Shift+Tab leave a multi-line field for the next and previous
+    // control, with nothing typed into it; a focused control inside a
+    // scroll view, below or above what shows, scrolls into sight.
+    void tabLeavesTextAreaAndRevealsTheFocus()
+    {
+        auto h = PageHarness::open({1200, 800}, u"/base"_s);
+        QVERIFY(h);
+        std::unique_ptr<QQuickItem> host(create(*h, "import QtQuick\nimport QtQuick.Controls\nimport \"qrc:/components\"\n"
+                                                    "Flickable {\n  objectName: \"flick\"; width: 300; height: 200; clip: true\n"
+                                                    "  contentHeight: column.height\n"
+                                                    "  Column { id: column; width: 300\n"
+                                                    "    AppButton { objectName: \"before\"; text: \"Before\" }\n"
+                                                    "    Item { width: 1; height: 600 }\n"
+                                                    "    TextArea { objectName: \"area\"; width: 300; height: 80 }\n"
+                                                    "    AppButton { objectName: \"after\"; text: \"After\" }\n"
+                                                    "  }\n}\n"));
+        QVERIFY(host);
+        auto* area = host->findChild<QQuickItem*>(u"area"_s);
+        auto* before = host->findChild<QQuickItem*>(u"before"_s);
+        auto* after = host->findChild<QQuickItem*>(u"after"_s);
+        QVERIFY(area && before && after);
+        const auto inView = [&](QQuickItem* item) {
+            const QRectF view = host->mapRectToScene(QRectF(0, 0, host->width(), host->height()));
+            return view.contains(item->mapRectToScene(QRectF(0, 0, item->width(), item->height())));
+        };
+        QVERIFY(!inView(area));
+        area->forceActiveFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(area->hasActiveFocus());
+        QTRY_VERIFY(inView(area));
+        h->pressKey(Qt::Key_Tab);
+        QTRY_VERIFY(after->hasActiveFocus());
+        QVERIFY(inView(after));
+        QCOMPARE(area->property("text").toString(), QString());
+        area->forceActiveFocus(Qt::TabFocusReason);
+        h->pressKey(Qt::Key_Tab, Qt::ShiftModifier);
+        QTRY_VERIFY(before->hasActiveFocus());
+        // Back at the top: the button above is in sight again.
+        QTRY_VERIFY(inView(before));
+        QCOMPARE(area->property("text").toString(), QString());
+    }
+
     // Tabbing through the home shows a ring around the focused control,
     // that stands out from the page in both themes.
     void focusIsVisible_data()

@@ -2,7 +2,11 @@
 // list above its room on a short window (at most about a third of the
 // height), stands the currency beside the payment method when wide, keeps the grand total and "Place Order (Checkout)" whole and in
 // sight, and scrolls what does not fit (the fee breakdown) inside itself,
-// so that every line can be brought fully into view.
+// so that every line can be brought fully into view. From the keyboard: the
+// payment method is a pair of radio buttons and "View Fee Breakdown" a
+// button, each chosen with Space or Enter; a field that takes the focus
+// (the second store's voucher, below the first card) scrolls into sight
+// above the panel. The cart's − and + are buttons named after their line.
 #include <QGuiApplication>
 #include <QQuickItem>
 #include <QtTest>
@@ -36,6 +40,34 @@ class TestCheckoutPage : public QObject {
     FakeBackend m_backend;
     ShopBackend m_shop;
 
+    // The checkout of a package of one store and a product of another, with
+    // its fees known; nullptr when a step fails.
+    std::unique_ptr<PageHarness> openCheckout(QSize size)
+    {
+        ServiceRegistry::instance().remove<MarketplaceCheckoutController>();
+        auto h = PageHarness::open(size, u"/base"_s);
+        if (!h)
+            return nullptr;
+        const qint64 now = QDateTime::currentSecsSinceEpoch();
+        SessionManager::setAuth(makeJwtExpiringIn(now, 3600));
+        SessionManager::setRefreshToken(makeJwtExpiringIn(now, 86400));
+        SessionManager::setUserCurrency(u"NGN"_s);
+        CartService* cart = CartService::instance();
+        cart->clearCart();
+        QVariantMap basic = m_shop.listingRecord(u"L1"_s).toVariantMap();
+        basic["selected_package_name"] = u"Basic"_s;
+        basic["selling_price"] = 500000;
+        cart->addToCart(basic);
+        cart->addToCart(m_shop.listingRecord(u"L2"_s).toVariantMap());
+        Navigator::instance()->pushPage(MarketplaceCheckoutActivity::page());
+        if (!h->waitIdle())
+            return nullptr;
+        auto* checkout = ServiceRegistry::instance().find<MarketplaceCheckoutController>();
+        if (!checkout || !PageHarness::waitFor([&] { return !checkout->isCalculating() && checkout->totalAmount() > 0; }))
+            return nullptr;
+        return h;
+    }
+
 private slots:
     void initTestCase()
     {
@@ -64,25 +96,10 @@ private slots:
         QFETCH(QSize, size);
         QFETCH(bool, breakdownOpen);
         QFETCH(bool, scrolls);
-        ServiceRegistry::instance().remove<MarketplaceCheckoutController>();
-        auto h = PageHarness::open(size, u"/base"_s);
+        auto h = openCheckout(size);
         QVERIFY(h);
-        const qint64 now = QDateTime::currentSecsSinceEpoch();
-        SessionManager::setAuth(makeJwtExpiringIn(now, 3600));
-        SessionManager::setRefreshToken(makeJwtExpiringIn(now, 86400));
-        SessionManager::setUserCurrency(u"NGN"_s);
-        CartService* cart = CartService::instance();
-        cart->clearCart();
-        QVariantMap basic = m_shop.listingRecord(u"L1"_s).toVariantMap();
-        basic["selected_package_name"] = u"Basic"_s;
-        basic["selling_price"] = 500000;
-        cart->addToCart(basic);
-        cart->addToCart(m_shop.listingRecord(u"L2"_s).toVariantMap());
-        Navigator::instance()->pushPage(MarketplaceCheckoutActivity::page());
-        QVERIFY(h->waitIdle());
         auto* checkout = ServiceRegistry::instance().find<MarketplaceCheckoutController>();
         QVERIFY(checkout);
-        QTRY_VERIFY_WITH_TIMEOUT(!checkout->isCalculating() && checkout->totalAmount() > 0, kWait);
         QQuickItem* page = h->findItem(u"marketplaceCheckoutActivity"_s);
         QVERIFY(page);
         page->setProperty("breakdownOpen", breakdownOpen);
@@ -123,6 +140,100 @@ private slots:
             PageHarness::scrollIntoView(item);
             QTRY_VERIFY2_WITH_TIMEOUT(sceneRect(scroll).contains(sceneRect(item)), qPrintable(name), kWait);
         }
+        Navigator::instance()->back();
+        QVERIFY(h->waitIdle());
+    }
+
+    void keyboardChoosesAndReveals_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<Qt::Key>("key");
+        QTest::newRow("short window, Space") << QSize(1024, 600) << Qt::Key_Space;
+        QTest::newRow("narrow, Enter") << QSize(450, 700) << Qt::Key_Return;
+    }
+    void keyboardChoosesAndReveals()
+    {
+        QFETCH(QSize, size);
+        QFETCH(Qt::Key, key);
+        auto h = openCheckout(size);
+        QVERIFY(h);
+        auto* checkout = ServiceRegistry::instance().find<MarketplaceCheckoutController>();
+        QQuickItem* page = h->findItem(u"marketplaceCheckoutActivity"_s);
+        QVERIFY(page);
+        QQuickItem* list = h->findItem(u"checkoutGroups"_s);
+        QQuickItem* panel = h->findItem(u"checkoutPanel"_s);
+        QVERIFY(list && panel);
+
+        // The second store's voucher field: below the fold of the list at
+        // first, in sight above the panel once Tab reaches it.
+        QQuickItem* voucher = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((voucher = h->findItem(u"checkoutGroup_1"_s)), kWait);
+        for (QQuickItem* item : voucher->findChildren<QQuickItem*>())
+            if (item->objectName() == u"voucherField"_s)
+                voucher = item;
+        QCOMPARE(voucher->objectName(), u"voucherField"_s);
+        QVERIFY(h->tabTo(voucher, 40));
+        QTRY_VERIFY2_WITH_TIMEOUT(sceneRect(list).contains(sceneRect(voucher)),
+                                  qPrintable(u"voucher at %1, list ends at %2"_s.arg(sceneRect(voucher).bottom())
+                                                 .arg(sceneRect(list).bottom())), kWait);
+        QVERIFY(sceneRect(voucher).bottom() <= sceneRect(panel).top());
+
+        // The wallet, then the card: radio buttons, one checked at a time.
+        QQuickItem* wallet = h->findItem(u"gateway_wallet"_s);
+        QQuickItem* card = h->findItem(u"gateway_flutterwave"_s);
+        QVERIFY(wallet && card);
+        for (QQuickItem* choice : {wallet, card}) {
+            QVERIFY(h->tabTo(choice, 40));
+            QVERIFY(choice->property("visualFocus").toBool());
+            h->pressKey(key);
+            const QString gateway = choice == wallet ? u"wallet"_s : u"flutterwave"_s;
+            QTRY_COMPARE_WITH_TIMEOUT(checkout->paymentGateway(), gateway, kWait);
+            QVERIFY(choice->property("checked").toBool());
+            QVERIFY(!(choice == wallet ? card : wallet)->property("checked").toBool());
+        }
+        QCOMPARE(wallet->property("text").toString(), u"Wallet Balance"_s);
+
+        // "View Fee Breakdown" opens and closes the rows.
+        QQuickItem* toggle = h->findItem(u"feeBreakdownToggle"_s);
+        QVERIFY(toggle);
+        QVERIFY(h->tabTo(toggle, 40));
+        QVERIFY(!page->property("breakdownOpen").toBool());
+        h->pressKey(key);
+        QTRY_VERIFY_WITH_TIMEOUT(page->property("breakdownOpen").toBool(), kWait);
+        h->pressKey(key);
+        QTRY_VERIFY_WITH_TIMEOUT(!page->property("breakdownOpen").toBool(), kWait);
+        Navigator::instance()->back();
+        QVERIFY(h->waitIdle());
+    }
+
+    void cartStepperFromTheKeyboard()
+    {
+        auto h = PageHarness::open({450, 800}, u"/base"_s);
+        QVERIFY(h);
+        CartService* cart = CartService::instance();
+        cart->clearCart();
+        cart->addToCart(m_shop.listingRecord(u"L2"_s).toVariantMap());
+        Navigator::instance()->open(u"/marketplace-cart"_s);
+        QVERIFY(h->waitIdle());
+        QQuickItem* plus = h->findByAccessibleName(u"Increase quantity of Ofada rice"_s);
+        QQuickItem* minus = h->findByAccessibleName(u"Decrease quantity of Ofada rice"_s);
+        QVERIFY(plus && minus);
+        QCOMPARE(plus->objectName(), u"incrementButton"_s);
+        QVERIFY(h->tabTo(plus, 20));
+        h->pressKey(Qt::Key_Return);
+        QTRY_COMPARE_WITH_TIMEOUT(cart->count(), 2, kWait);
+        h->pressKey(Qt::Key_Space);
+        QTRY_COMPARE_WITH_TIMEOUT(cart->count(), 3, kWait);
+        // Each change rebuilds the line: the + of the new one has the focus,
+        // so the keys went on pressing it.
+        plus = h->findByAccessibleName(u"Increase quantity of Ofada rice"_s);
+        QVERIFY(plus && plus->hasActiveFocus());
+        minus = h->findByAccessibleName(u"Decrease quantity of Ofada rice"_s);
+        QVERIFY(minus);
+        QVERIFY(h->tabTo(minus, 20));
+        h->pressKey(Qt::Key_Space);
+        QTRY_COMPARE_WITH_TIMEOUT(cart->count(), 2, kWait);
+        cart->clearCart();
         Navigator::instance()->back();
         QVERIFY(h->waitIdle());
     }

@@ -16,6 +16,17 @@ RowLayout {
     property bool editable: true
     signal increment()
     signal decrement()
+    // The line's key in the cart.
+    readonly property string lineKey: line.key || ""
+    // How the stepper's last press came (a click, the keyboard): the cart
+    // rebuilds its lines on each change and gives the new line's button
+    // the focus back the same way.
+    property int stepReason: Qt.OtherFocusReason
+
+    // The focus to the − ("-") or + ("+") of this line.
+    function focusStepper(which, reason) {
+        (which === "+" ? plusBox : minusBox).forceActiveFocus(reason)
+    }
 
     spacing: 12
 
@@ -105,7 +116,16 @@ RowLayout {
     RowLayout {
         visible: row.editable && row.line.itemType !== "SERVICE"
         spacing: 6
-        StepBox { objectName: "decrementButton"; label: "\u2212"; onPressed: row.decrement() }
+        StepBox {
+            id: minusBox
+            objectName: "decrementButton"
+            glyph: "\u2212"
+            label: "Decrease quantity of " + (row.line.name || "item")
+            onClicked: {
+                row.stepReason = minusBox.focusReason
+                row.decrement()
+            }
+        }
         AppLabel {
             objectName: "cartLineStepperQuantity"
             text: row.line.quantity
@@ -113,20 +133,42 @@ RowLayout {
             horizontalAlignment: Text.AlignHCenter
             Layout.minimumWidth: 24
         }
-        StepBox { objectName: "incrementButton"; label: "+"; onPressed: row.increment() }
+        StepBox {
+            id: plusBox
+            objectName: "incrementButton"
+            glyph: "+"
+            label: "Increase quantity of " + (row.line.name || "item")
+            onClicked: {
+                row.stepReason = plusBox.focusReason
+                row.increment()
+            }
+        }
     }
 
-    component StepBox: Rectangle {
+    // A small square button of the stepper: reached with Tab, pressed with
+    // Space or Enter, named after what it does to which line.
+    component StepBox: AbstractButton {
+        id: step
+        property string glyph
+        // What the press does to which line: the name a reader says.
         property string label
-        signal pressed()
-        width: 30; height: 30; radius: 6
-        color: "transparent"
-        border.color: AppColor.hint
-        AppLabel { anchors.centerIn: parent; text: parent.label; font.pixelSize: 18; font.bold: true }
-        MouseArea {
-            anchors.fill: parent
-            cursorShape: Qt.PointingHandCursor
-            onClicked: parent.pressed()
+        Accessible.name: label
+        implicitWidth: 30; implicitHeight: 30
+        focusPolicy: Qt.StrongFocus
+        Accessible.role: Accessible.Button
+        background: Rectangle {
+            radius: 6
+            color: step.down ? Qt.rgba(0.5, 0.5, 0.5, 0.2) : "transparent"
+            border.color: AppColor.hint
         }
+        contentItem: AppLabel {
+            text: step.glyph
+            font.pixelSize: 18
+            font.bold: true
+            horizontalAlignment: Text.AlignHCenter
+            verticalAlignment: Text.AlignVCenter
+            Accessible.ignored: true
+        }
+        HoverHandler { cursorShape: Qt.PointingHandCursor }
     }
 }

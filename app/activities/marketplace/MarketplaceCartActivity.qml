@@ -81,6 +81,26 @@ Item {
         }
     }
 
+    // A change rebuilds the cards: the line just stepped gets the focus
+    // back on the same button, so that a keyboard user can press again.
+    function stepped(key, which, reason) {
+        list.forceLayout()
+        const row = lineOf(list.contentItem, key)
+        if (row)
+            row.focusStepper(which, reason)
+    }
+    function lineOf(item, key) {
+        for (let i = 0; i < item.children.length; ++i) {
+            const child = item.children[i]
+            if (child.lineKey === key)
+                return child
+            const found = lineOf(child, key)
+            if (found)
+                return found
+        }
+        return null
+    }
+
     // One card per business.
     ListView {
         id: list
@@ -149,8 +169,24 @@ Item {
                             objectName: "cartLine_" + modelData.listingId + (modelData.packageName ? "_" + modelData.packageName : "")
                             Layout.fillWidth: true
                             line: modelData
-                            onIncrement: page.cart.incrementQuantity(modelData.key)
-                            onDecrement: page.cart.decrementQuantity(modelData.key)
+                            onIncrement: {
+                                // This line goes with the change: what follows
+                                // runs on what was read before it.
+                                const key = modelData.key
+                                const reason = stepReason
+                                const cartPage = page
+                                cartPage.cart.incrementQuantity(key)
+                                cartPage.stepped(key, "+", reason)
+                            }
+                            onDecrement: {
+                                // This line goes with the change: what follows
+                                // runs on what was read before it.
+                                const key = modelData.key
+                                const reason = stepReason
+                                const cartPage = page
+                                cartPage.cart.decrementQuantity(key)
+                                cartPage.stepped(key, "-", reason)
+                            }
                         }
                     }
                 }

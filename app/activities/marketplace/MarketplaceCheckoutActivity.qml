@@ -383,43 +383,70 @@ Item {
                             spacing: 8
                             Repeater {
                                 model: [["flutterwave", "Card / Transfer", "Flutterwave Gateway"], ["wallet", "Wallet Balance", "0% Gateway Fee"]]
-                                delegate: Rectangle {
+                                // A radio button of its own look: Tab reaches it,
+                                // Space or Enter chooses it, and a screen reader
+                                // reads it as one of a group of choices.
+                                delegate: AbstractButton {
+                                    id: method
                                     required property var modelData
                                     readonly property bool selected: page.ctl.paymentGateway === modelData[0]
                                     objectName: "gateway_" + modelData[0]
                                     Layout.fillWidth: true
+                                    // Both halves alike, whatever their words.
+                                    Layout.preferredWidth: 1
                                     implicitHeight: 56
-                                    radius: 8
-                                    color: selected ? Qt.rgba(0.21, 0.65, 0.61, 0.12) : "transparent"
-                                    border.color: selected ? page.teal : Qt.rgba(0.5, 0.5, 0.5, 0.4)
-                                    RowLayout {
-                                        anchors.fill: parent
-                                        anchors.margins: 8
+                                    focusPolicy: Qt.StrongFocus
+                                    // Checked is what the checkout holds: a press
+                                    // asks for the method, the controller decides.
+                                    checked: selected
+                                    text: modelData[1]
+                                    Accessible.role: Accessible.RadioButton
+                                    Accessible.name: modelData[1]
+                                    Accessible.description: modelData[2]
+                                    Accessible.checkable: true
+                                    Accessible.checked: selected
+                                    onClicked: page.ctl.setPaymentGateway(modelData[0])
+                                    background: Rectangle {
+                                        radius: 8
+                                        color: method.selected ? Qt.rgba(0.21, 0.65, 0.61, 0.12) : "transparent"
+                                        border.color: method.selected ? page.teal : Qt.rgba(0.5, 0.5, 0.5, 0.4)
+                                    }
+                                    padding: 8
+                                    contentItem: RowLayout {
                                         AppGlyph {
-                                            text: parent.parent.selected ? "radio_button_checked" : "radio_button_unchecked"
+                                            text: method.selected ? "radio_button_checked" : "radio_button_unchecked"
                                             font.capitalization: Font.MixedCase; font.pixelSize: 20
-                                            color: parent.parent.selected ? page.teal : AppColor.hint
+                                            color: method.selected ? page.teal : AppColor.hint
                                         }
                                         ColumnLayout {
                                             spacing: 0
                                             Layout.fillWidth: true
-                                            AppLabel { text: modelData[1]; font.bold: true; elide: Text.ElideRight; Layout.fillWidth: true }
-                                            AppLabel { text: modelData[2]; font.pixelSize: 11; color: modelData[0] === "wallet" ? "#4CAF50" : AppColor.sublabel }
+                                            AppLabel { text: method.modelData[1]; font.bold: true; elide: Text.ElideRight; Layout.fillWidth: true }
+                                            AppLabel { text: method.modelData[2]; font.pixelSize: 11; color: method.modelData[0] === "wallet" ? "#4CAF50" : AppColor.sublabel }
                                         }
                                     }
-                                    MouseArea { anchors.fill: parent; onClicked: page.ctl.setPaymentGateway(modelData[0]) }
                                 }
                             }
                         }
                     }
                 }
                 // Fee breakdown, collapsed at first.
-                AppLabel {
+                // A link-like button: the same words in the brand colour,
+                // reached with Tab and opened with Space or Enter.
+                AbstractButton {
                     id: feeToggle
                     objectName: "feeBreakdownToggle"
-                    text: (page.breakdownOpen ? "\u25BE " : "\u25B8 ") + "View Fee Breakdown"
-                    color: page.teal
-                    MouseArea { anchors.fill: parent; onClicked: page.breakdownOpen = !page.breakdownOpen }
+                    focusPolicy: Qt.StrongFocus
+                    padding: 0
+                    text: "View Fee Breakdown"
+                    Accessible.role: Accessible.Button
+                    Accessible.name: text
+                    Accessible.description: page.breakdownOpen ? "Expanded" : "Collapsed"
+                    onClicked: page.breakdownOpen = !page.breakdownOpen
+                    contentItem: AppLabel {
+                        text: (page.breakdownOpen ? "\u25BE " : "\u25B8 ") + feeToggle.text
+                        color: page.teal
+                    }
                 }
                 Repeater {
                     model: [["Total Subtotal", "subtotal"], ["Total Business VAT", "businessVat"], ["Total Service Fee", "serviceFee"],

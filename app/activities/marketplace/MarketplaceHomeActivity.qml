@@ -424,6 +424,7 @@ Item {
                                         readonly property string name: modelData.name !== undefined && modelData.name !== null ? String(modelData.name) : "Category"
                                         objectName: "categoryItem_" + index
                                         Accessible.name: name
+                                        focusPolicy: Qt.StrongFocus
                                         width: 160
                                         height: 144
                                         onClicked: Navigator.open("/marketplace-category", { "id": modelData.id, "name": name })

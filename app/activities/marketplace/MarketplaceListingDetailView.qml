@@ -106,10 +106,32 @@ Item {
                 interactive: page.media.length > 1
                 model: page.media
                 delegate: Item {
+                    id: slide
                     required property string modelData
                     required property int index
                     width: gallery.width
                     height: gallery.height
+                    // The gallery is one stop of Tab, its current picture:
+                    // Space or Enter opens the viewer, as a click does, and
+                    // Left and Right show the other pictures.
+                    activeFocusOnTab: index === gallery.currentIndex
+                    readonly property bool visualFocus: activeFocus
+                    Accessible.role: Accessible.Button
+                    Accessible.name: "View picture " + (index + 1) + " of " + page.media.length
+                    Accessible.focusable: true
+                    Accessible.onPressAction: page.openViewer(index)
+                    Keys.onPressed: (event) => {
+                        if (event.key === Qt.Key_Space || event.key === Qt.Key_Return || event.key === Qt.Key_Enter) {
+                            event.accepted = true
+                            page.openViewer(slide.index)
+                        } else if ((event.key === Qt.Key_Left && slide.index > 0)
+                                   || (event.key === Qt.Key_Right && slide.index < gallery.count - 1)) {
+                            event.accepted = true
+                            gallery.currentIndex = slide.index + (event.key === Qt.Key_Right ? 1 : -1)
+                            if (gallery.currentItem)
+                                gallery.currentItem.forceActiveFocus(Qt.TabFocusReason)
+                        }
+                    }
                     Rectangle {
                         anchors.fill: parent
                         color: img.status === Image.Loading ? "#E0E0E0" : "#BDBDBD"

@@ -110,6 +110,9 @@ Item {
         readonly property color tint: entry.danger ? scaffold.danger : (selected ? scaffold.accent : AppColor.label)
         objectName: "menuEntry_" + entry.label
         Accessible.name: entry.label
+        // A row of a list takes no focus of its own; the rail's and the
+        // drawer's entries are the page's navigation and Tab reaches them.
+        focusPolicy: Qt.StrongFocus
         implicitHeight: 50
         background: Rectangle {
             color: row.selected ? Qt.rgba(0x35 / 255, 0xA7 / 255, 0x9C / 255, 0.12) : "transparent"
@@ -225,6 +228,8 @@ Item {
                         readonly property bool selected: modelData.index === scaffold.currentIndex
                         objectName: "bottomTab_" + modelData.label
                         Accessible.name: modelData.label
+                        Accessible.role: Accessible.PageTab
+                        focusPolicy: Qt.StrongFocus
                         Layout.fillWidth: true
                         Layout.fillHeight: true
                         onClicked: scaffold.onTabTapped(modelData.index)

@@ -52,8 +52,21 @@ Item {
                 readonly property bool chosen: page.controller && page.controller.selectedTab === modelData.key
                 readonly property int count: page.controller ? (page.controller.statusCounts, page.controller.countOf(modelData.key)) : 0
                 objectName: "ordersTab_" + modelData.key
-                Accessible.role: Accessible.Button
+                Accessible.role: Accessible.PageTab
                 Accessible.name: modelData.label
+                Accessible.focusable: true
+                Accessible.selected: chosen
+                Accessible.onPressAction: page.controller.changeTab(modelData.key)
+                // Tab reaches each chip and Space or Enter chooses it; the
+                // focus ring's mark is the keyboard's focus.
+                activeFocusOnTab: true
+                readonly property bool visualFocus: activeFocus
+                Keys.onPressed: (event) => {
+                    if (event.key === Qt.Key_Space || event.key === Qt.Key_Return || event.key === Qt.Key_Enter) {
+                        event.accepted = true
+                        page.controller.changeTab(modelData.key)
+                    }
+                }
                 anchors.verticalCenter: parent ? parent.verticalCenter : undefined
                 width: chipRow.implicitWidth + 24
                 height: 34

@@ -18,6 +18,18 @@ Rectangle {
 
     Accessible.role: Accessible.Button
     Accessible.name: (view.title || "Store") + " " + (view.numberText || "")
+    Accessible.focusable: true
+    Accessible.onPressAction: card.opened()
+    // Tab reaches the card and Space or Enter opens it; the focus ring's
+    // mark is the keyboard's focus (a click leaves the focus where it was).
+    activeFocusOnTab: true
+    readonly property bool visualFocus: activeFocus
+    Keys.onPressed: (event) => {
+        if (event.key === Qt.Key_Space || event.key === Qt.Key_Return || event.key === Qt.Key_Enter) {
+            event.accepted = true
+            card.opened()
+        }
+    }
     implicitHeight: column.implicitHeight + 28
     radius: 14
     color: AppColor.surface

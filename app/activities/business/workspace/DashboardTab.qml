@@ -230,6 +230,8 @@ Flickable {
                     implicitHeight: 96
                     hoverEnabled: modelData.tappable
                     focusPolicy: modelData.tappable ? Qt.StrongFocus : Qt.NoFocus
+                    // A figure that opens nothing is read as text, not as a button.
+                    Accessible.role: modelData.tappable ? Accessible.Button : Accessible.StaticText
                     onClicked: {
                         if (modelData.tappable)
                             tab.controller.navigateToTabKey(modelData.key)

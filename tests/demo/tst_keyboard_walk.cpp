@@ -1,0 +1,601 @@
+// The whole program from the keyboard, as a screen reader user meets it:
+// against the demo backend (its own process on loopback), each demo role
+// signs in on the sign-in page and every page of that role is walked with
+// real Tab presses. On every page: each item that takes the focus has a
+// name and a role a reader can announce, Tab reaches every visible enabled
+// control (and nothing that acts only on a click stands in for one), the
+// focus never gets stuck, and the focused item is on screen, inside the
+// window and inside the viewport of every list or scroll view around it.
+// What fails is listed as "page: item: fault".
+#include <QAccessible>
+#include <QGuiApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkReply>
+#include <QPointer>
+#include <QProcess>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QSet>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "accessibility_checks.h"
+#include "await_task.h"
+#include "storage/database/app_database.h"
+#include "services/power_sync_service.h"
+#include "api/api_client.h"
+#include "constants/app_theme.h"
+#include "constants/installation_settings.h"
+#include "controllers/business/workspace/business_home_controller.h"
+#include "core/navigator.h"
+#include "core/service_registry.h"
+#include "core/snackbar.h"
+#include "my_app.h"
+#include "page_harness.h"
+#include "services/cart_service.h"
+#include "storage/session_manager.h"
+#include "test_env.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// A subclass only to ask whether a signal has a handler.
+struct SignalPeek : QObject {
+    using QObject::isSignalConnected;
+};
+
+bool hasHandler(QObject* object, const char* signature)
+{
+    const int index = object->metaObject()->indexOfSignal(signature);
+    if (index < 0)
+        return false;
+    return static_cast<SignalPeek*>(object)->isSignalConnected(object->metaObject()->method(index));
+}
+
+bool isA(const QQuickItem* item, std::initializer_list<const char*> classes)
+{
+    for (const char* c : classes)
+        if (item->inherits(c))
+            return true;
+    return false;
+}
+
+// Shown: visible along its whole parent chain, with a size, and not faded out.
+bool isShown(const QQuickItem* item)
+{
+    if (!item->isVisible() || item->width() <= 0 || item->height() <= 0)
+        return false;
+    for (const QQuickItem* up = item; up; up = up->parentItem())
+        if (up->opacity() <= 0.01)
+            return false;
+    return true;
+}
+
+// The first shown item named `name` below `root` (a page may hold two of a
+// name, one hidden: the rail's and the drawer's entries).
+QQuickItem* findShown(QQuickItem* root, const QString& name)
+{
+    const auto children = root->childItems();
+    for (QQuickItem* child : children) {
+        if (child->objectName() == name && isShown(child))
+            return child;
+        if (QQuickItem* found = findShown(child, name))
+            return found;
+    }
+    return nullptr;
+}
+
+// A control inside another that takes the focus for it (a combo box's
+// field, a spin box's buttons) is the outer one's part.
+bool insideControl(const QQuickItem* item)
+{
+    for (const QQuickItem* up = item->parentItem(); up; up = up->parentItem())
+        if (isA(up, {"QQuickComboBox", "QQuickSpinBox", "QQuickAbstractButton", "QQuickTextField"}))
+            return true;
+    return false;
+}
+
+// The part of `item` a user can see: its rectangle cut by the window and by
+// every Flickable (and every clipping item) around it, in scene coordinates.
+QRectF seenPart(const QQuickItem* item, const QQuickWindow* window)
+{
+    QRectF seen = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+    seen &= QRectF(QPointF(0, 0), window->size());
+    for (const QQuickItem* up = item->parentItem(); up && !seen.isEmpty(); up = up->parentItem())
+        if (up->clip() || up->inherits("QQuickFlickable"))
+            seen &= up->mapRectToScene(QRectF(0, 0, up->width(), up->height()));
+    return seen;
+}
+
+// Whether as much of `item` shows as could: all of it, or as much as its
+// tightest viewport holds when it is larger.
+bool onScreen(const QQuickItem* item, const QQuickWindow* window)
+{
+    QRectF room = QRectF(QPointF(0, 0), window->size());
+    for (const QQuickItem* up = item->parentItem(); up; up = up->parentItem())
+        if (up->clip() || up->inherits("QQuickFlickable"))
+            room &= up->mapRectToScene(QRectF(0, 0, up->width(), up->height()));
+    const QRectF seen = seenPart(item, window);
+    const qreal wantW = qMin(item->width(), room.width());
+    const qreal wantH = qMin(item->height(), room.height());
+    return seen.width() >= wantW - 1.5 && seen.height() >= wantH - 1.5;
+}
+
+// The name a reader announces: the item's Accessible.name, else what the
+// toolkit names it by once a reader listens (a button by its words, a combo
+// box by its choice). A field is named by its label, never by its
+// placeholder alone.
+QString readName(QQuickItem* item)
+{
+    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(item);
+    QString name = iface ? iface->text(QAccessible::Name).trimmed() : QString();
+    if (name.isEmpty() && item->inherits("QQuickAbstractButton"))
+        name = item->property("text").toString().trimmed();
+    if (name.isEmpty() && item->inherits("QQuickComboBox"))
+        name = item->property("displayText").toString().trimmed();
+    return name;
+}
+
+QString describe(QQuickItem* item)
+{
+    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(item);
+    QString name = iface ? iface->text(QAccessible::Name) : QString();
+    if (name.isEmpty())
+        name = item->property("text").toString();
+    QString out = QString::fromLatin1(item->metaObject()->className()).section(u'_', 0, 0);
+    if (!item->objectName().isEmpty())
+        out += u" \""_s + item->objectName() + u'"';
+    else
+        for (QQuickItem* up = item->parentItem(); up; up = up->parentItem())
+            if (!up->objectName().isEmpty()) {
+                out += u" in \""_s + up->objectName() + u'"';
+                break;
+            }
+    if (!name.isEmpty())
+        out += u" '"_s + name.left(40) + u'\'';
+    return out;
+}
+
+// A toolkit control that tells a reader it is only text (a figure drawn as
+// a tile that opens nothing).
+bool readAsText(QQuickItem* item)
+{
+    // Drawn as a button but neither taking the focus nor answering the
+    // pointer's hover: a figure or a line of text in a button's frame (the
+    // toolkit of this Qt hands such a button its own role whatever the
+    // page says).
+    if (item->inherits("QQuickAbstractButton") && item->property("focusPolicy").toInt() == Qt::NoFocus
+        && !item->property("hoverEnabled").toBool())
+        return true;
+    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(item);
+    if (iface && iface->role() == QAccessible::StaticText)
+        return true;
+    // The role the page gave it (Accessible.role), as the toolkit may not
+    // have handed it to the tree yet.
+    for (QObject* child : item->children())
+        if (qstrcmp(child->metaObject()->className(), "QQuickAccessibleAttached") == 0)
+            return child->property("role").toInt() == QAccessible::StaticText;
+    return false;
+}
+
+// Items below `root` that a user would take for controls: the toolkit's
+// buttons, fields, boxes and sliders; and, reported apart, items that act
+// on a click (a MouseArea or TapHandler with a handler) but are none of
+// those: a label made to act as a button.
+void collectControls(QQuickItem* root, QList<QQuickItem*>& controls, QList<QQuickItem*>& pointerOnly)
+{
+    const auto children = root->childItems();
+    for (QQuickItem* child : children) {
+        if (!isShown(child))
+            continue;
+        if (child->isEnabled() && !insideControl(child)) {
+            const bool editable = isA(child, {"QQuickTextInput", "QQuickTextEdit"})
+                && !child->property("readOnly").toBool();
+            if ((editable || isA(child, {"QQuickAbstractButton", "QQuickComboBox", "QQuickSpinBox", "QQuickSlider"}))
+                && !readAsText(child))
+                controls << child;
+            if (child->inherits("QQuickMouseArea") && child->parentItem() && child->parentItem()->isEnabled()
+                && (hasHandler(child, "clicked(QQuickMouseEvent*)") || hasHandler(child, "pressed(QQuickMouseEvent*)"))) {
+                QQuickItem* owner = child->parentItem();
+                // A surface that takes a click anywhere on the window (to
+                // drop the focus, to close what is open) is no control.
+                const QSizeF whole = owner->window() ? QSizeF(owner->window()->size()) : QSizeF();
+                const bool everywhere = owner->width() >= whole.width() && owner->height() >= whole.height();
+                bool reachable = false;
+                for (const QQuickItem* up = owner; up && !reachable; up = up->parentItem())
+                    reachable = up->activeFocusOnTab();
+                if (!everywhere && !reachable && !isA(owner, {"QQuickControl", "QQuickTextInput", "QQuickTextEdit"})
+                    && !insideControl(child))
+                    pointerOnly << owner;
+            }
+        }
+        collectControls(child, controls, pointerOnly);
+    }
+}
+
+struct WalkResult {
+    QStringList faults;
+    int stops = 0;
+};
+
+// Tab pressed through the page until the focus comes back to where it
+// started, at most `most` times.
+WalkResult walkPage(PageHarness& h, const QString& page, int most = 400)
+{
+    WalkResult out;
+    QQuickWindow* window = h.window();
+    QList<QQuickItem*> found;
+    QList<QQuickItem*> pointerOnly;
+    collectControls(window->contentItem(), found, pointerOnly);
+    QList<QPointer<QQuickItem>> controls;
+    for (QQuickItem* item : found)
+        controls << item;
+    for (QQuickItem* item : pointerOnly)
+        out.faults << page + u": "_s + describe(item) + u": acts on a click but Tab never reaches it"_s;
+
+    // Lists and grids make and drop their rows as they scroll: every item
+    // kept is watched, and one that has gone is forgotten.
+    QList<QPointer<QQuickItem>> visited;
+    const auto seen = [&](QQuickItem* item) {
+        for (const auto& v : visited)
+            if (v == item)
+                return true;
+        return false;
+    };
+    QPointer<QQuickItem> first;
+    QPointer<QQuickItem> previous = window->activeFocusItem();
+    for (int i = 0; i < most; ++i) {
+        QTest::keyClick(window, Qt::Key_Tab);
+        QQuickItem* now = window->activeFocusItem();
+        if (!now || now == window->contentItem()) {
+            out.faults << page + u": the focus left every item after "_s
+                    + (previous ? describe(previous) : u"the start"_s);
+            break;
+        }
+        if (now == previous && visited.size() + 1 < controls.size()) {
+            out.faults << page + u": "_s + describe(now) + u": Tab stays on it (a trap)"_s;
+            break;
+        }
+        if (!first)
+            first = now;
+        else if (now == first)
+            break;
+        if (seen(now)) {
+            out.faults << page + u": "_s + describe(now) + u": Tab goes round without coming back to "_s
+                    + (first ? describe(first) : u"the first"_s) + u" (a trap)"_s;
+            break;
+        }
+        visited << now;
+        previous = now;
+        ++out.stops;
+
+        // A control of the toolkit carries its own role (a button, a field,
+        // a tab), handed to the tree once a reader listens; any other item
+        // that takes the focus has the role its page gives it, or none.
+        QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(now);
+        const QString name = readName(now);
+        const QAccessible::Role role = iface ? iface->role() : QAccessible::NoRole;
+        if (name.isEmpty())
+            out.faults << page + u": "_s + describe(now) + u": no accessible name"_s;
+        if (!isA(now, {"QQuickControl", "QQuickTextInput", "QQuickTextEdit"}) && (role == QAccessible::NoRole || role == QAccessible::Client))
+            out.faults << page + u": "_s + describe(now) + u": no accessible role"_s;
+        if (!onScreen(now, window)) {
+            out.faults << page + u": "_s + describe(now) + u": focused off screen"_s;
+            if (qEnvironmentVariableIsSet("VENDROVA_WALK_PICTURES"))
+                window->grabWindow().save(QDir::temp().filePath(u"walk-off-%1.png"_s.arg(page).replace(u' ', u'_')));
+        }
+    }
+    for (const QPointer<QQuickItem>& control : controls) {
+        if (!control || seen(control))
+            continue;
+        // A field's own text input is reached through its field.
+        bool reached = false;
+        for (const auto& v : visited)
+            if (v && (v->isAncestorOf(control) || control->isAncestorOf(v)))
+                reached = true;
+        if (!reached)
+            out.faults << page + u": "_s + describe(control) + u": Tab never reaches it"_s;
+    }
+    return out;
+}
+
+// Whether the page has settled: no busy indicator running where it shows.
+bool busy(QQuickItem* root)
+{
+    const auto children = root->childItems();
+    for (QQuickItem* child : children) {
+        if (!isShown(child))
+            continue;
+        if (child->inherits("QQuickBusyIndicator") && child->property("running").toBool())
+            return true;
+        if (busy(child))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+class TestKeyboardWalk : public QObject {
+    Q_OBJECT
+    QProcess m_backend;
+    QString m_apiUrl;
+    QString m_outsideUrl;
+    QString m_socketUrl;
+    QStringList m_faults;
+    QTemporaryDir m_dir;
+    int m_databases = 0;
+    PowerSyncService* m_sync = nullptr;
+
+    QString startBackend(QProcess& process)
+    {
+        process.setProgram(qEnvironmentVariable("VENDROVA_BUILD_DIR") + u"/tools/vendrova_demo_backend"_s);
+        process.setArguments({u"--listings"_s, u"60"_s});
+        process.start();
+        if (!process.waitForStarted(10000))
+            return {};
+        QByteArray out;
+        if (!QTest::qWaitFor([&] { return (out += process.readAllStandardOutput()).count('\n') >= 3; }, 30000))
+            return {};
+        QHash<QString, QString> lines;
+        for (const QString& line : QString::fromUtf8(out).split(u'\n'))
+            lines.insert(line.section(u'=', 0, 0), line.section(u'=', 1).trimmed());
+        m_outsideUrl = lines.value(u"outside_url"_s);
+        m_socketUrl = lines.value(u"socket_url"_s);
+        return lines.value(u"api_url"_s);
+    }
+
+    // Two listings of two businesses of the feed, as the cards hand them to
+    // the cart.
+    QList<QVariantMap> twoStores()
+    {
+        QNetworkRequest request(QUrl(m_apiUrl + u"/marketplace/feed?limit=60&page=1"_s));
+        std::unique_ptr<QNetworkReply> reply(ApiClient::network()->get(request));
+        if (!QTest::qWaitFor([&] { return reply->isFinished(); }, 10000))
+            return {};
+        QList<QVariantMap> out;
+        QSet<QString> businesses;
+        for (const QJsonValue& v : QJsonDocument::fromJson(reply->readAll()).object().value("data").toArray()) {
+            const QJsonObject listing = v.toObject();
+            const QString business = listing.value("business_id").toString();
+            if (listing.value("item_type").toString() == u"SERVICE"_s || businesses.contains(business))
+                continue;
+            businesses.insert(business);
+            out << listing.toVariantMap();
+            if (out.size() == 2)
+                break;
+        }
+        return out;
+    }
+
+    std::unique_ptr<PageHarness> signIn(const QString& email, const QString& landing, QSize size)
+    {
+        auto h = PageHarness::open(size, u"/login"_s);
+        if (!h)
+            return nullptr;
+        if (!h->typeText(h->findItem(u"emailFieldInput"_s), email)
+            || !h->typeText(h->findItem(u"passwordFieldInput"_s), u"whatever 123"_s)
+            || !h->click(h->findItem(u"loginButton"_s)))
+            return nullptr;
+        if (!PageHarness::waitFor([] { return Navigator::instance()->stackNames() == QStringList{u"/business-home"_s}
+                                              || Navigator::instance()->stackNames() == QStringList{u"/marketplace-home"_s}; },
+                                  15000))
+            return nullptr;
+        if (Navigator::instance()->stackNames().constFirst() != landing)
+            return nullptr;
+        return h;
+    }
+
+    // Waits for the page to settle, walks it and keeps what it found.
+    void walk(PageHarness& h, const QString& page, int most = 400)
+    {
+        h.waitIdle();
+        // Loading ends in a page or its error; either is walked.
+        PageHarness::waitFor([&] { return !busy(h.window()->contentItem()); }, 10000);
+        a11y::listen();
+        const WalkResult result = walkPage(h, page, most);
+        if (result.stops == 0)
+            m_faults << page + u": Tab reaches nothing"_s;
+        m_faults << result.faults;
+    }
+
+    // Each fault on a line of its own; the case fails when there is any.
+    void report()
+    {
+        for (const QString& fault : std::as_const(m_faults))
+            qWarning().noquote() << "keyboard walk:" << fault;
+        QVERIFY2(m_faults.isEmpty(), qPrintable(u"%1 faults, listed above as \"keyboard walk: page: item: fault\""_s.arg(m_faults.size())));
+    }
+
+    void shot(PageHarness& h, const QString& name)
+    {
+        h.window()->grabWindow().save(QDir::temp().filePath(u"walk-"_s + name + u".png"_s));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        m_apiUrl = startBackend(m_backend);
+        QVERIFY2(m_apiUrl.startsWith(u"http://127.0.0.1:"_s), "the demo backend did not start");
+        QVERIFY(m_outsideUrl.startsWith(u"http://127.0.0.1:"_s));
+        QVERIFY(m_socketUrl.isEmpty() || m_socketUrl.startsWith(u"http://127.0.0.1:"_s));
+        qputenv("VENDROVA_API_URL", m_apiUrl.toUtf8());
+        // Pictures, avatars and tiles from the demo's own outside services;
+        // the live chat at the demo's (or, when it is off, at the backend,
+        // which answers no socket): nothing leaves the machine.
+        for (const char* name : {"VENDROVA_AVATAR_HOST", "VENDROVA_TILE_HOST", "VENDROVA_PLACEHOLDER_IMAGE_URL"})
+            qputenv(name, m_outsideUrl.toUtf8());
+        qputenv("VENDROVA_SOCKET_URL", (m_socketUrl.isEmpty() ? m_apiUrl : m_socketUrl).toUtf8());
+        InstallationSettings::reload();
+        ApiClient::resetForTests();
+        QVERIFY(PageHarness::startSession());
+        MyApp::registerControllers();
+        // The icon font, so that the bars are as wide as a user sees them.
+        AppTheme::loadFonts();
+        // A reader listens from the start: every item joins the tree as it
+        // is made, buttons named after their words.
+        a11y::listen();
+    }
+
+    void cleanupTestCase()
+    {
+        ApiClient::network()->clearConnectionCache();
+        m_backend.terminate();
+        m_backend.waitForFinished(10000);
+        for (const char* name : {"VENDROVA_API_URL", "VENDROVA_AVATAR_HOST", "VENDROVA_TILE_HOST",
+                                 "VENDROVA_PLACEHOLDER_IMAGE_URL", "VENDROVA_SOCKET_URL"})
+            qunsetenv(name);
+        InstallationSettings::reload();
+    }
+
+    void init()
+    {
+        m_faults.clear();
+        ServiceRegistry::instance().reset();
+        Navigator::instance()->resetForTests();
+        SessionManager::clearSession();
+        SessionManager::preferences()->remove(u"sync_cursors"_s);
+        Snackbar::instance()->dismiss();
+        // The program's one local database and its sync, as at start-up.
+        auto* db = new AppDatabase(m_dir.filePath(u"walk-%1.db"_s.arg(++m_databases)));
+        ServiceRegistry::instance().put<AppDatabase>(db, true);
+        m_sync = ServiceRegistry::instance().put<PowerSyncService>(new PowerSyncService(db, SessionManager::preferences()), true);
+    }
+
+    void cleanup()
+    {
+        ServiceRegistry::instance().reset();
+        Navigator::instance()->resetForTests();
+    }
+
+    // Every tab of the business home of each business role.
+    void businessRoles_data()
+    {
+        QTest::addColumn<QString>("email");
+        QTest::newRow("admin") << u"admin@vendrova.test"_s;
+        QTest::newRow("cashier") << u"cashier@vendrova.test"_s;
+        QTest::newRow("inventory manager") << u"stock@vendrova.test"_s;
+        QTest::newRow("sales rep") << u"rep@vendrova.test"_s;
+    }
+    void businessRoles()
+    {
+        QFETCH(QString, email);
+        auto h = signIn(email, u"/business-home"_s, {1280, 800});
+        QVERIFY(h);
+        // The business's catalogue in the local database, as after the first pull.
+        awaitTask(m_sync->syncFromRemote(true));
+        BusinessHomeController* home = nullptr;
+        QVERIFY(PageHarness::waitFor([&] { return (home = ServiceRegistry::instance().find<BusinessHomeController>()); }));
+        const QVariantList tabs = home->visibleTabs();
+        QVERIFY(!tabs.isEmpty());
+        for (const QVariant& tab : tabs) {
+            const QString key = tab.toMap().value(u"key"_s).toString();
+            home->navigateToTabKey(key);
+            walk(*h, email.section(u'@', 0, 0) + u" / "_s + key);
+        }
+        report();
+    }
+
+    // The shopper's pages: the home, a listing (opened from its card with
+    // Enter), all the categories, every entry of the side rail, the cart and
+    // the checkout of two stores; wide with the rail and narrow with the
+    // drawer and bottom bar.
+    void shopper_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("wide") << QSize(1280, 800);
+        QTest::newRow("narrow") << QSize(450, 800);
+    }
+    void shopper()
+    {
+        QFETCH(QSize, size);
+        CartService::instance()->clearCart();
+        auto h = signIn(u"walker@example.org"_s, u"/marketplace-home"_s, size);
+        QVERIFY(h);
+        const bool narrow = size.width() < 600;
+        const QString prefix = narrow ? u"narrow "_s : QString();
+        walk(*h, prefix + u"home"_s, 120);
+
+        // A listing card opened with the keyboard: its page, walked.
+        QQuickItem* card = nullptr;
+        QVERIFY(PageHarness::waitFor([&] { return (card = findShown(h->window()->contentItem(), u"listingCard"_s)); }));
+        card->forceActiveFocus(Qt::TabFocusReason);
+        h->pressKey(Qt::Key_Return);
+        QVERIFY(PageHarness::waitFor([&] { return findShown(h->window()->contentItem(), u"listingDetailView"_s) != nullptr; }));
+        walk(*h, prefix + u"listing"_s);
+        // Its pictures are one stop of Tab; Right shows the next and keeps
+        // the focus on it.
+        QQuickItem* gallery = findShown(h->window()->contentItem(), u"listingGallery"_s);
+        if (gallery && gallery->property("count").toInt() > 1) {
+            auto* current = gallery->property("currentItem").value<QQuickItem*>();
+            QVERIFY(current);
+            current->forceActiveFocus(Qt::TabFocusReason);
+            h->pressKey(Qt::Key_Right);
+            QTRY_COMPARE(gallery->property("currentIndex").toInt(), 1);
+            auto* next = gallery->property("currentItem").value<QQuickItem*>();
+            QVERIFY(next && next != current && next->hasActiveFocus());
+        }
+        // All the categories.
+        Navigator::instance()->replaceAll(u"/marketplace-home"_s);
+        QVERIFY(h->waitIdle());
+        Navigator::instance()->open(u"/marketplace-all-categories"_s);
+        QVERIFY(PageHarness::waitFor([&] { return findShown(h->window()->contentItem(), u"allCategoriesActivity"_s) != nullptr; }));
+        walk(*h, prefix + u"all categories"_s);
+
+        // The rail's and the drawer's entries, each opened and walked.
+        const QStringList entries{u"Inbox"_s, u"Orders"_s, u"Wallets"_s, u"Quotes"_s,
+                                  u"Voucher"_s, u"Favorites"_s, u"Profile"_s, u"Settings"_s};
+        for (const QString& entry : entries) {
+            Navigator::instance()->replaceAll(u"/marketplace-home"_s);
+            QVERIFY(h->waitIdle());
+            if (narrow) {
+                QVERIFY(h->click(h->findByAccessibleName(u"Open menu"_s)));
+                const bool open = PageHarness::waitFor([&] {
+                    QQuickItem* e = findShown(h->window()->contentItem(), u"menuEntry_"_s + entry);
+                    return e && onScreen(e, h->window());
+                });
+                if (!open)
+                    shot(*h, u"drawer"_s);
+                QVERIFY(open);
+            }
+            QQuickItem* item = nullptr;
+            QVERIFY2(PageHarness::waitFor([&] { return (item = findShown(h->window()->contentItem(), u"menuEntry_"_s + entry)); }),
+                     qPrintable(entry));
+            QVERIFY(h->click(item));
+            walk(*h, prefix + entry);
+        }
+
+        // The cart and the checkout with two stores.
+        const QList<QVariantMap> listings = twoStores();
+        QCOMPARE(listings.size(), 2);
+        for (const QVariantMap& l : listings)
+            QVERIFY(CartService::instance()->addToCart(l));
+        // "Added to Cart" goes by itself; the walk is of the pages.
+        Snackbar::instance()->dismiss();
+        Navigator::instance()->replaceAll(u"/marketplace-home"_s);
+        QVERIFY(h->waitIdle());
+        Navigator::instance()->open(u"/marketplace-cart"_s);
+        QVERIFY(PageHarness::waitFor([&] { return h->findItem(u"incrementButton"_s) != nullptr; }));
+        walk(*h, prefix + u"cart"_s);
+        // On from the keyboard: Tab to the button, Enter.
+        QQuickItem* proceed = h->findItem(u"proceedToCheckoutButton"_s);
+        QVERIFY(proceed);
+        QVERIFY(h->tabTo(proceed, 40));
+        h->pressKey(Qt::Key_Return);
+        const bool checkout = PageHarness::waitFor([&] { return h->findItem(u"checkoutGroup_1"_s) != nullptr; }, 15000);
+        if (!checkout) {
+            shot(*h, u"checkout"_s);
+            qWarning() << "stack" << Navigator::instance()->stackNames() << proceed->isVisible() << proceed->metaObject()->className();
+        }
+        QVERIFY(checkout);
+        walk(*h, prefix + u"checkout"_s);
+        CartService::instance()->clearCart();
+        report();
+    }
+};
+
+VENDROVA_TEST_MAIN(TestKeyboardWalk)
+#include "tst_keyboard_walk.moc"
