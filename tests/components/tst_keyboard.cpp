@@ -373,7 +373,7 @@ private slots:
         QTest::addColumn<QString>("theme");
         QTest::addColumn<bool>("flat");
         QTest::addColumn<bool>("highlighted");
-        for (const QString theme : {u"light"_s, u"dark"_s}) {
+        for (const QString& theme : {u"light"_s, u"dark"_s}) {
             for (const bool flat : {false, true}) {
                 for (const bool highlighted : {false, true}) {
                     const QString name = theme + (flat ? u" flat"_s : u" raised"_s)
