@@ -3,6 +3,7 @@
 #include "helpers/json_depth.h"
 
 #include <QVariantList>
+#include <utility>
 #include <QVariantMap>
 
 Json parseJson(const QByteArray& text)
@@ -26,6 +27,17 @@ Json parseJson(const QByteArray& text)
         }
         throw ApiError(ApiError::ParseError, message);
     }
+}
+
+Json parseJson(const ApiResponse& response)
+{
+    if (response.read && response.read->has_value()) {
+        if (!(*response.read)->strict)
+            throw ApiError(ApiError::ParseError, (*response.read)->error);
+        std::optional<AnswerRead> taken = std::exchange(*response.read, std::nullopt);
+        return std::move(taken->value);
+    }
+    return parseJson(response.body);
 }
 
 QByteArray toJsonText(const Json& value)
