@@ -73,10 +73,12 @@ public:
 
     // An answer body of this size or more is read as JSON on a worker
     // thread before the request's task resumes (ApiResponse::read), so that
-    // the window keeps turning: reading 256 KB takes some 2 ms on the
-    // machines measured (bench/json), about the cost of the hand-over; an
-    // answer at the 8 MB limit some 70 ms, several frames.
-    static constexpr qint64 kReadOnWorkerFrom = 256 * 1024;
+    // the window keeps turning. Below it the reading stays within a frame
+    // (bench/json, bench/answers: 120 KB of records in 2-3 ms, 150 KB of one
+    // object's keys in about 12 ms on a loaded machine), where the hop to a
+    // worker and back would cost more than it saves; above it 4.8 MB of
+    // records take some 200 ms, 1.7 MB of keys some 90 ms.
+    static constexpr qint64 kReadOnWorkerFrom = 128 * 1024;
 
     static QCoro::Task<ApiResponse> get(const QString& url, bool requiresAuth = true,
                                         qint64 answerLimit = kAnswerLimit);

@@ -31,9 +31,8 @@ Json parseJson(const QByteArray& text)
 
 Json parseJson(const ApiResponse& response)
 {
-    if (response.read && response.read->has_value()) {
-        if (!(*response.read)->strict)
-            throw ApiError(ApiError::ParseError, (*response.read)->error);
+    // Not JSON as it came: read again below for the reader's own words.
+    if (response.read && response.read->has_value() && (*response.read)->strict) {
         std::optional<AnswerRead> taken = std::exchange(*response.read, std::nullopt);
         return std::move(taken->value);
     }

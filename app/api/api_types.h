@@ -18,10 +18,10 @@
 // wire. Screens hand them to QML through toVariant().
 using ResultMap = Json;
 
-// A body read as JSON: the value, or why it is not JSON. `strict` tells
-// whether the text was read as it came; otherwise the value (if any) was read
-// with U+FFFD in place of texts that could not be read (see
-// ResponseNormaliser::parse) and `error` is the strict reader's description.
+// A body read as JSON: the value, or why it is not JSON (`error`, only when
+// unparsable). `strict` tells whether the text was read as it came;
+// otherwise the value (if any) was read with U+FFFD in place of texts that
+// could not be read (see ResponseNormaliser::parse).
 struct AnswerRead {
     enum Kind { Object, OtherJson, Unparsable } kind = Unparsable;
     Json value;

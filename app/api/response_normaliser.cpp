@@ -35,6 +35,7 @@ ResponseNormaliser::Parsed ResponseNormaliser::read(const QByteArray& body)
         try {
             parsed.value = parseJson(QByteArray::fromStdString(*mended));
             parsed.kind = parsed.value.is_object() ? Parsed::Object : Parsed::OtherJson;
+            parsed.error.clear();
             debugLog(QStringLiteral("An answer held texts that could not be read; they are shown with a replacement mark"));
         } catch (const ApiError&) {
         }

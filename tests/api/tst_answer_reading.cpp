@@ -34,6 +34,14 @@ QByteArray manyKeys(int keys)
     return body;
 }
 
+// {"status":"success","data":{"k":"xx..."}} of exactly `bytes` bytes.
+QByteArray sized(qint64 bytes)
+{
+    const QByteArray head = R"({"status":"success","data":{"k":")";
+    const QByteArray tail = "\"}}";
+    return head + QByteArray(qsizetype(bytes) - head.size() - tail.size(), 'x') + tail;
+}
+
 // `count` items {"id":"i<n>"} as a JSON list.
 QByteArray items(int count)
 {
@@ -80,6 +88,10 @@ private slots:
         QTest::addColumn<int>("members");      // of "data", for an object
         QTest::newRow("100,000 keys") << QByteArray("GET") << false << manyKeys(100000) << true
                                       << int(AnswerRead::Object) << 100000;
+        QTest::newRow("at the threshold") << QByteArray("GET") << false << sized(ApiClient::kReadOnWorkerFrom) << true
+                                          << int(AnswerRead::Object) << 1;
+        QTest::newRow("a byte under it") << QByteArray("GET") << false << sized(ApiClient::kReadOnWorkerFrom - 1)
+                                         << false << int(AnswerRead::Object) << 1;
         QTest::newRow("small answer") << QByteArray("GET") << false << manyKeys(10) << false
                                       << int(AnswerRead::Object) << 10;
         QTest::newRow("body for the pull") << QByteArray("GET") << true << manyKeys(100000) << false
