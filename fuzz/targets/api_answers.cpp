@@ -98,7 +98,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const Json business = BusinessApi::_processResponse(response);
     const Json payments = PaymentsApi::_processResponse(response);
     for (const Json* value : {&business, &payments}) {
-        if (unparsable)
+        // The payments reader takes the body only as it came: a text that
+        // cannot be read (which the others read with a replacement mark)
+        // fails it whole.
+        if (unparsable || (value == &payments && !parsed.strict))
             checkMadeUpError(*value, value == &business);
         else
             FUZZ_CHECK(*value == parsed.value);
