@@ -2,6 +2,7 @@
 
 #include "api/one_shot_upload.h"
 #include "api/request_deadline.h"
+#include "api/response_normaliser.h"
 #include "constants/app_config.h"
 #include "core/log.h"
 #include "storage/session_manager.h"
@@ -13,7 +14,11 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QFuture>
 #include <QPointer>
+#include <QPromise>
+#include <QThreadPool>
+#include <qcoro/qcorofuture.h>
 #include <qcoro/qcoronetworkreply.h>
 #include <qcoro/qcorotimer.h>
 
@@ -30,6 +35,50 @@ struct ClientState {
     std::chrono::milliseconds uploadTimeout = 120s;
     std::optional<qint64> answerLimit;   // tests
 };
+
+// Tests: run before a large body is read, on the thread that reads it.
+std::function<void()>& workerReadProbe()
+{
+    static std::function<void()> probe;
+    return probe;
+}
+
+// The threads that read large answers: apart from the global pool, where a
+// price list's drawing may hold every thread for seconds.
+QThreadPool* answerReaders()
+{
+    static QThreadPool* pool = [] {
+        auto* p = new QThreadPool();
+        p->setMaxThreadCount(2);
+        return p;
+    }();
+    return pool;
+}
+
+// The body of `response` read as JSON on an answer reader; the task resumes
+// on the thread that awaits it once the reading is done. A reading that
+// fails in any way other than the body's own (no memory) leaves the answer
+// to be read by its reader as before.
+QFuture<std::shared_ptr<std::optional<AnswerRead>>> readOnWorker(QByteArray body)
+{
+    using Result = std::shared_ptr<std::optional<AnswerRead>>;
+    auto promise = std::make_shared<QPromise<Result>>();
+    QFuture<Result> future = promise->future();
+    promise->start();
+    answerReaders()->start([promise, body = std::move(body), probe = workerReadProbe()] {
+        Result read;
+        try {
+            if (probe)
+                probe();
+            read = std::make_shared<std::optional<AnswerRead>>(ResponseNormaliser::read(body));
+        } catch (...) {
+            read.reset();
+        }
+        promise->addResult(std::move(read));
+        promise->finish();
+    });
+    return future;
+}
 
 ClientState& client()
 {
@@ -172,6 +221,7 @@ struct ApiClient::Request {
     QString filePath;   // multipart upload when set
     bool changes = verb != "GET";   // read as a change (see the header)
     qint64 answerLimit = ApiClient::kAnswerLimit;
+    bool readLarge = true;           // a large body is read on a worker
 };
 
 namespace {
@@ -184,6 +234,8 @@ bool unreadable(const ApiResponse& response)
 {
     if (response.body.trimmed().isEmpty())
         return false;
+    if (response.read && response.read->has_value())
+        return !(*response.read)->strict;
     try {
         (void)parseJson(response.body);
         return false;
@@ -229,6 +281,14 @@ QCoro::Task<ApiResponse> ApiClient::get(const QString& url, bool requiresAuth, q
 {
     Request request{"GET", url, requiresAuth, std::nullopt, {}};
     request.answerLimit = answerLimit;
+    return _handleRequestWithRefresh(std::move(request));
+}
+
+QCoro::Task<ApiResponse> ApiClient::getBytes(const QString& url, qint64 answerLimit)
+{
+    Request request{"GET", url, true, std::nullopt, {}};
+    request.answerLimit = answerLimit;
+    request.readLarge = false;
     return _handleRequestWithRefresh(std::move(request));
 }
 
@@ -334,7 +394,15 @@ QCoro::Task<ApiResponse> ApiClient::send(const Request& request)
     BodyCollector collected;
     collected.attach(reply, client().answerLimit.value_or(request.answerLimit));
     co_await reply;
-    co_return answerOf(reply, &collected);
+    ApiResponse response = answerOf(reply, &collected);
+    owner.reset();
+    if (request.readLarge && response.body.size() >= kReadOnWorkerFrom) {
+        // Named: a temporary in a co_await expression may be destroyed
+        // twice by GCC 12.
+        QFuture<std::shared_ptr<std::optional<AnswerRead>>> reading = readOnWorker(response.body);
+        response.read = co_await reading;
+    }
+    co_return response;
 }
 
 QCoro::Task<bool> ApiClient::ensureValidToken()
@@ -445,10 +513,16 @@ void ApiClient::setAnswerLimitForTests(std::optional<qint64> bytes)
     client().answerLimit = bytes;
 }
 
+void ApiClient::setWorkerReadProbeForTests(std::function<void()> probe)
+{
+    workerReadProbe() = std::move(probe);
+}
+
 std::chrono::milliseconds ApiClient::requestTimeout() { return client().requestTimeout; }
 bool ApiClient::refreshInProgress() { return client().refreshing; }
 
 void ApiClient::resetForTests()
 {
     client() = ClientState{};
+    workerReadProbe() = nullptr;
 }

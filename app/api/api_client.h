@@ -30,6 +30,7 @@
 #include <QObject>
 #include <QString>
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <qcoro/qcorotask.h>
 
@@ -70,8 +71,20 @@ public:
     // A delta of the pull: a whole business's records of one kind.
     static constexpr qint64 kDeltaAnswerLimit = 64 * 1024 * 1024;
 
+    // An answer body of this size or more is read as JSON on a worker
+    // thread before the request's task resumes (ApiResponse::read), so that
+    // the window keeps turning. Below it the reading stays within a frame
+    // (bench/json, bench/answers: 120 KB of records in 2-3 ms, 150 KB of one
+    // object's keys in about 12 ms on a loaded machine), where the hop to a
+    // worker and back would cost more than it saves; above it 4.8 MB of
+    // records take some 200 ms, 1.7 MB of keys some 90 ms.
+    static constexpr qint64 kReadOnWorkerFrom = 128 * 1024;
+
     static QCoro::Task<ApiResponse> get(const QString& url, bool requiresAuth = true,
                                         qint64 answerLimit = kAnswerLimit);
+    // An authenticated GET whose body the caller reads itself, off the
+    // window's thread (the pull): the client does not read it as JSON.
+    static QCoro::Task<ApiResponse> getBytes(const QString& url, qint64 answerLimit = kAnswerLimit);
     static QCoro::Task<ApiResponse> post(const QString& url, bool requiresAuth, std::optional<Json> body = std::nullopt);
     // A POST that changes nothing (a sign-in, a fee calculation): its answer
     // is handed back as a GET's is, whatever its status.
@@ -99,6 +112,9 @@ public:
                                     std::optional<std::chrono::milliseconds> upload);
     // Tests: a smaller limit on every answer; nullopt restores each kind's own.
     static void setAnswerLimitForTests(std::optional<qint64> bytes);
+    // Tests: called on the thread that reads a large body, just before it
+    // reads it; an empty function removes it.
+    static void setWorkerReadProbeForTests(std::function<void()> probe);
     // The whole-request limit of a JSON request.
     static std::chrono::milliseconds requestTimeout();
     static bool refreshInProgress();

@@ -3,6 +3,7 @@
 #include "helpers/json_depth.h"
 
 #include <QVariantList>
+#include <utility>
 #include <QVariantMap>
 
 Json parseJson(const QByteArray& text)
@@ -26,6 +27,16 @@ Json parseJson(const QByteArray& text)
         }
         throw ApiError(ApiError::ParseError, message);
     }
+}
+
+Json parseJson(const ApiResponse& response)
+{
+    // Not JSON as it came: read again below for the reader's own words.
+    if (response.read && response.read->has_value() && (*response.read)->strict) {
+        std::optional<AnswerRead> taken = std::exchange(*response.read, std::nullopt);
+        return std::move(taken->value);
+    }
+    return parseJson(response.body);
 }
 
 QByteArray toJsonText(const Json& value)

@@ -10,17 +10,34 @@
 #include <nlohmann/json.hpp>
 
 #include "vendrova/json.h"
+#include <memory>
+#include <optional>
 #include <stdexcept>
 
 // Result maps (and every JSON value of an answer) keep the key order of the
 // wire. Screens hand them to QML through toVariant().
 using ResultMap = Json;
 
+// A body read as JSON: the value, or why it is not JSON (`error`, only when
+// unparsable). `strict` tells whether the text was read as it came;
+// otherwise the value (if any) was read with U+FFFD in place of texts that
+// could not be read (see ResponseNormaliser::parse).
+struct AnswerRead {
+    enum Kind { Object, OtherJson, Unparsable } kind = Unparsable;
+    Json value;
+    QString error;
+    bool strict = false;
+};
+
 // The HTTP answer as received: status, body text and headers.
 struct ApiResponse {
     int statusCode = 0;
     QByteArray body;
     QList<QPair<QByteArray, QByteArray>> headers;
+    // A large body already read off the window's thread by the client (see
+    // ApiClient::kReadOnWorkerFrom); its value goes to the first reader
+    // (of this answer or any copy of it), later ones read the body again.
+    std::shared_ptr<std::optional<AnswerRead>> read;
 
     QString text() const { return QString::fromUtf8(body); }
 };
@@ -70,6 +87,9 @@ private:
 
 // JSON text to a value; throws ApiError(ParseError) when it is not JSON.
 Json parseJson(const QByteArray& text);
+// The answer's body as parseJson reads it, taken from what the client read
+// off the window's thread when it did.
+Json parseJson(const ApiResponse& response);
 // ordered_json text with its key order; doubles keep their fraction
 // ("1500.0"), integers stay integers ("1500").
 QByteArray toJsonText(const Json& value);

@@ -32,7 +32,9 @@ QCoro::Task<ResultMap> BusinessOrdersApi::getOrders(QString status, int page)
     ApiUrl url = ApiUrl::of(u"business-orders?page=%1&limit=%2"_s.arg(std::max(page, 1)).arg(kPageSize));
     if (!status.isEmpty())
         url.query(u"status"_s, status, QueryStyle::Raw);
-    co_return _processChecked(co_await ApiClient::get(url));
+    ResultMap answer = _processChecked(co_await ApiClient::get(url));
+    ResponseNormaliser::keepPage(answer, kPageSize, u"Business orders"_s);
+    co_return answer;
 }
 
 QCoro::Task<ResultMap> BusinessOrdersApi::getSubOrderDetail(QString subOrderId)

@@ -91,7 +91,11 @@ QCoro::Task<ResultMap> MarketplaceApi::getGlobalFeed(FeedQuery q)
         params.append({u"page"_s, ApiUrl::numberText(qint64(*q.page))});
     if (q.limit)
         params.append({u"limit"_s, ApiUrl::numberText(qint64(*q.limit))});
-    return publicRead(ApiUrl::of(u"marketplace/feed"_s).formQuery(params));
+    auto read = publicRead(ApiUrl::of(u"marketplace/feed"_s).formQuery(params));
+    ResultMap answer = co_await std::move(read);
+    if (q.limit)
+        ResponseNormaliser::keepPage(answer, *q.limit, u"Marketplace feed"_s);
+    co_return answer;
 }
 
 QCoro::Task<ResultMap> MarketplaceApi::getSponsoredFeed()
@@ -118,8 +122,10 @@ QCoro::Task<ResultMap> MarketplaceApi::getStorefrontDetails(QString storeSlug, i
 {
     const QString url = ApiUrl::of(u"marketplace/business/{}"_s, {storeSlug})
                             .query(u"page"_s, ApiUrl::numberText(qint64(page)), QueryStyle::Raw)
-                            .query(u"limit"_s, u"20"_s, QueryStyle::Raw);
-    co_return ResponseNormaliser::wrapped(co_await ApiClient::get(url, SessionManager::isLoggedIn()));
+                            .query(u"limit"_s, QString::number(kStorefrontPageSize), QueryStyle::Raw);
+    ResultMap answer = ResponseNormaliser::wrapped(co_await ApiClient::get(url, SessionManager::isLoggedIn()));
+    ResponseNormaliser::keepPage(answer, kStorefrontPageSize, u"Storefront"_s);
+    co_return answer;
 }
 
 QCoro::Task<ResultMap> MarketplaceApi::getListingDetails(QString listingId)
@@ -172,10 +178,14 @@ QCoro::Task<ResultMap> MarketplaceApi::getOrderDetail(QString orderId)
 QCoro::Task<ResultMap> MarketplaceApi::getMySubOrders(int page, QString status)
 {
     ApiUrl url = ApiUrl::of(u"marketplace/my-sub-orders"_s);
-    url.query(u"page"_s, ApiUrl::numberText(qint64(page)), QueryStyle::Raw).query(u"limit"_s, u"20"_s, QueryStyle::Raw);
+    url.query(u"page"_s, ApiUrl::numberText(qint64(page)), QueryStyle::Raw)
+        .query(u"limit"_s, QString::number(kSubOrdersPageSize), QueryStyle::Raw);
     if (!status.isEmpty() && status.compare(u"ALL"_s, Qt::CaseInsensitive) != 0)
         url.query(u"status"_s, status, QueryStyle::Component);
-    co_return co_await checkedRead(url.toString(), u"Failed to load sub-orders"_s);
+    auto read = checkedRead(url.toString(), u"Failed to load sub-orders"_s);
+    ResultMap answer = co_await std::move(read);
+    ResponseNormaliser::keepPage(answer, kSubOrdersPageSize, u"Sub-orders"_s);
+    co_return answer;
 }
 
 QCoro::Task<Json> MarketplaceApi::getSubOrderTimeline(QString subOrderId)

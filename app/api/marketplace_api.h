@@ -8,6 +8,8 @@
 // carry the bearer token only while a user is signed in.
 // Actions and order reads follow the object rule, each with its own text.
 // The timeline read never fails and gives an empty list on any failure.
+// A page (feed, storefront, sub-orders) keeps at most the items it asked
+// for (ResponseNormaliser::keepPage).
 
 #include "api/api_types.h"
 
@@ -18,6 +20,9 @@
 class MarketplaceApi {
 public:
     MarketplaceApi() = delete;
+
+    static constexpr int kStorefrontPageSize = 20;
+    static constexpr int kSubOrdersPageSize = 20;
 
     // The feed query; each member is sent only when present (texts marked
     // "not empty" also only when not empty), in this order.

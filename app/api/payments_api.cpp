@@ -49,7 +49,7 @@ QCoro::Task<ResultMap> postLookUp(QString url, Json body)
 Json PaymentsApi::_processResponse(const ApiResponse& response)
 {
     try {
-        return parseJson(response.body);
+        return parseJson(response);
     } catch (const ApiError& e) {
         // The reader's words are for the log; the caller says its own.
         debugLog(u"PaymentsApi: failed to parse response: "_s + e.message());

@@ -3,12 +3,23 @@
 #include "core/log.h"
 #include "helpers/json_depth.h"
 
+#include <utility>
+
 ResponseNormaliser::Parsed ResponseNormaliser::parse(const ApiResponse& response)
+{
+    // Read already, off the window's thread: the first reader takes it.
+    if (response.read && response.read->has_value())
+        return *std::exchange(*response.read, std::nullopt);
+    return read(response.body);
+}
+
+ResponseNormaliser::Parsed ResponseNormaliser::read(const QByteArray& body)
 {
     Parsed parsed;
     try {
-        parsed.value = parseJson(response.body);
+        parsed.value = parseJson(body);
         parsed.kind = parsed.value.is_object() ? Parsed::Object : Parsed::OtherJson;
+        parsed.strict = true;
     } catch (const ApiError& e) {
         parsed.kind = Parsed::Unparsable;
         parsed.error = e.message();
@@ -20,7 +31,7 @@ ResponseNormaliser::Parsed ResponseNormaliser::parse(const ApiResponse& response
     // U+FFFD in place of what could not be read, and the rest as it came.
     // (The answer to a change never gets here unread: the client takes a
     // 2xx it cannot read for an unknown outcome.)
-    if (const auto mended = mendJsonTexts(std::string_view(response.body.constData(), size_t(response.body.size())))) {
+    if (const auto mended = mendJsonTexts(std::string_view(body.constData(), size_t(body.size())))) {
         try {
             parsed.value = parseJson(QByteArray::fromStdString(*mended));
             parsed.kind = parsed.value.is_object() ? Parsed::Object : Parsed::OtherJson;
@@ -30,6 +41,35 @@ ResponseNormaliser::Parsed ResponseNormaliser::parse(const ApiResponse& response
         }
     }
     return parsed;
+}
+
+void ResponseNormaliser::keepPage(Json& answer, int asked, const QString& what)
+{
+    if (asked < 0 || !answer.is_object())
+        return;
+    size_t dropped = 0;
+    const auto cut = [asked, &dropped](Json* list) {
+        if (list && list->is_array() && list->size() > size_t(asked)) {
+            dropped += list->size() - size_t(asked);
+            list->erase(list->begin() + asked, list->end());
+        }
+    };
+    const auto member = [](Json& object, const char* key) -> Json* {
+        if (!object.is_object())
+            return nullptr;
+        const auto found = object.find(key);
+        return found == object.end() ? nullptr : &*found;
+    };
+    Json* data = member(answer, "data");
+    cut(data);
+    if (data)
+        cut(member(*data, "items"));
+    cut(member(answer, "listings"));
+    if (dropped > 0)
+        debugLog(QStringLiteral("%1: the answer held %2 more items than the page of %3 asked for; they are dropped")
+                     .arg(what)
+                     .arg(dropped)
+                     .arg(asked));
 }
 
 ResultMap ResponseNormaliser::errorMap(const QString& message)
@@ -152,7 +192,7 @@ Json ResponseNormaliser::listRule(const ApiResponse& response)
 
 ResultMap ResponseNormaliser::plainDecode(const ApiResponse& response)
 {
-    return requireMap(parseJson(response.body));
+    return requireMap(parseJson(response));
 }
 
 ResultMap ResponseNormaliser::statusGated(const ApiResponse& response, const std::set<int>& accepted, const QString& failureText)

@@ -18,12 +18,18 @@ class ResponseNormaliser {
 public:
     ResponseNormaliser() = delete;
 
-    struct Parsed {
-        enum Kind { Object, OtherJson, Unparsable } kind = Unparsable;
-        Json value;
-        QString error;   // the reader's description when unparsable
-    };
+    using Parsed = AnswerRead;
+    // The body read (what the client read off the window's thread, when it
+    // did; otherwise read here).
     static Parsed parse(const ApiResponse& response);
+    // Reads `body`: as it came, else with U+FFFD in place of texts that
+    // cannot be read. Safe on any thread.
+    static Parsed read(const QByteArray& body);
+    // The page of a list answer keeps at most `asked` items: every list at
+    // "data", "data"."items" and "listings" is cut to that length, with one
+    // log line naming `what`. A backend that sends more than the page asked
+    // for never makes more rows than the page shows.
+    static void keepPage(Json& answer, int asked, const QString& what);
 
     // AuthApi: the object with "statusCode" set to the HTTP status (over any
     // such member); otherwise {"status":"error","message":"Failed to parse

@@ -13,12 +13,15 @@ ResultMap SalesApi::_processResponse(const ApiResponse& response)
 
 QCoro::Task<ResultMap> SalesApi::fetchSales(std::optional<QString> startDate, std::optional<QString> endDate)
 {
-    ApiUrl url = ApiUrl::of(u"business-orders/sales?page=1&limit=10"_s);
+    constexpr int kRecent = 10;
+    ApiUrl url = ApiUrl::of(u"business-orders/sales?page=1&limit=%1"_s.arg(kRecent));
     if (startDate)
         url.query(u"start_date"_s, *startDate, QueryStyle::Component);
     if (endDate)
         url.query(u"end_date"_s, *endDate, QueryStyle::Component);
-    co_return _processResponse(co_await ApiClient::get(url));
+    ResultMap answer = _processResponse(co_await ApiClient::get(url));
+    ResponseNormaliser::keepPage(answer, kRecent, u"Sales"_s);
+    co_return answer;
 }
 
 QCoro::Task<ResultMap> SalesApi::fetchSalesPage(QString startDate, QString endDate, int page, int limit)
@@ -30,7 +33,9 @@ QCoro::Task<ResultMap> SalesApi::fetchSalesPage(QString startDate, QString endDa
         url.query(u"start_date"_s, startDate, QueryStyle::Component);
     if (!endDate.isEmpty())
         url.query(u"end_date"_s, endDate, QueryStyle::Component);
-    co_return salesPageOf(co_await ApiClient::get(url));
+    ResultMap answer = salesPageOf(co_await ApiClient::get(url));
+    ResponseNormaliser::keepPage(answer, limit, u"Sales"_s);
+    co_return answer;
 }
 
 ResultMap SalesApi::salesPageOf(const ApiResponse& response)

@@ -79,7 +79,7 @@ QCoro::Task<ApiResponse> SyncApi::getDeltaResponse(const QString& entityPath, co
     ApiUrl url = ApiUrl::of(entityPath);
     if (!cursor.isEmpty())
         url.query(u"last_synced_at"_s, cursor, QueryStyle::Component);
-    auto task = ApiClient::get(url.toString(), true, ApiClient::kDeltaAnswerLimit);
+    auto task = ApiClient::getBytes(url.toString(), ApiClient::kDeltaAnswerLimit);
     co_return co_await std::move(task);
 }
 

@@ -209,7 +209,7 @@ QCoro::Task<void> CustomerService::syncCustomers()
         if (!guard)
             co_return;
         if (response.statusCode == 200) {
-            const Json answer = parseJson(response.body);
+            const Json answer = parseJson(response);
             if (!answer.is_object())
                 throw std::invalid_argument("the answer is not a JSON object");
             const auto success = answer.find("success");
@@ -252,7 +252,7 @@ QCoro::Task<std::optional<LocalBusinessCustomer>> CustomerService::linkRegistere
             co_return std::nullopt;
         if (response.statusCode != 200 && response.statusCode != 201)
             co_return std::nullopt;
-        const Json answer = parseJson(response.body);
+        const Json answer = parseJson(response);
         if (!answer.is_object() || answer.value("success", Json()) != Json(true))
             co_return std::nullopt;
         // A merge under way sent its list before the link: wait for it, then
@@ -296,7 +296,7 @@ QCoro::Task<Json> CustomerService::searchUsers(QString query)
             co_return Json::array();
         if (response.statusCode != 200)
             co_return Json::array();
-        const Json answer = parseJson(response.body);
+        const Json answer = parseJson(response);
         if (!answer.is_object() || answer.value("success", Json()) != Json(true))
             co_return Json::array();
         if (const Json* users = member(answer, "users")) {

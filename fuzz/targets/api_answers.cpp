@@ -8,7 +8,8 @@
 // fail a call (requireMap, plainDecode, statusGated) throw at all; every
 // result map is an object, and a failure the client makes up has "status"
 // "error" with a text "message"; a "success" is never taken from a status
-// other than 2xx where only 2xx counts; list readers give lists; and every
+// other than 2xx where only 2xx counts; list readers give lists; a page cut
+// to what it asked for holds no more; and every
 // result can be handed to QML and written as JSON.
 
 #include "api/api_types.h"
@@ -97,7 +98,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const Json business = BusinessApi::_processResponse(response);
     const Json payments = PaymentsApi::_processResponse(response);
     for (const Json* value : {&business, &payments}) {
-        if (unparsable)
+        // The payments reader takes the body only as it came: a text that
+        // cannot be read (which the others read with a replacement mark)
+        // fails it whole.
+        if (unparsable || (value == &payments && !parsed.strict))
             checkMadeUpError(*value, value == &business);
         else
             FUZZ_CHECK(*value == parsed.value);
@@ -138,6 +142,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     const Json list = ResponseNormaliser::listRule(response);
     FUZZ_CHECK(list.is_array());
+
+    // A page keeps at most what it asked for, wherever its list stands.
+    const int asked = int(data[0] % 24);
+    Json page = wrapped;
+    ResponseNormaliser::keepPage(page, asked, QStringLiteral("page"));
+    FUZZ_CHECK(page.is_object() && page.size() == wrapped.size());
+    const auto pageList = [](const Json& answer, const char* key) -> const Json* {
+        const auto found = answer.find(key);
+        return found == answer.end() ? nullptr : &*found;
+    };
+    const Json* data_ = pageList(page, "data");
+    for (const Json* kept : {data_, data_ && data_->is_object() ? pageList(*data_, "items") : nullptr,
+                             pageList(page, "listings")})
+        if (kept && kept->is_array())
+            FUZZ_CHECK(kept->size() <= size_t(asked));
+    handOn(page);
 
     const Json geoList = GeoApi::listOf(response);
     FUZZ_CHECK(geoList.is_array());

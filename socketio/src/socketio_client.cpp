@@ -3,7 +3,9 @@
 #include "socketio/socketio_packet.h"
 
 #include <QDebug>
+#include <QPromise>
 #include <QRandomGenerator>
+#include <QThreadPool>
 #include <QUrlQuery>
 #include <QWebSocket>
 #include <algorithm>
@@ -27,7 +29,30 @@ QString dumpJson(const SocketIoClient::Json& json)
 {
     return socketio::dumpPayload(json);
 }
+
+// Tests: run before a large frame is decoded, on the thread that decodes it.
+std::function<void()>& decodeProbe()
+{
+    static std::function<void()> probe;
+    return probe;
+}
+
+// The thread that decodes large frames, one at a time.
+QThreadPool* frameDecoders()
+{
+    static QThreadPool* pool = [] {
+        auto* p = new QThreadPool();
+        p->setMaxThreadCount(1);
+        return p;
+    }();
+    return pool;
+}
 } // namespace
+
+void SocketIoClient::setWorkerDecodeProbeForTests(std::function<void()> probe)
+{
+    decodeProbe() = std::move(probe);
+}
 
 SocketIoClient::SocketIoClient(Options options, QObject* parent)
     : QObject(parent), m_options(std::move(options))
@@ -164,6 +189,8 @@ void SocketIoClient::closeTransport(bool graceful)
 {
     m_pingTimer.stop();
     m_timeoutTimer.stop();
+    // The frames of a connection that is gone are not handled.
+    dropFrames();
     if (QWebSocket* ws = m_ws) {
         m_ws = nullptr;
         disconnect(ws, nullptr, this, nullptr);
@@ -202,6 +229,77 @@ void SocketIoClient::dropped(const char* why, qsizetype size)
 
 void SocketIoClient::onTextMessage(const QString& text)
 {
+    takeFrame(text);
+}
+
+void SocketIoClient::takeFrame(const QString& text)
+{
+    const bool large = text.size() >= kDecodeOnWorkerFrom && text.front() == kEngineMessage;
+    if (!large && m_frames.empty())
+        return handleFrame(text, std::nullopt);
+    Frame frame{text, nullptr};
+    if (large) {
+        auto promise = std::make_shared<QPromise<socketio::DecodedPacket>>();
+        auto* watcher = new QFutureWatcher<socketio::DecodedPacket>(this);
+        connect(watcher, &QFutureWatcherBase::finished, this, &SocketIoClient::handleFrames);
+        promise->start();
+        watcher->setFuture(promise->future());
+        frameDecoders()->start([promise, text, probe = decodeProbe()] {
+            socketio::DecodedPacket decoded;
+            try {
+                if (probe)
+                    probe();
+                decoded = socketio::decodeSocketPacket(QStringView(text).mid(1));
+            } catch (...) {
+                decoded = socketio::DecodedPacket{};
+                decoded.error = socketio::DecodeError::Malformed;
+            }
+            promise->addResult(std::move(decoded));
+            promise->finish();
+        });
+        frame.decoding = watcher;
+    }
+    m_frames.push_back(std::move(frame));
+    handleFrames();
+}
+
+void SocketIoClient::handleFrames()
+{
+    // A handler that got here again (an event's listener turning the loop)
+    // leaves the frames to the call already under way.
+    if (m_handlingFrames)
+        return;
+    m_handlingFrames = true;
+    while (!m_frames.empty()) {
+        Frame& front = m_frames.front();
+        std::optional<socketio::DecodedPacket> decoded;
+        if (front.decoding) {
+            QFuture<socketio::DecodedPacket> future = front.decoding->future();
+            if (!future.isFinished())
+                break;
+            decoded = future.takeResult();
+            front.decoding->deleteLater();
+        }
+        const QString text = std::move(front.text);
+        m_frames.pop_front();
+        handleFrame(text, std::move(decoded));
+    }
+    m_handlingFrames = false;
+}
+
+void SocketIoClient::dropFrames()
+{
+    for (Frame& frame : m_frames) {
+        if (frame.decoding) {
+            disconnect(frame.decoding, nullptr, this, nullptr);
+            frame.decoding->deleteLater();
+        }
+    }
+    m_frames.clear();
+}
+
+void SocketIoClient::handleFrame(const QString& text, std::optional<socketio::DecodedPacket> decoded)
+{
     if (text.isEmpty())
         return dropped("empty frame", 0);
     const QStringView rest = QStringView(text).mid(1);
@@ -232,17 +330,18 @@ void SocketIoClient::onTextMessage(const QString& text)
     case kEngineMessage:
         if (m_state == State::Opening)
             return dropped("message before open", text.size());
-        return onSocketPacket(rest);
+        return onSocketPacket(rest, std::move(decoded));
     default:
         return dropped("unknown engine packet", text.size());
     }
 }
 
-void SocketIoClient::onSocketPacket(QStringView text)
+void SocketIoClient::onSocketPacket(QStringView text, std::optional<socketio::DecodedPacket> decodedOnWorker)
 {
     using socketio::DecodeError;
     using socketio::PacketType;
-    const socketio::DecodedPacket decoded = socketio::decodeSocketPacket(text);
+    const socketio::DecodedPacket decoded =
+        decodedOnWorker ? std::move(*decodedOnWorker) : socketio::decodeSocketPacket(text);
     if (decoded.error == DecodeError::Empty)
         return dropped("empty packet", 0);
     if (decoded.error == DecodeError::UnknownType)

@@ -1056,6 +1056,9 @@ QCoro::Task<void> posCatalogue()
         {"L4", "Home Delivery (Lekki)", "", "", 150000, 0, "SERVICE"},
         {"L5", "Dettol Soap (bar)", "Dettol", "6005", 90000, 70000, "PRODUCT"},
         {"L6", "Dettol Soap (pack of 4)", "Dettol", "6005", 340000, 280000, "PRODUCT"},
+        // A price the number reader refuses (stored before the pull read
+        // its numbers): shown as no price.
+        {"L7", "Lipton Yellow Label Tea 100s", "Lipton", "6007", 1e30, 0, "PRODUCT"},
     };
     for (const Row& r : rows) {
         LocalListing l;
@@ -1173,6 +1176,16 @@ void posPriceCheck()
         pos->startScan(QStringLiteral("6001"));
         pos->searchController()->setText(QStringLiteral("dettol"));
         pos->startSearchListings(QStringLiteral("dettol"));
+    }
+}
+// The card and the search of a listing whose price cannot be used.
+void posPriceUnavailable()
+{
+    if (PosScannerController* pos = posController()) {
+        pos->setCheckPriceMode(true);
+        pos->startScan(QStringLiteral("6007"));
+        pos->searchController()->setText(QStringLiteral("lipton"));
+        pos->startSearchListings(QStringLiteral("lipton"));
     }
 }
 void posBlocked()
@@ -3368,6 +3381,10 @@ QList<GalleryCase> galleryCases()
          "pos-cart-narrow"},
         {"/business-home", {}, {1200, 800}, posAnswers, posTab(posPriceCheck), 1800,
          "pos-price-check"},
+        {"/business-home", {}, {1200, 800}, posAnswers, posTab(posPriceUnavailable), 1800,
+         "pos-price-unavailable"},
+        {"/business-home", {}, {450, 800}, posAnswers, posTab(posPriceUnavailable), 1800,
+         "pos-price-unavailable-narrow"},
         {"/business-home", {}, {1200, 800}, posAnswers, posTab(posEditPrice), 2200,
          "pos-edit-price"},
         {"/business-home", {}, {1200, 800}, posUserSearchAnswer, posTab(posAddCustomer), 2000, "pos-add-customer"},

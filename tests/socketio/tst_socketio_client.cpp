@@ -1,6 +1,10 @@
 // The Socket.IO client against the real npm server on loopback.
 
 #include <QElapsedTimer>
+#include <QScopeGuard>
+#include <QSemaphore>
+#include <QThread>
+#include <atomic>
 #include <QGuiApplication>
 #include <QSignalSpy>
 #include <QTcpServer>
@@ -358,6 +362,76 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(got.size(), 1, 5000);
         QCOMPARE(disconnected.count(), 0);
         QVERIFY(client->isConnected());
+    }
+
+    // A large frame is decoded on a worker while the window keeps turning,
+    // and a frame behind it is handled after it; a frame whose connection
+    // closed while it was decoded is never handled.
+    void largeFramesAreDecodedOnAWorker_data()
+    {
+        QTest::addColumn<bool>("closeWhileDecoding");
+        QTest::newRow("in order") << false;
+        QTest::newRow("closed while decoding") << true;
+    }
+    void largeFramesAreDecodedOnAWorker()
+    {
+        QFETCH(bool, closeWhileDecoding);
+        SocketIoPeer peer;
+        QVERIFY(peer.start());
+        QStringList log;
+        auto client = makeClient(peer.url(), Json{{"token", ""}}, &log);
+        QStringList order;
+        int bigKeys = -1;
+        client->on("big", [&](const Json& a) {
+            order << "big";
+            bigKeys = a.size() == 1 && a.at(0).is_object() ? int(a.at(0).size()) : -1;
+        });
+        client->on("small", [&](const Json&) { order << "small"; });
+        QSignalSpy connected(client.get(), &SocketIoClient::connected);
+        client->connectToServer();
+        QTRY_COMPARE_WITH_TIMEOUT(connected.count(), 1, 10000);
+
+        std::atomic<bool> decoding{false};
+        QSemaphore letGo;
+        std::atomic<QThread*> decodedOn{nullptr};
+        SocketIoClient::setWorkerDecodeProbeForTests([&] {
+            decodedOn = QThread::currentThread();
+            decoding = true;
+            // Given up after a while only so that a client decoding on the
+            // window's thread fails instead of hanging.
+            letGo.tryAcquire(1, 10000);
+        });
+        const auto restore = qScopeGuard([&] {
+            letGo.release(10);
+            SocketIoClient::setWorkerDecodeProbeForTests({});
+        });
+        QString big = QStringLiteral("42[\"big\",{");
+        for (int i = 0; i < 100000; ++i)
+            big += (i ? QStringLiteral(",\"k") : QStringLiteral("\"k")) + QString::number(i) + QStringLiteral("\":") + QString::number(i);
+        big += QStringLiteral("}]");
+        QVERIFY(big.size() >= SocketIoClient::kDecodeOnWorkerFrom);
+        peer.sendRaw(big);
+        peer.sendRaw(QStringLiteral("42[\"small\",1]"));
+        // The window's loop turns (this wait runs it) while the decoding is
+        // held on its worker.
+        QTRY_VERIFY2_WITH_TIMEOUT(decoding.load(), qPrintable(log.join(u'\n') + order.join(u',')), 15000);
+        QVERIFY(decodedOn.load() != nullptr && decodedOn.load() != QThread::currentThread());
+        if (closeWhileDecoding) {
+            client->disconnectFromServer();
+            letGo.release();
+            // On a new connection the next frame is the first handled: the
+            // old one's frames went with it.
+            client->connectToServer();
+            QTRY_COMPARE_WITH_TIMEOUT(connected.count(), 2, 10000);
+            peer.sendRaw(QStringLiteral("42[\"small\",2]"));
+            QTRY_COMPARE_WITH_TIMEOUT(order, QStringList{"small"}, 10000);
+            QCOMPARE(bigKeys, -1);
+            return;
+        }
+        QVERIFY(order.isEmpty());
+        letGo.release();
+        QTRY_COMPARE_WITH_TIMEOUT(order, (QStringList{"big", "small"}), 10000);
+        QCOMPARE(bigKeys, 100000);
     }
 
     void serverSideDisconnectIsFinal()

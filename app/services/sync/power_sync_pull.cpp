@@ -312,7 +312,7 @@ QCoro::Task<void> PowerSyncService::syncFromRemote(bool force)
             .query(u"start_date"_s, cutoff.toString(u"yyyy-MM-dd'T'HH:mm:ss.zzz"_s), QueryStyle::Component);
         auto salesCall = [&] {
             ApiClient::SendAs as(ticket.guard->session().generation);
-            return ApiClient::get(salesUrl.toString());
+            return ApiClient::getBytes(salesUrl.toString());
         }();
         const ApiResponse sales = co_await std::move(salesCall);
         if (gone())
@@ -468,7 +468,7 @@ QCoro::Task<PowerSyncService::EntityFetch> PowerSyncService::fetchInChain(size_t
         try {
             auto call = [&] {
                 ApiClient::SendAs as(ticket.guard->session().generation);
-                return ApiClient::get(ApiUrl::of(u"business-customers"_s));
+                return ApiClient::getBytes(ApiUrl::of(u"business-customers"_s));
             }();
             out.response = co_await std::move(call);
         } catch (...) {

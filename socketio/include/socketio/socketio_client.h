@@ -7,15 +7,19 @@
 // namespace "/" (connect with an auth map, events, the send buffer).
 // Everything runs on the thread that owns the object.
 
+#include <QFutureWatcher>
 #include <QObject>
 #include <QPointer>
 #include <QString>
 #include <QTimer>
 #include <QUrl>
+#include <deque>
 #include <functional>
 #include <map>
+#include <optional>
 #include <nlohmann/json.hpp>
 
+#include "socketio/socketio_packet.h"
 #include "vendrova/json.h"
 #include <vector>
 
@@ -85,6 +89,15 @@ public:
     // maximum. `unit` in [0, 1) is the random draw.
     static int backoffDelay(int attempt, int baseMs, int maxMs, double randomization, double unit);
 
+    // A message frame of this many characters or more is decoded on a
+    // worker thread, so that the window keeps turning (a 1.4 MB frame takes
+    // some 90 ms to read); frames are still handled one at a time in the
+    // order they came, the ones behind it waiting for it.
+    static constexpr qsizetype kDecodeOnWorkerFrom = 128 * 1024;
+    // Tests: called on the thread that decodes a large frame, before it
+    // does; an empty function removes it.
+    static void setWorkerDecodeProbeForTests(std::function<void()> probe);
+
 signals:
     // The namespace connection is established.
     void connected();
@@ -105,7 +118,13 @@ private:
     void closeTransport(bool graceful = true);
     void onTextMessage(const QString& text);
     void onEnginePacket(const QString& text);
-    void onSocketPacket(QStringView text);
+    void onSocketPacket(QStringView text, std::optional<socketio::DecodedPacket> decoded = std::nullopt);
+    // Frames in the order they came: one that is being decoded on a worker
+    // holds the ones behind it.
+    void takeFrame(const QString& text);
+    void handleFrames();
+    void handleFrame(const QString& text, std::optional<socketio::DecodedPacket> decoded);
+    void dropFrames();
     void onTransportClosed(const QString& reason);
     void onNamespaceConnected();
     void scheduleReconnect();
@@ -125,6 +144,12 @@ private:
     QTimer m_timeoutTimer;           // an attempt that takes too long
     QTimer m_reconnectTimer;
     std::vector<QString> m_sendBuffer;
+    struct Frame {
+        QString text;
+        QFutureWatcher<socketio::DecodedPacket>* decoding = nullptr;   // a large frame's decoding
+    };
+    std::deque<Frame> m_frames;
+    bool m_handlingFrames = false;
     struct Listener { int id; QString event; Handler handler; };
     std::vector<Listener> m_listeners;
     int m_nextListenerId = 1;

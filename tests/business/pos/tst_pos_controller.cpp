@@ -596,6 +596,75 @@ private slots:
         QCOMPARE(awaitTask(f.db->select(f.db->orders())).at(0).totalAmount, qint64(900 + 100 + 250 + 0 + 1000));
     }
 
+    // A listing whose stored price the number reader refuses is shown with
+    // no price in the search results, the barcode choice and the
+    // check-price card, never as 0.00; added to the cart, the cashier is
+    // told why at once, and Submit is refused for it.
+    void refusedPriceIsShownAsNoPrice_data()
+    {
+        QTest::addColumn<double>("stored");
+        QTest::addColumn<bool>("refused");
+        QTest::addColumn<double>("shown");   // sellingPrice in major units when not refused
+        QTest::newRow("1e30") << 1e30 << true << 0.0;
+        QTest::newRow("1.7e308") << 1.7e308 << true << 0.0;
+        QTest::newRow("-500") << -500.0 << true << 0.0;
+        QTest::newRow("12.50") << 1250.0 << false << 12.5;
+        QTest::newRow("0") << 0.0 << false << 0.0;
+    }
+    void refusedPriceIsShownAsNoPrice()
+    {
+        QFETCH(double, stored);
+        QFETCH(bool, refused);
+        QFETCH(double, shown);
+        f.insert(makeListing("G1", "Gold Bar", stored, {}, {}, "PRODUCT", QStringLiteral("777")));
+        f.insert(makeListing("G2", "Gold Coin", 900, {}, {}, "PRODUCT", QStringLiteral("777")));
+        PosScannerController* pos = posWithVat(0, "USD");
+        QVERIFY(pos);
+        const QString reason = QStringLiteral("Its catalogue price cannot be used. Set a price to sell it.");
+        const auto check = [&](const QVariantMap& row) {
+            QCOMPARE(row.value(QStringLiteral("priceProblem")).toString(), refused ? reason : QString());
+            const QVariant price = row.value(QStringLiteral("sellingPrice"));
+            QCOMPARE(price.isNull(), refused);
+            if (!refused)
+                QCOMPARE(price.toDouble(), shown);
+        };
+        // The search, through the real query over the database file.
+        awaitTask(pos->searchListings(QStringLiteral("gold bar")));
+        const QVariantList results = pos->searchResultsVariant();
+        QCOMPARE(results.size(), 1);
+        check(results.first().toMap());
+        // The barcode both share: the choice between them.
+        awaitTask(pos->addScanResult(QStringLiteral("777")));
+        const QVariantList choices = pos->scanChoices();
+        QCOMPARE(choices.size(), 2);
+        check(choices.first().toMap().value(QStringLiteral("id")).toString() == QStringLiteral("G1")
+                  ? choices.first().toMap()
+                  : choices.last().toMap());
+        pos->cancelScanChoice();
+        // The check-price card.
+        f.insert(makeListing("G3", "Gold Ring", stored, {}, {}, "PRODUCT", QStringLiteral("778")));
+        pos->setCheckPriceMode(true);
+        awaitTask(pos->addScanResult(QStringLiteral("778")));
+        QVERIFY(pos->lastCheckedListing());
+        check(pos->lastCheckedListingMap());
+        QVERIFY(pos->cart().isEmpty());
+        pos->setCheckPriceMode(false);
+        // Added from the search: the cashier hears why at once.
+        f.messages.clear();
+        pos->addSearchResult(QStringLiteral("G1"));
+        QCOMPARE(pos->cart().size(), 1);
+        QCOMPARE(f.lastTitle(), refused ? QStringLiteral("Price unavailable") : QStringLiteral("Added to Cart"));
+        if (refused)
+            QCOMPARE(f.lastMessage(), QStringLiteral("Gold Bar added to checkout cart. ") + reason);
+        if (refused || shown == 0) {
+            QCOMPARE(awaitTask(pos->validateCheckout()), false);
+            QCOMPARE(f.lastTitle(), QStringLiteral("Checkout Blocked"));
+            QCOMPARE(awaitTask(f.db->select(f.db->orders())).size(), 0);
+        } else {
+            QVERIFY(awaitTask(pos->validateCheckout()));
+        }
+    }
+
     // ---------------------------------------------------------------- the sale's currency
 
     // Nothing is known until the settings (or the business home) have

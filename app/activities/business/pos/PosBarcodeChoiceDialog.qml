@@ -73,8 +73,9 @@ AppDialog {
                     }
                 }
                 AppLabel {
-                    text: dialog.controller.formatMoney(row.modelData.sellingPrice)
-                    color: AppColor.primary
+                    text: row.modelData.priceProblem ? "Price unavailable"
+                                                     : dialog.controller.formatMoney(row.modelData.sellingPrice)
+                    color: row.modelData.priceProblem ? (AppTheme.dark ? AppColor.error : "#C62828") : AppColor.primary
                     font.weight: Font.Bold
                 }
             }

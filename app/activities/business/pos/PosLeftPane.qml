@@ -158,7 +158,9 @@ FocusScope {
                                     text: {
                                         const made = [resultRow.modelData.brand, resultRow.modelData.model]
                                                      .filter(function(t) { return !!t && t.trim() !== "" }).join(" ")
-                                        const price = pane.controller.formatMoney(resultRow.modelData.sellingPrice)
+                                        const price = resultRow.modelData.priceProblem
+                                                      ? "Price unavailable"
+                                                      : pane.controller.formatMoney(resultRow.modelData.sellingPrice)
                                         return made !== "" ? made + " • " + price : price
                                     }
                                     color: AppColor.sublabel

@@ -1,5 +1,6 @@
 // The check-price card: the scanned listing's picture, name, brand, model,
-// type, barcode, description and selling price, with a close button.
+// type, barcode, description and selling price, with a close button. A
+// listing whose price cannot be used shows "Price unavailable" and why.
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.impl
@@ -13,6 +14,9 @@ PosCard {
     objectName: "posPriceCard"
     property var controller
     readonly property var listing: controller ? controller.lastCheckedListing : ({})
+    readonly property bool priceUnavailable: !!listing.priceProblem
+    // Dark enough to read on the card's tint in the light theme.
+    readonly property color problemColor: AppTheme.dark ? AppColor.error : "#C62828"
     color: Qt.rgba(AppColor.primary.r, AppColor.primary.g, AppColor.primary.b, AppTheme.dark ? 0.14 : 0.08)
     border.color: AppColor.primary
 
@@ -96,12 +100,23 @@ PosCard {
             AppLabel {
                 objectName: "posPriceCardPrice"
                 Layout.alignment: Qt.AlignRight
-                text: card.controller ? card.controller.formatMoney(card.listing.sellingPrice || 0) : ""
-                color: AppColor.primary
-                font.pixelSize: 22
+                // A price the catalogue holds but that is no amount is never
+                // shown as 0.
+                text: card.priceUnavailable ? "Price unavailable"
+                      : card.controller ? card.controller.formatMoney(card.listing.sellingPrice || 0) : ""
+                color: card.priceUnavailable ? card.problemColor : AppColor.primary
+                font.pixelSize: card.priceUnavailable ? 16 : 22
                 font.weight: Font.Bold
             }
         }
+    }
+    AppLabel {
+        objectName: "posPriceCardProblem"
+        Layout.fillWidth: true
+        visible: card.priceUnavailable
+        text: card.listing.priceProblem || ""
+        color: card.problemColor
+        wrapMode: Text.Wrap
     }
     AppLabel {
         Layout.fillWidth: true

@@ -34,7 +34,7 @@ std::optional<QString> recalculationRefusal(int status, const Json& body)
 bool recalculated(const ApiResponse& answer)
 {
     try {
-        return !recalculationRefusal(answer.statusCode, parseJson(answer.body));
+        return !recalculationRefusal(answer.statusCode, parseJson(answer));
     } catch (const std::exception&) {
         return false;
     }

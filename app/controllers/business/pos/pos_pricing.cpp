@@ -26,12 +26,17 @@ qint64 listPrice(const LocalListing& listing, PricingMode mode)
     return readListPrice(listing, mode).value_or(0);
 }
 
+QString refusedPriceText()
+{
+    return u"Its catalogue price cannot be used. Set a price to sell it."_s;
+}
+
 QString priceProblem(const PosCartItem& line)
 {
     if (line.priceSetByHand)
         return {};
     if (line.listPriceRefused)
-        return u"Its catalogue price cannot be used. Set a price to sell it."_s;
+        return refusedPriceText();
     if (line.price <= 0)
         return u"It has no price. Set a price to sell it."_s;
     return {};

@@ -38,6 +38,9 @@ std::optional<qint64> readListPrice(const LocalListing& listing, PricingMode mod
 // readListPrice, 0 when it is no amount.
 qint64 listPrice(const LocalListing& listing, PricingMode mode);
 
+// Why a listing whose price is no amount cannot be sold at its price.
+QString refusedPriceText();
+
 // Why a line cannot be sold at the price it shows, for the cashier: its
 // listing's price is no amount, or it is at 0 without a price set by hand.
 // Empty when the line is priced (a price set by hand, 0 included, is the

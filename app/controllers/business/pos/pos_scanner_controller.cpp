@@ -30,8 +30,13 @@ constexpr int kSearchLimit = 50;
 
 QVariant optionalText(const std::optional<QString>& v) { return v ? QVariant(*v) : QVariant(); }
 
+// A listing as the search results and the check-price card show it. A
+// selling price the number reader refuses (not finite, negative, beyond the
+// money limit) is no price: "sellingPrice" is null and "priceProblem" says
+// why, never a price of 0.
 QVariantMap listingMap(const LocalListing& l)
 {
+    const std::optional<qint64> price = PosPricing::readListPrice(l, PricingMode::selling);
     QVariantMap m{{u"id"_s, l.id},
                   {u"name"_s, l.name},
                   {u"brand"_s, l.brand.value_or(QString())},
@@ -39,7 +44,8 @@ QVariantMap listingMap(const LocalListing& l)
                   {u"barcode"_s, l.barcode.value_or(QString())},
                   {u"description"_s, l.description.value_or(QString())},
                   {u"itemType"_s, l.itemType},
-                  {u"sellingPrice"_s, Money::toMajor(Money::fromMinorReal(l.sellingPrice))},
+                  {u"sellingPrice"_s, price ? QVariant(Money::toMajor(*price)) : QVariant()},
+                  {u"priceProblem"_s, price ? QString() : PosPricing::refusedPriceText()},
                   {u"picture"_s, PosCart::pictureOf(l.mediaUrls)}};
     return m;
 }
@@ -357,6 +363,15 @@ void PosScannerController::addToCart(const LocalListing& listing)
         return;
     }
     m_cart->add(listing);
+    const int row = m_cart->rowOf(listing.id);
+    if (row >= 0 && m_cart->lines().at(row).listPriceRefused && !m_cart->lines().at(row).priceSetByHand) {
+        // The line cannot be sold at a price of its own: the cashier is told
+        // why as it is added, not only when the checkout is refused.
+        _showSnackbar(u"Price unavailable"_s,
+                      listing.name + u" added to checkout cart. "_s + PosPricing::refusedPriceText(), Tone::Error,
+                      4000);
+        return;
+    }
     _showSnackbar(u"Added to Cart"_s, listing.name + u" added to checkout cart."_s, Tone::Added);
 }
 

@@ -32,7 +32,7 @@ bool succeeded(const ApiResponse& response)
     if (!is2xx(response))
         return false;
     try {
-        return ApiAnswers::isSuccess(parseJson(response.body));
+        return ApiAnswers::isSuccess(parseJson(response));
     } catch (const ApiError&) {
         return false;
     }
@@ -115,7 +115,7 @@ QCoro::Task<void> SalesRepsController::fetchSalesReps()
         if (response.statusCode != 200) {
             error = u"Failed to load sales reps"_s;
         } else {
-            const Json value = parseJson(response.body);
+            const Json value = parseJson(response);
             if (!value.is_object())
                 throw ApiError(ApiError::TypeError, u"the answer is not an object"_s);
             if (jsonText(value, "status") == u"success"_s) {

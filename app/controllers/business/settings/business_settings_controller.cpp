@@ -461,7 +461,7 @@ QCoro::Task<void> BusinessSettingsController::fetchSupportedCurrencies()
             co_return;
         if (response.statusCode != 200)
             co_return;
-        std::optional<Json> list = BusinessSettingsAnswers::readCurrencies(parseJson(response.body));
+        std::optional<Json> list = BusinessSettingsAnswers::readCurrencies(parseJson(response));
         if (!list)
             co_return;
         m_supportedCurrencies = std::move(*list);

@@ -345,7 +345,7 @@ QCoro::Task<void> StaffLocationsController::fetchLocations()
             co_return;
         if (response.statusCode == 200) {
             std::optional<QHash<QString, Json>> details =
-                BusinessSettingsAnswers::readLocationDetails(parseJson(response.body));
+                BusinessSettingsAnswers::readLocationDetails(parseJson(response));
             if (details) {
                 m_remoteLocationDetails = std::move(*details);
                 emit remoteLocationDetailsChanged();
