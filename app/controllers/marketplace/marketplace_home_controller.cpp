@@ -31,6 +31,12 @@ QString errorText(const std::exception& e)
 
 // The lists are the same whoever is signed in.
 constexpr SessionBound kPublic = SessionBound::Any;
+
+// The sponsored listings, none when they could not be had.
+QCoro::Task<QVariantList> sponsoredOrNone(QCoro::Task<std::optional<QVariantList>> sponsored)
+{
+    co_return (co_await std::move(sponsored)).value_or(QVariantList());
+}
 } // namespace
 
 MarketplaceHomeController::MarketplaceHomeController(QObject* parent)
@@ -219,10 +225,7 @@ QCoro::Task<void> MarketplaceHomeController::loadMorePublicListings()
     TaskGuard guard = m_tasks.latest(m_feedLoads, kPublic);
     auto load = loadFurtherPage(
         guard, m_paging, m_public, [this](int page) { return requestPage(m_searchQuery, false, page); },
-        [this]() -> QCoro::Task<QVariantList> {
-            auto sponsored = requestSponsored();
-            co_return (co_await std::move(sponsored)).value_or(QVariantList());
-        },
+        [this] { return sponsoredOrNone(requestSponsored()); },
         [this] { emit feedStateChanged(); }, u"Error loading more public listings: "_s);
     co_await std::move(load);
 }
