@@ -1,5 +1,7 @@
 #include "controllers/marketplace/marketplace_home_controller.h"
 
+#include "services/location/user_location_service.h"
+
 #include "controllers/marketplace/marketplace_answers.h"
 
 #include "api/auth_api.h"
@@ -38,6 +40,21 @@ QCoro::Task<QVariantList> sponsoredOrNone(QCoro::Task<std::optional<QVariantList
     co_return (co_await std::move(sponsored)).value_or(QVariantList());
 }
 } // namespace
+
+FeedLocation FeedLocation::of(const UserLocationService* location)
+{
+    FeedLocation out;
+    if (!location)
+        return out;
+    out.latitude = location->latitude();
+    out.longitude = location->longitude();
+    out.country = location->country().value_or(QString());
+    out.state = location->state().value_or(QString());
+    out.city = location->city().value_or(QString());
+    out.radiusKm = location->radiusKm();
+    out.sortBy = location->sortBy();
+    return out;
+}
 
 MarketplaceHomeController::MarketplaceHomeController(QObject* parent)
     : Controller(parent), m_public(new ListingListModel(this)), m_search(new ListingListModel(this))
