@@ -93,8 +93,8 @@
 #include "services/deferred_attribution_service.h"
 #include "services/force_update_service.h"
 #include "services/platform/geolocator.h"
-#include "services/power_sync_service.h"
-#include "services/sync_manager_service.h"
+#include "services/sync/power_sync_service.h"
+#include "services/sync/sync_manager_service.h"
 #include "storage/session_manager.h"
 
 #include <QQmlComponent>

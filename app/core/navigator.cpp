@@ -7,6 +7,22 @@
 
 using namespace Qt::StringLiterals;
 
+namespace {
+// Opens the route of `routes` named `name` through `open` with its page's
+// properties for `arguments`; false (and logged) when there is no such route.
+bool withRoute(const QHash<QString, Navigator::RouteSpec>& routes, const QString& name, const QVariantMap& arguments,
+               const std::function<void(const Navigator::RouteSpec&, const QVariantMap&)>& open)
+{
+    auto it = routes.constFind(name);
+    if (it == routes.constEnd()) {
+        debugLog(u"Navigator: route %1 is not available"_s.arg(name));
+        return false;
+    }
+    open(*it, it->properties ? it->properties(arguments) : QVariantMap());
+    return true;
+}
+} // namespace
+
 Navigator* Navigator::instance()
 {
     static Navigator* navigator = new Navigator();
@@ -116,13 +132,11 @@ void Navigator::finish(Entry entry, const QVariant& result)
 
 QCoro::Task<QVariant> Navigator::push(const QString& name, const QVariantMap& arguments)
 {
-    auto it = m_routes.constFind(name);
-    if (it == m_routes.constEnd()) {
-        debugLog(u"Navigator: route %1 is not available"_s.arg(name));
+    const bool opened = withRoute(m_routes, name, arguments, [&](const RouteSpec& route, const QVariantMap& properties) {
+        open(name, route.page, arguments, properties, route.transition, Op::Push);
+    });
+    if (!opened)
         co_return QVariant();
-    }
-    const QVariantMap props = it->properties ? it->properties(arguments) : QVariantMap();
-    open(name, it->page, arguments, props, it->transition, Op::Push);
     QPointer<RouteCompleter> completer = m_stack.back().completer;
     if (!completer)
         co_return QVariant();
@@ -142,35 +156,23 @@ QCoro::Task<QVariant> Navigator::pushPage(const QUrl& page, const QVariantMap& p
 
 void Navigator::open(const QString& name, const QVariantMap& arguments)
 {
-    auto it = m_routes.constFind(name);
-    if (it == m_routes.constEnd()) {
-        debugLog(u"Navigator: route %1 is not available"_s.arg(name));
-        return;
-    }
-    const QVariantMap props = it->properties ? it->properties(arguments) : QVariantMap();
-    open(name, it->page, arguments, props, it->transition, Op::Push);
+    withRoute(m_routes, name, arguments, [&](const RouteSpec& route, const QVariantMap& properties) {
+        open(name, route.page, arguments, properties, route.transition, Op::Push);
+    });
 }
 
 void Navigator::replace(const QString& name, const QVariantMap& arguments)
 {
-    auto it = m_routes.constFind(name);
-    if (it == m_routes.constEnd()) {
-        debugLog(u"Navigator: route %1 is not available"_s.arg(name));
-        return;
-    }
-    const QVariantMap props = it->properties ? it->properties(arguments) : QVariantMap();
-    open(name, it->page, arguments, props, it->transition, Op::Replace);
+    withRoute(m_routes, name, arguments, [&](const RouteSpec& route, const QVariantMap& properties) {
+        open(name, route.page, arguments, properties, route.transition, Op::Replace);
+    });
 }
 
 void Navigator::replaceAll(const QString& name, const QVariantMap& arguments)
 {
-    auto it = m_routes.constFind(name);
-    if (it == m_routes.constEnd()) {
-        debugLog(u"Navigator: route %1 is not available"_s.arg(name));
-        return;
-    }
-    const QVariantMap props = it->properties ? it->properties(arguments) : QVariantMap();
-    open(name, it->page, arguments, props, it->transition, Op::ReplaceAll);
+    withRoute(m_routes, name, arguments, [&](const RouteSpec& route, const QVariantMap& properties) {
+        open(name, route.page, arguments, properties, route.transition, Op::ReplaceAll);
+    });
 }
 
 int Navigator::currentEntryId() const

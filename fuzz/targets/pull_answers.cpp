@@ -1,4 +1,4 @@
-// The pull's readers of a whole answer (services/sync/pull_engine): an
+// The pull's readers of a whole answer (services/sync/pull_engine.h): an
 // entity's delta answer, the business-customer list and the sales of the
 // last 30 days, each written into a database of its own.
 //

@@ -1,4 +1,4 @@
-// The pull's row mappers (services/sync/pull_engine: every delta entity's
+// The pull's row mappers (services/sync/pull_engine.h: every delta entity's
 // fields through PullWriter::mapRow), the amount reader and the conflict
 // rule's times, over one row object as the backend sends it.
 //

@@ -29,7 +29,7 @@
 #include "my_app.h"
 #include "page_harness.h"
 #include "services/cart_service.h"
-#include "services/power_sync_service.h"
+#include "services/sync/power_sync_service.h"
 #include "services/socket_service.h"
 #include "storage/database/app_database.h"
 #include "storage/database/database_executor.h"

@@ -16,7 +16,7 @@
 #include "await_task.h"
 #include "api/api_client.h"
 #include "constants/installation_settings.h"
-#include "services/power_sync_service.h"
+#include "services/sync/power_sync_service.h"
 #include "storage/database/app_database.h"
 #include "storage/session_manager.h"
 #include "storage/token_store.h"

@@ -26,7 +26,7 @@
 #include "constants/installation_settings.h"
 #include "core/async.h"
 #include "core/service_registry.h"
-#include "services/power_sync_service.h"
+#include "services/sync/power_sync_service.h"
 #include "storage/local_repository.h"
 #include "storage/session_manager.h"
 #include "storage/token_store.h"

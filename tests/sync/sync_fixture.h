@@ -20,7 +20,7 @@
 #include "core/service_registry.h"
 #include "fake_backend.h"
 #include "services/media_upload_map.h"
-#include "services/power_sync_service.h"
+#include "services/sync/power_sync_service.h"
 #include "storage/database/app_database.h"
 #include "storage/local_repository.h"
 #include "storage/session_manager.h"

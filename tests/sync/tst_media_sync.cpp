@@ -7,7 +7,7 @@
 
 #include "core/async.h"
 #include "engine/method_channel.h"
-#include "services/media_sync_service.h"
+#include "services/sync/media_sync_service.h"
 #include "services/media_upload_map.h"
 #include "services/platform/connectivity.h"
 #include "services/platform/platform_channels.h"

@@ -13,11 +13,11 @@
 #include "engine/method_channel.h"
 #include "my_app.h"
 #include "services/customer_service.h"
-#include "services/media_sync_service.h"
+#include "services/sync/media_sync_service.h"
 #include "services/media_upload_map.h"
 #include "services/platform/connectivity.h"
 #include "services/platform/platform_channels.h"
-#include "services/sync_manager_service.h"
+#include "services/sync/sync_manager_service.h"
 
 #include <QDir>
 #include <QFile>

@@ -135,14 +135,6 @@ FileTypeGroup avatarImages()
 
 } // namespace
 
-void ProfileDialogAnswer::answer(const QVariant& value)
-{
-    if (m_done)
-        return;
-    m_done = true;
-    emit finished(value);
-}
-
 ProfileController::ProfileController(QObject* parent) : Controller(parent) { }
 
 ProfileController::~ProfileController()
@@ -508,25 +500,17 @@ QCoro::Task<void> ProfileController::executeUserKyc()
 
 QCoro::Task<QVariant> ProfileController::ask(QUrl component, QVariantMap properties)
 {
-    QPointer<ProfileDialogAnswer> request = new ProfileDialogAnswer();
-    properties.insert(u"request"_s, QVariant::fromValue<QObject*>(request.data()));
+    auto* request = new DialogAnswer();
+    properties.insert(u"request"_s, QVariant::fromValue<QObject*>(request));
     properties.insert(u"controller"_s, QVariant::fromValue<QObject*>(this));
     QObject* dialog = MyApp::showDialog(component, properties);
-    if (!dialog) {
-        delete request.data();
-        co_return QVariant();
-    }
+    // The page going closes the dialog, which dismisses the request; so does
+    // a dialog destroyed without closing (its window or the shell gone
+    // first). Dismissed: an invalid value.
     m_dialog = dialog;
-    // The page going closes the dialog, which dismisses the request. A
-    // dialog destroyed without closing (its window or the shell gone first)
-    // dismisses it too, so the flow awaiting it ends and frees its state.
-    ProfileDialogAnswer* pending = request.data();
-    QObject::connect(dialog, &QObject::destroyed, pending, [pending] { pending->dismiss(); });
-    auto answered = qCoro(request.data(), &ProfileDialogAnswer::finished);
-    const QVariant value = co_await std::move(answered);
-    if (request)
-        request->deleteLater();   // it is still emitting
-    co_return value;
+    auto answered = awaitDialogAnswer(request, dialog, this);
+    const std::optional<QVariant> value = co_await std::move(answered);
+    co_return value.value_or(QVariant());
 }
 
 QCoro::Task<void> ProfileController::toggle2FA(bool enable)

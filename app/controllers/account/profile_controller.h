@@ -26,6 +26,7 @@
 // logged.
 
 #include "api/api_types.h"
+#include "core/dialog_answer.h"
 #include "core/lifecycle.h"
 #include "core/text_field_controller.h"
 #include "storage/task_guard.h"
@@ -38,21 +39,6 @@
 #include <functional>
 #include <optional>
 #include <qcoro/qcorotask.h>
-
-// What a dialog of the page hands back: a value, or nothing when it closed
-// without one. The dialog gets it as its `request` property.
-class ProfileDialogAnswer : public QObject {
-    Q_OBJECT
-public:
-    using QObject::QObject;
-    Q_INVOKABLE void answer(const QVariant& value);
-    Q_INVOKABLE void dismiss() { answer(QVariant()); }
-signals:
-    void finished(QVariant value);
-
-private:
-    bool m_done = false;
-};
 
 class ProfileController : public Controller {
     Q_OBJECT

@@ -12,7 +12,7 @@
 #include "core/service_registry.h"
 #include "core/toast_helper.h"
 #include "services/force_update_service.h"
-#include "services/power_sync_service.h"
+#include "services/sync/power_sync_service.h"
 #include "storage/session_manager.h"
 
 #include <exception>

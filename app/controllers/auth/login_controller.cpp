@@ -37,22 +37,6 @@ bool isText(const ResultMap& answer, const char* key)
 }
 } // namespace
 
-void TwoFactorRequest::submit(const QString& code)
-{
-    if (m_answered)
-        return;
-    m_answered = true;
-    emit finished(true, code);
-}
-
-void TwoFactorRequest::dismiss()
-{
-    if (m_answered)
-        return;
-    m_answered = true;
-    emit finished(false, QString());
-}
-
 LoginController::LoginController(QObject* parent)
     : Controller(parent), m_email(new TextFieldController(this)), m_password(new TextFieldController(this))
 {
@@ -141,19 +125,13 @@ QCoro::Task<void> LoginController::_show2FALoginDialog(QString tempToken)
     QVariantMap properties;
     properties.insert(u"request"_s, QVariant::fromValue<QObject*>(request));
     QObject* dialog = MyApp::showDialog(QUrl(QString::fromLatin1(kTwoFactorDialog)), properties);
-    if (!dialog) {
-        delete request;
-        co_return;
-    }
-    // A dialog destroyed without closing (its window gone first) dismisses
-    // the request, so this flow ends and frees it.
-    QObject::connect(dialog, &QObject::destroyed, request, [request] { request->dismiss(); });
     m_request = request;
-    const auto [hasCode, code] = co_await qCoro(request, &TwoFactorRequest::finished);
-    request->deleteLater();   // it is still emitting
-    if (!guard || !hasCode)
+    auto answered = awaitDialogAnswer(request, dialog, this);
+    const std::optional<QVariant> given = co_await std::move(answered);
+    if (!guard || !given)
         co_return;
     m_request = nullptr;
+    const QString code = given->toString();
 
     TaskGuard verifying = m_tasks.start(m_isLoading, SessionBound::Any);
     if (!verifying)

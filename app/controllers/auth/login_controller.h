@@ -8,24 +8,18 @@
 #include <qcoro/qcorotask.h>
 
 #include "api/api_types.h"
+#include "core/dialog_answer.h"
 #include "core/lifecycle.h"
 #include "core/text_field_controller.h"
 #include "storage/task_guard.h"
 
 // What the two-factor dialog hands back: a code, or nothing when it was
 // closed without one. The dialog gets it as its `request` property.
-class TwoFactorRequest : public QObject {
+class TwoFactorRequest : public DialogAnswer {
     Q_OBJECT
 public:
-    using QObject::QObject;
-    Q_INVOKABLE void submit(const QString& code);
-    Q_INVOKABLE void dismiss();
-    bool answered() const { return m_answered; }
-signals:
-    void finished(bool hasCode, const QString& code);
-
-private:
-    bool m_answered = false;
+    using DialogAnswer::DialogAnswer;
+    Q_INVOKABLE void submit(const QString& code) { answer(code); }
 };
 
 class LoginController : public Controller {

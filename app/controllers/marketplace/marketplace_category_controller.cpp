@@ -89,18 +89,8 @@ void MarketplaceCategoryController::onInit()
     if (!m_locationSource) {
         if (auto* location = ServiceRegistry::instance().find<UserLocationService>()) {
             QPointer<UserLocationService> loc(location);
-            m_locationSource = [loc]() {
-                FeedLocation out;
-                if (!loc)
-                    return out;
-                out.latitude = loc->latitude();
-                out.longitude = loc->longitude();
-                out.country = loc->country().value_or(QString());
-                out.state = loc->state().value_or(QString());
-                out.city = loc->city().value_or(QString());
-                out.radiusKm = loc->radiusKm();
-                return out;
-            };
+            // The page's sort is its own: the location's is not read here.
+            m_locationSource = [loc]() { return FeedLocation::of(loc.data()); };
             connect(location, &UserLocationService::latitudeChanged, this, &MarketplaceCategoryController::refresh);
             connect(location, &UserLocationService::longitudeChanged, this, &MarketplaceCategoryController::refresh);
         }

@@ -1,5 +1,7 @@
 #include "controllers/marketplace/marketplace_home_controller.h"
 
+#include "services/location/user_location_service.h"
+
 #include "controllers/marketplace/marketplace_answers.h"
 
 #include "api/auth_api.h"
@@ -31,7 +33,28 @@ QString errorText(const std::exception& e)
 
 // The lists are the same whoever is signed in.
 constexpr SessionBound kPublic = SessionBound::Any;
+
+// The sponsored listings, none when they could not be had.
+QCoro::Task<QVariantList> sponsoredOrNone(QCoro::Task<std::optional<QVariantList>> sponsored)
+{
+    co_return (co_await std::move(sponsored)).value_or(QVariantList());
+}
 } // namespace
+
+FeedLocation FeedLocation::of(const UserLocationService* location)
+{
+    FeedLocation out;
+    if (!location)
+        return out;
+    out.latitude = location->latitude();
+    out.longitude = location->longitude();
+    out.country = location->country().value_or(QString());
+    out.state = location->state().value_or(QString());
+    out.city = location->city().value_or(QString());
+    out.radiusKm = location->radiusKm();
+    out.sortBy = location->sortBy();
+    return out;
+}
 
 MarketplaceHomeController::MarketplaceHomeController(QObject* parent)
     : Controller(parent), m_public(new ListingListModel(this)), m_search(new ListingListModel(this))
@@ -219,10 +242,7 @@ QCoro::Task<void> MarketplaceHomeController::loadMorePublicListings()
     TaskGuard guard = m_tasks.latest(m_feedLoads, kPublic);
     auto load = loadFurtherPage(
         guard, m_paging, m_public, [this](int page) { return requestPage(m_searchQuery, false, page); },
-        [this]() -> QCoro::Task<QVariantList> {
-            auto sponsored = requestSponsored();
-            co_return (co_await std::move(sponsored)).value_or(QVariantList());
-        },
+        [this] { return sponsoredOrNone(requestSponsored()); },
         [this] { emit feedStateChanged(); }, u"Error loading more public listings: "_s);
     co_await std::move(load);
 }

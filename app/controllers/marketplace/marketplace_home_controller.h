@@ -33,8 +33,13 @@
 #include "models/listing_record.h"
 #include "storage/task_guard.h"
 
+class UserLocationService;
+
 // The location values of a listing request; unset members are not sent.
 struct FeedLocation {
+    // The values the user's location holds now (none when it is gone).
+    static FeedLocation of(const UserLocationService* location);
+
     std::optional<double> latitude;
     std::optional<double> longitude;
     QString country;

@@ -111,19 +111,7 @@ void MarketplaceShell::link(MarketplaceHomeController* home, UserLocationService
     if (!home || !location)
         return;
     QPointer<UserLocationService> loc(location);
-    home->setLocationSource([loc]() {
-        FeedLocation out;
-        if (!loc)
-            return out;
-        out.latitude = loc->latitude();
-        out.longitude = loc->longitude();
-        out.country = loc->country().value_or(QString());
-        out.state = loc->state().value_or(QString());
-        out.city = loc->city().value_or(QString());
-        out.radiusKm = loc->radiusKm();
-        out.sortBy = loc->sortBy();
-        return out;
-    });
+    home->setLocationSource([loc]() { return FeedLocation::of(loc.data()); });
     home->setLocationSortSink([loc](const QString& sort) {
         if (loc)
             loc->setSortBy(sort);

@@ -51,14 +51,6 @@ bool OrderDialogRequest::submitDays(const QString& typed)
     return true;
 }
 
-void OrderDialogRequest::answer(const QVariant& value)
-{
-    if (m_done)
-        return;
-    m_done = true;
-    emit finished(value);
-}
-
 CustomerSubOrderDetailController::CustomerSubOrderDetailController(QObject* parent) : Controller(parent) { }
 
 CustomerSubOrderDetailController::CustomerSubOrderDetailController(QVariant arguments, QObject* parent)
@@ -120,22 +112,13 @@ void CustomerSubOrderDetailController::notify(const QString& title, const QStrin
 
 QCoro::Task<QVariant> CustomerSubOrderDetailController::ask(QUrl component, QVariantMap properties)
 {
-    QPointer<OrderDialogRequest> request = new OrderDialogRequest();
-    properties.insert(u"request"_s, QVariant::fromValue<QObject*>(request.data()));
+    auto* request = new OrderDialogRequest();
+    properties.insert(u"request"_s, QVariant::fromValue<QObject*>(request));
     QObject* dialog = MyApp::showDialog(component, properties);
-    if (!dialog) {
-        delete request.data();
-        co_return QVariant();
-    }
-    // A dialog destroyed without closing (its window gone first) dismisses
-    // the request, so the flow awaiting it ends and frees it.
-    OrderDialogRequest* pending = request.data();
-    QObject::connect(dialog, &QObject::destroyed, pending, [pending] { pending->dismiss(); });
-    auto answered = qCoro(request.data(), &OrderDialogRequest::finished);
-    const QVariant value = co_await std::move(answered);
-    if (request)
-        request->deleteLater();   // it is still emitting
-    co_return value;
+    // Dismissed, or the dialog gone without an answer: an invalid value.
+    auto answered = awaitDialogAnswer(request, dialog);
+    const std::optional<QVariant> value = co_await std::move(answered);
+    co_return value.value_or(QVariant());
 }
 
 // ---- loads ---------------------------------------------------------------

@@ -19,6 +19,7 @@
 
 #include "api/api_types.h"
 #include "controllers/guarded_action.h"
+#include "core/dialog_answer.h"
 #include "core/lifecycle.h"
 #include "storage/task_guard.h"
 
@@ -35,22 +36,14 @@
 
 // The answer of one dialog the controller waits for, given once. A dialog
 // closed without an answer gives an invalid value.
-class OrderDialogRequest : public QObject {
+class OrderDialogRequest : public DialogAnswer {
     Q_OBJECT
 public:
-    using QObject::QObject;
+    using DialogAnswer::DialogAnswer;
     // The extension dialog's "Submit Request": true (and the dialog closes
     // with the days) when the text is a whole number from 1 to 60, else the
     // "Invalid Input" message and false.
     Q_INVOKABLE bool submitDays(const QString& typed);
-    Q_INVOKABLE void answer(const QVariant& value);
-    Q_INVOKABLE void dismiss() { answer(QVariant()); }
-    bool answered() const { return m_done; }
-signals:
-    void finished(QVariant value);
-
-private:
-    bool m_done = false;
 };
 
 class CustomerSubOrderDetailController : public Controller {

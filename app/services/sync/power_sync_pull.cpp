@@ -1,11 +1,11 @@
 // The pull of PowerSyncService: the eight delta entities with their cursors
 // and conflict rule, then the business customers, then the sales of the last
 // 30 days. Requests are sent from the UI thread; their answers are decoded
-// and written on the database worker (pull_engine.*). A pull belongs to the
+// and written on the database worker (pull_engine.h). A pull belongs to the
 // session (user and business) it started in and is abandoned when that
 // session ends or the business changes.
 
-#include "services/power_sync_service.h"
+#include "services/sync/power_sync_service.h"
 
 #include "api/api_client.h"
 #include "api/api_url.h"

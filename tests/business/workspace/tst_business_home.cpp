@@ -26,7 +26,7 @@
 #include "jwt.h"
 #include "my_app.h"
 #include "page_checks.h"
-#include "services/power_sync_service.h"
+#include "services/sync/power_sync_service.h"
 #include "services/socket_service.h"
 #include "storage/database/app_database.h"
 #include "storage/local_repository.h"

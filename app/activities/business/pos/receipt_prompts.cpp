@@ -22,19 +22,13 @@ ReceiptPrompts ReceiptPromptsUi::prompts()
 
 QCoro::Task<bool> ReceiptPromptsUi::askSavePdf()
 {
-    auto* request = new ReceiptDialogRequest();
+    auto* request = new DialogAnswer();
     QVariantMap properties{{u"request"_s, QVariant::fromValue<QObject*>(request)}};
     QObject* dialog = MyApp::showDialog(QUrl(u"qrc:/activities/business/pos/NoPrinterConfiguredDialog.qml"_s), properties);
-    if (!dialog) {
-        delete request;
-        co_return false;
-    }
     // A dialog taken away with its shell answers "no".
-    QObject::connect(dialog, &QObject::destroyed, request, [request] { request->answer(false); });
-    auto answered = qCoro(request, &ReceiptDialogRequest::finished);
-    const bool yes = co_await std::move(answered);
-    request->deleteLater();   // it is still emitting
-    co_return yes;
+    auto answered = awaitDialogAnswer(request, dialog);
+    const std::optional<QVariant> yes = co_await std::move(answered);
+    co_return yes && yes->toBool();
 }
 
 QCoro::Task<QString> ReceiptPromptsUi::chooseSavePath(QString suggestedName)
@@ -55,15 +49,12 @@ QCoro::Task<QString> ReceiptPromptsUi::choosePdfPath(QString suggestedName, QStr
         {u"selectedFile"_s, QUrl::fromLocalFile(QDir(folder).filePath(suggestedName))},
     };
     QObject* dialog = MyApp::showDialog(QUrl(u"qrc:/components/SaveFileDialog.qml"_s), properties);
-    if (!dialog)
-        co_return QString();
     auto* request = new ReceiptPathRequest();
-    QObject::connect(dialog, SIGNAL(answered(QString)), request, SLOT(answer(QString)));
+    if (dialog)
+        QObject::connect(dialog, SIGNAL(answered(QString)), request, SLOT(answerPath(QString)));
     // A dialog taken away with its shell answers "cancelled".
-    QObject::connect(dialog, &QObject::destroyed, request, [request] { request->answer(QString()); });
-    auto answered = qCoro(request, &ReceiptPathRequest::finished);
-    const QString chosen = co_await std::move(answered);
-    request->deleteLater();   // it is still emitting
-    const QUrl url(chosen);
+    auto answered = awaitDialogAnswer(request, dialog);
+    const std::optional<QVariant> chosen = co_await std::move(answered);
+    const QUrl url(chosen.value_or(QVariant()).toString());
     co_return url.isLocalFile() ? url.toLocalFile() : QString();
 }

@@ -7,36 +7,18 @@
 #include <QObject>
 #include <QString>
 
+#include "core/dialog_answer.h"
+
 #include "services/receipt_printer_service.h"
 
-// The answer of one dialog, given once.
-class ReceiptDialogRequest : public QObject {
+// The path chosen in the save-file dialog (its `answered(path)` signal), or
+// an empty text.
+class ReceiptPathRequest : public DialogAnswer {
     Q_OBJECT
 public:
-    using QObject::QObject;
-    Q_INVOKABLE void answer(bool yes)
-    {
-        if (m_done)
-            return;
-        m_done = true;
-        emit finished(yes);
-    }
-signals:
-    void finished(bool yes);
-
-private:
-    bool m_done = false;
-};
-
-// The path chosen in the save-file dialog, or an empty text.
-class ReceiptPathRequest : public QObject {
-    Q_OBJECT
-public:
-    using QObject::QObject;
+    using DialogAnswer::DialogAnswer;
 public slots:
-    void answer(const QString& path) { emit finished(path); }
-signals:
-    void finished(QString path);
+    void answerPath(const QString& path) { answer(path); }
 };
 
 class ReceiptPromptsUi {

@@ -7,7 +7,7 @@
 #include "core/log.h"
 #include "core/service_registry.h"
 #include "helpers/money.h"
-#include "services/power_sync_service.h"
+#include "services/sync/power_sync_service.h"
 #include "services/receipt_printer_service.h"
 #include "storage/local_repository.h"
 

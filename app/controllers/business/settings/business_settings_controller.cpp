@@ -17,7 +17,7 @@
 #include "core/snackbar.h"
 #include "helpers/verification_link.h"
 #include "services/platform/url_launcher.h"
-#include "services/power_sync_service.h"
+#include "services/sync/power_sync_service.h"
 #include "services/printer_settings_service.h"
 #include "storage/database/sync_queue_owners.h"
 #include "storage/local_repository.h"

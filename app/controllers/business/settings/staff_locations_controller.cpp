@@ -12,7 +12,7 @@
 #include "core/log.h"
 #include "core/service_registry.h"
 #include "helpers/validators.h"
-#include "services/power_sync_service.h"
+#include "services/sync/power_sync_service.h"
 #include "storage/database/local_queries.h"
 #include "storage/local_repository.h"
 #include "storage/session_manager.h"

@@ -6,7 +6,7 @@
 #include "core/navigator.h"
 #include "core/service_registry.h"
 #include "core/toast_helper.h"
-#include "services/power_sync_service.h"
+#include "services/sync/power_sync_service.h"
 #include "storage/session_manager.h"
 
 using namespace Qt::StringLiterals;

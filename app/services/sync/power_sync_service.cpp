@@ -1,4 +1,4 @@
-#include "services/power_sync_service.h"
+#include "services/sync/power_sync_service.h"
 #include "services/sync/pull_engine.h"
 #include "services/sync/queue_payload.h"
 

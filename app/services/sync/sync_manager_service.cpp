@@ -1,9 +1,9 @@
-#include "services/sync_manager_service.h"
+#include "services/sync/sync_manager_service.h"
 
 #include "core/log.h"
 #include "services/customer_service.h"
-#include "services/media_sync_service.h"
-#include "services/power_sync_service.h"
+#include "services/sync/media_sync_service.h"
+#include "services/sync/power_sync_service.h"
 
 #include <QMetaMethod>
 #include <QMetaProperty>

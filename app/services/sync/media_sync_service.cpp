@@ -1,4 +1,4 @@
-#include "services/media_sync_service.h"
+#include "services/sync/media_sync_service.h"
 
 #include "api/api_client.h"
 #include "api/api_types.h"

@@ -1,0 +1,52 @@
+#pragma once
+// The gallery's pictures of the account settings page and its dialogs.
+
+// (Its includes sit at the top of tst_gallery.cpp: this file is included
+// inside that file's unnamed namespace.)
+
+// The account settings page, its change-password sheet and its delete
+// dialog (two-factor on: the code field shows), narrow and wide.
+namespace settingspages {
+void profileFixture(FakeBackend& b)
+{
+    b.on("GET", "/api/auth/profile", 200,
+         R"({"status":"success","data":{"email_notifications":false,"push_notifications":true,"is_2fa_enabled":true}})");
+}
+std::function<void()> settingsDialog(QString file)
+{
+    return [file] {
+        auto* c = ServiceRegistry::instance().find<SettingsController>();
+        MyApp::showDialog(QUrl(QStringLiteral("qrc:/activities/account/") + file),
+                          {{"controller", QVariant::fromValue<QObject*>(c)}});
+    };
+}
+} // namespace settingspages
+
+QList<GalleryCase> settingsCases()
+{
+    using namespace settingspages;
+    QList<GalleryCase> cases;
+    for (const QSize size : {QSize(450, 800), QSize(1400, 800)}) {
+        const QString w = QString::number(size.width());
+        cases << GalleryCase{"/settings", {}, QSize(size.width(), 1300), profileFixture, afterOpen(true, [] {}), 1500,
+                             "settings-" + w}
+              << GalleryCase{"/settings", {}, size, profileFixture,
+                             afterOpen(true, settingsDialog("ChangePasswordSheet.qml")), 1800, "settings-password-" + w}
+              << GalleryCase{"/settings", {}, size, profileFixture,
+                             afterOpen(true, settingsDialog("DeleteAccountDialog.qml")), 1800, "settings-delete-" + w}
+              // A message while the sheet is open stands at the sheet's
+              // top, clear of "Update Password".
+              << GalleryCase{"/settings", {}, size, profileFixture,
+                             afterOpen(true, [] {
+                                 settingsDialog("ChangePasswordSheet.qml")();
+                                 SnackbarOptions message;
+                                 message.title = QStringLiteral("Error");
+                                 message.message = QStringLiteral("New passwords do not match");
+                                 message.backgroundColor = QColor(0xF4, 0x43, 0x36);
+                                 message.durationMs = 60000;
+                                 Snackbar::instance()->show(message);
+                             }),
+                             1800, "settings-password-message-" + w};
+    }
+    return cases;
+}
