@@ -115,7 +115,7 @@ public:
     // Expired when empty, undecodable, without a numeric "exp", or now > exp.
     static bool isTokenExpired(const QString& token);
 
-    // The preferences store shared by every Part that keeps choices there.
+    // The preferences store shared by every part of the program that keeps choices there.
     static QSettings* preferences();
     static SessionNotifier* notifier();
 

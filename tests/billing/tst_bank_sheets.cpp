@@ -10,6 +10,7 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include "controller_fixture.h"
 #include "controllers/billing/payments_controller.h"
 #include "controllers/billing/bank_account_form_controller.h"
 #include "controllers/billing/bank_verify_controller.h"
@@ -57,8 +58,9 @@ QStringList codesOf(const QVariantList& list)
 
 class TestBankSheets : public QObject {
     Q_OBJECT
-    FakeBackend m_backend;
-    std::unique_ptr<Messages> m_messages;
+    ControllerFixture f;
+    FakeBackend& m_backend = f.backend;
+    std::unique_ptr<Messages>& m_messages = f.messages;
     pagecheck::LogCapture m_log;
     // The billing page's controller the sheets work through (not
     // registered: it loads nothing by itself).
@@ -81,18 +83,11 @@ class TestBankSheets : public QObject {
 private slots:
     void initTestCase()
     {
-        PageHarness::useBackend(m_backend);
-        QVERIFY(PageHarness::startSession());
-        MyApp::registerControllers();
-        m_messages = std::make_unique<Messages>();
+        QVERIFY(f.start());
     }
     void init()
     {
-        PageHarness::resetApp();
-        m_backend.clearHandlers();
-        m_backend.clearLog();
-        SessionManager::clearSession();
-        signIn(QStringLiteral("ADMIN"));
+        f.reset();
         m_backend.on("GET", kCountries, 200, kCountryList);
         m_backend.on("GET", kBanks, [](const RecordedRequest& r) {
             if (r.query.value("country") == QLatin1String("NG"))

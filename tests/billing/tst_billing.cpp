@@ -10,6 +10,7 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include "controller_fixture.h"
 #include "../support/sales_pages_fixture.h"
 #include "business_tab.h"
 #include "controllers/business/workspace/business_home_controller.h"
@@ -77,8 +78,9 @@ QStringList descriptions(const QVariantList& records, const char* key = "descrip
 
 class TestBilling : public QObject {
     Q_OBJECT
-    FakeBackend m_backend;
-    std::unique_ptr<Messages> m_messages;
+    ControllerFixture f;
+    FakeBackend& m_backend = f.backend;
+    std::unique_ptr<Messages>& m_messages = f.messages;
     pagecheck::LogCapture m_log;
 
     // A business with one NGN wallet of `balance`, one verified NGN account
@@ -103,13 +105,7 @@ class TestBilling : public QObject {
 
     std::unique_ptr<PaymentsController> loaded()
     {
-        auto c = std::make_unique<PaymentsController>();
-        auto done = launch(c->fetchData());
-        if (!QTest::qWaitFor([&] { return *done; }, 10000))
-            return nullptr;
-        m_messages->clear();
-        m_backend.clearLog();
-        return c;
+        return f.loaded(std::make_unique<PaymentsController>(), [](PaymentsController& c) { return c.fetchData(); });
     }
 
     // The business home with its currency, so that the wallet is chosen by it.
@@ -128,20 +124,11 @@ private slots:
     void initTestCase()
     {
         qRegisterMetaType<FakeResponse>();
-        PageHarness::useBackend(m_backend);
-        QVERIFY(PageHarness::startSession());
-        PageHarness::standInRoutes({"/marketplace-home", "/profile"});
-        MyApp::registerControllers();
-        m_messages = std::make_unique<Messages>();
+        QVERIFY(f.start({"/marketplace-home", "/profile"}));
     }
     void init()
     {
-        PageHarness::resetApp();
-        m_backend.clearHandlers();
-        m_backend.clearLog();
-        SessionManager::clearSession();
-        signIn(QStringLiteral("ADMIN"));
-        m_messages->clear();
+        f.reset();
         m_log.clear();
     }
 
@@ -1153,9 +1140,10 @@ private slots:
         QTRY_VERIFY(submit->isEnabled());
         m_backend.on("GET", kWallets, 200, J("{'status':'success','data':[{'id':'w-ngn','currency':'NGN','balance_cents':494950}]}"));
         QVERIFY(h->click(submit));
-        QTRY_VERIFY_WITH_TIMEOUT(!submit->isEnabled(), 10000);
-        h->click(submit);
-        QVERIFY(m_backend.waitForRequests(1));
+        // The second press comes while the first request is held at the
+        // backend.
+        QTRY_COMPARE_WITH_TIMEOUT(m_backend.count("POST", kWithdrawals), 1, 10000);
+        QVERIFY(h->pressAgain(submit));
         gate.open();
         QTRY_VERIFY_WITH_TIMEOUT(h->findObject("withdrawalSheet") == nullptr, 10000);
         QCOMPARE(m_backend.count("POST", kWithdrawals), 1);

@@ -18,6 +18,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "settle.h"
 #include "await_task.h"
 #include "models/sub_order_record.h"
 #include "controllers/orders/business_orders_controller.h"
@@ -1081,7 +1082,7 @@ private slots:
         const auto open = [](const QVariant& id) {
             auto c = std::make_unique<BusinessSubOrderDetailController>(QVariantMap{{"subOrderId", id}});
             c->onInit();
-            QTest::qWaitFor([&] { return !c->isLoading(); }, 10000);
+            settleOrFail([&] { return !c->isLoading(); }, "the sub-order page's loads");
             return c;
         };
         auto detail = open(paid);

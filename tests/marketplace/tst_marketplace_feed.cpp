@@ -6,6 +6,8 @@
 #include <QtTest>
 
 #include "../endpoints/endpoint_harness.h"
+#include "await_task.h"
+#include "held_answers.h"
 #include "controllers/marketplace/marketplace_home_controller.h"
 #include "core/service_registry.h"
 #include "core/snackbar.h"
@@ -245,23 +247,28 @@ private slots:
     }
 
     // A refresh started while an earlier load is under way: only the latest
-    // answer is applied, whatever order the answers come in.
+    // answer is applied, though the earlier one comes after it.
     void latestFeedAnswerWins()
     {
-        serve({});
-        std::atomic<int> n{0};
-        h->backend.on("GET", kFeed, [&n](const RecordedRequest&) {
-            const int i = ++n;
-            FakeResponse r = FakeResponse::json(page(i == 1 ? QStringLiteral("OLD") : QStringLiteral("NEW"), 2, QString()));
-            if (i == 1)
-                r.delay = 1500ms;
-            return r;
-        });
+        serve({{"1", page("FIRST", 2, QString())}});
         auto* c = start();
+        waitFeed(c);
+        Gate gate;
+        std::atomic<int> n{0};
+        const FakeResponse oldAnswer = FakeResponse::json(page(QStringLiteral("OLD"), 2, QString()));
+        const FakeHandler held = gate.hold(oldAnswer);
+        h->backend.on("GET", kFeed, [&n, held](const RecordedRequest& r) {
+            if (++n == 1)
+                return held(r);
+            return FakeResponse::json(page(QStringLiteral("NEW"), 2, QString()));
+        });
+        auto slow = c->fetchPublicListings();
         QTRY_VERIFY_WITH_TIMEOUT(n == 1, 10000);
         c->refresh();
         QTRY_VERIFY_WITH_TIMEOUT(!c->isLoading() && ids(c->publicListings()) == QStringLiteral("NEW0 NEW1"), 15000);
-        QTest::qWait(2000);   // the slow first answer has come and gone
+        // The first answer comes now, after the second was applied.
+        gate.open();
+        awaitTask(std::move(slow));
         QCOMPARE(ids(c->publicListings()), QStringLiteral("NEW0 NEW1"));
         QVERIFY(!c->isLoading());
     }
@@ -304,21 +311,24 @@ private slots:
         serve({});
         auto* c = start();
         waitFeed(c);
+        Gate gate;
         h->backend.on("GET", kStores, 200, "{\"status\":\"success\",\"data\":[]}");
-        h->backend.on("GET", kFeed, [](const RecordedRequest& r) {
-            const QString q = r.query.value(QStringLiteral("search"));
-            FakeResponse answer = FakeResponse::json(page(q == u"slow" ? QStringLiteral("SLOW") : QStringLiteral("FAST"), 1,
-                                                          QStringLiteral(",\"total\":41,\"pages\":4")));
-            if (q == u"slow")
-                answer.delay = 1500ms;
-            return answer;
+        const FakeHandler slowAnswer
+            = gate.hold(FakeResponse::json(page(QStringLiteral("SLOW"), 1, QStringLiteral(",\"total\":41,\"pages\":4"))));
+        h->backend.on("GET", kFeed, [slowAnswer](const RecordedRequest& r) {
+            if (r.query.value(QStringLiteral("search")) == u"slow")
+                return slowAnswer(r);
+            return FakeResponse::json(page(QStringLiteral("FAST"), 1, QStringLiteral(",\"total\":41,\"pages\":4")));
         });
-        c->startSearch(QStringLiteral("slow"));
+        auto slow = c->performSearch(QStringLiteral("slow"));
         QTRY_VERIFY_WITH_TIMEOUT(h->backend.count("GET", kFeed) >= 1, 10000);
         c->startSearch(QStringLiteral("fast"));
         QTRY_VERIFY_WITH_TIMEOUT(!c->isSearching() && ids(c->searchResults()) == QStringLiteral("FAST0"), 15000);
-        QTest::qWait(2000);
+        // The earlier query's answer comes now, after the later one's.
+        gate.open();
+        awaitTask(std::move(slow));
         QCOMPARE(ids(c->searchResults()), QStringLiteral("FAST0"));
+        QCOMPARE(c->searchQuery(), QStringLiteral("fast"));
         QCOMPARE(c->searchTotal(), 41);
         QVERIFY(c->hasMoreSearch());
         QVERIFY(!c->isSearching());

@@ -9,6 +9,7 @@
 #include <QLocale>
 #include <QtTest>
 
+#include "controller_fixture.h"
 #include "../support/sales_pages_fixture.h"
 #include "business_orders_fixture.h"
 #include "api/api_types.h"
@@ -44,14 +45,6 @@ QByteArray ordersPage(const QString& status, int count, const QString& prefix, i
     return QJsonDocument(QJsonObject{{"status", "success"}, {"data", QJsonObject{{"items", items}}}}).toJson();
 }
 
-QStringList idsOf(const QVariantList& orders)
-{
-    QStringList ids;
-    for (const QVariant& o : orders)
-        ids << o.toMap().value(u"id"_s).toString();
-    return ids;
-}
-
 // The list requests sent, as "<status>:<page>:<limit>".
 QStringList listRequests(const FakeBackend& backend)
 {
@@ -68,40 +61,21 @@ QVariantMap R(const char* json) { return toVariant(parseJson(J(json))).toMap(); 
 
 class TestBusinessOrders : public QObject {
     Q_OBJECT
-    FakeBackend m_backend;
-    std::unique_ptr<Messages> m_messages;
+    ControllerFixture f;
+    FakeBackend& m_backend = f.backend;
+    std::unique_ptr<Messages>& m_messages = f.messages;
 
     // A controller with the first page of PAID loaded.
     std::unique_ptr<BusinessOrdersController> loaded(int count = 3)
     {
         m_backend.on("GET", kOrders, 200, ordersPage(u"PAID"_s, count, u"p"_s));
-        auto c = std::make_unique<BusinessOrdersController>();
-        auto done = launch(c->fetchOrders());
-        if (!QTest::qWaitFor([&] { return *done; }, 10000))
-            return nullptr;
-        m_messages->clear();
-        m_backend.clearLog();
-        return c;
+        return f.loaded(std::make_unique<BusinessOrdersController>(),
+                        [](BusinessOrdersController& c) { return c.fetchOrders(); });
     }
 
 private slots:
-    void initTestCase()
-    {
-        PageHarness::useBackend(m_backend);
-        QVERIFY(PageHarness::startSession());
-        PageHarness::standInRoutes({u"/marketplace-home"_s, u"/business-sub-order-detail"_s});
-        MyApp::registerControllers();
-        m_messages = std::make_unique<Messages>();
-    }
-    void init()
-    {
-        PageHarness::resetApp();
-        m_backend.clearHandlers();
-        m_backend.clearLog();
-        SessionManager::clearSession();
-        signIn(u"ADMIN"_s);
-        m_messages->clear();
-    }
+    void initTestCase() { QVERIFY(f.start({u"/marketplace-home"_s, u"/business-sub-order-detail"_s})); }
+    void init() { f.reset(); }
 
     // ---- the list
 

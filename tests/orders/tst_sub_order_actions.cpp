@@ -14,6 +14,7 @@
 #include <memory>
 #include <mutex>
 
+#include "settle.h"
 #include "await_task.h"
 #include "api/api_types.h"
 #include "controllers/orders/customer_sub_order_detail_controller.h"
@@ -57,7 +58,7 @@ class TestSubOrderActions : public QObject {
     CustomerSubOrderDetailController* open(const QVariant& arguments)
     {
         auto* c = ServiceRegistry::instance().put(new CustomerSubOrderDetailController(arguments));
-        QTest::qWaitFor([&] { return !c->isLoading(); }, 10000);
+        settleOrFail([&] { return !c->isLoading(); }, "the sub-order's opening loads");
         QTest::qWait(50);
         return c;
     }

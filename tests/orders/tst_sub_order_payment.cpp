@@ -8,6 +8,7 @@
 #include <QJsonObject>
 #include <QtTest>
 
+#include "settle.h"
 #include "await_task.h"
 #include "api/api_types.h"
 #include "controllers/orders/customer_sub_order_detail_controller.h"
@@ -44,7 +45,7 @@ class TestSubOrderPayment : public QObject {
         const QVariantMap record{{"id", "so-1"}, {"order_id", "ord-1"}, {"status", "PENDING"}};
         auto* c = ServiceRegistry::instance().put(
             new CustomerSubOrderDetailController(QVariantMap{{"sub_order", record}, {"default_currency", "NGN"}}));
-        QTest::qWaitFor([&] { return m_backend.count("GET", kOrder) == 1 && !c->isLoading(); }, 10000);
+        settleOrFail([&] { return m_backend.count("GET", kOrder) == 1 && !c->isLoading(); }, "the order's opening load");
         m_backend.clearLog();
         return c;
     }

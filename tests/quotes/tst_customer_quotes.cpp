@@ -41,14 +41,6 @@ QByteArray quoteList()
              "'business_name':'SparkleCo'}]}");
 }
 
-QStringList idsOf(const QVariantList& quotes)
-{
-    QStringList ids;
-    for (const QVariant& q : quotes)
-        ids << q.toMap().value(QStringLiteral("id")).toString();
-    return ids;
-}
-
 QVariantMap quoteOf(const QByteArray& json)
 {
     return QJsonDocument::fromJson(json).object().toVariantMap();

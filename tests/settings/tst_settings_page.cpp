@@ -15,6 +15,7 @@
 #include <memory>
 #include <qcoro/qcorotask.h>
 
+#include "settle.h"
 #include "await_task.h"
 #include "constants/app_theme.h"
 #include "constants/installation_settings.h"
@@ -130,7 +131,10 @@ class TestSettingsPage : public QObject {
     }
 
     // The profile's answer once the page has read it.
-    void waitForProfile() { QTRY_COMPARE_WITH_TIMEOUT(m_backend.count("GET", kProfile), 1, 10000); }
+    bool waitForProfile()
+    {
+        return settleOrFail([&] { return m_backend.count("GET", kProfile) == 1; }, "the profile's load");
+    }
 
     QQuickItem* item(const QString& name) const { return h->findItem(name); }
     bool switchOn(const QString& row) const { return item(row + u"Switch"_s)->property("checked").toBool(); }
@@ -362,7 +366,7 @@ private slots:
             return json(200, {{"status", "success"}, {"data", data}});
         });
         openSettings();
-        waitForProfile();
+        QVERIFY(waitForProfile());
         QTRY_COMPARE_WITH_TIMEOUT(switchOn(u"pushNotificationsRow"_s), push, 10000);
         QTRY_COMPARE_WITH_TIMEOUT(switchOn(u"emailNotificationsRow"_s), email, 10000);
         QTRY_COMPARE(controller()->is2faEnabled(), asksCode);
@@ -389,7 +393,7 @@ private slots:
         QFETCH(QJsonObject, sent);
         m_backend.on("PUT", kProfile, [](const RecordedRequest&) { return json(200, kOk); });
         openSettings();
-        waitForProfile();
+        QVERIFY(waitForProfile());
         toggle(row);
         QTRY_COMPARE_WITH_TIMEOUT(m_backend.count("PUT", kProfile), 1, 10000);
         QCOMPARE(bodyOf(m_backend.requestsTo("PUT", kProfile).at(0)), sent);
@@ -424,7 +428,7 @@ private slots:
                               {"data", QJsonObject{{"first_name", "Ada"}, {"push_notifications", !applied->load()}}}});
         });
         openSettings();
-        waitForProfile();
+        QVERIFY(waitForProfile());
         QVERIFY(switchOn(u"pushNotificationsRow"_s));
         toggle(u"pushNotificationsRow"_s);
         expectMessage(u"Error"_s, message);
@@ -462,7 +466,7 @@ private slots:
             return ++*seen == 1 ? first(r) : json(200, kOk);
         });
         openSettings();
-        waitForProfile();
+        QVERIFY(waitForProfile());
         toggle(u"pushNotificationsRow"_s);   // off
         QTRY_COMPARE_WITH_TIMEOUT(m_backend.count("PUT", kProfile), 1, 10000);
         toggle(u"pushNotificationsRow"_s);   // on again
@@ -718,7 +722,7 @@ private slots:
             return json(200, {{"status", "success"}, {"data", QJsonObject{{"is_2fa_enabled", twoFactor}}}});
         });
         openSettings();
-        waitForProfile();
+        QVERIFY(waitForProfile());
         QTRY_COMPARE(controller()->is2faEnabled(), twoFactor);
         QPointer<QObject> dialog = openDeleteDialog();
         QVERIFY(dialog);
@@ -777,7 +781,7 @@ private slots:
         m_socket->joinRoom(u"conv-1"_s);
         QTRY_COMPARE_WITH_TIMEOUT(m_peer->events().size(), 1, 10000);
         openSettings();
-        waitForProfile();
+        QVERIFY(waitForProfile());
         QTRY_COMPARE(controller()->is2faEnabled(), twoFactor);
         QPointer<QObject> dialog = openDeleteDialog();
         QVERIFY(dialog);

@@ -9,6 +9,7 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include "settle.h"
 #include "../sync/sync_fixture.h"
 #include "controllers/business/workspace/business_currency.h"
 #include "controllers/suppliers/restock_form_controller.h"
@@ -108,7 +109,7 @@ class TestSuppliers : public QObject {
     {
         auto c = std::make_unique<SuppliersController>(f.db);
         c->onInit();
-        QTest::qWaitFor([&] { return !c->isLoading(); }, 10000);
+        settleOrFail([&] { return !c->isLoading(); }, "the suppliers to load");
         return c;
     }
     // A restock form as the page makes it: its lists delivered.
@@ -117,7 +118,7 @@ class TestSuppliers : public QObject {
         auto c = std::make_unique<RestockFormController>(f.db);
         c->onInit();
         c->setSupplierId(supplierId);
-        QTest::qWaitFor([&] { return c->loaded(); }, 10000);
+        settleOrFail([&] { return c->loaded(); }, "the restock form's lists");
         return c;
     }
 

@@ -73,7 +73,8 @@ private slots:
     void cleanup()
     {
         Navigator::instance()->replaceAll(QStringLiteral("/base"));
-        h->waitIdle();
+        if (!h->waitIdle())
+            QTest::qFail("the page stack did not stand still after the test", __FILE__, __LINE__);
         h.reset();
         // The registry owns the database now: it goes with the registry,
         // after the push engine that reads it.

@@ -120,12 +120,35 @@ bool PageHarness::waitIdle(int timeoutMs) const
     return QTest::qWaitFor([stack] { return !stack->property("busy").toBool(); }, timeoutMs);
 }
 
+// A click that cannot happen fails the test where it was asked for, with the
+// item's name: a caller that goes on as if it had pressed would otherwise
+// check what a press that never came did.
+bool PageHarness::cannotClick(QQuickItem* item, const char* why)
+{
+    const QString name = item ? item->objectName() : QStringLiteral("(no item)");
+    const QByteArray message = QStringLiteral("cannot click %1: %2").arg(name, QLatin1String(why)).toUtf8();
+    QTest::qFail(message.constData(), __FILE__, __LINE__);
+    return false;
+}
+
 bool PageHarness::click(QQuickItem* item)
 {
-    if (!item || !waitIdle())
-        return false;
+    if (!item)
+        return cannotClick(item, "there is no such item");
+    if (!waitIdle())
+        return cannotClick(item, "the page stack does not stand still");
     if (!QTest::qWaitFor([item] { return item->isVisible() && item->isEnabled() && item->width() > 0; }, 10000))
-        return false;
+        return cannotClick(item, item->isEnabled() ? "it is not shown" : "it stays disabled");
+    QTest::mouseClick(m_window.get(), Qt::LeftButton, {}, settledCentre(item).toPoint());
+    return true;
+}
+
+bool PageHarness::pressAgain(QQuickItem* item)
+{
+    if (!item)
+        return cannotClick(item, "there is no such item");
+    if (!item->isVisible() || item->width() <= 0)
+        return cannotClick(item, "it is not shown");
     QTest::mouseClick(m_window.get(), Qt::LeftButton, {}, settledCentre(item).toPoint());
     return true;
 }
@@ -357,10 +380,12 @@ void PageHarness::scrollIntoView(QQuickItem* item)
 
 bool PageHarness::clickInView(QQuickItem* item)
 {
-    if (!item || !waitIdle())
-        return false;
+    if (!item)
+        return cannotClick(item, "there is no such item");
+    if (!waitIdle())
+        return cannotClick(item, "the page stack does not stand still");
     if (!QTest::qWaitFor([item] { return item->isVisible() && item->isEnabled() && item->width() > 0; }, 10000))
-        return false;
+        return cannotClick(item, item->isEnabled() ? "it is not shown" : "it stays disabled");
     scrollIntoView(item);
     return click(item);
 }

@@ -125,11 +125,17 @@ public:
     bool waitIdle(int timeoutMs = 10000) const;
     // Waits until `ready` holds (false when it does not within the time).
     static bool waitFor(const std::function<bool()>& ready, int timeoutMs = 10000);
-    // A mouse click in the middle of `item`.
-    bool click(QQuickItem* item);
+    // A mouse click in the middle of `item`. A click that cannot happen (no
+    // item, or one that is not shown or stays disabled) fails the test, with
+    // the item's name, and returns false.
+    [[nodiscard]] bool click(QQuickItem* item);
     // The same after scrolling the nearest Flickable so that `item` is in
     // the middle of its view.
-    bool clickInView(QQuickItem* item);
+    [[nodiscard]] bool clickInView(QQuickItem* item);
+    // A mouse click in the middle of `item` whether or not it is enabled:
+    // the user pressing a button again that the first press disabled. Fails
+    // the test (and returns false) only when the item is not shown.
+    [[nodiscard]] bool pressAgain(QQuickItem* item);
     // Scrolls the nearest Flickable holding `item` so that it is in view.
     static void scrollIntoView(QQuickItem* item);
     // Focuses `input` and types `text` key by key (any characters).
@@ -155,6 +161,7 @@ public:
 private:
     std::unique_ptr<QQmlEngine> m_engine;
     QPointF settledCentre(QQuickItem* item) const;
+    static bool cannotClick(QQuickItem* item, const char* why);
 
     std::unique_ptr<QQuickWindow> m_window;
     std::unique_ptr<engine::BinaryMessenger> m_messenger;

@@ -121,6 +121,15 @@ inline std::shared_ptr<bool> launch(QCoro::Task<void> task)
     return done;
 }
 
+// The "id" of each entry of a list, in order.
+inline QStringList idsOf(const QVariantList& list)
+{
+    QStringList ids;
+    for (const QVariant& v : list)
+        ids << v.toMap().value(QStringLiteral("id")).toString();
+    return ids;
+}
+
 inline QByteArray J(const char* text)
 {
     return QByteArray(text).replace('\'', '"');

@@ -1,6 +1,7 @@
 #include "test_env.h"
 
 #include <QDir>
+#include <QtCore/private/qabstractanimation_p.h>
 #include <QLocale>
 #include <ctime>
 #include <memory>
@@ -57,4 +58,16 @@ void TestEnvironment::useTestDisplay()
         qputenv("DISPLAY", display);
         qputenv("QT_QPA_PLATFORM", "xcb");
     }
+}
+
+void TestEnvironment::shortenAnimations()
+{
+    if (qgetenv("VENDROVA_TEST_ANIMATIONS") == "full")
+        return;
+    // Qt's slow-motion switch, the other way: every animation of this
+    // thread advances a thousand times its frame's time, so the longest
+    // (under a second) is done on the next frame. Timers are untouched.
+    QUnifiedTimer* timer = QUnifiedTimer::instance();
+    timer->setSlowdownFactor(0.001);
+    timer->setSlowModeEnabled(true);
 }

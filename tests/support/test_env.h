@@ -17,6 +17,12 @@ public:
     // elevation differ from what users see). Call after prepare(), before
     // the application object exists.
     static void useTestDisplay();
+    // Animations (transitions, fades, a pager's turn) end on the next frame
+    // instead of running their length: a test waits for where an animation
+    // ends, never for its course, and at full length they were much of the
+    // page tests' time. VENDROVA_TEST_ANIMATIONS=full keeps their length (to
+    // watch a test run). Call once the application object exists.
+    static void shortenAnimations();
     // The temporary HOME of this test process.
     static QString home();
     static QString documentsDir();
@@ -28,6 +34,7 @@ public:
     {                                                                    \
         TestEnvironment::prepare();                                      \
         QGuiApplication app(argc, argv);                                 \
+        TestEnvironment::shortenAnimations();                            \
         TestObject tc;                                                   \
         QTEST_SET_MAIN_SOURCE_PATH                                       \
         return QTest::qExec(&tc, argc, argv);                            \
@@ -39,6 +46,7 @@ public:
     {                                                                    \
         TestEnvironment::prepare(zone);                                  \
         QGuiApplication app(argc, argv);                                 \
+        TestEnvironment::shortenAnimations();                            \
         TestObject tc;                                                   \
         QTEST_SET_MAIN_SOURCE_PATH                                       \
         return QTest::qExec(&tc, argc, argv);                            \

@@ -22,6 +22,7 @@ inline void prepareWebEngine()
         TestEnvironment::prepare();                                      \
         prepareWebEngine();                                              \
         QGuiApplication app(argc, argv);                                 \
+        TestEnvironment::shortenAnimations();                            \
         TestObject tc;                                                   \
         QTEST_SET_MAIN_SOURCE_PATH                                       \
         return QTest::qExec(&tc, argc, argv);                            \

@@ -78,12 +78,4 @@ inline QByteArray campaignList()
         "{'id':'c-2','status':'DRAFT','clicks':3,'bid_amount':10,'daily_budget':1000}]}");
 }
 
-inline QStringList idsOf(const QVariantList& list)
-{
-    QStringList ids;
-    for (const QVariant& v : list)
-        ids << v.toMap().value(QStringLiteral("id")).toString();
-    return ids;
-}
-
 } // namespace campaignsfixture

@@ -7,6 +7,7 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include "controller_fixture.h"
 #include "campaigns_fixture.h"
 #include "../lost_answers.h"
 #include "controllers/business/campaigns/ad_campaigns_controller.h"
@@ -23,9 +24,10 @@ using namespace campaignsfixture;
 
 class TestAdCampaigns : public QObject {
     Q_OBJECT
-    FakeBackend m_backend;
+    ControllerFixture f;
+    FakeBackend& m_backend = f.backend;
+    std::unique_ptr<Messages>& m_messages = f.messages;
     QTemporaryDir m_dir;
-    std::unique_ptr<Messages> m_messages;
     pagecheck::LogCapture m_log;
     AppDatabase* m_db = nullptr;
 
@@ -38,13 +40,8 @@ class TestAdCampaigns : public QObject {
     std::unique_ptr<AdCampaignsController> loaded()
     {
         answerLoaded();
-        auto c = std::make_unique<AdCampaignsController>(nullptr, m_db);
-        auto done = launch(c->fetchData());
-        if (!QTest::qWaitFor([&] { return *done; }, 10000))
-            return nullptr;
-        m_messages->clear();
-        m_backend.clearLog();
-        return c;
+        return f.loaded(std::make_unique<AdCampaignsController>(nullptr, m_db),
+                        [](AdCampaignsController& c) { return c.fetchData(); });
     }
 
     // The payment page is open over the base page.
@@ -62,20 +59,13 @@ private slots:
     void initTestCase()
     {
         QVERIFY(m_dir.isValid());
-        PageHarness::useBackend(m_backend);
-        QVERIFY(PageHarness::startSession());
-        MyApp::registerControllers();
+        QVERIFY(f.start());
         // The payment page is pushed over a first page, as in the program.
         Navigator::instance()->setRoutes({{"/base", {QUrl("qrc:/base.qml"), Navigator::Fade, {}}}});
-        m_messages = std::make_unique<Messages>();
     }
     void init()
     {
-        PageHarness::resetApp();
-        m_backend.clearHandlers();
-        m_backend.clearLog();
-        SessionManager::clearSession();
-        signIn(QStringLiteral("ADMIN"));
+        f.reset();
         m_db = registerDatabase(m_dir);
         QVERIFY(addListings(m_db, twoBusinesses()));
         Navigator::instance()->open("/base");

@@ -59,7 +59,8 @@ private slots:
     void cleanup()
     {
         Navigator::instance()->replaceAll(QStringLiteral("/base"));
-        h->waitIdle();
+        if (!h->waitIdle())
+            QTest::qFail("the page stack did not stand still after the test", __FILE__, __LINE__);
         h.reset();
         ServiceRegistry::instance().reset();
         inventory = nullptr;

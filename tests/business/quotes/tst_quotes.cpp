@@ -7,6 +7,7 @@
 #include <QJsonArray>
 #include <QtTest>
 
+#include "controller_fixture.h"
 #include "test_env.h"
 #include "controllers/business/workspace/business_home_controller.h"
 #include "controllers/business/quotes/quotes_controller.h"
@@ -35,50 +36,26 @@ QByteArray quoteList()
              "{'id':'q-4','status':'REJECTED','listing_name':'Logo design','customer_notes':'Blue','quoted_price':500}]}");
 }
 
-QStringList idsOf(const QVariantList& quotes)
-{
-    QStringList ids;
-    for (const QVariant& q : quotes)
-        ids << q.toMap().value(QStringLiteral("id")).toString();
-    return ids;
-}
 } // namespace
 
 class TestQuotes : public QObject {
     Q_OBJECT
-    FakeBackend m_backend;
-    std::unique_ptr<Messages> m_messages;
+    ControllerFixture f;
+    FakeBackend& m_backend = f.backend;
+    std::unique_ptr<Messages>& m_messages = f.messages;
 
     // A controller with the list of quoteList() loaded.
     std::unique_ptr<QuotesController> loaded()
     {
         m_backend.on("GET", kQuotes, 200, quoteList());
-        auto c = std::make_unique<QuotesController>();
-        auto done = launch(c->fetchQuotes());
-        if (!QTest::qWaitFor([&] { return *done; }, 10000))
-            return nullptr;
-        m_messages->clear();
-        m_backend.clearLog();
-        return c;
+        return f.loaded(std::make_unique<QuotesController>(), [](QuotesController& c) { return c.fetchQuotes(); });
     }
 
 private slots:
-    void initTestCase()
-    {
-        PageHarness::useBackend(m_backend);
-        QVERIFY(PageHarness::startSession());
-        PageHarness::standInRoutes({"/marketplace-home"});
-        MyApp::registerControllers();
-        m_messages = std::make_unique<Messages>();
-    }
+    void initTestCase() { QVERIFY(f.start({"/marketplace-home"})); }
     void init()
     {
-        PageHarness::resetApp();
-        m_backend.clearHandlers();
-        m_backend.clearLog();
-        SessionManager::clearSession();
-        signIn(QStringLiteral("ADMIN"));
-        m_messages->clear();
+        f.reset();
     }
 
     // The list as the backend gives it; a failed fetch keeps the list it

@@ -8,6 +8,7 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include "controller_fixture.h"
 #include "test_env.h"
 #include "controllers/business/workspace/business_home_controller.h"
 #include "controllers/business/sales_reps/sales_reps_controller.h"
@@ -40,50 +41,27 @@ QByteArray repList(qint64 unpaid = 12345)
                  .constData());
 }
 
-QStringList idsOf(const QVariantList& reps)
-{
-    QStringList ids;
-    for (const QVariant& r : reps)
-        ids << r.toMap().value(QStringLiteral("id")).toString();
-    return ids;
-}
 } // namespace
 
 class TestSalesReps : public QObject {
     Q_OBJECT
-    FakeBackend m_backend;
-    std::unique_ptr<Messages> m_messages;
+    ControllerFixture f;
+    FakeBackend& m_backend = f.backend;
+    std::unique_ptr<Messages>& m_messages = f.messages;
     pagecheck::LogCapture m_log;
 
     std::unique_ptr<SalesRepsController> loaded()
     {
         m_backend.on("GET", kReps, 200, repList());
-        auto c = std::make_unique<SalesRepsController>();
-        auto done = launch(c->fetchSalesReps());
-        if (!QTest::qWaitFor([&] { return *done; }, 10000))
-            return nullptr;
-        m_messages->clear();
-        m_backend.clearLog();
-        return c;
+        return f.loaded(std::make_unique<SalesRepsController>(),
+                        [](SalesRepsController& c) { return c.fetchSalesReps(); });
     }
 
 private slots:
-    void initTestCase()
-    {
-        PageHarness::useBackend(m_backend);
-        QVERIFY(PageHarness::startSession());
-        PageHarness::standInRoutes({"/marketplace-home"});
-        MyApp::registerControllers();
-        m_messages = std::make_unique<Messages>();
-    }
+    void initTestCase() { QVERIFY(f.start({"/marketplace-home"})); }
     void init()
     {
-        PageHarness::resetApp();
-        m_backend.clearHandlers();
-        m_backend.clearLog();
-        SessionManager::clearSession();
-        signIn(QStringLiteral("ADMIN"));
-        m_messages->clear();
+        f.reset();
         m_log.clear();
     }
 

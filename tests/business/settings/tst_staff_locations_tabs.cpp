@@ -121,7 +121,8 @@ private slots:
     void cleanup()
     {
         Navigator::instance()->replaceAll(u"/base"_s);
-        h->waitIdle();
+        if (!h->waitIdle())
+            QTest::qFail("the page stack did not stand still after the test", __FILE__, __LINE__);
         h.reset();
         ServiceRegistry::instance().reset();
         settings = nullptr;

@@ -12,6 +12,7 @@
 #include <atomic>
 #include <functional>
 
+#include "settle.h"
 #include "await_task.h"
 #include "page_harness.h"
 #include "../../socketio/socketio_peer.h"
@@ -118,11 +119,14 @@ class TestBusinessHome : public QObject {
     BusinessHomeController* home() { return ServiceRegistry::instance().find<BusinessHomeController>(); }
 
     // The home has opened and its start-up requests have been answered.
-    void waitForHome()
+    // The home page and its loads done; false (the test failed, saying
+    // which) when they do not come.
+    bool waitForHome()
     {
-        QTRY_VERIFY_WITH_TIMEOUT(home(), 10000);
-        QTRY_VERIFY_WITH_TIMEOUT(!home()->isDashboardLoading(), 10000);
-        QTRY_VERIFY_WITH_TIMEOUT(home()->businessController() && !home()->businessController()->isLoading(), 10000);
+        return settleOrFail([&] { return home() != nullptr; }, "the business home page")
+            && settleOrFail([&] { return !home()->isDashboardLoading(); }, "the dashboard's load")
+            && settleOrFail([&] { return home()->businessController() && !home()->businessController()->isLoading(); },
+                            "the business's load");
     }
 
     void stubStart(const QJsonObject& stats = {{"status", "success"}, {"data", QJsonObject{}}},
@@ -542,7 +546,7 @@ private slots:
         signIn(before);
         auto h = openHome();
         QVERIFY(h);
-        waitForHome();
+        QVERIFY(waitForHome());
         QCOMPARE(home()->businessName(), QStringLiteral("Ada's Shop"));
         const int statsBefore = m_backend.count("GET", kStats);
 
@@ -582,7 +586,7 @@ private slots:
             QCOMPARE(home()->userRole(), QStringLiteral("CASHIER"));
             QCOMPARE(home()->selectedTabIndex(), 0);
             QCOMPARE(SessionManager::getBusinessId(), QStringLiteral("b-2"));
-            waitForHome();
+            QVERIFY(waitForHome());
             // Only the new home asks for its figures; the closed one sends
             // nothing more.
             QCOMPARE(m_backend.count("GET", kStats), statsBefore + 1);
@@ -625,12 +629,12 @@ private slots:
         signIn(memberToken("ADMIN"));
         auto h = openHome();
         QVERIFY(h);
-        waitForHome();
+        QVERIFY(waitForHome());
         auto* before = home();
         QCOMPARE(before->businessName(), QStringLiteral("Ada's Shop"));
         before->startSwitchBusiness(QStringLiteral("b-2"));
         QTRY_VERIFY_WITH_TIMEOUT(home() && home() != before, 10000);
-        waitForHome();
+        QVERIFY(waitForHome());
         QCOMPARE(SessionManager::getBusinessId(), QStringLiteral("b-2"));
         QCOMPARE(SessionManager::getBusinessName(), name);
         QCOMPARE(SessionManager::getUserRole(), role);
@@ -656,7 +660,7 @@ private slots:
         signIn(memberToken("ADMIN"));
         auto h = openHome();
         QVERIFY(h);
-        waitForHome();
+        QVERIFY(waitForHome());
         auto* business = home()->businessController();
         home()->startSwitchBusiness(QStringLiteral("b-2"));
         QTRY_COMPARE_WITH_TIMEOUT(m_backend.count("POST", kSwitch), 1, 10000);
@@ -690,7 +694,7 @@ private slots:
         m_backend.on("POST", kSwitch, 200, json(QJsonObject{{"status", "success"}, {"access_token", kiosk}}));
         auto h = openHome();
         QVERIFY(h);
-        waitForHome();
+        QVERIFY(waitForHome());
         home()->startSwitchBusiness("b-2");
         QTRY_VERIFY_WITH_TIMEOUT(SessionManager::getAuth() == kiosk && home() && home()->userRole() == "CASHIER", 10000);
 
@@ -741,7 +745,7 @@ private slots:
         QCOMPARE(h->findItem("syncBannerText")->property("text").toString(), QStringLiteral("Syncing business data... 0%"));
         QTRY_VERIFY_WITH_TIMEOUT(!sync->isSyncing(), 20000);
         QTRY_VERIFY_WITH_TIMEOUT(!h->findItem("syncBanner")->isVisible(), 10000);
-        waitForHome();
+        QVERIFY(waitForHome());
 
         pulls.clear();
         m_backend.clearLog();
@@ -761,7 +765,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(m_backend.count("GET", "/api/categories"), 1, 10000);
         QCOMPARE(m_backend.requestsTo("GET", "/api/categories").first().header("Authorization"), "Bearer " + kiosk);
         QTRY_VERIFY_WITH_TIMEOUT(!sync->isSyncing(), 20000);
-        waitForHome();
+        QVERIFY(waitForHome());
     }
 
     // Today's Sales follows the local sales as the sales history does: a
@@ -824,7 +828,7 @@ private slots:
         signIn(memberToken("ADMIN"));
         auto h = openHome({1200, 800});
         QVERIFY(h);
-        waitForHome();
+        QVERIFY(waitForHome());
         const auto figure = [&]() -> QString {
             auto* grid = h->findItem("kpiTiles");
             for (QQuickItem* tile : grid ? grid->childItems() : QList<QQuickItem*>{}) {
@@ -859,7 +863,7 @@ private slots:
         const QString refresh = SessionManager::getRefreshToken();
         auto h = openHome();
         QVERIFY(h);
-        waitForHome();
+        QVERIFY(waitForHome());
         if (!reachable)
             useBackend(m_dead);
         home()->startLogout();
@@ -916,7 +920,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(sync->waitingQueueRows(), changes, 10000);
         auto h = openHome();
         QVERIFY(h);
-        waitForHome();
+        QVERIFY(waitForHome());
         const auto chooseLogout = [&] {
             QVERIFY(h->click(h->findItem("avatarButton")));
             auto* menu = h->findObject("avatarMenu");
@@ -974,7 +978,7 @@ private slots:
         db->setParent(sync);
         auto h = openHome();
         QVERIFY(h);
-        waitForHome();
+        QVERIFY(waitForHome());
         QVERIFY(h->click(h->findItem("avatarButton")));
         auto* menu = h->findObject("avatarMenu");
         QVERIFY(menu);
@@ -1005,7 +1009,7 @@ private slots:
         signIn(memberToken("CASHIER"));
         auto h = openHome({width, 800});
         QVERIFY(h);
-        waitForHome();
+        QVERIFY(waitForHome());
         QVERIFY(h->waitIdle());
         QTRY_COMPARE(h->findItem("businessScaffold")->width(), qreal(width));
         QCOMPARE(h->findItem("navigationRail")->isVisible(), rail);
@@ -1088,7 +1092,7 @@ private slots:
         signIn(accessToken({{"user_name", name}, {"role", role}, {"business_name", "Ada's Shop"}}));
         auto h = openHome({width, 800});
         QVERIFY(h);
-        waitForHome();
+        QVERIFY(waitForHome());
         QVERIFY(h->waitIdle());
         QCOMPARE(h->findItem("welcomeName")->property("text").toString(), greeting);
         QCOMPARE(h->findItem("roleBadgeText")->property("text").toString(), badge);
@@ -1135,7 +1139,7 @@ private slots:
         signIn(memberToken("ADMIN"));
         auto h = openHome(size);
         QVERIFY(h);
-        waitForHome();
+        QVERIFY(waitForHome());
         QVERIFY(h->waitIdle());
         QTRY_COMPARE(h->findItem("businessScaffold")->height(), qreal(size.height()));
 
@@ -1219,7 +1223,7 @@ private slots:
         signIn(memberToken(role));
         auto h = openHome({1200, 900});
         QVERIFY(h);
-        waitForHome();
+        QVERIFY(waitForHome());
         QVERIFY(h->waitIdle());
         QStringList tabKeys;
         for (const QVariant& tab : home()->visibleTabs())
@@ -1307,7 +1311,7 @@ private slots:
         signIn(memberToken("ADMIN"));
         auto h = openHome();
         QVERIFY(h);
-        waitForHome();
+        QVERIFY(waitForHome());
         QCOMPARE(h->findItem("avatarInitials")->property("text").toString(), QStringLiteral("AL"));
         QVERIFY(h->click(h->findItem("avatarButton")));
         auto* menu = h->findObject("avatarMenu");
