@@ -9,9 +9,9 @@
 #include <QSignalSpy>
 #include <QtTest>
 
-#include "controllers/billing/payments_controller.h"
-#include "controllers/billing/bank_account_form_controller.h"
-#include "controllers/billing/bank_verify_controller.h"
+#include "controllers/business/billing/payments_controller.h"
+#include "controllers/business/billing/bank_account_form_controller.h"
+#include "controllers/business/billing/bank_verify_controller.h"
 #include "core/snackbar.h"
 #include "my_app.h"
 #include "page_checks.h"

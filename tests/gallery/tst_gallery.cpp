@@ -41,11 +41,11 @@
 #include "constants/installation_settings.h"
 #include "controllers/business/settings/business_settings_controller.h"
 #include "controllers/business/workspace/business_home_controller.h"
-#include "controllers/billing/payments_controller.h"
+#include "controllers/business/billing/payments_controller.h"
 #include "controllers/business/catalogue/inventory_controller.h"
 #include "controllers/chat/chat_detail_controller.h"
-#include "controllers/suppliers/restock_form_controller.h"
-#include "controllers/suppliers/suppliers_controller.h"
+#include "controllers/business/suppliers/restock_form_controller.h"
+#include "controllers/business/suppliers/suppliers_controller.h"
 #include "controllers/auth/login_controller.h"
 #include "controllers/business/pos/pos_scanner_controller.h"
 #include "controllers/business/customers/customers_controller.h"
@@ -93,7 +93,7 @@
 #include "controllers/business/catalogue/inventory_controller.h"
 #include "controllers/business/catalogue/listing_form_controller.h"
 #include "controllers/business/quotes/quotes_controller.h"
-#include "controllers/orders/business_orders_controller.h"
+#include "controllers/business/orders/business_orders_controller.h"
 #include "controllers/business/sales_reps/sales_reps_controller.h"
 #include "test_env.h"
 #include "web_test_main.h"
@@ -2897,7 +2897,7 @@ std::function<QCoro::Task<void>()> withPinDialog(std::function<QCoro::Task<void>
                 props = {{"message", "Enter the 4-digit PIN provided by the customer to mark this order as DELIVERED."},
                          {"confirmText", "Verify"}, {"fieldLabel", "Delivery PIN"}, {"showCounter", true}};
             }
-            MyApp::showDialog(QUrl(QStringLiteral("qrc:/activities/orders/DeliveryPinDialog.qml")), props);
+            MyApp::showDialog(QUrl(QStringLiteral("qrc:/activities/business/orders/DeliveryPinDialog.qml")), props);
         });
         co_await member();
     };
