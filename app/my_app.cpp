@@ -22,7 +22,7 @@
 
 #include "activities/business/catalogue/listing_form_view.h"
 #include "activities/marketplace/purchase_pages.h"
-#include "activities/marketplace/web_pages.h"
+#include "controllers/common/web_pages.h"
 #include "controllers/marketplace/marketplace_checkout_controller.h"
 #include "controllers/disputes/dispute_evidence_controller.h"
 #include "controllers/orders/customer_order_detail_controller.h"
@@ -75,7 +75,7 @@
 #include "core/network_cache.h"
 #include "core/service_registry.h"
 #include "core/snackbar.h"
-#include "controllers/business/workspace/business_currency.h"
+#include "controllers/business/common/business_currency.h"
 #include "core/currency_formatter.h"
 #include "helpers/country_codes.h"
 #include "helpers/icon_mapper.h"

@@ -27,7 +27,7 @@
 #include <mutex>
 
 #include "activities/marketplace/purchase_pages.h"
-#include "activities/marketplace/web_pages.h"
+#include "controllers/common/web_pages.h"
 #include "controllers/account/profile_controller.h"
 #include "controllers/account/settings_controller.h"
 #include "controllers/marketplace/marketplace_checkout_controller.h"

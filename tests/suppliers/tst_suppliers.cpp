@@ -10,7 +10,7 @@
 #include <QtTest>
 
 #include "../sync/sync_fixture.h"
-#include "controllers/business/workspace/business_currency.h"
+#include "controllers/business/common/business_currency.h"
 #include "controllers/business/suppliers/restock_form_controller.h"
 #include "controllers/business/suppliers/restock_history_controller.h"
 #include "controllers/business/suppliers/restock_rules.h"

@@ -2,8 +2,8 @@
 
 #include "api/staff_api.h"
 #include "controllers/guarded_action.h"
-#include "controllers/business/workspace/business_home_controller.h"
-#include "controllers/business/workspace/geo_picker_items.h"
+#include "controllers/business/common/business_home_values.h"
+#include "controllers/business/common/geo_picker_items.h"
 #include "core/async.h"
 #include "core/clipboard.h"
 #include "core/clock.h"
@@ -59,8 +59,7 @@ QCoro::Task<void> PayoutPermitController::generatePermitCode()
 {
     if (m_tasks.isClosed() || m_generating)
         co_return;
-    auto* home = ServiceRegistry::instance().find<BusinessHomeController>();
-    const QString staffId = home ? home->staffId() : QString();
+    const QString staffId = BusinessHomeValues::staffId();
     if (staffId.isEmpty()) {
         ToastHelper::showError(u"Staff record not found"_s);
         co_return;

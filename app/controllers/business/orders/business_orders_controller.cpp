@@ -3,7 +3,7 @@
 #include "api/api_answers.h"
 #include "api/api_types.h"
 #include "api/business_orders_api.h"
-#include "controllers/business/workspace/business_currency.h"
+#include "controllers/business/common/business_currency.h"
 #include "controllers/guarded_action.h"
 #include "core/async.h"
 #include "core/currency_formatter.h"

@@ -1,6 +1,6 @@
 #include "controllers/business/suppliers/restock_form_controller.h"
 
-#include "controllers/business/workspace/business_currency.h"
+#include "controllers/business/common/business_currency.h"
 #include "controllers/guarded_action.h"
 #include "controllers/business/suppliers/restock_rules.h"
 #include "controllers/business/suppliers/supplier_messages.h"

@@ -2,7 +2,7 @@
 
 #include <QLocale>
 
-#include "controllers/business/workspace/business_currency.h"
+#include "controllers/business/common/business_currency.h"
 #include "core/currency_formatter.h"
 #include "core/log.h"
 #include "core/service_registry.h"

@@ -1,4 +1,4 @@
-#include "activities/marketplace/web_pages.h"
+#include "controllers/common/web_pages.h"
 
 #include "core/async.h"
 #include "core/navigator.h"

@@ -1,4 +1,4 @@
-#include "controllers/business/workspace/business_currency.h"
+#include "controllers/business/common/business_currency.h"
 
 #include "core/service_registry.h"
 #include "core/currency_formatter.h"
