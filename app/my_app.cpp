@@ -14,15 +14,15 @@
 #include "controllers/quotes/customer_quotes_controller.h"
 #include "controllers/orders/customer_orders_controller.h"
 #include "controllers/orders/customer_sub_order_detail_controller.h"
-#include "controllers/orders/business_orders_controller.h"
-#include "controllers/orders/business_sub_order_detail_controller.h"
-#include "controllers/orders/business_sub_order_view.h"
+#include "controllers/business/orders/business_orders_controller.h"
+#include "controllers/business/orders/business_sub_order_detail_controller.h"
+#include "controllers/business/orders/business_sub_order_view.h"
 
 #include "controllers/account/profile_controller.h"
 
 #include "activities/business/catalogue/listing_form_view.h"
 #include "activities/marketplace/purchase_pages.h"
-#include "activities/marketplace/web_pages.h"
+#include "controllers/common/web_pages.h"
 #include "controllers/marketplace/marketplace_checkout_controller.h"
 #include "controllers/disputes/dispute_evidence_controller.h"
 #include "controllers/orders/customer_order_detail_controller.h"
@@ -44,11 +44,11 @@
 #include "controllers/business/quotes/quotes_controller.h"
 #include "controllers/business/sales_reps/sales_reps_controller.h"
 #include "controllers/business/campaigns/ad_campaigns_controller.h"
-#include "controllers/billing/payments_controller.h"
-#include "controllers/billing/withdrawal_form_controller.h"
-#include "controllers/suppliers/restock_form_controller.h"
-#include "controllers/suppliers/restock_history_controller.h"
-#include "controllers/suppliers/suppliers_controller.h"
+#include "controllers/business/billing/payments_controller.h"
+#include "controllers/business/billing/withdrawal_form_controller.h"
+#include "controllers/business/suppliers/restock_form_controller.h"
+#include "controllers/business/suppliers/restock_history_controller.h"
+#include "controllers/business/suppliers/suppliers_controller.h"
 #include "controllers/account/settings_controller.h"
 #include "controllers/chat/chat_detail_controller.h"
 #include "controllers/chat/chat_list_controller.h"
@@ -76,16 +76,16 @@
 #include "core/network_cache.h"
 #include "core/service_registry.h"
 #include "core/snackbar.h"
-#include "controllers/business/workspace/business_currency.h"
+#include "controllers/business/common/business_currency.h"
 #include "core/currency_formatter.h"
 #include "helpers/country_codes.h"
 #include "helpers/icon_mapper.h"
 #include "controllers/marketplace/listing_actions.h"
 #include "controllers/marketplace/marketplace_shell.h"
 #include "controllers/marketplace/location_filter_controller.h"
-#include "controllers/billing/bank_account_form_controller.h"
-#include "controllers/billing/bank_verify_controller.h"
-#include "controllers/billing/payout_permit_controller.h"
+#include "controllers/business/billing/bank_account_form_controller.h"
+#include "controllers/business/billing/bank_verify_controller.h"
+#include "controllers/business/billing/payout_permit_controller.h"
 #include "services/location/user_location_service.h"
 #include "core/toast_helper.h"
 #include "services/cart_service.h"
@@ -269,7 +269,7 @@ QHash<QString, Navigator::RouteSpec> MyApp::routeTable()
         {u"/profile"_s, {page("activities/account/ProfileActivity.qml"), Navigator::Slide, {}}},
         {u"/settings"_s, {page("activities/account/SettingsActivity.qml"), Navigator::Slide, {}}},
         {u"/business-sub-order-detail"_s,
-         {page("activities/orders/BusinessSubOrderDetailActivity.qml"), Navigator::Slide, {}}},
+         {page("activities/business/orders/BusinessSubOrderDetailActivity.qml"), Navigator::Slide, {}}},
 
         {u"/voucher-wallets"_s, {page("activities/wallets/VoucherWalletsView.qml"), Navigator::Fade, {}}},
     };
@@ -282,8 +282,8 @@ QHash<QString, QUrl> MyApp::pageTable()
     // "CustomerQuotesView" (Quotes) are shown once they are listed here.
     return {
         {u"CustomerOrdersView"_s, QUrl(u"qrc:/activities/orders/CustomerOrdersView.qml"_s)},
-        {u"RestockFormView"_s, QUrl(u"qrc:/activities/suppliers/RestockFormView.qml"_s)},
-        {u"RestockHistoryView"_s, QUrl(u"qrc:/activities/suppliers/RestockHistoryView.qml"_s)},
+        {u"RestockFormView"_s, QUrl(u"qrc:/activities/business/suppliers/RestockFormView.qml"_s)},
+        {u"RestockHistoryView"_s, QUrl(u"qrc:/activities/business/suppliers/RestockHistoryView.qml"_s)},
         {u"ChatListActivity"_s, QUrl(u"qrc:/activities/chat/ChatListActivity.qml"_s)},
         {u"CustomerWalletView"_s, QUrl(u"qrc:/activities/wallets/CustomerWalletView.qml"_s)},
         {u"CustomerQuotesView"_s, QUrl(u"qrc:/activities/quotes/CustomerQuotesView.qml"_s)},

@@ -46,7 +46,7 @@ vendrova_add_fuzz_target(stored_json SOURCES targets/stored_json.cpp LIBS vendro
 # The customer and sales-rep records the screens read from answers themselves.
 vendrova_add_fuzz_target(answer_records SOURCES targets/answer_records.cpp LIBS vendrova_app_lib PkgConfig::ICU
     APP_SOURCES services/customer_service.cpp controllers/business/sales_reps/sales_reps_controller.cpp
-                controllers/business/workspace/business_currency.cpp ${VENDROVA_FUZZ_API_SOURCES}
+                controllers/business/common/business_currency.cpp ${VENDROVA_FUZZ_API_SOURCES}
                 storage/local_repository.cpp storage/task_guard.cpp core/single_instance.cpp
                 storage/database/database_executor.cpp storage/database/schema.cpp
                 storage/database/app_database.cpp storage/database/local_queries.cpp
@@ -80,4 +80,4 @@ vendrova_add_fuzz_target(session_preferences SOURCES targets/session_preferences
 
 # The geography look-ups the location forms pick from.
 vendrova_add_fuzz_target(geo_picker_answers SOURCES targets/geo_picker_answers.cpp LIBS vendrova_app_lib
-    APP_SOURCES controllers/business/workspace/geo_picker_items.cpp api/api_types.cpp helpers/json_depth.cpp)
+    APP_SOURCES controllers/business/common/geo_picker_items.cpp api/api_types.cpp helpers/json_depth.cpp)

@@ -1,22 +1,28 @@
-// One direction of dependence: no file of a lower layer of app/ includes a
-// file of a higher layer. The layers, lowest first:
-//   core
+// One direction of dependence: no file of app/ includes a file of a higher
+// layer, and no controller includes another feature's controller. The
+// layers, lowest first, are the folders of app/ that hold C++:
+//   core, modules (the loadable libraries, which know nothing of the program)
 //   constants, helpers, models
 //   api, storage
 //   services
 //   controllers
 //   components, activities
 //   the shell (my_app, startup, main at the top of app/)
-// Files of core up to services may include only their own layer or lower
-// ones; a service never includes a controller, a page, a component or the
-// shell. Controllers and pages are not held to it here (they sit just below
-// the shell that builds them).
+// (The JSON type comes from its own library, json/, below all of them; the
+// QML and the assets in qml/ and assets/ hold no C++.) A file may include its
+// own layer or a lower one.
+//
+// The controllers are in feature folders: controllers/<feature>/, and for the
+// business one folder per tab, controllers/business/<feature>/. A controller
+// includes its own feature folder and the pieces its neighbours share:
+// controllers/*.h and controllers/common/ for every feature,
+// controllers/business/common/ for the business's features. No feature
+// includes another's, and the shared folders include no feature.
 //
 // An include is resolved like the compiler does: beside the including file
 // first, then from app/ ("controllers/…"); one that names no file of app/
-// (Qt, the standard library, generated files) is not ours to check. A
-// file's layer is the first folder of its path under app/, so feature
-// folders (controllers/marketplace/…) keep their layer.
+// (Qt, the standard library, the JSON library, generated files) is not ours
+// to check.
 
 #include <QDir>
 #include <QDirIterator>
@@ -34,26 +40,75 @@ using namespace Qt::StringLiterals;
 namespace {
 
 struct Layer {
-    const char* folder;   // first path component under app/, or a shell file's base name
+    const char* folder;   // a folder of app/
     int rank;
 };
 
 // The layer order, written once.
 constexpr Layer kLayers[] = {
-    {"core", 0},
-    {"constants", 1}, {"helpers", 1}, {"utils", 1}, {"models", 1},
+    {"core", 0}, {"modules", 0},
+    {"constants", 1}, {"helpers", 1}, {"models", 1},
     {"api", 2}, {"storage", 2},
     {"services", 3},
     {"controllers", 4},
-    {"components", 5}, {"ui_components", 5}, {"activities", 5},
+    {"components", 5}, {"activities", 5},
 };
 constexpr int kShellRank = 6;
 constexpr const char* kShellFiles[] = {"my_app", "startup", "main"};
-// Files of this rank or lower are held to the rule.
-constexpr int kHighestCheckedRank = 3;
+
+// Includes that break the rules and are known, each until its shared piece
+// moves down: the tree's check lists any other as a fault, and one of these
+// that is gone as well, so that the list only shrinks.
+struct KnownInclude {
+    const char* file;
+    const char* target;
+};
+constexpr KnownInclude kKnownIncludes[] = {
+    // The shell's dialogs and navigation, opened by controllers.
+    {"controllers/auth/login_controller.cpp", "my_app.h"},
+    {"controllers/marketplace/marketplace_checkout_controller.cpp", "my_app.h"},
+    {"controllers/marketplace/marketplace_shell.cpp", "my_app.h"},
+    {"controllers/orders/customer_sub_order_detail_controller.cpp", "my_app.h"},
+    {"controllers/business/workspace/create_business_controller.cpp", "my_app.h"},
+    {"controllers/business/billing/payments_controller.cpp", "my_app.h"},
+    {"controllers/account/profile_controller.cpp", "my_app.h"},
+    {"controllers/misc/splash_controller.cpp", "my_app.h"},
+    {"activities/business/pos/receipt_prompts.cpp", "my_app.h"},
+    // The account pages reach the marketplace's home and its appearance.
+    {"controllers/account/profile_controller.cpp", "controllers/marketplace/marketplace_home_controller.h"},
+    {"controllers/account/settings_controller.cpp", "controllers/marketplace/marketplace_shell.h"},
+    // The marketplace's home switches into a business through its controller.
+    {"controllers/marketplace/marketplace_home_controller.cpp", "controllers/business/workspace/business_controller.h"},
+    {"controllers/marketplace/marketplace_home_controller.h", "controllers/business/workspace/business_controller.h"},
+    // The conversations read answers with the marketplace's readers.
+    {"controllers/chat/chat_detail_controller.cpp", "controllers/marketplace/marketplace_answers.h"},
+    {"controllers/chat/chat_list_controller.cpp", "controllers/marketplace/marketplace_answers.h"},
+    // Both sides' sub-order pages: the evidence of a dispute and the
+    // customer's reading of the record.
+    {"controllers/orders/customer_sub_order_detail_controller.cpp", "controllers/disputes/dispute_evidence_controller.h"},
+    {"controllers/business/orders/business_sub_order_detail_controller.cpp",
+     "controllers/disputes/dispute_evidence_controller.h"},
+    {"controllers/business/orders/business_sub_order_view.cpp", "controllers/orders/sub_order_detail_view.h"},
+    // The business's quotes are built on the shopper's quote list.
+    {"controllers/business/quotes/quotes_controller.h", "controllers/quotes/quote_list_controller.h"},
+    // The business settings (VAT, currency, voucher limits), which the point
+    // of sale and the campaigns register when the settings page is not open.
+    {"controllers/business/campaigns/ad_campaigns_controller.cpp",
+     "controllers/business/settings/business_settings_controller.h"},
+    {"controllers/business/pos/pos_scanner_controller.cpp", "controllers/business/settings/business_settings_controller.h"},
+    // The dashboard's sales figure and the sales tab's rep code.
+    {"controllers/business/sales/sales_controller.cpp", "controllers/business/workspace/business_home_controller.h"},
+    {"controllers/business/workspace/business_home_controller.cpp", "controllers/business/sales/sales_history.h"},
+};
+
+bool isSource(const QString& path)
+{
+    static const QStringList suffixes = {u"h"_s, u"hpp"_s, u"cpp"_s, u"cc"_s};
+    return suffixes.contains(QFileInfo(path).suffix());
+}
 
 // The rank of a path relative to app/, or nothing for a file outside the
-// layers (assets, QML, build files).
+// layers.
 std::optional<int> rankOf(const QString& relative)
 {
     const QStringList parts = relative.split(u'/');
@@ -76,10 +131,31 @@ QString layerName(const QString& relative)
     return parts.size() == 1 ? QStringLiteral("the shell") : parts.first();
 }
 
-bool isSource(const QString& path)
+// The feature folder of a controller's file: "controllers/marketplace",
+// "controllers/business/pos"; the shared folders answer "controllers/common"
+// (also for controllers/*.h) and "controllers/business/common" (also for a
+// file right in controllers/business/). Nothing for a file outside
+// controllers/.
+std::optional<QString> controllerFeature(const QString& relative)
 {
-    static const QStringList suffixes = {u"h"_s, u"hpp"_s, u"cpp"_s, u"cc"_s};
-    return suffixes.contains(QFileInfo(path).suffix());
+    const QStringList parts = relative.split(u'/');
+    if (parts.size() < 2 || parts.first() != u"controllers"_s)
+        return std::nullopt;
+    if (parts.size() == 2)
+        return u"controllers/common"_s;
+    if (parts.at(1) == u"business"_s && (parts.size() == 3 || parts.at(2) == u"common"_s))
+        return u"controllers/business/common"_s;
+    if (parts.at(1) == u"business"_s)
+        return u"controllers/business/"_s + parts.at(2);
+    return u"controllers/"_s + parts.at(1);
+}
+
+// Whether a controller of feature `from` may include one of feature `to`.
+bool featureMayInclude(const QString& from, const QString& to)
+{
+    if (from == to || to == u"controllers/common"_s)
+        return true;
+    return to == u"controllers/business/common"_s && from.startsWith(u"controllers/business/"_s);
 }
 
 // Every C++ source under `root`, as paths relative to it.
@@ -111,19 +187,39 @@ QString resolveInclude(const QDir& root, const QString& includer, const QString&
     return {};
 }
 
-// "file:line: includes "name" (layer -> layer)" for each upward include.
-QStringList upwardIncludes(const QString& rootPath)
+// What is wrong with `file` including `target` (both relative to app/), or
+// an empty text.
+QString fault(const QString& file, const QString& target)
+{
+    const std::optional<int> own = rankOf(file);
+    const std::optional<int> theirs = rankOf(target);
+    if (own && theirs && *theirs > *own)
+        return layerName(file) + u" -> "_s + layerName(target);
+    const std::optional<QString> from = controllerFeature(file);
+    const std::optional<QString> to = controllerFeature(target);
+    if (from && to && !featureMayInclude(*from, *to))
+        return *from + u" -> "_s + *to;
+    return {};
+}
+
+struct Found {
+    QString file;
+    QString target;
+    QString line;   // "file:line: includes "name" (from -> to)"
+};
+
+// Each include of the tree that breaks the rules.
+QList<Found> badIncludes(const QString& rootPath)
 {
     static const QRegularExpression include(uR"(^\s*#\s*include\s*[<"]([^">]+)[">])"_s);
     const QDir root(rootPath);
-    QStringList found;
+    QList<Found> found;
     for (const QString& file : sourcesUnder(rootPath)) {
-        const std::optional<int> own = rankOf(file);
-        if (!own || *own > kHighestCheckedRank)
+        if (!rankOf(file))
             continue;
         QFile f(root.filePath(file));
         if (!f.open(QIODevice::ReadOnly | QIODevice::Text)) {
-            found << file + u": cannot be read"_s;
+            found.append({file, QString(), file + u": cannot be read"_s});
             continue;
         }
         int lineNumber = 0;
@@ -136,14 +232,46 @@ QStringList upwardIncludes(const QString& rootPath)
             const QString target = resolveInclude(root, file, match.captured(1));
             if (target.isEmpty())
                 continue;
-            const std::optional<int> theirs = rankOf(target);
-            if (theirs && *theirs > *own)
-                found << u"%1:%2: includes \"%3\" (%4 -> %5)"_s.arg(file).arg(lineNumber).arg(match.captured(1),
-                                                                                        layerName(file),
-                                                                                        layerName(target));
+            const QString why = fault(file, target);
+            if (!why.isEmpty())
+                found.append({file, target,
+                              u"%1:%2: includes \"%3\" (%4)"_s.arg(file).arg(lineNumber).arg(match.captured(1), why)});
         }
     }
     return found;
+}
+
+QStringList badIncludeLines(const QString& rootPath)
+{
+    QStringList lines;
+    for (const Found& f : badIncludes(rootPath))
+        lines << f.line;
+    return lines;
+}
+
+// The folders of app/ that hold C++ but are no layer, and the layers that
+// are no folder of app/.
+QStringList layerTableFaults(const QString& rootPath, bool layersMustExist)
+{
+    QStringList faults;
+    QStringList folders;
+    for (const QString& file : sourcesUnder(rootPath)) {
+        const QStringList parts = file.split(u'/');
+        if (parts.size() > 1 && !folders.contains(parts.first()))
+            folders << parts.first();
+    }
+    for (const QString& folder : folders) {
+        bool named = false;
+        for (const Layer& layer : kLayers)
+            named = named || folder == QLatin1String(layer.folder);
+        if (!named)
+            faults << folder + u"/ holds C++ and is no layer"_s;
+    }
+    if (layersMustExist)
+        for (const Layer& layer : kLayers)
+            if (!QFileInfo(QDir(rootPath).filePath(QLatin1String(layer.folder))).isDir())
+                faults << QLatin1String(layer.folder) + u"/ is a layer but no folder of app/"_s;
+    return faults;
 }
 
 void writeFile(const QDir& root, const QString& relative, const QByteArray& text)
@@ -154,13 +282,32 @@ void writeFile(const QDir& root, const QString& relative, const QByteArray& text
     f.write(text);
 }
 
+// A small tree: one header in each place the tables below include.
+void writeFixtureTree(const QDir& root)
+{
+    for (const char* existing :
+         {"controllers/c.h", "controllers/auth/login.h", "services/s.h", "services/b.h", "my_app.h", "constants/k.h",
+          "api/a.h", "components/v.h", "core/log.h", "storage/st.h", "helpers/h.h", "modules/m.h",
+          "activities/marketplace/page.h", "controllers/guarded_action.h", "controllers/common/web.h",
+          "controllers/marketplace/answers.h", "controllers/chat/chat.h", "controllers/business/common/currency.h",
+          "controllers/business/workspace/home.h", "controllers/business/pos/cart.h",
+          "controllers/business/billing/wallet.h", "controllers/business/billing/sheets/bank.h"})
+        writeFile(root, QString::fromLatin1(existing), "#pragma once\n");
+}
+
+QString appSourceDir()
+{
+    const QString given = qEnvironmentVariable("VENDROVA_LAYERING_APP_DIR");
+    return given.isEmpty() ? QString::fromUtf8(VENDROVA_APP_SOURCE_DIR) : given;
+}
+
 } // namespace
 
 class TestLayering : public QObject {
     Q_OBJECT
 private slots:
-    // The checker itself, on a small tree: which includes it reports.
-    void checker_data()
+    // The layers, on a small tree: which includes the checker reports.
+    void layers_data()
     {
         QTest::addColumn<QString>("file");
         QTest::addColumn<QByteArray>("text");
@@ -179,23 +326,42 @@ private slots:
                                                  << QStringList{u"core/x.cpp:1: includes \"my_app.h\" (core -> the shell)"_s};
         QTest::newRow("core includes constants") << "core/x.cpp" << QByteArray("#include \"constants/k.h\"\n")
                                                  << QStringList{u"core/x.cpp:1: includes \"constants/k.h\" (core -> constants)"_s};
+        QTest::newRow("a module includes a helper") << "modules/m.cpp" << QByteArray("#include \"helpers/h.h\"\n")
+                                                    << QStringList{u"modules/m.cpp:1: includes \"helpers/h.h\" (modules -> helpers)"_s};
         QTest::newRow("model includes the api") << "models/m.cpp" << QByteArray("#include \"api/a.h\"\n")
                                                 << QStringList{u"models/m.cpp:1: includes \"api/a.h\" (models -> api)"_s};
         QTest::newRow("helper includes a component")
             << "helpers/h.cpp" << QByteArray("#include \"components/v.h\"\n")
             << QStringList{u"helpers/h.cpp:1: includes \"components/v.h\" (helpers -> components)"_s};
+        QTest::newRow("controller includes the shell")
+            << "controllers/marketplace/c.cpp" << QByteArray("#include \"my_app.h\"\n")
+            << QStringList{u"controllers/marketplace/c.cpp:1: includes \"my_app.h\" (controllers -> the shell)"_s};
+        QTest::newRow("controller includes a page's helper")
+            << "controllers/business/billing/c.cpp" << QByteArray("#include \"activities/marketplace/page.h\"\n")
+            << QStringList{u"controllers/business/billing/c.cpp:1: includes \"activities/marketplace/page.h\" (controllers -> activities)"_s};
+        QTest::newRow("controller includes a component")
+            << "controllers/chat/c.cpp" << QByteArray("#include \"components/v.h\"\n")
+            << QStringList{u"controllers/chat/c.cpp:1: includes \"components/v.h\" (controllers -> components)"_s};
+        QTest::newRow("page includes the shell")
+            << "activities/business/pos/p.cpp" << QByteArray("#include \"my_app.h\"\n")
+            << QStringList{u"activities/business/pos/p.cpp:1: includes \"my_app.h\" (activities -> the shell)"_s};
         QTest::newRow("same folder, by its own name") << "services/a.cpp" << QByteArray("#include \"b.h\"\n") << none;
         QTest::newRow("downward includes") << "services/a.cpp"
                                            << QByteArray("#include \"core/log.h\"\n#include \"storage/st.h\"\n"
                                                          "#include \"helpers/h.h\"\n#include \"services/b.h\"\n")
                                            << none;
+        QTest::newRow("helper includes a module") << "helpers/h.cpp" << QByteArray("#include \"modules/m.h\"\n") << none;
         QTest::newRow("same rank: storage and api") << "storage/st.cpp" << QByteArray("#include \"api/a.h\"\n") << none;
+        QTest::newRow("page includes a controller and a component")
+            << "activities/marketplace/p.cpp"
+            << QByteArray("#include \"controllers/chat/chat.h\"\n#include \"components/v.h\"\n") << none;
+        QTest::newRow("the shell includes anything")
+            << "my_app.cpp" << QByteArray("#include \"activities/marketplace/page.h\"\n#include \"controllers/c.h\"\n")
+            << none;
         QTest::newRow("a name outside app") << "core/x.cpp" << QByteArray("#include \"controllers/missing.h\"\n#include <QObject>\n") << none;
         QTest::newRow("commented out") << "core/x.cpp" << QByteArray("// #include \"my_app.h\"\n") << none;
-        QTest::newRow("controllers are not held to it")
-            << "controllers/marketplace/c.cpp" << QByteArray("#include \"my_app.h\"\n") << none;
     }
-    void checker()
+    void layers()
     {
         QFETCH(QString, file);
         QFETCH(QByteArray, text);
@@ -203,28 +369,109 @@ private slots:
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
         const QDir root(dir.path());
-        for (const char* existing : {"controllers/c.h", "controllers/auth/login.h", "services/s.h", "services/b.h",
-                                     "my_app.h", "constants/k.h", "api/a.h", "components/v.h", "core/log.h",
-                                     "storage/st.h", "helpers/h.h"})
-            writeFile(root, QString::fromLatin1(existing), "#pragma once\n");
+        writeFixtureTree(root);
         writeFile(root, file, text);
-        QCOMPARE(upwardIncludes(dir.path()), expected);
+        QCOMPARE(badIncludeLines(dir.path()), expected);
+    }
+
+    // The controllers' feature folders, on the same small tree: a controller
+    // reaches only its own feature and the shared pieces below it.
+    void controllerFeatures_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<QStringList>("expected");
+        const QStringList none;
+        QTest::newRow("business feature includes a marketplace controller")
+            << "controllers/business/billing/c.cpp" << QByteArray("#include \"controllers/marketplace/answers.h\"\n")
+            << QStringList{u"controllers/business/billing/c.cpp:1: includes \"controllers/marketplace/answers.h\" (controllers/business/billing -> controllers/marketplace)"_s};
+        QTest::newRow("business feature includes another business feature")
+            << "controllers/business/billing/c.cpp" << QByteArray("#include <QObject>\n#include \"controllers/business/workspace/home.h\"\n")
+            << QStringList{u"controllers/business/billing/c.cpp:2: includes \"controllers/business/workspace/home.h\" (controllers/business/billing -> controllers/business/workspace)"_s};
+        QTest::newRow("by a relative path")
+            << "controllers/business/pos/c.cpp" << QByteArray("#include \"../billing/wallet.h\"\n")
+            << QStringList{u"controllers/business/pos/c.cpp:1: includes \"../billing/wallet.h\" (controllers/business/pos -> controllers/business/billing)"_s};
+        QTest::newRow("shopper's feature includes the business's shared pieces")
+            << "controllers/marketplace/c.cpp" << QByteArray("#include \"controllers/business/common/currency.h\"\n")
+            << QStringList{u"controllers/marketplace/c.cpp:1: includes \"controllers/business/common/currency.h\" (controllers/marketplace -> controllers/business/common)"_s};
+        QTest::newRow("shared piece includes a feature")
+            << "controllers/common/w.cpp" << QByteArray("#include \"controllers/chat/chat.h\"\n")
+            << QStringList{u"controllers/common/w.cpp:1: includes \"controllers/chat/chat.h\" (controllers/common -> controllers/chat)"_s};
+        QTest::newRow("controllers/*.h includes a feature")
+            << "controllers/guarded_action.h" << QByteArray("#include \"controllers/auth/login.h\"\n")
+            << QStringList{u"controllers/guarded_action.h:1: includes \"controllers/auth/login.h\" (controllers/common -> controllers/auth)"_s};
+        QTest::newRow("business's shared piece includes a business feature")
+            << "controllers/business/common/x.cpp" << QByteArray("#include \"controllers/business/pos/cart.h\"\n")
+            << QStringList{u"controllers/business/common/x.cpp:1: includes \"controllers/business/pos/cart.h\" (controllers/business/common -> controllers/business/pos)"_s};
+        QTest::newRow("two faults, two lines")
+            << "controllers/chat/c.cpp"
+            << QByteArray("#include \"controllers/marketplace/answers.h\"\n#include \"activities/marketplace/page.h\"\n")
+            << QStringList{u"controllers/chat/c.cpp:1: includes \"controllers/marketplace/answers.h\" (controllers/chat -> controllers/marketplace)"_s,
+                           u"controllers/chat/c.cpp:2: includes \"activities/marketplace/page.h\" (controllers -> activities)"_s};
+        QTest::newRow("own feature, its sub-folder and the shared pieces")
+            << "controllers/business/billing/c.cpp"
+            << QByteArray("#include \"wallet.h\"\n#include \"controllers/business/billing/sheets/bank.h\"\n"
+                          "#include \"controllers/business/common/currency.h\"\n#include \"controllers/common/web.h\"\n"
+                          "#include \"controllers/guarded_action.h\"\n#include \"services/s.h\"\n#include \"core/log.h\"\n")
+            << none;
+        QTest::newRow("business's shared piece includes the shared pieces")
+            << "controllers/business/common/x.cpp"
+            << QByteArray("#include \"controllers/common/web.h\"\n#include \"controllers/c.h\"\n") << none;
+        QTest::newRow("shopper's feature includes its own and the shared pieces")
+            << "controllers/chat/c.cpp"
+            << QByteArray("#include \"controllers/chat/chat.h\"\n#include \"controllers/common/web.h\"\n") << none;
+    }
+    void controllerFeatures() { layers(); }
+
+    // The layers are the folders of app/: a folder that holds C++ and is no
+    // layer (a new one, or one renamed) is reported.
+    void layersAreTheFolders()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QDir root(dir.path());
+        writeFixtureTree(root);
+        QCOMPARE(layerTableFaults(dir.path(), false), QStringList());
+        writeFile(root, u"utils/u.cpp"_s, "#include \"core/log.h\"\n");
+        writeFile(root, u"qml/Main.qml"_s, "Item {}\n");
+        QCOMPARE(layerTableFaults(dir.path(), false), QStringList{u"utils/ holds C++ and is no layer"_s});
+
+        const QString app = appSourceDir();
+        const QStringList faults = layerTableFaults(app, true);
+        for (const QString& line : faults)
+            qWarning().noquote() << "layer table:" << line;
+        QVERIFY2(faults.isEmpty(), "the layers and the folders of app/ differ, listed above");
     }
 
     // The application's own sources (VENDROVA_LAYERING_APP_DIR checks
     // another copy of app/, e.g. an older commit's).
-    void noUpwardIncludes()
+    void noBadIncludes()
     {
-        const QString given = qEnvironmentVariable("VENDROVA_LAYERING_APP_DIR");
-        const QString app = given.isEmpty() ? QString::fromUtf8(VENDROVA_APP_SOURCE_DIR) : given;
+        const QString app = appSourceDir();
         QVERIFY2(QFileInfo(app + u"/my_app.h"_s).isFile(), qPrintable(app));
-        const QStringList found = upwardIncludes(app);
+        QStringList faults;
+        QList<bool> knownSeen(std::size(kKnownIncludes), false);
+        for (const Found& found : badIncludes(app)) {
+            bool known = false;
+            for (size_t i = 0; i < std::size(kKnownIncludes); ++i)
+                if (found.file == QLatin1String(kKnownIncludes[i].file)
+                    && found.target == QLatin1String(kKnownIncludes[i].target)) {
+                    known = true;
+                    knownSeen[i] = true;
+                }
+            if (!known)
+                faults << found.line;
+        }
+        for (size_t i = 0; i < std::size(kKnownIncludes); ++i)
+            if (!knownSeen.at(i))
+                faults << u"%1 no longer includes %2: remove it from the known includes"_s.arg(
+                    QLatin1String(kKnownIncludes[i].file), QLatin1String(kKnownIncludes[i].target));
         // Each on a line of its own: a failure message of QtTest is cut short.
-        for (const QString& line : found)
-            qWarning().noquote() << "upward include:" << line;
-        QVERIFY2(found.isEmpty(),
-                 qPrintable(u"%1 upward include(s), listed above: lower layers must not include higher ones"_s
-                                .arg(found.size())));
+        for (const QString& line : faults)
+            qWarning().noquote() << "bad include:" << line;
+        QVERIFY2(faults.isEmpty(),
+                 qPrintable(u"%1 include(s) against the layers or between controllers' features, listed above"_s
+                                .arg(faults.size())));
     }
 
     // Every test program starts in a temporary HOME of its own: with the

@@ -8,7 +8,7 @@
 
 #include "../support/sales_pages_fixture.h"
 #include "controllers/business/workspace/business_home_controller.h"
-#include "controllers/billing/payments_controller.h"
+#include "controllers/business/billing/payments_controller.h"
 #include "core/service_registry.h"
 #include "page_harness.h"
 

@@ -11,9 +11,9 @@
 #include <QtTest>
 
 #include "controller_fixture.h"
-#include "controllers/billing/payments_controller.h"
-#include "controllers/billing/bank_account_form_controller.h"
-#include "controllers/billing/bank_verify_controller.h"
+#include "controllers/business/billing/payments_controller.h"
+#include "controllers/business/billing/bank_account_form_controller.h"
+#include "controllers/business/billing/bank_verify_controller.h"
 #include "core/snackbar.h"
 #include "my_app.h"
 #include "page_checks.h"

@@ -11,7 +11,7 @@
 #include <QtTest>
 
 #include "controllers/business/workspace/business_home_controller.h"
-#include "controllers/billing/payout_permit_controller.h"
+#include "controllers/business/billing/payout_permit_controller.h"
 #include "core/clock.h"
 #include "core/currency_formatter.h"
 #include "core/service_registry.h"

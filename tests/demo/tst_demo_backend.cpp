@@ -21,9 +21,9 @@
 #include "settle.h"
 #include "await_task.h"
 #include "models/sub_order_record.h"
-#include "controllers/orders/business_orders_controller.h"
-#include "controllers/orders/business_sub_order_detail_controller.h"
-#include "controllers/orders/business_sub_order_view.h"
+#include "controllers/business/orders/business_orders_controller.h"
+#include "controllers/business/orders/business_sub_order_detail_controller.h"
+#include "controllers/business/orders/business_sub_order_view.h"
 #include "controllers/orders/sub_order_detail_view.h"
 #include "api/kyc_api.h"
 
@@ -59,13 +59,13 @@
 #include <QScopeGuard>
 #include <QUrlQuery>
 #include <QNetworkAccessManager>
-#include "controllers/billing/payments_controller.h"
+#include "controllers/business/billing/payments_controller.h"
 #include "controllers/marketplace/marketplace_shell.h"
 #include "controllers/marketplace/payment_webview_controller.h"
 #include "components/map_viewport.h"
-#include "controllers/suppliers/restock_form_controller.h"
-#include "controllers/suppliers/restock_history_controller.h"
-#include "controllers/suppliers/suppliers_controller.h"
+#include "controllers/business/suppliers/restock_form_controller.h"
+#include "controllers/business/suppliers/restock_history_controller.h"
+#include "controllers/business/suppliers/suppliers_controller.h"
 #include "core/navigator.h"
 #include "core/service_registry.h"
 #include "core/snackbar.h"

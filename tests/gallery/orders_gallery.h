@@ -470,7 +470,7 @@ std::function<QCoro::Task<void>()> withPinDialog(std::function<QCoro::Task<void>
                 props = {{"message", "Enter the 4-digit PIN provided by the customer to mark this order as DELIVERED."},
                          {"confirmText", "Verify"}, {"fieldLabel", "Delivery PIN"}, {"showCounter", true}};
             }
-            MyApp::showDialog(QUrl(QStringLiteral("qrc:/activities/orders/DeliveryPinDialog.qml")), props);
+            MyApp::showDialog(QUrl(QStringLiteral("qrc:/activities/business/orders/DeliveryPinDialog.qml")), props);
         });
         co_await member();
     };

@@ -8,7 +8,7 @@
 #include <QRegularExpression>
 #include <QtTest>
 
-#include "controllers/orders/business_sub_order_view.h"
+#include "controllers/business/orders/business_sub_order_view.h"
 #include "controllers/orders/customer_order_detail_controller.h"
 #include "controllers/orders/sub_order_detail_view.h"
 #include "test_env.h"

@@ -15,7 +15,7 @@
 #include "api/api_types.h"
 #include "business_tab.h"
 #include "controllers/business/workspace/business_home_controller.h"
-#include "controllers/orders/business_orders_controller.h"
+#include "controllers/business/orders/business_orders_controller.h"
 #include "core/currency_formatter.h"
 #include "core/log.h"
 #include "core/navigator.h"

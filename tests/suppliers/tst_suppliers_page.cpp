@@ -8,9 +8,9 @@
 
 #include "page_harness.h"
 #include "../sync/sync_fixture.h"
-#include "controllers/suppliers/restock_form_controller.h"
-#include "controllers/suppliers/restock_history_controller.h"
-#include "controllers/suppliers/suppliers_controller.h"
+#include "controllers/business/suppliers/restock_form_controller.h"
+#include "controllers/business/suppliers/restock_history_controller.h"
+#include "controllers/business/suppliers/suppliers_controller.h"
 #include "core/navigator.h"
 #include "core/snackbar.h"
 #include "jwt.h"
@@ -48,7 +48,7 @@ class TestSuppliersPage : public QObject {
 private slots:
     void initTestCase()
     {
-        const QUrl page = PageHarness::qmlPage("import QtQuick\nimport \"qrc:/activities/suppliers\"\nSuppliersView { }\n",
+        const QUrl page = PageHarness::qmlPage("import QtQuick\nimport \"qrc:/activities/business/suppliers\"\nSuppliersView { }\n",
                                                QStringLiteral("Suppliers.qml"));
         PageHarness::standInRoutes({QStringLiteral("/base")}, {{QStringLiteral("/suppliers"), {page, Navigator::Fade, {}}}});
     }

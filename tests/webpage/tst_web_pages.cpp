@@ -11,7 +11,7 @@
 #include <QSignalSpy>
 #include <QtTest>
 
-#include "activities/marketplace/web_pages.h"
+#include "controllers/common/web_pages.h"
 #include "constants/installation_settings.h"
 #include "controllers/marketplace/custom_webview_controller.h"
 #include "controllers/marketplace/payment_webview_controller.h"

@@ -1,6 +1,6 @@
 #include "controllers/account/settings_controller.h"
 
-#include "activities/marketplace/web_pages.h"
+#include "controllers/common/web_pages.h"
 #include "api/auth_api.h"
 #include "constants/app_theme.h"
 #include "constants/legal_pages.h"

@@ -1,6 +1,6 @@
 #include "controllers/marketplace/marketplace_checkout_controller.h"
 
-#include "activities/marketplace/web_pages.h"
+#include "controllers/common/web_pages.h"
 #include "api/api_answers.h"
 #include "api/business_api.h"
 #include "api/marketplace_api.h"

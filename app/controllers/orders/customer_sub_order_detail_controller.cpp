@@ -1,6 +1,6 @@
 #include "controllers/orders/customer_sub_order_detail_controller.h"
 
-#include "activities/marketplace/web_pages.h"
+#include "controllers/common/web_pages.h"
 #include "api/api_answers.h"
 #include "api/chat_api.h"
 #include "api/disputes_api.h"

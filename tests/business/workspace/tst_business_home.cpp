@@ -23,7 +23,7 @@
 #include "core/service_registry.h"
 #include "core/snackbar.h"
 #include "fake_backend.h"
-#include "controllers/business/workspace/business_currency.h"
+#include "controllers/business/common/business_currency.h"
 #include "jwt.h"
 #include "my_app.h"
 #include "page_checks.h"

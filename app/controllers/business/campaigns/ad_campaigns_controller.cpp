@@ -4,11 +4,11 @@
 #include <QLocale>
 #include <cmath>
 
-#include "activities/marketplace/web_pages.h"
+#include "controllers/common/web_pages.h"
 #include "api/ad_campaigns_api.h"
 #include "api/api_answers.h"
 #include "constants/app_config.h"
-#include "controllers/business/workspace/business_currency.h"
+#include "controllers/business/common/business_currency.h"
 #include "controllers/business/settings/business_settings_controller.h"
 #include "core/async.h"
 #include "core/currency_formatter.h"

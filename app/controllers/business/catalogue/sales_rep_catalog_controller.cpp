@@ -6,7 +6,7 @@
 #include <QUrl>
 #include <cmath>
 
-#include "controllers/business/workspace/business_currency.h"
+#include "controllers/business/common/business_currency.h"
 #include "controllers/business/catalogue/inventory_controller.h"
 #include "constants/installation_settings.h"
 #include "core/async.h"

@@ -16,7 +16,7 @@
 #include "api/business_api.h"
 #include "api/request_deadline.h"
 #include "constants/installation_settings.h"
-#include "controllers/business/workspace/business_currency.h"
+#include "controllers/business/common/business_currency.h"
 #include "controllers/guarded_action.h"
 #include "core/async.h"
 #include "core/clipboard.h"

@@ -10,7 +10,7 @@
 #include "core/navigator.h"
 #include "core/service_registry.h"
 #include "core/snackbar.h"
-#include "controllers/business/workspace/business_currency.h"
+#include "controllers/business/common/business_currency.h"
 #include "core/currency_formatter.h"
 #include "helpers/money.h"
 #include "services/customer_service.h"

@@ -2,7 +2,7 @@
 
 #include "api/api_client.h"
 #include "api/api_url.h"
-#include "controllers/business/workspace/business_currency.h"
+#include "controllers/business/common/business_currency.h"
 #include "controllers/guarded_action.h"
 #include "core/async.h"
 #include "core/currency_formatter.h"

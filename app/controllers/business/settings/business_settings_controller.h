@@ -31,7 +31,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "api/api_types.h"
-#include "controllers/auth/login_controller.h"   // TextFieldController
+#include "core/text_field_controller.h"
 #include "controllers/business/settings/staff_locations_controller.h"
 #include "core/lifecycle.h"
 #include "storage/database/app_database.h"

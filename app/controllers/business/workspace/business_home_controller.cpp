@@ -88,17 +88,17 @@ const QHash<QString, BusinessHomeController::TabSpec>& BusinessHomeController::t
     // is not shown.
     static const QHash<QString, TabSpec> table{
         {u"dashboard"_s, {u"dashboard"_s, u"Dashboard"_s, page("activities/business/workspace/DashboardTab.qml")}},
-        {u"inbox"_s, {u"inbox"_s, u"Inbox"_s, page("activities/chat/BusinessInboxTab.qml")}},
+        {u"inbox"_s, {u"inbox"_s, u"Inbox"_s, page("activities/business/inbox/BusinessInboxTab.qml")}},
         {u"pos"_s, {u"pos"_s, u"POS"_s, page("activities/business/pos/PosScannerView.qml")}},
         {u"inventory"_s, {u"inventory"_s, u"Inventory"_s, page("activities/business/catalogue/InventoryView.qml")}},
-        {u"suppliers"_s, {u"suppliers"_s, u"Suppliers"_s, page("activities/suppliers/SuppliersView.qml")}},
+        {u"suppliers"_s, {u"suppliers"_s, u"Suppliers"_s, page("activities/business/suppliers/SuppliersView.qml")}},
         {u"sales"_s, {u"sales"_s, u"Sales"_s, page("activities/business/sales/SalesView.qml")}},
         {u"salesrep"_s, {u"salesrep"_s, u"Sales Rep"_s, page("activities/business/sales_reps/SalesRepsView.qml")}},
         {u"quotes"_s, {u"quotes"_s, u"Quotes"_s, page("activities/business/quotes/QuotesView.qml")}},
         {u"customers"_s, {u"customers"_s, u"Customers"_s, page("activities/business/customers/CustomersView.qml")}},
         {u"campaigns"_s, {u"campaigns"_s, u"Ad Campaigns"_s, page("activities/business/campaigns/AdCampaignsView.qml")}},
-        {u"orders"_s, {u"orders"_s, u"Orders"_s, page("activities/orders/BusinessOrdersView.qml")}},
-        {u"billing"_s, {u"billing"_s, u"Revenue"_s, page("activities/billing/BillingWalletView.qml")}},
+        {u"orders"_s, {u"orders"_s, u"Orders"_s, page("activities/business/orders/BusinessOrdersView.qml")}},
+        {u"billing"_s, {u"billing"_s, u"Revenue"_s, page("activities/business/billing/BillingWalletView.qml")}},
         {u"settings"_s, {u"settings"_s, u"Settings"_s, page("activities/business/settings/BusinessSettingsView.qml")}},
     };
     return table;

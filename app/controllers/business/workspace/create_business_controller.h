@@ -22,8 +22,8 @@
 #include "api/api_types.h"
 #include "api/business_api.h"
 #include "storage/task_guard.h"
-#include "controllers/auth/login_controller.h"   // TextFieldController
-#include "controllers/business/workspace/geo_picker.h"
+#include "core/text_field_controller.h"
+#include "controllers/business/common/geo_picker.h"
 #include "core/lifecycle.h"
 
 class BusinessController;

@@ -1,9 +1,0 @@
-// The business home's "inbox" tab: the business's conversations with its
-// customers, in the home's own frame.
-import QtQuick
-
-ChatListActivity {
-    objectName: "businessInboxTab"
-    isBusiness: true
-    showTitleBar: false
-}

@@ -1,0 +1,128 @@
+#pragma once
+
+// The address pickers (country, state, city) and the map pin that the
+// business creation form and the store location form share.
+
+#include "controllers/business/common/geo_picker_items.h"
+#include "services/platform/geolocator.h"
+#include "storage/task_guard.h"
+
+#include <QString>
+#include <functional>
+#include <optional>
+#include <qcoro/qcorotask.h>
+
+// The country, state and city pickers of an address and its map pin, held
+// by the form's controller: the three lists, the entry chosen in each, the
+// look-ups that fill them, and the pin's coordinates. The look-ups run under
+// the owner's task scope; the states and the cities are each latest-wins.
+// `changed` is called after every change of a list or a choice (the owner's
+// geographyChanged), `pinChanged` after the pin moved (its
+// coordinatesChanged).
+class GeoPicker {
+public:
+    // `taskName` names the owner's detached look-ups in the log.
+    GeoPicker(TaskScope& tasks, QString taskName, std::function<void()> changed, std::function<void()> pinChanged);
+    GeoPicker(const GeoPicker&) = delete;
+    GeoPicker& operator=(const GeoPicker&) = delete;
+
+    void setPin(double latitude, double longitude);
+    // No pin any more (the country it was placed in was left).
+    void clearPin();
+    // The pin read from a stored record; nothing is called.
+    void restorePin(std::optional<double> latitude, std::optional<double> longitude);
+
+    // The location permission for capturing the pin from the device:
+    // checked, and asked for when it is denied. None when `guard` stopped
+    // holding meanwhile.
+    static QCoro::Task<std::optional<Geolocator::Permission>> permission(TaskGuard& guard);
+
+    // A choice read from a stored record (ids and names as they are);
+    // nothing is called.
+    void restore(QString countryId, QString countryName, QString stateId, QString stateName, QString cityId,
+                 QString cityName);
+
+    // Loads the countries; a task of the owner that went meanwhile leaves
+    // them alone.
+    QCoro::Task<void> loadCountries();
+    // Chooses the default country ("NG", else the first of the list) and
+    // gives its record back; none when the list is empty.
+    std::optional<Json> chooseDefaultCountry();
+    // Loads the states of a country (the cities of a state). Without
+    // `keepChoice` the choices below it are cleared (and a cities look-up
+    // of the old state is dropped).
+    QCoro::Task<void> loadStates(QString countryId, bool keepChoice);
+    QCoro::Task<void> loadCities(QString stateId, bool keepChoice);
+
+    // The entry of that name is chosen and its record given back (none when
+    // no entry has the name); a country or a state chosen starts the look-up
+    // of the list below it.
+    std::optional<Json> chooseCountry(const QString& name);
+    std::optional<Json> chooseState(const QString& name);
+    std::optional<Json> chooseCity(const QString& name);
+    // Chooses `record` of the countries (states, cities) list without
+    // starting a look-up.
+    void setCountry(const Json& record);
+    void setState(const Json& record);
+    void setCity(const Json& record);
+
+private:
+    friend class GeoPickerForm;
+
+    // Loads the states of the country `parentId` (`states`), else the
+    // cities of the state `parentId`; see loadStates().
+    QCoro::Task<void> loadList(bool states, QString parentId, bool keepChoice);
+    // `record`'s id and name as the choice held in `id` and `name`.
+    void take(const Json& record, QString& id, QString& name);
+    // The entry of `list` named `wanted`, taken into `id` and `name`.
+    std::optional<Json> pick(const Json& list, const QString& wanted, QString& id, QString& name);
+
+    TaskScope& m_tasks;
+    QString m_taskName;
+    std::function<void()> m_changed;
+    std::function<void()> m_pinChanged;
+    LatestOf m_stateLoads;
+    LatestOf m_cityLoads;
+    Json m_countries = Json::array();
+    Json m_states = Json::array();
+    Json m_cities = Json::array();
+    QString m_countryId, m_countryName, m_stateId, m_stateName, m_cityId, m_cityName;
+    std::optional<double> m_latitude, m_longitude;
+};
+
+// The part of a form's controller that picks an address: its GeoPicker and
+// the readers its properties are bound to (the QML of both forms reads the
+// same names). The controller derives from it after its QObject base.
+class GeoPickerForm {
+public:
+    QVariantList countryItems() const { return GeoPickerItems::pickerItems(m_geo.m_countries, "iso2"); }
+    QVariantList stateItems() const { return GeoPickerItems::pickerItems(m_geo.m_states); }
+    QVariantList cityItems() const { return GeoPickerItems::pickerItems(m_geo.m_cities); }
+    const Json& countries() const { return m_geo.m_countries; }
+    const Json& states() const { return m_geo.m_states; }
+    const Json& cities() const { return m_geo.m_cities; }
+    QString countryId() const { return m_geo.m_countryId; }
+    QString countryName() const { return m_geo.m_countryName; }
+    QString stateId() const { return m_geo.m_stateId; }
+    QString stateName() const { return m_geo.m_stateName; }
+    QString cityId() const { return m_geo.m_cityId; }
+    QString cityName() const { return m_geo.m_cityName; }
+    // The pin's coordinates; none is an invalid value.
+    QVariant latitude() const { return m_geo.m_latitude ? QVariant(*m_geo.m_latitude) : QVariant(); }
+    QVariant longitude() const { return m_geo.m_longitude ? QVariant(*m_geo.m_longitude) : QVariant(); }
+
+protected:
+    // `tasks` is the controller's task scope: only its address is taken
+    // here, so it may be a member the controller constructs afterwards.
+    GeoPickerForm(TaskScope& tasks, QString taskName, std::function<void()> changed,
+                  std::function<void()> pinChanged)
+        : m_geo(tasks, std::move(taskName), std::move(changed), std::move(pinChanged))
+    {
+    }
+    ~GeoPickerForm() = default;
+
+    std::optional<double> pinLatitude() const { return m_geo.m_latitude; }
+    std::optional<double> pinLongitude() const { return m_geo.m_longitude; }
+
+    GeoPicker m_geo;
+};
