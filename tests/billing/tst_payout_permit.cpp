@@ -320,7 +320,8 @@ private slots:
             QVERIFY(!generate->isEnabled());
             QVERIFY(refusal->isVisible());
             QCOMPARE(text("permitRefusalText"), QStringLiteral("No unpaid commission balance to claim"));
-            h->clickInView(generate);
+            PageHarness::scrollIntoView(generate);
+            QVERIFY(h->pressAgain(generate));
             QTest::qWait(100);
             QCOMPARE(m_messages->lines(), QStringList{});
             QCOMPARE(m_backend.count("POST", kPermit), 0);

@@ -260,7 +260,8 @@ class TestDemoBackend : public QObject {
     {
         BusinessOrdersController orders;
         orders.setTab(status);
-        QTest::qWaitFor([&] { return !orders.isLoading(); }, 10000);
+        if (!settleOrFail([&] { return !orders.isLoading(); }, "the orders list's first load"))
+            return {};
         awaitTask(orders.fetchOrders());
         while (orders.hasMore())
             awaitTask(orders.fetchMore());

@@ -24,7 +24,7 @@
 #include "accessibility_checks.h"
 #include "await_task.h"
 #include "storage/database/app_database.h"
-#include "services/power_sync_service.h"
+#include "services/sync/power_sync_service.h"
 #include "api/api_client.h"
 #include "constants/app_theme.h"
 #include "constants/installation_settings.h"

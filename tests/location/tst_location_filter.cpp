@@ -253,7 +253,7 @@ private slots:
     void sortChips()
     {
         LocationFilterController c(service.get());
-        for (const QString key : {u"newest"_s, u"price_asc"_s, u"price_desc"_s, u"popular"_s, u"distance_asc"_s}) {
+        for (const QString& key : {u"newest"_s, u"price_asc"_s, u"price_desc"_s, u"popular"_s, u"distance_asc"_s}) {
             c.selectSort(key);
             QCOMPARE(c.sortBy(), key);
             c.selectSort(key);   // the selected chip stays selected

@@ -373,7 +373,7 @@ private slots:
         QTRY_VERIFY(!portal()->isGeneratingPdf());
         QCOMPARE(offered, QStringList{u"acme_wholesale_pricelist.pdf"_s});
         const QString t = pdf_reading::text(savedTo);
-        for (const QString id : {u"l-a"_s, u"l-b"_s, u"l-c"_s, u"l-d"_s, u"l-e"_s, u"l-z"_s})
+        for (const QString& id : {u"l-a"_s, u"l-b"_s, u"l-c"_s, u"l-d"_s, u"l-e"_s, u"l-z"_s})
             QVERIFY2(t.contains(u"Product "_s + id) == listed.contains(id), qPrintable(id + u"\n"_s + t));
         QVERIFY(t.contains(u"ACME WHOLESALE"_s));
         QCOMPARE(t.contains(u"CATEGORY: DRINKS"_s), !category.isEmpty());
