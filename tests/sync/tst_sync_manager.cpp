@@ -483,12 +483,19 @@ void TestSyncManager::stateFollowsTheSession()
     QCOMPARE(manager->failureCount(), 0);
     QCOMPARE(f.sync->waitingQueueRows(), 0);
     QVERIFY(f.sync->syncFailureList().isEmpty());
+    // The row is seen waiting, or already on its way: the session's own
+    // resume (started by the sign-in) may push it before this test does,
+    // and on a loaded machine the "waiting" it showed can be over before a
+    // poll sees it.
+    QSignalSpy waitingSeen(f.sync, &PowerSyncService::waitingQueueRowsChanged);
+    QSignalSpy pushingSeen(f.sync, &PowerSyncService::isPushingChanged);
     queueAs(f, other, u"categories"_s, u"INSERT"_s, u"K1"_s, R"({"name":"Food"})");
-    QTRY_VERIFY(shown(w.get()).text != u"Synced"_s);
+    QTRY_VERIFY(!waitingSeen.isEmpty() || !pushingSeen.isEmpty());
     QVERIFY(f.push());
     QCOMPARE(shown(w.get()).text, u"Synced"_s);
     QCOMPARE(f.sync->waitingQueueRows(), 0);
     QCOMPARE(f.backend->count(u"POST"_s, u"/api/suppliers"_s), 1);
+    QCOMPARE(f.backend->count(u"POST"_s, u"/api/categories"_s), 1);
 
     // Back in u1/b1: its refusal shows at once, and its sign-in pushes the
     // row again under its own token (refused again: still shown).

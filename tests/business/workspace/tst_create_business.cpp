@@ -176,7 +176,7 @@ private slots:
         QQuickItem* phone = h->findItem(QStringLiteral("phoneField"));
         QVERIFY(phone);
         QCOMPARE(c->phoneHint(), QStringLiteral("e.g. +234 800 000 0000"));
-        QCOMPARE(phone->property("hint").toString(), QStringLiteral("e.g. +234 800 000 0000"));
+        QCOMPARE(phone->property("placeholder").toString(), QStringLiteral("e.g. +234 800 000 0000"));
         QSignalSpy pinMoves(c, &CreateBusinessController::coordinatesChanged);
         c->setPin(6.5, 3.375);
         c->chooseCountry(QStringLiteral("Nigeria"));
@@ -193,7 +193,7 @@ private slots:
         // The map shows no pin either.
         QTRY_COMPARE(mapStatus->property("text").toString(), QStringLiteral("Tap or drag marker to set store location"));
         QCOMPARE(c->phoneHint(), QStringLiteral("e.g. +233 800 000 0000"));
-        QTRY_COMPARE(phone->property("hint").toString(), QStringLiteral("e.g. +233 800 000 0000"));
+        QTRY_COMPARE(phone->property("placeholder").toString(), QStringLiteral("e.g. +233 800 000 0000"));
         c->setPin(5.6, -0.19);
         c->chooseCountry(QStringLiteral("Atlantis"));
         QCOMPARE(c->latitude(), QVariant(5.6));
