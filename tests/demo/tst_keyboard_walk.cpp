@@ -247,6 +247,8 @@ WalkResult walkPage(PageHarness& h, const QString& page, int most = 400)
     };
     QPointer<QQuickItem> first;
     QPointer<QQuickItem> previous = window->activeFocusItem();
+    QString previousName = previous ? readName(previous) : QString();
+    int innerStops = 0;
     for (int i = 0; i < most; ++i) {
         QTest::keyClick(window, Qt::Key_Tab);
         QQuickItem* now = window->activeFocusItem();
@@ -255,10 +257,20 @@ WalkResult walkPage(PageHarness& h, const QString& page, int most = 400)
                     + (previous ? describe(previous) : u"the start"_s);
             break;
         }
+        // Tab may stay on one item that holds several stops (the links of
+        // a sentence), each announced by its own name; one that stays
+        // and announces the same again is a trap.
         if (now == previous && visited.size() + 1 < controls.size()) {
-            out.faults << page + u": "_s + describe(now) + u": Tab stays on it (a trap)"_s;
-            break;
+            const QString name = readName(now);
+            if (name == previousName || ++innerStops > 8) {
+                out.faults << page + u": "_s + describe(now) + u": Tab stays on it (a trap)"_s;
+                break;
+            }
+            previousName = name;
+            ++out.stops;
+            continue;
         }
+        previousName = readName(now);
         if (!first)
             first = now;
         else if (now == first)
@@ -408,6 +420,30 @@ class TestKeyboardWalk : public QObject {
         for (const QString& fault : std::as_const(m_faults))
             qWarning().noquote() << "keyboard walk:" << fault;
         QVERIFY2(m_faults.isEmpty(), qPrintable(u"%1 faults, listed above as \"keyboard walk: page: item: fault\""_s.arg(m_faults.size())));
+    }
+
+    // The page on top of the program's stack.
+    static QString top()
+    {
+        const QStringList names = Navigator::instance()->stackNames();
+        return names.isEmpty() ? QString() : names.constLast();
+    }
+
+    // Presses `name` (the first shown item of that name, scrolled into view
+    // as a user would) once it shows, and waits for `route` on top.
+    bool pressInto(PageHarness& h, const QString& name, const QString& route)
+    {
+        QQuickItem* item = nullptr;
+        if (!PageHarness::waitFor([&] { return (item = findShown(h.window()->contentItem(), name)); }, 15000)) {
+            qWarning() << "not shown:" << name << "on" << Navigator::instance()->stackNames();
+            return false;
+        }
+        if (!h.clickInView(item))
+            return false;
+        const bool opened = PageHarness::waitFor([&] { return top() == route; }, 15000);
+        if (!opened)
+            qWarning() << "did not open:" << route << "stack" << Navigator::instance()->stackNames();
+        return opened;
     }
 
     void shot(PageHarness& h, const QString& name)
@@ -593,6 +629,60 @@ private slots:
         QVERIFY(checkout);
         walk(*h, prefix + u"checkout"_s);
         CartService::instance()->clearCart();
+        report();
+    }
+    // Before signing in: the sign-in page, and registration opened from it.
+    void signInPages()
+    {
+        auto h = PageHarness::open({1280, 800}, u"/login"_s);
+        QVERIFY(h);
+        QVERIFY(PageHarness::waitFor([&] { return h->findItem(u"loginButton"_s) != nullptr; }));
+        walk(*h, u"sign-in"_s);
+        QVERIFY(pressInto(*h, u"registerButton"_s, u"/register"_s));
+        walk(*h, u"registration"_s);
+        report();
+    }
+
+    // The shopper's pages a press away: a category from the home, a
+    // store from a listing's "Visit Store", a sub-order from the orders
+    // list and a conversation from the inbox.
+    void shopperPages()
+    {
+        auto h = signIn(u"walker@example.org"_s, u"/marketplace-home"_s, {1280, 800});
+        QVERIFY(h);
+        QVERIFY(pressInto(*h, u"categoryItem_0"_s, u"/marketplace-category"_s));
+        walk(*h, u"category"_s);
+
+        Navigator::instance()->replaceAll(u"/marketplace-home"_s);
+        QVERIFY(h->waitIdle());
+        QVERIFY(pressInto(*h, u"listingCard"_s, u"/marketplace-listing-detail"_s));
+        QVERIFY(pressInto(*h, u"visitStoreButton"_s, u"/business-storefront"_s));
+        walk(*h, u"storefront"_s);
+
+        Navigator::instance()->replaceAll(u"/marketplace-home"_s);
+        QVERIFY(h->waitIdle());
+        QVERIFY(h->click(findShown(h->window()->contentItem(), u"menuEntry_Orders"_s)));
+        QVERIFY(pressInto(*h, u"subOrderCard_0"_s, u"/customer-sub-order-detail"_s));
+        walk(*h, u"sub-order"_s);
+
+        Navigator::instance()->replaceAll(u"/marketplace-home"_s);
+        QVERIFY(h->waitIdle());
+        QVERIFY(h->click(findShown(h->window()->contentItem(), u"menuEntry_Inbox"_s)));
+        QVERIFY(pressInto(*h, u"conversation_0"_s, u"/chat-detail"_s));
+        walk(*h, u"chat"_s);
+        report();
+    }
+
+    // The business's sub-order, opened with "View Details" on its orders.
+    void businessPages()
+    {
+        auto h = signIn(u"admin@vendrova.test"_s, u"/business-home"_s, {1280, 800});
+        QVERIFY(h);
+        BusinessHomeController* home = nullptr;
+        QVERIFY(PageHarness::waitFor([&] { return (home = ServiceRegistry::instance().find<BusinessHomeController>()); }));
+        home->navigateToTabKey(u"orders"_s);
+        QVERIFY(pressInto(*h, u"viewDetailsButton"_s, u"/business-sub-order-detail"_s));
+        walk(*h, u"business sub-order"_s);
         report();
     }
 };
