@@ -181,6 +181,20 @@ bool readAsText(QQuickItem* item)
     return false;
 }
 
+// The first shown item below `root` whose name starts with `prefix` (the
+// rows of a list, named after their index or their record).
+QQuickItem* findShownPrefixed(QQuickItem* root, const QString& prefix)
+{
+    const auto children = root->childItems();
+    for (QQuickItem* child : children) {
+        if (child->objectName().startsWith(prefix) && isShown(child))
+            return child;
+        if (QQuickItem* found = findShownPrefixed(child, prefix))
+            return found;
+    }
+    return nullptr;
+}
+
 // Items below `root` that a user would take for controls: the toolkit's
 // buttons, fields, boxes and sliders; and, reported apart, items that act
 // on a click (a MouseArea or TapHandler with a handler) but are none of
@@ -229,7 +243,15 @@ WalkResult walkPage(PageHarness& h, const QString& page, int most = 400)
     QQuickWindow* window = h.window();
     QList<QQuickItem*> found;
     QList<QQuickItem*> pointerOnly;
-    collectControls(window->contentItem(), found, pointerOnly);
+    // With a dialog or sheet open, Tab stays in it: its controls are the
+    // page walked; those behind it are out of reach by design.
+    QQuickItem* root = window->contentItem();
+    for (QQuickItem* child : window->contentItem()->childItems())
+        if (child->inherits("QQuickOverlay"))
+            for (QQuickItem* popup : child->childItems())
+                if (popup->inherits("QQuickPopupItem") && isShown(popup))
+                    root = popup;
+    collectControls(root, found, pointerOnly);
     QList<QPointer<QQuickItem>> controls;
     for (QQuickItem* item : found)
         controls << item;
@@ -429,12 +451,12 @@ class TestKeyboardWalk : public QObject {
         return names.isEmpty() ? QString() : names.constLast();
     }
 
-    // Presses `name` (the first shown item of that name, scrolled into view
+    // Presses `name` (the first shown item whose name starts so, scrolled into view
     // as a user would) once it shows, and waits for `route` on top.
     bool pressInto(PageHarness& h, const QString& name, const QString& route)
     {
         QQuickItem* item = nullptr;
-        if (!PageHarness::waitFor([&] { return (item = findShown(h.window()->contentItem(), name)); }, 15000)) {
+        if (!PageHarness::waitFor([&] { return (item = findShownPrefixed(h.window()->contentItem(), name)); }, 15000)) {
             qWarning() << "not shown:" << name << "on" << Navigator::instance()->stackNames();
             return false;
         }
@@ -443,6 +465,25 @@ class TestKeyboardWalk : public QObject {
         const bool opened = PageHarness::waitFor([&] { return top() == route; }, 15000);
         if (!opened)
             qWarning() << "did not open:" << route << "stack" << Navigator::instance()->stackNames();
+        return opened;
+    }
+
+    // Presses `name` once it shows and waits for `shown` to show.
+    bool pressAndWait(PageHarness& h, const QString& name, const QString& shown)
+    {
+        QQuickItem* item = nullptr;
+        if (!PageHarness::waitFor([&] { return (item = findShownPrefixed(h.window()->contentItem(), name)); }, 15000)) {
+            qWarning() << "not shown:" << name << "on" << Navigator::instance()->stackNames();
+            shot(h, name);
+            return false;
+        }
+        if (!h.clickInView(item))
+            return false;
+        const bool opened = PageHarness::waitFor([&] { return findShownPrefixed(h.window()->contentItem(), shown) != nullptr; }, 15000);
+        if (!opened) {
+            qWarning() << "did not show:" << shown << "stack" << Navigator::instance()->stackNames();
+            shot(h, shown);
+        }
         return opened;
     }
 
@@ -683,6 +724,35 @@ private slots:
         home->navigateToTabKey(u"orders"_s);
         QVERIFY(pressInto(*h, u"viewDetailsButton"_s, u"/business-sub-order-detail"_s));
         walk(*h, u"business sub-order"_s);
+
+        // The catalogue in the local database, as after the first pull.
+        awaitTask(m_sync->syncFromRemote(true));
+        const auto backHome = [&](const QString& tab) {
+            Navigator::instance()->replaceAll(u"/business-home"_s);
+            QVERIFY(h->waitIdle());
+            QVERIFY(PageHarness::waitFor([&] { return (home = ServiceRegistry::instance().find<BusinessHomeController>()); }));
+            home->navigateToTabKey(tab);
+        };
+        backHome(u"inventory"_s);
+        QVERIFY(pressAndWait(*h, u"addListing"_s, u"listingFormView"_s));
+        walk(*h, u"new listing form"_s);
+        backHome(u"inventory"_s);
+        QVERIFY(pressAndWait(*h, u"listingMenu"_s, u"listingEdit"_s));
+        QVERIFY(pressAndWait(*h, u"listingEdit"_s, u"adjustStockButton"_s));
+        walk(*h, u"listing form"_s);
+        QVERIFY(pressAndWait(*h, u"adjustStockButton"_s, u"adjustQuantityField"_s));
+        walk(*h, u"Adjust Stock"_s);
+        h->pressKey(Qt::Key_Escape);
+
+        backHome(u"suppliers"_s);
+        // A supplier's card shows its actions once opened.
+        QVERIFY(pressAndWait(*h, u"supplierHeader_"_s, u"restockFromSupplier_"_s));
+        QVERIFY(pressAndWait(*h, u"restockFromSupplier_"_s, u"restockFormView"_s));
+        walk(*h, u"restock form"_s);
+        backHome(u"suppliers"_s);
+        QVERIFY(pressAndWait(*h, u"restockHistoryButton"_s, u"restockHistoryView"_s));
+        walk(*h, u"restock history"_s);
+
         report();
     }
 };
