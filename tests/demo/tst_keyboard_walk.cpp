@@ -706,6 +706,38 @@ private slots:
         QVERIFY(pressInto(*h, u"subOrderCard_0"_s, u"/customer-sub-order-detail"_s));
         walk(*h, u"sub-order"_s);
 
+        // A disputed sub-order: its dispute panel, and "Escalate to Human
+        // Review"'s confirmation on the one whose dispute may be escalated.
+        bool escalated = false;
+        for (int card = 0; card < 2 && !escalated; ++card) {
+            Navigator::instance()->replaceAll(u"/marketplace-home"_s);
+            QVERIFY(h->waitIdle());
+            QVERIFY(h->click(findShown(h->window()->contentItem(), u"menuEntry_Orders"_s)));
+            QVERIFY(pressAndWait(*h, u"ordersTab_DISPUTED"_s, u"subOrderCard_0"_s));
+            QVERIFY(PageHarness::waitFor([&] { return !busy(h->window()->contentItem()); }));
+            QVERIFY(pressInto(*h, u"subOrderCard_%1"_s.arg(card), u"/customer-sub-order-detail"_s));
+            QVERIFY(PageHarness::waitFor([&] { return findShown(h->window()->contentItem(), u"disputePanel"_s) != nullptr; }));
+            walk(*h, u"dispute %1"_s.arg(card));
+            // The arbitrator's reasoning opens from the keyboard too.
+            if (QQuickItem* reasoning = findShownPrefixed(h->window()->contentItem(), u"timelineReasoning_"_s)) {
+                reasoning->forceActiveFocus(Qt::TabFocusReason);
+                QVERIFY(!reasoning->property("expanded").toBool());
+                h->pressKey(Qt::Key_Return);
+                QVERIFY(reasoning->property("expanded").toBool());
+            }
+            if (findShown(h->window()->contentItem(), u"escalateButton"_s)) {
+                QVERIFY(pressAndWait(*h, u"escalateButton"_s, u"confirmDelete"_s));
+                QVERIFY(PageHarness::waitFor([&] {
+                    QQuickItem* confirm = findShown(h->window()->contentItem(), u"confirmDelete"_s);
+                    return confirm && onScreen(confirm, h->window());
+                }));
+                walk(*h, u"escalation confirmation"_s);
+                h->pressKey(Qt::Key_Escape);
+                escalated = true;
+            }
+        }
+        QVERIFY2(escalated, "no disputed sub-order offers escalation");
+
         Navigator::instance()->replaceAll(u"/marketplace-home"_s);
         QVERIFY(h->waitIdle());
         QVERIFY(h->click(findShown(h->window()->contentItem(), u"menuEntry_Inbox"_s)));
