@@ -684,8 +684,8 @@ private slots:
         report();
     }
 
-    // The shopper's pages a press away: a category from the home, a
-    // store from a listing's "Visit Store", a sub-order from the orders
+    // The shopper's pages a press away: a category and the
+    // create-business form from the home, a store from a listing's "Visit Store", a sub-order from the orders
     // list and a conversation from the inbox.
     void shopperPages()
     {
@@ -693,6 +693,27 @@ private slots:
         QVERIFY(h);
         QVERIFY(pressInto(*h, u"categoryItem_0"_s, u"/marketplace-category"_s));
         walk(*h, u"category"_s);
+
+        // "Create Store" on the home: the create-business form.
+        Navigator::instance()->replaceAll(u"/marketplace-home"_s);
+        QVERIFY(h->waitIdle());
+        QVERIFY(pressAndWait(*h, u"createStoreButton"_s, u"createBusinessActivity"_s));
+        walk(*h, u"create business"_s);
+        // Its map takes the pin from the arrow keys: Right moves it east,
+        // Up north, each reported to the form.
+        QQuickItem* map = findShown(h->window()->contentItem(), u"createBusinessMap"_s);
+        QVERIFY(map);
+        QSignalSpy picked(map, SIGNAL(locationPicked(double,double)));
+        map->forceActiveFocus(Qt::TabFocusReason);
+        const double lng = map->property("pinLongitude").toDouble();
+        const double lat = map->property("pinLatitude").toDouble();
+        h->pressKey(Qt::Key_Right);
+        QCOMPARE(picked.size(), 1);
+        QVERIFY(map->property("pinLongitude").toDouble() > lng);
+        QVERIFY(map->property("hasPin").toBool());
+        h->pressKey(Qt::Key_Up);
+        QCOMPARE(picked.size(), 2);
+        QVERIFY(map->property("pinLatitude").toDouble() > lat);
 
         Navigator::instance()->replaceAll(u"/marketplace-home"_s);
         QVERIFY(h->waitIdle());
