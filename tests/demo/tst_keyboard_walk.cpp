@@ -314,6 +314,10 @@ WalkResult walkPage(PageHarness& h, const QString& page, int most = 400)
         const QAccessible::Role role = iface ? iface->role() : QAccessible::NoRole;
         if (name.isEmpty())
             out.faults << page + u": "_s + describe(now) + u": no accessible name"_s;
+        // A reader reads the name as it stands: markup in it is read out.
+        static const QRegularExpression markup(u"<[a-zA-Z/][^>]*>"_s);
+        if (name.contains(markup))
+            out.faults << page + u": "_s + describe(now) + u": its name holds markup"_s;
         if (!isA(now, {"QQuickControl", "QQuickTextInput", "QQuickTextEdit"}) && (role == QAccessible::NoRole || role == QAccessible::Client))
             out.faults << page + u": "_s + describe(now) + u": no accessible role"_s;
         if (!onScreen(now, window)) {
