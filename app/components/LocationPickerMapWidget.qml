@@ -23,6 +23,35 @@ Item {
 
     implicitHeight: 200
 
+    // From the keyboard: Tab stops on the map and the arrow keys move the
+    // pin (with Shift, further), each press a completed gesture; the map
+    // follows a pin that leaves it. Zoom and "Center on My Location" are
+    // the buttons beside it.
+    activeFocusOnTab: true
+    readonly property bool visualFocus: activeFocus
+    Accessible.role: Accessible.Graphic
+    Accessible.name: hasPin ? "Store location map, pin at " + _fixed4(pinLatitude) + ", " + _fixed4(pinLongitude)
+                            : "Store location map, no pin placed"
+    Accessible.description: "Arrow keys move the pin"
+    Keys.onPressed: event => {
+        const step = (event.modifiers & Qt.ShiftModifier) ? 64 : 16
+        let dx = 0
+        let dy = 0
+        if (event.key === Qt.Key_Left) dx = -step
+        else if (event.key === Qt.Key_Right) dx = step
+        else if (event.key === Qt.Key_Up) dy = -step
+        else if (event.key === Qt.Key_Down) dy = step
+        else return
+        event.accepted = true
+        if (isDragging || viewport.viewWidth <= 0 || viewport.viewHeight <= 0)
+            return
+        const p = viewport.coordinateToScreen(pinLatitude, pinLongitude)
+        _onTap(p.x + dx, p.y + dy)
+        const q = viewport.coordinateToScreen(pinLatitude, pinLongitude)
+        if (q.x < 0 || q.y < 0 || q.x > viewport.viewWidth || q.y > viewport.viewHeight)
+            viewport.moveTo(pinLatitude, pinLongitude, viewport.zoom)
+    }
+
     readonly property real defaultLatitude: 6.5244
     readonly property real defaultLongitude: 3.3792
     readonly property color accent: "#64FFDA"       // teal accent

@@ -179,6 +179,16 @@ Item {
                             border.color: "#DDD6FE"
                             Accessible.role: Accessible.Button
                             Accessible.name: expanded ? "Hide the arbitration reasoning" : "Show the arbitration reasoning"
+                            // A stop of Tab, opened and closed with Enter or
+                            // Space as with a tap; the focus ring shows on it.
+                            activeFocusOnTab: true
+                            readonly property bool visualFocus: activeFocus
+                            Keys.onPressed: function(event) {
+                                if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter || event.key === Qt.Key_Space) {
+                                    event.accepted = true
+                                    expanded = !expanded
+                                }
+                            }
                             ColumnLayout {
                                 id: reasoningColumn
                                 x: 10; y: 10

@@ -181,6 +181,20 @@ bool readAsText(QQuickItem* item)
     return false;
 }
 
+// The first shown item below `root` whose name starts with `prefix` (the
+// rows of a list, named after their index or their record).
+QQuickItem* findShownPrefixed(QQuickItem* root, const QString& prefix)
+{
+    const auto children = root->childItems();
+    for (QQuickItem* child : children) {
+        if (child->objectName().startsWith(prefix) && isShown(child))
+            return child;
+        if (QQuickItem* found = findShownPrefixed(child, prefix))
+            return found;
+    }
+    return nullptr;
+}
+
 // Items below `root` that a user would take for controls: the toolkit's
 // buttons, fields, boxes and sliders; and, reported apart, items that act
 // on a click (a MouseArea or TapHandler with a handler) but are none of
@@ -229,7 +243,15 @@ WalkResult walkPage(PageHarness& h, const QString& page, int most = 400)
     QQuickWindow* window = h.window();
     QList<QQuickItem*> found;
     QList<QQuickItem*> pointerOnly;
-    collectControls(window->contentItem(), found, pointerOnly);
+    // With a dialog or sheet open, Tab stays in it: its controls are the
+    // page walked; those behind it are out of reach by design.
+    QQuickItem* root = window->contentItem();
+    for (QQuickItem* child : window->contentItem()->childItems())
+        if (child->inherits("QQuickOverlay"))
+            for (QQuickItem* popup : child->childItems())
+                if (popup->inherits("QQuickPopupItem") && isShown(popup))
+                    root = popup;
+    collectControls(root, found, pointerOnly);
     QList<QPointer<QQuickItem>> controls;
     for (QQuickItem* item : found)
         controls << item;
@@ -247,6 +269,8 @@ WalkResult walkPage(PageHarness& h, const QString& page, int most = 400)
     };
     QPointer<QQuickItem> first;
     QPointer<QQuickItem> previous = window->activeFocusItem();
+    QString previousName = previous ? readName(previous) : QString();
+    int innerStops = 0;
     for (int i = 0; i < most; ++i) {
         QTest::keyClick(window, Qt::Key_Tab);
         QQuickItem* now = window->activeFocusItem();
@@ -255,10 +279,20 @@ WalkResult walkPage(PageHarness& h, const QString& page, int most = 400)
                     + (previous ? describe(previous) : u"the start"_s);
             break;
         }
+        // Tab may stay on one item that holds several stops (the links of
+        // a sentence), each announced by its own name; one that stays
+        // and announces the same again is a trap.
         if (now == previous && visited.size() + 1 < controls.size()) {
-            out.faults << page + u": "_s + describe(now) + u": Tab stays on it (a trap)"_s;
-            break;
+            const QString name = readName(now);
+            if (name == previousName || ++innerStops > 8) {
+                out.faults << page + u": "_s + describe(now) + u": Tab stays on it (a trap)"_s;
+                break;
+            }
+            previousName = name;
+            ++out.stops;
+            continue;
         }
+        previousName = readName(now);
         if (!first)
             first = now;
         else if (now == first)
@@ -280,6 +314,10 @@ WalkResult walkPage(PageHarness& h, const QString& page, int most = 400)
         const QAccessible::Role role = iface ? iface->role() : QAccessible::NoRole;
         if (name.isEmpty())
             out.faults << page + u": "_s + describe(now) + u": no accessible name"_s;
+        // A reader reads the name as it stands: markup in it is read out.
+        static const QRegularExpression markup(u"<[a-zA-Z/][^>]*>"_s);
+        if (name.contains(markup))
+            out.faults << page + u": "_s + describe(now) + u": its name holds markup"_s;
         if (!isA(now, {"QQuickControl", "QQuickTextInput", "QQuickTextEdit"}) && (role == QAccessible::NoRole || role == QAccessible::Client))
             out.faults << page + u": "_s + describe(now) + u": no accessible role"_s;
         if (!onScreen(now, window)) {
@@ -408,6 +446,49 @@ class TestKeyboardWalk : public QObject {
         for (const QString& fault : std::as_const(m_faults))
             qWarning().noquote() << "keyboard walk:" << fault;
         QVERIFY2(m_faults.isEmpty(), qPrintable(u"%1 faults, listed above as \"keyboard walk: page: item: fault\""_s.arg(m_faults.size())));
+    }
+
+    // The page on top of the program's stack.
+    static QString top()
+    {
+        const QStringList names = Navigator::instance()->stackNames();
+        return names.isEmpty() ? QString() : names.constLast();
+    }
+
+    // Presses `name` (the first shown item whose name starts so, scrolled into view
+    // as a user would) once it shows, and waits for `route` on top.
+    bool pressInto(PageHarness& h, const QString& name, const QString& route)
+    {
+        QQuickItem* item = nullptr;
+        if (!PageHarness::waitFor([&] { return (item = findShownPrefixed(h.window()->contentItem(), name)); }, 15000)) {
+            qWarning() << "not shown:" << name << "on" << Navigator::instance()->stackNames();
+            return false;
+        }
+        if (!h.clickInView(item))
+            return false;
+        const bool opened = PageHarness::waitFor([&] { return top() == route; }, 15000);
+        if (!opened)
+            qWarning() << "did not open:" << route << "stack" << Navigator::instance()->stackNames();
+        return opened;
+    }
+
+    // Presses `name` once it shows and waits for `shown` to show.
+    bool pressAndWait(PageHarness& h, const QString& name, const QString& shown)
+    {
+        QQuickItem* item = nullptr;
+        if (!PageHarness::waitFor([&] { return (item = findShownPrefixed(h.window()->contentItem(), name)); }, 15000)) {
+            qWarning() << "not shown:" << name << "on" << Navigator::instance()->stackNames();
+            shot(h, name);
+            return false;
+        }
+        if (!h.clickInView(item))
+            return false;
+        const bool opened = PageHarness::waitFor([&] { return findShownPrefixed(h.window()->contentItem(), shown) != nullptr; }, 15000);
+        if (!opened) {
+            qWarning() << "did not show:" << shown << "stack" << Navigator::instance()->stackNames();
+            shot(h, shown);
+        }
+        return opened;
     }
 
     void shot(PageHarness& h, const QString& name)
@@ -593,6 +674,142 @@ private slots:
         QVERIFY(checkout);
         walk(*h, prefix + u"checkout"_s);
         CartService::instance()->clearCart();
+        report();
+    }
+    // Before signing in: the sign-in page, and registration opened from it.
+    void signInPages()
+    {
+        auto h = PageHarness::open({1280, 800}, u"/login"_s);
+        QVERIFY(h);
+        QVERIFY(PageHarness::waitFor([&] { return h->findItem(u"loginButton"_s) != nullptr; }));
+        walk(*h, u"sign-in"_s);
+        QVERIFY(pressInto(*h, u"registerButton"_s, u"/register"_s));
+        walk(*h, u"registration"_s);
+        report();
+    }
+
+    // The shopper's pages a press away: a category and the
+    // create-business form from the home, a store from a listing's "Visit Store", a sub-order from the orders
+    // list and a conversation from the inbox.
+    void shopperPages()
+    {
+        auto h = signIn(u"walker@example.org"_s, u"/marketplace-home"_s, {1280, 800});
+        QVERIFY(h);
+        QVERIFY(pressInto(*h, u"categoryItem_0"_s, u"/marketplace-category"_s));
+        walk(*h, u"category"_s);
+
+        // "Create Store" on the home: the create-business form.
+        Navigator::instance()->replaceAll(u"/marketplace-home"_s);
+        QVERIFY(h->waitIdle());
+        QVERIFY(pressAndWait(*h, u"createStoreButton"_s, u"createBusinessActivity"_s));
+        walk(*h, u"create business"_s);
+        // Its map takes the pin from the arrow keys: Right moves it east,
+        // Up north, each reported to the form.
+        QQuickItem* map = findShown(h->window()->contentItem(), u"createBusinessMap"_s);
+        QVERIFY(map);
+        QSignalSpy picked(map, SIGNAL(locationPicked(double,double)));
+        map->forceActiveFocus(Qt::TabFocusReason);
+        const double lng = map->property("pinLongitude").toDouble();
+        const double lat = map->property("pinLatitude").toDouble();
+        h->pressKey(Qt::Key_Right);
+        QCOMPARE(picked.size(), 1);
+        QVERIFY(map->property("pinLongitude").toDouble() > lng);
+        QVERIFY(map->property("hasPin").toBool());
+        h->pressKey(Qt::Key_Up);
+        QCOMPARE(picked.size(), 2);
+        QVERIFY(map->property("pinLatitude").toDouble() > lat);
+
+        Navigator::instance()->replaceAll(u"/marketplace-home"_s);
+        QVERIFY(h->waitIdle());
+        QVERIFY(pressInto(*h, u"listingCard"_s, u"/marketplace-listing-detail"_s));
+        QVERIFY(pressInto(*h, u"visitStoreButton"_s, u"/business-storefront"_s));
+        walk(*h, u"storefront"_s);
+
+        Navigator::instance()->replaceAll(u"/marketplace-home"_s);
+        QVERIFY(h->waitIdle());
+        QVERIFY(h->click(findShown(h->window()->contentItem(), u"menuEntry_Orders"_s)));
+        QVERIFY(pressInto(*h, u"subOrderCard_0"_s, u"/customer-sub-order-detail"_s));
+        walk(*h, u"sub-order"_s);
+
+        // A disputed sub-order: its dispute panel, and "Escalate to Human
+        // Review"'s confirmation on the one whose dispute may be escalated.
+        bool escalated = false;
+        for (int card = 0; card < 2 && !escalated; ++card) {
+            Navigator::instance()->replaceAll(u"/marketplace-home"_s);
+            QVERIFY(h->waitIdle());
+            QVERIFY(h->click(findShown(h->window()->contentItem(), u"menuEntry_Orders"_s)));
+            QVERIFY(pressAndWait(*h, u"ordersTab_DISPUTED"_s, u"subOrderCard_0"_s));
+            QVERIFY(PageHarness::waitFor([&] { return !busy(h->window()->contentItem()); }));
+            QVERIFY(pressInto(*h, u"subOrderCard_%1"_s.arg(card), u"/customer-sub-order-detail"_s));
+            QVERIFY(PageHarness::waitFor([&] { return findShown(h->window()->contentItem(), u"disputePanel"_s) != nullptr; }));
+            walk(*h, u"dispute %1"_s.arg(card));
+            // The arbitrator's reasoning opens from the keyboard too.
+            if (QQuickItem* reasoning = findShownPrefixed(h->window()->contentItem(), u"timelineReasoning_"_s)) {
+                reasoning->forceActiveFocus(Qt::TabFocusReason);
+                QVERIFY(!reasoning->property("expanded").toBool());
+                h->pressKey(Qt::Key_Return);
+                QVERIFY(reasoning->property("expanded").toBool());
+            }
+            if (findShown(h->window()->contentItem(), u"escalateButton"_s)) {
+                QVERIFY(pressAndWait(*h, u"escalateButton"_s, u"confirmDelete"_s));
+                QVERIFY(PageHarness::waitFor([&] {
+                    QQuickItem* confirm = findShown(h->window()->contentItem(), u"confirmDelete"_s);
+                    return confirm && onScreen(confirm, h->window());
+                }));
+                walk(*h, u"escalation confirmation"_s);
+                h->pressKey(Qt::Key_Escape);
+                escalated = true;
+            }
+        }
+        QVERIFY2(escalated, "no disputed sub-order offers escalation");
+
+        Navigator::instance()->replaceAll(u"/marketplace-home"_s);
+        QVERIFY(h->waitIdle());
+        QVERIFY(h->click(findShown(h->window()->contentItem(), u"menuEntry_Inbox"_s)));
+        QVERIFY(pressInto(*h, u"conversation_0"_s, u"/chat-detail"_s));
+        walk(*h, u"chat"_s);
+        report();
+    }
+
+    // The business's sub-order, opened with "View Details" on its orders.
+    void businessPages()
+    {
+        auto h = signIn(u"admin@vendrova.test"_s, u"/business-home"_s, {1280, 800});
+        QVERIFY(h);
+        BusinessHomeController* home = nullptr;
+        QVERIFY(PageHarness::waitFor([&] { return (home = ServiceRegistry::instance().find<BusinessHomeController>()); }));
+        home->navigateToTabKey(u"orders"_s);
+        QVERIFY(pressInto(*h, u"viewDetailsButton"_s, u"/business-sub-order-detail"_s));
+        walk(*h, u"business sub-order"_s);
+
+        // The catalogue in the local database, as after the first pull.
+        awaitTask(m_sync->syncFromRemote(true));
+        const auto backHome = [&](const QString& tab) {
+            Navigator::instance()->replaceAll(u"/business-home"_s);
+            QVERIFY(h->waitIdle());
+            QVERIFY(PageHarness::waitFor([&] { return (home = ServiceRegistry::instance().find<BusinessHomeController>()); }));
+            home->navigateToTabKey(tab);
+        };
+        backHome(u"inventory"_s);
+        QVERIFY(pressAndWait(*h, u"addListing"_s, u"listingFormView"_s));
+        walk(*h, u"new listing form"_s);
+        backHome(u"inventory"_s);
+        QVERIFY(pressAndWait(*h, u"listingMenu"_s, u"listingEdit"_s));
+        QVERIFY(pressAndWait(*h, u"listingEdit"_s, u"adjustStockButton"_s));
+        walk(*h, u"listing form"_s);
+        QVERIFY(pressAndWait(*h, u"adjustStockButton"_s, u"adjustQuantityField"_s));
+        walk(*h, u"Adjust Stock"_s);
+        h->pressKey(Qt::Key_Escape);
+
+        backHome(u"suppliers"_s);
+        // A supplier's card shows its actions once opened.
+        QVERIFY(pressAndWait(*h, u"supplierHeader_"_s, u"restockFromSupplier_"_s));
+        QVERIFY(pressAndWait(*h, u"restockFromSupplier_"_s, u"restockFormView"_s));
+        walk(*h, u"restock form"_s);
+        backHome(u"suppliers"_s);
+        QVERIFY(pressAndWait(*h, u"restockHistoryButton"_s, u"restockHistoryView"_s));
+        walk(*h, u"restock history"_s);
+
         report();
     }
 };

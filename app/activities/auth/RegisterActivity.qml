@@ -120,6 +120,11 @@ AuthScaffold {
         text: "By joining, you agree to our " + link("privacy", "privacy policy", 1) + " and "
               + link("terms", "terms of service", 2)
         activeFocusOnTab: true
+        // A reader announces the link the focus is on, and the sentence
+        // around it as its description.
+        Accessible.role: Accessible.Link
+        Accessible.name: focusedLink === 2 ? "terms of service" : "privacy policy"
+        Accessible.description: "By joining, you agree to our privacy policy and terms of service"
         onActiveFocusChanged: focusedLink = activeFocus ? 1 : 0
         onLinkActivated: function(link) { legal.open(link) }
         Keys.onTabPressed: function(event) {

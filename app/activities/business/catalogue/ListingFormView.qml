@@ -526,6 +526,8 @@ Page {
                                     spacing: 6
                                     CheckBox {
                                         objectName: "stockCheck" + line.index
+                                        // Named by the location it stocks.
+                                        Accessible.name: line.modelData.name
                                         checked: line.modelData.selected
                                         Material.accent: page.teal
                                         onToggled: {
@@ -665,6 +667,7 @@ Page {
                 }
                 Switch {
                     objectName: "isPublicSwitch"
+                    Accessible.name: "Is Public"
                     checked: page.controller ? page.controller.isPublic : true
                     Material.accent: AppColor.primary
                     onToggled: page.controller.isPublic = checked
