@@ -80,4 +80,4 @@ vendrova_add_fuzz_target(session_preferences SOURCES targets/session_preferences
 
 # The geography look-ups the location forms pick from.
 vendrova_add_fuzz_target(geo_picker_answers SOURCES targets/geo_picker_answers.cpp LIBS vendrova_app_lib
-    APP_SOURCES controllers/business/common/geo_picker_items.cpp api/api_types.cpp helpers/json_depth.cpp)
+    APP_SOURCES controllers/common/geo_picker_items.cpp api/api_types.cpp helpers/json_depth.cpp)

@@ -222,6 +222,8 @@ struct ApiClient::Request {
     bool changes = verb != "GET";   // read as a change (see the header)
     qint64 answerLimit = ApiClient::kAnswerLimit;
     bool readLarge = true;           // a large body is read on a worker
+    bool plain = false;              // no header at all (getPlain)
+    std::optional<std::chrono::milliseconds> deadline;   // else the request time-out
 };
 
 namespace {
@@ -290,6 +292,16 @@ QCoro::Task<ApiResponse> ApiClient::getBytes(const QString& url, qint64 answerLi
     request.answerLimit = answerLimit;
     request.readLarge = false;
     return _handleRequestWithRefresh(std::move(request));
+}
+
+QCoro::Task<ApiResponse> ApiClient::getPlain(const QString& url, std::chrono::milliseconds deadline)
+{
+    Request request{"GET", url, false, std::nullopt, {}};
+    request.plain = true;
+    request.deadline = deadline;
+    // Outside the session: straight to the sending, nothing to refresh or
+    // end. `request` lives in this frame until the answer is read.
+    co_return co_await send(request);
 }
 
 QCoro::Task<ApiResponse> ApiClient::post(const QString& url, bool requiresAuth, std::optional<Json> body)
@@ -380,7 +392,8 @@ QCoro::Task<ApiResponse> ApiClient::send(const Request& request)
                          std::make_unique<OneShotUpload>(head, std::move(file), fileSize, tail));
         RequestDeadline::arm(reply, client().uploadTimeout);
     } else {
-        const QNetworkRequest req = jsonRequest(request.url, request.authenticated);
+        const QNetworkRequest req = request.plain ? QNetworkRequest(QUrl(request.url))
+                                                  : jsonRequest(request.url, request.authenticated);
         // Without a body a GET sends nothing; other verbs send an empty
         // body ("Content-Length: 0"), never the text "null".
         if (request.verb == "GET" && !request.body)
@@ -388,7 +401,7 @@ QCoro::Task<ApiResponse> ApiClient::send(const Request& request)
         else
             reply = sendOnce(nam, req, request.verb,
                              std::make_unique<OneShotUpload>(request.body ? toJsonText(*request.body) : QByteArray()));
-        RequestDeadline::arm(reply, client().requestTimeout);
+        RequestDeadline::arm(reply, request.deadline.value_or(client().requestTimeout));
     }
     std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> owner(reply, [](QNetworkReply* r) { r->deleteLater(); });
     BodyCollector collected;

@@ -85,6 +85,10 @@ public:
     // An authenticated GET whose body the caller reads itself, off the
     // window's thread (the pull): the client does not read it as JSON.
     static QCoro::Task<ApiResponse> getBytes(const QString& url, qint64 answerLimit = kAnswerLimit);
+    // A GET without any header (no token, no type), outside the session:
+    // no refresh, no sign-out. Given up after `deadline`; the answer is
+    // limited and read as get()'s is.
+    static QCoro::Task<ApiResponse> getPlain(const QString& url, std::chrono::milliseconds deadline);
     static QCoro::Task<ApiResponse> post(const QString& url, bool requiresAuth, std::optional<Json> body = std::nullopt);
     // A POST that changes nothing (a sign-in, a fee calculation): its answer
     // is handed back as a GET's is, whatever its status.

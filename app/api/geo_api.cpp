@@ -2,35 +2,21 @@
 
 #include "api/api_client.h"
 #include "api/api_url.h"
-#include "api/request_deadline.h"
 #include "api/response_normaliser.h"
 #include "constants/app_config.h"
 #include "constants/installation_settings.h"
 
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
-#include <qcoro/qcoronetworkreply.h>
 
 using namespace Qt::StringLiterals;
 
 namespace {
 
-// One plain GET; the whole exchange is given up after `limit`. Called only
-// inside the co_await of its caller, whose `url` outlives it.
-QCoro::Task<ApiResponse> plainGet(const QString& url, std::chrono::milliseconds limit)
+// One plain GET through the client, limited and read as every answer is;
+// the whole exchange is given up after `limit`. Named task: see the client.
+QCoro::Task<ApiResponse> plainGet(QString url, std::chrono::milliseconds limit)
 {
-    QNetworkRequest request{QUrl(url)};
-    QNetworkReply* reply = ApiClient::network()->get(request);
-    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> owner(reply, [](QNetworkReply* r) { r->deleteLater(); });
-    RequestDeadline::arm(reply, limit);
-    co_await reply;
-    if (const auto failure = networkFailureOf(reply))
-        throw ApiError(ApiError::Transport, *failure);
-    ApiResponse response;
-    response.statusCode = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    response.body = reply->readAll();
-    co_return response;
+    auto request = ApiClient::getPlain(url, limit);
+    co_return co_await request;
 }
 
 QCoro::Task<Json> listRead(QString url)

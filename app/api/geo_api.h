@@ -1,9 +1,10 @@
 #pragma once
 // Countries, states, cities and an approximate location from the network
-// address. These are plain GET requests without any header, straight
-// through the network manager and not through ApiClient: no credentials,
-// no token refresh, no sign-out. They never fail: any failure gives an
-// empty list or nothing.
+// address. These are plain GET requests without any header
+// (ApiClient::getPlain): no credentials, no token refresh, no sign-out, but
+// the client's answer limit and its reading of a large answer off the
+// window's thread. They never fail: any failure (an answer over the limit
+// included) gives an empty list or nothing.
 //
 // The host is the installation setting "geo_api_url" (empty: the API base).
 

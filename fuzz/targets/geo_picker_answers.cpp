@@ -13,7 +13,7 @@
 #include "fuzz_check.h"
 
 #include "api/api_types.h"
-#include "controllers/business/common/geo_picker_items.h"
+#include "controllers/common/geo_picker_items.h"
 
 #include <QVariantMap>
 #include <cstdint>

@@ -278,6 +278,57 @@ private slots:
         QVERIFY2(took < 8500, qPrintable(QString::number(took)));    // and not waited for the answer
         QCOMPARE(slow.requests().size(), 1);
     }
+
+    // The geography answers are limited and read as every other answer: one
+    // over the limit is given up as soon as that is known and reads as a
+    // failure (no entries); a large one within it is read off the window's
+    // thread and its entries come through.
+    void geographyAnswersAreLimited_data()
+    {
+        QTest::addColumn<int>("entries");
+        QTest::addColumn<qint64>("limit");   // 0: the client's own
+        QTest::addColumn<bool>("stall");     // the body never comes after its first bytes
+        QTest::addColumn<bool>("given");
+        QTest::newRow("small, within") << 3 << qint64(64 * 1024) << false << true;
+        QTest::newRow("large, within: read on a worker") << 6000 << qint64(0) << false << true;
+        QTest::newRow("over the limit") << 6000 << qint64(64 * 1024) << false << false;
+        QTest::newRow("announced over, then stalled") << 6000 << qint64(64 * 1024) << true << false;
+    }
+    void geographyAnswersAreLimited()
+    {
+        QFETCH(int, entries);
+        QFETCH(qint64, limit);
+        QFETCH(bool, stall);
+        QFETCH(bool, given);
+        Json list = Json::array();
+        for (int i = 0; i < entries; ++i)
+            list.push_back(Json{{"id", i + 1}, {"name", "Country number " + std::to_string(i + 1)}, {"iso2", "C" + std::to_string(i)}});
+        const QByteArray body = jsonBytes(Json{{"status", "success"}, {"data", list}});
+        FakeResponse response = FakeResponse::json(body);
+        if (stall) {
+            // Were the body awaited, nothing would come for 20 seconds.
+            response.cutAfter = 16;
+            response.stallFor = std::chrono::seconds(20);
+        }
+        h->backend.clearHandlers();
+        h->backend.on(u"GET"_s, u"/api/geo/countries"_s, [response](const RecordedRequest&) { return response; });
+        if (limit > 0)
+            ApiClient::setAnswerLimitForTests(limit);
+        std::atomic<int> workerReads{0};
+        ApiClient::setWorkerReadProbeForTests([&] { ++workerReads; });
+        const auto restore = qScopeGuard([] {
+            ApiClient::setAnswerLimitForTests(std::nullopt);
+            ApiClient::setWorkerReadProbeForTests({});
+            ApiClient::network()->clearConnectionCache();
+        });
+        QElapsedTimer clock;
+        clock.start();
+        const Json got = awaitTask(GeoApi::getCountries());
+        QCOMPARE(int(got.size()), given ? entries : 0);
+        QCOMPARE(workerReads.load(), given && body.size() >= ApiClient::kReadOnWorkerFrom ? 1 : 0);
+        if (stall)   // given up on the announced length, not after the silence
+            QVERIFY2(clock.elapsed() < 10000, qPrintable(QString::number(clock.elapsed())));
+    }
 };
 
 VENDROVA_TEST_MAIN(TestChatGeoEndpoints)

@@ -3,7 +3,7 @@
 #include <QJSValue>
 
 #include "api/payments_api.h"
-#include "controllers/business/common/geo_picker_items.h"
+#include "controllers/common/geo_picker_items.h"
 #include "core/async.h"
 #include "core/log.h"
 #include "core/toast_helper.h"

@@ -3,7 +3,7 @@
 #include "api/staff_api.h"
 #include "controllers/guarded_action.h"
 #include "controllers/business/common/business_home_values.h"
-#include "controllers/business/common/geo_picker_items.h"
+#include "controllers/common/geo_picker_items.h"
 #include "core/async.h"
 #include "core/clipboard.h"
 #include "core/clock.h"

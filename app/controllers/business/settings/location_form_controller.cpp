@@ -1,7 +1,7 @@
 #include "controllers/business/settings/location_form_controller.h"
 
 #include "api/geo_api.h"
-#include "controllers/business/common/geo_picker.h"
+#include "controllers/common/geo_picker.h"
 #include "controllers/business/settings/staff_locations_controller.h"
 #include "core/async.h"
 #include "core/log.h"

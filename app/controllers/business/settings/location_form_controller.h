@@ -17,7 +17,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "api/api_types.h"
-#include "controllers/business/common/geo_picker.h"
+#include "controllers/common/geo_picker.h"
 #include "storage/task_guard.h"
 
 class StaffLocationsController;

@@ -23,7 +23,7 @@
 #include "api/business_api.h"
 #include "storage/task_guard.h"
 #include "core/text_field_controller.h"
-#include "controllers/business/common/geo_picker.h"
+#include "controllers/common/geo_picker.h"
 #include "core/lifecycle.h"
 
 class BusinessController;

@@ -1,4 +1,4 @@
-#include "controllers/business/common/geo_picker_items.h"
+#include "controllers/common/geo_picker_items.h"
 
 #include <QVariantMap>
 

@@ -1,4 +1,4 @@
-#include "controllers/business/common/geo_picker.h"
+#include "controllers/common/geo_picker.h"
 
 #include "api/geo_api.h"
 #include "core/async.h"

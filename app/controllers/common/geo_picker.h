@@ -3,7 +3,7 @@
 // The address pickers (country, state, city) and the map pin that the
 // business creation form and the store location form share.
 
-#include "controllers/business/common/geo_picker_items.h"
+#include "controllers/common/geo_picker_items.h"
 #include "services/platform/geolocator.h"
 #include "storage/task_guard.h"
 
