@@ -15,7 +15,7 @@ vendrova_add_fuzz_target(api_answers SOURCES targets/api_answers.cpp LIBS vendro
     APP_SOURCES ${VENDROVA_FUZZ_API_SOURCES})
 
 vendrova_add_fuzz_target(pull_rows SOURCES targets/pull_rows.cpp LIBS vendrova_app_lib
-    APP_SOURCES services/sync/pull_engine.cpp services/sync/pull_row_scanner.cpp core/iso_time.cpp api/api_types.cpp
+    APP_SOURCES services/sync/pull_entities.cpp services/sync/pull_readers.cpp services/sync/pull_writers.cpp services/sync/pull_row_scanner.cpp core/iso_time.cpp api/api_types.cpp
                 helpers/json_depth.cpp core/log.cpp
                 storage/database/database_executor.cpp storage/database/schema.cpp
                 storage/database/app_database.cpp storage/database/local_queries.cpp
@@ -27,7 +27,7 @@ vendrova_add_fuzz_target(pull_row_scanner SOURCES targets/pull_row_scanner.cpp L
 
 # The pull's whole answers, written into a database in memory.
 vendrova_add_fuzz_target(pull_answers SOURCES targets/pull_answers.cpp LIBS vendrova_app_lib
-    APP_SOURCES services/sync/pull_engine.cpp services/sync/pull_row_scanner.cpp core/iso_time.cpp api/api_types.cpp
+    APP_SOURCES services/sync/pull_entities.cpp services/sync/pull_readers.cpp services/sync/pull_writers.cpp services/sync/pull_row_scanner.cpp core/iso_time.cpp api/api_types.cpp
                 helpers/json_depth.cpp core/log.cpp
                 storage/database/database_executor.cpp storage/database/schema.cpp
                 storage/database/app_database.cpp storage/database/local_queries.cpp

@@ -483,12 +483,30 @@ class TestKeyboardWalk : public QObject {
         }
         if (!h.clickInView(item))
             return false;
-        const bool opened = PageHarness::waitFor([&] { return findShownPrefixed(h.window()->contentItem(), shown) != nullptr; }, 15000);
+        QQuickItem* target = nullptr;
+        const bool opened = PageHarness::waitFor([&] { return (target = findShownPrefixed(h.window()->contentItem(), shown)) != nullptr; }, 15000);
         if (!opened) {
             qWarning() << "did not show:" << shown << "stack" << Navigator::instance()->stackNames();
             shot(h, shown);
+            return false;
         }
-        return opened;
+        // A page pushed onto the stack exists before its transition starts:
+        // walked then, the page below it would still be on screen. Wait
+        // until the stack's current page holds what was shown, and the
+        // stack stands still.
+        if (QQuickItem* stack = h.findItem(QStringLiteral("pageStack")); stack && stack->isAncestorOf(target)) {
+            const QPointer<QQuickItem> shownItem(target);
+            const bool current = PageHarness::waitFor([&] {
+                auto* page = qvariant_cast<QQuickItem*>(stack->property("currentItem"));
+                return shownItem && page && (page == shownItem || page->isAncestorOf(shownItem))
+                       && !stack->property("busy").toBool();
+            }, 15000);
+            if (!current) {
+                qWarning() << "not the current page:" << shown << "stack" << Navigator::instance()->stackNames();
+                return false;
+            }
+        }
+        return true;
     }
 
     void shot(PageHarness& h, const QString& name)
