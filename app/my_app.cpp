@@ -24,9 +24,9 @@
 #include "activities/marketplace/purchase_pages.h"
 #include "controllers/common/web_pages.h"
 #include "controllers/marketplace/marketplace_checkout_controller.h"
-#include "controllers/disputes/dispute_evidence_controller.h"
+#include "controllers/common/dispute_evidence_controller.h"
 #include "controllers/orders/customer_order_detail_controller.h"
-#include "controllers/orders/sub_order_detail_view.h"
+#include "controllers/common/sub_order_detail_view.h"
 #include "api/api_client.h"
 #include "constants/app_color.h"
 #include "controllers/marketplace/custom_webview_controller.h"
@@ -75,6 +75,7 @@
 #include "core/log.h"
 #include "core/network_cache.h"
 #include "core/service_registry.h"
+#include "core/shell.h"
 #include "core/snackbar.h"
 #include "controllers/business/common/business_currency.h"
 #include "core/currency_formatter.h"
@@ -583,5 +584,27 @@ QObject* MyApp::showDialog(const QUrl& url, const QVariantMap& properties)
                               Q_ARG(QVariant, properties));
     return dialog.value<QObject*>();
 }
+
+namespace {
+// What the controllers reach through core/shell.h. Installed when the
+// library loads, so that the holds of start-up and of the splash count
+// before the shell is built, as they did when they called MyApp directly.
+class MyAppShell final : public Shell::Backend {
+public:
+    bool isShown() const override { return MyApp::root() != nullptr; }
+    QObject* showDialog(const QUrl& component, const QVariantMap& properties) override
+    {
+        return MyApp::showDialog(component, properties);
+    }
+    void holdServiceRoutes() override { MyApp::holdServiceRoutes(); }
+    void releaseServiceRoutes(bool showWaiting) override { MyApp::releaseServiceRoutes(showWaiting); }
+};
+
+const bool kShellInstalled = [] {
+    static MyAppShell shell;
+    Shell::install(&shell);
+    return true;
+}();
+} // namespace
 
 #include "my_app.moc"

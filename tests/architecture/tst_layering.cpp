@@ -64,41 +64,17 @@ struct KnownInclude {
     const char* target;
 };
 constexpr KnownInclude kKnownIncludes[] = {
-    // The shell's dialogs and navigation, opened by controllers.
-    {"controllers/auth/login_controller.cpp", "my_app.h"},
-    {"controllers/marketplace/marketplace_checkout_controller.cpp", "my_app.h"},
-    {"controllers/marketplace/marketplace_shell.cpp", "my_app.h"},
-    {"controllers/orders/customer_sub_order_detail_controller.cpp", "my_app.h"},
-    {"controllers/business/workspace/create_business_controller.cpp", "my_app.h"},
-    {"controllers/business/billing/payments_controller.cpp", "my_app.h"},
-    {"controllers/account/profile_controller.cpp", "my_app.h"},
-    {"controllers/misc/splash_controller.cpp", "my_app.h"},
-    {"activities/business/pos/receipt_prompts.cpp", "my_app.h"},
     // The account pages reach the marketplace's home and its appearance.
     {"controllers/account/profile_controller.cpp", "controllers/marketplace/marketplace_home_controller.h"},
     {"controllers/account/settings_controller.cpp", "controllers/marketplace/marketplace_shell.h"},
     // The marketplace's home switches into a business through its controller.
     {"controllers/marketplace/marketplace_home_controller.cpp", "controllers/business/workspace/business_controller.h"},
     {"controllers/marketplace/marketplace_home_controller.h", "controllers/business/workspace/business_controller.h"},
-    // The conversations read answers with the marketplace's readers.
-    {"controllers/chat/chat_detail_controller.cpp", "controllers/marketplace/marketplace_answers.h"},
-    {"controllers/chat/chat_list_controller.cpp", "controllers/marketplace/marketplace_answers.h"},
-    // Both sides' sub-order pages: the evidence of a dispute and the
-    // customer's reading of the record.
-    {"controllers/orders/customer_sub_order_detail_controller.cpp", "controllers/disputes/dispute_evidence_controller.h"},
-    {"controllers/business/orders/business_sub_order_detail_controller.cpp",
-     "controllers/disputes/dispute_evidence_controller.h"},
-    {"controllers/business/orders/business_sub_order_view.cpp", "controllers/orders/sub_order_detail_view.h"},
-    // The business's quotes are built on the shopper's quote list.
-    {"controllers/business/quotes/quotes_controller.h", "controllers/quotes/quote_list_controller.h"},
     // The business settings (VAT, currency, voucher limits), which the point
     // of sale and the campaigns register when the settings page is not open.
     {"controllers/business/campaigns/ad_campaigns_controller.cpp",
      "controllers/business/settings/business_settings_controller.h"},
     {"controllers/business/pos/pos_scanner_controller.cpp", "controllers/business/settings/business_settings_controller.h"},
-    // The dashboard's sales figure and the sales tab's rep code.
-    {"controllers/business/sales/sales_controller.cpp", "controllers/business/workspace/business_home_controller.h"},
-    {"controllers/business/workspace/business_home_controller.cpp", "controllers/business/sales/sales_history.h"},
 };
 
 bool isSource(const QString& path)

@@ -24,7 +24,7 @@
 #include "controllers/business/orders/business_orders_controller.h"
 #include "controllers/business/orders/business_sub_order_detail_controller.h"
 #include "controllers/business/orders/business_sub_order_view.h"
-#include "controllers/orders/sub_order_detail_view.h"
+#include "controllers/common/sub_order_detail_view.h"
 #include "api/kyc_api.h"
 
 #include "page_harness.h"

@@ -13,7 +13,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include "controllers/disputes/dispute_evidence_controller.h"
+#include "controllers/common/dispute_evidence_controller.h"
 #include "core/async.h"
 #include "core/navigator.h"
 #include "core/service_registry.h"

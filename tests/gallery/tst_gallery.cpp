@@ -33,7 +33,7 @@
 #include "controllers/account/profile_controller.h"
 #include "controllers/account/settings_controller.h"
 #include "controllers/marketplace/marketplace_checkout_controller.h"
-#include "controllers/disputes/dispute_evidence_controller.h"
+#include "controllers/common/dispute_evidence_controller.h"
 #include "services/media_upload_map.h"
 #include "services/picture_source.h"
 #include "services/cart_service.h"

@@ -10,7 +10,7 @@
 
 #include "controllers/business/orders/business_sub_order_view.h"
 #include "controllers/orders/customer_order_detail_controller.h"
-#include "controllers/orders/sub_order_detail_view.h"
+#include "controllers/common/sub_order_detail_view.h"
 #include "test_env.h"
 
 using namespace Qt::StringLiterals;

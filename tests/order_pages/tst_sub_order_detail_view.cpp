@@ -7,7 +7,7 @@
 #include <QJsonObject>
 #include <QtTest>
 
-#include "controllers/orders/sub_order_detail_view.h"
+#include "controllers/common/sub_order_detail_view.h"
 #include "core/clock.h"
 #include "test_env.h"
 

@@ -4,7 +4,7 @@
 
 #include "sync_fixture.h"
 
-#include "controllers/business/sales/sales_history.h"
+#include "controllers/business/common/sales_history.h"
 #include "engine/method_channel.h"
 #include "services/platform/connectivity.h"
 #include "services/platform/platform_channels.h"

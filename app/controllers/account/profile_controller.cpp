@@ -12,7 +12,7 @@
 #include "core/service_registry.h"
 #include "core/snackbar.h"
 #include "helpers/verification_link.h"
-#include "my_app.h"
+#include "core/shell.h"
 #include "services/media_upload_map.h"
 #include "services/platform/file_selector.h"
 #include "services/platform/url_launcher.h"
@@ -503,7 +503,7 @@ QCoro::Task<QVariant> ProfileController::ask(QUrl component, QVariantMap propert
     auto* request = new DialogAnswer();
     properties.insert(u"request"_s, QVariant::fromValue<QObject*>(request));
     properties.insert(u"controller"_s, QVariant::fromValue<QObject*>(this));
-    QObject* dialog = MyApp::showDialog(component, properties);
+    QObject* dialog = Shell::showDialog(component, properties);
     // The page going closes the dialog, which dismisses the request; so does
     // a dialog destroyed without closing (its window or the shell gone
     // first). Dismissed: an invalid value.

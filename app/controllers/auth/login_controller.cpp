@@ -6,7 +6,7 @@
 #include "core/log.h"
 #include "core/navigator.h"
 #include "core/toast_helper.h"
-#include "my_app.h"
+#include "core/shell.h"
 #include "services/socket_service.h"
 #include "storage/session_manager.h"
 
@@ -124,7 +124,7 @@ QCoro::Task<void> LoginController::_show2FALoginDialog(QString tempToken)
     auto* request = new TwoFactorRequest();
     QVariantMap properties;
     properties.insert(u"request"_s, QVariant::fromValue<QObject*>(request));
-    QObject* dialog = MyApp::showDialog(QUrl(QString::fromLatin1(kTwoFactorDialog)), properties);
+    QObject* dialog = Shell::showDialog(QUrl(QString::fromLatin1(kTwoFactorDialog)), properties);
     m_request = request;
     auto answered = awaitDialogAnswer(request, dialog, this);
     const std::optional<QVariant> given = co_await std::move(answered);

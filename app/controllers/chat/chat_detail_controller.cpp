@@ -5,7 +5,7 @@
 #include "api/api_answers.h"
 #include "api/chat_api.h"
 #include "controllers/guarded_action.h"
-#include "controllers/marketplace/marketplace_answers.h"
+#include "controllers/common/marketplace_answers.h"
 #include "core/async.h"
 #include "core/iso_time.h"
 #include "core/log.h"

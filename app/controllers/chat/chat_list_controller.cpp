@@ -2,7 +2,7 @@
 
 #include "api/chat_api.h"
 #include "controllers/chat/chat_time.h"
-#include "controllers/marketplace/marketplace_answers.h"
+#include "controllers/common/marketplace_answers.h"
 #include "core/async.h"
 #include "core/log.h"
 #include "core/navigator.h"

@@ -1,7 +1,7 @@
 #include "controllers/marketplace/favorites_controller.h"
 
 #include "api/marketplace_api.h"
-#include "controllers/marketplace/marketplace_answers.h"
+#include "controllers/common/marketplace_answers.h"
 #include "core/async.h"
 #include "core/log.h"
 #include "services/favorites_sync_manager.h"

@@ -13,7 +13,7 @@
 #include "core/text_field_controller.h"
 #include "core/currency_formatter.h"
 #include "core/toast_helper.h"
-#include "my_app.h"
+#include "core/shell.h"
 #include "services/cart_service.h"
 #include "storage/session_manager.h"
 
@@ -465,7 +465,7 @@ QCoro::Task<ResultMap> MarketplaceCheckoutController::processCheckout()
             placement = placed.answer;
         }
         if (placement.is_object() && placement.value("code", Json()) == Json("EMAIL_NOT_VERIFIED")) {
-            MyApp::showDialog(QUrl(u"qrc:/activities/marketplace/EmailVerificationDialog.qml"_s));
+            Shell::showDialog(QUrl(u"qrc:/activities/marketplace/EmailVerificationDialog.qml"_s));
             result = placement;
         } else if (isSuccess(placement)) {
             const auto data = placement.find("data");

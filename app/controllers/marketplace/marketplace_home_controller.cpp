@@ -2,7 +2,7 @@
 
 #include "services/location/user_location_service.h"
 
-#include "controllers/marketplace/marketplace_answers.h"
+#include "controllers/common/marketplace_answers.h"
 
 #include "api/auth_api.h"
 #include "api/marketplace_api.h"

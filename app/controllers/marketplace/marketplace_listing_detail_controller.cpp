@@ -6,7 +6,7 @@
 #include "api/marketplace_api.h"
 #include "api/quotes_api.h"
 #include "constants/installation_settings.h"
-#include "controllers/marketplace/marketplace_answers.h"
+#include "controllers/common/marketplace_answers.h"
 #include "core/async.h"
 #include "core/iso_time.h"
 #include "core/log.h"

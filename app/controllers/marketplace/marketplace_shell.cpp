@@ -6,7 +6,7 @@
 #include "api/business_api.h"
 #include "constants/app_theme.h"
 #include "constants/installation_settings.h"
-#include "my_app.h"
+#include "core/shell.h"
 #include "core/log.h"
 #include "core/navigator.h"
 #include "core/service_registry.h"
@@ -142,5 +142,5 @@ void MarketplaceShell::openCreateBusiness()
 
 QObject* MarketplaceShell::showDialog(const QString& url)
 {
-    return MyApp::showDialog(QUrl(url));
+    return Shell::showDialog(QUrl(url));
 }

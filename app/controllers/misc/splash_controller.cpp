@@ -4,7 +4,7 @@
 #include "core/log.h"
 #include "core/navigator.h"
 #include "services/platform/window_limits.h"
-#include "my_app.h"
+#include "core/shell.h"
 #include "services/force_update_service.h"
 #include "storage/session_manager.h"
 
@@ -67,7 +67,7 @@ void SplashController::onInit()
     // route has been removed in the meantime. Until it has navigated, routes
     // that services ask for (a recovered referral's listing) wait, so that
     // they open above the page it chooses.
-    MyApp::holdServiceRoutes();
+    Shell::holdServiceRoutes();
     QTimer::singleShot(delays().decision, qApp, [] { startDetached(decide(), u"SplashController"_s); });
 }
 
@@ -90,7 +90,7 @@ QCoro::Task<void> SplashController::decide()
         void now(bool show)
         {
             if (!std::exchange(done, true))
-                MyApp::releaseServiceRoutes(show);
+                Shell::releaseServiceRoutes(show);
         }
         ~Release() { now(true); }
     } release;
@@ -114,9 +114,9 @@ QCoro::Task<void> SplashController::decide()
     }
     release.now(true);
 
-    if (status == ForceUpdateService::UpdateStatus::softUpdate && MyApp::root()) {
+    if (status == ForceUpdateService::UpdateStatus::softUpdate && Shell::isShown()) {
         co_await QCoro::sleepFor(std::chrono::milliseconds(delays().softUpdate));
-        if (MyApp::root())
-            MyApp::showDialog(QUrl(u"qrc:/activities/misc/SoftUpdateDialog.qml"_s));
+        if (Shell::isShown())
+            Shell::showDialog(QUrl(u"qrc:/activities/misc/SoftUpdateDialog.qml"_s));
     }
 }

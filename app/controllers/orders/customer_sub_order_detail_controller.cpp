@@ -6,14 +6,14 @@
 #include "api/disputes_api.h"
 #include "api/marketplace_api.h"
 #include "api/payments_api.h"
-#include "controllers/disputes/dispute_evidence_controller.h"
+#include "controllers/common/dispute_evidence_controller.h"
 #include "controllers/guarded_action.h"
 #include "core/async.h"
 #include "core/log.h"
 #include "core/navigator.h"
 #include "core/snackbar.h"
 #include "models/sub_order_record.h"
-#include "my_app.h"
+#include "core/shell.h"
 #include "storage/session_manager.h"
 
 #include <qcoro/qcorosignal.h>
@@ -114,7 +114,7 @@ QCoro::Task<QVariant> CustomerSubOrderDetailController::ask(QUrl component, QVar
 {
     auto* request = new OrderDialogRequest();
     properties.insert(u"request"_s, QVariant::fromValue<QObject*>(request));
-    QObject* dialog = MyApp::showDialog(component, properties);
+    QObject* dialog = Shell::showDialog(component, properties);
     // Dismissed, or the dialog gone without an answer: an invalid value.
     auto answered = awaitDialogAnswer(request, dialog);
     const std::optional<QVariant> value = co_await std::move(answered);

@@ -22,7 +22,7 @@
 #include <QVariantMap>
 #include <qcoro/qcorotask.h>
 
-#include "controllers/quotes/quote_list_controller.h"
+#include "controllers/common/quote_list_controller.h"
 
 // The list, its loading flag and `loadError` come from QuoteListController.
 class CustomerQuotesController : public QuoteListController {

@@ -10,7 +10,7 @@
 #include <qcoro/qcorosignal.h>
 
 #include "core/log.h"
-#include "my_app.h"
+#include "core/shell.h"
 
 using namespace Qt::StringLiterals;
 
@@ -24,7 +24,7 @@ QCoro::Task<bool> ReceiptPromptsUi::askSavePdf()
 {
     auto* request = new DialogAnswer();
     QVariantMap properties{{u"request"_s, QVariant::fromValue<QObject*>(request)}};
-    QObject* dialog = MyApp::showDialog(QUrl(u"qrc:/activities/business/pos/NoPrinterConfiguredDialog.qml"_s), properties);
+    QObject* dialog = Shell::showDialog(QUrl(u"qrc:/activities/business/pos/NoPrinterConfiguredDialog.qml"_s), properties);
     // A dialog taken away with its shell answers "no".
     auto answered = awaitDialogAnswer(request, dialog);
     const std::optional<QVariant> yes = co_await std::move(answered);
@@ -48,7 +48,7 @@ QCoro::Task<QString> ReceiptPromptsUi::choosePdfPath(QString suggestedName, QStr
         {u"currentFolder"_s, QUrl::fromLocalFile(folder)},
         {u"selectedFile"_s, QUrl::fromLocalFile(QDir(folder).filePath(suggestedName))},
     };
-    QObject* dialog = MyApp::showDialog(QUrl(u"qrc:/components/SaveFileDialog.qml"_s), properties);
+    QObject* dialog = Shell::showDialog(QUrl(u"qrc:/components/SaveFileDialog.qml"_s), properties);
     auto* request = new ReceiptPathRequest();
     if (dialog)
         QObject::connect(dialog, SIGNAL(answered(QString)), request, SLOT(answerPath(QString)));

@@ -15,7 +15,7 @@
 #include "helpers/date_text.h"
 #include "helpers/money.h"
 #include "models/wallet_record.h"
-#include "my_app.h"
+#include "core/shell.h"
 #include "storage/session_manager.h"
 
 using namespace Qt::StringLiterals;
@@ -367,7 +367,7 @@ QCoro::Task<ActionOutcome> PaymentsController::verifyBankOutcome(QString bankAcc
 
 void PaymentsController::showAccountDialog(const QString& title, const QString& message)
 {
-    if (!MyApp::showDialog(QUrl(QString::fromLatin1(kAccountDialog)),
+    if (!Shell::showDialog(QUrl(QString::fromLatin1(kAccountDialog)),
                            {{u"title"_s, title}, {u"message"_s, message}, {u"objectName"_s, u"withdrawalAccountDialog"_s}}))
         ToastHelper::showError(message);
 }

@@ -4,8 +4,25 @@
 
 #include <QVariant>
 
+QObject* BusinessHomeValues::home()
+{
+    return ServiceRegistry::instance().findByName(QString::fromLatin1(kController));
+}
+
 QString BusinessHomeValues::staffId()
 {
-    QObject* home = ServiceRegistry::instance().findByName(QString::fromLatin1(kController));
-    return home ? home->property("staffId").toString() : QString();
+    QObject* found = home();
+    return found ? found->property("staffId").toString() : QString();
+}
+
+QString BusinessHomeValues::userRole()
+{
+    QObject* found = home();
+    return found ? found->property("userRole").toString() : QString();
+}
+
+QString BusinessHomeValues::affiliateCode()
+{
+    QObject* found = home();
+    return found ? found->property("affiliateCode").toString() : QString();
 }

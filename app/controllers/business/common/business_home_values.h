@@ -6,6 +6,8 @@
 
 #include <QString>
 
+class QObject;
+
 namespace BusinessHomeValues {
 inline constexpr const char* kController = "BusinessHomeController";
 
@@ -13,4 +15,11 @@ inline constexpr const char* kController = "BusinessHomeController";
 // the dashboard figures); an empty text while no home is registered or the
 // figures have not named it.
 QString staffId();
+// The home's reading of the member's role and the sales rep's affiliate
+// code (both come with the session's values and the dashboard figures);
+// empty texts while no home is registered.
+QString userRole();
+QString affiliateCode();
+// The registered home (its signals: dashboardChanged(), ...), or nullptr.
+QObject* home();
 } // namespace BusinessHomeValues

@@ -10,7 +10,7 @@
 #include "core/snackbar.h"
 #include "core/toast_helper.h"
 #include "models/sub_order_record.h"
-#include "controllers/disputes/dispute_evidence_controller.h"
+#include "controllers/common/dispute_evidence_controller.h"
 #include "controllers/guarded_action.h"
 
 #include <exception>

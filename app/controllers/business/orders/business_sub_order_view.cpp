@@ -1,6 +1,6 @@
 #include "controllers/business/orders/business_sub_order_view.h"
 
-#include "controllers/orders/sub_order_detail_view.h"
+#include "controllers/common/sub_order_detail_view.h"
 #include "core/currency_formatter.h"
 #include "helpers/date_text.h"
 #include "helpers/web_link.h"

@@ -19,7 +19,7 @@
 #include <optional>
 #include <qcoro/qcorotask.h>
 
-#include "controllers/quotes/quote_list_controller.h"
+#include "controllers/common/quote_list_controller.h"
 #include "storage/task_guard.h"
 
 // The list, its loading flag and `loadError` come from QuoteListController.

@@ -1,7 +1,7 @@
 #include "controllers/business/sales/sales_controller.h"
 
 #include "api/sales_api.h"
-#include "controllers/business/workspace/business_home_controller.h"
+#include "controllers/business/common/business_home_values.h"
 #include "core/async.h"
 #include "core/clock.h"
 #include "core/log.h"
@@ -198,13 +198,16 @@ void SalesController::watchRepCode()
 {
     if (m_homeConnection)
         return;
-    if (auto* home = ServiceRegistry::instance().find<BusinessHomeController>())
+    if (QObject* home = BusinessHomeValues::home())
         // The rep's code arrives with the dashboard figures: a load made
         // before it knew no code, and reads again now.
-        m_homeConnection = connect(home, &BusinessHomeController::dashboardChanged, this, [this, home] {
-            if (m_isRep && home->affiliateCode() != m_repCode)
-                loadSales();
-        });
+        m_homeConnection = connect(home, SIGNAL(dashboardChanged()), this, SLOT(homeDashboardChanged()));
+}
+
+void SalesController::homeDashboardChanged()
+{
+    if (m_isRep && BusinessHomeValues::affiliateCode() != m_repCode)
+        loadSales();
 }
 
 void SalesController::loadSales()
@@ -216,10 +219,10 @@ void SalesController::loadSales()
     const Load load = std::make_shared<TaskGuard>(m_tasks.latest(m_loads, m_loading));
     m_currentLoad = load;
     const QString businessId = load->session().businessId;
-    auto* home = ServiceRegistry::instance().find<BusinessHomeController>();
-    const QString role = home ? home->userRole() : SessionManager::getUserRole();
+    QObject* home = BusinessHomeValues::home();
+    const QString role = home ? BusinessHomeValues::userRole() : SessionManager::getUserRole();
     m_isRep = role == kSalesRep;
-    m_repCode = m_isRep && home ? home->affiliateCode() : QString();
+    m_repCode = m_isRep && home ? BusinessHomeValues::affiliateCode() : QString();
     watchRepCode();
     m_watch.reset();
     m_firstPageOf.reset();

@@ -25,7 +25,7 @@
 #include <memory>
 #include <qcoro/qcorotask.h>
 
-#include "controllers/business/sales/sales_history.h"
+#include "controllers/business/common/sales_history.h"
 #include "storage/task_guard.h"
 
 class AppDatabase;
@@ -126,6 +126,11 @@ signals:
     // A load's answer (or a watched re-read) was applied.
     void applied();
     void detailsReady(int index, const QVariantMap& record);
+
+private slots:
+    // The business home's dashboard figures changed: a rep's code that
+    // arrived since the last load reads the sales again.
+    void homeDashboardChanged();
 
 private:
     friend class SalesListModel;

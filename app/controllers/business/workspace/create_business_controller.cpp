@@ -12,7 +12,7 @@
 #include "core/service_registry.h"
 #include "core/snackbar.h"
 #include "helpers/country_codes.h"
-#include "my_app.h"
+#include "core/shell.h"
 #include "services/platform/geolocator.h"
 #include "storage/session_manager.h"
 
@@ -462,7 +462,7 @@ QCoro::Task<bool> CreateBusinessController::createBusiness(BusinessApi::TenantDe
     if (done.dropped())
         co_return false;
     if (done.kind == ActionOutcome::Refused && jsonText(done.answer, "code") == u"EMAIL_NOT_VERIFIED"_s) {
-        MyApp::showDialog(QUrl(QString::fromLatin1(kEmailDialog)));
+        Shell::showDialog(QUrl(QString::fromLatin1(kEmailDialog)));
         co_return false;
     }
     if (!done.mayHaveActed()) {

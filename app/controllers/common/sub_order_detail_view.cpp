@@ -1,4 +1,4 @@
-#include "controllers/orders/sub_order_detail_view.h"
+#include "controllers/common/sub_order_detail_view.h"
 
 #include "core/currency_formatter.h"
 #include "helpers/web_link.h"

@@ -1,4 +1,4 @@
-#include "controllers/business/sales/sales_history.h"
+#include "controllers/business/common/sales_history.h"
 
 #include "api/api_types.h"
 #include "core/iso_time.h"

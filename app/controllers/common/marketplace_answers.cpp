@@ -1,4 +1,4 @@
-#include "controllers/marketplace/marketplace_answers.h"
+#include "controllers/common/marketplace_answers.h"
 
 #include "api/marketplace_api.h"
 #include "controllers/guarded_action.h"

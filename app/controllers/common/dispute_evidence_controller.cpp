@@ -1,4 +1,4 @@
-#include "controllers/disputes/dispute_evidence_controller.h"
+#include "controllers/common/dispute_evidence_controller.h"
 
 #include "api/disputes_api.h"
 #include "controllers/guarded_action.h"

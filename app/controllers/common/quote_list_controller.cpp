@@ -1,4 +1,4 @@
-#include "controllers/quotes/quote_list_controller.h"
+#include "controllers/common/quote_list_controller.h"
 
 #include "core/log.h"
 
