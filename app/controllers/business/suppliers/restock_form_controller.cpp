@@ -25,8 +25,10 @@ RestockFormController::RestockFormController(AppDatabase* database, QObject* par
       m_notes(new TextFieldController(this))
 {
     // The item subtitles show the cost in the business currency once known.
-    connect(BusinessCurrency::instance(), &BusinessCurrency::codeChanged, this,
-            &RestockFormController::listingsChanged);
+    connect(BusinessCurrency::instance(), &BusinessCurrency::codeChanged, this, [this] {
+        m_listingItems.reset();
+        emit listingsChanged();
+    });
 }
 
 RestockFormController::~RestockFormController() = default;
@@ -61,12 +63,14 @@ void RestockFormController::_bindStreams()
     m_suppliersWatch = db->watch(db->suppliers(), LocalQueries::activeSuppliers(db->suppliers(), businessId),
                                  std::function<void(const QList<LocalSupplier>&)>([this](const QList<LocalSupplier>& rows) {
                                      m_suppliers = rows;
+                                     m_supplierItems.reset();
                                      m_suppliersLoaded = true;
                                      emit suppliersChanged();
                                  }));
     m_listingsWatch = db->watch(db->listings(), LocalQueries::activeListingsByName(db->listings(), businessId),
                                 std::function<void(const QList<LocalListing>&)>([this](const QList<LocalListing>& rows) {
                                     m_listings = rows;
+                                    m_listingItems.reset();
                                     m_listingsLoaded = true;
                                     emit listingsChanged();
                                 }));
@@ -74,6 +78,7 @@ void RestockFormController::_bindStreams()
         db->locations(), LocalQueries::activeLocations(db->locations(), businessId, true),
         std::function<void(const QList<LocalLocation>&)>([this](const QList<LocalLocation>& rows) {
             m_locations = rows;
+            m_locationItems.reset();
             m_locationsLoaded = true;
             emit locationsChanged();
             // The first branch by name, once, when none is chosen yet.
@@ -103,29 +108,35 @@ void RestockFormController::setLocationId(const QString& id)
 
 QVariantList RestockFormController::supplierItems() const
 {
-    QVariantList out;
-    for (const LocalSupplier& s : m_suppliers)
-        out << QVariantMap{{u"id"_s, s.id}, {u"name"_s, s.name}, {u"subtitle"_s, RestockRules::supplierSubtitle(s)}};
-    return out;
+    return m_supplierItems.get([this] {
+        QVariantList out;
+        for (const LocalSupplier& s : m_suppliers)
+            out << QVariantMap{{u"id"_s, s.id}, {u"name"_s, s.name}, {u"subtitle"_s, RestockRules::supplierSubtitle(s)}};
+        return out;
+    });
 }
 
 QVariantList RestockFormController::listingItems() const
 {
-    const QString currency = BusinessCurrency::current();
-    QVariantList out;
-    for (const LocalListing& l : m_listings)
-        out << QVariantMap{{u"id"_s, l.id},
-                           {u"name"_s, RestockRules::listingName(l)},
-                           {u"subtitle"_s, RestockRules::listingSubtitle(l, currency)}};
-    return out;
+    return m_listingItems.get([this] {
+        const QString currency = BusinessCurrency::current();
+        QVariantList out;
+        for (const LocalListing& l : m_listings)
+            out << QVariantMap{{u"id"_s, l.id},
+                               {u"name"_s, RestockRules::listingName(l)},
+                               {u"subtitle"_s, RestockRules::listingSubtitle(l, currency)}};
+        return out;
+    });
 }
 
 QVariantList RestockFormController::locationItems() const
 {
-    QVariantList out;
-    for (const LocalLocation& l : m_locations)
-        out << QVariantMap{{u"id"_s, l.id}, {u"name"_s, l.name}, {u"subtitle"_s, l.address.value_or(QString()).trimmed()}};
-    return out;
+    return m_locationItems.get([this] {
+        QVariantList out;
+        for (const LocalLocation& l : m_locations)
+            out << QVariantMap{{u"id"_s, l.id}, {u"name"_s, l.name}, {u"subtitle"_s, l.address.value_or(QString()).trimmed()}};
+        return out;
+    });
 }
 
 void RestockFormController::chooseListing(const QString& id)

@@ -21,6 +21,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "core/lifecycle.h"
+#include "core/list_cache.h"
 #include "core/text_field_controller.h"
 #include "storage/database/app_database.h"
 #include "storage/local_repository.h"
@@ -108,6 +109,9 @@ private:
     QList<LocalSupplier> m_suppliers;
     QList<LocalListing> m_listings;
     QList<LocalLocation> m_locations;
+    ListCache m_supplierItems;
+    ListCache m_listingItems;
+    ListCache m_locationItems;
     bool m_suppliersLoaded = false;
     bool m_listingsLoaded = false;
     bool m_locationsLoaded = false;
