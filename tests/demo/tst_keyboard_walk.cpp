@@ -340,6 +340,25 @@ WalkResult walkPage(PageHarness& h, const QString& page, int most = 400)
     return out;
 }
 
+// Whether every popup stands still: shown whole, or gone. A drawer that is
+// still sliding shut after its entry was pressed shows its entries and holds
+// the focus, so a page walked then would count them as its own.
+bool popupsSettled(QQuickWindow* window)
+{
+    QList<QObject*> popups;
+    for (QObject* root : {static_cast<QObject*>(window), static_cast<QObject*>(MyApp::root())}) {
+        if (!root)
+            continue;
+        for (QObject* o : root->findChildren<QObject*>())
+            if (o->inherits("QQuickPopup") && !popups.contains(o))
+                popups << o;
+    }
+    for (QObject* popup : std::as_const(popups))
+        if (popup->property("visible").toBool() && !popup->property("opened").toBool())
+            return false;
+    return true;
+}
+
 // Whether the page has settled: no busy indicator running where it shows.
 bool busy(QQuickItem* root)
 {
@@ -433,6 +452,8 @@ class TestKeyboardWalk : public QObject {
         h.waitIdle();
         // Loading ends in a page or its error; either is walked.
         PageHarness::waitFor([&] { return !busy(h.window()->contentItem()); }, 10000);
+        if (!PageHarness::waitFor([&] { return popupsSettled(h.window()); }, 10000))
+            m_faults << page + u": a popup never stops opening or closing"_s;
         a11y::listen();
         const WalkResult result = walkPage(h, page, most);
         if (result.stops == 0)
