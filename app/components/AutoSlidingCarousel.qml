@@ -1,7 +1,8 @@
 // Slides that turn by themselves every `interval` ms (4 s): after the last
 // slide the band goes back to the first. A turn slides in 350 ms on an
 // ease-in curve (cubic 0.42, 0, 1, 1). A swipe chooses the current slide;
-// the beat is not restarted. `tick()` is one turn (tests call it with
+// the beat is not restarted. The band stands still while the keyboard focus
+// is on one of its slides. `tick()` is one turn (tests call it with
 // `running: false`).
 //   AutoSlidingCarousel { slides: [...]; slideDelegate: Component { Item { property var slideData } } }
 import QtQuick
@@ -52,7 +53,9 @@ Item {
         objectName: "carouselTimer"
         interval: carousel.interval
         repeat: true
-        running: carousel.running && carousel.visible
+        // Held while the keyboard focus is on a slide: a slide turning away
+        // under the focus would take the focused button off the screen.
+        running: carousel.running && carousel.visible && !view.activeFocus
         onTriggered: carousel.tick()
     }
 

@@ -604,6 +604,17 @@ Grid {
         QVERIFY(timer);
         QCOMPARE(timer->property("interval").toInt(), 4000);
         QVERIFY(timer->property("running").toBool());
+        // A slide's button with the keyboard focus holds the band still,
+        // so the focused button never turns away under the focus.
+        const char* button = ads.isEmpty() ? "sellerSlideButton" : "shopNowButton";
+        QQuickItem* focused = nullptr;
+        QTRY_VERIFY((focused = find(button)));
+        focused->forceActiveFocus(Qt::TabFocusReason);
+        QVERIFY(focused->hasActiveFocus());
+        QVERIFY(!timer->property("running").toBool());
+        band->forceActiveFocus(Qt::TabFocusReason);
+        QVERIFY(!focused->hasActiveFocus());
+        QVERIFY(timer->property("running").toBool());
         band->setProperty("running", false);
         QVERIFY(!timer->property("running").toBool());
         auto* carousel = band->findChild<QQuickItem*>(QStringLiteral("autoSlidingCarousel"));
