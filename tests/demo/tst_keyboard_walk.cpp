@@ -195,6 +195,18 @@ QQuickItem* findShownPrefixed(QQuickItem* root, const QString& prefix)
     return nullptr;
 }
 
+// A row of a list that is one stop of Tab as a whole (a picture gallery):
+// its current row takes the focus and the arrow keys reach the others, so a
+// row the list has made ahead of time is reached too.
+bool oneStopRow(const QQuickItem* row)
+{
+    const QQuickItem* content = row->parentItem();
+    if (!content || !content->parentItem() || !content->parentItem()->inherits("QQuickListView"))
+        return false;
+    const auto rows = content->childItems();
+    return std::any_of(rows.begin(), rows.end(), [](const QQuickItem* r) { return r->activeFocusOnTab(); });
+}
+
 // Items below `root` that a user would take for controls: the toolkit's
 // buttons, fields, boxes and sliders; and, reported apart, items that act
 // on a click (a MouseArea or TapHandler with a handler) but are none of
@@ -220,7 +232,7 @@ void collectControls(QQuickItem* root, QList<QQuickItem*>& controls, QList<QQuic
                 const bool everywhere = owner->width() >= whole.width() && owner->height() >= whole.height();
                 bool reachable = false;
                 for (const QQuickItem* up = owner; up && !reachable; up = up->parentItem())
-                    reachable = up->activeFocusOnTab();
+                    reachable = up->activeFocusOnTab() || oneStopRow(up);
                 if (!everywhere && !reachable && !isA(owner, {"QQuickControl", "QQuickTextInput", "QQuickTextEdit"})
                     && !insideControl(child))
                     pointerOnly << owner;
