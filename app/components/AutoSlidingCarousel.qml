@@ -59,6 +59,36 @@ Item {
         onTriggered: carousel.tick()
     }
 
+    // Slides made anew under the keyboard focus (the ads arrive while a
+    // slide's button has it) leave the focus on a bare item of the band,
+    // which a reader cannot name and Tab leaves for the wrong place: it goes
+    // to the current slide's first stop instead.
+    function firstStop(item) {
+        if (!item || !item.visible || !item.enabled)
+            return null
+        if (item.activeFocusOnTab)
+            return item
+        for (let i = 0; i < item.children.length; ++i) {
+            const found = firstStop(item.children[i])
+            if (found)
+                return found
+        }
+        return null
+    }
+    function keepFocusOnSlide() {
+        const window = carousel.Window.window
+        const focused = window ? window.activeFocusItem : null
+        if (!focused || !view.activeFocus || focused.activeFocusOnTab)
+            return
+        const stop = firstStop(view.currentItem)
+        if (stop)
+            stop.forceActiveFocus(Qt.TabFocusReason)
+    }
+    Connections {
+        target: carousel.Window.window
+        function onActiveFocusItemChanged() { Qt.callLater(carousel.keepFocusOnSlide) }
+    }
+
     ListView {
         id: view
         objectName: "carouselView"

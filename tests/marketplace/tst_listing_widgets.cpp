@@ -645,6 +645,23 @@ Grid {
                                   1 * view->width(), 5000);
     }
 
+    // The slides made anew under the keyboard focus (the ads arrive while
+    // the seller slide's button has it): the focus goes to the new current
+    // slide's button, not to a bare item of the band that a reader cannot
+    // name.
+    void carouselKeepsTheFocusOnASlide()
+    {
+        QQuickItem* band = load(QStringLiteral("FeaturedAdsCarousel { width: 700; height: 196 }"), {{"ads", QVariantList()}});
+        QVERIFY(band);
+        QQuickItem* seller = nullptr;
+        QTRY_VERIFY((seller = find("sellerSlideButton")));
+        seller->forceActiveFocus(Qt::TabFocusReason);
+        QVERIFY(seller->hasActiveFocus());
+        band->setProperty("ads", QVariantList{R("{'id':'a1','name':'One'}")});
+        QTRY_COMPARE(m_window->activeFocusItem() ? m_window->activeFocusItem()->objectName() : QString(),
+                     QStringLiteral("shopNowButton"));
+    }
+
     // "Shop Now" counts the campaign's click without waiting and opens the
     // ad's listing; the seller slide's label follows the memberships.
     void carouselActions()
