@@ -64,12 +64,6 @@ struct KnownInclude {
     const char* target;
 };
 constexpr KnownInclude kKnownIncludes[] = {
-    // The account pages reach the marketplace's home and its appearance.
-    {"controllers/account/profile_controller.cpp", "controllers/marketplace/marketplace_home_controller.h"},
-    {"controllers/account/settings_controller.cpp", "controllers/marketplace/marketplace_shell.h"},
-    // The marketplace's home switches into a business through its controller.
-    {"controllers/marketplace/marketplace_home_controller.cpp", "controllers/business/workspace/business_controller.h"},
-    {"controllers/marketplace/marketplace_home_controller.h", "controllers/business/workspace/business_controller.h"},
     // The business settings (VAT, currency, voucher limits), which the point
     // of sale and the campaigns register when the settings page is not open.
     {"controllers/business/campaigns/ad_campaigns_controller.cpp",
