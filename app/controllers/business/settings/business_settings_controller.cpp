@@ -141,6 +141,7 @@ QCoro::Task<void> copyHere(QPointer<AppDatabase> db, BusinessSettingsCompanion r
     auto write = db->insertOnConflictUpdate(db->businessSettings(), row);
     co_await std::move(write);
 }
+
 // How the business's tabs find the settings their values come from, and
 // make them (which starts their load) when the settings page has not:
 // installed when the library loads, before any tab is built.
