@@ -74,6 +74,7 @@ QCoro::Task<void> GeoPicker::loadCountries()
     if (!guard)
         co_return;
     m_countries = countries.is_array() ? countries : Json::array();
+    m_countryItems.reset();
     m_changed();
 }
 
@@ -113,6 +114,7 @@ QCoro::Task<void> GeoPicker::loadList(bool states, QString parentId, bool keepCh
     if (!guard)
         co_return;
     (states ? m_states : m_cities) = answer.is_array() ? answer : Json::array();
+    (states ? m_stateItems : m_cityItems).reset();
     if (!keepChoice) {
         m_cityId.clear();
         m_cityName.clear();
@@ -120,6 +122,7 @@ QCoro::Task<void> GeoPicker::loadList(bool states, QString parentId, bool keepCh
             m_stateId.clear();
             m_stateName.clear();
             m_cities = Json::array();
+            m_cityItems.reset();
             m_tasks.latest(m_cityLoads);   // a cities answer of the old state is dropped
         }
     }
