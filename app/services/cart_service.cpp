@@ -189,6 +189,7 @@ void CartService::dropAll()
         return;
     debugLog(u"CartService: the session changed; the cart of the previous user was emptied"_s);
     m_items.clear();
+    linesChanged();
     m_pending.reset();
     m_owner.clear();
     save();
@@ -337,15 +338,23 @@ int CartService::count() const
 
 QVariantList CartService::itemsVariant() const
 {
-    QVariantList list;
-    for (const MarketplaceCartItem& item : m_items)
-        list.append(item.toVariant(u"USD"_s));
-    return list;
+    return m_itemsList.get([this] {
+        QVariantList list;
+        for (const MarketplaceCartItem& item : m_items)
+            list.append(item.toVariant(u"USD"_s));
+        return list;
+    });
 }
 
 QVariantList CartService::groupsVariant() const
 {
-    return groupsWithCurrency(u"USD"_s);
+    return m_groupsList.get([this] { return groupsWithCurrency(u"USD"_s); });
+}
+
+void CartService::linesChanged()
+{
+    m_itemsList.reset();
+    m_groupsList.reset();
 }
 
 QVariantList CartService::groupsWithCurrency(const QString& fallbackCurrency) const
@@ -372,6 +381,7 @@ int CartService::indexOf(const QString& key) const
 
 void CartService::commit()
 {
+    linesChanged();
     save();
     emit changed();
 }
@@ -428,6 +438,7 @@ void CartService::load()
         }
         m_items.append(item);
     }
+    linesChanged();
     // A file written before carts had owners holds the cart of whoever is
     // signed in now (or a visitor's); its order names no placer and is
     // never resumed.

@@ -19,6 +19,7 @@
 
 #include "api/api_types.h"
 #include "core/lifecycle.h"
+#include "core/list_cache.h"
 
 #include <QList>
 #include <QPair>
@@ -153,10 +154,15 @@ private:
     // Empties the cart and forgets its owner and unpaid order.
     void dropAll();
     void commit();
+    // Drops `items` and `groups` as built before the lines changed.
+    void linesChanged();
     int indexOf(const QString& key) const;
 
     QString m_filePath;
     QList<MarketplaceCartItem> m_items;
+    // `items` and `groups` as QML reads them (line by line, with their
+    // prices formatted): built once per change of the lines.
+    ListCache m_itemsList, m_groupsList;
     std::optional<PendingOrder> m_pending;
     QString m_owner;
     bool m_wasSignedIn = false;

@@ -489,6 +489,22 @@ private slots:
         QCOMPARE(header.value("socials").toList().size(), socials);
     }
 
+    // The header is kept between reads (the page reads it key by key): a
+    // reload that brings a changed record shows the change.
+    void storefrontHeaderFollowsReload()
+    {
+        catalogue->setStorefrontBusiness(QJsonObject{{"name", "Shop"}, {"subdomain", "shop1"}});
+        auto* c = put(new BusinessStorefrontController("shop1"), "shop1");
+        QTRY_VERIFY_WITH_TIMEOUT(c->hasBusiness() && !c->isLoading(), 10000);
+        QCOMPARE(c->header().value("name").toString(), QStringLiteral("Shop"));
+        QCOMPARE(c->header().value("verified").toBool(), false);
+        catalogue->setStorefrontBusiness(QJsonObject{{"name", "Shop Renamed"}, {"subdomain", "shop1"},
+                                                     {"settings", QJsonObject{{"is_verified", true}}}});
+        c->retry();
+        QTRY_COMPARE_WITH_TIMEOUT(c->header().value("name").toString(), QStringLiteral("Shop Renamed"), 10000);
+        QCOMPARE(c->header().value("verified").toBool(), true);
+    }
+
     // Two storefronts showing the same listing both change.
     void favouriteInTwoStorefronts()
     {

@@ -40,6 +40,32 @@ QStringList describe(const CartService& cart)
     return out;
 }
 
+// The lines as the cart's `items` and `groups` properties show them ("<key>
+// xN", in cart order; the groups' lines one after the other): they are kept
+// between reads, and must show every change of the lines.
+QStringList shownItems(const CartService& cart)
+{
+    QStringList out;
+    for (const QVariant& v : cart.itemsVariant())
+        out << v.toMap().value("key").toString() + QStringLiteral("x%1").arg(v.toMap().value("quantity").toInt());
+    return out;
+}
+QStringList shownGroupLines(const CartService& cart)
+{
+    QStringList out;
+    for (const QVariant& g : cart.groupsVariant())
+        for (const QVariant& v : g.toMap().value("items").toList())
+            out << v.toMap().value("key").toString() + QStringLiteral("x%1").arg(v.toMap().value("quantity").toInt());
+    return out;
+}
+QStringList heldLines(const CartService& cart)
+{
+    QStringList out;
+    for (const auto& item : cart.items())
+        out << item.key + QStringLiteral("x%1").arg(item.quantity);
+    return out;
+}
+
 // A sign-in as the app makes it: the old identity goes, then the tokens of
 // `user` (their "sub" claim) are stored.
 void signInAs(const QString& user)
@@ -157,19 +183,35 @@ private slots:
         cart.addToCart(listing("L1", "B1", {}, "Q1"));
         const QString basic = cart.items().at(0).key;
         const QString premium = cart.items().at(1).key;
+        // What the page shows follows every step.
+        const auto shownAsHeld = [&] {
+            QCOMPARE(shownItems(cart), heldLines(cart));
+            QCOMPARE(shownGroupLines(cart), heldLines(cart));
+        };
+        shownAsHeld();
         cart.incrementQuantity(basic);
         QCOMPARE(describe(cart), (QStringList{"L1/Basic/x2", "L1/Premium/x1", "L1//Q1x1"}));
+        shownAsHeld();
         cart.decrementQuantity(basic);
+        shownAsHeld();
         cart.decrementQuantity(premium);   // at 1: the line goes, the others stay
         QCOMPARE(describe(cart), (QStringList{"L1/Basic/x1", "L1//Q1x1"}));
+        shownAsHeld();
         cart.removeFromCart(basic);
         QCOMPARE(describe(cart), (QStringList{"L1//Q1x1"}));
+        shownAsHeld();
         cart.incrementQuantity("no such line");
         cart.decrementQuantity("no such line");
         QCOMPARE(describe(cart), (QStringList{"L1//Q1x1"}));
+        shownAsHeld();
+        cart.addToCart(listing("L2", "B2"));
+        shownAsHeld();
+        QCOMPARE(cart.groupsVariant().size(), 2);
         cart.clearCart();
         QVERIFY(cart.isEmpty());
         QCOMPARE(cart.count(), 0);
+        QVERIFY(cart.itemsVariant().isEmpty());
+        QVERIFY(cart.groupsVariant().isEmpty());
     }
 
     // Groups come in the order each business first occurs; lines keep
@@ -426,9 +468,14 @@ private slots:
         if (!filledBy.isEmpty())
             cart.setPendingOrder(kBody, kAnswer);
         QCOMPARE(cart.owner(), filledBy);
+        QCOMPARE(cart.itemsVariant().size(), 1);
+        QCOMPARE(cart.groupsVariant().size(), 1);
         for (const QString& user : then)
             becomeUser(user);
         QCOMPARE(cart.lineCount(), lines);
+        // The lines shown (read before the session changed) follow it.
+        QCOMPARE(cart.itemsVariant().size(), lines);
+        QCOMPARE(cart.groupsVariant().size(), lines);
         QCOMPARE(cart.pendingOrder().has_value(), pending);
         QCOMPARE(cart.owner(), owner);
         QCOMPARE(cart.pendingOrderOfCurrentUser().has_value(), pending);

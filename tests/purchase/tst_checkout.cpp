@@ -513,6 +513,52 @@ private slots:
         QVERIFY(!m_cart->pendingOrder());
     }
 
+    // What the page looks up per business (the groups, the codes, the fee
+    // summary) is kept between reads: each change shows at once, the cart's
+    // own changes too.
+    void shownValuesFollowChanges()
+    {
+        auto* checkout = openWithFees();
+        QVERIFY(checkout);
+        const auto businesses = [&] {
+            QStringList out;
+            for (const QVariant& g : checkout->property("groups").toList())
+                out << g.toMap().value("businessId").toString();
+            return out;
+        };
+        QCOMPARE(businesses(), QStringList{"B2"});
+        QVERIFY(checkout->property("feeSummary").toMap().contains("business_breakdowns"));
+        m_cart->addToCart(record(m_shop, "L1", "Basic"));
+        QCOMPARE(businesses(), (QStringList{"B2", "B1"}));
+
+        const auto codes = [&](const char* name) { return checkout->property(name).toMap(); };
+        QVERIFY(codes("voucherCodes").isEmpty());
+        checkout->applyVoucher("B1", " save10 ");
+        QCOMPARE(codes("voucherCodes").value("B1").toString(), QStringLiteral("SAVE10"));
+        checkout->removeVoucher("B1");
+        QVERIFY(!codes("voucherCodes").contains("B1"));
+        QVERIFY(!codes("affiliateCodes").contains("B1"));
+        checkout->applyAffiliate("B1", "ref7");
+        QCOMPARE(codes("affiliateCodes").value("B1").toString(), QStringLiteral("REF7"));
+        checkout->removeAffiliate("B1");
+        QVERIFY(!codes("affiliateCodes").contains("B1"));
+
+        // A refused calculation leaves no old fees on show.
+        QTRY_VERIFY_WITH_TIMEOUT(!checkout->isCalculating(), kWait);
+        QVERIFY(!checkout->property("feeSummary").toMap().isEmpty());
+        QVariantMap unknown = record(m_shop, "L2");
+        unknown["id"] = "GONE";
+        m_cart->addToCart(unknown);
+        checkout->setCheckoutCurrency("USD");
+        QTRY_COMPARE_WITH_TIMEOUT(Snackbar::instance()->title(), QStringLiteral("Calculation Error"), kWait);
+        QTRY_VERIFY_WITH_TIMEOUT(!checkout->isCalculating(), kWait);
+        QVERIFY(checkout->feeSummary().empty());
+        QVERIFY(checkout->property("feeSummary").toMap().isEmpty());
+
+        m_cart->clearCart();
+        QVERIFY(businesses().isEmpty());
+    }
+
     // Amounts read the same whatever the process locale (this test also
     // runs under C.UTF-8).
     void amountsAreGrouped()

@@ -745,18 +745,30 @@ private slots:
         QCOMPARE(full.value("totalText").toString(), QStringLiteral("₦225,000.00"));
         QCOMPARE(full.value("notes").toString(), QStringLiteral("PO-1"));
 
+        // The list on show (kept between reads) follows the filter and
+        // the rows.
+        const auto shownIds = [&] {
+            QStringList out;
+            for (const QVariant& v : c.filteredEventsVariant())
+                out << v.toMap().value("id").toString();
+            return out;
+        };
         c.setFilter("s-1");
         QCOMPARE(c.filteredEvents().size(), 1);
         QCOMPARE(c.filteredEvents()[0].id, QStringLiteral("e-1"));
+        QCOMPARE(shownIds(), QStringList{"e-1"});
         c.setFilter("s-9");
         QVERIFY(c.filteredEvents().isEmpty());
+        QCOMPARE(shownIds(), QStringList());
         c.setFilter("ALL");
         QCOMPARE(c.filteredEvents().size(), 3);
+        QCOMPARE(shownIds(), (QStringList{"e-2", "e-3", "e-1"}));
 
         // A new restock shows at once.
         entry("e-6", "l-1", QStringLiteral("s-2"), std::nullopt, 3, 100.0, "RESTOCK", 9);
         QTRY_COMPARE_WITH_TIMEOUT(c.filteredEvents().size(), 4, 10000);
         QCOMPARE(c.filteredEvents()[0].id, QStringLiteral("e-6"));
+        QCOMPARE(shownIds(), (QStringList{"e-6", "e-2", "e-3", "e-1"}));
 
         // A supplier deleted after its restocks keeps its name on them but
         // leaves the options; a filter set to it goes back to every supplier.

@@ -90,6 +90,7 @@ QCoro::Task<void> GeoPicker::loadCountries()
     if (!guard)
         co_return;
     m_countries = countries.is_array() ? countries : Json::array();
+    m_countryItems.reset();
     m_changed();
 }
 
@@ -133,6 +134,7 @@ QCoro::Task<void> GeoPicker::loadList(bool states, QString parentId, Below below
     if (!guard)
         co_return;
     (states ? m_states : m_cities) = answer.is_array() ? answer : Json::array();
+    (states ? m_stateItems : m_cityItems).reset();
     // The state held by name, when the states' answer lists it: its cities
     // are looked up next.
     const Json* held = below == Below::Follow && states && !m_stateName.isEmpty() ? byName(m_states, m_stateName)
@@ -147,6 +149,7 @@ QCoro::Task<void> GeoPicker::loadList(bool states, QString parentId, Below below
             m_stateId.clear();
             m_stateName.clear();
             m_cities = Json::array();
+            m_cityItems.reset();
             m_tasks.latest(m_cityLoads);   // a cities answer of the old state is dropped
         }
     }
@@ -238,6 +241,8 @@ void GeoPicker::chooseCountryName(const QString& name)
     m_cityName.clear();
     m_states = Json::array();
     m_cities = Json::array();
+    m_stateItems.reset();
+    m_cityItems.reset();
     // A look-up for the country left no longer counts.
     m_tasks.supersede(m_stateLoads);
     m_tasks.supersede(m_cityLoads);
@@ -255,6 +260,7 @@ void GeoPicker::chooseStateName(const QString& name)
     m_cityId.clear();
     m_cityName.clear();
     m_cities = Json::array();
+    m_cityItems.reset();
     m_tasks.supersede(m_cityLoads);
     if (const Json* state = name.isEmpty() ? nullptr : byName(m_states, name))
         m_stateId = member(*state, "id");
@@ -281,6 +287,8 @@ void GeoPicker::clearChoice()
     m_cityName.clear();
     m_states = Json::array();
     m_cities = Json::array();
+    m_stateItems.reset();
+    m_cityItems.reset();
     m_tasks.supersede(m_stateLoads);
     m_tasks.supersede(m_cityLoads);
     m_changed();

@@ -5,6 +5,7 @@
 // marketplace's location filter picks its region through it too, by names.
 
 #include "controllers/common/geo_picker_items.h"
+#include "core/list_cache.h"
 #include "services/platform/geolocator.h"
 #include "storage/task_guard.h"
 
@@ -135,6 +136,8 @@ private:
     Json m_countries = Json::array();
     Json m_states = Json::array();
     Json m_cities = Json::array();
+    // The three lists as picker items; reset wherever the list changes.
+    ListCache m_countryItems, m_stateItems, m_cityItems;
     QString m_countryId, m_countryName, m_stateId, m_stateName, m_cityId, m_cityName;
     std::optional<double> m_latitude, m_longitude;
 };
@@ -144,9 +147,19 @@ private:
 // same names). The controller derives from it after its QObject base.
 class GeoPickerForm {
 public:
-    QVariantList countryItems() const { return GeoPickerItems::pickerItems(m_geo.m_countries, "iso2"); }
-    QVariantList stateItems() const { return GeoPickerItems::pickerItems(m_geo.m_states); }
-    QVariantList cityItems() const { return GeoPickerItems::pickerItems(m_geo.m_cities); }
+    // Built once per answer: the pickers walk them entry by entry.
+    QVariantList countryItems() const
+    {
+        return m_geo.m_countryItems.get([this] { return GeoPickerItems::pickerItems(m_geo.m_countries, "iso2"); });
+    }
+    QVariantList stateItems() const
+    {
+        return m_geo.m_stateItems.get([this] { return GeoPickerItems::pickerItems(m_geo.m_states); });
+    }
+    QVariantList cityItems() const
+    {
+        return m_geo.m_cityItems.get([this] { return GeoPickerItems::pickerItems(m_geo.m_cities); });
+    }
     const Json& countries() const { return m_geo.m_countries; }
     const Json& states() const { return m_geo.m_states; }
     const Json& cities() const { return m_geo.m_cities; }

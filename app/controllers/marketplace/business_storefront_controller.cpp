@@ -159,6 +159,7 @@ QCoro::Task<void> BusinessStorefrontController::fetchStorefrontDetails()
             if (number == 1) {
                 ok = true;
                 m_business = page.business;
+                m_header.reset();
                 if (page.categories)
                     m_categories = *page.categories;
                 emit businessChanged();
@@ -276,43 +277,45 @@ void BusinessStorefrontController::selectSubcategory(const QString& id)
 
 QVariantMap BusinessStorefrontController::header() const
 {
-    QVariantMap out;
-    const QVariantMap b = business();
-    const QVariantMap settings = b.value(u"settings"_s).toMap();
-    for (const QString& key : {u"name"_s, u"subdomain"_s, u"business_code"_s, u"description"_s, u"banner_url"_s,
-                               u"logo_url"_s})
-        out.insert(key, ListingRecord::text(b.value(key)).value_or(QString()));
-    // Absent figures show nothing: no rating, count or mark is invented.
-    std::optional<double> rating = ListingRecord::number(b.value(u"average_rating"_s));
-    if (!rating)
-        rating = ListingRecord::number(settings.value(u"rating"_s));
-    out.insert(u"rating"_s, rating ? ratingText(*rating) : QString());
-    std::optional<double> reviews = ListingRecord::number(b.value(u"reviews_count"_s));
-    if (!reviews)
-        reviews = ListingRecord::number(settings.value(u"reviews_count"_s));
-    out.insert(u"reviews"_s, reviews ? QString::number(qint64(*reviews)) : QString());
-    out.insert(u"verified"_s, settings.value(u"is_verified"_s).typeId() == QMetaType::Bool
-                                  && settings.value(u"is_verified"_s).toBool());
-    out.insert(u"hours"_s, ListingRecord::text(settings.value(u"operating_hours"_s)).value_or(QString()));
-    QString address = ListingRecord::text(settings.value(u"address"_s)).value_or(QString());
-    if (address.isEmpty())
-        address = ListingRecord::text(settings.value(u"location"_s)).value_or(QString());
-    out.insert(u"address"_s, address);
-    out.insert(u"phone"_s, ListingRecord::idLike(settings.value(u"phone"_s)).value_or(QString()));
-    QString email = ListingRecord::text(settings.value(u"email"_s)).value_or(QString());
-    const QString subdomain = out.value(u"subdomain"_s).toString();
-    if (email.isEmpty() && !subdomain.isEmpty())
-        email = u"contact@"_s + subdomain + u'.' + InstallationSettings::value(u"site_host"_s).trimmed();
-    out.insert(u"email"_s, email);
-    QVariantList socials;
-    const QVariantMap links = settings.value(u"social_links"_s).toMap();
-    for (const QString& key : {u"facebook"_s, u"instagram"_s, u"twitter"_s, u"linkedin"_s}) {
-        const QString link = ListingRecord::text(links.value(key)).value_or(QString());
-        if (!link.isEmpty())
-            socials.append(QVariantMap{{u"kind"_s, key}, {u"link"_s, link}});
-    }
-    out.insert(u"socials"_s, socials);
-    return out;
+    return m_header.get([this] {
+        QVariantMap out;
+        const QVariantMap b = business();
+        const QVariantMap settings = b.value(u"settings"_s).toMap();
+        for (const QString& key : {u"name"_s, u"subdomain"_s, u"business_code"_s, u"description"_s, u"banner_url"_s,
+                                   u"logo_url"_s})
+            out.insert(key, ListingRecord::text(b.value(key)).value_or(QString()));
+        // Absent figures show nothing: no rating, count or mark is invented.
+        std::optional<double> rating = ListingRecord::number(b.value(u"average_rating"_s));
+        if (!rating)
+            rating = ListingRecord::number(settings.value(u"rating"_s));
+        out.insert(u"rating"_s, rating ? ratingText(*rating) : QString());
+        std::optional<double> reviews = ListingRecord::number(b.value(u"reviews_count"_s));
+        if (!reviews)
+            reviews = ListingRecord::number(settings.value(u"reviews_count"_s));
+        out.insert(u"reviews"_s, reviews ? QString::number(qint64(*reviews)) : QString());
+        out.insert(u"verified"_s, settings.value(u"is_verified"_s).typeId() == QMetaType::Bool
+                                      && settings.value(u"is_verified"_s).toBool());
+        out.insert(u"hours"_s, ListingRecord::text(settings.value(u"operating_hours"_s)).value_or(QString()));
+        QString address = ListingRecord::text(settings.value(u"address"_s)).value_or(QString());
+        if (address.isEmpty())
+            address = ListingRecord::text(settings.value(u"location"_s)).value_or(QString());
+        out.insert(u"address"_s, address);
+        out.insert(u"phone"_s, ListingRecord::idLike(settings.value(u"phone"_s)).value_or(QString()));
+        QString email = ListingRecord::text(settings.value(u"email"_s)).value_or(QString());
+        const QString subdomain = out.value(u"subdomain"_s).toString();
+        if (email.isEmpty() && !subdomain.isEmpty())
+            email = u"contact@"_s + subdomain + u'.' + InstallationSettings::value(u"site_host"_s).trimmed();
+        out.insert(u"email"_s, email);
+        QVariantList socials;
+        const QVariantMap links = settings.value(u"social_links"_s).toMap();
+        for (const QString& key : {u"facebook"_s, u"instagram"_s, u"twitter"_s, u"linkedin"_s}) {
+            const QString link = ListingRecord::text(links.value(key)).value_or(QString());
+            if (!link.isEmpty())
+                socials.append(QVariantMap{{u"kind"_s, key}, {u"link"_s, link}});
+        }
+        out.insert(u"socials"_s, socials);
+        return out;
+    });
 }
 
 QCoro::Task<void> BusinessStorefrontController::openSocialLink(QString link)

@@ -15,6 +15,7 @@
 
 #include "controllers/marketplace/feed_paging.h"
 #include "core/lifecycle.h"
+#include "core/list_cache.h"
 #include "models/listing_list_model.h"
 #include "models/listing_record.h"
 #include "storage/task_guard.h"
@@ -112,6 +113,8 @@ private:
     QString m_slug;
     bool m_slugGiven = false;
     std::optional<QVariantMap> m_business;
+    // The header as QML reads it, key by key: built once per record.
+    MapCache m_header;
     QVariantList m_categories;
     QVariantList m_loaded;   // every listing of the pages loaded, unfiltered
     ListingListModel* m_listings;

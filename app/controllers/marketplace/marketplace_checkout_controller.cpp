@@ -79,6 +79,15 @@ qint64 roundCents(double cents)
 MarketplaceCheckoutController::MarketplaceCheckoutController(QObject* parent)
     : Controller(parent), m_cart(CartService::instance())
 {
+    // First of all `changed`'s receivers (the cart's change comes through
+    // it), so that none reads a value built before the change.
+    connect(this, &MarketplaceCheckoutController::changed, this, [this] {
+        m_voucherCodesMap.reset();
+        m_affiliateCodesMap.reset();
+        m_lockedAffiliatesMap.reset();
+        m_feeSummaryMap.reset();
+        m_groups.reset();
+    });
     connect(m_cart, &CartService::changed, this, &MarketplaceCheckoutController::changed);
 }
 
@@ -148,7 +157,7 @@ QVariantMap MarketplaceCheckoutController::breakdownFor(const QString& businessI
 
 QVariantList MarketplaceCheckoutController::groups() const
 {
-    return m_cart ? m_cart->groupsWithCurrency(m_checkoutCurrency) : QVariantList();
+    return m_groups.get([this] { return m_cart ? m_cart->groupsWithCurrency(m_checkoutCurrency) : QVariantList(); });
 }
 
 QString MarketplaceCheckoutController::formatMoney(double amount) const
@@ -167,10 +176,22 @@ QVariantMap toMap(const QHash<QString, V>& hash)
 }
 } // namespace
 
-QVariantMap MarketplaceCheckoutController::voucherCodesVariant() const { return toMap(m_voucherCodes); }
-QVariantMap MarketplaceCheckoutController::affiliateCodesVariant() const { return toMap(m_affiliateCodes); }
-QVariantMap MarketplaceCheckoutController::lockedAffiliatesVariant() const { return toMap(m_lockedAffiliates); }
-QVariantMap MarketplaceCheckoutController::feeSummaryVariant() const { return toVariant(m_feeSummary).toMap(); }
+QVariantMap MarketplaceCheckoutController::voucherCodesVariant() const
+{
+    return m_voucherCodesMap.get([this] { return toMap(m_voucherCodes); });
+}
+QVariantMap MarketplaceCheckoutController::affiliateCodesVariant() const
+{
+    return m_affiliateCodesMap.get([this] { return toMap(m_affiliateCodes); });
+}
+QVariantMap MarketplaceCheckoutController::lockedAffiliatesVariant() const
+{
+    return m_lockedAffiliatesMap.get([this] { return toMap(m_lockedAffiliates); });
+}
+QVariantMap MarketplaceCheckoutController::feeSummaryVariant() const
+{
+    return m_feeSummaryMap.get([this] { return toVariant(m_feeSummary).toMap(); });
+}
 
 Json MarketplaceCheckoutController::checkoutBody() const
 {

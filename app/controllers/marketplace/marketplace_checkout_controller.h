@@ -19,6 +19,7 @@
 
 #include "api/api_types.h"
 #include "core/lifecycle.h"
+#include "core/list_cache.h"
 #include "storage/task_guard.h"
 
 #include <QHash>
@@ -153,6 +154,11 @@ private:
     QHash<QString, TextFieldController*> m_voucherInputs;
     QHash<QString, TextFieldController*> m_affiliateInputs;
     Json m_feeSummary = Json::object();
+    // The properties as QML reads them (each business's card looks its
+    // entries up): built once per change; every change emits `changed`,
+    // whose first receiver drops them.
+    MapCache m_voucherCodesMap, m_affiliateCodesMap, m_lockedAffiliatesMap, m_feeSummaryMap;
+    ListCache m_groups;
     TaskScope m_tasks;
     // Fee calculations: only the latest one's answer counts, and it holds
     // `m_isCalculating` until it ends.

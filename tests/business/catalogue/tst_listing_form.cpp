@@ -308,6 +308,70 @@ private slots:
         QCOMPARE(c->globalCategoryId(), std::optional<QString>("gc-phones"));
     }
 
+    // The pick lists are kept between reads (the page walks them entry by
+    // entry): each shows a change of what it lists once it happens, also
+    // when it was read before.
+    void pickListsFollowTheirSources()
+    {
+        const auto names = [](const QVariantList& items) {
+            QStringList out;
+            for (const QVariant& v : items)
+                out << v.toMap().value("name").toString();
+            return out;
+        };
+        auto c = form();
+        QCOMPARE(names(c->globalCategoryItems()), QStringList({"Misc", "Phones"}));
+        c->setItemType("SERVICE");
+        QCOMPARE(names(c->globalCategoryItems()), QStringList({"Misc", "Repairs"}));
+        c->setItemType("PRODUCT");
+
+        QCOMPARE(names(c->globalSubcategoryItems()), QStringList());
+        c->chooseGlobalCategory("gc-phones");
+        QCOMPARE(names(c->globalSubcategoryItems()), QStringList({"Android"}));
+        c->chooseGlobalCategory("gc-misc");
+        QCOMPARE(names(c->globalSubcategoryItems()), QStringList());
+
+        // The business's own categories arrive from the database.
+        QCOMPARE(names(c->categoryItems()), QStringList({"None"}));
+        QCOMPARE(names(c->subcategoryItems()), QStringList({"None"}));
+        QVERIFY(inventory->categoriesVariant().isEmpty());
+        QVERIFY(inventory->subcategoriesVariant().isEmpty());
+        awaitTask(f.db->insert(f.db->categories(), CategoriesCompanion::insert("c1", kBusiness, "Drinks", "drinks", kStamp, kStamp)));
+        awaitTask(f.db->insert(f.db->categories(), CategoriesCompanion::insert("c2", kBusiness, "Grains", "grains", kStamp, kStamp)));
+        awaitTask(f.db->insert(f.db->subcategories(),
+                               SubcategoriesCompanion::insert("s1", kBusiness, "c1", "Juice", "juice", kStamp, kStamp)));
+        awaitTask(f.db->insert(f.db->subcategories(),
+                               SubcategoriesCompanion::insert("s2", kBusiness, "c2", "Rice", "rice", kStamp, kStamp)));
+        QTRY_COMPARE_WITH_TIMEOUT(names(c->categoryItems()), QStringList({"None", "Drinks", "Grains"}), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(names(c->subcategoryItems()), QStringList({"None", "Juice", "Rice"}), 10000);
+        QCOMPARE(names(inventory->categoriesVariant()), QStringList({"Drinks", "Grains"}));
+        QCOMPARE(names(inventory->subcategoriesVariant()), QStringList({"Juice", "Rice"}));
+        c->chooseCategory("c2");
+        QCOMPARE(names(c->subcategoryItems()), QStringList({"None", "Rice"}));
+        c->chooseCategory(QString());
+        QCOMPARE(names(c->subcategoryItems()), QStringList({"None", "Juice", "Rice"}));
+
+        // A global list changed by a pull.
+        QCOMPARE(inventory->globalCategoriesVariant().size(), 3);
+        awaitTask(f.db->insert(f.db->globalCategories(),
+                               GlobalCategoriesCompanion::insert("gc-food", "Food", "food", "PRODUCT")));
+        QTRY_COMPARE_WITH_TIMEOUT(names(c->globalCategoryItems()), QStringList({"Food", "Misc", "Phones"}), 10000);
+        QCOMPARE(inventory->globalCategoriesVariant().size(), 4);
+    }
+
+    // An edited listing's choices are filled in when the form starts: a
+    // list read before then does not keep showing the blank form's.
+    void editedListingsPickLists()
+    {
+        const LocalListing listing = insertListing();
+        auto c = std::make_unique<ListingFormController>(inventory, listing);
+        QCOMPARE(c->globalSubcategoryItems().size(), 0);
+        c->onInit();
+        waitLoaded(*c);
+        QCOMPARE(c->globalSubcategoryItems().size(), 1);
+        QCOMPARE(c->globalSubcategoryItems()[0].toMap().value("id").toString(), "gs-android");
+    }
+
     void undecodableMediaAndPackages_data()
     {
         QTest::addColumn<QString>("media");

@@ -405,6 +405,35 @@ private slots:
         QVERIFY(offered.isEmpty());
     }
 
+    // The scope lists are kept between reads (the sheet joins them to
+    // their first entry entry by entry): the subcategories follow the
+    // category chosen.
+    void subcategoriesFollowTheCategory()
+    {
+        f.backend->on("GET", "/api/business/wholesale-portal", 200, portalAnswer());
+        awaitTask(f.db->insert(f.db->categories(), CategoriesCompanion::insert("c-1", "b-1", "Drinks", "drinks", kStamp, kStamp)));
+        awaitTask(f.db->insert(f.db->categories(), CategoriesCompanion::insert("c-2", "b-1", "Grains", "grains", kStamp, kStamp)));
+        awaitTask(f.db->insert(f.db->subcategories(),
+                               SubcategoriesCompanion::insert("s-1", "b-1", "c-1", "Juice", "juice", kStamp, kStamp)));
+        awaitTask(f.db->insert(f.db->subcategories(),
+                               SubcategoriesCompanion::insert("s-2", "b-1", "c-2", "Rice", "rice", kStamp, kStamp)));
+        openLoaded();
+        QTRY_COMPARE(portal()->categories().size(), 2);
+        const auto names = [&] {
+            QStringList out;
+            for (const QVariant& v : portal()->subcategoriesOfSelection())
+                out << v.toMap().value(u"name"_s).toString();
+            return out;
+        };
+        QCOMPARE(names(), QStringList());
+        portal()->setSelectedCategoryId(u"c-1"_s);
+        QCOMPARE(names(), QStringList{u"Juice"_s});
+        portal()->setSelectedCategoryId(u"c-2"_s);
+        QCOMPARE(names(), QStringList{u"Rice"_s});
+        portal()->setSelectedCategoryId(QString());
+        QCOMPARE(names(), QStringList());
+    }
+
     // Pictures: at most kMaxParallelPictures at once; only http(s); at most 10 MB;
     // a status other than 200 gives none.
     void pictureFetchLimits()

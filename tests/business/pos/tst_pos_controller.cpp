@@ -337,16 +337,32 @@ private slots:
         f.insert(makeLocation("B1", "Lekki", kBusiness));
         f.insert(makeLocation("B2", "Their Branch", kOtherBusiness));
         PosScannerController* pos = f.makePos();
+        // The lists as the screen reads them (kept between reads) follow
+        // each answer; they are read before it comes as well.
+        const auto ids = [](const QVariantList& rows) {
+            QStringList out;
+            for (const QVariant& v : rows)
+                out << v.toMap().value("id").toString();
+            return out;
+        };
+        QVERIFY(pos->searchResultsVariant().isEmpty());
+        QVERIFY(pos->customerResultsVariant().isEmpty());
         QTRY_COMPARE_WITH_TIMEOUT(pos->locations().size(), 1, 10000);
         QCOMPARE(pos->selectedLocation()->id, QStringLiteral("B1"));
+        QCOMPARE(ids(pos->locationsVariant()), QStringList{"B1"});
         awaitTask(pos->searchListings("rice"));
         QCOMPARE(pos->searchResults().size(), 1);
         QCOMPARE(pos->searchResults()[0].id, QStringLiteral("L1"));
+        QCOMPARE(ids(pos->searchResultsVariant()), QStringList{"L1"});
         awaitTask(pos->searchCustomers("ada"));
         QCOMPARE(pos->customerResults().size(), 1);
         QCOMPARE(pos->customerResults()[0].id, QStringLiteral("C1"));
+        QCOMPARE(ids(pos->customerResultsVariant()), QStringList{"C1"});
+        awaitTask(pos->searchCustomers(""));
+        QVERIFY(pos->customerResultsVariant().isEmpty());
         awaitTask(pos->searchListings("  "));
         QVERIFY(pos->searchResults().isEmpty());
+        QVERIFY(pos->searchResultsVariant().isEmpty());
     }
 
     // ---------------------------------------------------------------- checkout

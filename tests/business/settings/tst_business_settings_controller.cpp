@@ -307,17 +307,29 @@ private slots:
                         "{'code':'GHS','symbol':'C','name':'Cedi'}]}"));
         f.backend->on("GET", "/api/business/settings", 200, settings);
         auto c = make();
+        // The list the currency field shows is kept between reads: it
+        // follows each answer, read after the first one as well.
+        const auto shown = [&] {
+            QStringList out;
+            for (const QVariant& v : c->supportedCurrenciesVariant())
+                out << v.toMap().value("code").toString();
+            return out;
+        };
+        QVERIFY(shown().isEmpty());
         if (currenciesFirst) {
             awaitTask(c->fetchSupportedCurrencies());
+            QCOMPARE(shown(), (QStringList{"NGN", "GHS"}));
             awaitTask(c->fetchSettings());
         } else {
             awaitTask(c->fetchSettings());
+            QCOMPARE(shown(), codes.mid(2));
             awaitTask(c->fetchSupportedCurrencies());
         }
         QStringList got;
         for (const auto& entry : c->supportedCurrencies())
             got << jsonText(entry, "code");
         QCOMPARE(got, codes);
+        QCOMPARE(shown(), codes);
         QCOMPARE(f.backend->requestsTo("GET", "/api/business/currencies").first().header("Authorization").isEmpty(), false);
     }
 

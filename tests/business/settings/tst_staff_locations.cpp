@@ -467,6 +467,7 @@ private slots:
         storeStaff(u"s1"_s, kBusiness, u"CASHIER"_s, u"[\"pos\"]"_s, t);
         auto c = make();
         awaitTask(c->fetchStaff());
+        QCOMPARE(c->staffList().first().toMap().value("role").toString(), u"CASHIER"_s);
         QVERIFY(awaitTask(c->updateStaffMember(u"s1"_s, false, {u"inventory"_s, u"suppliers"_s}, u"INVENTORY_MANAGER"_s)));
         auto rows = staffRows();
         QCOMPARE(rows.first().role, u"INVENTORY_MANAGER"_s);
@@ -483,6 +484,7 @@ private slots:
 
         QVERIFY(awaitTask(c->removeStaffMember(u"s1"_s)));
         QCOMPARE(c->staffCount(), 0);
+        QVERIFY(c->staffList().isEmpty());
         QVERIFY(staffRows().first().deletedAt.has_value());
         queue = f.queue();
         QCOMPARE(queue.size(), 2);
@@ -1040,11 +1042,19 @@ private slots:
                       J("{'status':'success','data':[{'id':7,'name':'Main','is_default':true,'city':'Ikeja'},"
                         "'junk',{'name':'no id'},{'id':null}]}"));
         auto c = make();
+        QVERIFY(c->locationDetails().isEmpty());
         awaitTask(c->fetchLocations());
         const QVariantMap details = c->locationDetails();
         QCOMPARE(details.keys(), QStringList{u"7"_s});
         QCOMPARE(details.value("7").toMap().value("city").toString(), u"Ikeja"_s);
         QCOMPARE(details.value("7").toMap().value("is_default").toBool(), true);
+        // The details are kept between reads (each card looks its own up):
+        // a later answer replaces them.
+        f.backend->on("GET", "/api/locations", 200,
+                      J("{'status':'success','data':[{'id':7,'name':'Main','city':'Yaba'},{'id':'8','name':'Annex'}]}"));
+        awaitTask(c->fetchLocations());
+        QCOMPARE(c->locationDetails().keys(), (QStringList{u"7"_s, u"8"_s}));
+        QCOMPARE(c->locationDetails().value("7").toMap().value("city").toString(), u"Yaba"_s);
     }
 
     // ------------------------------------------------------------ the form

@@ -35,6 +35,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "core/lifecycle.h"
+#include "core/list_cache.h"
 #include "storage/database/app_database.h"
 #include "storage/local_repository.h"
 #include "storage/task_guard.h"
@@ -208,6 +209,9 @@ private:
     QList<LocalSubcategory> m_subcategories;
     QList<LocalGlobalCategory> m_globalCategories;
     QList<LocalGlobalSubcategory> m_globalSubcategories;
+    // The four lists as QML reads them (row by row, and each category's
+    // name looked up by the subcategories tab): built once per change.
+    ListCache m_categoryRows, m_subcategoryRows, m_globalCategoryRows, m_globalSubcategoryRows;
     QHash<QString, QString> m_categoryNames;
     QHash<QString, QString> m_subcategoryNames;
     InventoryListingModel* m_model = nullptr;

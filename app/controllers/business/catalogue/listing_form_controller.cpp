@@ -208,6 +208,9 @@ ListingFormController::ListingFormController(InventoryController* inventory, std
       m_media(new ListingMedia(inventory, this))
 {
     m_showStockBanner = m_existing && m_existing->itemType == kProduct;
+    // First of all listsChanged's receivers, so that none reads a list built
+    // before the change.
+    connect(this, &ListingFormController::listsChanged, this, &ListingFormController::resetLists);
     connect(this, &ListingFormController::isSavingChanged, this, &ListingFormController::canSaveChanged);
     connect(this, &ListingFormController::isLoadingLocationsChanged, this, &ListingFormController::canSaveChanged);
     connect(m_media, &ListingMedia::changed, this, &ListingFormController::mediaUrlsChanged);
@@ -217,10 +220,20 @@ ListingFormController::ListingFormController(InventoryController* inventory, std
 
 ListingFormController::~ListingFormController() = default;
 
+void ListingFormController::resetLists()
+{
+    m_globalCategoryItems.reset();
+    m_globalSubcategoryItems.reset();
+    m_categoryItems.reset();
+    m_subcategoryItems.reset();
+}
+
 void ListingFormController::followInventoryLists()
 {
     if (!m_inventory)
         return;
+    // Without the inventory the lists are empty.
+    connect(m_inventory, &QObject::destroyed, this, &ListingFormController::resetLists);
     for (auto signal : {&InventoryController::categoriesChanged, &InventoryController::subcategoriesChanged,
                         &InventoryController::globalCategoriesChanged,
                         &InventoryController::globalSubcategoriesChanged})
@@ -257,6 +270,7 @@ void ListingFormController::fillFromListing(const LocalListing& row)
     m_globalSubcategoryId = row.globalSubcategoryId;
     m_categoryId = row.categoryId;
     m_subcategoryId = row.subcategoryId;
+    resetLists();
     m_name->setText(row.name);
     m_model->setText(row.model.value_or(QString()));
     m_brand->setText(row.brand.value_or(QString()));
@@ -404,66 +418,78 @@ QList<QObject*> ListingFormController::packageObjects() const
 
 QVariantList ListingFormController::globalCategoryItems() const
 {
-    QVariantList items;
-    if (!m_inventory)
+    return m_globalCategoryItems.get([this] {
+        QVariantList items;
+        if (!m_inventory)
+            return items;
+        for (const LocalGlobalCategory& c : m_inventory->globalCategories()) {
+            if (c.type == u"BOTH"_s || c.type == m_itemType)
+                items.append(QVariantMap{{u"id"_s, c.id}, {u"name"_s, c.name}});
+        }
         return items;
-    for (const LocalGlobalCategory& c : m_inventory->globalCategories()) {
-        if (c.type == u"BOTH"_s || c.type == m_itemType)
-            items.append(QVariantMap{{u"id"_s, c.id}, {u"name"_s, c.name}});
-    }
-    return items;
+    });
 }
 
 QVariantList ListingFormController::globalSubcategoryItems() const
 {
-    QVariantList items;
-    if (!m_inventory || !m_globalCategoryId)
+    return m_globalSubcategoryItems.get([this] {
+        QVariantList items;
+        if (!m_inventory || !m_globalCategoryId)
+            return items;
+        for (const LocalGlobalSubcategory& s : m_inventory->globalSubcategories()) {
+            if (s.globalCategoryId == *m_globalCategoryId)
+                items.append(QVariantMap{{u"id"_s, s.id}, {u"name"_s, s.name}});
+        }
         return items;
-    for (const LocalGlobalSubcategory& s : m_inventory->globalSubcategories()) {
-        if (s.globalCategoryId == *m_globalCategoryId)
-            items.append(QVariantMap{{u"id"_s, s.id}, {u"name"_s, s.name}});
-    }
-    return items;
+    });
 }
 
 QVariantList ListingFormController::categoryItems() const
 {
-    QVariantList items{QVariantMap{{u"id"_s, QString()}, {u"name"_s, u"None"_s}}};
-    if (!m_inventory)
+    return m_categoryItems.get([this] {
+        QVariantList items{QVariantMap{{u"id"_s, QString()}, {u"name"_s, u"None"_s}}};
+        if (!m_inventory)
+            return items;
+        for (const LocalCategory& c : m_inventory->categories())
+            items.append(QVariantMap{{u"id"_s, c.id}, {u"name"_s, c.name}});
         return items;
-    for (const LocalCategory& c : m_inventory->categories())
-        items.append(QVariantMap{{u"id"_s, c.id}, {u"name"_s, c.name}});
-    return items;
+    });
 }
 
 QVariantList ListingFormController::subcategoryItems() const
 {
-    QVariantList items{QVariantMap{{u"id"_s, QString()}, {u"name"_s, u"None"_s}}};
-    if (!m_inventory)
+    return m_subcategoryItems.get([this] {
+        QVariantList items{QVariantMap{{u"id"_s, QString()}, {u"name"_s, u"None"_s}}};
+        if (!m_inventory)
+            return items;
+        for (const LocalSubcategory& s : m_inventory->subcategories()) {
+            if (!m_categoryId || s.categoryId == *m_categoryId)
+                items.append(QVariantMap{{u"id"_s, s.id}, {u"name"_s, s.name}});
+        }
         return items;
-    for (const LocalSubcategory& s : m_inventory->subcategories()) {
-        if (!m_categoryId || s.categoryId == *m_categoryId)
-            items.append(QVariantMap{{u"id"_s, s.id}, {u"name"_s, s.name}});
-    }
-    return items;
+    });
 }
 
 QVariantList ListingFormController::pricingModelItems() const
 {
-    QVariantList items{QVariantMap{{u"id"_s, kFixed}, {u"name"_s, u"Fixed Price"_s}},
-                       QVariantMap{{u"id"_s, kPackages}, {u"name"_s, u"Packages / Tiers"_s}}};
-    // An edited quote-based listing can keep its model.
-    if (m_existing && m_existing->pricingModel == kQuoteBased)
-        items.append(QVariantMap{{u"id"_s, kQuoteBased}, {u"name"_s, u"Quote Based"_s}});
-    return items;
+    return m_pricingModelItems.get([this] {
+        QVariantList items{QVariantMap{{u"id"_s, kFixed}, {u"name"_s, u"Fixed Price"_s}},
+                           QVariantMap{{u"id"_s, kPackages}, {u"name"_s, u"Packages / Tiers"_s}}};
+        // An edited quote-based listing can keep its model.
+        if (m_existing && m_existing->pricingModel == kQuoteBased)
+            items.append(QVariantMap{{u"id"_s, kQuoteBased}, {u"name"_s, u"Quote Based"_s}});
+        return items;
+    });
 }
 
 QVariantList ListingFormController::reasonItems() const
 {
-    QVariantList items;
-    for (const Reason& r : reasons())
-        items.append(QVariantMap{{u"id"_s, QString::fromLatin1(r.key)}, {u"name"_s, QString::fromLatin1(r.label)}});
-    return items;
+    return m_reasonItems.get([this] {
+        QVariantList items;
+        for (const Reason& r : reasons())
+            items.append(QVariantMap{{u"id"_s, QString::fromLatin1(r.key)}, {u"name"_s, QString::fromLatin1(r.label)}});
+        return items;
+    });
 }
 
 // ---------------------------------------------------------------- media

@@ -27,6 +27,7 @@
 #include "controllers/business/catalogue/listing_form_rules.h"
 #include "controllers/business/catalogue/listing_media.h"
 #include "core/lifecycle.h"
+#include "core/list_cache.h"
 #include "core/text_field_controller.h"
 #include "storage/database/tables.h"
 #include "storage/task_guard.h"
@@ -274,6 +275,9 @@ private:
     void setErrors(const QVariantMap& errors);
     void clearStockRows();
     void followInventoryLists();
+    // The pick lists are read entry by entry by their fields: each is built
+    // once per change of the inventory's lists or of the choice it follows.
+    void resetLists();
     // The fields as they stand, for the form's rules.
     ListingFormInput input() const;
 
@@ -296,6 +300,8 @@ private:
     QString m_itemType = QStringLiteral("PRODUCT");
     QString m_pricingModel = QStringLiteral("FIXED");
     std::optional<QString> m_globalCategoryId, m_globalSubcategoryId, m_categoryId, m_subcategoryId;
+    ListCache m_globalCategoryItems, m_globalSubcategoryItems, m_categoryItems, m_subcategoryItems;
+    ListCache m_pricingModelItems, m_reasonItems;
     ListingMedia* m_media;
     bool m_isPublic = true;
     QList<StockRow*> m_storeStocks;

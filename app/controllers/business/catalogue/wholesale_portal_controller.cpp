@@ -218,21 +218,25 @@ QString WholesalePortalController::minOrderError() const
 
 QVariantList WholesalePortalController::categories() const
 {
-    QVariantList out;
-    for (const LocalCategory& c : m_categories)
-        out.append(QVariantMap{{u"id"_s, c.id}, {u"name"_s, c.name}});
-    return out;
+    return m_categoryItems.get([this] {
+        QVariantList out;
+        for (const LocalCategory& c : m_categories)
+            out.append(QVariantMap{{u"id"_s, c.id}, {u"name"_s, c.name}});
+        return out;
+    });
 }
 
 QVariantList WholesalePortalController::subcategoriesOfSelection() const
 {
-    QVariantList out;
-    if (m_categoryId.isEmpty())
+    return m_subcategoryItems.get([this] {
+        QVariantList out;
+        if (m_categoryId.isEmpty())
+            return out;
+        for (const LocalSubcategory& s : m_subcategories)
+            if (s.categoryId == m_categoryId)
+                out.append(QVariantMap{{u"id"_s, s.id}, {u"name"_s, s.name}});
         return out;
-    for (const LocalSubcategory& s : m_subcategories)
-        if (s.categoryId == m_categoryId)
-            out.append(QVariantMap{{u"id"_s, s.id}, {u"name"_s, s.name}});
-    return out;
+    });
 }
 
 void WholesalePortalController::setSelectedCategoryId(const QString& id)
@@ -240,6 +244,7 @@ void WholesalePortalController::setSelectedCategoryId(const QString& id)
     if (id == m_categoryId)
         return;
     m_categoryId = id;
+    m_subcategoryItems.reset();
     m_subcategoryId.clear();
     emit scopeChanged();
 }
@@ -273,6 +278,8 @@ QCoro::Task<void> WholesalePortalController::loadScopes()
             co_return;
         m_categories = std::move(categories);
         m_subcategories = std::move(subcategories);
+        m_categoryItems.reset();
+        m_subcategoryItems.reset();
         emit scopeChanged();
     } catch (const std::exception& e) {
         // The scopes stay as they were.

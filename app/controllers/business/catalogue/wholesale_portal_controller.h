@@ -21,6 +21,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "api/api_types.h"
+#include "core/list_cache.h"
 #include "services/wholesale_pdf_service.h"
 #include "storage/database/tables.h"
 #include "storage/task_guard.h"
@@ -144,6 +145,9 @@ private:
     QString m_minOrder;
     QList<LocalCategory> m_categories;
     QList<LocalSubcategory> m_subcategories;
+    // The scope pickers' lists (QML joins them to their first entry entry
+    // by entry): built once per change of the rows or the category.
+    ListCache m_categoryItems, m_subcategoryItems;
     QString m_categoryId;
     QString m_subcategoryId;
 };

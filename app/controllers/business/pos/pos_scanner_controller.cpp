@@ -181,12 +181,13 @@ void PosScannerController::setCheckPriceMode(bool on)
 
 QVariantMap PosScannerController::lastCheckedListingMap() const
 {
-    return m_lastChecked ? listingMap(*m_lastChecked) : QVariantMap();
+    return m_lastCheckedMap.get([this] { return m_lastChecked ? listingMap(*m_lastChecked) : QVariantMap(); });
 }
 
 void PosScannerController::setLastChecked(std::optional<LocalListing> listing)
 {
     m_lastChecked = std::move(listing);
+    m_lastCheckedMap.reset();
     emit lastCheckedListingChanged();
 }
 
@@ -198,10 +199,12 @@ QAbstractListModel* PosScannerController::cartModel() const { return m_cart->mod
 
 QVariantList PosScannerController::searchResultsVariant() const
 {
-    QVariantList list;
-    for (const LocalListing& l : m_searchResults)
-        list.append(listingMap(l));
-    return list;
+    return m_searchResultsList.get([this] {
+        QVariantList list;
+        for (const LocalListing& l : m_searchResults)
+            list.append(listingMap(l));
+        return list;
+    });
 }
 
 QVariantMap PosScannerController::selectedCustomerMap() const
@@ -211,26 +214,32 @@ QVariantMap PosScannerController::selectedCustomerMap() const
 
 QVariantList PosScannerController::customerResultsVariant() const
 {
-    QVariantList list;
-    for (const LocalBusinessCustomer& c : m_customerResults)
-        list.append(customerMap(c));
-    return list;
+    return m_customerResultsList.get([this] {
+        QVariantList list;
+        for (const LocalBusinessCustomer& c : m_customerResults)
+            list.append(customerMap(c));
+        return list;
+    });
 }
 
 QVariantList PosScannerController::locationsVariant() const
 {
-    QVariantList list;
-    for (const LocalLocation& l : m_locations)
-        list.append(QVariantMap{{u"id"_s, l.id}, {u"name"_s, l.name}, {u"address"_s, optionalText(l.address)}});
-    return list;
+    return m_locationsList.get([this] {
+        QVariantList list;
+        for (const LocalLocation& l : m_locations)
+            list.append(QVariantMap{{u"id"_s, l.id}, {u"name"_s, l.name}, {u"address"_s, optionalText(l.address)}});
+        return list;
+    });
 }
 
 QVariantList PosScannerController::scanChoices() const
 {
-    QVariantList list;
-    for (const LocalListing& l : m_scanChoices)
-        list.append(listingMap(l));
-    return list;
+    return m_scanChoicesList.get([this] {
+        QVariantList list;
+        for (const LocalListing& l : m_scanChoices)
+            list.append(listingMap(l));
+        return list;
+    });
 }
 
 QString PosScannerController::saleCurrency() const
@@ -281,6 +290,7 @@ QCoro::Task<void> PosScannerController::loadLocations()
         if (!guard)
             co_return;
         m_locations = rows;
+        m_locationsList.reset();
         emit locationsChanged();
         if (!m_selectedLocation && !m_locations.isEmpty()) {
             m_selectedLocation = m_locations.first();
@@ -311,6 +321,7 @@ QCoro::Task<void> PosScannerController::searchListings(QString query)
     TaskGuard guard = m_tasks.latest(m_searches, m_searching);
     if (q.isEmpty()) {
         m_searchResults.clear();
+        m_searchResultsList.reset();
         emit searchResultsChanged();
         co_return;
     }
@@ -325,6 +336,7 @@ QCoro::Task<void> PosScannerController::searchListings(QString query)
         if (!guard)
             co_return;
         m_searchResults = rows;
+        m_searchResultsList.reset();
         emit searchResultsChanged();
     } catch (const std::exception& e) {
         if (!guard)
@@ -466,6 +478,7 @@ QCoro::Task<void> PosScannerController::searchCustomers(QString query)
     TaskGuard guard = m_tasks.latest(m_customerSearches, m_searchingCustomers);
     if (q.isEmpty()) {
         m_customerResults.clear();
+        m_customerResultsList.reset();
         emit customerResultsChanged();
         co_return;
     }
@@ -480,6 +493,7 @@ QCoro::Task<void> PosScannerController::searchCustomers(QString query)
         if (!guard)
             co_return;
         m_customerResults = rows;
+        m_customerResultsList.reset();
         emit customerResultsChanged();
     } catch (const std::exception& e) {
         if (!guard)
@@ -495,6 +509,7 @@ void PosScannerController::selectCustomer(const LocalBusinessCustomer& customer)
         TaskGuard drop = m_tasks.latest(m_customerSearches, m_searchingCustomers);
     }
     m_customerResults.clear();
+    m_customerResultsList.reset();
     m_customerQuery.clear();
     m_cart->setCustomer(customer);
     emit customerResultsChanged();
@@ -657,6 +672,7 @@ QCoro::Task<void> PosScannerController::addScanResult(QString code)
         } else {
             // Several listings share the code: the cashier picks one.
             m_scanChoices = rows;
+            m_scanChoicesList.reset();
             emit scanChoicesChanged();
         }
     } catch (const std::exception& e) {
@@ -672,6 +688,7 @@ QCoro::Task<void> PosScannerController::addScanResult(QString code)
 void PosScannerController::chooseScanResult(const QString& listingId)
 {
     const QList<LocalListing> choices = std::exchange(m_scanChoices, {});
+    m_scanChoicesList.reset();
     emit scanChoicesChanged();
     for (const LocalListing& l : choices) {
         if (l.id == listingId) {
@@ -687,6 +704,7 @@ void PosScannerController::cancelScanChoice()
     if (m_scanChoices.isEmpty())
         return;
     m_scanChoices.clear();
+    m_scanChoicesList.reset();
     emit scanChoicesChanged();
     askNextScanChoice();
 }
@@ -698,6 +716,7 @@ void PosScannerController::askNextScanChoice()
         if (!m_scanChoices.isEmpty() || m_pendingChoices.isEmpty())
             return;
         m_scanChoices = m_pendingChoices.takeFirst();
+        m_scanChoicesList.reset();
         emit scanChoicesChanged();
     }, Qt::QueuedConnection);
 }

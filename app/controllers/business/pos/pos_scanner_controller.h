@@ -24,6 +24,7 @@
 #include "controllers/business/pos/pos_checkout.h"
 #include "controllers/business/pos/pos_pricing.h"
 #include "core/lifecycle.h"
+#include "core/list_cache.h"
 #include "core/text_field_controller.h"
 #include "storage/database/app_database.h"
 #include "storage/task_guard.h"
@@ -266,6 +267,10 @@ private:
     std::optional<LocalLocation> m_selectedLocation;
     QVariantList m_userResults;
     QList<LocalListing> m_scanChoices;
+    // The lists (and the checked listing) as QML reads them, entry by
+    // entry: built once per change, reset wherever their rows change.
+    ListCache m_searchResultsList, m_customerResultsList, m_locationsList, m_scanChoicesList;
+    MapCache m_lastCheckedMap;
     QList<QList<LocalListing>> m_pendingChoices;   // picks asked after the current one
     QList<LocalListing> m_heldListings;            // added while a checkout ran
     int m_relinkPauseMs = 2000;

@@ -250,7 +250,7 @@ void BusinessSettingsController::setDefaultCurrency(const QString& code)
 
 QVariantList BusinessSettingsController::supportedCurrenciesVariant() const
 {
-    return toVariant(m_supportedCurrencies).toList();
+    return m_supportedCurrenciesList.get([this] { return toVariant(m_supportedCurrencies).toList(); });
 }
 
 void BusinessSettingsController::setFeeBearer(const QString& value)
@@ -322,6 +322,7 @@ void BusinessSettingsController::ensureCurrencyListed()
     entry["name"] = str(m_defaultCurrency);
     entry["symbol"] = "";
     m_supportedCurrencies.push_back(entry);
+    m_supportedCurrenciesList.reset();
     emit supportedCurrenciesChanged();
 }
 
@@ -490,6 +491,7 @@ QCoro::Task<void> BusinessSettingsController::fetchSupportedCurrencies()
         if (!list)
             co_return;
         m_supportedCurrencies = std::move(*list);
+        m_supportedCurrenciesList.reset();
         emit supportedCurrenciesChanged();
         ensureCurrencyListed();
     } catch (const std::exception& e) {

@@ -37,6 +37,7 @@
 #include "core/text_field_controller.h"
 #include "controllers/business/settings/staff_locations_controller.h"
 #include "core/lifecycle.h"
+#include "core/list_cache.h"
 #include "storage/database/app_database.h"
 #include "storage/task_guard.h"
 
@@ -268,6 +269,8 @@ private:
 
     QString m_defaultCurrency = QStringLiteral("NGN");
     Json m_supportedCurrencies = Json::array();
+    // As QML reads it (the currency field maps it entry by entry).
+    ListCache m_supportedCurrenciesList;
     QString m_feeBearer = QStringLiteral("BUSINESS");
     double m_vatPercentage = 0;
     bool m_labelShowPrice = true;

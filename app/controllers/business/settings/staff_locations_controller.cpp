@@ -261,43 +261,49 @@ QStringList StaffLocationsController::permissionsOf(const QString& stored)
 
 QVariantList StaffLocationsController::staffList() const
 {
-    return mapsOf(m_staff, [](const LocalStaff& s) {
-        return QVariantMap{
-            {u"id"_s, s.id},
-            {u"user_id"_s, s.userId},
-            {u"role"_s, s.role},
-            {u"roleLabel"_s, roleLabel(s.role)},
-            {u"roleColor"_s, roleColor(s.role).name()},
-            {u"permissions"_s, s.permissions},
-            {u"permissionList"_s, permissionsOf(s.permissions)},
-            {u"user_name"_s, orNull(s.userName)},
-            {u"user_email"_s, orNull(s.userEmail)},
-            {u"user_phone"_s, orNull(s.userPhone)},
-            {u"invite_status"_s, s.inviteStatus},
-            {u"is_active"_s, s.isActive},
-        };
+    return m_staffList.get([this] {
+        return mapsOf(m_staff, [](const LocalStaff& s) {
+            return QVariantMap{
+                {u"id"_s, s.id},
+                {u"user_id"_s, s.userId},
+                {u"role"_s, s.role},
+                {u"roleLabel"_s, roleLabel(s.role)},
+                {u"roleColor"_s, roleColor(s.role).name()},
+                {u"permissions"_s, s.permissions},
+                {u"permissionList"_s, permissionsOf(s.permissions)},
+                {u"user_name"_s, orNull(s.userName)},
+                {u"user_email"_s, orNull(s.userEmail)},
+                {u"user_phone"_s, orNull(s.userPhone)},
+                {u"invite_status"_s, s.inviteStatus},
+                {u"is_active"_s, s.isActive},
+            };
+        });
     });
 }
 
 QVariantList StaffLocationsController::locationList() const
 {
-    return mapsOf(m_locations, [](const LocalLocation& l) {
-        return QVariantMap{
-            {u"id"_s, l.id},
-            {u"business_id"_s, l.businessId},
-            {u"name"_s, l.name},
-            {u"address"_s, orNull(l.address)},
-            {u"phone"_s, orNull(l.phone)},
-        };
+    return m_locationList.get([this] {
+        return mapsOf(m_locations, [](const LocalLocation& l) {
+            return QVariantMap{
+                {u"id"_s, l.id},
+                {u"business_id"_s, l.businessId},
+                {u"name"_s, l.name},
+                {u"address"_s, orNull(l.address)},
+                {u"phone"_s, orNull(l.phone)},
+            };
+        });
     });
 }
 
 QVariantMap StaffLocationsController::locationDetails() const
 {
-    QVariantMap map;
-    for (auto it = m_remoteLocationDetails.cbegin(); it != m_remoteLocationDetails.cend(); ++it)
-        map.insert(it.key(), toVariant(it.value()));
-    return map;
+    return m_locationDetails.get([this] {
+        QVariantMap map;
+        for (auto it = m_remoteLocationDetails.cbegin(); it != m_remoteLocationDetails.cend(); ++it)
+            map.insert(it.key(), toVariant(it.value()));
+        return map;
+    });
 }
 
 // ---------------------------------------------------------------- loads
@@ -312,6 +318,7 @@ void StaffLocationsController::_bindStreams()
     m_staffSubscription = m_db->watch(staff, LocalQueries::activeStaff(staff, businessId),
                                       [this](const QList<LocalStaff>& rows) {
                                           m_staff = rows;
+                                          m_staffList.reset();
                                           emit staffMembersChanged();
                                       });
     m_locationsSubscription.reset();
@@ -319,6 +326,7 @@ void StaffLocationsController::_bindStreams()
     m_locationsSubscription = m_db->watch(locations, LocalQueries::activeLocations(locations, businessId),
                                           [this](const QList<LocalLocation>& rows) {
                                               m_locations = rows;
+                                              m_locationList.reset();
                                               emit locationsChanged();
                                           });
 }
@@ -330,7 +338,11 @@ QCoro::Task<void> StaffLocationsController::fetchStaff()
     TaskGuard guard = m_tasks.latest(m_staffLoads);
     const StaffTable t = m_db->staff();
     auto read = readRows(*m_db, t, LocalQueries::activeStaff(t, guard.session().businessId), guard, m_staff,
-                         [this] { emit staffMembersChanged(); }, u"Error fetching staff: "_s);
+                         [this] {
+                             m_staffList.reset();
+                             emit staffMembersChanged();
+                         },
+                         u"Error fetching staff: "_s);
     co_await std::move(read);
 }
 
@@ -348,6 +360,7 @@ QCoro::Task<void> StaffLocationsController::fetchLocations()
                 BusinessSettingsAnswers::readLocationDetails(parseJson(response));
             if (details) {
                 m_remoteLocationDetails = std::move(*details);
+                m_locationDetails.reset();
                 emit remoteLocationDetailsChanged();
             }
         }
@@ -358,7 +371,11 @@ QCoro::Task<void> StaffLocationsController::fetchLocations()
         co_return;
     const LocationsTable t = m_db->locations();
     auto read = readRows(*m_db, t, LocalQueries::activeLocations(t, businessId), guard, m_locations,
-                         [this] { emit locationsChanged(); }, u"Error fetching locations: "_s);
+                         [this] {
+                             m_locationList.reset();
+                             emit locationsChanged();
+                         },
+                         u"Error fetching locations: "_s);
     co_await std::move(read);
 }
 

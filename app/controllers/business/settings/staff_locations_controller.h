@@ -33,6 +33,7 @@
 #include "api/api_types.h"
 #include "controllers/guarded_action.h"
 #include "core/lifecycle.h"
+#include "core/list_cache.h"
 #include "storage/database/app_database.h"
 #include "storage/task_guard.h"
 
@@ -169,6 +170,10 @@ private:
     QList<LocalStaff> m_staff;
     QList<LocalLocation> m_locations;
     QHash<QString, Json> m_remoteLocationDetails;
+    // The properties as QML reads them (each location row looks up its
+    // details by id): built once per change of their rows.
+    ListCache m_staffList, m_locationList;
+    MapCache m_locationDetails;
     QSet<QString> m_resending;   // addresses whose resend runs
     QSet<QString> m_removing;    // locations whose removal runs
     // The staff and location writes. Each takes the guard of the operation

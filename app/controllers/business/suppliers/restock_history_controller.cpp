@@ -33,8 +33,10 @@ RestockHistoryController::RestockHistoryController(AppDatabase* database, QObjec
 {
     m_options = {QVariantMap{{u"id"_s, kAll}, {u"name"_s, u"All Suppliers"_s}}};
     // The figures are written in the business currency once it is known.
-    connect(BusinessCurrency::instance(), &BusinessCurrency::codeChanged, this,
-            &RestockHistoryController::filteredEventsChanged);
+    connect(BusinessCurrency::instance(), &BusinessCurrency::codeChanged, this, [this] {
+        m_filteredEventsList.reset();
+        emit filteredEventsChanged();
+    });
 }
 
 void RestockHistoryController::onInit()
@@ -77,6 +79,7 @@ void RestockHistoryController::_bindStreams()
                                             for (const RestockEntry& r : rows)
                                                 events << RestockEvent::from(r);
                                             m_events = std::move(events);
+                                            m_filteredEventsList.reset();
                                             m_eventsLoaded = true;
                                             emit filteredEventsChanged();
                                         });
@@ -91,6 +94,7 @@ void RestockHistoryController::setFilter(const QString& id)
     if (value == m_filter)
         return;
     m_filter = value;
+    m_filteredEventsList.reset();
     emit filterChanged();
     emit filteredEventsChanged();
 }
@@ -113,21 +117,23 @@ QString RestockHistoryController::dateText(const QDateTime& local)
 
 QVariantList RestockHistoryController::filteredEventsVariant() const
 {
-    const QString currency = BusinessCurrency::current();
-    const auto money = [&](qint64 minor) {
-        return currency.isEmpty() ? QString() : CurrencyFormatter::formatPrice(currency, Money::toMajor(minor));
-    };
-    QVariantList out;
-    for (const RestockEvent& e : filteredEvents())
-        out << QVariantMap{{u"id"_s, e.id},
-                           {u"dateText"_s, dateText(e.date)},
-                           {u"itemName"_s, e.itemName},
-                           {u"supplierId"_s, e.supplierId},
-                           {u"supplierName"_s, e.supplierName},
-                           {u"quantity"_s, e.quantity},
-                           {u"unitCostText"_s, money(e.unitCostMinor)},
-                           {u"totalText"_s, money(e.totalMinor())},
-                           {u"staffName"_s, e.staffName},
-                           {u"notes"_s, e.notes}};
-    return out;
+    return m_filteredEventsList.get([this] {
+        const QString currency = BusinessCurrency::current();
+        const auto money = [&](qint64 minor) {
+            return currency.isEmpty() ? QString() : CurrencyFormatter::formatPrice(currency, Money::toMajor(minor));
+        };
+        QVariantList out;
+        for (const RestockEvent& e : filteredEvents())
+            out << QVariantMap{{u"id"_s, e.id},
+                               {u"dateText"_s, dateText(e.date)},
+                               {u"itemName"_s, e.itemName},
+                               {u"supplierId"_s, e.supplierId},
+                               {u"supplierName"_s, e.supplierName},
+                               {u"quantity"_s, e.quantity},
+                               {u"unitCostText"_s, money(e.unitCostMinor)},
+                               {u"totalText"_s, money(e.totalMinor())},
+                               {u"staffName"_s, e.staffName},
+                               {u"notes"_s, e.notes}};
+        return out;
+    });
 }

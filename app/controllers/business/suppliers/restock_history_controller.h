@@ -15,6 +15,7 @@
 #include <memory>
 
 #include "core/lifecycle.h"
+#include "core/list_cache.h"
 #include "storage/database/app_database.h"
 #include "storage/database/local_queries.h"
 
@@ -74,6 +75,9 @@ private:
     QPointer<AppDatabase> m_database;
     QString m_filter = kAll;
     QList<RestockEvent> m_events;
+    // The shown events with their dates and figures written out: built
+    // once per change of the events, the filter or the currency.
+    ListCache m_filteredEventsList;
     QVariantList m_options;
     bool m_eventsLoaded = false;
     std::unique_ptr<QueryWatch> m_suppliersWatch;

@@ -122,13 +122,15 @@ void CreateBusinessController::setSelectedCurrency(const QString& code)
 
 QVariantList CreateBusinessController::currencyItems() const
 {
-    QVariantList items;
-    for (const auto& c : m_currencies)
-        items.append(QVariantMap{{u"id"_s, c.code},
-                                 {u"name"_s, u"%1 (%2) — %3"_s.arg(c.code, c.symbol, c.name)},
-                                 {u"subtitle"_s, c.name},
-                                 {u"symbol"_s, c.symbol}});
-    return items;
+    return m_currencyItems.get([this] {
+        QVariantList items;
+        for (const auto& c : m_currencies)
+            items.append(QVariantMap{{u"id"_s, c.code},
+                                     {u"name"_s, u"%1 (%2) — %3"_s.arg(c.code, c.symbol, c.name)},
+                                     {u"subtitle"_s, c.name},
+                                     {u"symbol"_s, c.symbol}});
+        return items;
+    });
 }
 
 // ---------------------------------------------------------------- loads
@@ -157,6 +159,7 @@ QCoro::Task<void> CreateBusinessController::_loadCurrencies()
         if (records.isEmpty())
             co_return;
         m_currencies = records;
+        m_currencyItems.reset();
         emit currenciesChanged();
         if (m_selectedCurrency.isEmpty())
             setSelectedCurrency(records.first().code);

@@ -25,6 +25,7 @@
 #include "core/text_field_controller.h"
 #include "controllers/common/geo_picker.h"
 #include "core/lifecycle.h"
+#include "core/list_cache.h"
 
 class BusinessController;
 
@@ -137,5 +138,7 @@ private:
     BusyFlag m_capturing{this, &CreateBusinessController::isCapturingChanged};
     QString m_errorMessage;
     QList<Currency> m_currencies;
+    // The currencies as picker items, built once per answer.
+    ListCache m_currencyItems;
     QString m_selectedCurrency;
 };
