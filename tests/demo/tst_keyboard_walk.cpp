@@ -509,9 +509,57 @@ class TestKeyboardWalk : public QObject {
         return true;
     }
 
+    // Presses `name` and waits for the dialog or sheet `dialog` it opens
+    // to have opened (risen, its transition over).
+    bool openSheet(PageHarness& h, const QString& name, const QString& dialog)
+    {
+        QQuickItem* item = nullptr;
+        if (!PageHarness::waitFor([&] { return (item = findShownPrefixed(h.window()->contentItem(), name)); }, 15000)) {
+            qWarning() << "not shown:" << name << "on" << Navigator::instance()->stackNames();
+            shot(h, name);
+            return false;
+        }
+        if (!h.clickInView(item))
+            return false;
+        if (!h.waitForDialog(dialog, 15000)) {
+            qWarning() << "did not open:" << dialog;
+            shot(h, dialog);
+            return false;
+        }
+        return true;
+    }
+
+    // Waits until no dialog or sheet is open.
+    bool sheetsClosed(PageHarness& h)
+    {
+        return PageHarness::waitFor([&] {
+            for (QQuickItem* child : h.window()->contentItem()->childItems())
+                if (child->inherits("QQuickOverlay"))
+                    for (QQuickItem* popupItem : child->childItems())
+                        if (popupItem->inherits("QQuickPopupItem") && popupItem->isVisible())
+                            return false;
+            return true;
+        });
+    }
+
     void shot(PageHarness& h, const QString& name)
     {
         h.window()->grabWindow().save(QDir::temp().filePath(u"walk-"_s + name + u".png"_s));
+    }
+
+    // Signed out, as at start-up: no session, no page, a new local
+    // database and its sync.
+    void startAfresh()
+    {
+        ServiceRegistry::instance().reset();
+        Navigator::instance()->resetForTests();
+        SessionManager::clearSession();
+        SessionManager::preferences()->remove(u"sync_cursors"_s);
+        Snackbar::instance()->dismiss();
+        // The program's one local database and its sync, as at start-up.
+        auto* db = new AppDatabase(m_dir.filePath(u"walk-%1.db"_s.arg(++m_databases)));
+        ServiceRegistry::instance().put<AppDatabase>(db, true);
+        m_sync = ServiceRegistry::instance().put<PowerSyncService>(new PowerSyncService(db, SessionManager::preferences()), true);
     }
 
 private slots:
@@ -553,15 +601,7 @@ private slots:
     void init()
     {
         m_faults.clear();
-        ServiceRegistry::instance().reset();
-        Navigator::instance()->resetForTests();
-        SessionManager::clearSession();
-        SessionManager::preferences()->remove(u"sync_cursors"_s);
-        Snackbar::instance()->dismiss();
-        // The program's one local database and its sync, as at start-up.
-        auto* db = new AppDatabase(m_dir.filePath(u"walk-%1.db"_s.arg(++m_databases)));
-        ServiceRegistry::instance().put<AppDatabase>(db, true);
-        m_sync = ServiceRegistry::instance().put<PowerSyncService>(new PowerSyncService(db, SessionManager::preferences()), true);
+        startAfresh();
     }
 
     void cleanup()
@@ -828,6 +868,137 @@ private slots:
         QVERIFY(pressAndWait(*h, u"restockHistoryButton"_s, u"restockHistoryView"_s));
         walk(*h, u"restock history"_s);
 
+        report();
+    }
+
+    // The payout road of the business's billing page, as an administrator
+    // with no payout account takes it: "Add Bank" and its sheet, the code
+    // sheet that follows, and, the account verified, "Withdraw" and its
+    // sheet.
+    void payoutSheets()
+    {
+        auto h = signIn(u"admin@vendrova.test"_s, u"/business-home"_s, {1280, 800});
+        QVERIFY(h);
+        BusinessHomeController* home = nullptr;
+        QVERIFY(PageHarness::waitFor([&] { return (home = ServiceRegistry::instance().find<BusinessHomeController>()); }));
+        home->navigateToTabKey(u"billing"_s);
+        QVERIFY(openSheet(*h, u"addBankButton"_s, u"bankAccountSheet"_s));
+        walk(*h, u"bank account sheet"_s);
+
+        // A bank from the list with the arrow keys, the number typed; the
+        // holder's name is looked up.
+        QQuickItem* bank = nullptr;
+        QVERIFY(PageHarness::waitFor([&] { return (bank = findShown(h->window()->contentItem(), u"bankPicker"_s)); }));
+        bank->forceActiveFocus(Qt::TabFocusReason);
+        h->pressKey(Qt::Key_Down);
+        QTRY_VERIFY(bank->property("currentIndex").toInt() >= 0);
+        QVERIFY(h->typeText(h->findItem(u"bankAccountNumberInput"_s), u"0123456789"_s));
+        QVERIFY(PageHarness::waitFor([&] { return !h->text(u"bankAccountHolderInput"_s).isEmpty(); }));
+        QVERIFY(h->tabTo(h->findItem(u"bankSendButton"_s), 20));
+        h->pressKey(Qt::Key_Return);
+        QVERIFY(h->waitForDialog(u"bankVerifySheet"_s, 15000));
+        walk(*h, u"bank code sheet"_s);
+        QVERIFY(h->typeText(h->findItem(u"bankVerifyOtpInput"_s), u"123456"_s));
+        h->pressKey(Qt::Key_Return);
+        QVERIFY(sheetsClosed(*h));
+        QVERIFY(PageHarness::waitFor([&] { return findShown(h->window()->contentItem(), u"verifyBankButton"_s) == nullptr
+                                                  && findShown(h->window()->contentItem(), u"bankAccountBox"_s); }));
+
+        QVERIFY(openSheet(*h, u"withdrawButton"_s, u"withdrawalSheet"_s));
+        walk(*h, u"withdrawal sheet"_s);
+        // With an amount the fee and the total show, and Submit is on.
+        QVERIFY(h->typeText(h->findItem(u"withdrawalAmount"_s), u"1000"_s));
+        QVERIFY(PageHarness::waitFor([&] { return findShown(h->window()->contentItem(), u"withdrawalSummary"_s) != nullptr; }));
+        walk(*h, u"withdrawal sheet with an amount"_s);
+        h->pressKey(Qt::Key_Escape);
+        QVERIFY(sheetsClosed(*h));
+        report();
+    }
+
+    // A shopper's paid order: one store's listing checked out from the
+    // wallet, the success dialog, and the order's page from its "View
+    // Order".
+    void paidOrder()
+    {
+        CartService::instance()->clearCart();
+        auto h = signIn(u"payer@example.org"_s, u"/marketplace-home"_s, {1280, 800});
+        QVERIFY(h);
+        const QList<QVariantMap> listings = twoStores();
+        QVERIFY(!listings.isEmpty());
+        QVERIFY(CartService::instance()->addToCart(listings.constFirst()));
+        Snackbar::instance()->dismiss();
+        Navigator::instance()->open(u"/marketplace-cart"_s);
+        QVERIFY(pressAndWait(*h, u"proceedToCheckoutButton"_s, u"checkoutGroup_0"_s));
+        // The wallet chosen and the order placed from the keyboard.
+        QQuickItem* wallet = nullptr;
+        QVERIFY(PageHarness::waitFor([&] { return (wallet = findShown(h->window()->contentItem(), u"gateway_wallet"_s)); }));
+        QVERIFY(h->tabTo(wallet, 60));
+        h->pressKey(Qt::Key_Space);
+        QTRY_VERIFY(wallet->property("checked").toBool());
+        QQuickItem* place = nullptr;
+        QVERIFY(PageHarness::waitFor([&] {
+            place = findShown(h->window()->contentItem(), u"placeOrderButton"_s);
+            return place && place->isEnabled();
+        }, 15000));
+        QVERIFY(h->tabTo(place, 60));
+        h->pressKey(Qt::Key_Return);
+        QVERIFY(h->waitForDialog(u"checkoutSuccessDialog"_s, 15000));
+        walk(*h, u"order placed"_s);
+        QVERIFY(h->tabTo(h->findItem(u"viewOrderDetailsButton"_s), 20));
+        h->pressKey(Qt::Key_Return);
+        QVERIFY(PageHarness::waitFor([&] { return top() == u"/customer-order-detail"_s; }, 15000));
+        QVERIFY(PageHarness::waitFor([&] { return findShown(h->window()->contentItem(), u"subOrderCard_0"_s) != nullptr; }, 15000));
+        walk(*h, u"order"_s);
+        CartService::instance()->clearCart();
+        report();
+    }
+
+    // A dispute from both sides: a shopper disputes the sub-order Ada's
+    // Corner Store delivered (the dispute page, before and after adding a
+    // text); then, signed out, the store's administrator opens it from its
+    // "Disputed" orders, with its dispute panel, and answers it (the
+    // evidence page from "Submit Evidence", and the business's response
+    // page, which the program opens by route).
+    void disputeBothSides()
+    {
+        auto h = signIn(u"disputer@example.org"_s, u"/marketplace-home"_s, {1280, 800});
+        QVERIFY(h);
+        QVERIFY(pressAndWait(*h, u"menuEntry_Orders"_s, u"ordersTab_DELIVERED"_s));
+        QVERIFY(pressAndWait(*h, u"ordersTab_DELIVERED"_s, u"subOrderCard_0"_s));
+        QVERIFY(PageHarness::waitFor([&] { return !busy(h->window()->contentItem()); }));
+        QVERIFY(pressInto(*h, u"subOrderCard_0"_s, u"/customer-sub-order-detail"_s));
+        QVERIFY(pressInto(*h, u"disputeButton"_s, u"/dispute-initiation"_s));
+        walk(*h, u"dispute opening"_s);
+        QVERIFY(h->typeText(h->findItem(u"evidenceTextField"_s), u"The jar arrived broken."_s));
+        QVERIFY(pressAndWait(*h, u"addTextButton"_s, u"evidenceItem_0"_s));
+        walk(*h, u"dispute opening with a text"_s);
+        QVERIFY(h->click(h->findItem(u"submitEvidenceButton"_s)));
+        QVERIFY(PageHarness::waitFor([&] { return top() == u"/customer-sub-order-detail"_s; }, 15000));
+        QVERIFY(PageHarness::waitFor([&] { return findShown(h->window()->contentItem(), u"disputePanel"_s) != nullptr; }, 15000));
+
+        h.reset();
+        startAfresh();
+        h = signIn(u"admin@vendrova.test"_s, u"/business-home"_s, {1280, 800});
+        QVERIFY(h);
+        BusinessHomeController* home = nullptr;
+        QVERIFY(PageHarness::waitFor([&] { return (home = ServiceRegistry::instance().find<BusinessHomeController>()); }));
+        home->navigateToTabKey(u"orders"_s);
+        QVERIFY(pressAndWait(*h, u"businessOrdersTab_DISPUTED"_s, u"businessOrderCard_0"_s));
+        QVERIFY(PageHarness::waitFor([&] { return !busy(h->window()->contentItem()); }));
+        QVERIFY(pressInto(*h, u"viewDetailsButton"_s, u"/business-sub-order-detail"_s));
+        QVERIFY(PageHarness::waitFor([&] { return findShown(h->window()->contentItem(), u"disputePanel"_s) != nullptr; }, 15000));
+        walk(*h, u"business dispute"_s);
+        QVERIFY(pressInto(*h, u"disputeEvidenceButton"_s, u"/dispute-initiation"_s));
+        const QString disputeId = Navigator::instance()->currentArguments().value(u"dispute_id"_s).toString();
+        QVERIFY(!disputeId.isEmpty());
+        walk(*h, u"business evidence"_s);
+        Navigator::instance()->back();
+        QVERIFY(PageHarness::waitFor([&] { return top() == u"/business-sub-order-detail"_s; }));
+        QVERIFY(h->waitIdle());
+        Navigator::instance()->open(u"/business-dispute-response"_s, {{u"dispute_id"_s, disputeId}});
+        QVERIFY(PageHarness::waitFor([&] { return findShown(h->window()->contentItem(), u"businessDisputeResponseActivity"_s) != nullptr; }));
+        QVERIFY(h->waitIdle());
+        walk(*h, u"business dispute response"_s);
         report();
     }
 };
