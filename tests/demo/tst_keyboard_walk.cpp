@@ -1001,6 +1001,66 @@ private slots:
         walk(*h, u"business dispute response"_s);
         report();
     }
+
+    // The first start: the introduction's slides, each reached with its
+    // "Next" from the keyboard.
+    void firstRun()
+    {
+        auto h = PageHarness::open({1280, 800}, u"/onboarding"_s);
+        QVERIFY(h);
+        QQuickItem* pager = nullptr;
+        QVERIFY(PageHarness::waitFor([&] { return (pager = findShown(h->window()->contentItem(), u"onboardingPager"_s)); }));
+        QQuickItem* intro = findShown(h->window()->contentItem(), u"onboardingActivity"_s);
+        QVERIFY(intro);
+        const int slides = pager->property("count").toInt();
+        QVERIFY(slides > 1);
+        for (int slide = 0; slide < slides; ++slide) {
+            QTRY_COMPARE(intro->property("current").toInt(), slide);
+            QVERIFY(PageHarness::waitFor([&] { return !pager->property("moving").toBool() && pager->property("target").toInt() < 0; }));
+            walk(*h, u"introduction %1"_s.arg(slide + 1));
+            if (slide + 1 < slides) {
+                QVERIFY(h->tabTo(h->findItem(u"nextButton"_s), 10));
+                h->pressKey(Qt::Key_Return);
+            }
+        }
+        report();
+    }
+
+    // The account's dialogs and sheets: the profile in its editing mode,
+    // two-factor set-up and identity verification from the profile, the
+    // password sheet and the account deletion dialog from the settings.
+    void accountDialogs()
+    {
+        auto h = signIn(u"account@example.org"_s, u"/marketplace-home"_s, {1280, 800});
+        QVERIFY(h);
+        QVERIFY(pressAndWait(*h, u"menuEntry_Profile"_s, u"editProfileButton"_s));
+        QVERIFY(PageHarness::waitFor([&] { return !busy(h->window()->contentItem()); }));
+        QVERIFY(pressAndWait(*h, u"editProfileButton"_s, u"saveProfileButton"_s));
+        walk(*h, u"profile editing"_s);
+
+        QVERIFY(openSheet(*h, u"twoFactorSwitch"_s, u"twoFactorSetupDialog"_s));
+        walk(*h, u"two-factor set-up"_s);
+        h->pressKey(Qt::Key_Escape);
+        QVERIFY(sheetsClosed(*h));
+
+        QVERIFY(openSheet(*h, u"verifyIdentityButton"_s, u"kycFeeDialog"_s));
+        walk(*h, u"identity verification fee"_s);
+        h->pressKey(Qt::Key_Escape);
+        QVERIFY(sheetsClosed(*h));
+
+        Navigator::instance()->replaceAll(u"/marketplace-home"_s);
+        QVERIFY(h->waitIdle());
+        QVERIFY(pressAndWait(*h, u"menuEntry_Settings"_s, u"changePasswordRow"_s));
+        QVERIFY(openSheet(*h, u"changePasswordRow"_s, u"changePasswordSheet"_s));
+        walk(*h, u"change password"_s);
+        h->pressKey(Qt::Key_Escape);
+        QVERIFY(sheetsClosed(*h));
+        QVERIFY(openSheet(*h, u"deleteAccountButton"_s, u"deleteAccountDialog"_s));
+        walk(*h, u"delete account"_s);
+        h->pressKey(Qt::Key_Escape);
+        QVERIFY(sheetsClosed(*h));
+        report();
+    }
 };
 
 VENDROVA_TEST_MAIN(TestKeyboardWalk)
