@@ -1061,6 +1061,58 @@ private slots:
         QVERIFY(sheetsClosed(*h));
         report();
     }
+
+    // A sale at the counter, as a cashier makes it: a barcode typed and
+    // added with Enter, the counter with its line, the price and customer
+    // dialogs, and after the checkout the receipt's questions (no printer:
+    // save it as a PDF, and where).
+    void counterSale()
+    {
+        auto h = signIn(u"cashier@vendrova.test"_s, u"/business-home"_s, {1280, 800});
+        QVERIFY(h);
+        // The catalogue in the local database: the workspace may have
+        // started its own first pull, which this one then waits for.
+        awaitTask(m_sync->syncFromRemote(true));
+        QVERIFY(PageHarness::waitFor([&] { return !m_sync->isSyncing(); }, 30000));
+        BusinessHomeController* home = nullptr;
+        QVERIFY(PageHarness::waitFor([&] { return (home = ServiceRegistry::instance().find<BusinessHomeController>()); }));
+        home->navigateToTabKey(u"pos"_s);
+        QQuickItem* search = nullptr;
+        QVERIFY(PageHarness::waitFor([&] { return (search = findShown(h->window()->contentItem(), u"posSearchField"_s)); }));
+        QVERIFY(h->typeText(search, u"semolina"_s));
+        const bool found = PageHarness::waitFor([&] { return findShownPrefixed(h->window()->contentItem(), u"posResult_"_s) != nullptr; });
+        if (!found)
+            shot(*h, u"counter-search"_s);
+        QVERIFY(found);
+        h->pressKey(Qt::Key_Return);
+        QVERIFY(PageHarness::waitFor([&] { return findShown(h->window()->contentItem(), u"posLine_0"_s) != nullptr; }));
+        // "Added to Cart" is read out and goes by itself; the walk is of the page.
+        Snackbar::instance()->dismiss();
+        walk(*h, u"counter with a sale"_s);
+
+        QVERIFY(openSheet(*h, u"posEditPrice_0"_s, u"posEditPriceDialog"_s));
+        walk(*h, u"counter price"_s);
+        h->pressKey(Qt::Key_Escape);
+        QVERIFY(sheetsClosed(*h));
+        QVERIFY(openSheet(*h, u"posNewCustomer"_s, u"posAddCustomerDialog"_s));
+        walk(*h, u"counter customer"_s);
+        h->pressKey(Qt::Key_Escape);
+        QVERIFY(sheetsClosed(*h));
+
+        QQuickItem* submit = findShown(h->window()->contentItem(), u"posSubmitCheckout"_s);
+        QVERIFY(submit);
+        QVERIFY(h->tabTo(submit, 80));
+        h->pressKey(Qt::Key_Return);
+        QVERIFY(h->waitForDialog(u"noPrinterConfiguredDialog"_s, 15000));
+        walk(*h, u"receipt without a printer"_s);
+        QVERIFY(h->tabTo(h->findItem(u"savePdfButton"_s), 10));
+        h->pressKey(Qt::Key_Return);
+        QVERIFY(h->waitForDialog(u"saveReceiptDialog"_s, 15000));
+        walk(*h, u"receipt file"_s);
+        h->pressKey(Qt::Key_Escape);
+        QVERIFY(sheetsClosed(*h));
+        report();
+    }
 };
 
 VENDROVA_TEST_MAIN(TestKeyboardWalk)
