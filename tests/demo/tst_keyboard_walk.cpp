@@ -340,14 +340,16 @@ WalkResult walkPage(PageHarness& h, const QString& page, int most = 400)
     return out;
 }
 
-// Whether the page has settled: no busy indicator running where it shows.
+// Whether the page has settled: no busy indicator running where it shows
+// (a list's "more to come" indicator past its end is not seen).
 bool busy(QQuickItem* root)
 {
     const auto children = root->childItems();
     for (QQuickItem* child : children) {
         if (!isShown(child))
             continue;
-        if (child->inherits("QQuickBusyIndicator") && child->property("running").toBool())
+        if (child->inherits("QQuickBusyIndicator") && child->property("running").toBool() && child->window()
+            && !seenPart(child, child->window()).isEmpty())
             return true;
         if (busy(child))
             return true;
@@ -519,8 +521,16 @@ class TestKeyboardWalk : public QObject {
             shot(h, name);
             return false;
         }
-        if (!h.clickInView(item))
-            return false;
+        // A button is pressed; any other item that opens something (a pill
+        // of its own making) is opened from the keyboard, as it takes no
+        // press of the toolkit's.
+        if (item->inherits("QQuickAbstractButton")) {
+            if (!h.clickInView(item))
+                return false;
+        } else {
+            item->forceActiveFocus(Qt::TabFocusReason);
+            h.pressKey(Qt::Key_Return);
+        }
         if (!h.waitForDialog(dialog, 15000)) {
             qWarning() << "did not open:" << dialog;
             shot(h, dialog);
@@ -1109,6 +1119,56 @@ private slots:
         h->pressKey(Qt::Key_Return);
         QVERIFY(h->waitForDialog(u"saveReceiptDialog"_s, 15000));
         walk(*h, u"receipt file"_s);
+        h->pressKey(Qt::Key_Escape);
+        QVERIFY(sheetsClosed(*h));
+        report();
+    }
+
+    // The administrator's dialogs and sheets, each opened with its button
+    // on its tab (and, on a tab of tabs, its inner tab), walked and closed
+    // with Escape.
+    void businessDialogs_data()
+    {
+        QTest::addColumn<QString>("tab");
+        QTest::addColumn<QString>("innerTab");
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("dialog");
+        QTest::newRow("staff invitation") << "settings" << "settingsTab_Staff" << "addStaffButton" << "addStaffDialog";
+        QTest::newRow("new branch") << "settings" << "settingsTab_Locations" << "addLocationButton" << "addLocationDialog";
+        QTest::newRow("new supplier") << "suppliers" << "" << "addSupplierButton" << "addSupplierDialog";
+        QTest::newRow("new customer") << "customers" << "" << "addCustomerButton" << "addCustomerDialog";
+        QTest::newRow("new category") << "inventory" << "inventoryTab_Categories" << "categoriesTabAdd" << "addCategoryDialog";
+        QTest::newRow("new subcategory") << "inventory" << "inventoryTab_Subcategories" << "subcategoriesTabAdd"
+                                         << "addSubcategoryDialog";
+        QTest::newRow("quote price") << "quotes" << "" << "submitPriceButton" << "quoteReplySheet";
+        QTest::newRow("quote rejection") << "quotes" << "" << "rejectQuoteButton" << "rejectQuoteDialog";
+        QTest::newRow("sale") << "sales" << "" << "saleCard_0" << "saleDetailsSheet";
+        QTest::newRow("sales period") << "sales" << "" << "salesRangePill" << "salesRangeDialog";
+        QTest::newRow("rep payout") << "salesrep" << "" << "payButton" << "payoutMethodDialog";
+        QTest::newRow("ad credit") << "campaigns" << "" << "fundAdCreditButton" << "adFundingSheet";
+        QTest::newRow("new campaign") << "campaigns" << "" << "newCampaignButton" << "adLaunchSheet";
+        QTest::newRow("in transit") << "orders" << "" << "markInTransitButton" << "confirmInTransitDialog";
+    }
+    void businessDialogs()
+    {
+        QFETCH(QString, tab);
+        QFETCH(QString, innerTab);
+        QFETCH(QString, button);
+        QFETCH(QString, dialog);
+        auto h = signIn(u"admin@vendrova.test"_s, u"/business-home"_s, {1280, 800});
+        QVERIFY(h);
+        awaitTask(m_sync->syncFromRemote(true));
+        QVERIFY(PageHarness::waitFor([&] { return !m_sync->isSyncing(); }, 30000));
+        BusinessHomeController* home = nullptr;
+        QVERIFY(PageHarness::waitFor([&] { return (home = ServiceRegistry::instance().find<BusinessHomeController>()); }));
+        home->navigateToTabKey(tab);
+        if (!innerTab.isEmpty())
+            QVERIFY(pressAndWait(*h, innerTab, button));
+        if (!PageHarness::waitFor([&] { return !busy(h->window()->contentItem()); }))
+            shot(*h, u"busy"_s);
+        QVERIFY(!busy(h->window()->contentItem()));
+        QVERIFY(openSheet(*h, button, dialog));
+        walk(*h, QString::fromUtf8(QTest::currentDataTag()));
         h->pressKey(Qt::Key_Escape);
         QVERIFY(sheetsClosed(*h));
         report();
