@@ -411,6 +411,23 @@ class TestKeyboardWalk : public QObject {
         return out;
     }
 
+    // A service of the feed sold in packages, with reviews.
+    QString serviceWithPackages()
+    {
+        QNetworkRequest request(QUrl(m_apiUrl + u"/marketplace/feed?limit=60&page=1"_s));
+        std::unique_ptr<QNetworkReply> reply(ApiClient::network()->get(request));
+        if (!QTest::qWaitFor([&] { return reply->isFinished(); }, 10000))
+            return {};
+        for (const QJsonValue& v : QJsonDocument::fromJson(reply->readAll()).object().value("data").toArray()) {
+            const QJsonObject listing = v.toObject();
+            if (listing.value("item_type").toString() == u"SERVICE"_s
+                && listing.value("pricing_model").toString() == u"PACKAGES_TIER"_s
+                && listing.value("reviews_count").toInt() > 0)
+                return listing.value("id").toString();
+        }
+        return {};
+    }
+
     std::unique_ptr<PageHarness> signIn(const QString& email, const QString& landing, QSize size)
     {
         auto h = PageHarness::open(size, u"/login"_s);
@@ -1169,6 +1186,66 @@ private slots:
         QVERIFY(!busy(h->window()->contentItem()));
         QVERIFY(openSheet(*h, button, dialog));
         walk(*h, QString::fromUtf8(QTest::currentDataTag()));
+        h->pressKey(Qt::Key_Escape);
+        QVERIFY(sheetsClosed(*h));
+        report();
+    }
+
+    // The shopper's sheets and dialogs: the account menu, the location
+    // filter, a service's reviews, quote request and package booking, and
+    // on a paid sub-order the delivery extension, the receipt confirmation
+    // and, received, an item's review.
+    void shopperSheets()
+    {
+        auto h = signIn(u"sheets@example.org"_s, u"/marketplace-home"_s, {1280, 800});
+        QVERIFY(h);
+        QVERIFY(openSheet(*h, u"avatarButton"_s, u"accountMenu"_s));
+        walk(*h, u"account menu"_s);
+        h->pressKey(Qt::Key_Escape);
+        QVERIFY(sheetsClosed(*h));
+        QVERIFY(openSheet(*h, u"locationChip"_s, u"locationFilterSheet"_s));
+        walk(*h, u"location filter"_s);
+        h->pressKey(Qt::Key_Escape);
+        QVERIFY(sheetsClosed(*h));
+
+        const QString service = serviceWithPackages();
+        QVERIFY(!service.isEmpty());
+        Navigator::instance()->open(u"/marketplace-listing-detail"_s, {{u"listing_id"_s, service}});
+        QVERIFY(PageHarness::waitFor([&] { return findShown(h->window()->contentItem(), u"bookServiceButton"_s) != nullptr; }));
+        QVERIFY(h->waitIdle());
+        const QList<std::pair<QString, QString>> listingSheets{{u"ratingRow"_s, u"reviewsSheet"_s},
+                                                               {u"requestQuoteButton"_s, u"quoteRequestSheet"_s},
+                                                               {u"bookServiceButton"_s, u"packageBookingSheet"_s}};
+        for (const auto& [button, sheet] : listingSheets) {
+            QVERIFY2(openSheet(*h, button, sheet), qPrintable(sheet));
+            walk(*h, sheet);
+            h->pressKey(Qt::Key_Escape);
+            QVERIFY(sheetsClosed(*h));
+        }
+
+        // A sub-order of the tab `tab`, opened from the orders.
+        const auto openSubOrder = [&](const QString& tab) {
+            Navigator::instance()->replaceAll(u"/marketplace-home"_s);
+            QVERIFY(h->waitIdle());
+            QVERIFY(pressAndWait(*h, u"menuEntry_Orders"_s, u"ordersTab_"_s + tab));
+            QVERIFY(pressAndWait(*h, u"ordersTab_"_s + tab, u"subOrderCard_0"_s));
+            QVERIFY(PageHarness::waitFor([&] { return !busy(h->window()->contentItem()); }));
+            QVERIFY(pressInto(*h, u"subOrderCard_0"_s, u"/customer-sub-order-detail"_s));
+            QVERIFY(PageHarness::waitFor([&] { return !busy(h->window()->contentItem()); }));
+        };
+        openSubOrder(u"PAID"_s);
+        QVERIFY(openSheet(*h, u"extendDeliveryButton"_s, u"extendDeliveryDialog"_s));
+        walk(*h, u"delivery extension"_s);
+        h->pressKey(Qt::Key_Escape);
+        QVERIFY(sheetsClosed(*h));
+        QVERIFY(openSheet(*h, u"confirmReceiptAction"_s, u"confirmReceiptDialog"_s));
+        walk(*h, u"receipt confirmation"_s);
+        // Received: the sub-order completes, and its items may be reviewed.
+        QVERIFY(h->tabTo(h->findItem(u"confirmReceiptButton"_s), 10));
+        h->pressKey(Qt::Key_Return);
+        QVERIFY(sheetsClosed(*h));
+        QVERIFY(openSheet(*h, u"writeReviewButton_"_s, u"reviewSheet"_s));
+        walk(*h, u"review"_s);
         h->pressKey(Qt::Key_Escape);
         QVERIFY(sheetsClosed(*h));
         report();
