@@ -1165,6 +1165,7 @@ private slots:
         QTest::newRow("ad credit") << "campaigns" << "" << "fundAdCreditButton" << "adFundingSheet";
         QTest::newRow("new campaign") << "campaigns" << "" << "newCampaignButton" << "adLaunchSheet";
         QTest::newRow("in transit") << "orders" << "" << "markInTransitButton" << "confirmInTransitDialog";
+        QTest::newRow("delivery PIN") << "orders" << "businessOrdersTab_SHIPPED" << "markDeliveredButton" << "deliveryPinDialog";
     }
     void businessDialogs()
     {
