@@ -1251,6 +1251,27 @@ private slots:
         QVERIFY(sheetsClosed(*h));
         report();
     }
+
+    // Ad credit from the business's wallet: the amount sent from the
+    // funding sheet, then the sheet of the code that confirms it.
+    void adCreditCode()
+    {
+        auto h = signIn(u"admin@vendrova.test"_s, u"/business-home"_s, {1280, 800});
+        QVERIFY(h);
+        BusinessHomeController* home = nullptr;
+        QVERIFY(PageHarness::waitFor([&] { return (home = ServiceRegistry::instance().find<BusinessHomeController>()); }));
+        home->navigateToTabKey(u"campaigns"_s);
+        QVERIFY(openSheet(*h, u"fundAdCreditButton"_s, u"adFundingSheet"_s));
+        QVERIFY(h->click(h->findItem(u"walletChoice"_s)));
+        QVERIFY(h->typeText(h->findItem(u"fundingAmountField"_s), u"500"_s));
+        QVERIFY(h->tabTo(h->findItem(u"fundingContinueButton"_s), 10));
+        h->pressKey(Qt::Key_Return);
+        QVERIFY(h->waitForDialog(u"adFundingCodeSheet"_s, 15000));
+        walk(*h, u"ad credit code"_s);
+        h->pressKey(Qt::Key_Escape);
+        QVERIFY(sheetsClosed(*h));
+        report();
+    }
 };
 
 VENDROVA_TEST_MAIN(TestKeyboardWalk)
