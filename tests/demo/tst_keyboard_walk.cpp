@@ -1272,6 +1272,48 @@ private slots:
         QVERIFY(sheetsClosed(*h));
         report();
     }
+
+    // A sales rep promoting a listing: its sheet from "Promote" and the QR
+    // code from the sheet; the administrator's wholesale portal sheet from
+    // the inventory.
+    void promotionSheets()
+    {
+        auto h = signIn(u"rep@vendrova.test"_s, u"/business-home"_s, {1280, 800});
+        QVERIFY(h);
+        BusinessHomeController* home = nullptr;
+        QVERIFY(PageHarness::waitFor([&] { return (home = ServiceRegistry::instance().find<BusinessHomeController>()); }));
+        home->navigateToTabKey(u"inventory"_s);
+        QVERIFY(openSheet(*h, u"promote"_s, u"salesRepListingSheet"_s));
+        walk(*h, u"promotion"_s);
+        QVERIFY(PageHarness::waitFor([&] {
+            QQuickItem* qr = findShown(h->window()->contentItem(), u"showQr"_s);
+            return qr && qr->isEnabled();
+        }));
+        QVERIFY(openSheet(*h, u"showQr"_s, u"salesRepQrDialog"_s));
+        walk(*h, u"promotion QR code"_s);
+        // Escape closes the code, then the sheet below it.
+        const QPointer<QObject> qr = h->findObject(u"salesRepQrDialog"_s);
+        QVERIFY(qr);
+        h->pressKey(Qt::Key_Escape);
+        QVERIFY(PageHarness::waitFor([&] { return !qr || !qr->property("visible").toBool(); }));
+        QObject* sheet = h->findObject(u"salesRepListingSheet"_s);
+        QVERIFY(sheet && sheet->property("opened").toBool());
+        h->pressKey(Qt::Key_Escape);
+        QVERIFY(sheetsClosed(*h));
+
+        h.reset();
+        startAfresh();
+        h = signIn(u"admin@vendrova.test"_s, u"/business-home"_s, {1280, 800});
+        QVERIFY(h);
+        QVERIFY(PageHarness::waitFor([&] { return (home = ServiceRegistry::instance().find<BusinessHomeController>()); }));
+        home->navigateToTabKey(u"inventory"_s);
+        QVERIFY(openSheet(*h, u"wholesaleAction"_s, u"wholesalePortalSheet"_s));
+        QVERIFY(PageHarness::waitFor([&] { return !busy(h->window()->contentItem()); }));
+        walk(*h, u"wholesale portal"_s);
+        h->pressKey(Qt::Key_Escape);
+        QVERIFY(sheetsClosed(*h));
+        report();
+    }
 };
 
 VENDROVA_TEST_MAIN(TestKeyboardWalk)
