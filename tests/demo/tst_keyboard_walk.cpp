@@ -320,7 +320,11 @@ WalkResult walkPage(PageHarness& h, const QString& page, int most = 400)
             out.faults << page + u": "_s + describe(now) + u": its name holds markup"_s;
         if (!isA(now, {"QQuickControl", "QQuickTextInput", "QQuickTextEdit"}) && (role == QAccessible::NoRole || role == QAccessible::Client))
             out.faults << page + u": "_s + describe(now) + u": no accessible role"_s;
-        if (!onScreen(now, window)) {
+        // A focus that changes a control's look may lay its row out anew
+        // (a chip grows, a flow wraps): judged once the layout has caught up.
+        const QPointer<QQuickItem> watched(now);
+        if (!onScreen(now, window)
+            && !QTest::qWaitFor([&] { return !watched || onScreen(watched, window); }, 2000) && watched) {
             out.faults << page + u": "_s + describe(now) + u": focused off screen"_s;
             if (qEnvironmentVariableIsSet("VENDROVA_WALK_PICTURES"))
                 window->grabWindow().save(QDir::temp().filePath(u"walk-off-%1.png"_s.arg(page).replace(u' ', u'_')));
@@ -354,6 +358,19 @@ bool busy(QQuickItem* root)
         if (busy(child))
             return true;
     }
+    return false;
+}
+
+// Whether a popup (drawer, dialog, sheet) is opening or closing: shown on
+// the overlay but not, or no longer, opened.
+bool popupMoving(QQuickWindow* window)
+{
+    for (QQuickItem* child : window->contentItem()->childItems())
+        if (child->inherits("QQuickOverlay"))
+            for (QQuickItem* item : child->childItems())
+                if (item->inherits("QQuickPopupItem") && item->isVisible())
+                    if (QObject* popup = item->parent(); popup && !popup->property("opened").toBool())
+                        return true;
     return false;
 }
 
@@ -452,6 +469,12 @@ class TestKeyboardWalk : public QObject {
         h.waitIdle();
         // Loading ends in a page or its error; either is walked.
         PageHarness::waitFor([&] { return !busy(h.window()->contentItem()); }, 10000);
+        // A drawer, dialog or sheet still opening or closing is walked
+        // once it stands: open (it alone is walked) or gone.
+        PageHarness::waitFor([&] { return !popupMoving(h.window()); }, 10000);
+        // The layouts brought up to date, as the next frame would (a sheet's
+        // flow of chips wraps only then): walked as a user sees it.
+        h.window()->grabWindow();
         a11y::listen();
         const WalkResult result = walkPage(h, page, most);
         if (result.stops == 0)
