@@ -1189,6 +1189,9 @@ private slots:
         QTest::newRow("new campaign") << "campaigns" << "" << "newCampaignButton" << "adLaunchSheet";
         QTest::newRow("in transit") << "orders" << "" << "markInTransitButton" << "confirmInTransitDialog";
         QTest::newRow("delivery PIN") << "orders" << "businessOrdersTab_SHIPPED" << "markDeliveredButton" << "deliveryPinDialog";
+        QTest::newRow("listing menu") << "inventory" << "" << "listingMenu" << "listingCardMenu";
+        QTest::newRow("listing deletion") << "inventory" << "listingMenu" << "listingDelete" << "deleteListingDialog";
+        QTest::newRow("branch removal") << "settings" << "settingsTab_Locations" << "removeLocationButton" << "removeLocationDialog";
     }
     void businessDialogs()
     {
