@@ -35,7 +35,7 @@
 #include "controllers/business/settings/business_settings_controller.h"
 #include "controllers/business/settings/location_form_controller.h"
 #include "controllers/business/workspace/create_business_controller.h"
-#include "controllers/business/workspace/business_controller.h"
+#include "controllers/common/business_controller.h"
 #include "controllers/business/workspace/business_home_controller.h"
 #include "controllers/business/pos/pos_scanner_controller.h"
 #include "controllers/business/customers/customers_controller.h"

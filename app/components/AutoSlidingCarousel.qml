@@ -1,7 +1,8 @@
 // Slides that turn by themselves every `interval` ms (4 s): after the last
 // slide the band goes back to the first. A turn slides in 350 ms on an
 // ease-in curve (cubic 0.42, 0, 1, 1). A swipe chooses the current slide;
-// the beat is not restarted. `tick()` is one turn (tests call it with
+// the beat is not restarted. The band stands still while the keyboard focus
+// is on one of its slides. `tick()` is one turn (tests call it with
 // `running: false`).
 //   AutoSlidingCarousel { slides: [...]; slideDelegate: Component { Item { property var slideData } } }
 import QtQuick
@@ -52,8 +53,40 @@ Item {
         objectName: "carouselTimer"
         interval: carousel.interval
         repeat: true
-        running: carousel.running && carousel.visible
+        // Held while the keyboard focus is on a slide: a slide turning away
+        // under the focus would take the focused button off the screen.
+        running: carousel.running && carousel.visible && !view.activeFocus
         onTriggered: carousel.tick()
+    }
+
+    // Slides made anew under the keyboard focus (the ads arrive while a
+    // slide's button has it) leave the focus on a bare item of the band,
+    // which a reader cannot name and Tab leaves for the wrong place: it goes
+    // to the current slide's first stop instead.
+    function firstStop(item) {
+        if (!item || !item.visible || !item.enabled)
+            return null
+        if (item.activeFocusOnTab)
+            return item
+        for (let i = 0; i < item.children.length; ++i) {
+            const found = firstStop(item.children[i])
+            if (found)
+                return found
+        }
+        return null
+    }
+    function keepFocusOnSlide() {
+        const window = carousel.Window.window
+        const focused = window ? window.activeFocusItem : null
+        if (!focused || !view.activeFocus || focused.activeFocusOnTab)
+            return
+        const stop = firstStop(view.currentItem)
+        if (stop)
+            stop.forceActiveFocus(Qt.TabFocusReason)
+    }
+    Connections {
+        target: carousel.Window.window
+        function onActiveFocusItemChanged() { Qt.callLater(carousel.keepFocusOnSlide) }
     }
 
     ListView {

@@ -8,7 +8,8 @@
 // What must hold: no crash; an id reads as the answer wrote it (a text as
 // it stands, an integer as its digits whatever its size, another number as
 // written); the picker has one item per record that is an object, with its
-// name; a name picked finds the first record of that name.
+// name; a name picked finds the first record of that name, and a name or
+// code the first record with either (an empty text matches no code).
 
 #include "fuzz_check.h"
 
@@ -59,6 +60,19 @@ void checkList(const Json& list)
         const Json* found = GeoPickerItems::byName(list, name);
         FUZZ_CHECK(found && found->is_object() && jsonText(*found, "name") == name);
         FUZZ_CHECK(found <= &record);
+        // By name or ISO code: the first record with either.
+        QStringList texts{name};
+        if (const QString code = GeoPickerItems::member(record, "iso2"); !code.isEmpty())
+            texts << code;
+        for (const QString& wanted : std::as_const(texts)) {
+            const Json* either = GeoPickerItems::byName(list, wanted, "iso2");
+            FUZZ_CHECK(either && either <= &record);
+            FUZZ_CHECK(jsonText(*either, "name") == wanted
+                       || (!wanted.isEmpty() && GeoPickerItems::member(*either, "iso2") == wanted));
+            for (const Json* earlier = &list[0]; earlier < either; ++earlier)
+                FUZZ_CHECK(!earlier->is_object() || (jsonText(*earlier, "name") != wanted
+                                                     && (wanted.isEmpty() || GeoPickerItems::member(*earlier, "iso2") != wanted)));
+        }
     }
     const QVariantList items = GeoPickerItems::pickerItems(list, "iso2");
     FUZZ_CHECK(items.size() == objects);

@@ -56,27 +56,6 @@ constexpr Layer kLayers[] = {
 constexpr int kShellRank = 6;
 constexpr const char* kShellFiles[] = {"my_app", "startup", "main"};
 
-// Includes that break the rules and are known, each until its shared piece
-// moves down: the tree's check lists any other as a fault, and one of these
-// that is gone as well, so that the list only shrinks.
-struct KnownInclude {
-    const char* file;
-    const char* target;
-};
-constexpr KnownInclude kKnownIncludes[] = {
-    // The account pages reach the marketplace's home and its appearance.
-    {"controllers/account/profile_controller.cpp", "controllers/marketplace/marketplace_home_controller.h"},
-    {"controllers/account/settings_controller.cpp", "controllers/marketplace/marketplace_shell.h"},
-    // The marketplace's home switches into a business through its controller.
-    {"controllers/marketplace/marketplace_home_controller.cpp", "controllers/business/workspace/business_controller.h"},
-    {"controllers/marketplace/marketplace_home_controller.h", "controllers/business/workspace/business_controller.h"},
-    // The business settings (VAT, currency, voucher limits), which the point
-    // of sale and the campaigns register when the settings page is not open.
-    {"controllers/business/campaigns/ad_campaigns_controller.cpp",
-     "controllers/business/settings/business_settings_controller.h"},
-    {"controllers/business/pos/pos_scanner_controller.cpp", "controllers/business/settings/business_settings_controller.h"},
-};
-
 bool isSource(const QString& path)
 {
     static const QStringList suffixes = {u"h"_s, u"hpp"_s, u"cpp"_s, u"cc"_s};
@@ -425,23 +404,10 @@ private slots:
     {
         const QString app = appSourceDir();
         QVERIFY2(QFileInfo(app + u"/my_app.h"_s).isFile(), qPrintable(app));
+        // No include is excused: each that breaks a rule is a fault.
         QStringList faults;
-        QList<bool> knownSeen(std::size(kKnownIncludes), false);
-        for (const Found& found : badIncludes(app)) {
-            bool known = false;
-            for (size_t i = 0; i < std::size(kKnownIncludes); ++i)
-                if (found.file == QLatin1String(kKnownIncludes[i].file)
-                    && found.target == QLatin1String(kKnownIncludes[i].target)) {
-                    known = true;
-                    knownSeen[i] = true;
-                }
-            if (!known)
-                faults << found.line;
-        }
-        for (size_t i = 0; i < std::size(kKnownIncludes); ++i)
-            if (!knownSeen.at(i))
-                faults << u"%1 no longer includes %2: remove it from the known includes"_s.arg(
-                    QLatin1String(kKnownIncludes[i].file), QLatin1String(kKnownIncludes[i].target));
+        for (const Found& found : badIncludes(app))
+            faults << found.line;
         // Each on a line of its own: a failure message of QtTest is cut short.
         for (const QString& line : faults)
             qWarning().noquote() << "bad include:" << line;

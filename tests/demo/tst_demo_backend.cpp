@@ -50,7 +50,7 @@
 #include "constants/app_config.h"
 #include "constants/installation_settings.h"
 #include "controllers/business/pos/pos_scanner_controller.h"
-#include "controllers/business/workspace/business_controller.h"
+#include "controllers/common/business_controller.h"
 #include "controllers/business/workspace/business_home_controller.h"
 #include "controllers/business/settings/business_settings_controller.h"
 #include "controllers/business/quotes/quotes_controller.h"

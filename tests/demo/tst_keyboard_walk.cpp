@@ -195,6 +195,18 @@ QQuickItem* findShownPrefixed(QQuickItem* root, const QString& prefix)
     return nullptr;
 }
 
+// A row of a list that is one stop of Tab as a whole (a picture gallery):
+// its current row takes the focus and the arrow keys reach the others, so a
+// row the list has made ahead of time is reached too.
+bool oneStopRow(const QQuickItem* row)
+{
+    const QQuickItem* content = row->parentItem();
+    if (!content || !content->parentItem() || !content->parentItem()->inherits("QQuickListView"))
+        return false;
+    const auto rows = content->childItems();
+    return std::any_of(rows.begin(), rows.end(), [](const QQuickItem* r) { return r->activeFocusOnTab(); });
+}
+
 // Items below `root` that a user would take for controls: the toolkit's
 // buttons, fields, boxes and sliders; and, reported apart, items that act
 // on a click (a MouseArea or TapHandler with a handler) but are none of
@@ -220,7 +232,7 @@ void collectControls(QQuickItem* root, QList<QQuickItem*>& controls, QList<QQuic
                 const bool everywhere = owner->width() >= whole.width() && owner->height() >= whole.height();
                 bool reachable = false;
                 for (const QQuickItem* up = owner; up && !reachable; up = up->parentItem())
-                    reachable = up->activeFocusOnTab();
+                    reachable = up->activeFocusOnTab() || oneStopRow(up);
                 if (!everywhere && !reachable && !isA(owner, {"QQuickControl", "QQuickTextInput", "QQuickTextEdit"})
                     && !insideControl(child))
                     pointerOnly << owner;
@@ -344,6 +356,25 @@ WalkResult walkPage(PageHarness& h, const QString& page, int most = 400)
     return out;
 }
 
+// Whether every popup stands still: shown whole, or gone. A drawer that is
+// still sliding shut after its entry was pressed shows its entries and holds
+// the focus, so a page walked then would count them as its own.
+bool popupsSettled(QQuickWindow* window)
+{
+    QList<QObject*> popups;
+    for (QObject* root : {static_cast<QObject*>(window), static_cast<QObject*>(MyApp::root())}) {
+        if (!root)
+            continue;
+        for (QObject* o : root->findChildren<QObject*>())
+            if (o->inherits("QQuickPopup") && !popups.contains(o))
+                popups << o;
+    }
+    for (QObject* popup : std::as_const(popups))
+        if (popup->property("visible").toBool() && !popup->property("opened").toBool())
+            return false;
+    return true;
+}
+
 // Whether the page has settled: no busy indicator running where it shows
 // (a list's "more to come" indicator past its end is not seen).
 bool busy(QQuickItem* root)
@@ -358,19 +389,6 @@ bool busy(QQuickItem* root)
         if (busy(child))
             return true;
     }
-    return false;
-}
-
-// Whether a popup (drawer, dialog, sheet) is opening or closing: shown on
-// the overlay but not, or no longer, opened.
-bool popupMoving(QQuickWindow* window)
-{
-    for (QQuickItem* child : window->contentItem()->childItems())
-        if (child->inherits("QQuickOverlay"))
-            for (QQuickItem* item : child->childItems())
-                if (item->inherits("QQuickPopupItem") && item->isVisible())
-                    if (QObject* popup = item->parent(); popup && !popup->property("opened").toBool())
-                        return true;
     return false;
 }
 
@@ -469,9 +487,8 @@ class TestKeyboardWalk : public QObject {
         h.waitIdle();
         // Loading ends in a page or its error; either is walked.
         PageHarness::waitFor([&] { return !busy(h.window()->contentItem()); }, 10000);
-        // A drawer, dialog or sheet still opening or closing is walked
-        // once it stands: open (it alone is walked) or gone.
-        PageHarness::waitFor([&] { return !popupMoving(h.window()); }, 10000);
+        if (!PageHarness::waitFor([&] { return popupsSettled(h.window()); }, 10000))
+            m_faults << page + u": a popup never stops opening or closing"_s;
         // The layouts brought up to date, as the next frame would (a sheet's
         // flow of chips wraps only then): walked as a user sees it.
         h.window()->grabWindow();

@@ -7,6 +7,7 @@
 #include <QtTest>
 
 #include "controllers/marketplace/location_filter_controller.h"
+#include "held_answers.h"
 #include "location_harness.h"
 #include "services/location/user_location_service.h"
 #include "test_env.h"
@@ -17,6 +18,9 @@ using namespace std::chrono_literals;
 namespace {
 const QByteArray kGhanaStates = R"({"status":"success","data":[{"id":900,"name":"Greater Accra","state_code":"AA"}]})";
 const QByteArray kNoList = R"({"status":"success","data":[]})";
+// A country the backend lists without an id, beside one with.
+const QByteArray kCountryWithoutId =
+    R"({"status":"success","data":[{"name":"Atlantis","iso2":"AT"},{"id":83,"name":"Ghana","iso2":"GH"}]})";
 
 QStringList ids(const QVariantList& entries)
 {
@@ -176,6 +180,140 @@ private slots:
         QVERIFY(h->backend.waitForRequests(3, 20000));
         QVERIFY(loaded(c));
         QCOMPARE(ids(c.stateEntries()), QStringList{"Greater Accra"});
+    }
+
+    // A look-up whose answer is held while the choice changes: the answer,
+    // when it comes, no longer counts, yet the sheet shows it is loading
+    // until it came back.
+    void aHeldAnswerForAnOldChoiceIsDropped_data()
+    {
+        QTest::addColumn<QString>("held");   // the list whose answer is held
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<QStringList>("expectedStates");
+        QTest::addColumn<QStringList>("expectedCities");
+        QTest::newRow("another country") << "states" << QStringList{"country:Nigeria", "country:Ghana"}
+                                         << QStringList{"Greater Accra"} << QStringList{};
+        QTest::newRow("reset all") << "states" << QStringList{"country:Nigeria", "reset"} << QStringList{}
+                                   << QStringList{};
+        QTest::newRow("another state") << "cities" << QStringList{"country:Nigeria", "state:Lagos", "state:Ogun"}
+                                       << QStringList{"Lagos", "Ogun", "Federal Capital Territory"} << QStringList{};
+        QTest::newRow("another country under a state")
+            << "cities" << QStringList{"country:Nigeria", "state:Lagos", "country:Ghana"} << QStringList{"Greater Accra"}
+            << QStringList{};
+    }
+    void aHeldAnswerForAnOldChoiceIsDropped()
+    {
+        QFETCH(QString, held);
+        QFETCH(QStringList, steps);
+        QFETCH(QStringList, expectedStates);
+        QFETCH(QStringList, expectedCities);
+        Gate gate;
+        // Only Nigeria's states (Lagos' cities) are held.
+        if (held == u"states"_s) {
+            h->backend.on("GET", "/api/geo/states",
+                          [nigeria = gate.hold(FakeResponse::json(Fixtures::load(u"geo_states"_s)))](
+                              const RecordedRequest& r) {
+                              return r.query.value("country_id") == "161" ? nigeria(r)
+                                                                          : FakeResponse::json(kGhanaStates);
+                          });
+        } else {
+            h->backend.on("GET", "/api/geo/cities",
+                          [lagos = gate.hold(FakeResponse::json(Fixtures::load(u"geo_cities"_s)))](
+                              const RecordedRequest& r) {
+                              return r.query.value("state_id") == "306" ? lagos(r) : FakeResponse::json(kNoList);
+                          });
+        }
+        LocationFilterController c(service.get());
+        c.open();
+        QVERIFY(loaded(c));
+        for (const QString& step : steps) {
+            const QString name = step.section(u':', 1);
+            if (step.startsWith(u"country:"_s))
+                c.selectCountry(name);
+            else if (step.startsWith(u"state:"_s))
+                c.selectState(name);
+            else
+                c.resetAll();
+            // The state is chosen from the country's listed states.
+            if (step == steps.first() && held != u"states"_s)
+                QVERIFY(QTest::qWaitFor([&] { return c.stateEnabled() && !c.isLoading(); }, 20000));
+        }
+        // Every later look-up has come back; the held one has not.
+        QVERIFY(QTest::qWaitFor([&] { return ids(c.stateEntries()) == expectedStates; }, 20000));
+        QVERIFY(c.isLoading());
+        gate.release();
+        QVERIFY(loaded(c));
+        QCOMPARE(ids(c.stateEntries()), expectedStates);
+        QCOMPARE(ids(c.cityEntries()), expectedCities);
+    }
+
+    // The lists are the same for anyone: a look-up that comes back after a
+    // sign-out is still shown.
+    void listsOutliveASignOut()
+    {
+        Gate gate;
+        h->backend.on("GET", "/api/geo/countries", gate.hold(FakeResponse::json(Fixtures::load(u"geo_countries"_s))));
+        service->setCountry(u"Nigeria"_s);
+        LocationFilterController c(service.get());
+        c.open();
+        QVERIFY(c.isLoading());
+        const quint64 generation = SessionManager::sessionGeneration();
+        SessionManager::clearSession();
+        QVERIFY(SessionManager::sessionGeneration() != generation);
+        gate.release();
+        QVERIFY(QTest::qWaitFor([&] { return c.stateEnabled() && !c.isLoading(); }, 20000));
+        QCOMPARE(ids(c.countryEntries()), (QStringList{"Nigeria", "Ghana", "Kenya"}));
+        QCOMPARE(ids(c.stateEntries()), (QStringList{"Lagos", "Ogun", "Federal Capital Territory"}));
+    }
+
+    // A country without an id has no states to look up: no look-up goes
+    // out (one without a country would list every country's states).
+    void aCountryWithoutAnIdLooksUpNoStates_data()
+    {
+        QTest::addColumn<bool>("restored");
+        QTest::newRow("chosen") << false;
+        QTest::newRow("restored by its iso2") << true;
+    }
+    void aCountryWithoutAnIdLooksUpNoStates()
+    {
+        QFETCH(bool, restored);
+        h->backend.on("GET", "/api/geo/countries", 200, kCountryWithoutId);
+        if (restored)
+            service->setCountry(u"AT"_s);
+        LocationFilterController c(service.get());
+        c.open();
+        QVERIFY(loaded(c));
+        if (!restored)
+            c.selectCountry(u"Atlantis"_s);
+        QVERIFY(!c.isLoading());
+        QVERIFY(!c.selectedCountryId());
+        QCOMPARE(c.stateHint(), u"No states available"_s);
+        // Another country is looked up as usual, and then the requests show
+        // that none went out for the first.
+        c.selectCountry(u"Ghana"_s);
+        QVERIFY(QTest::qWaitFor([&] { return c.stateEnabled() && !c.isLoading(); }, 20000));
+        const auto lookUps = h->backend.requestsTo("GET", "/api/geo/states");
+        QCOMPARE(lookUps.size(), 1);
+        QCOMPARE(lookUps.first().query.value("country_id"), u"83"_s);
+    }
+
+    // The sheet reads a list property again for every entry it touches: the
+    // entries are built once per change, and a change shows at once.
+    void entriesAreBuiltOncePerChange()
+    {
+        LocationFilterController c(service.get());
+        c.open();
+        QVERIFY(loaded(c));
+        const QVariantList first = c.countryEntries();
+        QCOMPARE(c.countryEntries().constData(), first.constData());
+        c.selectCountry(u"Nigeria"_s);
+        QVERIFY(QTest::qWaitFor([&] { return c.stateEnabled() && !c.isLoading(); }, 20000));
+        const QVariantList states = c.stateEntries();
+        QCOMPARE(c.stateEntries().constData(), states.constData());
+        QCOMPARE(states.at(0).toMap().value("subtitle").toString(), u"LA"_s);
+        c.selectCountry(u"Ghana"_s);
+        QVERIFY(c.stateEntries().isEmpty());   // Nigeria's states went at once
+        QCOMPARE(ids(c.countryEntries()), (QStringList{"Nigeria", "Ghana", "Kenya"}));
     }
 
     void slider_data()

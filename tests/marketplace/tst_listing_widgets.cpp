@@ -604,6 +604,17 @@ Grid {
         QVERIFY(timer);
         QCOMPARE(timer->property("interval").toInt(), 4000);
         QVERIFY(timer->property("running").toBool());
+        // A slide's button with the keyboard focus holds the band still,
+        // so the focused button never turns away under the focus.
+        const char* button = ads.isEmpty() ? "sellerSlideButton" : "shopNowButton";
+        QQuickItem* focused = nullptr;
+        QTRY_VERIFY((focused = find(button)));
+        focused->forceActiveFocus(Qt::TabFocusReason);
+        QVERIFY(focused->hasActiveFocus());
+        QVERIFY(!timer->property("running").toBool());
+        band->forceActiveFocus(Qt::TabFocusReason);
+        QVERIFY(!focused->hasActiveFocus());
+        QVERIFY(timer->property("running").toBool());
         band->setProperty("running", false);
         QVERIFY(!timer->property("running").toBool());
         auto* carousel = band->findChild<QQuickItem*>(QStringLiteral("autoSlidingCarousel"));
@@ -632,6 +643,23 @@ Grid {
         QVERIFY(view);
         QTRY_COMPARE_WITH_TIMEOUT(view->property("contentX").toDouble() - view->property("originX").toDouble(),
                                   1 * view->width(), 5000);
+    }
+
+    // The slides made anew under the keyboard focus (the ads arrive while
+    // the seller slide's button has it): the focus goes to the new current
+    // slide's button, not to a bare item of the band that a reader cannot
+    // name.
+    void carouselKeepsTheFocusOnASlide()
+    {
+        QQuickItem* band = load(QStringLiteral("FeaturedAdsCarousel { width: 700; height: 196 }"), {{"ads", QVariantList()}});
+        QVERIFY(band);
+        QQuickItem* seller = nullptr;
+        QTRY_VERIFY((seller = find("sellerSlideButton")));
+        seller->forceActiveFocus(Qt::TabFocusReason);
+        QVERIFY(seller->hasActiveFocus());
+        band->setProperty("ads", QVariantList{R("{'id':'a1','name':'One'}")});
+        QTRY_COMPARE(m_window->activeFocusItem() ? m_window->activeFocusItem()->objectName() : QString(),
+                     QStringLiteral("shopNowButton"));
     }
 
     // "Shop Now" counts the campaign's click without waiting and opens the

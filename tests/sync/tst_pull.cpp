@@ -7,7 +7,7 @@
 
 #include "sync_fixture.h"
 
-#include "controllers/business/workspace/business_controller.h"
+#include "controllers/common/business_controller.h"
 #include "core/iso_time.h"
 #include "engine/method_channel.h"
 #include "helpers/json_depth.h"

@@ -4,12 +4,10 @@
 #include "api/auth_api.h"
 #include "api/kyc_api.h"
 #include "controllers/guarded_action.h"
-#include "controllers/marketplace/marketplace_home_controller.h"
 #include "core/async.h"
 #include "core/clipboard.h"
 #include "core/currency_formatter.h"
 #include "core/log.h"
-#include "core/service_registry.h"
 #include "core/snackbar.h"
 #include "helpers/verification_link.h"
 #include "core/shell.h"
@@ -117,11 +115,6 @@ bool profileFlag(const Json& data, const char* key)
     if (!it->is_boolean())
         throw std::invalid_argument(std::string("\"") + key + "\" is not a flag");
     return it->get<bool>();
-}
-
-MarketplaceHomeController* shell()
-{
-    return ServiceRegistry::instance().find<MarketplaceHomeController>();
 }
 
 // The picture types the avatar may be.
@@ -256,10 +249,6 @@ QCoro::Task<void> ProfileController::fetchProfileRemote()
             SessionManager::setUserName(userName);
             SessionManager::setUserAvatarUrl(avatar);
             SessionManager::setIsEmailVerified(verified);
-            if (auto* home = shell()) {
-                home->setUserName(userName);
-                home->setUserAvatarUrl(avatar);
-            }
         }
     } catch (const std::exception& e) {
         debugLog(failureLog + QString::fromUtf8(e.what()));
@@ -295,8 +284,6 @@ QCoro::Task<void> ProfileController::saveProfile()
         SessionManager::setUserName(userName);
         SessionManager::setUserPhone(phone);
         SessionManager::setUserPhoneCountryCode(dial);
-        if (auto* home = shell())
-            home->setUserName(userName);
         m_isEditing = false;
         emit isEditingChanged();
     }
@@ -355,8 +342,6 @@ QCoro::Task<void> ProfileController::selectAndUploadAvatar()
         m_avatarUrl = url;
         emit profileChanged();
         SessionManager::setUserAvatarUrl(url);
-        if (auto* home = shell())
-            home->setUserAvatarUrl(url);
     }
     tellTitled(outcome, {u"Profile picture updated successfully"_s, u"Failed to upload profile picture"_s,
                          u"An error occurred while picking/uploading image"_s,

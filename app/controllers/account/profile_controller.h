@@ -5,7 +5,8 @@
 //
 // The session store's values show at once; the backend's profile, fetched
 // once when the page opens, replaces them and is written back into the
-// session store and into the marketplace shell's name and avatar. Saving
+// session store (the marketplace home follows the store for its name and
+// avatar). Saving
 // the details, the avatar upload, the verification e-mail, identity
 // verification with its fee and the two-factor set-up and removal are the
 // page's actions.

@@ -1,11 +1,11 @@
 #include "controllers/account/settings_controller.h"
 
+#include "controllers/common/appearance.h"
 #include "controllers/common/web_pages.h"
 #include "api/auth_api.h"
 #include "constants/app_theme.h"
 #include "constants/legal_pages.h"
 #include "controllers/guarded_action.h"
-#include "controllers/marketplace/marketplace_shell.h"
 #include "core/async.h"
 #include "core/log.h"
 #include "core/navigator.h"
@@ -179,7 +179,7 @@ void SettingsController::toggleDarkMode(bool on)
         m_darkMode = on;
         emit isDarkModeChanged();
     }
-    MarketplaceShell::setAppearance(on ? u"dark"_s : u"light"_s);
+    Appearance::apply(on ? u"dark"_s : u"light"_s);
 }
 
 // ---- password --------------------------------------------------------------

@@ -107,8 +107,9 @@ QCoro::Task<void> LoginController::login()
         } else {
             ToastHelper::showError(messageOr(answer, u"Login failed"_s));
         }
-    } catch (const std::exception&) {
-        debugLog(u"LoginController: the sign-in call failed"_s);
+    } catch (const std::exception& e) {
+        // What failed (a closed connection, a deadline), never what was sent.
+        debugLog(u"LoginController: the sign-in call failed: "_s + QString::fromUtf8(e.what()));
         if (!guard)
             co_return;
         ToastHelper::showError(u"Failed to connect to server"_s);

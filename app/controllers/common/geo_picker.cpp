@@ -12,10 +12,22 @@ using GeoPickerItems::member;
 using GeoPickerItems::pickerItems;
 
 GeoPicker::GeoPicker(TaskScope& tasks, QString taskName, std::function<void()> changed,
-                     std::function<void()> pinChanged)
+                     std::function<void()> pinChanged, SessionBound bound, std::function<void()> loadingChanged)
     : m_tasks(tasks), m_taskName(std::move(taskName)), m_changed(std::move(changed)),
-      m_pinChanged(std::move(pinChanged))
+      m_pinChanged(std::move(pinChanged)), m_bound(bound), m_loadingChanged(std::move(loadingChanged))
 {
+}
+
+void GeoPicker::beginLoad()
+{
+    if (m_loads++ == 0 && m_loadingChanged)
+        m_loadingChanged();
+}
+
+void GeoPicker::endLoad()
+{
+    if (--m_loads == 0 && m_loadingChanged)
+        m_loadingChanged();
 }
 
 void GeoPicker::setPin(double latitude, double longitude)
@@ -68,9 +80,13 @@ void GeoPicker::restore(QString countryId, QString countryName, QString stateId,
 
 QCoro::Task<void> GeoPicker::loadCountries()
 {
-    TaskGuard guard = m_tasks.start();
+    TaskGuard guard = m_tasks.start(m_bound);
+    beginLoad();
     auto task = GeoApi::getCountries();
     const Json countries = co_await std::move(task);
+    if (!guard.ownerAlive())
+        co_return;
+    endLoad();
     if (!guard)
         co_return;
     m_countries = countries.is_array() ? countries : Json::array();
@@ -96,24 +112,35 @@ std::optional<Json> GeoPicker::chooseDefaultCountry()
 
 QCoro::Task<void> GeoPicker::loadStates(QString countryId, bool keepChoice)
 {
-    return loadList(true, std::move(countryId), keepChoice);
+    return loadList(true, std::move(countryId), keepChoice ? Below::Keep : Below::Clear);
 }
 
 QCoro::Task<void> GeoPicker::loadCities(QString stateId, bool keepChoice)
 {
-    return loadList(false, std::move(stateId), keepChoice);
+    return loadList(false, std::move(stateId), keepChoice ? Below::Keep : Below::Clear);
 }
 
-QCoro::Task<void> GeoPicker::loadList(bool states, QString parentId, bool keepChoice)
+QCoro::Task<void> GeoPicker::loadList(bool states, QString parentId, Below below)
 {
     // Only the latest look-up of each list is applied.
-    TaskGuard guard = m_tasks.latest(states ? m_stateLoads : m_cityLoads);
+    TaskGuard guard = m_tasks.latest(states ? m_stateLoads : m_cityLoads, m_bound);
+    beginLoad();
     auto lookUp = states ? GeoApi::getStates(parentId) : GeoApi::getCities(parentId);
     const Json answer = co_await std::move(lookUp);
+    if (!guard.ownerAlive())
+        co_return;
+    endLoad();   // a dropped answer came back too
     if (!guard)
         co_return;
     (states ? m_states : m_cities) = answer.is_array() ? answer : Json::array();
-    if (!keepChoice) {
+    // The state held by name, when the states' answer lists it: its cities
+    // are looked up next.
+    const Json* held = below == Below::Follow && states && !m_stateName.isEmpty() ? byName(m_states, m_stateName)
+                                                                                  : nullptr;
+    if (held)
+        m_stateId = member(*held, "id");
+    const bool follow = held != nullptr;
+    if (below == Below::Clear) {
         m_cityId.clear();
         m_cityName.clear();
         if (states) {
@@ -124,6 +151,10 @@ QCoro::Task<void> GeoPicker::loadList(bool states, QString parentId, bool keepCh
         }
     }
     m_changed();
+    if (!follow || m_stateId.isEmpty())
+        co_return;
+    auto cities = loadList(false, m_stateId, Below::Keep);
+    co_await std::move(cities);
 }
 
 void GeoPicker::take(const Json& record, QString& id, QString& name)
@@ -177,4 +208,80 @@ std::optional<Json> GeoPicker::chooseState(const QString& name)
 std::optional<Json> GeoPicker::chooseCity(const QString& name)
 {
     return pick(m_cities, name, m_cityId, m_cityName);
+}
+
+QCoro::Task<void> GeoPicker::loadCountriesFollowingNames()
+{
+    TaskGuard guard = m_tasks.start(m_bound);
+    auto countries = loadCountries();
+    co_await std::move(countries);
+    if (!guard || m_countryName.isEmpty())
+        co_return;
+    // A country may be held by its ISO code.
+    const Json* country = byName(m_countries, m_countryName, "iso2");
+    if (!country)
+        co_return;
+    m_countryId = member(*country, "id");
+    if (m_countryId.isEmpty())
+        co_return;   // without an id the look-up would list every country's states
+    auto states = loadList(true, m_countryId, Below::Follow);
+    co_await std::move(states);
+}
+
+void GeoPicker::chooseCountryName(const QString& name)
+{
+    m_countryName = name;
+    m_countryId.clear();
+    m_stateId.clear();
+    m_stateName.clear();
+    m_cityId.clear();
+    m_cityName.clear();
+    m_states = Json::array();
+    m_cities = Json::array();
+    // A look-up for the country left no longer counts.
+    m_tasks.supersede(m_stateLoads);
+    m_tasks.supersede(m_cityLoads);
+    if (const Json* country = name.isEmpty() ? nullptr : byName(m_countries, name))
+        m_countryId = member(*country, "id");
+    m_changed();
+    if (!m_countryId.isEmpty())
+        startDetached(loadList(true, m_countryId, Below::Follow), m_taskName);
+}
+
+void GeoPicker::chooseStateName(const QString& name)
+{
+    m_stateName = name;
+    m_stateId.clear();
+    m_cityId.clear();
+    m_cityName.clear();
+    m_cities = Json::array();
+    m_tasks.supersede(m_cityLoads);
+    if (const Json* state = name.isEmpty() ? nullptr : byName(m_states, name))
+        m_stateId = member(*state, "id");
+    m_changed();
+    if (!m_stateId.isEmpty())
+        startDetached(loadList(false, m_stateId, Below::Keep), m_taskName);
+}
+
+void GeoPicker::chooseCityName(const QString& name)
+{
+    m_cityName = name;
+    const Json* city = name.isEmpty() ? nullptr : byName(m_cities, name);
+    m_cityId = city ? member(*city, "id") : QString();
+    m_changed();
+}
+
+void GeoPicker::clearChoice()
+{
+    m_countryId.clear();
+    m_countryName.clear();
+    m_stateId.clear();
+    m_stateName.clear();
+    m_cityId.clear();
+    m_cityName.clear();
+    m_states = Json::array();
+    m_cities = Json::array();
+    m_tasks.supersede(m_stateLoads);
+    m_tasks.supersede(m_cityLoads);
+    m_changed();
 }

@@ -1,7 +1,8 @@
 #pragma once
 
 // The address pickers (country, state, city) and the map pin that the
-// business creation form and the store location form share.
+// business creation form and the store location form share; the
+// marketplace's location filter picks its region through it too, by names.
 
 #include "controllers/common/geo_picker_items.h"
 #include "services/platform/geolocator.h"
@@ -18,11 +19,16 @@
 // the owner's task scope; the states and the cities are each latest-wins.
 // `changed` is called after every change of a list or a choice (the owner's
 // geographyChanged), `pinChanged` after the pin moved (its
-// coordinatesChanged).
+// coordinatesChanged), `loadingChanged` when the first look-up left or the
+// last one came back (see isLoading()).
 class GeoPicker {
 public:
-    // `taskName` names the owner's detached look-ups in the log.
-    GeoPicker(TaskScope& tasks, QString taskName, std::function<void()> changed, std::function<void()> pinChanged);
+    // `taskName` names the owner's detached look-ups in the log. `bound`
+    // says whether a look-up belongs to the session it started in; the
+    // lists are the same for anyone, so an owner that outlives a sign-out
+    // may keep them (SessionBound::Any).
+    GeoPicker(TaskScope& tasks, QString taskName, std::function<void()> changed, std::function<void()> pinChanged,
+              SessionBound bound = SessionBound::Yes, std::function<void()> loadingChanged = {});
     GeoPicker(const GeoPicker&) = delete;
     GeoPicker& operator=(const GeoPicker&) = delete;
 
@@ -66,12 +72,52 @@ public:
     void setState(const Json& record);
     void setCity(const Json& record);
 
+    // A choice held by names alone, whose ids are found in the lists (the
+    // marketplace's location filter keeps and sends names). An empty name
+    // is no choice.
+    //
+    // Loads the countries, then follows the names held (restore() with the
+    // ids empty): the country of that name or ISO code ("iso2") gets its id
+    // and its states are looked up; the state of that name in the answer
+    // gets its id and its cities are looked up in turn.
+    QCoro::Task<void> loadCountriesFollowingNames();
+    // `name` becomes the country (the state) chosen, whether a list entry
+    // has it or not: the choices below it, their lists and their look-ups in
+    // flight are dropped at once, and the states (the cities) of the entry
+    // of that name are looked up, followed as above.
+    void chooseCountryName(const QString& name);
+    void chooseStateName(const QString& name);
+    // `name` becomes the city chosen, listed or not.
+    void chooseCityName(const QString& name);
+    // No country, state or city chosen and no states or cities listed (the
+    // countries stay); a look-up in flight for them is dropped.
+    void clearChoice();
+
+    // Look-ups in flight, countries, states and cities together: each
+    // counts from its start until its answer came back, applied or not.
+    bool isLoading() const { return m_loads > 0; }
+
+    const Json& countries() const { return m_countries; }
+    const Json& states() const { return m_states; }
+    const Json& cities() const { return m_cities; }
+    const QString& countryId() const { return m_countryId; }
+    const QString& countryName() const { return m_countryName; }
+    const QString& stateId() const { return m_stateId; }
+    const QString& stateName() const { return m_stateName; }
+    const QString& cityName() const { return m_cityName; }
+
 private:
     friend class GeoPickerForm;
 
+    // What a look-up of a list does to the choices below it when its answer
+    // is applied: clears them, keeps them, or keeps them and follows the
+    // state's name into its cities (see loadCountriesFollowingNames()).
+    enum class Below { Clear, Keep, Follow };
     // Loads the states of the country `parentId` (`states`), else the
     // cities of the state `parentId`; see loadStates().
-    QCoro::Task<void> loadList(bool states, QString parentId, bool keepChoice);
+    QCoro::Task<void> loadList(bool states, QString parentId, Below below);
+    void beginLoad();
+    void endLoad();
     // `record`'s id and name as the choice held in `id` and `name`.
     void take(const Json& record, QString& id, QString& name);
     // The entry of `list` named `wanted`, taken into `id` and `name`.
@@ -81,6 +127,9 @@ private:
     QString m_taskName;
     std::function<void()> m_changed;
     std::function<void()> m_pinChanged;
+    SessionBound m_bound;
+    std::function<void()> m_loadingChanged;
+    int m_loads = 0;
     LatestOf m_stateLoads;
     LatestOf m_cityLoads;
     Json m_countries = Json::array();

@@ -28,10 +28,10 @@ QString member(const Json& record, const char* key)
     return it == record.end() ? QString() : idText(*it);
 }
 
-const Json* byName(const Json& list, const QString& name)
+const Json* byName(const Json& list, const QString& name, const char* codeKey)
 {
     for (const auto& record : list)
-        if (record.is_object() && jsonText(record, "name") == name)
+        if (record.is_object() && (jsonText(record, "name") == name || (codeKey && !name.isEmpty() && member(record, codeKey) == name)))
             return &record;
     return nullptr;
 }

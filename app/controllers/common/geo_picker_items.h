@@ -14,8 +14,10 @@ namespace GeoPickerItems {
 QString idText(const Json& value);
 // A record's member as text (see idText); empty when absent.
 QString member(const Json& record, const char* key);
-// The first record whose "name" equals `name`.
-const Json* byName(const Json& list, const QString& name);
+// The first record whose "name" equals `name`, or whose `codeKey` member
+// (as text, see member()) does when a key is given; an empty name matches
+// no code.
+const Json* byName(const Json& list, const QString& name, const char* codeKey = nullptr);
 // The records as picker items {id, name[, subtitle]}, keyed by name.
 QVariantList pickerItems(const Json& list, const char* subtitleKey = nullptr);
 } // namespace GeoPickerItems

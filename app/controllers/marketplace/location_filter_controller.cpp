@@ -1,6 +1,7 @@
 #include "controllers/marketplace/location_filter_controller.h"
 
-#include "api/geo_api.h"
+#include "api/api_types.h"
+#include "controllers/common/geo_picker_items.h"
 #include "core/async.h"
 #include "core/service_registry.h"
 #include "services/location/user_location_service.h"
@@ -9,12 +10,9 @@
 
 using namespace Qt::StringLiterals;
 
-namespace {
-QString text(const QVariantMap& m, const QString& key)
-{
-    return m.value(key).toString();
-}
+using GeoPickerItems::member;
 
+namespace {
 // A searchable picker's entry: id, name and, when not empty, subtitle.
 QVariantMap entry(const QString& id, const QString& name, const QString& subtitle)
 {
@@ -24,14 +22,25 @@ QVariantMap entry(const QString& id, const QString& name, const QString& subtitl
     return m;
 }
 
-// Geography entries as QML maps; ids as text.
-QVariantList toList(const Json& list)
+// The picker's entries of a list's records, keyed by name.
+template<typename Entry>
+QVariantList entries(const Json& list, Entry make)
 {
     QVariantList out;
-    for (const Json& entry : list) {
-        QVariantMap m = toVariant(entry).toMap();
+    for (const Json& record : list)
+        if (record.is_object())
+            out.append(make(record, jsonText(record, "name")));
+    return out;
+}
+
+// Geography records as QML maps; ids as text.
+QVariantList records(const Json& list)
+{
+    QVariantList out;
+    for (const Json& record : list) {
+        QVariantMap m = toVariant(record).toMap();
         if (m.contains(u"id"_s))
-            m.insert(u"id"_s, m.value(u"id"_s).toString());
+            m.insert(u"id"_s, member(record, "id"));
         out.append(m);
     }
     return out;
@@ -39,7 +48,9 @@ QVariantList toList(const Json& list)
 } // namespace
 
 LocationFilterController::LocationFilterController(UserLocationService* service, QObject* parent)
-    : Controller(parent), m_service(service ? service : ServiceRegistry::instance().find<UserLocationService>())
+    : Controller(parent), m_service(service ? service : ServiceRegistry::instance().find<UserLocationService>()),
+      m_geo(m_tasks, u"LocationFilterController"_s, [this] { geographyChanged(); }, [] {}, SessionBound::Any,
+            [this] { emit isLoadingChanged(); })
 {
     connect(this, &LocationFilterController::listsChanged, this, &LocationFilterController::hintsChanged);
     connect(this, &LocationFilterController::valuesChanged, this, &LocationFilterController::hintsChanged);
@@ -51,48 +62,53 @@ QObject* LocationFilterController::locationServiceObject() const
     return m_service.data();
 }
 
-void LocationFilterController::beginLoad()
+void LocationFilterController::geographyChanged()
 {
-    if (m_loading++ == 0)
-        emit isLoadingChanged();
+    for (ListCache* cache : {&m_countryList, &m_stateList, &m_cityList, &m_countryEntries, &m_stateEntries, &m_cityEntries})
+        cache->reset();
+    emit listsChanged();
+    emit valuesChanged();
 }
 
-void LocationFilterController::endLoad()
+QVariantList LocationFilterController::countries() const
 {
-    if (--m_loading == 0)
-        emit isLoadingChanged();
+    return m_countryList.get([this] { return records(m_geo.countries()); });
+}
+
+QVariantList LocationFilterController::states() const
+{
+    return m_stateList.get([this] { return records(m_geo.states()); });
+}
+
+QVariantList LocationFilterController::cities() const
+{
+    return m_cityList.get([this] { return records(m_geo.cities()); });
 }
 
 QVariantList LocationFilterController::countryEntries() const
 {
-    QVariantList out;
-    for (const QVariant& v : m_countries) {
-        const QVariantMap c = v.toMap();
-        const QString name = text(c, u"name"_s);
-        const QString emoji = text(c, u"emoji"_s);
-        out.append(entry(name, emoji.isEmpty() ? name : emoji + u" "_s + name, text(c, u"iso2"_s)));
-    }
-    return out;
+    return m_countryEntries.get([this] {
+        return entries(m_geo.countries(), [](const Json& country, const QString& name) {
+            const QString emoji = member(country, "emoji");
+            return entry(name, emoji.isEmpty() ? name : emoji + u" "_s + name, member(country, "iso2"));
+        });
+    });
 }
 
 QVariantList LocationFilterController::stateEntries() const
 {
-    QVariantList out;
-    for (const QVariant& v : m_states) {
-        const QVariantMap s = v.toMap();
-        out.append(entry(text(s, u"name"_s), text(s, u"name"_s), text(s, u"state_code"_s)));
-    }
-    return out;
+    return m_stateEntries.get([this] {
+        return entries(m_geo.states(), [](const Json& state, const QString& name) {
+            return entry(name, name, member(state, "state_code"));
+        });
+    });
 }
 
 QVariantList LocationFilterController::cityEntries() const
 {
-    QVariantList out;
-    for (const QVariant& v : m_cities) {
-        const QString name = text(v.toMap(), u"name"_s);
-        out.append(entry(name, name, QString()));
-    }
-    return out;
+    return m_cityEntries.get([this] {
+        return entries(m_geo.cities(), [](const Json&, const QString& name) { return entry(name, name, QString()); });
+    });
 }
 
 QString LocationFilterController::countryHint() const
@@ -102,14 +118,14 @@ QString LocationFilterController::countryHint() const
 
 QString LocationFilterController::stateHint() const
 {
-    if (!m_states.isEmpty())
+    if (stateEnabled())
         return u"Select State"_s;
-    return m_country ? u"No states available"_s : u"Select Country first"_s;
+    return m_geo.countryName().isEmpty() ? u"Select Country first"_s : u"No states available"_s;
 }
 
 QString LocationFilterController::cityHint() const
 {
-    return (m_cities.isEmpty() && !m_state) ? u"Select State first"_s : u"Select City"_s;
+    return (!cityEnabled() && m_geo.stateName().isEmpty()) ? u"Select State first"_s : u"Select City"_s;
 }
 
 QString LocationFilterController::radiusText() const
@@ -130,129 +146,29 @@ void LocationFilterController::open()
 QCoro::Task<void> LocationFilterController::openAsync()
 {
     if (m_service) {
-        m_country = m_service->country();
-        m_state = m_service->state();
-        m_city = m_service->city();
+        m_geo.restore({}, m_service->country().value_or(QString()), {}, m_service->state().value_or(QString()), {},
+                      m_service->city().value_or(QString()));
         m_radius = m_service->radiusKm();
         m_sortBy = m_service->sortBy();
         emit valuesChanged();
     }
-    auto load = loadCountries();
+    auto load = m_geo.loadCountriesFollowingNames();
     co_await std::move(load);
-}
-
-QCoro::Task<void> LocationFilterController::loadCountries()
-{
-    TaskGuard guard = m_tasks.start(SessionBound::Any);
-    beginLoad();
-    auto request = GeoApi::getCountries();
-    const Json list = co_await std::move(request);
-    if (!guard)
-        co_return;
-    m_countries = toList(list);
-    endLoad();
-    emit listsChanged();
-    if (!m_country || m_countries.isEmpty())
-        co_return;
-    for (const QVariant& v : std::as_const(m_countries)) {
-        const QVariantMap c = v.toMap();
-        if (text(c, u"name"_s) == *m_country || text(c, u"iso2"_s) == *m_country) {
-            m_countryId = text(c, u"id"_s);
-            auto states = loadStates(*m_countryId);
-            co_await std::move(states);
-            break;
-        }
-    }
-}
-
-QCoro::Task<void> LocationFilterController::loadStates(QString countryId)
-{
-    TaskGuard guard = m_tasks.latest(m_stateLoads, SessionBound::Any);
-    beginLoad();
-    auto request = GeoApi::getStates(countryId);
-    const Json list = co_await std::move(request);
-    if (!guard.ownerAlive())
-        co_return;
-    endLoad();
-    if (!guard)
-        co_return;   // another country was chosen meanwhile
-    m_states = toList(list);
-    emit listsChanged();
-    if (!m_state || m_states.isEmpty())
-        co_return;
-    for (const QVariant& v : std::as_const(m_states)) {
-        const QVariantMap s = v.toMap();
-        if (text(s, u"name"_s) == *m_state) {
-            m_stateId = text(s, u"id"_s);
-            auto cities = loadCities(*m_stateId);
-            co_await std::move(cities);
-            break;
-        }
-    }
-}
-
-QCoro::Task<void> LocationFilterController::loadCities(QString stateId)
-{
-    TaskGuard guard = m_tasks.latest(m_cityLoads, SessionBound::Any);
-    beginLoad();
-    auto request = GeoApi::getCities(stateId);
-    const Json list = co_await std::move(request);
-    if (!guard.ownerAlive())
-        co_return;
-    endLoad();
-    if (!guard)
-        co_return;   // another state was chosen meanwhile
-    m_cities = toList(list);
-    emit listsChanged();
 }
 
 void LocationFilterController::selectCountry(const QString& name)
 {
-    m_country = name;
-    m_countryId.reset();
-    m_state.reset();
-    m_stateId.reset();
-    m_city.reset();
-    m_states.clear();
-    m_cities.clear();
-    // A load for the previous country no longer counts.
-    m_tasks.supersede(m_stateLoads);
-    m_tasks.supersede(m_cityLoads);
-    emit valuesChanged();
-    emit listsChanged();
-    for (const QVariant& v : std::as_const(m_countries)) {
-        const QVariantMap c = v.toMap();
-        if (text(c, u"name"_s) == name) {
-            m_countryId = text(c, u"id"_s);
-            startDetached(loadStates(*m_countryId), u"LocationFilterController states"_s);
-            break;
-        }
-    }
+    m_geo.chooseCountryName(name);
 }
 
 void LocationFilterController::selectState(const QString& name)
 {
-    m_state = name;
-    m_stateId.reset();
-    m_city.reset();
-    m_cities.clear();
-    m_tasks.supersede(m_cityLoads);
-    emit valuesChanged();
-    emit listsChanged();
-    for (const QVariant& v : std::as_const(m_states)) {
-        const QVariantMap s = v.toMap();
-        if (text(s, u"name"_s) == name) {
-            m_stateId = text(s, u"id"_s);
-            startDetached(loadCities(*m_stateId), u"LocationFilterController cities"_s);
-            break;
-        }
-    }
+    m_geo.chooseStateName(name);
 }
 
 void LocationFilterController::selectCity(const QString& name)
 {
-    m_city = name;
-    emit valuesChanged();
+    m_geo.chooseCityName(name);
 }
 
 void LocationFilterController::moveSlider(double value)
@@ -272,28 +188,18 @@ void LocationFilterController::selectSort(const QString& key)
 
 void LocationFilterController::resetAll()
 {
-    m_countryId.reset();
-    m_country.reset();
-    m_stateId.reset();
-    m_state.reset();
-    m_city.reset();
     m_radius.reset();
     m_sortBy = u"distance_asc"_s;
-    m_states.clear();
-    m_cities.clear();
-    m_tasks.supersede(m_stateLoads);
-    m_tasks.supersede(m_cityLoads);
-    emit valuesChanged();
-    emit listsChanged();
+    m_geo.clearChoice();
 }
 
 void LocationFilterController::apply()
 {
     if (!m_service)
         return;
-    m_service->setCountry(m_country);
-    m_service->setState(m_state);
-    m_service->setCity(m_city);
+    m_service->setCountry(optText(m_geo.countryName()));
+    m_service->setState(optText(m_geo.stateName()));
+    m_service->setCity(optText(m_geo.cityName()));
     m_service->setRadiusKm(m_radius);
     m_service->setSortBy(m_sortBy);
 }

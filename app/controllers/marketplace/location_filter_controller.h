@@ -1,7 +1,8 @@
 #pragma once
 // The location filter sheet's logic: copies of the shopper's filters,
 // edited in the sheet and written back to UserLocationService only by
-// "Apply Location Filters"; the country, state and city lists from GeoApi.
+// "Apply Location Filters"; the country, state and city are picked through
+// the shared GeoPicker, by names.
 
 #include <QObject>
 #include <QPointer>
@@ -9,7 +10,9 @@
 #include <optional>
 #include <qcoro/qcorotask.h>
 
+#include "controllers/common/geo_picker.h"
 #include "core/lifecycle.h"
+#include "core/list_cache.h"
 #include "storage/task_guard.h"
 
 class UserLocationService;
@@ -43,25 +46,28 @@ public:
     // The registered service is used when none is given.
     explicit LocationFilterController(UserLocationService* service = nullptr, QObject* parent = nullptr);
 
-    QVariantList countries() const { return m_countries; }
-    QVariantList states() const { return m_states; }
-    QVariantList cities() const { return m_cities; }
+    // The lists' records as QML maps, ids as text.
+    QVariantList countries() const;
+    QVariantList states() const;
+    QVariantList cities() const;
     QVariantList countryEntries() const;
     QVariantList stateEntries() const;
     QVariantList cityEntries() const;
-    QVariant selectedCountry() const { return opt(m_country); }
-    QVariant selectedState() const { return opt(m_state); }
-    QVariant selectedCity() const { return opt(m_city); }
-    std::optional<QString> selectedCountryId() const { return m_countryId; }
-    std::optional<QString> selectedStateId() const { return m_stateId; }
+    // The names chosen; none when empty.
+    QVariant selectedCountry() const { return opt(m_geo.countryName()); }
+    QVariant selectedState() const { return opt(m_geo.stateName()); }
+    QVariant selectedCity() const { return opt(m_geo.cityName()); }
+    // The ids found for them in the lists.
+    std::optional<QString> selectedCountryId() const { return optText(m_geo.countryId()); }
+    std::optional<QString> selectedStateId() const { return optText(m_geo.stateId()); }
     QVariant radiusKm() const { return m_radius ? QVariant(*m_radius) : QVariant(); }
     QString sortBy() const { return m_sortBy; }
-    bool isLoading() const { return m_loading > 0; }
+    bool isLoading() const { return m_geo.isLoading(); }
     QString countryHint() const;
     QString stateHint() const;
     QString cityHint() const;
-    bool stateEnabled() const { return !m_states.isEmpty(); }
-    bool cityEnabled() const { return !m_cities.isEmpty(); }
+    bool stateEnabled() const { return !m_geo.states().empty(); }
+    bool cityEnabled() const { return !m_geo.cities().empty(); }
     QString radiusText() const;
     QString sliderLabel() const;
     double sliderValue() const { return m_radius ? *m_radius : 100.0; }
@@ -87,23 +93,23 @@ signals:
     void hintsChanged();
 
 private:
-    static QVariant opt(const std::optional<QString>& v) { return v ? QVariant(*v) : QVariant(); }
+    static QVariant opt(const QString& v) { return v.isEmpty() ? QVariant() : QVariant(v); }
+    static std::optional<QString> optText(const QString& v)
+    {
+        return v.isEmpty() ? std::nullopt : std::optional<QString>(v);
+    }
     QObject* locationServiceObject() const;
-    QCoro::Task<void> loadCountries();
-    QCoro::Task<void> loadStates(QString countryId);
-    QCoro::Task<void> loadCities(QString stateId);
-    void beginLoad();
-    void endLoad();
+    // A list or a choice of the picker changed.
+    void geographyChanged();
 
     QPointer<UserLocationService> m_service;
-    QVariantList m_countries, m_states, m_cities;
-    std::optional<QString> m_country, m_countryId, m_state, m_stateId, m_city;
     std::optional<double> m_radius;
     QString m_sortBy = QStringLiteral("distance_asc");
-    int m_loading = 0;
-    // The lists are the same for anyone. Only the latest load of the states
-    // and of the cities is applied.
     TaskScope m_tasks;
-    LatestOf m_stateLoads;
-    LatestOf m_cityLoads;
+    // The lists are the same for anyone, so its look-ups outlive a sign-out;
+    // only the latest look-up of the states and of the cities is applied.
+    GeoPicker m_geo;
+    // The list properties, built once per change (QML reads a list property
+    // again for every entry it touches).
+    ListCache m_countryList, m_stateList, m_cityList, m_countryEntries, m_stateEntries, m_cityEntries;
 };

@@ -6,7 +6,7 @@
 
 #include "api/auth_api.h"
 #include "api/marketplace_api.h"
-#include "controllers/business/workspace/business_controller.h"
+#include "controllers/common/business_controller.h"
 #include "core/service_registry.h"
 #include "core/async.h"
 #include "core/log.h"

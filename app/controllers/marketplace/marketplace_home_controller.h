@@ -28,7 +28,7 @@
 #include "api/marketplace_api.h"
 #include "core/lifecycle.h"
 #include "models/listing_list_model.h"
-#include "controllers/business/workspace/business_controller.h"
+#include "controllers/common/business_controller.h"
 #include "controllers/marketplace/feed_paging.h"
 #include "models/listing_record.h"
 #include "storage/task_guard.h"

@@ -4,8 +4,8 @@
 
 #include "api/api_types.h"
 #include "api/business_api.h"
-#include "constants/app_theme.h"
 #include "constants/installation_settings.h"
+#include "controllers/common/appearance.h"
 #include "core/shell.h"
 #include "core/log.h"
 #include "core/navigator.h"
@@ -130,8 +130,7 @@ void MarketplaceShell::link(MarketplaceHomeController* home, UserLocationService
 
 void MarketplaceShell::setAppearance(const QString& mode)
 {
-    AppTheme::instance()->setThemeMode(mode);
-    startDetached(SessionManager::saveThemeMode(mode), u"MarketplaceShell save theme"_s);
+    Appearance::apply(mode);
 }
 
 void MarketplaceShell::openCreateBusiness()

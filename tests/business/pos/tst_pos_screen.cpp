@@ -3,11 +3,13 @@
 // width, and the barcode pick dialog.
 #include "controllers/business/pos/desktop_scanner_controller.h"
 #include "accessibility_checks.h"
+#include "held_answers.h"
 #include "page_harness.h"
 #include "pos_fixture.h"
 
 #include "core/navigator.h"
 #include "core/snackbar.h"
+#include "controllers/business/common/business_settings_values.h"
 #include "controllers/business/workspace/business_home_controller.h"
 #include "my_app.h"
 #include "services/printer_settings_service.h"
@@ -660,6 +662,63 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(first.isNull(), 10000);
         QTRY_VERIFY_WITH_TIMEOUT(pos(), 10000);
         QVERIFY(pos()->cart().isEmpty());
+    }
+
+    // The VAT and currency the POS reads belong to the session they loaded
+    // in: after a sign-out and another user's sign-in, or a business switch,
+    // the new POS reads nothing of the previous settings (no VAT, no known
+    // currency) until its own settings answer, then theirs.
+    void settingsValuesOfTheSession_data()
+    {
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<QString>("business");
+        QTest::newRow("another user after sign-out") << "u2" << "b1";
+        QTest::newRow("business switched") << "u1" << "b2";
+    }
+    void settingsValuesOfTheSession()
+    {
+        QFETCH(QString, user);
+        QFETCH(QString, business);
+        const QString settingsPath = QStringLiteral("/api/business/settings");
+        f.backend->on(QStringLiteral("GET"), settingsPath, 200,
+                      "{\"status\":\"success\",\"data\":{\"name\":\"Ada's Shop\",\"vat_percentage\":7.5,"
+                      "\"default_currency\":\"GHS\",\"voucher_max_usage_percentage\":40}}");
+        QVERIFY(openPage());
+        QTRY_VERIFY_WITH_TIMEOUT(pos() && pos()->vatPercentage() == 7.5, 10000);
+        QCOMPARE(pos()->currency(), QStringLiteral("GHS"));
+        QPointer<BusinessSettingsValues> first = BusinessSettingsValues::registered();
+        QVERIFY(first);
+        QCOMPARE(first->voucherMaxUsage(), QStringLiteral("40"));
+        QPointer<PosScannerController> firstPos = pos();
+
+        // The next session's settings wait until the test lets them go.
+        Gate answer;
+        f.backend->on(QStringLiteral("GET"), settingsPath,
+                      answer.hold(FakeResponse::json(
+                          "{\"status\":\"success\",\"data\":{\"name\":\"Kiosk\",\"vat_percentage\":5,"
+                          "\"default_currency\":\"KES\",\"voucher_max_usage_percentage\":100}}")));
+        if (user != QLatin1String("u1"))
+            SessionManager::clearSession();
+        SessionManager::setAuth(makeJwtExpiringIn(QDateTime::currentSecsSinceEpoch(), 3600,
+                                                  {{"sub", user}, {"business_id", business},
+                                                   {"business_name", "Kiosk"}, {"role", "CASHIER"}}));
+        // A sign-in or a switch opens its pages on a new stack.
+        Navigator::instance()->replaceAll(QStringLiteral("/pos"));
+        QTRY_VERIFY_WITH_TIMEOUT(firstPos.isNull() && first.isNull(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(pos(), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(f.backend->count(QStringLiteral("GET"), settingsPath), 2, 10000);
+        BusinessSettingsValues* values = BusinessSettingsValues::registered();
+        QVERIFY(values);
+        QCOMPARE(values->vatPercentage(), 0.0);
+        QCOMPARE(values->voucherMaxUsage(), QStringLiteral("100.0"));
+        QCOMPARE(pos()->vatPercentage(), 0.0);
+        QCOMPARE(pos()->currency(), QString());
+
+        answer.release();
+        QTRY_COMPARE_WITH_TIMEOUT(pos()->vatPercentage(), 5.0, 10000);
+        QCOMPARE(values->vatPercentage(), 5.0);
+        QCOMPARE(values->defaultCurrency(), QStringLiteral("KES"));
+        QTRY_COMPARE_WITH_TIMEOUT(pos()->currency(), QStringLiteral("KES"), 10000);
     }
 
     // Above 900 pixels two columns, at 900 one column with the settings on

@@ -17,7 +17,7 @@
 #include "page_harness.h"
 #include "../../socketio/socketio_peer.h"
 #include "constants/installation_settings.h"
-#include "controllers/business/workspace/business_controller.h"
+#include "controllers/common/business_controller.h"
 #include "controllers/business/workspace/business_home_controller.h"
 #include "core/navigator.h"
 #include "core/service_registry.h"

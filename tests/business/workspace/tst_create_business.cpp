@@ -13,7 +13,7 @@
 #include "../lost_answers.h"
 #include "await_task.h"
 #include "constants/installation_settings.h"
-#include "controllers/business/workspace/business_controller.h"
+#include "controllers/common/business_controller.h"
 #include "controllers/business/workspace/create_business_controller.h"
 #include "core/navigator.h"
 #include "core/service_registry.h"

@@ -9,7 +9,7 @@
 #include "api/api_answers.h"
 #include "constants/app_config.h"
 #include "controllers/business/common/business_currency.h"
-#include "controllers/business/settings/business_settings_controller.h"
+#include "controllers/business/common/business_settings_values.h"
 #include "core/async.h"
 #include "core/currency_formatter.h"
 #include "core/iso_time.h"
@@ -88,11 +88,9 @@ AppDatabase* AdCampaignsController::database() const
 
 void AdCampaignsController::ensureSettings() const
 {
-    // The business's default currency comes from the settings controller;
-    // one is made (and starts loading) when none is registered.
-    auto& registry = ServiceRegistry::instance();
-    if (!registry.find<BusinessSettingsController>())
-        registry.put(new BusinessSettingsController(nullptr, database()));
+    // The business's default currency comes from the business settings;
+    // they are made (and start loading) when none are registered.
+    BusinessSettingsValues::registeredOrMade(database());
 }
 
 QString AdCampaignsController::currency() const

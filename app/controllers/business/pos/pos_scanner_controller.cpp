@@ -1,7 +1,6 @@
 #include "controllers/business/pos/pos_scanner_controller.h"
 
 #include "api/api_types.h"
-#include "controllers/business/settings/business_settings_controller.h"
 #include "controllers/business/pos/pos_cart.h"
 #include "controllers/business/pos/pos_checkout.h"
 #include "core/async.h"
@@ -11,6 +10,7 @@
 #include "core/service_registry.h"
 #include "core/snackbar.h"
 #include "controllers/business/common/business_currency.h"
+#include "controllers/business/common/business_settings_values.h"
 #include "core/currency_formatter.h"
 #include "helpers/money.h"
 #include "services/customer_service.h"
@@ -59,11 +59,11 @@ QVariantMap customerMap(const LocalBusinessCustomer& c)
 }
 
 // The customers' maximum voucher usage (%), 100 when unset or unreadable.
-double maxUsagePercent(BusinessSettingsController* settings)
+double maxUsagePercent(const BusinessSettingsValues* settings)
 {
-    if (!settings || !settings->voucherMaxUsageController())
+    if (!settings)
         return 100;
-    return PosPricing::maxUsagePercent(settings->voucherMaxUsageController()->text());
+    return PosPricing::maxUsagePercent(settings->voucherMaxUsage());
 }
 
 } // namespace
@@ -100,22 +100,17 @@ PosScannerController::~PosScannerController()
 void PosScannerController::onInit()
 {
     startDetached(loadLocations(), u"PosScannerController"_s);
-    auto& registry = ServiceRegistry::instance();
-    auto* s = registry.find<BusinessSettingsController>();
-    if (!s)
-        s = registry.put(new BusinessSettingsController(nullptr, m_db));
-    if (s) {
+    if (auto* s = BusinessSettingsValues::registeredOrMade(m_db)) {
         m_cart->setVatPercentage(s->vatPercentage());
-        QPointer<BusinessSettingsController> settings(s);
-        m_vatConnection = connect(s, &BusinessSettingsController::vatPercentageChanged, this, [this, settings] {
+        QPointer<BusinessSettingsValues> settings(s);
+        m_vatConnection = connect(s, &BusinessSettingsValues::vatPercentageChanged, this, [this, settings] {
             if (!settings)
                 return;
             m_cart->setVatPercentage(settings->vatPercentage());
         });
-        m_currencyConnection = connect(s, &BusinessSettingsController::defaultCurrencyChanged, this,
+        m_currencyConnection = connect(s, &BusinessSettingsValues::defaultCurrencyChanged, this,
                                        &PosScannerController::currencyChanged);
-        if (auto* maxUsage = s->voucherMaxUsageController())
-            connect(maxUsage, &TextFieldController::textChanged, this, &PosScannerController::totalsChanged);
+        connect(s, &BusinessSettingsValues::voucherMaxUsageChanged, this, &PosScannerController::totalsChanged);
     }
 }
 
@@ -134,9 +129,9 @@ AppDatabase* PosScannerController::db() const
     return m_db ? m_db : ServiceRegistry::instance().find<AppDatabase>();
 }
 
-BusinessSettingsController* PosScannerController::settings() const
+BusinessSettingsValues* PosScannerController::settings() const
 {
-    return ServiceRegistry::instance().find<BusinessSettingsController>();
+    return BusinessSettingsValues::registered();
 }
 
 // ---------------------------------------------------------------- messages

@@ -28,7 +28,7 @@
 #include "storage/database/app_database.h"
 #include "storage/task_guard.h"
 
-class BusinessSettingsController;
+class BusinessSettingsValues;
 
 class PosScannerController : public Controller {
     Q_OBJECT
@@ -238,7 +238,7 @@ private:
     enum class Tone { Error, Success, Info, Added, Linking };
     void _showSnackbar(const QString& title, const QString& message, Tone tone, int durationMs = 2000);
     AppDatabase* db() const;
-    BusinessSettingsController* settings() const;
+    BusinessSettingsValues* settings() const;
     void setLastChecked(std::optional<LocalListing> listing);
     void acceptScanned(const LocalListing& listing);
     QString saleCurrency() const;

@@ -141,6 +141,23 @@ QCoro::Task<void> copyHere(QPointer<AppDatabase> db, BusinessSettingsCompanion r
     auto write = db->insertOnConflictUpdate(db->businessSettings(), row);
     co_await std::move(write);
 }
+
+// How the business's tabs find the settings their values come from, and
+// make them (which starts their load) when the settings page has not:
+// installed when the library loads, before any tab is built.
+const bool kSettingsValuesInstalled = [] {
+    BusinessSettingsValues::install(
+        {[]() -> BusinessSettingsValues* {
+             auto* settings = ServiceRegistry::instance().find<BusinessSettingsController>();
+             return settings ? settings->values() : nullptr;
+         },
+         [](AppDatabase* database) -> BusinessSettingsValues* {
+             auto* settings = ServiceRegistry::instance().put(new BusinessSettingsController(nullptr, database));
+             return settings ? settings->values() : nullptr;
+         }});
+    return true;
+}();
+
 } // namespace
 
 BusinessSettingsController::BusinessSettingsController(QObject* parent, AppDatabase* database)
@@ -165,8 +182,14 @@ BusinessSettingsController::BusinessSettingsController(QObject* parent, AppDatab
       m_labelHeight(new TextFieldController(this)),
       m_voucherSpend(new TextFieldController(this)),
       m_voucherReward(new TextFieldController(this)),
-      m_voucherMaxUsage(new TextFieldController(this))
+      m_voucherMaxUsage(new TextFieldController(this)),
+      m_values(new BusinessSettingsValues(this))
 {
+    // What is typed into the limit counts at once, as the field shows it.
+    connect(m_voucherMaxUsage, &TextFieldController::textChanged, m_values,
+            [this] { m_values->setVoucherMaxUsage(m_voucherMaxUsage->text()); });
+    m_values->setDefaultCurrency(m_defaultCurrency);
+    m_values->setVatPercentage(m_vatPercentage);
     m_vat->setText(u"0.0"_s);
     m_labelWidth->setText(u"50.0"_s);
     m_labelHeight->setText(u"30.0"_s);
@@ -220,6 +243,7 @@ void BusinessSettingsController::setDefaultCurrency(const QString& code)
     if (code == m_defaultCurrency)
         return;
     m_defaultCurrency = code;
+    m_values->setDefaultCurrency(code);
     emit defaultCurrencyChanged();
     ensureCurrencyListed();
 }
@@ -242,6 +266,7 @@ void BusinessSettingsController::setVatPercentage(double value)
     if (value == m_vatPercentage)
         return;
     m_vatPercentage = value;
+    m_values->setVatPercentage(value);
     emit vatPercentageChanged();
 }
 

@@ -3,8 +3,10 @@
 // the store profile, the configuration (currency, fee bearer, VAT,
 // vouchers), the label settings, the receipt printer and the verification
 // state; the staff and the store locations are its `staff` controller's
-// (the Staff and Locations tabs are given that one). It is also where the
-// rest of the program finds the business's default currency and VAT.
+// (the Staff and Locations tabs are given that one). It fills the
+// BusinessSettingsValues (VAT, default currency, voucher usage limit) that
+// the rest of the business reads, and installs how they are found: its
+// registered instance's, or a new instance's, registered then.
 //
 // Settings load from the backend; without a connection they come from the
 // local business_settings row, and while neither gave settings, saving is
@@ -31,6 +33,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "api/api_types.h"
+#include "controllers/business/common/business_settings_values.h"
 #include "core/text_field_controller.h"
 #include "controllers/business/settings/staff_locations_controller.h"
 #include "core/lifecycle.h"
@@ -122,6 +125,9 @@ public:
     TextFieldController* voucherProfitSpendController() const { return m_voucherSpend; }
     TextFieldController* voucherRewardController() const { return m_voucherReward; }
     TextFieldController* voucherMaxUsageController() const { return m_voucherMaxUsage; }
+    // The values the point of sale and the campaigns read; they go with
+    // this controller.
+    BusinessSettingsValues* values() const { return m_values; }
 
     QString defaultCurrency() const { return m_defaultCurrency; }
     void setDefaultCurrency(const QString& code);
@@ -258,6 +264,7 @@ private:
     TextFieldController* m_voucherSpend;
     TextFieldController* m_voucherReward;
     TextFieldController* m_voucherMaxUsage;
+    BusinessSettingsValues* m_values;
 
     QString m_defaultCurrency = QStringLiteral("NGN");
     Json m_supportedCurrencies = Json::array();

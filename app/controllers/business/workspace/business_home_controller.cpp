@@ -5,7 +5,7 @@
 #include "api/auth_api.h"
 #include "api/business_orders_api.h"
 #include "controllers/business/common/sales_history.h"
-#include "controllers/business/workspace/business_controller.h"
+#include "controllers/common/business_controller.h"
 #include "core/clock.h"
 #include "core/async.h"
 #include "core/log.h"

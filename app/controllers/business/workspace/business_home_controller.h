@@ -20,7 +20,7 @@
 #include <optional>
 #include <qcoro/qcorotask.h>
 
-#include "controllers/business/workspace/business_controller.h"
+#include "controllers/common/business_controller.h"
 #include "core/lifecycle.h"
 #include "storage/task_guard.h"
 

@@ -2,7 +2,7 @@
 
 #include "api/geo_api.h"
 #include "api/api_answers.h"
-#include "controllers/business/workspace/business_controller.h"
+#include "controllers/common/business_controller.h"
 #include "controllers/guarded_action.h"
 #include "constants/installation_settings.h"
 #include "core/async.h"

@@ -1,4 +1,4 @@
-#include "controllers/business/workspace/business_controller.h"
+#include "controllers/common/business_controller.h"
 
 #include "api/business_api.h"
 #include "core/async.h"
