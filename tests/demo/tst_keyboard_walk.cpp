@@ -1209,6 +1209,7 @@ private slots:
         QTest::newRow("listing menu") << "inventory" << "" << "listingMenu" << "listingCardMenu";
         QTest::newRow("listing deletion") << "inventory" << "listingMenu" << "listingDelete" << "deleteListingDialog";
         QTest::newRow("branch removal") << "settings" << "settingsTab_Locations" << "removeLocationButton" << "removeLocationDialog";
+        QTest::newRow("category deletion") << "inventory" << "inventoryTab_Categories" << "rowDelete" << "deleteCategoryDialog";
     }
     void businessDialogs()
     {
