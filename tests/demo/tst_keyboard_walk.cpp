@@ -332,7 +332,11 @@ WalkResult walkPage(PageHarness& h, const QString& page, int most = 400)
             out.faults << page + u": "_s + describe(now) + u": its name holds markup"_s;
         if (!isA(now, {"QQuickControl", "QQuickTextInput", "QQuickTextEdit"}) && (role == QAccessible::NoRole || role == QAccessible::Client))
             out.faults << page + u": "_s + describe(now) + u": no accessible role"_s;
-        if (!onScreen(now, window)) {
+        // A focus that changes a control's look may lay its row out anew
+        // (a chip grows, a flow wraps): judged once the layout has caught up.
+        const QPointer<QQuickItem> watched(now);
+        if (!onScreen(now, window)
+            && !QTest::qWaitFor([&] { return !watched || onScreen(watched, window); }, 2000) && watched) {
             out.faults << page + u": "_s + describe(now) + u": focused off screen"_s;
             if (qEnvironmentVariableIsSet("VENDROVA_WALK_PICTURES"))
                 window->grabWindow().save(QDir::temp().filePath(u"walk-off-%1.png"_s.arg(page).replace(u' ', u'_')));
@@ -371,14 +375,16 @@ bool popupsSettled(QQuickWindow* window)
     return true;
 }
 
-// Whether the page has settled: no busy indicator running where it shows.
+// Whether the page has settled: no busy indicator running where it shows
+// (a list's "more to come" indicator past its end is not seen).
 bool busy(QQuickItem* root)
 {
     const auto children = root->childItems();
     for (QQuickItem* child : children) {
         if (!isShown(child))
             continue;
-        if (child->inherits("QQuickBusyIndicator") && child->property("running").toBool())
+        if (child->inherits("QQuickBusyIndicator") && child->property("running").toBool() && child->window()
+            && !seenPart(child, child->window()).isEmpty())
             return true;
         if (busy(child))
             return true;
@@ -440,6 +446,23 @@ class TestKeyboardWalk : public QObject {
         return out;
     }
 
+    // A service of the feed sold in packages, with reviews.
+    QString serviceWithPackages()
+    {
+        QNetworkRequest request(QUrl(m_apiUrl + u"/marketplace/feed?limit=60&page=1"_s));
+        std::unique_ptr<QNetworkReply> reply(ApiClient::network()->get(request));
+        if (!QTest::qWaitFor([&] { return reply->isFinished(); }, 10000))
+            return {};
+        for (const QJsonValue& v : QJsonDocument::fromJson(reply->readAll()).object().value("data").toArray()) {
+            const QJsonObject listing = v.toObject();
+            if (listing.value("item_type").toString() == u"SERVICE"_s
+                && listing.value("pricing_model").toString() == u"PACKAGES_TIER"_s
+                && listing.value("reviews_count").toInt() > 0)
+                return listing.value("id").toString();
+        }
+        return {};
+    }
+
     std::unique_ptr<PageHarness> signIn(const QString& email, const QString& landing, QSize size)
     {
         auto h = PageHarness::open(size, u"/login"_s);
@@ -466,6 +489,9 @@ class TestKeyboardWalk : public QObject {
         PageHarness::waitFor([&] { return !busy(h.window()->contentItem()); }, 10000);
         if (!PageHarness::waitFor([&] { return popupsSettled(h.window()); }, 10000))
             m_faults << page + u": a popup never stops opening or closing"_s;
+        // The layouts brought up to date, as the next frame would (a sheet's
+        // flow of chips wraps only then): walked as a user sees it.
+        h.window()->grabWindow();
         a11y::listen();
         const WalkResult result = walkPage(h, page, most);
         if (result.stops == 0)
@@ -542,9 +568,65 @@ class TestKeyboardWalk : public QObject {
         return true;
     }
 
+    // Presses `name` and waits for the dialog or sheet `dialog` it opens
+    // to have opened (risen, its transition over).
+    bool openSheet(PageHarness& h, const QString& name, const QString& dialog)
+    {
+        QQuickItem* item = nullptr;
+        if (!PageHarness::waitFor([&] { return (item = findShownPrefixed(h.window()->contentItem(), name)); }, 15000)) {
+            qWarning() << "not shown:" << name << "on" << Navigator::instance()->stackNames();
+            shot(h, name);
+            return false;
+        }
+        // A button is pressed; any other item that opens something (a pill
+        // of its own making) is opened from the keyboard, as it takes no
+        // press of the toolkit's.
+        if (item->inherits("QQuickAbstractButton")) {
+            if (!h.clickInView(item))
+                return false;
+        } else {
+            item->forceActiveFocus(Qt::TabFocusReason);
+            h.pressKey(Qt::Key_Return);
+        }
+        if (!h.waitForDialog(dialog, 15000)) {
+            qWarning() << "did not open:" << dialog;
+            shot(h, dialog);
+            return false;
+        }
+        return true;
+    }
+
+    // Waits until no dialog or sheet is open.
+    bool sheetsClosed(PageHarness& h)
+    {
+        return PageHarness::waitFor([&] {
+            for (QQuickItem* child : h.window()->contentItem()->childItems())
+                if (child->inherits("QQuickOverlay"))
+                    for (QQuickItem* popupItem : child->childItems())
+                        if (popupItem->inherits("QQuickPopupItem") && popupItem->isVisible())
+                            return false;
+            return true;
+        });
+    }
+
     void shot(PageHarness& h, const QString& name)
     {
         h.window()->grabWindow().save(QDir::temp().filePath(u"walk-"_s + name + u".png"_s));
+    }
+
+    // Signed out, as at start-up: no session, no page, a new local
+    // database and its sync.
+    void startAfresh()
+    {
+        ServiceRegistry::instance().reset();
+        Navigator::instance()->resetForTests();
+        SessionManager::clearSession();
+        SessionManager::preferences()->remove(u"sync_cursors"_s);
+        Snackbar::instance()->dismiss();
+        // The program's one local database and its sync, as at start-up.
+        auto* db = new AppDatabase(m_dir.filePath(u"walk-%1.db"_s.arg(++m_databases)));
+        ServiceRegistry::instance().put<AppDatabase>(db, true);
+        m_sync = ServiceRegistry::instance().put<PowerSyncService>(new PowerSyncService(db, SessionManager::preferences()), true);
     }
 
 private slots:
@@ -586,15 +668,7 @@ private slots:
     void init()
     {
         m_faults.clear();
-        ServiceRegistry::instance().reset();
-        Navigator::instance()->resetForTests();
-        SessionManager::clearSession();
-        SessionManager::preferences()->remove(u"sync_cursors"_s);
-        Snackbar::instance()->dismiss();
-        // The program's one local database and its sync, as at start-up.
-        auto* db = new AppDatabase(m_dir.filePath(u"walk-%1.db"_s.arg(++m_databases)));
-        ServiceRegistry::instance().put<AppDatabase>(db, true);
-        m_sync = ServiceRegistry::instance().put<PowerSyncService>(new PowerSyncService(db, SessionManager::preferences()), true);
+        startAfresh();
     }
 
     void cleanup()
@@ -861,6 +935,427 @@ private slots:
         QVERIFY(pressAndWait(*h, u"restockHistoryButton"_s, u"restockHistoryView"_s));
         walk(*h, u"restock history"_s);
 
+        report();
+    }
+
+    // The payout road of the business's billing page, as an administrator
+    // with no payout account takes it: "Add Bank" and its sheet, the code
+    // sheet that follows, and, the account verified, "Withdraw" and its
+    // sheet.
+    void payoutSheets()
+    {
+        auto h = signIn(u"admin@vendrova.test"_s, u"/business-home"_s, {1280, 800});
+        QVERIFY(h);
+        BusinessHomeController* home = nullptr;
+        QVERIFY(PageHarness::waitFor([&] { return (home = ServiceRegistry::instance().find<BusinessHomeController>()); }));
+        home->navigateToTabKey(u"billing"_s);
+        QVERIFY(openSheet(*h, u"addBankButton"_s, u"bankAccountSheet"_s));
+        walk(*h, u"bank account sheet"_s);
+
+        // A bank from the list with the arrow keys, the number typed; the
+        // holder's name is looked up.
+        QQuickItem* bank = nullptr;
+        QVERIFY(PageHarness::waitFor([&] { return (bank = findShown(h->window()->contentItem(), u"bankPicker"_s)); }));
+        bank->forceActiveFocus(Qt::TabFocusReason);
+        h->pressKey(Qt::Key_Down);
+        QTRY_VERIFY(bank->property("currentIndex").toInt() >= 0);
+        QVERIFY(h->typeText(h->findItem(u"bankAccountNumberInput"_s), u"0123456789"_s));
+        QVERIFY(PageHarness::waitFor([&] { return !h->text(u"bankAccountHolderInput"_s).isEmpty(); }));
+        QVERIFY(h->tabTo(h->findItem(u"bankSendButton"_s), 20));
+        h->pressKey(Qt::Key_Return);
+        QVERIFY(h->waitForDialog(u"bankVerifySheet"_s, 15000));
+        walk(*h, u"bank code sheet"_s);
+        QVERIFY(h->typeText(h->findItem(u"bankVerifyOtpInput"_s), u"123456"_s));
+        h->pressKey(Qt::Key_Return);
+        QVERIFY(sheetsClosed(*h));
+        QVERIFY(PageHarness::waitFor([&] { return findShown(h->window()->contentItem(), u"verifyBankButton"_s) == nullptr
+                                                  && findShown(h->window()->contentItem(), u"bankAccountBox"_s); }));
+
+        QVERIFY(openSheet(*h, u"withdrawButton"_s, u"withdrawalSheet"_s));
+        walk(*h, u"withdrawal sheet"_s);
+        // With an amount the fee and the total show, and Submit is on.
+        QVERIFY(h->typeText(h->findItem(u"withdrawalAmount"_s), u"1000"_s));
+        QVERIFY(PageHarness::waitFor([&] { return findShown(h->window()->contentItem(), u"withdrawalSummary"_s) != nullptr; }));
+        walk(*h, u"withdrawal sheet with an amount"_s);
+        h->pressKey(Qt::Key_Escape);
+        QVERIFY(sheetsClosed(*h));
+        report();
+    }
+
+    // A shopper's paid order: one store's listing checked out from the
+    // wallet, the success dialog, and the order's page from its "View
+    // Order".
+    void paidOrder()
+    {
+        CartService::instance()->clearCart();
+        auto h = signIn(u"payer@example.org"_s, u"/marketplace-home"_s, {1280, 800});
+        QVERIFY(h);
+        const QList<QVariantMap> listings = twoStores();
+        QVERIFY(!listings.isEmpty());
+        QVERIFY(CartService::instance()->addToCart(listings.constFirst()));
+        Snackbar::instance()->dismiss();
+        Navigator::instance()->open(u"/marketplace-cart"_s);
+        QVERIFY(pressAndWait(*h, u"proceedToCheckoutButton"_s, u"checkoutGroup_0"_s));
+        // The wallet chosen and the order placed from the keyboard.
+        QQuickItem* wallet = nullptr;
+        QVERIFY(PageHarness::waitFor([&] { return (wallet = findShown(h->window()->contentItem(), u"gateway_wallet"_s)); }));
+        QVERIFY(h->tabTo(wallet, 60));
+        h->pressKey(Qt::Key_Space);
+        QTRY_VERIFY(wallet->property("checked").toBool());
+        QQuickItem* place = nullptr;
+        QVERIFY(PageHarness::waitFor([&] {
+            place = findShown(h->window()->contentItem(), u"placeOrderButton"_s);
+            return place && place->isEnabled();
+        }, 15000));
+        QVERIFY(h->tabTo(place, 60));
+        h->pressKey(Qt::Key_Return);
+        QVERIFY(h->waitForDialog(u"checkoutSuccessDialog"_s, 15000));
+        walk(*h, u"order placed"_s);
+        QVERIFY(h->tabTo(h->findItem(u"viewOrderDetailsButton"_s), 20));
+        h->pressKey(Qt::Key_Return);
+        QVERIFY(PageHarness::waitFor([&] { return top() == u"/customer-order-detail"_s; }, 15000));
+        QVERIFY(PageHarness::waitFor([&] { return findShown(h->window()->contentItem(), u"subOrderCard_0"_s) != nullptr; }, 15000));
+        walk(*h, u"order"_s);
+        CartService::instance()->clearCart();
+        report();
+    }
+
+    // A dispute from both sides: a shopper disputes the sub-order Ada's
+    // Corner Store delivered (the dispute page, before and after adding a
+    // text); then, signed out, the store's administrator opens it from its
+    // "Disputed" orders, with its dispute panel, and answers it (the
+    // evidence page from "Submit Evidence", and the business's response
+    // page, which the program opens by route).
+    void disputeBothSides()
+    {
+        auto h = signIn(u"disputer@example.org"_s, u"/marketplace-home"_s, {1280, 800});
+        QVERIFY(h);
+        QVERIFY(pressAndWait(*h, u"menuEntry_Orders"_s, u"ordersTab_DELIVERED"_s));
+        QVERIFY(pressAndWait(*h, u"ordersTab_DELIVERED"_s, u"subOrderCard_0"_s));
+        QVERIFY(PageHarness::waitFor([&] { return !busy(h->window()->contentItem()); }));
+        QVERIFY(pressInto(*h, u"subOrderCard_0"_s, u"/customer-sub-order-detail"_s));
+        QVERIFY(pressInto(*h, u"disputeButton"_s, u"/dispute-initiation"_s));
+        walk(*h, u"dispute opening"_s);
+        QVERIFY(h->typeText(h->findItem(u"evidenceTextField"_s), u"The jar arrived broken."_s));
+        QVERIFY(pressAndWait(*h, u"addTextButton"_s, u"evidenceItem_0"_s));
+        walk(*h, u"dispute opening with a text"_s);
+        QVERIFY(h->click(h->findItem(u"submitEvidenceButton"_s)));
+        QVERIFY(PageHarness::waitFor([&] { return top() == u"/customer-sub-order-detail"_s; }, 15000));
+        QVERIFY(PageHarness::waitFor([&] { return findShown(h->window()->contentItem(), u"disputePanel"_s) != nullptr; }, 15000));
+
+        h.reset();
+        startAfresh();
+        h = signIn(u"admin@vendrova.test"_s, u"/business-home"_s, {1280, 800});
+        QVERIFY(h);
+        BusinessHomeController* home = nullptr;
+        QVERIFY(PageHarness::waitFor([&] { return (home = ServiceRegistry::instance().find<BusinessHomeController>()); }));
+        home->navigateToTabKey(u"orders"_s);
+        QVERIFY(pressAndWait(*h, u"businessOrdersTab_DISPUTED"_s, u"businessOrderCard_0"_s));
+        QVERIFY(PageHarness::waitFor([&] { return !busy(h->window()->contentItem()); }));
+        QVERIFY(pressInto(*h, u"viewDetailsButton"_s, u"/business-sub-order-detail"_s));
+        QVERIFY(PageHarness::waitFor([&] { return findShown(h->window()->contentItem(), u"disputePanel"_s) != nullptr; }, 15000));
+        walk(*h, u"business dispute"_s);
+        QVERIFY(pressInto(*h, u"disputeEvidenceButton"_s, u"/dispute-initiation"_s));
+        const QString disputeId = Navigator::instance()->currentArguments().value(u"dispute_id"_s).toString();
+        QVERIFY(!disputeId.isEmpty());
+        walk(*h, u"business evidence"_s);
+        Navigator::instance()->back();
+        QVERIFY(PageHarness::waitFor([&] { return top() == u"/business-sub-order-detail"_s; }));
+        QVERIFY(h->waitIdle());
+        Navigator::instance()->open(u"/business-dispute-response"_s, {{u"dispute_id"_s, disputeId}});
+        QVERIFY(PageHarness::waitFor([&] { return findShown(h->window()->contentItem(), u"businessDisputeResponseActivity"_s) != nullptr; }));
+        QVERIFY(h->waitIdle());
+        walk(*h, u"business dispute response"_s);
+        report();
+    }
+
+    // The first start: the introduction's slides, each reached with its
+    // "Next" from the keyboard.
+    void firstRun()
+    {
+        auto h = PageHarness::open({1280, 800}, u"/onboarding"_s);
+        QVERIFY(h);
+        QQuickItem* pager = nullptr;
+        QVERIFY(PageHarness::waitFor([&] { return (pager = findShown(h->window()->contentItem(), u"onboardingPager"_s)); }));
+        QQuickItem* intro = findShown(h->window()->contentItem(), u"onboardingActivity"_s);
+        QVERIFY(intro);
+        const int slides = pager->property("count").toInt();
+        QVERIFY(slides > 1);
+        for (int slide = 0; slide < slides; ++slide) {
+            QTRY_COMPARE(intro->property("current").toInt(), slide);
+            QVERIFY(PageHarness::waitFor([&] { return !pager->property("moving").toBool() && pager->property("target").toInt() < 0; }));
+            walk(*h, u"introduction %1"_s.arg(slide + 1));
+            if (slide + 1 < slides) {
+                QVERIFY(h->tabTo(h->findItem(u"nextButton"_s), 10));
+                h->pressKey(Qt::Key_Return);
+            }
+        }
+        report();
+    }
+
+    // The account's dialogs and sheets: the profile in its editing mode,
+    // two-factor set-up and identity verification from the profile, the
+    // password sheet and the account deletion dialog from the settings.
+    void accountDialogs()
+    {
+        auto h = signIn(u"account@example.org"_s, u"/marketplace-home"_s, {1280, 800});
+        QVERIFY(h);
+        QVERIFY(pressAndWait(*h, u"menuEntry_Profile"_s, u"editProfileButton"_s));
+        QVERIFY(PageHarness::waitFor([&] { return !busy(h->window()->contentItem()); }));
+        QVERIFY(pressAndWait(*h, u"editProfileButton"_s, u"saveProfileButton"_s));
+        walk(*h, u"profile editing"_s);
+
+        QVERIFY(openSheet(*h, u"twoFactorSwitch"_s, u"twoFactorSetupDialog"_s));
+        walk(*h, u"two-factor set-up"_s);
+        h->pressKey(Qt::Key_Escape);
+        QVERIFY(sheetsClosed(*h));
+
+        QVERIFY(openSheet(*h, u"verifyIdentityButton"_s, u"kycFeeDialog"_s));
+        walk(*h, u"identity verification fee"_s);
+        h->pressKey(Qt::Key_Escape);
+        QVERIFY(sheetsClosed(*h));
+
+        Navigator::instance()->replaceAll(u"/marketplace-home"_s);
+        QVERIFY(h->waitIdle());
+        QVERIFY(pressAndWait(*h, u"menuEntry_Settings"_s, u"changePasswordRow"_s));
+        QVERIFY(openSheet(*h, u"changePasswordRow"_s, u"changePasswordSheet"_s));
+        walk(*h, u"change password"_s);
+        h->pressKey(Qt::Key_Escape);
+        QVERIFY(sheetsClosed(*h));
+        QVERIFY(openSheet(*h, u"deleteAccountButton"_s, u"deleteAccountDialog"_s));
+        walk(*h, u"delete account"_s);
+        h->pressKey(Qt::Key_Escape);
+        QVERIFY(sheetsClosed(*h));
+        report();
+    }
+
+    // A sale at the counter, as a cashier makes it: a barcode typed and
+    // added with Enter, the counter with its line, the price and customer
+    // dialogs, and after the checkout the receipt's questions (no printer:
+    // save it as a PDF, and where).
+    void counterSale()
+    {
+        auto h = signIn(u"cashier@vendrova.test"_s, u"/business-home"_s, {1280, 800});
+        QVERIFY(h);
+        // The catalogue in the local database: the workspace may have
+        // started its own first pull, which this one then waits for.
+        awaitTask(m_sync->syncFromRemote(true));
+        QVERIFY(PageHarness::waitFor([&] { return !m_sync->isSyncing(); }, 30000));
+        BusinessHomeController* home = nullptr;
+        QVERIFY(PageHarness::waitFor([&] { return (home = ServiceRegistry::instance().find<BusinessHomeController>()); }));
+        home->navigateToTabKey(u"pos"_s);
+        QQuickItem* search = nullptr;
+        QVERIFY(PageHarness::waitFor([&] { return (search = findShown(h->window()->contentItem(), u"posSearchField"_s)); }));
+        QVERIFY(h->typeText(search, u"semolina"_s));
+        const bool found = PageHarness::waitFor([&] { return findShownPrefixed(h->window()->contentItem(), u"posResult_"_s) != nullptr; });
+        if (!found)
+            shot(*h, u"counter-search"_s);
+        QVERIFY(found);
+        h->pressKey(Qt::Key_Return);
+        QVERIFY(PageHarness::waitFor([&] { return findShown(h->window()->contentItem(), u"posLine_0"_s) != nullptr; }));
+        // "Added to Cart" is read out and goes by itself; the walk is of the page.
+        Snackbar::instance()->dismiss();
+        walk(*h, u"counter with a sale"_s);
+
+        QVERIFY(openSheet(*h, u"posEditPrice_0"_s, u"posEditPriceDialog"_s));
+        walk(*h, u"counter price"_s);
+        h->pressKey(Qt::Key_Escape);
+        QVERIFY(sheetsClosed(*h));
+        QVERIFY(openSheet(*h, u"posNewCustomer"_s, u"posAddCustomerDialog"_s));
+        walk(*h, u"counter customer"_s);
+        h->pressKey(Qt::Key_Escape);
+        QVERIFY(sheetsClosed(*h));
+
+        QQuickItem* submit = findShown(h->window()->contentItem(), u"posSubmitCheckout"_s);
+        QVERIFY(submit);
+        QVERIFY(h->tabTo(submit, 80));
+        h->pressKey(Qt::Key_Return);
+        QVERIFY(h->waitForDialog(u"noPrinterConfiguredDialog"_s, 15000));
+        walk(*h, u"receipt without a printer"_s);
+        QVERIFY(h->tabTo(h->findItem(u"savePdfButton"_s), 10));
+        h->pressKey(Qt::Key_Return);
+        QVERIFY(h->waitForDialog(u"saveReceiptDialog"_s, 15000));
+        walk(*h, u"receipt file"_s);
+        h->pressKey(Qt::Key_Escape);
+        QVERIFY(sheetsClosed(*h));
+        report();
+    }
+
+    // The administrator's dialogs and sheets, each opened with its button
+    // on its tab (and, on a tab of tabs, its inner tab), walked and closed
+    // with Escape.
+    void businessDialogs_data()
+    {
+        QTest::addColumn<QString>("tab");
+        QTest::addColumn<QString>("innerTab");
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("dialog");
+        QTest::newRow("staff invitation") << "settings" << "settingsTab_Staff" << "addStaffButton" << "addStaffDialog";
+        QTest::newRow("new branch") << "settings" << "settingsTab_Locations" << "addLocationButton" << "addLocationDialog";
+        QTest::newRow("new supplier") << "suppliers" << "" << "addSupplierButton" << "addSupplierDialog";
+        QTest::newRow("new customer") << "customers" << "" << "addCustomerButton" << "addCustomerDialog";
+        QTest::newRow("new category") << "inventory" << "inventoryTab_Categories" << "categoriesTabAdd" << "addCategoryDialog";
+        QTest::newRow("new subcategory") << "inventory" << "inventoryTab_Subcategories" << "subcategoriesTabAdd"
+                                         << "addSubcategoryDialog";
+        QTest::newRow("quote price") << "quotes" << "" << "submitPriceButton" << "quoteReplySheet";
+        QTest::newRow("quote rejection") << "quotes" << "" << "rejectQuoteButton" << "rejectQuoteDialog";
+        QTest::newRow("sale") << "sales" << "" << "saleCard_0" << "saleDetailsSheet";
+        QTest::newRow("sales period") << "sales" << "" << "salesRangePill" << "salesRangeDialog";
+        QTest::newRow("rep payout") << "salesrep" << "" << "payButton" << "payoutMethodDialog";
+        QTest::newRow("ad credit") << "campaigns" << "" << "fundAdCreditButton" << "adFundingSheet";
+        QTest::newRow("new campaign") << "campaigns" << "" << "newCampaignButton" << "adLaunchSheet";
+        QTest::newRow("in transit") << "orders" << "" << "markInTransitButton" << "confirmInTransitDialog";
+        QTest::newRow("delivery PIN") << "orders" << "businessOrdersTab_SHIPPED" << "markDeliveredButton" << "deliveryPinDialog";
+        QTest::newRow("listing menu") << "inventory" << "" << "listingMenu" << "listingCardMenu";
+        QTest::newRow("listing deletion") << "inventory" << "listingMenu" << "listingDelete" << "deleteListingDialog";
+        QTest::newRow("branch removal") << "settings" << "settingsTab_Locations" << "removeLocationButton" << "removeLocationDialog";
+        QTest::newRow("category deletion") << "inventory" << "inventoryTab_Categories" << "rowDelete" << "deleteCategoryDialog";
+    }
+    void businessDialogs()
+    {
+        QFETCH(QString, tab);
+        QFETCH(QString, innerTab);
+        QFETCH(QString, button);
+        QFETCH(QString, dialog);
+        auto h = signIn(u"admin@vendrova.test"_s, u"/business-home"_s, {1280, 800});
+        QVERIFY(h);
+        awaitTask(m_sync->syncFromRemote(true));
+        QVERIFY(PageHarness::waitFor([&] { return !m_sync->isSyncing(); }, 30000));
+        BusinessHomeController* home = nullptr;
+        QVERIFY(PageHarness::waitFor([&] { return (home = ServiceRegistry::instance().find<BusinessHomeController>()); }));
+        home->navigateToTabKey(tab);
+        if (!innerTab.isEmpty())
+            QVERIFY(pressAndWait(*h, innerTab, button));
+        if (!PageHarness::waitFor([&] { return !busy(h->window()->contentItem()); }))
+            shot(*h, u"busy"_s);
+        QVERIFY(!busy(h->window()->contentItem()));
+        QVERIFY(openSheet(*h, button, dialog));
+        walk(*h, QString::fromUtf8(QTest::currentDataTag()));
+        h->pressKey(Qt::Key_Escape);
+        QVERIFY(sheetsClosed(*h));
+        report();
+    }
+
+    // The shopper's sheets and dialogs: the account menu, the location
+    // filter, a service's reviews, quote request and package booking, and
+    // on a paid sub-order the delivery extension, the receipt confirmation
+    // and, received, an item's review.
+    void shopperSheets()
+    {
+        auto h = signIn(u"sheets@example.org"_s, u"/marketplace-home"_s, {1280, 800});
+        QVERIFY(h);
+        QVERIFY(openSheet(*h, u"avatarButton"_s, u"accountMenu"_s));
+        walk(*h, u"account menu"_s);
+        h->pressKey(Qt::Key_Escape);
+        QVERIFY(sheetsClosed(*h));
+        QVERIFY(openSheet(*h, u"locationChip"_s, u"locationFilterSheet"_s));
+        walk(*h, u"location filter"_s);
+        h->pressKey(Qt::Key_Escape);
+        QVERIFY(sheetsClosed(*h));
+
+        const QString service = serviceWithPackages();
+        QVERIFY(!service.isEmpty());
+        Navigator::instance()->open(u"/marketplace-listing-detail"_s, {{u"listing_id"_s, service}});
+        QVERIFY(PageHarness::waitFor([&] { return findShown(h->window()->contentItem(), u"bookServiceButton"_s) != nullptr; }));
+        QVERIFY(h->waitIdle());
+        const QList<std::pair<QString, QString>> listingSheets{{u"ratingRow"_s, u"reviewsSheet"_s},
+                                                               {u"requestQuoteButton"_s, u"quoteRequestSheet"_s},
+                                                               {u"bookServiceButton"_s, u"packageBookingSheet"_s}};
+        for (const auto& [button, sheet] : listingSheets) {
+            QVERIFY2(openSheet(*h, button, sheet), qPrintable(sheet));
+            walk(*h, sheet);
+            h->pressKey(Qt::Key_Escape);
+            QVERIFY(sheetsClosed(*h));
+        }
+
+        // A sub-order of the tab `tab`, opened from the orders.
+        const auto openSubOrder = [&](const QString& tab) {
+            Navigator::instance()->replaceAll(u"/marketplace-home"_s);
+            QVERIFY(h->waitIdle());
+            QVERIFY(pressAndWait(*h, u"menuEntry_Orders"_s, u"ordersTab_"_s + tab));
+            QVERIFY(pressAndWait(*h, u"ordersTab_"_s + tab, u"subOrderCard_0"_s));
+            QVERIFY(PageHarness::waitFor([&] { return !busy(h->window()->contentItem()); }));
+            QVERIFY(pressInto(*h, u"subOrderCard_0"_s, u"/customer-sub-order-detail"_s));
+            QVERIFY(PageHarness::waitFor([&] { return !busy(h->window()->contentItem()); }));
+        };
+        openSubOrder(u"PAID"_s);
+        QVERIFY(openSheet(*h, u"extendDeliveryButton"_s, u"extendDeliveryDialog"_s));
+        walk(*h, u"delivery extension"_s);
+        h->pressKey(Qt::Key_Escape);
+        QVERIFY(sheetsClosed(*h));
+        QVERIFY(openSheet(*h, u"confirmReceiptAction"_s, u"confirmReceiptDialog"_s));
+        walk(*h, u"receipt confirmation"_s);
+        // Received: the sub-order completes, and its items may be reviewed.
+        QVERIFY(h->tabTo(h->findItem(u"confirmReceiptButton"_s), 10));
+        h->pressKey(Qt::Key_Return);
+        QVERIFY(sheetsClosed(*h));
+        QVERIFY(openSheet(*h, u"writeReviewButton_"_s, u"reviewSheet"_s));
+        walk(*h, u"review"_s);
+        h->pressKey(Qt::Key_Escape);
+        QVERIFY(sheetsClosed(*h));
+        report();
+    }
+
+    // Ad credit from the business's wallet: the amount sent from the
+    // funding sheet, then the sheet of the code that confirms it.
+    void adCreditCode()
+    {
+        auto h = signIn(u"admin@vendrova.test"_s, u"/business-home"_s, {1280, 800});
+        QVERIFY(h);
+        BusinessHomeController* home = nullptr;
+        QVERIFY(PageHarness::waitFor([&] { return (home = ServiceRegistry::instance().find<BusinessHomeController>()); }));
+        home->navigateToTabKey(u"campaigns"_s);
+        QVERIFY(openSheet(*h, u"fundAdCreditButton"_s, u"adFundingSheet"_s));
+        QVERIFY(h->click(h->findItem(u"walletChoice"_s)));
+        QVERIFY(h->typeText(h->findItem(u"fundingAmountField"_s), u"500"_s));
+        QVERIFY(h->tabTo(h->findItem(u"fundingContinueButton"_s), 10));
+        h->pressKey(Qt::Key_Return);
+        QVERIFY(h->waitForDialog(u"adFundingCodeSheet"_s, 15000));
+        walk(*h, u"ad credit code"_s);
+        h->pressKey(Qt::Key_Escape);
+        QVERIFY(sheetsClosed(*h));
+        report();
+    }
+
+    // A sales rep promoting a listing: its sheet from "Promote" and the QR
+    // code from the sheet; the administrator's wholesale portal sheet from
+    // the inventory.
+    void promotionSheets()
+    {
+        auto h = signIn(u"rep@vendrova.test"_s, u"/business-home"_s, {1280, 800});
+        QVERIFY(h);
+        BusinessHomeController* home = nullptr;
+        QVERIFY(PageHarness::waitFor([&] { return (home = ServiceRegistry::instance().find<BusinessHomeController>()); }));
+        home->navigateToTabKey(u"inventory"_s);
+        QVERIFY(openSheet(*h, u"promote"_s, u"salesRepListingSheet"_s));
+        walk(*h, u"promotion"_s);
+        QVERIFY(PageHarness::waitFor([&] {
+            QQuickItem* qr = findShown(h->window()->contentItem(), u"showQr"_s);
+            return qr && qr->isEnabled();
+        }));
+        QVERIFY(openSheet(*h, u"showQr"_s, u"salesRepQrDialog"_s));
+        walk(*h, u"promotion QR code"_s);
+        // Escape closes the code, then the sheet below it.
+        const QPointer<QObject> qr = h->findObject(u"salesRepQrDialog"_s);
+        QVERIFY(qr);
+        h->pressKey(Qt::Key_Escape);
+        QVERIFY(PageHarness::waitFor([&] { return !qr || !qr->property("visible").toBool(); }));
+        QObject* sheet = h->findObject(u"salesRepListingSheet"_s);
+        QVERIFY(sheet && sheet->property("opened").toBool());
+        h->pressKey(Qt::Key_Escape);
+        QVERIFY(sheetsClosed(*h));
+
+        h.reset();
+        startAfresh();
+        h = signIn(u"admin@vendrova.test"_s, u"/business-home"_s, {1280, 800});
+        QVERIFY(h);
+        QVERIFY(PageHarness::waitFor([&] { return (home = ServiceRegistry::instance().find<BusinessHomeController>()); }));
+        home->navigateToTabKey(u"inventory"_s);
+        QVERIFY(openSheet(*h, u"wholesaleAction"_s, u"wholesalePortalSheet"_s));
+        QVERIFY(PageHarness::waitFor([&] { return !busy(h->window()->contentItem()); }));
+        walk(*h, u"wholesale portal"_s);
+        h->pressKey(Qt::Key_Escape);
+        QVERIFY(sheetsClosed(*h));
         report();
     }
 };

@@ -125,6 +125,11 @@ FakeBackend::FakeBackend()
     // Headers and body leave in separate writes; without this Nagle's rule
     // holds the body back until the client's delayed ACK (some 40 ms).
     d->server.set_tcp_nodelay(true);
+    // One thread serves one connection for as long as the client keeps it
+    // open (up to five idle seconds). The program alone keeps a dozen open
+    // (six for its requests, six for its pictures): with the library's
+    // eight threads the next connection waited those five seconds.
+    d->server.new_task_queue = [] { return new httplib::ThreadPool(48); };
     d->port = d->server.bind_to_any_port("127.0.0.1");
     d->thread = std::thread([this] { d->server.listen_after_bind(); });
     while (!d->server.is_running())

@@ -41,6 +41,9 @@ AppPopup {
         passwordCharacter: "•"
         inputMethodHints: Qt.ImhSensitiveData | Qt.ImhNoPredictiveText | Qt.ImhNoAutoUppercase
         Accessible.name: placeholderText
+        // The name again: the toolkit reads a password field's accessible
+        // name as empty (masked_text_accessible).
+        readonly property string spokenName: placeholderText
         text: fieldController ? fieldController.text : ""
         onTextEdited: if (fieldController) fieldController.text = text
         onAccepted: if (!sheet.busy && sheet.controller) sheet.controller.startUpdatePassword()

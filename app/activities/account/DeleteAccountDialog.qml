@@ -52,6 +52,9 @@ AppDialog {
         rightPadding: 44
         inputMethodHints: Qt.ImhSensitiveData | Qt.ImhNoPredictiveText | Qt.ImhNoAutoUppercase
         Accessible.name: "Current Password"
+        // The name again: the toolkit reads a password field's accessible
+        // name as empty (masked_text_accessible).
+        readonly property string spokenName: "Current Password"
         onAccepted: dialog.confirm()
         AppIconButton {
             objectName: "showPasswordButton"

@@ -159,6 +159,8 @@ AppPopup {
                 Slider {
                     id: slider
                     objectName: "radiusSlider"
+                    // Named after its title; a reader reads its value as a slider's.
+                    Accessible.name: "Distance Radius (Kilometers)"
                     Layout.fillWidth: true
                     from: 5; to: 100; stepSize: 5
                     snapMode: Slider.SnapAlways

@@ -234,6 +234,27 @@ private slots:
         QVERIFY(h->click(h->findItem("salesRangeCancel")));
         QTRY_VERIFY_WITH_TIMEOUT(!h->findItem("salesRangeGrid"), 5000);
         QCOMPARE(c->startDate(), QDateTime(first, QTime(0, 0)));
+
+        // From the keyboard: Tab goes from day to day, Space or Enter
+        // chooses the day it is on.
+        QVERIFY(h->click(h->findItem("salesRangePill")));
+        QVERIFY(h->waitForDialog("salesRangeDialog"));
+        const auto focusedName = [&] {
+            QQuickItem* focused = h->window()->activeFocusItem();
+            return focused ? focused->objectName() : QString();
+        };
+        for (int i = 0; i < 40 && focusedName() != "salesRangeDay_" + first.toString("yyyy-MM-dd"); ++i)
+            h->pressKey(Qt::Key_Tab);
+        QCOMPARE(focusedName(), "salesRangeDay_" + first.toString("yyyy-MM-dd"));
+        h->pressKey(Qt::Key_Space);
+        h->pressKey(Qt::Key_Tab);
+        h->pressKey(Qt::Key_Tab);
+        const QDate third = first.addDays(2);
+        QCOMPARE(focusedName(), "salesRangeDay_" + third.toString("yyyy-MM-dd"));
+        h->pressKey(Qt::Key_Return);
+        const QLocale english(QLocale::English);
+        QCOMPARE(text("salesRangeChosen"), english.toString(first, "MMM dd, yyyy") + QStringLiteral(" – ")
+                                               + english.toString(third, "MMM dd, yyyy"));
     }
 };
 

@@ -65,6 +65,9 @@ AppDialog {
             font.bold: true
             font.letterSpacing: 12
             Accessible.name: "Delivery PIN"
+            // The name again: the toolkit reads a password field's
+            // accessible name as empty (masked_text_accessible).
+            readonly property string spokenName: "Delivery PIN"
             onAccepted: dialog.confirm()
         }
         AppIconButton {

@@ -1,7 +1,8 @@
 // The range picker of the sales page: a month calendar on which the first
-// and the last day are tapped (a single day is a range of one day); days
-// run from 1 January 2020 to today. "Save" hands the two days to the
-// controller; "Cancel" changes nothing.
+// and the last day are tapped, or reached with Tab and chosen with Space or
+// Enter (a single day is a range of one day); days run from 1 January 2020
+// to today. "Save" hands the two days to the controller; "Cancel" changes
+// nothing.
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -22,8 +23,16 @@ AppDialog {
     property var last: isNaN(end.getTime()) ? null : dayOf(end)
     readonly property date minDay: new Date(2020, 0, 1)
     readonly property date today: dayOf(new Date())
-    property int shownMonth: (last || today).getMonth()
-    property int shownYear: (last || today).getFullYear()
+    // The month shown: the range's last day's when the dialog opens, then
+    // only the month buttons move it (a bound value would jump to this
+    // month once the first day of a new range is chosen).
+    property int shownMonth: 0
+    property int shownYear: 0
+    Component.onCompleted: {
+        const shown = last || today
+        shownMonth = shown.getMonth()
+        shownYear = shown.getFullYear()
+    }
 
     function dayOf(d) { return new Date(d.getFullYear(), d.getMonth(), d.getDate()) }
     function pick(d) {
@@ -95,7 +104,9 @@ AppDialog {
         }
         Repeater {
             model: 42
-            delegate: Rectangle {
+            // A day is a button: Tab reaches every day that may be chosen,
+            // Space or Enter chooses it as a press does.
+            delegate: AbstractButton {
                 id: cell
                 required property int index
                 readonly property date day: new Date(grid.firstCell.getFullYear(), grid.firstCell.getMonth(),
@@ -110,24 +121,28 @@ AppDialog {
                 Layout.fillWidth: true
                 Layout.preferredWidth: 1
                 implicitHeight: 34
-                radius: 17
                 opacity: inMonth ? 1 : 0
-                color: isEnd ? AppColor.primary
-                             : inside ? Qt.rgba(AppColor.primary.r, AppColor.primary.g, AppColor.primary.b, 0.18)
-                                      : "transparent"
-                Accessible.role: Accessible.Button
+                enabled: selectable
+                hoverEnabled: true
                 Accessible.name: Qt.formatDate(day, "MMMM d, yyyy")
-                AppLabel {
-                    anchors.centerIn: parent
+                Accessible.checkable: true
+                Accessible.checked: isEnd || inside
+                background: Rectangle {
+                    radius: 17
+                    color: cell.isEnd ? AppColor.primary
+                                      : cell.inside ? Qt.rgba(AppColor.primary.r, AppColor.primary.g, AppColor.primary.b, 0.18)
+                                      : cell.hovered ? Qt.rgba(AppColor.primary.r, AppColor.primary.g, AppColor.primary.b, 0.08)
+                                      : "transparent"
+                }
+                contentItem: AppLabel {
+                    horizontalAlignment: Text.AlignHCenter
+                    verticalAlignment: Text.AlignVCenter
                     text: cell.day.getDate()
                     color: cell.isEnd ? AppColor.onPrimary : cell.selectable ? AppColor.label : AppColor.hint
                 }
-                MouseArea {
-                    anchors.fill: parent
-                    enabled: cell.selectable
-                    cursorShape: Qt.PointingHandCursor
-                    onClicked: dialog.pick(cell.day)
-                }
+                onClicked: dialog.pick(cell.day)
+                Keys.onReturnPressed: dialog.pick(cell.day)
+                Keys.onEnterPressed: dialog.pick(cell.day)
             }
         }
     }

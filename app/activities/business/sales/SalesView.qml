@@ -90,7 +90,10 @@ Item {
                 implicitHeight: 40
                 radius: 20
                 color: AppColor.surface
-                border.color: Qt.rgba(0.5, 0.5, 0.5, 0.3)
+                // The focus ring follows the toolkit's controls only: the
+                // pill marks its own keyboard focus.
+                border.width: activeFocus ? 2 : 1
+                border.color: activeFocus ? AppColor.label : Qt.rgba(0.5, 0.5, 0.5, 0.3)
                 Accessible.role: Accessible.Button
                 Accessible.name: "Date range " + pillText.text
                 activeFocusOnTab: true
