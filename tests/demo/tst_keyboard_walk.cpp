@@ -195,6 +195,29 @@ QQuickItem* findShownPrefixed(QQuickItem* root, const QString& prefix)
     return nullptr;
 }
 
+// The object named `name` below `root`, through both its children and its
+// child items: a popup declared in a list's row belongs to the row, which
+// the list made without an owner of its own, so the window's own children
+// do not hold it.
+QObject* findDeep(QObject* root, const QString& name)
+{
+    QList<QObject*> todo{root};
+    QSet<QObject*> done;
+    while (!todo.isEmpty()) {
+        QObject* o = todo.takeFirst();
+        if (done.contains(o))
+            continue;
+        done.insert(o);
+        if (o != root && o->objectName() == name)
+            return o;
+        todo += o->children();
+        if (auto* item = qobject_cast<QQuickItem*>(o))
+            for (QQuickItem* child : item->childItems())
+                todo << child;
+    }
+    return nullptr;
+}
+
 // A row of a list that is one stop of Tab as a whole (a picture gallery):
 // its current row takes the focus and the arrow keys reach the others, so a
 // row the list has made ahead of time is reached too.
@@ -588,7 +611,13 @@ class TestKeyboardWalk : public QObject {
             item->forceActiveFocus(Qt::TabFocusReason);
             h.pressKey(Qt::Key_Return);
         }
-        if (!h.waitForDialog(dialog, 15000)) {
+        const bool opened = PageHarness::waitFor([&] {
+            QObject* found = h.findObject(dialog);
+            if (!found)
+                found = findDeep(h.window()->contentItem(), dialog);
+            return found && found->property("opened").toBool();
+        }, 15000);
+        if (!opened) {
             qWarning() << "did not open:" << dialog;
             shot(h, dialog);
             return false;
@@ -1182,8 +1211,8 @@ private slots:
     }
 
     // The administrator's dialogs and sheets, each opened with its button
-    // on its tab (and, on a tab of tabs, its inner tab), walked and closed
-    // with Escape.
+    // on its tab (and, on a tab of tabs, its inner tab; for a menu's entry,
+    // the menu), walked and closed with Escape.
     void businessDialogs_data()
     {
         QTest::addColumn<QString>("tab");
@@ -1210,6 +1239,9 @@ private slots:
         QTest::newRow("listing deletion") << "inventory" << "listingMenu" << "listingDelete" << "deleteListingDialog";
         QTest::newRow("branch removal") << "settings" << "settingsTab_Locations" << "removeLocationButton" << "removeLocationDialog";
         QTest::newRow("category deletion") << "inventory" << "inventoryTab_Categories" << "rowDelete" << "deleteCategoryDialog";
+        QTest::newRow("staff card menu") << "settings" << "settingsTab_Staff" << "staffMenuButton_0" << "staffMenu_0";
+        QTest::newRow("staff removal") << "settings" << "settingsTab_Staff,staffMenuButton_0" << "staffRemove"
+                                       << "removeStaffDialog";
     }
     void businessDialogs()
     {
@@ -1224,8 +1256,11 @@ private slots:
         BusinessHomeController* home = nullptr;
         QVERIFY(PageHarness::waitFor([&] { return (home = ServiceRegistry::instance().find<BusinessHomeController>()); }));
         home->navigateToTabKey(tab);
-        if (!innerTab.isEmpty())
-            QVERIFY(pressAndWait(*h, innerTab, button));
+        // The presses before the button (an inner tab, a menu), each
+        // waiting for the next to show.
+        const QStringList presses = innerTab.isEmpty() ? QStringList() : innerTab.split(u',');
+        for (qsizetype i = 0; i < presses.size(); ++i)
+            QVERIFY(pressAndWait(*h, presses.at(i), i + 1 < presses.size() ? presses.at(i + 1) : button));
         if (!PageHarness::waitFor([&] { return !busy(h->window()->contentItem()); }))
             shot(*h, u"busy"_s);
         QVERIFY(!busy(h->window()->contentItem()));
