@@ -1393,6 +1393,23 @@ private slots:
         QVERIFY(sheetsClosed(*h));
         report();
     }
+
+    // The business sub-menu of the account menu, as a member of a business
+    // opens it on the marketplace: the avatar, then "Switch Business".
+    void businessMenu()
+    {
+        auto h = signIn(u"admin@vendrova.test"_s, u"/business-home"_s, {1280, 800});
+        QVERIFY(h);
+        Navigator::instance()->replaceAll(u"/marketplace-home"_s);
+        QVERIFY(h->waitIdle());
+        QVERIFY(openSheet(*h, u"avatarButton"_s, u"accountMenu"_s));
+        QVERIFY(openSheet(*h, u"menu_switch_business"_s, u"businessMenu"_s));
+        QVERIFY(PageHarness::waitFor([&] { return findShownPrefixed(h->window()->contentItem(), u"menu_business_"_s) != nullptr; }));
+        walk(*h, u"business menu"_s);
+        h->pressKey(Qt::Key_Escape);
+        QVERIFY(sheetsClosed(*h));
+        report();
+    }
 };
 
 VENDROVA_TEST_MAIN(TestKeyboardWalk)
