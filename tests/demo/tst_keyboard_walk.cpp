@@ -24,6 +24,7 @@
 #include "accessibility_checks.h"
 #include "await_task.h"
 #include "storage/database/app_database.h"
+#include "storage/local_repository.h"
 #include "services/sync/power_sync_service.h"
 #include "api/api_client.h"
 #include "constants/app_theme.h"
@@ -1406,6 +1407,48 @@ private slots:
         QVERIFY(openSheet(*h, u"menu_switch_business"_s, u"businessMenu"_s));
         QVERIFY(PageHarness::waitFor([&] { return findShownPrefixed(h->window()->contentItem(), u"menu_business_"_s) != nullptr; }));
         walk(*h, u"business menu"_s);
+        h->pressKey(Qt::Key_Escape);
+        QVERIFY(sheetsClosed(*h));
+        report();
+    }
+
+    // A change the backend refuses: "Sync Now" on the settings lists it,
+    // and its "Discard" asks first. The change is a branch renamed on this
+    // device that the backend does not know.
+    void syncFailure()
+    {
+        auto h = signIn(u"admin@vendrova.test"_s, u"/business-home"_s, {1280, 800});
+        QVERIFY(h);
+        awaitTask(m_sync->syncFromRemote(true));
+        QVERIFY(PageHarness::waitFor([&] { return !m_sync->isSyncing(); }, 30000));
+        auto* db = ServiceRegistry::instance().find<AppDatabase>();
+        QVERIFY(db);
+        const QDateTime now = QDateTime::currentDateTimeUtc();
+        const QString business = SessionManager::getBusinessId();
+        QVERIFY(!business.isEmpty());
+        awaitTask(db->insert(db->locations(), LocationsCompanion::insert(u"walk-gone-branch"_s, business, u"Old Branch"_s, now, now)));
+        {
+            LocalRepository repo(db);
+            LocationsCompanion change;
+            change.name = u"Walk Branch"_s;
+            awaitTask(repo.updateLocation(u"walk-gone-branch"_s, change));
+        }
+        BusinessHomeController* home = nullptr;
+        QVERIFY(PageHarness::waitFor([&] { return (home = ServiceRegistry::instance().find<BusinessHomeController>()); }));
+        home->navigateToTabKey(u"settings"_s);
+        QQuickItem* syncNow = nullptr;
+        QVERIFY(PageHarness::waitFor([&] { return (syncNow = h->findByAccessibleName(u"Sync Now"_s)) && syncNow->isEnabled(); }));
+        QVERIFY(h->click(syncNow));
+        QVERIFY(h->waitForDialog(u"syncFailureDialog"_s, 15000));
+        QVERIFY(PageHarness::waitFor([&] { return findShown(h->window()->contentItem(), u"discardFailure0"_s) != nullptr; }));
+        walk(*h, u"sync failure"_s);
+        QVERIFY(openSheet(*h, u"discardFailure0"_s, u"discardChangeDialog"_s));
+        walk(*h, u"discard change"_s);
+        // Escape leaves the change queued and the list open.
+        const QPointer<QObject> discard = h->findObject(u"discardChangeDialog"_s);
+        h->pressKey(Qt::Key_Escape);
+        QVERIFY(PageHarness::waitFor([&] { return !discard || !discard->property("visible").toBool(); }));
+        QVERIFY(findShown(h->window()->contentItem(), u"discardFailure0"_s));
         h->pressKey(Qt::Key_Escape);
         QVERIFY(sheetsClosed(*h));
         report();
