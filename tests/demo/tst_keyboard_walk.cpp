@@ -29,9 +29,11 @@
 #include "api/api_client.h"
 #include "constants/app_theme.h"
 #include "constants/installation_settings.h"
+#include "controllers/business/billing/payments_controller.h"
 #include "controllers/business/workspace/business_home_controller.h"
 #include "core/navigator.h"
 #include "core/service_registry.h"
+#include "core/shell.h"
 #include "core/snackbar.h"
 #include "my_app.h"
 #include "page_harness.h"
@@ -1451,6 +1453,50 @@ private slots:
         QVERIFY(findShown(h->window()->contentItem(), u"discardFailure0"_s));
         h->pressKey(Qt::Key_Escape);
         QVERIFY(sheetsClosed(*h));
+        report();
+    }
+
+    // The dialogs the demo backend never asks for, each shown as the
+    // program shows it (the same dialog, the same words): the offer of a
+    // newer version (the splash, when the backend's version policy offers
+    // one), an order refused for an unverified e-mail address (the
+    // checkout), and a withdrawal refused for an unverified identity or
+    // e-mail address (the billing page).
+    void unaskedDialogs_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<QVariantMap>("properties");
+        QTest::addColumn<QString>("dialog");
+        QTest::newRow("soft update") << u"qrc:/activities/misc/SoftUpdateDialog.qml"_s << QVariantMap() << u"softUpdateDialog"_s;
+        QTest::newRow("order e-mail verification") << u"qrc:/activities/marketplace/EmailVerificationDialog.qml"_s
+                                                   << QVariantMap() << u"emailVerificationDialog"_s;
+        const auto account = [](const QString& title, const QString& message) {
+            return QVariantMap{{u"title"_s, title}, {u"message"_s, message}, {u"objectName"_s, u"withdrawalAccountDialog"_s}};
+        };
+        QTest::newRow("withdrawal identity verification")
+            << u"qrc:/activities/business/settings/EmailVerificationDialog.qml"_s
+            << account(PaymentsController::identityDialogTitle(), PaymentsController::identityDialogMessage())
+            << u"withdrawalAccountDialog"_s;
+        QTest::newRow("withdrawal e-mail verification")
+            << u"qrc:/activities/business/settings/EmailVerificationDialog.qml"_s
+            << account(PaymentsController::emailDialogTitle(), PaymentsController::emailDialogMessage())
+            << u"withdrawalAccountDialog"_s;
+    }
+    void unaskedDialogs()
+    {
+        QFETCH(QString, url);
+        QFETCH(QVariantMap, properties);
+        QFETCH(QString, dialog);
+        auto h = signIn(u"unasked@example.org"_s, u"/marketplace-home"_s, {1280, 800});
+        QVERIFY(h);
+        QVERIFY(h->waitIdle());
+        QVERIFY(Shell::showDialog(QUrl(url), properties));
+        QVERIFY(h->waitForDialog(dialog, 15000));
+        walk(*h, QString::fromUtf8(QTest::currentDataTag()));
+        h->pressKey(Qt::Key_Escape);
+        QVERIFY(sheetsClosed(*h));
+        // Closed with Escape, the dialog leaves the page where it was.
+        QCOMPARE(Navigator::instance()->stackNames(), QStringList{u"/marketplace-home"_s});
         report();
     }
 };
