@@ -1357,7 +1357,7 @@ private slots:
 
     // A sales rep promoting a listing: its sheet from "Promote" and the QR
     // code from the sheet; the administrator's wholesale portal sheet from
-    // the inventory.
+    // the inventory, and its question before a new link.
     void promotionSheets()
     {
         auto h = signIn(u"rep@vendrova.test"_s, u"/business-home"_s, {1280, 800});
@@ -1392,6 +1392,15 @@ private slots:
         QVERIFY(openSheet(*h, u"wholesaleAction"_s, u"wholesalePortalSheet"_s));
         QVERIFY(PageHarness::waitFor([&] { return !busy(h->window()->contentItem()); }));
         walk(*h, u"wholesale portal"_s);
+        // "Revoke & Regenerate" asks first; Escape leaves the link as it
+        // was and the sheet open.
+        QVERIFY(openSheet(*h, u"wholesaleRegenerate"_s, u"wholesaleRegenerateDialog"_s));
+        walk(*h, u"wholesale link regeneration"_s);
+        const QPointer<QObject> regenerate = h->findObject(u"wholesaleRegenerateDialog"_s);
+        h->pressKey(Qt::Key_Escape);
+        QVERIFY(PageHarness::waitFor([&] { return !regenerate || !regenerate->property("visible").toBool(); }));
+        QObject* portal = h->findObject(u"wholesalePortalSheet"_s);
+        QVERIFY(portal && portal->property("opened").toBool());
         h->pressKey(Qt::Key_Escape);
         QVERIFY(sheetsClosed(*h));
         report();
