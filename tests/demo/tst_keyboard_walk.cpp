@@ -1470,7 +1470,8 @@ private slots:
     // newer version (the splash, when the backend's version policy offers
     // one), an order refused for an unverified e-mail address (the
     // checkout), and a withdrawal refused for an unverified identity or
-    // e-mail address (the billing page).
+    // e-mail address (the billing page), and a listing the marketplace
+    // rejected, with its reason (the inventory, from the listing's card).
     void unaskedDialogs_data()
     {
         QTest::addColumn<QString>("url");
@@ -1486,6 +1487,9 @@ private slots:
             << u"qrc:/activities/business/settings/EmailVerificationDialog.qml"_s
             << account(PaymentsController::identityDialogTitle(), PaymentsController::identityDialogMessage())
             << u"withdrawalAccountDialog"_s;
+        QTest::newRow("rejected listing") << u"qrc:/activities/business/catalogue/ListingRejectedDialog.qml"_s
+                                          << QVariantMap{{u"reason"_s, u"The pictures show another product."_s}}
+                                          << u"listingRejectedDialog"_s;
         QTest::newRow("withdrawal e-mail verification")
             << u"qrc:/activities/business/settings/EmailVerificationDialog.qml"_s
             << account(PaymentsController::emailDialogTitle(), PaymentsController::emailDialogMessage())
