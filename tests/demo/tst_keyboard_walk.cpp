@@ -29,6 +29,7 @@
 #include "api/api_client.h"
 #include "constants/app_theme.h"
 #include "constants/installation_settings.h"
+#include "controllers/auth/login_controller.h"
 #include "controllers/business/billing/payments_controller.h"
 #include "controllers/business/workspace/business_home_controller.h"
 #include "core/navigator.h"
@@ -833,13 +834,24 @@ private slots:
         CartService::instance()->clearCart();
         report();
     }
-    // Before signing in: the sign-in page, and registration opened from it.
+    // Before signing in: the sign-in page, its question for the two-factor
+    // code (the demo backend never asks for one: shown over the page as the
+    // sign-in shows it), and registration opened from it.
     void signInPages()
     {
         auto h = PageHarness::open({1280, 800}, u"/login"_s);
         QVERIFY(h);
         QVERIFY(PageHarness::waitFor([&] { return h->findItem(u"loginButton"_s) != nullptr; }));
         walk(*h, u"sign-in"_s);
+        {
+            TwoFactorRequest request;
+            QVERIFY(Shell::showDialog(QUrl(QString::fromLatin1(LoginController::kTwoFactorDialog)),
+                                      {{u"request"_s, QVariant::fromValue<QObject*>(&request)}}));
+            QVERIFY(h->waitForDialog(u"twoFactorDialog"_s, 15000));
+            walk(*h, u"sign-in two-factor code"_s);
+            h->pressKey(Qt::Key_Escape);
+            QVERIFY(sheetsClosed(*h));
+        }
         QVERIFY(pressInto(*h, u"registerButton"_s, u"/register"_s));
         walk(*h, u"registration"_s);
         report();
