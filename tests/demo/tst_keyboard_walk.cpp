@@ -24,6 +24,7 @@
 #include "accessibility_checks.h"
 #include "await_task.h"
 #include "storage/database/app_database.h"
+#include "storage/database/database_executor.h"
 #include "storage/local_repository.h"
 #include "services/sync/power_sync_service.h"
 #include "api/api_client.h"
@@ -1222,6 +1223,44 @@ private slots:
         walk(*h, u"receipt file"_s);
         h->pressKey(Qt::Key_Escape);
         QVERIFY(sheetsClosed(*h));
+        report();
+    }
+
+    // A barcode two listings share: the counter asks which one was
+    // scanned. No two demo listings share one, so one listing takes the
+    // other's in the local catalogue, as a business may have entered it.
+    void counterBarcodeChoice()
+    {
+        auto h = signIn(u"cashier@vendrova.test"_s, u"/business-home"_s, {1280, 800});
+        QVERIFY(h);
+        awaitTask(m_sync->syncFromRemote(true));
+        QVERIFY(PageHarness::waitFor([&] { return !m_sync->isSyncing(); }, 30000));
+        auto* db = ServiceRegistry::instance().find<AppDatabase>();
+        QVERIFY(db);
+        const QString code = u"6151234000015"_s;
+        const int changed = awaitTask(db->run([code](DatabaseExecutor& ex) {
+            ex.execute(u"UPDATE listings SET barcode = ? WHERE barcode = ?"_s, {code, u"6151234000022"_s});
+            return ex.changes();
+        }));
+        QCOMPARE(changed, 1);
+        BusinessHomeController* home = nullptr;
+        QVERIFY(PageHarness::waitFor([&] { return (home = ServiceRegistry::instance().find<BusinessHomeController>()); }));
+        home->navigateToTabKey(u"pos"_s);
+        QQuickItem* search = nullptr;
+        QVERIFY(PageHarness::waitFor([&] { return (search = findShown(h->window()->contentItem(), u"posSearchField"_s)); }));
+        QVERIFY(h->waitIdle());
+        // The scanner types the code in one burst and ends it with Enter.
+        search->forceActiveFocus(Qt::TabFocusReason);
+        for (const QChar c : code)
+            QTest::keyClick(h->window(), c.toLatin1());
+        h->pressKey(Qt::Key_Return);
+        QVERIFY(h->waitForDialog(u"posBarcodeChoiceDialog"_s, 15000));
+        QVERIFY(PageHarness::waitFor([&] { return findShown(h->window()->contentItem(), u"posChoice_1"_s) != nullptr; }));
+        walk(*h, u"counter barcode choice"_s);
+        h->pressKey(Qt::Key_Escape);
+        QVERIFY(sheetsClosed(*h));
+        // Escape picks none: nothing was added to the sale.
+        QVERIFY(!findShown(h->window()->contentItem(), u"posLine_0"_s));
         report();
     }
 
