@@ -28,9 +28,9 @@
 #include "storage/local_repository.h"
 #include "services/sync/power_sync_service.h"
 #include "api/api_client.h"
+#include "api/auth_api.h"
 #include "constants/app_theme.h"
 #include "constants/installation_settings.h"
-#include "controllers/auth/login_controller.h"
 #include "controllers/business/billing/payments_controller.h"
 #include "controllers/business/workspace/business_home_controller.h"
 #include "core/navigator.h"
@@ -835,26 +835,45 @@ private slots:
         CartService::instance()->clearCart();
         report();
     }
-    // Before signing in: the sign-in page, its question for the two-factor
-    // code (the demo backend never asks for one: shown over the page as the
-    // sign-in shows it), and registration opened from it.
+    // Before signing in: the sign-in page, and registration opened from it.
     void signInPages()
     {
         auto h = PageHarness::open({1280, 800}, u"/login"_s);
         QVERIFY(h);
         QVERIFY(PageHarness::waitFor([&] { return h->findItem(u"loginButton"_s) != nullptr; }));
         walk(*h, u"sign-in"_s);
-        {
-            TwoFactorRequest request;
-            QVERIFY(Shell::showDialog(QUrl(QString::fromLatin1(LoginController::kTwoFactorDialog)),
-                                      {{u"request"_s, QVariant::fromValue<QObject*>(&request)}}));
-            QVERIFY(h->waitForDialog(u"twoFactorDialog"_s, 15000));
-            walk(*h, u"sign-in two-factor code"_s);
-            h->pressKey(Qt::Key_Escape);
-            QVERIFY(sheetsClosed(*h));
-        }
         QVERIFY(pressInto(*h, u"registerButton"_s, u"/register"_s));
         walk(*h, u"registration"_s);
+        report();
+    }
+
+    // Signing in with two-factor on: the sign-in asks for the code, and
+    // the code given signs in.
+    void twoFactorSignIn()
+    {
+        const QString email = u"twofactor@example.org"_s;
+        auto h = signIn(email, u"/marketplace-home"_s, {1280, 800});
+        QVERIFY(h);
+        // Two-factor turned on for the account (the profile's set-up).
+        const ResultMap setup = awaitTask(AuthApi::setup2fa());
+        QCOMPARE(setup.value("status", std::string()), "success");
+        const ResultMap verified = awaitTask(AuthApi::verify2fa(u"123456"_s));
+        QCOMPARE(verified.value("status", std::string()), "success");
+
+        h.reset();
+        startAfresh();
+        h = PageHarness::open({1280, 800}, u"/login"_s);
+        QVERIFY(h);
+        QVERIFY(h->typeText(h->findItem(u"emailFieldInput"_s), email));
+        QVERIFY(h->typeText(h->findItem(u"passwordFieldInput"_s), u"whatever 123"_s));
+        QVERIFY(h->click(h->findItem(u"loginButton"_s)));
+        QVERIFY(h->waitForDialog(u"twoFactorDialog"_s, 15000));
+        walk(*h, u"sign-in two-factor code"_s);
+        QVERIFY(h->typeText(h->findItem(u"twoFactorCodeInput"_s), u"123456"_s));
+        QVERIFY(h->tabTo(h->findItem(u"twoFactorVerifyButton"_s), 10));
+        h->pressKey(Qt::Key_Return);
+        QVERIFY(PageHarness::waitFor([] { return Navigator::instance()->stackNames() == QStringList{u"/marketplace-home"_s}; }, 15000));
+        QVERIFY(SessionManager::isLoggedIn());
         report();
     }
 
