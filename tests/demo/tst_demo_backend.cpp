@@ -1603,7 +1603,8 @@ private slots:
 
     // The profile page by hand: names saved and read back, the avatar
     // served back, the made-up two-factor secret with any six digits as a
-    // code, and a wallet that can pay the verification fee.
+    // code (asked for at sign-in while two-factor is on), and a wallet that
+    // can pay the verification fee.
     void shopperProfileAndTwoFactor()
     {
         QVERIFY(signInAs(QStringLiteral("profile@example.org")));
@@ -1639,7 +1640,26 @@ private slots:
         QCOMPARE(text(awaitTask(AuthApi::verify2fa(QStringLiteral("12345"))), "status"), QStringLiteral("error"));
         QCOMPARE(text(awaitTask(AuthApi::verify2fa(QStringLiteral("123456"))), "status"), QStringLiteral("success"));
         QCOMPARE(awaitTask(AuthApi::getProfile())["data"].value("is_2fa_enabled", false), true);
+        // Two-factor on, the sign-in asks for a code: its temporary token
+        // with six digits brings the tokens, once.
+        const ResultMap asked = awaitTask(AuthApi::login(QStringLiteral("profile@example.org"), QStringLiteral("any")));
+        QCOMPARE(asked.value("statusCode", 0), 200);
+        QCOMPARE(text(asked, "status"), QStringLiteral("2fa_required"));
+        QVERIFY(text(asked, "access_token").isEmpty());
+        const QString temp = text(asked, "temp_token");
+        QVERIFY(!temp.isEmpty());
+        QCOMPARE(text(awaitTask(AuthApi::verify2faLogin(temp, QStringLiteral("12345"))), "status"), QStringLiteral("error"));
+        const ResultMap coded = awaitTask(AuthApi::verify2faLogin(temp, QStringLiteral("123456")));
+        QCOMPARE(text(coded, "status"), QStringLiteral("success"));
+        QVERIFY(!text(coded, "access_token").isEmpty());
+        QVERIFY(!text(coded, "refresh_token").isEmpty());
+        QCOMPARE(text(awaitTask(AuthApi::verify2faLogin(temp, QStringLiteral("123456"))), "status"), QStringLiteral("error"));
+        // Another user is not asked.
+        QCOMPARE(text(awaitTask(AuthApi::login(QStringLiteral("other@example.org"), QStringLiteral("any"))), "status"),
+                 QStringLiteral("success"));
         QCOMPARE(text(awaitTask(AuthApi::disable2fa(QStringLiteral("654321"))), "status"), QStringLiteral("success"));
+        QCOMPARE(text(awaitTask(AuthApi::login(QStringLiteral("profile@example.org"), QStringLiteral("any"))), "status"),
+                 QStringLiteral("success"));
         QCOMPARE(awaitTask(AuthApi::getProfile())["data"].value("is_2fa_enabled", true), false);
 
         const ResultMap resend = awaitTask(AuthApi::resendEmailVerification());

@@ -24,13 +24,18 @@
 #include "accessibility_checks.h"
 #include "await_task.h"
 #include "storage/database/app_database.h"
+#include "storage/database/database_executor.h"
+#include "storage/local_repository.h"
 #include "services/sync/power_sync_service.h"
 #include "api/api_client.h"
+#include "api/auth_api.h"
 #include "constants/app_theme.h"
 #include "constants/installation_settings.h"
+#include "controllers/business/billing/payments_controller.h"
 #include "controllers/business/workspace/business_home_controller.h"
 #include "core/navigator.h"
 #include "core/service_registry.h"
+#include "core/shell.h"
 #include "core/snackbar.h"
 #include "my_app.h"
 #include "page_harness.h"
@@ -191,6 +196,29 @@ QQuickItem* findShownPrefixed(QQuickItem* root, const QString& prefix)
             return child;
         if (QQuickItem* found = findShownPrefixed(child, prefix))
             return found;
+    }
+    return nullptr;
+}
+
+// The object named `name` below `root`, through both its children and its
+// child items: a popup declared in a list's row belongs to the row, which
+// the list made without an owner of its own, so the window's own children
+// do not hold it.
+QObject* findDeep(QObject* root, const QString& name)
+{
+    QList<QObject*> todo{root};
+    QSet<QObject*> done;
+    while (!todo.isEmpty()) {
+        QObject* o = todo.takeFirst();
+        if (done.contains(o))
+            continue;
+        done.insert(o);
+        if (o != root && o->objectName() == name)
+            return o;
+        todo += o->children();
+        if (auto* item = qobject_cast<QQuickItem*>(o))
+            for (QQuickItem* child : item->childItems())
+                todo << child;
     }
     return nullptr;
 }
@@ -588,7 +616,13 @@ class TestKeyboardWalk : public QObject {
             item->forceActiveFocus(Qt::TabFocusReason);
             h.pressKey(Qt::Key_Return);
         }
-        if (!h.waitForDialog(dialog, 15000)) {
+        const bool opened = PageHarness::waitFor([&] {
+            QObject* found = h.findObject(dialog);
+            if (!found)
+                found = findDeep(h.window()->contentItem(), dialog);
+            return found && found->property("opened").toBool();
+        }, 15000);
+        if (!opened) {
             qWarning() << "did not open:" << dialog;
             shot(h, dialog);
             return false;
@@ -810,6 +844,36 @@ private slots:
         walk(*h, u"sign-in"_s);
         QVERIFY(pressInto(*h, u"registerButton"_s, u"/register"_s));
         walk(*h, u"registration"_s);
+        report();
+    }
+
+    // Signing in with two-factor on: the sign-in asks for the code, and
+    // the code given signs in.
+    void twoFactorSignIn()
+    {
+        const QString email = u"twofactor@example.org"_s;
+        auto h = signIn(email, u"/marketplace-home"_s, {1280, 800});
+        QVERIFY(h);
+        // Two-factor turned on for the account (the profile's set-up).
+        const ResultMap setup = awaitTask(AuthApi::setup2fa());
+        QCOMPARE(setup.value("status", std::string()), "success");
+        const ResultMap verified = awaitTask(AuthApi::verify2fa(u"123456"_s));
+        QCOMPARE(verified.value("status", std::string()), "success");
+
+        h.reset();
+        startAfresh();
+        h = PageHarness::open({1280, 800}, u"/login"_s);
+        QVERIFY(h);
+        QVERIFY(h->typeText(h->findItem(u"emailFieldInput"_s), email));
+        QVERIFY(h->typeText(h->findItem(u"passwordFieldInput"_s), u"whatever 123"_s));
+        QVERIFY(h->click(h->findItem(u"loginButton"_s)));
+        QVERIFY(h->waitForDialog(u"twoFactorDialog"_s, 15000));
+        walk(*h, u"sign-in two-factor code"_s);
+        QVERIFY(h->typeText(h->findItem(u"twoFactorCodeInput"_s), u"123456"_s));
+        QVERIFY(h->tabTo(h->findItem(u"twoFactorVerifyButton"_s), 10));
+        h->pressKey(Qt::Key_Return);
+        QVERIFY(PageHarness::waitFor([] { return Navigator::instance()->stackNames() == QStringList{u"/marketplace-home"_s}; }, 15000));
+        QVERIFY(SessionManager::isLoggedIn());
         report();
     }
 
@@ -1181,9 +1245,47 @@ private slots:
         report();
     }
 
+    // A barcode two listings share: the counter asks which one was
+    // scanned. No two demo listings share one, so one listing takes the
+    // other's in the local catalogue, as a business may have entered it.
+    void counterBarcodeChoice()
+    {
+        auto h = signIn(u"cashier@vendrova.test"_s, u"/business-home"_s, {1280, 800});
+        QVERIFY(h);
+        awaitTask(m_sync->syncFromRemote(true));
+        QVERIFY(PageHarness::waitFor([&] { return !m_sync->isSyncing(); }, 30000));
+        auto* db = ServiceRegistry::instance().find<AppDatabase>();
+        QVERIFY(db);
+        const QString code = u"6151234000015"_s;
+        const int changed = awaitTask(db->run([code](DatabaseExecutor& ex) {
+            ex.execute(u"UPDATE listings SET barcode = ? WHERE barcode = ?"_s, {code, u"6151234000022"_s});
+            return ex.changes();
+        }));
+        QCOMPARE(changed, 1);
+        BusinessHomeController* home = nullptr;
+        QVERIFY(PageHarness::waitFor([&] { return (home = ServiceRegistry::instance().find<BusinessHomeController>()); }));
+        home->navigateToTabKey(u"pos"_s);
+        QQuickItem* search = nullptr;
+        QVERIFY(PageHarness::waitFor([&] { return (search = findShown(h->window()->contentItem(), u"posSearchField"_s)); }));
+        QVERIFY(h->waitIdle());
+        // The scanner types the code in one burst and ends it with Enter.
+        search->forceActiveFocus(Qt::TabFocusReason);
+        for (const QChar c : code)
+            QTest::keyClick(h->window(), c.toLatin1());
+        h->pressKey(Qt::Key_Return);
+        QVERIFY(h->waitForDialog(u"posBarcodeChoiceDialog"_s, 15000));
+        QVERIFY(PageHarness::waitFor([&] { return findShown(h->window()->contentItem(), u"posChoice_1"_s) != nullptr; }));
+        walk(*h, u"counter barcode choice"_s);
+        h->pressKey(Qt::Key_Escape);
+        QVERIFY(sheetsClosed(*h));
+        // Escape picks none: nothing was added to the sale.
+        QVERIFY(!findShown(h->window()->contentItem(), u"posLine_0"_s));
+        report();
+    }
+
     // The administrator's dialogs and sheets, each opened with its button
-    // on its tab (and, on a tab of tabs, its inner tab), walked and closed
-    // with Escape.
+    // on its tab (and, on a tab of tabs, its inner tab; for a menu's entry,
+    // the menu), walked and closed with Escape.
     void businessDialogs_data()
     {
         QTest::addColumn<QString>("tab");
@@ -1210,6 +1312,9 @@ private slots:
         QTest::newRow("listing deletion") << "inventory" << "listingMenu" << "listingDelete" << "deleteListingDialog";
         QTest::newRow("branch removal") << "settings" << "settingsTab_Locations" << "removeLocationButton" << "removeLocationDialog";
         QTest::newRow("category deletion") << "inventory" << "inventoryTab_Categories" << "rowDelete" << "deleteCategoryDialog";
+        QTest::newRow("staff card menu") << "settings" << "settingsTab_Staff" << "staffMenuButton_0" << "staffMenu_0";
+        QTest::newRow("staff removal") << "settings" << "settingsTab_Staff,staffMenuButton_0" << "staffRemove"
+                                       << "removeStaffDialog";
     }
     void businessDialogs()
     {
@@ -1224,8 +1329,11 @@ private slots:
         BusinessHomeController* home = nullptr;
         QVERIFY(PageHarness::waitFor([&] { return (home = ServiceRegistry::instance().find<BusinessHomeController>()); }));
         home->navigateToTabKey(tab);
-        if (!innerTab.isEmpty())
-            QVERIFY(pressAndWait(*h, innerTab, button));
+        // The presses before the button (an inner tab, a menu), each
+        // waiting for the next to show.
+        const QStringList presses = innerTab.isEmpty() ? QStringList() : innerTab.split(u',');
+        for (qsizetype i = 0; i < presses.size(); ++i)
+            QVERIFY(pressAndWait(*h, presses.at(i), i + 1 < presses.size() ? presses.at(i + 1) : button));
         if (!PageHarness::waitFor([&] { return !busy(h->window()->contentItem()); }))
             shot(*h, u"busy"_s);
         QVERIFY(!busy(h->window()->contentItem()));
@@ -1319,7 +1427,7 @@ private slots:
 
     // A sales rep promoting a listing: its sheet from "Promote" and the QR
     // code from the sheet; the administrator's wholesale portal sheet from
-    // the inventory.
+    // the inventory, and its question before a new link.
     void promotionSheets()
     {
         auto h = signIn(u"rep@vendrova.test"_s, u"/business-home"_s, {1280, 800});
@@ -1354,8 +1462,124 @@ private slots:
         QVERIFY(openSheet(*h, u"wholesaleAction"_s, u"wholesalePortalSheet"_s));
         QVERIFY(PageHarness::waitFor([&] { return !busy(h->window()->contentItem()); }));
         walk(*h, u"wholesale portal"_s);
+        // "Revoke & Regenerate" asks first; Escape leaves the link as it
+        // was and the sheet open.
+        QVERIFY(openSheet(*h, u"wholesaleRegenerate"_s, u"wholesaleRegenerateDialog"_s));
+        walk(*h, u"wholesale link regeneration"_s);
+        const QPointer<QObject> regenerate = h->findObject(u"wholesaleRegenerateDialog"_s);
+        h->pressKey(Qt::Key_Escape);
+        QVERIFY(PageHarness::waitFor([&] { return !regenerate || !regenerate->property("visible").toBool(); }));
+        QObject* portal = h->findObject(u"wholesalePortalSheet"_s);
+        QVERIFY(portal && portal->property("opened").toBool());
         h->pressKey(Qt::Key_Escape);
         QVERIFY(sheetsClosed(*h));
+        report();
+    }
+
+    // The business sub-menu of the account menu, as a member of a business
+    // opens it on the marketplace: the avatar, then "Switch Business".
+    void businessMenu()
+    {
+        auto h = signIn(u"admin@vendrova.test"_s, u"/business-home"_s, {1280, 800});
+        QVERIFY(h);
+        Navigator::instance()->replaceAll(u"/marketplace-home"_s);
+        QVERIFY(h->waitIdle());
+        QVERIFY(openSheet(*h, u"avatarButton"_s, u"accountMenu"_s));
+        QVERIFY(openSheet(*h, u"menu_switch_business"_s, u"businessMenu"_s));
+        QVERIFY(PageHarness::waitFor([&] { return findShownPrefixed(h->window()->contentItem(), u"menu_business_"_s) != nullptr; }));
+        walk(*h, u"business menu"_s);
+        h->pressKey(Qt::Key_Escape);
+        QVERIFY(sheetsClosed(*h));
+        report();
+    }
+
+    // A change the backend refuses: "Sync Now" on the settings lists it,
+    // and its "Discard" asks first. The change is a branch renamed on this
+    // device that the backend does not know.
+    void syncFailure()
+    {
+        auto h = signIn(u"admin@vendrova.test"_s, u"/business-home"_s, {1280, 800});
+        QVERIFY(h);
+        awaitTask(m_sync->syncFromRemote(true));
+        QVERIFY(PageHarness::waitFor([&] { return !m_sync->isSyncing(); }, 30000));
+        auto* db = ServiceRegistry::instance().find<AppDatabase>();
+        QVERIFY(db);
+        const QDateTime now = QDateTime::currentDateTimeUtc();
+        const QString business = SessionManager::getBusinessId();
+        QVERIFY(!business.isEmpty());
+        awaitTask(db->insert(db->locations(), LocationsCompanion::insert(u"walk-gone-branch"_s, business, u"Old Branch"_s, now, now)));
+        {
+            LocalRepository repo(db);
+            LocationsCompanion change;
+            change.name = u"Walk Branch"_s;
+            awaitTask(repo.updateLocation(u"walk-gone-branch"_s, change));
+        }
+        BusinessHomeController* home = nullptr;
+        QVERIFY(PageHarness::waitFor([&] { return (home = ServiceRegistry::instance().find<BusinessHomeController>()); }));
+        home->navigateToTabKey(u"settings"_s);
+        QQuickItem* syncNow = nullptr;
+        QVERIFY(PageHarness::waitFor([&] { return (syncNow = h->findByAccessibleName(u"Sync Now"_s)) && syncNow->isEnabled(); }));
+        QVERIFY(h->click(syncNow));
+        QVERIFY(h->waitForDialog(u"syncFailureDialog"_s, 15000));
+        QVERIFY(PageHarness::waitFor([&] { return findShown(h->window()->contentItem(), u"discardFailure0"_s) != nullptr; }));
+        walk(*h, u"sync failure"_s);
+        QVERIFY(openSheet(*h, u"discardFailure0"_s, u"discardChangeDialog"_s));
+        walk(*h, u"discard change"_s);
+        // Escape leaves the change queued and the list open.
+        const QPointer<QObject> discard = h->findObject(u"discardChangeDialog"_s);
+        h->pressKey(Qt::Key_Escape);
+        QVERIFY(PageHarness::waitFor([&] { return !discard || !discard->property("visible").toBool(); }));
+        QVERIFY(findShown(h->window()->contentItem(), u"discardFailure0"_s));
+        h->pressKey(Qt::Key_Escape);
+        QVERIFY(sheetsClosed(*h));
+        report();
+    }
+
+    // The dialogs the demo backend never asks for, each shown as the
+    // program shows it (the same dialog, the same words): the offer of a
+    // newer version (the splash, when the backend's version policy offers
+    // one), an order refused for an unverified e-mail address (the
+    // checkout), and a withdrawal refused for an unverified identity or
+    // e-mail address (the billing page), and a listing the marketplace
+    // rejected, with its reason (the inventory, from the listing's card).
+    void unaskedDialogs_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<QVariantMap>("properties");
+        QTest::addColumn<QString>("dialog");
+        QTest::newRow("soft update") << u"qrc:/activities/misc/SoftUpdateDialog.qml"_s << QVariantMap() << u"softUpdateDialog"_s;
+        QTest::newRow("order e-mail verification") << u"qrc:/activities/marketplace/EmailVerificationDialog.qml"_s
+                                                   << QVariantMap() << u"emailVerificationDialog"_s;
+        const auto account = [](const QString& title, const QString& message) {
+            return QVariantMap{{u"title"_s, title}, {u"message"_s, message}, {u"objectName"_s, u"withdrawalAccountDialog"_s}};
+        };
+        QTest::newRow("withdrawal identity verification")
+            << u"qrc:/activities/business/settings/EmailVerificationDialog.qml"_s
+            << account(PaymentsController::identityDialogTitle(), PaymentsController::identityDialogMessage())
+            << u"withdrawalAccountDialog"_s;
+        QTest::newRow("rejected listing") << u"qrc:/activities/business/catalogue/ListingRejectedDialog.qml"_s
+                                          << QVariantMap{{u"reason"_s, u"The pictures show another product."_s}}
+                                          << u"listingRejectedDialog"_s;
+        QTest::newRow("withdrawal e-mail verification")
+            << u"qrc:/activities/business/settings/EmailVerificationDialog.qml"_s
+            << account(PaymentsController::emailDialogTitle(), PaymentsController::emailDialogMessage())
+            << u"withdrawalAccountDialog"_s;
+    }
+    void unaskedDialogs()
+    {
+        QFETCH(QString, url);
+        QFETCH(QVariantMap, properties);
+        QFETCH(QString, dialog);
+        auto h = signIn(u"unasked@example.org"_s, u"/marketplace-home"_s, {1280, 800});
+        QVERIFY(h);
+        QVERIFY(h->waitIdle());
+        QVERIFY(Shell::showDialog(QUrl(url), properties));
+        QVERIFY(h->waitForDialog(dialog, 15000));
+        walk(*h, QString::fromUtf8(QTest::currentDataTag()));
+        h->pressKey(Qt::Key_Escape);
+        QVERIFY(sheetsClosed(*h));
+        // Closed with Escape, the dialog leaves the page where it was.
+        QCOMPARE(Navigator::instance()->stackNames(), QStringList{u"/marketplace-home"_s});
         report();
     }
 };

@@ -416,7 +416,7 @@ QList<GalleryCase> printingAndStaffCases()
          settingsScene("StaffManagementTab")},
         {{}, {}, {1000, 820}, staffAndLocationsAnswers, staffAndLocations(false), 1000, "staff-tab-empty",
          settingsScene("StaffManagementTab")},
-        {{}, {}, {1000, 820}, staffAndLocationsAnswers, thenSteps(staffAndLocations(true), {pressFirst(QStringLiteral("staffMenuButton"))}, 1000), 1600,
+        {{}, {}, {1000, 820}, staffAndLocationsAnswers, thenSteps(staffAndLocations(true), {pressFirst(QStringLiteral("staffMenuButton_0"))}, 1000), 1600,
          "staff-card-menu", settingsScene("StaffManagementTab")},
         {{}, {}, {1000, 820}, staffAndLocationsAnswers, staffAndLocations(true), 1500, "staff-add-dialog",
          settingsScene("StaffManagementTab", kStaffAddDialog)},

@@ -37,6 +37,10 @@ struct DemoProfile::State {
     QHash<QString, QByteArray> avatars;        // the uploaded pictures
     QHash<QString, QString> avatarTypes;
     QHash<QString, bool> settingUp;            // a secret was handed out
+    // Sign-ins of users with two-factor on that wait for their code: the
+    // sign-in's answer, by the temporary token handed out for it.
+    QHash<QString, FakeResponse> waitingForCode;
+    int tempTokens = 0;
 };
 
 DemoProfile::DemoProfile() : d(std::make_shared<State>()) { }
@@ -174,6 +178,37 @@ void DemoProfile::install(FakeBackend& backend) const
             return failure(400, QStringLiteral("Invalid verification code"));
         s->edits[user].insert("is_2fa_enabled", false);
         return reply({{"status", "success"}, {"message", "Two-factor authentication disabled"}});
+    });
+
+    // A user with two-factor on is asked for a code at sign-in: the
+    // sign-in answers with a temporary token, and the tokens come once a
+    // code (any six digits) is given with it.
+    const FakeHandler baseLogin = backend.handler(QStringLiteral("POST"), QStringLiteral("/api/auth/login"));
+    backend.on("POST", QStringLiteral("/api/auth/login"), [s, baseLogin](const RecordedRequest& r) {
+        if (!baseLogin)
+            return failure(500, QStringLiteral("Sign-in is not available"));
+        const FakeResponse signedIn = baseLogin(r);
+        if (signedIn.status != 200)
+            return signedIn;
+        const QString user = QJsonDocument::fromJson(signedIn.body).object().value("user").toObject().value("id").toString();
+        QMutexLocker lock(&s->mutex);
+        if (user.isEmpty() || !s->edits.value(user).value("is_2fa_enabled").toBool())
+            return signedIn;
+        const QString temp = QStringLiteral("demo-2fa-%1").arg(++s->tempTokens);
+        s->waitingForCode.insert(temp, signedIn);
+        return reply({{"status", "2fa_required"},
+                      {"message", "Enter the code from your authenticator app"},
+                      {"temp_token", temp}});
+    });
+    backend.on("POST", QStringLiteral("/api/auth/2fa/login-verify"), [s](const RecordedRequest& r) {
+        const QJsonObject body = QJsonDocument::fromJson(r.body).object();
+        const QString temp = body.value("temp_token").toString();
+        QMutexLocker lock(&s->mutex);
+        if (!s->waitingForCode.contains(temp))
+            return failure(401, QStringLiteral("The sign-in has expired. Please sign in again."));
+        if (!sixDigits(body.value("otp").toString()))
+            return failure(400, QStringLiteral("Invalid verification code"));
+        return s->waitingForCode.take(temp);
     });
 
     // The user's side of identity verification over the business's answer:

@@ -163,7 +163,7 @@ private slots:
 
         // The menu offers the resend only for a pending or refused
         // invitation.
-        QVERIFY(h->click(accepted->findChild<QQuickItem*>(u"staffMenuButton"_s)));
+        QVERIFY(h->click(accepted->findChild<QQuickItem*>(u"staffMenuButton_0"_s)));
         QTRY_VERIFY_WITH_TIMEOUT(item(u"staffEdit"_s) && item(u"staffEdit"_s)->isVisible(), 10000);
         QVERIFY(!item(u"staffResend"_s)->isVisible());
         h->pressKey(Qt::Key_Escape);
@@ -251,7 +251,7 @@ private slots:
         openTab(u"/staff-tab"_s, u"staffManagementTab"_s);
         QTRY_VERIFY_WITH_TIMEOUT(item(u"staffCard0"_s) != nullptr, 10000);
         QVERIFY(h->waitIdle());
-        QQuickItem* button = item(u"staffMenuButton"_s);
+        QQuickItem* button = item(u"staffMenuButton_0"_s);
         QVERIFY(button);
         a11y::listen();
         QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(button);
@@ -268,7 +268,7 @@ private slots:
         }
         QVERIFY(reached);
         QTest::keyClick(h->window(), Qt::Key_Space);
-        QObject* menu = item(u"staffCard0"_s)->findChild<QObject*>(u"staffMenu"_s);
+        QObject* menu = item(u"staffCard0"_s)->findChild<QObject*>(u"staffMenu_0"_s);
         QVERIFY(menu);
         QTRY_VERIFY_WITH_TIMEOUT(menu->property("opened").toBool(), 10000);
         QTest::keyClick(h->window(), Qt::Key_Down);
@@ -293,7 +293,7 @@ private slots:
         addStaff(u"a"_s, u"SALES_REP"_s, u"[\"salesrep\"]"_s, std::nullopt, u"ACCEPTED"_s, true, 1);
         openTab(u"/staff-tab"_s, u"staffManagementTab"_s);
         QTRY_VERIFY_WITH_TIMEOUT(item(u"staffCard0"_s) != nullptr, 10000);
-        QVERIFY(h->click(item(u"staffMenuButton"_s)));
+        QVERIFY(h->click(item(u"staffMenuButton_0"_s)));
         QTRY_VERIFY_WITH_TIMEOUT(item(u"staffEdit"_s) && item(u"staffEdit"_s)->isVisible(), 10000);
         QVERIFY(h->click(item(u"staffEdit"_s)));
         QTRY_VERIFY_WITH_TIMEOUT(dialog(u"editStaffDialog"_s) != nullptr, 10000);
@@ -312,7 +312,7 @@ private slots:
         dismissSnackbar();
         QVERIFY(h->waitIdle());
         QQuickItem* card = item(u"staffCard0"_s);
-        QVERIFY(h->click(card->findChild<QQuickItem*>(u"staffMenuButton"_s)));
+        QVERIFY(h->click(card->findChild<QQuickItem*>(u"staffMenuButton_0"_s)));
         QQuickItem* remove = card->findChild<QQuickItem*>(u"staffRemove"_s);
         QVERIFY(remove);
         QTRY_VERIFY_WITH_TIMEOUT(remove->isVisible(), 10000);

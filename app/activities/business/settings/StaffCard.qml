@@ -11,6 +11,9 @@ import "../../../components"
 Rectangle {
     id: card
     property var member: ({})
+    // The card's place in the list: its menu and menu button carry it in
+    // their names, so each card's are told apart.
+    property int position: 0
     signal resendRequested()
     signal editRequested()
     signal removeRequested()
@@ -118,7 +121,7 @@ Rectangle {
             }
             AppIconButton {
                 id: menuButton
-                objectName: "staffMenuButton"
+                objectName: "staffMenuButton_" + card.position
                 Layout.alignment: Qt.AlignTop
                 label: "More actions for " + (card.name.length > 0 ? card.name : "Staff Member")
                 glyph: "more_vert"
@@ -181,7 +184,7 @@ Rectangle {
 
     AppMenu {
         id: menu
-        objectName: "staffMenu"
+        objectName: "staffMenu_" + card.position
         // Opened from the keyboard, Escape gives the focus back to the
         // button; an entry chosen leads the focus elsewhere.
         property bool returnFocus: false

@@ -60,6 +60,7 @@ Item {
             required property var modelData
             required property int index
             objectName: "staffCard" + index
+            position: index
             // The same centred column as the settings' other tabs.
             width: Math.min(list.width - 32, tab.columnWidth)
             x: (list.width - width) / 2
