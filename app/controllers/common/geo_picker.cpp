@@ -235,17 +235,7 @@ void GeoPicker::chooseCountryName(const QString& name)
 {
     m_countryName = name;
     m_countryId.clear();
-    m_stateId.clear();
-    m_stateName.clear();
-    m_cityId.clear();
-    m_cityName.clear();
-    m_states = Json::array();
-    m_cities = Json::array();
-    m_stateItems.reset();
-    m_cityItems.reset();
-    // A look-up for the country left no longer counts.
-    m_tasks.supersede(m_stateLoads);
-    m_tasks.supersede(m_cityLoads);
+    dropStates();
     if (const Json* country = name.isEmpty() ? nullptr : byName(m_countries, name))
         m_countryId = member(*country, "id");
     m_changed();
@@ -257,11 +247,7 @@ void GeoPicker::chooseStateName(const QString& name)
 {
     m_stateName = name;
     m_stateId.clear();
-    m_cityId.clear();
-    m_cityName.clear();
-    m_cities = Json::array();
-    m_cityItems.reset();
-    m_tasks.supersede(m_cityLoads);
+    dropCities();
     if (const Json* state = name.isEmpty() ? nullptr : byName(m_states, name))
         m_stateId = member(*state, "id");
     m_changed();
@@ -281,15 +267,27 @@ void GeoPicker::clearChoice()
 {
     m_countryId.clear();
     m_countryName.clear();
+    dropStates();
+    m_changed();
+}
+
+// The state chosen, the states listed and a look-up for them in flight go,
+// and with them everything below.
+void GeoPicker::dropStates()
+{
     m_stateId.clear();
     m_stateName.clear();
+    m_states = Json::array();
+    m_stateItems.reset();
+    m_tasks.supersede(m_stateLoads);
+    dropCities();
+}
+
+void GeoPicker::dropCities()
+{
     m_cityId.clear();
     m_cityName.clear();
-    m_states = Json::array();
     m_cities = Json::array();
-    m_stateItems.reset();
     m_cityItems.reset();
-    m_tasks.supersede(m_stateLoads);
     m_tasks.supersede(m_cityLoads);
-    m_changed();
 }

@@ -117,6 +117,8 @@ private:
     // Loads the states of the country `parentId` (`states`), else the
     // cities of the state `parentId`; see loadStates().
     QCoro::Task<void> loadList(bool states, QString parentId, Below below);
+    void dropStates();
+    void dropCities();
     void beginLoad();
     void endLoad();
     // `record`'s id and name as the choice held in `id` and `name`.
