@@ -643,6 +643,15 @@ class TestKeyboardWalk : public QObject {
         });
     }
 
+    // The business's catalogue in the local database, as after the first
+    // pull. The workspace may have started its own first pull, which this
+    // one does not wait for: the catalogue is there once no pull runs.
+    bool pullCatalogue()
+    {
+        awaitTask(m_sync->syncFromRemote(true));
+        return PageHarness::waitFor([&] { return !m_sync->isSyncing(); }, 30000);
+    }
+
     void shot(PageHarness& h, const QString& name)
     {
         h.window()->grabWindow().save(QDir::temp().filePath(u"walk-"_s + name + u".png"_s));
@@ -725,8 +734,7 @@ private slots:
         QFETCH(QString, email);
         auto h = signIn(email, u"/business-home"_s, {1280, 800});
         QVERIFY(h);
-        // The business's catalogue in the local database, as after the first pull.
-        awaitTask(m_sync->syncFromRemote(true));
+        QVERIFY(pullCatalogue());
         BusinessHomeController* home = nullptr;
         QVERIFY(PageHarness::waitFor([&] { return (home = ServiceRegistry::instance().find<BusinessHomeController>()); }));
         const QVariantList tabs = home->visibleTabs();
@@ -971,8 +979,7 @@ private slots:
         QVERIFY(pressInto(*h, u"viewDetailsButton"_s, u"/business-sub-order-detail"_s));
         walk(*h, u"business sub-order"_s);
 
-        // The catalogue in the local database, as after the first pull.
-        awaitTask(m_sync->syncFromRemote(true));
+        QVERIFY(pullCatalogue());
         const auto backHome = [&](const QString& tab) {
             Navigator::instance()->replaceAll(u"/business-home"_s);
             QVERIFY(h->waitIdle());
@@ -1201,10 +1208,7 @@ private slots:
     {
         auto h = signIn(u"cashier@vendrova.test"_s, u"/business-home"_s, {1280, 800});
         QVERIFY(h);
-        // The catalogue in the local database: the workspace may have
-        // started its own first pull, which this one then waits for.
-        awaitTask(m_sync->syncFromRemote(true));
-        QVERIFY(PageHarness::waitFor([&] { return !m_sync->isSyncing(); }, 30000));
+        QVERIFY(pullCatalogue());
         BusinessHomeController* home = nullptr;
         QVERIFY(PageHarness::waitFor([&] { return (home = ServiceRegistry::instance().find<BusinessHomeController>()); }));
         home->navigateToTabKey(u"pos"_s);
@@ -1252,8 +1256,7 @@ private slots:
     {
         auto h = signIn(u"cashier@vendrova.test"_s, u"/business-home"_s, {1280, 800});
         QVERIFY(h);
-        awaitTask(m_sync->syncFromRemote(true));
-        QVERIFY(PageHarness::waitFor([&] { return !m_sync->isSyncing(); }, 30000));
+        QVERIFY(pullCatalogue());
         auto* db = ServiceRegistry::instance().find<AppDatabase>();
         QVERIFY(db);
         const QString code = u"6151234000015"_s;
@@ -1324,8 +1327,7 @@ private slots:
         QFETCH(QString, dialog);
         auto h = signIn(u"admin@vendrova.test"_s, u"/business-home"_s, {1280, 800});
         QVERIFY(h);
-        awaitTask(m_sync->syncFromRemote(true));
-        QVERIFY(PageHarness::waitFor([&] { return !m_sync->isSyncing(); }, 30000));
+        QVERIFY(pullCatalogue());
         BusinessHomeController* home = nullptr;
         QVERIFY(PageHarness::waitFor([&] { return (home = ServiceRegistry::instance().find<BusinessHomeController>()); }));
         home->navigateToTabKey(tab);
@@ -1500,8 +1502,7 @@ private slots:
     {
         auto h = signIn(u"admin@vendrova.test"_s, u"/business-home"_s, {1280, 800});
         QVERIFY(h);
-        awaitTask(m_sync->syncFromRemote(true));
-        QVERIFY(PageHarness::waitFor([&] { return !m_sync->isSyncing(); }, 30000));
+        QVERIFY(pullCatalogue());
         auto* db = ServiceRegistry::instance().find<AppDatabase>();
         QVERIFY(db);
         const QDateTime now = QDateTime::currentDateTimeUtc();
