@@ -193,7 +193,10 @@ int main(int argc, char** argv)
         openMs.push_back(double(clock.nsecsElapsed()) / 1e6);
         if (i + 1 < openings) {
             Navigator::instance()->back();
-            QTest::qWaitFor([] { return Navigator::instance()->currentRoute() == QStringLiteral("/chat-list"); }, 10000);
+            if (!QTest::qWaitFor([] { return Navigator::instance()->currentRoute() == QStringLiteral("/chat-list"); }, 10000)) {
+                std::printf("bench_chat: the conversation list did not come back\n");
+                return 1;
+            }
         }
     }
     std::printf("conversation of %d messages\n", count);

@@ -409,7 +409,10 @@ int main(int argc, char** argv)
     QQuickWindow window;
     window.resize(size);
     window.show();
-    QTest::qWaitForWindowExposed(&window);
+    if (!QTest::qWaitForWindowExposed(&window)) {
+        std::printf("bench_inventory: the window was not shown\n");
+        return 1;
+    }
     // The worker has opened the file; the first query of the page is what
     // is measured, not opening the database.
     QElapsedTimer warm;
@@ -442,7 +445,10 @@ int main(int argc, char** argv)
         page->setParentItem(window.contentItem());
         page->setSize(size);
         const double pageFrame = nextFrame(window, open);
-        QTest::qWaitFor([&] { return inventory->listingsLoaded(); }, 30000);
+        if (!QTest::qWaitFor([&] { return inventory->listingsLoaded(); }, 30000)) {
+            std::printf("bench_inventory: the listings did not load\n");
+            return 1;
+        }
         const double loadedAt = double(open.nsecsElapsed()) / 1e6;
         grid = page->findChild<QQuickItem*>(QStringLiteral("listingsGrid"));
         const double firstCards = nextFrame(window, open);
@@ -475,7 +481,10 @@ int main(int argc, char** argv)
             window.requestUpdate();
         });
         window.requestUpdate();
-        QTest::qWaitFor([&] { return done; }, 300000);
+        if (!QTest::qWaitFor([&] { return done; }, 300000)) {
+            std::printf("bench_inventory: the scroll did not reach the end\n");
+            return 1;
+        }
         QObject::disconnect(c);
         const Figures f = figures(intervals);
         std::printf("scroll: %d frames, median %.1f ms, p95 %.1f ms, worst %.1f ms\n", f.count, f.median, f.p95, f.worst);

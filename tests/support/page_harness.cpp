@@ -14,6 +14,7 @@
 #include "services/platform/platform_channels.h"
 
 #include <QFile>
+#include <QPointer>
 #include <QQmlComponent>
 #include <QQuickStyle>
 #include <QTemporaryDir>
@@ -131,16 +132,36 @@ bool PageHarness::cannotClick(QQuickItem* item, const char* why)
     return false;
 }
 
+// The waits below run the event loop, and an item found a moment ago can go
+// in the meantime (a closing dialog's button, a list row remade): it is
+// watched, and a click on an item that went fails where it was asked for.
 bool PageHarness::click(QQuickItem* item)
 {
     if (!item)
         return cannotClick(item, "there is no such item");
+    const QString name = item->objectName();
+    const QPointer<QQuickItem> watched(item);
     if (!waitIdle())
-        return cannotClick(item, "the page stack does not stand still");
-    if (!QTest::qWaitFor([item] { return item->isVisible() && item->isEnabled() && item->width() > 0; }, 10000))
+        return watched ? cannotClick(item, "the page stack does not stand still") : wentAway(name);
+    const bool ready = QTest::qWaitFor(
+        [watched] { return !watched || (watched->isVisible() && watched->isEnabled() && watched->width() > 0); },
+        10000);
+    if (!watched)
+        return wentAway(name);
+    if (!ready)
         return cannotClick(item, item->isEnabled() ? "it is not shown" : "it stays disabled");
-    QTest::mouseClick(m_window.get(), Qt::LeftButton, {}, settledCentre(item).toPoint());
+    const std::optional<QPointF> centre = settledCentre(item);
+    if (!centre)
+        return wentAway(name);
+    QTest::mouseClick(m_window.get(), Qt::LeftButton, {}, centre->toPoint());
     return true;
+}
+
+bool PageHarness::wentAway(const QString& name)
+{
+    const QByteArray message = QStringLiteral("cannot click %1: it went away while the click waited").arg(name).toUtf8();
+    QTest::qFail(message.constData(), __FILE__, __LINE__);
+    return false;
 }
 
 bool PageHarness::pressAgain(QQuickItem* item)
@@ -149,22 +170,30 @@ bool PageHarness::pressAgain(QQuickItem* item)
         return cannotClick(item, "there is no such item");
     if (!item->isVisible() || item->width() <= 0)
         return cannotClick(item, "it is not shown");
-    QTest::mouseClick(m_window.get(), Qt::LeftButton, {}, settledCentre(item).toPoint());
+    const QString name = item->objectName();
+    const std::optional<QPointF> centre = settledCentre(item);
+    if (!centre)
+        return wentAway(name);
+    QTest::mouseClick(m_window.get(), Qt::LeftButton, {}, centre->toPoint());
     return true;
 }
 
 // Layouts place their items when the window polishes, just before its next
 // frame, so an item that has only just appeared (a list filled, a dialog
 // grown by it) can still move. The click goes where the item stands once two
-// frames agree on it.
-QPointF PageHarness::settledCentre(QQuickItem* item) const
+// frames agree on it. Nothing when the item goes while the frames are awaited.
+std::optional<QPointF> PageHarness::settledCentre(QQuickItem* item) const
 {
+    const QPointer<QQuickItem> watched(item);
     const auto centreOf = [item] { return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)); };
     QPointF centre = centreOf();
     for (int frames = 0; frames < 20; ++frames) {
         QSignalSpy swapped(m_window.get(), &QQuickWindow::frameSwapped);
         m_window->update();
-        if (!swapped.wait(2000))
+        const bool drawn = swapped.wait(2000);
+        if (!watched)
+            return std::nullopt;
+        if (!drawn)
             break;
         const QPointF now = centreOf();
         if (now == centre)

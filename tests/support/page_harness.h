@@ -14,6 +14,7 @@
 #include <QVariantMap>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "core/navigator.h"
 #include "engine/app_entry.h"
@@ -160,7 +161,8 @@ public:
 
 private:
     std::unique_ptr<QQmlEngine> m_engine;
-    QPointF settledCentre(QQuickItem* item) const;
+    std::optional<QPointF> settledCentre(QQuickItem* item) const;
+    static bool wentAway(const QString& name);
     static bool cannotClick(QQuickItem* item, const char* why);
 
     std::unique_ptr<QQuickWindow> m_window;

@@ -92,7 +92,8 @@ class TestWebPages : public QObject {
         for (int attempt = 0; attempt < 20 && view->property("title").toString() != QLatin1String("pressed"); ++attempt) {
             const QPointF centre = view->mapToScene(QPointF(view->width() / 2, view->height() / 2));
             QTest::mouseClick(m_shell->window(), Qt::LeftButton, {}, centre.toPoint());
-            QTest::qWaitFor([&] { return view->property("title").toString() == QLatin1String("pressed"); }, 1000);
+            if (QTest::qWaitFor([&] { return view->property("title").toString() == QLatin1String("pressed"); }, 1000))
+                break;
         }
         QCOMPARE(view->property("title").toString(), QStringLiteral("pressed"));
     }

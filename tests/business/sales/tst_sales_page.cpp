@@ -227,10 +227,13 @@ private slots:
                                       + QLocale(QLocale::English).toString(last, "MMM dd"),
                                   5000);
         QTRY_VERIFY_WITH_TIMEOUT(c->loadsApplied() > applied, 10000);
+        // The saved dialog is gone before the next one opens: a button found
+        // in it while it closes would go from under the click.
+        QTRY_VERIFY_WITH_TIMEOUT(!h->findItem("salesRangeGrid"), 5000);
 
         // Cancel changes nothing.
         QVERIFY(h->click(h->findItem("salesRangePill")));
-        QTRY_VERIFY_WITH_TIMEOUT(h->findItem("salesRangeCancel"), 5000);
+        QVERIFY(h->waitForDialog("salesRangeDialog"));
         QVERIFY(h->click(h->findItem("salesRangeCancel")));
         QTRY_VERIFY_WITH_TIMEOUT(!h->findItem("salesRangeGrid"), 5000);
         QCOMPARE(c->startDate(), QDateTime(first, QTime(0, 0)));
