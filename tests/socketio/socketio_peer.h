@@ -6,7 +6,10 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QFile>
 #include <QProcess>
+#include <QRandomGenerator>
+#include <QTcpServer>
 #include <QStandardPaths>
 #include <QStringList>
 #include <QTest>
@@ -30,35 +33,33 @@ public:
     ~SocketIoPeer() { stop(); }
 
     // Starts the server (on the port it had before, after a stop) and waits
-    // until it listens. False when node or the server package is missing.
+    // until it listens. False when node or the server package is missing, or
+    // when it cannot listen.
+    //
+    // The port is chosen below the range the system hands out for outgoing
+    // connections and for port 0: a port from that range, freed by a stop,
+    // can be given to another program's connection before the restart, which
+    // then cannot listen on it. A port another peer happens to take first is
+    // tried again.
     bool start()
     {
         const QString node = QStandardPaths::findExecutable(QStringLiteral("node"));
         const QString script = QString::fromLocal8Bit(qgetenv("VENDROVA_SOURCE_DIR")) + "/tests/peers/socketio_server.js";
         if (node.isEmpty() || !QFile::exists(script))
             return false;
-        m_process = std::make_unique<QProcess>();
-        m_process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        // Gone with the test, even when the test dies while it is frozen.
-        m_process->setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
-        QObject::connect(m_process.get(), &QProcess::readyReadStandardOutput, [this] { readLines(); });
-        QStringList args{script, "--port", QString::number(m_port), "--ping-interval",
-                         QString::number(m_settings.pingIntervalMs), "--ping-timeout", QString::number(m_settings.pingTimeoutMs)};
-        if (!m_settings.refuseToken.isNull())
-            args << "--refuse" << m_settings.refuseToken;
-        const qsizetype from = m_lines.size();
-        m_process->start(node, args);
-        if (!m_process->waitForStarted(10000))
-            return false;
-        for (int i = 0; i < 300 && !find("listening", from); ++i)
-            QTest::qWait(50);
-        const auto listening = find("listening", from);
-        if (!listening)
-            return false;
-        m_port = listening->value("port").toInt();
-        return true;
+        const bool restart = m_port != 0;
+        for (int attempt = 0; attempt < 20; ++attempt) {
+            if (!restart)
+                m_port = unusedPort();
+            if (m_port != 0 && launch(node, script, m_port))
+                return true;
+            if (restart)
+                QTest::qWait(250);
+        }
+        if (!restart)
+            m_port = 0;
+        return false;
     }
-
     void stop()
     {
         if (!m_process)
@@ -112,6 +113,59 @@ public:
     void clearLines() { m_lines.clear(); }
 
 private:
+    // Runs the server on `port`; true once it reports that it listens.
+    bool launch(const QString& node, const QString& script, int port)
+    {
+        m_process = std::make_unique<QProcess>();
+        m_process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        // Gone with the test, even when the test dies while it is frozen.
+        m_process->setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
+        QObject::connect(m_process.get(), &QProcess::readyReadStandardOutput, [this] { readLines(); });
+        QStringList args{script, "--port", QString::number(port), "--ping-interval",
+                         QString::number(m_settings.pingIntervalMs), "--ping-timeout", QString::number(m_settings.pingTimeoutMs)};
+        if (!m_settings.refuseToken.isNull())
+            args << "--refuse" << m_settings.refuseToken;
+        const qsizetype from = m_lines.size();
+        m_process->start(node, args);
+        if (!m_process->waitForStarted(10000)) {
+            m_process.reset();
+            return false;
+        }
+        // A server that cannot listen ends at once.
+        const bool listening = QTest::qWaitFor(
+            [&] { return find("listening", from) || m_process->state() == QProcess::NotRunning; }, 15000);
+        if (!listening || !find("listening", from)) {
+            m_process->kill();
+            m_process->waitForFinished(5000);
+            m_process.reset();
+            return false;
+        }
+        return true;
+    }
+
+    // A port below the system's range for outgoing connections that nothing
+    // listens on now, or 0.
+    static int unusedPort()
+    {
+        int low = 32768;
+        QFile range(QStringLiteral("/proc/sys/net/ipv4/ip_local_port_range"));
+        if (range.open(QIODevice::ReadOnly)) {
+            const QList<QByteArray> bounds = range.readAll().simplified().split(' ');
+            if (!bounds.isEmpty() && bounds.first().toInt() > 0)
+                low = bounds.first().toInt();
+        }
+        const int first = 10000;
+        if (low <= first + 100)
+            return 0;
+        for (int attempt = 0; attempt < 50; ++attempt) {
+            const int port = first + int(QRandomGenerator::global()->bounded(low - first));
+            QTcpServer probe;
+            if (probe.listen(QHostAddress::LocalHost, quint16(port)))
+                return port;
+        }
+        return 0;
+    }
+
     void readLines()
     {
         while (m_process && m_process->canReadLine()) {
