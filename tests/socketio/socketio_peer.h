@@ -112,6 +112,29 @@ public:
     }
     void clearLines() { m_lines.clear(); }
 
+    // A port below the system's range for outgoing connections that nothing
+    // listens on now, or 0.
+    static int unusedPort()
+    {
+        int low = 32768;
+        QFile range(QStringLiteral("/proc/sys/net/ipv4/ip_local_port_range"));
+        if (range.open(QIODevice::ReadOnly)) {
+            const QList<QByteArray> bounds = range.readAll().simplified().split(' ');
+            if (!bounds.isEmpty() && bounds.first().toInt() > 0)
+                low = bounds.first().toInt();
+        }
+        const int first = 10000;
+        if (low <= first + 100)
+            return 0;
+        for (int attempt = 0; attempt < 50; ++attempt) {
+            const int port = first + int(QRandomGenerator::global()->bounded(low - first));
+            QTcpServer probe;
+            if (probe.listen(QHostAddress::LocalHost, quint16(port)))
+                return port;
+        }
+        return 0;
+    }
+
 private:
     // Runs the server on `port`; true once it reports that it listens.
     bool launch(const QString& node, const QString& script, int port)
@@ -141,29 +164,6 @@ private:
             return false;
         }
         return true;
-    }
-
-    // A port below the system's range for outgoing connections that nothing
-    // listens on now, or 0.
-    static int unusedPort()
-    {
-        int low = 32768;
-        QFile range(QStringLiteral("/proc/sys/net/ipv4/ip_local_port_range"));
-        if (range.open(QIODevice::ReadOnly)) {
-            const QList<QByteArray> bounds = range.readAll().simplified().split(' ');
-            if (!bounds.isEmpty() && bounds.first().toInt() > 0)
-                low = bounds.first().toInt();
-        }
-        const int first = 10000;
-        if (low <= first + 100)
-            return 0;
-        for (int attempt = 0; attempt < 50; ++attempt) {
-            const int port = first + int(QRandomGenerator::global()->bounded(low - first));
-            QTcpServer probe;
-            if (probe.listen(QHostAddress::LocalHost, quint16(port)))
-                return port;
-        }
-        return 0;
     }
 
     void readLines()

@@ -249,10 +249,10 @@ private slots:
     // follow the draws, and the attempts are really that far apart.
     void standardBackoffBetweenFailedAttempts()
     {
-        QTcpServer probe;
-        QVERIFY(probe.listen(QHostAddress::LocalHost));
-        const quint16 port = probe.serverPort();
-        probe.close();
+        // Not a port of the range for port 0: another program's server
+        // could be given it during the test.
+        const int port = SocketIoPeer::unusedPort();
+        QVERIFY(port != 0);
 
         const QList<double> draws{0.0, 0.875, 0.5, 0.0, 0.75};
         // base * 2^attempt * (1 + 0.5 * (2 * draw - 1)), at most 5000.
