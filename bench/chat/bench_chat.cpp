@@ -48,6 +48,7 @@
 #include "core/service_registry.h"
 #include "fake_backend.h"
 #include "figures.h"
+#include "signed_in.h"
 #include "jwt.h"
 #include "loopback_hosts.h"
 #include "page_harness.h"
@@ -146,13 +147,7 @@ int main(int argc, char** argv)
                R"({"status":"success","data":[{"id":"c1","business_name":"Mama Put","last_message":"Message 1",)"
                R"("updated_at":"2025-03-05T08:00:00Z"}]})");
     PageHarness::useBackend(backend);
-    if (!PageHarness::startSession()) {
-        std::printf("bench_chat: the session store did not open\n");
-        return 1;
-    }
-    const qint64 now = QDateTime::currentSecsSinceEpoch();
-    SessionManager::setAuth(makeJwtExpiringIn(now, 3600, {{"sub", "u-1"}}));
-    SessionManager::setRefreshToken(makeJwtExpiringIn(now, 86400));
+    signInForBench({{"sub", "u-1"}});
 
     auto shell = PageHarness::open({450, 800}, QStringLiteral("/chat-list"), {}, QStringLiteral("chatListActivity"));
     if (!shell) {

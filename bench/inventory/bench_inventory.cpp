@@ -37,6 +37,7 @@
 #include <vector>
 
 #include "loopback_hosts.h"
+#include "signed_in.h"
 #include "figures.h"
 #include "api/api_client.h"
 #include "constants/app_theme.h"
@@ -130,12 +131,8 @@ int openTabOnce(const QString& dbPath, QSize size)
                R"([{"business_id":"b-1","name":"Ada's Shop","role":"ADMIN","is_active":true}])");
     backend.on("GET", "/api/marketplace/global-categories", 200, R"({"status":"success","data":[]})");
     PageHarness::useBackend(backend);
-    SessionManager::setTokenStore(std::make_shared<MemoryTokenStore>());
-    wait(SessionManager::initSharedPrefrence());
-    const qint64 now = QDateTime::currentSecsSinceEpoch();
-    SessionManager::setAuth(makeJwtExpiringIn(now, 3600, {{"sub", "u-1"}, {"business_id", "b-1"}, {"role", "ADMIN"},
-                                                          {"business_name", "Ada's Shop"}, {"user_name", "Ada"}}));
-    SessionManager::setRefreshToken(makeJwtExpiringIn(now, 86400, {{"sub", "u-1"}}));
+    signInForBench({{"sub", "u-1"}, {"business_id", "b-1"}, {"role", "ADMIN"}, {"business_name", "Ada's Shop"},
+                    {"user_name", "Ada"}});
     auto* db = new AppDatabase(dbPath);
     ServiceRegistry::instance().put(db, true);
     // The start's pull has opened the database before the user gets here.
@@ -327,11 +324,8 @@ int main(int argc, char** argv)
     loopback::apply(backend.origin());
     if (!loopback::report())
         return 1;
-    SessionManager::setTokenStore(std::make_shared<MemoryTokenStore>());
-    wait(SessionManager::initSharedPrefrence());
+    signInForBench({{"sub", "u-1"}, {"business_id", "b-1"}, {"role", "ADMIN"}});
     const qint64 now = QDateTime::currentSecsSinceEpoch();
-    SessionManager::setAuth(makeJwtExpiringIn(now, 3600, {{"sub", "u-1"}, {"business_id", "b-1"}, {"role", "ADMIN"}}));
-    SessionManager::setRefreshToken(makeJwtExpiringIn(now, 86400, {{"sub", "u-1"}}));
 
     // The catalogue.
     QTemporaryDir dir;

@@ -37,6 +37,7 @@
 #include <vector>
 
 #include "figures.h"
+#include "signed_in.h"
 #include "loopback_hosts.h"
 #include "constants/app_theme.h"
 #include "controllers/business/catalogue/inventory_controller.h"
@@ -256,11 +257,7 @@ int main(int argc, char** argv)
     loopback::apply(backend.origin());
     if (!loopback::report())
         return 1;
-    SessionManager::setTokenStore(std::make_shared<MemoryTokenStore>());
-    wait(SessionManager::initSharedPrefrence());
-    const qint64 now = QDateTime::currentSecsSinceEpoch();
-    SessionManager::setAuth(makeJwtExpiringIn(now, 3600, {{"sub", "u-1"}, {"business_id", "b-1"}, {"role", "ADMIN"}}));
-    SessionManager::setRefreshToken(makeJwtExpiringIn(now, 86400, {{"sub", "u-1"}}));
+    signInForBench({{"sub", "u-1"}, {"business_id", "b-1"}, {"role", "ADMIN"}});
 
     QQuickStyle::setStyle(QStringLiteral("Material"));
     AppTheme::loadFonts();

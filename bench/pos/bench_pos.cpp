@@ -15,6 +15,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "figures.h"
+#include "signed_in.h"
 #include "fake_backend.h"
 #include "loopback_hosts.h"
 #include "controllers/business/pos/pos_scanner_controller.h"
@@ -57,11 +58,7 @@ int main(int argc, char** argv)
     loopback::apply(backend.origin());
     if (!loopback::report())
         return 1;
-    SessionManager::setTokenStore(std::make_shared<MemoryTokenStore>());
-    await(SessionManager::initSharedPrefrence());
-    const qint64 now = QDateTime::currentSecsSinceEpoch();
-    SessionManager::setAuth(makeJwtExpiringIn(now, 3600, {{"sub", "u1"}, {"business_id", "b1"}, {"role", "CASHIER"}}));
-    SessionManager::setRefreshToken(makeJwtExpiringIn(now, 86400, {{"sub", "u1"}}));
+    signInForBench({{"sub", "u1"}, {"business_id", "b1"}, {"role", "CASHIER"}});
 
     // The business settings on loopback: a sale needs the business's currency.
     backend.on(QStringLiteral("GET"), QStringLiteral("/api/business/settings"), 200,

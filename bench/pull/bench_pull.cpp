@@ -18,6 +18,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "loopback_hosts.h"
+#include "signed_in.h"
 #include "api/api_client.h"
 #include "constants/installation_settings.h"
 #include "fake_backend.h"
@@ -32,14 +33,6 @@ namespace {
 
 constexpr int kListings = 10000;
 constexpr int kLedger = 20000;
-
-QString token(qint64 expiresAt)
-{
-    auto b64 = [](const QByteArray& b) { return b.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals); };
-    return QString::fromLatin1(b64(R"({"alg":"none"})") + '.'
-                               + b64("{\"sub\":\"u1\",\"business_id\":\"b1\",\"exp\":" + QByteArray::number(expiresAt) + "}")
-                               + '.' + b64("s"));
-}
 
 QByteArray listingsBody()
 {
@@ -127,11 +120,7 @@ int main(int argc, char** argv)
     loopback::apply(backend.origin());
     if (!loopback::report())
         return 1;
-    SessionManager::setTokenStore(std::make_shared<MemoryTokenStore>());
-    QCoro::waitFor(SessionManager::initSharedPrefrence());
-    const qint64 now = QDateTime::currentSecsSinceEpoch();
-    SessionManager::setAuth(token(now + 3600));
-    SessionManager::setRefreshToken(token(now + 86400));
+    signInForBench({{"sub", "u1"}, {"business_id", "b1"}});
 
     // Five first pulls (or --runs N, e.g. 1 under a profiler), each into a
     // new database file without cursors.

@@ -34,6 +34,7 @@
 #include "core/service_registry.h"
 #include "fake_backend.h"
 #include "figures.h"
+#include "signed_in.h"
 #include "jwt.h"
 #include "loopback_hosts.h"
 #include "my_app.h"
@@ -296,11 +297,7 @@ int main(int argc, char** argv)
     loopback::apply(backend.origin());
     if (!loopback::report())
         return 1;
-    SessionManager::setTokenStore(std::make_shared<MemoryTokenStore>());
-    await(SessionManager::initSharedPrefrence());
-    const qint64 now = QDateTime::currentSecsSinceEpoch();
-    SessionManager::setAuth(makeJwtExpiringIn(now, 3600, {{"sub", "u1"}, {"business_id", "b1"}, {"role", "ADMIN"}}));
-    SessionManager::setRefreshToken(makeJwtExpiringIn(now, 86400, {{"sub", "u1"}}));
+    signInForBench({{"sub", "u1"}, {"business_id", "b1"}, {"role", "ADMIN"}});
 
     QTemporaryDir dir;
     auto* db = new AppDatabase(dir.filePath(QStringLiteral("vendrova.db")));

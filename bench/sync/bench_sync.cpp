@@ -12,6 +12,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "loopback_hosts.h"
+#include "signed_in.h"
 #include "api/api_client.h"
 #include "constants/installation_settings.h"
 #include "fake_backend.h"
@@ -22,13 +23,6 @@
 #include "test_env.h"
 
 namespace {
-
-QString token(qint64 expiresAt)
-{
-    auto b64 = [](const QByteArray& b) { return b.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals); };
-    return QString::fromLatin1(b64(R"({"alg":"none"})") + '.' + b64("{\"exp\":" + QByteArray::number(expiresAt) + "}") + '.'
-                               + b64("s"));
-}
 
 template <class T> T await(QCoro::Task<T> task)
 {
@@ -66,11 +60,7 @@ int main(int argc, char** argv)
     loopback::apply(backend.origin());
     if (!loopback::report())
         return 1;
-    SessionManager::setTokenStore(std::make_shared<MemoryTokenStore>());
-    await(SessionManager::initSharedPrefrence());
-    const qint64 now = QDateTime::currentSecsSinceEpoch();
-    SessionManager::setAuth(token(now + 3600));
-    SessionManager::setRefreshToken(token(now + 86400));
+    signInForBench({});
 
     QTemporaryDir dir;
     AppDatabase db(dir.filePath(QStringLiteral("vendrova.db")));

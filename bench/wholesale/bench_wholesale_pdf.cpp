@@ -23,6 +23,7 @@
 #include "core/service_registry.h"
 #include "fake_backend.h"
 #include "figures.h"
+#include "signed_in.h"
 #include "generated_pictures.h"
 #include "jwt.h"
 #include "loopback_hosts.h"
@@ -88,10 +89,7 @@ int main(int argc, char** argv)
     InstallationSettings::reload();
     if (!loopback::report())
         return 1;
-    SessionManager::setTokenStore(std::make_shared<MemoryTokenStore>());
-    await(SessionManager::initSharedPrefrence());
-    const qint64 now = QDateTime::currentSecsSinceEpoch();
-    SessionManager::setAuth(makeJwt({{"sub", "u-1"}, {"exp", double(now + 3600)}, {"business_id", "b-1"}, {"role", "ADMIN"}}));
+    signInForBench({{"sub", "u-1"}, {"business_id", "b-1"}, {"role", "ADMIN"}});
 
     QTemporaryDir dir;
     auto* db = new AppDatabase(dir.filePath(QStringLiteral("bench.db")));
