@@ -4,7 +4,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
 import Vendrova 1.0
-import "../components"
+import Vendrova.Components
 
 Page {
     id: root

@@ -278,7 +278,7 @@ void printPass(const char* name, const std::vector<FrameSample>& frames, const s
 const char* kScene = R"(
 import QtQuick
 import Vendrova 1.0
-import "qrc:/components"
+import Vendrova.Components
 Rectangle {
     id: page
     color: AppColor.background

@@ -95,7 +95,7 @@ private:
 
 const char* kPicker = R"(
 import QtQuick
-import "qrc:/components"
+import Vendrova.Components
 SearchableDropdownField {
     width: 320
     label: "Item"

@@ -17,7 +17,7 @@ namespace {
 // A page with one field over six entries; the page owns the choice.
 const char* kPage = R"QML(
 import QtQuick
-import "qrc:/components"
+import Vendrova.Components
 Item {
     id: page
     objectName: "pickerPage"

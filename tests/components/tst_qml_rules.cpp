@@ -9,7 +9,9 @@
 // - an icon's picture is named so that it is found: the App* controls draw
 //   their icon in a component of their own (components/), against which a
 //   bare relative `icon.source` would be looked up, so a picture beside the
-//   page goes through Qt.resolvedUrl, and the file it names exists.
+//   page goes through Qt.resolvedUrl, and the file it names exists;
+// - the shared components are imported by their module's name
+//   (`import Vendrova.Components`), never as a folder by path.
 // A failure lists file:line of each offence.
 #include <QDir>
 #include <QDirIterator>
@@ -298,6 +300,44 @@ QStringList iconSourceOffences(const QString& relative, const QString& text,
     return found;
 }
 
+// Offences against the import rule in one file: an import of the shared
+// components' folder by path (relative to the file, or a qrc: address)
+// instead of by the module's name.
+QStringList importOffences(const QString& relative, const QString& text)
+{
+    QStringList found;
+    static const QRegularExpression import(QStringLiteral("^\\s*import\\s+\"([^\"]*)\""));
+    static const QRegularExpression importStart(QStringLiteral("^\\s*import\\s+\""));
+    const QString folder = QFileInfo(relative).path();
+    // Imports are found with comments and strings blanked; the path is read
+    // from the same line of the file itself.
+    const QStringList lines = text.split(u'\n');
+    const QStringList blankedLines = stripped(text).split(u'\n');
+    for (int i = 0; i < blankedLines.size(); ++i) {
+        if (!blankedLines[i].contains(importStart))
+            continue;
+        const auto m = import.match(lines[i]);
+        if (!m.hasMatch())
+            continue;
+        QString name = m.captured(1);
+        QString path;
+        if (name.startsWith(QStringLiteral("qrc:"))) {
+            name = name.mid(4);
+            while (name.startsWith(u'/'))
+                name = name.mid(1);
+            path = QDir::cleanPath(name);
+        } else if (name.contains(QStringLiteral("://")) || name.startsWith(u'/')) {
+            continue;
+        } else {
+            path = QDir::cleanPath(folder + u'/' + name);
+        }
+        if (path == QStringLiteral("components") || path.startsWith(QStringLiteral("components/")))
+            found << QStringLiteral("app/%1:%2: import \"%3\": import the components by name (import Vendrova.Components)")
+                         .arg(relative).arg(i + 1).arg(m.captured(1));
+    }
+    return found;
+}
+
 } // namespace
 
 class TestQmlRules : public QObject {
@@ -404,6 +444,48 @@ private slots:
         if (!offences.isEmpty())
             QFAIL(qPrintable(QStringLiteral("\n") + offences.join(u'\n')));
     }
+    // The import rule on small samples: the file's place below app/
+    // decides where a relative path leads.
+    void importScanner_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("qml");
+        QTest::addColumn<int>("offences");
+        QTest::newRow("two folders up") << "activities/x/Sample.qml" << "import QtQuick\nimport \"../../components\"\nItem { }" << 1;
+        QTest::newRow("three folders up")
+            << "activities/business/x/Sample.qml" << "import QtQuick\nimport \"../../../components\"\nItem { }" << 1;
+        QTest::newRow("one folder up") << "qml/Sample.qml" << "import \"../components\"\nItem { }" << 1;
+        QTest::newRow("with a slash and a qualifier")
+            << "activities/x/Sample.qml" << "import \"../../components/\" as C\nItem { }" << 1;
+        QTest::newRow("by qrc address") << "activities/x/Sample.qml" << "import \"qrc:/components\"\nItem { }" << 1;
+        QTest::newRow("by qrc address, three slashes") << "activities/x/Sample.qml" << "import \"qrc:///components\"\nItem { }" << 1;
+        QTest::newRow("by name") << "activities/x/Sample.qml" << "import QtQuick\nimport Vendrova.Components\nItem { }" << 0;
+        QTest::newRow("a page folder") << "activities/business/x/Sample.qml" << "import \"../catalogue\"\nItem { }" << 0;
+        QTest::newRow("a folder of that name beside the page")
+            << "activities/x/Sample.qml" << "import \"components\"\nItem { }" << 0;
+        QTest::newRow("too far up") << "activities/x/Sample.qml" << "import \"../../../components\"\nItem { }" << 0;
+        QTest::newRow("commented out") << "activities/x/Sample.qml" << "// import \"../../components\"\nItem { }" << 0;
+        QTest::newRow("in a string")
+            << "activities/x/Sample.qml" << "Item {\n  property string s: \"import ../../components\"\n}" << 0;
+    }
+    void importScanner()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, qml);
+        QFETCH(int, offences);
+        QCOMPARE(importOffences(file, qml).size(), offences);
+    }
+
+    // The components are imported by name everywhere.
+    void componentsImportedByName()
+    {
+        QStringList offences;
+        for (const Source& s : appSources())
+            offences << importOffences(s.relative, s.text);
+        if (!offences.isEmpty())
+            QFAIL(qPrintable(QStringLiteral("\n") + offences.join(u'\n')));
+    }
+
     // The icon rule on small samples (a picture "icons/here.svg" exists
     // beside the sample's page, nothing else does).
     void iconScanner_data()

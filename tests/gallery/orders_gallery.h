@@ -60,7 +60,7 @@ QString timelineWidget()
     return QStringLiteral(R"(
 import QtQuick
 import QtQuick.Controls
-import "qrc:/components"
+import Vendrova.Components
 Flickable {
     contentHeight: t.implicitHeight + 32
     SubOrderTimelineWidget {

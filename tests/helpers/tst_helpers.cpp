@@ -234,7 +234,7 @@ private slots:
         QQmlComponent component(&engine);
         component.setData(R"(
             import QtQuick
-            import "qrc:/components"
+            import Vendrova.Components
             ResponsiveLayout {
                 width: 599; height: 400
                 mobile: Component { Item { objectName: "mobilePage" } }

@@ -211,7 +211,7 @@ private slots:
         PageHarness& h = *shell;
         QQuickItem* item = h.create(R"(
             import QtQuick
-            import "qrc:/components"
+            import Vendrova.Components
             SubOrderTimelineWidget { width: 500 }
         )");
         QVERIFY(item);

@@ -10,7 +10,7 @@ import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Qt5Compat.GraphicalEffects
 import Vendrova 1.0
-import "../../components"
+import Vendrova.Components
 import "../marketplace"
 
 Item {

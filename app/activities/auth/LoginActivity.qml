@@ -6,7 +6,7 @@ import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Vendrova 1.0
-import "../../components"
+import Vendrova.Components
 
 // Wider than 800: the form sits in a 500-wide glass card.
 AuthScaffold {

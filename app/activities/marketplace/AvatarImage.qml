@@ -4,7 +4,7 @@ import QtQuick
 import QtQuick.Controls
 import Qt5Compat.GraphicalEffects
 import Vendrova 1.0
-import "../../components"
+import Vendrova.Components
 
 Item {
     id: avatar

@@ -8,7 +8,7 @@ import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Qt5Compat.GraphicalEffects
 import Vendrova 1.0
-import "../../components"
+import Vendrova.Components
 
 Rectangle {
     id: page

@@ -3,7 +3,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Vendrova 1.0
-import "../../components"
+import Vendrova.Components
 
 AppDialog {
     id: dialog

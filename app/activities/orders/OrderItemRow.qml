@@ -7,7 +7,7 @@
 // of pixels tall over the next items until the page was scrolled.)
 import QtQuick
 import Vendrova 1.0
-import "../../components"
+import Vendrova.Components
 
 Item {
     id: row

@@ -2,7 +2,7 @@
 // (the text is given as it is to be shown).
 import QtQuick
 import Vendrova 1.0
-import "../../components"
+import Vendrova.Components
 
 Rectangle {
     id: badge

@@ -3,7 +3,7 @@
 // image icon when it fails; without one a tinted box with a catalogue icon.
 import QtQuick
 import Vendrova 1.0
-import "../../../components"
+import Vendrova.Components
 
 Rectangle {
     id: box

@@ -2,7 +2,7 @@
 import QtQuick
 import QtQuick.Layouts
 import Vendrova 1.0
-import "../../../components"
+import Vendrova.Components
 
 Rectangle {
     id: card

@@ -5,7 +5,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Vendrova 1.0
-import "../../../components"
+import Vendrova.Components
 
 AppDialog {
     id: dialog

@@ -4,7 +4,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Vendrova 1.0
-import "../../../components"
+import Vendrova.Components
 
 Rectangle {
     id: card

@@ -8,7 +8,7 @@ import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Vendrova 1.0
-import "../../../components"
+import Vendrova.Components
 
 AppDialog {
     id: dialog

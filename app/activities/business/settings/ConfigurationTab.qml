@@ -4,7 +4,7 @@
 import QtQuick
 import QtQuick.Layouts
 import Vendrova 1.0
-import "../../../components"
+import Vendrova.Components
 
 ColumnLayout {
     id: tab

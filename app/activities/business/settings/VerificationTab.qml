@@ -5,7 +5,7 @@ import QtQuick
 import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Vendrova 1.0
-import "../../../components"
+import Vendrova.Components
 
 ColumnLayout {
     id: tab

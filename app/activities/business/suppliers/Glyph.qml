@@ -1,7 +1,7 @@
 // One icon of the bundled icon font, by its name ("history"), centred in
 // its box, `size` pixels high.
 import QtQuick
-import "../../../components"
+import Vendrova.Components
 
 AppGlyph {
     property int size: 20

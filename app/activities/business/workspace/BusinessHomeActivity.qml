@@ -2,7 +2,7 @@
 // tab (clamped to the role's tabs) inside the business scaffold.
 import QtQuick
 import Vendrova 1.0
-import "../../../components"
+import Vendrova.Components
 
 Item {
     id: page
