@@ -6,10 +6,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QFile>
 #include <QProcess>
-#include <QRandomGenerator>
-#include <QTcpServer>
 #include <QStandardPaths>
 #include <QStringList>
 #include <QTest>
@@ -18,6 +15,8 @@
 #include <memory>
 #include <signal.h>
 #include <sys/prctl.h>
+
+#include "loopback_port.h"
 
 struct SocketIoPeerSettings {
     int pingIntervalMs = 25000;
@@ -36,10 +35,8 @@ public:
     // until it listens. False when node or the server package is missing, or
     // when it cannot listen.
     //
-    // The port is chosen below the range the system hands out for outgoing
-    // connections and for port 0: a port from that range, freed by a stop,
-    // can be given to another program's connection before the restart, which
-    // then cannot listen on it. A port another peer happens to take first is
+    // The port is chosen below the system's range (loopback_port.h), so a
+    // restart finds it free. A port another test happens to take first is
     // tried again.
     bool start()
     {
@@ -50,7 +47,7 @@ public:
         const bool restart = m_port != 0;
         for (int attempt = 0; attempt < 20; ++attempt) {
             if (!restart)
-                m_port = unusedPort();
+                m_port = unusedLoopbackPort();
             if (m_port != 0 && launch(node, script, m_port))
                 return true;
             if (restart)
@@ -112,28 +109,8 @@ public:
     }
     void clearLines() { m_lines.clear(); }
 
-    // A port below the system's range for outgoing connections that nothing
-    // listens on now, or 0.
-    static int unusedPort()
-    {
-        int low = 32768;
-        QFile range(QStringLiteral("/proc/sys/net/ipv4/ip_local_port_range"));
-        if (range.open(QIODevice::ReadOnly)) {
-            const QList<QByteArray> bounds = range.readAll().simplified().split(' ');
-            if (!bounds.isEmpty() && bounds.first().toInt() > 0)
-                low = bounds.first().toInt();
-        }
-        const int first = 10000;
-        if (low <= first + 100)
-            return 0;
-        for (int attempt = 0; attempt < 50; ++attempt) {
-            const int port = first + int(QRandomGenerator::global()->bounded(low - first));
-            QTcpServer probe;
-            if (probe.listen(QHostAddress::LocalHost, quint16(port)))
-                return port;
-        }
-        return 0;
-    }
+    // A port where nothing listens, for a client that must find none.
+    static int unusedPort() { return unusedLoopbackPort(); }
 
 private:
     // Runs the server on `port`; true once it reports that it listens.

@@ -1,5 +1,7 @@
 #include "fake_backend.h"
 
+#include "loopback_port.h"
+
 #include <algorithm>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -130,7 +132,21 @@ FakeBackend::FakeBackend()
     // (six for its requests, six for its pictures): with the library's
     // eight threads the next connection waited those five seconds.
     d->server.new_task_queue = [] { return new httplib::ThreadPool(48); };
-    d->port = d->server.bind_to_any_port("127.0.0.1");
+    // A port outside the system's range for port 0 (loopback_port.h), so a
+    // stopped backend's port stays dead. The library's own socket options
+    // would share a port between listeners (SO_REUSEPORT): a port another
+    // server holds must refuse the bind, so that the next one is tried.
+    d->server.set_socket_options([](socket_t sock) {
+        int yes = 1;
+        ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, reinterpret_cast<const char*>(&yes), sizeof yes);
+    });
+    for (int attempt = 0; attempt < 20 && d->port <= 0; ++attempt) {
+        const int port = unusedLoopbackPort();
+        if (port > 0 && d->server.bind_to_port("127.0.0.1", port))
+            d->port = port;
+    }
+    if (d->port <= 0)
+        d->port = d->server.bind_to_any_port("127.0.0.1");
     d->thread = std::thread([this] { d->server.listen_after_bind(); });
     while (!d->server.is_running())
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
