@@ -49,7 +49,6 @@
 #include "fake_backend.h"
 #include "figures.h"
 #include "signed_in.h"
-#include "jwt.h"
 #include "loopback_hosts.h"
 #include "page_harness.h"
 #include "storage/session_manager.h"

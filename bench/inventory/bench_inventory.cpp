@@ -46,12 +46,10 @@
 #include "controllers/business/catalogue/inventory_controller.h"
 #include "core/service_registry.h"
 #include "fake_backend.h"
-#include "jwt.h"
 #include "my_app.h"
 #include "page_harness.h"
 #include "storage/database/local_queries.h"
 #include "storage/session_manager.h"
-#include "storage/token_store.h"
 #include "test_env.h"
 
 namespace {

@@ -47,11 +47,9 @@
 #include "core/list_cache.h"
 #include "core/service_registry.h"
 #include "fake_backend.h"
-#include "jwt.h"
 #include "my_app.h"
 #include "storage/database/local_queries.h"
 #include "storage/session_manager.h"
-#include "storage/token_store.h"
 #include "test_env.h"
 
 namespace {

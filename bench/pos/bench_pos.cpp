@@ -24,7 +24,6 @@
 #include "core/service_registry.h"
 #include "constants/installation_settings.h"
 #include "fake_backend.h"
-#include "jwt.h"
 #include "my_app.h"
 #include "services/receipt_printer_service.h"
 #include "services/printer_settings_service.h"
@@ -33,7 +32,6 @@
 #include "page_harness.h"
 #include "storage/database/app_database.h"
 #include "storage/session_manager.h"
-#include "storage/token_store.h"
 #include "test_env.h"
 
 namespace {

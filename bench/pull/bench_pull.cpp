@@ -24,7 +24,6 @@
 #include "fake_backend.h"
 #include "services/sync/power_sync_service.h"
 #include "storage/session_manager.h"
-#include "storage/token_store.h"
 #include "test_env.h"
 
 using Json = ::Json;

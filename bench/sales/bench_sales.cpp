@@ -35,13 +35,11 @@
 #include "fake_backend.h"
 #include "figures.h"
 #include "signed_in.h"
-#include "jwt.h"
 #include "loopback_hosts.h"
 #include "my_app.h"
 #include "page_harness.h"
 #include "storage/database/app_database.h"
 #include "storage/session_manager.h"
-#include "storage/token_store.h"
 #include "test_env.h"
 
 namespace {

@@ -19,7 +19,6 @@
 #include "services/sync/power_sync_service.h"
 #include "storage/local_repository.h"
 #include "storage/session_manager.h"
-#include "storage/token_store.h"
 #include "test_env.h"
 
 namespace {

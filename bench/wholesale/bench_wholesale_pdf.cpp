@@ -25,13 +25,11 @@
 #include "figures.h"
 #include "signed_in.h"
 #include "generated_pictures.h"
-#include "jwt.h"
 #include "loopback_hosts.h"
 #include "services/wholesale_pdf_service.h"
 #include "services/wholesale_picture_cache.h"
 #include "storage/database/app_database.h"
 #include "storage/session_manager.h"
-#include "storage/token_store.h"
 #include "test_env.h"
 
 #include <QHash>

@@ -109,9 +109,6 @@ public:
     }
     void clearLines() { m_lines.clear(); }
 
-    // A port where nothing listens, for a client that must find none.
-    static int unusedPort() { return unusedLoopbackPort(); }
-
 private:
     // Runs the server on `port`; true once it reports that it listens.
     bool launch(const QString& node, const QString& script, int port)

@@ -251,7 +251,7 @@ private slots:
     {
         // Not a port of the range for port 0: another program's server
         // could be given it during the test.
-        const int port = SocketIoPeer::unusedPort();
+        const int port = unusedLoopbackPort();
         QVERIFY(port != 0);
 
         const QList<double> draws{0.0, 0.875, 0.5, 0.0, 0.75};

@@ -135,7 +135,7 @@ bool PageHarness::cannotClick(QQuickItem* item, const char* why)
 // The waits below run the event loop, and an item found a moment ago can go
 // in the meantime (a closing dialog's button, a list row remade): it is
 // watched, and a click on an item that went fails where it was asked for.
-bool PageHarness::click(QQuickItem* item)
+bool PageHarness::waitClickable(QQuickItem* item)
 {
     if (!item)
         return cannotClick(item, "there is no such item");
@@ -150,6 +150,14 @@ bool PageHarness::click(QQuickItem* item)
         return wentAway(name);
     if (!ready)
         return cannotClick(item, item->isEnabled() ? "it is not shown" : "it stays disabled");
+    return true;
+}
+
+bool PageHarness::click(QQuickItem* item)
+{
+    if (!waitClickable(item))
+        return false;
+    const QString name = item->objectName();
     const std::optional<QPointF> centre = settledCentre(item);
     if (!centre)
         return wentAway(name);
@@ -409,12 +417,8 @@ void PageHarness::scrollIntoView(QQuickItem* item)
 
 bool PageHarness::clickInView(QQuickItem* item)
 {
-    if (!item)
-        return cannotClick(item, "there is no such item");
-    if (!waitIdle())
-        return cannotClick(item, "the page stack does not stand still");
-    if (!QTest::qWaitFor([item] { return item->isVisible() && item->isEnabled() && item->width() > 0; }, 10000))
-        return cannotClick(item, item->isEnabled() ? "it is not shown" : "it stays disabled");
+    if (!waitClickable(item))
+        return false;
     scrollIntoView(item);
     return click(item);
 }

@@ -162,6 +162,7 @@ public:
 private:
     std::unique_ptr<QQmlEngine> m_engine;
     std::optional<QPointF> settledCentre(QQuickItem* item) const;
+    bool waitClickable(QQuickItem* item);
     static bool wentAway(const QString& name);
     static bool cannotClick(QQuickItem* item, const char* why);
 
