@@ -330,6 +330,67 @@ private slots:
         QCOMPARE(queue.last().action, u"DELETE"_s);
     }
 
+    // A business keeps at least one active admin: a new store's only admin
+    // (the signed-in user) cannot be removed, nor made another role or
+    // suspended, and is told why; with a second active admin they can. A
+    // suspended admin does not count.
+    void lastAdminIsKept_data()
+    {
+        QTest::addColumn<QString>("otherRole");
+        QTest::addColumn<bool>("otherActive");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("only admin") << QString() << false << true;
+        QTest::newRow("beside a cashier") << u"CASHIER"_s << true << true;
+        QTest::newRow("beside a suspended admin") << u"ADMIN"_s << false << true;
+        QTest::newRow("beside another admin") << u"ADMIN"_s << true << false;
+    }
+    void lastAdminIsKept()
+    {
+        QFETCH(QString, otherRole);
+        QFETCH(bool, otherActive);
+        QFETCH(bool, refused);
+        addStaff(u"me"_s, u"ADMIN"_s, u"[\"admin\"]"_s, u"Ada Obi"_s, u"ACCEPTED"_s, true, 1);
+        if (!otherRole.isEmpty())
+            addStaff(u"other"_s, otherRole, u"[]"_s, u"Bola Ade"_s, u"ACCEPTED"_s, otherActive, 2);
+        openTab(u"/staff-tab"_s, u"staffManagementTab"_s);
+        QTRY_VERIFY_WITH_TIMEOUT(item(u"staffCard0"_s) != nullptr, 10000);
+        QVERIFY(h->waitIdle());
+        QQuickItem* card = item(u"staffCard0"_s);
+        QVERIFY(h->click(card->findChild<QQuickItem*>(u"staffMenuButton_0"_s)));
+        QQuickItem* remove = card->findChild<QQuickItem*>(u"staffRemove"_s);
+        QVERIFY(remove);
+        QTRY_VERIFY_WITH_TIMEOUT(remove->isVisible(), 10000);
+        QVERIFY(h->click(remove));
+        const QString reason =
+            u"Ada Obi is the business's only admin, and a business needs at least one. Make another member an admin first."_s;
+        if (refused) {
+            QTRY_COMPARE_WITH_TIMEOUT(Snackbar::instance()->message(), reason, 10000);
+            QVERIFY(h->waitIdle());
+            QCOMPARE(dialog(u"removeStaffDialog"_s), nullptr);
+
+            // Nor through the edit form: another role, or suspended.
+            dismissSnackbar();
+            QVERIFY(h->click(card->findChild<QQuickItem*>(u"staffMenuButton_0"_s)));
+            QTRY_VERIFY_WITH_TIMEOUT(item(u"staffEdit"_s) && item(u"staffEdit"_s)->isVisible(), 10000);
+            QVERIFY(h->click(item(u"staffEdit"_s)));
+            QTRY_VERIFY_WITH_TIMEOUT(dialog(u"editStaffDialog"_s) != nullptr, 10000);
+            QVERIFY(h->waitIdle());
+            QVERIFY(h->click(item(u"staffActiveSwitch"_s)));
+            QVERIFY(h->click(item(u"staffSubmit"_s)));
+            QTRY_COMPARE_WITH_TIMEOUT(Snackbar::instance()->message(), reason, 10000);
+            QVERIFY(dialog(u"editStaffDialog"_s) != nullptr);
+            QVERIFY(f.queue().isEmpty());
+            return;
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(dialog(u"removeStaffDialog"_s) != nullptr, 10000);
+        QVERIFY(h->waitIdle());
+        QVERIFY(h->click(item(u"confirmRemove"_s)));
+        QTRY_VERIFY_WITH_TIMEOUT(dialog(u"removeStaffDialog"_s) == nullptr, 10000);
+        QCOMPARE(Snackbar::instance()->message(), u"Staff member removed successfully"_s);
+        QTRY_COMPARE_WITH_TIMEOUT(f.queue().size(), 1, 10000);
+        QCOMPARE(f.queue().first().action, u"DELETE"_s);
+    }
+
     // The staff and location cards stand in the same centred column as the
     // settings' other tabs (at most 760 wide), "Add" at its right edge; on a
     // narrow window the column spans the window less its margins.

@@ -33,6 +33,9 @@ Item {
     }
     function confirmRemove(member) {
         const c = tab.controller
+        // The business's last admin is not removed: the reason is shown instead.
+        if (!c.mayRemoveStaff(member.id))
+            return
         const name = member.user_name ? member.user_name : "this staff member"
         Dialogs.open("qrc:/activities/business/settings/SettingsRemoveDialog.qml", {
             objectName: "removeStaffDialog",

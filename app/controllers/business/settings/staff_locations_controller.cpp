@@ -727,15 +727,60 @@ void StaffLocationsController::submitStaffInvite(const QString& requestId, const
                    &StaffLocationsController::staffWriteFinished, requestId, u"Error adding staff: "_s);
 }
 
+QString StaffLocationsController::lastAdminRefusal(const QString& id) const
+{
+    // A removal leaves the member neither an admin nor active.
+    return lastAdminRefusal(id, QString(), false);
+}
+
+QString StaffLocationsController::lastAdminRefusal(const QString& id, const QString& role, bool isActive) const
+{
+    const auto isAdmin = [](const LocalStaff& s) { return s.isActive && s.role == u"ADMIN"_s; };
+    const auto member = std::find_if(m_staff.cbegin(), m_staff.cend(), [&](const LocalStaff& s) { return s.id == id; });
+    if (member == m_staff.cend() || !isAdmin(*member) || (isActive && role == u"ADMIN"_s))
+        return QString();
+    const bool another = std::any_of(m_staff.cbegin(), m_staff.cend(),
+                                     [&](const LocalStaff& s) { return s.id != id && isAdmin(s); });
+    if (another)
+        return QString();
+    const QString name = member->userName.value_or(QString()).trimmed();
+    return (name.isEmpty() ? u"This member"_s : name)
+           + u" is the business's only admin, and a business needs at least one. Make another member an admin first."_s;
+}
+
+namespace {
+// The last admin's refusal, shown as the settings' error message.
+bool refusedForLastAdmin(const QString& reason)
+{
+    if (reason.isEmpty())
+        return false;
+    showSettingsMessage(u"Error"_s, reason, kRed);
+    return true;
+}
+} // namespace
+
+bool StaffLocationsController::mayRemoveStaff(const QString& id) const
+{
+    return !refusedForLastAdmin(lastAdminRefusal(id));
+}
+
 void StaffLocationsController::submitStaffUpdate(const QString& requestId, const QString& id, bool isActive,
                                                    const QStringList& permissions, const QString& role)
 {
+    if (refusedForLastAdmin(lastAdminRefusal(id, role, isActive))) {
+        emit staffWriteFinished(requestId, false);
+        return;
+    }
     answerWhenDone(this, m_tasks, updateStaffMember(id, isActive, permissions, role),
                    &StaffLocationsController::staffWriteFinished, requestId, u"Error updating staff: "_s);
 }
 
 void StaffLocationsController::submitStaffRemoval(const QString& requestId, const QString& id)
 {
+    if (refusedForLastAdmin(lastAdminRefusal(id))) {
+        emit staffWriteFinished(requestId, false);
+        return;
+    }
     answerWhenDone(this, m_tasks, removeStaffMember(id), &StaffLocationsController::staffWriteFinished, requestId,
                    u"Error removing staff: "_s);
 }

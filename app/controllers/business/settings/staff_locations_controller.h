@@ -132,6 +132,14 @@ public:
     Q_INVOKABLE void submitStaffUpdate(const QString& requestId, const QString& id, bool isActive,
                                        const QStringList& permissions, const QString& role);
     Q_INVOKABLE void submitStaffRemoval(const QString& requestId, const QString& id);
+    // A business keeps at least one active admin: why removing the member
+    // `id`, or giving them `role` and `isActive`, is refused, or an empty
+    // text when it is not. The submits above refuse with this reason too.
+    Q_INVOKABLE QString lastAdminRefusal(const QString& id) const;
+    Q_INVOKABLE QString lastAdminRefusal(const QString& id, const QString& role, bool isActive) const;
+    // Before the removal is confirmed: false, with the reason shown, when
+    // the member is the business's last admin.
+    Q_INVOKABLE bool mayRemoveStaff(const QString& id) const;
     Q_INVOKABLE void startResendInvite(const QString& email);
     // The dialogs' green "Success" message.
     Q_INVOKABLE void showSuccess(const QString& message);
