@@ -229,6 +229,9 @@ struct ApiClient::Request {
 namespace {
 // The session named by the innermost live SendAs.
 thread_local std::optional<quint64> t_sendAs;
+// The last request to the backend ended in a transport failure or a 5xx
+// (replies are handled on the window's thread).
+thread_local bool t_backendUnreached = false;
 
 // A 2xx answer to a change whose body cannot be read: the backend acted,
 // or may have, and what it said is lost. An empty body is a plain yes.
@@ -407,8 +410,21 @@ QCoro::Task<ApiResponse> ApiClient::send(const Request& request)
     BodyCollector collected;
     collected.attach(reply, client().answerLimit.value_or(request.answerLimit));
     co_await reply;
-    ApiResponse response = answerOf(reply, &collected);
+    std::optional<ApiResponse> answered;
+    try {
+        answered = answerOf(reply, &collected);
+    } catch (const ApiError& e) {
+        if (!request.plain && e.kind() == ApiError::Transport)
+            t_backendUnreached = true;
+        throw;
+    }
+    ApiResponse response = std::move(*answered);
     owner.reset();
+    if (!request.plain && response.statusCode >= 500) {
+        t_backendUnreached = true;
+    } else if (!request.plain && std::exchange(t_backendUnreached, false)) {
+        emit events()->backendAnswered();
+    }
     if (request.readLarge && response.body.size() >= kReadOnWorkerFrom) {
         // Named: a temporary in a co_await expression may be destroyed
         // twice by GCC 12.
@@ -538,4 +554,5 @@ void ApiClient::resetForTests()
 {
     client() = ClientState{};
     workerReadProbe() = nullptr;
+    t_backendUnreached = false;
 }

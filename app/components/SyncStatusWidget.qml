@@ -5,7 +5,9 @@
 // call them) when the push could not deliver some, a spinner and
 // "Syncing..." while a push sends them, else a cloud with an arrow and
 // "N waiting". Shows nothing (and takes no space) when no SyncManagerService
-// is registered. Reacts to no input.
+// is registered. "N waiting" is a button: pressed (or Space or Enter with
+// the focus on it) it sends the session's waiting changes now, instead of
+// after the back-off of the retries; otherwise it reacts to no input.
 import QtQuick
 import QtQuick.Controls
 import Vendrova 1.0
@@ -36,7 +38,23 @@ Item {
                                       : waiting > 0 ? waiting + " waiting"
                                       : "Synced"
 
-    Accessible.role: Accessible.StaticText
+    // "N waiting" sends them now (a stand-in manager without the action
+    // has nothing to send).
+    readonly property bool canSendNow: manager !== null && !spinning && !incomplete && waiting > 0
+                                       && typeof manager.sendWaitingNow === "function"
+    function sendNow() {
+        if (canSendNow)
+            manager.sendWaitingNow()
+    }
+
+    // Once sent, a focused indicator keeps the focus where the member left it.
+    activeFocusOnTab: canSendNow || activeFocus
+    Keys.onSpacePressed: sendNow()
+    Keys.onReturnPressed: sendNow()
+    Keys.onEnterPressed: sendNow()
+    Accessible.role: canSendNow ? Accessible.Button : Accessible.StaticText
+    Accessible.description: canSendNow ? "Send now" : ""
+    Accessible.onPressAction: sendNow()
     Accessible.name: incomplete && manager.failureSummary.length > 0 ? shownText + ": " + manager.failureSummary
                    : !spinning && !incomplete && waiting > 0 ? waiting + (waiting === 1 ? " change" : " changes") + " waiting to be sent"
                    : shownText
@@ -45,6 +63,31 @@ Item {
     visible: manager !== null
     implicitWidth: visible ? row.implicitWidth : 0
     implicitHeight: visible ? row.implicitHeight : 0
+
+    TapHandler {
+        enabled: root.canSendNow
+        onTapped: root.sendNow()
+    }
+    HoverHandler {
+        id: hover
+        enabled: root.canSendNow
+        cursorShape: Qt.PointingHandCursor
+    }
+    ToolTip.visible: root.canSendNow && hover.hovered
+    ToolTip.text: "Send now"
+    ToolTip.delay: 500
+
+    // The keyboard focus, around the text.
+    Rectangle {
+        objectName: "syncStatusFocus"
+        visible: root.activeFocus
+        anchors.fill: row
+        anchors.margins: -4
+        radius: 4
+        color: "transparent"
+        border.width: 2
+        border.color: root.color
+    }
 
     Row {
         id: row

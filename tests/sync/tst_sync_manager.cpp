@@ -9,6 +9,7 @@
 #include "sync_fixture.h"
 #include "sync_state_source.h"
 #include "held_answers.h"
+#include "accessibility_checks.h"
 
 #include "engine/method_channel.h"
 #include "my_app.h"
@@ -18,6 +19,8 @@
 #include "services/platform/connectivity.h"
 #include "services/platform/platform_channels.h"
 #include "services/sync/sync_manager_service.h"
+#include "api/api_client.h"
+#include "api/api_url.h"
 
 #include <QDir>
 #include <QFile>
@@ -27,6 +30,9 @@
 #include <QQmlProperty>
 #include <atomic>
 #include <QQuickItem>
+#include <QQuickWindow>
+#include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QSignalSpy>
 
 using namespace Qt::StringLiterals;
@@ -158,6 +164,9 @@ private slots:
     void restartShowsAndPushesWhatWaits_data();
     void restartShowsAndPushesWhatWaits();
     void unsentChangesAreTriedAgain();
+    void anAnswerOfTheBackendSendsAtOnce();
+    void waitingIsSentNowWhenPressed_data();
+    void waitingIsSentNowWhenPressed();
 };
 
 void TestSyncManager::folding_data()
@@ -633,6 +642,119 @@ void TestSyncManager::unsentChangesAreTriedAgain()
     QVERIFY(!f.sync->retryScheduled());
     QVERIFY(f.sync->syncFailures().isEmpty());
 
+    f.tearDown();
+}
+
+namespace {
+// A backend that cannot deliver its answers (the connection closes where
+// the body should begin) until `back` is set, then accepts everything.
+void answerWhenBack(SyncFixture& f, std::atomic<bool>& back)
+{
+    f.backend->onAnything([&back](const RecordedRequest&) {
+        FakeResponse answer{200, R"({"status":"success"})"};
+        if (!back.load())
+            answer.cutAfter = 0;
+        return answer;
+    });
+}
+} // namespace
+
+// Rows that could not reach the backend wait out a back-off of minutes; as
+// soon as the backend answers anything else (a page's read), they go.
+void TestSyncManager::anAnswerOfTheBackendSendsAtOnce()
+{
+    SyncFixture f;
+    f.setUp(false);
+    SyncFixture::signInAs(u"u1/b1"_s);
+    ServiceRegistry::instance().put<PowerSyncService>(f.sync, true);
+    f.sync->setRetryDelays({std::chrono::minutes(10), std::chrono::minutes(10)});
+    std::atomic<bool> back = false;
+    answerWhenBack(f, back);
+    queueAs(f, u"u1/b1"_s, u"categories"_s, u"INSERT"_s, u"K1"_s, R"({"name":"Food"})");
+    QVERIFY(!f.push());
+    QVERIFY(f.sync->retryScheduled());
+    const int tried = f.backend->count(u"POST"_s, u"/api/categories"_s);
+
+    // Still unreachable: a read that fails sends nothing more.
+    QVERIFY_THROWS_EXCEPTION(ApiError, awaitTask(ApiClient::get(ApiUrl::of(u"dashboard"_s))));
+    QVERIFY(f.sync->retryScheduled());
+    QCOMPARE(f.backend->count(u"POST"_s, u"/api/categories"_s), tried);
+
+    back = true;
+    (void)awaitTask(ApiClient::get(ApiUrl::of(u"dashboard"_s)));
+    QTRY_VERIFY(f.queue().isEmpty());
+    QCOMPARE(f.backend->count(u"POST"_s, u"/api/categories"_s), tried + 1);
+    QTRY_COMPARE(f.sync->waitingQueueRows(), 0);
+    QVERIFY(!f.sync->retryScheduled());
+    f.tearDown();
+}
+
+void TestSyncManager::waitingIsSentNowWhenPressed_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("click") << u"click"_s;
+    QTest::newRow("space") << u"space"_s;
+    QTest::newRow("enter") << u"enter"_s;
+    QTest::newRow("screen reader") << u"press action"_s;
+}
+
+// "N waiting" is a button of the member whose changes they are: pressed,
+// the changes go now instead of after the back-off. "Synced" is no button.
+void TestSyncManager::waitingIsSentNowWhenPressed()
+{
+    QFETCH(QString, how);
+    SyncFixture f;
+    f.setUp(false);
+    SyncFixture::signInAs(u"u1/b1"_s);
+    ServiceRegistry::instance().put<PowerSyncService>(f.sync, true);
+    f.sync->setRetryDelays({std::chrono::minutes(10), std::chrono::minutes(10)});
+    SyncStateSource customers, media;
+    auto* manager = ServiceRegistry::instance().put(
+        new SyncManagerService(SyncManagerService::Sources{f.sync, &customers, &media}), true);
+    std::atomic<bool> back = false;
+    answerWhenBack(f, back);
+    queueAs(f, u"u1/b1"_s, u"categories"_s, u"INSERT"_s, u"K1"_s, R"({"name":"Food"})");
+    QVERIFY(!f.push());
+    QVERIFY(f.sync->retryScheduled());
+
+    QQuickWindow window;
+    window.resize(300, 80);
+    auto w = widget(nullptr);
+    QVERIFY(w);
+    w->setParentItem(window.contentItem());
+    w->setPosition({20, 20});
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QTRY_COMPARE(shown(w.get()).text, u"1 waiting"_s);
+    QVERIFY(manager->waitingCount() == 1);
+    a11y::listen();
+    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(w.get());
+    QVERIFY(iface);
+    QCOMPARE(iface->role(), QAccessible::Button);
+    const int tried = f.backend->count(u"POST"_s, u"/api/categories"_s);
+
+    back = true;
+    if (how == u"click") {
+        QTest::mouseClick(&window, Qt::LeftButton, {}, w->mapToScene({w->width() / 2, w->height() / 2}).toPoint());
+    } else if (how == u"press action") {
+        QVERIFY(iface->actionInterface());
+        iface->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    } else {
+        // Reached with Tab, as the keyboard reaches it in the app bar.
+        QTest::keyClick(&window, Qt::Key_Tab);
+        QTRY_VERIFY(w->hasActiveFocus());
+        QTest::keyClick(&window, how == u"space" ? Qt::Key_Space : Qt::Key_Return);
+    }
+    QTRY_VERIFY(f.queue().isEmpty());
+    QCOMPARE(f.backend->count(u"POST"_s, u"/api/categories"_s), tried + 1);
+    QTRY_COMPARE(shown(w.get()).text, u"Synced"_s);
+    QVERIFY(!f.sync->retryScheduled());
+    iface = QAccessible::queryAccessibleInterface(w.get());
+    QCOMPARE(iface->role(), QAccessible::StaticText);
+    // No longer a Tab stop (a focused one keeps the focus until it moves on).
+    QVERIFY(w->hasActiveFocus() || !w->activeFocusOnTab());
+
+    w.reset();
     f.tearDown();
 }
 

@@ -240,6 +240,20 @@ PowerSyncService::PowerSyncService(AppDatabase* database, QSettings* preferences
         if (isRegistered() && SessionManager::isLoggedIn() && !m_offline)
             startDetached(processSyncQueue(), u"PowerSyncService"_s);
     });
+    // A retry in back-off goes as soon as the backend answers anything (a
+    // page load, the pull): it may have waited minutes for nothing.
+    connect(ApiClient::events(), &ApiClientEvents::backendAnswered, this, [this] {
+        if (m_retryTimer.isActive())
+            pushNow();
+    });
+}
+
+void PowerSyncService::pushNow()
+{
+    m_retryTimer.stop();
+    m_nextRetry = m_retryDelays.first;
+    if (isRegistered() && SessionManager::isLoggedIn())
+        startDetached(processSyncQueue(), u"PowerSyncService"_s);
 }
 
 bool PowerSyncService::isRegistered() const

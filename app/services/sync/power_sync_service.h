@@ -73,6 +73,11 @@ public:
     void setRetryDelays(RetryDelays delays);
     // A retry is due (its timer runs).
     bool retryScheduled() const { return m_retryTimer.isActive(); }
+    // The member asked to send what waits now ("N waiting" pressed): the
+    // back-off is dropped and the session's rows are pushed at once. Also
+    // done by itself when any answer of the backend arrives while a retry
+    // waits: the backend is back, and the rows need not wait out the delay.
+    Q_INVOKABLE void pushNow();
 
     // Sends the rows of the session signed in (and the rows written before
     // rows had owners); the rows of other sessions are held (heldQueueRows).

@@ -84,6 +84,13 @@ void SyncManagerService::_updateQueue()
     emit queueChanged();
 }
 
+void SyncManagerService::sendWaitingNow()
+{
+    // A stand-in engine without pushNow has nothing to send.
+    if (m_engine && m_engine->metaObject()->indexOfMethod("pushNow()") >= 0)
+        QMetaObject::invokeMethod(m_engine, "pushNow");
+}
+
 void SyncManagerService::_updateFailures()
 {
     // The changes the backend refused for good, which wait for the member;

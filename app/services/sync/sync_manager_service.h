@@ -73,6 +73,9 @@ public:
     Q_INVOKABLE void _updateFailures();
     // Re-reads the engine's waiting count and push flag.
     Q_INVOKABLE void _updateQueue();
+    // The indicator's "N waiting" pressed: the engine sends the session's
+    // waiting changes now (its pushNow), whatever back-off it was in.
+    Q_INVOKABLE void sendWaitingNow();
 
 signals:
     void isSyncingChanged();
