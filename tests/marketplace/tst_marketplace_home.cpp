@@ -13,12 +13,18 @@
 #include <QJsonObject>
 #include <QWheelEvent>
 #include <QtTest>
+#include <atomic>
 #include <functional>
+#include <memory>
 
+#include "await_task.h"
 #include "page_harness.h"
 #include "constants/app_theme.h"
 #include "constants/installation_settings.h"
 #include "controllers/marketplace/marketplace_home_controller.h"
+#include "controllers/common/business_controller.h"
+#include "api/api_client.h"
+#include "api/api_url.h"
 #include "core/navigator.h"
 #include "services/cart_service.h"
 #include "core/service_registry.h"
@@ -357,6 +363,81 @@ private slots:
         QMetaObject::invokeMethod(h->findItem(u"menu_messages"_s), "clicked");
         QTRY_COMPARE_WITH_TIMEOUT(Navigator::instance()->currentRoute(), u"/chat-list"_s, 10000);
         QTRY_COMPARE_WITH_TIMEOUT(m_backend.count("GET", "/api/chat/user/conversations"), 1, 10000);
+    }
+
+    // Started while the backend could not be reached: the business menu
+    // says it could not load the memberships (not "none") and offers
+    // Retry; the memberships are read again when the menu opens, when
+    // Retry is pressed, and by themselves as soon as the backend answers
+    // again, and the categories and the feed with them.
+    void membershipsOnceTheBackendIsBack_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("backend answers") << u"answer"_s;
+        QTest::newRow("menu opens") << u"menu"_s;
+        QTest::newRow("retry") << u"retry"_s;
+    }
+    void membershipsOnceTheBackendIsBack()
+    {
+        QFETCH(QString, how);
+        auto back = std::make_shared<std::atomic<bool>>(false);
+        const auto whenBack = [back](QByteArray body) {
+            return [back, body](const RecordedRequest&) {
+                FakeResponse answer{200, body};
+                if (!back->load())
+                    answer.cutAfter = 0;   // the connection closes where the answer should be
+                return answer;
+            };
+        };
+        m_backend.on("GET", "/api/business/memberships",
+                     whenBack(R"({"status":"success","data":[{"business_id":"b-1","name":"Mama Put","role":"CASHIER"}]})"));
+        m_backend.on("GET", "/api/marketplace/feed", whenBack(Fixtures::load(u"feed_page_1"_s)));
+        m_backend.on("GET", "/api/marketplace/global-categories", whenBack(Fixtures::load(u"global_categories"_s)));
+        m_backend.on("GET", "/api/ping", whenBack(R"({"status":"success"})"));
+        signIn(u"Ada Obi"_s, u"ada@example.org"_s);
+        openHome({1400, 800});
+        auto* home = ServiceRegistry::instance().find<MarketplaceHomeController>();
+        QVERIFY(home);
+        BusinessController* business = home->businessController();
+        QTRY_VERIFY(business->membershipsFailed());
+        QTRY_VERIFY(!business->isLoading());
+        QVERIFY(home->globalCategories().isEmpty());
+
+        QMetaObject::invokeMethod(h->findItem(u"avatarButton"_s), "clicked");
+        QTRY_VERIFY(shown(u"menu_switch_business"_s));
+        QMetaObject::invokeMethod(h->findItem(u"menu_switch_business"_s), "clicked");
+        QTRY_VERIFY(shown(u"noBusinessYet"_s));
+        QTRY_VERIFY(!business->isLoading());
+        QCOMPARE(text(u"noBusinessYet"_s), u"Could not load your businesses. Check your connection."_s);
+        QVERIFY(shown(u"menu_retry_memberships"_s));
+        const int asked = m_backend.count("GET", "/api/business/memberships");
+
+        back->store(true);
+        if (how == u"answer") {
+            // Any answer of the backend (here a read of another page).
+            (void)awaitTask(ApiClient::get(ApiUrl::of(u"ping"_s)));
+        } else if (how == u"retry") {
+            QMetaObject::invokeMethod(h->findItem(u"menu_retry_memberships"_s), "clicked");
+        } else {
+            QMetaObject::invokeMethod(h->findItem(u"menu_back"_s), "clicked");
+            QTRY_VERIFY(shown(u"menu_switch_business"_s));
+            QMetaObject::invokeMethod(h->findItem(u"menu_switch_business"_s), "clicked");
+        }
+        QTRY_VERIFY(business->membershipsLoaded() && !business->membershipsFailed());
+        QCOMPARE(m_backend.count("GET", "/api/business/memberships"), asked + 1);
+        if (how == u"answer") {
+            QTRY_VERIFY(!home->globalCategories().isEmpty());
+            QTRY_VERIFY(home->publicListingsModel()->rowCount() > 0);
+            QMetaObject::invokeMethod(h->findItem(u"avatarButton"_s), "clicked");
+            QTRY_VERIFY(shown(u"menu_switch_business"_s));
+            QMetaObject::invokeMethod(h->findItem(u"menu_switch_business"_s), "clicked");
+        }
+        QTRY_VERIFY(shown(u"menu_business_b-1"_s));
+        QVERIFY(!shown(u"noBusinessYet"_s));
+        QVERIFY(!shown(u"menu_retry_memberships"_s));
+
+        m_backend.on("GET", "/api/marketplace/feed", 200, Fixtures::load(u"feed_page_1"_s));
+        m_backend.on("GET", "/api/marketplace/global-categories", 200, Fixtures::load(u"global_categories"_s));
     }
 
     void memberMenu()

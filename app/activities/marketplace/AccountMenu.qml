@@ -20,6 +20,10 @@ AppPopup {
     property bool appearanceDark: AppTheme.dark
     property string locationText
     property var memberships: []
+    // Read at all (an empty list then means none), and whether the last
+    // read failed: "could not load" is not "none".
+    property bool membershipsLoaded: false
+    property bool membershipsFailed: false
     signal chosen(string value)
 
     readonly property color danger: "#F44336"
@@ -132,9 +136,19 @@ AppPopup {
             objectName: "noBusinessYet"
             visible: root.business && root.memberships.length === 0
             Layout.margins: 12
-            text: "You do not have any business yet"
+            Layout.fillWidth: true
+            wrapMode: Text.Wrap
+            text: root.membershipsFailed ? "Could not load your businesses. Check your connection."
+                : root.membershipsLoaded ? "You do not have any business yet"
+                : "Loading your businesses..."
             font.pixelSize: 12
             color: AppColor.sublabel
+        }
+        Entry {
+            visible: root.business && root.memberships.length === 0 && root.membershipsFailed
+            value: "retry_memberships"
+            label: "Retry"
+            leadingIcon: "refresh"
         }
         Repeater {
             model: root.business ? root.memberships : []

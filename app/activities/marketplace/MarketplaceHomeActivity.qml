@@ -57,6 +57,10 @@ Item {
 
     function chooseAccount(value) {
         if (value === "switch_business") {
+            // Read again as the sub-menu opens: a start without the backend
+            // must not leave the member without a way into the business.
+            if (page.business)
+                page.business.refreshMemberships()
             menuDelay.then = function() { accountMenu.business = true; accountMenu.open() }
             menuDelay.restart()
         } else if (value === "appearance") {
@@ -76,6 +80,11 @@ Item {
             Navigator.replaceAll("/marketplace-home")
         } else if (value === "create_business") {
             MarketplaceShell.openCreateBusiness()
+        } else if (value === "retry_memberships") {
+            if (page.business)
+                page.business.refreshMemberships()
+            menuDelay.then = function() { accountMenu.business = true; accountMenu.open() }
+            menuDelay.restart()
         } else if (value.indexOf("business_") === 0) {
             if (page.business)
                 page.business.startSwitchBusiness(value.substring("business_".length))
@@ -101,6 +110,8 @@ Item {
         locationText: page.location ? MarketplaceShell.locationText(page.location.city, page.location.state,
                                                                     page.location.country, page.location.locationLabel) : ""
         memberships: page.memberships
+        membershipsLoaded: page.business ? page.business.membershipsLoaded : false
+        membershipsFailed: page.business ? page.business.membershipsFailed : false
         onChosen: value => page.chooseAccount(value)
     }
     Item { id: avatarAnchor; visible: false; width: 1; height: 1 }

@@ -1,11 +1,13 @@
 #include "controllers/common/business_controller.h"
 
+#include "api/api_client.h"
 #include "api/business_api.h"
 #include "core/async.h"
 #include "core/log.h"
 #include "core/navigator.h"
 #include "core/service_registry.h"
 #include "core/toast_helper.h"
+#include "services/platform/connectivity.h"
 #include "services/sync/power_sync_service.h"
 #include "storage/session_manager.h"
 
@@ -22,7 +24,21 @@ void startForcedPull(const QString& failurePrefix)
     startDetached(sync->syncFromRemote(true), u"PowerSyncService"_s);
 }
 
-BusinessController::BusinessController(QObject* parent) : Controller(parent) {}
+BusinessController::BusinessController(QObject* parent) : Controller(parent)
+{
+    // Memberships that could not be read are read again as soon as the
+    // backend can be reached: the account menu is a member's only way into
+    // the business.
+    const auto retry = [this] {
+        if (m_membershipsFailed && !m_fetching && SessionManager::isLoggedIn())
+            startFetchMemberships();
+    };
+    connect(ApiClient::events(), &ApiClientEvents::backendAnswered, this, retry);
+    connect(Connectivity::instance(), &Connectivity::changed, this, [retry](const QStringList& kinds) {
+        if (Connectivity::isOnline(kinds))
+            retry();
+    });
+}
 
 void BusinessController::updateLoading()
 {
@@ -44,6 +60,22 @@ void BusinessController::setErrorMessage(const QString& message)
 void BusinessController::startFetchMemberships()
 {
     startDetached(fetchMemberships(), u"BusinessController"_s);
+}
+
+void BusinessController::refreshMemberships()
+{
+    if (!m_fetching && SessionManager::isLoggedIn())
+        startFetchMemberships();
+}
+
+void BusinessController::setMembershipsRead(bool failed)
+{
+    const bool loaded = m_membershipsLoaded || !failed;
+    if (loaded == m_membershipsLoaded && failed == m_membershipsFailed)
+        return;
+    m_membershipsLoaded = loaded;
+    m_membershipsFailed = failed;
+    emit membershipsChanged();
 }
 
 void BusinessController::startSwitchBusiness(const QString& businessId)
@@ -72,15 +104,19 @@ QCoro::Task<void> BusinessController::fetchMemberships()
         }
         if (list) {
             m_memberships = toVariant(*list).toList();
+            m_membershipsLoaded = true;
+            m_membershipsFailed = false;
             emit membershipsChanged();
         } else {
             setErrorMessage(u"Failed to fetch memberships"_s);
+            setMembershipsRead(true);
         }
     } catch (const std::exception& e) {
         if (!guard)
             co_return;
         debugLog(u"BusinessController error: "_s + QString::fromUtf8(e.what()));
         setErrorMessage(QString::fromUtf8(e.what()));
+        setMembershipsRead(true);
     }
 }
 

@@ -20,12 +20,21 @@ class BusinessController : public Controller {
     // Each membership as the backend sends it: business_id, name, role,
     // is_active.
     Q_PROPERTY(QVariantList memberships READ memberships NOTIFY membershipsChanged)
+    // Whether the memberships were read (an empty list then means none),
+    // and whether the last load failed (they could not be read: not the
+    // same as none). A failed load is tried again when the menu asks for
+    // them, and by itself once the backend answers again or the
+    // connectivity monitor reports a connection.
+    Q_PROPERTY(bool membershipsLoaded READ membershipsLoaded NOTIFY membershipsChanged)
+    Q_PROPERTY(bool membershipsFailed READ membershipsFailed NOTIFY membershipsChanged)
 public:
     explicit BusinessController(QObject* parent = nullptr);
 
     bool isLoading() const { return m_isLoading; }
     QString errorMessage() const { return m_errorMessage; }
     QVariantList memberships() const { return m_memberships; }
+    bool membershipsLoaded() const { return m_membershipsLoaded; }
+    bool membershipsFailed() const { return m_membershipsFailed; }
 
     QCoro::Task<void> fetchMemberships();
     // No id: back to the personal account. True when the switch succeeded
@@ -36,6 +45,8 @@ public:
     // For QML (the menus): the same, started without waiting. An empty id
     // is the personal account.
     Q_INVOKABLE void startFetchMemberships();
+    // The menu opens: the memberships are read again unless a load runs.
+    Q_INVOKABLE void refreshMemberships();
     Q_INVOKABLE void startSwitchBusiness(const QString& businessId);
 
 signals:
@@ -47,6 +58,7 @@ private:
     // isLoading is on while a load or a switch runs.
     void updateLoading();
     void setErrorMessage(const QString& message);
+    void setMembershipsRead(bool failed);
 
     TaskScope m_tasks;
     LatestOf m_membershipLoads;
@@ -55,6 +67,8 @@ private:
     bool m_isLoading = false;
     QString m_errorMessage;
     QVariantList m_memberships;
+    bool m_membershipsLoaded = false;
+    bool m_membershipsFailed = false;
 };
 
 // Starts the forced pull of the current business's data without waiting.

@@ -4,6 +4,7 @@
 
 #include "controllers/common/marketplace_answers.h"
 
+#include "api/api_client.h"
 #include "api/auth_api.h"
 #include "api/marketplace_api.h"
 #include "controllers/common/business_controller.h"
@@ -14,6 +15,7 @@
 #include "core/snackbar.h"
 #include "models/ad_mixer.h"
 #include "services/favorites_sync_manager.h"
+#include "services/platform/connectivity.h"
 #include "storage/session_manager.h"
 
 #include <exception>
@@ -93,6 +95,21 @@ void MarketplaceHomeController::onInit()
     // shows at once.
     connect(SessionManager::notifier(), &SessionNotifier::changed, this, &MarketplaceHomeController::followSession);
     connect(SessionManager::notifier(), &SessionNotifier::cleared, this, &MarketplaceHomeController::followSession);
+    // A start without the backend: what failed loads once it answers again
+    // (or the connectivity monitor reports a connection).
+    connect(ApiClient::events(), &ApiClientEvents::backendAnswered, this, &MarketplaceHomeController::reloadWhatFailed);
+    connect(Connectivity::instance(), &Connectivity::changed, this, [this](const QStringList& kinds) {
+        if (Connectivity::isOnline(kinds))
+            reloadWhatFailed();
+    });
+}
+
+void MarketplaceHomeController::reloadWhatFailed()
+{
+    if (m_categoriesFailed && !m_loadingCategories)
+        startDetached(fetchCategories(), u"MarketplaceHomeController"_s);
+    if (m_feedFailed && !m_paging.isLoading)
+        startDetached(fetchPublicListings(), u"MarketplaceHomeController"_s);
 }
 
 void MarketplaceHomeController::readUser()
@@ -205,11 +222,13 @@ QCoro::Task<void> MarketplaceHomeController::fetchPublicListings()
     QVariantList organic;
     bool hasMore = true;
     int totalPages = m_paging.totalPages;
+    bool failed = true;
     try {
         const Page page = co_await requestPage(m_searchQuery, false, 1);
         if (!guard)
             co_return;
         if (page.counts) {
+            failed = false;
             organic = page.listings;
             totalPages = page.pages.value_or(1);
             if (1 >= totalPages || organic.isEmpty())
@@ -220,6 +239,7 @@ QCoro::Task<void> MarketplaceHomeController::fetchPublicListings()
             co_return;
         debugLog(u"Error fetching public listings: "_s + errorText(e));
     }
+    m_feedFailed = failed;
 
     const auto sponsored = co_await requestSponsored();
     if (!guard)
@@ -367,18 +387,24 @@ QCoro::Task<void> MarketplaceHomeController::fetchFeaturedAds()
 QCoro::Task<void> MarketplaceHomeController::fetchCategories()
 {
     TaskGuard guard = m_tasks.latest(m_categoryLoads, kPublic);
+    m_loadingCategories = true;
+    bool failed = true;
     try {
         const ResultMap answer = co_await MarketplaceApi::getGlobalCategories();
         if (!guard)
             co_return;
         if (isSuccessWithData(answer)) {
+            failed = false;
             m_categories = dataList(answer);
             emit globalCategoriesChanged();
         }
     } catch (const std::exception& e) {
-        if (guard)
-            debugLog(u"Error fetching categories: "_s + errorText(e));
+        if (!guard)
+            co_return;
+        debugLog(u"Error fetching categories: "_s + errorText(e));
     }
+    m_loadingCategories = false;
+    m_categoriesFailed = failed;
 }
 
 std::optional<bool> MarketplaceHomeController::currentFlag(const QString& listingId) const

@@ -204,6 +204,9 @@ private:
     bool searching() const { return !m_searchQuery.trimmed().isEmpty(); }
     void readUser();
     void followSession();
+    // The backend can be reached again: the categories and the feed that
+    // could not be loaded are loaded now (each unless its load runs).
+    void reloadWhatFailed();
     std::optional<bool> currentFlag(const QString& listingId) const;
 
     QPointer<BusinessController> m_businessController;
@@ -222,6 +225,11 @@ private:
     quint64 m_session = 0;
     QVariantList m_sponsored, m_featuredAds, m_categories, m_matchingStores;
     bool m_isLoadingFeaturedAds = false;
+    // The last load of each could not be read (a transport failure, an
+    // answer without the list), and whether the categories' load runs.
+    bool m_categoriesFailed = false;
+    bool m_feedFailed = false;
+    bool m_loadingCategories = false;
     FeedPaging m_paging;
     QString m_searchQuery;
     QString m_itemType;
