@@ -9,6 +9,8 @@
 #include <QJsonArray>
 #include <QSignalSpy>
 #include <QtTest>
+#include <atomic>
+#include <memory>
 
 #include "controller_fixture.h"
 #include "../support/sales_pages_fixture.h"
@@ -1042,6 +1044,32 @@ private slots:
         QVERIFY(h->findItem("bankAccountSection"));
         QVERIFY(!h->findItem("salesRepRevenueView"));
         QVERIFY(h->findByAccessibleName("Refresh"));
+    }
+
+    // The Revenue tab shows the wallet as it is whenever it is chosen: a
+    // payout made meanwhile on another tab (here the backend's balance
+    // lowered) shows without pressing Refresh.
+    void revenueReadAgainWhenShown()
+    {
+        auto balance = std::make_shared<std::atomic<qint64>>(4404950);
+        answerBusiness();
+        m_backend.on("GET", kWallets, [balance](const RecordedRequest&) {
+            return ok(QJsonArray{wallet("w-ngn", "NGN", balance->load())});
+        });
+        auto h = openBillingTab("ADMIN");
+        QVERIFY(h);
+        QTRY_COMPARE_WITH_TIMEOUT(h->findItem("walletBalance")->property("text").toString(),
+                                  CurrencyFormatter::formatPrice("NGN", 44049.50), 10000);
+        auto* home = ServiceRegistry::instance().find<BusinessHomeController>();
+        QVERIFY(home);
+        home->navigateToTabKey(QStringLiteral("dashboard"));
+        QTRY_VERIFY_WITH_TIMEOUT(!h->findItem("billingWalletView"), 10000);
+        balance->store(3644150);
+        home->navigateToTabKey(QStringLiteral("billing"));
+        QTRY_VERIFY_WITH_TIMEOUT(h->findItem("billingWalletView"), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(h->findItem("walletBalance")->property("text").toString(),
+                                  CurrencyFormatter::formatPrice("NGN", 36441.50), 10000);
+        QCOMPARE(m_backend.count("GET", kWallets), 1);
     }
 
     // Refresh: while the load runs the body is only the progress indicator

@@ -24,7 +24,12 @@ Item {
                                    controller.selectedCurrency, controller.walletCard())
                                 : ({})
 
-    Component.onCompleted: isSalesRep = !!home && home.userRole === "SALES_REP"
+    Component.onCompleted: {
+        isSalesRep = !!home && home.userRole === "SALES_REP"
+        // Shown again: what changed meanwhile (a payout on the Sales Rep tab) shows.
+        if (controller)
+            controller.pageShown()
+    }
 
     // The Withdraw button: the sheet opens only with a balance and a
     // verified account of the wallet's currency.

@@ -1,5 +1,7 @@
 #include "controllers/business/billing/payments_controller.h"
 
+#include <utility>
+
 #include <QUrl>
 
 #include "api/api_answers.h"
@@ -73,6 +75,13 @@ PaymentsController::~PaymentsController() = default;
 void PaymentsController::onInit()
 {
     startDetached(fetchData(), kWhat);
+}
+
+void PaymentsController::pageShown()
+{
+    // The first showing is the load onInit started.
+    if (std::exchange(m_shownBefore, true))
+        refresh();
 }
 
 void PaymentsController::onClose()

@@ -151,6 +151,11 @@ public:
 
     // QML: the same operations without waiting (refresh, sheets, PIN).
     Q_INVOKABLE void refresh();
+    // The Revenue page is shown (built again each time its tab is chosen,
+    // while this controller lives on with the business home): after the
+    // first showing everything is read again, so that a payout made on
+    // another tab, or a withdrawal's effect, shows at once.
+    Q_INVOKABLE void pageShown();
     Q_INVOKABLE void startAddBank(const QVariantMap& body);
     Q_INVOKABLE void startModifyBank(const QVariantMap& body);
     Q_INVOKABLE void startVerifyBank(const QString& bankAccountId, const QString& otp);
@@ -233,6 +238,7 @@ private:
     QVariantList m_wallets;
     QVariantMap m_selectedWallet;
     bool m_hasSelectedWallet = false;
+    bool m_shownBefore = false;
     qint64 m_balanceCents = 0;
     QString m_selectedCurrency = QStringLiteral("USD");
     QVariantList m_withdrawals;
