@@ -442,7 +442,22 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(targets(), QStringList{"?page=1&limit=20"}, 10000);
         QTRY_VERIFY(!c->isLoading());
 
-        // A card opens the sub-order's page with the card's record.
+        // A card opens the sub-order's page with the card's record. Back
+        // from it, with its status moved on meanwhile (here the backend's
+        // own step), the list and its counts show the change, with no
+        // empty list or spinner while they are read again.
+        {
+            std::lock_guard guard(m_book.lock);
+            m_book.status = u"DELIVERED"_s;
+            m_book.counts = R"({"ALL":25,"SHIPPED":0,"DELIVERED":25,"DISPUTED":0})";
+        }
+        m_backend.clearLog();
+        QList<int> shownSizes;
+        QList<bool> spinners;
+        const auto sizes = connect(c, &CustomerOrdersController::subOrdersChanged, this,
+                                   [&] { shownSizes << int(c->subOrders().size()); });
+        const auto states = connect(c, &CustomerOrdersController::stateChanged, this,
+                                    [&] { spinners << c->isLoading(); });
         QMetaObject::invokeMethod(list, "positionViewAtBeginning");
         QQuickItem* first = nullptr;
         QTRY_VERIFY((first = h->findItem(u"subOrderCard_0"_s)) && first->isVisible());
@@ -452,8 +467,20 @@ private slots:
         QCOMPARE(args.value("default_currency").toString(), u"NGN"_s);
         QCOMPARE(args.value("sub_order").toMap().value("id").toString(), u"so-0"_s);
         QCOMPARE(args.value("sub_order").toMap().value("order_num").toString(), u"SO-1000"_s);
+        QCOMPARE(c->subOrders().first().toMap().value("status").toString(), u"SHIPPED"_s);
         Navigator::instance()->back();
         QTRY_COMPARE(Navigator::instance()->currentRoute(), u"/marketplace-home"_s);
+        QTRY_VERIFY_WITH_TIMEOUT(targets().contains(u"?page=1&limit=20"_s), 10000);
+        QTRY_COMPARE(c->subOrders().first().toMap().value("status").toString(), u"DELIVERED"_s);
+        QTRY_COMPARE(h->text(u"ordersTabCount_DELIVERED"_s), u"25"_s);
+        disconnect(sizes);
+        disconnect(states);
+        // The first page took the list's place whole (the next one may
+        // follow as the list asks for it); the list was never empty.
+        QVERIFY(!shownSizes.isEmpty());
+        QCOMPARE(shownSizes.first(), 20);
+        QVERIFY(!shownSizes.contains(0));
+        QVERIFY(!spinners.contains(true));
 
         // An empty tab shows its notice.
         {

@@ -123,16 +123,21 @@ void CustomerOrdersController::followSession()
     emit stateChanged();
 }
 
-QCoro::Task<void> CustomerOrdersController::fetchSubOrders(bool refresh)
+QCoro::Task<void> CustomerOrdersController::fetchSubOrders(bool refresh, bool keepShown)
 {
     if (!refresh && (!m_hasMore || m_loadingMore || m_loading))
         co_return;
+    keepShown = keepShown && refresh;
     // A first page supersedes whatever is under way (a next page's spinner
     // stops at once); a next page runs alone.
-    if (refresh)
+    if (refresh && !keepShown)
         m_tasks.abandon();
-    TaskGuard guard = refresh ? m_tasks.latest(m_loads, m_loading) : m_tasks.latest(m_loads, m_loadingMore);
-    if (refresh) {
+    TaskGuard guard = keepShown ? m_tasks.latest(m_loads)
+                      : refresh ? m_tasks.latest(m_loads, m_loading)
+                                : m_tasks.latest(m_loads, m_loadingMore);
+    // Read behind the list shown, the paging stays as it is until the
+    // first page arrives.
+    if (refresh && !keepShown) {
         m_session = SessionScope();
         m_currentPage = 1;
         m_hasMore = true;
@@ -140,7 +145,7 @@ QCoro::Task<void> CustomerOrdersController::fetchSubOrders(bool refresh)
         emit subOrdersChanged();
         emit stateChanged();
     }
-    const int page = m_currentPage;
+    const int page = refresh ? 1 : m_currentPage;
     const QString tab = m_selectedTab;
 
     try {
@@ -148,12 +153,24 @@ QCoro::Task<void> CustomerOrdersController::fetchSubOrders(bool refresh)
         if (!guard)
             co_return;
         const PageAnswer read = readPage(answer);
-        if (!read.success) {
+        if (!read.success && keepShown) {
+            co_return;   // the list shown stays as it was
+        } else if (!read.success) {
             m_hasMore = false;
         } else {
+            if (keepShown) {
+                m_session = SessionScope();
+                m_hasMore = true;
+            }
             if (read.items.size() < kPageSize)
                 m_hasMore = false;
-            if (!read.items.isEmpty()) {
+            if (keepShown) {
+                // The cards are built again only when something changed.
+                if (read.items != m_subOrders) {
+                    m_subOrders = read.items;
+                    emit subOrdersChanged();
+                }
+            } else if (!read.items.isEmpty()) {
                 m_subOrders.append(read.items);
                 emit subOrdersChanged();
             }
@@ -165,6 +182,8 @@ QCoro::Task<void> CustomerOrdersController::fetchSubOrders(bool refresh)
         if (!guard)
             co_return;
         debugLog(u"Error fetching customer sub-orders: "_s + QString::fromUtf8(e.what()));
+        if (keepShown)
+            co_return;
         m_hasMore = false;
     }
     emit stateChanged();
@@ -245,9 +264,20 @@ QVariantMap CustomerOrdersController::cardView(const QVariantMap& subOrder) cons
     return view;
 }
 
-void CustomerOrdersController::openSubOrder(const QVariantMap& subOrder) const
+void CustomerOrdersController::openSubOrder(const QVariantMap& subOrder)
 {
-    Navigator::instance()->open(u"/customer-sub-order-detail"_s,
-                                {{u"sub_order"_s, subOrder},
-                                 {u"default_currency"_s, SubOrderRecord::currency(subOrder, u"USD"_s)}});
+    startDetached(openAndReadAgain(subOrder), u"CustomerOrdersController"_s);
+}
+
+QCoro::Task<void> CustomerOrdersController::openAndReadAgain(QVariantMap subOrder)
+{
+    TaskGuard guard = m_tasks.start();
+    auto page = Navigator::instance()->push(u"/customer-sub-order-detail"_s,
+                                            {{u"sub_order"_s, subOrder},
+                                             {u"default_currency"_s, SubOrderRecord::currency(subOrder, u"USD"_s)}});
+    co_await std::move(page);
+    if (!guard)
+        co_return;
+    auto reread = fetchSubOrders(true, true);
+    co_await std::move(reread);
 }

@@ -47,7 +47,9 @@ public:
     int limit() const { return kPageSize; }
 
     // The first page (refresh) or the next page of the chosen tab.
-    QCoro::Task<void> fetchSubOrders(bool refresh = false);
+    // `keepShown`: a first page read again behind the list shown, which
+    // it replaces when it arrives (no spinner, no empty list meanwhile).
+    QCoro::Task<void> fetchSubOrders(bool refresh = false, bool keepShown = false);
     // Pull-to-refresh: completes when the reload has finished.
     QCoro::Task<void> refreshOrders();
 
@@ -64,7 +66,11 @@ public:
     // The card's readers.
     Q_INVOKABLE QVariantMap cardView(const QVariantMap& subOrder) const;
     // Opens the sub-order's page.
-    Q_INVOKABLE void openSubOrder(const QVariantMap& subOrder) const;
+    // Opens the sub-order's page; when the member comes back, the list
+    // and its counts are read again, so that a status the page moved on
+    // (a delivery confirmed, a dispute opened, the backend's own step)
+    // shows here too.
+    Q_INVOKABLE void openSubOrder(const QVariantMap& subOrder);
 
 signals:
     void subOrdersChanged();
@@ -73,6 +79,7 @@ signals:
     void statusCountsChanged();
 
 private:
+    QCoro::Task<void> openAndReadAgain(QVariantMap subOrder);
     void applyCounts(const QVariantMap& counts);
     void resetCounts();
     // Drops the list of a session that has ended.
