@@ -1,6 +1,8 @@
 #include "storage/local_repository.h"
 
 #include "core/clock.h"
+#include "helpers/json_depth.h"
+#include "storage/database/local_queries.h"
 #include "storage/database/sync_queue_owners.h"
 #include "storage/global_categories.h"
 
@@ -434,6 +436,41 @@ QCoro::Task<QString> LocalRepository::createLedgerEntry(InventoryLedgerCompanion
     co_return id;
 }
 
+namespace {
+// Adds `delta` to the quantity of `locationId` in the listing's
+// store_stocks text, keeping every other entry and key as it is. A listing
+// whose text cannot be read, or that does not stock there, is left alone.
+void moveStoreStock(DatabaseExecutor& ex, const QString& listings, const QString& listingId,
+                    const QString& locationId, qint64 delta)
+{
+    std::optional<QString> text;
+    ex.query(u"SELECT \"store_stocks\" AS s FROM \"%1\" WHERE \"id\" = ?;"_s.arg(listings), {listingId},
+             [&](const ResultRow& r) {
+                 if (!r.value(u"s"_s).isNull())
+                     text = r.value(u"s"_s).toString();
+             });
+    if (!text)
+        return;
+    Json stocks = parseJsonOrDiscarded(text->toStdString());
+    if (!stocks.is_array())
+        return;
+    bool moved = false;
+    for (Json& entry : stocks) {
+        if (!entry.is_object() || !entry.contains("location_id") || !entry["location_id"].is_string()
+            || QString::fromStdString(entry["location_id"].get<std::string>()) != locationId)
+            continue;
+        const qint64 now = decodeStoreStocks(QString::fromStdString(Json::array({entry}).dump())).value(0).quantity;
+        entry["quantity"] = now + delta;
+        moved = true;
+        break;
+    }
+    if (!moved)
+        return;
+    ex.execute(u"UPDATE \"%1\" SET \"store_stocks\" = ? WHERE \"id\" = ?;"_s.arg(listings),
+               {QString::fromStdString(stocks.dump()), listingId});
+}
+} // namespace
+
 QCoro::Task<QString> LocalRepository::createLedgerEntryWithStock(InventoryLedgerCompanion entry,
                                                                  std::optional<QString> locationId)
 {
@@ -448,7 +485,7 @@ QCoro::Task<QString> LocalRepository::createLedgerEntryWithStock(InventoryLedger
     const InventoryLedgerTable ledger = m_db->inventoryLedger();
     const QString listings = m_db->listings().sqlName();
     auto task = writeAndQueue(
-        [ledger, row, listings, listingId, delta](DatabaseExecutor& ex) {
+        [ledger, row, listings, listingId, delta, locationId](DatabaseExecutor& ex) {
             ex.insert(ledger, row);
             // total = total + n, so a concurrent writer's change is kept.
             ex.execute(u"UPDATE \"%1\" SET \"total_quantity_bought\" = \"total_quantity_bought\" + ? WHERE \"id\" = ?;"_s
@@ -456,6 +493,10 @@ QCoro::Task<QString> LocalRepository::createLedgerEntryWithStock(InventoryLedger
                        {delta, listingId});
             if (ex.changes() == 0)
                 throw std::runtime_error("Listing not found: " + listingId.toStdString());
+            // A movement at one store also moves that store's stock in the
+            // listing's stock list, which the listing's form shows.
+            if (locationId)
+                moveStoreStock(ex, listings, listingId, *locationId, delta);
             ex.markChanged(listings);
         },
         u"inventory_ledger"_s, u"INSERT"_s, id, payload);

@@ -17,6 +17,8 @@
 #include "my_app.h"
 #include "storage/database/local_queries.h"
 
+using namespace Qt::StringLiterals;
+
 namespace {
 const QString kLocations = QStringLiteral("/api/locations");
 const QDateTime kStamp = QDateTime::fromSecsSinceEpoch(1'700'000'000);
@@ -48,12 +50,14 @@ class TestListingFormPage : public QObject {
         QTRY_VERIFY_WITH_TIMEOUT(item("listingFormView") != nullptr, 10000);
         QVERIFY(h->waitIdle());
     }
-    void insertListing()
+    void insertListing(const QString& storeStocks = QString())
     {
         auto c = ListingsCompanion::insert("l-1", "b-1", "PRODUCT", "FIXED", "Rice 50kg", 4500000.0, "[]", kStamp, kStamp);
         c.globalCategoryId = std::optional<QString>("gc-food");
         c.categoryId = std::optional<QString>("c-gone");   // a category deleted since
         c.totalQuantityBought = 10;
+        if (!storeStocks.isEmpty())
+            c.storeStocks = std::optional<QString>(storeStocks);
         awaitTask(f.db->insert(f.db->listings(), c));
         QTRY_VERIFY_WITH_TIMEOUT(inventory->listingById("l-1").has_value(), 10000);
     }
@@ -151,10 +155,46 @@ private slots:
         QVERIFY(f.queue().isEmpty());
     }
 
+    // The stock field of each store, as the form shows it.
+    QStringList shownStocks()
+    {
+        QStringList out;
+        for (int i = 0; QQuickItem* field = item(qPrintable(u"stockQuantity%1Input"_s.arg(i))); ++i)
+            out << field->property("text").toString();
+        return out;
+    }
+
+    // The adjustment moves the stock of the store the product is stocked at
+    // (the primary one of several): the form shows it at once, and again
+    // when opened anew; the other store keeps its stock.
+    void adjustStockDialog_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QStringList>("before");
+        QTest::addColumn<QStringList>("after");
+        QTest::addColumn<QString>("location");
+        QTest::addColumn<QStringList>("reopened");
+        // Without stored stocks every store line shows the stock on hand.
+        QTest::newRow("no stocks stored: the total at the primary store")
+            << QString() << QStringList{"10", "10"} << QStringList{"7", "10"} << u"loc-a"_s << QStringList{"7", "7"};
+        QTest::newRow("stocked at the primary and another store")
+            << QStringLiteral("[{\"location_id\":\"loc-a\",\"quantity\":6,\"is_available\":true},"
+                          "{\"location_id\":\"loc-b\",\"quantity\":4,\"is_available\":true}]")
+            << QStringList{"6", "4"} << QStringList{"3", "4"} << u"loc-a"_s << QStringList{"3", "4"};
+        QTest::newRow("stocked at another store only")
+            << QStringLiteral("[{\"location_id\":\"loc-b\",\"quantity\":10,\"is_available\":true}]")
+            << QStringList{"0", "10"} << QStringList{"0", "7"} << u"loc-b"_s << QStringList{"0", "7"};
+    }
     void adjustStockDialog()
     {
-        insertListing();
+        QFETCH(QString, stored);
+        QFETCH(QStringList, before);
+        QFETCH(QStringList, after);
+        QFETCH(QString, location);
+        QFETCH(QStringList, reopened);
+        insertListing(stored);
         openForm("l-1");
+        QTRY_COMPARE_WITH_TIMEOUT(shownStocks(), before, 10000);
         QCOMPARE(item("listingFormTitle")->property("text").toString(), "Edit Listing");
         QVERIFY(item("stockBanner")->isVisible());
         QCOMPARE(item("globalCategoryFieldText")->property("text").toString(), "Food");
@@ -182,9 +222,26 @@ private slots:
         QCOMPARE(entries[0].quantityDelta, -3);
         QCOMPARE(entries[0].reasonCode, std::optional<ReasonCode>(ReasonCode::SPOILT));
         QCOMPARE(entries[0].notes, std::optional<QString>("crushed"));
+        // The backend learns where the stock moved.
+        bool sent = false;
+        for (const auto& row : f.queue()) {
+            if (row.targetTable == u"inventory_ledger"_s)
+                sent = QString(row.payload).contains(QStringLiteral("\"location_id\":\"") + location + u'"');
+        }
+        QVERIFY(sent);
         QCOMPARE(listings().value(0).totalQuantityBought, 7);
-        // The form stays open.
+        // The form stays open, showing the store's new stock.
         QCOMPARE(Navigator::instance()->stackNames().size(), 2);
+        QCOMPARE(shownStocks(), after);
+
+        // Opened anew, it shows the stock stored.
+        Snackbar::instance()->dismiss();
+        QVERIFY(h->waitIdle());
+        Navigator::instance()->back();
+        QTRY_VERIFY_WITH_TIMEOUT(controller() == nullptr, 10000);
+        QVERIFY(h->waitIdle());
+        openForm("l-1");
+        QTRY_COMPARE_WITH_TIMEOUT(shownStocks(), reopened, 10000);
     }
 };
 

@@ -853,10 +853,26 @@ QCoro::Task<bool> ListingFormController::adjustStock(qint64 quantityDelta, QStri
     entry.type = u"ADJUSTMENT"_s;
     entry.reasonCode = std::optional<ReasonCode>(reasonCode);
     entry.notes = std::optional<QString>(notes);
+    // The store whose stock moves: the one the product is stocked at, the
+    // primary one of several, else the first; its line on the form shows
+    // the new quantity, and so does the form opened again.
+    QPointer<StockRow> store;
+    for (StockRow* row : std::as_const(m_storeStocks)) {
+        if (row->selected() && (!store || (row->isPrimary() && !store->isPrimary())))
+            store = row;
+    }
+    const std::optional<QString> locationId = store ? std::optional<QString>(store->locationId()) : std::nullopt;
     // The entry, the listing's total and the queue row together; the
     // database's own words go to the log.
-    auto write = storeId(m_inventory->repository()->createLedgerEntryWithStock(entry), nullptr);
+    auto write = storeId(m_inventory->repository()->createLedgerEntryWithStock(entry, locationId), nullptr);
     auto writing = writeLocally(guard, std::move(write), u"Failed to adjust stock"_s,
                                 [failed](bool, const QString& text) { failed(text); });
-    co_return co_await std::move(writing);
+    const bool written = co_await std::move(writing);
+    if (written && guard && store) {
+        bool ok = false;
+        const qint64 shown = store->qtyCtrl()->text().trimmed().toLongLong(&ok);
+        if (ok)
+            store->qtyCtrl()->setText(QString::number(shown + quantityDelta));
+    }
+    co_return written;
 }
