@@ -465,6 +465,18 @@ void homeDetectingFixture(FakeBackend& b)
     });
 }
 
+// The home whose memberships could not be read (the connection closes
+// before the answer): the business menu says so and offers Retry.
+void homeMembershipsFailedFixture(FakeBackend& b)
+{
+    homeFixture(b);
+    b.on("GET", "/api/business/memberships", [](const RecordedRequest&) {
+        FakeResponse r = FakeResponse::json(QByteArray("{\"status\":\"success\",\"data\":[]}"));
+        r.cutAfter = 0;
+        return r;
+    });
+}
+
 // The category page's sort menu (the inventory card's and the staff card's
 // ⋮ menus open with a click on their buttons).
 void openSortMenu()
@@ -613,6 +625,8 @@ QList<GalleryCase> marketplaceCases()
         {"/marketplace-home", {}, {1400, 800}, homeFixture, afterOpen(true, openMenu), 2500, "home-account-menu-1400"},
         {"/marketplace-home", {}, {450, 800}, homeFixture, afterOpen(true, openMenu), 2500, "home-account-menu-450"},
         {"/marketplace-home", {}, {1400, 800}, homeFixture, afterOpen(true, openBusinessMenu), 3000, "home-business-menu-1400"},
+        {"/marketplace-home", {}, {1400, 800}, homeMembershipsFailedFixture, afterOpen(true, openBusinessMenu), 3000,
+         "home-business-menu-not-loaded-1400"},
         {"/marketplace-home", {}, {1400, 800}, homeFixture, afterOpen(false, openHomeSheet), 3000, "home-filter-sheet-1400"},
         {"/marketplace-home", {}, {450, 800}, homeFixture, afterOpen(false, openHomeSheet), 3000, "home-filter-sheet-450"},
         {"/marketplace-home", {}, {450, 800}, homeFixture, afterOpen(false, openHomeSheetPicker), 3500, "home-filter-picker-450"},
