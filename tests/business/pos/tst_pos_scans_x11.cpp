@@ -282,8 +282,11 @@ private:
         for (const QString& title : std::as_const(titles))
             if (title != QStringLiteral("Added to Cart"))
                 faults << QStringLiteral("message \"%1\"").arg(title);
-        const QString typed = h->findItem(QStringLiteral("posSearchField"))->property("text").toString();
-        if (!typed.isEmpty())
+        QQuickItem* search = h->findItem(QStringLiteral("posSearchField"));
+        const QString typed = search ? search->property("text").toString() : QString();
+        if (!search)
+            faults << QStringLiteral("the point of sale is no longer shown");
+        else if (!typed.isEmpty())
             faults << QStringLiteral("typed into the search: \"%1\"").arg(typed);
         if (home()->selectedTabIndex() != tabIndexOf(QStringLiteral("pos")))
             faults << QStringLiteral("the tab changed to %1").arg(home()->selectedTabIndex());
