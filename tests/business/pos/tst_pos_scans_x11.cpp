@@ -94,7 +94,7 @@ protected:
 };
 
 // The bursts among `keys` (from `from`), each its key presses up to its
-// Return.
+// Return; a Return alone (a person's) is none.
 QList<QList<SeenKey>> burstsOf(const QList<SeenKey>& keys, qsizetype from)
 {
     QList<QList<SeenKey>> bursts;
@@ -104,7 +104,8 @@ QList<QList<SeenKey>> burstsOf(const QList<SeenKey>& keys, qsizetype from)
             continue;
         current.append(keys[i]);
         if (keys[i].key == Qt::Key_Return) {
-            bursts.append(current);
+            if (current.size() > 1)
+                bursts.append(current);
             current.clear();
         }
     }
@@ -404,13 +405,21 @@ private slots:
         }
     }
 
-    // The POS tab clicked and the scanner used at once: the scans arrive
+    // The POS tab opened and the scanner used at once: the scans arrive
     // while the page is being built and before it has taken the focus
-    // (which is on the rail's button that was clicked). Five rounds, each
-    // from the Dashboard; a round in which the X server itself split a
-    // burst does not count.
+    // (which is on the rail's button that opened it), the tab clicked or
+    // reached with Tab and opened with Return. Five rounds, each from the
+    // Dashboard; a round in which the X server itself split a burst does
+    // not count.
+    void scansInThePageFirstSecond_data()
+    {
+        QTest::addColumn<bool>("byKeyboard");
+        QTest::newRow("clicked") << false;
+        QTest::newRow("Tab and Return") << true;
+    }
     void scansInThePageFirstSecond()
     {
+        QFETCH(bool, byKeyboard);
         QVERIFY(openWorkspace());
         int counted = 0;
         for (int round = 0; counted < 5; ++round) {
@@ -418,8 +427,19 @@ private slots:
             QVERIFY(PageHarness::waitFor([&] { return home()->selectedTabIndex() == tabIndexOf(QStringLiteral("dashboard")); }));
             QVERIFY(!h->findItem(QStringLiteral("posScannerView")));
             QVERIFY(h->waitIdle());
+            if (byKeyboard) {
+                for (int i = 0; i < 20 && nameOf(focused()) != QStringLiteral("railTab_pos"); ++i) {
+                    QQuickItem* before = focused();
+                    QVERIFY(personKey(XK_Tab, Qt::Key_Tab));
+                    QVERIFY(PageHarness::waitFor([&] { return focused() != before; }));
+                }
+                QCOMPARE(nameOf(focused()), QStringLiteral("railTab_pos"));
+            }
             const qsizetype from = log.keys.size();
-            QVERIFY(clickTab(QStringLiteral("pos")));
+            if (byKeyboard)
+                x->key(XK_Return);
+            else
+                QVERIFY(clickTab(QStringLiteral("pos")));
             for (qsizetype i = 0; i < m_codes.size(); ++i)
                 x->burst(m_codes[i], kKeyMs, i == 0 ? kKeyMs : kBetweenScansMs);
             QVERIFY2(burstsArrived(from, int(m_codes.size())),
