@@ -94,8 +94,10 @@ OwnXServer::OwnXServer(const char* screen)
     const int childEnd = dup(fds[1]);   // without close-on-exec
     close(fds[1]);
     const std::string fdText = std::to_string(childEnd);
+    // -terminate: the server ends once its last client has gone, also when
+    // the test itself dies without stopping it.
     std::vector<const char*> argv{"Xvfb", "-displayfd", fdText.c_str(), "-screen", "0", screen, "-nolisten", "tcp",
-                                  nullptr};
+                                  "-terminate", nullptr};
     // Not the sanitizers' runtime (a test's preload): the server and its
     // keymap compiler are not ours to check.
     std::vector<char*> env;
