@@ -65,13 +65,6 @@ public:
     QQuickWindow* window = nullptr;
     QList<SeenKey> keys;
 
-    int returnsSeen() const
-    {
-        int n = 0;
-        for (const SeenKey& k : keys)
-            n += k.press && k.key == Qt::Key_Return;
-        return n;
-    }
     int pressesSeen(int key) const
     {
         int n = 0;
@@ -209,9 +202,9 @@ private:
     // what the listener held is settled.
     bool burstsArrived(qsizetype from, int count)
     {
-        auto* listener = qobject_cast<DesktopScannerListener*>(h->findItem(QStringLiteral("posScannerView")));
         return PageHarness::waitFor([&] {
             watchMessages();
+            auto* listener = qobject_cast<DesktopScannerListener*>(h->findItem(QStringLiteral("posScannerView")));
             return burstsOf(log.keys, from).size() >= count && (!listener || listener->heldKeyCount() == 0);
         }, 20000);
     }
