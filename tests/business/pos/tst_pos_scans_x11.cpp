@@ -3,8 +3,8 @@
 // workspace with the point of sale shown, the whole program pinned to one
 // core. Wherever the focus is in the window (the rail, the account menu,
 // the way back to the marketplace) and from the first moment after the POS
-// tab was clicked, every scan adds exactly its listing, and its Return
-// presses nothing. Each burst's keys are logged with the X server's own
+// tab was opened (clicked, or Tab and Return on the rail), every scan adds
+// exactly its listing, and its Return presses nothing. Each burst's keys are logged with the X server's own
 // timestamps and the moment the window got them, so that a lost scan shows
 // whether the burst or the program was at fault.
 #include "backend_answers.h"
