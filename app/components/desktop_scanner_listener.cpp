@@ -168,25 +168,18 @@ void DesktopScannerListener::takeFocusOnce()
     }, Qt::QueuedConnection);
 }
 
-bool DesktopScannerListener::focusInside() const
+bool DesktopScannerListener::takesKeys() const
 {
     if (!m_window)
         return false;
-    QQuickItem* focus = m_window->activeFocusItem();
-    if (!focus)
-        return false;
-    if (focus == this || isAncestorOf(focus))
+    // Shown: the scanner is the page's wherever the focus is in the window
+    // (a dialog over the page, the rail, the account menu, or no item yet).
+    // A burst that reached the focused control instead would be lost, and
+    // its Return would press that control.
+    if (isVisible())
         return true;
-    // A dialog or sheet over the page (the price editor, the barcode pick,
-    // the receipt's questions): a burst is taken here too, so that it is
-    // never typed into the dialog, and the page gets the code.
-    if (!isVisible())
-        return false;
-    for (QQuickItem* item = focus; item; item = item->parentItem()) {
-        if (item->inherits("QQuickOverlay"))
-            return true;
-    }
-    return false;
+    QQuickItem* focus = m_window->activeFocusItem();
+    return focus && (focus == this || isAncestorOf(focus));
 }
 
 bool DesktopScannerListener::eventFilter(QObject* watched, QEvent* event)
@@ -196,7 +189,7 @@ bool DesktopScannerListener::eventFilter(QObject* watched, QEvent* event)
     const auto type = event->type();
     if (type != QEvent::KeyPress && type != QEvent::KeyRelease)
         return false;
-    if (!m_controller || !focusInside()) {
+    if (!m_controller || !takesKeys()) {
         releaseHeld(true);
         return false;
     }

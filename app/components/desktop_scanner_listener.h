@@ -2,12 +2,14 @@
 // DesktopScannerListener: wraps the point-of-sale page and turns the bursts
 // of a keyboard-wedge scanner into codes (the signal `scan`, handled in QML
 // as `onScan`). It is a focus scope that takes the keyboard focus when it is
-// first shown; while the focus is on it or anything inside it, or in a
-// dialog or sheet shown over it (the window's overlay, while the page is
-// visible), every key of its window passes through DesktopScannerController
-// first: a burst never reaches a dialog's field, and its code goes to the
-// page. Focus elsewhere (another page, the workspace's own controls) leaves
-// the keys alone.
+// first shown. While it is shown, every key of its window passes through
+// DesktopScannerController first, wherever the focus is: on the page, in a
+// dialog or sheet over it (the window's overlay), on the workspace's own
+// controls around it (the rail, the account menu), or on nothing yet (the
+// page's first moments, before it has taken the focus). A burst never
+// reaches a field or a control there, its Return presses nothing, and its
+// code goes to the page. Once the page is hidden (another page over it),
+// only keys whose focus lies inside it pass through.
 //
 // A scanner's characters must not land in a focused text field, yet a person
 // typing must still reach it. So the listener holds each key back until it
@@ -68,7 +70,8 @@ protected:
     void componentComplete() override;
 
 private:
-    bool focusInside() const;
+    // Whether the keys of the window pass through the scanner's rule now.
+    bool takesKeys() const;
     // Lets the held keys go on to the window, in order. `forgetRun`: their
     // run is no code any more (the focus left the page).
     void releaseHeld(bool forgetRun);

@@ -9,9 +9,15 @@
 //   - every other key event reaches the focused item exactly once, in the
 //     order it was typed; only a scanned run (and its Enter) is taken away.
 //
+// While the page is shown, the rule holds wherever the focus is in the
+// window (a field inside the page, or a control outside it such as the
+// workspace's rail); once the page is hidden (another page over it), keys
+// are left alone.
+//
 // Input: three bytes per event: what (a character key down or up, Enter,
 // the keypad's Enter, a key without a character, a repeat, or the focus
-// moving between a field inside the page and one outside it), which
+// moving: to the field inside the page, to an item outside it, or to that
+// item with the page hidden; which of the three by the second byte), which
 // character, and the time since the event before.
 
 #include "fuzz_check.h"
@@ -96,10 +102,14 @@ Page& page()
 
 enum class Kind { Press, Release, Enter, KeypadEnter, NoText, Repeat, Focus };
 
+// Where a focus event moves the focus.
+enum class Place { Inside, OutsideShown, PageHidden };
+
 struct Event {
     Kind kind;
     QString text;
     qint64 at = 0;   // event time, milliseconds
+    Place place = Place::Inside;
 };
 
 QString characterOf(uint8_t b)
@@ -127,7 +137,7 @@ std::vector<Event> decode(const uint8_t* data, size_t size)
         case 6: e.kind = Kind::KeypadEnter; e.text = QStringLiteral("\r"); break;
         case 7: e.kind = Kind::NoText; e.text = QString(); break;
         case 8: e.kind = Kind::Repeat; break;
-        default: e.kind = Kind::Focus; break;
+        default: e.kind = Kind::Focus; e.place = Place(data[i + 1] % 3); break;
         }
         events.push_back(e);
     }
@@ -169,6 +179,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     Page& p = page();
     g_nowMs += 10'000;
+    p.listener->setVisible(true);
     p.inside->forceActiveFocus();
     FUZZ_CHECK(p.window->activeFocusItem() == p.inside);
 
@@ -190,7 +201,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // The rule, written out: the expected scans and the events they take.
     std::vector<std::pair<size_t, QString>> expectedScans;
     std::vector<bool> taken(events.size(), false);
-    bool focusInside = true;
+    Place place = Place::Inside;
     bool leftWithoutKey = false;
     std::optional<qint64> lastDown;
     QString run;
@@ -199,15 +210,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (current = 0; current < events.size(); ++current) {
         const Event& e = events[current];
         if (e.kind == Kind::Focus) {
-            focusInside = !focusInside;
-            (focusInside ? p.inside : p.outside)->forceActiveFocus();
-            FUZZ_CHECK(p.window->activeFocusItem() == (focusInside ? p.inside : p.outside));
-            if (!focusInside)
+            const Place before = place;
+            place = e.place;
+            p.listener->setVisible(place != Place::PageHidden);
+            (place == Place::Inside ? p.inside : p.outside)->forceActiveFocus();
+            FUZZ_CHECK(p.window->activeFocusItem() == (place == Place::Inside ? p.inside : p.outside));
+            if (place == Place::PageHidden && before != Place::PageHidden)
                 leftWithoutKey = true;
             continue;
         }
-        // Expected: keys typed elsewhere are no part of a code.
-        if (!focusInside) {
+        // Expected: keys typed while the page is hidden are no part of a code.
+        if (place == Place::PageHidden) {
             if (leftWithoutKey)
                 run.clear();
             leftWithoutKey = false;

@@ -178,43 +178,51 @@ private slots:
     void sequences_data()
     {
         QTest::addColumn<bool>("focusInside");
+        QTest::addColumn<bool>("pageShown");
         QTest::addColumn<KeySequence>("keys");
         QTest::addColumn<QStringList>("expectedScans");
         QTest::addColumn<QString>("expectedField");
 
         QTest::newRow("burst with a field focused: the field stays empty")
-            << true << typed(u"4006381333931"_s, 30) + enterAfter(30) << QStringList{u"4006381333931"_s} << QString();
+            << true << true << typed(u"4006381333931"_s, 30) + enterAfter(30) << QStringList{u"4006381333931"_s} << QString();
         QTest::newRow("slow typing reaches the field, Enter is no scan")
-            << true << typed(u"abc"_s, 200) + enterAfter(200) << QStringList() << u"abc"_s;
+            << true << true << typed(u"abc"_s, 200) + enterAfter(200) << QStringList() << u"abc"_s;
         QTest::newRow("burst without Enter reaches the field")
-            << true << typed(u"12345"_s, 10) << QStringList() << u"12345"_s;
+            << true << true << typed(u"12345"_s, 10) << QStringList() << u"12345"_s;
         QTest::newRow("Enter more than 50 ms after the burst is no scan")
-            << true << typed(u"123"_s, 10) + enterAfter(60) << QStringList() << u"123"_s;
+            << true << true << typed(u"123"_s, 10) + enterAfter(60) << QStringList() << u"123"_s;
         QTest::newRow("a 60 ms pause drops what came before it")
-            << true << typed(u"111"_s, 10) + typed(u"222"_s, 10, 60) + enterAfter(10) << QStringList{u"222"_s}
+            << true << true << typed(u"111"_s, 10) + typed(u"222"_s, 10, 60) + enterAfter(10) << QStringList{u"222"_s}
             << u"111"_s;
         QTest::newRow("the code is trimmed")
-            << true << typed(u" 77 "_s, 10) + enterAfter(10) << QStringList{u"77"_s} << QString();
+            << true << true << typed(u" 77 "_s, 10) + enterAfter(10) << QStringList{u"77"_s} << QString();
         QTest::newRow("a burst of blanks scans nothing")
-            << true << typed(u"   "_s, 10) + enterAfter(10) << QStringList() << u"   "_s;
+            << true << true << typed(u"   "_s, 10) + enterAfter(10) << QStringList() << u"   "_s;
         QTest::newRow("one character then Enter within 50 ms is a code")
-            << true << typed(u"7"_s, 10, 500) + enterAfter(20) << QStringList{u"7"_s} << QString();
+            << true << true << typed(u"7"_s, 10, 500) + enterAfter(20) << QStringList{u"7"_s} << QString();
         QTest::newRow("Enter with nothing gathered is no scan")
-            << true << enterAfter(500) << QStringList() << QString();
+            << true << true << enterAfter(500) << QStringList() << QString();
         QTest::newRow("upper case with Shift between the keys")
-            << true << typed(u"AB12"_s, 10) + enterAfter(10) << QStringList{u"AB12"_s} << QString();
+            << true << true << typed(u"AB12"_s, 10) + enterAfter(10) << QStringList{u"AB12"_s} << QString();
         QTest::newRow("typing by hand, then a scan")
-            << true << typed(u"ab"_s, 300) + typed(u"999"_s, 10, 300) + enterAfter(10) << QStringList{u"999"_s}
+            << true << true << typed(u"ab"_s, 300) + typed(u"999"_s, 10, 300) + enterAfter(10) << QStringList{u"999"_s}
             << u"ab"_s;
         QTest::newRow("two scans in a row")
-            << true << typed(u"111"_s, 10) + enterAfter(10) + typed(u"222"_s, 10, 200) + enterAfter(10)
+            << true << true << typed(u"111"_s, 10) + enterAfter(10) + typed(u"222"_s, 10, 200) + enterAfter(10)
             << QStringList{u"111"_s, u"222"_s} << QString();
-        QTest::newRow("focus outside the page: keys are left alone")
-            << false << typed(u"555"_s, 10) + enterAfter(10) << QStringList() << u"555"_s;
+        // While the page is shown, the scanner is its own wherever the
+        // focus is in the window; a person's typing still reaches the field.
+        QTest::newRow("focus outside the shown page: the burst is still a scan")
+            << false << true << typed(u"555"_s, 10) + enterAfter(10) << QStringList{u"555"_s} << QString();
+        QTest::newRow("focus outside the shown page: slow typing reaches the field")
+            << false << true << typed(u"abc"_s, 200) + enterAfter(200) << QStringList() << u"abc"_s;
+        QTest::newRow("page hidden: keys are left alone")
+            << false << false << typed(u"555"_s, 10) + enterAfter(10) << QStringList() << u"555"_s;
     }
     void sequences()
     {
         QFETCH(bool, focusInside);
+        QFETCH(bool, pageShown);
         QFETCH(KeySequence, keys);
         QFETCH(QStringList, expectedScans);
         QFETCH(QString, expectedField);
@@ -223,6 +231,8 @@ private slots:
         QQuickItem* field = child(focusInside ? "inside" : "outside");
         QQuickItem* other = child(focusInside ? "outside" : "inside");
         QVERIFY(listener && field && other);
+        // Hidden, as under another page.
+        listener->setVisible(pageShown);
         field->forceActiveFocus();
         QTRY_VERIFY(field->hasActiveFocus());
 
