@@ -532,6 +532,7 @@ void ApiClient::setWorkerReadProbeForTests(std::function<void()> probe)
 }
 
 std::chrono::milliseconds ApiClient::requestTimeout() { return client().requestTimeout; }
+qint64 ApiClient::pictureLimit() { return client().answerLimit.value_or(kPictureLimit); }
 bool ApiClient::refreshInProgress() { return client().refreshing; }
 
 void ApiClient::resetForTests()

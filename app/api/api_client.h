@@ -71,6 +71,14 @@ public:
     // A delta of the pull: a whole business's records of one kind.
     static constexpr qint64 kDeltaAnswerLimit = 64 * 1024 * 1024;
 
+    // The most a picture may hold: a screen's picture or map tile (the QML
+    // engine's network access, api/engine_network.h) and a price list's
+    // picture. A listing's photo as a phone takes it is a few megabytes.
+    static constexpr qint64 kPictureLimit = 10 * 1024 * 1024;
+    // kPictureLimit, or the tests' smaller limit on every answer (read on the
+    // engine's picture-loading thread too: tests set it before loading).
+    static qint64 pictureLimit();
+
     // An answer body of this size or more is read as JSON on a worker
     // thread before the request's task resumes (ApiResponse::read), so that
     // the window keeps turning. Below it the reading stays within a frame
@@ -119,7 +127,7 @@ public:
     // Tests: called on the thread that reads a large body, just before it
     // reads it; an empty function removes it.
     static void setWorkerReadProbeForTests(std::function<void()> probe);
-    // The whole-request limit of a JSON request.
+    // The whole-request limit of a JSON request, and of a screen's picture.
     static std::chrono::milliseconds requestTimeout();
     static bool refreshInProgress();
     static void resetForTests();

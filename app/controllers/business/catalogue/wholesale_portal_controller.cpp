@@ -387,10 +387,7 @@ QCoro::Task<std::optional<QByteArray>> WholesalePortalController::fetchPicture(Q
     // byte now and then would otherwise hold a slot of the price list.
     RequestDeadline::arm(raw, pictureDeadline().value_or(std::chrono::milliseconds(kPictureTimeoutMs)));
     // Too big: given up as soon as that is known.
-    QObject::connect(raw, &QNetworkReply::downloadProgress, raw, [raw](qint64 received, qint64 total) {
-        if (received > kMaxPictureBytes || total > kMaxPictureBytes)
-            raw->abort();
-    });
+    ReplySizeLimit::cap(raw, kMaxPictureBytes);
     co_await qCoro(raw).waitForFinished();
     const QUrl final = raw->url();
     if (raw->error() != QNetworkReply::NoError || raw->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() != 200
