@@ -234,7 +234,7 @@ Grid {
 
     // Every picture has the client's limits, a size and a whole deadline:
     // one that is sent without end, is larger than the limit (announced or
-    // not) or trickles past the deadline is aborted, the card shows its
+    // not, or once inflated) or trickles past the deadline is aborted, the card shows its
     // broken-picture placeholder, and the disk cache keeps nothing of it;
     // a picture within the limits shows and is cached.
     void picturesBeyondTheClientsLimits_data()
@@ -246,6 +246,8 @@ Grid {
         QTest::newRow("sent without end") << "endless" << 60000 << false;
         QTest::newRow("over the limit, announced") << "announced" << 60000 << false;
         QTest::newRow("over the limit, without a length") << "unannounced" << 60000 << false;
+        // Small as it travels, over the limit once inflated.
+        QTest::newRow("compressed, over the limit inflated") << "inflating" << 60000 << false;
         QTest::newRow("trickled past the deadline") << "trickled" << 1500 << false;
         QTest::newRow("within the limits") << "fine" << 60000 << true;
     }
@@ -277,6 +279,10 @@ Grid {
             } else if (name == u"unannounced") {
                 r.body = large;
                 r.withoutLength = true;
+            } else if (name == u"inflating") {
+                r.body = qCompress(large, 9).mid(4);   // a zlib stream, without Qt's length prefix
+                r.headers.append(qMakePair(QByteArray("Content-Encoding"), QByteArray("deflate")));
+                r.contentType = QStringLiteral("application/octet-stream");
             } else if (name == u"trickled") {
                 r.trickleInterval = std::chrono::milliseconds(100);
             }
