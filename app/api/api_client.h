@@ -97,6 +97,10 @@ public:
     // no refresh, no sign-out. Given up after `deadline`; the answer is
     // limited and read as get()'s is.
     static QCoro::Task<ApiResponse> getPlain(const QString& url, std::chrono::milliseconds deadline);
+    // A picture from outside (the price list's), sent as getPlain() is, at
+    // most pictureLimit() bytes: its bytes when the answer is a 200 with a
+    // body; nothing for any failure, another status or an empty body.
+    static QCoro::Task<std::optional<QByteArray>> getPicture(const QString& url, std::chrono::milliseconds deadline);
     static QCoro::Task<ApiResponse> post(const QString& url, bool requiresAuth, std::optional<Json> body = std::nullopt);
     // A POST that changes nothing (a sign-in, a fee calculation): its answer
     // is handed back as a GET's is, whatever its status.
