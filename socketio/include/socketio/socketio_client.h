@@ -5,7 +5,9 @@
 // One object is both the connection manager (it opens the WebSocket, keeps
 // it alive with pings and reconnects with back-off) and the socket of the
 // namespace "/" (connect with an auth map, events, the send buffer).
-// Everything runs on the thread that owns the object.
+// Everything runs on the thread that owns the object, but the decoding of a
+// large frame and the readers of its listeners (see `on` with a reader),
+// which run on a worker.
 
 #include <QFutureWatcher>
 #include <QObject>
