@@ -73,7 +73,7 @@
 #include "core/button_keys.h"
 #include "core/focus_into_view.h"
 #include "core/log.h"
-#include "core/network_cache.h"
+#include "api/engine_network.h"
 #include "core/service_registry.h"
 #include "core/shell.h"
 #include "core/snackbar.h"

@@ -307,6 +307,25 @@ QCoro::Task<ApiResponse> ApiClient::getPlain(const QString& url, std::chrono::mi
     co_return co_await send(request);
 }
 
+QCoro::Task<std::optional<QByteArray>> ApiClient::getPicture(const QString& url, std::chrono::milliseconds deadline)
+{
+    Request request{"GET", url, false, std::nullopt, {}};
+    request.plain = true;
+    request.deadline = deadline;
+    request.answerLimit = pictureLimit();
+    request.readLarge = false;   // not JSON
+    ApiResponse answer;
+    try {
+        answer = co_await send(request);
+    } catch (const std::exception&) {
+        co_return std::nullopt;   // no answer, too large or too slow
+    }
+    // Qt follows only redirects that stay on http or https.
+    if (answer.statusCode != 200 || answer.body.isEmpty())
+        co_return std::nullopt;
+    co_return std::move(answer.body);
+}
+
 QCoro::Task<ApiResponse> ApiClient::post(const QString& url, bool requiresAuth, std::optional<Json> body)
 {
     return _handleRequestWithRefresh(Request{"POST", url, requiresAuth, std::move(body), {}});
@@ -548,6 +567,7 @@ void ApiClient::setWorkerReadProbeForTests(std::function<void()> probe)
 }
 
 std::chrono::milliseconds ApiClient::requestTimeout() { return client().requestTimeout; }
+qint64 ApiClient::pictureLimit() { return client().answerLimit.value_or(kPictureLimit); }
 bool ApiClient::refreshInProgress() { return client().refreshing; }
 
 void ApiClient::resetForTests()

@@ -77,6 +77,14 @@ public:
     // A delta of the pull: a whole business's records of one kind.
     static constexpr qint64 kDeltaAnswerLimit = 64 * 1024 * 1024;
 
+    // The most a picture may hold: a screen's picture or map tile (the QML
+    // engine's network access, api/engine_network.h) and a price list's
+    // picture. A listing's photo as a phone takes it is a few megabytes.
+    static constexpr qint64 kPictureLimit = 10 * 1024 * 1024;
+    // kPictureLimit, or the tests' smaller limit on every answer (read on the
+    // engine's picture-loading thread too: tests set it before loading).
+    static qint64 pictureLimit();
+
     // An answer body of this size or more is read as JSON on a worker
     // thread before the request's task resumes (ApiResponse::read), so that
     // the window keeps turning. Below it the reading stays within a frame
@@ -95,6 +103,10 @@ public:
     // no refresh, no sign-out. Given up after `deadline`; the answer is
     // limited and read as get()'s is.
     static QCoro::Task<ApiResponse> getPlain(const QString& url, std::chrono::milliseconds deadline);
+    // A picture from outside (the price list's), sent as getPlain() is, at
+    // most pictureLimit() bytes: its bytes when the answer is a 200 with a
+    // body; nothing for any failure, another status or an empty body.
+    static QCoro::Task<std::optional<QByteArray>> getPicture(const QString& url, std::chrono::milliseconds deadline);
     static QCoro::Task<ApiResponse> post(const QString& url, bool requiresAuth, std::optional<Json> body = std::nullopt);
     // A POST that changes nothing (a sign-in, a fee calculation): its answer
     // is handed back as a GET's is, whatever its status.
@@ -125,7 +137,7 @@ public:
     // Tests: called on the thread that reads a large body, just before it
     // reads it; an empty function removes it.
     static void setWorkerReadProbeForTests(std::function<void()> probe);
-    // The whole-request limit of a JSON request.
+    // The whole-request limit of a JSON request, and of a screen's picture.
     static std::chrono::milliseconds requestTimeout();
     static bool refreshInProgress();
     static void resetForTests();

@@ -8,6 +8,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 constexpr const char* kExpired = "vendrova_deadlineExpired";
+constexpr const char* kTooLarge = "vendrova_sizeLimitExceeded";
 
 // The error Qt reports for an answer whose status says no (its own
 // mapping of status codes). Such an answer, with its body, is complete;
@@ -68,10 +69,42 @@ bool RequestDeadline::expired(const QNetworkReply* reply)
     return reply->property(kExpired).toBool();
 }
 
+void ReplySizeLimit::cap(QNetworkReply* reply, qint64 bytes)
+{
+    const auto giveUp = [reply] {
+        if (reply->isFinished() || exceeded(reply))
+            return;
+        reply->setProperty(kTooLarge, true);
+        reply->abort();
+    };
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, bytes, giveUp] {
+        const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+        if (length.isValid() && length.toLongLong() > bytes)
+            giveUp();
+    });
+    // What waits to be read counts at every arrival; Qt reports the
+    // progress at most every 150 ms, by when a fast host has sent it all.
+    QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, bytes, giveUp] {
+        if (reply->bytesAvailable() > bytes)
+            giveUp();
+    });
+    QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [bytes, giveUp](qint64 received, qint64 total) {
+        if (received > bytes || total > bytes)
+            giveUp();
+    });
+}
+
+bool ReplySizeLimit::exceeded(const QNetworkReply* reply)
+{
+    return reply->property(kTooLarge).toBool();
+}
+
 std::optional<QString> networkFailureOf(const QNetworkReply* reply, qint64 alreadyRead)
 {
     if (RequestDeadline::expired(reply))
         return u"request timed out"_s;
+    if (ReplySizeLimit::exceeded(reply))
+        return u"the answer is larger than its limit"_s;
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (status.isValid() && reply->error() == errorOfStatus(status.toInt())) {
         // Qt does not always report a connection closed before the end of

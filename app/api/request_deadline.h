@@ -23,6 +23,22 @@ public:
     static bool expired(const QNetworkReply* reply);
 };
 
+// How much a reply may bring. Used where the body is read by another party
+// once the reply has finished (the QML engine's pictures, the price list's
+// pictures): the reply is aborted as soon as its announced length or what
+// has arrived (counted after any decompression) passes the limit, so it is
+// never held whole. What has arrived is what waits to be read, and Qt's
+// progress report: a reader that reads as it goes and then holds what it
+// read keeps its own count.
+class ReplySizeLimit {
+public:
+    ReplySizeLimit() = delete;
+
+    static void cap(QNetworkReply* reply, qint64 bytes);
+    // True when the reply was ended by its size limit.
+    static bool exceeded(const QNetworkReply* reply);
+};
+
 // Why a finished reply is no answer: it ended in a network failure (its
 // deadline passed, the connection was refused or reset, the body was cut
 // short, ...), even when a status line had already arrived. Nothing when the

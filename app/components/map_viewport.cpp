@@ -1,7 +1,7 @@
 #include "components/map_viewport.h"
 
 #include "constants/installation_settings.h"
-#include "core/network_cache.h"
+#include "api/engine_network.h"
 
 #include <QUrl>
 #include <cmath>

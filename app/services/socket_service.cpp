@@ -1,10 +1,10 @@
 #include "services/socket_service.h"
 
-#include <QJsonDocument>
 #include <QUrl>
 #include <algorithm>
 #include <socketio/socketio_client.h>
 
+#include "api/api_types.h"
 #include "constants/app_config.h"
 #include "core/first_frame.h"
 #include "core/log.h"
@@ -59,13 +59,15 @@ QCoro::Task<SocketService*> SocketService::init()
     });
     connect(m_socket, &SocketIoClient::error, this,
             [](const QString& error) { debugLog(lcSocket(), u"Socket error: "_s + error); });
-    m_socket->on(u"receive_message"_s, [this](const SocketIoClient::Json& args) {
-        if (args.empty() || !args[0].is_object()) {
+    // The message is made into what the pages take where its frame is
+    // decoded: a large one on the client's decoding worker, off the
+    // window's thread.
+    m_socket->on(u"receive_message"_s, &SocketService::readMessage, [this](const QVariant& message) {
+        if (message.typeId() != QMetaType::QVariantMap) {
             debugLog(lcSocket(), u"SocketService error: receive_message without a message object"_s);
             return;
         }
-        const QByteArray json = QByteArray::fromStdString(args[0].dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
-        deliver(QJsonDocument::fromJson(json).toVariant().toMap());
+        deliver(message.toMap());
     });
     // A cleared session must not keep the previous user's connection.
     connect(SessionManager::notifier(), &SessionNotifier::cleared, this, &SocketService::onSessionCleared);
@@ -78,6 +80,13 @@ QCoro::Task<SocketService*> SocketService::init()
             startConnecting();
     });
     co_return this;
+}
+
+QVariant SocketService::readMessage(const SocketIoClient::Json& args)
+{
+    if (args.empty() || !args[0].is_object())
+        return {};
+    return toVariant(args[0]);
 }
 
 void SocketService::startConnecting()

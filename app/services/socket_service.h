@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "core/lifecycle.h"
+#include "vendrova/json.h"
 
 class SocketIoClient;
 
@@ -85,6 +86,9 @@ private:
         std::memcpy(key.data(), &method, sizeof(M));
         return key;
     }
+    // A "receive_message" event's message as the pages take it; invalid
+    // when it holds none. Any thread.
+    static QVariant readMessage(const Json& args);
     void addHandler(QObject* receiver, const QByteArray& key, std::function<void(const QVariantMap&)> call);
     void removeHandler(QObject* receiver, const QByteArray& key);
     void deliver(const QVariantMap& message);

@@ -44,7 +44,7 @@
 #include "constants/installation_settings.h"
 #include "controllers/marketplace/marketplace_home_controller.h"
 #include "core/navigator.h"
-#include "core/network_cache.h"
+#include "api/engine_network.h"
 #include "core/service_registry.h"
 #include "engine/method_channel.h"
 #include "services/platform/platform_channels.h"

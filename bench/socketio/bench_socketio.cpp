@@ -2,10 +2,17 @@
 // back over loopback (median and 99th percentile over 10,000 events), and
 // the rate of events sent one way.
 //
+// Then the window's longest stall (the longest gap between the turns of a
+// 1 ms timer on the client's thread) while a message just within the
+// client's limit (SocketIoClient::kMaxMessageBytes) arrives and is read into
+// a QVariant by a reading listener, as the chat's is; and while a message of
+// 50 MB is refused (the connection closes) and the client connects again.
+//
 // bench_socketio [round trips (10000)] [one-way events (100000)]
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -76,6 +83,64 @@ int main(int argc, char** argv)
         client.emitEvent(QStringLiteral("bench_report"));
     });
     int exitCode = 0;
+
+    // The longest gap between two turns of the client's thread.
+    QTimer meter;
+    meter.setTimerType(Qt::PreciseTimer);
+    meter.setInterval(1);
+    QElapsedTimer sinceTurn;
+    qint64 longestGapNs = 0;
+    QObject::connect(&meter, &QTimer::timeout, [&] {
+        longestGapNs = std::max(longestGapNs, sinceTurn.nsecsElapsed());
+        sinceTurn.start();
+    });
+    const auto startMeter = [&] {
+        longestGapNs = 0;
+        sinceTurn.start();
+        meter.start();
+    };
+    QElapsedTimer largeClock;
+    const auto emitFromServer = [&](const char* event, qint64 bytes) {
+        const QJsonObject cmd{{QStringLiteral("cmd"), QStringLiteral("emit")},
+                              {QStringLiteral("event"), QLatin1String(event)},
+                              {QStringLiteral("args"), QJsonArray{QJsonObject{
+                                                           {QStringLiteral("content"), QString(bytes, u'a')}}}}};
+        server.write(QJsonDocument(cmd).toJson(QJsonDocument::Compact) + "\n");
+        largeClock.start();
+        startMeter();
+    };
+    constexpr qint64 kWithin = SocketIoClient::kMaxMessageBytes - 1024;
+    constexpr qint64 kFarOver = 50LL * 1024 * 1024;
+    bool refusing = false;
+    client.on(
+        QStringLiteral("large"),
+        [](const Json& args) { return QVariant(QString::fromStdString(args.at(0).at("content").get<std::string>())); },
+        [&](const QVariant& read) {
+            meter.stop();
+            std::printf("a message of %.1f MB (within the limit): read in %.0f ms, the window's longest stall %.1f ms\n",
+                        kWithin / 1048576.0, largeClock.nsecsElapsed() / 1e6, longestGapNs / 1e6);
+            if (read.toString().size() != kWithin)
+                exitCode = 1;
+            refusing = true;
+            emitFromServer("refused", kFarOver);
+        });
+    QObject::connect(&client, &SocketIoClient::disconnected, [&](const QString& reason) {
+        if (!refusing)
+            return;
+        meter.stop();
+        std::printf("a message of %.0f MB (over the limit): connection closed (%s) after %.0f ms, the window's longest "
+                    "stall %.1f ms\n",
+                    kFarOver / 1048576.0, qPrintable(reason), largeClock.nsecsElapsed() / 1e6, longestGapNs / 1e6);
+        if (reason != QLatin1String("message too large"))
+            exitCode = 1;
+        app.quit();
+    });
+    client.on(QStringLiteral("refused"), [&](const Json&) {
+        std::fprintf(stderr, "a message over the limit was delivered\n");
+        exitCode = 1;
+        app.quit();
+    });
+
     client.on(QStringLiteral("bench_count"), [&](const Json& args) {
         const double seconds = oneWayClock.nsecsElapsed() / 1e9;
         const int received = std::stoi(args.at(0).at("count").get<std::string>());
@@ -87,9 +152,12 @@ int main(int argc, char** argv)
                     received / seconds);
         std::printf("median target under 1 ms: %s\n", at(0.5) < 1000.0 ? "met" : "missed");
         exitCode = received == oneWay ? 0 : 1;
-        app.quit();
+        emitFromServer("large", kWithin);
     });
-    QObject::connect(&client, &SocketIoClient::connected, sendNext);
+    QObject::connect(&client, &SocketIoClient::connected, [&] {
+        if (sent == 0)
+            sendNext();
+    });
     client.connectToServer();
     QTimer::singleShot(300000, &app, [&] {
         std::fprintf(stderr, "bench timed out\n");

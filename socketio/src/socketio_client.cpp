@@ -149,7 +149,14 @@ void SocketIoClient::emitEvent(const QString& name, const Json& args)
 int SocketIoClient::on(const QString& event, Handler handler)
 {
     const int id = m_nextListenerId++;
-    m_listeners.push_back({id, event, std::move(handler)});
+    m_listeners.push_back({id, event, std::move(handler), {}, {}});
+    return id;
+}
+
+int SocketIoClient::on(const QString& event, Reader read, ReadHandler handler)
+{
+    const int id = m_nextListenerId++;
+    m_listeners.push_back({id, event, {}, std::move(read), std::move(handler)});
     return id;
 }
 
@@ -165,6 +172,11 @@ void SocketIoClient::open()
     m_awaitingConnect = false;
     auto* ws = new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, this);
     m_ws = ws;
+    // A message over the limit is refused by its announced length (or as
+    // its frames add up), before it is held whole: the connection closes.
+    const quint64 limit = quint64(std::max<qint64>(1, m_options.maxMessageBytes));
+    ws->setMaxAllowedIncomingMessageSize(limit);
+    ws->setMaxAllowedIncomingFrameSize(limit);
     connect(ws, &QWebSocket::textMessageReceived, this, [this, ws](const QString& text) {
         if (ws == m_ws)
             onTextMessage(text);
@@ -175,14 +187,23 @@ void SocketIoClient::open()
     });
     connect(ws, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this, [this, ws](QAbstractSocket::SocketError) {
         if (ws == m_ws)
-            onTransportClosed(ws->errorString());
+            onTransportClosed(tooLarge(ws) ? QStringLiteral("message too large") : ws->errorString());
     });
     connect(ws, &QWebSocket::disconnected, this, [this, ws] {
         if (ws == m_ws)
-            onTransportClosed(QStringLiteral("transport close"));
+            onTransportClosed(tooLarge(ws) ? QStringLiteral("message too large") : QStringLiteral("transport close"));
     });
     m_timeoutTimer.start(std::max(1, m_options.timeoutMs));
     ws->open(endpoint());
+}
+
+bool SocketIoClient::tooLarge(QWebSocket* ws)
+{
+    if (ws->closeCode() != QWebSocketProtocol::CloseCodeTooMuchData)
+        return false;
+    log(QStringLiteral("Socket.IO: a message larger than %1 bytes closed the connection")
+            .arg(m_options.maxMessageBytes));
+    return true;
 }
 
 void SocketIoClient::closeTransport(bool graceful)
@@ -239,22 +260,42 @@ void SocketIoClient::takeFrame(const QString& text)
         return handleFrame(text, std::nullopt);
     Frame frame{text, nullptr};
     if (large) {
-        auto promise = std::make_shared<QPromise<socketio::DecodedPacket>>();
-        auto* watcher = new QFutureWatcher<socketio::DecodedPacket>(this);
+        auto promise = std::make_shared<QPromise<DecodedFrame>>();
+        auto* watcher = new QFutureWatcher<DecodedFrame>(this);
         connect(watcher, &QFutureWatcherBase::finished, this, &SocketIoClient::handleFrames);
         promise->start();
         watcher->setFuture(promise->future());
-        frameDecoders()->start([promise, text, probe = decodeProbe()] {
-            socketio::DecodedPacket decoded;
+        // The readers of the reading listeners as they are now: the worker
+        // makes their values too. (One removed meanwhile gets nothing.)
+        std::vector<std::pair<int, std::pair<QString, Reader>>> readers;
+        for (const Listener& l : m_listeners) {
+            if (l.read)
+                readers.push_back({l.id, {l.event, l.read}});
+        }
+        frameDecoders()->start([promise, text, readers = std::move(readers), probe = decodeProbe()] {
+            DecodedFrame frame;
             try {
                 if (probe)
                     probe();
-                decoded = socketio::decodeSocketPacket(QStringView(text).mid(1));
+                frame.decoded = socketio::decodeSocketPacket(QStringView(text).mid(1));
+                const Json& args = frame.decoded.packet.data;
+                if (frame.decoded.ok() && frame.decoded.packet.type == socketio::PacketType::Event && !args.empty()
+                    && args[0].is_string()) {
+                    const QString name = QString::fromStdString(args[0].get<std::string>());
+                    std::optional<Json> payload;
+                    for (const auto& [id, reader] : readers) {
+                        if (reader.first != name)
+                            continue;
+                        if (!payload)
+                            payload.emplace(args.begin() + 1, args.end());
+                        frame.read.emplace_back(id, reader.second(*payload));
+                    }
+                }
             } catch (...) {
-                decoded = socketio::DecodedPacket{};
-                decoded.error = socketio::DecodeError::Malformed;
+                frame = DecodedFrame{};
+                frame.decoded.error = socketio::DecodeError::Malformed;
             }
-            promise->addResult(std::move(decoded));
+            promise->addResult(std::move(frame));
             promise->finish();
         });
         frame.decoding = watcher;
@@ -272,9 +313,9 @@ void SocketIoClient::handleFrames()
     m_handlingFrames = true;
     while (!m_frames.empty()) {
         Frame& front = m_frames.front();
-        std::optional<socketio::DecodedPacket> decoded;
+        std::optional<DecodedFrame> decoded;
         if (front.decoding) {
-            QFuture<socketio::DecodedPacket> future = front.decoding->future();
+            QFuture<DecodedFrame> future = front.decoding->future();
             if (!future.isFinished())
                 break;
             decoded = future.takeResult();
@@ -298,7 +339,7 @@ void SocketIoClient::dropFrames()
     m_frames.clear();
 }
 
-void SocketIoClient::handleFrame(const QString& text, std::optional<socketio::DecodedPacket> decoded)
+void SocketIoClient::handleFrame(const QString& text, std::optional<DecodedFrame> decoded)
 {
     if (text.isEmpty())
         return dropped("empty frame", 0);
@@ -336,12 +377,15 @@ void SocketIoClient::handleFrame(const QString& text, std::optional<socketio::De
     }
 }
 
-void SocketIoClient::onSocketPacket(QStringView text, std::optional<socketio::DecodedPacket> decodedOnWorker)
+void SocketIoClient::onSocketPacket(QStringView text, std::optional<DecodedFrame> decodedOnWorker)
 {
     using socketio::DecodeError;
     using socketio::PacketType;
+    std::vector<std::pair<int, QVariant>> readOnWorker;
+    if (decodedOnWorker)
+        readOnWorker = std::move(decodedOnWorker->read);
     const socketio::DecodedPacket decoded =
-        decodedOnWorker ? std::move(*decodedOnWorker) : socketio::decodeSocketPacket(text);
+        decodedOnWorker ? std::move(decodedOnWorker->decoded) : socketio::decodeSocketPacket(text);
     if (decoded.error == DecodeError::Empty)
         return dropped("empty packet", 0);
     if (decoded.error == DecodeError::UnknownType)
@@ -392,12 +436,24 @@ void SocketIoClient::onSocketPacket(QStringView text, std::optional<socketio::De
         if (m_state != State::Connected)
             return;
         const QString name = QString::fromStdString(args[0].get<std::string>());
-        const Json payload(args.begin() + 1, args.end());
+        std::optional<Json> payload;
+        const auto payloadOf = [&]() -> const Json& {
+            if (!payload)
+                payload.emplace(args.begin() + 1, args.end());
+            return *payload;
+        };
         // A handler may add or remove listeners: call a copy of the list.
         const auto listeners = m_listeners;
         for (const auto& l : listeners) {
-            if (l.event == name)
-                l.handler(payload);
+            if (l.event != name)
+                continue;
+            if (!l.read) {
+                l.handler(payloadOf());
+                continue;
+            }
+            const auto made = std::find_if(readOnWorker.begin(), readOnWorker.end(),
+                                           [&l](const auto& r) { return r.first == l.id; });
+            l.readHandler(made != readOnWorker.end() ? std::move(made->second) : l.read(payloadOf()));
         }
         return;
     }

@@ -140,6 +140,64 @@ private slots:
         QCOMPARE(text->property("textFormat").toInt(), int(Qt::PlainText));
     }
 
+    // A message of megabytes shows its start, ending in "…" (a character
+    // of two halves where the cut falls is left out whole), with a line
+    // saying it is cut; the conversation keeps the whole text. From the
+    // history and over the realtime connection alike.
+    void veryLongMessagesAreShownCut_data()
+    {
+        QTest::addColumn<bool>("fromHistory");
+        QTest::newRow("from the history") << true;
+        QTest::newRow("over the realtime connection") << false;
+    }
+    void veryLongMessagesAreShownCut()
+    {
+        QFETCH(bool, fromHistory);
+        constexpr qsizetype kShown = ChatMessage::kShownCharacters;
+        QString full = u"Jollof rice, fried plantain and grilled chicken for the party. "_s.repeated(48000);
+        QVERIFY(full.size() > 3'000'000);
+        full.replace(kShown - 1, 2, u"\U0001F35A"_s);   // a rice bowl, two halves across the cut
+        const QString shown = full.left(kShown - 1) + u'…';
+        const QJsonObject longMessage{{"id", "m-long"},          {"conversation_id", "c1"}, {"sender_type", "BUSINESS"},
+                                      {"sender_id", "b-9"},       {"content", full},
+                                      {"created_at", "2025-03-05T14:08:00Z"}};
+        if (fromHistory) {
+            const QJsonObject first{{"id", "m-1"},         {"conversation_id", "c1"}, {"sender_type", "BUSINESS"},
+                                    {"sender_id", "b-9"},  {"content", "Hello"},
+                                    {"created_at", "2025-03-05T14:07:00Z"}};
+            m_backend.on("GET", "/api/chat/conversations/c1/messages", 200,
+                         QJsonDocument(QJsonObject{{"status", "success"}, {"data", QJsonArray{first, longMessage}}})
+                             .toJson(QJsonDocument::Compact));
+        }
+        openConversation();
+        if (!fromHistory)
+            m_peer->emitToAll("receive_message", {longMessage});
+        QTRY_VERIFY_WITH_TIMEOUT(h->findItem(u"message_m-long"_s), 10000);
+        QVERIFY(h->waitIdle());
+        const auto childNamed = [](QQuickItem* row, const QString& name) -> QQuickItem* {
+            for (QQuickItem* child : row->findChildren<QQuickItem*>())
+                if (child->objectName() == name)
+                    return child;
+            return nullptr;
+        };
+        QQuickItem* text = childNamed(h->findItem(u"message_m-long"_s), u"messageText"_s);
+        QQuickItem* cut = childNamed(h->findItem(u"message_m-long"_s), u"messageCut"_s);
+        QVERIFY(text && cut);
+        QCOMPARE(text->property("text").toString(), shown);
+        QVERIFY(cut->isVisible());
+        QCOMPARE(cut->property("text").toString(), u"Too long to show in full"_s);
+        // A short message is whole, without the line.
+        QQuickItem* shortCut = childNamed(h->findItem(u"message_m-1"_s), u"messageCut"_s);
+        QVERIFY(shortCut && !shortCut->isVisible());
+        QCOMPARE(childNamed(h->findItem(u"message_m-1"_s), u"messageText"_s)->property("text").toString(),
+                 fromHistory ? u"Hello"_s : u"<b>Welcome</b> &amp; hello"_s);
+        auto* controller = ServiceRegistry::instance().find<ChatDetailController>(u"c1"_s);
+        QVERIFY(controller);
+        const int at = controller->messages()->rowOfId(u"m-long"_s);
+        QVERIFY(at >= 0);
+        QCOMPARE(controller->messages()->at(at).content, full);
+    }
+
     // Enter sends over the socket and clears the field; blank text does
     // nothing and stays.
     void enterSends()

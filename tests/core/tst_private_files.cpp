@@ -15,7 +15,7 @@
 
 #include "await_task.h"
 #include "catalogue_backend.h"
-#include "core/network_cache.h"
+#include "api/engine_network.h"
 #include "core/private_files.h"
 #include "core/service_registry.h"
 #include "core/single_instance.h"

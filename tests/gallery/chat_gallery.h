@@ -24,6 +24,28 @@ void chatFixture(FakeBackend& b)
     b.on("POST", "/api/chat/conversations/c1/messages", 500, R"({"status":"error"})");
 }
 
+// A conversation with a message far too long for its bubble: shown cut.
+void chatLongMessageFixture(FakeBackend& b)
+{
+    chatFixture(b);
+    const QString sentence = QStringLiteral("Our full price list for the week: rice, beans, garri, yam, plantain, palm oil and "
+                                            "groundnut oil, each in bags of 5, 10 and 25 kg. ");
+    const QJsonObject message{{"id", "m-1"},
+                              {"conversation_id", "c7"},
+                              {"sender_type", "BUSINESS"},
+                              {"sender_id", "b-1"},
+                              {"content", sentence.repeated(400)},
+                              {"created_at", "2025-03-05T14:01:00Z"}};
+    const QJsonObject reply{{"id", "m-2"},
+                            {"conversation_id", "c7"},
+                            {"sender_type", "USER"},
+                            {"sender_id", "u-1"},
+                            {"content", "Thank you!"},
+                            {"created_at", "2025-03-05T14:07:00Z"}};
+    b.on("GET", "/api/chat/conversations/c7/messages", 200,
+         QJsonDocument(QJsonObject{{"status", "success"}, {"data", QJsonArray{message, reply}}}).toJson(QJsonDocument::Compact));
+}
+
 QCoro::Task<void> chatSignedIn()
 {
     co_await signedIn();
@@ -57,5 +79,9 @@ QList<GalleryCase> chatCases()
          chatFixture, chatSignedIn, 800, "chat-detail-1400", {}, {}, {}, chatWithFailedMessage},
         {"/chat-detail", {{"conversation_id", "c9"}, {"title", ""}, {"is_business", true}}, {450, 800},
          chatFixture, chatSignedIn, 1200, "chat-detail-empty-450"},
+        {"/chat-detail", {{"conversation_id", "c7"}, {"title", "Mama Put Provisions"}, {"is_business", false}}, {450, 800},
+         chatLongMessageFixture, chatSignedIn, 800, "chat-detail-long-450"},
+        {"/chat-detail", {{"conversation_id", "c7"}, {"title", "Mama Put Provisions"}, {"is_business", false}}, {1400, 800},
+         chatLongMessageFixture, chatSignedIn, 800, "chat-detail-long-1400"},
     };
 }

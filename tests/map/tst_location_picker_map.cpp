@@ -14,7 +14,7 @@
 
 #include "components/map_viewport.h"
 #include "constants/installation_settings.h"
-#include "core/network_cache.h"
+#include "api/engine_network.h"
 #include "fake_backend.h"
 #include "generated_pictures.h"
 #include "my_app.h"

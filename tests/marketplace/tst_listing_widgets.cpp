@@ -13,14 +13,16 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QScopeGuard>
 #include <QEasingCurve>
 #include <QtTest>
 
 #include "../endpoints/endpoint_harness.h"
+#include "api/api_client.h"
 #include "controllers/marketplace/marketplace_home_controller.h"
 #include "core/navigator.h"
 #include "core/service_registry.h"
-#include "core/network_cache.h"
+#include "api/engine_network.h"
 #include "generated_pictures.h"
 #include "models/listing_list_model.h"
 #include "models/listing_record.h"
@@ -227,6 +229,90 @@ Grid {
             QVERIFY2(entry->readAll() == served.value(n), qPrintable(QStringLiteral("cache entry %1").arg(n)));
         }
         QCOMPARE(cached, kPictures);
+        m_item.reset();
+    }
+
+    // Every picture has the client's limits, a size and a whole deadline:
+    // one that is sent without end, is larger than the limit (announced or
+    // not, or once inflated) or trickles past the deadline is aborted, the card shows its
+    // broken-picture placeholder, and the disk cache keeps nothing of it;
+    // a picture within the limits shows and is cached.
+    void picturesBeyondTheClientsLimits_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("deadlineMs");
+        QTest::addColumn<bool>("shown");
+        // A deadline long beyond the wait: the size alone must stop these.
+        QTest::newRow("sent without end") << "endless" << 60000 << false;
+        QTest::newRow("over the limit, announced") << "announced" << 60000 << false;
+        QTest::newRow("over the limit, without a length") << "unannounced" << 60000 << false;
+        // Small as it travels, over the limit once inflated.
+        QTest::newRow("compressed, over the limit inflated") << "inflating" << 60000 << false;
+        QTest::newRow("trickled past the deadline") << "trickled" << 1500 << false;
+        QTest::newRow("within the limits") << "fine" << 60000 << true;
+    }
+    void picturesBeyondTheClientsLimits()
+    {
+        QFETCH(QString, name);
+        QFETCH(int, deadlineMs);
+        QFETCH(bool, shown);
+        constexpr qint64 kLimit = 256 * 1024;
+        ApiClient::setAnswerLimitForTests(kLimit);
+        ApiClient::setTimeoutsForTests(std::chrono::milliseconds(deadlineMs), std::nullopt);
+        const auto restore = qScopeGuard([] {
+            ApiClient::setAnswerLimitForTests(std::nullopt);
+            ApiClient::setTimeoutsForTests(std::nullopt, std::nullopt);
+        });
+        const QByteArray png = pngBytes();
+        // A real picture with more bytes after it than the limit allows.
+        const QByteArray large = png + QByteArray(int(kLimit) * 4, '\0');
+        FakeBackend server;
+        server.onAnything([=](const RecordedRequest&) {
+            FakeResponse r{200, png};
+            r.contentType = QStringLiteral("image/png");
+            r.headers = {{"Cache-Control", "max-age=3600"}};
+            if (name == u"endless") {
+                r.body = QByteArray(64 * 1024, 'x');
+                r.endless = true;
+            } else if (name == u"announced") {
+                r.body = large;
+            } else if (name == u"unannounced") {
+                r.body = large;
+                r.withoutLength = true;
+            } else if (name == u"inflating") {
+                r.body = qCompress(large, 9).mid(4);   // a zlib stream, without Qt's length prefix
+                r.headers.append(qMakePair(QByteArray("Content-Encoding"), QByteArray("deflate")));
+                r.contentType = QStringLiteral("application/octet-stream");
+            } else if (name == u"trickled") {
+                r.trickleInterval = std::chrono::milliseconds(100);
+            }
+            return r;
+        });
+        const QString address = server.origin() + QStringLiteral("/pictures/") + name + QStringLiteral(".png");
+        QVariantMap listing = R("{'id':'L-9','name':'Rice'}");
+        listing[QStringLiteral("image_url")] = address;
+        QQuickItem* card = load(QStringLiteral("ListingCardWidget { width: 260 }"), {{"listing", listing}});
+        QVERIFY(card);
+        QTRY_VERIFY(find("cardImage"));
+        QQuickItem* image = find("cardImage");
+        // 2 is Image.Loading: the picture ends one way or the other well
+        // before a deadline of a minute.
+        QTRY_VERIFY_WITH_TIMEOUT(image->property("status").toInt() != 2 && image->property("status").toInt() != 0,
+                                 20000);
+        QNetworkDiskCache cache;
+        cache.setCacheDirectory(AppNetworkAccessManager::cacheDirectory());
+        std::unique_ptr<QIODevice> entry(cache.data(QUrl(address)));
+        if (shown) {
+            QCOMPARE(image->property("status").toInt(), 1);   // Image.Ready
+            QVERIFY(image->isVisible());
+            QVERIFY(entry);
+            QCOMPARE(entry->readAll(), png);
+        } else {
+            QCOMPARE(image->property("status").toInt(), 3);   // Image.Error
+            QVERIFY(find("cardPictureError") && find("cardPictureError")->isVisible());
+            QVERIFY2(!entry, "a refused picture was filed in the disk cache");
+            QVERIFY(!cache.metaData(QUrl(address)).isValid());
+        }
         m_item.reset();
     }
 

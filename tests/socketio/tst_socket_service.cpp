@@ -337,6 +337,44 @@ private slots:
         QCOMPARE(service->messageHandlerCount(), 2);
     }
 
+    // The connection takes messages up to the client's limit: a larger one
+    // closes it with a line in the log, the service reconnects (its rooms
+    // joined again) and the pages get the next message; one within the
+    // limit reaches them whole, made into the page's map off the window's
+    // thread when it is large.
+    void messagesOverTheLimitCloseTheConnection()
+    {
+        SocketService* service = startService();
+        QVERIFY(waitConnected(service));
+        QCOMPARE(service->socket()->options().maxMessageBytes, SocketIoClient::kMaxMessageBytes);
+        Page page;
+        service->onMessageReceived(&page, &Page::onMessage);
+        service->joinRoom("c1");
+        QTRY_COMPARE_WITH_TIMEOUT(m_peer->events().size(), 1, 5000);
+        const auto message = [](const QString& id, const QString& content) {
+            return QJsonObject{{"id", id}, {"conversation_id", "c1"}, {"content", content}};
+        };
+        // Within the limit, though large: whole.
+        const QString large(int(SocketIoClient::kMaxMessageBytes) - 1024, u'a');
+        m_peer->emitToAll("receive_message", {message("m-large", large)});
+        QTRY_COMPARE_WITH_TIMEOUT(page.received.size(), 1, 10000);
+        QCOMPARE(page.received.at(0).value("content").toString(), large);
+
+        QSignalSpy changes(service, &SocketService::isConnectedChanged);
+        m_peer->emitToAll("receive_message", {message("m-over", QString(int(SocketIoClient::kMaxMessageBytes), u'b'))});
+        QTRY_VERIFY_WITH_TIMEOUT(changes.count() >= 1, 10000);
+        QCOMPARE(changes.at(0).at(0).toBool(), false);
+        QVERIFY2(m_log.contains(QStringLiteral("Socket.IO: a message larger than %1 bytes closed the connection")
+                                    .arg(SocketIoClient::kMaxMessageBytes)),
+                 qPrintable(m_log.join(u'\n')));
+        QVERIFY(waitConnected(service));
+        // Joined again on the new connection.
+        QTRY_COMPARE_WITH_TIMEOUT(m_peer->events().size(), 2, 5000);
+        m_peer->emitToAll("receive_message", {message("m-next", "hi")});
+        QTRY_COMPARE_WITH_TIMEOUT(page.received.size(), 2, 10000);
+        QCOMPARE(page.received.at(1).value("id").toString(), QStringLiteral("m-next"));
+    }
+
     void roomsJoinedAgainAfterReconnection()
     {
         SocketService* service = startService();

@@ -2,6 +2,7 @@
 
 #include <QElapsedTimer>
 #include <QScopeGuard>
+#include <QMutex>
 #include <QSemaphore>
 #include <QThread>
 #include <atomic>
@@ -31,9 +32,11 @@ QJsonValue toQt(const Json& json)
 class TestSocketIoClient : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<SocketIoClient> makeClient(const QString& url, const Json& auth, QStringList* log = nullptr)
+    std::unique_ptr<SocketIoClient> makeClient(const QString& url, const Json& auth, QStringList* log = nullptr,
+                                               qint64 maxMessageBytes = SocketIoClient::kMaxMessageBytes)
     {
         SocketIoClient::Options o;
+        o.maxMessageBytes = maxMessageBytes;
         o.url = QUrl(url);
         o.auth = auth;
         o.reconnectionDelayMs = 100;
@@ -432,6 +435,84 @@ private slots:
         letGo.release();
         QTRY_COMPARE_WITH_TIMEOUT(order, (QStringList{"big", "small"}), 10000);
         QCOMPARE(bigKeys, 100000);
+    }
+
+    // A message larger than the client allows closes the connection (the
+    // frame is refused by its announced length, never held whole) with a
+    // line in the log; the reconnection goes on and the next message
+    // arrives. One of exactly the limit arrives as any other.
+    void messagesOverTheLimitCloseTheConnection_data()
+    {
+        QTest::addColumn<int>("excess");   // bytes of the frame beyond the limit
+        QTest::newRow("at the limit") << 0;
+        QTest::newRow("one byte over") << 1;
+        QTest::newRow("megabytes over") << 3 * 1024 * 1024;
+    }
+    void messagesOverTheLimitCloseTheConnection()
+    {
+        QFETCH(int, excess);
+        constexpr int kLimit = 64 * 1024;
+        SocketIoPeer peer;
+        QVERIFY(peer.start());
+        QStringList log;
+        auto client = makeClient(peer.url(), Json{{"token", ""}}, &log, kLimit);
+        QStringList got;
+        client->on("big", [&](const Json& a) { got << QStringLiteral("big %1").arg(a.at(0).get<std::string>().size()); });
+        client->on("small", [&](const Json&) { got << "small"; });
+        QSignalSpy connected(client.get(), &SocketIoClient::connected);
+        QSignalSpy disconnected(client.get(), &SocketIoClient::disconnected);
+        client->connectToServer();
+        QTRY_COMPARE_WITH_TIMEOUT(connected.count(), 1, 10000);
+
+        // An event frame of the limit's size plus the excess, in bytes.
+        const QString head = QStringLiteral("42[\"big\",\"");
+        const QString tail = QStringLiteral("\"]");
+        const qsizetype text = kLimit + excess - head.size() - tail.size();
+        peer.sendRaw(head + QString(text, u'x') + tail);
+        if (excess == 0) {
+            QTRY_COMPARE_WITH_TIMEOUT(got, QStringList{QStringLiteral("big %1").arg(text)}, 10000);
+            QCOMPARE(disconnected.count(), 0);
+            return;
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(disconnected.count(), 1, 10000);
+        QCOMPARE(disconnected.at(0).at(0).toString(), QStringLiteral("message too large"));
+        QVERIFY2(log.contains(QStringLiteral("Socket.IO: a message larger than 65536 bytes closed the connection")),
+                 qPrintable(log.join(u'\n')));
+        QTRY_COMPARE_WITH_TIMEOUT(connected.count(), 2, 10000);
+        peer.emitToAll("small", {1});
+        QTRY_COMPARE_WITH_TIMEOUT(got, QStringList{"small"}, 10000);
+    }
+
+    // A reading listener's reader runs where its frame is decoded: on the
+    // decoding worker for a large frame, on the client's thread for a small
+    // one; its values reach the listener in the order the frames came.
+    void readersRunWhereTheFrameIsDecoded()
+    {
+        SocketIoPeer peer;
+        QVERIFY(peer.start());
+        auto client = makeClient(peer.url(), Json{{"token", ""}});
+        QList<QThread*> readOn;
+        QMutex readOnLock;
+        QStringList got;
+        client->on(
+            "text",
+            [&](const Json& a) {
+                QMutexLocker locker(&readOnLock);
+                readOn << QThread::currentThread();
+                return QVariant(QString::fromStdString(a.at(0).get<std::string>()));
+            },
+            [&](const QVariant& v) { got << QString::number(v.toString().size()); });
+        QSignalSpy connected(client.get(), &SocketIoClient::connected);
+        client->connectToServer();
+        QTRY_COMPARE_WITH_TIMEOUT(connected.count(), 1, 10000);
+        const QString large(SocketIoClient::kDecodeOnWorkerFrom, u'y');
+        peer.emitToAll("text", {large});
+        peer.emitToAll("text", {"short"});
+        QTRY_COMPARE_WITH_TIMEOUT(got, (QStringList{QString::number(large.size()), "5"}), 10000);
+        QMutexLocker locker(&readOnLock);
+        QCOMPARE(readOn.size(), 2);
+        QVERIFY(readOn.at(0) != QThread::currentThread());
+        QCOMPARE(readOn.at(1), QThread::currentThread());
     }
 
     void serverSideDisconnectIsFinal()

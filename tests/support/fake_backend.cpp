@@ -56,6 +56,23 @@ struct FakeBackend::Impl {
             });
     }
 
+    // The body without a length, once or without end.
+    void deliverWithoutLength(const FakeResponse& out, httplib::Response& res)
+    {
+        auto body = std::make_shared<std::string>(out.body.toStdString());
+        const bool endless = out.endless;
+        res.set_chunked_content_provider(out.contentType.toStdString(),
+                                         [this, body, endless](size_t, httplib::DataSink& sink) {
+                                             if (stopping || body->empty() || !sink.is_writable())
+                                                 return false;
+                                             if (!sink.write(body->data(), body->size()))
+                                                 return false;
+                                             if (!endless)
+                                                 sink.done();
+                                             return true;
+                                         });
+    }
+
     void handle(const httplib::Request& req, httplib::Response& res)
     {
         RecordedRequest r;
@@ -96,7 +113,9 @@ struct FakeBackend::Impl {
         res.status = out.status;
         for (const auto& [name, value] : out.headers)
             res.set_header(name.toStdString(), value.toStdString());
-        if (out.trickleInterval.count() > 0 || out.cutAfter >= 0) {
+        if (out.withoutLength || out.endless) {
+            deliverWithoutLength(out, res);
+        } else if (out.trickleInterval.count() > 0 || out.cutAfter >= 0) {
             deliverWithFaults(out, res);
         } else if (out.contentType == QLatin1String("application/octet-stream")) {
             // Raw bytes (never compressed) leave from the handler's own

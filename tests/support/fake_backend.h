@@ -51,6 +51,11 @@ struct FakeResponse {
     int trickleBytes = 1;
     qsizetype cutAfter = -1;
     std::chrono::milliseconds stallFor{0};
+    // The body sent without a length (chunked); with `endless` it is sent
+    // again and again without end (a host that never stops sending) until
+    // the client goes away or the server stops.
+    bool withoutLength = false;
+    bool endless = false;
     // Further headers of the answer (a redirect's "Location", a download's
     // "Content-Disposition").
     QList<QPair<QByteArray, QByteArray>> headers = {};

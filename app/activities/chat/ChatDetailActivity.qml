@@ -140,6 +140,8 @@ Item {
                     required property string messageId
                     required property string clientId
                     required property string content
+                    required property string shownContent
+                    required property bool contentCut
                     required property string timeText
                     required property bool isMe
                     required property int state
@@ -155,8 +157,10 @@ Item {
                         // sender changes would hold both side anchors for a
                         // moment and keep the full width they gave it.
                         x: row.isMe ? row.width - width : 0
-                        width: Math.min(maxWidth, Math.max(textLabel.implicitWidth, timeLabel.implicitWidth) + 24)
-                        height: textLabel.height + (timeLabel.visible ? timeLabel.height + 4 : 0) + 16
+                        width: Math.min(maxWidth, Math.max(textLabel.implicitWidth, timeLabel.implicitWidth,
+                                                           cutLabel.visible ? cutLabel.implicitWidth : 0) + 24)
+                        height: textLabel.height + (cutLabel.visible ? cutLabel.height + 4 : 0)
+                                + (timeLabel.visible ? timeLabel.height + 4 : 0) + 16
                         radius: 14
                         color: row.isMe ? page.primary : (AppTheme.dark ? "#2A2D3A" : "white")
                         border.width: row.isMe ? 0 : 1
@@ -183,15 +187,28 @@ Item {
                             objectName: "messageText"
                             x: 12; y: 8
                             width: Math.min(implicitWidth, bubble.maxWidth - 24)
-                            text: row.content
+                            // A very long message shows its start (see
+                            // ChatMessage::kShownCharacters).
+                            text: row.shownContent
                             wrapMode: Text.Wrap
                             color: row.isMe ? "white" : (AppTheme.dark ? "#ECEFF4" : "#212121")
+                        }
+                        AppLabel {
+                            id: cutLabel
+                            objectName: "messageCut"
+                            x: 12
+                            y: textLabel.y + textLabel.height + 4
+                            visible: row.contentCut
+                            text: "Too long to show in full"
+                            font.pixelSize: 11
+                            font.italic: true
+                            color: row.isMe ? Qt.rgba(1, 1, 1, 0.8) : AppColor.sublabel
                         }
                         AppLabel {
                             id: timeLabel
                             anchors.right: parent.right
                             anchors.rightMargin: 12
-                            y: textLabel.y + textLabel.height + 4
+                            y: (cutLabel.visible ? cutLabel.y + cutLabel.height : textLabel.y + textLabel.height) + 4
                             visible: text !== ""
                             text: row.state === 1 ? "Sending..." : row.timeText
                             font.pixelSize: 10

@@ -32,6 +32,17 @@ ChatMessage ChatMessage::fromMap(const QVariantMap& map)
     return m;
 }
 
+QString ChatMessage::shownContent() const
+{
+    if (!isCut())
+        return content;
+    qsizetype end = kShownCharacters;
+    // A character of two halves is kept whole or left out.
+    if (content.at(end - 1).isHighSurrogate())
+        --end;
+    return content.left(end) + u'…';
+}
+
 QVariantMap ChatMessage::toMap() const
 {
     return {{u"id"_s, id},
@@ -62,6 +73,8 @@ QVariant ChatMessageModel::data(const QModelIndex& index, int role) const
     case IsMeRole: return m.isMe;
     case StateRole: return int(m.state);
     case SenderTypeRole: return m.senderType;
+    case ShownContentRole: return m.shownContent();
+    case ContentCutRole: return m.isCut();
     default: return {};
     }
 }
@@ -70,7 +83,7 @@ QHash<int, QByteArray> ChatMessageModel::roleNames() const
 {
     return {{IdRole, "messageId"},     {ClientIdRole, "clientId"}, {ContentRole, "content"},
             {TimeTextRole, "timeText"}, {IsMeRole, "isMe"},         {StateRole, "state"},
-            {SenderTypeRole, "senderType"}};
+            {SenderTypeRole, "senderType"}, {ShownContentRole, "shownContent"}, {ContentCutRole, "contentCut"}};
 }
 
 void ChatMessageModel::reset(std::vector<ChatMessage> messages)

@@ -24,6 +24,15 @@ struct ChatMessage {
     bool isMe = false;
     bool overSocket = false; // the last attempt went out on the realtime connection
 
+    // The most of a message's text its bubble shows: about a screenful.
+    // Laying out a whole message of megabytes took the window seconds (8 MB:
+    // 3.5 s); a longer one is shown cut, ending in "…", and keeps its whole
+    // text here.
+    static constexpr qsizetype kShownCharacters = 2000;
+    bool isCut() const { return content.size() > kShownCharacters; }
+    // The text the bubble shows: the content, or its start and "…".
+    QString shownContent() const;
+
     // From a message object of the wire or of a REST answer; every value
     // read as text (numbers too).
     static ChatMessage fromMap(const QVariantMap& map);
@@ -34,7 +43,17 @@ class ChatMessageModel : public QAbstractListModel {
     Q_OBJECT
     Q_PROPERTY(int count READ count NOTIFY countChanged)
 public:
-    enum Role { IdRole = Qt::UserRole + 1, ClientIdRole, ContentRole, TimeTextRole, IsMeRole, StateRole, SenderTypeRole };
+    enum Role {
+        IdRole = Qt::UserRole + 1,
+        ClientIdRole,
+        ContentRole,
+        TimeTextRole,
+        IsMeRole,
+        StateRole,
+        SenderTypeRole,
+        ShownContentRole,
+        ContentCutRole,
+    };
 
     explicit ChatMessageModel(QObject* parent = nullptr);
 

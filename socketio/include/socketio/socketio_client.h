@@ -5,7 +5,9 @@
 // One object is both the connection manager (it opens the WebSocket, keeps
 // it alive with pings and reconnects with back-off) and the socket of the
 // namespace "/" (connect with an auth map, events, the send buffer).
-// Everything runs on the thread that owns the object.
+// Everything runs on the thread that owns the object, but the decoding of a
+// large frame and the readers of its listeners (see `on` with a reader),
+// which run on a worker.
 
 #include <QFutureWatcher>
 #include <QObject>
@@ -13,6 +15,7 @@
 #include <QString>
 #include <QTimer>
 #include <QUrl>
+#include <QVariant>
 #include <deque>
 #include <functional>
 #include <map>
@@ -31,6 +34,20 @@ public:
     using Json = ::Json;
     // Receives the arguments of one event (a JSON array, possibly empty).
     using Handler = std::function<void(const Json& args)>;
+    // Makes an event's arguments into what its listener takes; run where
+    // the frame is decoded (on the decoding worker for a large frame), so it
+    // must touch nothing but its argument.
+    using Reader = std::function<QVariant(const Json& args)>;
+    using ReadHandler = std::function<void(const QVariant& read)>;
+
+    // The most one message may hold, in bytes as it travels (UTF-8). A
+    // larger one closes the connection (WebSocket close code 1009) before
+    // it is held whole, and the reconnection goes on. Events here are chat
+    // messages, typed by people: 4 MB is a thousand times the longest, and
+    // half an answer of the backend client (8 MB), so a message that fits
+    // here also fits a history page. The frame was read whole before: 50 MB
+    // took the window 0.5 s and 366 MB of memory, 400 MB 8 s and 2.8 GB.
+    static constexpr qint64 kMaxMessageBytes = 4 * 1024 * 1024;
 
     struct Options {
         // http, https, ws or wss origin; http(s) becomes ws(s).
@@ -51,6 +68,8 @@ public:
         int timeoutMs = 20000;
         // One line of diagnostics; never handed a payload.
         std::function<void(const QString&)> log;
+        // The most one incoming message may hold (see kMaxMessageBytes).
+        qint64 maxMessageBytes = kMaxMessageBytes;
     };
 
     explicit SocketIoClient(Options options, QObject* parent = nullptr);
@@ -72,6 +91,11 @@ public:
 
     // Listeners of incoming events, removed by the id that `on` returns.
     int on(const QString& event, Handler handler);
+    // A listener whose arguments are first made into a value by `read`,
+    // where the frame is decoded: for a large frame on the decoding worker,
+    // so the window's thread only hands the value over. Called in the
+    // order the frames came, as the other listeners are.
+    int on(const QString& event, Reader read, ReadHandler handler);
     void off(int id);
 
     void setAuth(const Json& auth) { m_options.auth = auth; }
@@ -118,12 +142,18 @@ private:
     void closeTransport(bool graceful = true);
     void onTextMessage(const QString& text);
     void onEnginePacket(const QString& text);
-    void onSocketPacket(QStringView text, std::optional<socketio::DecodedPacket> decoded = std::nullopt);
+    // What a frame's decoding on a worker gave: the packet, and for an
+    // event the values its reading listeners' readers made (by listener id).
+    struct DecodedFrame {
+        socketio::DecodedPacket decoded;
+        std::vector<std::pair<int, QVariant>> read;
+    };
+    void onSocketPacket(QStringView text, std::optional<DecodedFrame> decoded = std::nullopt);
     // Frames in the order they came: one that is being decoded on a worker
     // holds the ones behind it.
     void takeFrame(const QString& text);
     void handleFrames();
-    void handleFrame(const QString& text, std::optional<socketio::DecodedPacket> decoded);
+    void handleFrame(const QString& text, std::optional<DecodedFrame> decoded);
     void dropFrames();
     void onTransportClosed(const QString& reason);
     void onNamespaceConnected();
@@ -131,6 +161,8 @@ private:
     void sendConnect();
     void sendRaw(const QString& text);
     void dropped(const char* why, qsizetype size);
+    // Whether `ws` was closed for a message over the limit (logged).
+    bool tooLarge(QWebSocket* ws);
     void log(const QString& line) const;
 
     Options m_options;
@@ -146,11 +178,17 @@ private:
     std::vector<QString> m_sendBuffer;
     struct Frame {
         QString text;
-        QFutureWatcher<socketio::DecodedPacket>* decoding = nullptr;   // a large frame's decoding
+        QFutureWatcher<DecodedFrame>* decoding = nullptr;   // a large frame's decoding
     };
     std::deque<Frame> m_frames;
     bool m_handlingFrames = false;
-    struct Listener { int id; QString event; Handler handler; };
+    struct Listener {
+        int id;
+        QString event;
+        Handler handler;
+        Reader read;               // set for a reading listener
+        ReadHandler readHandler;
+    };
     std::vector<Listener> m_listeners;
     int m_nextListenerId = 1;
 };

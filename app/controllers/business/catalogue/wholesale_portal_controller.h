@@ -20,6 +20,7 @@
 #include <optional>
 #include <qcoro/qcorotask.h>
 
+#include "api/api_client.h"
 #include "api/api_types.h"
 #include "core/list_cache.h"
 #include "services/wholesale_pdf_service.h"
@@ -55,7 +56,7 @@ public:
     // most kMaxPictureBytes and kPictureTimeoutMs long in all, from its
     // request to its last byte (a host that trickles is cut off there).
     static constexpr int kMaxParallelPictures = 12;
-    static constexpr qint64 kMaxPictureBytes = 10 * 1024 * 1024;
+    static constexpr qint64 kMaxPictureBytes = ApiClient::kPictureLimit;
     static constexpr int kPictureTimeoutMs = 6000;
     // Tests: another whole-download limit for the pictures; nothing for
     // kPictureTimeoutMs again.

@@ -6,6 +6,13 @@
 // tile layer names the program to the tile service, whose usage policy asks
 // every client to name itself).
 //
+// It is the backend client's, with the client's limits on every picture:
+// at most ApiClient::pictureLimit() bytes and ApiClient::requestTimeout()
+// from the request to its last byte. A picture over either is aborted as
+// soon as that is known (its announced length, what has arrived, the
+// clock): never held whole, never filed in the disk cache, and its Image
+// ends in Error, so the screen shows its placeholder.
+//
 // No request is pipelined (Qt Quick's image loader asks for it): a server
 // that closes a kept-alive connection after a number of answers (a common
 // default) leaves Qt re-sending the pipelined requests, and their answers

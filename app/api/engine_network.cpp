@@ -1,5 +1,7 @@
-#include "core/network_cache.h"
+#include "api/engine_network.h"
 
+#include "api/api_client.h"
+#include "api/request_deadline.h"
 #include "core/private_files.h"
 
 #include <QDir>
@@ -59,7 +61,11 @@ QNetworkReply* AppNetworkAccessManager::createRequest(Operation op, const QNetwo
     if (agent)
         plain.setHeader(QNetworkRequest::UserAgentHeader, *agent);
     // The disk cache answers while the service's cache headers allow.
-    return QNetworkAccessManager::createRequest(op, plain, data);
+    QNetworkReply* reply = QNetworkAccessManager::createRequest(op, plain, data);
+    // The client's limits (see the header).
+    ReplySizeLimit::cap(reply, ApiClient::pictureLimit());
+    RequestDeadline::arm(reply, ApiClient::requestTimeout());
+    return reply;
 }
 
 QNetworkAccessManager* AppNetworkAccessManagerFactory::create(QObject* parent)
