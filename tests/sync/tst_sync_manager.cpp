@@ -303,6 +303,8 @@ void TestSyncManager::realServices()
 {
     SyncFixture f;
     f.setUp(true);
+    // A member of the business whose listing's picture goes up.
+    SyncFixture::signInAs(QStringLiteral("u1/b1"));
     engine::BinaryMessenger messenger;
     messenger.setHandler(QStringLiteral("connectivity"),
                          [](const engine::MethodCall&, std::unique_ptr<engine::MethodResult> r) {
