@@ -27,6 +27,7 @@
 #include "fake_backend.h"
 #include "held_answers.h"
 #include "jwt.h"
+#include "local_sale.h"
 #include "my_app.h"
 #include "page_harness.h"
 #include "services/cart_service.h"
@@ -35,7 +36,6 @@
 #include "storage/database/app_database.h"
 #include "storage/database/database_executor.h"
 #include "storage/database/sync_queue_owners.h"
-#include "storage/local_repository.h"
 #include "storage/session_manager.h"
 #include "unreadable_answers.h"
 #include "web_test_main.h"
@@ -220,39 +220,6 @@ class TestSettingsPage : public QObject {
         prefs->setValue(u"sync_cursors/u-2/b1/last_synced_listings"_s, u"2026-01-03T00:00:00Z"_s);
         prefs->setValue(u"sync_cursors/u-10/b9/last_synced_listings"_s, u"2026-01-04T00:00:00Z"_s);
         prefs->sync();
-    }
-    // A counter sale of `business` made by `user` and not sent yet: its
-    // order, sub-order and item with its queue row.
-    void saleOf(const QString& user, const QString& business, const QString& orderId)
-    {
-        const QDateTime now = QDateTime::currentDateTime();
-        LocalOrder o;
-        o.id = orderId;
-        o.orderNum = u"VN-20260301-"_s + orderId;
-        o.totalAmount = 2500;
-        o.status = u"COMPLETED"_s;
-        o.checkoutCurrency = u"NGN"_s;
-        o.createdAt = now;
-        LocalSubOrder sub;
-        sub.id = orderId + u"-S1"_s;
-        sub.orderId = orderId;
-        sub.businessId = business;
-        sub.orderNum = o.orderNum + u"-S1"_s;
-        sub.status = u"COMPLETED"_s;
-        sub.subtotal = 2500;
-        sub.createdAt = now;
-        LocalOrderItem item;
-        item.id = orderId + u"-I1"_s;
-        item.orderId = orderId;
-        item.subOrderId = sub.id;
-        item.listingId = u"L1"_s;
-        item.businessId = business;
-        item.name = u"Rice"_s;
-        item.price = 2500;
-        item.quantity = 1;
-        item.createdAt = now;
-        LocalRepository repository(m_db, QueueOwner{user, business});
-        awaitTask(repository.saveCheckoutLocally(o, {sub}, {item}, false));
     }
     // (record id, owner user, owner business) of every queued sale.
     QList<QStringList> queuedSales()
@@ -875,9 +842,9 @@ private slots:
         m_backend.on("POST", u"/api/marketplace/checkout"_s, [](const RecordedRequest&) { return json(200, kOk); });
         m_backend.on("POST", u"/api/categories"_s, [](const RecordedRequest&) { return json(200, kOk); });
         seedSyncState();
-        saleOf(u"u-1"_s, u"b1"_s, u"sale-1"_s);
-        saleOf(u"u-1"_s, u"b2"_s, u"sale-2"_s);
-        saleOf(u"u-2"_s, u"b1"_s, u"sale-3"_s);
+        saveLocalSale(m_db, u"sale-1"_s, u"b1"_s, QueueOwner{u"u-1"_s, u"b1"_s}, false);
+        saveLocalSale(m_db, u"sale-2"_s, u"b2"_s, QueueOwner{u"u-1"_s, u"b2"_s}, false);
+        saveLocalSale(m_db, u"sale-3"_s, u"b1"_s, QueueOwner{u"u-2"_s, u"b1"_s}, false);
         openSettings();
         QTRY_COMPARE_WITH_TIMEOUT(controller()->unsentSales(), 2, 10000);
         QPointer<QObject> dialog = openDeleteDialog();

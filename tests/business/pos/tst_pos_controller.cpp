@@ -21,6 +21,16 @@ QByteArray settingsAnswer(double vat, const char* currency = "NGN")
            + "\",\"voucher_max_usage_percentage\":100}}";
 }
 
+// The customer list the backend answers: Emeka with voucher V-EMEKA and
+// `balance` left on it.
+QByteArray emekaList(qint64 balance)
+{
+    const Json c = {{"id", "C1"},         {"business_id", "b1"},       {"user_id", "u-C1"},
+                    {"name", "Emeka"},    {"voucher_code", "V-EMEKA"}, {"voucher_balance", balance},
+                    {"created_at", "2026-03-01T10:00:00Z"}, {"updated_at", "2026-03-01T10:00:00Z"}};
+    return QByteArray::fromStdString(Json{{"status", "success"}, {"data", Json::array({c})}}.dump());
+}
+
 } // namespace
 
 class TestPosController : public QObject {
@@ -42,6 +52,32 @@ class TestPosController : public QObject {
         return pos;
     }
     BusinessSettingsController* settings() { return ServiceRegistry::instance().find<BusinessSettingsController>(); }
+    // The counter with a 2,000.00 item, Emeka stored with 1,500.00 on voucher
+    // V-EMEKA, no VAT, a 50 % usage cap and no receipt printer.
+    PosScannerController* emekaAtTheCounter()
+    {
+        f.insert(makeListing("L1", "Ofada Rice", 200000));
+        f.insert(makeCustomer("C1", "Emeka", QStringLiteral("V-EMEKA"), 150000));
+        PosScannerController* pos = posWithVat(0);
+        if (!pos)
+            return nullptr;
+        settings()->voucherMaxUsageController()->setText("50");
+        PosScannerController::setReceiptPrinter(
+            [](QList<LocalOrderItem>, std::optional<QString>, std::optional<QString>, LocalOrder) -> QCoro::Task<void> {
+                co_return;
+            });
+        return pos;
+    }
+    // Emeka's sale as the cashier makes it: the item added, the customer
+    // found by name, the code typed.
+    void emekasCart(PosScannerController* pos)
+    {
+        pos->addToCart(listing("L1"));
+        awaitTask(pos->searchCustomers("Emeka"));
+        pos->selectCustomerById("C1");
+        QVERIFY(pos->selectedCustomer());
+        awaitTask(pos->validateVoucher("V-EMEKA"));
+    }
     LocalListing listing(const QString& id) const
     {
         return *awaitTask(f.db->selectSingle(f.db->listings(), LocalQueries::listingById(f.db->listings(), id)));
@@ -280,8 +316,6 @@ private slots:
     void voucherSpentOnce()
     {
         QFETCH(bool, online);
-        f.insert(makeListing("L1", "Ofada Rice", 200000));
-        f.insert(makeCustomer("C1", "Emeka", QStringLiteral("V-EMEKA"), 150000));
         // The backend: the balance it holds lowered by each sale it takes;
         // offline it takes none.
         // (Answered on the server's threads.)
@@ -297,18 +331,10 @@ private slots:
                           return FakeResponse{200, "{\"status\":\"success\"}"};
                       });
         f.backend->on(QStringLiteral("GET"), QStringLiteral("/api/business-customers"), [&](const RecordedRequest&) {
-            Json c = {{"id", "C1"},         {"business_id", "b1"},        {"user_id", "u-C1"},
-                      {"name", "Emeka"},    {"voucher_code", "V-EMEKA"},  {"voucher_balance", backendBalance.load()},
-                      {"created_at", "2026-03-01T10:00:00Z"}, {"updated_at", "2026-03-01T10:00:00Z"}};
-            return FakeResponse{200, QByteArray::fromStdString(Json{{"status", "success"}, {"data", Json::array({c})}}.dump())};
+            return FakeResponse{200, emekaList(backendBalance.load())};
         });
-        PosScannerController* pos = posWithVat(0);
+        PosScannerController* pos = emekaAtTheCounter();
         QVERIFY(pos);
-        settings()->voucherMaxUsageController()->setText("50");
-        PosScannerController::setReceiptPrinter(
-            [](QList<LocalOrderItem>, std::optional<QString>, std::optional<QString>, LocalOrder) -> QCoro::Task<void> {
-                co_return;
-            });
         const auto storedBalance = [this] {
             const auto c = awaitTask(f.db->selectSingle(f.db->businessCustomers(),
                                                         LocalQueries::customerById(f.db->businessCustomers(), "C1")));
@@ -321,11 +347,7 @@ private slots:
         const QList<qint64> discounts{100000, 50000, 0};
         const QList<qint64> balances{50000, 0, 0};
         for (int sale = 0; sale < 3; ++sale) {
-            pos->addToCart(listing("L1"));
-            awaitTask(pos->searchCustomers("Emeka"));
-            pos->selectCustomerById("C1");
-            QVERIFY(pos->selectedCustomer());
-            awaitTask(pos->validateVoucher("V-EMEKA"));
+            emekasCart(pos);
             QCOMPARE(pos->discountMinor(), discounts[sale]);
             if (discounts[sale] == 0)
                 QCOMPARE(f.lastMessage(), QStringLiteral("Voucher balance is zero."));
@@ -365,28 +387,15 @@ private slots:
     // given back.
     void voucherOfSaleSentDuringPull()
     {
-        f.insert(makeListing("L1", "Ofada Rice", 200000));
-        f.insert(makeCustomer("C1", "Emeka", QStringLiteral("V-EMEKA"), 150000));
         f.backend->on(QStringLiteral("POST"), QStringLiteral("/api/marketplace/checkout"), 200,
                       "{\"status\":\"success\"}");
         Gate gate;
-        const Json before = {{"id", "C1"},         {"business_id", "b1"},        {"user_id", "u-C1"},
-                             {"name", "Emeka"},    {"voucher_code", "V-EMEKA"},  {"voucher_balance", 150000},
-                             {"created_at", "2026-03-01T10:00:00Z"}, {"updated_at", "2026-03-01T10:00:00Z"}};
         f.backend->on(QStringLiteral("GET"), QStringLiteral("/api/business-customers"),
-                      gate.hold(FakeResponse{200, QByteArray::fromStdString(
-                                                      Json{{"status", "success"}, {"data", Json::array({before})}}.dump())}));
-        PosScannerController* pos = posWithVat(0);
+                      gate.hold(FakeResponse{200, emekaList(150000)}));
+        PosScannerController* pos = emekaAtTheCounter();
         QVERIFY(pos);
-        settings()->voucherMaxUsageController()->setText("50");
-        PosScannerController::setReceiptPrinter(
-            [](QList<LocalOrderItem>, std::optional<QString>, std::optional<QString>, LocalOrder) -> QCoro::Task<void> {
-                co_return;
-            });
-        pos->addToCart(listing("L1"));
-        awaitTask(pos->searchCustomers("Emeka"));
-        pos->selectCustomerById("C1");
-        awaitTask(pos->validateVoucher("V-EMEKA"));
+        emekasCart(pos);
+        QCOMPARE(pos->discountMinor(), 100000LL);
         QVERIFY(awaitTask(pos->validateCheckout()));
         QCOMPARE(f.queue().size(), 1);
 
