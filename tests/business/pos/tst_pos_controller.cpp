@@ -3,6 +3,7 @@
 // answered by the fake backend on loopback.
 #include "pos_fixture.h"
 
+#include <QMutex>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <sqlite3.h>
@@ -67,6 +68,13 @@ class TestPosController : public QObject {
                 co_return;
             });
         return pos;
+    }
+    // Emeka's voucher balance as stored here (-1: no row).
+    qint64 emekasBalance()
+    {
+        const auto c = awaitTask(
+            f.db->selectSingle(f.db->businessCustomers(), LocalQueries::customerById(f.db->businessCustomers(), "C1")));
+        return c ? c->voucherBalance : qint64(-1);
     }
     // Emeka's sale as the cashier makes it: the item added, the customer
     // found by name, the code typed.
@@ -335,11 +343,6 @@ private slots:
         });
         PosScannerController* pos = emekaAtTheCounter();
         QVERIFY(pos);
-        const auto storedBalance = [this] {
-            const auto c = awaitTask(f.db->selectSingle(f.db->businessCustomers(),
-                                                        LocalQueries::customerById(f.db->businessCustomers(), "C1")));
-            return c ? c->voucherBalance : qint64(-1);
-        };
         const auto pull = [this] { awaitTask(f.sync->syncFromRemote(true)); };
 
         // Each sale as the cashier makes it: the customer found by name,
@@ -352,7 +355,7 @@ private slots:
             if (discounts[sale] == 0)
                 QCOMPARE(f.lastMessage(), QStringLiteral("Voucher balance is zero."));
             QVERIFY(awaitTask(pos->validateCheckout()));
-            QCOMPARE(storedBalance(), balances[sale]);
+            QCOMPARE(emekasBalance(), balances[sale]);
             f.push();
             QCOMPARE(f.queue().size(), qsizetype(online ? 0 : sale + 1));
             if (sale == 0) {
@@ -360,11 +363,11 @@ private slots:
                 // (150,000): either way 50,000 are left here.
                 QCOMPARE(backendBalance.load(), online ? 50000LL : 150000LL);
                 pull();
-                QCOMPARE(storedBalance(), 50000LL);
+                QCOMPARE(emekasBalance(), 50000LL);
             }
         }
         pull();
-        QCOMPARE(storedBalance(), 0LL);
+        QCOMPARE(emekasBalance(), 0LL);
         QCOMPARE(backendBalance.load(), online ? 0LL : 150000LL);
 
         // Back online: the waiting sales go, and the next pull leaves 0.
@@ -373,7 +376,7 @@ private slots:
         QVERIFY(f.queue().isEmpty());
         QCOMPARE(backendBalance.load(), 0LL);
         pull();
-        QCOMPARE(storedBalance(), 0LL);
+        QCOMPARE(emekasBalance(), 0LL);
         QList<qint64> totals;
         for (const LocalOrder& o : awaitTask(f.db->select(f.db->orders())))
             totals << o.totalAmount;
@@ -410,10 +413,53 @@ private slots:
         QVERIFY(f.queue().isEmpty());
         gate.open();
         QVERIFY(settleOrFail([&] { return pulled; }, "the pull"));
-        const auto c = awaitTask(
-            f.db->selectSingle(f.db->businessCustomers(), LocalQueries::customerById(f.db->businessCustomers(), "C1")));
-        QVERIFY(c);
-        QCOMPARE(c->voucherBalance, 50000LL);
+        QCOMPARE(emekasBalance(), 50000LL);
+    }
+
+    // The backend takes a sale and its answer is lost: the sale stays
+    // queued (the outcome is unknown), so a pull then lowers the backend's
+    // balance, which already counts it, by its discount once more: lower
+    // than the backend's for a while, never higher. Sent again, the sale is
+    // recognised by its id and taken once; the next pull stores the
+    // backend's balance.
+    void voucherOfSaleWithLostAnswer()
+    {
+        std::atomic<qint64> backendBalance = 150000;
+        std::atomic<int> answers = 0;
+        QSet<QString> taken;   // sale ids, as the server's threads see them
+        QMutex lock;
+        f.backend->on(QStringLiteral("POST"), QStringLiteral("/api/marketplace/checkout"),
+                      [&](const RecordedRequest& r) {
+                          const Json sale = Json::parse(r.body.toStdString());
+                          {
+                              QMutexLocker locked(&lock);
+                              if (!taken.contains(QString::fromStdString(sale["id"].get<std::string>()))) {
+                                  taken.insert(QString::fromStdString(sale["id"].get<std::string>()));
+                                  backendBalance -= 200000 - sale["total_amount"].get<qint64>();
+                              }
+                          }
+                          FakeResponse out{200, "{\"status\":\"success\"}"};
+                          if (answers++ == 0)
+                              out.cutAfter = 0;   // taken, the answer lost
+                          return out;
+                      });
+        f.backend->on(QStringLiteral("GET"), QStringLiteral("/api/business-customers"), [&](const RecordedRequest&) {
+            return FakeResponse{200, emekaList(backendBalance.load())};
+        });
+        PosScannerController* pos = emekaAtTheCounter();
+        QVERIFY(pos);
+        emekasCart(pos);
+        QVERIFY(awaitTask(pos->validateCheckout()));
+        QVERIFY(!f.push());
+        QCOMPARE(f.queue().size(), 1);
+        QCOMPARE(backendBalance.load(), 50000LL);
+        awaitTask(f.sync->syncFromRemote(true));
+        QCOMPARE(emekasBalance(), 0LL);
+        QVERIFY(f.push());
+        QVERIFY(f.queue().isEmpty());
+        QCOMPARE(backendBalance.load(), 50000LL);
+        awaitTask(f.sync->syncFromRemote(true));
+        QCOMPARE(emekasBalance(), 50000LL);
     }
 
     // ---------------------------------------------------------------- local reads
