@@ -122,7 +122,7 @@ public:
     // row (with `withUnowned` also the rows written before rows had owners,
     // which belonged to that user's session), the failures of those rows
     // are dropped, and the user's pull cursors and refetch lists are
-    // removed. Nothing of that user can be pushed afterwards. The removal
+    // removed. Nothing else of that user can be pushed afterwards. The removal
     // is queued on the database before the first wait, so a push started
     // later never reads those rows; a push that runs already stops at its
     // next row once the session is cleared. Returns the number of queued

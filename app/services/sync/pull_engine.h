@@ -123,9 +123,9 @@ PullReport applyCustomers(DatabaseExecutor& ex, int status, const QByteArray& bo
 
 // The sales of the last 30 days: orders, sub-orders and items written in
 // one transaction (only the pulled columns; local-only columns keep their
-// values); then every sale created before `cutoffSecs` is deleted, except
-// those whose checkout still waits in the sync queue. Throws when the body
-// is unusable.
+// values), in which every sale created before `cutoffSecs` is then deleted,
+// except those whose checkout still waits in the sync queue. Throws when
+// the body is unusable.
 PullReport applySales(DatabaseExecutor& ex, int status, const QByteArray& body, const QString& businessId,
                       qint64 cutoffSecs);
 
