@@ -647,28 +647,46 @@ QCoro::Task<void> LocalRepository::updateBusinessCustomer(LocalBusinessCustomer 
 QCoro::Task<void> LocalRepository::storeMergedBusinessCustomer(LocalBusinessCustomer customer)
 {
     const BusinessCustomersTable t = m_db->businessCustomers();
-    auto task = m_db->insert(t, std::move(customer), InsertMode::InsertOrReplace);
+    // The backend's balance does not count the sales still queued here.
+    auto task = m_db->transaction([t, customer = std::move(customer)](DatabaseExecutor& ex) {
+        LocalBusinessCustomer row = customer;
+        const qint64 spent = SyncQueueOwners::waitingVoucherDiscounts(ex).value(row.id);
+        row.voucherBalance = std::max<qint64>(row.voucherBalance - spent, 0);
+        ex.insert(t, row, InsertMode::InsertOrReplace);
+    });
     co_await std::move(task);
 }
 
 // ---------------------------------------------------------------- point of sale
 
 QCoro::Task<void> LocalRepository::saveCheckoutLocally(LocalOrder order, QList<LocalSubOrder> subOrders,
-                                                       QList<LocalOrderItem> items, bool startPush)
+                                                       QList<LocalOrderItem> items, bool startPush,
+                                                       std::optional<SaleVoucher> voucher)
 {
+    Json payload = Json::object();
+    if (voucher && voucher->discount > 0 && !voucher->customerId.isEmpty()) {
+        payload[SyncQueueOwners::saleCustomerKey] = voucher->customerId.toStdString();
+        payload[SyncQueueOwners::saleVoucherDiscountKey] = voucher->discount;
+    } else {
+        voucher.reset();
+    }
     const OrdersTable orders = m_db->orders();
     const SubOrdersTable subs = m_db->subOrders();
     const OrderItemsTable lines = m_db->orderItems();
     const QString orderId = order.id;
     auto task = writeAndQueue(
                               [orders, subs, lines, order = std::move(order), subOrders = std::move(subOrders),
-                               items = std::move(items)](DatabaseExecutor& ex) {
+                               items = std::move(items), voucher](DatabaseExecutor& ex) {
                                   ex.insert(orders, order, InsertMode::InsertOrReplace);
                                   for (const LocalSubOrder& s : subOrders)
                                       ex.insert(subs, s, InsertMode::InsertOrReplace);
                                   for (const LocalOrderItem& i : items)
                                       ex.insert(lines, i, InsertMode::InsertOrReplace);
+                                  // What the voucher gave is spent: the next
+                                  // sale sees only what is left.
+                                  if (voucher)
+                                      SyncQueueOwners::lowerVoucherBalance(ex, voucher->customerId, voucher->discount);
                               },
-                              u"marketplace_checkout"_s, u"INSERT"_s, orderId, Json::object(), startPush);
+                              u"marketplace_checkout"_s, u"INSERT"_s, orderId, payload, startPush);
     co_await std::move(task);
 }

@@ -106,13 +106,25 @@ public:
     QCoro::Task<void> updateBusinessCustomer(LocalBusinessCustomer customer);
     // Stores a customer as the backend returned it from a merge, replacing a
     // row with the same id, and queues nothing: the backend already has it.
+    // Its voucher balance is lowered by the sales of that customer still
+    // queued, which the backend has not counted.
     QCoro::Task<void> storeMergedBusinessCustomer(LocalBusinessCustomer customer);
 
+    // A customer's voucher as a sale used it: the discount (minor units) it
+    // took off.
+    struct SaleVoucher {
+        QString customerId;
+        qint64 discount = 0;
+    };
     // One point-of-sale sale: its rows and its queue row in one transaction;
     // the push starts after the commit, unless `startPush` is false (the
-    // point of sale asks for it itself once the receipt is printed).
+    // point of sale asks for it itself once the receipt is printed). A
+    // voucher discount lowers the customer's stored balance in the same
+    // transaction (never below 0), and the queue row keeps it
+    // (SyncQueueOwners::waitingVoucherDiscounts) until the backend has the
+    // sale.
     QCoro::Task<void> saveCheckoutLocally(LocalOrder order, QList<LocalSubOrder> subOrders, QList<LocalOrderItem> items,
-                                          bool startPush = true);
+                                          bool startPush = true, std::optional<SaleVoucher> voucher = std::nullopt);
 
     // The given id when it is not blank (kept with its own spaces), else a
     // new version 4 UUID.

@@ -20,6 +20,14 @@ std::function<void()> settingsDialog(QString file)
                           {{"controller", QVariant::fromValue<QObject*>(c)}});
     };
 }
+// The delete dialog of a cashier with two counter sales not sent yet (its
+// controller a stand-in holding only what the dialog reads).
+void deleteDialogWithUnsentSales()
+{
+    const QVariantMap controller{{"is2faEnabled", false}, {"unsentSales", 2}};
+    MyApp::showDialog(QUrl(QStringLiteral("qrc:/activities/account/DeleteAccountDialog.qml")),
+                      {{"controller", controller}});
+}
 } // namespace settingspages
 
 QList<GalleryCase> settingsCases()
@@ -34,6 +42,8 @@ QList<GalleryCase> settingsCases()
                              afterOpen(true, settingsDialog("ChangePasswordSheet.qml")), 1800, "settings-password-" + w}
               << GalleryCase{"/settings", {}, size, profileFixture,
                              afterOpen(true, settingsDialog("DeleteAccountDialog.qml")), 1800, "settings-delete-" + w}
+              << GalleryCase{"/settings", {}, size, profileFixture, afterOpen(true, deleteDialogWithUnsentSales), 1800,
+                             "settings-delete-sales-" + w}
               // A message while the sheet is open stands at the sheet's
               // top, clear of "Update Password".
               << GalleryCase{"/settings", {}, size, profileFixture,

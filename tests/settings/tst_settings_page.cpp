@@ -27,6 +27,7 @@
 #include "fake_backend.h"
 #include "held_answers.h"
 #include "jwt.h"
+#include "local_sale.h"
 #include "my_app.h"
 #include "page_harness.h"
 #include "services/cart_service.h"
@@ -219,6 +220,22 @@ class TestSettingsPage : public QObject {
         prefs->setValue(u"sync_cursors/u-2/b1/last_synced_listings"_s, u"2026-01-03T00:00:00Z"_s);
         prefs->setValue(u"sync_cursors/u-10/b9/last_synced_listings"_s, u"2026-01-04T00:00:00Z"_s);
         prefs->sync();
+    }
+    // (record id, owner user, owner business) of every queued sale.
+    QList<QStringList> queuedSales()
+    {
+        auto read = m_db->run([](DatabaseExecutor& ex) {
+            QList<QStringList> out;
+            ex.query(uR"(SELECT q."record_id" AS id, o."user_id" AS user, o."business_id" AS business )"
+                     uR"(FROM "sync_queue" q LEFT JOIN "sync_queue_owners" o ON o."queue_id" = q."id" )"
+                     uR"(WHERE q."target_table" = 'marketplace_checkout' ORDER BY q."id";)"_s,
+                     {}, [&](const ResultRow& r) {
+                         out << QStringList{r.value(u"id"_s).toString(), r.value(u"user"_s).toString(),
+                                            r.value(u"business"_s).toString()};
+                     });
+            return out;
+        });
+        return awaitTask(std::move(read));
     }
     static QStringList cursorUsers()
     {
@@ -813,6 +830,54 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(queuedRecords(), (QStringList{u"cat-u2-b1"_s, u"cat-u10-b9"_s}), 10000);
         QCOMPARE(ownerRows(), 2);
         QCOMPARE(cursorUsers(), (QStringList{u"u-10"_s, u"u-2"_s}));
+    }
+
+    // A cashier's counter sales not sent yet belong to the business: the
+    // delete dialog says how many wait, the deletion keeps them for the
+    // business (every other change of the account goes), and the next
+    // member of that business who signs in sends them with their own token.
+    void deletionKeepsUnsentSales()
+    {
+        m_backend.on("DELETE", kProfile, [](const RecordedRequest&) { return json(200, kOk); });
+        m_backend.on("POST", u"/api/marketplace/checkout"_s, [](const RecordedRequest&) { return json(200, kOk); });
+        m_backend.on("POST", u"/api/categories"_s, [](const RecordedRequest&) { return json(200, kOk); });
+        seedSyncState();
+        saveLocalSale(m_db, u"sale-1"_s, u"b1"_s, QueueOwner{u"u-1"_s, u"b1"_s}, false);
+        saveLocalSale(m_db, u"sale-2"_s, u"b2"_s, QueueOwner{u"u-1"_s, u"b2"_s}, false);
+        saveLocalSale(m_db, u"sale-3"_s, u"b1"_s, QueueOwner{u"u-2"_s, u"b1"_s}, false);
+        openSettings();
+        QTRY_COMPARE_WITH_TIMEOUT(controller()->unsentSales(), 2, 10000);
+        QPointer<QObject> dialog = openDeleteDialog();
+        QVERIFY(dialog);
+        QQuickItem* notice = item(u"unsentSalesNotice"_s);
+        QVERIFY(notice);
+        QVERIFY(notice->isVisible());
+        QCOMPARE(notice->property("text").toString(),
+                 u"2 counter sales made under this account are not sent yet. They are kept on this computer and "
+                 "sent when another member of the business signs in."_s);
+        typeDeletion(u"pw"_s);
+        QVERIFY(h->click(item(u"confirmDeleteButton"_s)));
+        expectMessage(u"Account Deleted"_s, u"Your account has been permanently deleted."_s);
+        QTRY_COMPARE_WITH_TIMEOUT(queuedRecords(), (QStringList{u"cat-u2-b1"_s, u"cat-u10-b9"_s, u"sale-1"_s,
+                                                                u"sale-2"_s, u"sale-3"_s}),
+                                  10000);
+        QCOMPARE(queuedSales(), (QList<QStringList>{{u"sale-1"_s, QString(), u"b1"_s},
+                                                    {u"sale-2"_s, QString(), u"b2"_s},
+                                                    {u"sale-3"_s, u"u-2"_s, u"b1"_s}}));
+        QCOMPARE(m_backend.count("POST", u"/api/marketplace/checkout"_s), 0);
+
+        // Another member of the first business signs in: its sale goes with
+        // their token, beside their own; the other business's waits.
+        signInAs(u"u-5"_s, u"b1"_s);
+        QTRY_COMPARE_WITH_TIMEOUT(m_backend.count("POST", u"/api/marketplace/checkout"_s), 1, 10000);
+        const RecordedRequest sent = m_backend.requestsTo("POST", u"/api/marketplace/checkout"_s).first();
+        QCOMPARE(QJsonDocument::fromJson(sent.body).object().value("id").toString(), u"sale-1"_s);
+        const auto claims = SessionManager::decodeJwtPayload(sent.header(u"Authorization"_s).mid(7));
+        QVERIFY(claims);
+        QCOMPARE(claims->value(u"sub"_s).toString(), u"u-5"_s);
+        QTRY_COMPARE_WITH_TIMEOUT(queuedSales(), (QList<QStringList>{{u"sale-2"_s, QString(), u"b2"_s},
+                                                                     {u"sale-3"_s, u"u-2"_s, u"b1"_s}}),
+                                  10000);
     }
 
     // A refused or failed deletion keeps everything: still signed in, on

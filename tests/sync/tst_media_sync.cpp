@@ -53,10 +53,10 @@ class TestMediaSync : public QObject {
     {
         return writeFile(mediaPath(name), content);
     }
-    void insertListing(const QString& id, const QString& mediaUrls)
+    void insertListing(const QString& id, const QString& mediaUrls, const QString& business = QStringLiteral("b1"))
     {
         awaitTask(f.db->insert(f.db->listings(),
-                               ListingsCompanion::insert(id, QStringLiteral("b1"), QStringLiteral("PRODUCT"),
+                               ListingsCompanion::insert(id, business, QStringLiteral("PRODUCT"),
                                                          QStringLiteral("FIXED"), QStringLiteral("Rice"), 100.0,
                                                          mediaUrls, kStamp, kStamp)));
     }
@@ -85,6 +85,8 @@ private slots:
     void init()
     {
         f.setUp(false);
+        // A member of the business whose listings the tests store.
+        SyncFixture::signInAs(QStringLiteral("u1/b1"));
         messenger = new engine::BinaryMessenger();
         messenger->setHandler(QStringLiteral("connectivity"),
                               [this](const engine::MethodCall&, std::unique_ptr<engine::MethodResult> r) {
@@ -127,6 +129,7 @@ private slots:
     void nothingToUpload();
     void secondTriggerIsDropped();
     void signOutDuringARunEndsIt();
+    void onlyTheSessionsBusiness();
     void connectivityFailureEndsTheRun();
     void triggers();
 };
@@ -416,7 +419,7 @@ void TestMediaSync::signOutDuringARunEndsIt()
     QVERIFY(!media->isSyncing());
     QCOMPARE(finished, 1);
     QCOMPARE(media->syncMessage(), QString());
-    SyncFixture::signIn();   // the next user
+    SyncFixture::signInAs(QStringLiteral("u2/b1"));   // the next member
     QTRY_VERIFY_WITH_TIMEOUT(done, 10000);
     QTest::qWait(200);
     // The first file's answer was dropped and the second file never sent.
@@ -432,6 +435,47 @@ void TestMediaSync::signOutDuringARunEndsIt()
     QCOMPARE(finished, 2);
     QCOMPARE(listing(QStringLiteral("L1")).mediaUrls,
              jsonList({QStringLiteral("https://cdn/a.png"), QStringLiteral("https://cdn/b.png")}));
+}
+
+// A run uploads only the pictures of the business signed in, with its
+// member's token: the admin of one business leaves a listing whose picture
+// has not gone up and signs out; a cashier of another business who only
+// signs in uploads their own business's picture, never the first one's
+// (which would be stored under the wrong business); a session without a
+// business uploads nothing; the first business's next member uploads it.
+void TestMediaSync::onlyTheSessionsBusiness()
+{
+    insertListing(QStringLiteral("L1"), jsonList({writeMedia(QStringLiteral("first.png"))}), QStringLiteral("b1"));
+    insertListing(QStringLiteral("L2"), jsonList({writeMedia(QStringLiteral("second.png"))}), QStringLiteral("b2"));
+    const auto uploaded = [this] {
+        QStringList out;
+        for (const RecordedRequest& r : f.backend->requestsTo(QStringLiteral("POST"), kUpload))
+            out << (r.parts.isEmpty() ? QString() : r.parts[0].fileName) + QStringLiteral(" as ")
+                       + r.header(QStringLiteral("authorization"));
+        return out;
+    };
+    SessionManager::clearSession();
+    SyncFixture::signInAs(QStringLiteral("u3/b2"));
+    const QString cashier = SessionManager::getAuth();
+    run();
+    QCOMPARE(uploaded(), QStringList{QStringLiteral("second.png as Bearer ") + cashier});
+    QCOMPARE(listing(QStringLiteral("L1")).mediaUrls, jsonList({mediaPath(QStringLiteral("first.png"))}));
+    QCOMPARE(listing(QStringLiteral("L2")).mediaUrls, jsonList({QStringLiteral("https://cdn/second.png")}));
+
+    // A shopper (no business) uploads nothing.
+    SessionManager::clearSession();
+    SyncFixture::signInAs(QStringLiteral("u4"));
+    run();
+    QCOMPARE(uploads(), 1);
+    QCOMPARE(listing(QStringLiteral("L1")).mediaUrls, jsonList({mediaPath(QStringLiteral("first.png"))}));
+
+    SessionManager::clearSession();
+    SyncFixture::signInAs(QStringLiteral("u5/b1"));
+    const QString member = SessionManager::getAuth();
+    run();
+    QCOMPARE(uploaded().size(), 2);
+    QCOMPARE(uploaded().last(), QStringLiteral("first.png as Bearer ") + member);
+    QCOMPARE(listing(QStringLiteral("L1")).mediaUrls, jsonList({QStringLiteral("https://cdn/first.png")}));
 }
 
 // An error of the run itself ends it with "Media sync failed", which stays

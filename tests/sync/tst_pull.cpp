@@ -386,6 +386,7 @@ private slots:
     void customers();
     void salesMapping();
     void salesWindow();
+    void salesWrittenAndDeletedTogether();
     void transportFailures();
     void signedOutDoesNothing();
     void runProgressAndRateLimit();
@@ -1987,6 +1988,47 @@ void TestPull::salesMapping()
 
 // After a sales pull, sales older than 30 days leave all three tables,
 // except one whose checkout still waits in the queue; one of 29 days stays.
+// The pulled sales and the deletion of the old ones are one transaction:
+// when the deletion stops half-way (here a trigger refuses to delete the
+// items, after the sub-orders and orders went), neither the new sale nor
+// the deletion of the old one stays.
+void TestPull::salesWrittenAndDeletedTogether()
+{
+    const qint64 old = QDateTime::currentSecsSinceEpoch() - 31 * 86400;
+    exec(u"INSERT INTO orders (id, order_num, total_amount, status, created_at) VALUES ('OLD', 'N', 1, 'COMPLETED', ?)"_s,
+         {old});
+    exec(u"INSERT INTO sub_orders (id, order_id, business_id, order_num, status, subtotal, created_at) "
+         "VALUES ('OLD-S', 'OLD', 'b1', 'N', 'COMPLETED', 1, ?)"_s,
+         {old});
+    exec(u"INSERT INTO order_items (id, order_id, sub_order_id, listing_id, business_id, name, price, quantity, "
+         "created_at) VALUES ('OLD-I', 'OLD', 'OLD-S', 'L1', 'b1', 'Item', 1, 1, ?)"_s,
+         {old});
+    exec(u"CREATE TRIGGER stop_item_deletion BEFORE DELETE ON order_items BEGIN SELECT RAISE(ABORT, 'stopped'); END;"_s);
+    const std::string now = QDateTime::currentDateTimeUtc().toString(Qt::ISODate).toStdString();
+    const Json items = Json::array({{{"id", "NEW-S"}, {"order_id", "NEW"}, {"order_num", "VN-2-S1"},
+                                     {"status", "COMPLETED"}, {"subtotal", 500}, {"created_at", now},
+                                     {"order", {{"id", "NEW"}, {"order_num", "VN-2"}, {"total_amount", 500},
+                                                {"status", "COMPLETED"}, {"created_at", now}}},
+                                     {"items", Json::array({{{"id", "NEW-I"}, {"sub_order_id", "NEW-S"},
+                                                             {"listing_id", "L1"}, {"unit_price", 500},
+                                                             {"quantity", 1}}})}}});
+    f.backend->on(u"GET"_s, u"/api/business-orders/sales"_s, 200,
+                  QByteArray::fromStdString(Json{{"status", "success"}, {"data", {{"items", items}}}}.dump()));
+    pull();
+    for (const QString& table : {u"orders"_s, u"sub_orders"_s, u"order_items"_s}) {
+        const QString key = table == "orders"_L1 ? u"id"_s : u"order_id"_s;
+        QCOMPARE(scalar(u"SELECT group_concat(%1) AS v FROM %2"_s.arg(key, table)).toString(), u"OLD"_s);
+    }
+
+    // Once the deletion can run, both halves land.
+    exec(u"DROP TRIGGER stop_item_deletion;"_s);
+    pull();
+    for (const QString& table : {u"orders"_s, u"sub_orders"_s, u"order_items"_s}) {
+        const QString key = table == "orders"_L1 ? u"id"_s : u"order_id"_s;
+        QCOMPARE(scalar(u"SELECT group_concat(%1) AS v FROM %2"_s.arg(key, table)).toString(), u"NEW"_s);
+    }
+}
+
 void TestPull::salesWindow()
 {
     const qint64 now = QDateTime::currentSecsSinceEpoch();

@@ -167,6 +167,7 @@ private slots:
     void sessionChangeWhileSaleIsRead_data();
     void sessionChangeWhileSaleIsRead();
     void deletedAccountIsForgotten();
+    void deletedAccountsSalesStayWithTheBusiness();
     void fileWithoutOwnerTable();
     void pullKeepsHeldChangesOfAnotherSession();
 };
@@ -632,6 +633,39 @@ void TestQueueOwners::deletedAccountIsForgotten()
     QCOMPARE(f.queue().size(), 0);
     // Nothing is forgotten for an empty user.
     QCOMPARE(awaitTask(f.sync->forgetUser(QString(), true)), 0);
+}
+
+// A deleted account's counter sales are never dropped: the sale it made in
+// b1, and a sale queued before rows had owners (its business read from its
+// sub-order), are given to b1. A member of another business sends neither;
+// the next member of b1 sends both with their own token.
+void TestQueueOwners::deletedAccountsSalesStayWithTheBusiness()
+{
+    LocalRepository repo(f.db);
+    awaitTask(repo.saveCheckoutLocally(makeOrder(u"O0"_s), {makeSub(u"S0"_s, u"O0"_s)},
+                                       {makeItem(u"I0"_s, u"O0"_s, u"S0"_s)}, false));
+    // The first sale's owner row as a file from before owners has it: none.
+    awaitTask(f.db->run([](DatabaseExecutor& ex) { ex.execute(u"DELETE FROM sync_queue_owners;"_s); }));
+    awaitTask(repo.saveCheckoutLocally(makeOrder(u"O1"_s), {makeSub(u"S1"_s, u"O1"_s)},
+                                       {makeItem(u"I1"_s, u"O1"_s, u"S1"_s)}, false));
+    awaitTask(repo.createCategory(category(u"K1"_s, u"Food"_s)));
+    QCOMPARE(f.queue().size(), 3);
+    SessionManager::clearSession();
+    QCOMPARE(awaitTask(f.sync->forgetUser(u"u1"_s, true)), 1);
+    const auto left = f.queue();
+    QCOMPARE(left.size(), 2);
+    QCOMPARE(owners(), (QList<QStringList>{{QString::number(left[0].id), QString(), u"b1"_s},
+                                           {QString::number(left[1].id), QString(), u"b1"_s}}));
+    QCOMPARE(f.logCount(u"Sync queue: 2 unsent sale(s) of a deleted account kept"_s), 1);
+
+    signInAs(u"u3/b2"_s);
+    QVERIFY(f.push());
+    QCOMPARE(sent(), QStringList{});
+    signInAs(u"u2/b1"_s);
+    QVERIFY(f.push());
+    QCOMPARE(sent(), (QStringList{u"POST /api/marketplace/checkout as u2/b1"_s,
+                                  u"POST /api/marketplace/checkout as u2/b1"_s}));
+    QVERIFY(f.queue().isEmpty());
 }
 
 // A file written before rows had owners (the 15 tables only): it opens,

@@ -6,6 +6,7 @@
 // business switch, another user's sign-in, a restart, a push that hangs and
 // one that could not reach the backend (tried again with back-off).
 
+#include "local_sale.h"
 #include "sync_fixture.h"
 #include "sync_state_source.h"
 #include "held_answers.h"
@@ -64,37 +65,7 @@ qint64 queueAs(SyncFixture& f, const QString& owner, const QString& table, const
 }
 
 // A cash sale of one item, saved locally as the point of sale does.
-void saveSale(AppDatabase* db, const QString& id)
-{
-    LocalOrder o;
-    o.id = id;
-    o.orderNum = u"VN-20260301-"_s + id;
-    o.totalAmount = 2500;
-    o.status = u"COMPLETED"_s;
-    o.paymentMethod = u"CASH"_s;
-    o.paymentStatus = u"PAID"_s;
-    o.createdAt = QDateTime::currentDateTime();
-    LocalSubOrder s;
-    s.id = id + u"-S"_s;
-    s.orderId = id;
-    s.businessId = u"b1"_s;
-    s.orderNum = o.orderNum + u"-S1"_s;
-    s.status = u"COMPLETED"_s;
-    s.subtotal = 2500;
-    s.createdAt = o.createdAt;
-    LocalOrderItem i;
-    i.id = id + u"-I"_s;
-    i.orderId = id;
-    i.subOrderId = s.id;
-    i.listingId = u"L1"_s;
-    i.businessId = u"b1"_s;
-    i.name = u"Rice"_s;
-    i.price = 2500;
-    i.quantity = 1;
-    i.createdAt = o.createdAt;
-    LocalRepository repo(db);
-    awaitTask(repo.saveCheckoutLocally(o, QList<LocalSubOrder>{s}, QList<LocalOrderItem>{i}));
-}
+void saveSale(AppDatabase* db, const QString& id) { saveLocalSale(db, id); }
 
 // The session whose bearer token a request carried, as "user/business".
 QString sessionOf(const RecordedRequest& r)
@@ -312,6 +283,8 @@ void TestSyncManager::realServices()
 {
     SyncFixture f;
     f.setUp(true);
+    // A member of the business whose listing's picture goes up.
+    SyncFixture::signInAs(QStringLiteral("u1/b1"));
     engine::BinaryMessenger messenger;
     messenger.setHandler(QStringLiteral("connectivity"),
                          [](const engine::MethodCall&, std::unique_ptr<engine::MethodResult> r) {

@@ -4,6 +4,9 @@
 // controller, which refuses an empty password or a missing code (the dialog
 // stays) or starts the deletion (the dialog closes). Every opening starts
 // empty with the password hidden; nothing typed is kept once it closes.
+// Counter sales made under the account and not sent yet are not deleted
+// with it: the dialog says how many there are and that the next member of
+// the business who signs in sends them.
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
@@ -16,6 +19,7 @@ AppDialog {
     objectName: "deleteAccountDialog"
     property var controller: null
     readonly property bool needsCode: controller ? controller.is2faEnabled : false
+    readonly property int unsentSales: controller ? controller.unsentSales : 0
     property bool showPassword: false
     readonly property color danger: "#E53935"
 
@@ -40,6 +44,15 @@ AppDialog {
         Layout.fillWidth: true
         text: "This action is irreversible. To confirm deletion, please enter your current password."
         color: AppColor.sublabel
+        wrapMode: Text.Wrap
+    }
+    AppLabel {
+        objectName: "unsentSalesNotice"
+        Layout.fillWidth: true
+        visible: dialog.unsentSales > 0
+        text: dialog.unsentSales === 1
+              ? "1 counter sale made under this account is not sent yet. It is kept on this computer and sent when another member of the business signs in."
+              : dialog.unsentSales + " counter sales made under this account are not sent yet. They are kept on this computer and sent when another member of the business signs in."
         wrapMode: Text.Wrap
     }
     TextField {

@@ -40,7 +40,17 @@ bool flagOf(const Json& data, const char* key, bool absent)
 QString errorText(const std::exception& e) { return QString::fromUtf8(e.what()); }
 } // namespace
 
-SettingsController::SettingsController(QObject* parent) : Controller(parent) { }
+SettingsController::SettingsController(QObject* parent) : Controller(parent)
+{
+    if (auto* sync = ServiceRegistry::instance().find<PowerSyncService>())
+        connect(sync, &PowerSyncService::unsentSalesOfUserChanged, this, &SettingsController::unsentSalesChanged);
+}
+
+int SettingsController::unsentSales() const
+{
+    const auto* sync = ServiceRegistry::instance().find<PowerSyncService>();
+    return sync ? sync->unsentSalesOfUser() : 0;
+}
 
 QString SettingsController::versionText()
 {

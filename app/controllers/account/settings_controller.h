@@ -38,6 +38,10 @@ class SettingsController : public Controller {
     Q_PROPERTY(TextFieldController* currentPasswordController READ currentPasswordController CONSTANT)
     Q_PROPERTY(TextFieldController* newPasswordController READ newPasswordController CONSTANT)
     Q_PROPERTY(TextFieldController* confirmPasswordController READ confirmPasswordController CONSTANT)
+    // The counter sales made under this account that have not reached the
+    // backend yet (PowerSyncService::unsentSalesOfUser); the delete dialog
+    // says they are kept for the business.
+    Q_PROPERTY(int unsentSales READ unsentSales NOTIFY unsentSalesChanged)
     // "v" and the version the program reports for itself.
     Q_PROPERTY(QString versionText READ versionText CONSTANT)
 public:
@@ -53,6 +57,7 @@ public:
     bool emailNotifications() const { return m_email; }
     bool isDarkMode() const { return m_darkMode; }
     bool is2faEnabled() const { return m_is2fa; }
+    int unsentSales() const;
     TextFieldController* currentPasswordController() { return &m_current; }
     TextFieldController* newPasswordController() { return &m_new; }
     TextFieldController* confirmPasswordController() { return &m_confirm; }
@@ -87,6 +92,7 @@ signals:
     void notificationsChanged();
     void isDarkModeChanged();
     void is2faEnabledChanged();
+    void unsentSalesChanged();
     // The backend accepted the new password: the sheet closes.
     void passwordUpdated();
     // The answer to the change was lost after sending: the password may

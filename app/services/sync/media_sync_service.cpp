@@ -151,7 +151,17 @@ QCoro::Task<void> MediaSyncService::uploadAll(const TaskGuard& guard)
 {
     MediaUploadMap* uploads = MediaUploadMap::instance();
     const ListingsTable listings = m_db->listings();
-    auto reading = m_db->select(listings);
+    // Only the listings of the run's business: their pictures go up with
+    // its members' token, stored under it. A session without a business
+    // uploads nothing.
+    const QString businessId = guard.session().businessId;
+    if (businessId.isEmpty()) {
+        setMessage(QString());
+        co_return;
+    }
+    Query ofBusiness;
+    ofBusiness.where = listings.businessId.equals(businessId);
+    auto reading = m_db->select(listings, ofBusiness);
     const QList<LocalListing> rows = co_await std::move(reading);
     if (!guard)
         co_return;

@@ -3,7 +3,8 @@
 // (entries of media_urls that do not begin with "http") and puts the
 // returned URLs in their place in the local row, without queueing anything.
 // A run starts when the network comes back and once shortly after start-up;
-// it runs only while a user is signed in, and uploads only files inside the
+// it runs only while a user is signed in, reads only the listings of the
+// business signed in (none without one), and uploads only files inside the
 // program's media folder. Its busy flag, progress and message feed the sync
 // indicator.
 

@@ -465,6 +465,10 @@ QCoro::Task<PowerSyncService::EntityFetch> PowerSyncService::fetchInChain(size_t
         auto fetch = fetchEntity(entities[step], ticket);
         out = co_await std::move(fetch);
     } else {
+        // From here until the list's writing is queued, the push notes the
+        // voucher discounts of the sales it delivers: the list may not count
+        // them, and their queue rows are gone by the time it is written.
+        m_salesAcceptedMeanwhile.emplace();
         try {
             auto call = [&] {
                 ApiClient::SendAs as(ticket.guard->session().generation);
@@ -475,16 +479,20 @@ QCoro::Task<PowerSyncService::EntityFetch> PowerSyncService::fetchInChain(size_t
             out.error = std::current_exception();
         }
     }
+    const QHash<QString, qint64> acceptedMeanwhile =
+        step < entities.size() ? QHash<QString, qint64>() : m_salesAcceptedMeanwhile.value_or(QHash<QString, qint64>());
+    if (step >= entities.size())
+        m_salesAcceptedMeanwhile.reset();
     if (!out.dropped && !out.error && !chain->stopped && ticket.ownerAlive() && pullIsCurrent(ticket)) {
         if (step < entities.size()) {
             auto write = writeDelta(m_db, entities[step], ticket.live, out.response);
             out.write = std::move(write);
         } else {
-            auto write = m_db->run([live = ticket.live, status = out.response.statusCode,
-                                    body = out.response.body](DatabaseExecutor& ex) {
+            auto write = m_db->run([live = ticket.live, status = out.response.statusCode, body = out.response.body,
+                                    acceptedMeanwhile](DatabaseExecutor& ex) {
                 if (!live->load())
                     return PullReport{};
-                return PullWriter::applyCustomers(ex, status, body);
+                return PullWriter::applyCustomers(ex, status, body, acceptedMeanwhile);
             });
             out.write = std::move(write);
         }

@@ -309,6 +309,7 @@ PowerSyncService::QueueView PowerSyncService::readQueueView(DatabaseExecutor& ex
              uR"(LEFT JOIN "sync_queue_failures" f ON f."queue_id" = q."id" ORDER BY q."id";)"_s,
              {}, [&](const ResultRow& r) {
                  QueueView::Row row;
+                 row.targetTable = r.value(u"target_table"_s).toString();
                  if (!r.value(u"owned"_s).isNull())
                      row.owner = QueueOwner{r.value(u"user_id"_s).toString(), r.value(u"business_id"_s).toString()};
                  if (!r.value(u"failed"_s).isNull()) {
@@ -390,13 +391,16 @@ void PowerSyncService::applyQueueView(QueueView view)
 void PowerSyncService::deriveSessionState()
 {
     int waiting = 0;
+    int sales = 0;
     QList<SyncFailureItem> failures;
     if (SessionManager::isLoggedIn() && m_queueView) {
         // A row without an owner was written before rows had owners and
         // counts as the current session's.
         const QueueOwner session = SyncQueueOwners::current();
         for (const QueueView::Row& row : std::as_const(m_queueView->rows)) {
-            if (row.owner && *row.owner != session)
+            if (row.targetTable == "marketplace_checkout"_L1 && (!row.owner || row.owner->userId == session.userId))
+                ++sales;
+            if (row.owner && !SyncQueueOwners::belongsTo(*row.owner, session))
                 continue;
             ++waiting;
             if (row.failure)
@@ -406,6 +410,10 @@ void PowerSyncService::deriveSessionState()
     if (waiting != m_waitingRows) {
         m_waitingRows = waiting;
         emit waitingQueueRowsChanged();
+    }
+    if (sales != m_unsentSales) {
+        m_unsentSales = sales;
+        emit unsentSalesOfUserChanged();
     }
     const auto same = [](const SyncFailureItem& a, const SyncFailureItem& b) {
         return a.queueId == b.queueId && a.error == b.error && a.refusedForGood == b.refusedForGood;
@@ -426,7 +434,8 @@ void PowerSyncService::planRetry()
         // the backend refused for good, which wait for the member.
         const QueueOwner session = SyncQueueOwners::current();
         for (const QueueView::Row& row : std::as_const(m_queueView->rows)) {
-            if ((!row.owner || *row.owner == session) && !(row.failure && row.failure->refusedForGood)) {
+            if ((!row.owner || SyncQueueOwners::belongsTo(*row.owner, session))
+                && !(row.failure && row.failure->refusedForGood)) {
                 retry = true;
                 break;
             }
@@ -739,7 +748,7 @@ QCoro::Task<bool> PowerSyncService::discardQueuedChange(qint64 queueId, QueueOwn
         ex.transaction([&] {
             const auto owners = SyncQueueOwners::read(ex);
             const auto it = owners.constFind(queueId);
-            if (it != owners.cend() && *it != owner)
+            if (it != owners.cend() && !SyncQueueOwners::belongsTo(*it, owner))
                 return;
             Query one;
             one.where = queue.id.equals(queueId);
@@ -783,19 +792,30 @@ QCoro::Task<int> PowerSyncService::forgetUser(QString userId, bool withUnowned)
         co_return 0;
     // The account is gone: the session ends around this task, which goes on.
     TaskGuard guard = m_tasks.start(SessionBound::Any);
+    // Its counter sales stay, for the next member of their business.
+    struct Forgotten {
+        QList<qint64> removed;
+        QList<qint64> keptSales;
+    };
     auto removal = m_db->run([userId, withUnowned](DatabaseExecutor& ex) {
-        return SyncQueueOwners::removeOfUser(ex, userId, withUnowned);
+        Forgotten f;
+        f.removed = SyncQueueOwners::removeOfUser(ex, userId, withUnowned, &f.keptSales);
+        return f;
     });
     // The user's cursors and refetch lists (every business).
     if (m_preferences) {
         const QString user = QString::fromLatin1(QUrl::toPercentEncoding(userId));
         m_preferences->remove(u"sync_cursors/"_s + user);
     }
-    const QList<qint64> removedList = co_await std::move(removal);
+    const Forgotten forgotten = co_await std::move(removal);
+    const QList<qint64>& removedList = forgotten.removed;
     if (!guard)
         co_return int(removedList.size());
     const QSet<qint64> removed(removedList.cbegin(), removedList.cend());
     debugLog(u"Sync queue: %1 queued change(s) of a deleted account removed"_s.arg(removed.size()));
+    if (!forgotten.keptSales.isEmpty())
+        debugLog(u"Sync queue: %1 unsent sale(s) of a deleted account kept for the next member of their business"_s.arg(
+            forgotten.keptSales.size()));
     const auto dropFailures = [this, removed] {
         const qsizetype before = m_syncFailures.size();
         m_syncFailures.removeIf([&removed](const SyncFailureItem& f) { return removed.contains(f.queueId); });
@@ -812,6 +832,18 @@ QCoro::Task<int> PowerSyncService::forgetUser(QString userId, bool withUnowned)
             dropFailures();
     }
     co_return int(removed.size());
+}
+
+void PowerSyncService::noteAcceptedSale(const Json& payload)
+{
+    const auto customer = payload.find(SyncQueueOwners::saleCustomerKey);
+    const auto discount = payload.find(SyncQueueOwners::saleVoucherDiscountKey);
+    if (customer == payload.end() || discount == payload.end() || !customer->is_string()
+        || !discount->is_number_integer())
+        return;
+    const qint64 d = discount->get<qint64>();
+    if (d > 0)
+        (*m_salesAcceptedMeanwhile)[QString::fromStdString(customer->get<std::string>())] += d;
 }
 
 QCoro::Task<bool> PowerSyncService::runPush(QList<SyncFailureItem>& failures, bool& signedIn, std::optional<int>& held)
@@ -852,7 +884,8 @@ QCoro::Task<bool> PowerSyncService::runPush(QList<SyncFailureItem>& failures, bo
     for (const LocalSyncQueueItem& row : snapshot.rows) {
         const QString recordKey = row.targetTable + QChar(0x1f) + row.recordId;
         const auto owner = snapshot.owners.constFind(row.id);
-        if ((owner != snapshot.owners.cend() && *owner != session) || heldForSession.contains(recordKey)) {
+        if ((owner != snapshot.owners.cend() && !SyncQueueOwners::belongsTo(*owner, session))
+            || heldForSession.contains(recordKey)) {
             heldForSession.insert(recordKey);
             ++heldCount;
             continue;
@@ -921,6 +954,8 @@ QCoro::Task<bool> PowerSyncService::runPush(QList<SyncFailureItem>& failures, bo
             break;
         }
         if (!raised && out.ok) {
+            if (m_salesAcceptedMeanwhile && row.targetTable == "marketplace_checkout"_L1)
+                noteAcceptedSale(payload);
             const qint64 id = row.id;
             removals.push_back(m_db->run([id](DatabaseExecutor& ex) { return SyncQueueOwners::remove(ex, id); }));
             continue;

@@ -43,6 +43,10 @@ class PowerSyncService : public QObject {
     Q_PROPERTY(int waitingQueueRows READ waitingQueueRows NOTIFY waitingQueueRowsChanged)
     // A push run is under way.
     Q_PROPERTY(bool isPushing READ isPushing NOTIFY isPushingChanged)
+    // The counter sales made under the user signed in now (in any of their
+    // businesses, with the unowned ones) that have not reached the backend;
+    // 0 while signed out. The account deletion says how many there are.
+    Q_PROPERTY(int unsentSalesOfUser READ unsentSalesOfUser NOTIFY unsentSalesOfUserChanged)
     // Queued changes of another user or business, held until that session
     // signs in again (they stay queued); counted by each signed-in run.
     Q_PROPERTY(int heldQueueRows READ heldQueueRows NOTIFY heldQueueRowsChanged)
@@ -123,11 +127,13 @@ public:
     // row (with `withUnowned` also the rows written before rows had owners,
     // which belonged to that user's session), the failures of those rows
     // are dropped, and the user's pull cursors and refetch lists are
-    // removed. Nothing of that user can be pushed afterwards. The removal
+    // removed. Nothing else of that user can be pushed afterwards. The removal
     // is queued on the database before the first wait, so a push started
     // later never reads those rows; a push that runs already stops at its
     // next row once the session is cleared. Returns the number of queued
-    // changes removed.
+    // changes removed. Its counter sales are not removed: each is given to
+    // its business (SyncQueueOwners::removeOfUser), and the next member of
+    // that business who signs in pushes it.
     QCoro::Task<int> forgetUser(QString userId, bool withUnowned);
     // One delta entity of the pull; never fails. Records kept local because
     // a change of theirs waited in the queue are remembered (per session and
@@ -149,6 +155,7 @@ public:
     QVariantList syncFailureList() const;
     int heldQueueRows() const { return m_heldQueueRows; }
     int waitingQueueRows() const { return m_waitingRows; }
+    int unsentSalesOfUser() const { return m_unsentSales; }
     bool isPushing() const { return m_pushRunning; }
     std::optional<QDateTime> lastRemoteSync;
 
@@ -167,6 +174,7 @@ signals:
     void syncFailuresChanged();
     void heldQueueRowsChanged();
     void waitingQueueRowsChanged();
+    void unsentSalesOfUserChanged();
     void isPushingChanged();
     // A push run ended; `run` counts the runs of this service from 1.
     void pushRunFinished(quint64 run, bool result);
@@ -185,6 +193,9 @@ private:
     QCoro::Task<Outcome> ledgerPush(const Json& payload, quint64 owner);
     QCoro::Task<Outcome> settingsUpdate(const Json& payload, quint64 owner);
     QCoro::Task<Outcome> checkoutPush(const LocalSyncQueueItem& row, quint64 owner);
+    // A sale's row the backend accepted while a pull's customer list was
+    // out: its voucher discount is noted for that list's writing.
+    void noteAcceptedSale(const Json& payload);
     QCoro::Task<void> uploadLocalMedia(const QString& listingId, Json& payload, quint64 owner);
 
     void setPullState(std::optional<bool> syncing, std::optional<double> progress, std::optional<QString> message);
@@ -223,6 +234,7 @@ private:
     // at every session change.
     struct QueueView {
         struct Row {
+            QString targetTable;
             std::optional<QueueOwner> owner;
             std::optional<SyncFailureItem> failure;
         };
@@ -296,6 +308,10 @@ private:
     bool m_refreshing = false;
     bool m_refreshAgain = false;
     int m_waitingRows = 0;
+    // While a pull's customer list is out: the voucher discounts (customer
+    // id -> minor units) of the sales the push delivered meanwhile.
+    std::optional<QHash<QString, qint64>> m_salesAcceptedMeanwhile;
+    int m_unsentSales = 0;
     // The session whose state is shown (user, business, sign-in number).
     std::optional<SessionKey> m_shownSession;
     // The retries.

@@ -10,6 +10,7 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -110,13 +111,21 @@ QStringList waitingAmong(DatabaseExecutor& ex, const PullEntity& entity, const Q
 
 // The business-customer list: each customer inserted or replaced whole, in
 // one transaction. Throws when the body is unusable.
-PullReport applyCustomers(DatabaseExecutor& ex, int status, const QByteArray& body);
+// A pulled voucher balance is what the backend has counted, without the
+// counter sales it has not received: it is lowered (never below 0) by the
+// discounts of the sales still queued in that transaction
+// (SyncQueueOwners::waitingVoucherDiscounts) and by `acceptedMeanwhile`
+// (customer id -> discount): sales the backend accepted after the list was
+// asked for, whose queue rows have gone since, which the list may not
+// count yet.
+PullReport applyCustomers(DatabaseExecutor& ex, int status, const QByteArray& body,
+                          const QHash<QString, qint64>& acceptedMeanwhile = {});
 
 // The sales of the last 30 days: orders, sub-orders and items written in
 // one transaction (only the pulled columns; local-only columns keep their
-// values); then every sale created before `cutoffSecs` is deleted, except
-// those whose checkout still waits in the sync queue. Throws when the body
-// is unusable.
+// values), in which every sale created before `cutoffSecs` is then deleted,
+// except those whose checkout still waits in the sync queue. Throws when
+// the body is unusable.
 PullReport applySales(DatabaseExecutor& ex, int status, const QByteArray& body, const QString& businessId,
                       qint64 cutoffSecs);
 

@@ -4,6 +4,7 @@
 
 #include "services/sync/pull_engine.h"
 #include "services/sync/pull_row_stream.h"
+#include "storage/database/sync_queue_owners.h"
 
 #include <QSet>
 
@@ -201,7 +202,8 @@ QStringList waitingAmong(DatabaseExecutor& ex, const PullEntity& entity, const Q
     return out;
 }
 
-PullReport applyCustomers(DatabaseExecutor& ex, int status, const QByteArray& body)
+PullReport applyCustomers(DatabaseExecutor& ex, int status, const QByteArray& body,
+                          const QHash<QString, qint64>& acceptedMeanwhile)
 {
     PullReport report;
     if (!is2xx(status)) {
@@ -236,7 +238,11 @@ PullReport applyCustomers(DatabaseExecutor& ex, int status, const QByteArray& bo
     }
     ex.transaction([&] {
         const QSet<QString> waiting = waitingRecords(ex, kCustomers.sqlName());
-        for (const WriteForm& values : rows) {
+        // What the sales the backend has not counted took off each voucher.
+        QHash<QString, qint64> spent = SyncQueueOwners::waitingVoucherDiscounts(ex);
+        for (auto it = acceptedMeanwhile.cbegin(); it != acceptedMeanwhile.cend(); ++it)
+            spent[it.key()] += it.value();
+        for (WriteForm& values : rows) {
             const QString id = values.front().second.toString();
             if (waiting.contains(id)) {
                 ++report.kept;
@@ -244,6 +250,12 @@ PullReport applyCustomers(DatabaseExecutor& ex, int status, const QByteArray& bo
                 report.waitingIds << id;
                 report.log << u"Conflict: keeping local version for %1 on business-customers (local change not pushed yet)"_s.arg(id);
                 continue;
+            }
+            if (const qint64 less = spent.value(id); less > 0) {
+                for (auto& [column, value] : values) {
+                    if (column->name == "voucher_balance"_L1 && !value.isNull())
+                        value = QVariant::fromValue<qint64>(std::max<qint64>(value.toLongLong() - less, 0));
+                }
             }
             ex.insertRow(kCustomers, values, InsertMode::InsertOrReplace, false);
             ++report.applied;
@@ -389,6 +401,27 @@ SaleRows mapSale(const Json& e, const QString& businessId)
     return sale;
 }
 
+// Sales older than the window leave, except those whose checkout still
+// waits to be pushed: the push rebuilds the checkout from these rows.
+void deleteOldSales(DatabaseExecutor& ex, qint64 cutoffSecs, PullReport& report)
+{
+    const QString waiting = u"SELECT \"record_id\" FROM "_s + quoted(kQueue.sqlName())
+        + u" WHERE \"target_table\" = 'marketplace_checkout'"_s;
+    const QVariant cutoff = QVariant::fromValue<qint64>(cutoffSecs);
+    report.deleted += ex.deleteRows(kSubOrders, Expr{quoted(kSubOrders.sqlName()) + u".\"created_at\" < ? AND "_s
+                                                        + quoted(kSubOrders.sqlName()) + u".\"order_id\" NOT IN ("_s
+                                                        + waiting + u")"_s,
+                                                    {cutoff}});
+    report.deleted += ex.deleteRows(kOrders, Expr{quoted(kOrders.sqlName()) + u".\"created_at\" < ? AND "_s
+                                                     + quoted(kOrders.sqlName()) + u".\"id\" NOT IN ("_s + waiting
+                                                     + u")"_s,
+                                                 {cutoff}});
+    report.deleted += ex.deleteRows(kOrderItems, Expr{quoted(kOrderItems.sqlName()) + u".\"created_at\" < ? AND "_s
+                                                         + quoted(kOrderItems.sqlName()) + u".\"order_id\" NOT IN ("_s
+                                                         + waiting + u")"_s,
+                                                     {cutoff}});
+}
+
 } // namespace
 
 PullReport applySales(DatabaseExecutor& ex, int status, const QByteArray& body, const QString& businessId,
@@ -432,24 +465,9 @@ PullReport applySales(DatabaseExecutor& ex, int status, const QByteArray& body, 
                 ex.insertRow(kOrderItems, i, InsertMode::Insert, true);
         }
         report.applied = int(sales.size());
+        // In the same transaction: a stop leaves both halves or neither.
+        deleteOldSales(ex, cutoffSecs, report);
     });
-    // Sales older than the window leave, except those whose checkout still
-    // waits to be pushed: the push rebuilds the checkout from these rows.
-    const QString waiting = u"SELECT \"record_id\" FROM "_s + quoted(kQueue.sqlName())
-        + u" WHERE \"target_table\" = 'marketplace_checkout'"_s;
-    const QVariant cutoff = QVariant::fromValue<qint64>(cutoffSecs);
-    report.deleted += ex.deleteRows(kSubOrders, Expr{quoted(kSubOrders.sqlName()) + u".\"created_at\" < ? AND "_s
-                                                        + quoted(kSubOrders.sqlName()) + u".\"order_id\" NOT IN ("_s
-                                                        + waiting + u")"_s,
-                                                    {cutoff}});
-    report.deleted += ex.deleteRows(kOrders, Expr{quoted(kOrders.sqlName()) + u".\"created_at\" < ? AND "_s
-                                                     + quoted(kOrders.sqlName()) + u".\"id\" NOT IN ("_s + waiting
-                                                     + u")"_s,
-                                                 {cutoff}});
-    report.deleted += ex.deleteRows(kOrderItems, Expr{quoted(kOrderItems.sqlName()) + u".\"created_at\" < ? AND "_s
-                                                         + quoted(kOrderItems.sqlName()) + u".\"order_id\" NOT IN ("_s
-                                                         + waiting + u")"_s,
-                                                     {cutoff}});
     return report;
 }
 

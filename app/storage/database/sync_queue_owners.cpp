@@ -29,6 +29,13 @@ QueueOwner current()
     return {SessionManager::getUserId(), SessionManager::getBusinessId()};
 }
 
+bool belongsTo(const QueueOwner& rowOwner, const QueueOwner& session)
+{
+    if (rowOwner == session)
+        return true;
+    return rowOwner.userId.isEmpty() && !rowOwner.businessId.isEmpty() && rowOwner.businessId == session.businessId;
+}
+
 qint64 append(DatabaseExecutor& ex, const SyncQueueCompanion& row, const QueueOwner& owner)
 {
     const SyncQueueTable queue;
@@ -70,26 +77,78 @@ QHash<qint64, QueueOwner> read(DatabaseExecutor& ex)
     return owners;
 }
 
-QList<qint64> removeOfUser(DatabaseExecutor& ex, const QString& userId, bool withUnowned)
+QList<qint64> removeOfUser(DatabaseExecutor& ex, const QString& userId, bool withUnowned, QList<qint64>* kept)
 {
     QList<qint64> removed;
     if (userId.isEmpty())
         return removed;
     ex.transaction([&] {
+        bool reOwned = false;
         const SyncQueueTable queue;
         const QHash<qint64, QueueOwner> owners = read(ex);
         for (const LocalSyncQueueItem& row : ex.select(queue, Query{})) {
             const auto owner = owners.constFind(row.id);
             const bool ofUser = owner != owners.cend() ? owner->userId == userId : withUnowned;
-            if (ofUser && remove(ex, row.id) > 0)
+            if (!ofUser)
+                continue;
+            if (row.targetTable == "marketplace_checkout"_L1) {
+                // The sale goes to its business, whoever of it signs in next.
+                QString business = owner != owners.cend() ? owner->businessId : QString();
+                if (business.isEmpty()) {
+                    ex.query(uR"(SELECT "business_id" FROM "sub_orders" WHERE "order_id" = ? LIMIT 1;)"_s,
+                             {row.recordId}, [&](const ResultRow& r) { business = r.value(u"business_id"_s).toString(); });
+                }
+                if (!business.isEmpty()) {
+                    ex.execute(u"INSERT OR REPLACE INTO "_s + table()
+                                   + uR"( ("queue_id", "user_id", "business_id") VALUES (?, '', ?);)"_s,
+                               {QVariant::fromValue<qint64>(row.id), business});
+                    reOwned = true;
+                }
+                if (kept)
+                    *kept << row.id;
+                continue;
+            }
+            if (remove(ex, row.id) > 0)
                 removed << row.id;
         }
         // Owner rows whose queue row has gone some other way.
         ex.execute(u"DELETE FROM "_s + table() + uR"( WHERE "user_id" = ?;)"_s, {userId});
-        if (!removed.isEmpty() || ex.changes() > 0)
+        if (reOwned || !removed.isEmpty() || ex.changes() > 0)
             ex.markChanged(QLatin1String(tableName));
     });
     return removed;
+}
+
+QHash<QString, qint64> waitingVoucherDiscounts(DatabaseExecutor& ex)
+{
+    QHash<QString, qint64> out;
+    ex.query(uR"(SELECT json_extract("payload", '$.)"_s + QLatin1String(saleCustomerKey)
+                 + uR"(') AS customer, json_extract("payload", '$.)"_s + QLatin1String(saleVoucherDiscountKey)
+                 + uR"(') AS discount FROM "sync_queue" WHERE "target_table" = 'marketplace_checkout' )"_s
+                 + uR"(AND json_valid("payload");)"_s,
+             {}, [&](const ResultRow& r) {
+                 const QVariant customer = r.value(u"customer"_s);
+                 const QVariant discount = r.value(u"discount"_s);
+                 if (customer.isNull() || discount.isNull())
+                     return;
+                 bool ok = false;
+                 const qint64 d = discount.toLongLong(&ok);
+                 if (ok && d > 0)
+                     out[customer.toString()] += d;
+             });
+    return out;
+}
+
+bool lowerVoucherBalance(DatabaseExecutor& ex, const QString& customerId, qint64 discount)
+{
+    if (customerId.isEmpty() || discount <= 0)
+        return false;
+    ex.execute(uR"(UPDATE "business_customers" SET "voucher_balance" = MAX("voucher_balance" - ?, 0) WHERE "id" = ?;)"_s,
+               {QVariant::fromValue<qint64>(discount), customerId});
+    if (ex.changes() == 0)
+        return false;
+    ex.markChanged(u"business_customers"_s);
+    return true;
 }
 
 void recordFailures(DatabaseExecutor& ex, const QList<StoredFailure>& failures, const QueueOwner& owner,
@@ -101,8 +160,9 @@ void recordFailures(DatabaseExecutor& ex, const QList<StoredFailure>& failures, 
             // The owner's rows, and those without an owner row.
             ex.execute(u"DELETE FROM "_s + failuresTable() + uR"( WHERE "queue_id" IN (SELECT q."id" FROM "sync_queue" q )"_s
                            + u"LEFT JOIN "_s + table() + uR"( o ON o."queue_id" = q."id" )"_s
-                           + uR"(WHERE o."queue_id" IS NULL OR (o."user_id" = ? AND o."business_id" = ?));)"_s,
-                       {owner.userId, owner.businessId});
+                           + uR"(WHERE o."queue_id" IS NULL OR (o."user_id" = ? AND o."business_id" = ?) )"_s
+                           + uR"(OR (o."user_id" = '' AND o."business_id" <> '' AND o."business_id" = ?));)"_s,
+                       {owner.userId, owner.businessId, owner.businessId});
             changed = ex.changes() > 0;
         }
         ex.execute(u"DELETE FROM "_s + failuresTable() + uR"( WHERE "queue_id" NOT IN (SELECT "id" FROM "sync_queue");)"_s);

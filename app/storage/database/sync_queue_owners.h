@@ -2,6 +2,9 @@
 // Who wrote each sync-queue row: the user and the business of the session
 // under which it was appended. The push sends only the rows of the session
 // that is signed in now and holds the others until their session returns.
+// A row whose owner has an empty user id belongs to its business: any
+// member of that business pushes it (the counter sales of a deleted
+// account, below).
 //
 // The owners live in a small table of their own beside the 15 tables
 // ("sync_queue_owners": queue row id -> user id, business id), so the queue
@@ -42,6 +45,11 @@ QString createFailuresStatement();
 // The session signed in now (SessionManager; UI thread only).
 QueueOwner current();
 
+// Whether a row owned by `rowOwner` belongs to the session `session`: the
+// same user and business, or a row of the business (no user) and a member
+// of that business.
+bool belongsTo(const QueueOwner& rowOwner, const QueueOwner& session);
+
 // Appends one queue row and its owner row; call it inside a transaction so
 // that both are written or neither. Returns the queue row's id.
 qint64 append(DatabaseExecutor& ex, const SyncQueueCompanion& row, const QueueOwner& owner);
@@ -57,7 +65,28 @@ QHash<qint64, QueueOwner> read(DatabaseExecutor& ex);
 // any business) with its owner row and, with `withUnowned`, the rows
 // without an owner (which count as the session signed in now). Returns the
 // ids of the queue rows deleted. An empty user id deletes nothing.
-QList<qint64> removeOfUser(DatabaseExecutor& ex, const QString& userId, bool withUnowned);
+// Counter sales ("marketplace_checkout" rows) are never deleted: they were
+// made and paid, and belong to the business. Each is given to its business
+// instead (owner user id empty; an unowned sale's business is its
+// sub-order's), so that the next member of that business who signs in
+// pushes it; their ids go to `kept`.
+QList<qint64> removeOfUser(DatabaseExecutor& ex, const QString& userId, bool withUnowned,
+                           QList<qint64>* kept = nullptr);
+
+// A counter sale's queue row keeps, in its payload, the voucher discount
+// (minor units) the sale took off its customer's stored balance, so that
+// a pulled balance, which the backend computed without the sales it has
+// not received yet, can be lowered by them again.
+inline constexpr const char* saleCustomerKey = "business_customer_id";
+inline constexpr const char* saleVoucherDiscountKey = "voucher_discount";
+
+// What the counter sales still queued (any owner) took off each
+// customer's voucher, by customer id.
+QHash<QString, qint64> waitingVoucherDiscounts(DatabaseExecutor& ex);
+
+// Lowers the stored voucher balance of `customerId` by `discount` (never
+// below 0). Returns whether a customer row changed.
+bool lowerVoucherBalance(DatabaseExecutor& ex, const QString& customerId, qint64 discount);
 
 // Why the latest push that tried a queue row did not deliver it.
 struct StoredFailure {

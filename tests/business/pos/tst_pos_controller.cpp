@@ -3,6 +3,7 @@
 // answered by the fake backend on loopback.
 #include "pos_fixture.h"
 
+#include <QMutex>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <sqlite3.h>
@@ -10,6 +11,7 @@
 #include "core/currency_formatter.h"
 #include "held_answers.h"
 #include "services/customer_service.h"
+#include "settle.h"
 
 namespace {
 
@@ -18,6 +20,16 @@ QByteArray settingsAnswer(double vat, const char* currency = "NGN")
     return QByteArray("{\"status\":\"success\",\"data\":{\"name\":\"Ada's Shop\",\"subdomain\":\"ada\",\"vat_percentage\":")
            + QByteArray::number(vat) + ",\"default_currency\":\"" + currency
            + "\",\"voucher_max_usage_percentage\":100}}";
+}
+
+// The customer list the backend answers: Emeka with voucher V-EMEKA and
+// `balance` left on it.
+QByteArray emekaList(qint64 balance)
+{
+    const Json c = {{"id", "C1"},         {"business_id", "b1"},       {"user_id", "u-C1"},
+                    {"name", "Emeka"},    {"voucher_code", "V-EMEKA"}, {"voucher_balance", balance},
+                    {"created_at", "2026-03-01T10:00:00Z"}, {"updated_at", "2026-03-01T10:00:00Z"}};
+    return QByteArray::fromStdString(Json{{"status", "success"}, {"data", Json::array({c})}}.dump());
 }
 
 } // namespace
@@ -41,6 +53,39 @@ class TestPosController : public QObject {
         return pos;
     }
     BusinessSettingsController* settings() { return ServiceRegistry::instance().find<BusinessSettingsController>(); }
+    // The counter with a 2,000.00 item, Emeka stored with 1,500.00 on voucher
+    // V-EMEKA, no VAT, a 50 % usage cap and no receipt printer.
+    PosScannerController* emekaAtTheCounter()
+    {
+        f.insert(makeListing("L1", "Ofada Rice", 200000));
+        f.insert(makeCustomer("C1", "Emeka", QStringLiteral("V-EMEKA"), 150000));
+        PosScannerController* pos = posWithVat(0);
+        if (!pos)
+            return nullptr;
+        settings()->voucherMaxUsageController()->setText("50");
+        PosScannerController::setReceiptPrinter(
+            [](QList<LocalOrderItem>, std::optional<QString>, std::optional<QString>, LocalOrder) -> QCoro::Task<void> {
+                co_return;
+            });
+        return pos;
+    }
+    // Emeka's voucher balance as stored here (-1: no row).
+    qint64 emekasBalance()
+    {
+        const auto c = awaitTask(
+            f.db->selectSingle(f.db->businessCustomers(), LocalQueries::customerById(f.db->businessCustomers(), "C1")));
+        return c ? c->voucherBalance : qint64(-1);
+    }
+    // Emeka's sale as the cashier makes it: the item added, the customer
+    // found by name, the code typed.
+    void emekasCart(PosScannerController* pos)
+    {
+        pos->addToCart(listing("L1"));
+        awaitTask(pos->searchCustomers("Emeka"));
+        pos->selectCustomerById("C1");
+        QVERIFY(pos->selectedCustomer());
+        awaitTask(pos->validateVoucher("V-EMEKA"));
+    }
     LocalListing listing(const QString& id) const
     {
         return *awaitTask(f.db->selectSingle(f.db->listings(), LocalQueries::listingById(f.db->listings(), id)));
@@ -260,6 +305,161 @@ private slots:
         pos->clearSelectedCustomer();
         QCOMPARE(pos->discountMinor(), 0);
         QVERIFY(pos->appliedVoucherCode().isEmpty());
+    }
+
+    // A voucher is spent once. Emeka's voucher holds 1,500.00 with a 50 %
+    // cap; three sales of a 2,000.00 item back to back: the first takes
+    // 1,000.00, the second only the 500.00 left, the third nothing. Each
+    // sale lowers the stored balance in its own transaction. A pull of the
+    // customers afterwards brings the backend's balance less the discounts
+    // of the sales it has not received yet: nothing given back, nothing
+    // taken twice; online the sales reach the backend at once, offline
+    // they wait in the queue until it answers again.
+    void voucherSpentOnce_data()
+    {
+        QTest::addColumn<bool>("online");
+        QTest::newRow("online") << true;
+        QTest::newRow("offline") << false;
+    }
+    void voucherSpentOnce()
+    {
+        QFETCH(bool, online);
+        // The backend: the balance it holds lowered by each sale it takes;
+        // offline it takes none.
+        // (Answered on the server's threads.)
+        std::atomic<qint64> backendBalance = 150000;
+        std::atomic<bool> reachable = online;
+        f.backend->on(QStringLiteral("POST"), QStringLiteral("/api/marketplace/checkout"),
+                      [&](const RecordedRequest& r) {
+                          if (!reachable)
+                              return FakeResponse{503, "{\"status\":\"error\",\"message\":\"Down\"}"};
+                          const Json sale = Json::parse(r.body.toStdString());
+                          const qint64 total = sale["total_amount"].get<qint64>();
+                          backendBalance -= 200000 - total;
+                          return FakeResponse{200, "{\"status\":\"success\"}"};
+                      });
+        f.backend->on(QStringLiteral("GET"), QStringLiteral("/api/business-customers"), [&](const RecordedRequest&) {
+            return FakeResponse{200, emekaList(backendBalance.load())};
+        });
+        PosScannerController* pos = emekaAtTheCounter();
+        QVERIFY(pos);
+        const auto pull = [this] { awaitTask(f.sync->syncFromRemote(true)); };
+
+        // Each sale as the cashier makes it: the customer found by name,
+        // the code typed, submitted.
+        const QList<qint64> discounts{100000, 50000, 0};
+        const QList<qint64> balances{50000, 0, 0};
+        for (int sale = 0; sale < 3; ++sale) {
+            emekasCart(pos);
+            QCOMPARE(pos->discountMinor(), discounts[sale]);
+            if (discounts[sale] == 0)
+                QCOMPARE(f.lastMessage(), QStringLiteral("Voucher balance is zero."));
+            QVERIFY(awaitTask(pos->validateCheckout()));
+            QCOMPARE(emekasBalance(), balances[sale]);
+            f.push();
+            QCOMPARE(f.queue().size(), qsizetype(online ? 0 : sale + 1));
+            if (sale == 0) {
+                // The backend has the first sale (50,000 left) or none
+                // (150,000): either way 50,000 are left here.
+                QCOMPARE(backendBalance.load(), online ? 50000LL : 150000LL);
+                pull();
+                QCOMPARE(emekasBalance(), 50000LL);
+            }
+        }
+        pull();
+        QCOMPARE(emekasBalance(), 0LL);
+        QCOMPARE(backendBalance.load(), online ? 0LL : 150000LL);
+
+        // Back online: the waiting sales go, and the next pull leaves 0.
+        reachable = true;
+        QVERIFY(f.push());
+        QVERIFY(f.queue().isEmpty());
+        QCOMPARE(backendBalance.load(), 0LL);
+        pull();
+        QCOMPARE(emekasBalance(), 0LL);
+        QList<qint64> totals;
+        for (const LocalOrder& o : awaitTask(f.db->select(f.db->orders())))
+            totals << o.totalAmount;
+        std::sort(totals.begin(), totals.end());
+        QCOMPARE(totals, (QList<qint64>{100000, 150000, 200000}));
+    }
+
+    // A sale reaches the backend while a pull's customer list is on its
+    // way: the list was read before the backend had the sale, and the sale's
+    // queue row is gone when the list is written. Its discount is not
+    // given back.
+    void voucherOfSaleSentDuringPull()
+    {
+        f.backend->on(QStringLiteral("POST"), QStringLiteral("/api/marketplace/checkout"), 200,
+                      "{\"status\":\"success\"}");
+        Gate gate;
+        f.backend->on(QStringLiteral("GET"), QStringLiteral("/api/business-customers"),
+                      gate.hold(FakeResponse{200, emekaList(150000)}));
+        PosScannerController* pos = emekaAtTheCounter();
+        QVERIFY(pos);
+        emekasCart(pos);
+        QCOMPARE(pos->discountMinor(), 100000LL);
+        QVERIFY(awaitTask(pos->validateCheckout()));
+        QCOMPARE(f.queue().size(), 1);
+
+        bool pulled = false;
+        [](PowerSyncService* s, bool* done) -> QCoro::Task<void> {
+            co_await s->syncFromRemote(true);
+            *done = true;
+        }(f.sync, &pulled);
+        QVERIFY(settleOrFail([&] { return f.backend->count("GET", "/api/business-customers") == 1; },
+                             "the customer list's request"));
+        QVERIFY(f.push());
+        QVERIFY(f.queue().isEmpty());
+        gate.open();
+        QVERIFY(settleOrFail([&] { return pulled; }, "the pull"));
+        QCOMPARE(emekasBalance(), 50000LL);
+    }
+
+    // The backend takes a sale and its answer is lost: the sale stays
+    // queued (the outcome is unknown), so a pull then lowers the backend's
+    // balance, which already counts it, by its discount once more: lower
+    // than the backend's for a while, never higher. Sent again, the sale is
+    // recognised by its id and taken once; the next pull stores the
+    // backend's balance.
+    void voucherOfSaleWithLostAnswer()
+    {
+        std::atomic<qint64> backendBalance = 150000;
+        std::atomic<int> answers = 0;
+        QSet<QString> taken;   // sale ids, as the server's threads see them
+        QMutex lock;
+        f.backend->on(QStringLiteral("POST"), QStringLiteral("/api/marketplace/checkout"),
+                      [&](const RecordedRequest& r) {
+                          const Json sale = Json::parse(r.body.toStdString());
+                          {
+                              QMutexLocker locked(&lock);
+                              if (!taken.contains(QString::fromStdString(sale["id"].get<std::string>()))) {
+                                  taken.insert(QString::fromStdString(sale["id"].get<std::string>()));
+                                  backendBalance -= 200000 - sale["total_amount"].get<qint64>();
+                              }
+                          }
+                          FakeResponse out{200, "{\"status\":\"success\"}"};
+                          if (answers++ == 0)
+                              out.cutAfter = 0;   // taken, the answer lost
+                          return out;
+                      });
+        f.backend->on(QStringLiteral("GET"), QStringLiteral("/api/business-customers"), [&](const RecordedRequest&) {
+            return FakeResponse{200, emekaList(backendBalance.load())};
+        });
+        PosScannerController* pos = emekaAtTheCounter();
+        QVERIFY(pos);
+        emekasCart(pos);
+        QVERIFY(awaitTask(pos->validateCheckout()));
+        QVERIFY(!f.push());
+        QCOMPARE(f.queue().size(), 1);
+        QCOMPARE(backendBalance.load(), 50000LL);
+        awaitTask(f.sync->syncFromRemote(true));
+        QCOMPARE(emekasBalance(), 0LL);
+        QVERIFY(f.push());
+        QVERIFY(f.queue().isEmpty());
+        QCOMPARE(backendBalance.load(), 50000LL);
+        awaitTask(f.sync->syncFromRemote(true));
+        QCOMPARE(emekasBalance(), 50000LL);
     }
 
     // ---------------------------------------------------------------- local reads

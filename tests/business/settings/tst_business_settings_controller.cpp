@@ -510,9 +510,9 @@ private slots:
 
     // One writer of the settings: an older save still waits in the queue
     // (it could not be sent, its push lost its answer, or it was kept for
-    // its session during a switch) and a newer save follows. The newer
-    // queues behind the older, never past it, and the backend ends with the
-    // newer.
+    // its session during a switch) and a newer save follows. A save carries
+    // the whole record: the newer takes the older's place in the queue, the
+    // older is never sent after it, and the backend ends with the newer.
     void newerSaveAfterQueuedOne_data()
     {
         QTest::addColumn<QString>("older");
@@ -552,24 +552,72 @@ private slots:
         c->nameController()->setText(QStringLiteral("Newer name"));
         Snackbar::instance()->dismiss();
         QVERIFY(awaitTask(c->saveSettings()));
-        expectMessage("Settings queued", "Settings saved. They will be sent after the earlier changes waiting to sync.",
-                      kBlue);
+        // No push engine here: it waits for the next sync.
+        expectMessage("Settings queued", "Settings saved. They will be sent with the next sync.", kBlue);
         QCOMPARE(f.backend->count("PUT", "/api/business/settings"), before);
-        QCOMPARE(f.queue().size(), 2);
+        QCOMPARE(f.queue().size(), 1);
         QCOMPARE(localRow()->name, "Newer name");
         QVERIFY(f.push());
         QVERIFY(f.queue().isEmpty());
         QStringList names;
         for (const RecordedRequest& put : f.backend->requestsTo("PUT", "/api/business/settings").mid(before))
             names << QString::fromStdString(Json::parse(put.body.toStdString())["name"].get<std::string>());
-        QCOMPARE(names, (QStringList{QStringLiteral("Older name X"), QStringLiteral("Newer name")}));
+        QCOMPARE(names, QStringList{QStringLiteral("Newer name")});
+        QCOMPARE(f.logCount(QStringLiteral("Business settings: queued change ")), 1);
 
         // With nothing waiting, a save goes straight to the backend again.
         c->nameController()->setText(QStringLiteral("Direct"));
         QVERIFY(awaitTask(c->saveSettings()));
         expectMessage("Success", "Settings updated successfully.", kGreen);
-        QCOMPARE(f.backend->count("PUT", "/api/business/settings"), before + 3);
+        QCOMPARE(f.backend->count("PUT", "/api/business/settings"), before + 2);
         QVERIFY(f.queue().isEmpty());
+    }
+
+    // Two members of one business: the cashier's save waits unsent (held
+    // for the cashier, who signed out); the admin's newer save is not held
+    // behind it: it takes its place and goes at once with the admin's
+    // token ("Success"), the cashier's row is gone (logged), and neither
+    // the admin's next push nor the cashier's next sign-in ever sends the
+    // older name.
+    void newerSaveSupersedesAnotherMembersRow()
+    {
+        signInAs(QStringLiteral("u2"), kBusiness);
+        auto c = loaded();
+        c->nameController()->setText(QStringLiteral("Cashier name"));
+        useDeadBackend();
+        QVERIFY(awaitTask(c->saveSettings()));
+        useLiveBackend();
+        QCOMPARE(f.queue().size(), 1);
+        QCOMPARE(queueOwners().value(f.queue().first().id).userId, QStringLiteral("u2"));
+        c.reset();
+        SessionManager::clearSession();
+
+        const QString admin = signInAs(QStringLiteral("u1"), kBusiness);
+        ServiceRegistry::instance().put<PowerSyncService>(f.sync, true);
+        c = loaded();
+        f.backend->on("PUT", "/api/business/settings", 200, J("{'status':'success'}"));
+        c->nameController()->setText(QStringLiteral("Admin name"));
+        Snackbar::instance()->dismiss();
+        f.log.clear();
+        QVERIFY(awaitTask(c->saveSettings()));
+        expectMessage("Success", "Settings updated successfully.", kGreen);
+        QVERIFY(f.queue().isEmpty());
+        QCOMPARE(localRow()->name, "Admin name");
+        auto puts = f.backend->requestsTo("PUT", "/api/business/settings");
+        QCOMPARE(puts.size(), 1);
+        QCOMPARE(Json::parse(puts[0].body.toStdString())["name"], Json("Admin name"));
+        QCOMPARE(puts[0].header("authorization"), "Bearer " + admin);
+        QCOMPARE(f.logCount(QStringLiteral("Business settings: queued change ")), 1);
+        QVERIFY(f.log.filter(QStringLiteral("made by user u2")).size() == 1);
+        QVERIFY(f.log.filter(QStringLiteral("Cashier name")).isEmpty());
+
+        QVERIFY(f.push());
+        SessionManager::clearSession();
+        signInAs(QStringLiteral("u2"), kBusiness);
+        QVERIFY(f.push());
+        puts = f.backend->requestsTo("PUT", "/api/business/settings");
+        QCOMPARE(puts.size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(f.sync->waitingQueueRows(), 0, 10000);
     }
 
     // The settings request fails while the member moves to another business,

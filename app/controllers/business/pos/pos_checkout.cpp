@@ -158,7 +158,11 @@ QCoro::Task<bool> PosCheckout::run(Sale sale)
         if (!database)
             throw std::runtime_error("no local database");
         LocalRepository repository(database);
-        auto save = repository.saveCheckoutLocally(order, {sub}, items, false);
+        // The customer's voucher is lowered by what this sale took off it.
+        std::optional<LocalRepository::SaleVoucher> voucher;
+        if (sub.appliedVoucher && sub.businessCustomerId && sale.voucherDiscount > 0)
+            voucher = LocalRepository::SaleVoucher{*sub.businessCustomerId, sale.voucherDiscount};
+        auto save = repository.saveCheckoutLocally(order, {sub}, items, false, voucher);
         co_await std::move(save);
     } catch (const std::exception& e) {
         debugLog(u"Checkout error: "_s + QString::fromUtf8(e.what()));

@@ -27,12 +27,14 @@ public:
     using ReceiptPrinter = std::function<QCoro::Task<void>(QList<LocalOrderItem>, std::optional<QString>,
                                                            std::optional<QString>, LocalOrder)>;
     // What a sale carries besides the cart: its currency, the branch, the
-    // total (minor units) and the database it is written to.
+    // total and the voucher's discount (minor units) and the database it is
+    // written to.
     struct Sale {
         QString currency;
         std::optional<LocalLocation> branch;
         qint64 total = 0;
         AppDatabase* database = nullptr;
+        qint64 voucherDiscount = 0;
     };
 
     explicit PosCheckout(PosCart* cart, QObject* parent = nullptr);

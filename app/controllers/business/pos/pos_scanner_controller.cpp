@@ -552,8 +552,33 @@ QCoro::Task<void> PosScannerController::validateVoucher(QString code)
     }
     if (m_cart->isApplyingVoucher())
         co_return;
+    TaskGuard guard = m_tasks.start();
     m_cart->setApplyingVoucher(true);
-    const qint64 balance = customer->voucherBalance;
+    // The balance as stored now: an earlier sale may have spent some of it
+    // since the customer was found.
+    const QString customerId = customer->id;
+    qint64 balance = customer->voucherBalance;
+    if (AppDatabase* database = db()) {
+        try {
+            auto reading = database->selectSingle(database->businessCustomers(),
+                                                  LocalQueries::customerById(database->businessCustomers(), customerId));
+            const std::optional<LocalBusinessCustomer> stored = co_await std::move(reading);
+            if (!guard)
+                co_return;
+            if (stored)
+                balance = stored->voucherBalance;
+        } catch (const std::exception& e) {
+            if (!guard)
+                co_return;
+            debugLog(u"Voucher balance could not be read: "_s + QString::fromUtf8(e.what()));
+        }
+    }
+    // The customer changed while the balance was read: this code is not
+    // theirs to apply.
+    if (!m_cart->customer() || m_cart->customer()->id != customerId) {
+        m_cart->setApplyingVoucher(false);
+        co_return;
+    }
     if (balance <= 0) {
         _showSnackbar(u"Error"_s, u"Voucher balance is zero."_s, Tone::Error);
     } else {
@@ -731,7 +756,7 @@ void PosScannerController::setReceiptPrinter(ReceiptPrinter printer)
 QCoro::Task<bool> PosScannerController::validateCheckout()
 {
     // The sale's total, read now (the lines stay as they are while it runs).
-    PosCheckout::Sale sale{saleCurrency(), m_selectedLocation, totalMinor(), db()};
+    PosCheckout::Sale sale{saleCurrency(), m_selectedLocation, totalMinor(), db(), discountMinor()};
     auto run = m_checkout->run(std::move(sale));
     const bool saved = co_await std::move(run);
     co_return saved;

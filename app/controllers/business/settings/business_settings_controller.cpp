@@ -82,24 +82,21 @@ BusinessSettingsCompanion settingsRow(const QString& businessId, const Json& bod
     return row;
 }
 
-// Whether a change of the settings `row.id` waits in the queue (of any
-// owner).
-bool settingsWait(DatabaseExecutor& ex, const SyncQueueTable& q, const QString& businessId)
-{
-    Query query;
-    query.where = q.targetTable.equals(u"business_settings"_s) && q.recordId.equals(businessId);
-    query.limit = 1;
-    return !ex.select(q, query).isEmpty();
-}
+// What a save did to the waiting changes of its settings.
+struct Supersession {
+    // The waiting rows it replaced: queue id and the user who made each.
+    QList<QPair<qint64, QString>> replaced;
+    qint64 queuedId = 0;   // its own queue row, when it replaced any
+};
 
-// When a change of these settings still waits in the queue: the local row
-// and `queued` behind it, for `owner`, in the transaction that found it;
-// `behind` tells whether it did, `checked` that the transaction ran.
-// Nothing is written otherwise.
-QCoro::Task<void> queueBehindWaiting(QPointer<AppDatabase> db, BusinessSettingsCompanion row,
-                                     SyncQueueCompanion queued, QueueOwner owner, bool& behind, bool& checked)
+// A save carries the whole record. When changes of these settings still
+// wait in the queue (of any member), they are replaced: removed, with the
+// local row written and `queued` appended for `owner`, in the transaction
+// that found them, so that nothing older is ever sent after it. Nothing is
+// written when none waits. `checked` tells that the transaction ran.
+QCoro::Task<void> supersedeWaiting(QPointer<AppDatabase> db, BusinessSettingsCompanion row,
+                                   SyncQueueCompanion queued, QueueOwner owner, Supersession& out, bool& checked)
 {
-    behind = false;
     if (!db) {
         checked = true;
         co_return;
@@ -107,13 +104,22 @@ QCoro::Task<void> queueBehindWaiting(QPointer<AppDatabase> db, BusinessSettingsC
     const BusinessSettingsTable table = db->businessSettings();
     const SyncQueueTable q = db->syncQueue();
     auto write = db->transaction([table, q, row, queued, owner](DatabaseExecutor& ex) {
-        if (!settingsWait(ex, q, queued.recordId.value()))
-            return false;
+        Supersession done;
+        Query waiting;
+        waiting.where = q.targetTable.equals(u"business_settings"_s) && q.recordId.equals(queued.recordId.value());
+        const QList<LocalSyncQueueItem> older = ex.select(q, waiting);
+        if (older.isEmpty())
+            return done;
+        const QHash<qint64, QueueOwner> owners = SyncQueueOwners::read(ex);
+        for (const LocalSyncQueueItem& r : older) {
+            SyncQueueOwners::remove(ex, r.id);
+            done.replaced.append({r.id, owners.value(r.id).userId});
+        }
         ex.insertOnConflictUpdate(table, row);
-        SyncQueueOwners::append(ex, queued, owner);
-        return true;
+        done.queuedId = SyncQueueOwners::append(ex, queued, owner);
+        return done;
     });
-    behind = co_await std::move(write);
+    out = co_await std::move(write);
     checked = true;
 }
 
@@ -697,23 +703,52 @@ QCoro::Task<bool> BusinessSettingsController::saveSettings()
         u"business_settings"_s, u"UPDATE"_s, madeIn.businessId, LocalRepository::encodePayload(body), Clock::now());
     const ActionNotice failed = SettingsActions::notice(ActionOutcome::Refused);
 
-    // One writer of the settings: while an earlier change of them waits in
-    // the queue, this one is queued behind it (the check and the write in
-    // one transaction) and never sent past it, so that the push cannot
-    // bring the older values back after it.
-    bool behind = false;
+    // One writer of the settings: while earlier changes of them wait in the
+    // queue (whoever made them), this save takes their place in the queue,
+    // in one transaction, and goes with a push now; nothing older is sent
+    // after it.
+    Supersession superseded;
     bool checked = false;
-    co_await writeLocally(guard, queueBehindWaiting(db, row, queued, owner, behind, checked),
+    co_await writeLocally(guard, supersedeWaiting(db, row, queued, owner, superseded, checked),
                           u"Failed to save the settings on this computer."_s, failed);
     if (!checked)
         co_return false;
-    if (behind) {
-        LocalRepository::_triggerSync();
+    if (!superseded.replaced.isEmpty()) {
+        for (const auto& [queueId, madeBy] : std::as_const(superseded.replaced))
+            debugLog(u"Business settings: queued change %1 (made by user %2) superseded by a newer save of business %3"_s
+                         .arg(queueId)
+                         .arg(madeBy.isEmpty() ? u"unknown"_s : madeBy, madeIn.businessId));
+        bool delivered = false;
+        auto* sync = ServiceRegistry::instance().find<PowerSyncService>();
+        if (sync && db && madeIn.current()) {
+            // Whether the push delivered it: its queue row is gone.
+            try {
+                auto pushing = sync->processSyncQueue();
+                co_await std::move(pushing);
+                const qint64 id = superseded.queuedId;
+                if (db) {
+                    auto reading = db->run([id](DatabaseExecutor& ex) {
+                        bool found = false;
+                        ex.query(uR"(SELECT 1 FROM "sync_queue" WHERE "id" = ?;)"_s,
+                                 {QVariant::fromValue<qint64>(id)}, [&](const ResultRow&) { found = true; });
+                        return found;
+                    });
+                    delivered = !(co_await std::move(reading));
+                }
+            } catch (const std::exception& e) {
+                debugLog(u"Business settings: the push of a save failed: "_s + QString::fromUtf8(e.what()));
+            }
+        } else {
+            LocalRepository::_triggerSync();
+        }
         if (!guard)
             co_return true;
         setVatPercentage(*vat);
-        showSettingsMessage(u"Settings queued"_s,
-                            u"Settings saved. They will be sent after the earlier changes waiting to sync."_s, kBlue);
+        if (delivered)
+            showSettingsMessage(u"Success"_s, u"Settings updated successfully."_s, kGreen);
+        else
+            showSettingsMessage(u"Settings queued"_s, u"Settings saved. They will be sent with the next sync."_s,
+                                kBlue);
         co_return true;
     }
 
