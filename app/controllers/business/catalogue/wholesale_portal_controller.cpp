@@ -1,8 +1,5 @@
 #include "controllers/business/catalogue/wholesale_portal_controller.h"
 
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QPromise>
 #include <QThread>
 #include <QThreadPool>
@@ -10,11 +7,9 @@
 #include <cmath>
 #include <utility>
 #include <qcoro/qcorofuture.h>
-#include <qcoro/qcoronetworkreply.h>
 
 #include "api/api_client.h"
 #include "api/business_api.h"
-#include "api/request_deadline.h"
 #include "constants/installation_settings.h"
 #include "controllers/business/common/business_currency.h"
 #include "controllers/guarded_action.h"
@@ -378,28 +373,25 @@ QCoro::Task<std::optional<QByteArray>> WholesalePortalController::fetchPicture(Q
 {
     if (!isWebAddress(address))
         co_return std::nullopt;
-    QNetworkRequest request{QUrl(address)};
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
-    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> reply(ApiClient::network()->get(request),
-                                                                    [](QNetworkReply* r) { r->deleteLater(); });
-    QNetworkReply* raw = reply.get();
-    // The whole download, not only a silence, is limited: a host sending a
-    // byte now and then would otherwise hold a slot of the price list.
-    RequestDeadline::arm(raw, pictureDeadline().value_or(std::chrono::milliseconds(kPictureTimeoutMs)));
-    // Too big: given up as soon as that is known.
-    QObject::connect(raw, &QNetworkReply::downloadProgress, raw, [raw](qint64 received, qint64 total) {
-        if (received > kMaxPictureBytes || total > kMaxPictureBytes)
-            raw->abort();
-    });
-    co_await qCoro(raw).waitForFinished();
-    const QUrl final = raw->url();
-    if (raw->error() != QNetworkReply::NoError || raw->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() != 200
-        || (final.scheme() != u"http"_s && final.scheme() != u"https"_s))
+    // Through the client: the whole download, not only a silence, is
+    // limited (a host sending a byte now and then would otherwise hold a
+    // slot of the price list), and a picture too big is given up as soon as
+    // that is known. Redirects lead only to http or https, never down from
+    // https. The bytes are a picture: not read as JSON.
+    ApiClient::PlainRequest request;
+    request.url = address;
+    request.deadline = pictureDeadline().value_or(std::chrono::milliseconds(kPictureTimeoutMs));
+    request.answerLimit = kMaxPictureBytes;
+    request.readAsJson = false;
+    std::optional<ApiResponse> answer;
+    try {
+        answer = co_await ApiClient::sendPlain(std::move(request));
+    } catch (const std::exception&) {
         co_return std::nullopt;
-    QByteArray body = raw->readAll();
-    if (body.size() > kMaxPictureBytes || body.isEmpty())
+    }
+    if (answer->statusCode != 200 || answer->body.isEmpty())
         co_return std::nullopt;
-    co_return body;
+    co_return std::move(answer->body);
 }
 
 QCoro::Task<QList<std::optional<QByteArray>>> WholesalePortalController::fetchPictures(
