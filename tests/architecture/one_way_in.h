@@ -129,7 +129,7 @@ inline QList<Finding> doorsIn(const QString& source)
         R"(|\bmake_(?:unique|shared)\s*<\s*\w*NetworkAccessManager\s*>)"
         R"(|\b\w*NetworkAccessManager\s+[A-Za-z_]\w*\s*[;({=])"
         R"(|\b\w*NetworkAccessManager\s*\{)"
-        R"(|[:,]\s*(?:(?:public|protected|private|virtual)\s+)*\w*NetworkAccessManager(?:Factory)?\b(?!\s*(?:::|\*|&|\()))"));
+        R"(|(?:(?<!:):(?!:)|,)\s*(?:(?:public|protected|private|virtual)\s+)*\w*NetworkAccessManager(?:Factory)?\b(?!\s*(?:::|\*|&|\()))"));
     detail::addMatches(text, manager, Door::HandMadeManager, found);
 
     // A reply read whole: readAll() in a file that handles network replies,
