@@ -12,6 +12,7 @@
 #include <QtTest>
 
 #include "one_way_in.h"
+#include "planted_sources.h"
 #include "test_env.h"
 
 using namespace Qt::StringLiterals;
@@ -56,14 +57,6 @@ TreeResult scanTree(const QString& root)
         }
     }
     return result;
-}
-
-void writeFile(const QDir& root, const QString& relative, const QByteArray& text)
-{
-    QVERIFY(root.mkpath(QFileInfo(root.filePath(relative)).path()));
-    QFile f(root.filePath(relative));
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(text);
 }
 
 QString sourceRoot()
