@@ -130,6 +130,11 @@ struct BodyCollector {
         limit = answerLimit;
         connection = QObject::connect(reply, &QNetworkReply::readyRead, reply, [this, reply] { take(reply); });
         headers = QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [this, reply] {
+            // Told again once the headers are in: the telling at the
+            // sending did not always reach Qt's network thread in time
+            // (bench/doors: the process's first request read a whole
+            // gigabyte ahead).
+            reply->setReadBufferSize(ApiClient::kReadAhead);
             const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
             if (length.isValid() && length.toLongLong() > limit)
                 giveUp(reply);
@@ -422,6 +427,10 @@ QCoro::Task<ApiResponse> ApiClient::send(const Request& request)
         RequestDeadline::arm(reply, request.deadline.value_or(client().requestTimeout));
     }
     std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> owner(reply, [](QNetworkReply* r) { r->deleteLater(); });
+    // Qt's network thread reads no further ahead of this thread than this:
+    // without it, a loaded window's thread let hundreds of megabytes of an
+    // endless answer pile up between the two before the limit was seen.
+    reply->setReadBufferSize(kReadAhead);
     BodyCollector collected;
     collected.attach(reply, client().answerLimit.value_or(request.answerLimit));
     co_await reply;

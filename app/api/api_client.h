@@ -93,6 +93,11 @@ public:
     // records take some 200 ms, 1.7 MB of keys some 90 ms.
     static constexpr qint64 kReadOnWorkerFrom = 128 * 1024;
 
+    // The most of an answer Qt's network thread holds ahead of the reading
+    // (bench/doors: an endless answer otherwise took up to 500 MB more
+    // before it met its limit on a loaded machine).
+    static constexpr qint64 kReadAhead = 2 * 1024 * 1024;
+
     static QCoro::Task<ApiResponse> get(const QString& url, bool requiresAuth = true,
                                         qint64 answerLimit = kAnswerLimit);
     // An authenticated GET whose body the caller reads itself, off the
