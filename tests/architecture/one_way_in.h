@@ -64,7 +64,7 @@ inline const QList<Allowed>& readers()
         {"app/helpers/json_depth.cpp", Door::JsonParse,
          "the one reader of JSON texts that are not answers (stored columns and files, a value inside a record, "
          "a token's claims), depth-checked"},
-        {"socketio/", Door::JsonParse, "the realtime client: the one reader of its frames, capped and depth-limited"},
+        {"socketio/", Door::JsonParse, "the realtime client: the one reader of its frames, depth-limited"},
         {"app/services/sync/pull_row_stream.h", Door::JsonParse,
          "the pull's reader of its deltas, fetched through the client (getBytes) and read on the database worker"},
         {"app/services/sync/pull_readers.h", Door::JsonParse,
