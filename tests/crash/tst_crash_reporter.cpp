@@ -1,6 +1,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QNetworkAccessManager>
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
@@ -10,6 +11,7 @@
 #include "vendrova/json.h"
 #include <qcoro/qcorotimer.h>
 
+#include "api/api_client.h"
 #include "core/async.h"
 #include "core/log.h"
 #include "core/navigator.h"
@@ -66,6 +68,9 @@ private slots:
     {
         CrashReporter::shutdownForTests();
         Navigator::instance()->resetForTests();
+        // Reports go through the client's one manager: its kept-alive
+        // connections closed, the server stops at once.
+        ApiClient::network()->clearConnectionCache();
         m_backend.reset();
     }
 
