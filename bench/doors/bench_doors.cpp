@@ -20,6 +20,7 @@
 
 #include "api/api_client.h"
 #include "common/loopback_hosts.h"
+#include "common/server_thread.h"
 #include "constants/installation_settings.h"
 #include "services/force_update_service.h"
 #include "signed_in.h"
@@ -166,22 +167,13 @@ QCoro::Task<QString> versionCheckDoor()
 
 void measure(const char* door, const char* how, Delivery delivery, const std::function<QCoro::Task<QString>()>& run_)
 {
-    QThread thread;
     Server server(delivery);
-    server.moveToThread(&thread);
-    QObject::connect(&thread, &QThread::started, &server, [&server] { server.start(); });
-    thread.start();
-    while (server.m_port == 0)
-        QThread::msleep(1);
-    loopback::apply(QStringLiteral("http://127.0.0.1:%1").arg(server.m_port.load()));
+    const ServerThread<Server> serving(server);
+    loopback::apply(QStringLiteral("http://127.0.0.1:%1").arg(serving.port()));
     const Outcome o = run(run_);
     std::printf("%-14s %-30s %8.1f ms  memory %+7.1f MB  sent %6.1f MB  %s\n", door, how, o.ms, o.grownMb,
                 double(server.m_sent.load()) / double(kPiece), qPrintable(o.result));
     std::fflush(stdout);
-    ApiClient::network()->clearConnectionCache();
-    QMetaObject::invokeMethod(&server, [&server] { server.stop(); }, Qt::BlockingQueuedConnection);
-    thread.quit();
-    thread.wait();
 }
 
 } // namespace
