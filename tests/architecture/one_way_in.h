@@ -1,7 +1,9 @@
 #pragma once
 // Finds the doors from outside that do not go through the backend client:
-// a network access manager made by hand, readAll() of a network reply, and
-// a JSON text decoded by something else than the program's readers. Every
+// a network access manager made by hand, a request sent past the client (on
+// its manager, or a network reply handled outside it), readAll() of a
+// network reply, and a JSON text decoded by something else than the
+// program's readers. Every
 // request goes through ApiClient (app/api/), which limits the answer's
 // size and the whole request's time and reads large answers off the
 // window's thread; every JSON text from outside goes through one reader:
@@ -24,6 +26,7 @@ namespace one_way_in {
 
 enum class Door {
     HandMadeManager,    // a QNetworkAccessManager (or a factory of them) of its own
+    PastTheClient,      // the client's manager used, or a QNetworkReply handled, outside it
     ReplyReadWhole,     // readAll() of a QNetworkReply
     JsonParse,          // a JSON text decoded outside the readers
 };
@@ -33,6 +36,8 @@ inline QString doorName(Door door)
     switch (door) {
     case Door::HandMadeManager:
         return QStringLiteral("a network access manager made by hand");
+    case Door::PastTheClient:
+        return QStringLiteral("a request sent past the client");
     case Door::ReplyReadWhole:
         return QStringLiteral("readAll() of a network reply");
     case Door::JsonParse:
@@ -59,6 +64,7 @@ inline const QList<Allowed>& readers()
 {
     static const QList<Allowed> list{
         {"app/api/", Door::HandMadeManager, "the backend client: its one manager"},
+        {"app/api/", Door::PastTheClient, "the backend client: its requests and replies"},
         {"app/api/", Door::ReplyReadWhole, "the backend client: its replies, read under its limits"},
         {"app/api/", Door::JsonParse, "the backend client: the one reader of answers"},
         {"app/helpers/json_depth.cpp", Door::JsonParse,
@@ -85,6 +91,10 @@ inline const QList<Allowed>& pendingExceptions()
         {"app/core/network_cache.h", Door::HandMadeManager,
          "the QML engine's picture loads: being moved behind the client's limits, into app/api/"},
         {"app/core/network_cache.cpp", Door::HandMadeManager,
+         "the QML engine's picture loads: being moved behind the client's limits, into app/api/"},
+        {"app/core/network_cache.h", Door::PastTheClient,
+         "the QML engine's picture loads: being moved behind the client's limits, into app/api/"},
+        {"app/core/network_cache.cpp", Door::PastTheClient,
          "the QML engine's picture loads: being moved behind the client's limits, into app/api/"},
         {"app/services/socket_service.cpp", Door::JsonParse,
          "Socket.IO frames turned into maps on the window's thread: being capped and moved off it"},
@@ -131,6 +141,12 @@ inline QList<Finding> doorsIn(const QString& source)
         R"(|\b\w*NetworkAccessManager\s*\{)"
         R"(|(?:(?<!:):(?!:)|,)\s*(?:(?:public|protected|private|virtual)\s+)*\w*NetworkAccessManager(?:Factory)?\b(?!\s*(?:::|\*|&|\()))"));
     detail::addMatches(text, manager, Door::HandMadeManager, found);
+
+    // Past the client: its manager taken to send on, or a reply (which
+    // only a request sent by hand gives) handled.
+    static const QRegularExpression past(
+        QStringLiteral(R"(\bApiClient\s*::\s*network\s*\(|\bQNetworkReply\b)"));
+    detail::addMatches(text, past, Door::PastTheClient, found);
 
     // A reply read whole: readAll() in a file that handles network replies,
     // or on anything named a reply.

@@ -1,6 +1,7 @@
 // One way in: no code outside the backend client makes a network access
-// manager of its own or reads a network reply whole, and no JSON text from
-// outside is decoded but by the program's readers (one_way_in.h says which
+// manager of its own, sends a request past the client or reads a network
+// reply whole, and no JSON text from outside is decoded but by the
+// program's readers (one_way_in.h says which
 // and why). The scan is tried first on planted sources, each of which must
 // fail it, then holds over the program's own sources.
 
@@ -78,6 +79,7 @@ private slots:
         QTest::addColumn<QStringList>("expected");
         const QStringList none;
         const QString manager = u"a network access manager made by hand"_s;
+        const QString past = u"a request sent past the client"_s;
         const QString readAll = u"readAll() of a network reply"_s;
         const QString json = u"a JSON parse of outside text"_s;
 
@@ -105,11 +107,21 @@ private slots:
             << u"engine/src/e.cpp"_s << QByteArray("QNetworkAccessManager{}.get(request);\n")
             << QStringList{u"engine/src/e.cpp:1: "_s + manager};
 
+        // A request sent past the client.
+        QTest::newRow("the client's manager taken to send on")
+            << u"app/controllers/x/c.cpp"_s << QByteArray("auto* r = ApiClient::network()->get(request);\n")
+            << QStringList{u"app/controllers/x/c.cpp:1: "_s + past};
+        QTest::newRow("a reply handled")
+            << u"app/services/s.cpp"_s
+            << QByteArray("auto* r = manager()->get(request);\nconnect(r, &QNetworkReply::finished, this, done);\n")
+            << QStringList{u"app/services/s.cpp:2: "_s + past};
+
         // A reply read whole.
         QTest::newRow("readAll of a reply")
             << u"app/services/update.cpp"_s
             << QByteArray("#include <QNetworkReply>\n\nvoid f(QNetworkReply* r)\n{\n    const QByteArray b = r->readAll();\n}\n")
-            << QStringList{u"app/services/update.cpp:5: "_s + readAll};
+            << QStringList{u"app/services/update.cpp:1: "_s + past, u"app/services/update.cpp:3: "_s + past,
+                           u"app/services/update.cpp:5: "_s + readAll};
         QTest::newRow("readAll of something named a reply")
             << u"app/controllers/x/c.cpp"_s << QByteArray("auto body = pictureReply->readAll();\n")
             << QStringList{u"app/controllers/x/c.cpp:1: "_s + readAll};
@@ -141,22 +153,22 @@ private slots:
         QTest::newRow("an exception covers only its own kind")
             << u"app/services/socket_service.cpp"_s << QByteArray("QNetworkAccessManager m;\n")
             << QStringList{u"app/services/socket_service.cpp:1: "_s + manager};
-        QTest::newRow("three kinds in one file")
+        QTest::newRow("every kind in one file")
             << u"app/services/s.cpp"_s
             << QByteArray("QNetworkAccessManager nam;\nQNetworkReply* r = nam.get(q);\nauto d = QJsonDocument::fromJson(r->readAll());\n")
-            << QStringList{u"app/services/s.cpp:1: "_s + manager, u"app/services/s.cpp:3: "_s + readAll,
-                           u"app/services/s.cpp:3: "_s + json};
+            << QStringList{u"app/services/s.cpp:1: "_s + manager, u"app/services/s.cpp:2: "_s + past,
+                           u"app/services/s.cpp:3: "_s + readAll, u"app/services/s.cpp:3: "_s + json};
 
         // Not doors.
         QTest::newRow("comments and literals")
             << u"app/services/s.cpp"_s
-            << QByteArray("// QNetworkAccessManager manager;\n/* reply->readAll(); Json::parse(x) */\n"
+            << QByteArray("// QNetworkAccessManager manager; ApiClient::network()->get(r);\n/* reply->readAll(); Json::parse(x) */\n"
                           "auto s = \"QJsonDocument::fromJson(x)\";\nauto r = R\"x(new QNetworkAccessManager)x\";\n")
             << none;
-        QTest::newRow("the client's manager by pointer")
+        QTest::newRow("a manager by pointer or reference")
             << u"app/services/s.cpp"_s
-            << QByteArray("class QNetworkAccessManager;\nQNetworkAccessManager* nam = ApiClient::network();\n"
-                          "void f(QNetworkAccessManager& m, QNetworkAccessManager::Operation op);\n")
+            << QByteArray("class QNetworkAccessManager;\nvoid f(QNetworkAccessManager* nam, QNetworkAccessManager& m,\n"
+                          "       QNetworkAccessManager::Operation op);\n")
             << none;
         QTest::newRow("a file read whole, where no reply is")
             << u"app/services/cart.cpp"_s << QByteArray("QFile f(path);\nconst QByteArray b = f.readAll();\n") << none;
@@ -170,7 +182,8 @@ private slots:
                                       << none;
         QTest::newRow("the client's own folder")
             << u"app/api/api_client.cpp"_s
-            << QByteArray("QNetworkAccessManager* m = new QNetworkAccessManager();\nbody = reply->readAll();\n"
+            << QByteArray("QNetworkAccessManager* m = new QNetworkAccessManager();\nQNetworkReply* reply = m->get(q);\n"
+                          "body = reply->readAll();\n"
                           "Json j = Json::parse(body);\n")
             << none;
         QTest::newRow("the stored-text reader") << u"app/helpers/json_depth.cpp"_s
