@@ -130,6 +130,11 @@ struct BodyCollector {
         limit = answerLimit;
         connection = QObject::connect(reply, &QNetworkReply::readyRead, reply, [this, reply] { take(reply); });
         headers = QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [this, reply] {
+            // Told again once the headers are in: the telling at the
+            // sending did not always reach Qt's network thread in time
+            // (bench/doors: the process's first request read a whole
+            // gigabyte ahead).
+            reply->setReadBufferSize(ApiClient::kReadAhead);
             const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
             if (length.isValid() && length.toLongLong() > limit)
                 giveUp(reply);
@@ -166,26 +171,22 @@ struct BodyCollector {
     }
 };
 
-ApiResponse answerOf(QNetworkReply* reply, BodyCollector* collected = nullptr)
+ApiResponse answerOf(QNetworkReply* reply, BodyCollector* collected)
 {
     // Qt wanted to send the request again after the connection closed
     // without an answer; its body refused (see OneShotUpload).
     if (reply->error() == QNetworkReply::ContentReSendError)
         throw ApiError(ApiError::Transport, u"the connection closed before the server answered"_s);
-    if (collected && collected->tooLarge)
+    if (collected->tooLarge)
         throw ApiError(ApiError::TooLarge,
                        u"the answer is larger than "_s + QString::number(collected->limit) + u" bytes"_s);
-    if (const auto failure = networkFailureOf(reply, collected ? collected->body.size() : 0))
+    if (const auto failure = networkFailureOf(reply, collected->body.size()))
         throw ApiError(ApiError::Transport, *failure,
                        neverSent(reply) ? ApiError::NeverSent : ApiError::MayHaveArrived);
     ApiResponse response;
     response.statusCode = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (collected) {
-        collected->take(reply);
-        response.body = std::move(collected->body);
-    } else {
-        response.body = reply->readAll();
-    }
+    collected->take(reply);
+    response.body = std::move(collected->body);
     response.headers = reply->rawHeaderPairs();
     return response;
 }
@@ -222,7 +223,10 @@ struct ApiClient::Request {
     bool changes = verb != "GET";   // read as a change (see the header)
     qint64 answerLimit = ApiClient::kAnswerLimit;
     bool readLarge = true;           // a large body is read on a worker
-    bool plain = false;              // no header at all (getPlain)
+    bool plain = false;              // only the headers below (sendPlain)
+    QList<QPair<QByteArray, QByteArray>> plainHeaders;
+    std::optional<QByteArray> plainBody;
+    bool followRedirects = true;
     std::optional<std::chrono::milliseconds> deadline;   // else the request time-out
 };
 
@@ -299,9 +303,22 @@ QCoro::Task<ApiResponse> ApiClient::getBytes(const QString& url, qint64 answerLi
 
 QCoro::Task<ApiResponse> ApiClient::getPlain(const QString& url, std::chrono::milliseconds deadline)
 {
-    Request request{"GET", url, false, std::nullopt, {}};
-    request.plain = true;
+    PlainRequest request;
+    request.url = url;
     request.deadline = deadline;
+    return sendPlain(std::move(request));
+}
+
+QCoro::Task<ApiResponse> ApiClient::sendPlain(PlainRequest plain)
+{
+    Request request{plain.verb, plain.url, false, std::nullopt, {}};
+    request.plain = true;
+    request.plainHeaders = std::move(plain.headers);
+    request.plainBody = std::move(plain.body);
+    request.deadline = plain.deadline;
+    request.answerLimit = plain.answerLimit;
+    request.readLarge = plain.readAsJson;
+    request.followRedirects = plain.followRedirects;
     // Outside the session: straight to the sending, nothing to refresh or
     // end. `request` lives in this frame until the answer is read.
     co_return co_await send(request);
@@ -309,18 +326,18 @@ QCoro::Task<ApiResponse> ApiClient::getPlain(const QString& url, std::chrono::mi
 
 QCoro::Task<std::optional<QByteArray>> ApiClient::getPicture(const QString& url, std::chrono::milliseconds deadline)
 {
-    Request request{"GET", url, false, std::nullopt, {}};
-    request.plain = true;
+    PlainRequest request;
+    request.url = url;
     request.deadline = deadline;
     request.answerLimit = pictureLimit();
-    request.readLarge = false;   // not JSON
+    request.readAsJson = false;
     ApiResponse answer;
     try {
-        answer = co_await send(request);
+        answer = co_await sendPlain(std::move(request));
     } catch (const std::exception&) {
         co_return std::nullopt;   // no answer, too large or too slow
     }
-    // Qt follows only redirects that stay on http or https.
+    // Redirects lead only to http or https, never down from https.
     if (answer.statusCode != 200 || answer.body.isEmpty())
         co_return std::nullopt;
     co_return std::move(answer.body);
@@ -414,18 +431,28 @@ QCoro::Task<ApiResponse> ApiClient::send(const Request& request)
                          std::make_unique<OneShotUpload>(head, std::move(file), fileSize, tail));
         RequestDeadline::arm(reply, client().uploadTimeout);
     } else {
-        const QNetworkRequest req = request.plain ? QNetworkRequest(QUrl(request.url))
-                                                  : jsonRequest(request.url, request.authenticated);
+        QNetworkRequest req = request.plain ? QNetworkRequest(QUrl(request.url))
+                                            : jsonRequest(request.url, request.authenticated);
+        for (const auto& [name, value] : request.plainHeaders)
+            req.setRawHeader(name, value);
+        if (!request.followRedirects)
+            req.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
         // Without a body a GET sends nothing; other verbs send an empty
         // body ("Content-Length: 0"), never the text "null".
-        if (request.verb == "GET" && !request.body)
+        if (request.verb == "GET" && !request.body && !request.plainBody)
             reply = nam->sendCustomRequest(req, request.verb);
         else
             reply = sendOnce(nam, req, request.verb,
-                             std::make_unique<OneShotUpload>(request.body ? toJsonText(*request.body) : QByteArray()));
+                             std::make_unique<OneShotUpload>(request.plainBody ? *request.plainBody
+                                                             : request.body    ? toJsonText(*request.body)
+                                                                               : QByteArray()));
         RequestDeadline::arm(reply, request.deadline.value_or(client().requestTimeout));
     }
     std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> owner(reply, [](QNetworkReply* r) { r->deleteLater(); });
+    // Qt's network thread reads no further ahead of this thread than this:
+    // without it, a loaded window's thread let hundreds of megabytes of an
+    // endless answer pile up between the two before the limit was seen.
+    reply->setReadBufferSize(kReadAhead);
     BodyCollector collected;
     collected.attach(reply, client().answerLimit.value_or(request.answerLimit));
     co_await reply;
@@ -481,6 +508,47 @@ QCoro::Task<bool> ApiClient::ensureValidToken(quint64 session)
     co_return co_await refreshAccessToken(session);
 }
 
+namespace {
+
+// What a refresh's answer says. An answer that can be read follows the
+// refresh's rules: a new access token, or a refusal (a 4xx, or anything
+// else it says) that ends the session. One that cannot be read (lost, cut
+// short, too large, a 5xx, a 408 or 429, a body that is not a JSON object,
+// a token that is not a text) is no answer: the session is kept and the
+// next request tries again.
+struct RefreshOutcome {
+    enum Kind { Renewed, Refused, NoAnswer } kind = NoAnswer;
+    QString token;    // Renewed
+    QString why;      // NoAnswer: for the log, never the body
+};
+
+RefreshOutcome refreshOutcomeOf(const ApiResponse& answer)
+{
+    const int status = answer.statusCode;
+    if (status >= 400 && status <= 499 && status != 408 && status != 429)
+        return {RefreshOutcome::Refused};
+    if (status < 200 || status > 299)
+        return {RefreshOutcome::NoAnswer, {}, u"the server answered "_s + QString::number(status)};
+    Json decoded;
+    try {
+        decoded = parseJson(answer);
+    } catch (const ApiError&) {
+        // Only the kind of fault: the body may hold tokens.
+        return {RefreshOutcome::NoAnswer, {}, u"the answer is not JSON"_s};
+    }
+    if (!decoded.is_object())
+        return {RefreshOutcome::NoAnswer, {}, u"the answer is not a JSON object"_s};
+    const auto token = decoded.find("access_token");
+    if (status == 200 && decoded.value("status", Json()) == "success" && token != decoded.end() && !token->is_null()) {
+        if (!token->is_string())
+            return {RefreshOutcome::NoAnswer, {}, u"the access token is not a text"_s};
+        return {RefreshOutcome::Renewed, QString::fromStdString(token->get<std::string>())};
+    }
+    return {RefreshOutcome::Refused};
+}
+
+} // namespace
+
 QCoro::Task<bool> ApiClient::refreshAccessToken(quint64 session)
 {
     client().refreshing = true;
@@ -491,49 +559,40 @@ QCoro::Task<bool> ApiClient::refreshAccessToken(quint64 session)
             client().refreshing = false;
     };
     const auto sessionEnded = [session] { return SessionManager::sessionGeneration() != session; };
-    QString failure;
+    // Sent as every other request is (at most once, the whole-request
+    // deadline, the answer's limit, a large body read off the window's
+    // thread), without the bearer token.
+    Json body = Json::object();
+    body["refresh_token"] = SessionManager::getRefreshToken().toStdString();
+    Request request{"POST", AppConfig::apiUrl() + u"/auth/token/refresh"_s, false, std::move(body), {}};
+    RefreshOutcome outcome;
     try {
-        Json body = Json::object();
-        body["refresh_token"] = SessionManager::getRefreshToken().toStdString();
-        const QNetworkRequest req = jsonRequest(AppConfig::apiUrl() + u"/auth/token/refresh"_s, false);
-        QNetworkReply* reply = sendOnce(network(), req, "POST", std::make_unique<OneShotUpload>(toJsonText(body)));
-        RequestDeadline::arm(reply, client().requestTimeout);
-        std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> owner(reply, [](QNetworkReply* r) { r->deleteLater(); });
-        co_await reply;
-        // The session ended while the answer was on its way (a sign-out, or
-        // a sign-in as someone else): its answer, whatever it says, is
-        // dropped; it must neither bring that session back nor end the new one.
-        if (sessionEnded()) {
-            finish();
-            co_return false;
-        }
-        const ApiResponse answer = answerOf(reply);
-        if (answer.statusCode == 200) {
-            Json decoded;
-            try {
-                decoded = parseJson(answer.body);
-            } catch (const ApiError&) {
-                // Only the kind of fault: the body may hold tokens.
-                throw ApiError(ApiError::ParseError, u"the answer is not JSON"_s);
-            }
-            if (!decoded.is_object())
-                throw ApiError(ApiError::TypeError, u"the answer is not a JSON object"_s);
-            const auto token = decoded.find("access_token");
-            if (decoded.value("status", Json()) == "success" && token != decoded.end() && !token->is_null()) {
-                if (!token->is_string())
-                    throw ApiError(ApiError::TypeError, u"the access token is not a text"_s);
-                SessionManager::setAuth(QString::fromStdString(token->get<std::string>()));
-                finish();
-                co_return true;
-            }
-        }
+        outcome = refreshOutcomeOf(co_await send(request));
     } catch (const std::exception& e) {
-        failure = QString::fromUtf8(e.what());
-        if (failure.isEmpty())
-            failure = u"unknown error"_s;
+        // Lost, cut short, too large, or no memory to read it.
+        outcome = {RefreshOutcome::NoAnswer, {}, QString::fromUtf8(e.what())};
+        if (outcome.why.isEmpty())
+            outcome.why = u"unknown error"_s;
     }
-    if (!failure.isEmpty())
-        debugLog(u"Automatic token refresh failed: "_s + failure);
+    // The session ended while the answer was on its way (a sign-out, or a
+    // sign-in as someone else): its answer, whatever it says, is dropped; it
+    // must neither bring that session back nor end the new one.
+    if (sessionEnded()) {
+        finish();
+        co_return false;
+    }
+    switch (outcome.kind) {
+    case RefreshOutcome::Renewed:
+        SessionManager::setAuth(outcome.token);
+        finish();
+        co_return true;
+    case RefreshOutcome::NoAnswer:
+        debugLog(u"Automatic token refresh failed: "_s + outcome.why);
+        finish();
+        co_return false;
+    case RefreshOutcome::Refused:
+        break;
+    }
     finish();
     _logout(session);
     co_return false;

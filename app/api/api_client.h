@@ -5,6 +5,19 @@
 // authenticated request. It hands back the raw answer; reading it is the
 // caller's business. One QNetworkAccessManager serves the whole process.
 //
+// It is the one way in: every HTTP request of the program goes through it,
+// those outside the session too (sendPlain: the update check, the
+// geography look-ups, the price list's pictures, crash reports), so that
+// every answer has its limits. Nothing else makes a network manager, reads
+// a reply whole or decodes JSON from outside but the readers
+// (tests/architecture/tst_one_way_in).
+//
+// The token refresh is sent like any request. An answer to it that cannot
+// be read (lost, late, too large, a 5xx, a 408 or 429, not a JSON object)
+// is no answer: the session and its tokens stay, the request that needed
+// it gets the local 401, and the next one tries again. A refusal (another
+// 4xx, or a readable answer without a new token) ends the session.
+//
 // Every request has a deadline on the whole request (30 s; uploads 120 s).
 // A reply that ended in a network failure (the deadline, a reset, a body cut
 // short) is raised as ApiError(Transport), never handed back as an answer.
@@ -94,6 +107,11 @@ public:
     // records take some 200 ms, 1.7 MB of keys some 90 ms.
     static constexpr qint64 kReadOnWorkerFrom = 128 * 1024;
 
+    // The most of an answer Qt's network thread holds ahead of the reading
+    // (bench/doors: an endless answer otherwise took up to 500 MB more
+    // before it met its limit on a loaded machine).
+    static constexpr qint64 kReadAhead = 2 * 1024 * 1024;
+
     static QCoro::Task<ApiResponse> get(const QString& url, bool requiresAuth = true,
                                         qint64 answerLimit = kAnswerLimit);
     // An authenticated GET whose body the caller reads itself, off the
@@ -107,6 +125,27 @@ public:
     // most pictureLimit() bytes: its bytes when the answer is a 200 with a
     // body; nothing for any failure, another status or an empty body.
     static QCoro::Task<std::optional<QByteArray>> getPicture(const QString& url, std::chrono::milliseconds deadline);
+
+    // A request outside the session (the update check, the geography
+    // look-ups, pictures of the price list, crash reports): no token, no
+    // refresh, no sign-out, only the headers given. It is sent like every
+    // other: at most once when it has a body, given up at its deadline, its
+    // answer limited and read as it arrives; the caller reads the status.
+    struct PlainRequest {
+        QByteArray verb = "GET";
+        QString url;
+        QList<QPair<QByteArray, QByteArray>> headers = {};
+        std::optional<QByteArray> body = std::nullopt;
+        std::chrono::milliseconds deadline{30000};
+        qint64 answerLimit = kAnswerLimit;
+        // A large body is read as JSON on a worker; off for bytes that are
+        // not JSON (a picture).
+        bool readAsJson = true;
+        // Redirects to http or https, never from https down to http; off:
+        // a redirect is the answer.
+        bool followRedirects = true;
+    };
+    static QCoro::Task<ApiResponse> sendPlain(PlainRequest request);
     static QCoro::Task<ApiResponse> post(const QString& url, bool requiresAuth, std::optional<Json> body = std::nullopt);
     // A POST that changes nothing (a sign-in, a fee calculation): its answer
     // is handed back as a GET's is, whatever its status.

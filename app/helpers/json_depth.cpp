@@ -57,6 +57,13 @@ Json parseJsonOrDiscarded(std::string_view text)
     return Json::parse(text.begin(), text.end(), nullptr, false);
 }
 
+QJsonDocument parseQtJsonOrNull(QByteArrayView text)
+{
+    if (jsonTooDeep(std::string_view(text.data(), size_t(text.size()))))
+        return {};
+    return QJsonDocument::fromJson(text.toByteArray());
+}
+
 namespace {
 
 int hexValue(char c)

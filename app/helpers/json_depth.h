@@ -5,9 +5,12 @@
 // per level, so a deeper text is refused before it is decoded: an answer of
 // a hundred thousand brackets must not exhaust the stack (a worker
 // thread's is small). Every reader of outside JSON goes through
-// parseJson (api/api_types.h: a parse error), parseJsonOrDiscarded below,
-// or asks jsonTooDeep itself before it decodes.
+// parseJson (api/api_types.h: a parse error), parseJsonOrDiscarded or
+// parseQtJsonOrNull below; the pull's and the socket's own readers ask
+// jsonTooDeep themselves before they decode.
 
+#include <QByteArrayView>
+#include <QJsonDocument>
 #include <QString>
 #include <nlohmann/json.hpp>
 
@@ -37,3 +40,10 @@ std::optional<std::string> mendJsonTexts(std::string_view text);
 // alike: a discarded value (is_discarded()) when the text is not JSON or
 // nests deeper than kJsonMaxDepth.
 Json parseJsonOrDiscarded(std::string_view text);
+
+// The same for a reader that works in Qt's JSON types (a list held in a
+// record's text value, a token's claims): a null document when the text is
+// not JSON or nests deeper than kJsonMaxDepth. These two and the client's
+// parseJson are the program's only decoders of JSON from outside
+// (tests/architecture/tst_one_way_in holds every other file to it).
+QJsonDocument parseQtJsonOrNull(QByteArrayView text);

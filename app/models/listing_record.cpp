@@ -20,10 +20,7 @@ namespace {
 // level).
 QJsonDocument jsonDocumentOf(const QString& text)
 {
-    const QByteArray utf8 = text.toUtf8();
-    if (jsonTooDeep(std::string_view(utf8.constData(), size_t(utf8.size()))))
-        return {};
-    return QJsonDocument::fromJson(utf8);
+    return parseQtJsonOrNull(text.toUtf8());
 }
 
 // A list from a list value, or from a text holding a JSON list.

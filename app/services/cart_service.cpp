@@ -2,6 +2,7 @@
 
 #include "api/api_types.h"
 #include "core/log.h"
+#include "helpers/json_depth.h"
 #include "core/private_files.h"
 #include "core/service_registry.h"
 #include "core/snackbar.h"
@@ -87,7 +88,7 @@ QString MarketplaceCartItem::pictureUrl() const
         return list.isEmpty() ? QString() : ListingRecord::text(list.first()).value_or(QString());
     }
     if (const auto text = ListingRecord::text(media)) {
-        const QJsonDocument doc = QJsonDocument::fromJson(text->toUtf8());
+        const QJsonDocument doc = parseQtJsonOrNull(text->toUtf8());
         if (doc.isArray() && !doc.array().isEmpty() && doc.array().first().isString())
             return doc.array().first().toString();
     }

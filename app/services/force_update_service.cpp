@@ -1,19 +1,16 @@
 #include "services/force_update_service.h"
 
-#include "api/request_deadline.h"
+#include "api/api_client.h"
 #include "constants/app_config.h"
 #include "constants/installation_settings.h"
 #include "core/async.h"
+#include "core/log.h"
 #include "services/platform/url_launcher.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QRegularExpression>
-#include <qcoro/qcoronetworkreply.h>
 #include <qcoro/qcorosignal.h>
 
 using namespace Qt::StringLiterals;
@@ -199,26 +196,35 @@ QCoro::Task<void> ForceUpdateService::initializeAndFetch()
     m_inFlight = true;
     m_configuration = defaults();
 
-    QNetworkAccessManager manager;
-    QNetworkRequest request{QUrl(AppConfig::versionCheckEndpoint())};
-    std::unique_ptr<QNetworkReply> reply(manager.get(request));
-    // The limit is on the whole answer: one that trickles in after prompt
-    // headers counts as late too.
-    RequestDeadline::arm(reply.get(), std::chrono::milliseconds(overrides().timeoutMs));
-    co_await qCoro(reply.get()).waitForFinished();
+    // Through the client: its limit on the answer, and the check's own
+    // deadline on the whole request, so that an answer that trickles in
+    // after prompt headers counts as late too. An answer it cannot read
+    // (lost, late, too large, cut short, not JSON) is no answer: the
+    // program starts as it does without one.
+    std::optional<ApiResponse> answer;
+    try {
+        answer = co_await ApiClient::getPlain(AppConfig::versionCheckEndpoint(),
+                                              std::chrono::milliseconds(overrides().timeoutMs));
+    } catch (const std::exception& e) {
+        debugLog(u"ForceUpdateService: no answer to the version check ("_s + QString::fromUtf8(e.what()) + u")"_s);
+    }
     if (!guard)
         co_return;
 
     bool fetched = false;
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (reply->error() == QNetworkReply::NoError && status == 200) {
-        QJsonParseError error{};
-        const QJsonDocument doc = QJsonDocument::fromJson(reply->readAll(), &error);
-        if (error.error == QJsonParseError::NoError && doc.isObject()) {
-            const QJsonObject object = doc.object();
+    if (answer && answer->statusCode == 200) {
+        std::optional<Json> decoded;
+        try {
+            decoded = parseJson(*answer);
+        } catch (const ApiError&) {
+            debugLog(u"ForceUpdateService: the version check's answer is not JSON"_s);
+        }
+        if (decoded && decoded->is_object()) {
+            const QVariantMap object = toVariant(*decoded).toMap();
             for (auto it = object.begin(); it != object.end(); ++it) {
-                if (!it.value().isNull() && !it.value().isUndefined())
-                    m_configuration.insert(it.key(), textForm(it.value()));
+                const QJsonValue value = QJsonValue::fromVariant(it.value());
+                if (!value.isNull() && !value.isUndefined())
+                    m_configuration.insert(it.key(), textForm(value));
             }
             fetched = true;
         }

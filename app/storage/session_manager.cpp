@@ -222,9 +222,8 @@ std::optional<QJsonObject> SessionManager::decodeJwtPayload(const QString& token
                                                         QByteArray::Base64UrlEncoding | QByteArray::AbortOnBase64DecodingErrors);
     if (!decoded)
         return std::nullopt;
-    QJsonParseError error{};
-    const QJsonDocument doc = QJsonDocument::fromJson(*decoded, &error);
-    if (error.error != QJsonParseError::NoError || !doc.isObject())
+    const QJsonDocument doc = parseQtJsonOrNull(*decoded);
+    if (!doc.isObject())
         return std::nullopt;
     return doc.object();
 }

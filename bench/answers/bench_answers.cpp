@@ -19,6 +19,7 @@
 #include "api/response_normaliser.h"
 #include "common/figures.h"
 #include "common/loopback_hosts.h"
+#include "common/server_thread.h"
 
 namespace {
 
@@ -122,14 +123,9 @@ Run once(const QString& url)
 
 void measure(const char* what, int count, const QByteArray& body, int rounds)
 {
-    QThread thread;
     Server server(body);
-    server.moveToThread(&thread);
-    QObject::connect(&thread, &QThread::started, &server, [&server] { server.start(); });
-    thread.start();
-    while (server.m_port == 0)
-        QThread::msleep(1);
-    const QString url = QStringLiteral("http://127.0.0.1:%1/api/answer").arg(server.m_port.load());
+    const ServerThread<Server> serving(server);
+    const QString url = QStringLiteral("http://127.0.0.1:%1/api/answer").arg(serving.port());
     std::vector<double> totals, stalls;
     bool ok = true;
     once(url);   // the connection made once
@@ -148,10 +144,6 @@ void measure(const char* what, int count, const QByteArray& body, int rounds)
                 s.worst);
     if (!ok)
         std::printf("  an answer was not read as an object\n");
-    ApiClient::network()->clearConnectionCache();
-    QMetaObject::invokeMethod(&server, [&server] { server.stop(); }, Qt::BlockingQueuedConnection);
-    thread.quit();
-    thread.wait();
 }
 
 } // namespace

@@ -7,9 +7,13 @@
 #include "await_task.h"
 #include "api_test_base.h"
 #include "helpers/json_depth.h"
+#include "spoilt_answers.h"
 #include "test_env.h"
 
 using namespace std::chrono_literals;
+using namespace Qt::StringLiterals;
+
+Q_DECLARE_METATYPE(FakeResponse)
 
 namespace {
 const QByteArray kRefusal = R"({"status":"error","message":"Session expired"})";
@@ -115,14 +119,19 @@ private slots:
         QTest::newRow("refresh without token") << int(Access::Expired) << int(Refresh::Valid) << 200
                                                << QByteArray(R"({"status":"success","access_token":null})") << 0
                                                << 200 << 401 << false << true << false;
+        QTest::newRow("refresh refused with 401") << int(Access::Expired) << int(Refresh::Valid) << 401
+                                                  << QByteArray(R"({"status":"error","message":"expired"})") << 0
+                                                  << 200 << 401 << false << true << false;
+        // An answer that cannot be read is no answer: the session stays, and
+        // the next request tries again (unreadableRefreshKeepsTheSession).
         QTest::newRow("refresh answers 500") << int(Access::Expired) << int(Refresh::Valid) << 500
                                              << QByteArray(R"({"status":"success","access_token":"x"})") << 0
-                                             << 200 << 401 << false << true << false;
+                                             << 200 << 401 << false << false << true;
         QTest::newRow("refresh answers HTML") << int(Access::Expired) << int(Refresh::Valid) << 200
                                               << QByteArray("<html>secret-body</html>") << 0
-                                              << 200 << 401 << false << true << true;
+                                              << 200 << 401 << false << false << true;
         QTest::newRow("refresh times out") << int(Access::Expired) << int(Refresh::Valid) << 200 << fresh << 2500
-                                           << 200 << 401 << false << true << true;
+                                           << 200 << 401 << false << false << true;
         QTest::newRow("backend answers 401") << int(Access::Valid) << int(Refresh::Valid) << 0 << QByteArray() << 0
                                              << 401 << 401 << true << true << false;
     }
@@ -603,7 +612,8 @@ private slots:
         QVERIFY(!t.signedOut());
     }
 
-    // The token refresh is a POST too: sent once, a failure signs out.
+    // The token refresh is a POST too: sent once. Its answer lost, the
+    // session stays.
     void tokenRefreshIsSentOnce()
     {
         ClosingServer server;
@@ -613,6 +623,72 @@ private slots:
         QCOMPARE(awaitTask(ApiClient::get(server.url("orders"))).statusCode, 401);
         QCOMPARE(server.count("POST"), 1);
         QCOMPARE(server.count("GET"), 0);
+        QVERIFY(!t.signedOut());
+    }
+
+    // A refresh answered with something the client cannot read, however
+    // large, is no answer: its limits hold (an announced size over the
+    // answer's limit is given up at the headers, chunks without a length as
+    // they pass it), the session and both tokens stay, nobody is signed
+    // out, and the next request refreshes again and goes out.
+    void unreadableRefreshKeepsTheSession_data()
+    {
+        QTest::addColumn<FakeResponse>("answer");
+        // Each would give a new token, were it read whole.
+        const QByteArray accepted = refreshAnswer(u"never-stored"_s);
+        const QByteArray large = QByteArray(ApiClient::kAnswerLimit, ' ') + accepted;
+        FakeResponse announced = FakeResponse::json(accepted);
+        announced.announcedLength = 10LL * 1024 * 1024 * 1024;
+        announced.stallFor = std::chrono::minutes(10);   // ended when the server stops
+        QTest::newRow("10 GB announced, then silence") << announced;
+        QTest::newRow("past the limit, with its length") << FakeResponse::json(large);
+        FakeResponse chunks = FakeResponse::json(large);
+        chunks.chunked = true;
+        QTest::newRow("past the limit in chunks, without a length") << chunks;
+        for (const auto& [name, how] : spoiltAnswers())
+            QTest::newRow(name) << spoil(FakeResponse::json(200, accepted), how);
+        FakeResponse cut = FakeResponse::json(accepted);
+        cut.cutAfter = accepted.size() / 2;
+        QTest::newRow("body cut short") << cut;
+        QTest::newRow("503 JSON") << FakeResponse::json(503, R"({"status":"error","message":"maintenance"})");
+        QTest::newRow("429 busy") << FakeResponse::json(429, R"({"status":"error","message":"slow down"})");
+        QTest::newRow("a list") << FakeResponse::json("[1,2]");
+        QTest::newRow("a token that is not a text") << FakeResponse::json(R"({"status":"success","access_token":7})");
+    }
+    void unreadableRefreshKeepsTheSession()
+    {
+        QFETCH(FakeResponse, answer);
+        t.signIn(true);
+        const QString access = SessionManager::getAuth();
+        const QString refresh = SessionManager::getRefreshToken();
+        t.backend->on("POST", "/api/auth/token/refresh", [answer](const RecordedRequest&) { return answer; });
+        t.backend->on("GET", "/api/things", 200, R"({"status":"ok"})");
+
+        // Bounded by the client, not by the deadline: the refresh ends
+        // within this long or the test fails.
+        const ApiResponse r = awaitTask(ApiClient::get(t.url("things")), std::chrono::seconds(20));
+        QCOMPARE(r.statusCode, 401);
+        QCOMPARE(r.body, kRefusal);
+        QCOMPARE(t.backend->count("GET", "/api/things"), 0);
+        QVERIFY(!t.signedOut());
+        QCOMPARE(t.endedSpy->count(), 0);
+        QCOMPARE(SessionManager::getAuth(), access);
+        QCOMPARE(SessionManager::getRefreshToken(), refresh);
+        QCOMPARE(t.store->entries.value("refreshToken"), refresh);
+        QVERIFY(!ApiClient::refreshInProgress());
+        QCOMPARE(t.log.filter("Automatic token refresh failed: ").size(), 1);
+        for (const QString& line : t.log)
+            QVERIFY2(!line.contains(refresh) && !line.contains("never-stored") && !line.contains("Welcome"),
+                     qPrintable(line));
+
+        // Tried again by the next request, which then goes out.
+        const QString renewed = makeJwtExpiringIn(ApiTestBase::now(), 3600, {{"sub", "u1"}});
+        t.backend->on("POST", "/api/auth/token/refresh", 200, refreshAnswer(renewed));
+        QCOMPARE(awaitTask(ApiClient::get(t.url("things")), std::chrono::seconds(20)).statusCode, 200);
+        QCOMPARE(t.backend->count("POST", "/api/auth/token/refresh"), 2);
+        QCOMPARE(t.backend->requestsTo("GET", "/api/things").value(0).header("Authorization"), "Bearer " + renewed);
+        QCOMPARE(SessionManager::getAuth(), renewed);
+        QVERIFY(!t.signedOut());
     }
 
     void signedOutRequestSendsNothing()

@@ -32,6 +32,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "planted_sources.h"
 #include "test_env.h"
 #include <optional>
 
@@ -227,14 +228,6 @@ QStringList layerTableFaults(const QString& rootPath, bool layersMustExist)
             if (!QFileInfo(QDir(rootPath).filePath(QLatin1String(layer.folder))).isDir())
                 faults << QLatin1String(layer.folder) + u"/ is a layer but no folder of app/"_s;
     return faults;
-}
-
-void writeFile(const QDir& root, const QString& relative, const QByteArray& text)
-{
-    QVERIFY(root.mkpath(QFileInfo(root.filePath(relative)).path()));
-    QFile f(root.filePath(relative));
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(text);
 }
 
 // A small tree: one header in each place the tables below include.

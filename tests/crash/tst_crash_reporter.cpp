@@ -1,6 +1,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QNetworkAccessManager>
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
@@ -10,6 +11,7 @@
 #include "vendrova/json.h"
 #include <qcoro/qcorotimer.h>
 
+#include "api/api_client.h"
 #include "core/async.h"
 #include "core/log.h"
 #include "core/navigator.h"
@@ -66,6 +68,9 @@ private slots:
     {
         CrashReporter::shutdownForTests();
         Navigator::instance()->resetForTests();
+        // Reports go through the client's one manager: its kept-alive
+        // connections closed, the server stops at once.
+        ApiClient::network()->clearConnectionCache();
         m_backend.reset();
     }
 
@@ -374,6 +379,26 @@ private slots:
 
     // A fatal message ends the process: its event waits on disk and the
     // next start sends it.
+    // Reports go through the client: the service's answer has its limit, so
+    // one announced far over it is given up at its headers (neither held
+    // nor waited for) and the report counts as not taken.
+    void oversizedAnswerIsGivenUp()
+    {
+        m_backend->on("POST", kPath, [](const RecordedRequest&) {
+            FakeResponse r = FakeResponse::json(200, "{}");
+            r.announcedLength = 10LL * 1024 * 1024 * 1024;
+            r.stallFor = std::chrono::minutes(10);   // ended when the server stops
+            return r;
+        });
+        QStringList lines;
+        const int sink = addLogSink([&](const QString& line) { lines.append(line); });
+        const auto removeSink = qScopeGuard([sink] { removeLogSink(sink); });
+        start();
+        CrashReporter::captureMessage(QStringLiteral("event"), QStringLiteral("error"));
+        QTRY_VERIFY_WITH_TIMEOUT(!lines.filter(QStringLiteral("sending a report failed (HTTP 0)")).isEmpty(), 15000);
+        QCOMPARE(m_backend->requests().size(), 1);
+    }
+
     void fatalEventIsSentAtTheNextStart()
     {
         const QString dsn = QString("http://publickey@127.0.0.1:%1/42").arg(m_backend->port());

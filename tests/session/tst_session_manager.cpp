@@ -130,6 +130,15 @@ private slots:
         QTest::newRow("exp past") << makeJwtExpiringIn(kNow, -1) << true;
         QTest::newRow("exp now is not expired") << makeJwtExpiringIn(kNow, 0) << false;
         QTest::newRow("exp future") << makeJwtExpiringIn(kNow, 3600) << false;
+        // Claims are JSON from outside: read by the one reader, which
+        // refuses a text nested deeper than any real one.
+        const QByteArray deep = "{\"exp\":" + QByteArray::number(kNow + 3600) + ",\"x\":" + QByteArray(200, '[')
+                                + QByteArray(200, ']') + "}";
+        QTest::newRow("claims nested too deep")
+            << makeJwt({}).section('.', 0, 0) + '.'
+                   + QString::fromLatin1(deep.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals))
+                   + ".x"
+            << true;
     }
     void expiry()
     {

@@ -69,6 +69,8 @@ QString windowCallsText(const PageHarness& h)
 }
 } // namespace
 
+Q_DECLARE_METATYPE(FakeResponse)
+
 class TestSplash : public QObject {
     Q_OBJECT
     FakeBackend m_backend;
@@ -156,6 +158,56 @@ private slots:
             QVERIFY2(harness.windowCalls().isEmpty(), qPrintable(windowCallsText(harness)));
         }
         QCOMPARE(m_backend.count(QStringLiteral("GET"), kPath), 1);
+    }
+
+    // The version check goes through the client: an answer it cannot read
+    // (over its limit, announced or arriving, HTML, cut short, too deep, or
+    // late) is no answer, and the program starts as it does without one.
+    // Each would force an update were it read whole. The announced one is
+    // given up at its headers, not at the deadline (made long here); the
+    // late one meets the check's own 4 s.
+    void unreadableVersionCheckLetsTheProgramStart_data()
+    {
+        QTest::addColumn<FakeResponse>("answer");
+        QTest::addColumn<int>("deadlineMs");   // 0: the check's own
+        const QByteArray forced = J("{'min_required_version':'9.0.0','force_update_enabled':true}");
+        const QByteArray large = QByteArray(8 * 1024 * 1024, ' ') + forced;
+        FakeResponse announced = FakeResponse::json(forced);
+        announced.announcedLength = 10LL * 1024 * 1024 * 1024;
+        announced.stallFor = std::chrono::minutes(10);   // ended when the server stops
+        QTest::newRow("10 GB announced, then silence") << announced << 600000;
+        QTest::newRow("past the limit, with its length") << FakeResponse::json(large) << 0;
+        FakeResponse chunks = FakeResponse::json(large);
+        chunks.chunked = true;
+        QTest::newRow("past the limit in chunks, without a length") << chunks << 0;
+        QTest::newRow("200 HTML") << FakeResponse::html("<html><body>Welcome</body></html>") << 0;
+        QTest::newRow("504 gateway page")
+            << FakeResponse{504, "<html><body><h1>504 Gateway Time-out</h1></body></html>", QStringLiteral("text/html")}
+            << 0;
+        FakeResponse cut = FakeResponse::json(forced);
+        cut.cutAfter = forced.size() - 2;
+        QTest::newRow("body cut short") << cut << 0;
+        QTest::newRow("nested 300 deep") << FakeResponse::json(QByteArray(300, '[') + QByteArray(300, ']')) << 0;
+        FakeResponse late = FakeResponse::json(forced);
+        late.cutAfter = 0;
+        late.stallFor = std::chrono::minutes(10);
+        QTest::newRow("headers, then silence past 4 s") << late << 0;
+    }
+    void unreadableVersionCheckLetsTheProgramStart()
+    {
+        QFETCH(FakeResponse, answer);
+        QFETCH(int, deadlineMs);
+        SessionManager::setOnboardingCompleted();
+        if (deadlineMs > 0)
+            ForceUpdateService::setTimeoutForTests(deadlineMs);
+        m_backend.on(QStringLiteral("GET"), kPath, [answer](const RecordedRequest&) { return answer; });
+
+        PageHarness harness;
+        QVERIFY(MyApp::run(harness.engine(), harness.window()->contentItem(), QStringLiteral("/base")));
+        Navigator::instance()->open(QStringLiteral("/splash"));
+        QTRY_COMPARE_WITH_TIMEOUT(Navigator::instance()->stackNames(), QStringList{"/marketplace-home"}, 15000);
+        QCOMPARE(m_backend.count(QStringLiteral("GET"), kPath), 1);
+        QCOMPARE(ForceUpdateService::instance()->getUpdateTitle(), QStringLiteral("Update Required"));
     }
 
     // The main window opens at 1200 × 800 where the screen's usable area

@@ -115,6 +115,28 @@ struct FakeBackend::Impl {
             res.set_header(name.toStdString(), value.toStdString());
         if (out.withoutLength || out.endless) {
             deliverWithoutLength(out, res);
+        } else if (out.announcedLength >= 0) {
+            auto body = std::make_shared<std::string>(out.body.toStdString());
+            res.set_content_provider(size_t(out.announcedLength), out.contentType.toStdString(),
+                                     [this, body, out](size_t offset, size_t, httplib::DataSink& sink) {
+                                         if (offset >= body->size() || stopping) {
+                                             pause(out.stallFor);
+                                             return false;   // closes the connection
+                                         }
+                                         sink.write(body->data() + offset, body->size() - offset);
+                                         return true;
+                                     });
+        } else if (out.chunked) {
+            auto body = std::make_shared<std::string>(out.body.toStdString());
+            res.set_chunked_content_provider(out.contentType.toStdString(),
+                                             [this, body](size_t offset, httplib::DataSink& sink) {
+                                                 if (stopping || offset >= body->size()) {
+                                                     sink.done();
+                                                     return true;
+                                                 }
+                                                 const size_t n = std::min<size_t>(64 * 1024, body->size() - offset);
+                                                 return sink.write(body->data() + offset, n);
+                                             });
         } else if (out.trickleInterval.count() > 0 || out.cutAfter >= 0) {
             deliverWithFaults(out, res);
         } else if (out.contentType == QLatin1String("application/octet-stream")) {

@@ -59,6 +59,12 @@ struct FakeResponse {
     // Further headers of the answer (a redirect's "Location", a download's
     // "Content-Disposition").
     QList<QPair<QByteArray, QByteArray>> headers = {};
+    // Answers larger than a client should hold: the headers announce
+    // `announcedLength` bytes (-1: the body's own), of which only the body
+    // leaves before the server stalls for `stallFor` and closes; or, when
+    // `chunked`, the body leaves in chunks of 64 KB without any length.
+    qint64 announcedLength = -1;
+    bool chunked = false;
 
     static FakeResponse json(int status, const QByteArray& body) { return FakeResponse{status, body}; }
     static FakeResponse json(const QByteArray& body) { return FakeResponse{200, body}; }

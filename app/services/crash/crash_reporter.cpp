@@ -4,9 +4,6 @@
 #include <QDir>
 #include <QFile>
 #include <QMutex>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QPointer>
 #include <QRandomGenerator>
 #include <QRegularExpression>
@@ -19,6 +16,7 @@
 
 #include "vendrova/json.h"
 
+#include "api/api_client.h"
 #include "core/async.h"
 #include "core/clock.h"
 #include "core/log.h"
@@ -33,7 +31,9 @@ namespace {
 
 constexpr int kMaxBreadcrumbs = 100;
 constexpr int kMaxInFlight = 30;
-constexpr int kTransferTimeoutMs = 30000;
+// The whole sending of a report, and the most the service's answer may hold.
+constexpr int kRequestTimeoutMs = 30000;
+constexpr qint64 kAnswerLimit = 64 * 1024;
 const QString kClientName = u"vendrova.crash/"_s + QStringLiteral(VENDROVA_VERSION);
 const QString kRelease = u"vendrova@"_s + QStringLiteral(VENDROVA_VERSION);
 
@@ -51,42 +51,54 @@ QString outboxDir()
     return QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation) + u"/crash-reports"_s;
 }
 
-// Posts envelopes from the UI thread's event loop.
+// Posts envelopes from the UI thread's event loop, through the client: a
+// report is sent at most once, its whole request limited in time, and the
+// service's answer (of which only the status counts) limited in size.
 class Transport : public QObject {
 public:
-    Transport(CrashReportDsn dsn, QObject* parent) : QObject(parent), m_dsn(std::move(dsn))
-    {
-        m_nam.setTransferTimeout(kTransferTimeoutMs);
-    }
+    Transport(CrashReportDsn dsn, QObject* parent) : QObject(parent), m_dsn(std::move(dsn)) { }
 
     // `file`: the outbox file to remove once the service has taken it.
     void send(const QByteArray& envelope, const QString& file = {})
     {
         if (m_inFlight >= kMaxInFlight)
             return;  // a burst of errors: keep memory bounded, drop the rest
-        QNetworkRequest request(m_dsn.envelopeUrl());
-        request.setHeader(QNetworkRequest::ContentTypeHeader, "application/x-sentry-envelope"_ba);
-        request.setRawHeader("X-Sentry-Auth", m_dsn.authHeader(kClientName));
-        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-        QNetworkReply* reply = m_nam.post(request, envelope);
+        ApiClient::PlainRequest request;
+        request.verb = "POST";
+        request.url = m_dsn.envelopeUrl().toString(QUrl::FullyEncoded);
+        request.headers = {{"Content-Type", "application/x-sentry-envelope"},
+                           {"X-Sentry-Auth", m_dsn.authHeader(kClientName)}};
+        request.body = envelope;
+        request.deadline = std::chrono::milliseconds(kRequestTimeoutMs);
+        request.answerLimit = kAnswerLimit;
+        request.readAsJson = false;
+        request.followRedirects = false;
         ++m_inFlight;
-        connect(reply, &QNetworkReply::finished, this, [this, reply, file] {
-            --m_inFlight;
-            reply->deleteLater();
-            const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-            // The service answered: a retry would get the same answer (except
-            // when it asks us to slow down or fails itself).
-            const bool taken = status != 0 && status != 429 && status < 500;
-            if (taken && !file.isEmpty())
-                QFile::remove(file);
-            if (status < 200 || status >= 300)
-                debugLog(u"CrashReporter error: sending a report failed (HTTP "_s + QString::number(status) + u")"_s);
-        });
+        startDetached(deliver(this, std::move(request), file), u"CrashReporter"_s);
     }
 
 private:
+    static QCoro::Task<void> deliver(QPointer<Transport> self, ApiClient::PlainRequest request, QString file)
+    {
+        int status = 0;
+        try {
+            status = (co_await ApiClient::sendPlain(std::move(request))).statusCode;
+        } catch (const std::exception&) {
+            // No answer (lost, late, too large): the report stays for later.
+        }
+        if (!self)
+            co_return;
+        --self->m_inFlight;
+        // The service answered: a retry would get the same answer (except
+        // when it asks us to slow down or fails itself).
+        const bool taken = status != 0 && status != 429 && status < 500;
+        if (taken && !file.isEmpty())
+            QFile::remove(file);
+        if (status < 200 || status >= 300)
+            debugLog(u"CrashReporter error: sending a report failed (HTTP "_s + QString::number(status) + u")"_s);
+    }
+
     CrashReportDsn m_dsn;
-    QNetworkAccessManager m_nam;
     int m_inFlight = 0;
 };
 

@@ -185,6 +185,7 @@ private slots:
         QTest::newRow("not json") << "http://a/1.png" << QStringList{};
         QTest::newRow("not a list") << R"({"a":1})" << QStringList{};
         QTest::newRow("numbers as text") << "[1]" << QStringList{"1"};
+        QTest::newRow("nested too deep") << QString(200, u'[') + QString(200, u']') << QStringList{};
     }
     void mediaAndBrand()
     {

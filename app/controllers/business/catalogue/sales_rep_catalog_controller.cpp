@@ -8,6 +8,7 @@
 
 #include "controllers/business/common/business_currency.h"
 #include "controllers/business/catalogue/inventory_controller.h"
+#include "helpers/json_depth.h"
 #include "constants/installation_settings.h"
 #include "core/async.h"
 #include "core/clipboard.h"
@@ -64,9 +65,8 @@ QString SalesRepCatalogController::storeLink(const QString& host, const QString&
 
 QStringList SalesRepCatalogController::mediaList(const QString& mediaUrls)
 {
-    QJsonParseError error{};
-    const QJsonDocument doc = QJsonDocument::fromJson(mediaUrls.toUtf8(), &error);
-    if (error.error != QJsonParseError::NoError || !doc.isArray())
+    const QJsonDocument doc = parseQtJsonOrNull(mediaUrls.toUtf8());
+    if (!doc.isArray())
         return {};
     QStringList out;
     for (const QJsonValue& v : doc.array()) {
