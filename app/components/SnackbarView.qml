@@ -1,6 +1,10 @@
 // Draws the one Snackbar of the window at its top or bottom edge. At the
 // bottom, over an open sheet or dialog, it stands at that popup's top
-// instead, clear of the popup's buttons.
+// instead, clear of the popup's buttons. With no popup open it stands
+// clear of the page's controls: as low as it can without covering a
+// button, a field or anything that takes a click (a bottom bar's "Add to
+// Cart" stays free for the next press); where every height covers one, at
+// the bottom edge.
 //
 // It takes only the clicks on its bar while the message shows (a click
 // there closes the message); every click beside the bar reaches what is
@@ -38,6 +42,94 @@ Item {
         return y
     }
 
+    // Whether a sheet or dialog is open (a visible popup of the overlay
+    // that is not the whole overlay, as its modal dimmer is).
+    function popupOpen() {
+        const o = view.overlay
+        if (!o)
+            return false
+        const kids = o.children
+        for (let i = 0; i < kids.length; ++i) {
+            const k = kids[i]
+            if (k.visible && k.opacity > 0 && k.height > 0 && !(k.width >= o.width && k.height >= o.height))
+                return true
+        }
+        return false
+    }
+
+    // The parts of the controls below `item` that show, as {top, bottom,
+    // left, right} in this view's coordinates, cut by every clipping item
+    // and scroll view around them: a control takes the keyboard (Tab) or
+    // is a mouse area that takes a click.
+    function controlsShown(item, clipRect, out) {
+        const kids = item.children
+        for (let i = 0; i < kids.length; ++i) {
+            const k = kids[i]
+            if (k === bar || !k.visible || k.opacity <= 0 || k.width <= 0 || k.height <= 0)
+                continue
+            const r = k.mapToItem(view, 0, 0, k.width, k.height)
+            const left = Math.max(clipRect.left, r.x)
+            const right = Math.min(clipRect.right, r.x + r.width)
+            const top = Math.max(clipRect.top, r.y)
+            const bottom = Math.min(clipRect.bottom, r.y + r.height)
+            const clips = k.clip || k.contentItem !== undefined && k.flicking !== undefined
+            // A mouse area counts when it takes the left button and is not
+            // a surface under the whole window (one that only drops the
+            // focus, or takes the mouse's back button).
+            const clickArea = typeof k.pressAndHoldInterval === "number" && (k.acceptedButtons & Qt.LeftButton)
+                              && !(r.width >= view.width && r.height >= view.height)
+            if (k.enabled && (k.activeFocusOnTab || clickArea) && left < right && top < bottom)
+                out.push({ top: top, bottom: bottom, left: left, right: right })
+            const inner = clips ? { left: left, right: right, top: top, bottom: bottom } : clipRect
+            if (inner.left < inner.right && inner.top < inner.bottom)
+                controlsShown(k, inner, out)
+        }
+        return out
+    }
+
+    // The lowest place from `bottomY` up where a bar `barHeight` high
+    // covers no control; `bottomY` when there is none.
+    function clearOfControls(bottomY, barHeight) {
+        const root = view.parent
+        if (!root)
+            return bottomY
+        const m = Snackbar.margin
+        const controls = controlsShown(root, { left: m, right: view.width - m, top: 0, bottom: view.height }, [])
+        let y = bottomY
+        while (y >= m) {
+            let highest = -1
+            for (let i = 0; i < controls.length; ++i) {
+                const c = controls[i]
+                if (c.top < y + barHeight && c.bottom > y)
+                    highest = highest < 0 ? c.top : Math.min(highest, c.top)
+            }
+            if (highest < 0)
+                return y
+            y = highest - barHeight - 4
+        }
+        return bottomY
+    }
+
+    // Where the bar stands at the bottom, found when it shows (and again
+    // when the window or the pages change under it).
+    property real bottomPlace: 0
+    function place() {
+        if (!Snackbar.showing || Snackbar.position === 0)
+            return
+        const bottomY = view.height - bar.height - Snackbar.margin
+        view.bottomPlace = view.clearOfControls(bottomY, bar.height)
+    }
+    Connections {
+        target: Snackbar
+        function onChanged() { view.place() }
+    }
+    Connections {
+        target: Navigator
+        function onStackChanged() { view.place() }
+    }
+    onHeightChanged: place()
+    onWidthChanged: place()
+
     Rectangle {
         id: bar
         objectName: "snackbar"
@@ -47,7 +139,10 @@ Item {
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.margins: Snackbar.margin
-        y: Snackbar.position === 0 ? Snackbar.margin : view.clearOfPopups(parent.height - height - Snackbar.margin, height)
+        y: Snackbar.position === 0 ? Snackbar.margin
+           : view.popupOpen() ? view.clearOfPopups(parent.height - height - Snackbar.margin, height)
+           : view.bottomPlace
+        onHeightChanged: view.place()
         height: column.implicitHeight + 24
         radius: 8
         color: Snackbar.backgroundColor

@@ -128,9 +128,20 @@ Page {
 
     FocusRing {}
 
-    // The back key and the mouse's back button go back. Escape only closes
-    // the top dialog or sheet, which each popup does itself
-    // (Popup.CloseOnEscape): it never leaves a page.
+    // The back key and the mouse's back button go back. Escape leaves a
+    // pushed page too, but only when nothing else took it: an open dialog,
+    // sheet or menu closes itself first (Popup.CloseOnEscape, which the
+    // popup handles before any page sees the key), and a control that uses
+    // Escape (a search field that clears itself) keeps it. The first page
+    // has nowhere to go back to: Escape is left alone there.
+    Keys.onEscapePressed: (event) => {
+        if (Navigator.depth > 1) {
+            event.accepted = true
+            Navigator.back()
+        } else {
+            event.accepted = false
+        }
+    }
     Shortcut {
         sequences: [StandardKey.Back]
         onActivated: Navigator.back()

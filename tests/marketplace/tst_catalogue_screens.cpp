@@ -51,6 +51,40 @@ class TestCatalogueScreens : public QObject {
         return item;
     }
     QString text(const QString& name) { return h->text(name); }
+    // The item named `name` inside the page named `page` (the home below
+    // has its own back and cart buttons).
+    QQuickItem* inPage(const QString& page, const QString& name)
+    {
+        const std::function<QQuickItem*(QQuickItem*)> below = [&](QQuickItem* item) -> QQuickItem* {
+            for (QQuickItem* child : item->childItems()) {
+                if (child->objectName() == name)
+                    return child;
+                if (QQuickItem* found = below(child))
+                    return found;
+            }
+            return nullptr;
+        };
+        QQuickItem* root = h->findItem(page);
+        return root ? below(root) : nullptr;
+    }
+    static QRectF sceneRect(const QQuickItem* item)
+    {
+        return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+    }
+    // The shown controls below `item` (what takes Tab), each with the part
+    // of it that shows inside the scroll views and clipping items around
+    // it, in the scene.
+    static void controlsBelow(QQuickItem* item, const QRectF& clip, QList<QPair<QQuickItem*, QRectF>>& out)
+    {
+        for (QQuickItem* child : item->childItems()) {
+            if (!child->isVisible() || child->opacity() <= 0)
+                continue;
+            const QRectF seen = sceneRect(child) & clip;
+            if (child->isEnabled() && child->activeFocusOnTab() && !seen.isEmpty())
+                out << qMakePair(child, seen);
+            controlsBelow(child, child->clip() || child->inherits("QQuickFlickable") ? seen : clip, out);
+        }
+    }
 
 private slots:
     void initTestCase()
@@ -277,6 +311,142 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!h->findObject(u"fullScreenImageViewer"_s)
                                      || !h->findObject(u"fullScreenImageViewer"_s)->property("visible").toBool(), 10000);
         QCOMPARE(Navigator::instance()->currentRoute(), u"/marketplace-listing-detail"_s);
+    }
+
+    // At 1024 x 700, scrolled to its end, each page keeps its bar at the
+    // top: its actions in the bar's place over the bar's own colour, and
+    // its back arrow leaves the page. The storefront's category bar stays
+    // right below it.
+    void barsStayAtTheTop_data()
+    {
+        QTest::addColumn<QString>("route");
+        QTest::addColumn<QVariantMap>("arguments");
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<QString>("scroll");
+        QTest::addColumn<QString>("bar");
+        QTest::addColumn<QStringList>("actions");
+        QTest::newRow("listing") << u"/marketplace-listing-detail"_s << QVariantMap{{u"listing_id"_s, u"L5"_s}}
+                                 << u"listingDetailView"_s << u"listingScroll"_s << u"listingAppBar"_s
+                                 << QStringList{u"backButton"_s, u"favoriteButton"_s, u"shareButton"_s, u"cartButton"_s};
+        QTest::newRow("storefront") << u"/business-storefront"_s << QVariantMap{{u"slug"_s, u"shop1"_s}}
+                                    << u"storefrontActivity"_s << u"storefrontScroll"_s << u"storefrontAppBar"_s
+                                    << QStringList{u"backButton"_s, u"cartButton"_s};
+    }
+    void barsStayAtTheTop()
+    {
+        QFETCH(QString, route);
+        QFETCH(QVariantMap, arguments);
+        QFETCH(QString, page);
+        QFETCH(QString, scroll);
+        QFETCH(QString, bar);
+        QFETCH(QStringList, actions);
+        h = PageHarness::openOver({1024, 700}, u"/marketplace-home"_s, route, arguments);
+        QVERIFY(h);
+        QTRY_VERIFY_WITH_TIMEOUT(inPage(page, scroll) && inPage(page, scroll)->isVisible(), 10000);
+        QQuickItem* flick = inPage(page, scroll);
+        QTRY_VERIFY_WITH_TIMEOUT(flick->property("contentHeight").toReal() > flick->height() + 400, 10000);
+        const qreal end = flick->property("contentHeight").toReal() - flick->height();
+        flick->setProperty("contentY", end);
+        QQuickItem* appBar = inPage(page, bar);
+        QVERIFY(appBar);
+        const QRectF barRect = sceneRect(appBar);
+        QCOMPARE(barRect.top(), 0.0);
+        for (const QString& name : actions) {
+            QQuickItem* action = inPage(page, name);
+            QVERIFY2(action && action->isVisible(), qPrintable(name));
+            QVERIFY2(barRect.contains(sceneRect(action)), qPrintable(name));
+        }
+        // The bar's own colour behind its actions, not the page scrolled under it.
+        const QImage shot = h->window()->grabWindow();
+        const QColor behind = shot.pixelColor(QPoint(int(barRect.center().x()), 4) * shot.devicePixelRatio());
+        QCOMPARE(behind.name(), QColor(0x35, 0xA7, 0x9C).name());
+        if (page == u"storefrontActivity"_s) {
+            QQuickItem* categories = inPage(page, u"storefrontCategoryBar"_s);
+            QVERIFY(categories);
+            QCOMPARE(sceneRect(categories).top(), barRect.bottom());
+            QVERIFY(inPage(page, u"categoryChip_all"_s)->isVisible());
+        }
+        // The arrow is pressed where it shows, and the page goes.
+        QVERIFY(h->click(inPage(page, u"backButton"_s)));
+        QTRY_COMPARE_WITH_TIMEOUT(Navigator::instance()->currentRoute(), u"/marketplace-home"_s, 10000);
+    }
+
+    // Escape leaves a pushed page as back does; an open sheet closes first
+    // and the page under it stays; on the first page Escape does nothing.
+    void escapeGoesBack_data()
+    {
+        QTest::addColumn<QString>("route");
+        QTest::addColumn<QVariantMap>("arguments");
+        QTest::addColumn<QString>("sheetOpener");
+        QTest::addColumn<QString>("sheet");
+        QTest::newRow("listing") << u"/marketplace-listing-detail"_s << QVariantMap{{u"listing_id"_s, u"L2"_s}}
+                                 << QString() << QString();
+        QTest::newRow("storefront") << u"/business-storefront"_s << QVariantMap{{u"slug"_s, u"shop1"_s}} << QString()
+                                    << QString();
+        QTest::newRow("cart") << u"/marketplace-cart"_s << QVariantMap() << QString() << QString();
+        QTest::newRow("category") << u"/marketplace-category"_s
+                                  << QVariantMap{{u"id"_s, u"gc-1"_s}, {u"name"_s, u"Food"_s}} << QString() << QString();
+        QTest::newRow("listing with its reviews open") << u"/marketplace-listing-detail"_s
+                                                       << QVariantMap{{u"listing_id"_s, u"L2"_s}} << u"ratingRow"_s
+                                                       << u"reviewsSheet"_s;
+    }
+    void escapeGoesBack()
+    {
+        QFETCH(QString, route);
+        QFETCH(QVariantMap, arguments);
+        QFETCH(QString, sheetOpener);
+        QFETCH(QString, sheet);
+        h = PageHarness::open({1024, 700}, u"/marketplace-home"_s);
+        QVERIFY(h);
+        // The first page stays.
+        h->pressKey(Qt::Key_Escape);
+        QVERIFY(h->waitIdle());
+        QCOMPARE(Navigator::instance()->stackNames(), QStringList{u"/marketplace-home"_s});
+        Navigator::instance()->open(route, arguments);
+        QTRY_VERIFY_WITH_TIMEOUT(Navigator::instance()->currentRoute() == route && h->waitIdle(), 10000);
+        if (!sheet.isEmpty()) {
+            QTRY_VERIFY_WITH_TIMEOUT(h->findItem(sheetOpener) && h->findItem(sheetOpener)->isVisible(), 10000);
+            QVERIFY(h->clickInView(h->findItem(sheetOpener)));
+            QObject* open = h->waitForDialog(sheet);
+            QVERIFY(open);
+            QPointer<QObject> watched(open);
+            h->pressKey(Qt::Key_Escape);
+            QTRY_VERIFY_WITH_TIMEOUT(!watched || !watched->property("visible").toBool(), 10000);
+            QVERIFY(h->waitIdle());
+            QCOMPARE(Navigator::instance()->currentRoute(), route);
+        }
+        h->pressKey(Qt::Key_Escape);
+        QTRY_COMPARE_WITH_TIMEOUT(Navigator::instance()->stackNames(), QStringList{u"/marketplace-home"_s}, 10000);
+    }
+
+    // Three quick presses of the bottom bar's "Add to Cart" add three: the
+    // message of the first stands where it covers no control of the page.
+    void addedMessageCoversNoControl()
+    {
+        auto* cartService = ServiceRegistry::instance().put(new CartService(QString()), true);
+        h = PageHarness::openOver({1024, 700}, u"/marketplace-home"_s, u"/marketplace-listing-detail"_s,
+                                  {{u"listing_id"_s, u"L2"_s}});
+        QVERIFY(h);
+        QTRY_VERIFY_WITH_TIMEOUT(h->findItem(u"addToCartButton"_s) && h->findItem(u"addToCartButton"_s)->isVisible(), 10000);
+        QQuickItem* add = h->findItem(u"addToCartButton"_s);
+        QVERIFY(h->click(add));
+        QTRY_VERIFY_WITH_TIMEOUT(Snackbar::instance()->isShowing(), 10000);
+        QQuickItem* bar = h->findItem(u"snackbar"_s);
+        QVERIFY(bar);
+        QTRY_COMPARE_WITH_TIMEOUT(bar->opacity(), 1.0, 10000);
+        QVERIFY(h->click(add));
+        QVERIFY(h->click(add));
+        QTRY_COMPARE_WITH_TIMEOUT(cartService->count(), 3, 10000);
+        QCOMPARE(cartService->lineCount(), 1);
+        QVERIFY(Snackbar::instance()->isShowing());
+        const QRectF window(QPointF(0, 0), QSizeF(h->window()->size()));
+        QList<QPair<QQuickItem*, QRectF>> controls;
+        controlsBelow(h->findItem(u"listingDetailView"_s), window, controls);
+        QVERIFY(controls.size() >= 6);
+        const QRectF message = sceneRect(bar);
+        QVERIFY(window.contains(message));
+        for (const auto& [control, seen] : std::as_const(controls))
+            QVERIFY2(!seen.intersects(message), qPrintable(control->objectName() + u" lies under the message"_s));
     }
 
     // Signed out: the empty state at once, no request.

@@ -223,6 +223,7 @@ Item {
                     AppButton {
                         objectName: "applyVoucherButton"
                         text: "Apply"
+                        Accessible.name: "Apply voucher code"
                         highlighted: true
                         onClicked: page.ctl.applyVoucher(card.businessId, voucherField.text)
                     }
@@ -276,6 +277,7 @@ Item {
                         // Both "Apply" buttons are the brand's primary
                         // button: one look for one action.
                         text: "Apply"
+                        Accessible.name: "Apply referral code"
                         highlighted: true
                         onClicked: page.ctl.applyAffiliate(card.businessId, affiliateField.text)
                     }
@@ -367,6 +369,8 @@ Item {
                             }
                             AppComboBox {
                                 objectName: "currencyPicker"
+                                // Read by what it chooses, its value after.
+                                Accessible.name: "Checkout Currency"
                                 visible: page.ctl.supportedCurrencies.length > 0 && page.ctl.checkoutCurrency.length > 0
                                 model: page.ctl.supportedCurrencies
                                 currentIndex: page.ctl.supportedCurrencies.indexOf(page.ctl.checkoutCurrency)

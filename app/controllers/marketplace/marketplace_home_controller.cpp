@@ -205,6 +205,7 @@ QCoro::Task<void> MarketplaceHomeController::fetchPublicListings()
     QVariantList organic;
     bool hasMore = true;
     int totalPages = m_paging.totalPages;
+    QString problem;
     try {
         const Page page = co_await requestPage(m_searchQuery, false, 1);
         if (!guard)
@@ -219,6 +220,7 @@ QCoro::Task<void> MarketplaceHomeController::fetchPublicListings()
         if (!guard)
             co_return;
         debugLog(u"Error fetching public listings: "_s + errorText(e));
+        problem = loadProblem(e, u"Listings"_s);
     }
 
     const auto sponsored = co_await requestSponsored();
@@ -230,6 +232,7 @@ QCoro::Task<void> MarketplaceHomeController::fetchPublicListings()
     m_paging.totalPages = totalPages;
     m_paging.hasMore = hasMore;
     m_paging.isLoading = false;
+    m_feedProblem = problem;
     m_public->setListings(AdMixer::mixSponsoredIntoFeed(organic, m_sponsored));
     emit feedStateChanged();
 }
@@ -373,12 +376,30 @@ QCoro::Task<void> MarketplaceHomeController::fetchCategories()
             co_return;
         if (isSuccessWithData(answer)) {
             m_categories = dataList(answer);
+            m_categoriesProblem.clear();
             emit globalCategoriesChanged();
         }
     } catch (const std::exception& e) {
-        if (guard)
-            debugLog(u"Error fetching categories: "_s + errorText(e));
+        if (!guard)
+            co_return;
+        debugLog(u"Error fetching categories: "_s + errorText(e));
+        // The categories held stay; only an empty strip says why.
+        m_categoriesProblem = loadProblem(e, u"Categories"_s);
+        emit globalCategoriesChanged();
     }
+}
+
+QString MarketplaceHomeController::loadProblem(const std::exception& error, const QString& what)
+{
+    const auto* api = dynamic_cast<const ApiError*>(&error);
+    if (!api || api->kind() == ApiError::Transport)
+        return u"Can't connect to Vendrova. Check your connection."_s;
+    return what + u" could not be loaded."_s;
+}
+
+void MarketplaceHomeController::retryCategories()
+{
+    startDetached(fetchCategories(), u"MarketplaceHomeController"_s);
 }
 
 std::optional<bool> MarketplaceHomeController::currentFlag(const QString& listingId) const
