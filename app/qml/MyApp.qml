@@ -128,19 +128,17 @@ Page {
 
     FocusRing {}
 
-    // The back key and the mouse's back button go back. Escape leaves a
-    // pushed page too, but only when nothing else took it: an open dialog,
-    // sheet or menu closes itself first (Popup.CloseOnEscape, which the
-    // popup handles before any page sees the key), and a control that uses
-    // Escape (a search field that clears itself) keeps it. The first page
-    // has nowhere to go back to: Escape is left alone there.
-    Keys.onEscapePressed: (event) => {
-        if (Navigator.depth > 1) {
-            event.accepted = true
-            Navigator.back()
-        } else {
-            event.accepted = false
-        }
+    // The back key and the mouse's back button go back, and so does Escape
+    // on a pushed page. An open dialog, sheet or menu takes Escape first:
+    // the toolkit gives no window shortcut the key while a modal popup or
+    // one that closes on Escape is open, and the popup closes itself. The
+    // first page has nowhere to go back to: Escape is left to its controls
+    // there (the counter's search field clears itself with it).
+    Shortcut {
+        objectName: "escapeGoesBack"
+        sequences: [StandardKey.Cancel]
+        enabled: Navigator.depth > 1
+        onActivated: Navigator.back()
     }
     Shortcut {
         sequences: [StandardKey.Back]

@@ -190,8 +190,6 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::newRow("menu") << u"/marketplace-home"_s << u"menuButton"_s << u"Open menu"_s;
         QTest::newRow("cart") << u"/marketplace-home"_s << u"cartButton"_s << u"Cart"_s;
-        QTest::newRow("heart") << u"/marketplace-home"_s << u"cardHeart"_s << u"Add to Favorites"_s;
-        QTest::newRow("card's cart") << u"/marketplace-home"_s << u"cardCart"_s << u"Add to cart"_s;
         QTest::newRow("onboarding's arrow") << u"/onboarding"_s << u"nextButton"_s << u"Next slide"_s;
     }
     void namesOfIconButtons()
@@ -203,6 +201,41 @@ private slots:
         QVERIFY(h);
         QTRY_VERIFY_WITH_TIMEOUT(h->findItem(button), 10000);
         QTRY_COMPARE(accessibleName(h->findItem(button)), name);
+    }
+
+    // A control every card repeats says whose it is: each card's cart and
+    // heart name the card's listing.
+    void cardControlsNameTheirListing()
+    {
+        auto h = PageHarness::open({1200, 800}, u"/marketplace-home"_s);
+        QVERIFY(h);
+        QTRY_VERIFY_WITH_TIMEOUT(h->findItem(u"cardCart"_s) && h->findItem(u"cardCart"_s)->isVisible(), 10000);
+        QVERIFY(h->waitIdle());
+        a11y::listen();
+        int cards = 0;
+        std::function<void(QQuickItem*)> visit = [&](QQuickItem* item) {
+            for (QQuickItem* child : item->childItems()) {
+                if (child->isVisible() && (child->objectName() == u"cardCart"_s || child->objectName() == u"cardHeart"_s)) {
+                    QQuickItem* card = child->parentItem();
+                    while (card && !card->property("listing").isValid())
+                        card = card->parentItem();
+                    QVERIFY(card);
+                    const QString listing = card->property("name").toString();
+                    QVERIFY(!listing.isEmpty());
+                    const QString name = accessibleName(child);
+                    if (child->objectName() == u"cardCart"_s) {
+                        ++cards;
+                        QCOMPARE(name, u"Add "_s + listing + u" to cart"_s);
+                    } else {
+                        QVERIFY2(name == u"Add "_s + listing + u" to Favorites"_s
+                                     || name == u"Remove "_s + listing + u" from Favorites"_s, qPrintable(name));
+                    }
+                }
+                visit(child);
+            }
+        };
+        visit(h->window()->contentItem());
+        QVERIFY(cards >= 3);
     }
 
     // A text field is read by its label (or, a search box, by what it

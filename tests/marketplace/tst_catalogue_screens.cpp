@@ -340,6 +340,10 @@ private slots:
         QFETCH(QString, scroll);
         QFETCH(QString, bar);
         QFETCH(QStringList, actions);
+        // A description long enough to scroll the header away.
+        QJsonObject long5 = m_catalogue->listingById(u"L5"_s);
+        long5[u"description"_s] = QStringList(40, u"Cleaned with care, room by room."_s).join(u'\n');
+        m_catalogue->putListing(long5);
         h = PageHarness::openOver({1024, 700}, u"/marketplace-home"_s, route, arguments);
         QVERIFY(h);
         QTRY_VERIFY_WITH_TIMEOUT(inPage(page, scroll) && inPage(page, scroll)->isVisible(), 10000);
