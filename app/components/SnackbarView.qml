@@ -72,7 +72,10 @@ Item {
             const right = Math.min(clipRect.right, r.x + r.width)
             const top = Math.max(clipRect.top, r.y)
             const bottom = Math.min(clipRect.bottom, r.y + r.height)
-            const clips = k.clip || k.contentItem !== undefined && k.flicking !== undefined
+            // A scroll view (it has `flicking`) shows only its viewport.
+            // (Only plain properties are read: reading a control's
+            // `contentItem` or `background` would build them.)
+            const clips = k.clip || k.flicking !== undefined
             // A mouse area counts when it takes the left button and is not
             // a surface under the whole window (one that only drops the
             // focus, or takes the mouse's back button).
@@ -110,12 +113,15 @@ Item {
         return bottomY
     }
 
-    // Where the bar stands at the bottom, found when it shows (and again
-    // when the window or the pages change under it).
-    property real bottomPlace: 0
+    // The highest the bar stands at the bottom to keep clear of the page's
+    // controls, found when a message shows (not while a sheet or dialog is
+    // open: then only the popup counts, above).
+    property real bottomPlace: Number.MAX_VALUE
     function place() {
-        if (!Snackbar.showing || Snackbar.position === 0)
+        if (!Snackbar.showing || Snackbar.position === 0 || view.popupOpen()) {
+            view.bottomPlace = Number.MAX_VALUE
             return
+        }
         const bottomY = view.height - bar.height - Snackbar.margin
         view.bottomPlace = view.clearOfControls(bottomY, bar.height)
     }
@@ -123,12 +129,6 @@ Item {
         target: Snackbar
         function onChanged() { view.place() }
     }
-    Connections {
-        target: Navigator
-        function onStackChanged() { view.place() }
-    }
-    onHeightChanged: place()
-    onWidthChanged: place()
 
     Rectangle {
         id: bar
@@ -140,9 +140,7 @@ Item {
         anchors.right: parent.right
         anchors.margins: Snackbar.margin
         y: Snackbar.position === 0 ? Snackbar.margin
-           : view.popupOpen() ? view.clearOfPopups(parent.height - height - Snackbar.margin, height)
-           : view.bottomPlace
-        onHeightChanged: view.place()
+           : Math.min(view.clearOfPopups(parent.height - height - Snackbar.margin, height), view.bottomPlace)
         height: column.implicitHeight + 24
         radius: 8
         color: Snackbar.backgroundColor

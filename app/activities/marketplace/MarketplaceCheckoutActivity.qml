@@ -389,8 +389,10 @@ Item {
                                 model: [["flutterwave", "Card / Transfer", "Flutterwave Gateway"], ["wallet", "Wallet Balance", "0% Gateway Fee"]]
                                 // A radio button of its own look: Tab reaches it,
                                 // Space or Enter chooses it, and a screen reader
-                                // reads it as one of a group of choices.
-                                delegate: AbstractButton {
+                                // reads it as one of a group of choices (a
+                                // plain button told to read as one is read as
+                                // a button again once a reader starts).
+                                delegate: RadioButton {
                                     id: method
                                     required property var modelData
                                     readonly property bool selected: page.ctl.paymentGateway === modelData[0]
@@ -403,13 +405,16 @@ Item {
                                     // Checked is what the checkout holds: a press
                                     // asks for the method, the controller decides.
                                     checked: selected
+                                    autoExclusive: false
                                     text: modelData[1]
-                                    Accessible.role: Accessible.RadioButton
                                     Accessible.name: modelData[1]
                                     Accessible.description: modelData[2]
-                                    Accessible.checkable: true
-                                    Accessible.checked: selected
-                                    onClicked: page.ctl.setPaymentGateway(modelData[0])
+                                    indicator: null
+                                    onClicked: {
+                                        page.ctl.setPaymentGateway(modelData[0])
+                                        // The press checked it; the checkout decides.
+                                        checked = Qt.binding(() => method.selected)
+                                    }
                                     background: Rectangle {
                                         radius: 8
                                         color: method.selected ? Qt.rgba(0.21, 0.65, 0.61, 0.12) : "transparent"
