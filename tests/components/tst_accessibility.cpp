@@ -238,6 +238,35 @@ private slots:
         QVERIFY(cards >= 3);
     }
 
+    // A dialog is read by its title: a reader entering it hears what it is.
+    void dialogsReadByTheirTitles_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("adjust stock") << u"qrc:/activities/business/catalogue/AdjustStockDialog.qml"_s << u"Adjust Stock"_s;
+        QTest::newRow("delivery PIN") << u"qrc:/activities/business/orders/DeliveryPinDialog.qml"_s
+                                      << u"Verify Delivery PIN"_s;
+    }
+    void dialogsReadByTheirTitles()
+    {
+        QFETCH(QString, url);
+        QFETCH(QString, title);
+        auto h = PageHarness::open({1024, 700}, u"/login"_s);
+        QVERIFY(h);
+        QVERIFY(h->waitIdle());
+        QObject* dialog = MyApp::showDialog(QUrl(url));
+        QVERIFY(dialog);
+        QTRY_VERIFY_WITH_TIMEOUT(dialog->property("opened").toBool(), 10000);
+        a11y::listen();
+        QStringList dialogs;
+        a11y::walk(a11y::windowInterface(h->window()), [&](QAccessibleInterface* iface) {
+            if (iface->role() == QAccessible::Dialog && !iface->state().invisible)
+                dialogs << iface->text(QAccessible::Name);
+        });
+        QVERIFY2(dialogs == QStringList{title}, qPrintable(dialogs.join(u", "_s)));
+        QMetaObject::invokeMethod(dialog, "close");
+    }
+
     // A text field is read by its label (or, a search box, by what it
     // searches), never by its placeholder alone.
     void fieldsReadByTheirLabels_data()
