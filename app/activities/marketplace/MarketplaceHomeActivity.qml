@@ -391,6 +391,8 @@ Item {
                                 // A failed load says why, with another try.
                                 ColumnLayout {
                                     objectName: "categoriesProblem"
+                                    // Above the (empty) list, which would take the press.
+                                    z: 2
                                     anchors.centerIn: parent
                                     width: Math.min(parent.width - 32, 420)
                                     visible: parent.shown.length === 0 && parent.problem.length > 0
