@@ -647,6 +647,7 @@ private slots:
         QVERIFY(h->clickInView(h->findItem(u"feedRetryButton"_s)));
         QTRY_VERIFY_WITH_TIMEOUT(h->shown(u"cardCart"_s), 10000);
         QVERIFY(!h->shown(u"emptyFeed"_s));
+        QVERIFY(!h->shown(u"feedProblem"_s));
     }
 };
 

@@ -514,37 +514,40 @@ Item {
                                 objectName: "emptyFeed"
                                 readonly property string problem: page.controller ? page.controller.feedProblem : ""
                                 visible: page.controller && !page.controller.isLoading && page.controller.publicListingsModel.count === 0
+                                         && problem.length === 0
                                 Layout.fillWidth: true
                                 Layout.preferredHeight: visible ? 150 : 0
                                 AppLabel {
                                     objectName: "emptyFeedText"
                                     anchors.centerIn: parent
-                                    visible: emptyFeed.problem.length === 0
                                     text: "No public listings found."
                                     color: "grey"
                                 }
-                                // A failed load says why, with another try.
-                                ColumnLayout {
-                                    objectName: "feedProblem"
-                                    anchors.centerIn: parent
-                                    width: Math.min(parent.width - 32, 420)
-                                    visible: emptyFeed.problem.length > 0
-                                    spacing: 8
-                                    AppLabel {
-                                        objectName: "feedProblemText"
-                                        Layout.fillWidth: true
-                                        horizontalAlignment: Text.AlignHCenter
-                                        wrapMode: Text.WordWrap
-                                        text: emptyFeed.problem
-                                        color: AppColor.sublabel
-                                    }
-                                    AppButton {
-                                        objectName: "feedRetryButton"
-                                        Layout.alignment: Qt.AlignHCenter
-                                        text: "Retry"
-                                        Accessible.name: "Retry loading listings"
-                                        onClicked: page.controller.refresh()
-                                    }
+                            }
+                            // A failed load says why, with another try (above
+                            // the sponsored listings that may have come).
+                            ColumnLayout {
+                                objectName: "feedProblem"
+                                visible: page.controller && !page.controller.isLoading && emptyFeed.problem.length > 0
+                                Layout.alignment: Qt.AlignHCenter
+                                Layout.maximumWidth: 420
+                                Layout.topMargin: 24
+                                Layout.bottomMargin: 24
+                                spacing: 8
+                                AppLabel {
+                                    objectName: "feedProblemText"
+                                    Layout.fillWidth: true
+                                    horizontalAlignment: Text.AlignHCenter
+                                    wrapMode: Text.WordWrap
+                                    text: emptyFeed.problem
+                                    color: AppColor.sublabel
+                                }
+                                AppButton {
+                                    objectName: "feedRetryButton"
+                                    Layout.alignment: Qt.AlignHCenter
+                                    text: "Retry"
+                                    Accessible.name: "Retry loading listings"
+                                    onClicked: page.controller.refresh()
                                 }
                             }
                             ListingMasonryGrid {
