@@ -4,10 +4,11 @@
 // clear of the page's controls: as low as it can without covering a
 // button, a field or anything that takes a click (a bottom bar's "Add to
 // Cart" stays free for the next press); where every height covers one, at
-// the bottom edge.
+// the bottom edge, letting the clicks through to the controls under it.
 //
 // It takes only the clicks on its bar while the message shows (a click
-// there closes the message); every click beside the bar reaches what is
+// there closes the message; not while it lies over controls, above);
+// every click beside the bar reaches what is
 // under it, and while the bar fades out, or once it has gone, its place
 // takes no click either.
 import QtQuick
@@ -91,7 +92,7 @@ Item {
     }
 
     // The lowest place from `bottomY` up where a bar `barHeight` high
-    // covers no control; `bottomY` when there is none.
+    // covers no control; -1 when there is none.
     function clearOfControls(bottomY, barHeight) {
         const root = view.parent
         if (!root)
@@ -110,20 +111,27 @@ Item {
                 return y
             y = highest - barHeight - 4
         }
-        return bottomY
+        return -1
     }
 
     // The highest the bar stands at the bottom to keep clear of the page's
     // controls, found when a message shows (not while a sheet or dialog is
     // open: then only the popup counts, above).
+    // Where no height is clear (a grid of cards fills the window), the bar
+    // stays at the bottom edge and lets every click through to the control
+    // under it: a press aimed at a card's button presses it.
     property real bottomPlace: Number.MAX_VALUE
+    property bool overControls: false
     function place() {
         if (!Snackbar.showing || Snackbar.position === 0 || view.popupOpen()) {
             view.bottomPlace = Number.MAX_VALUE
+            view.overControls = false
             return
         }
         const bottomY = view.height - bar.height - Snackbar.margin
-        view.bottomPlace = view.clearOfControls(bottomY, bar.height)
+        const clear = view.clearOfControls(bottomY, bar.height)
+        view.overControls = clear < 0
+        view.bottomPlace = clear < 0 ? bottomY : clear
     }
     Connections {
         target: Snackbar
@@ -183,7 +191,7 @@ Item {
             anchors.fill: parent
             // A disabled mouse area is still where a press is delivered:
             // hidden, it is not.
-            visible: Snackbar.showing
+            visible: Snackbar.showing && !view.overControls
             onClicked: Snackbar.dismiss()
         }
     }

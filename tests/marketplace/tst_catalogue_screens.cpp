@@ -453,6 +453,50 @@ private slots:
             QVERIFY2(!seen.intersects(message), qPrintable(control->objectName() + u" lies under the message"_s));
     }
 
+    // On the home's grid, where cards fill the window, three quick presses
+    // of a bottom-row card's cart button add three: the message of the
+    // first lets the next presses through to the button.
+    void quickAddsFromTheBottomRow()
+    {
+        auto* cartService = ServiceRegistry::instance().put(new CartService(QString()), true);
+        // Tall enough for the first row of cards below the carousel and
+        // the categories.
+        h = PageHarness::open({1024, 1000}, u"/marketplace-home"_s);
+        QVERIFY(h);
+        QTRY_VERIFY_WITH_TIMEOUT(h->findItem(u"cardCart"_s) && h->findItem(u"cardCart"_s)->isVisible(), 10000);
+        QVERIFY(h->waitIdle());
+        // The lowest cart button wholly in the window.
+        QQuickItem* lowest = nullptr;
+        const QRectF window(QPointF(0, 0), QSizeF(h->window()->size()));
+        const std::function<void(QQuickItem*)> find = [&](QQuickItem* item) {
+            for (QQuickItem* child : item->childItems()) {
+                if (!child->isVisible())
+                    continue;
+                if (child->objectName() == u"cardCart"_s && window.contains(sceneRect(child))
+                    && (!lowest || sceneRect(child).top() > sceneRect(lowest).top()))
+                    lowest = child;
+                find(child);
+            }
+        };
+        find(h->window()->contentItem());
+        QVERIFY(lowest);
+        // The window ends just below that row: the message's place at the
+        // bottom lies over the button.
+        const QPointer<QQuickItem> button(lowest);
+        h->window()->resize(1024, int(sceneRect(lowest).bottom()) + 30);
+        QTRY_COMPARE(h->window()->height(), int(sceneRect(lowest).bottom()) + 30);
+        QVERIFY(h->waitIdle());
+        QVERIFY(button && window.contains(sceneRect(button)));
+        QVERIFY(h->click(lowest));
+        QTRY_VERIFY_WITH_TIMEOUT(Snackbar::instance()->isShowing(), 10000);
+        QQuickItem* bar = h->findItem(u"snackbar"_s);
+        QTRY_COMPARE_WITH_TIMEOUT(bar->opacity(), 1.0, 10000);
+        QVERIFY(h->click(lowest));
+        QVERIFY(h->click(lowest));
+        QTRY_COMPARE_WITH_TIMEOUT(cartService->count(), 3, 10000);
+        QCOMPARE(cartService->lineCount(), 1);
+    }
+
     // Signed out: the empty state at once, no request.
     void favouritesSignedOut()
     {
