@@ -925,12 +925,7 @@ private slots:
     // Scrolled on, the back arrow and the title stay readable: the bar
     // shows the banner's colours behind them (not the page's), in either
     // theme, and the arrow still leaves the page.
-    void barKeepsItsColoursScrolled_data()
-    {
-        QTest::addColumn<QString>("theme");
-        QTest::newRow("light") << u"light"_s;
-        QTest::newRow("dark") << u"dark"_s;
-    }
+    void barKeepsItsColoursScrolled_data() { pagecheck::themeRows(); }
     void barKeepsItsColoursScrolled()
     {
         QFETCH(QString, theme);

@@ -257,20 +257,7 @@ private slots:
         auto* cartService = ServiceRegistry::instance().put(new CartService(QString()), true);
         openShell(u"/marketplace-category"_s, {{u"id"_s, u"gc-1"_s}, {u"name"_s, u"Food"_s}});
         // The page's own card and badge (the home below has its own).
-        const std::function<QQuickItem*(QQuickItem*, const QString&)> below = [&below](QQuickItem* item,
-                                                                                          const QString& name) -> QQuickItem* {
-            for (QQuickItem* child : item->childItems()) {
-                if (child->objectName() == name)
-                    return child;
-                if (QQuickItem* found = below(child, name))
-                    return found;
-            }
-            return nullptr;
-        };
-        const auto inPage = [this, &below](const QString& name) -> QQuickItem* {
-            QQuickItem* page = h->findItem(u"categoryActivity"_s);
-            return page ? below(page, name) : nullptr;
-        };
+        const auto inPage = [this](const QString& name) { return this->inPage(u"categoryActivity"_s, name); };
         QTRY_VERIFY_WITH_TIMEOUT(inPage(u"cardCart"_s) && inPage(u"cardCart"_s)->isVisible(), 10000);
         QCOMPARE(inPage(u"categoryTitle"_s)->property("text").toString(), u"Food"_s);
         QVERIFY(!inPage(u"cartBadge"_s)->isVisible());
