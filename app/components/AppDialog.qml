@@ -27,6 +27,18 @@ AppPopup {
     width: Math.min(parent ? parent.width - 48 : maxWidth, maxWidth)
     padding: 24
 
+    // A reader entering the dialog hears what it is: the popup's own item
+    // (the one a reader meets) is a dialog named by the title.
+    function nameForReaders() {
+        const item = dialog.contentItem ? dialog.contentItem.parent : null
+        if (!item)
+            return
+        item.Accessible.role = Accessible.Dialog
+        item.Accessible.name = dialog.title
+    }
+    onTitleChanged: nameForReaders()
+    onOpened: nameForReaders()
+
     contentItem: ColumnLayout {
         spacing: 12
         AppLabel {

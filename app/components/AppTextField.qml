@@ -50,8 +50,8 @@ ColumnLayout {
 
     // The one-line input and the text area, for focus and selection.
     readonly property alias input: line
-    readonly property alias area: area
-    readonly property bool inputFocused: lines > 1 ? area.activeFocus : line.activeFocus
+    readonly property Item area: areaLoader.item ? areaLoader.item.textArea : null
+    readonly property bool inputFocused: lines > 1 ? area !== null && area.activeFocus : line.activeFocus
 
     signal edited(string text)
     signal accepted()
@@ -143,40 +143,48 @@ ColumnLayout {
                 }
                 onAccepted: field.accepted()
             }
-            ScrollView {
-                visible: field.lines > 1
+            // The text area exists only in a field of several lines: a
+            // one-line field (a password among them) has no second, hidden
+            // editor holding a copy of its text for a reader to find.
+            Loader {
+                id: areaLoader
+                active: field.lines > 1
+                visible: active
                 Layout.fillWidth: true
                 // Its width is the row's share, never its text's: the text
                 // wraps to it.
                 Layout.preferredWidth: 1
-                contentWidth: availableWidth
                 Layout.fillHeight: true
                 Layout.topMargin: 12
                 Layout.bottomMargin: 12
-                TextArea {
-                    id: area
-                    objectName: field.objectName + "Area"
-                    background: null
-                    padding: 0
-                    wrapMode: TextEdit.Wrap
-                    textFormat: TextEdit.PlainText
-                    placeholderText: field.placeholder
-                    placeholderTextColor: AppColor.hint
-                    color: AppColor.label
-                    selectByMouse: true
-                    readOnly: field.readOnly
-                    inputMethodHints: field.inputMethodHints
-                    Accessible.name: field.accessibleName
-                    Accessible.description: field.error.length > 0 ? field.error : field.placeholder
-                    text: field.fieldController ? field.fieldController.text : field.text
-                    // Only what the user types is handed on, not what a
-                    // binding sets.
-                    onTextChanged: {
-                        if (!activeFocus)
-                            return
-                        if (field.fieldController && field.fieldController.text !== text)
-                            field.fieldController.text = text
-                        field.edited(text)
+                sourceComponent: ScrollView {
+                    contentWidth: availableWidth
+                    property alias textArea: area
+                    TextArea {
+                        id: area
+                        objectName: field.objectName + "Area"
+                        background: null
+                        padding: 0
+                        wrapMode: TextEdit.Wrap
+                        textFormat: TextEdit.PlainText
+                        placeholderText: field.placeholder
+                        placeholderTextColor: AppColor.hint
+                        color: AppColor.label
+                        selectByMouse: true
+                        readOnly: field.readOnly
+                        inputMethodHints: field.inputMethodHints
+                        Accessible.name: field.accessibleName
+                        Accessible.description: field.error.length > 0 ? field.error : field.placeholder
+                        text: field.fieldController ? field.fieldController.text : field.text
+                        // Only what the user types is handed on, not what a
+                        // binding sets.
+                        onTextChanged: {
+                            if (!activeFocus)
+                                return
+                            if (field.fieldController && field.fieldController.text !== text)
+                                field.fieldController.text = text
+                            field.edited(text)
+                        }
                     }
                 }
             }

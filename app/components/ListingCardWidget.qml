@@ -274,7 +274,9 @@ Item {
                 // No heart without an id: a toggle could not find the record.
                 ToolButton {
                     objectName: "cardHeart"
-                    Accessible.name: card.isFavorite ? "Remove from Favorites" : "Add to Favorites"
+                    Accessible.name: card.name.length > 0
+                                     ? (card.isFavorite ? "Remove " + card.name + " from Favorites" : "Add " + card.name + " to Favorites")
+                                     : (card.isFavorite ? "Remove from Favorites" : "Add to Favorites")
                     visible: card.favoriteId.length > 0
                     Layout.preferredWidth: 30; Layout.preferredHeight: 30
                     padding: 0
@@ -289,7 +291,8 @@ Item {
                 AbstractButton {
                     id: cartButton
                     objectName: "cardCart"
-                    Accessible.name: "Add to cart"
+                    // Every card has one: each says whose it is.
+                    Accessible.name: card.name.length > 0 ? "Add " + card.name + " to cart" : "Add to cart"
                     Layout.preferredHeight: 30
                     Layout.preferredWidth: card.isList ? cartRow.implicitWidth + 16 : 30
                     enabled: card.addable

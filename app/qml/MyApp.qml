@@ -128,9 +128,18 @@ Page {
 
     FocusRing {}
 
-    // The back key and the mouse's back button go back. Escape only closes
-    // the top dialog or sheet, which each popup does itself
-    // (Popup.CloseOnEscape): it never leaves a page.
+    // The back key and the mouse's back button go back, and so does Escape
+    // on a pushed page. An open dialog, sheet or menu takes Escape first:
+    // the toolkit gives no window shortcut the key while a modal popup or
+    // one that closes on Escape is open, and the popup closes itself. The
+    // first page has nowhere to go back to: Escape is left to its controls
+    // there (the counter's search field clears itself with it).
+    Shortcut {
+        objectName: "escapeGoesBack"
+        sequences: [StandardKey.Cancel]
+        enabled: Navigator.depth > 1
+        onActivated: Navigator.back()
+    }
     Shortcut {
         sequences: [StandardKey.Back]
         onActivated: Navigator.back()

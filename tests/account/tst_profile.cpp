@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "constants/app_theme.h"
 #include "controllers/account/profile_controller.h"
 #include "controllers/marketplace/marketplace_home_controller.h"
 #include "core/clipboard.h"
@@ -919,6 +920,32 @@ private slots:
         QTRY_VERIFY(!h->findObject(u"kycFeeDialog"_s));
         QTest::qWait(100);
         QCOMPARE(m_backend.count("POST", kKycVerify), 0);
+    }
+
+    // Scrolled on, the back arrow and the title stay readable: the bar
+    // shows the banner's colours behind them (not the page's), in either
+    // theme, and the arrow still leaves the page.
+    void barKeepsItsColoursScrolled_data() { pagecheck::themeRows(); }
+    void barKeepsItsColoursScrolled()
+    {
+        QFETCH(QString, theme);
+        AppTheme::instance()->setThemeMode(theme);
+        open({1024, 700});
+        QVERIFY(settled());
+        QQuickItem* flick = h->findItem(u"profileScroll"_s);
+        QVERIFY(flick);
+        QTRY_VERIFY_WITH_TIMEOUT(flick->property("contentHeight").toReal() > flick->height() + 200, 10000);
+        flick->setProperty("contentY", flick->property("contentHeight").toReal() - flick->height());
+        // Beside the title, above its letters.
+        const QPoint spot(60, 6);
+        QImage shot = h->window()->grabWindow();
+        const QColor behind = shot.pixelColor(spot * shot.devicePixelRatio());
+        const QColor page = h->findItem(u"myApp"_s)->property("background").value<QQuickItem*>()->property("color").value<QColor>();
+        AppTheme::instance()->setThemeMode(u"light"_s);
+        QVERIFY2(pagecheck::contrast(Qt::white, behind) >= 2.5,
+                 qPrintable(u"white on %1 (the page is %2)"_s.arg(behind.name(), page.name())));
+        QVERIFY(h->click(h->findItem(u"backButton"_s)));
+        QTRY_VERIFY_WITH_TIMEOUT(Navigator::instance()->currentRoute() != u"/profile"_s, 10000);
     }
 };
 

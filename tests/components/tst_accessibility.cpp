@@ -90,6 +90,55 @@ void pageRows(bool withStartPages)
     QTest::newRow("settings") << u"/settings"_s << QSize(450, 800) << u"deleteAccountButton"_s;
 }
 
+
+// Every text an accessible hands out: its name, value, description and
+// help, the whole of its text interface and its value interface's value.
+QStringList everythingTold(QAccessibleInterface* iface)
+{
+    QStringList told;
+    if (!iface || !iface->isValid())
+        return told;
+    for (auto kind : {QAccessible::Name, QAccessible::Value, QAccessible::Description, QAccessible::Help,
+                      QAccessible::Accelerator})
+        told << iface->text(kind);
+    if (QAccessibleTextInterface* text = iface->textInterface())
+        told << text->text(0, text->characterCount());
+    if (QAccessibleValueInterface* value = iface->valueInterface())
+        told << value->currentValue().toString();
+    return told;
+}
+
+// Where `secret` is told below `window`: by any accessible of the tree (the
+// hidden ones included) or of any item of the window (each item asked for
+// its accessible, as a reader walking hidden items would reach it), or held
+// in the "text" of an item other than `input` and the items around it (a
+// hidden copy of the field's text). Empty when nowhere.
+QStringList whereTold(QQuickWindow* window, QQuickItem* input, const QString& secret)
+{
+    QStringList found;
+    auto who = [](QObject* o) {
+        return o ? (o->objectName().isEmpty() ? QString::fromLatin1(o->metaObject()->className()) : o->objectName())
+                 : u"?"_s;
+    };
+    auto look = [&](QAccessibleInterface* iface, const QString& where) {
+        for (const QString& t : everythingTold(iface))
+            if (t.contains(secret))
+                found << where + u": "_s + who(iface->object()) + u" tells it"_s;
+    };
+    a11y::walk(a11y::windowInterface(window), [&](QAccessibleInterface* iface) { look(iface, u"tree"_s); });
+    std::function<void(QQuickItem*)> items = [&](QQuickItem* item) {
+        look(QAccessible::queryAccessibleInterface(item), u"item"_s);
+        const bool around = item == input || item->isAncestorOf(input);
+        if (!around && item->property("text").toString().contains(secret))
+            found << u"item: "_s + who(item) + u" holds it"_s;
+        for (QQuickItem* child : item->childItems())
+            items(child);
+    };
+    items(window->contentItem());
+    found.removeDuplicates();
+    return found;
+}
+
 } // namespace
 
 class TestAccessibility : public QObject {
@@ -141,8 +190,6 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::newRow("menu") << u"/marketplace-home"_s << u"menuButton"_s << u"Open menu"_s;
         QTest::newRow("cart") << u"/marketplace-home"_s << u"cartButton"_s << u"Cart"_s;
-        QTest::newRow("heart") << u"/marketplace-home"_s << u"cardHeart"_s << u"Add to Favorites"_s;
-        QTest::newRow("card's cart") << u"/marketplace-home"_s << u"cardCart"_s << u"Add to cart"_s;
         QTest::newRow("onboarding's arrow") << u"/onboarding"_s << u"nextButton"_s << u"Next slide"_s;
     }
     void namesOfIconButtons()
@@ -154,6 +201,70 @@ private slots:
         QVERIFY(h);
         QTRY_VERIFY_WITH_TIMEOUT(h->findItem(button), 10000);
         QTRY_COMPARE(accessibleName(h->findItem(button)), name);
+    }
+
+    // A control every card repeats says whose it is: each card's cart and
+    // heart name the card's listing.
+    void cardControlsNameTheirListing()
+    {
+        auto h = PageHarness::open({1200, 800}, u"/marketplace-home"_s);
+        QVERIFY(h);
+        QTRY_VERIFY_WITH_TIMEOUT(h->findItem(u"cardCart"_s) && h->findItem(u"cardCart"_s)->isVisible(), 10000);
+        QVERIFY(h->waitIdle());
+        a11y::listen();
+        int cards = 0;
+        std::function<void(QQuickItem*)> visit = [&](QQuickItem* item) {
+            for (QQuickItem* child : item->childItems()) {
+                if (child->isVisible() && (child->objectName() == u"cardCart"_s || child->objectName() == u"cardHeart"_s)) {
+                    QQuickItem* card = child->parentItem();
+                    while (card && !card->property("listing").isValid())
+                        card = card->parentItem();
+                    QVERIFY(card);
+                    const QString listing = card->property("name").toString();
+                    QVERIFY(!listing.isEmpty());
+                    const QString name = accessibleName(child);
+                    if (child->objectName() == u"cardCart"_s) {
+                        ++cards;
+                        QCOMPARE(name, u"Add "_s + listing + u" to cart"_s);
+                    } else {
+                        QVERIFY2(name == u"Add "_s + listing + u" to Favorites"_s
+                                     || name == u"Remove "_s + listing + u" from Favorites"_s, qPrintable(name));
+                    }
+                }
+                visit(child);
+            }
+        };
+        visit(h->window()->contentItem());
+        QVERIFY(cards >= 3);
+    }
+
+    // A dialog is read by its title: a reader entering it hears what it is.
+    void dialogsReadByTheirTitles_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("adjust stock") << u"qrc:/activities/business/catalogue/AdjustStockDialog.qml"_s << u"Adjust Stock"_s;
+        QTest::newRow("delivery PIN") << u"qrc:/activities/business/orders/DeliveryPinDialog.qml"_s
+                                      << u"Verify Delivery PIN"_s;
+    }
+    void dialogsReadByTheirTitles()
+    {
+        QFETCH(QString, url);
+        QFETCH(QString, title);
+        auto h = PageHarness::open({1024, 700}, u"/login"_s);
+        QVERIFY(h);
+        QVERIFY(h->waitIdle());
+        QObject* dialog = MyApp::showDialog(QUrl(url));
+        QVERIFY(dialog);
+        QTRY_VERIFY_WITH_TIMEOUT(dialog->property("opened").toBool(), 10000);
+        a11y::listen();
+        QStringList dialogs;
+        a11y::walk(a11y::windowInterface(h->window()), [&](QAccessibleInterface* iface) {
+            if (iface->role() == QAccessible::Dialog && !iface->state().invisible)
+                dialogs << iface->text(QAccessible::Name);
+        });
+        QVERIFY2(dialogs == QStringList{title}, qPrintable(dialogs.join(u", "_s)));
+        QMetaObject::invokeMethod(dialog, "close");
     }
 
     // A text field is read by its label (or, a search box, by what it
@@ -211,6 +322,67 @@ private slots:
         QVERIFY(!a11y::namesRead(h->window(), true).filter(QRegularExpression(u"[A-Z]"_s)).isEmpty());
         const QStringList icons = a11y::iconNamesRead(h->window());
         QVERIFY2(icons.isEmpty(), qPrintable(icons.join(u", "_s)));
+    }
+
+    // A secret typed into any field that hides its text (the sign-in and
+    // registration passwords, the password sheet's three, the account
+    // deletion's and the delivery PIN) is told by no accessible of the
+    // window and held by no other item, hidden ones included.
+    void secretTypedIsNowhere_data()
+    {
+        QTest::addColumn<QString>("route");
+        QTest::addColumn<QString>("opener");
+        QTest::addColumn<QString>("dialog");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("secret");
+        QTest::newRow("sign-in") << u"/login"_s << QString() << QString() << u"passwordFieldInput"_s << u"Qx7#pw-login"_s;
+        QTest::newRow("registration") << u"/register"_s << QString() << QString() << u"passwordFieldInput"_s
+                                      << u"Qx7#pw-register"_s;
+        for (const char* field : {"currentPasswordField", "newPasswordField", "confirmPasswordField"})
+            QTest::newRow(qPrintable(u"password sheet, "_s + QLatin1String(field)))
+                << u"/settings"_s << u"changePasswordRow"_s << u"changePasswordSheet"_s << QString::fromLatin1(field)
+                << u"Qx7#pw-sheet"_s;
+        QTest::newRow("account deletion") << u"/settings"_s << u"deleteAccountButton"_s << u"deleteAccountDialog"_s
+                                          << u"deletePasswordField"_s << u"Qx7#pw-delete"_s;
+        QTest::newRow("delivery PIN") << u"/login"_s << u"qrc:/activities/business/orders/DeliveryPinDialog.qml"_s
+                                      << u"deliveryPinDialog"_s << u"deliveryPinField"_s << u"9731"_s;
+    }
+    void secretTypedIsNowhere()
+    {
+        QFETCH(QString, route);
+        QFETCH(QString, opener);
+        QFETCH(QString, dialog);
+        QFETCH(QString, field);
+        QFETCH(QString, secret);
+        auto h = PageHarness::open({450, 800}, route);
+        QVERIFY(h);
+        QVERIFY(h->waitIdle());
+        if (opener.startsWith(u"qrc:"_s)) {
+            QVERIFY(MyApp::showDialog(QUrl(opener), {{u"submit"_s, QVariant()}}));
+        } else if (!opener.isEmpty()) {
+            QTRY_VERIFY_WITH_TIMEOUT(h->findItem(opener) && h->findItem(opener)->isVisible(), 10000);
+            QVERIFY(h->clickInView(h->findItem(opener)));
+        }
+        if (!dialog.isEmpty())
+            QVERIFY(h->waitForDialog(dialog));
+        QTRY_VERIFY_WITH_TIMEOUT(h->findItem(field) && h->findItem(field)->isVisible(), 10000);
+        QQuickItem* input = h->findItem(field);
+        QVERIFY(input->property("echoMode").toInt() != 0);
+        QVERIFY(h->typeText(input, secret));
+        QTRY_COMPARE(input->property("text").toString(), secret);
+
+        a11y::listen();
+        // The walk reaches the field itself, and it tells its mask.
+        QAccessibleInterface* own = QAccessible::queryAccessibleInterface(input);
+        QVERIFY(own);
+        QVERIFY(own->state().passwordEdit);
+        QCOMPARE(own->textInterface()->characterCount(), int(secret.size()));
+        const QStringList where = whereTold(h->window(), input, secret);
+        QVERIFY2(where.isEmpty(), qPrintable(where.join(u"; "_s)));
+        // The check sees a secret where one is told: shown in clear, the
+        // field itself tells it.
+        input->setProperty("echoMode", 0);
+        QTRY_VERIFY(!whereTold(h->window(), input, secret).isEmpty());
     }
 
     // A password field tells a reader it is one and how long the text is,

@@ -67,9 +67,9 @@ private slots:
     }
 
     // The sign-in form from the keyboard alone: the e-mail field has the
-    // keyboard at once, Tab moves to the password; Enter in a field sends
-    // nothing (only the button signs in), and Enter on the focused button
-    // signs in.
+    // keyboard at once, Tab moves to the password; Enter in the e-mail
+    // field sends nothing, Enter in the password field signs in, and so
+    // does Enter on the focused button.
     void signInWithTheKeyboard_data()
     {
         QTest::addColumn<int>("enterKey");
@@ -87,18 +87,21 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(email->hasActiveFocus(), kWait);
         h->typeKeys(u"Ada@Example.org"_s);
         QCOMPARE(email->property("text").toString(), u"Ada@Example.org"_s);
+        h->pressKey(Qt::Key(enterKey), modifier);
+        QTest::qWait(300);
+        QCOMPARE(m_backend.requestsTo("POST", "/api/auth/login").size(), 0);
         h->pressKey(Qt::Key_Tab);
         QQuickItem* password = h->findItem(u"passwordFieldInput"_s);
         QTRY_VERIFY(password->hasActiveFocus());
         h->typeKeys(u"secret"_s);
         h->pressKey(Qt::Key(enterKey), modifier);
-        QTest::qWait(300);
-        QCOMPARE(m_backend.requestsTo("POST", "/api/auth/login").size(), 0);
-        QVERIFY(h->tabTo(h->findItem(u"loginButton"_s)));
-        h->pressKey(Qt::Key(enterKey), modifier);
         QTRY_COMPARE_WITH_TIMEOUT(m_backend.requestsTo("POST", "/api/auth/login").size(), 1, kWait);
         QVERIFY(m_backend.requestsTo("POST", "/api/auth/login").first().body.contains("ada@example.org"));
         QTRY_COMPARE_WITH_TIMEOUT(Snackbar::instance()->message(), u"Wrong password"_s, kWait);
+        QTRY_VERIFY_WITH_TIMEOUT(h->findItem(u"loginButton"_s)->isEnabled(), kWait);
+        QVERIFY(h->tabTo(h->findItem(u"loginButton"_s)));
+        h->pressKey(Qt::Key(enterKey), modifier);
+        QTRY_COMPARE_WITH_TIMEOUT(m_backend.requestsTo("POST", "/api/auth/login").size(), 2, kWait);
     }
 
     // The password-reset form: its field has the keyboard; Enter on its

@@ -1484,6 +1484,12 @@ private slots:
     {
         auto h = signIn(u"admin@vendrova.test"_s, u"/business-home"_s, {1280, 800});
         QVERIFY(h);
+        // The workspace's avatar menu: Tab reaches each business.
+        QVERIFY(openSheet(*h, u"avatarButton"_s, u"avatarMenu"_s));
+        QVERIFY(PageHarness::waitFor([&] { return findShownPrefixed(h->window()->contentItem(), u"menuBusiness_"_s) != nullptr; }));
+        walk(*h, u"workspace avatar menu"_s);
+        h->pressKey(Qt::Key_Escape);
+        QVERIFY(sheetsClosed(*h));
         Navigator::instance()->replaceAll(u"/marketplace-home"_s);
         QVERIFY(h->waitIdle());
         QVERIFY(openSheet(*h, u"avatarButton"_s, u"accountMenu"_s));

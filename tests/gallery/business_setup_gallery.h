@@ -14,16 +14,22 @@ const QString kCreateBusiness = QStringLiteral(
     "CreateBusinessActivity {}\n");
 // The same page scrolled to its end: the map, the geography and the button.
 // The create-business page with Ghana chosen after a pin was placed in
-// Nigeria: the phone's example in Ghana's dialling code, no pin.
+// Nigeria, once the default country is chosen: scrolled to the end, where the
+// country (Ghana) stands above the map without a pin, the phone's example
+// in Ghana's dialling code, and the message that the pin was dropped.
 const QString kCreateBusinessGhana = QStringLiteral(
     "import QtQuick\n"
     "import \"qrc:/activities/business/workspace\"\n"
     "CreateBusinessActivity {\n"
     "  id: page\n"
-    "  Timer { interval: 900; running: true; onTriggered: {\n"
+    "  property bool chosen: false\n"
+    "  readonly property string country: controller ? controller.countryName : \"\"\n"
+    "  onCountryChanged: if (country.length > 0 && !chosen) { chosen = true; choose.start() }\n"
+    "  Timer { id: choose; interval: 200; onTriggered: {\n"
     "    page.controller.setPin(6.4541, 3.3947)\n"
     "    page.controller.chooseCountry(\"Ghana\")\n"
-    "    page.contentY = page.maxContentY } }\n"
+    "    scroll.start() } }\n"
+    "  Timer { id: scroll; interval: 300; onTriggered: page.contentY = page.maxContentY }\n"
     "}\n");
 
 const QString kCreateBusinessEnd = QStringLiteral(

@@ -455,6 +455,49 @@ QCoro::Task<void> signedIn()
 // After the page built: a step on its controller or its widgets.
 // The home while the shopper's location is still being found (the network
 // look-up answers late).
+// The home with the backend out of reach for its lists: the feed, its
+// sponsored listings, the featured ads and the categories close the
+// connection without an answer.
+void homeUnreachableFixture(FakeBackend& b)
+{
+    homeFixture(b);
+    const auto dropped = [](const RecordedRequest&) {
+        FakeResponse r = FakeResponse::json(QByteArray("{\"status\":\"success\",\"data\":[]}"));
+        r.cutAfter = 0;
+        return r;
+    };
+    for (const char* path : {"/api/marketplace/feed", "/api/marketplace/feed/sponsored", "/api/marketplace/featured-ads",
+                             "/api/marketplace/global-categories"})
+        b.on("GET", path, dropped);
+}
+
+// The shown item named `name` on the page on top (the pages below keep
+// their own items of the name).
+QQuickItem* shownNamed(QQuickItem* root, const QString& name)
+{
+    if (!root || !root->isVisible())
+        return nullptr;
+    const auto children = root->childItems();
+    for (auto it = children.crbegin(); it != children.crend(); ++it) {
+        if ((*it)->objectName() == name && (*it)->isVisible())
+            return *it;
+        if (QQuickItem* found = shownNamed(*it, name))
+            return found;
+    }
+    return nullptr;
+}
+
+// Scrolls the scroll view named `name` to its end.
+std::function<void()> scrolledToEnd(const QString& name)
+{
+    return [name] {
+        if (QQuickItem* flick = shownNamed(MyApp::root(), name)) {
+            const qreal end = flick->property("contentHeight").toReal() - flick->height();
+            flick->setProperty("contentY", std::max<qreal>(0, end));
+        }
+    };
+}
+
 void homeDetectingFixture(FakeBackend& b)
 {
     homeFixture(b);
@@ -613,6 +656,9 @@ QList<GalleryCase> marketplaceCases()
         {"/marketplace-home", {}, {450, 800}, homeFixture, afterOpen(false, [] {}), 2500, "home-450"},
         {"/marketplace-home", {}, {800, 800}, homeFixture, afterOpen(false, [] {}), 2500, "home-800"},
         {"/marketplace-home", {}, {1400, 800}, homeFixture, afterOpen(false, [] {}), 2500, "home-1400"},
+        // The backend out of reach: what failed, with "Retry".
+        {"/marketplace-home", {}, {450, 800}, homeUnreachableFixture, afterOpen(false, [] {}), 2500, "home-unreachable-450"},
+        {"/marketplace-home", {}, {1400, 800}, homeUnreachableFixture, afterOpen(false, [] {}), 2500, "home-unreachable-1400"},
         {"/marketplace-home", {}, {1024, 700}, homeDetectingFixture, afterOpen(false, [] {}), 2500,
          "home-detecting-location-1024x700"},
         {"/marketplace-home", {}, {450, 800}, homeFixture, afterOpen(true, [] {}), 2500, "home-signed-in-450"},
@@ -639,6 +685,11 @@ QList<GalleryCase> marketplaceCases()
         {"/marketplace-listing-detail", {{"listing_id", "L5"}}, {1400, 800}, purchaseFixture, afterOpen(true, [] {}), 1500, "listing-detail-service-1400"},
         {"/marketplace-listing-detail", {{"listing_id", "L2"}}, {450, 800}, purchaseFixture, afterOpen(false, [] {}), 1500, "listing-detail-product-450"},
         {"/marketplace-listing-detail", {{"listing_id", "L2"}}, {1400, 800}, purchaseFixture, afterOpen(false, [] {}), 1500, "listing-detail-product-1400"},
+        // Scrolled to the end: the bar stays, in the header's colour.
+        {"/marketplace-listing-detail", {{"listing_id", "L5"}}, {450, 800}, purchaseFixture,
+         afterOpen(false, scrolledToEnd("listingScroll")), 1500, "listing-detail-scrolled-450"},
+        {"/marketplace-listing-detail", {{"listing_id", "L5"}}, {1024, 700}, purchaseFixture,
+         afterOpen(false, scrolledToEnd("listingScroll")), 1500, "listing-detail-scrolled-1024x700"},
         {"/marketplace-listing-detail", {{"listing_id", "missing"}}, {450, 800}, purchaseFixture, afterOpen(false, [] {}), 800, "listing-detail-failed-450"},
         {"/marketplace-listing-detail", {{"listing_id", "L5"}}, {450, 800}, purchaseFixture,
          listingDialog(false, "qrc:/components/FullScreenImageViewer.qml", {{"imageUrls", QVariantList{}}, {"initialIndex", 1}}), 2500, "image-viewer-450"},
@@ -672,6 +723,11 @@ QList<GalleryCase> shopCases()
         {"/marketplace-category", {{"id", "gc-9"}}, {450, 800}, purchaseFixture, loadCategories, 1000, "category-empty-450"},
         {"/business-storefront", {{"slug", "shop1"}}, {450, 800}, purchaseFixture, signedOut, 1500, "storefront-450"},
         {"/business-storefront", {{"slug", "shop1"}}, {1400, 800}, purchaseFixture, signedOut, 1500, "storefront-1400"},
+        // Scrolled on: the app bar and the category bar stay at the top.
+        {"/business-storefront", {{"slug", "shop1"}}, {450, 800}, purchaseFixture,
+         afterOpen(false, scrolledToEnd("storefrontScroll")), 1500, "storefront-scrolled-450"},
+        {"/business-storefront", {{"slug", "shop1"}}, {1024, 700}, purchaseFixture,
+         afterOpen(false, scrolledToEnd("storefrontScroll")), 1500, "storefront-scrolled-1024x700"},
         {"/business-storefront", {{"slug", "nobody"}}, {450, 800}, purchaseFixture, signedOut, 1000, "storefront-failed-450"},
         {"/business-storefront", {{"slug", "nobody"}}, {1366, 768}, purchaseFixture, signedOut, 1000, "storefront-failed-1366x768"},
         {"/marketplace-category", {{"id", "gc-1"}, {"name", "Food and Groceries"}}, {1400, 800}, purchaseFixture,

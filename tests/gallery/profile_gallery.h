@@ -70,7 +70,10 @@ inline QList<GalleryCase> cases()
               << GalleryCase{"/profile", {}, {width, 900}, profileFixture(true, false, "PENDING"), setup, 2000,
                              "profile-2fa-setup-" + w}
               << GalleryCase{"/profile", {}, {width, 900}, profileFixture(true, true, "VERIFIED"), disable, 2000,
-                             "profile-2fa-disable-" + w};
+                             "profile-2fa-disable-" + w}
+              // Scrolled on: the bar keeps the banner's colours behind it.
+              << GalleryCase{"/profile", {}, {width, 700}, profileFixture(true, true, "VERIFIED"),
+                             afterOpen(true, scrolledToEnd("profileScroll")), 1500, "profile-scrolled-" + w};
     }
     cases << GalleryCase{"/profile", {}, {450, 900}, profileFixture(true, false, "REJECTED"), kycFee, 2000,
                          "profile-kyc-fee-450"};

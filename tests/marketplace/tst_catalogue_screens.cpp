@@ -51,6 +51,40 @@ class TestCatalogueScreens : public QObject {
         return item;
     }
     QString text(const QString& name) { return h->text(name); }
+    // The item named `name` inside the page named `page` (the home below
+    // has its own back and cart buttons).
+    QQuickItem* inPage(const QString& page, const QString& name)
+    {
+        const std::function<QQuickItem*(QQuickItem*)> below = [&](QQuickItem* item) -> QQuickItem* {
+            for (QQuickItem* child : item->childItems()) {
+                if (child->objectName() == name)
+                    return child;
+                if (QQuickItem* found = below(child))
+                    return found;
+            }
+            return nullptr;
+        };
+        QQuickItem* root = h->findItem(page);
+        return root ? below(root) : nullptr;
+    }
+    static QRectF sceneRect(const QQuickItem* item)
+    {
+        return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+    }
+    // The shown controls below `item` (what takes Tab), each with the part
+    // of it that shows inside the scroll views and clipping items around
+    // it, in the scene.
+    static void controlsBelow(QQuickItem* item, const QRectF& clip, QList<QPair<QQuickItem*, QRectF>>& out)
+    {
+        for (QQuickItem* child : item->childItems()) {
+            if (!child->isVisible() || child->opacity() <= 0)
+                continue;
+            const QRectF seen = sceneRect(child) & clip;
+            if (child->isEnabled() && child->activeFocusOnTab() && !seen.isEmpty())
+                out << qMakePair(child, seen);
+            controlsBelow(child, child->clip() || child->inherits("QQuickFlickable") ? seen : clip, out);
+        }
+    }
 
 private slots:
     void initTestCase()
@@ -223,20 +257,7 @@ private slots:
         auto* cartService = ServiceRegistry::instance().put(new CartService(QString()), true);
         openShell(u"/marketplace-category"_s, {{u"id"_s, u"gc-1"_s}, {u"name"_s, u"Food"_s}});
         // The page's own card and badge (the home below has its own).
-        const std::function<QQuickItem*(QQuickItem*, const QString&)> below = [&below](QQuickItem* item,
-                                                                                          const QString& name) -> QQuickItem* {
-            for (QQuickItem* child : item->childItems()) {
-                if (child->objectName() == name)
-                    return child;
-                if (QQuickItem* found = below(child, name))
-                    return found;
-            }
-            return nullptr;
-        };
-        const auto inPage = [this, &below](const QString& name) -> QQuickItem* {
-            QQuickItem* page = h->findItem(u"categoryActivity"_s);
-            return page ? below(page, name) : nullptr;
-        };
+        const auto inPage = [this](const QString& name) { return this->inPage(u"categoryActivity"_s, name); };
         QTRY_VERIFY_WITH_TIMEOUT(inPage(u"cardCart"_s) && inPage(u"cardCart"_s)->isVisible(), 10000);
         QCOMPARE(inPage(u"categoryTitle"_s)->property("text").toString(), u"Food"_s);
         QVERIFY(!inPage(u"cartBadge"_s)->isVisible());
@@ -277,6 +298,190 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!h->findObject(u"fullScreenImageViewer"_s)
                                      || !h->findObject(u"fullScreenImageViewer"_s)->property("visible").toBool(), 10000);
         QCOMPARE(Navigator::instance()->currentRoute(), u"/marketplace-listing-detail"_s);
+    }
+
+    // At 1024 x 700, scrolled to its end, each page keeps its bar at the
+    // top: its actions in the bar's place over the bar's own colour, and
+    // its back arrow leaves the page. The storefront's category bar stays
+    // right below it.
+    void barsStayAtTheTop_data()
+    {
+        QTest::addColumn<QString>("route");
+        QTest::addColumn<QVariantMap>("arguments");
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<QString>("scroll");
+        QTest::addColumn<QString>("bar");
+        QTest::addColumn<QStringList>("actions");
+        QTest::newRow("listing") << u"/marketplace-listing-detail"_s << QVariantMap{{u"listing_id"_s, u"L5"_s}}
+                                 << u"listingDetailView"_s << u"listingScroll"_s << u"listingAppBar"_s
+                                 << QStringList{u"backButton"_s, u"favoriteButton"_s, u"shareButton"_s, u"cartButton"_s};
+        QTest::newRow("storefront") << u"/business-storefront"_s << QVariantMap{{u"slug"_s, u"shop1"_s}}
+                                    << u"storefrontActivity"_s << u"storefrontScroll"_s << u"storefrontAppBar"_s
+                                    << QStringList{u"backButton"_s, u"cartButton"_s};
+    }
+    void barsStayAtTheTop()
+    {
+        QFETCH(QString, route);
+        QFETCH(QVariantMap, arguments);
+        QFETCH(QString, page);
+        QFETCH(QString, scroll);
+        QFETCH(QString, bar);
+        QFETCH(QStringList, actions);
+        // A description long enough to scroll the header away.
+        QJsonObject long5 = m_catalogue->listingById(u"L5"_s);
+        long5[u"description"_s] = QStringList(40, u"Cleaned with care, room by room."_s).join(u'\n');
+        m_catalogue->putListing(long5);
+        h = PageHarness::openOver({1024, 700}, u"/marketplace-home"_s, route, arguments);
+        QVERIFY(h);
+        QTRY_VERIFY_WITH_TIMEOUT(inPage(page, scroll) && inPage(page, scroll)->isVisible(), 10000);
+        QQuickItem* flick = inPage(page, scroll);
+        QTRY_VERIFY_WITH_TIMEOUT(flick->property("contentHeight").toReal() > flick->height() + 400, 10000);
+        const qreal end = flick->property("contentHeight").toReal() - flick->height();
+        flick->setProperty("contentY", end);
+        QQuickItem* appBar = inPage(page, bar);
+        QVERIFY(appBar);
+        const QRectF barRect = sceneRect(appBar);
+        QCOMPARE(barRect.top(), 0.0);
+        for (const QString& name : actions) {
+            QQuickItem* action = inPage(page, name);
+            QVERIFY2(action && action->isVisible(), qPrintable(name));
+            QVERIFY2(barRect.contains(sceneRect(action)), qPrintable(name));
+        }
+        // The bar's own colour behind its actions, not the page scrolled under it.
+        const QImage shot = h->window()->grabWindow();
+        const QColor behind = shot.pixelColor(QPoint(int(barRect.center().x()), 4) * shot.devicePixelRatio());
+        QCOMPARE(behind.name(), QColor(0x35, 0xA7, 0x9C).name());
+        if (page == u"storefrontActivity"_s) {
+            QQuickItem* categories = inPage(page, u"storefrontCategoryBar"_s);
+            QVERIFY(categories);
+            QCOMPARE(sceneRect(categories).top(), barRect.bottom());
+            QVERIFY(inPage(page, u"categoryChip_all"_s)->isVisible());
+        }
+        // The arrow is pressed where it shows, and the page goes.
+        QVERIFY(h->click(inPage(page, u"backButton"_s)));
+        QTRY_COMPARE_WITH_TIMEOUT(Navigator::instance()->currentRoute(), u"/marketplace-home"_s, 10000);
+    }
+
+    // Escape leaves a pushed page as back does; an open sheet closes first
+    // and the page under it stays; on the first page Escape does nothing.
+    void escapeGoesBack_data()
+    {
+        QTest::addColumn<QString>("route");
+        QTest::addColumn<QVariantMap>("arguments");
+        QTest::addColumn<QString>("sheetOpener");
+        QTest::addColumn<QString>("sheet");
+        QTest::newRow("listing") << u"/marketplace-listing-detail"_s << QVariantMap{{u"listing_id"_s, u"L2"_s}}
+                                 << QString() << QString();
+        QTest::newRow("storefront") << u"/business-storefront"_s << QVariantMap{{u"slug"_s, u"shop1"_s}} << QString()
+                                    << QString();
+        QTest::newRow("cart") << u"/marketplace-cart"_s << QVariantMap() << QString() << QString();
+        QTest::newRow("category") << u"/marketplace-category"_s
+                                  << QVariantMap{{u"id"_s, u"gc-1"_s}, {u"name"_s, u"Food"_s}} << QString() << QString();
+        QTest::newRow("listing with its reviews open") << u"/marketplace-listing-detail"_s
+                                                       << QVariantMap{{u"listing_id"_s, u"L2"_s}} << u"ratingRow"_s
+                                                       << u"reviewsSheet"_s;
+    }
+    void escapeGoesBack()
+    {
+        QFETCH(QString, route);
+        QFETCH(QVariantMap, arguments);
+        QFETCH(QString, sheetOpener);
+        QFETCH(QString, sheet);
+        h = PageHarness::open({1024, 700}, u"/marketplace-home"_s);
+        QVERIFY(h);
+        // The first page stays.
+        h->pressKey(Qt::Key_Escape);
+        QVERIFY(h->waitIdle());
+        QCOMPARE(Navigator::instance()->stackNames(), QStringList{u"/marketplace-home"_s});
+        Navigator::instance()->open(route, arguments);
+        QTRY_VERIFY_WITH_TIMEOUT(Navigator::instance()->currentRoute() == route && h->waitIdle(), 10000);
+        if (!sheet.isEmpty()) {
+            QTRY_VERIFY_WITH_TIMEOUT(h->findItem(sheetOpener) && h->findItem(sheetOpener)->isVisible(), 10000);
+            QVERIFY(h->clickInView(h->findItem(sheetOpener)));
+            QObject* open = h->waitForDialog(sheet);
+            QVERIFY(open);
+            QPointer<QObject> watched(open);
+            h->pressKey(Qt::Key_Escape);
+            QTRY_VERIFY_WITH_TIMEOUT(!watched || !watched->property("visible").toBool(), 10000);
+            QVERIFY(h->waitIdle());
+            QCOMPARE(Navigator::instance()->currentRoute(), route);
+        }
+        h->pressKey(Qt::Key_Escape);
+        QTRY_COMPARE_WITH_TIMEOUT(Navigator::instance()->stackNames(), QStringList{u"/marketplace-home"_s}, 10000);
+    }
+
+    // Three quick presses of the bottom bar's "Add to Cart" add three: the
+    // message of the first stands where it covers no control of the page.
+    void addedMessageCoversNoControl()
+    {
+        auto* cartService = ServiceRegistry::instance().put(new CartService(QString()), true);
+        h = PageHarness::openOver({1024, 700}, u"/marketplace-home"_s, u"/marketplace-listing-detail"_s,
+                                  {{u"listing_id"_s, u"L2"_s}});
+        QVERIFY(h);
+        QTRY_VERIFY_WITH_TIMEOUT(h->findItem(u"addToCartButton"_s) && h->findItem(u"addToCartButton"_s)->isVisible(), 10000);
+        QQuickItem* add = h->findItem(u"addToCartButton"_s);
+        QVERIFY(h->click(add));
+        QTRY_VERIFY_WITH_TIMEOUT(Snackbar::instance()->isShowing(), 10000);
+        QQuickItem* bar = h->findItem(u"snackbar"_s);
+        QVERIFY(bar);
+        QTRY_COMPARE_WITH_TIMEOUT(bar->opacity(), 1.0, 10000);
+        QVERIFY(h->click(add));
+        QVERIFY(h->click(add));
+        QTRY_COMPARE_WITH_TIMEOUT(cartService->count(), 3, 10000);
+        QCOMPARE(cartService->lineCount(), 1);
+        QVERIFY(Snackbar::instance()->isShowing());
+        const QRectF window(QPointF(0, 0), QSizeF(h->window()->size()));
+        QList<QPair<QQuickItem*, QRectF>> controls;
+        controlsBelow(h->findItem(u"listingDetailView"_s), window, controls);
+        QVERIFY(controls.size() >= 6);
+        const QRectF message = sceneRect(bar);
+        QVERIFY(window.contains(message));
+        for (const auto& [control, seen] : std::as_const(controls))
+            QVERIFY2(!seen.intersects(message), qPrintable(control->objectName() + u" lies under the message"_s));
+    }
+
+    // On the home's grid, where cards fill the window, three quick presses
+    // of a bottom-row card's cart button add three: the message of the
+    // first lets the next presses through to the button.
+    void quickAddsFromTheBottomRow()
+    {
+        auto* cartService = ServiceRegistry::instance().put(new CartService(QString()), true);
+        // Tall enough for the first row of cards below the carousel and
+        // the categories.
+        h = PageHarness::open({1024, 1000}, u"/marketplace-home"_s);
+        QVERIFY(h);
+        QTRY_VERIFY_WITH_TIMEOUT(h->findItem(u"cardCart"_s) && h->findItem(u"cardCart"_s)->isVisible(), 10000);
+        QVERIFY(h->waitIdle());
+        // The lowest cart button wholly in the window.
+        QQuickItem* lowest = nullptr;
+        const QRectF window(QPointF(0, 0), QSizeF(h->window()->size()));
+        const std::function<void(QQuickItem*)> find = [&](QQuickItem* item) {
+            for (QQuickItem* child : item->childItems()) {
+                if (!child->isVisible())
+                    continue;
+                if (child->objectName() == u"cardCart"_s && window.contains(sceneRect(child))
+                    && (!lowest || sceneRect(child).top() > sceneRect(lowest).top()))
+                    lowest = child;
+                find(child);
+            }
+        };
+        find(h->window()->contentItem());
+        QVERIFY(lowest);
+        // The window ends just below that row: the message's place at the
+        // bottom lies over the button.
+        const QPointer<QQuickItem> button(lowest);
+        h->window()->resize(1024, int(sceneRect(lowest).bottom()) + 30);
+        QTRY_COMPARE(h->window()->height(), int(sceneRect(lowest).bottom()) + 30);
+        QVERIFY(h->waitIdle());
+        QVERIFY(button && window.contains(sceneRect(button)));
+        QVERIFY(h->click(lowest));
+        QTRY_VERIFY_WITH_TIMEOUT(Snackbar::instance()->isShowing(), 10000);
+        QQuickItem* bar = h->findItem(u"snackbar"_s);
+        QTRY_COMPARE_WITH_TIMEOUT(bar->opacity(), 1.0, 10000);
+        QVERIFY(h->click(lowest));
+        QVERIFY(h->click(lowest));
+        QTRY_COMPARE_WITH_TIMEOUT(cartService->count(), 3, 10000);
+        QCOMPARE(cartService->lineCount(), 1);
     }
 
     // Signed out: the empty state at once, no request.

@@ -101,6 +101,7 @@ private slots:
     void cleanup()
     {
         h.reset();
+        PageHarness::useBackend(m_backend, PageHarness::MarketplaceHosts);
         PageHarness::resetApp();
         SessionManager::clearSession();
         m_backend.clearLog();
@@ -697,6 +698,37 @@ private slots:
         QTRY_VERIFY(shown(u"signInButton"_s));
         QVERIFY(!SessionManager::isLoggedIn());
         QCOMPARE(m_backend.count("POST", "/api/auth/logout"), 1);
+    }
+
+    // With the backend out of reach the home says so, for the categories
+    // and for the listings, each with "Retry" (not that there are none);
+    // once the backend answers again, each Retry loads its list.
+    void unreachableBackend()
+    {
+        FakeBackend dead;
+        dead.stop();   // its port refuses connections
+        PageHarness::useBackend(dead, PageHarness::MarketplaceHosts);
+        h = PageHarness::open({1200, 800}, u"/marketplace-home"_s, {}, u"marketplaceHomeActivity"_s);
+        QVERIFY(h);
+        const QString cannot = u"Can't connect to Vendrova. Check your connection."_s;
+        QTRY_VERIFY_WITH_TIMEOUT(h->shown(u"feedProblemText"_s) && h->shown(u"categoriesProblemText"_s), 15000);
+        QCOMPARE(h->text(u"feedProblemText"_s), cannot);
+        QCOMPARE(h->text(u"categoriesProblemText"_s), cannot);
+        QVERIFY(!h->shown(u"emptyFeedText"_s));
+        QVERIFY(!h->findByText(u"No categories available"_s));
+        QVERIFY(!h->findByText(u"No public listings found."_s));
+
+        PageHarness::useBackend(m_backend, PageHarness::MarketplaceHosts);
+        m_backend.clearLog();
+        QVERIFY(h->clickInView(h->findItem(u"categoriesRetryButton"_s)));
+        QTRY_COMPARE_WITH_TIMEOUT(m_backend.count("GET", "/api/marketplace/global-categories"), 1, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(h->shown(u"categoryItem_0"_s), 10000);
+        QVERIFY(!h->shown(u"categoriesProblem"_s));
+        QVERIFY(h->shown(u"feedProblemText"_s));
+        QVERIFY(h->clickInView(h->findItem(u"feedRetryButton"_s)));
+        QTRY_VERIFY_WITH_TIMEOUT(h->shown(u"cardCart"_s), 10000);
+        QVERIFY(!h->shown(u"emptyFeed"_s));
+        QVERIFY(!h->shown(u"feedProblem"_s));
     }
 };
 

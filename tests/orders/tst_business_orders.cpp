@@ -7,6 +7,7 @@
 // tab of the business home with its dialogs.
 #include <QJsonArray>
 #include <QLocale>
+#include <QAccessible>
 #include <QtTest>
 
 #include "controller_fixture.h"
@@ -531,6 +532,16 @@ private slots:
         QCOMPARE(inCard(card, "orderCardStatus")->property("text").toString(), u"PAID"_s);
         QCOMPARE(inCard(card, "orderCardTotal")->property("text").toString(), CurrencyFormatter::formatPrice(u"NGN"_s, 1234.5));
         QVERIFY(inCard(card, "markInTransitButton")->isVisible());
+        // Each card's buttons are read with the card's order.
+        QAccessible::setActive(true);
+        const auto readName = [](QQuickItem* item) {
+            QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(item);
+            return iface ? iface->text(QAccessible::Name) : QString();
+        };
+        QCOMPARE(readName(inCard(card, "viewDetailsButton")), u"View Details of Order #ORD-1"_s);
+        QCOMPARE(readName(inCard(card, "markInTransitButton")), u"Mark Order #ORD-1 as In-Transit"_s);
+        QCOMPARE(readName(inCard(h->findItem("businessOrderCard_1"), "viewDetailsButton")),
+                 u"View Details of Order #ORD-2"_s);
 
         // "Mark as In-Transit": Cancel, then confirm.
         QVERIFY(h->click(inCard(card, "markInTransitButton")));

@@ -7,6 +7,7 @@
 // button, each chosen with Space or Enter; a field that takes the focus
 // (the second store's voucher, below the first card) scrolls into sight
 // above the panel. The cart's − and + are buttons named after their line.
+#include <QAccessible>
 #include <QGuiApplication>
 #include <QQuickItem>
 #include <QtTest>
@@ -16,6 +17,7 @@
 #include "core/navigator.h"
 #include "core/service_registry.h"
 #include "core/snackbar.h"
+#include "accessibility_checks.h"
 #include "fake_backend.h"
 #include "jwt.h"
 #include "page_harness.h"
@@ -234,6 +236,43 @@ private slots:
         h->pressKey(Qt::Key_Space);
         QTRY_COMPARE_WITH_TIMEOUT(cart->count(), 2, kWait);
         cart->clearCart();
+        Navigator::instance()->back();
+        QVERIFY(h->waitIdle());
+    }
+
+    // What a reader announces of the page's choices: the currency box by
+    // what it chooses, each "Apply" by what it applies, the payment methods
+    // as radio buttons with the one chosen checked.
+    void controlsReadByWhatTheyDo_data()
+    {
+        QTest::addColumn<QString>("object");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("role");
+        QTest::newRow("currency") << u"currencyPicker"_s << u"Checkout Currency"_s << int(QAccessible::ComboBox);
+        QTest::newRow("voucher's apply") << u"applyVoucherButton"_s << u"Apply voucher code"_s << int(QAccessible::Button);
+        QTest::newRow("referral's apply") << u"applyAffiliateButton"_s << u"Apply referral code"_s
+                                          << int(QAccessible::Button);
+        QTest::newRow("card") << u"gateway_flutterwave"_s << u"Card / Transfer"_s << int(QAccessible::RadioButton);
+        QTest::newRow("wallet") << u"gateway_wallet"_s << u"Wallet Balance"_s << int(QAccessible::RadioButton);
+    }
+    void controlsReadByWhatTheyDo()
+    {
+        QFETCH(QString, object);
+        QFETCH(QString, name);
+        QFETCH(int, role);
+        auto h = openCheckout({1200, 800});
+        QVERIFY(h);
+        QQuickItem* item = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((item = h->findItem(object)) && item->isVisible(), kWait);
+        a11y::listen();
+        QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(item);
+        QVERIFY(iface);
+        QCOMPARE(iface->text(QAccessible::Name), name);
+        QCOMPARE(int(iface->role()), role);
+        if (role == int(QAccessible::RadioButton)) {
+            QVERIFY(iface->state().checkable);
+            QCOMPARE(bool(iface->state().checked), item->property("checked").toBool());
+        }
         Navigator::instance()->back();
         QVERIFY(h->waitIdle());
     }

@@ -558,11 +558,24 @@ Item {
         }
     }
 
-    // The app bar over the banner: back arrow and title in white.
+    // The app bar over the banner: back arrow and title in white. Once the
+    // banner has scrolled up under it, the bar shows the banner's gradient
+    // itself, so the white stays on the brand's colours.
     Item {
         id: appBar
+        objectName: "profileAppBar"
         width: parent.width
         height: 56
+        // 0 over the banner, 1 once the banner has gone up under the bar.
+        readonly property real collapse: Math.max(0, Math.min(1, (flick.contentY - (180 - height - 24)) / 24))
+        BrandGradient {
+            objectName: "profileAppBarBackground"
+            anchors.fill: parent
+            opacity: appBar.collapse
+            visible: opacity > 0
+        }
+        // Shown, it takes the clicks on its own place.
+        MouseArea { anchors.fill: parent; enabled: appBar.collapse > 0 }
         AppIconButton {
             objectName: "backButton"
             label: "Back"

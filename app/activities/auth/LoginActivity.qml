@@ -49,6 +49,8 @@ AuthScaffold {
         iconSource: Qt.resolvedUrl("icons/lock.svg")
         echoMode: TextInput.Password
         fieldController: page.controller ? page.controller.passwordController : null
+        // Enter signs in, as the button does (not while a sign-in runs).
+        onAccepted: if (page.controller && !loginButton.loading) page.controller.startLogin()
     }
     AppButton {
         objectName: "forgotPasswordButton"

@@ -90,6 +90,29 @@ Item {
         }
     }
 
+    // The app bar, always at the top: back and cart over the banner, in the
+    // brand's colour once the banner has scrolled up under it.
+    Rectangle {
+        id: appBar
+        objectName: "storefrontAppBar"
+        visible: page.hasBusiness
+        z: 3
+        anchors.left: parent.left; anchors.right: parent.right; anchors.top: parent.top
+        height: 56
+        readonly property real collapse: Math.max(0, Math.min(1, (flick.contentY - (bannerBox.height - height - 24)) / 24))
+        color: Qt.rgba(page.accent.r, page.accent.g, page.accent.b, collapse)
+        // Collapsed, it takes the clicks on its own place.
+        MouseArea { anchors.fill: parent; enabled: appBar.collapse > 0 }
+        ToolButton {
+            objectName: "backButton"
+            Accessible.name: "Back"
+            anchors.left: parent.left; anchors.leftMargin: 4; anchors.verticalCenter: parent.verticalCenter
+            contentItem: AppGlyph { text: "arrow_back"; font.pixelSize: 24; color: "white"; horizontalAlignment: Text.AlignHCenter; verticalAlignment: Text.AlignVCenter }
+            onClicked: Navigator.back()
+        }
+        CartButton { iconColor: "white"; anchors.right: parent.right; anchors.rightMargin: 8; anchors.verticalCenter: parent.verticalCenter }
+    }
+
     Flickable {
         id: flick
         objectName: "storefrontScroll"
@@ -107,8 +130,9 @@ Item {
             id: body
             width: flick.width
 
-            // Banner with the back arrow and the cart.
+            // The banner, under the app bar while it shows.
             Rectangle {
+                id: bannerBox
                 objectName: "storefrontBanner"
                 width: parent.width
                 height: 220
@@ -129,14 +153,6 @@ Item {
                         GradientStop { position: 1; color: "#66000000" }
                     }
                 }
-                ToolButton {
-                    objectName: "backButton"
-                    Accessible.name: "Back"
-                    x: 4; y: 8
-                    contentItem: AppGlyph { text: "arrow_back"; font.pixelSize: 24; color: "white"; horizontalAlignment: Text.AlignHCenter; verticalAlignment: Text.AlignVCenter }
-                    onClicked: Navigator.back()
-                }
-                CartButton { iconColor: "white"; anchors.right: parent.right; anchors.rightMargin: 8; y: 8 }
             }
 
             ColumnLayout {
@@ -252,75 +268,103 @@ Item {
                     }
                 }
 
-                // Category chips and the layout switch.
-                RowLayout {
+                // The category bar's place in the page; the bar itself stays
+                // below the app bar once it reaches it.
+                Item {
+                    id: categorySlot
                     Layout.fillWidth: true
-                    Flickable {
-                        Layout.fillWidth: true
-                        Layout.preferredHeight: 36
-                        contentWidth: catRow.implicitWidth
-                        clip: true
-                        boundsBehavior: Flickable.StopAtBounds
-                        Row {
-                            id: catRow
+                    Layout.preferredHeight: categoryBar.height
+                    // Above the listings it passes over.
+                    z: 2
+                    Rectangle {
+                        id: categoryBar
+                        objectName: "storefrontCategoryBar"
+                        // Below the app bar once the page has scrolled it there.
+                        readonly property real held: Math.max(0, flick.contentY + appBar.height - details.y - categorySlot.y)
+                        readonly property bool stuck: held > 0
+                        y: held
+                        x: -details.x
+                        width: flick.width
+                        height: chipColumn.implicitHeight + 8
+                        color: stuck ? AppColor.background : "transparent"
+                        // Held, it takes the clicks beside its chips.
+                        MouseArea { anchors.fill: parent; enabled: categoryBar.stuck }
+                        ColumnLayout {
+                            id: chipColumn
+                            anchors.left: parent.left; anchors.right: parent.right
+                            anchors.leftMargin: details.x; anchors.rightMargin: details.x
+                            y: 4
                             spacing: 8
-                            Chip {
-                                objectName: "categoryChip_all"
-                                text: "All Items"
-                                selected: page.controller && page.controller.selectedCategoryId === ""
-                                onClicked: page.controller.selectCategory("")
+                            RowLayout {
+                                Layout.fillWidth: true
+                                Flickable {
+                                    Layout.fillWidth: true
+                                    Layout.preferredHeight: 36
+                                    contentWidth: catRow.implicitWidth
+                                    clip: true
+                                    boundsBehavior: Flickable.StopAtBounds
+                                    Row {
+                                        id: catRow
+                                        spacing: 8
+                                        Chip {
+                                            objectName: "categoryChip_all"
+                                            text: "All Items"
+                                            selected: page.controller && page.controller.selectedCategoryId === ""
+                                            onClicked: page.controller.selectCategory("")
+                                        }
+                                        Repeater {
+                                            model: page.controller ? page.controller.categories : []
+                                            delegate: Chip {
+                                                required property var modelData
+                                                required property int index
+                                                readonly property string catId: modelData.id !== undefined && modelData.id !== null ? String(modelData.id) : ""
+                                                objectName: "categoryChip_" + index
+                                                text: typeof modelData.name === "string" ? modelData.name : ""
+                                                selected: page.controller && catId.length > 0 && page.controller.selectedCategoryId === catId
+                                                onClicked: page.controller.selectCategory(catId)
+                                            }
+                                        }
+                                    }
+                                }
+                                ViewModeToggleWidget {
+                                    objectName: "viewModeToggle"
+                                    currentMode: page.controller ? page.controller.viewMode : ListingViewMode.Grid
+                                    onModeChanged: mode => page.controller.setViewMode(mode)
+                                }
                             }
-                            Repeater {
-                                model: page.controller ? page.controller.categories : []
-                                delegate: Chip {
-                                    required property var modelData
-                                    required property int index
-                                    readonly property string catId: modelData.id !== undefined && modelData.id !== null ? String(modelData.id) : ""
-                                    objectName: "categoryChip_" + index
-                                    text: typeof modelData.name === "string" ? modelData.name : ""
-                                    selected: page.controller && catId.length > 0 && page.controller.selectedCategoryId === catId
-                                    onClicked: page.controller.selectCategory(catId)
+                            Flickable {
+                                objectName: "subcategoryRow"
+                                visible: page.controller && page.controller.selectedCategoryId !== "" && page.controller.subcategories.length > 0
+                                Layout.fillWidth: true
+                                Layout.preferredHeight: visible ? 36 : 0
+                                contentWidth: subRow.implicitWidth
+                                clip: true
+                                Row {
+                                    id: subRow
+                                    spacing: 8
+                                    Chip {
+                                        objectName: "subcategoryChip_all"
+                                        text: "All"
+                                        selected: page.controller && page.controller.selectedSubcategoryId === ""
+                                        onClicked: page.controller.selectSubcategory("")
+                                    }
+                                    Repeater {
+                                        model: page.controller ? page.controller.subcategories : []
+                                        delegate: Chip {
+                                            required property var modelData
+                                            required property int index
+                                            readonly property string subId: modelData.id !== undefined && modelData.id !== null ? String(modelData.id) : ""
+                                            objectName: "subcategoryChip_" + index
+                                            text: typeof modelData.name === "string" ? modelData.name : ""
+                                            selected: page.controller && subId.length > 0 && page.controller.selectedSubcategoryId === subId
+                                            onClicked: page.controller.selectSubcategory(subId)
+                                        }
+                                    }
                                 }
                             }
                         }
                     }
-                    ViewModeToggleWidget {
-                        objectName: "viewModeToggle"
-                        currentMode: page.controller ? page.controller.viewMode : ListingViewMode.Grid
-                        onModeChanged: mode => page.controller.setViewMode(mode)
-                    }
                 }
-                Flickable {
-                    objectName: "subcategoryRow"
-                    visible: page.controller && page.controller.selectedCategoryId !== "" && page.controller.subcategories.length > 0
-                    Layout.fillWidth: true
-                    Layout.preferredHeight: visible ? 36 : 0
-                    contentWidth: subRow.implicitWidth
-                    clip: true
-                    Row {
-                        id: subRow
-                        spacing: 8
-                        Chip {
-                            objectName: "subcategoryChip_all"
-                            text: "All"
-                            selected: page.controller && page.controller.selectedSubcategoryId === ""
-                            onClicked: page.controller.selectSubcategory("")
-                        }
-                        Repeater {
-                            model: page.controller ? page.controller.subcategories : []
-                            delegate: Chip {
-                                required property var modelData
-                                required property int index
-                                readonly property string subId: modelData.id !== undefined && modelData.id !== null ? String(modelData.id) : ""
-                                objectName: "subcategoryChip_" + index
-                                text: typeof modelData.name === "string" ? modelData.name : ""
-                                selected: page.controller && subId.length > 0 && page.controller.selectedSubcategoryId === subId
-                                onClicked: page.controller.selectSubcategory(subId)
-                            }
-                        }
-                    }
-                }
-
                 AppLabel {
                     objectName: "storefrontEmpty"
                     Layout.alignment: Qt.AlignHCenter

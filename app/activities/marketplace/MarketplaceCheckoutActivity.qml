@@ -223,6 +223,7 @@ Item {
                     AppButton {
                         objectName: "applyVoucherButton"
                         text: "Apply"
+                        Accessible.name: "Apply voucher code"
                         highlighted: true
                         onClicked: page.ctl.applyVoucher(card.businessId, voucherField.text)
                     }
@@ -276,6 +277,7 @@ Item {
                         // Both "Apply" buttons are the brand's primary
                         // button: one look for one action.
                         text: "Apply"
+                        Accessible.name: "Apply referral code"
                         highlighted: true
                         onClicked: page.ctl.applyAffiliate(card.businessId, affiliateField.text)
                     }
@@ -367,6 +369,8 @@ Item {
                             }
                             AppComboBox {
                                 objectName: "currencyPicker"
+                                // Read by what it chooses, its value after.
+                                Accessible.name: "Checkout Currency"
                                 visible: page.ctl.supportedCurrencies.length > 0 && page.ctl.checkoutCurrency.length > 0
                                 model: page.ctl.supportedCurrencies
                                 currentIndex: page.ctl.supportedCurrencies.indexOf(page.ctl.checkoutCurrency)
@@ -385,8 +389,10 @@ Item {
                                 model: [["flutterwave", "Card / Transfer", "Flutterwave Gateway"], ["wallet", "Wallet Balance", "0% Gateway Fee"]]
                                 // A radio button of its own look: Tab reaches it,
                                 // Space or Enter chooses it, and a screen reader
-                                // reads it as one of a group of choices.
-                                delegate: AbstractButton {
+                                // reads it as one of a group of choices (a
+                                // plain button told to read as one is read as
+                                // a button again once a reader starts).
+                                delegate: RadioButton {
                                     id: method
                                     required property var modelData
                                     readonly property bool selected: page.ctl.paymentGateway === modelData[0]
@@ -399,13 +405,16 @@ Item {
                                     // Checked is what the checkout holds: a press
                                     // asks for the method, the controller decides.
                                     checked: selected
+                                    autoExclusive: false
                                     text: modelData[1]
-                                    Accessible.role: Accessible.RadioButton
                                     Accessible.name: modelData[1]
                                     Accessible.description: modelData[2]
-                                    Accessible.checkable: true
-                                    Accessible.checked: selected
-                                    onClicked: page.ctl.setPaymentGateway(modelData[0])
+                                    indicator: null
+                                    onClicked: {
+                                        page.ctl.setPaymentGateway(modelData[0])
+                                        // The press checked it; the checkout decides.
+                                        checked = Qt.binding(() => method.selected)
+                                    }
                                     background: Rectangle {
                                         radius: 8
                                         color: method.selected ? Qt.rgba(0.21, 0.65, 0.61, 0.12) : "transparent"

@@ -387,15 +387,42 @@ Item {
                             }
 
                             Item {
+                                id: categoryStrip
                                 objectName: "categoryStrip"
                                 Layout.fillWidth: true
                                 Layout.preferredHeight: 144
                                 readonly property var shown: page.controller ? page.controller.globalCategories.slice(0, 8) : []
+                                readonly property string problem: page.controller ? page.controller.categoriesProblem : ""
                                 AppLabel {
                                     anchors.centerIn: parent
-                                    visible: parent.shown.length === 0
+                                    visible: parent.shown.length === 0 && parent.problem.length === 0
                                     text: "No categories available"
                                     color: "grey"
+                                }
+                                // A failed load says why, with another try.
+                                ColumnLayout {
+                                    objectName: "categoriesProblem"
+                                    // Above the (empty) list, which would take the press.
+                                    z: 2
+                                    anchors.centerIn: parent
+                                    width: Math.min(parent.width - 32, 420)
+                                    visible: parent.shown.length === 0 && parent.problem.length > 0
+                                    spacing: 8
+                                    AppLabel {
+                                        objectName: "categoriesProblemText"
+                                        Layout.fillWidth: true
+                                        horizontalAlignment: Text.AlignHCenter
+                                        wrapMode: Text.WordWrap
+                                        text: categoryStrip.problem
+                                        color: AppColor.sublabel
+                                    }
+                                    AppButton {
+                                        objectName: "categoriesRetryButton"
+                                        Layout.alignment: Qt.AlignHCenter
+                                        text: "Retry"
+                                        Accessible.name: "Retry loading categories"
+                                        onClicked: page.controller.retryCategories()
+                                    }
                                 }
                                 // The wheel over the strip scrolls the page up and down
                                 // (a sideways wheel or touchpad moves the strip); clicks
@@ -494,11 +521,45 @@ Item {
                                 BusyIndicator { anchors.centerIn: parent; running: parent.visible }
                             }
                             Item {
+                                id: emptyFeed
                                 objectName: "emptyFeed"
+                                readonly property string problem: page.controller ? page.controller.feedProblem : ""
                                 visible: page.controller && !page.controller.isLoading && page.controller.publicListingsModel.count === 0
+                                         && problem.length === 0
                                 Layout.fillWidth: true
                                 Layout.preferredHeight: visible ? 150 : 0
-                                AppLabel { anchors.centerIn: parent; text: "No public listings found."; color: "grey" }
+                                AppLabel {
+                                    objectName: "emptyFeedText"
+                                    anchors.centerIn: parent
+                                    text: "No public listings found."
+                                    color: "grey"
+                                }
+                            }
+                            // A failed load says why, with another try (above
+                            // the sponsored listings that may have come).
+                            ColumnLayout {
+                                objectName: "feedProblem"
+                                visible: page.controller && !page.controller.isLoading && emptyFeed.problem.length > 0
+                                Layout.alignment: Qt.AlignHCenter
+                                Layout.maximumWidth: 420
+                                Layout.topMargin: 24
+                                Layout.bottomMargin: 24
+                                spacing: 8
+                                AppLabel {
+                                    objectName: "feedProblemText"
+                                    Layout.fillWidth: true
+                                    horizontalAlignment: Text.AlignHCenter
+                                    wrapMode: Text.WordWrap
+                                    text: emptyFeed.problem
+                                    color: AppColor.sublabel
+                                }
+                                AppButton {
+                                    objectName: "feedRetryButton"
+                                    Layout.alignment: Qt.AlignHCenter
+                                    text: "Retry"
+                                    Accessible.name: "Retry loading listings"
+                                    onClicked: page.controller.refresh()
+                                }
                             }
                             ListingMasonryGrid {
                                 id: feedGrid

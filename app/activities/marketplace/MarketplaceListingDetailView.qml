@@ -73,6 +73,62 @@ Item {
         }
     }
 
+    // The app bar: back, favourite, share and cart stay at the top while
+    // the page scrolls. Over the pictures it has no colour of its own; once
+    // the header has scrolled up under it, it takes the header's colour.
+    Rectangle {
+        id: appBar
+        objectName: "listingAppBar"
+        visible: page.shown
+        z: 2
+        anchors.left: parent.left; anchors.right: parent.right; anchors.top: parent.top
+        height: 56
+        readonly property real collapse: Math.max(0, Math.min(1, (flick.contentY - (header.height - height - 24)) / 24))
+        color: Qt.rgba(page.accent.r, page.accent.g, page.accent.b, collapse)
+        // Collapsed, it takes the clicks on its own place: nothing scrolled
+        // under it is pressed through it.
+        MouseArea { anchors.fill: parent; enabled: appBar.collapse > 0 }
+        ToolButton {
+            objectName: "backButton"
+            Accessible.name: "Back"
+            anchors.left: parent.left; anchors.verticalCenter: parent.verticalCenter; anchors.leftMargin: 8
+            contentItem: AppGlyph {
+                text: "arrow_back"
+                font.pixelSize: 24
+                color: "white"
+                horizontalAlignment: Text.AlignHCenter; verticalAlignment: Text.AlignVCenter
+            }
+            onClicked: Navigator.back()
+        }
+        Row {
+            anchors.right: parent.right; anchors.verticalCenter: parent.verticalCenter; anchors.rightMargin: 8
+            spacing: 4
+            ToolButton {
+                objectName: "favoriteButton"
+                Accessible.name: page.isFavorite ? "Remove from Favorites" : "Add to Favorites"
+                contentItem: AppGlyph {
+                    text: page.isFavorite ? "favorite" : "favorite_border"
+                    font.pixelSize: 24
+                    color: page.isFavorite ? "#F44336" : "white"
+                    horizontalAlignment: Text.AlignHCenter; verticalAlignment: Text.AlignVCenter
+                }
+                onClicked: page.controller.startToggleFavorite()
+            }
+            ToolButton {
+                objectName: "shareButton"
+                Accessible.name: "Copy share link"
+                contentItem: AppGlyph {
+                    text: "share"
+                    font.pixelSize: 24
+                    color: "white"
+                    horizontalAlignment: Text.AlignHCenter; verticalAlignment: Text.AlignVCenter
+                }
+                onClicked: page.controller.copyShareLink()
+            }
+            CartButton { iconColor: "white" }
+        }
+    }
+
     Flickable {
         id: flick
         objectName: "listingScroll"
@@ -183,45 +239,6 @@ Item {
                     AppGlyph { text: "photo_library"; font.pixelSize: 14; color: "white" }
                     AppLabel { text: "Swipe for more"; font.pixelSize: 11; color: "white" }
                 }
-            }
-            Row {
-                anchors.right: parent.right; anchors.top: parent.top; anchors.margins: 8
-                spacing: 4
-                ToolButton {
-                    objectName: "favoriteButton"
-                    Accessible.name: page.isFavorite ? "Remove from Favorites" : "Add to Favorites"
-                    contentItem: AppGlyph {
-                        text: page.isFavorite ? "favorite" : "favorite_border"
- font.pixelSize: 24
-                        color: page.isFavorite ? "#F44336" : "white"
-                        horizontalAlignment: Text.AlignHCenter; verticalAlignment: Text.AlignVCenter
-                    }
-                    onClicked: page.controller.startToggleFavorite()
-                }
-                ToolButton {
-                    objectName: "shareButton"
-                    Accessible.name: "Copy share link"
-                    contentItem: AppGlyph {
-                        text: "share"
- font.pixelSize: 24
-                        color: "white"
-                        horizontalAlignment: Text.AlignHCenter; verticalAlignment: Text.AlignVCenter
-                    }
-                    onClicked: page.controller.copyShareLink()
-                }
-                CartButton { iconColor: "white" }
-            }
-            ToolButton {
-                objectName: "backButton"
-                Accessible.name: "Back"
-                anchors.left: parent.left; anchors.top: parent.top; anchors.margins: 8
-                contentItem: AppGlyph {
-                    text: "arrow_back"
- font.pixelSize: 24
-                    color: "white"
-                    horizontalAlignment: Text.AlignHCenter; verticalAlignment: Text.AlignVCenter
-                }
-                onClicked: Navigator.back()
             }
         }
 

@@ -223,6 +223,7 @@ QCoro::Task<void> MarketplaceHomeController::fetchPublicListings()
     bool hasMore = true;
     int totalPages = m_paging.totalPages;
     bool failed = true;
+    QString problem;
     try {
         const Page page = co_await requestPage(m_searchQuery, false, 1);
         if (!guard)
@@ -238,6 +239,7 @@ QCoro::Task<void> MarketplaceHomeController::fetchPublicListings()
         if (!guard)
             co_return;
         debugLog(u"Error fetching public listings: "_s + errorText(e));
+        problem = loadProblem(e, u"Listings"_s);
     }
     m_feedFailed = failed;
 
@@ -250,6 +252,7 @@ QCoro::Task<void> MarketplaceHomeController::fetchPublicListings()
     m_paging.totalPages = totalPages;
     m_paging.hasMore = hasMore;
     m_paging.isLoading = false;
+    m_feedProblem = problem;
     m_public->setListings(AdMixer::mixSponsoredIntoFeed(organic, m_sponsored));
     emit feedStateChanged();
 }
@@ -396,15 +399,32 @@ QCoro::Task<void> MarketplaceHomeController::fetchCategories()
         if (isSuccessWithData(answer)) {
             failed = false;
             m_categories = dataList(answer);
+            m_categoriesProblem.clear();
             emit globalCategoriesChanged();
         }
     } catch (const std::exception& e) {
         if (!guard)
             co_return;
         debugLog(u"Error fetching categories: "_s + errorText(e));
+        // The categories held stay; only an empty strip says why.
+        m_categoriesProblem = loadProblem(e, u"Categories"_s);
+        emit globalCategoriesChanged();
     }
     m_loadingCategories = false;
     m_categoriesFailed = failed;
+}
+
+QString MarketplaceHomeController::loadProblem(const std::exception& error, const QString& what)
+{
+    const auto* api = dynamic_cast<const ApiError*>(&error);
+    if (!api || api->kind() == ApiError::Transport)
+        return u"Can't connect to Vendrova. Check your connection."_s;
+    return what + u" could not be loaded."_s;
+}
+
+void MarketplaceHomeController::retryCategories()
+{
+    startDetached(fetchCategories(), u"MarketplaceHomeController"_s);
 }
 
 std::optional<bool> MarketplaceHomeController::currentFlag(const QString& listingId) const

@@ -77,6 +77,11 @@ class MarketplaceHomeController : public Controller {
     Q_PROPERTY(QVariantList featuredAds READ featuredAds NOTIFY featuredAdsChanged)
     Q_PROPERTY(QVariantList globalCategories READ globalCategories NOTIFY globalCategoriesChanged)
     Q_PROPERTY(bool isLoading READ isLoading NOTIFY feedStateChanged)
+    // Why the last load of the feed, or of the categories, brought nothing
+    // ("" when it did not fail): the page shows it with "Retry" instead of
+    // an empty list.
+    Q_PROPERTY(QString feedProblem READ feedProblem NOTIFY feedStateChanged)
+    Q_PROPERTY(QString categoriesProblem READ categoriesProblem NOTIFY globalCategoriesChanged)
     Q_PROPERTY(bool isLoadingMore READ isLoadingMore NOTIFY feedStateChanged)
     Q_PROPERTY(bool hasMore READ hasMore NOTIFY feedStateChanged)
     Q_PROPERTY(int currentPage READ currentPage NOTIFY feedStateChanged)
@@ -135,6 +140,11 @@ public:
     QVariantList featuredAds() const { return m_featuredAds; }
     QVariantList globalCategories() const { return m_categories; }
     bool isLoading() const { return m_paging.isLoading; }
+    QString feedProblem() const { return m_feedProblem; }
+    QString categoriesProblem() const { return m_categoriesProblem; }
+    // The words of a failed load of `what` ("Listings"): the backend could
+    // not be reached, or its answer could not be read.
+    static QString loadProblem(const std::exception& error, const QString& what);
     bool isLoadingMore() const { return m_paging.isLoadingMore; }
     bool hasMore() const { return m_paging.hasMore; }
     int currentPage() const { return m_paging.currentPage; }
@@ -162,6 +172,7 @@ public:
 
     // For QML: the same, started without waiting.
     Q_INVOKABLE void refresh();
+    Q_INVOKABLE void retryCategories();
     Q_INVOKABLE void startSearch(const QString& query);
     Q_INVOKABLE void startToggleFavorite(const QString& listingId);
     Q_INVOKABLE void startLogout();
@@ -224,6 +235,7 @@ private:
     bool m_signedIn = false;
     quint64 m_session = 0;
     QVariantList m_sponsored, m_featuredAds, m_categories, m_matchingStores;
+    QString m_feedProblem, m_categoriesProblem;
     bool m_isLoadingFeaturedAds = false;
     // The last load of each could not be read (a transport failure, an
     // answer without the list), and whether the categories' load runs.

@@ -516,6 +516,9 @@ private slots:
         QTest::newRow("voucher") << "posVoucherFieldInput" << "Voucher Code" << int(QAccessible::EditableText);
         QTest::newRow("pricing mode") << "posPricingMode" << "Pricing Mode" << int(QAccessible::ComboBox);
         QTest::newRow("new customer") << "posNewCustomer" << "Add new customer" << int(QAccessible::Button);
+        // Each cart line's steppers say whose quantity they change.
+        QTest::newRow("one less") << "posMinus_0" << "One less Rice 5kg" << int(QAccessible::Button);
+        QTest::newRow("one more") << "posPlus_0" << "One more Rice 5kg" << int(QAccessible::Button);
     }
     void controlsReadByTheirLabels()
     {
@@ -524,6 +527,8 @@ private slots:
         QFETCH(int, role);
         QVERIFY(openPage());
         QTRY_VERIFY_WITH_TIMEOUT(focusIn("posSearchField"), 10000);
+        if (object.startsWith(QStringLiteral("posMinus")) || object.startsWith(QStringLiteral("posPlus")))
+            awaitTask(pos()->addScanResult("6001"));
         QTRY_VERIFY_WITH_TIMEOUT(item(object), 10000);
         a11y::listen();
         QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(item(object));

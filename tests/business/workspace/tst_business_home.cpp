@@ -1300,9 +1300,18 @@ private slots:
         QCOMPARE(heading->isVisible(), !visibleNamed("action_").isEmpty());
     }
 
-    // The avatar menu lists the memberships and switches to the one chosen.
+    // The avatar menu lists the memberships and switches to the one chosen,
+    // with a click or from the keyboard (Tab reaches each business, Enter
+    // chooses it).
+    void avatarMenuSwitches_data()
+    {
+        QTest::addColumn<bool>("keyboard");
+        QTest::newRow("click") << false;
+        QTest::newRow("keyboard") << true;
+    }
     void avatarMenuSwitches()
     {
+        QFETCH(bool, keyboard);
         stubStart({{"status", "success"}, {"data", QJsonObject{}}},
                   QJsonArray{QJsonObject{{"business_id", "b-1"}, {"name", "Ada's Shop"}, {"role", "ADMIN"}},
                              QJsonObject{{"business_id", "b-2"}, {"role", "CASHIER"}, {"is_active", false}}});
@@ -1324,7 +1333,12 @@ private slots:
         for (auto* label : second->findChildren<QQuickItem*>("membershipStatus"))
             statuses << label->property("text").toString();
         QCOMPARE(statuses, QStringList{"Inactive"});
-        QVERIFY(h->click(second));
+        if (keyboard) {
+            QVERIFY(h->tabTo(second));
+            h->pressKey(Qt::Key_Return);
+        } else {
+            QVERIFY(h->click(second));
+        }
         QTRY_VERIFY_WITH_TIMEOUT(home() && home()->businessName() == "Kiosk", 10000);
         QCOMPARE(QJsonDocument::fromJson(m_backend.requestsTo("POST", kSwitch).first().body).object(),
                  (QJsonObject{{"business_id", "b-2"}}));

@@ -167,14 +167,23 @@ private slots:
     }
 
     // The phone's example follows the chosen country's dialling code; the
-    // pin stays while the country does, and goes when another is chosen
-    // (an unknown name changes neither).
+    // pin stays while the country does, and goes when another is chosen,
+    // which the page says (an unknown name changes neither). The country,
+    // state and city come before the map on the form.
     void countryMovesPhoneHintAndPin()
     {
         auto h = openPage();
         QVERIFY(h);
         waitLoaded();
         auto* c = controller();
+        const auto top = [&](const char* name) {
+            QQuickItem* item = h->findItem(QString::fromLatin1(name));
+            return item ? item->mapToScene(QPointF(0, 0)).y() : -1.0;
+        };
+        QVERIFY(top("countryPicker") >= 0 && top("createBusinessMap") >= 0);
+        QVERIFY(top("countryPicker") < top("createBusinessMap"));
+        QVERIFY(top("cityPicker") < top("createBusinessMap"));
+        Snackbar::instance()->dismiss();
         QQuickItem* phone = h->findItem(QStringLiteral("phoneField"));
         QVERIFY(phone);
         QCOMPARE(c->phoneHint(), QStringLiteral("e.g. +234 800 000 0000"));
@@ -188,10 +197,20 @@ private slots:
         QQuickItem* mapStatus = h->findItem(QStringLiteral("createBusinessMap"))->findChild<QQuickItem*>(QStringLiteral("mapStatusText"));
         QVERIFY(mapStatus);
         QTRY_VERIFY(mapStatus->property("text").toString().startsWith(QStringLiteral("Pin: 6.5000")));
+        QVERIFY(!Snackbar::instance()->isShowing());
         c->chooseCountry(QStringLiteral("Ghana"));
         QVERIFY(!c->latitude().isValid());
         QVERIFY(!c->longitude().isValid());
         QCOMPARE(pinMoves.size(), 2);
+        QVERIFY(Snackbar::instance()->isShowing());
+        QCOMPARE(Snackbar::instance()->title(), QStringLiteral("Map Pin Removed"));
+        QCOMPARE(Snackbar::instance()->message(),
+                 QStringLiteral("The pin was placed before Ghana was chosen. Place it again on the map."));
+        // Without a pin, another country says nothing of one.
+        Snackbar::instance()->dismiss();
+        c->chooseCountry(QStringLiteral("Kenya"));
+        QVERIFY(!Snackbar::instance()->isShowing());
+        c->chooseCountry(QStringLiteral("Ghana"));
         // The map shows no pin either.
         QTRY_COMPARE(mapStatus->property("text").toString(), QStringLiteral("Tap or drag marker to set store location"));
         QCOMPARE(c->phoneHint(), QStringLiteral("e.g. +233 800 000 0000"));

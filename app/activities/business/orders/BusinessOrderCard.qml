@@ -103,6 +103,8 @@ Rectangle {
                 Layout.fillWidth: true
                 Layout.preferredWidth: 1
                 text: "View Details"
+                // One per card: each names its order.
+                Accessible.name: "View Details of " + (card.view.title || "the order")
                 onClicked: card.detailsRequested()
             }
             AppButton {
@@ -113,7 +115,8 @@ Rectangle {
                 highlighted: true
                 enabled: !card.busy
                 text: card.busy ? "" : (card.view.action === "ship" ? "Mark as In-Transit" : "Mark as Delivered")
-                Accessible.name: card.view.action === "ship" ? "Mark as In-Transit" : "Mark as Delivered"
+                Accessible.name: "Mark " + (card.view.title || "the order")
+                                 + (card.view.action === "ship" ? " as In-Transit" : " as Delivered")
                 onClicked: card.view.action === "ship" ? card.shipRequested() : card.deliverRequested()
                 BusyIndicator {
                     objectName: "orderCardBusy"

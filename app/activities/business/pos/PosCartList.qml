@@ -182,7 +182,7 @@ PosCard {
                             objectName: "posMinus_" + lineBox.index
                             icon.source: "qrc:/components/icons/remove.svg"
                             icon.color: AppColor.label
-                            Accessible.name: "One less"
+                            Accessible.name: "One less " + lineBox.line.name
                             onClicked: card.controller.decrementQuantity(lineBox.line.listingId)
                         }
                         AppLabel {
@@ -197,7 +197,7 @@ PosCard {
                             objectName: "posPlus_" + lineBox.index
                             icon.source: "qrc:/components/icons/add.svg"
                             icon.color: AppColor.label
-                            Accessible.name: "One more"
+                            Accessible.name: "One more " + lineBox.line.name
                             onClicked: card.controller.incrementQuantity(lineBox.line.listingId)
                         }
                     }

@@ -100,6 +100,8 @@ AppPopup {
                     required property var modelData
                     readonly property bool active: modelData.is_active !== false
                     objectName: "menuBusiness_" + (modelData.business_id || "")
+                    // Tab reaches each business, Space or Enter switches to it.
+                    focusPolicy: Qt.StrongFocus
                     Accessible.name: modelData.name ? String(modelData.name) : "Unknown"
                     Layout.fillWidth: true
                     implicitHeight: 56

@@ -198,14 +198,6 @@ Page {
                         placeholder: "e.g. 12 Admiralty Way, Lekki Phase 1"
                         fieldController: page.controller ? page.controller.addressController : null
                     }
-                    LocationPickerMapWidget {
-                        objectName: "createBusinessMap"
-                        Layout.fillWidth: true
-                        Layout.preferredHeight: 200
-                        latitude: page.controller ? page.controller.latitude : undefined
-                        longitude: page.controller ? page.controller.longitude : undefined
-                        onLocationPicked: (lat, lng) => page.controller.setPin(lat, lng)
-                    }
                     RowLayout {
                         Layout.fillWidth: true
                         spacing: 12
@@ -238,6 +230,14 @@ Page {
                         items: page.controller ? page.controller.cityItems : []
                         value: page.controller ? page.controller.cityName : ""
                         onChanged: id => page.controller.chooseCity(id)
+                    }
+                    LocationPickerMapWidget {
+                        objectName: "createBusinessMap"
+                        Layout.fillWidth: true
+                        Layout.preferredHeight: 200
+                        latitude: page.controller ? page.controller.latitude : undefined
+                        longitude: page.controller ? page.controller.longitude : undefined
+                        onLocationPicked: (lat, lng) => page.controller.setPin(lat, lng)
                     }
                     AppTextField {
                         objectName: "phoneField"

@@ -210,8 +210,14 @@ void CreateBusinessController::chooseCountry(const QString& name)
     const std::optional<Json> record = m_geo.chooseCountry(name);
     if (!record)
         return;
-    if (countryId() != before)
+    // A pin belongs to the country it was placed in: another country drops
+    // it, and the user is told, so that it is placed again.
+    if (countryId() != before && pinLatitude()) {
         m_geo.clearPin();
+        showMessage(u"Map Pin Removed"_s,
+                    u"The pin was placed before %1 was chosen. Place it again on the map."_s.arg(countryName()),
+                    kOrange);
+    }
     QString currency = member(*record, "currency");
     if (currency.isEmpty())
         currency = member(*record, "default_currency");
