@@ -14,6 +14,7 @@
 #include "storage/database/sync_queue_owners.h"
 #include "storage/local_repository.h"
 #include "storage/session_manager.h"
+#include "helpers/outside_values.h"
 
 #include <QFileInfo>
 #include <QSettings>
@@ -1033,8 +1034,9 @@ QCoro::Task<PowerSyncService::Outcome> PowerSyncService::ledgerPush(const Json& 
 
     qint64 failed = 0;
     if (const Json* f = member(answer, "failed"); f && !f->is_null()) {
+        // A count it cannot read counts as a failure, never as none.
         if (f->is_number())
-            failed = f->get<qint64>();
+            failed = Outside::quantity(*f).value_or(1);
         else
             failed = jsonValueText(*f).toLongLong();
     }

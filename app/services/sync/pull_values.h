@@ -249,6 +249,16 @@ template <class V> QVariant convert(const V* v, const PullField& f)
             unreadable(m, "a quantity");
         return QVariant::fromValue<qint64>(*i);
     }
+    case C::StockTotal0: {
+        if (absentOrNull(v))
+            return QVariant::fromValue<qint64>(0);
+        const auto i = integerOf(*v);
+        if (!i)
+            unreadable(m, "an integer");
+        if (!Outside::stockTotal(*i))
+            unreadable(m, "a stock total");
+        return QVariant::fromValue<qint64>(*i);
+    }
     case C::Real:
     case C::RealOrNull:
     case C::Real0:

@@ -4,6 +4,7 @@
 
 #include "services/sync/pull_engine.h"
 #include "services/sync/pull_row_stream.h"
+#include "helpers/outside_values.h"
 
 #include <QSet>
 
@@ -299,10 +300,8 @@ std::optional<double> saleNumber(const Json* v, const char* member)
         return realOf(*v);
     if (isText(*v)) {
         const std::string_view s = textOf(*v);
-        bool ok = false;
-        const double d = QString::fromUtf8(s.data(), qsizetype(s.size())).trimmed().toDouble(&ok);
-        if (ok)
-            return d;
+        if (const auto d = Outside::numberInText(QString::fromUtf8(s.data(), qsizetype(s.size()))))
+            return *d;
     }
     unreadable(member, "a number");
 }
