@@ -741,7 +741,8 @@ private slots:
         QTest::addColumn<QString>("banks");   // "none", "unverified", "verified"
         QTest::addColumn<QString>("refusal");
         QTest::newRow("zero balance") << qint64(0) << "verified" << "Insufficient balance";
-        QTest::newRow("negative balance") << qint64(-5) << "verified" << "Insufficient balance";
+        // A balance below 0 is no amount: unavailable, not 0.
+        QTest::newRow("negative balance") << qint64(-5) << "verified" << PaymentsController::balanceUnavailableText();
         QTest::newRow("no bank") << qint64(1) << "none" << "Add a verified bank account for NGN first";
         QTest::newRow("unverified bank") << qint64(1) << "unverified" << "Add a verified bank account for NGN first";
         QTest::newRow("may open") << qint64(1) << "verified" << "";

@@ -375,11 +375,19 @@ void shopFixtureUnreadableTotals(FakeBackend& b)
     });
 }
 
+// The cart with the breakdown opened; the calculation's message is
+// dismissed, so the page's own reason beside Place Order shows.
+QCoro::Task<void> fillGalleryCartTotalsUnavailable()
+{
+    co_await fillGalleryCartWithBreakdownOpen();
+    later(1500, [] { Snackbar::instance()->dismiss(); });
+}
+
 bool checkoutTotalsUnavailable()
 {
     auto* checkout = ServiceRegistry::instance().find<MarketplaceCheckoutController>();
     return checkout && !checkout->isCalculating() && checkout->totalsUnavailable()
-        && !checkout->supportedCurrencies().isEmpty();
+        && !checkout->supportedCurrencies().isEmpty() && !Snackbar::instance()->isShowing();
 }
 
 // The success dialog over the emptied checkout, as the placement answered.
@@ -703,9 +711,9 @@ QList<GalleryCase> shopCases()
          checkoutFeesShown},
         {{}, {}, {1024, 700}, shopFixture, fillGalleryCartWithBreakdownOpen, 800, "checkout-breakdown-1024x700", {},
          MarketplaceCheckoutActivity::page(), {}, checkoutFeesShown},
-        {{}, {}, {450, 900}, shopFixtureUnreadableTotals, fillGalleryCartWithBreakdownOpen, 800,
+        {{}, {}, {450, 900}, shopFixtureUnreadableTotals, fillGalleryCartTotalsUnavailable, 2000,
          "checkout-totals-unavailable-450", {}, MarketplaceCheckoutActivity::page(), {}, checkoutTotalsUnavailable},
-        {{}, {}, {1200, 900}, shopFixtureUnreadableTotals, fillGalleryCartWithBreakdownOpen, 800,
+        {{}, {}, {1200, 900}, shopFixtureUnreadableTotals, fillGalleryCartTotalsUnavailable, 2000,
          "checkout-totals-unavailable-1200", {}, MarketplaceCheckoutActivity::page(), {}, checkoutTotalsUnavailable},
         {"/marketplace-cart", {}, {450, 800}, {}, openCheckoutSuccess, 1500, "checkout-success-450"},
         {"/marketplace-cart", {}, {1200, 800}, {}, openCheckoutSuccess, 1500, "checkout-success-1200"},

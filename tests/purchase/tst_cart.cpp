@@ -530,7 +530,7 @@ private slots:
     {
         QFile file(path("old.json"));
         QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(R"({"version":1,"lines":[{"listing":{"id":"L1","name":"x"},"business_id":"B1","quantity":2}],)"
+        file.write(R"({"version":1,"lines":[{"listing":{"id":"L1","name":"x","selling_price":100},"business_id":"B1","quantity":2}],)"
                    R"("pending_order":{"body":{},"answer":{"status":"success"}}})");
         file.close();
         signInAs("user-a");

@@ -511,7 +511,8 @@ void TestCustomerService::mergedNumbersOutOfRange()
     f.backend->on(QStringLiteral("POST"), QStringLiteral("/api/business-customers/sync"), 200, body);
     awaitTask(service->syncCustomers());
     QCOMPARE(service->syncMessage(), QString());
-    QCOMPARE(ids(stored()), kept ? QStringList{"CG", "CX"} : QStringList{"CG"});
+    const QStringList expected = kept ? QStringList{"CG", "CX"} : QStringList{"CG"};
+    QCOMPARE(ids(stored()), expected);
     QCOMPARE(storedById(QStringLiteral("CG"))->voucherBalance, qint64(700));
     if (kept) {
         const auto row = storedById(QStringLiteral("CX"));
