@@ -1039,11 +1039,7 @@ private slots:
         m_backend.on("GET", kFee, 200, "{\"status\":\"success\",\"data\":{\"transfer_fee_cents\":" + fee + "}}");
         auto h = openBillingTab("ADMIN");
         QVERIFY(h);
-        QTRY_VERIFY_WITH_TIMEOUT(h->findItem("withdrawButton") && h->findItem("withdrawButton")->isVisible(), 10000);
-        QVERIFY(h->click(h->findItem("withdrawButton")));
-        QVERIFY(h->waitForDialog("withdrawalSheet"));
-        QTRY_VERIFY(h->findItem("withdrawalAmount"));
-        QVERIFY(h->typeText(h->findItem("withdrawalAmount"), "10.00"));
+        QVERIFY(openWithdrawalSheet(*h, "10.00"));
         QTRY_COMPARE_WITH_TIMEOUT(h->findItem("withdrawalFeeLine")->property("text").toString(),
                                   QStringLiteral("Unavailable"), 10000);
         QCOMPARE(h->findItem("withdrawalTotalLine")->property("text").toString(), QStringLiteral("Unavailable"));
@@ -1216,10 +1212,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(h->findItem("withdrawButton") && h->findItem("withdrawButton")->isVisible(), 10000);
         Gate gate;
         m_backend.on("POST", kWithdrawals, gate.hold(FakeResponse::json(200, J("{'status':'success'}"))));
-        QVERIFY(h->click(h->findItem("withdrawButton")));
-        QVERIFY(h->waitForDialog("withdrawalSheet"));
-        QTRY_VERIFY(h->findItem("withdrawalAmount"));
-        QVERIFY(h->typeText(h->findItem("withdrawalAmount"), "50"));
+        QVERIFY(openWithdrawalSheet(*h, "50"));
         QTRY_COMPARE_WITH_TIMEOUT(h->findItem("withdrawalFeeLine")->property("text").toString(),
                                   QStringLiteral("₦0.50"), 10000);
         QCOMPARE(h->findItem("withdrawalAmountLine")->property("text").toString(), QStringLiteral("₦50.00"));
@@ -1306,6 +1299,16 @@ private slots:
     }
 
 private:
+    // Withdraw pressed on the page and `amount` typed into its sheet.
+    bool openWithdrawalSheet(PageHarness& h, const QString& amount)
+    {
+        if (!PageHarness::waitFor([&] { return h.findItem("withdrawButton") && h.findItem("withdrawButton")->isVisible(); })
+            || !h.click(h.findItem("withdrawButton")) || !h.waitForDialog("withdrawalSheet")
+            || !PageHarness::waitFor([&] { return h.findItem("withdrawalAmount") != nullptr; }))
+            return false;
+        return h.typeText(h.findItem("withdrawalAmount"), amount);
+    }
+
     std::unique_ptr<PageHarness> openBillingTab(const QString& role)
     {
         signIn(role);
