@@ -2,9 +2,9 @@
 // written into the local tables, each in one transaction on the database
 // worker.
 
+#include "helpers/outside_values.h"
 #include "services/sync/pull_engine.h"
 #include "services/sync/pull_row_stream.h"
-#include "helpers/outside_values.h"
 
 #include <QSet>
 
