@@ -1514,7 +1514,8 @@ void TestPull::customerAndSaleNumbersOutOfRange()
     QCOMPARE(rows(u"order_items"_s), 1);
     QCOMPARE(rows(u"orders"_s), 0);
     QCOMPARE(f.logCount(u"Skipped an unreadable sale (id SF): \"items.quantity\" is not a quantity"_s), 1);
-    QCOMPARE(f.logCount(u"Skipped an unreadable sale (id ST): \"items.unit_price\" is not an amount"_s), 1);
+    // A text of no finite number is no number, as in a delta row.
+    QCOMPARE(f.logCount(u"Skipped an unreadable sale (id ST): \"items.unit_price\" is not a number"_s), 1);
     QCOMPARE(f.logCount(u"Skipped an unreadable sale (id SB): \"items.unit_price\" is not an amount"_s), 1);
     QCOMPARE(f.logCount(u"Skipped an unreadable sale (id SQ): \"items.quantity\" is not a quantity"_s), 1);
     QCOMPARE(f.logCount(u"Skipped an unreadable sale (id SN): \"order.total_amount\" is not an amount"_s), 1);
