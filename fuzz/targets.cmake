@@ -16,6 +16,7 @@ vendrova_add_fuzz_target(api_answers SOURCES targets/api_answers.cpp LIBS vendro
 
 vendrova_add_fuzz_target(pull_rows SOURCES targets/pull_rows.cpp LIBS vendrova_app_lib
     APP_SOURCES services/sync/pull_entities.cpp services/sync/pull_readers.cpp services/sync/pull_writers.cpp services/sync/pull_row_scanner.cpp core/iso_time.cpp api/api_types.cpp
+                helpers/money.cpp helpers/outside_values.cpp models/record_value.cpp
                 helpers/json_depth.cpp core/log.cpp
                 storage/database/database_executor.cpp storage/database/schema.cpp
                 storage/database/app_database.cpp storage/database/local_queries.cpp

@@ -13,7 +13,7 @@ if(VENDROVA_FUZZ AND NOT TARGET PkgConfig::ICU)
 endif()
 
 vendrova_add_fuzz_target(money SOURCES targets/money.cpp LIBS vendrova_app_lib PkgConfig::ICU
-    APP_SOURCES helpers/money.cpp core/currency_formatter.cpp)
+    APP_SOURCES helpers/money.cpp helpers/outside_values.cpp core/currency_formatter.cpp)
 vendrova_add_fuzz_target(installation_settings SOURCES targets/installation_settings.cpp LIBS vendrova_app_lib PkgConfig::ICU
     APP_SOURCES constants/installation_settings.cpp)
 vendrova_add_fuzz_target(referral_link SOURCES targets/referral_link.cpp LIBS vendrova_app_lib PkgConfig::ICU
@@ -24,7 +24,7 @@ vendrova_add_fuzz_target(payment_callback SOURCES targets/payment_callback.cpp L
                 constants/installation_settings.cpp core/lifecycle.h core/log.cpp)
 vendrova_add_fuzz_target(listing_records SOURCES targets/listing_records.cpp LIBS vendrova_app_lib PkgConfig::ICU
     APP_SOURCES models/listing_record.cpp models/record_value.cpp models/sub_order_record.cpp models/wallet_record.cpp
-                api/api_types.cpp core/currency_formatter.cpp core/iso_time.cpp core/clock.cpp helpers/money.cpp
+                api/api_types.cpp core/currency_formatter.cpp core/iso_time.cpp core/clock.cpp helpers/money.cpp helpers/outside_values.cpp
                 helpers/json_depth.cpp helpers/web_link.cpp)
 vendrova_add_fuzz_target(scanner_bursts SOURCES targets/scanner_bursts.cpp LIBS vendrova_app_lib PkgConfig::ICU
     APP_SOURCES components/desktop_scanner_listener.cpp controllers/business/pos/desktop_scanner_controller.cpp
@@ -35,7 +35,7 @@ vendrova_add_fuzz_target(cart_file SOURCES targets/cart_file.cpp LIBS vendrova_a
     APP_SOURCES services/cart_service.cpp api/api_types.cpp helpers/json_depth.cpp core/log.cpp
                 core/service_registry.cpp core/snackbar.cpp core/toast_helper.cpp core/navigator.cpp
                 core/currency_formatter.cpp core/lifecycle.h core/async.cpp core/clock.cpp core/iso_time.cpp
-                models/listing_record.cpp helpers/money.cpp helpers/web_link.cpp
+                models/listing_record.cpp helpers/money.cpp helpers/outside_values.cpp helpers/web_link.cpp
                 storage/session_manager.cpp storage/token_store.cpp core/private_files.cpp)
 
 # Stored JSON: the tables' JSON columns and the stored tokens.
@@ -52,7 +52,7 @@ vendrova_add_fuzz_target(answer_records SOURCES targets/answer_records.cpp LIBS 
                 storage/database/app_database.cpp storage/database/local_queries.cpp
                 storage/database/sync_queue_owners.cpp
                 core/service_registry.cpp core/snackbar.cpp core/toast_helper.cpp core/navigator.cpp
-                core/currency_formatter.cpp core/lifecycle.h core/iso_time.cpp helpers/money.cpp)
+                core/currency_formatter.cpp core/lifecycle.h core/iso_time.cpp helpers/money.cpp helpers/outside_values.cpp)
 
 # What the business settings page reads from answers itself: the settings,
 # currencies, locations, KYC status and the staff's stored permissions.

@@ -75,3 +75,13 @@ QString CurrencyFormatter::formatPrice(const QString& currency, double amount)
     }
     return trimmed + number;
 }
+
+QString CurrencyFormatter::formatPrice(const QString& currency, std::optional<double> amount)
+{
+    return amount ? formatPrice(currency, *amount) : unavailableText();
+}
+
+QString CurrencyFormatter::unavailableText()
+{
+    return QStringLiteral("Unavailable");
+}

@@ -3,6 +3,7 @@
 
 #include <QObject>
 #include <QString>
+#include <optional>
 
 class CurrencyFormatter {
 public:
@@ -14,6 +15,10 @@ public:
     // any other text that text directly before the number; with no currency
     // (null, empty or blank) the number alone.
     static QString formatPrice(const QString& currency, double amount);
+    // The same of an amount that may be unavailable (a value from outside
+    // the program could not be read): then "Unavailable", never 0.00.
+    static QString formatPrice(const QString& currency, std::optional<double> amount);
+    static QString unavailableText();
 };
 
 // The same for QML: the singleton "CurrencyFormat".

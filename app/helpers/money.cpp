@@ -235,4 +235,18 @@ std::optional<qint64> quantity(qint64 value)
     return value;
 }
 
+std::optional<qint64> stockTotal(double value)
+{
+    if (!std::isfinite(value) || std::fabs(value) > double(kMaxQuantity) || value != std::trunc(value))
+        return std::nullopt;
+    return qint64(value);
+}
+
+std::optional<qint64> stockTotal(qint64 value)
+{
+    if (value > kMaxQuantity || value < -kMaxQuantity)
+        return std::nullopt;
+    return value;
+}
+
 } // namespace Outside

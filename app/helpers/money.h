@@ -39,6 +39,11 @@ qint64 fromMinorReal(double minor);
 
 // Minor units in major units.
 inline double toMajor(qint64 minor) { return double(minor) / 100.0; }
+// The same of an amount that may be unavailable.
+inline std::optional<double> toMajor(std::optional<qint64> minor)
+{
+    return minor ? std::optional<double>(toMajor(*minor)) : std::nullopt;
+}
 
 // A stored minor amount (a whole number, or a real column that may hold a
 // fraction, rounded half away from zero first) in major units with exactly
@@ -74,5 +79,12 @@ std::optional<double> percent(double value);
 // integer, any one that is not negative.
 std::optional<qint64> quantity(double value);
 std::optional<qint64> quantity(qint64 value);
+// A listing's stock total: a whole number within ±kMaxQuantity. It may be
+// below 0: a listing sold past its stock.
+std::optional<qint64> stockTotal(double value);
+std::optional<qint64> stockTotal(qint64 value);
+// A whole number within ±kMaxQuantity (an id, a signed count), as
+// stockTotal reads it.
+inline std::optional<qint64> wholeNumber(double value) { return stockTotal(value); }
 
 } // namespace Outside

@@ -55,18 +55,33 @@ std::optional<qint64> minorValue(const QVariant& value)
     }
 }
 
-// The first of `keys` that is given (present and not null): its amount,
-// or 0 when it cannot be read (then no later key is read). Nothing when no
-// key is given.
-std::optional<qint64> firstAmount(const QVariantMap& record, std::initializer_list<const char*> keys)
+// The first of `keys` that is given (present and not null), or nothing.
+const QVariant* firstGiven(const QVariantMap& record, std::initializer_list<const char*> keys)
 {
     for (const char* key : keys) {
         const auto it = record.constFind(QString::fromLatin1(key));
-        if (it == record.constEnd() || it->isNull())
-            continue;
-        return minorValue(*it).value_or(0);
+        if (it != record.constEnd() && !it->isNull())
+            return &*it;
     }
-    return std::nullopt;
+    return nullptr;
+}
+
+// The first of `keys` that is given: its amount, or 0 when it cannot be
+// read (then no later key is read). Nothing when no key is given.
+std::optional<qint64> firstAmount(const QVariantMap& record, std::initializer_list<const char*> keys)
+{
+    const QVariant* value = firstGiven(record, keys);
+    if (!value)
+        return std::nullopt;
+    return minorValue(*value).value_or(0);
+}
+
+// A balance through the reader of outside amounts: not negative, within
+// the money limit.
+std::optional<qint64> balanceValue(const QVariant& value)
+{
+    const auto minor = minorValue(value);
+    return minor ? Outside::wholeAmount(double(*minor)) : std::nullopt;
 }
 
 } // namespace
@@ -94,22 +109,23 @@ QString currency(const QVariantMap& record, const QString& fallback)
     return code.isEmpty() ? fallback : code;
 }
 
-qint64 balanceMinor(const QVariantMap& wallet)
+std::optional<qint64> balanceMinor(const QVariantMap& wallet)
 {
-    return givenBalanceMinor(wallet).value_or(0);
+    const QVariant* value = firstGiven(wallet, {"balance_cents", "balance"});
+    return value ? balanceValue(*value) : std::optional<qint64>(0);
 }
 
-std::optional<qint64> givenBalanceMinor(const QVariantMap& wallet)
+bool givesBalance(const QVariantMap& wallet)
 {
-    return firstAmount(wallet, {"balance_cents", "balance"});
+    return firstGiven(wallet, {"balance_cents", "balance"}) != nullptr;
 }
 
-qint64 minorOf(const QVariantMap& record, const QString& key)
+std::optional<qint64> minorOf(const QVariantMap& record, const QString& key)
 {
     const auto it = record.constFind(key);
     if (it == record.constEnd() || it->isNull())
         return 0;
-    return minorValue(*it).value_or(0);
+    return balanceValue(*it);
 }
 
 bool isCredit(const QVariantMap& transaction)

@@ -17,14 +17,16 @@ QString id(const QVariantMap& wallet);
 QString currency(const QVariantMap& record, const QString& fallback = {});
 // The wallet's balance in minor units: "balance_cents", else "balance",
 // else 0. A number with a fraction is rounded, a text holding a decimal
-// number is read.
-qint64 balanceMinor(const QVariantMap& wallet);
-// The balance as balanceMinor reads it, but nothing when the wallet gives
-// neither "balance_cents" nor "balance" (absent or null).
-std::optional<qint64> givenBalanceMinor(const QVariantMap& wallet);
+// number is read; the balance passes the reader of outside amounts (not
+// negative, within the money limit). Nothing when the key given cannot be
+// read so (the balance is unavailable, never 0).
+std::optional<qint64> balanceMinor(const QVariantMap& wallet);
+// The wallet gives "balance_cents" or "balance" (present and not null).
+bool givesBalance(const QVariantMap& wallet);
 
-// An amount key in minor units, read as balanceMinor reads; 0 when absent.
-qint64 minorOf(const QVariantMap& record, const QString& key);
+// An amount key in minor units, read as balanceMinor reads; 0 when absent,
+// nothing when it cannot be read.
+std::optional<qint64> minorOf(const QVariantMap& record, const QString& key);
 
 // A transaction is money in when "is_credit" is true or "type" is "CREDIT".
 bool isCredit(const QVariantMap& transaction);

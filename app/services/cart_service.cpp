@@ -11,6 +11,7 @@
 #include "helpers/money.h"
 #include "models/listing_record.h"
 #include "storage/session_manager.h"
+#include "helpers/outside_values.h"
 
 #include <QDir>
 #include <QFile>
@@ -50,11 +51,11 @@ std::optional<double> MarketplaceCartItem::priceCents() const
         const QVariant value = listing.value(k);
         if (value.typeId() != QMetaType::QString)
             return std::nullopt;
-        bool ok = false;
-        const double v = value.toString().trimmed().toDouble(&ok);
-        return ok ? Outside::amount(v) : std::nullopt;
+        const auto v = Outside::numberInText(value.toString());
+        return v ? Outside::amount(*v) : std::nullopt;
     }
-    return 0.0;
+    // No price at all is no amount either: never a line at 0.00.
+    return std::nullopt;
 }
 
 double MarketplaceCartItem::rawPriceCents() const
@@ -116,7 +117,7 @@ QVariantMap MarketplaceCartItem::toVariant(const QString& fallbackCurrency) cons
         {u"pictureUrl"_s, pictureUrl()},
         {u"packageName"_s, packageName()},
         {u"unitPrice"_s, unitPrice()},
-        {u"priceText"_s, CurrencyFormatter::formatPrice(shownCurrency, unitPrice())},
+        {u"priceText"_s, priceCents() ? CurrencyFormatter::formatPrice(shownCurrency, unitPrice()) : u"Price unavailable"_s},
     };
 }
 
@@ -418,19 +419,17 @@ void CartService::load()
         item.businessId = jsonText(line, "business_id");
         item.businessName = jsonText(line, "business_name");
         const Json quantity = line.value("quantity", Json());
-        item.quantity = quantity.is_number_integer() ? int(std::clamp<qint64>(quantity.get<qint64>(), 1, 1000000)) : 1;
+        // From 1 to a million (a count beyond it is held at it).
+        const std::optional<double> count = quantity.is_number_integer() ? Outside::number(quantity) : std::nullopt;
+        item.quantity = count ? int(std::clamp(*count, 1.0, 1000000.0)) : 1;
         if (item.listingId().isEmpty() || item.businessId.isEmpty() || indexOf(item.key) >= 0)
             continue;
         // Numbers from the file pass the reader of outside numbers: a line
         // with a price that is no amount, or a quantity that is not a whole
         // number of 0 or more, is dropped (the file's words stay out of the log).
-        bool wholeQuantity = quantity.is_null();
-        if (quantity.is_number_unsigned())
-            wholeQuantity = true;   // any count beyond the limit is held at it
-        else if (quantity.is_number_integer())
-            wholeQuantity = Outside::quantity(quantity.get<qint64>()).has_value();
-        else if (quantity.is_number_float())
-            wholeQuantity = Outside::quantity(quantity.get<double>()).has_value();
+        // (Any count beyond the limit is held at it.)
+        const bool wholeQuantity
+            = quantity.is_null() || quantity.is_number_unsigned() || Outside::quantity(quantity).has_value();
         if (!item.priceCents() || !wholeQuantity) {
             debugLog(u"CartService: a line of the cart file with %1 was dropped (listing %2)"_s.arg(
                 !item.priceCents() ? u"a price that is no amount"_s : u"a quantity that is not a whole number of 0 or more"_s,

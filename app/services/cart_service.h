@@ -38,11 +38,12 @@ struct MarketplaceCartItem {
 
     // The first present of "quoted_price", "selling_price", "base_price" and
     // "price" (minor units; a number, or a text of one) when it is an amount
-    // (Outside::amount); 0 when none is present; nothing when the first
-    // present one is no amount (NaN, negative, beyond the money limit, a
-    // text of no number).
+    // (Outside::amount); nothing when none is present or the first present
+    // one is no amount (NaN, negative, beyond the money limit, a text of no
+    // number): such a record is not added, and such a line of the file is
+    // dropped.
     std::optional<double> priceCents() const;
-    // priceCents, 0 when it is no amount.
+    // priceCents, 0 when it is no amount (lines never hold one).
     double rawPriceCents() const;
     double unitPrice() const { return rawPriceCents() / 100.0; }
     QString listingId() const;

@@ -5,6 +5,7 @@
 #include "core/log.h"
 #include "core/service_registry.h"
 #include "core/iso_time.h"
+#include "helpers/outside_values.h"
 #include "storage/session_manager.h"
 
 #include <cmath>
@@ -24,6 +25,12 @@ const QString kSyncing = u"Syncing customers..."_s;
 {
     throw std::invalid_argument(std::string("customer \"") + key + "\" is not " + what);
 }
+
+// A customer with a number the reader of outside numbers refuses: skipped
+// and logged, the others are stored.
+struct RefusedNumber : std::invalid_argument {
+    using std::invalid_argument::invalid_argument;
+};
 
 const Json* member(const Json& object, const char* key)
 {
@@ -134,21 +141,22 @@ LocalBusinessCustomer CustomerService::customerFromJson(const Json& object)
     c.phone = optionalText(object, "phone_number");
     c.email = optionalText(object, "email");
     c.address = optionalText(object, "address");
+    // Amounts in minor units, through the reader of outside numbers; the
+    // voucher balance's fraction is rounded, never 0.
     c.totalSpent = 0.0;
     if (const Json* v = member(object, "total_spent")) {
-        if (!v->is_number())
-            wrongType("total_spent", "a number");
-        c.totalSpent = v->get<double>();
+        const auto spent = Outside::amount(*v);
+        if (!spent)
+            throw RefusedNumber("\"total_spent\" is not an amount");
+        c.totalSpent = *spent;
     }
     c.voucherCode = optionalText(object, "voucher_code");
     c.voucherBalance = 0;
     if (const Json* v = member(object, "voucher_balance")) {
-        if (v->is_number_integer())
-            c.voucherBalance = v->get<qint64>();
-        else if (v->is_number_float() && std::isfinite(v->get<double>()))
-            c.voucherBalance = qint64(std::llround(v->get<double>()));   // a fraction is rounded, never 0
-        else
-            wrongType("voucher_balance", "an integer");
+        const auto balance = Outside::wholeAmount(*v);
+        if (!balance)
+            throw RefusedNumber("\"voucher_balance\" is not an amount");
+        c.voucherBalance = *balance;
     }
     c.lastPurchaseDate = optionalTime(object, "last_purchase_date");
     c.createdAt = optionalTime(object, "created_at").value_or(Clock::now());
@@ -221,7 +229,15 @@ QCoro::Task<void> CustomerService::syncCustomers()
                     throw std::invalid_argument("\"customers\" is not a list");
                 if (list) {
                     for (const Json& object : *list) {
-                        auto storing = repo.storeMergedBusinessCustomer(customerFromJson(object));
+                        LocalBusinessCustomer customer;
+                        try {
+                            customer = customerFromJson(object);
+                        } catch (const RefusedNumber& e) {
+                            debugLog(u"Customer sync: skipped a customer (id %1): %2"_s.arg(
+                                jsonText(object, "id"), QString::fromUtf8(e.what())));
+                            continue;
+                        }
+                        auto storing = repo.storeMergedBusinessCustomer(customer);
                         co_await std::move(storing);
                         if (!guard)
                             co_return;

@@ -6,6 +6,7 @@
 #include "core/async.h"
 #include "core/log.h"
 #include "services/platform/url_launcher.h"
+#include "helpers/outside_values.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -49,10 +50,12 @@ QString textForm(const QJsonValue& v)
     case QJsonValue::Bool:
         return v.toBool() ? u"true"_s : u"false"_s;
     case QJsonValue::Double: {
-        const double d = v.toDouble();
-        if (d == double(qint64(d)))
-            return QString::number(qint64(d));
-        return QString::number(d, 'g', 17);
+        const auto d = Outside::number(v.toVariant());
+        if (!d)
+            return {};
+        if (const auto whole = Outside::wholeNumber(*d))
+            return QString::number(*whole);
+        return QString::number(*d, 'g', 17);
     }
     case QJsonValue::String:
         return v.toString();

@@ -161,17 +161,22 @@ void checkAmount(const QVariantMap& r, const QString& key, qint64 read)
 void checkWallet(const QVariantMap& r)
 {
     using namespace WalletRecord;
-    const qint64 balance = balanceMinor(r);
-    if (!r.contains(QStringLiteral("balance_cents")) || r.value(QStringLiteral("balance_cents")).isNull())
-        checkAmount(r, QStringLiteral("balance"), balance);
-    else
-        checkAmount(r, QStringLiteral("balance_cents"), balance);
+    // A balance read is an amount (never below 0); one that cannot be read
+    // is one the wallet gives.
+    const std::optional<qint64> balance = balanceMinor(r);
+    FUZZ_CHECK(balance || givesBalance(r));
+    FUZZ_CHECK(!balance || *balance >= 0);
+    if (balance && (!r.contains(QStringLiteral("balance_cents")) || r.value(QStringLiteral("balance_cents")).isNull()))
+        checkAmount(r, QStringLiteral("balance"), *balance);
+    else if (balance)
+        checkAmount(r, QStringLiteral("balance_cents"), *balance);
     const qint64 amount = amountMinor(r);
     if (!r.contains(QStringLiteral("amount_cents")) || r.value(QStringLiteral("amount_cents")).isNull())
         checkAmount(r, QStringLiteral("amount"), amount);
     else
         checkAmount(r, QStringLiteral("amount_cents"), amount);
-    checkAmount(r, QStringLiteral("fee"), minorOf(r, QStringLiteral("fee")));
+    if (const auto fee = minorOf(r, QStringLiteral("fee")))
+        checkAmount(r, QStringLiteral("fee"), *fee);
     const QVariant rawId = r.value(QStringLiteral("id"));
     if (wholeNumber(rawId))
         FUZZ_CHECK(WalletRecord::id(r) == rawId.toString());

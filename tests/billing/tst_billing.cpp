@@ -743,7 +743,8 @@ private slots:
         QTest::addColumn<QString>("banks");   // "none", "unverified", "verified"
         QTest::addColumn<QString>("refusal");
         QTest::newRow("zero balance") << qint64(0) << "verified" << "Insufficient balance";
-        QTest::newRow("negative balance") << qint64(-5) << "verified" << "Insufficient balance";
+        // A balance below 0 is no amount: unavailable, not 0.
+        QTest::newRow("negative balance") << qint64(-5) << "verified" << PaymentsController::balanceUnavailableText();
         QTest::newRow("no bank") << qint64(1) << "none" << "Add a verified bank account for NGN first";
         QTest::newRow("unverified bank") << qint64(1) << "unverified" << "Add a verified bank account for NGN first";
         QTest::newRow("may open") << qint64(1) << "verified" << "";
@@ -1016,6 +1017,89 @@ private slots:
         QCOMPARE(m_backend.count("POST", kWithdrawals), 0);
     }
 
+    // ---- numbers from outside
+
+    // A fee answer that is not an amount (negative, beyond the money limit,
+    // beyond 64 bits, a text): the fee and the total read "Unavailable",
+    // never a figure made of it, and Submit refuses with the reason; nothing
+    // is sent, whatever the balance.
+    void unreadableFeeOnSheet_data()
+    {
+        QTest::addColumn<QByteArray>("fee");   // the JSON text of "transfer_fee_cents"
+        QTest::newRow("-500") << QByteArray("-500");
+        QTest::newRow("1e30") << QByteArray("1e30");
+        QTest::newRow("2^63-1") << QByteArray("9223372036854775807");
+        QTest::newRow("2^64-1") << QByteArray("18446744073709551615");
+        QTest::newRow("1.7e308") << QByteArray("1.7e308");
+        QTest::newRow("a text") << QByteArray("\"75\"");
+        QTest::newRow("one above the money limit") << QByteArray("900000000000001");
+    }
+    void unreadableFeeOnSheet()
+    {
+        QFETCH(QByteArray, fee);
+        answerBusiness(500000);
+        m_backend.on("GET", kFee, 200, "{\"status\":\"success\",\"data\":{\"transfer_fee_cents\":" + fee + "}}");
+        auto h = openBillingTab("ADMIN");
+        QVERIFY(h);
+        QVERIFY(openWithdrawalSheet(*h, "10.00"));
+        QTRY_COMPARE_WITH_TIMEOUT(h->findItem("withdrawalFeeLine")->property("text").toString(),
+                                  QStringLiteral("Unavailable"), 10000);
+        QCOMPARE(h->findItem("withdrawalTotalLine")->property("text").toString(), QStringLiteral("Unavailable"));
+        QCOMPARE(h->findItem("withdrawalAmountLine")->property("text").toString(), QStringLiteral("₦10.00"));
+        QQuickItem* submit = h->findItem("withdrawalSubmit");
+        QTRY_VERIFY(submit->isEnabled());
+        m_messages->clear();
+        QVERIFY(h->click(submit));
+        QTRY_COMPARE_WITH_TIMEOUT(m_messages->lines(),
+                                  QStringList{"Error: The transfer fee could not be calculated. Please try again."}, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!ServiceRegistry::instance().find<PaymentsController>()->isWithdrawing(), 10000);
+        QCOMPARE(m_backend.count("POST", kWithdrawals), 0);
+        QVERIFY(h->findObject("withdrawalSheet"));
+    }
+
+    // A wallet balance that is not an amount: the card reads "Unavailable",
+    // never 0.00, and Withdraw refuses with the reason; a sales rep's
+    // commission card alike, with no payout PIN offered.
+    void unreadableBalance_data()
+    {
+        QTest::addColumn<QByteArray>("balance");   // the JSON text of "balance_cents"
+        QTest::addColumn<QString>("role");
+        QTest::newRow("admin, -500") << QByteArray("-500") << "ADMIN";
+        QTest::newRow("admin, 1e30") << QByteArray("1e30") << "ADMIN";
+        QTest::newRow("admin, 2^64-1") << QByteArray("18446744073709551615") << "ADMIN";
+        QTest::newRow("admin, a text of no number") << QByteArray("\"lots\"") << "ADMIN";
+        QTest::newRow("sales rep, -500") << QByteArray("-500") << "SALES_REP";
+        QTest::newRow("sales rep, 1.7e308") << QByteArray("1.7e308") << "SALES_REP";
+    }
+    void unreadableBalance()
+    {
+        QFETCH(QByteArray, balance);
+        QFETCH(QString, role);
+        answerBusiness();
+        m_backend.on("GET", kWallets, 200,
+                     "{\"status\":\"success\",\"data\":[{\"id\":\"w-ngn\",\"currency\":\"NGN\",\"balance_cents\":" + balance
+                         + "}]}");
+        auto h = openBillingTab(role);
+        QVERIFY(h);
+        auto* c = ServiceRegistry::instance().find<PaymentsController>();
+        QVERIFY(c && c->balanceUnavailable());
+        if (role == "SALES_REP") {
+            QTRY_COMPARE_WITH_TIMEOUT(h->findItem("commissionAmount")->property("text").toString(),
+                                      QStringLiteral("Unavailable"), 10000);
+            QVERIFY(!h->findItem("generatePermitButton")->isEnabled());
+            QVERIFY(h->shown("permitRefusalText"));
+            QCOMPARE(h->findItem("permitRefusalText")->property("text").toString(),
+                     PaymentsController::balanceUnavailableText());
+            return;
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(h->findItem("walletBalance")->property("text").toString(), QStringLiteral("Unavailable"),
+                                  10000);
+        QVERIFY(h->click(h->findItem("withdrawButton")));
+        QTRY_COMPARE_WITH_TIMEOUT(m_messages->lines(), QStringList{"Error: " + PaymentsController::balanceUnavailableText()},
+                                  10000);
+        QVERIFY(!h->findObject("withdrawalSheet"));
+    }
+
     // ---- the page
 
     // The admin's page: the wallet card, the activity.
@@ -1156,10 +1240,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(h->findItem("withdrawButton") && h->findItem("withdrawButton")->isVisible(), 10000);
         Gate gate;
         m_backend.on("POST", kWithdrawals, gate.hold(FakeResponse::json(200, J("{'status':'success'}"))));
-        QVERIFY(h->click(h->findItem("withdrawButton")));
-        QVERIFY(h->waitForDialog("withdrawalSheet"));
-        QTRY_VERIFY(h->findItem("withdrawalAmount"));
-        QVERIFY(h->typeText(h->findItem("withdrawalAmount"), "50"));
+        QVERIFY(openWithdrawalSheet(*h, "50"));
         QTRY_COMPARE_WITH_TIMEOUT(h->findItem("withdrawalFeeLine")->property("text").toString(),
                                   QStringLiteral("₦0.50"), 10000);
         QCOMPARE(h->findItem("withdrawalAmountLine")->property("text").toString(), QStringLiteral("₦50.00"));
@@ -1246,6 +1327,16 @@ private slots:
     }
 
 private:
+    // Withdraw pressed on the page and `amount` typed into its sheet.
+    bool openWithdrawalSheet(PageHarness& h, const QString& amount)
+    {
+        if (!PageHarness::waitFor([&] { return h.findItem("withdrawButton") && h.findItem("withdrawButton")->isVisible(); })
+            || !h.click(h.findItem("withdrawButton")) || !h.waitForDialog("withdrawalSheet")
+            || !PageHarness::waitFor([&] { return h.findItem("withdrawalAmount") != nullptr; }))
+            return false;
+        return h.typeText(h.findItem("withdrawalAmount"), amount);
+    }
+
     std::unique_ptr<PageHarness> openBillingTab(const QString& role)
     {
         signIn(role);

@@ -185,6 +185,14 @@ void billingAnswers(FakeBackend& b, const QString& state)
     });
 }
 
+// The business wallet whose fee lookup answers a fee below zero.
+void unreadableFeeAnswers(FakeBackend& b)
+{
+    billingAnswers(b, QStringLiteral("data"));
+    b.on("GET", "/api/payments/withdrawals/fee", 200,
+         "{\"status\":\"success\",\"data\":{\"transfer_fee_cents\":-500}}");
+}
+
 // The Revenue tab of a member in `role`, then `then`.
 std::function<QCoro::Task<void>()> billingTab(QString role, std::function<void()> then = {})
 {
@@ -341,6 +349,12 @@ QList<GalleryCase> businessTabCases()
          billingTab("ADMIN", withdrawalSheet("2500.50", false)), 2600, "revenue-withdrawal-narrow"},
         {"/business-home", {}, {450, 800}, [](FakeBackend& b) { billingAnswers(b, "data"); },
          billingTab("ADMIN", withdrawalSheet("12540", true)), 3200, "revenue-withdrawal-above-balance-narrow"},
+        // A fee answer that is not an amount: the fee and the total read
+        // "Unavailable", and Submit says why it sends nothing.
+        {"/business-home", {}, {1200, 800}, unreadableFeeAnswers, billingTab("ADMIN", withdrawalSheet("10.00", true)),
+         3200, "revenue-withdrawal-fee-unavailable"},
+        {"/business-home", {}, {450, 800}, unreadableFeeAnswers, billingTab("ADMIN", withdrawalSheet("10.00", true)),
+         3200, "revenue-withdrawal-fee-unavailable-narrow"},
         {"/business-home", {}, {1200, 800}, [](FakeBackend& b) { billingAnswers(b, "data"); },
          billingTab("ADMIN", withdrawalSheet("12540", true)), 3200, "revenue-withdrawal-above-balance"},
         // The Revenue tab's bank section (none, pending, verified), its add

@@ -357,6 +357,39 @@ bool checkoutFeesShown()
         && !checkout->supportedCurrencies().isEmpty();
 }
 
+// The checkout whose fee calculation gives a grand total below zero: the
+// totals read "Unavailable" and Place Order is refused with the reason.
+void shopFixtureUnreadableTotals(FakeBackend& b)
+{
+    galleryShop().install(b);
+    const QString path = QStringLiteral("/api/marketplace/checkout/calculate");
+    const FakeHandler shop = b.handler(QStringLiteral("POST"), path);
+    b.on(QStringLiteral("POST"), path, [shop](const RecordedRequest& r) {
+        FakeResponse answer = shop(r);
+        QJsonObject body = QJsonDocument::fromJson(answer.body).object();
+        QJsonObject data = body.value(QStringLiteral("data")).toObject();
+        data[QStringLiteral("total_amount")] = -50000;
+        body[QStringLiteral("data")] = data;
+        answer.body = QJsonDocument(body).toJson(QJsonDocument::Compact);
+        return answer;
+    });
+}
+
+// The cart with the breakdown opened; the calculation's message is
+// dismissed, so the page's own reason beside Place Order shows.
+QCoro::Task<void> fillGalleryCartTotalsUnavailable()
+{
+    co_await fillGalleryCartWithBreakdownOpen();
+    later(1500, [] { Snackbar::instance()->dismiss(); });
+}
+
+bool checkoutTotalsUnavailable()
+{
+    auto* checkout = ServiceRegistry::instance().find<MarketplaceCheckoutController>();
+    return checkout && !checkout->isCalculating() && checkout->totalsUnavailable()
+        && !checkout->supportedCurrencies().isEmpty() && !Snackbar::instance()->isShowing();
+}
+
 // The success dialog over the emptied checkout, as the placement answered.
 QCoro::Task<void> openCheckoutSuccess()
 {
@@ -748,6 +781,10 @@ QList<GalleryCase> shopCases()
          checkoutFeesShown},
         {{}, {}, {1024, 700}, shopFixture, fillGalleryCartWithBreakdownOpen, 800, "checkout-breakdown-1024x700", {},
          MarketplaceCheckoutActivity::page(), {}, checkoutFeesShown},
+        {{}, {}, {450, 900}, shopFixtureUnreadableTotals, fillGalleryCartTotalsUnavailable, 2000,
+         "checkout-totals-unavailable-450", {}, MarketplaceCheckoutActivity::page(), {}, checkoutTotalsUnavailable},
+        {{}, {}, {1200, 900}, shopFixtureUnreadableTotals, fillGalleryCartTotalsUnavailable, 2000,
+         "checkout-totals-unavailable-1200", {}, MarketplaceCheckoutActivity::page(), {}, checkoutTotalsUnavailable},
         {"/marketplace-cart", {}, {450, 800}, {}, openCheckoutSuccess, 1500, "checkout-success-450"},
         {"/marketplace-cart", {}, {1200, 800}, {}, openCheckoutSuccess, 1500, "checkout-success-1200"},
     };

@@ -251,8 +251,6 @@ private slots:
         QTest::newRow("price only, no currency: USD")
             << QVariantMap{{"price", 1999.5}} << QStringList{"selling_price", "business_currency"} << 19.995
             << QString("$20.00") << QString();
-        QTest::newRow("no price at all") << QVariantMap{} << QStringList{"selling_price"} << 0.0 << QString("₦0.00")
-                                         << QString();
         QTest::newRow("media list") << QVariantMap{{"media_urls", QVariantList{"http://x/1.png", "http://x/2.png"}}}
                                     << QStringList{} << 1500.0 << QString("₦1,500.00") << QString("http://x/1.png");
         QTest::newRow("media as a JSON text") << QVariantMap{{"media_urls", "[\"http://x/j.png\"]"}} << QStringList{}
@@ -357,6 +355,8 @@ private slots:
         QTest::newRow("quoted price a word") << QByteArray("\"listing\":{\"quoted_price\":\"cheap\",\"selling_price\":100")
                                              << false << QString();
         QTest::newRow("price a list") << QByteArray("\"listing\":{\"price\":[1]") << false << QString();
+        QTest::newRow("no price at all") << QByteArray("\"listing\":{\"name\":\"Rice\"") << false << QString();
+        QTest::newRow("price null") << QByteArray("\"listing\":{\"price\":null") << false << QString();
         QTest::newRow("fractional quantity") << QByteArray("\"quantity\":2.5,\"listing\":{\"price\":100") << false << QString();
         QTest::newRow("negative quantity") << QByteArray("\"quantity\":-2,\"listing\":{\"price\":100") << false << QString();
         QTest::newRow("price as text") << QByteArray("\"listing\":{\"price\":\"250\"") << true << QString("₦2.50");
@@ -410,13 +410,18 @@ private slots:
         QTest::newRow("negative") << QVariant(-5.0);
         QTest::newRow("beyond the money limit") << QVariant(1e30);
         QTest::newRow("not finite") << QVariant(std::numeric_limits<double>::infinity());
+        // No price at all is no amount either: never a line at 0.00.
+        QTest::newRow("no price at all") << QVariant();
     }
     void recordWithoutAnAmountIsRefused()
     {
         QFETCH(QVariant, price);
         CartService cart(QString{});
         QVariantMap record = listing("L1", "B1");
-        record["selling_price"] = price;
+        if (price.isValid())
+            record["selling_price"] = price;
+        else
+            record.remove("selling_price");
         QVERIFY(!cart.addToCart(record));
         QVERIFY(cart.isEmpty());
         QVERIFY(cart.addToCart(listing("L2", "B1")));
@@ -525,7 +530,7 @@ private slots:
     {
         QFile file(path("old.json"));
         QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(R"({"version":1,"lines":[{"listing":{"id":"L1","name":"x"},"business_id":"B1","quantity":2}],)"
+        file.write(R"({"version":1,"lines":[{"listing":{"id":"L1","name":"x","selling_price":100},"business_id":"B1","quantity":2}],)"
                    R"("pending_order":{"body":{},"answer":{"status":"success"}}})");
         file.close();
         signInAs("user-a");

@@ -21,6 +21,7 @@
 #include "fake_backend.h"
 #include "jwt.h"
 #include "page_harness.h"
+#include "settle.h"
 #include "services/cart_service.h"
 #include "shop_backend.h"
 #include "storage/session_manager.h"
@@ -273,6 +274,82 @@ private slots:
             QVERIFY(iface->state().checkable);
             QCOMPARE(bool(iface->state().checked), item->property("checked").toBool());
         }
+        Navigator::instance()->back();
+        QVERIFY(h->waitIdle());
+    }
+
+    // A fee calculation with an amount the program does not take (beyond
+    // the money limit, negative, not finite, a text, an integer beyond 64
+    // bits, a store's fee below 0, no grand total): the page shows the
+    // totals as unavailable, never 0.00 or the figure; Place Order is
+    // disabled with the reason beside it, and pressing it anyway or asking
+    // the page for it places nothing and says why.
+    void unreadableTotals_data()
+    {
+        QTest::addColumn<QByteArray>("member");   // of "data", or "store:<member>" of the first store
+        QTest::addColumn<QByteArray>("value");    // its JSON text; empty: left out
+        QTest::newRow("subtotal 1e30") << QByteArray("subtotal") << QByteArray("1e30");
+        QTest::newRow("grand total -500") << QByteArray("total_amount") << QByteArray("-500");
+        QTest::newRow("subtotal 1.7e308") << QByteArray("subtotal") << QByteArray("1.7e308");
+        QTest::newRow("grand total \"NaN\"") << QByteArray("total_amount") << QByteArray("\"NaN\"");
+        QTest::newRow("grand total a text") << QByteArray("total_amount") << QByteArray("\"1000\"");
+        QTest::newRow("service fee 2^64-1") << QByteArray("service_fee") << QByteArray("18446744073709551615");
+        QTest::newRow("a store's fee -500") << QByteArray("store:service_fee") << QByteArray("-500");
+        QTest::newRow("no grand total") << QByteArray("total_amount") << QByteArray();
+    }
+    void unreadableTotals()
+    {
+        QFETCH(QByteArray, member);
+        QFETCH(QByteArray, value);
+        const QString path = u"/api/marketplace/checkout/calculate"_s;
+        const FakeHandler shop = m_backend.handler(u"POST"_s, path);
+        m_backend.on(u"POST"_s, path, [shop, member, value](const RecordedRequest& r) {
+            FakeResponse answer = shop(r);
+            Json body = Json::parse(answer.body.toStdString());
+            Json& data = body["data"];
+            Json& target = member.startsWith("store:") ? data["business_breakdowns"][0] : data;
+            const std::string key = member.mid(member.indexOf(':') + 1).toStdString();
+            if (value.isEmpty())
+                target.erase(key);
+            else
+                target[key] = "@value@";
+            answer.body = QByteArray::fromStdString(body.dump()).replace("\"@value@\"", value);
+            return answer;
+        });
+        ServiceRegistry::instance().remove<MarketplaceCheckoutController>();
+        auto h = PageHarness::open(QSize(1200, 900), u"/base"_s);
+        QVERIFY(h);
+        CartService* cart = CartService::instance();
+        cart->clearCart();
+        cart->addToCart(m_shop.listingRecord(u"L2"_s).toVariantMap());
+        Navigator::instance()->pushPage(MarketplaceCheckoutActivity::page());
+        QVERIFY(h->waitIdle());
+        auto* checkout = ServiceRegistry::instance().find<MarketplaceCheckoutController>();
+        QVERIFY(checkout);
+        QVERIFY(settleOrFail([&] { return !checkout->isCalculating() && checkout->totalsUnavailable(); },
+                             "the totals to be refused"));
+        QCOMPARE(h->text(u"grandTotal"_s), u"Unavailable"_s);
+        QVERIFY(h->shown(u"totalsUnavailableText"_s));
+        QVERIFY(!h->findItem(u"storeBreakdown"_s)->isVisible());
+        QQuickItem* page = h->findItem(u"marketplaceCheckoutActivity"_s);
+        page->setProperty("breakdownOpen", true);
+        QTRY_VERIFY_WITH_TIMEOUT(h->shown(u"feeRow_subtotal"_s), kWait);
+        for (QQuickItem* label : h->findItem(u"feeRow_subtotal"_s)->childItems())
+            if (label->isVisible() && label->property("text").isValid() && label->property("text") != u"Total Subtotal"_s)
+                QCOMPARE(label->property("text").toString(), u"Unavailable"_s);
+        QQuickItem* place = h->findItem(u"placeOrderButton"_s);
+        QVERIFY(place && !place->isEnabled());
+        QVERIFY(h->pressAgain(place));
+        // The calculation said so already; asked again, the page says why.
+        Snackbar::instance()->dismiss();
+        QTRY_VERIFY_WITH_TIMEOUT(!Snackbar::instance()->isShowing(), kWait);
+        checkout->placeOrder();
+        QTRY_VERIFY_WITH_TIMEOUT(Snackbar::instance()->isShowing(), kWait);
+        QCOMPARE(Snackbar::instance()->message(), MarketplaceCheckoutController::totalsUnavailableText());
+        QCOMPARE(m_backend.count(u"POST"_s, u"/api/marketplace/checkout"_s), 0);
+        Snackbar::instance()->dismiss();
+        cart->clearCart();
+        m_shop.install(m_backend);
         Navigator::instance()->back();
         QVERIFY(h->waitIdle());
     }

@@ -92,6 +92,8 @@ private slots:
     void search_data();
     void search();
     void mergedTimes_data();
+    void mergedNumbersOutOfRange_data();
+    void mergedNumbersOutOfRange();
     void mergedTimes();
 };
 
@@ -209,9 +211,11 @@ void TestCustomerService::mergeAnswers_data()
     QTest::newRow("unreadable time")
         << 200 << QByteArray(R"({"success":true,"customers":[{"id":"C1","business_id":"b1","created_at":"yesterday"}]})")
         << failed << QStringList{};
+    // A number the reader of outside numbers refuses skips its customer
+    // alone (logged); the merge goes on.
     QTest::newRow("total spent a text")
         << 200 << QByteArray(R"({"success":true,"customers":[{"id":"C1","business_id":"b1","total_spent":"12"}]})")
-        << failed << QStringList{};
+        << QString() << QStringList{};
 }
 
 // How the answer ends the merge: a failure leaves "Customer sync failed"
@@ -466,6 +470,61 @@ void TestCustomerService::mergedTimes_data()
     QTest::newRow("Z") << "2026-04-01T12:00:00Z" << noon;
     QTest::newRow("offset west") << "2026-04-01T07:00:00-05:00" << noon;
     QTest::newRow("offset east") << "2026-04-01T13:00:00+0100" << noon;
+}
+
+// The merged customers' amounts pass the reader of outside numbers: a
+// voucher balance or a total spent out of range (beyond 64 bits, beyond the
+// money limit, negative, not finite) is never stored, wrapped round or
+// kept; its customer is skipped and logged, the one after it is stored.
+void TestCustomerService::mergedNumbersOutOfRange_data()
+{
+    QTest::addColumn<QByteArray>("member");
+    QTest::addColumn<QByteArray>("value");
+    QTest::addColumn<bool>("kept");
+    QTest::addColumn<qint64>("voucherBalance");
+    QTest::addColumn<double>("totalSpent");
+    QTest::newRow("voucher 1e300") << QByteArray("voucher_balance") << QByteArray("1e300") << false << qint64(0) << 0.0;
+    QTest::newRow("voucher 2^64-1") << QByteArray("voucher_balance") << QByteArray("18446744073709551615") << false
+                                    << qint64(0) << 0.0;
+    QTest::newRow("voucher -500") << QByteArray("voucher_balance") << QByteArray("-500") << false << qint64(0) << 0.0;
+    QTest::newRow("voucher beyond the money limit")
+        << QByteArray("voucher_balance") << QByteArray("900000000000001") << false << qint64(0) << 0.0;
+    QTest::newRow("spent 1.7e308") << QByteArray("total_spent") << QByteArray("1.7e308") << false << qint64(0) << 0.0;
+    QTest::newRow("spent -0.5") << QByteArray("total_spent") << QByteArray("-0.5") << false << qint64(0) << 0.0;
+    QTest::newRow("voucher at the money limit") << QByteArray("voucher_balance") << QByteArray("900000000000000") << true
+                                                << qint64(900000000000000) << 0.0;
+    QTest::newRow("voucher with a fraction, rounded") << QByteArray("voucher_balance") << QByteArray("2499.5") << true
+                                                      << qint64(2500) << 0.0;
+    QTest::newRow("spent with a fraction, kept") << QByteArray("total_spent") << QByteArray("1250.25") << true
+                                                 << qint64(0) << 1250.25;
+}
+
+void TestCustomerService::mergedNumbersOutOfRange()
+{
+    QFETCH(QByteArray, member);
+    QFETCH(QByteArray, value);
+    QFETCH(bool, kept);
+    QFETCH(qint64, voucherBalance);
+    QFETCH(double, totalSpent);
+    const QByteArray body = R"({"success":true,"customers":[{"id":"CX","business_id":"b1",")" + member + "\":" + value
+                            + R"(},{"id":"CG","business_id":"b1","voucher_balance":700}]})";
+    f.backend->on(QStringLiteral("POST"), QStringLiteral("/api/business-customers/sync"), 200, body);
+    awaitTask(service->syncCustomers());
+    QCOMPARE(service->syncMessage(), QString());
+    const QStringList expected = kept ? QStringList{"CG", "CX"} : QStringList{"CG"};
+    QCOMPARE(ids(stored()), expected);
+    QCOMPARE(storedById(QStringLiteral("CG"))->voucherBalance, qint64(700));
+    if (kept) {
+        const auto row = storedById(QStringLiteral("CX"));
+        QCOMPARE(row->voucherBalance, voucherBalance);
+        QCOMPARE(row->totalSpent, totalSpent);
+        QCOMPARE(f.logCount(QStringLiteral("Customer sync: skipped a customer")), 0);
+    } else {
+        QCOMPARE(f.logCount(QStringLiteral("Customer sync: skipped a customer (id CX): \"%1\" is not an amount")
+                                .arg(QString::fromLatin1(member))),
+                 1);
+    }
+    QCOMPARE(f.queue().size(), 0);
 }
 
 void TestCustomerService::mergedTimes()

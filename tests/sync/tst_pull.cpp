@@ -373,6 +373,7 @@ private slots:
     void numbersOutOfRange_data();
     void numbersOutOfRange();
     void customerAndSaleNumbersOutOfRange();
+    void stockTotalsBelowZeroAreStored();
     void largeAnswer_data();
     void largeAnswer();
     void rowShapesInEitherReader_data();
@@ -1388,8 +1389,13 @@ void TestPull::numbersOutOfRange_data()
     listing("affiliate -500", "affiliate_price", "-500", notAmount);
     listing("cost null", "cost_price", "null", QString());
     listing("fractional quantity", "total_sold_so_far", "2.5", u" is not an integer"_s);
-    listing("negative quantity", "total_quantity_bought", "-3", u" is not a quantity"_s);
-    listing("quantity 0", "total_quantity_bought", "0", QString());
+    listing("negative quantity", "total_sold_so_far", "-3", u" is not a quantity"_s);
+    // A stock total has no lower bound: a listing sold past its stock.
+    listing("stock total -3", "total_quantity_bought", "-3", QString());
+    listing("stock total 0", "total_quantity_bought", "0", QString());
+    listing("stock total -2.5", "total_quantity_bought", "-2.5", u" is not an integer"_s);
+    listing("stock total -1e30", "total_quantity_bought", "-1e30", u" is not an integer"_s);
+    listing("stock total below the limit", "total_quantity_bought", "-9000000000000001", u" is not a stock total"_s);
     QTest::newRow("ledger fractional quantity") << u"inventory/ledger"_s << u"inventory_ledger"_s
                                                 << QByteArray("quantity_delta") << QByteArray("1.5")
                                                 << u"\"quantity_delta\" is not an integer"_s;
@@ -1440,6 +1446,27 @@ void TestPull::numbersOutOfRange()
     QCOMPARE(f.logCount(u"Skipped an unreadable row"_s), 1);
 }
 
+// Listings sold past their stock arrive with totals below zero: all of them
+// are stored with their totals, as the stock chip shows them.
+void TestPull::stockTotalsBelowZeroAreStored()
+{
+    Json rows = Json::array();
+    const std::pair<const char*, qint64> totals[] = {{"N1", -3}, {"N2", -1}, {"N3", -12}};
+    for (const auto& [id, total] : totals) {
+        Json row = rowOf(u"listings"_s, QLatin1String(id), QLatin1String(id), u"2026-03-01T10:00:00Z"_s);
+        row["total_quantity_bought"] = total;
+        rows.push_back(row);
+    }
+    f.backend->on(u"GET"_s, u"/api/listings"_s, 200, delta(rows, "c-neg"));
+    pullEntity(u"listings"_s);
+    QCOMPARE(cursorOf(u"listings"_s), u"c-neg"_s);
+    for (const auto& [id, total] : totals)
+        QCOMPARE(scalar(u"SELECT \"total_quantity_bought\" AS v FROM \"listings\" WHERE id = ?"_s, {QLatin1String(id)})
+                     .toLongLong(),
+                 total);
+    QCOMPARE(f.logCount(u"Skipped an unreadable row"_s), 0);
+}
+
 // The customer list and the sales read their numbers alike: a customer or a
 // sale with an amount or a quantity out of range is skipped and logged, the
 // others are stored.
@@ -1488,7 +1515,8 @@ void TestPull::customerAndSaleNumbersOutOfRange()
     QCOMPARE(rows(u"order_items"_s), 1);
     QCOMPARE(rows(u"orders"_s), 0);
     QCOMPARE(f.logCount(u"Skipped an unreadable sale (id SF): \"items.quantity\" is not a quantity"_s), 1);
-    QCOMPARE(f.logCount(u"Skipped an unreadable sale (id ST): \"items.unit_price\" is not an amount"_s), 1);
+    // A text of no finite number is no number, as in a delta row.
+    QCOMPARE(f.logCount(u"Skipped an unreadable sale (id ST): \"items.unit_price\" is not a number"_s), 1);
     QCOMPARE(f.logCount(u"Skipped an unreadable sale (id SB): \"items.unit_price\" is not an amount"_s), 1);
     QCOMPARE(f.logCount(u"Skipped an unreadable sale (id SQ): \"items.quantity\" is not a quantity"_s), 1);
     QCOMPARE(f.logCount(u"Skipped an unreadable sale (id SN): \"order.total_amount\" is not an amount"_s), 1);

@@ -481,12 +481,19 @@ private slots:
         QTest::newRow("fraction rounded") << QByteArray(R"({"currency":"NGN","balance_cents":99.5})") << u"NGN Wallet"_s
                                           << u"₦1.00"_s << u"#11998E"_s << u"#38EF7D"_s;
         // Found by fuzzing: a whole number beyond the largest amount wrapped
-        // round to -1 (or stayed far beyond it); it reads as no amount, as
-        // a real number that large does.
+        // round to -1 (or stayed far beyond it). A balance that is not an
+        // amount (beyond the money limit, negative, no number) is
+        // unavailable, never shown as 0.00.
         QTest::newRow("integer beyond 64 bits signed") << QByteArray(R"({"currency":"NGN","balance_cents":18446744073709551615})")
-                                                       << u"NGN Wallet"_s << u"₦0.00"_s << u"#11998E"_s << u"#38EF7D"_s;
+                                                       << u"NGN Wallet"_s << u"Unavailable"_s << u"#11998E"_s << u"#38EF7D"_s;
         QTest::newRow("integer beyond the largest amount") << QByteArray(R"({"currency":"NGN","balance":-9223372036854775808})")
-                                                           << u"NGN Wallet"_s << u"₦0.00"_s << u"#11998E"_s << u"#38EF7D"_s;
+                                                           << u"NGN Wallet"_s << u"Unavailable"_s << u"#11998E"_s << u"#38EF7D"_s;
+        QTest::newRow("1e30") << QByteArray(R"({"currency":"NGN","balance_cents":1e30})") << u"NGN Wallet"_s
+                              << u"Unavailable"_s << u"#11998E"_s << u"#38EF7D"_s;
+        QTest::newRow("negative") << QByteArray(R"({"currency":"NGN","balance_cents":-500})") << u"NGN Wallet"_s
+                                  << u"Unavailable"_s << u"#11998E"_s << u"#38EF7D"_s;
+        QTest::newRow("a text of no number") << QByteArray(R"({"currency":"NGN","balance_cents":"NaN"})") << u"NGN Wallet"_s
+                                             << u"Unavailable"_s << u"#11998E"_s << u"#38EF7D"_s;
     }
     void cardView()
     {
@@ -500,32 +507,38 @@ private slots:
     }
 
     // The one balance reader of the wallet tabs: "balance_cents", else
-    // "balance"; a given key that cannot be read is 0, never the other key;
-    // a wallet that gives neither has no balance (0 where one is needed).
+    // "balance"; a given key that cannot be read as an amount is
+    // unavailable (nothing), never 0 and never the other key; a wallet that
+    // gives neither has a balance of 0.
     void walletRecordBalance_data()
     {
         QTest::addColumn<QByteArray>("wallet");
         QTest::addColumn<bool>("given");
-        QTest::addColumn<qint64>("minor");
-        QTest::newRow("cents") << QByteArray(R"({"balance_cents":4575050,"balance":1})") << true << qint64(4575050);
-        QTest::newRow("balance only") << QByteArray(R"({"balance":1250000})") << true << qint64(1250000);
-        QTest::newRow("cents null, balance") << QByteArray(R"({"balance_cents":null,"balance":7})") << true << qint64(7);
-        QTest::newRow("text decimal") << QByteArray(R"({"balance_cents":" 1999.5 "})") << true << qint64(2000);
+        QTest::addColumn<std::optional<qint64>>("minor");
+        const std::optional<qint64> unavailable;
+        QTest::newRow("cents") << QByteArray(R"({"balance_cents":4575050,"balance":1})") << true
+                               << std::optional<qint64>(4575050);
+        QTest::newRow("balance only") << QByteArray(R"({"balance":1250000})") << true << std::optional<qint64>(1250000);
+        QTest::newRow("cents null, balance") << QByteArray(R"({"balance_cents":null,"balance":7})") << true
+                                             << std::optional<qint64>(7);
+        QTest::newRow("text decimal") << QByteArray(R"({"balance_cents":" 1999.5 "})") << true << std::optional<qint64>(2000);
         QTest::newRow("unreadable cents, no fallback") << QByteArray(R"({"balance_cents":"abc","balance":9})") << true
-                                                       << qint64(0);
-        QTest::newRow("fraction rounded") << QByteArray(R"({"balance_cents":-99.5})") << true << qint64(-100);
-        QTest::newRow("neither") << QByteArray(R"({"currency":"NGN"})") << false << qint64(0);
-        QTest::newRow("both null") << QByteArray(R"({"balance_cents":null,"balance":null})") << false << qint64(0);
+                                                       << unavailable;
+        QTest::newRow("negative") << QByteArray(R"({"balance_cents":-99.5})") << true << unavailable;
+        QTest::newRow("beyond the money limit") << QByteArray(R"({"balance_cents":900000000000001})") << true << unavailable;
+        QTest::newRow("at the money limit") << QByteArray(R"({"balance_cents":900000000000000})") << true
+                                            << std::optional<qint64>(900000000000000);
+        QTest::newRow("neither") << QByteArray(R"({"currency":"NGN"})") << false << std::optional<qint64>(0);
+        QTest::newRow("both null") << QByteArray(R"({"balance_cents":null,"balance":null})") << false
+                                   << std::optional<qint64>(0);
     }
     void walletRecordBalance()
     {
         QFETCH(QByteArray, wallet);
         QFETCH(bool, given);
-        QFETCH(qint64, minor);
+        QFETCH(std::optional<qint64>, minor);
         const QVariantMap record = toVariant(parseJson(wallet)).toMap();
-        const std::optional<qint64> read = WalletRecord::givenBalanceMinor(record);
-        QCOMPARE(read.has_value(), given);
-        QCOMPARE(read.value_or(0), minor);
+        QCOMPARE(WalletRecord::givesBalance(record), given);
         QCOMPARE(WalletRecord::balanceMinor(record), minor);
     }
 

@@ -264,6 +264,13 @@ private slots:
                                     << u"₦0.00"_s << QString();
         QTest::newRow("unreadable date") << QByteArray(R"({"business_name":"B","updated_at":"soon"})") << u"B"_s << QString()
                                          << u"₦0.00"_s << QString();
+        // A balance that is not an amount is unavailable, never 0.00.
+        QTest::newRow("balance -500") << QByteArray(R"({"business_name":"B","balance":-500})") << u"B"_s << QString()
+                                      << u"Unavailable"_s << QString();
+        QTest::newRow("balance 1e300") << QByteArray(R"({"business_name":"B","balance":1e300})") << u"B"_s << QString()
+                                       << u"Unavailable"_s << QString();
+        QTest::newRow("balance a text") << QByteArray(R"({"business_name":"B","balance":"many"})") << u"B"_s << QString()
+                                        << u"Unavailable"_s << QString();
     }
     void cardView()
     {

@@ -62,6 +62,7 @@ Item {
         property bool isPlacingOrder: false
         property bool canPlaceOrder: false
         property bool orderUnconfirmed: false
+        property bool totalsUnavailable: false
         property var feeSummary: ({})
         property real subtotal: 0
         property real businessVat: 0
@@ -465,10 +466,14 @@ Item {
                         readonly property real value: page.ctl[modelData[1]]
                         objectName: "feeRow_" + modelData[1]
                         Layout.fillWidth: true
-                        visible: page.breakdownOpen && (value !== 0 || page.ctl.isCalculating)
+                        visible: page.breakdownOpen && (value !== 0 || page.ctl.isCalculating || page.ctl.totalsUnavailable)
                         AppLabel { Layout.fillWidth: true; text: modelData[0]; color: AppColor.sublabel }
                         BusyIndicator { visible: page.ctl.isCalculating; running: visible; Layout.preferredWidth: 18; Layout.preferredHeight: 18 }
-                        AppLabel { visible: !page.ctl.isCalculating; text: page.ctl.formatMoney(value) }
+                        AppLabel {
+                            visible: !page.ctl.isCalculating
+                            text: page.ctl.totalsUnavailable ? "Unavailable" : page.ctl.formatMoney(value)
+                            color: page.ctl.totalsUnavailable ? AppColor.error : AppColor.label
+                        }
                     }
                 }
             }
@@ -498,11 +503,20 @@ Item {
                 AppLabel {
                     objectName: "grandTotal"
                     visible: !page.ctl.isCalculating
-                    text: page.ctl.formatMoney(page.ctl.totalAmount)
+                    text: page.ctl.totalsUnavailable ? "Unavailable" : page.ctl.formatMoney(page.ctl.totalAmount)
                     font.bold: true
                     font.pixelSize: 22
-                    color: page.teal
+                    color: page.ctl.totalsUnavailable ? AppColor.error : page.teal
                 }
+            }
+            AppLabel {
+                objectName: "totalsUnavailableText"
+                Layout.fillWidth: true
+                visible: page.ctl.totalsUnavailable && !page.ctl.isCalculating
+                wrapMode: Text.WordWrap
+                textFormat: Text.PlainText
+                color: AppColor.error
+                text: "The totals could not be read, so the order cannot be placed. Please try again later."
             }
             AppLabel {
                 objectName: "orderUnconfirmedText"

@@ -15,6 +15,7 @@
 #include "services/platform/file_selector.h"
 #include "services/platform/url_launcher.h"
 #include "storage/session_manager.h"
+#include "helpers/outside_values.h"
 
 #include <QColor>
 #include <QFileInfo>
@@ -57,7 +58,9 @@ void notify(const QString& title, const QString& message, Style style)
 int statusOf(const ResultMap& answer)
 {
     const auto it = answer.find("statusCode");
-    return it != answer.end() && it->is_number_integer() ? it->get<int>() : 0;
+    // The HTTP status the endpoint class wrote: a small whole number.
+    const auto status = it != answer.end() ? Outside::quantity(*it) : std::nullopt;
+    return status && *status <= 999 ? int(*status) : 0;
 }
 
 bool has2xx(const ResultMap& answer)
@@ -395,18 +398,23 @@ QCoro::Task<void> ProfileController::initiateUserKyc()
     bool hasWallet = false;
     bool canVerify = false;
     QString feeText;
+    bool feeUnreadable = false;
     const Json* data = answer && isSuccess(*answer) ? dataOf(*answer) : nullptr;
     if (data) {
         hasWallet = data->value("user_has_wallet", Json(false)).is_boolean() && data->value("user_has_wallet", false);
         canVerify = data->value("user_can_verify", Json(false)).is_boolean() && data->value("user_can_verify", false);
         const Json fee = data->value("user_verification_fee_cents", Json(150));
-        const qint64 cents = fee.is_number_integer() ? fee.get<qint64>()
-                             : fee.is_number()       ? qint64(std::llround(fee.get<double>()))
-                                                     : 150;
-        feeText = kycFeeText(cents, jsonText(*data, "user_currency"));
+        // A fee that is not an amount is never shown or agreed to.
+        const std::optional<qint64> cents = fee.is_number() ? Outside::wholeAmount(fee) : std::optional<qint64>(150);
+        feeUnreadable = !cents;
+        feeText = kycFeeText(cents.value_or(0), jsonText(*data, "user_currency"));
     }
     if (!data) {
         notify(u"Error"_s, u"Could not check your verification status. Please try again."_s, Style::Error);
+        co_return;
+    }
+    if (feeUnreadable) {
+        notify(u"Error"_s, u"The verification fee could not be read. Please try again later."_s, Style::Error);
         co_return;
     }
     if (!hasWallet) {

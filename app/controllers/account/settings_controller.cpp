@@ -14,6 +14,7 @@
 #include "services/force_update_service.h"
 #include "services/sync/power_sync_service.h"
 #include "storage/session_manager.h"
+#include "helpers/outside_values.h"
 
 #include <exception>
 
@@ -26,7 +27,7 @@ const QString kOwner = u"SettingsController"_s;
 bool accepted(const ResultMap& answer)
 {
     const auto status = answer.find("statusCode");
-    return status != answer.end() && status->is_number_integer() && status->get<int>() == 200;
+    return status != answer.end() && Outside::quantity(*status) == 200;
 }
 
 // A flag of the profile: its boolean value, `absent` when missing or not a

@@ -9,6 +9,7 @@
 #include "core/shell.h"
 #include "services/socket_service.h"
 #include "storage/session_manager.h"
+#include "helpers/outside_values.h"
 
 #include <QUrl>
 #include <qcoro/qcorosignal.h>
@@ -25,7 +26,9 @@ void showFailure(const QString& title, const QString& message)
 int statusCode(const ResultMap& answer)
 {
     const auto it = answer.find("statusCode");
-    return it != answer.end() && it->is_number_integer() ? it->get<int>() : 0;
+    // The HTTP status the endpoint class wrote: a small whole number.
+    const auto status = it != answer.end() ? Outside::quantity(*it) : std::nullopt;
+    return status && *status <= 999 ? int(*status) : 0;
 }
 
 using ApiAnswers::messageOr;

@@ -7,6 +7,7 @@
 #include "core/navigator.h"
 #include "helpers/country_codes.h"
 #include "core/toast_helper.h"
+#include "helpers/outside_values.h"
 
 
 using namespace Qt::StringLiterals;
@@ -21,7 +22,9 @@ QUrl& webPageOverride()
 int statusCode(const ResultMap& answer)
 {
     const auto it = answer.find("statusCode");
-    return it != answer.end() && it->is_number_integer() ? it->get<int>() : 0;
+    // The HTTP status the endpoint class wrote: a small whole number.
+    const auto status = it != answer.end() ? Outside::quantity(*it) : std::nullopt;
+    return status && *status <= 999 ? int(*status) : 0;
 }
 } // namespace
 

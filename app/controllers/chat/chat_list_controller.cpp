@@ -7,6 +7,7 @@
 #include "core/log.h"
 #include "core/navigator.h"
 #include "storage/session_manager.h"
+#include "helpers/outside_values.h"
 
 #include <exception>
 
@@ -18,8 +19,10 @@ QString textOf(const QVariant& value)
 {
     if (!value.isValid() || value.isNull())
         return {};
-    if (value.typeId() == QMetaType::Double && value.toDouble() == double(qint64(value.toDouble())))
-        return QString::number(qint64(value.toDouble()));
+    // A whole number as written (never cast out of range).
+    if (value.typeId() == QMetaType::Double)
+        if (const auto whole = Outside::wholeNumber(Outside::number(value).value_or(0.5)))
+            return QString::number(*whole);
     return value.toString();
 }
 } // namespace

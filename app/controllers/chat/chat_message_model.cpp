@@ -1,6 +1,7 @@
 #include "controllers/chat/chat_message_model.h"
 
 #include "controllers/chat/chat_time.h"
+#include "helpers/outside_values.h"
 
 using namespace Qt::StringLiterals;
 
@@ -9,11 +10,10 @@ QString textOf(const QVariant& value)
 {
     if (!value.isValid() || value.isNull())
         return {};
-    if (value.typeId() == QMetaType::Double) {
-        const double d = value.toDouble();
-        if (d == double(qint64(d)))
-            return QString::number(qint64(d));
-    }
+    // A whole number as written (never cast out of range).
+    if (value.typeId() == QMetaType::Double)
+        if (const auto whole = Outside::wholeNumber(Outside::number(value).value_or(0.5)))
+            return QString::number(*whole);
     return value.toString();
 }
 } // namespace

@@ -8,6 +8,9 @@
 #include "services/favorites_sync_manager.h"
 #include "storage/session_manager.h"
 #include "storage/task_guard.h"
+#include "helpers/outside_values.h"
+
+#include <limits>
 
 #include <QColor>
 
@@ -44,10 +47,12 @@ bool favoriteFlag(const ResultMap& answer)
 
 std::optional<int> intMember(const ResultMap& answer, const char* key)
 {
-    const auto it = answer.find(key);
-    if (it == answer.end() || !it->is_number())
+    // A count: whole, not negative, and one an int holds.
+    const Json* value = Outside::memberOf(answer, key);
+    const auto count = value ? Outside::quantity(*value) : std::nullopt;
+    if (!count || *count > std::numeric_limits<int>::max())
         return std::nullopt;
-    return int(it->get<double>());
+    return int(*count);
 }
 
 void showMessage(const QString& title, const QString& message, bool error)

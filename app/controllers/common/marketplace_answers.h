@@ -20,7 +20,8 @@ bool isSuccessWithData(const ResultMap& answer);
 QVariantList dataList(const ResultMap& answer);
 // "data"."is_favorite" is true (false when "data" or the key is absent).
 bool favoriteFlag(const ResultMap& answer);
-// An integer member of the answer's top level, when it is a number.
+// A count member of the answer's top level (whole, not negative, within an
+// int), when it is one.
 std::optional<int> intMember(const ResultMap& answer, const char* key);
 // A bottom snackbar; error ones are red.
 void showMessage(const QString& title, const QString& message, bool error = false);

@@ -14,6 +14,7 @@
 #include "core/currency_formatter.h"
 #include "core/toast_helper.h"
 #include "core/shell.h"
+#include "helpers/outside_values.h"
 #include "services/cart_service.h"
 #include "storage/session_manager.h"
 
@@ -69,6 +70,41 @@ bool isSuccess(const Json& answer)
     return answer.is_object() && answer.value("status", Json()) == Json("success");
 }
 
+// The amounts of a fee calculation and of each store's breakdown.
+constexpr const char* kAmountKeys[] = {"subtotal", "business_vat", "service_fee", "payment_gateway_fee", "service_vat",
+                                       "total_amount"};
+
+// The first member of a fee calculation that is not an amount (absent or
+// null counts as none, except the grand total), or nothing.
+std::optional<QString> refusedAmount(const Json& summary)
+{
+    if (Outside::isAbsent(Outside::memberOf(summary, "total_amount")))
+        return u"\"total_amount\" is missing"_s;
+    const auto check = [](const Json& object) -> std::optional<QString> {
+        for (const char* key : kAmountKeys) {
+            const Json* v = Outside::memberOf(object, key);
+            if (!Outside::isAbsent(v) && !Outside::amount(*v))
+                return u"\"%1\" is not an amount"_s.arg(QLatin1String(key));
+        }
+        return std::nullopt;
+    };
+    if (auto refused = check(summary))
+        return refused;
+    const Json* breakdowns = Outside::memberOf(summary, "business_breakdowns");
+    if (breakdowns && breakdowns->is_array())
+        for (const Json& entry : *breakdowns)
+            if (auto refused = check(entry))
+                return u"a store's "_s + *refused;
+    return std::nullopt;
+}
+
+// An amount of a fee calculation already checked, in major units.
+double majorOf(const Json& object, const char* key)
+{
+    const Json* v = Outside::memberOf(object, key);
+    return Outside::isAbsent(v) ? 0.0 : Outside::amount(*v).value_or(0.0) / 100.0;
+}
+
 // Minor units, halves away from zero.
 qint64 roundCents(double cents)
 {
@@ -121,8 +157,27 @@ void MarketplaceCheckoutController::onClose()
 
 double MarketplaceCheckoutController::amount(const char* key) const
 {
-    const auto it = m_feeSummary.find(key);
-    return it != m_feeSummary.end() && it->is_number() ? it->get<double>() / 100.0 : 0.0;
+    return majorOf(m_feeSummary, key);
+}
+
+QString MarketplaceCheckoutController::totalsUnavailableText()
+{
+    return u"The totals could not be read, so the order cannot be placed. Please try again later."_s;
+}
+
+void MarketplaceCheckoutController::setFeeSummary(Json summary)
+{
+    m_totalsUnavailable = false;
+    if (!summary.empty()) {
+        if (const auto refused = refusedAmount(summary)) {
+            // Nothing of it is shown or sent: its other amounts may be as wrong.
+            debugLog(u"Checkout: the fee calculation was refused: "_s + *refused);
+            summary = Json::object();
+            m_totalsUnavailable = true;
+        }
+    }
+    m_feeSummary = std::move(summary);
+    emit changed();
 }
 
 QVariantList MarketplaceCheckoutController::businessBreakdowns() const
@@ -141,15 +196,13 @@ QVariantMap MarketplaceCheckoutController::breakdownFor(const QString& businessI
             continue;
         const Json id = entry.value("business_id", Json());
         const QString text = id.is_string() ? QString::fromStdString(id.get<std::string>())
-            : id.is_number_integer()       ? QString::number(id.get<qint64>())
+            : id.is_number_integer()       ? QString::fromStdString(id.dump())
                                            : QString();
         if (text != businessId)
             continue;
         QVariantMap out;
-        for (const char* key : {"subtotal", "business_vat", "service_fee", "payment_gateway_fee", "service_vat", "total_amount"}) {
-            const auto v = entry.find(key);
-            out.insert(QLatin1String(key), v != entry.end() && v->is_number() ? v->get<double>() / 100.0 : 0.0);
-        }
+        for (const char* key : kAmountKeys)
+            out.insert(QLatin1String(key), majorOf(entry, key));
         return out;
     }
     return {};
@@ -363,8 +416,7 @@ QCoro::Task<void> MarketplaceCheckoutController::calculateCart()
     if (!m_cart || m_cart->isEmpty() || m_checkoutCurrency.isEmpty()) {
         // Drops a calculation under way; its busy state goes with it.
         m_tasks.supersede(m_calculations, m_isCalculating);
-        m_feeSummary = Json::object();
-        emit changed();
+        setFeeSummary(Json::object());
         co_return;
     }
     // The fees are the same for anyone: a visitor sees them too, and keeps
@@ -384,12 +436,12 @@ QCoro::Task<void> MarketplaceCheckoutController::calculateCart()
         co_return;
     guard.release();
     if (answered && isSuccess(answer) && answer.contains("data") && answer["data"].is_object()) {
-        m_feeSummary = answer["data"];
-        emit changed();
+        setFeeSummary(answer["data"]);
+        if (m_totalsUnavailable)
+            showSnackbar(u"Calculation Error"_s, totalsUnavailableText(), kRed);
         co_return;
     }
-    m_feeSummary = Json::object();
-    emit changed();
+    setFeeSummary(Json::object());
     const QString message = answered ? jsonText(answer, "message") : QString();
     showSnackbar(u"Calculation Error"_s, message.isEmpty() ? u"Failed to calculate totals. Please try again."_s : message,
                  kRed);
@@ -397,6 +449,10 @@ QCoro::Task<void> MarketplaceCheckoutController::calculateCart()
 
 void MarketplaceCheckoutController::placeOrder()
 {
+    if (m_totalsUnavailable) {
+        ToastHelper::showError(totalsUnavailableText());
+        return;
+    }
     if (!canPlaceOrder())
         return;
     startDetached(runPlaceOrder(), u"MarketplaceCheckoutController"_s);
@@ -445,6 +501,8 @@ QCoro::Task<ResultMap> MarketplaceCheckoutController::processCheckout()
         co_await std::move(task);
         if (!guard)
             co_return dropped();
+        if (m_totalsUnavailable)
+            co_return ResponseNormaliser::errorMap(totalsUnavailableText());
         if (m_feeSummary.empty())
             co_return ResponseNormaliser::errorMap(u"Calculation error. Please try again."_s);
     }

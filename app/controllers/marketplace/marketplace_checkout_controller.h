@@ -43,9 +43,14 @@ class MarketplaceCheckoutController : public Controller {
     Q_PROPERTY(QVariantMap lockedAffiliates READ lockedAffiliatesVariant NOTIFY changed)
     Q_PROPERTY(bool isCalculating READ isCalculating NOTIFY changed)
     Q_PROPERTY(bool isPlacingOrder READ isPlacingOrder NOTIFY changed)
-    // Neither a calculation nor an order is running, and the cart is not
-    // one whose order may exist already: the button is enabled.
+    // Neither a calculation nor an order is running, the totals could be
+    // read, and the cart is not one whose order may exist already: the
+    // button is enabled.
     Q_PROPERTY(bool canPlaceOrder READ canPlaceOrder NOTIFY changed)
+    // The last fee calculation held an amount the program does not take
+    // (not a number, negative, beyond the money limit): its totals are
+    // unavailable and no order is placed on them.
+    Q_PROPERTY(bool totalsUnavailable READ totalsUnavailable NOTIFY changed)
     // The placement (or the payment's verification) of this cart with these
     // choices had its answer lost: the order may exist, or be paid. It is
     // not placed or paid again until the cart or a choice changes.
@@ -75,8 +80,12 @@ public:
     bool isPlacingOrder() const { return m_isPlacingOrder; }
     bool canPlaceOrder() const
     {
-        return !m_isCalculating && !m_isPlacingOrder && !m_checkoutRunning && !orderUnconfirmed();
+        return !m_isCalculating && !m_isPlacingOrder && !m_checkoutRunning && !m_totalsUnavailable
+               && !orderUnconfirmed();
     }
+    bool totalsUnavailable() const { return m_totalsUnavailable; }
+    // Why Place Order is refused while the totals are unavailable.
+    static QString totalsUnavailableText();
     bool orderUnconfirmed() const;
     const Json& feeSummary() const { return m_feeSummary; }
     double subtotal() const { return amount("subtotal"); }
@@ -132,6 +141,9 @@ signals:
 
 private:
     double amount(const char* key) const;
+    // Takes a fee calculation's "data" (or none: empty), or marks the totals
+    // unavailable when it holds an amount that is not one.
+    void setFeeSummary(Json summary);
     QVariantMap voucherCodesVariant() const;
     QVariantMap affiliateCodesVariant() const;
     QVariantMap lockedAffiliatesVariant() const;
@@ -154,6 +166,7 @@ private:
     QHash<QString, TextFieldController*> m_voucherInputs;
     QHash<QString, TextFieldController*> m_affiliateInputs;
     Json m_feeSummary = Json::object();
+    bool m_totalsUnavailable = false;
     // The properties as QML reads them (each business's card looks its
     // entries up): built once per change; every change emits `changed`,
     // whose first receiver drops them.

@@ -8,6 +8,7 @@
 #include "core/navigator.h"
 #include "core/snackbar.h"
 #include "helpers/web_link.h"
+#include "helpers/outside_values.h"
 
 #include <QLocale>
 #include <stdexcept>
@@ -82,12 +83,9 @@ QString checkoutCurrency(const QVariantMap& order)
 
 double amountMajor(const QVariantMap& record, const QString& key)
 {
-    const QVariant v = record.value(key);
-    bool ok = false;
-    const double minor = v.toDouble(&ok);
-    if (!present(record, key) || !ok || v.typeId() == QMetaType::QString || v.typeId() == QMetaType::Bool)
+    if (!present(record, key))
         return 0;
-    return minor / 100.0;
+    return Outside::amount(record.value(key)).value_or(0) / 100.0;
 }
 
 QString totalText(const QVariantMap& order)

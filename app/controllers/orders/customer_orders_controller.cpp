@@ -8,6 +8,7 @@
 #include "helpers/date_text.h"
 #include "models/sub_order_record.h"
 #include "storage/session_manager.h"
+#include "helpers/outside_values.h"
 
 #include <cmath>
 #include <exception>
@@ -54,12 +55,10 @@ PageAnswer readPage(const ResultMap& answer)
             throw std::runtime_error("status_counts is not a map");
         QVariantMap map;
         for (auto it = counts->begin(); it != counts->end(); ++it) {
-            const Json& value = it.value();
-            if (value.is_number_integer() || value.is_number_unsigned())
-                map.insert(QString::fromStdString(it.key()), value.get<qint64>());
-            else if (value.is_number_float() && std::isfinite(value.get<double>())
-                     && std::fabs(value.get<double>()) < 9e15)
-                map.insert(QString::fromStdString(it.key()), qint64(std::trunc(value.get<double>())));
+            // A count that is not one (not whole, negative, beyond the
+            // limit) is left out: its chip shows no count.
+            if (const auto count = Outside::quantity(it.value()))
+                map.insert(QString::fromStdString(it.key()), *count);
         }
         page.counts = map;
     }

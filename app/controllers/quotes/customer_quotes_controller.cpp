@@ -10,6 +10,7 @@
 #include "helpers/money.h"
 #include "models/listing_record.h"
 #include "services/cart_service.h"
+#include "helpers/outside_values.h"
 
 using namespace Qt::StringLiterals;
 
@@ -112,16 +113,12 @@ std::optional<qint64> CustomerQuotesController::priceOf(const QVariantMap& quote
     if (!ListingRecord::isPresent(quote, u"quoted_price"_s))
         return std::nullopt;
     std::optional<double> number = ListingRecord::number(quote.value(u"quoted_price"_s));
-    if (!number) {
-        bool ok = false;
-        const double fromText = quote.value(u"quoted_price"_s).toString().trimmed().toDouble(&ok);
-        if (ok)
-            number = fromText;
-    }
+    if (!number)
+        number = Outside::numberInText(quote.value(u"quoted_price"_s).toString());
     if (!number || !std::isfinite(*number))
         return std::nullopt;
-    const qint64 minor = Money::fromMinorReal(*number);
-    if (minor <= 0)
+    const auto minor = Outside::wholeAmount(*number);
+    if (!minor || *minor <= 0)
         return std::nullopt;
     return minor;
 }

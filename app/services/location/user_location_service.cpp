@@ -10,6 +10,7 @@
 #include <cmath>
 
 #include "engine/method_channel.h"
+#include "helpers/outside_values.h"
 
 using namespace Qt::StringLiterals;
 
@@ -32,17 +33,14 @@ std::optional<double> numberOf(const QVariant& v)
 {
     if (!v.isValid() || v.isNull())
         return std::nullopt;
-    bool ok = false;
-    const double d = v.toDouble(&ok);
-    return ok ? std::optional<double>(d) : std::nullopt;
+    // A number, or a text holding one.
+    return Outside::numberOrText(v);
 }
 
 std::optional<double> jsonNumber(const Json& data, const char* key)
 {
-    const auto it = data.find(key);
-    if (it == data.end() || !it->is_number())
-        return std::nullopt;
-    return it->get<double>();
+    const Json* value = Outside::memberOf(data, key);
+    return value ? Outside::number(*value) : std::nullopt;
 }
 
 QString textAt(const Json& data, const char* key)

@@ -3,6 +3,7 @@
 #include "core/async.h"
 #include "core/log.h"
 #include "services/platform/platform_channels.h"
+#include "helpers/outside_values.h"
 
 #include <QVariantMap>
 
@@ -59,22 +60,22 @@ QCoro::Task<GeoFix> Geolocator::getCurrentPosition(std::chrono::milliseconds lim
     args.insert(u"timeLimitMs"_s, qint64(limit.count()));
     const QVariant r = co_await channel().invokeMethod(u"getCurrentPosition"_s, args);
     const QVariantMap fix = r.toMap();
-    bool okLat = false, okLng = false;
-    GeoFix out{fix.value(u"latitude"_s).toDouble(&okLat), fix.value(u"longitude"_s).toDouble(&okLng)};
-    if (!okLat || !okLng)
+    const auto latitude = Outside::number(fix.value(u"latitude"_s));
+    const auto longitude = Outside::number(fix.value(u"longitude"_s));
+    if (!latitude || !longitude)
         throw engine::MethodError(u"unavailable"_s, u"The position answer has no coordinates"_s);
-    co_return out;
+    co_return GeoFix{*latitude, *longitude};
 }
 
 QCoro::Task<std::optional<GeoFix>> Geolocator::getLastKnownPosition()
 {
     const QVariant r = co_await channel().invokeMethod(u"getLastKnownPosition"_s);
     const QVariantMap fix = r.toMap();
-    bool okLat = false, okLng = false;
-    GeoFix out{fix.value(u"latitude"_s).toDouble(&okLat), fix.value(u"longitude"_s).toDouble(&okLng)};
-    if (!okLat || !okLng)
+    const auto latitude = Outside::number(fix.value(u"latitude"_s));
+    const auto longitude = Outside::number(fix.value(u"longitude"_s));
+    if (!latitude || !longitude)
         co_return std::nullopt;
-    co_return out;
+    co_return GeoFix{*latitude, *longitude};
 }
 
 GeolocatorRequests* GeolocatorRequests::instance()

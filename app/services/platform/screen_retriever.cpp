@@ -1,14 +1,25 @@
 #include "services/platform/screen_retriever.h"
 
 #include "services/platform/platform_channels.h"
+#include "helpers/outside_values.h"
+
+#include <cmath>
 
 using namespace Qt::StringLiterals;
 
 namespace {
+// A length or a position in pixels, rounded; 0 when it is no number or
+// beyond any screen.
+int pixels(const QVariant& value)
+{
+    const auto n = Outside::number(value);
+    return n && std::fabs(*n) < 1e6 ? qRound(*n) : 0;
+}
+
 QSize sizeFrom(const QVariant& value)
 {
     const QVariantMap map = value.toMap();
-    return QSize(qRound(map.value(u"width"_s).toDouble()), qRound(map.value(u"height"_s).toDouble()));
+    return QSize(pixels(map.value(u"width"_s)), pixels(map.value(u"height"_s)));
 }
 } // namespace
 
@@ -19,11 +30,10 @@ ScreenDisplay ScreenDisplay::fromMap(const QVariantMap& map)
     d.name = map.value(u"name"_s).toString();
     d.size = sizeFrom(map.value(u"size"_s));
     const QVariantMap position = map.value(u"visiblePosition"_s).toMap();
-    d.visiblePosition = QPoint(qRound(position.value(u"x"_s).toDouble()), qRound(position.value(u"y"_s).toDouble()));
+    d.visiblePosition = QPoint(pixels(position.value(u"x"_s)), pixels(position.value(u"y"_s)));
     d.visibleSize = sizeFrom(map.value(u"visibleSize"_s));
-    bool ok = false;
-    const double scale = map.value(u"scaleFactor"_s).toDouble(&ok);
-    d.scaleFactor = ok && scale > 0 ? scale : 1.0;
+    const auto scale = Outside::number(map.value(u"scaleFactor"_s));
+    d.scaleFactor = scale && *scale > 0 ? *scale : 1.0;
     return d;
 }
 

@@ -9,11 +9,13 @@
 #include "core/async.h"
 #include "core/log.h"
 #include "core/service_registry.h"
+#include "helpers/outside_values.h"
 #include "services/media_upload_map.h"
 #include "services/platform/connectivity.h"
 #include "storage/database/sync_queue_owners.h"
 #include "storage/local_repository.h"
 #include "storage/session_manager.h"
+#include "helpers/outside_values.h"
 
 #include <QFileInfo>
 #include <QSettings>
@@ -838,10 +840,9 @@ void PowerSyncService::noteAcceptedSale(const Json& payload)
 {
     const auto customer = payload.find(SyncQueueOwners::saleCustomerKey);
     const auto discount = payload.find(SyncQueueOwners::saleVoucherDiscountKey);
-    if (customer == payload.end() || discount == payload.end() || !customer->is_string()
-        || !discount->is_number_integer())
+    if (customer == payload.end() || discount == payload.end() || !customer->is_string())
         return;
-    const qint64 d = discount->get<qint64>();
+    const qint64 d = Outside::wholeAmount(*discount).value_or(0);
     if (d > 0)
         (*m_salesAcceptedMeanwhile)[QString::fromStdString(customer->get<std::string>())] += d;
 }
@@ -1082,8 +1083,9 @@ QCoro::Task<PowerSyncService::Outcome> PowerSyncService::ledgerPush(const Json& 
 
     qint64 failed = 0;
     if (const Json* f = member(answer, "failed"); f && !f->is_null()) {
+        // A count it cannot read counts as a failure, never as none.
         if (f->is_number())
-            failed = f->get<qint64>();
+            failed = Outside::quantity(*f).value_or(1);
         else
             failed = jsonValueText(*f).toLongLong();
     }

@@ -30,6 +30,7 @@ enum class PullConv {
     AmountOrNull,     // an amount or null
     Amount0,          // an amount, or 0.0 when absent or null
     Quantity0,        // a whole number not below 0, or 0 when absent or null
+    StockTotal0,      // a whole number, below 0 too (sold past its stock), or 0 when absent or null
     Real,             // a number; absent or null fails the row
     RealOrNull,       // a number or null
     Real0,            // a number, or 0.0 when absent or null

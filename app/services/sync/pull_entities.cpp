@@ -37,7 +37,7 @@ std::vector<PullEntity> entityList()
           {"affiliate_price", "affiliate_price", C::AmountOrNull},
           {"duration_minutes", "duration_minutes", C::IntegerOrNull},
           {"service_location", "service_location", C::TextOrNull},
-          {"total_quantity_bought", "total_quantity_bought", C::Quantity0},
+          {"total_quantity_bought", "total_quantity_bought", C::StockTotal0},
           {"total_sold_so_far", "total_sold_so_far", C::Quantity0},
           {"is_public", "is_public", C::BoolTrue},
           {"approval_status", "approval_status", C::TextOrPending},

@@ -239,14 +239,17 @@ template <class V> QVariant convert(const V* v, const PullField& f)
             unreadable(m, "an amount");
         return QVariant(*minor);
     }
-    case C::Quantity0: {
+    case C::Quantity0:
+    case C::StockTotal0: {
         if (absentOrNull(v))
             return QVariant::fromValue<qint64>(0);
         const auto i = integerOf(*v);
         if (!i)
             unreadable(m, "an integer");
-        if (!Outside::quantity(*i))
-            unreadable(m, "a quantity");
+        // A stock total may be below 0 (sold past its stock).
+        const bool stock = f.conv == C::StockTotal0;
+        if (!(stock ? Outside::stockTotal(*i) : Outside::quantity(*i)))
+            unreadable(m, stock ? "a stock total" : "a quantity");
         return QVariant::fromValue<qint64>(*i);
     }
     case C::Real:

@@ -2,6 +2,7 @@
 // written into the local tables, each in one transaction on the database
 // worker.
 
+#include "helpers/outside_values.h"
 #include "services/sync/pull_engine.h"
 #include "services/sync/pull_row_stream.h"
 #include "storage/database/sync_queue_owners.h"
@@ -311,10 +312,8 @@ std::optional<double> saleNumber(const Json* v, const char* member)
         return realOf(*v);
     if (isText(*v)) {
         const std::string_view s = textOf(*v);
-        bool ok = false;
-        const double d = QString::fromUtf8(s.data(), qsizetype(s.size())).trimmed().toDouble(&ok);
-        if (ok)
-            return d;
+        if (const auto d = Outside::numberInText(QString::fromUtf8(s.data(), qsizetype(s.size()))))
+            return *d;
     }
     unreadable(member, "a number");
 }

@@ -4,6 +4,7 @@
 #include "services/customer_service.h"
 #include "services/sync/media_sync_service.h"
 #include "services/sync/power_sync_service.h"
+#include "helpers/outside_values.h"
 
 #include <QMetaMethod>
 #include <QMetaProperty>
@@ -121,7 +122,7 @@ SyncManagerService::State SyncManagerService::stateOf(const QObject* source)
 {
     if (!source)
         return {};
-    return State{source->property("isSyncing").toBool(), source->property("syncProgress").toDouble(),
+    return State{source->property("isSyncing").toBool(), Outside::number(source->property("syncProgress")).value_or(0.0),
                  source->property("syncMessage").toString()};
 }
 

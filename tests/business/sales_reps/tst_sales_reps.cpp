@@ -140,6 +140,19 @@ private slots:
                                       << QVariantMap{{"amountText", CurrencyFormatter::formatPrice("USD", 5.0)}};
         QTest::newRow("no currency known") << QVariantMap{{"unpaid_commission", 500}} << ""
                                            << QVariantMap{{"amountText", "—"}, {"canPay", true}};
+        // A commission that is not an amount is unavailable, never 0.00,
+        // and offers no payout.
+        QTest::newRow("commission -500") << QVariantMap{{"unpaid_commission", -500}} << "NGN"
+                                         << QVariantMap{{"amountText", "Unavailable"}, {"canPay", false}};
+        QTest::newRow("commission 1e30") << QVariantMap{{"unpaid_commission", 1e30}} << "NGN"
+                                         << QVariantMap{{"amountText", "Unavailable"}, {"canPay", false}};
+        QTest::newRow("commission 2^64-1") << QVariantMap{{"unpaid_commission", quint64(18446744073709551615ULL)}} << "NGN"
+                                           << QVariantMap{{"amountText", "Unavailable"}, {"canPay", false}};
+        QTest::newRow("commission a text") << QVariantMap{{"unpaid_commission", "lots"}} << "NGN"
+                                           << QVariantMap{{"amountText", "Unavailable"}, {"canPay", false}};
+        QTest::newRow("commission null") << QVariantMap{{"unpaid_commission", QVariant::fromValue(nullptr)}} << "NGN"
+                                         << QVariantMap{{"amountText", CurrencyFormatter::formatPrice("NGN", 0)},
+                                                        {"canPay", false}};
     }
     void card()
     {

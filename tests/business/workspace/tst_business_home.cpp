@@ -309,12 +309,35 @@ private slots:
             << 200 << json(QJsonObject{{"status", "success"}, {"data", QJsonObject{{"inventory_count", 2}}}})
             << QVariantMap{{"inventoryCount", 2}, {"todaysSales", 0.0}, {"businessCurrency", ""}, {"affiliateCode", ""}}
             << false;
-        QTest::newRow("nulls and a fractional count")
+        QTest::newRow("nulls and a whole count written with a fraction")
             << 200
             << json(QJsonObject{{"status", "success"},
-                                {"data", QJsonObject{{"todays_sales", QJsonValue::Null}, {"active_orders", 7.9},
+                                {"data", QJsonObject{{"todays_sales", QJsonValue::Null}, {"active_orders", 7.0},
                                                      {"business_currency", QJsonValue::Null}}}})
-            << QVariantMap{{"todaysSales", 0.0}, {"activeOrders", 7}, {"businessCurrency", ""}} << false;
+            << QVariantMap{{"todaysSales", 0.0}, {"activeOrders", 7}, {"businessCurrency", ""},
+                           {"unavailableFigures", QStringList{}}}
+            << false;
+        // A figure out of range (a count not whole, negative or beyond the
+        // screen's integer; an amount negative or beyond the money limit)
+        // is unavailable, never 0 or a wrapped number; the others are shown.
+        const auto outOfRange = [](const char* name, const char* member, const char* value, const char* property) {
+            QTest::newRow(name) << 200
+                                << "{\"status\":\"success\",\"data\":{\"pending_quotes\":3,\"" + QByteArray(member)
+                                       + "\":" + QByteArray(value) + "}}"
+                                << QVariantMap{{"pendingQuotes", 3}, {"unavailableFigures", QStringList{property}}}
+                                << false;
+        };
+        outOfRange("active orders 1e30", "active_orders", "1e30", "activeOrders");
+        outOfRange("active orders 2^64-1", "active_orders", "18446744073709551615", "activeOrders");
+        outOfRange("active orders beyond an int", "active_orders", "3000000000", "activeOrders");
+        outOfRange("active orders 7.9", "active_orders", "7.9", "activeOrders");
+        outOfRange("inventory -7", "inventory_count", "-7", "inventoryCount");
+        outOfRange("staff -1", "active_staff", "-1", "activeStaff");
+        outOfRange("affiliate sales 1.7e308", "total_affiliate_sales_count", "1.7e308", "affiliateSalesCount");
+        outOfRange("today's sales -500", "todays_sales", "-500", "todaysSales");
+        outOfRange("today's sales 1e30", "todays_sales", "1e30", "todaysSales");
+        outOfRange("affiliate earnings beyond the money limit", "todays_affiliate_earnings", "9000000000000.01",
+                   "todaysAffiliateEarnings");
         QTest::newRow("error status") << 200 << json(QJsonObject{{"status", "error"}, {"message", "Not allowed"}})
                                       << initial << true;
         QTest::newRow("not JSON") << 200 << QByteArray("<html>oops</html>") << initial << true;
@@ -1113,6 +1136,29 @@ private slots:
             QCOMPARE(moneyShown, QStringLiteral("₦1,234.50"));
         if (tiles.contains("Today's Affiliate Earnings"))
             QCOMPARE(moneyShown, QStringLiteral("₦20.00"));
+    }
+
+    // A figure out of range on the page: its tile reads "Unavailable", never
+    // a wrapped or made-up number; the other tiles show theirs.
+    void dashboardUnavailableTiles()
+    {
+        stubStart({{"status", "success"},
+                   {"data", QJsonObject{{"todays_sales", -500}, {"business_currency", "NGN"}, {"active_orders", 1e30},
+                                        {"inventory_count", 12}, {"pending_quotes", -7}}}});
+        givePagesToEveryTab();
+        signIn(accessToken({{"user_name", "Ann"}, {"role", "ADMIN"}, {"business_name", "Ada's Shop"}}));
+        auto h = openHome({800, 800});
+        QVERIFY(h);
+        QVERIFY(waitForHome());
+        QVERIFY(h->waitIdle());
+        const auto value = [&](const char* tile) {
+            QQuickItem* item = h->findItem(QString::fromUtf8(tile));
+            return item ? item->findChild<QQuickItem*>("kpiValue")->property("text").toString() : QStringLiteral("<no tile>");
+        };
+        QCOMPARE(value("kpi_sales_Today's Sales"), QStringLiteral("Unavailable"));
+        QCOMPARE(value("kpi_orders_Active Orders"), QStringLiteral("Unavailable"));
+        QCOMPARE(value("kpi_quotes_Pending Quotes"), QStringLiteral("Unavailable"));
+        QCOMPARE(value("kpi_inventory_Inventory Items"), QStringLiteral("12"));
     }
 
     // A small laptop's window: an admin's rail destinations outgrow the

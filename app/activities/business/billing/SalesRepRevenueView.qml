@@ -20,12 +20,15 @@ ColumnLayout {
     readonly property var permit: controller ? controller.permit : null
 
     readonly property real balanceCents: controller ? Number(controller.balanceCents) : 0
+    // The balance could not be read: shown as unavailable, nothing claimed.
+    readonly property bool balanceUnavailable: controller ? controller.balanceUnavailable === true : false
     readonly property string affiliateCode: homeController && homeController.affiliateCode
                                             ? String(homeController.affiliateCode) : ""
     readonly property string permitCode: permit ? permit.permitCode : ""
     readonly property bool generating: permit ? permit.isGeneratingPermit : false
     // Why no code can be asked for now (nothing to claim); empty when one can.
-    readonly property string permitRefusal: permit ? permit.permitRefusal(balanceCents) : ""
+    readonly property string permitRefusal: balanceUnavailable ? "The balance could not be read. Please try again later."
+                                            : permit ? permit.permitRefusal(balanceCents) : ""
     readonly property bool narrow: width < 520
 
     spacing: 24
@@ -76,7 +79,7 @@ ColumnLayout {
             AppLabel {
                 objectName: "commissionAmount"
                 Layout.fillWidth: true
-                text: BusinessCurrency.format(view.balanceCents / 100)
+                text: view.balanceUnavailable ? "Unavailable" : BusinessCurrency.format(view.balanceCents / 100)
                 font.pixelSize: 32
                 font.weight: Font.Black
                 color: "white"
@@ -242,7 +245,7 @@ ColumnLayout {
                 highlighted: true
                 icon.source: ""
                 text: view.generating ? "Generating PIN..." : "Generate Payout Permit PIN"
-                onClicked: if (view.permit) view.permit.requestPermit(view.balanceCents)
+                onClicked: if (view.permit) view.permit.requestPermit(view.balanceUnavailable ? NaN : view.balanceCents)
                 BusyIndicator {
                     anchors.verticalCenter: parent.verticalCenter
                     anchors.left: parent.left

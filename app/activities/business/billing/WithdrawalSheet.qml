@@ -198,7 +198,11 @@ AppPopup {
                     SummaryRow {
                         label: "Total Wallet Debit:"
                         valueName: "withdrawalTotalLine"
-                        value: form.amountLine(form.totalDebitCents)
+                        // Only with the fee of this amount known: never a
+                        // total of an earlier or an unreadable fee.
+                        value: form.feeKnown ? form.amountLine(form.totalDebitCents)
+                               : form.isCalculatingFee ? "Calculating..." : "Unavailable"
+                        valueColor: form.feeKnown || form.isCalculatingFee ? AppColor.label : AppColor.error
                         strong: true
                     }
                 }

@@ -52,27 +52,32 @@ Flickable {
         return reachable(allActions())
     }
 
+    // A figure the backend gave out of range reads "Unavailable", never 0.
+    function figure(name, text) {
+        return controller && controller.unavailableFigures.indexOf(name) >= 0 ? "Unavailable" : text
+    }
+
     function allTiles() {
         const c = controller
         if (!c)
             return []
         if (c.isSalesRep)
             return [
-                { label: "Today's Affiliate Earnings", value: money(c.todaysAffiliateEarnings), icon: "money", color: "#35A79C", key: "billing" },
-                { label: "Affiliate Sales", value: String(c.affiliateSalesCount), icon: "sales", color: "#2F65F6", key: "sales" },
-                { label: "Affiliate Listings", value: String(c.affiliateListingsCount), icon: "inventory", color: "#E67E22", key: "inventory" }
+                { label: "Today's Affiliate Earnings", value: figure("todaysAffiliateEarnings", money(c.todaysAffiliateEarnings)), icon: "money", color: "#35A79C", key: "billing" },
+                { label: "Affiliate Sales", value: figure("affiliateSalesCount", String(c.affiliateSalesCount)), icon: "sales", color: "#2F65F6", key: "sales" },
+                { label: "Affiliate Listings", value: figure("affiliateListingsCount", String(c.affiliateListingsCount)), icon: "inventory", color: "#E67E22", key: "inventory" }
             ]
         const list = []
         if (c.isAdmin || c.isCashier)
-            list.push({ label: "Today's Sales", value: money(c.todaysSales), icon: "receipt", color: "#35A79C", key: "sales", withoutTab: c.isCashier })
+            list.push({ label: "Today's Sales", value: figure("todaysSales", money(c.todaysSales)), icon: "receipt", color: "#35A79C", key: "sales", withoutTab: c.isCashier })
         if (c.isAdmin || c.isInventoryManager || c.isCashier)
-            list.push({ label: "Active Orders", value: String(c.activeOrders), icon: "shopping_bag", color: "#2F65F6", key: "orders" })
+            list.push({ label: "Active Orders", value: figure("activeOrders", String(c.activeOrders)), icon: "shopping_bag", color: "#2F65F6", key: "orders" })
         if (c.canAccessInventory)
-            list.push({ label: "Inventory Items", value: String(c.inventoryCount), icon: "inventory", color: "#E67E22", key: "inventory" })
+            list.push({ label: "Inventory Items", value: figure("inventoryCount", String(c.inventoryCount)), icon: "inventory", color: "#E67E22", key: "inventory" })
         if (c.canAccessPOS)
-            list.push({ label: "Pending Quotes", value: String(c.pendingQuotes), icon: "quotes", color: "#8E44AD", key: "quotes" })
+            list.push({ label: "Pending Quotes", value: figure("pendingQuotes", String(c.pendingQuotes)), icon: "quotes", color: "#8E44AD", key: "quotes" })
         if (c.isAdmin && !wide)
-            list.push({ label: "Active Staff", value: String(c.activeStaff), icon: "customers", color: "#E91E63", key: "salesrep" })
+            list.push({ label: "Active Staff", value: figure("activeStaff", String(c.activeStaff)), icon: "customers", color: "#E91E63", key: "salesrep" })
         return list
     }
 

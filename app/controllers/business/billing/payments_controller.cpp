@@ -54,11 +54,11 @@ QString messageOf(const Json& answer)
     return answer.is_object() ? jsonText(answer, "message") : QString();
 }
 
-// A wallet's balance in minor units (read by the wallet record's reader),
-// else `otherwise` when it gives none.
-qint64 walletBalanceOf(const QVariantMap& wallet, qint64 otherwise)
+// A wallet's balance in minor units (read by the wallet record's reader;
+// nothing when it cannot be read), else `otherwise` when it gives none.
+std::optional<qint64> walletBalanceOf(const QVariantMap& wallet, std::optional<qint64> otherwise)
 {
-    return WalletRecord::givenBalanceMinor(wallet).value_or(otherwise);
+    return WalletRecord::givesBalance(wallet) ? WalletRecord::balanceMinor(wallet) : otherwise;
 }
 
 } // namespace
@@ -178,9 +178,10 @@ QCoro::Task<void> PaymentsController::selectWallet(QVariantMap wallet)
     m_selectedWallet = wallet;
     m_hasSelectedWallet = true;
     emit selectedWalletChanged();
-    const qint64 balance = walletBalanceOf(wallet, 0);
-    if (balance != m_balanceCents) {
-        m_balanceCents = balance;
+    const std::optional<qint64> balance = walletBalanceOf(wallet, 0);
+    if (balance.value_or(0) != m_balanceCents || !balance != m_balanceUnavailable) {
+        m_balanceCents = balance.value_or(0);
+        m_balanceUnavailable = !balance;
         emit balanceCentsChanged();
     }
     QString currency = WalletRecord::currency(wallet);
@@ -545,18 +546,27 @@ QVariantMap PaymentsController::walletCard() const
         currency = BusinessCurrency::current();
     if (currency.isEmpty())
         currency = m_selectedCurrency;
-    const qint64 balance = walletBalanceOf(wallet, m_balanceCents);
+    const std::optional<qint64> balance
+        = walletBalanceOf(wallet, m_balanceUnavailable ? std::nullopt : std::optional<qint64>(m_balanceCents));
     return {
         {u"currency"_s, currency},
-        {u"balanceCents"_s, balance},
+        {u"balanceCents"_s, balance.value_or(0)},
+        {u"balanceUnavailable"_s, !balance},
         {u"balanceText"_s, CurrencyFormatter::formatPrice(currency, Money::toMajor(balance))},
         {u"title"_s, currency + u" Revenue Wallet"_s},
     };
 }
 
+QString PaymentsController::balanceUnavailableText()
+{
+    return u"The balance could not be read. Please try again later."_s;
+}
+
 QString PaymentsController::withdrawRefusal() const
 {
     const QVariantMap card = walletCard();
+    if (card.value(u"balanceUnavailable"_s).toBool())
+        return balanceUnavailableText();
     if (card.value(u"balanceCents"_s).toLongLong() <= 0)
         return u"Insufficient balance"_s;
     // A withdrawal goes only to a verified account.

@@ -50,6 +50,9 @@ class PaymentsController : public Controller {
     // The wallet record shown, or null when none is selected.
     Q_PROPERTY(QVariant selectedWallet READ selectedWallet NOTIFY selectedWalletChanged)
     Q_PROPERTY(qint64 balanceCents READ balanceCents NOTIFY balanceCentsChanged)
+    // The selected wallet's balance could not be read (shown as unavailable,
+    // and nothing is withdrawn or claimed on it).
+    Q_PROPERTY(bool balanceUnavailable READ balanceUnavailable NOTIFY balanceCentsChanged)
     Q_PROPERTY(QString selectedCurrency READ selectedCurrency NOTIFY selectedCurrencyChanged)
     Q_PROPERTY(QVariantList withdrawals READ withdrawals NOTIFY withdrawalsChanged)
     Q_PROPERTY(QVariantList transactions READ transactions NOTIFY transactionsChanged)
@@ -88,6 +91,8 @@ public:
     QVariant selectedWallet() const { return m_hasSelectedWallet ? QVariant(m_selectedWallet) : QVariant(); }
     bool hasSelectedWallet() const { return m_hasSelectedWallet; }
     qint64 balanceCents() const { return m_balanceCents; }
+    bool balanceUnavailable() const { return m_balanceUnavailable; }
+    static QString balanceUnavailableText();
     QString selectedCurrency() const { return m_selectedCurrency; }
     QVariantList withdrawals() const { return m_withdrawals; }
     QVariantList transactions() const { return m_transactions; }
@@ -240,6 +245,7 @@ private:
     bool m_hasSelectedWallet = false;
     bool m_shownBefore = false;
     qint64 m_balanceCents = 0;
+    bool m_balanceUnavailable = false;
     QString m_selectedCurrency = QStringLiteral("USD");
     QVariantList m_withdrawals;
     QVariantList m_transactions;

@@ -1,13 +1,13 @@
 #include "controllers/business/billing/withdrawal_form_controller.h"
 
-#include <cmath>
-
 #include "api/payments_api.h"
 #include "controllers/guarded_action.h"
 #include "controllers/business/billing/payments_controller.h"
 #include "core/async.h"
 #include "core/log.h"
 #include "core/toast_helper.h"
+#include "helpers/outside_values.h"
+#include "models/listing_record.h"
 
 using namespace Qt::StringLiterals;
 
@@ -50,7 +50,7 @@ QVariantList WithdrawalFormController::bankChoices() const
     for (const QVariant& b : m_controller->verifiedBanks()) {
         const QVariantMap bank = b.toMap();
         const QVariant id = bank.value(u"id"_s);
-        const QString idText = id.typeId() == QMetaType::Double ? QString::number(qint64(id.toDouble())) : id.toString();
+        const QString idText = ListingRecord::idLike(id).value_or(id.toString());
         out.append(QVariantMap{
             {u"id"_s, idText},
             {u"label"_s, bank.value(u"bank_name"_s).toString() + u" ("_s + bank.value(u"account_number"_s).toString()
@@ -141,13 +141,12 @@ QCoro::Task<void> WithdrawalFormController::lookUpFee(qint64 amountCents, QStrin
         if (answer.is_object() && jsonText(answer, "status") == u"success"_s) {
             const auto data = answer.find("data");
             if (data != answer.end() && !data->is_null()) {
-                fee = 0;
-                if (data->is_object()) {
-                    const auto value = data->find("transfer_fee_cents");
-                    if (value != data->end() && value->is_number())
-                        fee = value->is_number_integer() ? value->get<qint64>()
-                                                         : qint64(std::llround(value->get<double>()));
-                }
+                // No fee named is no fee; a fee that is not an amount leaves
+                // it unknown (never a wrong total).
+                const Json* value = Outside::memberOf(*data, "transfer_fee_cents");
+                fee = Outside::isAbsent(value) ? std::optional<qint64>(0) : Outside::wholeAmount(*value);
+                if (!fee)
+                    debugLog(u"WithdrawalFormController: the transfer fee is not an amount"_s);
             }
         }
     } catch (const std::exception& e) {
@@ -193,6 +192,10 @@ QCoro::Task<bool> WithdrawalFormController::submitTask()
         // The lookup failed: ask again, and the total is known once it answers.
         ToastHelper::showError(u"The transfer fee could not be calculated. Please try again."_s);
         startDetached(lookUpFee(m_amountCents, currency()), u"WithdrawalFormController"_s);
+        co_return false;
+    }
+    if (m_controller->balanceUnavailable()) {
+        ToastHelper::showError(PaymentsController::balanceUnavailableText());
         co_return false;
     }
     if (totalDebitCents() > m_controller->balanceCents()) {

@@ -20,6 +20,7 @@
 #include "helpers/web_link.h"
 #include "storage/database/app_database.h"
 #include "storage/database/local_queries.h"
+#include "helpers/outside_values.h"
 
 using namespace Qt::StringLiterals;
 
@@ -43,22 +44,18 @@ QString countText(const QVariant& value)
         return u"0"_s;
     if (value.typeId() == QMetaType::QString)
         return value.toString();
-    bool ok = false;
-    const double number = value.toDouble(&ok);
-    if (!ok)
-        return value.toString();
-    if (std::isfinite(number) && number == std::trunc(number) && std::fabs(number) < 9e15)
-        return QString::number(qint64(number));
-    return QString::number(number);
+    if (const auto count = Outside::quantity(value))
+        return QString::number(*count);
+    if (const auto number = Outside::number(value))
+        return QString::number(*number);
+    return value.toString();
 }
 
 double numberOf(const QVariant& value)
 {
     if (!value.isValid() || value.isNull())
         return 0.0;
-    bool ok = false;
-    const double number = value.toDouble(&ok);
-    return ok && std::isfinite(number) ? number : 0.0;
+    return Outside::numberOrText(value).value_or(0.0);
 }
 
 } // namespace
@@ -146,10 +143,12 @@ QCoro::Task<void> AdCampaignsController::fetchAdCreditBalance()
     qint64 balance = 0;
     if (data && data->is_object() && data->contains("balance_cents")) {
         const Json& value = (*data)["balance_cents"];
-        // Only a whole number is a balance; anything else keeps the old one.
-        if (!value.is_number_integer())
+        // Only a whole number that is an amount is a balance; anything
+        // else keeps the old one.
+        const auto read = value.is_number_integer() ? Outside::wholeAmount(value) : std::nullopt;
+        if (!read)
             co_return;
-        balance = value.get<qint64>();
+        balance = *read;
     }
     if (balance != m_balance) {
         m_balance = balance;

@@ -11,6 +11,7 @@
 #include "storage/database/local_queries.h"
 #include "storage/local_repository.h"
 #include "storage/session_manager.h"
+#include "helpers/outside_values.h"
 
 #include <QMap>
 #include <cmath>
@@ -56,9 +57,7 @@ QString idText(const Json& value)
 {
     if (value.is_string())
         return QString::fromStdString(value.get<std::string>());
-    if (value.is_number_integer())
-        return QString::number(value.get<qint64>());
-    if (value.is_number())
+    if (value.is_number())   // a whole number as written, never wrapped round
         return QString::fromStdString(value.dump());
     if (value.is_boolean())
         return value.get<bool>() ? u"true"_s : u"false"_s;
@@ -84,11 +83,11 @@ qint64 storedQuantity(const Json& entry)
     const auto it = entry.find("quantity");
     if (it == entry.end())
         return 0;
-    if (it->is_number_integer())
-        return it->get<qint64>();
+    // A stock per location: its whole part, below 0 too (sold past it);
+    // beyond the quantity limit, none.
     if (it->is_number()) {
-        const double v = it->get<double>();
-        return std::isfinite(v) ? qint64(std::trunc(v)) : 0;
+        const auto n = Outside::number(*it);
+        return n ? Outside::stockTotal(std::trunc(*n)).value_or(0) : 0;
     }
     if (it->is_string()) {
         bool ok = false;
@@ -308,8 +307,8 @@ void ListingFormController::fillFromListing(const LocalListing& row)
                     object.contains("description") && object["description"].is_string()
                         ? QString::fromStdString(object["description"].get<std::string>())
                         : QString(),
-                    displayPrice(price == object.end() ? 0.0 : price->get<double>()),
-                    displayPrice(affiliate == object.end() ? 0.0 : affiliate->get<double>()), this);
+                    displayPrice(price == object.end() ? 0.0 : Outside::number(*price).value_or(0.0)),
+                    displayPrice(affiliate == object.end() ? 0.0 : Outside::number(*affiliate).value_or(0.0)), this);
                 rows.append(p);
             }
         } catch (const std::exception&) {

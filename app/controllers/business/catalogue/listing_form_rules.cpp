@@ -1,6 +1,7 @@
 #include "controllers/business/catalogue/listing_form_rules.h"
 
 #include "helpers/money.h"
+#include "helpers/outside_values.h"
 
 using namespace Qt::StringLiterals;
 
@@ -138,7 +139,7 @@ ListingsCompanion listingValues(const ListingFormInput& input, const QString& bu
     QString pricingModel = input.pricingModel;
     std::optional<double> sellingPrice = parsePrice(input.sellingPrice);
     if (pricingModel == kPackages && !packages.empty())
-        sellingPrice = packages[0]["price"].get<double>();
+        sellingPrice = Outside::number(packages[0]["price"]);
     std::optional<double> costPrice = parsePrice(input.costPrice);
     std::optional<double> wholesalePrice = parsePrice(input.wholesalePrice);
     if (input.itemType == kService) {

@@ -22,6 +22,7 @@
 #include "services/wholesale_picture_cache.h"
 #include "storage/database/app_database.h"
 #include "storage/database/local_queries.h"
+#include "helpers/outside_values.h"
 
 using namespace Qt::StringLiterals;
 
@@ -300,7 +301,8 @@ QCoro::Task<void> WholesalePortalController::load()
             m_enabled = enabled == data->end() || !enabled->is_boolean() || enabled->get<bool>();
             m_terms = textOf(*data, "wholesale_terms").value_or(QString());
             const auto amount = data->find("wholesale_min_order_amount");
-            m_minOrder = amount != data->end() && amount->is_number() ? minOrderText(amount->get<double>()) : QString();
+            const auto minOrder = amount != data->end() ? Outside::amount(*amount) : std::nullopt;
+            m_minOrder = minOrder ? minOrderText(*minOrder) : QString();
             emit portalChanged();
             emit fieldsChanged();
         } else {

@@ -4,6 +4,7 @@
 #include "core/iso_time.h"
 #include "helpers/money.h"
 #include "storage/database/database_executor.h"
+#include "helpers/outside_values.h"
 
 #include <QHash>
 #include <QLocale>
@@ -157,12 +158,7 @@ QList<SaleItem> readItems(DatabaseExecutor& ex, const QString& subOrderId)
 
 std::optional<qint64> wireMinor(const Json& value)
 {
-    if (!value.is_number())
-        return std::nullopt;
-    const double v = value.get<double>();
-    if (!std::isfinite(v) || std::fabs(v) > 9e15)
-        return std::nullopt;
-    return qint64(std::llround(v));
+    return Outside::wholeAmount(value);
 }
 
 namespace {

@@ -1,6 +1,7 @@
 #include "controllers/business/pos/pos_pricing.h"
 
 #include "helpers/money.h"
+#include "helpers/outside_values.h"
 
 #include <algorithm>
 #include <cmath>
@@ -56,9 +57,7 @@ qint64 vat(qint64 subtotal, double vatPercentage) { return Money::percentOf(subt
 
 double maxUsagePercent(const QString& text)
 {
-    bool ok = false;
-    const double m = text.trimmed().toDouble(&ok);
-    return ok && std::isfinite(m) ? m : 100;
+    return Outside::numberInText(text).value_or(100);
 }
 
 qint64 voucherDiscount(qint64 balance, qint64 subtotalWithVat, double maxUsagePercent)

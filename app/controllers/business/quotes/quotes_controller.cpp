@@ -10,6 +10,7 @@
 #include "core/iso_time.h"
 #include "core/toast_helper.h"
 #include "helpers/money.h"
+#include "helpers/outside_values.h"
 
 using namespace Qt::StringLiterals;
 
@@ -69,9 +70,8 @@ QString firstText(const QVariantMap& record, std::initializer_list<const char*> 
 // An integer of minor units; a number with a fraction is rounded, never 0.
 qint64 minorOf(const QVariant& v)
 {
-    bool ok = false;
-    const double d = v.toDouble(&ok);
-    return ok ? Money::fromMinorReal(d) : 0;
+    const auto d = Outside::numberOrText(v);
+    return d ? Outside::wholeAmount(*d).value_or(0) : 0;
 }
 
 // "yMMMd" of the request's date, in local time; empty when it is no date.

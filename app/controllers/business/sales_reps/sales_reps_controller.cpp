@@ -9,6 +9,7 @@
 #include "core/log.h"
 #include "core/toast_helper.h"
 #include "helpers/money.h"
+#include "helpers/outside_values.h"
 #include "storage/session_manager.h"
 
 using namespace Qt::StringLiterals;
@@ -303,9 +304,11 @@ QVariantMap SalesRepsController::card(const QVariantMap& rep, const QString& cur
     const QString code = rep.contains(u"affiliate_code"_s) && !rep.value(u"affiliate_code"_s).isNull()
                              ? text("affiliate_code")
                              : u"No Code"_s;
-    bool isNumber = false;
-    const double raw = rep.value(u"unpaid_commission"_s).toDouble(&isNumber);
-    const qint64 unpaid = isNumber ? Money::fromMinorReal(raw) : 0;
+    // None named is none; one that is not an amount is unavailable (no
+    // payout is offered on it).
+    const QVariant given = rep.value(u"unpaid_commission"_s);
+    const std::optional<qint64> unpaid
+        = given.isValid() && !given.isNull() ? Outside::wholeAmount(given) : std::optional<qint64>(0);
     QString cur = text("currency").trimmed();
     if (cur.isEmpty())
         cur = currency;
@@ -316,8 +319,10 @@ QVariantMap SalesRepsController::card(const QVariantMap& rep, const QString& cur
         {u"email"_s, text("user_email")},
         {u"code"_s, code},
         {u"active"_s, rep.value(u"is_active"_s).toBool()},
-        {u"unpaid"_s, unpaid},
-        {u"amountText"_s, cur.isEmpty() ? u"—"_s : CurrencyFormatter::formatPrice(cur, Money::toMajor(unpaid))},
-        {u"canPay"_s, unpaid > 0},
+        {u"unpaid"_s, unpaid.value_or(0)},
+        {u"amountText"_s, !unpaid        ? CurrencyFormatter::unavailableText()
+                          : cur.isEmpty() ? u"—"_s
+                                          : CurrencyFormatter::formatPrice(cur, Money::toMajor(*unpaid))},
+        {u"canPay"_s, unpaid.value_or(0) > 0},
     };
 }

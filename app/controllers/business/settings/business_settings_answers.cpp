@@ -1,4 +1,5 @@
 #include "controllers/business/settings/business_settings_answers.h"
+#include "helpers/outside_values.h"
 
 #include <QLocale>
 #include <stdexcept>
@@ -17,8 +18,8 @@ QString numberText(const Json& value)
         return QString::number(value.get<qint64>());
     if (value.is_number_unsigned())
         return QString::number(value.get<quint64>());
-    if (value.is_number_float())
-        return doubleText(value.get<double>());
+    if (const auto number = value.is_number_float() ? Outside::number(value) : std::nullopt)
+        return doubleText(*number);
     throw std::invalid_argument("a settings number is not a number");
 }
 
@@ -82,10 +83,11 @@ Settings readSettings(const Json& data)
     if (vat != data.end() && !vat->is_null()) {
         if (!vat->is_number())
             throw std::invalid_argument("settings member vat_percentage is not a number");
-        s.vatPercentage = vat->get<double>();
         // A VAT beyond 100 % (or below 0) is no rate a sale can add.
-        if (!(s.vatPercentage >= 0 && s.vatPercentage <= 100))
+        const auto percent = Outside::percent(*vat);
+        if (!percent)
             throw std::invalid_argument("settings member vat_percentage is not a percentage from 0 to 100");
+        s.vatPercentage = *percent;
     }
     s.vatText = doubleText(s.vatPercentage);
     s.labelWidth = numberMember(data, "label_width_mm", u"50.0"_s);

@@ -22,6 +22,7 @@
 #include "storage/database/sync_queue_owners.h"
 #include "storage/local_repository.h"
 #include "storage/session_manager.h"
+#include "helpers/outside_values.h"
 
 #include <QMetaMethod>
 #include <QRegularExpression>
@@ -43,11 +44,7 @@ using BusinessSettingsAnswers::doubleText;
 // (a decimal comma is not read).
 std::optional<double> parseNumber(const QString& text)
 {
-    bool ok = false;
-    const double value = text.trimmed().toDouble(&ok);
-    if (!ok || !std::isfinite(value))
-        return std::nullopt;
-    return value;
+    return Outside::numberInText(text);
 }
 
 std::string str(const QString& text)
@@ -68,16 +65,16 @@ BusinessSettingsCompanion settingsRow(const QString& businessId, const Json& bod
     row.bannerUrl = std::optional<QString>(text("banner_url"));
     row.defaultCurrency = std::optional<QString>(text("default_currency"));
     row.feeBearer = std::optional<QString>(text("fee_bearer"));
-    row.vatPercentage = std::optional<double>(body.at("vat_percentage").get<double>());
-    row.labelWidthMm = std::optional<double>(body.at("label_width_mm").get<double>());
-    row.labelHeightMm = std::optional<double>(body.at("label_height_mm").get<double>());
+    row.vatPercentage = Outside::number(body.at("vat_percentage"));
+    row.labelWidthMm = Outside::number(body.at("label_width_mm"));
+    row.labelHeightMm = Outside::number(body.at("label_height_mm"));
     row.labelShowPrice = std::optional<bool>(body.at("label_show_price").get<bool>());
     row.labelShowName = std::optional<bool>(body.at("label_show_name").get<bool>());
     row.labelPrintType = std::optional<QString>(text("label_print_type"));
     row.enableVouchers = std::optional<bool>(body.at("enable_vouchers").get<bool>());
-    row.voucherProfitSpendAmount = std::optional<double>(body.at("voucher_profit_spend_amount").get<double>());
-    row.voucherRewardAmount = std::optional<double>(body.at("voucher_reward_amount").get<double>());
-    row.voucherMaxUsagePercentage = std::optional<double>(body.at("voucher_max_usage_percentage").get<double>());
+    row.voucherProfitSpendAmount = Outside::number(body.at("voucher_profit_spend_amount"));
+    row.voucherRewardAmount = Outside::number(body.at("voucher_reward_amount"));
+    row.voucherMaxUsagePercentage = Outside::number(body.at("voucher_max_usage_percentage"));
     row.updatedAt = std::optional<QDateTime>(Clock::now());
     return row;
 }

@@ -7,6 +7,8 @@
 #include "core/log.h"
 #include "core/snackbar.h"
 #include "services/platform/geolocator.h"
+#include "helpers/outside_values.h"
+#include "models/listing_record.h"
 
 #include <QColor>
 #include <cmath>
@@ -33,12 +35,7 @@ std::optional<double> coordinate(const QVariant& value)
 {
     if (!value.isValid() || value.isNull())
         return std::nullopt;
-    bool ok = false;
-    const double number = value.typeId() == QMetaType::QString ? value.toString().trimmed().toDouble(&ok)
-                                                                : value.toDouble(&ok);
-    if (!ok || !std::isfinite(number))
-        return std::nullopt;
-    return number;
+    return Outside::numberOrText(value);
 }
 
 std::optional<double> coordinate(const Json& record, const char* key)
@@ -46,11 +43,7 @@ std::optional<double> coordinate(const Json& record, const char* key)
     const auto it = record.is_object() ? record.find(key) : record.end();
     if (!record.is_object() || it == record.end())
         return std::nullopt;
-    if (it->is_number())
-        return coordinate(QVariant(it->get<double>()));
-    if (it->is_string())
-        return coordinate(QVariant(QString::fromStdString(it->get<std::string>())));
-    return std::nullopt;
+    return it->is_string() ? Outside::numberInText(*it) : Outside::number(*it);
 }
 
 // A variant id (number or text) as text.
@@ -58,12 +51,7 @@ QString variantText(const QVariant& value)
 {
     if (!value.isValid() || value.isNull())
         return {};
-    if (value.typeId() == QMetaType::Double) {
-        const double d = value.toDouble();
-        if (std::floor(d) == d && std::abs(d) < 1e15)
-            return QString::number(qint64(d));
-    }
-    return value.toString();
+    return ListingRecord::idLike(value).value_or(value.toString());
 }
 
 std::optional<qint64> integerId(const QString& text)

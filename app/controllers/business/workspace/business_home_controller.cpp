@@ -12,11 +12,13 @@
 #include "core/navigator.h"
 #include "core/service_registry.h"
 #include "helpers/money.h"
+#include "helpers/outside_values.h"
 #include "storage/database/app_database.h"
 #include "storage/session_manager.h"
 
 #include <QPointer>
 #include <cmath>
+#include <limits>
 
 using namespace Qt::StringLiterals;
 
@@ -38,27 +40,31 @@ QHash<QString, QUrl>& testPages()
     throw ApiError(ApiError::TypeError, u"%1 has the wrong type"_s.arg(QLatin1String(key)));
 }
 
-double readDouble(const Json& data, const char* key)
+// An amount in major units through the reader of outside numbers: 0 when
+// absent or null, nothing when out of range (the figure is unavailable).
+std::optional<double> readAmount(const Json& data, const char* key)
 {
-    const auto it = data.find(key);
-    if (it == data.end() || it->is_null())
-        return 0;
-    if (!it->is_number())
+    const Json* v = Outside::memberOf(data, key);
+    if (Outside::isAbsent(v))
+        return 0.0;
+    if (!v->is_number())
         wrongKind(key);
-    return it->get<double>();
+    return Outside::majorAmount(*v);
 }
 
-// Counts: a fractional value is truncated.
-int readInt(const Json& data, const char* key)
+// A count: whole and not negative (and one the screen's integer holds); 0
+// when absent or null, nothing when out of range.
+std::optional<int> readCount(const Json& data, const char* key)
 {
-    const auto it = data.find(key);
-    if (it == data.end() || it->is_null())
+    const Json* v = Outside::memberOf(data, key);
+    if (Outside::isAbsent(v))
         return 0;
-    if (it->is_number_integer())
-        return int(it->get<qint64>());
-    if (!it->is_number())
+    if (!v->is_number())
         wrongKind(key);
-    return int(std::trunc(it->get<double>()));
+    const auto count = Outside::quantity(*v);
+    if (!count || *count > std::numeric_limits<int>::max())
+        return std::nullopt;
+    return int(*count);
 }
 
 QString readText(const Json& data, const char* key)
@@ -257,18 +263,31 @@ QCoro::Task<void> BusinessHomeController::fetchDashboardStats()
         {
             const auto data = answer.find("data");
             if (jsonText(answer, "status") == u"success"_s && data != answer.end() && data->is_object()) {
-                assign(m_todaysSales, readDouble(*data, "todays_sales"), changed);
-                assign(m_inventoryCount, readInt(*data, "inventory_count"), changed);
-                assign(m_pendingQuotes, readInt(*data, "pending_quotes"), changed);
-                assign(m_activeOrders, readInt(*data, "active_orders"), changed);
-                assign(m_activeStaff, readInt(*data, "active_staff"), changed);
+                // A figure out of range is unavailable (shown so, never
+                // as 0 or a wrong number); the others are taken.
+                QStringList unavailable;
+                const auto figure = [&](auto& field, const auto& value, const QString& name) {
+                    if (!value)
+                        unavailable << name;
+                    assign(field, value.value_or(0), changed);
+                };
+                figure(m_todaysSales, readAmount(*data, "todays_sales"), u"todaysSales"_s);
+                figure(m_inventoryCount, readCount(*data, "inventory_count"), u"inventoryCount"_s);
+                figure(m_pendingQuotes, readCount(*data, "pending_quotes"), u"pendingQuotes"_s);
+                figure(m_activeOrders, readCount(*data, "active_orders"), u"activeOrders"_s);
+                figure(m_activeStaff, readCount(*data, "active_staff"), u"activeStaff"_s);
                 // No currency named: not known here (the settings' currency
                 // may be; see BusinessCurrency).
                 assign(m_businessCurrency, readText(*data, "business_currency").trimmed(), currencyChanged);
                 assign(m_businessSubdomain, readText(*data, "business_subdomain"), changed);
-                assign(m_todaysAffiliateEarnings, readDouble(*data, "todays_affiliate_earnings"), changed);
-                assign(m_affiliateSalesCount, readInt(*data, "total_affiliate_sales_count"), changed);
-                assign(m_affiliateListingsCount, readInt(*data, "affiliate_listings_count"), changed);
+                figure(m_todaysAffiliateEarnings, readAmount(*data, "todays_affiliate_earnings"),
+                       u"todaysAffiliateEarnings"_s);
+                figure(m_affiliateSalesCount, readCount(*data, "total_affiliate_sales_count"), u"affiliateSalesCount"_s);
+                figure(m_affiliateListingsCount, readCount(*data, "affiliate_listings_count"),
+                       u"affiliateListingsCount"_s);
+                for (const QString& name : std::as_const(unavailable))
+                    debugLog(u"Dashboard: the figure %1 is out of range"_s.arg(name));
+                assign(m_unavailableFigures, unavailable, changed);
                 assign(m_affiliateCode, readText(*data, "affiliate_code"), changed);
                 assign(m_staffId, readText(*data, "staff_id"), changed);
             } else {

@@ -45,6 +45,9 @@ class BusinessHomeController : public Controller {
     Q_PROPERTY(int affiliateListingsCount READ affiliateListingsCount NOTIFY dashboardChanged)
     Q_PROPERTY(QString affiliateCode READ affiliateCode NOTIFY dashboardChanged)
     Q_PROPERTY(QString staffId READ staffId NOTIFY dashboardChanged)
+    // The figures (by property name) whose value the last answer gave out
+    // of range: the dashboard shows them as unavailable.
+    Q_PROPERTY(QStringList unavailableFigures READ unavailableFigures NOTIFY dashboardChanged)
     // The dashboard request under way, and the text of its last failure
     // (empty after a success).
     Q_PROPERTY(bool isDashboardLoading READ isDashboardLoading NOTIFY dashboardStateChanged)
@@ -93,6 +96,7 @@ public:
     int affiliateListingsCount() const { return m_affiliateListingsCount; }
     QString affiliateCode() const { return m_affiliateCode; }
     QString staffId() const { return m_staffId; }
+    QStringList unavailableFigures() const { return m_unavailableFigures; }
     bool isDashboardLoading() const { return m_dashboardLoading; }
     QString dashboardError() const { return m_dashboardError; }
     BusinessController* businessController() const { return m_businessController; }
@@ -174,6 +178,7 @@ private:
     int m_affiliateListingsCount = 0;
     QString m_affiliateCode;
     QString m_staffId;
+    QStringList m_unavailableFigures;
     QString m_dashboardError;
     // The page's tasks; onClose ends them (the route has gone: nothing more
     // is requested or applied for it). The dashboard's figures are

@@ -15,6 +15,7 @@
 #include "core/shell.h"
 #include "services/platform/geolocator.h"
 #include "storage/session_manager.h"
+#include "helpers/outside_values.h"
 
 #include <QUrl>
 
@@ -41,10 +42,8 @@ using GeoPickerItems::member;
 
 std::optional<double> number(const Json& object, const char* key)
 {
-    const auto it = object.find(key);
-    if (it == object.end() || !it->is_number())
-        return std::nullopt;
-    return it->get<double>();
+    const Json* value = Outside::memberOf(object, key);
+    return value ? Outside::number(*value) : std::nullopt;
 }
 } // namespace
 
