@@ -15,7 +15,6 @@
 #include "storage/database/sync_queue_owners.h"
 #include "storage/local_repository.h"
 #include "storage/session_manager.h"
-#include "helpers/outside_values.h"
 
 #include <QFileInfo>
 #include <QSettings>
