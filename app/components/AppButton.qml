@@ -26,8 +26,7 @@ Button {
     // A raised button that is not the primary action.
     readonly property bool secondary: !flat && !highlighted
     // The brand colour as text on the theme's surfaces and tints.
-    readonly property color brandInk: AppTheme.dark ? Qt.lighter(AppColor.primary, 1.2)
-                                                    : Qt.darker(AppColor.primary, 1.4)
+    readonly property color brandInk: AppColor.primaryInk
 
     // Material derives a highlighted label's colour from the light or dark
     // theme alone; the label below takes the theme's on-primary instead.
@@ -47,7 +46,7 @@ Button {
     Material.background: flat ? "transparent"
                          : secondary ? Qt.tint(AppColor.surface, Qt.rgba(AppColor.primary.r, AppColor.primary.g,
                                                                           AppColor.primary.b, AppTheme.dark ? 0.28 : 0.14))
-                         : AppTheme.dark ? AppColor.primary : brandInk
+                         : AppColor.primaryFill
     font.capitalization: Font.MixedCase
     icon.color: labelColor
 

@@ -8,6 +8,13 @@
 #include <QObject>
 #include <QTimer>
 
+// The fills of the success and error messages: their white text reads at
+// 4.5:1 or better on each (a deep green and a deep red).
+namespace MessageColor {
+constexpr QRgb success = 0xFF2E7D32;
+constexpr QRgb error = 0xFFD32F2F;
+} // namespace MessageColor
+
 struct SnackbarOptions {
     enum Position { Top = 0, Bottom = 1 };
     QString title;

@@ -215,8 +215,8 @@ Item {
                         Layout.fillWidth: true
                         enabled: !sending
                         text: sending ? "Sending Email..." : "Resend Verification Email"
-                        Material.background: "#FFA000"
-                        Material.foreground: "white"
+                        Material.background: AppColor.warningFill
+                        Material.foreground: AppColor.onWarning
                         onClicked: page.controller.startResendVerification()
                     }
                 }
@@ -517,8 +517,8 @@ Item {
                         Layout.fillWidth: true
                         enabled: !busy
                         text: busy ? "" : "Verify Identity with Stripe"
-                        Material.background: "#1E88E5"
-                        Material.foreground: "white"
+                        Material.background: AppColor.infoFill
+                        Material.foreground: AppColor.onInfo
                         onClicked: page.controller.startKyc()
                         BusyIndicator {
                             anchors.centerIn: parent
@@ -542,8 +542,8 @@ Item {
                 enabled: !busy
                 text: busy ? "" : "Save Changes"
                 font.weight: Font.Bold
-                Material.background: AppColor.primary
-                Material.foreground: "white"
+                Material.background: AppColor.primaryFill
+                Material.foreground: AppColor.onPrimary
                 onClicked: page.controller.startSave()
                 BusyIndicator {
                     anchors.centerIn: parent

@@ -143,8 +143,8 @@ AppDialog {
                 Layout.fillWidth: true
                 text: "Verify and Enable"
                 font.weight: Font.Bold
-                Material.background: AppColor.primary
-                Material.foreground: "white"
+                Material.background: AppColor.primaryFill
+                Material.foreground: AppColor.onPrimary
                 onClicked: {
                     if (!code.validate())
                         return

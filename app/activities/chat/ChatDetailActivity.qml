@@ -244,7 +244,7 @@ Item {
                 AppRoundButton {
                     objectName: "sendButton"
                     Accessible.name: "Send"
-                    Material.background: page.primary
+                    Material.background: AppColor.primaryFill
                     Material.foreground: AppColor.onPrimary
                     font.family: "Material Icons"
                     font.capitalization: Font.MixedCase

@@ -103,7 +103,7 @@ Item {
                     text: page.controller ? String(page.controller.count) : "0"
                     font.pixelSize: 12
                     font.bold: true
-                    color: page.primary
+                    color: AppColor.primaryInk
                 }
             }
         }

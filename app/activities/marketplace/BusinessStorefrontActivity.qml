@@ -181,7 +181,7 @@ Item {
                                 visible: (page.header.business_code || "").length > 0
                                 radius: 6; color: "#1F35A79C"
                                 implicitWidth: codeText.implicitWidth + 12; implicitHeight: 22
-                                AppLabel { id: codeText; objectName: "businessCode"; anchors.centerIn: parent; text: page.header.business_code || ""; font.pixelSize: 11; color: page.accent }
+                                AppLabel { id: codeText; objectName: "businessCode"; anchors.centerIn: parent; text: page.header.business_code || ""; font.pixelSize: 11; color: AppColor.primaryInk }
                             }
                         }
                         AppLabel { objectName: "subdomainText"; text: "Subdomain: " + (page.header.subdomain || ""); font.pixelSize: 12; color: AppColor.sublabel }

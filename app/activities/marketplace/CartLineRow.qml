@@ -101,7 +101,7 @@ RowLayout {
         AppLabel {
             objectName: "cartLinePrice"
             text: row.line.priceText || ""
-            color: "#35A79C"
+            color: AppColor.primaryInk
             font.bold: true
         }
         AppLabel {

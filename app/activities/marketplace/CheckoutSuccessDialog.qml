@@ -57,7 +57,7 @@ AppDialog {
             RowLayout {
                 Layout.fillWidth: true
                 AppLabel { Layout.fillWidth: true; text: "Total Paid" }
-                AppLabel { objectName: "totalPaidText"; text: CurrencyFormat.format(dialog.currency, dialog.total); font.bold: true; color: "#35A79C" }
+                AppLabel { objectName: "totalPaidText"; text: CurrencyFormat.format(dialog.currency, dialog.total); font.bold: true; color: AppColor.primaryInk }
             }
             Rectangle { Layout.fillWidth: true; height: 1; color: Qt.rgba(0.5, 0.5, 0.5, 0.3) }
             AppLabel { text: "Sub-orders"; font.bold: true }

@@ -152,7 +152,7 @@ AppPopup {
                     AppLabel {
                         objectName: "radiusText"
                         text: sheet.controller ? sheet.controller.radiusText : ""
-                        color: sheet.accent
+                        color: AppColor.primaryInk
                         font.bold: true
                     }
                 }

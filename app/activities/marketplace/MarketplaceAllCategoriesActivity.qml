@@ -202,7 +202,7 @@ Item {
                                 Layout.alignment: Qt.AlignHCenter
                                 text: "Browse \u2192"
                                 font.pixelSize: 11
-                                color: page.accent
+                                color: AppColor.primaryInk
                             }
                             Item { Layout.fillHeight: true }
                         }

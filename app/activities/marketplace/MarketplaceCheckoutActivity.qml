@@ -176,7 +176,7 @@ Item {
                         color: Qt.rgba(0.21, 0.65, 0.61, 0.15)
                         implicitWidth: badge.implicitWidth + 10
                         implicitHeight: badge.implicitHeight + 4
-                        AppLabel { id: badge; anchors.centerIn: parent; objectName: "separateOrderBadge"; text: "Separate order"; font.pixelSize: 10; color: page.teal }
+                        AppLabel { id: badge; anchors.centerIn: parent; objectName: "separateOrderBadge"; text: "Separate order"; font.pixelSize: 10; color: AppColor.primaryInk }
                     }
                 }
                 Repeater {
@@ -239,7 +239,7 @@ Item {
                         x: 8; y: 6
                         width: parent.width - 16
                         AppGlyph { text: "lock"; font.pixelSize: 16; color: page.teal }
-                        AppLabel { objectName: "lockedAffiliate"; Layout.fillWidth: true; text: "Referral Code Applied (Locked): " + card.affiliate; color: page.teal; wrapMode: Text.Wrap }
+                        AppLabel { objectName: "lockedAffiliate"; Layout.fillWidth: true; text: "Referral Code Applied (Locked): " + card.affiliate; color: AppColor.primaryInk; wrapMode: Text.Wrap }
                     }
                 }
                 RowLayout {
@@ -302,8 +302,8 @@ Item {
                     }
                     RowLayout {
                         Layout.fillWidth: true
-                        AppLabel { Layout.fillWidth: true; text: "Total for this Store"; font.bold: true; color: page.teal }
-                        AppLabel { objectName: "storeTotal"; text: page.ctl.formatMoney(card.breakdown.total_amount || 0); font.bold: true; color: page.teal }
+                        AppLabel { Layout.fillWidth: true; text: "Total for this Store"; font.bold: true; color: AppColor.primaryInk }
+                        AppLabel { objectName: "storeTotal"; text: page.ctl.formatMoney(card.breakdown.total_amount || 0); font.bold: true; color: AppColor.primaryInk }
                     }
                 }
             }
@@ -445,7 +445,7 @@ Item {
                     onClicked: page.breakdownOpen = !page.breakdownOpen
                     contentItem: AppLabel {
                         text: (page.breakdownOpen ? "\u25BE " : "\u25B8 ") + feeToggle.text
-                        color: page.teal
+                        color: AppColor.primaryInk
                     }
                 }
                 Repeater {
@@ -492,7 +492,7 @@ Item {
                     text: page.ctl.formatMoney(page.ctl.totalAmount)
                     font.bold: true
                     font.pixelSize: 22
-                    color: page.teal
+                    color: AppColor.primaryInk
                 }
             }
             AppLabel {

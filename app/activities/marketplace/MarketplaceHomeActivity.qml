@@ -198,7 +198,7 @@ Item {
                 Row {
                     visible: scaffold.currentIndex === 0
                     AppLabel { text: "Vend"; font.pixelSize: 22; font.weight: Font.Black; color: AppColor.label }
-                    AppLabel { text: "rova"; font.pixelSize: 22; font.weight: Font.Black; color: page.accent }
+                    AppLabel { text: "rova"; font.pixelSize: 22; font.weight: Font.Black; color: AppColor.primaryInk }
                 }
                 AppLabel {
                     objectName: "tabTitle"
@@ -370,7 +370,7 @@ Item {
                                     visible: count > 8
                                     implicitWidth: seeAll.implicitWidth
                                     implicitHeight: seeAll.implicitHeight + 8
-                                    contentItem: AppLabel { id: seeAll; text: "See All (" + parent.count + ")"; color: page.accent; font.pixelSize: 12; font.bold: true }
+                                    contentItem: AppLabel { id: seeAll; text: "See All (" + parent.count + ")"; color: AppColor.primaryInk; font.pixelSize: 12; font.bold: true }
                                     onClicked: Navigator.open("/marketplace-all-categories")
                                 }
                             }

@@ -304,7 +304,7 @@ Item {
                 objectName: "priceText"
                 text: page.controller ? page.controller.priceText : ""
                 font.pixelSize: 26; font.bold: true
-                color: page.accent
+                color: AppColor.primaryInk
             }
 
             Rectangle {
@@ -426,7 +426,7 @@ Item {
                                     font.pixelSize: 12; color: AppColor.sublabel
                                 }
                             }
-                            AppLabel { text: page.controller.formatMinor(option.modelData.price); font.bold: true; color: page.accent }
+                            AppLabel { text: page.controller.formatMinor(option.modelData.price); font.bold: true; color: AppColor.primaryInk }
                             AppGlyph {
                                 objectName: "packageRadio_" + option.index
                                 Layout.rightMargin: 12

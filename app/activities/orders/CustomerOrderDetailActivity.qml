@@ -134,7 +134,7 @@ Item {
                     AppLabel {
                         objectName: "orderTotal"
                         text: page.controller ? page.controller.totalText : ""
-                        color: AppColor.primary
+                        color: AppColor.primaryInk
                         font.bold: true
                         font.pixelSize: 24
                     }

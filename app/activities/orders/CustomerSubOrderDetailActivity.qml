@@ -178,7 +178,7 @@ Item {
                     ColumnLayout {
                         Layout.fillWidth: true
                         spacing: 2
-                        AppLabel { text: "Delivery PIN"; font.bold: true; color: "#35A79C" }
+                        AppLabel { text: "Delivery PIN"; font.bold: true; color: AppColor.primaryInk }
                         AppLabel {
                             Layout.fillWidth: true
                             text: "Provide this to the delivery personnel upon delivery"
@@ -193,7 +193,7 @@ Item {
                         font.pixelSize: 28
                         font.bold: true
                         font.letterSpacing: 6
-                        color: "#35A79C"
+                        color: AppColor.primaryInk
                     }
                 }
             }

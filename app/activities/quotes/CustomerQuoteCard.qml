@@ -125,7 +125,7 @@ Rectangle {
                 AppLabel {
                     objectName: "customerQuotePrice"
                     text: root.card.priceText || ""
-                    color: AppColor.primary
+                    color: AppColor.primaryInk
                     font.pixelSize: 16
                     font.weight: Font.Bold
                 }

@@ -20,7 +20,7 @@ Item {
     readonly property var transactions: controller ? controller.transactions : []
     readonly property bool loading: controller ? controller.isLoading : true
     readonly property bool loadingTransactions: controller ? controller.isLoadingTransactions : false
-    readonly property color creditColor: AppTheme.dark ? "#66BB6A" : "#2E7D32"
+    readonly property color creditColor: AppColor.successText
     readonly property color debitColor: AppTheme.dark ? "#CBD5E1" : "#334155"
 
     Component.onCompleted: if (controller) controller.pageShown()
@@ -180,7 +180,7 @@ Item {
                     anchors.centerIn: parent
                     text: row.view.neutral ? "account_balance_wallet" : row.view.credit ? "arrow_downward" : "arrow_upward"
                     font.pixelSize: 22
-                    color: row.view.neutral ? AppColor.sublabel : row.view.credit ? page.creditColor : "#D32F2F"
+                    color: row.view.neutral ? AppColor.sublabel : row.view.credit ? page.creditColor : AppColor.dangerText
                 }
             }
             ColumnLayout {

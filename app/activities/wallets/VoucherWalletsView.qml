@@ -173,7 +173,7 @@ Item {
                                 text: card.view.codeText || ""
                                 font.pixelSize: 12
                                 font.bold: true
-                                color: page.primary
+                                color: AppColor.primaryInk
                             }
                         }
                     }

@@ -202,8 +202,8 @@ Item {
         icon.color: "white"
         font.capitalization: Font.MixedCase
         font.weight: Font.DemiBold
-        Material.background: AppColor.primary
-        Material.foreground: "white"
+        Material.background: AppColor.primaryFill
+        Material.foreground: AppColor.onPrimary
         onClicked: page.openLaunchSheet()
     }
 }

@@ -252,8 +252,8 @@ Item {
         icon.color: "white"
         font.capitalization: Font.MixedCase
         font.weight: Font.DemiBold
-        Material.background: tab.green
-        Material.foreground: "white"
+        Material.background: AppColor.primaryFill
+        Material.foreground: AppColor.onPrimary
         onClicked: tab.inventory.openListingForm("")
     }
 }

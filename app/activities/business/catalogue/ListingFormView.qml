@@ -137,8 +137,8 @@ Page {
                         Layout.alignment: Qt.AlignRight
                         text: "Adjust Stock"
                         font.capitalization: Font.MixedCase
-                        Material.background: page.orange
-                        Material.foreground: "white"
+                        Material.background: AppColor.warningFill
+                        Material.foreground: AppColor.onWarning
                         onClicked: page.showAdjustStockDialog()
                     }
                 }
@@ -558,7 +558,7 @@ Page {
                                                     id: primaryText
                                                     anchors.centerIn: parent
                                                     text: "Primary"
-                                                    color: page.teal
+                                                    color: AppColor.primaryInk
                                                     font.pixelSize: 11
                                                     font.weight: Font.Bold
                                                 }

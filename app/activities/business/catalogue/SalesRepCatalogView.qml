@@ -216,7 +216,7 @@ Item {
                                             objectName: "affiliateEarn"
                                             anchors.centerIn: parent
                                             text: "Earn " + card.modelData.commissionText + " / sale"
-                                            color: view.green
+                                            color: AppColor.primaryInk
                                             font.pixelSize: 13
                                             font.weight: Font.Bold
                                         }

@@ -140,7 +140,7 @@ AppPopup {
                             objectName: "sheetCommission"
                             Layout.alignment: Qt.AlignRight
                             text: sheet.listing.commissionText || ""
-                            color: sheet.green
+                            color: AppColor.primaryInk
                             font.pixelSize: 18
                             font.weight: Font.Bold
                         }
@@ -252,8 +252,8 @@ AppPopup {
                     Layout.fillWidth: true
                     text: "Share on WhatsApp"
                     enabled: sheet.codeKnown
-                    Material.background: "#25D366"
-                    Material.foreground: "white"
+                    Material.background: AppColor.whatsappFill
+                    Material.foreground: AppColor.onWhatsapp
                     onClicked: sheet.catalog.shareWhatsApp(sheet.listingId)
                 }
                 AppButton {

@@ -177,8 +177,8 @@ AppPopup {
                                 text: "Revoke & Regenerate"
                                 enabled: !portal.isRegenerating
                                 icon.source: portal.isRegenerating ? "" : "qrc:/activities/business/icons/refresh.svg"
-                                Material.background: AppColor.error
-                                Material.foreground: "white"
+                                Material.background: AppColor.dangerFill
+                                Material.foreground: AppColor.onDanger
                                 onClicked: Dialogs.open("qrc:/activities/business/catalogue/WholesaleRegenerateDialog.qml",
                                                         { confirmAction: function() { if (portal) portal.startRegenerate() } })
                                 BusyIndicator {

@@ -397,8 +397,8 @@ Item {
                             Layout.preferredWidth: 1
                             enabled: !page.flag("isRespondingToExtension")
                             text: "Accept"
-                            Material.background: "#2E7D32"
-                            Material.foreground: "white"
+                            Material.background: AppColor.successFill
+                            Material.foreground: AppColor.onSuccess
                             onClicked: page.controller.respondToExtension(true)
                         }
                     }

@@ -254,7 +254,7 @@ PosCard {
         AppLabel {
             objectName: "posTotal"
             text: card.money(card.c ? card.c.cartTotal : 0)
-            color: AppColor.primary
+            color: AppColor.primaryInk
             font.pixelSize: 24
             font.weight: Font.Bold
         }

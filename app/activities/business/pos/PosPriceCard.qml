@@ -25,7 +25,7 @@ PosCard {
         AppLabel {
             Layout.fillWidth: true
             text: "Price Information Check"
-            color: AppColor.primary
+            color: AppColor.primaryInk
             font.weight: Font.Bold
         }
         ToolButton {
@@ -76,7 +76,7 @@ PosCard {
                     id: badge
                     anchors.centerIn: parent
                     text: card.listing.itemType || ""
-                    color: AppColor.primary
+                    color: AppColor.primaryInk
                     font.pixelSize: 11
                     font.weight: Font.Bold
                 }

@@ -52,7 +52,7 @@ Rectangle {
             AppLabel {
                 objectName: "saleAmount"
                 text: card.amountText
-                color: AppColor.primary
+                color: AppColor.primaryInk
                 font.weight: Font.Bold
             }
         }
@@ -109,7 +109,7 @@ Rectangle {
                 color: AppColor.hint
                 font.pixelSize: 12
             }
-            AppLabel { text: "Details"; color: AppColor.primary; font.pixelSize: 12 }
+            AppLabel { text: "Details"; color: AppColor.primaryInk; font.pixelSize: 12 }
             AppGlyph { text: "chevron_right"; font.pixelSize: 18; color: AppColor.primary }
         }
     }

@@ -171,7 +171,7 @@ Item {
                                 id: badgeText
                                 anchors.centerIn: parent
                                 text: "MAIN BRANCH"
-                                color: tab.green
+                                color: AppColor.primaryInk
                                 font.pixelSize: 10
                                 font.weight: Font.Bold
                             }

@@ -245,8 +245,8 @@ Page {
             text: page.busy ? "" : "Confirm Restock"
             font.capitalization: Font.MixedCase
             font.weight: Font.DemiBold
-            Material.background: page.green
-            Material.foreground: "white"
+            Material.background: AppColor.primaryFill
+            Material.foreground: AppColor.onPrimary
             onClicked: page.controller.confirmRestock()
             BusyIndicator {
                 anchors.centerIn: parent

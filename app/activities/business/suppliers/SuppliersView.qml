@@ -102,8 +102,8 @@ Item {
                 Accessible.name: "Add Supplier"
                 icon.source: "qrc:/activities/business/icons/add_box.svg"
                 font.capitalization: Font.MixedCase
-                Material.background: view.green
-                Material.foreground: "white"
+                Material.background: AppColor.primaryFill
+                Material.foreground: AppColor.onPrimary
                 ToolTip.visible: !view.wide && hovered
                 ToolTip.text: "Add Supplier"
                 onClicked: view.showAddSupplierDialog()
@@ -251,8 +251,8 @@ Item {
                                     objectName: "restockFromSupplier_" + card.modelData.id
                                     text: "Restock from Supplier"
                                     font.capitalization: Font.MixedCase
-                                    Material.background: view.green
-                                    Material.foreground: "white"
+                                    Material.background: AppColor.primaryFill
+                                    Material.foreground: AppColor.onPrimary
                                     onClicked: view.openRestockForm(card.modelData.id)
                                 }
                                 Item { Layout.fillWidth: true }

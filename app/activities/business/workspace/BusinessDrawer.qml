@@ -79,7 +79,7 @@ Drawer {
                     id: roleText
                     anchors.centerIn: parent
                     text: drawer.controller ? drawer.controller.roleLabel(drawer.controller.userRole) : ""
-                    color: drawer.accent
+                    color: AppColor.primaryInk
                     font.pixelSize: 12
                     font.weight: Font.DemiBold
                 }

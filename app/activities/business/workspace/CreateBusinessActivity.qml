@@ -38,7 +38,7 @@ Page {
                 horizontalAlignment: Text.AlignHCenter
                 elide: Text.ElideRight
                 text: parent.entry ? String(parent.entry.symbol) : ""
-                color: AppColor.primary
+                color: AppColor.primaryInk
                 font.pixelSize: 13
                 font.weight: Font.Bold
             }
@@ -118,7 +118,7 @@ Page {
 
                     AppLabel {
                         text: "1. Store Identity"
-                        color: AppColor.primary
+                        color: AppColor.primaryInk
                         font.pixelSize: 16
                         font.weight: Font.Bold
                     }
@@ -157,7 +157,7 @@ Page {
                         AppLabel {
                             Layout.fillWidth: true
                             text: "2. Physical Store Location"
-                            color: AppColor.primary
+                            color: AppColor.primaryInk
                             font.pixelSize: 16
                             font.weight: Font.Bold
                             wrapMode: Text.WordWrap

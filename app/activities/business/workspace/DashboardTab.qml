@@ -135,7 +135,7 @@ Flickable {
                 }
                 font.pixelSize: 26
                 font.weight: Font.Bold
-                color: tab.accent
+                color: AppColor.primaryInk
             }
             AppLabel {
                 text: "!"

@@ -1,0 +1,312 @@
+#include "gallery_legibility.h"
+
+#include <QFontInfo>
+#include <QHash>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <vector>
+
+#include "page_checks.h"
+
+namespace {
+
+// How far a text may reach past its box, or overlap another, before it
+// counts: a line's box is a little taller than its glyphs.
+constexpr qreal kSlackPx = 3;
+// A pixel this close (largest channel difference) to the text's colour is a
+// glyph's pixel, not background.
+constexpr int kGlyphNear = 24;
+// The text's colour appears in its box when a pixel comes this close.
+constexpr int kDrawnNear = 60;
+
+int channelDistance(QRgb a, QRgb b)
+{
+    return std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b))});
+}
+
+QRgb over(const QColor& top, qreal alpha, QRgb below)
+{
+    const auto mix = [alpha](int t, int b) { return int(std::lround(t * alpha + b * (1 - alpha))); };
+    return qRgb(mix(top.red(), qRed(below)), mix(top.green(), qGreen(below)), mix(top.blue(), qBlue(below)));
+}
+
+bool isText(const QQuickItem* item)
+{
+    return item->inherits("QQuickText") || item->inherits("QQuickTextInput") || item->inherits("QQuickTextEdit");
+}
+
+bool isAncestor(const QQuickItem* ancestor, const QQuickItem* item)
+{
+    for (const QQuickItem* p = item ? item->parentItem() : nullptr; p; p = p->parentItem()) {
+        if (p == ancestor)
+            return true;
+    }
+    return false;
+}
+
+QString describe(const QQuickItem* item, const QString& text, const QRectF& box)
+{
+    QString name;
+    for (const QQuickItem* p = item; p && name.isEmpty(); p = p->parentItem())
+        name = p->objectName();
+    QString shown = text.simplified();
+    if (shown.size() > 40)
+        shown = shown.left(39) + QChar(0x2026);
+    return QStringLiteral("'%1'%2 at %3,%4")
+        .arg(shown, name.isEmpty() ? QString() : QStringLiteral(" (in %1)").arg(name))
+        .arg(int(box.x()))
+        .arg(int(box.y()));
+}
+
+// A layer is painted over the ones before it: the page, each popup and
+// dimmer of the overlay, the message bar.
+struct Layer {
+    QQuickItem* root = nullptr;
+    // What it covers of the layers below.
+    QRectF covers;
+    // A modal popup's dimmer: what lies below is inactive.
+    bool dimmer = false;
+};
+
+std::vector<QQuickItem*> paintOrder(QQuickItem* parent)
+{
+    auto children = parent->childItems();
+    std::vector<QQuickItem*> ordered(children.begin(), children.end());
+    std::stable_sort(ordered.begin(), ordered.end(), [](QQuickItem* a, QQuickItem* b) { return a->z() < b->z(); });
+    return ordered;
+}
+
+QRectF sceneRect(const QQuickItem* item)
+{
+    return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+}
+
+bool shown(const QQuickItem* item)
+{
+    return item->isVisible() && item->opacity() > 0.01;
+}
+
+std::vector<Layer> layersOf(QQuickWindow* window)
+{
+    const QRectF whole(QPointF(0, 0), QSizeF(window->size()));
+    std::vector<Layer> layers;
+    const auto add = [&](QQuickItem* item) {
+        if (!shown(item))
+            return;
+        Layer layer{item, {}, false};
+        const QRectF rect = sceneRect(item);
+        if (item->inherits("QQuickPopupItem")) {
+            layer.covers = rect;
+        } else if (rect.contains(whole) && item->parentItem() && item->parentItem()->inherits("QQuickOverlay")) {
+            layer.covers = rect;
+            layer.dimmer = true;
+        } else {
+            // A layer that only holds what it draws (the message bar's
+            // view fills the window and draws only its bar).
+            for (QQuickItem* child : item->childItems()) {
+                if (shown(child))
+                    layer.covers |= sceneRect(child);
+            }
+        }
+        layers.push_back(layer);
+    };
+    for (QQuickItem* top : paintOrder(window->contentItem())) {
+        if (top->inherits("QQuickOverlay")) {
+            for (QQuickItem* inOverlay : paintOrder(top))
+                add(inOverlay);
+        } else {
+            add(top);
+        }
+    }
+    return layers;
+}
+
+struct Found {
+    QQuickItem* item;
+    QString description;
+    QRectF box;
+    size_t layer;
+};
+
+class Measure {
+public:
+    Measure(QQuickWindow* window, const QImage& picture)
+        : m_window(window), m_picture(picture), m_whole(QPointF(0, 0), QSizeF(window->size())),
+          m_layers(layersOf(window))
+    {
+    }
+
+    QStringList run()
+    {
+        for (size_t i = 0; i < m_layers.size(); ++i) {
+            m_layer = i;
+            visit(m_layers[i].root, State{1.0, m_whole, m_whole});
+        }
+        for (size_t a = 0; a < m_found.size(); ++a) {
+            for (size_t b = a + 1; b < m_found.size(); ++b) {
+                const Found& x = m_found[a];
+                const Found& y = m_found[b];
+                if (x.layer != y.layer || isAncestor(x.item, y.item) || isAncestor(y.item, x.item))
+                    continue;
+                const QRectF both = x.box & y.box;
+                if (both.width() > kSlackPx && both.height() > kSlackPx)
+                    m_faults << QStringLiteral("overlap: %1 and %2").arg(x.description, y.description);
+            }
+        }
+        return m_faults;
+    }
+
+private:
+    struct State {
+        qreal opacity;
+        // What is seen of the item: its clipping ancestors and the window.
+        QRectF seen;
+        // What cuts the item off: the clipping ancestors inside its
+        // innermost scrolling view (whose content scrolls out of sight on
+        // purpose), or without one, those and the window.
+        QRectF cuts;
+    };
+
+    void visit(QQuickItem* item, State state)
+    {
+        if (!shown(item))
+            return;
+        state.opacity *= item->opacity();
+        if (item->inherits("QQuickFlickable")) {
+            state.seen &= sceneRect(item);
+            state.cuts = QRectF(-1e6, -1e6, 2e6, 2e6);
+        } else if (item->clip()) {
+            state.seen &= sceneRect(item);
+            state.cuts &= sceneRect(item);
+        }
+        if (isText(item))
+            measureText(item, state);
+        for (QQuickItem* child : paintOrder(item))
+            visit(child, state);
+    }
+
+    // Under a popup or the message bar, or behind a modal popup's dimmer.
+    bool behindOtherLayer(const QRectF& box) const
+    {
+        for (size_t j = m_layer + 1; j < m_layers.size(); ++j) {
+            if (m_layers[j].dimmer || m_layers[j].covers.intersects(box))
+                return true;
+        }
+        return false;
+    }
+
+    void measureText(QQuickItem* item, const State& state)
+    {
+        const bool input = !item->inherits("QQuickText");
+        const QString text = item->property(input && item->inherits("QQuickTextInput") ? "displayText" : "text").toString();
+        if (text.trimmed().isEmpty())
+            return;
+        const QColor colour = item->property("color").value<QColor>();
+        const qreal alpha = colour.alphaF() * state.opacity;
+        if (alpha < 0.05)
+            return;
+        const QRectF own = item->boundingRect();
+        const QRectF glyphs = item->mapRectToScene(own);
+        const QRectF seen = glyphs & state.seen;
+        if (seen.width() < 1 || seen.height() < 1)
+            return;
+        if (behindOtherLayer(seen))
+            return;
+        const QString description = describe(item, text, glyphs);
+        const bool icon = item->property("font").value<QFont>().family().contains(QStringLiteral("Icons"));
+
+        // Its colour must appear somewhere in its box: otherwise something
+        // of the same layer is drawn over it, and it is not seen at all.
+        const QRect pixels = QRectF(seen.topLeft() * m_window->devicePixelRatio(),
+                                    seen.size() * m_window->devicePixelRatio())
+                                 .toAlignedRect()
+                                 .intersected(m_picture.rect());
+        if (pixels.isEmpty())
+            return;
+        QHash<QRgb, int> counts;
+        for (int y = pixels.top(); y <= pixels.bottom(); ++y) {
+            const QRgb* line = reinterpret_cast<const QRgb*>(m_picture.constScanLine(y));
+            for (int x = pixels.left(); x <= pixels.right(); ++x)
+                ++counts[line[x] | 0xFF000000];
+        }
+        const auto mostAmong = [&counts](const std::function<bool(QRgb)>& wanted) {
+            QRgb best = 0;
+            int most = -1;
+            for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
+                if (it.value() > most && wanted(it.key())) {
+                    most = it.value();
+                    best = it.key();
+                }
+            }
+            return std::pair{best, most};
+        };
+        QRgb background = mostAmong([](QRgb) { return true; }).first;
+        QRgb ink = over(colour, alpha, background);
+        if (channelDistance(background, ink) <= kGlyphNear) {
+            // The box is mostly the text's own colour (bold large text, or
+            // a text on a fill of its own colour): the background is what
+            // else is drawn most, when there is enough of it to be one.
+            const auto [other, count] = mostAmong([ink](QRgb c) { return channelDistance(c, ink) > kGlyphNear; });
+            if (count * 4 >= pixels.width() * pixels.height()) {
+                background = other;
+                ink = over(colour, alpha, background);
+            }
+        }
+        const bool drawn = std::any_of(counts.keyBegin(), counts.keyEnd(),
+                                       [ink](QRgb c) { return channelDistance(c, ink) <= kDrawnNear; });
+        if (!drawn)
+            return;
+
+        if (!icon)
+            m_found.push_back(Found{item, description, seen, m_layer});
+
+        // Cut: past its own width without eliding, lines lost to its line
+        // limit without eliding, or past what clips it.
+        if (!input) {
+            const bool elides = item->property("elide").toInt() != 0;
+            if (!elides && item->property("truncated").toBool())
+                m_faults << QStringLiteral("cut (lines dropped without eliding): %1").arg(description);
+            else if (!elides && item->width() > 0 && (own.right() > item->width() + kSlackPx || own.left() < -kSlackPx))
+                m_faults << QStringLiteral("cut (%1 px wide in %2 px, not elided): %3")
+                                .arg(int(own.width()))
+                                .arg(int(item->width()))
+                                .arg(description);
+        }
+        const QRectF kept = glyphs.adjusted(kSlackPx, kSlackPx, -kSlackPx, -kSlackPx);
+        if (!state.cuts.contains(kept) && !input)
+            m_faults << QStringLiteral("cut (by its container or the window): %1").arg(description);
+
+        // Contrast, of what a user must read.
+        if (icon || !item->isEnabled() || item->inherits("QQuickPlaceholderText"))
+            return;
+        const QFont font = item->property("font").value<QFont>();
+        const qreal px = QFontInfo(font).pixelSize();
+        const bool large = px >= 24 || (px >= 18.66 && font.weight() >= QFont::Bold);
+        const double needed = large ? 3.0 : 4.5;
+        const double ratio = pagecheck::contrast(QColor(ink), QColor(background));
+        if (ratio < needed)
+            m_faults << QStringLiteral("contrast %1:1 (needs %2): %3 in %4 on %5")
+                            .arg(ratio, 0, 'f', 2)
+                            .arg(needed, 0, 'f', 1)
+                            .arg(description, colour.name(QColor::HexArgb), QColor(background).name());
+    }
+
+    QQuickWindow* m_window;
+    const QImage& m_picture;
+    QRectF m_whole;
+    std::vector<Layer> m_layers;
+    size_t m_layer = 0;
+    std::vector<Found> m_found;
+    QStringList m_faults;
+};
+
+} // namespace
+
+QStringList legibilityFaults(QQuickWindow* window, const QImage& picture)
+{
+    const QImage image = picture.convertToFormat(QImage::Format_ARGB32);
+    return Measure(window, image).run();
+}
