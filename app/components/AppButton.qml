@@ -35,7 +35,7 @@ Button {
                                         : highlighted ? AppColor.onPrimary
                                         : Material.foreground
 
-    Material.accent: AppColor.primary
+    Material.accent: AppColor.primaryInk
     Material.foreground: secondary ? brandInk : AppColor.label
     // A flat button stays without a fill, highlighted or not (Material would
     // otherwise fill a highlighted one with the accent, under a label of the

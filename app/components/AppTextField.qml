@@ -46,7 +46,7 @@ ColumnLayout {
     // The box's look: its height (one line), and a border when not focused.
     property int boxHeight: onGradient ? 42 : 48
     property bool outlined: true
-    property color focusColor: AppColor.primary
+    property color focusColor: AppColor.primaryInk
 
     // The one-line input and the text area, for focus and selection.
     readonly property alias input: line

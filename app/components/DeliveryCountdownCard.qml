@@ -31,7 +31,8 @@ Rectangle {
         ["#EF6C00", "#FFF3E0", "#FFCC80"],   // Under 48 Hours
         ["#0D9488", "#F0FDFA", "#99F6E4"]    // Active
     ]
-    readonly property color accent: bands[ticker.band][0]
+    // Its text and icons read on the band (the same in both themes).
+    readonly property color accent: AppColor.ink(bands[ticker.band][0], bands[ticker.band][1])
 
     CountdownTicker { id: ticker; target: card.targetDate }
 

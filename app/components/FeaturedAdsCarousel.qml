@@ -23,7 +23,7 @@ Item {
     readonly property int slideCount: carousel.count
 
     implicitHeight: 180 + 16
-    readonly property color accent: "#35A79C"
+    readonly property color accent: AppColor.primaryInk
 
     Rectangle {
         objectName: "featuredAdsLoading"

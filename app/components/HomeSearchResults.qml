@@ -22,8 +22,8 @@ Column {
     property real viewportHeight: 100000
     signal addToCart(var listing)
 
-    readonly property color accent: "#35A79C"
-    readonly property color green: "#2E9E5B"
+    readonly property color accent: AppColor.primaryInk
+    readonly property color green: AppColor.ink("#2E9E5B", AppColor.surface)
     readonly property string query: controller ? controller.searchQuery : ""
     readonly property string itemType: controller ? controller.itemType : ""
     readonly property var stores: controller ? controller.matchingStores : []
@@ -117,7 +117,7 @@ Column {
                     contentItem: AppLabel {
                         id: chipLabel
                         text: modelData.label
-                        color: chip.selected ? "white" : AppColor.label
+                        color: chip.selected ? AppColor.onPrimary : AppColor.label
                         font.pixelSize: 12
                         font.bold: chip.selected
                         horizontalAlignment: Text.AlignHCenter

@@ -66,7 +66,7 @@ Item {
     readonly property string sellerLine: view.sellerName + (placeText.length > 0 ? " • " + placeText : "")
     readonly property string name: view.name
 
-    readonly property color accent: "#35A79C"
+    readonly property color accent: AppColor.primaryInk
     implicitHeight: preferredHeight
     implicitWidth: isList ? 400 : 180
 
@@ -161,7 +161,7 @@ Item {
                 objectName: "cardTypeBadge"
                 x: card.isList ? 4 : 8; y: card.isList ? 4 : 8
                 radius: 4
-                color: card.typeLabel === "SERVICE" ? "#E67E22" : "#2E9E5B"
+                color: AppColor.fillUnderWhite(card.typeLabel === "SERVICE" ? "#E67E22" : "#2E9E5B")
                 width: typeText.implicitWidth + 10; height: typeText.implicitHeight + 4
                 AppLabel {
                     id: typeText

@@ -38,7 +38,8 @@ public:
     static QColor onSchemeSurface();
     static QColor schemeBackground();
     static QColor onSchemeBackground();
-    static QColor appBarBackground() { return QColor::fromRgba(0xFF35A79C); }
+    // The brand teal a shade darker, so that its white title and icons read.
+    static QColor appBarBackground() { return QColor::fromRgba(0xFF26776F); }
     static QColor appBarForeground() { return QColor::fromRgba(0xFFFFFFFF); }
     // The business workspace's app bar: dark slate in both themes.
     static QColor businessAppBar() { return QColor::fromRgba(0xFF384050); }
@@ -70,6 +71,15 @@ public:
     // success and failure): 4.5:1 or better on the surface and the page.
     static QColor successText();
     static QColor dangerText();
+
+    // A colour of the design (a role's, a status's, a category's) made
+    // readable, keeping its hue: as text on `ground` (a shade darker on a
+    // light ground, lighter on a dark one, only as far as 4.5:1 takes,
+    // measured on a faint tint of the colour over the ground, as its chips
+    // have), or as a fill under white text (a shade darker where white
+    // does not read on it).
+    static QColor ink(const QColor& colour, const QColor& ground);
+    static QColor fillUnderWhite(const QColor& colour);
 };
 
 // The QML singleton "AppColor": the same getters as properties that change
@@ -147,6 +157,10 @@ public:
     QColor onInfo() const { return AppColor::onInfo(); }
     QColor successText() const { return AppColor::successText(); }
     QColor dangerText() const { return AppColor::dangerText(); }
+    // Pass the ground the text stands on (AppColor.surface, say): the
+    // binding then follows the theme.
+    Q_INVOKABLE QColor ink(const QColor& colour, const QColor& ground) const { return AppColor::ink(colour, ground); }
+    Q_INVOKABLE QColor fillUnderWhite(const QColor& colour) const { return AppColor::fillUnderWhite(colour); }
     Q_INVOKABLE QColor getStatusTextColor(const QString& status) const { return AppColor::getStatusTextColor(status); }
     Q_INVOKABLE QColor getStatusBgColor(const QString& status) const { return AppColor::getStatusBgColor(status); }
 signals:

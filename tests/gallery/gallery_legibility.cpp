@@ -47,6 +47,36 @@ bool isAncestor(const QQuickItem* ancestor, const QQuickItem* item)
     return false;
 }
 
+// Whether a text elides what does not fit (Text.ElideNone is 3).
+bool isElided(const QQuickItem* item)
+{
+    const QVariant elide = item->property("elide");
+    return elide.isValid() && elide.toInt() != 3;
+}
+
+// The box of a text's laid-out lines in its own coordinates: its content's
+// size placed by its alignment inside its padding (a text that does not fit
+// reaches past its width).
+QRectF linesBox(const QQuickItem* item)
+{
+    const auto real = [item](const char* name) { return item->property(name).toReal(); };
+    const qreal left = real("leftPadding"), right = real("rightPadding");
+    const qreal top = real("topPadding"), bottom = real("bottomPadding");
+    // A text that neither wraps nor elides reports its content no wider
+    // than itself: its natural width is what it paints.
+    const bool wraps = item->property("wrapMode").toInt() != 0 || isElided(item);
+    const qreal natural = item->implicitWidth() - left - right;
+    const qreal width = wraps ? real("contentWidth") : std::max(real("contentWidth"), natural);
+    const qreal height = real("contentHeight");
+    const qreal freeX = item->width() - left - right - width;
+    const qreal freeY = item->height() - top - bottom - height;
+    const int h = item->property("effectiveHorizontalAlignment").toInt();
+    const int v = item->property("verticalAlignment").toInt();
+    const qreal x = left + (h & Qt::AlignRight ? freeX : h & Qt::AlignHCenter ? freeX / 2 : 0);
+    const qreal y = top + (v & Qt::AlignBottom ? freeY : v & Qt::AlignVCenter ? freeY / 2 : 0);
+    return QRectF(x, y, width, height);
+}
+
 QString describe(const QQuickItem* item, const QString& text, const QRectF& box)
 {
     QString name;
@@ -208,7 +238,7 @@ private:
         const qreal alpha = colour.alphaF() * state.opacity;
         if (alpha < 0.05)
             return;
-        const QRectF own = item->boundingRect();
+        const QRectF own = linesBox(item);
         const QRectF glyphs = item->mapRectToScene(own);
         const QRectF seen = glyphs & state.seen;
         if (seen.width() < 1 || seen.height() < 1)
@@ -266,7 +296,7 @@ private:
         // Cut: past its own width without eliding, lines lost to its line
         // limit without eliding, or past what clips it.
         if (!input) {
-            const bool elides = item->property("elide").toInt() != 0;
+            const bool elides = isElided(item);
             if (!elides && item->property("truncated").toBool())
                 m_faults << QStringLiteral("cut (lines dropped without eliding): %1").arg(description);
             else if (!elides && item->width() > 0 && (own.right() > item->width() + kSlackPx || own.left() < -kSlackPx))

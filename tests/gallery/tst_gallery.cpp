@@ -409,7 +409,10 @@ private:
         // Every text of the picture reads against what is drawn behind it,
         // and none lies over another or is cut.
         const QStringList faults = legibilityFaults(window, image);
-        QVERIFY2(faults.isEmpty(), qPrintable(QStringLiteral("\n  ") + faults.join(QStringLiteral("\n  "))));
+        for (const QString& fault : faults)
+            qWarning("%s: %s", qPrintable(fileName(c, dark)), qPrintable(fault));
+        QVERIFY2(faults.isEmpty(), qPrintable(QStringLiteral("%1 texts unreadable, overlapping or cut (listed above)")
+                                                  .arg(faults.size())));
     }
 
     // A widget on its own, in a window of the case's size.

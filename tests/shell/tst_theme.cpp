@@ -52,7 +52,7 @@ const struct {
     {"onSchemeSurface", 0xFFF5F5F5, 0xFF384050},
     {"schemeBackground", 0xFF121212, 0xFFFFFFFF},
     {"onSchemeBackground", 0xFFFFFFFF, 0xFF000000},
-    {"appBarBackground", 0xFF35A79C, 0xFF35A79C},
+    {"appBarBackground", 0xFF26776F, 0xFF26776F},
     {"appBarForeground", 0xFFFFFFFF, 0xFFFFFFFF},
     // The named roles pages read and fill with.
     {"primaryInk", 0xFF40C8BB, 0xFF26776F},

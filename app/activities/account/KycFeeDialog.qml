@@ -24,7 +24,7 @@ AppDialog {
         Layout.alignment: Qt.AlignHCenter
         text: "verified_user"
         font.pixelSize: 48
-        color: AppColor.primary
+        color: AppColor.primaryInk
     }
     AppLabel {
         Layout.fillWidth: true

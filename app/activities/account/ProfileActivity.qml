@@ -251,7 +251,7 @@ Item {
                             flat: true
                             text: page.editing ? "Cancel" : "Edit"
                             icon.source: page.editing ? "qrc:/activities/auth/icons/close.svg" : "qrc:/activities/business/icons/edit.svg"
-                            Material.foreground: page.editing ? "grey" : AppColor.primary
+                            Material.foreground: page.editing ? "grey" : AppColor.primaryInk
                             onClicked: page.controller.toggleEditMode()
                         }
                     }
@@ -417,7 +417,7 @@ Item {
                             objectName: "twoFactorSwitch"
                             Accessible.name: "Two-factor authentication"
                             checked: page.twoFactorOn
-                            Material.accent: AppColor.primary
+                            Material.accent: AppColor.primaryInk
                             // The switch shows the controller's state: a
                             // press asks for the change, and only a verified
                             // answer moves it.
@@ -605,7 +605,7 @@ Item {
             AppGlyph {
                 text: box.glyph
                 font.pixelSize: 20
-                color: box.enabledField ? AppColor.primary : "grey"
+                color: box.enabledField ? AppColor.primaryInk : "grey"
             }
             ColumnLayout {
                 Layout.fillWidth: true
@@ -632,7 +632,7 @@ Item {
                     bottomPadding: 2
                     font.bold: box.enabledField
                     color: box.locked ? "grey" : AppColor.label
-                    Material.accent: AppColor.primary
+                    Material.accent: AppColor.primaryInk
                 }
             }
             AppGlyph {

@@ -16,7 +16,7 @@ Item {
 
     readonly property var routeArguments: Navigator.currentArguments()
     readonly property var controller: Services.put("ChatDetailController", routeArguments ? String(routeArguments.conversation_id) : "")
-    readonly property color primary: AppColor.primary
+    readonly property color primary: AppColor.primaryInk
     readonly property bool connected: controller ? controller.isConnected : false
 
     function sendText() {
@@ -185,7 +185,7 @@ Item {
                             width: Math.min(implicitWidth, bubble.maxWidth - 24)
                             text: row.content
                             wrapMode: Text.Wrap
-                            color: row.isMe ? "white" : (AppTheme.dark ? "#ECEFF4" : "#212121")
+                            color: row.isMe ? AppColor.onPrimary : (AppTheme.dark ? "#ECEFF4" : "#212121")
                         }
                         AppLabel {
                             id: timeLabel
@@ -195,7 +195,7 @@ Item {
                             visible: text !== ""
                             text: row.state === 1 ? "Sending..." : row.timeText
                             font.pixelSize: 10
-                            color: row.isMe ? Qt.rgba(1, 1, 1, 0.8) : AppColor.sublabel
+                            color: row.isMe ? AppColor.onPrimary : AppColor.sublabel
                         }
                     }
                     RowLayout {
@@ -208,7 +208,7 @@ Item {
                         AppLabel {
                             text: "Not sent"
                             font.pixelSize: 11
-                            color: "#F44336"
+                            color: AppColor.dangerText
                         }
                         AppButton {
                             objectName: "retryButton"

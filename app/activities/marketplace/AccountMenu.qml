@@ -23,7 +23,7 @@ AppPopup {
     signal chosen(string value)
 
     readonly property color danger: "#F44336"
-    readonly property color accent: "#35A79C"
+    readonly property color accent: AppColor.primaryInk
 
     width: 280
     padding: 6

@@ -76,7 +76,7 @@ RowLayout {
             Rectangle {
                 visible: row.editable
                 radius: 4
-                color: row.line.itemType === "SERVICE" ? "#FFC107" : "#35A79C"
+                color: row.line.itemType === "SERVICE" ? "#FFC107" : AppColor.primaryInk
                 implicitWidth: typeText.implicitWidth + 10
                 implicitHeight: typeText.implicitHeight + 4
                 AppLabel {

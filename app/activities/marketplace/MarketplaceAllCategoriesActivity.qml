@@ -21,7 +21,7 @@ Item {
     readonly property var shown: IconMapper.filterCategories(categories, searchQuery)
     readonly property int columns: width < 600 ? 2 : (width < 900 ? 3 : 4)
     readonly property real tileRatio: width < 600 ? 1.25 : 1.35
-    readonly property color accent: "#35A79C"
+    readonly property color accent: AppColor.primaryInk
 
     Rectangle { anchors.fill: parent; color: AppColor.background }
 

@@ -137,7 +137,7 @@ Item {
                         text: "storefront"
                         font.capitalization: Font.MixedCase
                         font.pixelSize: 22
-                        color: "#35A79C"
+                        color: AppColor.primaryInk
                     }
                     AppLabel {
                         objectName: "cartGroupName"

@@ -22,7 +22,7 @@ Item {
     readonly property var ctl: controllerAlive && controller ? controller : idle
     readonly property var groups: ctl.groups
     readonly property bool empty: groups.length === 0
-    readonly property color teal: "#35A79C"
+    readonly property color teal: AppColor.primaryInk
     readonly property color blue: "#2F65F6"
     property bool breakdownOpen: false
     // Opened inside a scrolling panel, the breakdown comes into sight (once

@@ -27,7 +27,7 @@ Item {
     readonly property bool signedIn: MarketplaceShell.signedIn
     readonly property bool searching: controller && controller.searchQuery.trim() !== ""
     readonly property string avatarSource: controller ? MarketplaceShell.avatarUrl(controller.userName, controller.userAvatarUrl) : ""
-    readonly property color accent: "#35A79C"
+    readonly property color accent: AppColor.primaryInk
     readonly property var tabTitles: ["", "Inbox", "My orders", "Wallets", "My Service Quotes"]
 
     Component.onCompleted: MarketplaceShell.link(controller, location)

@@ -22,7 +22,7 @@ Item {
                                       ? Services.put("MarketplaceListingDetailController", listingId) : null
     readonly property var listing: controller ? controller.listing : ({})
     readonly property bool shown: controller !== null && !controller.isLoading && controller.hasListing
-    readonly property color accent: "#35A79C"
+    readonly property color accent: AppColor.primaryInk
     readonly property string itemType: typeof listing.item_type === "string" && listing.item_type.length > 0
                                        ? listing.item_type : "PRODUCT"
     readonly property string pricingModel: typeof listing.pricing_model === "string" ? listing.pricing_model : "FIXED"

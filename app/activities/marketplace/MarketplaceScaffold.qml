@@ -25,7 +25,7 @@ Item {
     readonly property bool desktop: windowWidth >= 1024
     readonly property bool signedIn: MarketplaceShell.signedIn
     property bool sidebarExpanded: false
-    readonly property color accent: "#35A79C"
+    readonly property color accent: AppColor.primaryInk
     readonly property color danger: "#F44336"
 
     // The top bar's menu button.
@@ -107,7 +107,7 @@ Item {
         property var entry
         property bool showLabel: true
         readonly property bool selected: entry.index !== undefined && entry.index === scaffold.currentIndex
-        readonly property color tint: entry.danger ? scaffold.danger : (selected ? scaffold.accent : AppColor.label)
+        readonly property color tint: entry.danger ? AppColor.dangerText : (selected ? AppColor.primaryInk : AppColor.label)
         objectName: "menuEntry_" + entry.label
         Accessible.name: entry.label
         // A row of a list takes no focus of its own; the rail's and the
@@ -245,7 +245,7 @@ Item {
                                 anchors.horizontalCenter: parent.horizontalCenter
                                 text: modelData.label
                                 font.pixelSize: 12
-                                color: selected ? scaffold.accent : AppColor.sublabel
+                                color: selected ? AppColor.primaryInk : AppColor.sublabel
                             }
                         }
                     }

@@ -19,7 +19,7 @@ Rectangle {
     readonly property bool last: controller ? controller.isLastPage : false
     readonly property var slide: slides.length > 0 ? slides[Math.min(current, slides.length - 1)] : null
     // The slides are drawn on white in both themes.
-    readonly property color titleColor: AppColor.primary
+    readonly property color titleColor: AppColor.primaryInk
     readonly property color textColor: "#727986"
 
     color: "white"
@@ -323,9 +323,9 @@ Rectangle {
                     Keys.onEnterPressed: page.controller.nextPage()
                     background: Rectangle {
                         radius: width / 2
-                        color: next.down ? Qt.darker(AppColor.primary, 1.15) : AppColor.primary
+                        color: next.down ? Qt.darker(AppColor.primaryInk, 1.15) : AppColor.primaryInk
                         border.width: next.activeFocus ? 3 : 0
-                        border.color: Qt.lighter(AppColor.primary, 1.5)
+                        border.color: Qt.lighter(AppColor.primaryInk, 1.5)
                     }
                     contentItem: Item {
                         Icon {

@@ -61,7 +61,7 @@ Item {
         anchors.centerIn: parent
         visible: page.loading
         running: visible
-        Material.accent: AppColor.primary
+        Material.accent: AppColor.primaryInk
     }
 
     ColumnLayout {
@@ -180,7 +180,7 @@ Item {
                                 AppGlyph {
                                     text: "store"
                                     font.pixelSize: 22
-                                    color: AppColor.primary
+                                    color: AppColor.primaryInk
                                     Accessible.ignored: true
                                 }
                                 ColumnLayout {

@@ -19,7 +19,7 @@ Item {
     readonly property var subOrders: controller ? controller.subOrders : []
     readonly property bool loading: controller ? controller.isLoading : false
     readonly property bool hasMore: controller ? controller.hasMore : false
-    readonly property color primary: "#35A79C"
+    readonly property color primary: AppColor.primaryInk
 
     Rectangle { anchors.fill: parent; color: AppColor.background }
 
@@ -80,7 +80,7 @@ Item {
                         text: chip.modelData.label
                         font.pixelSize: 13
                         font.bold: chip.chosen
-                        color: chip.chosen ? "white" : AppColor.label
+                        color: chip.chosen ? AppColor.onPrimary : AppColor.label
                     }
                     Rectangle {
                         implicitWidth: Math.max(20, countText.implicitWidth + 10)
@@ -94,7 +94,7 @@ Item {
                             text: String(chip.count)
                             font.pixelSize: 11
                             font.bold: true
-                            color: chip.chosen ? "white" : AppColor.label
+                            color: chip.chosen ? AppColor.onPrimary : AppColor.label
                         }
                     }
                 }

@@ -110,7 +110,7 @@ Item {
                     AppGlyph {
                         text: "storefront"
                         font.pixelSize: 24
-                        color: AppColor.primary
+                        color: AppColor.primaryInk
                         Accessible.ignored: true
                     }
                     AppLabel {
@@ -170,7 +170,7 @@ Item {
                 radius: 14
                 color: Qt.rgba(0x35 / 255, 0xA7 / 255, 0x9C / 255, 0.1)
                 border.width: 1
-                border.color: "#35A79C"
+                border.color: AppColor.primaryInk
                 RowLayout {
                     id: pinRow
                     x: 14; y: 14

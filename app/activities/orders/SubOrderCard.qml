@@ -13,7 +13,7 @@ Rectangle {
     property var subOrder: ({})
     // CustomerOrdersController.cardView(subOrder).
     property var view: ({})
-    readonly property color primary: "#35A79C"
+    readonly property color primary: AppColor.primaryInk
     signal opened()
 
     Accessible.role: Accessible.Button

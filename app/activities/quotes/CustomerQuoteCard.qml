@@ -66,7 +66,7 @@ Rectangle {
                     objectName: "customerQuoteBadgeText"
                     anchors.centerIn: parent
                     text: root.card.badgeText || ""
-                    color: root.badgeColor
+                    color: AppColor.ink(root.badgeColor, AppColor.surface)
                     font.pixelSize: 11
                     font.weight: Font.Bold
                 }

@@ -17,7 +17,7 @@ Item {
     readonly property bool loading: controller ? controller.isLoading : true
     readonly property string errorMessage: controller ? controller.errorMessage : ""
     readonly property var wallets: controller ? controller.wallets : []
-    readonly property color primary: "#35A79C"
+    readonly property color primary: AppColor.primaryInk
 
     Rectangle { anchors.fill: parent; color: AppColor.background }
 

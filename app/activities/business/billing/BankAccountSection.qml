@@ -165,7 +165,7 @@ Rectangle {
                     Layout.alignment: Qt.AlignHCenter
                     flat: true
                     text: "+ Add Bank Account Now"
-                    Material.foreground: AppColor.primary
+                    Material.foreground: AppColor.primaryInk
                     onClicked: section.openAccountSheet(null)
                 }
             }
@@ -260,7 +260,7 @@ Rectangle {
                         objectName: "verifyBankButton"
                         visible: !section.shownVerified
                         flat: true
-                        Material.foreground: AppColor.primary
+                        Material.foreground: AppColor.primaryInk
                         text: section.pendingUpdate ? "Verify Modification OTP" : "Verify with OTP"
                         onClicked: section.openVerifySheet(String(section.account.id))
                     }

@@ -112,7 +112,7 @@ Item {
                             anchors.fill: parent
                             anchors.margins: 10
                             text: "The wallet could not be loaded. Check your connection and refresh."
-                            color: AppColor.error
+                            color: AppColor.ink(AppColor.error, AppColor.surface)
                             wrapMode: Text.Wrap
                         }
                     }

@@ -137,7 +137,7 @@ ColumnLayout {
                         anchors.centerIn: parent
                         text: "vpn_key"
                         font.pixelSize: 22
-                        color: AppColor.primary
+                        color: AppColor.primaryInk
                         Accessible.ignored: true
                     }
                 }
@@ -209,7 +209,7 @@ ColumnLayout {
                             objectName: "copyPinButton"
                             glyph: "content_copy"
                             label: "Copy PIN"
-                            glyphColor: AppColor.primary
+                            glyphColor: AppColor.primaryInk
                             onClicked: view.permit.copyPin()
                         }
                     }

@@ -86,7 +86,7 @@ ColumnLayout {
                                 font.pixelSize: 20
                                 text: entry.row.neutral ? "account_balance_wallet"
                                       : entry.row.credit ? "arrow_downward" : "arrow_upward"
-                                color: entry.tone
+                                color: AppColor.ink(entry.tone, AppColor.surface)
                             }
                         }
                         ColumnLayout {

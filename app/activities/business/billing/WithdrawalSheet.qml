@@ -139,7 +139,7 @@ AppPopup {
                 radius: 10
                 color: AppColor.inputBackground
                 border.width: amountInput.activeFocus ? 2 : 1
-                border.color: amountInput.activeFocus ? AppColor.primary
+                border.color: amountInput.activeFocus ? AppColor.primaryInk
                                                       : Qt.rgba(AppColor.sublabel.r, AppColor.sublabel.g, AppColor.sublabel.b, 0.25)
                 TextField {
                     id: amountInput

@@ -28,7 +28,7 @@ Flickable {
     signal editRequested(var row)
     signal deleteRequested(var row)
 
-    readonly property color green: "#35A79C"
+    readonly property color green: AppColor.primaryInk
 
     clip: true
     contentWidth: width

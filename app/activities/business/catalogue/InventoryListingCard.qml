@@ -26,7 +26,7 @@ Item {
     signal rejectionRequested()
 
     readonly property bool product: itemType === "PRODUCT"
-    readonly property color green: "#35A79C"
+    readonly property color green: AppColor.primaryInk
     readonly property color blue: "#2F65F6"
     // The approval badge: text, icon and colour family.
     readonly property var badge: approvalState === "APPROVED"

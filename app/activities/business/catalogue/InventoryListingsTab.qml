@@ -30,7 +30,7 @@ Item {
         }
     }
 
-    readonly property color green: "#35A79C"
+    readonly property color green: AppColor.primaryInk
     readonly property color blue: "#2F65F6"
     readonly property int columns: Math.max(1, Math.floor((grid.width - 8) / 400))
 

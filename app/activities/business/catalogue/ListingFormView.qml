@@ -123,7 +123,7 @@ Page {
                     Icon {
                         source: Qt.resolvedUrl("../icons/inventory.svg")
                         size: 28
-                        color: page.orange
+                        color: AppColor.ink(page.orange, AppColor.surface)
                     }
                     AppLabel {
                         Layout.fillWidth: true
@@ -480,7 +480,7 @@ Page {
                         Icon {
                             source: Qt.resolvedUrl("../icons/storefront.svg")
                             size: 22
-                            color: AppColor.primary
+                            color: AppColor.primaryInk
                         }
                         AppLabel {
                             text: "Store Locations & Stock *"
@@ -669,7 +669,7 @@ Page {
                     objectName: "isPublicSwitch"
                     Accessible.name: "Is Public"
                     checked: page.controller ? page.controller.isPublic : true
-                    Material.accent: AppColor.primary
+                    Material.accent: AppColor.primaryInk
                     onToggled: page.controller.isPublic = checked
                 }
             }

@@ -16,7 +16,7 @@ Item {
     property var inventory: null
     property var controller: null
     readonly property alias catalog: catalog
-    readonly property color green: "#35A79C"
+    readonly property color green: AppColor.primaryInk
 
     SalesRepCatalogController {
         id: catalog

@@ -18,7 +18,7 @@ AppPopup {
     // Read again when the catalogue changes (the rep's code arriving).
     readonly property var listing: catalog ? (catalog.listings, catalog.listing(listingId)) : ({})
     readonly property bool codeKnown: catalog ? catalog.codeKnown : false
-    readonly property color green: "#35A79C"
+    readonly property color green: AppColor.primaryInk
 
     parent: Overlay.overlay
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside

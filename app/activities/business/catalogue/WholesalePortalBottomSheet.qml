@@ -18,7 +18,7 @@ AppPopup {
     // Set by the inventory page; not needed here.
     property var controller: null
     readonly property alias portal: portal
-    readonly property color green: "#35A79C"
+    readonly property color green: AppColor.primaryInk
 
     WholesalePortalController {
         id: portal

@@ -77,7 +77,7 @@ Item {
             radius: 10
             color: AppColor.inputBackground
             border.width: searchField.activeFocus ? 2 : 1
-            border.color: searchField.activeFocus ? AppColor.primary : Qt.rgba(0.5, 0.5, 0.5, 0.25)
+            border.color: searchField.activeFocus ? AppColor.primaryInk : Qt.rgba(0.5, 0.5, 0.5, 0.25)
             RowLayout {
                 anchors.fill: parent
                 anchors.leftMargin: 12

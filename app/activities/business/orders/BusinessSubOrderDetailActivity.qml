@@ -66,7 +66,7 @@ Item {
         anchors.centerIn: parent
         visible: page.view.empty && page.loadError === ""
         running: visible
-        Material.accent: AppColor.primary
+        Material.accent: AppColor.primaryInk
     }
 
     ColumnLayout {

@@ -109,7 +109,7 @@ PosCard {
                             elide: Text.ElideRight
                         }
                         Rectangle {
-                            readonly property color tone: lineBox.line.itemType === "SERVICE" ? "#F59E0B" : "#35A79C"
+                            readonly property color tone: lineBox.line.itemType === "SERVICE" ? "#F59E0B" : AppColor.primaryInk
                             implicitWidth: typeText.implicitWidth + 12
                             implicitHeight: typeText.implicitHeight + 4
                             radius: 6
@@ -145,7 +145,7 @@ PosCard {
                             implicitHeight: 36
                             objectName: "posEditPrice_" + lineBox.index
                             icon.source: Qt.resolvedUrl("icons/edit.svg")
-                            icon.color: AppColor.primary
+                            icon.color: AppColor.primaryInk
                             icon.width: 18
                             icon.height: 18
                             Accessible.name: "Edit price of " + lineBox.line.name

@@ -127,7 +127,7 @@ PosCard {
             IconImage {
                 source: "icons/person.svg"
                 sourceSize: Qt.size(22, 22)
-                color: AppColor.primary
+                color: AppColor.primaryInk
             }
             ColumnLayout {
                 Layout.fillWidth: true

@@ -18,7 +18,7 @@ PosCard {
     // Dark enough to read on the card's tint in the light theme.
     readonly property color problemColor: AppTheme.dark ? AppColor.error : "#C62828"
     color: Qt.rgba(AppColor.primary.r, AppColor.primary.g, AppColor.primary.b, AppTheme.dark ? 0.14 : 0.08)
-    border.color: AppColor.primary
+    border.color: AppColor.primaryInk
 
     RowLayout {
         Layout.fillWidth: true
@@ -104,7 +104,7 @@ PosCard {
                 // shown as 0.
                 text: card.priceUnavailable ? "Price unavailable"
                       : card.controller ? card.controller.formatMoney(card.listing.sellingPrice || 0) : ""
-                color: card.priceUnavailable ? card.problemColor : AppColor.primary
+                color: card.priceUnavailable ? card.problemColor : AppColor.primaryInk
                 font.pixelSize: card.priceUnavailable ? 16 : 22
                 font.weight: Font.Bold
             }

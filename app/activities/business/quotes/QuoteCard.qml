@@ -64,7 +64,7 @@ Rectangle {
                     id: badgeText
                     anchors.centerIn: parent
                     text: root.status
-                    color: root.badgeColor
+                    color: AppColor.ink(root.badgeColor, AppColor.surface)
                     font.pixelSize: 11
                     font.weight: Font.Bold
                 }

@@ -20,7 +20,7 @@ Rectangle {
     implicitHeight: column.implicitHeight + 24
     radius: 14
     color: AppColor.surface
-    border.color: activeFocus ? AppColor.primary : Qt.rgba(0.5, 0.5, 0.5, 0.25)
+    border.color: activeFocus ? AppColor.primaryInk : Qt.rgba(0.5, 0.5, 0.5, 0.25)
     activeFocusOnTab: true
     Accessible.role: Accessible.Button
     Accessible.name: orderText + ", " + amountText + ", " + customerText
@@ -110,7 +110,7 @@ Rectangle {
                 font.pixelSize: 12
             }
             AppLabel { text: "Details"; color: AppColor.primaryInk; font.pixelSize: 12 }
-            AppGlyph { text: "chevron_right"; font.pixelSize: 18; color: AppColor.primary }
+            AppGlyph { text: "chevron_right"; font.pixelSize: 18; color: AppColor.primaryInk }
         }
     }
 }

@@ -103,7 +103,7 @@ Item {
                     id: pillRow
                     anchors.centerIn: parent
                     spacing: 8
-                    AppGlyph { text: "calendar_today"; font.pixelSize: 18; color: AppColor.primary }
+                    AppGlyph { text: "calendar_today"; font.pixelSize: 18; color: AppColor.primaryInk }
                     AppLabel {
                         id: pillText
                         objectName: "salesRangeText"
@@ -132,7 +132,7 @@ Item {
                     title: view.referral ? "Referral Sales" : "Total Revenue"
                     value: view.figure(view.sales.totalSales)
                     glyph: "payments"
-                    accent: "#35A79C"
+                    accent: AppColor.primaryInk
                 }
                 MetricCard {
                     objectName: "metricProfit"

@@ -65,7 +65,7 @@ Item {
                 anchors.fill: parent
                 anchors.margins: 8
                 text: "Could not refresh the list: " + page.loadError
-                color: AppColor.error
+                color: AppColor.ink(AppColor.error, AppColor.surface)
                 wrapMode: Text.Wrap
             }
         }

@@ -66,7 +66,7 @@ AppDialog {
         AppGlyph {
             text: form.editing ? "edit_location" : "add_location"
             font.pixelSize: 24
-            color: AppColor.primary
+            color: AppColor.primaryInk
         }
         AppLabel {
             objectName: "locationDialogTitle"

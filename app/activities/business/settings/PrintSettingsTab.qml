@@ -15,7 +15,7 @@ ColumnLayout {
     spacing: 16
     // The running theme, also where the tab is shown outside the shell.
     Material.theme: AppTheme.dark ? Material.Dark : Material.Light
-    Material.accent: AppColor.primary
+    Material.accent: AppColor.primaryInk
     Material.foreground: AppColor.label
     Material.background: AppColor.surface
 

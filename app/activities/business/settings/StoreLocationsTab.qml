@@ -24,7 +24,7 @@ Item {
     implicitHeight: Math.max(360, list.contentHeight + 96)
 
     Material.theme: AppTheme.dark ? Material.Dark : Material.Light
-    Material.accent: AppColor.primary
+    Material.accent: AppColor.primaryInk
     Material.foreground: AppColor.label
     Material.background: AppColor.surface
 
@@ -136,7 +136,7 @@ Item {
                         anchors.centerIn: parent
                         text: "store"
                         font.pixelSize: 24
-                        color: AppColor.primary
+                        color: AppColor.primaryInk
                     }
                 }
                 ColumnLayout {

@@ -15,7 +15,7 @@ Page {
     objectName: "restockHistoryView"
 
     readonly property var controller: Services.put("RestockHistoryController")
-    readonly property color green: "#35A79C"
+    readonly property color green: AppColor.primaryInk
     readonly property var events: controller ? controller.filteredEvents : []
     background: Rectangle { color: AppColor.pageBackground }
 

@@ -19,7 +19,7 @@ Item {
     // builds its tab pages inside that route's scope), so that the list
     // outlasts switches between tabs.
     readonly property var suppliers: Services.put("SuppliersController")
-    readonly property color green: "#35A79C"
+    readonly property color green: AppColor.primaryInk
     readonly property bool wide: width >= 600
     // The ids of the expanded cards.
     property var expanded: ({})
@@ -300,7 +300,7 @@ Item {
                 Glyph {
                     anchors.centerIn: parent
                     text: "store"
-                    color: "#35A79C"
+                    color: AppColor.primaryInk
                 }
             }
             ColumnLayout {

@@ -16,7 +16,7 @@ AppPopup {
     property var controller
     property var memberships: []
 
-    readonly property color accent: "#35A79C"
+    readonly property color accent: AppColor.primaryInk
     readonly property color red: "#E53935"
 
     modal: false

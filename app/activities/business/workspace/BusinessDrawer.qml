@@ -16,7 +16,7 @@ Drawer {
     property int selectedIndex: 0
     signal tabChosen(int index)
 
-    readonly property color accent: "#35A79C"
+    readonly property color accent: AppColor.primaryInk
     readonly property color red: "#E53935"
 
     width: Math.min(304, (parent ? parent.width : 304) * 0.85)
@@ -24,7 +24,7 @@ Drawer {
 
     // Popups do not take the shell's theme (see components/AppPopup.qml).
     Material.theme: AppTheme.dark ? Material.Dark : Material.Light
-    Material.accent: AppColor.primary
+    Material.accent: AppColor.primaryInk
     Material.foreground: AppColor.label
     Material.background: AppColor.surface
     font.family: AppTheme.fontFamily

@@ -258,7 +258,7 @@ Page {
                 readonly property bool loading: page.controller ? page.controller.isLoading : false
                 enabled: !loading
                 highlighted: true
-                Material.accent: AppColor.primary
+                Material.accent: AppColor.primaryInk
                 text: "Launch My Store"
                 onClicked: page.controller.launch()
                 contentItem: Item {

@@ -14,7 +14,7 @@ Flickable {
     objectName: "dashboardTab"
 
     property var controller
-    readonly property color accent: "#35A79C"
+    readonly property color accent: AppColor.primaryInk
     // Wider than 800: the tiles stand in one row.
     readonly property bool wide: Window.width > 800
     readonly property string role: controller ? controller.userRole : ""
@@ -58,13 +58,13 @@ Flickable {
             return []
         if (c.isSalesRep)
             return [
-                { label: "Today's Affiliate Earnings", value: money(c.todaysAffiliateEarnings), icon: "money", color: "#35A79C", key: "billing" },
+                { label: "Today's Affiliate Earnings", value: money(c.todaysAffiliateEarnings), icon: "money", color: AppColor.primaryInk, key: "billing" },
                 { label: "Affiliate Sales", value: String(c.affiliateSalesCount), icon: "sales", color: "#2F65F6", key: "sales" },
                 { label: "Affiliate Listings", value: String(c.affiliateListingsCount), icon: "inventory", color: "#E67E22", key: "inventory" }
             ]
         const list = []
         if (c.isAdmin || c.isCashier)
-            list.push({ label: "Today's Sales", value: money(c.todaysSales), icon: "receipt", color: "#35A79C", key: "sales", withoutTab: c.isCashier })
+            list.push({ label: "Today's Sales", value: money(c.todaysSales), icon: "receipt", color: AppColor.primaryInk, key: "sales", withoutTab: c.isCashier })
         if (c.isAdmin || c.isInventoryManager || c.isCashier)
             list.push({ label: "Active Orders", value: String(c.activeOrders), icon: "shopping_bag", color: "#2F65F6", key: "orders" })
         if (c.canAccessInventory)
@@ -83,12 +83,12 @@ Flickable {
         if (c.isSalesRep)
             return [
                 { label: "Affiliate Listings", icon: "inventory", color: "#E67E22", key: "inventory" },
-                { label: "Revenue & Commissions", icon: "billing", color: "#35A79C", key: "billing" },
+                { label: "Revenue & Commissions", icon: "billing", color: AppColor.primaryInk, key: "billing" },
                 { label: "Sales History", icon: "sales", color: "#2F65F6", key: "sales" }
             ]
         const list = []
         if (c.canAccessPOS)
-            list.push({ label: "Open POS", icon: "pos", color: "#35A79C", key: "pos" })
+            list.push({ label: "Open POS", icon: "pos", color: AppColor.primaryInk, key: "pos" })
         if (c.canAccessInventory)
             list.push({ label: "Add Listing", icon: "add_box", color: "#E67E22", key: "inventory" })
         if (c.canAccessPOS)
