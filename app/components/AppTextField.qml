@@ -82,7 +82,7 @@ ColumnLayout {
                : Qt.rgba(AppColor.sublabel.r, AppColor.sublabel.g, AppColor.sublabel.b, 0.12)
         border.width: field.inputFocused ? 2 : (field.outlined || field.error.length > 0 ? 1 : 0)
         border.color: field.onGradient ? (field.inputFocused ? "white" : Qt.rgba(1, 1, 1, 0.35))
-                      : field.error.length > 0 ? AppColor.error
+                      : field.error.length > 0 ? AppColor.dangerText
                       : field.inputFocused ? field.focusColor
                       : Qt.rgba(AppColor.sublabel.r, AppColor.sublabel.g, AppColor.sublabel.b, 0.25)
 
@@ -192,7 +192,7 @@ ColumnLayout {
         Layout.fillWidth: true
         visible: field.error.length > 0
         text: field.error
-        color: AppColor.error
+        color: AppColor.dangerText
         font.pixelSize: 12
         wrapMode: Text.WordWrap
     }

@@ -48,7 +48,7 @@ Rectangle {
                 text: ticker.compactText
                 font.pixelSize: 13
                 font.weight: Font.ExtraBold
-                color: box.expired ? "#C62828" : "#FF6F00"
+                color: box.expired ? AppColor.dangerText : "#FF6F00"
             }
         }
     }

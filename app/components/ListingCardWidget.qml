@@ -279,7 +279,7 @@ Item {
                     Layout.preferredWidth: 30; Layout.preferredHeight: 30
                     padding: 0
                     icon.source: card.isFavorite ? "qrc:/components/icons/favorite.svg" : "qrc:/components/icons/favorite_border.svg"
-                    icon.color: card.isFavorite ? "#E53935" : AppColor.sublabel
+                    icon.color: card.isFavorite ? AppColor.dangerText : AppColor.sublabel
                     icon.width: 18; icon.height: 18
                     ToolTip.visible: hovered
                     ToolTip.text: card.isFavorite ? "Remove from Favorites" : "Add to Favorites"

@@ -53,7 +53,7 @@ ColumnLayout {
         objectName: field.errorName
         Layout.fillWidth: true
         visible: text.length > 0
-        color: AppColor.error
+        color: AppColor.dangerText
         font.pixelSize: 12
     }
 }

@@ -1,51 +1,9 @@
 #include "constants/app_color.h"
 
 #include "constants/app_theme.h"
-
-#include <algorithm>
-#include <cmath>
+#include "core/colour_contrast.h"
 
 namespace {
-// The guidelines' contrast ratio of two opaque colours, from their relative
-// luminance; a little above 4.5 is asked for, so that rounding and a tint
-// never bring it under.
-constexpr double kReadable = 4.6;
-
-double luminance(const QColor& c)
-{
-    const auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
-    return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
-}
-
-double contrast(const QColor& a, const QColor& b)
-{
-    const double la = luminance(a), lb = luminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
-
-QColor mix(const QColor& top, double alpha, const QColor& below)
-{
-    return QColor::fromRgbF(float(top.redF() * alpha + below.redF() * (1 - alpha)),
-                            float(top.greenF() * alpha + below.greenF() * (1 - alpha)),
-                            float(top.blueF() * alpha + below.blueF() * (1 - alpha)));
-}
-
-// `colour` a step lighter or darker in lightness (its hue and saturation
-// kept) until `reads` holds, or black or white at the end.
-template <typename Reads>
-QColor shadeUntil(const QColor& colour, bool lighter, Reads reads)
-{
-    const QColor hsl = colour.toHsl();
-    QColor shade = colour.toRgb();
-    for (float l = hsl.lightnessF(); !reads(shade);) {
-        l = lighter ? std::min(1.0f, l + 0.01f) : std::max(0.0f, l - 0.01f);
-        shade = QColor::fromHslF(hsl.hslHueF(), hsl.hslSaturationF(), l).toRgb();
-        if (l <= 0.0f || l >= 1.0f)
-            break;
-    }
-    return shade;
-}
-
 QColor pick(QRgb dark, QRgb light)
 {
     return QColor::fromRgba(AppTheme::instance()->isDark() ? dark : light);
@@ -99,22 +57,18 @@ QColor AppColor::dangerText() { return pick(0xFFEF777B, 0xFFC62828); }
 
 QColor AppColor::ink(const QColor& colour, const QColor& ground)
 {
+    using namespace colour_contrast;
     if (!colour.isValid() || !ground.isValid())
         return colour;
-    const QColor opaque = colour.toRgb();
-    const bool darkGround = luminance(ground) < 0.18;
-    return shadeUntil(QColor(opaque.red(), opaque.green(), opaque.blue()), darkGround, [&](const QColor& shade) {
-        return contrast(shade, ground) >= kReadable && contrast(shade, mix(colour, 0.15, ground)) >= kReadable;
+    const QColor tint = over(colour, 0.15, ground);
+    return shadeUntil(colour, luminance(ground) < 0.18, [&](const QColor& shade) {
+        return ratio(shade, ground) >= kReadable && ratio(shade, tint) >= kReadable;
     });
 }
 
 QColor AppColor::fillUnderWhite(const QColor& colour)
 {
-    if (!colour.isValid())
-        return colour;
-    const QColor opaque = colour.toRgb();
-    return shadeUntil(QColor(opaque.red(), opaque.green(), opaque.blue()), false,
-                      [](const QColor& shade) { return contrast(Qt::white, shade) >= kReadable; });
+    return colour.isValid() ? colour_contrast::fillUnder(Qt::white, colour) : colour;
 }
 
 QColor AppColor::getStatusTextColor(const QString& status) { return QColor::fromRgba(statusColors(status).text); }

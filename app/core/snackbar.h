@@ -33,6 +33,9 @@ class Snackbar : public QObject {
     Q_PROPERTY(QString message READ message NOTIFY changed)
     Q_PROPERTY(int position READ position NOTIFY changed)
     Q_PROPERTY(QColor backgroundColor READ backgroundColor NOTIFY changed)
+    // What the bar is drawn in: the asked-for colour, or a shade of it on
+    // which the text reads (4.5:1) where it does not.
+    Q_PROPERTY(QColor shownBackgroundColor READ shownBackgroundColor NOTIFY changed)
     Q_PROPERTY(QColor textColor READ textColor NOTIFY changed)
     Q_PROPERTY(int margin READ margin NOTIFY changed)
 public:
@@ -52,6 +55,7 @@ public:
     QString message() const { return m_options.message; }
     int position() const { return m_options.position; }
     QColor backgroundColor() const { return m_options.backgroundColor; }
+    QColor shownBackgroundColor() const;
     QColor textColor() const { return m_options.textColor; }
     int margin() const { return m_options.margin; }
     SnackbarOptions options() const { return m_options; }

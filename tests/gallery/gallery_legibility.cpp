@@ -256,19 +256,33 @@ private:
                                  .intersected(m_picture.rect());
         if (pixels.isEmpty())
             return;
-        QHash<QRgb, int> counts;
+        // Colours counted in bins of 16 levels a channel, each bin standing
+        // for the mean of its pixels: a gradient's neighbouring shades count
+        // as one colour.
+        struct Bin {
+            int count = 0;
+            qint64 red = 0, green = 0, blue = 0;
+            QRgb mean() const { return qRgb(int(red / count), int(green / count), int(blue / count)); }
+        };
+        QHash<int, Bin> bins;
         for (int y = pixels.top(); y <= pixels.bottom(); ++y) {
             const QRgb* line = reinterpret_cast<const QRgb*>(m_picture.constScanLine(y));
-            for (int x = pixels.left(); x <= pixels.right(); ++x)
-                ++counts[line[x] | 0xFF000000];
+            for (int x = pixels.left(); x <= pixels.right(); ++x) {
+                const QRgb c = line[x];
+                Bin& bin = bins[(qRed(c) >> 4) << 8 | (qGreen(c) >> 4) << 4 | qBlue(c) >> 4];
+                ++bin.count;
+                bin.red += qRed(c);
+                bin.green += qGreen(c);
+                bin.blue += qBlue(c);
+            }
         }
-        const auto mostAmong = [&counts](const std::function<bool(QRgb)>& wanted) {
+        const auto mostAmong = [&bins](const std::function<bool(QRgb)>& wanted) {
             QRgb best = 0;
             int most = -1;
-            for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
-                if (it.value() > most && wanted(it.key())) {
-                    most = it.value();
-                    best = it.key();
+            for (const Bin& bin : std::as_const(bins)) {
+                if (bin.count > most && wanted(bin.mean())) {
+                    most = bin.count;
+                    best = bin.mean();
                 }
             }
             return std::pair{best, most};
@@ -280,13 +294,13 @@ private:
             // a text on a fill of its own colour): the background is what
             // else is drawn most, when there is enough of it to be one.
             const auto [other, count] = mostAmong([ink](QRgb c) { return channelDistance(c, ink) > kGlyphNear; });
-            if (count * 4 >= pixels.width() * pixels.height()) {
+            if (count * 10 >= pixels.width() * pixels.height()) {
                 background = other;
                 ink = over(colour, alpha, background);
             }
         }
-        const bool drawn = std::any_of(counts.keyBegin(), counts.keyEnd(),
-                                       [ink](QRgb c) { return channelDistance(c, ink) <= kDrawnNear; });
+        const bool drawn = std::any_of(bins.cbegin(), bins.cend(),
+                                       [ink](const Bin& bin) { return channelDistance(bin.mean(), ink) <= kDrawnNear; });
         if (!drawn)
             return;
 

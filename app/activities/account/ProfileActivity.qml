@@ -487,7 +487,7 @@ Item {
                                 anchors.centerIn: parent
                                 text: page.kycVerified ? "verified_user" : "badge"
                                 font.pixelSize: 24
-                                color: page.kycVerified ? "#43A047" : "#FF9800"
+                                color: page.kycVerified ? AppColor.successText : "#FF9800"
                             }
                         }
                         ColumnLayout {

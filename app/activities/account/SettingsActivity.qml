@@ -17,7 +17,7 @@ Item {
     readonly property var controller: Services.put("SettingsController")
     readonly property bool loading: controller ? controller.isLoading : false
     readonly property color lineColor: AppTheme.dark ? "#2E3348" : "#E5E7EB"
-    readonly property color danger: "#E53935"
+    readonly property color danger: AppColor.dangerText
 
     function openPasswordSheet() {
         Dialogs.open("qrc:/activities/account/ChangePasswordSheet.qml", { "controller": page.controller })

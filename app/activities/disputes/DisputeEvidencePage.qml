@@ -190,7 +190,7 @@ Item {
                             objectName: "removeEvidence_" + card.index
                             label: "Remove evidence"
                             glyph: "delete_outline"
-                            glyphColor: enabled ? "#E53935" : AppColor.hint
+                            glyphColor: enabled ? AppColor.dangerText : AppColor.hint
                             enabled: !page.submitting
                             onClicked: page.controller.removeEvidence(card.index)
                         }

@@ -22,7 +22,7 @@ AppPopup {
     property var memberships: []
     signal chosen(string value)
 
-    readonly property color danger: "#F44336"
+    readonly property color danger: AppColor.dangerText
     readonly property color accent: AppColor.primaryInk
 
     width: 280
@@ -172,7 +172,7 @@ AppPopup {
                                     anchors.centerIn: parent
                                     text: m.active ? "Active" : "Inactive"
                                     font.pixelSize: 10
-                                    color: m.active ? "#2E7D32" : AppColor.sublabel
+                                    color: m.active ? AppColor.successText : AppColor.sublabel
                                 }
                             }
                         }

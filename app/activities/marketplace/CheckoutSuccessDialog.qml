@@ -40,7 +40,7 @@ AppDialog {
 
     RowLayout {
         spacing: 8
-        AppGlyph { text: "check_circle"; font.pixelSize: 28; color: "#4CAF50" }
+        AppGlyph { text: "check_circle"; font.pixelSize: 28; color: AppColor.successText }
         AppLabel { text: "Order Successful!"; font.pixelSize: 20; font.bold: true }
     }
     Flickable {

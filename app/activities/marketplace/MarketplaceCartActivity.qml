@@ -50,7 +50,7 @@ Item {
             anchors.verticalCenter: parent.verticalCenter
             text: "Clear All"
             font.capitalization: Font.MixedCase
-            Material.foreground: "#E53935"
+            Material.foreground: AppColor.dangerText
             onClicked: page.cart.clearCart()
         }
     }

@@ -125,7 +125,7 @@ Item {
             text: "check_circle_outline"
             font.capitalization: Font.MixedCase
             font.pixelSize: 72
-            color: "#4CAF50"
+            color: AppColor.successText
         }
         AppLabel { Layout.alignment: Qt.AlignHCenter; text: "Order placed or cart is empty"; font.pixelSize: 16 }
         AppButton { objectName: "goBackButton"; Layout.alignment: Qt.AlignHCenter; highlighted: true; text: "Go Back"; onClicked: Navigator.back() }
@@ -194,14 +194,14 @@ Item {
                 RowLayout {
                     Layout.fillWidth: true
                     visible: card.voucher.length > 0
-                    AppGlyph { text: "local_offer"; font.pixelSize: 18; color: "#4CAF50" }
-                    AppLabel { Layout.fillWidth: true; objectName: "voucherApplied"; text: "Voucher: " + card.voucher; color: "#4CAF50"; font.bold: true }
+                    AppGlyph { text: "local_offer"; font.pixelSize: 18; color: AppColor.successText }
+                    AppLabel { Layout.fillWidth: true; objectName: "voucherApplied"; text: "Voucher: " + card.voucher; color: AppColor.successText; font.bold: true }
                     AppIconButton {
                         objectName: "removeVoucherButton"
                         label: "Remove voucher"
                         glyph: "close"
                         glyphSize: 14
-                        Material.foreground: "#E53935"
+                        Material.foreground: AppColor.dangerText
                         onClicked: page.ctl.removeVoucher(card.businessId)
                     }
                 }
@@ -252,7 +252,7 @@ Item {
                         label: "Remove affiliate code"
                         glyph: "close"
                         glyphSize: 14
-                        Material.foreground: "#E53935"
+                        Material.foreground: AppColor.dangerText
                         onClicked: page.ctl.removeAffiliate(card.businessId)
                     }
                 }
@@ -422,7 +422,7 @@ Item {
                                             spacing: 0
                                             Layout.fillWidth: true
                                             AppLabel { text: method.modelData[1]; font.bold: true; elide: Text.ElideRight; Layout.fillWidth: true }
-                                            AppLabel { text: method.modelData[2]; font.pixelSize: 11; color: method.modelData[0] === "wallet" ? "#4CAF50" : AppColor.sublabel }
+                                            AppLabel { text: method.modelData[2]; font.pixelSize: 11; color: method.modelData[0] === "wallet" ? AppColor.successText : AppColor.sublabel }
                                         }
                                     }
                                 }
@@ -501,7 +501,7 @@ Item {
                 visible: page.ctl.orderUnconfirmed
                 wrapMode: Text.WordWrap
                 textFormat: Text.PlainText
-                color: AppColor.error
+                color: AppColor.dangerText
                 text: "Could not confirm this order. Check your orders before placing it again."
             }
             AppButton {

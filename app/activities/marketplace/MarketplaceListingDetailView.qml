@@ -193,7 +193,7 @@ Item {
                     contentItem: AppGlyph {
                         text: page.isFavorite ? "favorite" : "favorite_border"
  font.pixelSize: 24
-                        color: page.isFavorite ? "#F44336" : "white"
+                        color: page.isFavorite ? AppColor.dangerText : "white"
                         horizontalAlignment: Text.AlignHCenter; verticalAlignment: Text.AlignVCenter
                     }
                     onClicked: page.controller.startToggleFavorite()
@@ -253,12 +253,12 @@ Item {
                     objectName: "availability"
                     text: (available ? "check_circle" : "cancel")
                     font.pixelSize: 16; font.capitalization: Font.MixedCase
-                    color: available ? "#4CAF50" : "#F44336"
+                    color: available ? AppColor.successText : AppColor.dangerText
                 }
                 AppLabel {
                     objectName: "availabilityText"
                     text: page.listing.is_public !== false ? "Available" : "Unavailable"
-                    color: page.listing.is_public !== false ? "#4CAF50" : "#F44336"
+                    color: page.listing.is_public !== false ? AppColor.successText : AppColor.dangerText
                     font.bold: true
                 }
             }

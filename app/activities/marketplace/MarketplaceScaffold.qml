@@ -26,7 +26,7 @@ Item {
     readonly property bool signedIn: MarketplaceShell.signedIn
     property bool sidebarExpanded: false
     readonly property color accent: AppColor.primaryInk
-    readonly property color danger: "#F44336"
+    readonly property color danger: AppColor.dangerText
 
     // The top bar's menu button.
     function toggleMenu() {
@@ -286,7 +286,7 @@ Item {
                     height: 170
                     gradient: Gradient {
                         orientation: Gradient.Horizontal
-                        GradientStop { position: 0; color: "#35A79C" }
+                        GradientStop { position: 0; color: AppColor.appBarBackground }
                         GradientStop { position: 1; color: "#2F65F6" }
                     }
                     Column {

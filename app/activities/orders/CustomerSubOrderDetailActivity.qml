@@ -252,8 +252,8 @@ Item {
                                     id: reviewedRow
                                     anchors.centerIn: parent
                                     spacing: 4
-                                    AppGlyph { text: "check"; font.pixelSize: 14; color: "#2E7D32"; Accessible.ignored: true }
-                                    AppLabel { text: "Reviewed"; font.pixelSize: 12; font.bold: true; color: "#2E7D32" }
+                                    AppGlyph { text: "check"; font.pixelSize: 14; color: AppColor.successText; Accessible.ignored: true }
+                                    AppLabel { text: "Reviewed"; font.pixelSize: 12; font.bold: true; color: AppColor.successText }
                                 }
                             }
                             AppButton {
@@ -391,7 +391,7 @@ Item {
                     enabled: !page.flag("isOpeningDispute")
                     text: "Dispute"
                     icon.source: "qrc:/activities/business/icons/warning.svg"
-                    Material.foreground: "#D32F2F"
+                    Material.foreground: AppColor.dangerText
                     onClicked: page.run("openDispute")
                 }
             }

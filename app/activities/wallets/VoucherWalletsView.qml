@@ -77,7 +77,7 @@ Item {
                 Layout.alignment: Qt.AlignHCenter
                 text: "error_outline"
                 font.pixelSize: 56
-                color: "#E53935"
+                color: AppColor.dangerText
             }
             AppLabel {
                 objectName: "vouchersErrorText"

@@ -38,8 +38,8 @@ ColumnLayout {
         radius: 16
         gradient: Gradient {
             orientation: Gradient.Horizontal
-            GradientStop { position: 0.0; color: "#35A79C" }
-            GradientStop { position: 1.0; color: "#1F7A70" }
+            GradientStop { position: 0.0; color: AppColor.appBarBackground }
+            GradientStop { position: 1.0; color: "#1A5C55" }
         }
         ColumnLayout {
             id: commission
@@ -62,7 +62,7 @@ ColumnLayout {
                     implicitWidth: walletBadge.implicitWidth + 16
                     implicitHeight: walletBadge.implicitHeight + 6
                     radius: height / 2
-                    color: Qt.rgba(1, 1, 1, 0.2)
+                    color: Qt.rgba(0, 0, 0, 0.2)
                     AppLabel {
                         id: walletBadge
                         anchors.centerIn: parent
@@ -86,7 +86,7 @@ ColumnLayout {
                 Layout.fillWidth: true
                 text: "Commissions earned from completed referral sales ready to be paid out by your Business Admin."
                 font.pixelSize: 13
-                color: Qt.rgba(1, 1, 1, 0.85)
+                color: "white"
                 wrapMode: Text.Wrap
             }
             RowLayout {

@@ -188,7 +188,7 @@ AppPopup {
                         value: form.isCalculatingFee ? "Calculating..."
                                : form.feeFailed ? "Unavailable"
                                : form.amountLine(form.transferFeeCents)
-                        valueColor: form.feeFailed ? AppColor.error : AppColor.label
+                        valueColor: form.feeFailed ? AppColor.dangerText : AppColor.label
                     }
                     Rectangle {
                         Layout.fillWidth: true

@@ -141,7 +141,7 @@ Item {
                         horizontalAlignment: Text.AlignHCenter
                         wrapMode: Text.Wrap
                         text: "Could not load campaigns: " + page.loadError
-                        color: AppColor.error
+                        color: AppColor.dangerText
                         font.pixelSize: 14
                     }
                     AppButton {

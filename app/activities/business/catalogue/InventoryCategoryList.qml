@@ -173,7 +173,7 @@ Flickable {
                         objectName: "rowDelete"
                         Accessible.name: list.deleteTooltip
                         icon.source: "qrc:/activities/business/icons/delete.svg"
-                        icon.color: AppColor.error
+                        icon.color: AppColor.dangerText
                         ToolTip.visible: hovered
                         ToolTip.text: list.deleteTooltip
                         onClicked: list.deleteRequested(modelData)

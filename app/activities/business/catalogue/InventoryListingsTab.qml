@@ -88,7 +88,7 @@ Item {
             AppMenuItem {
                 objectName: "listingDelete"
                 text: "Delete"
-                Material.foreground: AppColor.error
+                Material.foreground: AppColor.dangerText
                 onTriggered: {
                     menu.acted = true
                     tab.confirmDelete(menu.listingId, menu.listingName)
@@ -188,7 +188,7 @@ Item {
                     Layout.preferredHeight: 40
                     sourceSize: Qt.size(40, 40)
                     source: "qrc:/activities/business/icons/error_circle.svg"
-                    color: AppColor.error
+                    color: AppColor.dangerText
                 }
                 AppLabel {
                     Layout.fillWidth: true

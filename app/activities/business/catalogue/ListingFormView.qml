@@ -177,7 +177,7 @@ Page {
                         objectName: "globalCategoryError"
                         visible: text.length > 0
                         text: page.error("globalCategory")
-                        color: AppColor.error
+                        color: AppColor.dangerText
                         font.pixelSize: 12
                     }
                 }
@@ -199,7 +199,7 @@ Page {
                         objectName: "globalSubcategoryError"
                         visible: text.length > 0
                         text: page.error("globalSubcategory")
-                        color: AppColor.error
+                        color: AppColor.dangerText
                         font.pixelSize: 12
                     }
                 }
@@ -357,7 +357,7 @@ Page {
                                         Accessible.name: "Remove package"
                                         Layout.alignment: Qt.AlignBottom
                                         icon.source: Qt.resolvedUrl("../../../components/icons/close.svg")
-                                        icon.color: AppColor.error
+                                        icon.color: AppColor.dangerText
                                         ToolTip.visible: hovered
                                         ToolTip.text: "Remove package"
                                         onClicked: page.controller.removePackage(card.index)
@@ -515,7 +515,7 @@ Page {
                                 color: modelData.selected ? (AppTheme.dark ? AppColor.surface : "white")
                                                           : Qt.rgba(AppColor.sublabel.r, AppColor.sublabel.g, AppColor.sublabel.b, 0.12)
                                 border.width: modelData.selected ? 1.5 : 1
-                                border.color: line.error.length > 0 ? AppColor.error
+                                border.color: line.error.length > 0 ? AppColor.dangerText
                                               : modelData.selected ? page.teal
                                               : Qt.rgba(AppColor.sublabel.r, AppColor.sublabel.g, AppColor.sublabel.b, 0.2)
                                 RowLayout {
@@ -576,7 +576,7 @@ Page {
                                         AppLabel {
                                             visible: line.error.length > 0
                                             text: line.error
-                                            color: AppColor.error
+                                            color: AppColor.dangerText
                                             font.pixelSize: 12
                                         }
                                     }

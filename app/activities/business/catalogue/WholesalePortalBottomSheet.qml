@@ -307,7 +307,7 @@ AppPopup {
                     Layout.fillWidth: true
                     visible: text.length > 0
                     text: portal.minOrderError
-                    color: AppColor.error
+                    color: AppColor.dangerText
                     font.pixelSize: 12
                 }
                 AppLabel { text: "Wholesale Terms & Conditions"; color: AppColor.label; font.pixelSize: 13 }

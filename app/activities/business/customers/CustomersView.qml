@@ -115,7 +115,7 @@ Item {
                 width: parent.width - 32
                 visible: !view.customers.isLoading && view.customers.errorMessage !== "" && view.customers.customerCount === 0
                 spacing: 8
-                AppGlyph { Layout.alignment: Qt.AlignHCenter; text: "error_outline"; font.pixelSize: 48; color: AppColor.error }
+                AppGlyph { Layout.alignment: Qt.AlignHCenter; text: "error_outline"; font.pixelSize: 48; color: AppColor.dangerText }
                 AppLabel { Layout.alignment: Qt.AlignHCenter; text: view.customers.errorMessage; color: AppColor.label }
                 AppButton { objectName: "customersRetry"; Layout.alignment: Qt.AlignHCenter; text: "Try again"; onClicked: view.customers.startLoadCustomers() }
             }

@@ -138,7 +138,7 @@ Item {
                 anchors.fill: parent
                 anchors.margins: 8
                 text: page.loadError
-                color: AppColor.ink(AppColor.error, AppColor.surface)
+                color: AppColor.ink(AppColor.dangerText, AppColor.surface)
                 wrapMode: Text.Wrap
             }
         }
@@ -166,7 +166,7 @@ Item {
                     horizontalAlignment: Text.AlignHCenter
                     wrapMode: Text.Wrap
                     text: page.loadError
-                    color: AppColor.error
+                    color: AppColor.dangerText
                     font.pixelSize: 15
                 }
                 AppButton {

@@ -305,7 +305,7 @@ Item {
                     spacing: 8
                     RowLayout {
                         spacing: 8
-                        AppGlyph { text: "account_balance_wallet"; font.pixelSize: 20; color: "#2E7D32"; Accessible.ignored: true }
+                        AppGlyph { text: "account_balance_wallet"; font.pixelSize: 20; color: AppColor.successText; Accessible.ignored: true }
                         AppLabel {
                             Layout.fillWidth: true
                             text: "Order Delivered - Funds Escrowed"
@@ -388,7 +388,7 @@ Item {
                             enabled: !page.flag("isRespondingToExtension")
                             text: "Decline"
                             Material.background: "white"
-                            Material.foreground: "#D32F2F"
+                            Material.foreground: AppColor.dangerText
                             onClicked: page.controller.respondToExtension(false)
                         }
                         AppButton {

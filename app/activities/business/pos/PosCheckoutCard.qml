@@ -233,7 +233,7 @@ PosCard {
         AppLabel {
             objectName: "posDiscount"
             text: "-" + card.money(card.c ? card.c.discountAmount : 0)
-            color: "#2E7D32"
+            color: AppColor.successText
         }
     }
 

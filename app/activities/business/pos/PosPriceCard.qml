@@ -16,7 +16,7 @@ PosCard {
     readonly property var listing: controller ? controller.lastCheckedListing : ({})
     readonly property bool priceUnavailable: !!listing.priceProblem
     // Dark enough to read on the card's tint in the light theme.
-    readonly property color problemColor: AppTheme.dark ? AppColor.error : "#C62828"
+    readonly property color problemColor: AppTheme.dark ? AppColor.dangerText : AppColor.dangerText
     color: Qt.rgba(AppColor.primary.r, AppColor.primary.g, AppColor.primary.b, AppTheme.dark ? 0.14 : 0.08)
     border.color: AppColor.primaryInk
 

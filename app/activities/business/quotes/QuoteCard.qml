@@ -119,7 +119,7 @@ Rectangle {
                 flat: true
                 text: "Reject"
                 enabled: !root.busy
-                Material.foreground: AppColor.error
+                Material.foreground: AppColor.dangerText
                 onClicked: root.rejectRequested()
             }
             AppButton {

@@ -184,7 +184,7 @@ Item {
                 Layout.topMargin: 40
                 visible: !view.sales.isLoading && view.sales.errorMessage !== ""
                 spacing: 8
-                AppGlyph { Layout.fillWidth: true; horizontalAlignment: Text.AlignHCenter; text: "error_outline"; font.pixelSize: 48; color: AppColor.error }
+                AppGlyph { Layout.fillWidth: true; horizontalAlignment: Text.AlignHCenter; text: "error_outline"; font.pixelSize: 48; color: AppColor.dangerText }
                 AppLabel {
                     objectName: "salesErrorText"
                     Layout.fillWidth: true

@@ -194,7 +194,7 @@ AppDialog {
                     objectName: "coordinatesSet"
                     visible: form.coordinatesSet
                     text: "✓ Coordinates set"
-                    color: "#4CAF50"
+                    color: AppColor.successText
                     font.pixelSize: 12
                     font.weight: Font.DemiBold
                 }

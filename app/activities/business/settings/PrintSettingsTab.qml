@@ -136,8 +136,8 @@ ColumnLayout {
             flat: true
             text: "Clear Default Printer"
             icon.source: Qt.resolvedUrl("../../../components/icons/clear.svg")
-            icon.color: AppColor.error
-            Material.foreground: AppColor.error
+            icon.color: AppColor.dangerText
+            Material.foreground: AppColor.dangerText
             onClicked: if (tab.controller) tab.controller.clearDefaultPrinter()
         }
     }

@@ -222,7 +222,7 @@ Rectangle {
         AppMenuItem {
             objectName: "staffRemove"
             text: "Remove Staff"
-            Material.foreground: AppColor.error
+            Material.foreground: AppColor.dangerText
             onTriggered: {
                 menu.acted = true
                 card.removeRequested()

@@ -29,7 +29,7 @@ Item {
     Material.background: AppColor.surface
 
     readonly property color teal: "#009688"
-    readonly property color green: "#4CAF50"
+    readonly property color green: AppColor.successText
 
     // The place line of a backend record: city, state and country, blanks
     // left out.
@@ -209,7 +209,7 @@ Item {
                     Layout.alignment: Qt.AlignTop
                     label: "Remove location"
                     glyph: "delete"
-                    glyphColor: AppColor.error
+                    glyphColor: AppColor.dangerText
                     onClicked: tab.confirmRemove(card.modelData)
                 }
             }

@@ -201,7 +201,7 @@ Page {
                                 Glyph {
                                     anchors.centerIn: parent
                                     text: "add_shopping_cart"
-                                    color: "#4CAF50"
+                                    color: AppColor.successText
                                 }
                             }
                             ColumnLayout {
@@ -251,7 +251,7 @@ Page {
                                     objectName: "restockQuantity"
                                     caption: "Quantity Added"
                                     value: "+" + card.modelData.quantity
-                                    valueColor: "#4CAF50"
+                                    valueColor: AppColor.successText
                                 }
                                 Figure {
                                     objectName: "restockUnitCost"

@@ -267,7 +267,7 @@ Item {
                                     objectName: "deleteSupplier_" + card.modelData.id
                                     label: "Delete Supplier"
                                     glyph: "delete"
-                                    glyphColor: AppColor.error
+                                    glyphColor: AppColor.dangerText
                                     onClicked: view.showDeleteConfirmation(card.modelData)
                                 }
                             }

@@ -17,7 +17,7 @@ AppPopup {
     property var memberships: []
 
     readonly property color accent: AppColor.primaryInk
-    readonly property color red: "#E53935"
+    readonly property color red: AppColor.dangerText
 
     modal: false
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
@@ -139,7 +139,7 @@ AppPopup {
                                         objectName: "membershipStatus"
                                         anchors.centerIn: parent
                                         text: membership.active ? "Active" : "Inactive"
-                                        color: membership.active ? "#2E7D32" : "#757575"
+                                        color: membership.active ? AppColor.successText : "#757575"
                                         font.pixelSize: 10
                                         font.weight: Font.DemiBold
                                     }

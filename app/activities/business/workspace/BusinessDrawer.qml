@@ -17,7 +17,7 @@ Drawer {
     signal tabChosen(int index)
 
     readonly property color accent: AppColor.primaryInk
-    readonly property color red: "#E53935"
+    readonly property color red: AppColor.dangerText
 
     width: Math.min(304, (parent ? parent.width : 304) * 0.85)
     edge: Qt.LeftEdge

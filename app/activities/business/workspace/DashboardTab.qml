@@ -180,7 +180,7 @@ Flickable {
                 IconImage {
                     source: "../icons/error.svg"
                     sourceSize: Qt.size(20, 20)
-                    color: "#E53935"
+                    color: AppColor.dangerText
                 }
                 AppLabel {
                     objectName: "dashboardErrorText"
@@ -262,7 +262,7 @@ Flickable {
                                 objectName: "kpiValue"
                                 Layout.fillWidth: true
                                 text: tile.modelData.value
-                                color: tile.modelData.color
+                                color: AppColor.ink(tile.modelData.color, AppColor.surface)
                                 font.pixelSize: 24
                                 font.weight: Font.Bold
                                 // A long figure (₦111,200,000.00) takes a
@@ -366,7 +366,7 @@ Flickable {
                 AppLabel {
                     objectName: "roleBadgeText"
                     text: "Role: " + (tab.controller ? tab.controller.roleLabel(tab.role) : "")
-                    color: parent.parent.tint
+                    color: AppColor.ink(parent.parent.tint, AppColor.surface)
                     font.weight: Font.DemiBold
                 }
             }
