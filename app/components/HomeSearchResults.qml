@@ -201,7 +201,7 @@ Column {
             anchors.centerIn: parent
             visible: parent.logo.length === 0
             text: (parent.name.length > 0 ? parent.name.charAt(0) : "S").toUpperCase()
-            color: section.green
+            color: AppColor.ink(section.green, "#DFF3E6")
             font.bold: true
             font.pixelSize: parent.r
         }

@@ -305,8 +305,8 @@ Item {
                             id: cartRow
                             anchors.centerIn: parent
                             spacing: 4
-                            IconImage { width: 16; height: 16; source: "qrc:/components/icons/add_shopping_cart.svg"; color: "white"; anchors.verticalCenter: parent.verticalCenter }
-                            AppLabel { visible: card.isList; text: "Add"; color: "white"; font.pixelSize: 12; font.bold: true }
+                            IconImage { width: 16; height: 16; source: "qrc:/components/icons/add_shopping_cart.svg"; color: AppColor.onPrimary; anchors.verticalCenter: parent.verticalCenter }
+                            AppLabel { visible: card.isList; text: "Add"; color: AppColor.onPrimary; font.pixelSize: 12; font.bold: true }
                         }
                     }
                 }

@@ -35,7 +35,7 @@ const StatusColors& statusColors(const QString& status)
 QColor AppColor::background() { return pick(0xFF060812, 0xFFF5F6FC); }
 QColor AppColor::surface() { return pick(0xFF1A1D2E, 0xFFFFFFFF); }
 QColor AppColor::label() { return pick(0xFFE8EAF0, 0xFF384050); }
-QColor AppColor::sublabel() { return pick(0xFF9BA3AF, 0xFF696F7B); }
+QColor AppColor::sublabel() { return pick(0xFF9BA3AF, 0xFF5D636D); }
 QColor AppColor::hint() { return pick(0xFF818896, 0xFF6F6F6F); }
 QColor AppColor::inputBackground() { return pick(0xFF12151F, 0xFFF5F5F5); }
 
@@ -49,7 +49,7 @@ QColor AppColor::onSchemeBackground() { return pick(0xFFFFFFFF, 0xFF000000); }
 
 QColor AppColor::primaryInk()
 {
-    return AppTheme::instance()->isDark() ? primary().lighter(120) : primary().darker(140);
+    return AppTheme::instance()->isDark() ? primary().lighter(120) : primary().darker(155);
 }
 QColor AppColor::primaryFill() { return AppTheme::instance()->isDark() ? primary() : primaryInk(); }
 QColor AppColor::successText() { return pick(0xFF66BB6A, 0xFF2E7D32); }

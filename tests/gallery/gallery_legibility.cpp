@@ -4,6 +4,7 @@
 #include <QHash>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QtQuick/private/qquickitem_p.h>
 #include <algorithm>
 #include <cmath>
 #include <functional>
@@ -175,6 +176,11 @@ public:
             m_layer = i;
             visit(m_layers[i].root, State{1.0, m_whole, m_whole});
         }
+        for (const Pending& text : m_texts) {
+            m_layer = text.layer;
+            if (!coveredLater(text))
+                measureText(text.item, text.state);
+        }
         for (size_t a = 0; a < m_found.size(); ++a) {
             for (size_t b = a + 1; b < m_found.size(); ++b) {
                 const Found& x = m_found[a];
@@ -200,9 +206,26 @@ private:
         QRectF cuts;
     };
 
+    // A text met in the walk, and an opaque fill: each with its place in
+    // the order things are painted.
+    struct Pending {
+        QQuickItem* item;
+        State state;
+        size_t layer;
+        int order;
+    };
+    struct Fill {
+        QQuickItem* item;
+        QRectF rect;
+        size_t layer;
+        int order;
+    };
+
     void visit(QQuickItem* item, State state)
     {
-        if (!shown(item))
+        // A view's delegate out of its view (or kept for reuse) is not
+        // painted, though it counts as visible.
+        if (!shown(item) || QQuickItemPrivate::get(item)->culled)
             return;
         state.opacity *= item->opacity();
         if (item->inherits("QQuickFlickable")) {
@@ -212,10 +235,29 @@ private:
             state.seen &= sceneRect(item);
             state.cuts &= sceneRect(item);
         }
+        ++m_order;
         if (isText(item))
-            measureText(item, state);
+            m_texts.push_back(Pending{item, state, m_layer, m_order});
+        else if (item->inherits("QQuickRectangle") && state.opacity > 0.99
+                 && item->property("color").value<QColor>().alpha() == 255)
+            m_fills.push_back(Fill{item, sceneRect(item) & state.seen, m_layer, m_order});
         for (QQuickItem* child : paintOrder(item))
             visit(child, state);
+    }
+
+    // Painted over, within its own layer, by an opaque fill drawn after it
+    // (a list of suggestions over the page, say) that hides most of it.
+    bool coveredLater(const Pending& text) const
+    {
+        const QRectF box = text.item->mapRectToScene(linesBox(text.item)) & text.state.seen;
+        if (box.isEmpty())
+            return false;
+        return std::any_of(m_fills.begin(), m_fills.end(), [&](const Fill& fill) {
+            if (fill.layer != text.layer || fill.order <= text.order || isAncestor(fill.item, text.item))
+                return false;
+            const QRectF hidden = fill.rect & box;
+            return hidden.width() * hidden.height() >= 0.5 * box.width() * box.height();
+        });
     }
 
     // Under a popup or the message bar, or behind a modal popup's dimmer.
@@ -343,6 +385,9 @@ private:
     QRectF m_whole;
     std::vector<Layer> m_layers;
     size_t m_layer = 0;
+    int m_order = 0;
+    std::vector<Pending> m_texts;
+    std::vector<Fill> m_fills;
     std::vector<Found> m_found;
     QStringList m_faults;
 };

@@ -37,7 +37,7 @@ const struct {
     {"background", 0xFF060812, 0xFFF5F6FC},
     {"surface", 0xFF1A1D2E, 0xFFFFFFFF},
     {"label", 0xFFE8EAF0, 0xFF384050},
-    {"sublabel", 0xFF9BA3AF, 0xFF696F7B},
+    {"sublabel", 0xFF9BA3AF, 0xFF5D636D},
     {"hint", 0xFF818896, 0xFF6F6F6F},
     {"inputBackground", 0xFF12151F, 0xFFF5F5F5},
     // The themes.
@@ -55,8 +55,8 @@ const struct {
     {"appBarBackground", 0xFF26776F, 0xFF26776F},
     {"appBarForeground", 0xFFFFFFFF, 0xFFFFFFFF},
     // The named roles pages read and fill with.
-    {"primaryInk", 0xFF40C8BB, 0xFF26776F},
-    {"primaryFill", 0xFF35A79C, 0xFF26776F},
+    {"primaryInk", 0xFF40C8BB, 0xFF226B64},
+    {"primaryFill", 0xFF35A79C, 0xFF226B64},
     {"dangerFill", 0xFFD32F2F, 0xFFD32F2F},
     {"onDanger", 0xFFFFFFFF, 0xFFFFFFFF},
     {"successFill", 0xFF2E7D32, 0xFF2E7D32},

@@ -125,9 +125,10 @@ Item {
                             size: page.avatarSource.length > 0 ? 102 : 100
                             source: page.avatarSource
                             background: Qt.rgba(0x35 / 255, 0xA7 / 255, 0x9C / 255, 0.9)
-                            failedBackground: Qt.rgba(0x35 / 255, 0xA7 / 255, 0x9C / 255, 0.9)
+                            failedBackground: Qt.rgba(AppColor.appBarBackground.r, AppColor.appBarBackground.g,
+                                                      AppColor.appBarBackground.b, 0.9)
                             initials: page.initials()
-                            initialsColor: AppColor.surface
+                            initialsColor: "white"
                         }
                         BusyIndicator {
                             anchors.centerIn: parent

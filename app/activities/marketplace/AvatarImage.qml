@@ -14,8 +14,9 @@ Item {
     // The letters shown without a picture (the name's initials unless a
     // page has its own rule).
     property string initials: MarketplaceShell.initials(name)
-    property color initialsColor: AppColor.primaryInk
     property color failedBackground: "white"
+    // The brand teal in the shade that reads on the fallback's ground.
+    property color initialsColor: AppColor.ink(AppColor.primary, failedBackground)
     property color background: AppColor.primaryInk
     readonly property bool failed: picture.status === Image.Error || source === ""
     width: size

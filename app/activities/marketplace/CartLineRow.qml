@@ -85,7 +85,7 @@ RowLayout {
                     text: row.line.itemType || "PRODUCT"
                     font.pixelSize: 10
                     font.bold: true
-                    color: "white"
+                    color: AppColor.onPrimary
                 }
             }
             AppLabel {

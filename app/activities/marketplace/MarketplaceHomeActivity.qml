@@ -152,7 +152,7 @@ Item {
                 Layout.leftMargin: 4
                 width: badge.implicitWidth + 8; height: badge.implicitHeight + 4; radius: 4
                 color: page.accent
-                AppLabel { id: badge; anchors.centerIn: parent; text: "Filtered"; color: "white"; font.pixelSize: 9; font.bold: true }
+                AppLabel { id: badge; anchors.centerIn: parent; text: "Filtered"; color: AppColor.onPrimary; font.pixelSize: 9; font.bold: true }
             }
             Item { visible: !chip.filtered; Layout.preferredWidth: 4 }
             AppGlyph { Layout.rightMargin: 6; text: "keyboard_arrow_down"; font.pixelSize: 18; color: AppColor.sublabel }

@@ -86,14 +86,14 @@ Item {
                             Layout.fillWidth: true
                             AppLabel {
                                 text: "Your Referral Code"
-                                color: "white"
+                                color: AppColor.onPrimary
                                 font.pixelSize: 14
                             }
                             Item { Layout.fillWidth: true }
                             AppLabel {
                                 objectName: "referralCode"
                                 text: catalog.codeKnown ? catalog.referralCode : "Not available yet"
-                                color: "white"
+                                color: AppColor.onPrimary
                                 font.pixelSize: catalog.codeKnown ? 18 : 14
                                 font.weight: Font.Bold
                                 font.italic: !catalog.codeKnown

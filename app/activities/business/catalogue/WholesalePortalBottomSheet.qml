@@ -141,7 +141,7 @@ AppPopup {
                                     id: badge
                                     anchors.centerIn: parent
                                     text: "Protected"
-                                    color: "white"
+                                    color: AppColor.onPrimary
                                     font.pixelSize: 11
                                 }
                             }

@@ -128,7 +128,7 @@ Rectangle {
             AppLabel {
                 objectName: "repUnpaid"
                 text: root.card.amountText || ""
-                color: (root.card.unpaid || 0) < 1 ? "#9E9E9E" : root.green
+                color: (root.card.unpaid || 0) < 1 ? AppColor.hint : root.green
                 font.pixelSize: 16
                 font.weight: Font.Bold
             }

@@ -80,7 +80,7 @@ AppPopup {
                 Layout.topMargin: 10
                 Layout.bottomMargin: 4
                 text: "SWITCH TO"
-                color: "#9E9E9E"
+                color: AppColor.hint
                 font.pixelSize: 11
                 font.letterSpacing: 1.2
                 font.weight: Font.DemiBold

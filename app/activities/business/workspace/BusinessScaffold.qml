@@ -99,7 +99,7 @@ Item {
                             objectName: "avatarInitials"
                             anchors.centerIn: parent
                             text: scaffold.controller ? scaffold.controller.initials(scaffold.controller.userName) : "?"
-                            color: "white"
+                            color: AppColor.onPrimary
                             font.weight: Font.Bold
                         }
                     }
