@@ -75,7 +75,7 @@ Rectangle {
                 text: box.value
                 font.pixelSize: 18
                 font.bold: true
-                color: card.accent
+                color: AppColor.ink(card.accent, AppColor.surface)
             }
         }
         AppLabel {
@@ -83,7 +83,7 @@ Rectangle {
             text: box.caption
             font.pixelSize: 10
             font.bold: true
-            color: "#757575"
+            color: AppColor.ink("#757575", card.color)
         }
     }
     component Colon: AppLabel {
@@ -135,7 +135,7 @@ Rectangle {
                     Layout.fillWidth: true
                     text: "Target: " + ticker.targetText
                     font.pixelSize: 11
-                    color: "#757575"
+                    color: AppColor.ink("#757575", card.color)
                     elide: Text.ElideRight
                 }
             }

@@ -36,7 +36,7 @@ QColor AppColor::background() { return pick(0xFF060812, 0xFFF5F6FC); }
 QColor AppColor::surface() { return pick(0xFF1A1D2E, 0xFFFFFFFF); }
 QColor AppColor::label() { return pick(0xFFE8EAF0, 0xFF384050); }
 QColor AppColor::sublabel() { return pick(0xFF9BA3AF, 0xFF5D636D); }
-QColor AppColor::hint() { return pick(0xFF818896, 0xFF6F6F6F); }
+QColor AppColor::hint() { return pick(0xFF9399A5, 0xFF6F6F6F); }
 QColor AppColor::inputBackground() { return pick(0xFF12151F, 0xFFF5F5F5); }
 
 QColor AppColor::pageBackground() { return pick(0xFF060812, 0xFFF5F6FC); }
@@ -52,8 +52,8 @@ QColor AppColor::primaryInk()
     return AppTheme::instance()->isDark() ? primary().lighter(120) : primary().darker(155);
 }
 QColor AppColor::primaryFill() { return AppTheme::instance()->isDark() ? primary() : primaryInk(); }
-QColor AppColor::successText() { return pick(0xFF66BB6A, 0xFF2E7D32); }
-QColor AppColor::dangerText() { return pick(0xFFEF777B, 0xFFC62828); }
+QColor AppColor::successText() { return pick(0xFF6DBE71, 0xFF2E7D32); }
+QColor AppColor::dangerText() { return pick(0xFFF29296, 0xFFC62828); }
 
 QColor AppColor::ink(const QColor& colour, const QColor& ground)
 {

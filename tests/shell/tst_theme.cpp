@@ -38,7 +38,7 @@ const struct {
     {"surface", 0xFF1A1D2E, 0xFFFFFFFF},
     {"label", 0xFFE8EAF0, 0xFF384050},
     {"sublabel", 0xFF9BA3AF, 0xFF5D636D},
-    {"hint", 0xFF818896, 0xFF6F6F6F},
+    {"hint", 0xFF9399A5, 0xFF6F6F6F},
     {"inputBackground", 0xFF12151F, 0xFFF5F5F5},
     // The themes.
     {"pageBackground", 0xFF060812, 0xFFF5F6FC},
@@ -67,8 +67,8 @@ const struct {
     {"onWhatsapp", 0xFF000000, 0xFF000000},
     {"infoFill", 0xFF1976D2, 0xFF1976D2},
     {"onInfo", 0xFFFFFFFF, 0xFFFFFFFF},
-    {"successText", 0xFF66BB6A, 0xFF2E7D32},
-    {"dangerText", 0xFFEF777B, 0xFFC62828},
+    {"successText", 0xFF6DBE71, 0xFF2E7D32},
+    {"dangerText", 0xFFF29296, 0xFFC62828},
 };
 constexpr int kRows = (int(std::size(kColourTable)) + kColumns - 1) / kColumns;
 

@@ -252,7 +252,7 @@ Item {
                             flat: true
                             text: page.editing ? "Cancel" : "Edit"
                             icon.source: page.editing ? "qrc:/activities/auth/icons/close.svg" : "qrc:/activities/business/icons/edit.svg"
-                            Material.foreground: page.editing ? "grey" : AppColor.primaryInk
+                            Material.foreground: page.editing ? AppColor.sublabel : AppColor.primaryInk
                             onClicked: page.controller.toggleEditMode()
                         }
                     }
@@ -474,7 +474,7 @@ Item {
                                 text: page.kycStatus.toUpperCase()
                                 font.pixelSize: 11
                                 font.weight: Font.Bold
-                                color: parent.colours[2]
+                                color: AppColor.ink(parent.colours[2], parent.colours[0])
                             }
                         }
                     }

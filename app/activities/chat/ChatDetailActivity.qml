@@ -96,7 +96,6 @@ Item {
                             text: page.connected ? "Real-Time Connected" : "Not connected"
                             font.pixelSize: 11
                             color: AppColor.appBarForeground
-                            opacity: 0.75
                         }
                     }
                 }

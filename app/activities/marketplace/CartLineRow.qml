@@ -85,7 +85,7 @@ RowLayout {
                     text: row.line.itemType || "PRODUCT"
                     font.pixelSize: 10
                     font.bold: true
-                    color: AppColor.onPrimary
+                    color: row.line.itemType === "SERVICE" ? "#212121" : AppColor.onPrimary
                 }
             }
             AppLabel {

@@ -246,7 +246,7 @@ Item {
                     }
                 }
                 // The number of lines in the cart, on an accent badge.
-                CartButton { badgeColor: page.accent }
+                CartButton { badgeColor: AppColor.appBarBackground }
                 Item {
                     id: accountSlot
                     Layout.preferredWidth: page.signedIn ? 44 : signInButton.implicitWidth

@@ -244,7 +244,7 @@ Item {
                         anchors.centerIn: parent
                         text: page.itemType
                         font.pixelSize: 12; font.bold: true
-                        color: page.itemType === "SERVICE" ? "#B28704" : page.accent
+                        color: AppColor.ink(page.itemType === "SERVICE" ? "#B28704" : AppColor.primary, AppColor.surface)
                     }
                 }
                 Item { Layout.fillWidth: true }

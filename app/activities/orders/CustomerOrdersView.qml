@@ -86,7 +86,7 @@ Item {
                         implicitWidth: Math.max(20, countText.implicitWidth + 10)
                         implicitHeight: 20
                         radius: 10
-                        color: chip.chosen ? Qt.rgba(1, 1, 1, 0.3) : (AppTheme.dark ? "#3A3F55" : "#D6D6D6")
+                        color: chip.chosen ? Qt.rgba(0, 0, 0, 0.25) : (AppTheme.dark ? "#3A3F55" : "#D6D6D6")
                         AppLabel {
                             id: countText
                             objectName: "ordersTabCount_" + chip.modelData.key

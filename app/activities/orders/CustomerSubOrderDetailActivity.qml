@@ -252,8 +252,8 @@ Item {
                                     id: reviewedRow
                                     anchors.centerIn: parent
                                     spacing: 4
-                                    AppGlyph { text: "check"; font.pixelSize: 14; color: AppColor.successText; Accessible.ignored: true }
-                                    AppLabel { text: "Reviewed"; font.pixelSize: 12; font.bold: true; color: AppColor.successText }
+                                    AppGlyph { text: "check"; font.pixelSize: 14; color: AppColor.ink("#2E7D32", "#E8F5E9"); Accessible.ignored: true }
+                                    AppLabel { text: "Reviewed"; font.pixelSize: 12; font.bold: true; color: AppColor.ink("#2E7D32", "#E8F5E9") }
                                 }
                             }
                             AppButton {
@@ -354,7 +354,7 @@ Item {
                     spacing: 8
                     RowLayout {
                         AppGlyph { text: "hourglass_empty"; font.pixelSize: 20; color: "#FF8F00"; Accessible.ignored: true }
-                        AppLabel { text: "Payment Pending"; font.bold: true; color: "#E65100" }
+                        AppLabel { text: "Payment Pending"; font.bold: true; color: AppColor.ink("#E65100", AppTheme.dark ? "#3A2E12" : "#FFF8E1") }
                     }
                     AppLabel {
                         Layout.fillWidth: true

@@ -80,8 +80,8 @@ Item {
             start: Qt.point(0, 0)
             end: Qt.point(width, height)
             gradient: Gradient {
-                GradientStop { position: 0.0; color: card.view.gradientFrom || "#8E2DE2" }
-                GradientStop { position: 1.0; color: card.view.gradientTo || "#4A00E0" }
+                GradientStop { position: 0.0; color: AppColor.fillUnderWhite(card.view.gradientFrom || "#8E2DE2") }
+                GradientStop { position: 1.0; color: AppColor.fillUnderWhite(card.view.gradientTo || "#4A00E0") }
             }
         }
         Rectangle {
@@ -115,7 +115,7 @@ Item {
                     implicitWidth: pillRow.implicitWidth + 16
                     implicitHeight: 24
                     radius: 12
-                    color: Qt.rgba(1, 1, 1, 0.25)
+                    color: Qt.rgba(0, 0, 0, 0.25)
                     Row {
                         id: pillRow
                         anchors.centerIn: parent
@@ -140,7 +140,7 @@ Item {
             AppLabel {
                 text: "Available Balance"
                 font.pixelSize: 13
-                color: Qt.rgba(1, 1, 1, 0.85)
+                color: "white"
             }
             AppLabel {
                 objectName: "walletBalance"

@@ -227,7 +227,7 @@ ColumnLayout {
                             text: "Expires in " + (view.permit ? view.permit.expiresText : "")
                             font.pixelSize: 13
                             font.weight: Font.DemiBold
-                            color: "#E65100"
+                            color: AppColor.ink("#E65100", AppColor.surface)
                         }
                     }
                 }

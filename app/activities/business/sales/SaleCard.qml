@@ -77,7 +77,7 @@ Rectangle {
                     objectName: "saleStatus"
                     anchors.centerIn: parent
                     text: card.statusText
-                    color: "#2E8B57"
+                    color: AppColor.ink("#2E8B57", AppColor.surface)
                     font.pixelSize: 11
                     font.weight: Font.DemiBold
                 }
@@ -95,7 +95,7 @@ Rectangle {
                 objectName: "saleCommission"
                 anchors.centerIn: parent
                 text: "Earned Commission: " + card.commissionText
-                color: "#2E8B57"
+                color: AppColor.ink("#2E8B57", AppColor.surface)
                 font.pixelSize: 12
                 font.weight: Font.DemiBold
             }

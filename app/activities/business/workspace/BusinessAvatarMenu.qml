@@ -139,7 +139,7 @@ AppPopup {
                                         objectName: "membershipStatus"
                                         anchors.centerIn: parent
                                         text: membership.active ? "Active" : "Inactive"
-                                        color: membership.active ? AppColor.successText : "#757575"
+                                        color: AppColor.ink(membership.active ? "#4CAF50" : "#757575", AppColor.surface)
                                         font.pixelSize: 10
                                         font.weight: Font.DemiBold
                                     }
