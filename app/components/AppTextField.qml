@@ -126,6 +126,8 @@ ColumnLayout {
                 placeholderTextColor: field.onGradient ? Qt.rgba(1, 1, 1, 0.6) : AppColor.hint
                 color: field.onGradient ? "white" : field.readOnly ? AppColor.sublabel : AppColor.label
                 Material.accent: field.onGradient ? "white" : field.focusColor
+                // Selected text stands on the accent: the colour that reads on it.
+                selectedTextColor: field.onGradient ? AppColor.appBarBackground : AppColor.onPrimary
                 selectByMouse: true
                 readOnly: field.readOnly
                 activeFocusOnTab: !field.readOnly

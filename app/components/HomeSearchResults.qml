@@ -324,8 +324,11 @@ Column {
                         ColumnLayout {
                             Layout.fillWidth: true
                             spacing: 2
+                            // Across the column, as on a card with a description:
+                            // bound only by a maximum, a card without one placed
+                            // its name anywhere, under the arrow.
                             RowLayout {
-                                Layout.maximumWidth: parent.width
+                                Layout.fillWidth: true
                                 AppLabel { text: section.text(storeCard.modelData.name, "Store"); font.bold: true; color: AppColor.label; elide: Text.ElideRight; Layout.fillWidth: true; Layout.preferredWidth: implicitWidth }
                                 Rectangle {
                                     visible: storeCard.code.length > 0

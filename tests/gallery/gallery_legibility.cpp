@@ -48,6 +48,21 @@ bool isAncestor(const QQuickItem* ancestor, const QQuickItem* item)
     return false;
 }
 
+// A text made only of pictographs (emoji, flags) drawn in their own
+// colours, not the text's: a picture, like an icon.
+bool isPictograph(const QString& text)
+{
+    bool any = false;
+    for (const uint c : text.toUcs4()) {
+        if (c == 0x200D || (c >= 0xFE00 && c <= 0xFE0F) || QChar::isSpace(c))
+            continue;
+        if (c < 0x2600 || (c >= 0x2800 && c < 0x1F000))
+            return false;
+        any = true;
+    }
+    return any;
+}
+
 // Whether a text elides what does not fit (Text.ElideNone is 3).
 bool isElided(const QQuickItem* item)
 {
@@ -276,7 +291,15 @@ private:
         const QString text = item->property(input && item->inherits("QQuickTextInput") ? "displayText" : "text").toString();
         if (text.trimmed().isEmpty())
             return;
-        const QColor colour = item->property("color").value<QColor>();
+        // A field whose whole text is selected draws it in its selection's
+        // colours.
+        const bool selected = input && !item->property("selectedText").toString().isEmpty()
+                              && item->property("selectedText").toString() == text;
+        const QColor colour = item->property(selected ? "selectedTextColor" : "color").value<QColor>();
+        // Under half its opacity a text is fading in or out (a message
+        // going), or faint on purpose as a decoration: not there to be read.
+        if (state.opacity < 0.5)
+            return;
         const qreal alpha = colour.alphaF() * state.opacity;
         if (alpha < 0.05)
             return;
@@ -288,7 +311,8 @@ private:
         if (behindOtherLayer(seen))
             return;
         const QString description = describe(item, text, glyphs);
-        const bool icon = item->property("font").value<QFont>().family().contains(QStringLiteral("Icons"));
+        const bool icon = item->property("font").value<QFont>().family().contains(QStringLiteral("Icons"))
+                          || isPictograph(text);
 
         // Its colour must appear somewhere in its box: otherwise something
         // of the same layer is drawn over it, and it is not seen at all.
@@ -363,7 +387,14 @@ private:
         }
         const QRectF kept = glyphs.adjusted(kSlackPx, kSlackPx, -kSlackPx, -kSlackPx);
         if (!state.cuts.contains(kept) && !input)
-            m_faults << QStringLiteral("cut (by its container or the window): %1").arg(description);
+            m_faults << QStringLiteral("cut (by its container or the window, which show %2,%3 %4x%5 of %6x%7): %1")
+                            .arg(description)
+                            .arg(int(state.cuts.x()))
+                            .arg(int(state.cuts.y()))
+                            .arg(int(state.cuts.width()))
+                            .arg(int(state.cuts.height()))
+                            .arg(int(glyphs.width()))
+                            .arg(int(glyphs.height()));
 
         // Contrast, of what a user must read.
         if (icon || !item->isEnabled() || item->inherits("QQuickPlaceholderText"))

@@ -23,7 +23,8 @@ class QQuickWindow;
 //
 // Not measured for contrast (the accessibility guidelines ask nothing of
 // them): a disabled control's text, a field's placeholder and icon glyphs.
-// Not measured at all: what cannot be seen (hidden, transparent, scrolled
+// Not measured at all: what cannot be seen (hidden, transparent or under
+// half its opacity, as a message fading out is, scrolled
 // out of its view, under a popup or the message bar, or covered by another
 // item so that its colour appears nowhere in its box) and what lies behind
 // a modal popup's dimmer (the page is inactive there).

@@ -55,8 +55,8 @@ const struct {
     {"appBarBackground", 0xFF26776F, 0xFF26776F},
     {"appBarForeground", 0xFFFFFFFF, 0xFFFFFFFF},
     // The named roles pages read and fill with.
-    {"primaryInk", 0xFF40C8BB, 0xFF226B64},
-    {"primaryFill", 0xFF35A79C, 0xFF226B64},
+    {"primaryInk", 0xFF40C8BB, 0xFF226C65},
+    {"primaryFill", 0xFF35A79C, 0xFF226C65},
     {"dangerFill", 0xFFD32F2F, 0xFFD32F2F},
     {"onDanger", 0xFFFFFFFF, 0xFFFFFFFF},
     {"successFill", 0xFF2E7D32, 0xFF2E7D32},

@@ -172,7 +172,7 @@ AppPopup {
                                     anchors.centerIn: parent
                                     text: m.active ? "Active" : "Inactive"
                                     font.pixelSize: 10
-                                    color: m.active ? AppColor.successText : AppColor.sublabel
+                                    color: AppColor.ink(m.active ? AppColor.successText : AppColor.sublabel, AppColor.surface)
                                 }
                             }
                         }

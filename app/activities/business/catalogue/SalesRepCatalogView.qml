@@ -16,7 +16,8 @@ Item {
     property var inventory: null
     property var controller: null
     readonly property alias catalog: catalog
-    readonly property color green: AppColor.primaryInk
+    // The brand teal a shade darker: the card under white text, the labels on white.
+    readonly property color green: AppColor.appBarBackground
 
     SalesRepCatalogController {
         id: catalog
@@ -86,14 +87,14 @@ Item {
                             Layout.fillWidth: true
                             AppLabel {
                                 text: "Your Referral Code"
-                                color: AppColor.onPrimary
+                                color: "white"
                                 font.pixelSize: 14
                             }
                             Item { Layout.fillWidth: true }
                             AppLabel {
                                 objectName: "referralCode"
                                 text: catalog.codeKnown ? catalog.referralCode : "Not available yet"
-                                color: AppColor.onPrimary
+                                color: "white"
                                 font.pixelSize: catalog.codeKnown ? 18 : 14
                                 font.weight: Font.Bold
                                 font.italic: !catalog.codeKnown

@@ -28,7 +28,7 @@ Item {
     Material.foreground: AppColor.label
     Material.background: AppColor.surface
 
-    readonly property color teal: "#009688"
+    readonly property color teal: AppColor.ink("#009688", AppColor.surface)
     readonly property color green: AppColor.successText
 
     // The place line of a backend record: city, state and country, blanks

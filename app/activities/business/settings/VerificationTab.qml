@@ -45,7 +45,7 @@ ColumnLayout {
                     objectName: "kycStateText"
                     Layout.fillWidth: true
                     text: tab.state.text
-                    color: tab.state.color
+                    color: AppColor.ink(tab.state.color, AppColor.surface)
                     font.pixelSize: 18
                     font.weight: Font.Bold
                 }
