@@ -284,7 +284,7 @@ private slots:
         QVERIFY2(faultsOf(QStringLiteral("contrast 2.77:1 (needs 4.5): 'Pale on coral'")) == 1, qPrintable(all));
         QVERIFY2(faultsOf(QStringLiteral("contrast 3.68:1 (needs 4.5): 'Small on blue'")) == 1, qPrintable(all));
         QVERIFY2(faultsOf(QStringLiteral("overlap: 'First words' at 300,10 and 'Second words'")) == 1, qPrintable(all));
-        QVERIFY2(faultsOf(QStringLiteral("): 'Clipped by its box'")) == 1, qPrintable(all));
+        QVERIFY2(faultsOf(QStringLiteral("cut (by its container or the window, which show 300,60 60x30 of")) == 1, qPrintable(all));
         QVERIFY2(faultsOf(QStringLiteral("not elided): 'Running past its width'")) == 1, qPrintable(all));
         QCOMPARE(faults.size(), 5);
     }
