@@ -106,7 +106,7 @@ Item {
         implicitWidth: Math.max(100, label.implicitWidth + 28)
         implicitHeight: 32
         background: Rectangle { radius: 8; color: AppColor.pageBackground; opacity: b.pressed ? 0.85 : 1 }
-        contentItem: AppLabel { id: label; text: b.text; color: b.labelColor; font.bold: true; horizontalAlignment: Text.AlignHCenter; verticalAlignment: Text.AlignVCenter }
+        contentItem: AppLabel { id: label; text: b.text; color: AppColor.ink(b.labelColor, AppColor.pageBackground); font.bold: true; horizontalAlignment: Text.AlignHCenter; verticalAlignment: Text.AlignVCenter }
         HoverHandler { cursorShape: Qt.PointingHandCursor }
     }
 

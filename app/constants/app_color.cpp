@@ -60,7 +60,7 @@ QColor AppColor::ink(const QColor& colour, const QColor& ground)
     using namespace colour_contrast;
     if (!colour.isValid() || !ground.isValid())
         return colour;
-    const QColor tint = over(colour, 0.2, ground);
+    const QColor tint = over(colour, 0.3, ground);
     return shadeUntil(colour, luminance(ground) < 0.18, [&](const QColor& shade) {
         return ratio(shade, ground) >= kReadable && ratio(shade, tint) >= kReadable;
     });

@@ -75,7 +75,7 @@ public:
     // A colour of the design (a role's, a status's, a category's) made
     // readable, keeping its hue: as text on `ground` (a shade darker on a
     // light ground, lighter on a dark one, only as far as 4.5:1 takes,
-    // measured on a faint tint (20 %) of the colour over the ground, as its chips
+    // measured on a faint tint (up to 30 %) of the colour over the ground, as its chips
     // have), or as a fill under white text (a shade darker where white
     // does not read on it).
     static QColor ink(const QColor& colour, const QColor& ground);

@@ -385,8 +385,10 @@ private:
                                 .arg(int(item->width()))
                                 .arg(description);
         }
-        const QRectF kept = glyphs.adjusted(kSlackPx, kSlackPx, -kSlackPx, -kSlackPx);
-        if (!state.cuts.contains(kept) && !input)
+        const QRectF& cuts = state.cuts;
+        const bool past = glyphs.left() < cuts.left() - kSlackPx || glyphs.right() > cuts.right() + kSlackPx
+                          || glyphs.top() < cuts.top() - kSlackPx || glyphs.bottom() > cuts.bottom() + kSlackPx;
+        if (past && !input)
             m_faults << QStringLiteral("cut (by its container or the window, which show %2,%3 %4x%5 of %6x%7): %1")
                             .arg(description)
                             .arg(int(state.cuts.x()))
