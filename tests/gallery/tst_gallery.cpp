@@ -210,14 +210,11 @@ private slots:
                           "  GlassContainer { x: 100; y: 75; width: 200; height: 150; backdrop: stripes }\n"
                           "}\n",
                           QUrl(QStringLiteral("qrc:/gallery/glass.qml")));
-        std::unique_ptr<QObject> object(component.create());
-        QVERIFY2(object, qPrintable(component.errorString()));
-        auto* scene = qobject_cast<QQuickItem*>(object.get());
         QQuickWindow window;
-        window.resize(400, 300);
-        scene->setParentItem(window.contentItem());
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        std::unique_ptr<QObject> object;
+        showScene(component, {400, 300}, window, object);
+        if (QTest::currentTestFailed())
+            return;
         QTest::qWait(300);
         const QImage image = window.grabWindow().scaled(400, 300);
         QVERIFY(image.save(m_out.filePath(QStringLiteral("glass-container.png"))));
@@ -267,13 +264,11 @@ private slots:
                           "  Text { x: 300; y: 190; width: 250; text: 'Alone and readable'; color: '#384050'; font.pixelSize: 14 }\n"
                           "}\n",
                           QUrl(QStringLiteral("qrc:/gallery/legibility.qml")));
-        std::unique_ptr<QObject> object(component.create());
-        QVERIFY2(object, qPrintable(component.errorString()));
         QQuickWindow window;
-        window.resize(600, 300);
-        qobject_cast<QQuickItem*>(object.get())->setParentItem(window.contentItem());
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        std::unique_ptr<QObject> object;
+        showScene(component, {600, 300}, window, object);
+        if (QTest::currentTestFailed())
+            return;
         QImage image;
         QTRY_VERIFY((image = window.grabWindow(), !image.isNull() && image.pixel(300, 295) == qRgb(255, 255, 255)));
         const QStringList faults = legibilityFaults(&window, image);
@@ -392,6 +387,18 @@ private slots:
     }
 
 private:
+    // Builds the scene of `component` into `object` and shows it in
+    // `window`, `size` large.
+    void showScene(QQmlComponent& component, QSize size, QQuickWindow& window, std::unique_ptr<QObject>& object)
+    {
+        object.reset(component.create());
+        QVERIFY2(object, qPrintable(component.errorString()));
+        window.resize(size);
+        qobject_cast<QQuickItem*>(object.get())->setParentItem(window.contentItem());
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+    }
+
     void savePicture(QQuickWindow* window, const GalleryCase& c, bool dark)
     {
         const QImage image = window->grabWindow();
