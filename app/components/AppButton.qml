@@ -26,7 +26,11 @@ Button {
     // A raised button that is not the primary action.
     readonly property bool secondary: !flat && !highlighted
     // The brand colour as text on the theme's surfaces and tints.
-    readonly property color brandInk: AppColor.primaryInk
+    // (In the dark theme a secondary label also reads on the fill as the
+    // pointer lightens it.)
+    readonly property color brandInk: secondary && AppTheme.dark
+                                      ? AppColor.ink(AppColor.primaryInk, Qt.tint(Material.background, Material.rippleColor))
+                                      : AppColor.primaryInk
 
     // Material derives a highlighted label's colour from the light or dark
     // theme alone; the label below takes the theme's on-primary instead.

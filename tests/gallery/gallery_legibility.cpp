@@ -261,7 +261,9 @@ private:
     }
 
     // Painted over, within its own layer, by an opaque fill drawn after it
-    // (a list of suggestions over the page, say) that hides most of it.
+    // (a list of suggestions over the page, a floating button over a list)
+    // that hides a fifth of it or more: what is left of it cannot be
+    // measured as a whole.
     bool coveredLater(const Pending& text) const
     {
         const QRectF box = text.item->mapRectToScene(linesBox(text.item)) & text.state.seen;
@@ -271,7 +273,7 @@ private:
             if (fill.layer != text.layer || fill.order <= text.order || isAncestor(fill.item, text.item))
                 return false;
             const QRectF hidden = fill.rect & box;
-            return hidden.width() * hidden.height() >= 0.5 * box.width() * box.height();
+            return hidden.width() * hidden.height() >= 0.2 * box.width() * box.height();
         });
     }
 

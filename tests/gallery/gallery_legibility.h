@@ -26,6 +26,7 @@ class QQuickWindow;
 // Not measured at all: what cannot be seen (hidden, transparent or under
 // half its opacity, as a message fading out is, scrolled
 // out of its view, under a popup or the message bar, or covered by another
-// item so that its colour appears nowhere in its box) and what lies behind
+// item so that its colour appears nowhere in its box, or a fifth of it
+// painted over by a later opaque fill) and what lies behind
 // a modal popup's dimmer (the page is inactive there).
 QStringList legibilityFaults(QQuickWindow* window, const QImage& picture);

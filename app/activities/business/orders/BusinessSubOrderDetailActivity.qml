@@ -388,7 +388,7 @@ Item {
                             enabled: !page.flag("isRespondingToExtension")
                             text: "Decline"
                             Material.background: "white"
-                            Material.foreground: AppColor.dangerText
+                            Material.foreground: AppColor.dangerFill
                             onClicked: page.controller.respondToExtension(false)
                         }
                         AppButton {
