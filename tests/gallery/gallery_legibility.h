@@ -22,11 +22,12 @@ class QQuickWindow;
 //   (other than a scrolling view, whose content scrolls) or past the window.
 //
 // Not measured for contrast (the accessibility guidelines ask nothing of
-// them): a disabled control's text, a field's placeholder and icon glyphs.
+// them): a disabled control's text, a field's placeholder, icon glyphs and
+// pictographs (emoji, flags).
 // Not measured at all: what cannot be seen (hidden, transparent or under
-// half its opacity, as a message fading out is, scrolled
-// out of its view, under a popup or the message bar, or covered by another
-// item so that its colour appears nowhere in its box, or a fifth of it
-// painted over by a later opaque fill) and what lies behind
-// a modal popup's dimmer (the page is inactive there).
+// half its opacity, as a message fading out is, scrolled out of its view, a
+// view's culled delegate, under a popup or the message bar, a fifth or more
+// of it painted over by a later opaque fill of its layer, or covered so that
+// its colour appears nowhere in its box) and what lies behind a modal
+// popup's dimmer (the page is inactive there).
 QStringList legibilityFaults(QQuickWindow* window, const QImage& picture);
