@@ -200,19 +200,17 @@ private slots:
     {
         if (galleryShard().first != 0)
             QSKIP("drawn by the first share of the gallery");
-        QQmlComponent component(m_engine);
-        component.setData("import QtQuick\n"
-                          "import \"qrc:/components\"\n"
-                          "Item {\n"
-                          "  width: 400; height: 300\n"
-                          "  Row { id: stripes; anchors.fill: parent\n"
-                          "    Repeater { model: 100; Rectangle { width: 4; height: 300; color: index % 2 ? 'black' : 'white' } } }\n"
-                          "  GlassContainer { x: 100; y: 75; width: 200; height: 150; backdrop: stripes }\n"
-                          "}\n",
-                          QUrl(QStringLiteral("qrc:/gallery/glass.qml")));
         QQuickWindow window;
         std::unique_ptr<QObject> object;
-        showScene(component, {400, 300}, window, object);
+        showScene("import QtQuick\n"
+                  "import \"qrc:/components\"\n"
+                  "Item {\n"
+                  "  width: 400; height: 300\n"
+                  "  Row { id: stripes; anchors.fill: parent\n"
+                  "    Repeater { model: 100; Rectangle { width: 4; height: 300; color: index % 2 ? 'black' : 'white' } } }\n"
+                  "  GlassContainer { x: 100; y: 75; width: 200; height: 150; backdrop: stripes }\n"
+                  "}\n",
+                  QStringLiteral("glass"), {400, 300}, window, object);
         if (QTest::currentTestFailed())
             return;
         QTest::qWait(300);
@@ -242,31 +240,29 @@ private slots:
     {
         if (galleryShard().first != 0)
             QSKIP("drawn by the first share of the gallery");
-        QQmlComponent component(m_engine);
-        component.setData("import QtQuick\n"
-                          "Rectangle {\n"
-                          "  width: 600; height: 300; color: 'white'\n"
-                          "  Rectangle { x: 10; y: 10; width: 200; height: 40; color: '#EF777B'\n"
-                          "    Text { anchors.centerIn: parent; text: 'Pale on coral'; color: 'white'; font.pixelSize: 14 } }\n"
-                          "  Rectangle { x: 10; y: 60; width: 200; height: 40; color: '#D32F2F'\n"
-                          "    Text { anchors.centerIn: parent; text: 'White on red'; color: 'white'; font.pixelSize: 14 } }\n"
-                          "  Rectangle { x: 10; y: 110; width: 250; height: 50; color: '#1E88E5'\n"
-                          "    Text { anchors.centerIn: parent; text: 'Large heading'; color: 'white'; font.pixelSize: 26 } }\n"
-                          "  Rectangle { x: 10; y: 170; width: 250; height: 40; color: '#1E88E5'\n"
-                          "    Text { anchors.centerIn: parent; text: 'Small on blue'; color: 'white'; font.pixelSize: 14 } }\n"
-                          "  Text { x: 10; y: 220; enabled: false; text: 'Faint disabled'; color: '#DDDDDD'; font.pixelSize: 14 }\n"
-                          "  Text { x: 300; y: 10; text: 'First words'; font.pixelSize: 14 }\n"
-                          "  Text { x: 312; y: 16; text: 'Second words'; font.pixelSize: 14 }\n"
-                          "  Item { x: 300; y: 60; width: 60; height: 30; clip: true\n"
-                          "    Text { text: 'Clipped by its box'; font.pixelSize: 14 } }\n"
-                          "  Text { x: 300; y: 110; width: 60; text: 'Running past its width'; font.pixelSize: 14 }\n"
-                          "  Text { x: 300; y: 150; width: 60; elide: Text.ElideRight; text: 'Elided at its width'; font.pixelSize: 14 }\n"
-                          "  Text { x: 300; y: 190; width: 250; text: 'Alone and readable'; color: '#384050'; font.pixelSize: 14 }\n"
-                          "}\n",
-                          QUrl(QStringLiteral("qrc:/gallery/legibility.qml")));
         QQuickWindow window;
         std::unique_ptr<QObject> object;
-        showScene(component, {600, 300}, window, object);
+        showScene("import QtQuick\n"
+                  "Rectangle {\n"
+                  "  width: 600; height: 300; color: 'white'\n"
+                  "  Rectangle { x: 10; y: 10; width: 200; height: 40; color: '#EF777B'\n"
+                  "    Text { anchors.centerIn: parent; text: 'Pale on coral'; color: 'white'; font.pixelSize: 14 } }\n"
+                  "  Rectangle { x: 10; y: 60; width: 200; height: 40; color: '#D32F2F'\n"
+                  "    Text { anchors.centerIn: parent; text: 'White on red'; color: 'white'; font.pixelSize: 14 } }\n"
+                  "  Rectangle { x: 10; y: 110; width: 250; height: 50; color: '#1E88E5'\n"
+                  "    Text { anchors.centerIn: parent; text: 'Large heading'; color: 'white'; font.pixelSize: 26 } }\n"
+                  "  Rectangle { x: 10; y: 170; width: 250; height: 40; color: '#1E88E5'\n"
+                  "    Text { anchors.centerIn: parent; text: 'Small on blue'; color: 'white'; font.pixelSize: 14 } }\n"
+                  "  Text { x: 10; y: 220; enabled: false; text: 'Faint disabled'; color: '#DDDDDD'; font.pixelSize: 14 }\n"
+                  "  Text { x: 300; y: 10; text: 'First words'; font.pixelSize: 14 }\n"
+                  "  Text { x: 312; y: 16; text: 'Second words'; font.pixelSize: 14 }\n"
+                  "  Item { x: 300; y: 60; width: 60; height: 30; clip: true\n"
+                  "    Text { text: 'Clipped by its box'; font.pixelSize: 14 } }\n"
+                  "  Text { x: 300; y: 110; width: 60; text: 'Running past its width'; font.pixelSize: 14 }\n"
+                  "  Text { x: 300; y: 150; width: 60; elide: Text.ElideRight; text: 'Elided at its width'; font.pixelSize: 14 }\n"
+                  "  Text { x: 300; y: 190; width: 250; text: 'Alone and readable'; color: '#384050'; font.pixelSize: 14 }\n"
+                  "}\n",
+                  QStringLiteral("legibility"), {600, 300}, window, object);
         if (QTest::currentTestFailed())
             return;
         QImage image;
@@ -387,10 +383,13 @@ private slots:
     }
 
 private:
-    // Builds the scene of `component` into `object` and shows it in
-    // `window`, `size` large.
-    void showScene(QQmlComponent& component, QSize size, QQuickWindow& window, std::unique_ptr<QObject>& object)
+    // Builds the scene `qml` into `object` and shows it in `window`, `size`
+    // large.
+    void showScene(const QByteArray& qml, const QString& name, QSize size, QQuickWindow& window,
+                   std::unique_ptr<QObject>& object)
     {
+        QQmlComponent component(m_engine);
+        component.setData(qml, QUrl(QStringLiteral("qrc:/gallery/") + name + QStringLiteral(".qml")));
         object.reset(component.create());
         QVERIFY2(object, qPrintable(component.errorString()));
         window.resize(size);
