@@ -26,8 +26,11 @@ Button {
     // A raised button that is not the primary action.
     readonly property bool secondary: !flat && !highlighted
     // The brand colour as text on the theme's surfaces and tints.
-    readonly property color brandInk: AppTheme.dark ? Qt.lighter(AppColor.primary, 1.2)
-                                                    : Qt.darker(AppColor.primary, 1.4)
+    // (In the dark theme a secondary label also reads on the fill as the
+    // pointer lightens it.)
+    readonly property color brandInk: secondary && AppTheme.dark
+                                      ? AppColor.ink(AppColor.primaryInk, Qt.tint(Material.background, Material.rippleColor))
+                                      : AppColor.primaryInk
 
     // Material derives a highlighted label's colour from the light or dark
     // theme alone; the label below takes the theme's on-primary instead.
@@ -36,7 +39,7 @@ Button {
                                         : highlighted ? AppColor.onPrimary
                                         : Material.foreground
 
-    Material.accent: AppColor.primary
+    Material.accent: AppColor.primaryInk
     Material.foreground: secondary ? brandInk : AppColor.label
     // A flat button stays without a fill, highlighted or not (Material would
     // otherwise fill a highlighted one with the accent, under a label of the
@@ -47,7 +50,7 @@ Button {
     Material.background: flat ? "transparent"
                          : secondary ? Qt.tint(AppColor.surface, Qt.rgba(AppColor.primary.r, AppColor.primary.g,
                                                                           AppColor.primary.b, AppTheme.dark ? 0.28 : 0.14))
-                         : AppTheme.dark ? AppColor.primary : brandInk
+                         : AppColor.primaryFill
     font.capitalization: Font.MixedCase
     icon.color: labelColor
 

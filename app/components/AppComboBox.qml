@@ -39,7 +39,7 @@ ComboBox {
             font: control.font
             elide: Text.ElideRight
             verticalAlignment: Text.AlignVCenter
-            color: control.currentIndex === row.index ? AppColor.primary : AppColor.label
+            color: control.currentIndex === row.index ? AppColor.primaryInk : AppColor.label
         }
     }
 
@@ -67,7 +67,7 @@ ComboBox {
 
         // A popup does not take the page's theme by itself.
         Material.theme: AppTheme.dark ? Material.Dark : Material.Light
-        Material.accent: AppColor.primary
+        Material.accent: AppColor.primaryInk
         Material.foreground: AppColor.label
         Material.background: AppColor.surface
 

@@ -10,7 +10,7 @@ import Vendrova 1.0
 
 Menu {
     Material.theme: AppTheme.dark ? Material.Dark : Material.Light
-    Material.accent: AppColor.primary
+    Material.accent: AppColor.primaryInk
     Material.foreground: AppColor.label
     Material.background: AppColor.surface
     font.family: AppTheme.fontFamily

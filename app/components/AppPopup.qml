@@ -31,7 +31,7 @@ Popup {
 
     Material.theme: AppTheme.dark ? Material.Dark : Material.Light
     Material.primary: AppColor.appBarBackground
-    Material.accent: AppColor.primary
+    Material.accent: AppColor.primaryInk
     Material.foreground: AppColor.label
     Material.background: AppColor.surface
     font.family: AppTheme.fontFamily

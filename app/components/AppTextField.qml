@@ -46,7 +46,7 @@ ColumnLayout {
     // The box's look: its height (one line), and a border when not focused.
     property int boxHeight: onGradient ? 42 : 48
     property bool outlined: true
-    property color focusColor: AppColor.primary
+    property color focusColor: AppColor.primaryInk
 
     // The one-line input and the text area, for focus and selection.
     readonly property alias input: line
@@ -82,7 +82,7 @@ ColumnLayout {
                : Qt.rgba(AppColor.sublabel.r, AppColor.sublabel.g, AppColor.sublabel.b, 0.12)
         border.width: field.inputFocused ? 2 : (field.outlined || field.error.length > 0 ? 1 : 0)
         border.color: field.onGradient ? (field.inputFocused ? "white" : Qt.rgba(1, 1, 1, 0.35))
-                      : field.error.length > 0 ? AppColor.error
+                      : field.error.length > 0 ? AppColor.dangerText
                       : field.inputFocused ? field.focusColor
                       : Qt.rgba(AppColor.sublabel.r, AppColor.sublabel.g, AppColor.sublabel.b, 0.25)
 
@@ -126,6 +126,8 @@ ColumnLayout {
                 placeholderTextColor: field.onGradient ? Qt.rgba(1, 1, 1, 0.6) : AppColor.hint
                 color: field.onGradient ? "white" : field.readOnly ? AppColor.sublabel : AppColor.label
                 Material.accent: field.onGradient ? "white" : field.focusColor
+                // Selected text stands on the accent: the colour that reads on it.
+                selectedTextColor: field.onGradient ? AppColor.appBarBackground : AppColor.onPrimary
                 selectByMouse: true
                 readOnly: field.readOnly
                 activeFocusOnTab: !field.readOnly
@@ -200,7 +202,7 @@ ColumnLayout {
         Layout.fillWidth: true
         visible: field.error.length > 0
         text: field.error
-        color: AppColor.error
+        color: AppColor.dangerText
         font.pixelSize: 12
         wrapMode: Text.WordWrap
     }

@@ -4,6 +4,7 @@
 // first screen needs no effect module, no offscreen layer and no shader of
 // its own. Children (decorations) are drawn over it.
 import QtQuick
+import Vendrova 1.0
 
 Item {
     id: backdrop
@@ -28,7 +29,8 @@ Item {
             // Its downward axis onto (1, 1).
             rotation: -45
             gradient: Gradient {
-                GradientStop { position: 0.0; color: "#35A79C" }
+                // The brand teal a shade darker (the app bar's), so that white reads on it.
+                GradientStop { position: 0.0; color: AppColor.appBarBackground }
                 GradientStop { position: 1.0; color: "#2F65F6" }
             }
         }

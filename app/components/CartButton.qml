@@ -11,7 +11,7 @@ ToolButton {
     objectName: "cartButton"
     Accessible.name: "Cart"
     property color iconColor: AppColor.label
-    property color badgeColor: "#F44336"
+    property color badgeColor: AppColor.dangerFill
     readonly property var cart: Services.put("CartService")
     readonly property int lines: cart ? cart.lineCount : 0
     text: "shopping_cart"

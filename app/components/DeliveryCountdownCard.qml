@@ -31,7 +31,8 @@ Rectangle {
         ["#EF6C00", "#FFF3E0", "#FFCC80"],   // Under 48 Hours
         ["#0D9488", "#F0FDFA", "#99F6E4"]    // Active
     ]
-    readonly property color accent: bands[ticker.band][0]
+    // Its text and icons read on the band (the same in both themes).
+    readonly property color accent: AppColor.ink(bands[ticker.band][0], bands[ticker.band][1])
 
     CountdownTicker { id: ticker; target: card.targetDate }
 
@@ -74,7 +75,7 @@ Rectangle {
                 text: box.value
                 font.pixelSize: 18
                 font.bold: true
-                color: card.accent
+                color: AppColor.ink(card.accent, AppColor.surface)
             }
         }
         AppLabel {
@@ -82,7 +83,7 @@ Rectangle {
             text: box.caption
             font.pixelSize: 10
             font.bold: true
-            color: "#757575"
+            color: AppColor.ink("#757575", card.color)
         }
     }
     component Colon: AppLabel {
@@ -134,7 +135,7 @@ Rectangle {
                     Layout.fillWidth: true
                     text: "Target: " + ticker.targetText
                     font.pixelSize: 11
-                    color: "#757575"
+                    color: AppColor.ink("#757575", card.color)
                     elide: Text.ElideRight
                 }
             }

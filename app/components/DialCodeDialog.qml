@@ -63,7 +63,7 @@ AppPopup {
                 Layout.fillWidth: true
                 text: row.country.name
                 elide: Text.ElideRight
-                color: row.country.code === dialog.selectedCode ? AppColor.primary : AppColor.label
+                color: row.country.code === dialog.selectedCode ? AppColor.primaryInk : AppColor.label
                 font.weight: row.country.code === dialog.selectedCode ? Font.Bold : Font.Normal
                 font.pixelSize: 15
             }
@@ -120,7 +120,7 @@ AppPopup {
                 radius: 12
                 color: AppColor.inputBackground
                 border.width: search.activeFocus ? 2 : 1
-                border.color: search.activeFocus ? AppColor.primary
+                border.color: search.activeFocus ? AppColor.primaryInk
                                                  : Qt.rgba(AppColor.sublabel.r, AppColor.sublabel.g, AppColor.sublabel.b, 0.3)
             }
             onTextChanged: {

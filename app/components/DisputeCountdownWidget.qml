@@ -41,14 +41,14 @@ Rectangle {
                 text: box.label
                 font.pixelSize: 11
                 font.bold: true
-                color: box.expired ? "#B71C1C" : "#FF6F00"
+                color: AppColor.ink(box.expired ? "#B71C1C" : "#FF6F00", box.color)
             }
             AppLabel {
                 objectName: "disputeCountdownTime"
                 text: ticker.compactText
                 font.pixelSize: 13
                 font.weight: Font.ExtraBold
-                color: box.expired ? "#C62828" : "#FF6F00"
+                color: AppColor.ink(box.expired ? "#C62828" : "#FF6F00", box.color)
             }
         }
     }

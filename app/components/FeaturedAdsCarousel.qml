@@ -23,7 +23,8 @@ Item {
     readonly property int slideCount: carousel.count
 
     implicitHeight: 180 + 16
-    readonly property color accent: "#35A79C"
+    // The slides' fill: the brand teal a shade darker, under white text.
+    readonly property color accent: AppColor.appBarBackground
 
     Rectangle {
         objectName: "featuredAdsLoading"
@@ -92,7 +93,7 @@ Item {
                 AppLabel { id: tag; anchors.centerIn: parent; text: "FEATURED AD"; color: "white"; font.pixelSize: 10; font.bold: true }
             }
             AppLabel { Layout.fillWidth: true; text: ListingRecord.adName(slide.ad); color: "white"; font.pixelSize: 18; font.bold: true; elide: Text.ElideRight; maximumLineCount: 1 }
-            AppLabel { Layout.fillWidth: true; text: ListingRecord.adSubtitle(slide.ad); color: Qt.rgba(1, 1, 1, 0.7); font.pixelSize: 12; elide: Text.ElideRight; maximumLineCount: 1 }
+            AppLabel { Layout.fillWidth: true; text: ListingRecord.adSubtitle(slide.ad); color: "white"; font.pixelSize: 12; elide: Text.ElideRight; maximumLineCount: 1 }
             SlideButton { objectName: "shopNowButton"; text: "Shop Now"; labelColor: band.accent; onClicked: ListingActions.openFeaturedAd(slide.ad) }
         }
     }
@@ -105,7 +106,7 @@ Item {
         implicitWidth: Math.max(100, label.implicitWidth + 28)
         implicitHeight: 32
         background: Rectangle { radius: 8; color: AppColor.pageBackground; opacity: b.pressed ? 0.85 : 1 }
-        contentItem: AppLabel { id: label; text: b.text; color: b.labelColor; font.bold: true; horizontalAlignment: Text.AlignHCenter; verticalAlignment: Text.AlignVCenter }
+        contentItem: AppLabel { id: label; text: b.text; color: AppColor.ink(b.labelColor, AppColor.pageBackground); font.bold: true; horizontalAlignment: Text.AlignHCenter; verticalAlignment: Text.AlignVCenter }
         HoverHandler { cursorShape: Qt.PointingHandCursor }
     }
 
@@ -127,7 +128,7 @@ Item {
                 Layout.fillWidth: true
                 Layout.alignment: Qt.AlignVCenter
                 spacing: 4
-                AppLabel { Layout.fillWidth: true; text: s.eyebrow; color: Qt.rgba(1, 1, 1, 0.7); font.pixelSize: 12; font.bold: true; elide: Text.ElideRight; maximumLineCount: 1 }
+                AppLabel { Layout.fillWidth: true; text: s.eyebrow; color: "white"; font.pixelSize: 12; font.bold: true; elide: Text.ElideRight; maximumLineCount: 1 }
                 AppLabel { Layout.fillWidth: true; text: s.title; color: "white"; font.pixelSize: 18; font.bold: true; wrapMode: Text.Wrap; elide: Text.ElideRight; maximumLineCount: 2 }
                 AppLabel { Layout.fillWidth: true; text: s.body; color: "white"; font.pixelSize: 12; wrapMode: Text.Wrap; elide: Text.ElideRight; maximumLineCount: 2 }
                 SlideButton { objectName: s.buttonName; Layout.topMargin: 6; text: s.buttonLabel; labelColor: s.color; onClicked: s.action() }
@@ -152,7 +153,7 @@ Item {
     Component {
         id: knowledgeSlide
         StaticSlide {
-            color: "#E67E22"
+            color: AppColor.fillUnderWhite("#E67E22")
             eyebrow: "KNOWLEDGE BASE"
             title: "Turn Inventory to Cash"
             body: "Learn how to buy and sell safely on Vendrova."

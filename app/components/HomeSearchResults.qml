@@ -22,8 +22,8 @@ Column {
     property real viewportHeight: 100000
     signal addToCart(var listing)
 
-    readonly property color accent: "#35A79C"
-    readonly property color green: "#2E9E5B"
+    readonly property color accent: AppColor.primaryInk
+    readonly property color green: AppColor.ink("#2E9E5B", AppColor.surface)
     readonly property string query: controller ? controller.searchQuery : ""
     readonly property string itemType: controller ? controller.itemType : ""
     readonly property var stores: controller ? controller.matchingStores : []
@@ -117,7 +117,7 @@ Column {
                     contentItem: AppLabel {
                         id: chipLabel
                         text: modelData.label
-                        color: chip.selected ? "white" : AppColor.label
+                        color: chip.selected ? AppColor.onPrimary : AppColor.label
                         font.pixelSize: 12
                         font.bold: chip.selected
                         horizontalAlignment: Text.AlignHCenter
@@ -201,7 +201,7 @@ Column {
             anchors.centerIn: parent
             visible: parent.logo.length === 0
             text: (parent.name.length > 0 ? parent.name.charAt(0) : "S").toUpperCase()
-            color: section.green
+            color: AppColor.ink(section.green, "#DFF3E6")
             font.bold: true
             font.pixelSize: parent.r
         }
@@ -324,8 +324,11 @@ Column {
                         ColumnLayout {
                             Layout.fillWidth: true
                             spacing: 2
+                            // Across the column, as on a card with a description:
+                            // bound only by a maximum, a card without one placed
+                            // its name anywhere, under the arrow.
                             RowLayout {
-                                Layout.maximumWidth: parent.width
+                                Layout.fillWidth: true
                                 AppLabel { text: section.text(storeCard.modelData.name, "Store"); font.bold: true; color: AppColor.label; elide: Text.ElideRight; Layout.fillWidth: true; Layout.preferredWidth: implicitWidth }
                                 Rectangle {
                                     visible: storeCard.code.length > 0

@@ -66,7 +66,7 @@ Item {
     readonly property string sellerLine: view.sellerName + (placeText.length > 0 ? " • " + placeText : "")
     readonly property string name: view.name
 
-    readonly property color accent: "#35A79C"
+    readonly property color accent: AppColor.primaryInk
     implicitHeight: preferredHeight
     implicitWidth: isList ? 400 : 180
 
@@ -161,7 +161,7 @@ Item {
                 objectName: "cardTypeBadge"
                 x: card.isList ? 4 : 8; y: card.isList ? 4 : 8
                 radius: 4
-                color: card.typeLabel === "SERVICE" ? "#E67E22" : "#2E9E5B"
+                color: AppColor.fillUnderWhite(card.typeLabel === "SERVICE" ? "#E67E22" : "#2E9E5B")
                 width: typeText.implicitWidth + 10; height: typeText.implicitHeight + 4
                 AppLabel {
                     id: typeText
@@ -281,7 +281,7 @@ Item {
                     Layout.preferredWidth: 30; Layout.preferredHeight: 30
                     padding: 0
                     icon.source: card.isFavorite ? "qrc:/components/icons/favorite.svg" : "qrc:/components/icons/favorite_border.svg"
-                    icon.color: card.isFavorite ? "#E53935" : AppColor.sublabel
+                    icon.color: card.isFavorite ? AppColor.dangerText : AppColor.sublabel
                     icon.width: 18; icon.height: 18
                     ToolTip.visible: hovered
                     ToolTip.text: card.isFavorite ? "Remove from Favorites" : "Add to Favorites"
@@ -308,8 +308,8 @@ Item {
                             id: cartRow
                             anchors.centerIn: parent
                             spacing: 4
-                            IconImage { width: 16; height: 16; source: "qrc:/components/icons/add_shopping_cart.svg"; color: "white"; anchors.verticalCenter: parent.verticalCenter }
-                            AppLabel { visible: card.isList; text: "Add"; color: "white"; font.pixelSize: 12; font.bold: true }
+                            IconImage { width: 16; height: 16; source: "qrc:/components/icons/add_shopping_cart.svg"; color: AppColor.onPrimary; anchors.verticalCenter: parent.verticalCenter }
+                            AppLabel { visible: card.isList; text: "Add"; color: AppColor.onPrimary; font.pixelSize: 12; font.bold: true }
                         }
                     }
                 }

@@ -122,7 +122,7 @@ AppDialog {
                     AppGlyph {
                         text: entry.fileIsDir ? "folder" : "description"
                         font.pixelSize: 20
-                        color: entry.fileIsDir ? AppColor.primary : AppColor.sublabel
+                        color: entry.fileIsDir ? AppColor.primaryInk : AppColor.sublabel
                     }
                     AppLabel {
                         Layout.fillWidth: true

@@ -154,7 +154,7 @@ AppPopup {
                 radius: 12
                 color: AppColor.inputBackground
                 border.width: search.activeFocus ? 2 : 1
-                border.color: search.activeFocus ? AppColor.primary
+                border.color: search.activeFocus ? AppColor.primaryInk
                                                  : Qt.rgba(AppColor.sublabel.r, AppColor.sublabel.g, AppColor.sublabel.b, 0.3)
             }
             onTextChanged: list.currentIndex = -1
@@ -252,7 +252,7 @@ AppPopup {
                                 Layout.fillWidth: true
                                 text: String(row.modelData.name)
                                 elide: Text.ElideRight
-                                color: row.isSelected ? AppColor.primary : AppColor.label
+                                color: row.isSelected ? AppColor.primaryInk : AppColor.label
                                 font.weight: row.isSelected ? Font.Bold : Font.Normal
                                 font.pixelSize: 15
                             }
@@ -271,7 +271,7 @@ AppPopup {
                             visible: row.isSelected
                             source: "icons/check_circle.svg"
                             size: 22
-                            color: AppColor.primary
+                            color: AppColor.primaryInk
                         }
                     }
 

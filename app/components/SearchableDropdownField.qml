@@ -114,7 +114,7 @@ FocusScope {
             border.width: field.activeFocus ? 2 : 1
             border.color: field.selectedItem ? Qt.rgba(AppColor.primary.r, AppColor.primary.g, AppColor.primary.b,
                                                        field.activeFocus ? 1 : 0.6)
-                                             : (field.activeFocus ? AppColor.primary
+                                             : (field.activeFocus ? AppColor.primaryInk
                                                                   : Qt.rgba(AppColor.sublabel.r, AppColor.sublabel.g,
                                                                             AppColor.sublabel.b, 0.35))
 

@@ -39,8 +39,8 @@ AppDialog {
             objectName: "signOutConfirm"
             text: "Sign Out"
             font.capitalization: Font.MixedCase
-            Material.background: AppColor.error
-            Material.foreground: "white"
+            Material.background: AppColor.dangerFill
+            Material.foreground: AppColor.onDanger
             onClicked: {
                 const confirmed = dialog.confirmAction
                 dialog.close()

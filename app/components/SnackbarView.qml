@@ -151,7 +151,7 @@ Item {
            : Math.min(view.clearOfPopups(parent.height - height - Snackbar.margin, height), view.bottomPlace)
         height: column.implicitHeight + 24
         radius: 8
-        color: Snackbar.backgroundColor
+        color: Snackbar.shownBackgroundColor
         // Announced while it shows; once it has gone (its fade included)
         // nothing of it is left for a screen reader to read.
         Accessible.role: Accessible.AlertMessage

@@ -21,6 +21,6 @@ Rectangle {
         text: SubOrderRecord.statusLabel(badge.status)
         font.pixelSize: 11
         font.bold: true
-        color: AppColor.getStatusTextColor(badge.key)
+        color: AppColor.ink(AppColor.getStatusTextColor(badge.key), AppColor.getStatusBgColor(badge.key))
     }
 }

@@ -117,7 +117,7 @@ Item {
                                 objectName: "timelineTitle_" + row.index
                                 Layout.fillWidth: true
                                 text: row.modelData.title
-                                color: row.modelData.color
+                                color: AppColor.ink(row.modelData.color, AppColor.surface)
                                 font.bold: true
                                 wrapMode: Text.Wrap
                             }
@@ -134,7 +134,7 @@ Item {
                                     objectName: "timelineBadge_" + row.index
                                     anchors.centerIn: parent
                                     text: row.modelData.badge
-                                    color: row.modelData.color
+                                    color: AppColor.ink(row.modelData.color, AppColor.surface)
                                     font.pixelSize: 10
                                     font.weight: Font.DemiBold
                                 }

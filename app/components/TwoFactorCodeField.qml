@@ -17,7 +17,7 @@ ColumnLayout {
     property string inputName: "twoFactorCodeInput"
     property string errorName: "twoFactorCodeError"
     // The border colour while focused.
-    property color accent: AppColor.primary
+    property color accent: AppColor.primaryInk
     readonly property alias text: code.text
     readonly property alias input: code
 
@@ -53,7 +53,7 @@ ColumnLayout {
         objectName: field.errorName
         Layout.fillWidth: true
         visible: text.length > 0
-        color: AppColor.error
+        color: AppColor.dangerText
         font.pixelSize: 12
     }
 }

@@ -59,7 +59,7 @@ Rectangle {
                         anchors.centerIn: parent
                         width: 18; height: 18
                         source: "qrc:/components/icons/" + modelData.icon + ".svg"
-                        color: button.selected ? "#35A79C" : AppColor.hint
+                        color: button.selected ? AppColor.primaryInk : AppColor.hint
                         Behavior on color { ColorAnimation { duration: 150 } }
                     }
                 }

@@ -1,5 +1,6 @@
 #include "core/snackbar.h"
 
+#include "core/colour_contrast.h"
 #include "core/log.h"
 #include "core/navigator.h"
 
@@ -14,6 +15,23 @@ Snackbar::Snackbar()
     m_timer.setSingleShot(true);
     connect(&m_timer, &QTimer::timeout, this, [this] { dismiss(); });
     Navigator::instance()->addBackInterceptor([this] { return dismiss(); });
+}
+
+QColor Snackbar::shownBackgroundColor() const
+{
+    using namespace colour_contrast;
+    // A see-through bar keeps its opacity: it is shaded until the text
+    // reads whatever lies under it, white or black.
+    const QColor text = m_options.textColor;
+    const QColor asked = m_options.backgroundColor;
+    const double alpha = asked.alphaF();
+    const bool lightText = luminance(text) > luminance(asked);
+    QColor shown = shadeUntil(asked, !lightText, [&](const QColor& shade) {
+        return ratio(text, over(shade, alpha, Qt::white)) >= kReadable
+               && ratio(text, over(shade, alpha, Qt::black)) >= kReadable;
+    });
+    shown.setAlphaF(float(alpha));
+    return shown;
 }
 
 void Snackbar::show(const SnackbarOptions& options)

@@ -8,6 +8,13 @@
 #include <QObject>
 #include <QTimer>
 
+// The fills of the success and error messages: their white text reads at
+// 4.5:1 or better on each (a deep green and a deep red).
+namespace MessageColor {
+constexpr QRgb success = 0xFF2E7D32;
+constexpr QRgb error = 0xFFD32F2F;
+} // namespace MessageColor
+
 struct SnackbarOptions {
     enum Position { Top = 0, Bottom = 1 };
     QString title;
@@ -26,6 +33,9 @@ class Snackbar : public QObject {
     Q_PROPERTY(QString message READ message NOTIFY changed)
     Q_PROPERTY(int position READ position NOTIFY changed)
     Q_PROPERTY(QColor backgroundColor READ backgroundColor NOTIFY changed)
+    // What the bar is drawn in: the asked-for colour, or a shade of it on
+    // which the text reads (4.5:1) where it does not.
+    Q_PROPERTY(QColor shownBackgroundColor READ shownBackgroundColor NOTIFY changed)
     Q_PROPERTY(QColor textColor READ textColor NOTIFY changed)
     Q_PROPERTY(int margin READ margin NOTIFY changed)
 public:
@@ -45,6 +55,7 @@ public:
     QString message() const { return m_options.message; }
     int position() const { return m_options.position; }
     QColor backgroundColor() const { return m_options.backgroundColor; }
+    QColor shownBackgroundColor() const;
     QColor textColor() const { return m_options.textColor; }
     int margin() const { return m_options.margin; }
     SnackbarOptions options() const { return m_options; }

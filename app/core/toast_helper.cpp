@@ -17,6 +17,6 @@ void showToast(const QString& title, const QString& message, QRgb background)
 } // namespace
 
 // Material red 500 and green 500, the toolkit's standard red and green.
-void ToastHelper::showError(const QString& message) { showToast(QStringLiteral("Error"), message, 0xFFF44336); }
-void ToastHelper::showSuccess(const QString& message) { showToast(QStringLiteral("Success"), message, 0xFF4CAF50); }
-void ToastHelper::showFailure(const QString& title, const QString& message) { showToast(title, message, 0xFFF44336); }
+void ToastHelper::showError(const QString& message) { showToast(QStringLiteral("Error"), message, MessageColor::error); }
+void ToastHelper::showSuccess(const QString& message) { showToast(QStringLiteral("Success"), message, MessageColor::success); }
+void ToastHelper::showFailure(const QString& title, const QString& message) { showToast(title, message, MessageColor::error); }

@@ -14,7 +14,7 @@ Page {
     // components/AppPopup.qml (popups do not inherit it).
     Material.theme: AppTheme.dark ? Material.Dark : Material.Light
     Material.primary: AppColor.appBarBackground
-    Material.accent: AppColor.primary
+    Material.accent: AppColor.primaryInk
     Material.foreground: AppColor.label
     Material.background: AppColor.pageBackground
     // Pixel sizes: the system's text size never scales the application.

@@ -351,7 +351,7 @@ QCoro::Task<void> ReceiptPrinterService::printReceiptSilent(QList<LocalOrderItem
     SnackbarOptions saved;
     saved.title = u"Saved"_s;
     saved.message = u"Receipt saved to "_s + path;
-    saved.backgroundColor = QColor::fromRgba(0xFF4CAF50);
+    saved.backgroundColor = QColor::fromRgba(MessageColor::success);
     saved.textColor = Qt::white;
     Snackbar::instance()->show(saved);
 }

@@ -284,11 +284,12 @@ private slots:
         const QRectF sheetRect = sheetItem->mapRectToScene(QRectF(0, 0, sheetItem->width(), sheetItem->height()));
         const QRectF barRect = bar->mapRectToScene(QRectF(0, 0, bar->width(), bar->height()));
         QVERIFY(sheetRect.intersects(barRect));
-        // A spot of the message clear of its text shows the message's colour.
+        // A spot of the message clear of its text shows the message's colour
+        // (in the shade its white text reads on).
         const QImage shot = h->window()->grabWindow();
         const QPoint spot = (barRect.topLeft() + QPointF(6, barRect.height() / 2)).toPoint()
                             * shot.devicePixelRatio();
-        QCOMPARE(QColor(shot.pixel(spot)).name(), message.backgroundColor.name());
+        QCOMPARE(QColor(shot.pixel(spot)).name(), Snackbar::instance()->shownBackgroundColor().name());
         Snackbar::instance()->dismiss();
     }
 

@@ -100,6 +100,7 @@
 #include "test_env.h"
 #include "web_test_main.h"
 #include "gallery_case.h"
+#include "gallery_legibility.h"
 #include "gallery_settle.h"
 #include "gallery_steps.h"
 
@@ -199,24 +200,19 @@ private slots:
     {
         if (galleryShard().first != 0)
             QSKIP("drawn by the first share of the gallery");
-        QQmlComponent component(m_engine);
-        component.setData("import QtQuick\n"
-                          "import \"qrc:/components\"\n"
-                          "Item {\n"
-                          "  width: 400; height: 300\n"
-                          "  Row { id: stripes; anchors.fill: parent\n"
-                          "    Repeater { model: 100; Rectangle { width: 4; height: 300; color: index % 2 ? 'black' : 'white' } } }\n"
-                          "  GlassContainer { x: 100; y: 75; width: 200; height: 150; backdrop: stripes }\n"
-                          "}\n",
-                          QUrl(QStringLiteral("qrc:/gallery/glass.qml")));
-        std::unique_ptr<QObject> object(component.create());
-        QVERIFY2(object, qPrintable(component.errorString()));
-        auto* scene = qobject_cast<QQuickItem*>(object.get());
         QQuickWindow window;
-        window.resize(400, 300);
-        scene->setParentItem(window.contentItem());
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        std::unique_ptr<QObject> object;
+        showScene("import QtQuick\n"
+                  "import \"qrc:/components\"\n"
+                  "Item {\n"
+                  "  width: 400; height: 300\n"
+                  "  Row { id: stripes; anchors.fill: parent\n"
+                  "    Repeater { model: 100; Rectangle { width: 4; height: 300; color: index % 2 ? 'black' : 'white' } } }\n"
+                  "  GlassContainer { x: 100; y: 75; width: 200; height: 150; backdrop: stripes }\n"
+                  "}\n",
+                  QStringLiteral("glass"), {400, 300}, window, object);
+        if (QTest::currentTestFailed())
+            return;
         QTest::qWait(300);
         const QImage image = window.grabWindow().scaled(400, 300);
         QVERIFY(image.save(m_out.filePath(QStringLiteral("glass-container.png"))));
@@ -233,6 +229,55 @@ private slots:
         const int inside = spread(150, 140, 260);
         QVERIFY2(outside > 200, qPrintable(QStringLiteral("outside spread %1").arg(outside)));
         QVERIFY2(inside < 80, qPrintable(QStringLiteral("inside spread %1").arg(inside)));
+    }
+
+    // The pictures' text check finds what a reader meets: a text on a fill
+    // too close to its colour (large text needs less), two texts over each
+    // other, a text cut by its container or running past its width; and it
+    // leaves alone what reads, what elides, and a disabled control's faint
+    // text.
+    void legibilityMeasureFindsFaults()
+    {
+        if (galleryShard().first != 0)
+            QSKIP("drawn by the first share of the gallery");
+        QQuickWindow window;
+        std::unique_ptr<QObject> object;
+        showScene("import QtQuick\n"
+                  "Rectangle {\n"
+                  "  width: 600; height: 300; color: 'white'\n"
+                  "  Rectangle { x: 10; y: 10; width: 200; height: 40; color: '#EF777B'\n"
+                  "    Text { anchors.centerIn: parent; text: 'Pale on coral'; color: 'white'; font.pixelSize: 14 } }\n"
+                  "  Rectangle { x: 10; y: 60; width: 200; height: 40; color: '#D32F2F'\n"
+                  "    Text { anchors.centerIn: parent; text: 'White on red'; color: 'white'; font.pixelSize: 14 } }\n"
+                  "  Rectangle { x: 10; y: 110; width: 250; height: 50; color: '#1E88E5'\n"
+                  "    Text { anchors.centerIn: parent; text: 'Large heading'; color: 'white'; font.pixelSize: 26 } }\n"
+                  "  Rectangle { x: 10; y: 170; width: 250; height: 40; color: '#1E88E5'\n"
+                  "    Text { anchors.centerIn: parent; text: 'Small on blue'; color: 'white'; font.pixelSize: 14 } }\n"
+                  "  Text { x: 10; y: 220; enabled: false; text: 'Faint disabled'; color: '#DDDDDD'; font.pixelSize: 14 }\n"
+                  "  Text { x: 300; y: 10; text: 'First words'; font.pixelSize: 14 }\n"
+                  "  Text { x: 312; y: 16; text: 'Second words'; font.pixelSize: 14 }\n"
+                  "  Item { x: 300; y: 60; width: 60; height: 30; clip: true\n"
+                  "    Text { text: 'Clipped by its box'; font.pixelSize: 14 } }\n"
+                  "  Text { x: 300; y: 110; width: 60; text: 'Running past its width'; font.pixelSize: 14 }\n"
+                  "  Text { x: 300; y: 150; width: 60; elide: Text.ElideRight; text: 'Elided at its width'; font.pixelSize: 14 }\n"
+                  "  Text { x: 300; y: 190; width: 250; text: 'Alone and readable'; color: '#384050'; font.pixelSize: 14 }\n"
+                  "}\n",
+                  QStringLiteral("legibility"), {600, 300}, window, object);
+        if (QTest::currentTestFailed())
+            return;
+        QImage image;
+        QTRY_VERIFY((image = window.grabWindow(), !image.isNull() && image.pixel(300, 295) == qRgb(255, 255, 255)));
+        const QStringList faults = legibilityFaults(&window, image);
+        const QString all = faults.join(QLatin1Char('\n'));
+        const auto faultsOf = [&](const QString& text) {
+            return std::count_if(faults.begin(), faults.end(), [&](const QString& f) { return f.contains(text); });
+        };
+        QVERIFY2(faultsOf(QStringLiteral("contrast 2.77:1 (needs 4.5): 'Pale on coral'")) == 1, qPrintable(all));
+        QVERIFY2(faultsOf(QStringLiteral("contrast 3.68:1 (needs 4.5): 'Small on blue'")) == 1, qPrintable(all));
+        QVERIFY2(faultsOf(QStringLiteral("overlap: 'First words' at 300,10 and 'Second words'")) == 1, qPrintable(all));
+        QVERIFY2(faultsOf(QStringLiteral("cut (by its container or the window, which show 300,60 60x30 of")) == 1, qPrintable(all));
+        QVERIFY2(faultsOf(QStringLiteral("not elided): 'Running past its width'")) == 1, qPrintable(all));
+        QCOMPARE(faults.size(), 5);
     }
 
     // However many processes share the gallery, each case is drawn by
@@ -338,6 +383,21 @@ private slots:
     }
 
 private:
+    // Builds the scene `qml` into `object` and shows it in `window`, `size`
+    // large.
+    void showScene(const QByteArray& qml, const QString& name, QSize size, QQuickWindow& window,
+                   std::unique_ptr<QObject>& object)
+    {
+        QQmlComponent component(m_engine);
+        component.setData(qml, QUrl(QStringLiteral("qrc:/gallery/") + name + QStringLiteral(".qml")));
+        object.reset(component.create());
+        QVERIFY2(object, qPrintable(component.errorString()));
+        window.resize(size);
+        qobject_cast<QQuickItem*>(object.get())->setParentItem(window.contentItem());
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+    }
+
     void savePicture(QQuickWindow* window, const GalleryCase& c, bool dark)
     {
         const QImage image = window->grabWindow();
@@ -352,6 +412,13 @@ private:
         const QString path = m_out.filePath(fileName(c, dark));
         QVERIFY(image.save(path));
         QVERIFY(QFileInfo(path).size() > 0);
+        // Every text of the picture reads against what is drawn behind it,
+        // and none lies over another or is cut.
+        const QStringList faults = legibilityFaults(window, image);
+        for (const QString& fault : faults)
+            qWarning("%s: %s", qPrintable(fileName(c, dark)), qPrintable(fault));
+        QVERIFY2(faults.isEmpty(), qPrintable(QStringLiteral("%1 texts unreadable, overlapping or cut (listed above)")
+                                                  .arg(faults.size())));
     }
 
     // A widget on its own, in a window of the case's size.

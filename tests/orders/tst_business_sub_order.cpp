@@ -294,7 +294,7 @@ private slots:
         if (!taken) {
             QCOMPARE(m_messages->lines(), QStringList{message});
             QCOMPARE(Snackbar::instance()->position(), int(SnackbarOptions::Top));
-            QCOMPARE(Snackbar::instance()->backgroundColor().rgba(), 0xFFF44336u);
+            QCOMPARE(Snackbar::instance()->backgroundColor().rgba(), MessageColor::error);
             QTest::qWait(100);
             QCOMPARE(m_backend.requests().size(), 0);
             removeLogSink(sink);

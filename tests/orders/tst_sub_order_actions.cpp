@@ -35,8 +35,8 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-constexpr QRgb kGreen = 0xFF4CAF50;
-constexpr QRgb kRed = 0xFFF44336;
+constexpr QRgb kGreen = MessageColor::success;
+constexpr QRgb kRed = MessageColor::error;
 constexpr QRgb kOrange = 0xFFFF9800;
 
 QByteArray J(const char* text) { return QByteArray(text).replace('\'', '"'); }

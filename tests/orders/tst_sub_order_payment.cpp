@@ -27,8 +27,8 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-constexpr QRgb kGreen = 0xFF4CAF50;
-constexpr QRgb kRed = 0xFFF44336;
+constexpr QRgb kGreen = MessageColor::success;
+constexpr QRgb kRed = MessageColor::error;
 QByteArray J(const char* text) { return QByteArray(text).replace('\'', '"'); }
 const QString kPay = u"/api/payments/orders/ord-1/pay"_s;
 const QString kVerify = u"/api/payments/checkout/verify"_s;

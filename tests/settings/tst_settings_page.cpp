@@ -582,7 +582,7 @@ private slots:
                 QVERIFY(h->typeText(item(fields.at(i)), typed.at(i)));
         QVERIFY(h->click(item(u"updatePasswordButton"_s)));
         expectMessage(u"Validation Error"_s, message);
-        QCOMPARE(Snackbar::instance()->backgroundColor(), QColor(0xF4, 0x43, 0x36));
+        QCOMPARE(Snackbar::instance()->backgroundColor(), QColor::fromRgba(MessageColor::error));
         QTest::qWait(200);
         QCOMPARE(m_backend.count("POST", kPassword), 0);
         QVERIFY(h->findObject(u"changePasswordSheet"_s));
@@ -814,7 +814,7 @@ private slots:
         expectMessage(u"Account Deleted"_s, u"Your account has been permanently deleted."_s);
         QCOMPARE(m_backend.count("DELETE", kProfile), 1);
         QCOMPARE(bodyOf(m_backend.requestsTo("DELETE", kProfile).at(0)), sent);
-        QCOMPARE(Snackbar::instance()->backgroundColor(), QColor(0xF4, 0x43, 0x36));
+        QCOMPARE(Snackbar::instance()->backgroundColor(), QColor::fromRgba(MessageColor::error));
         QVERIFY(!SessionManager::isLoggedIn());
         QCOMPARE(SessionManager::getAuth(), QString());
         QTRY_COMPARE_WITH_TIMEOUT(Navigator::instance()->stackNames(), QStringList{u"/login"_s}, 10000);

@@ -379,8 +379,8 @@ private slots:
         QTest::addColumn<bool>("error");
         QTest::addColumn<QString>("title");
         QTest::addColumn<QColor>("background");
-        QTest::newRow("error") << true << "Error" << QColor(0xF4, 0x43, 0x36);
-        QTest::newRow("success") << false << "Success" << QColor(0x4C, 0xAF, 0x50);
+        QTest::newRow("error") << true << "Error" << QColor::fromRgba(MessageColor::error);
+        QTest::newRow("success") << false << "Success" << QColor::fromRgba(MessageColor::success);
     }
     void toastStyles()
     {

@@ -423,7 +423,7 @@ private slots:
         QVERIFY(update);
         auto* face = update->property("background").value<QQuickItem*>();
         const QColor faceColor = face->property("color").value<QColor>();
-        QCOMPARE(faceColor, QColor::fromRgba(dark ? 0xFF35A79C : 0xFF26776F));
+        QCOMPARE(faceColor, QColor::fromRgba(dark ? 0xFF35A79C : 0xFF226C65));
         auto* label = update->property("contentItem").value<QQuickItem*>();
         const QColor labelColor = label->property("color").value<QColor>();
         QCOMPARE(labelColor, QColor::fromRgba(dark ? 0xFF000000 : 0xFFFFFFFF));

@@ -25,6 +25,8 @@
 
 namespace {
 bool systemDark = false;
+constexpr int kSwatch = 20;
+constexpr int kColumns = 5;
 
 // Every colour of the QML singleton with its dark and light value.
 const struct {
@@ -35,8 +37,8 @@ const struct {
     {"background", 0xFF060812, 0xFFF5F6FC},
     {"surface", 0xFF1A1D2E, 0xFFFFFFFF},
     {"label", 0xFFE8EAF0, 0xFF384050},
-    {"sublabel", 0xFF9BA3AF, 0xFF727986},
-    {"hint", 0xFF6B7280, 0xFF9E9E9E},
+    {"sublabel", 0xFF9BA3AF, 0xFF5D636D},
+    {"hint", 0xFF9399A5, 0xFF6F6F6F},
     {"inputBackground", 0xFF12151F, 0xFFF5F5F5},
     // The themes.
     {"pageBackground", 0xFF060812, 0xFFF5F6FC},
@@ -50,11 +52,25 @@ const struct {
     {"onSchemeSurface", 0xFFF5F5F5, 0xFF384050},
     {"schemeBackground", 0xFF121212, 0xFFFFFFFF},
     {"onSchemeBackground", 0xFFFFFFFF, 0xFF000000},
-    {"appBarBackground", 0xFF35A79C, 0xFF35A79C},
+    {"appBarBackground", 0xFF26776F, 0xFF26776F},
     {"appBarForeground", 0xFFFFFFFF, 0xFFFFFFFF},
+    // The named roles pages read and fill with.
+    {"primaryInk", 0xFF40C8BB, 0xFF226C65},
+    {"primaryFill", 0xFF35A79C, 0xFF226C65},
+    {"dangerFill", 0xFFD32F2F, 0xFFD32F2F},
+    {"onDanger", 0xFFFFFFFF, 0xFFFFFFFF},
+    {"successFill", 0xFF2E7D32, 0xFF2E7D32},
+    {"onSuccess", 0xFFFFFFFF, 0xFFFFFFFF},
+    {"warningFill", 0xFFFF9800, 0xFFFF9800},
+    {"onWarning", 0xFF000000, 0xFF000000},
+    {"whatsappFill", 0xFF25D366, 0xFF25D366},
+    {"onWhatsapp", 0xFF000000, 0xFF000000},
+    {"infoFill", 0xFF1976D2, 0xFF1976D2},
+    {"onInfo", 0xFFFFFFFF, 0xFFFFFFFF},
+    {"successText", 0xFF6DBE71, 0xFF2E7D32},
+    {"dangerText", 0xFFF29296, 0xFFC62828},
 };
-constexpr int kSwatch = 20;
-constexpr int kColumns = 5;
+constexpr int kRows = (int(std::size(kColourTable)) + kColumns - 1) / kColumns;
 
 int colourIndex(const QString& name)
 {
@@ -112,7 +128,7 @@ private slots:
         m_grid.reset(qobject_cast<QQuickItem*>(component.create()));
         QVERIFY2(m_grid, qPrintable(component.errorString()));
         m_swatches = std::make_unique<QQuickWindow>();
-        m_swatches->resize(kColumns * kSwatch, 4 * kSwatch);
+        m_swatches->resize(kColumns * kSwatch, kRows * kSwatch);
         m_grid->setParentItem(m_swatches->contentItem());
         m_swatches->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_swatches.get()));
@@ -148,6 +164,44 @@ private slots:
             const QImage frame = m_swatches->grabWindow();
             QCOMPARE(frame.pixelColor(swatchCentre(index)), isDark ? dark : light);
         }
+    }
+
+    // Every text colour reads on every surface of its theme, and every
+    // fill under its own label colour, at 4.5:1 or better (the guidelines'
+    // ratio for text), in both themes.
+    void namedColoursRead_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("ground");
+        QTest::addColumn<bool>("dark");
+        const char* texts[] = {"label", "sublabel", "hint", "primaryInk", "successText", "dangerText"};
+        const char* grounds[] = {"surface", "background", "inputBackground"};
+        const char* pairs[][2] = {{"onPrimary", "primaryFill"}, {"onDanger", "dangerFill"},
+                                  {"onSuccess", "successFill"}, {"onWarning", "warningFill"},
+                                  {"onWhatsapp", "whatsappFill"}, {"onInfo", "infoFill"},
+                                  {"appBarForeground", "businessAppBar"}};
+        for (const bool dark : {false, true}) {
+            const char* theme = dark ? "dark" : "light";
+            for (const char* text : texts) {
+                for (const char* ground : grounds)
+                    QTest::addRow("%s on %s, %s", text, ground, theme) << text << ground << dark;
+            }
+            for (const auto& pair : pairs)
+                QTest::addRow("%s on %s, %s", pair[0], pair[1], theme) << pair[0] << pair[1] << dark;
+        }
+    }
+    void namedColoursRead()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, ground);
+        QFETCH(bool, dark);
+        AppTheme::instance()->setThemeMode(dark ? QStringLiteral("dark") : QStringLiteral("light"));
+        AppColorObject colours;
+        const QColor ink = colours.property(text.toLatin1()).value<QColor>();
+        const QColor under = colours.property(ground.toLatin1()).value<QColor>();
+        QVERIFY(ink.isValid() && under.isValid());
+        const double ratio = contrast(ink, under);
+        QVERIFY2(ratio >= 4.5, qPrintable(QStringLiteral("%1 on %2: %3").arg(ink.name(), under.name()).arg(ratio)));
     }
 
     // The shell's page and a dialog over it, as rendered: the page

@@ -18,8 +18,8 @@
 
 namespace pagecheck {
 
-constexpr QRgb kRed = 0xFFF44336;
-constexpr QRgb kGreen = 0xFF4CAF50;
+constexpr QRgb kRed = MessageColor::error;
+constexpr QRgb kGreen = MessageColor::success;
 
 // JSON written with single quotes, for readability in tables.
 inline QByteArray J(const char* text)

@@ -115,8 +115,8 @@ AppDialog {
         AppButton {
             objectName: "confirmDeleteButton"
             text: "Confirm Delete"
-            Material.background: dialog.danger
-            Material.foreground: "white"
+            Material.background: AppColor.dangerFill
+            Material.foreground: AppColor.onDanger
             onClicked: dialog.confirm()
         }
     }

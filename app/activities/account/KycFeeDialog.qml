@@ -24,7 +24,7 @@ AppDialog {
         Layout.alignment: Qt.AlignHCenter
         text: "verified_user"
         font.pixelSize: 48
-        color: AppColor.primary
+        color: AppColor.primaryInk
     }
     AppLabel {
         Layout.fillWidth: true
@@ -56,8 +56,8 @@ AppDialog {
         AppButton {
             objectName: "kycFeeProceed"
             text: "Proceed & Pay " + dialog.feeText
-            Material.background: AppColor.primary
-            Material.foreground: "white"
+            Material.background: AppColor.primaryFill
+            Material.foreground: AppColor.onPrimary
             onClicked: {
                 if (dialog.request)
                     dialog.request.answer(true)

@@ -125,9 +125,10 @@ Item {
                             size: page.avatarSource.length > 0 ? 102 : 100
                             source: page.avatarSource
                             background: Qt.rgba(0x35 / 255, 0xA7 / 255, 0x9C / 255, 0.9)
-                            failedBackground: Qt.rgba(0x35 / 255, 0xA7 / 255, 0x9C / 255, 0.9)
+                            failedBackground: Qt.rgba(AppColor.appBarBackground.r, AppColor.appBarBackground.g,
+                                                      AppColor.appBarBackground.b, 0.9)
                             initials: page.initials()
-                            initialsColor: AppColor.surface
+                            initialsColor: "white"
                         }
                         BusyIndicator {
                             anchors.centerIn: parent
@@ -215,8 +216,8 @@ Item {
                         Layout.fillWidth: true
                         enabled: !sending
                         text: sending ? "Sending Email..." : "Resend Verification Email"
-                        Material.background: "#FFA000"
-                        Material.foreground: "white"
+                        Material.background: AppColor.warningFill
+                        Material.foreground: AppColor.onWarning
                         onClicked: page.controller.startResendVerification()
                     }
                 }
@@ -251,7 +252,7 @@ Item {
                             flat: true
                             text: page.editing ? "Cancel" : "Edit"
                             icon.source: page.editing ? "qrc:/activities/auth/icons/close.svg" : "qrc:/activities/business/icons/edit.svg"
-                            Material.foreground: page.editing ? "grey" : AppColor.primary
+                            Material.foreground: page.editing ? AppColor.sublabel : AppColor.primaryInk
                             onClicked: page.controller.toggleEditMode()
                         }
                     }
@@ -417,7 +418,7 @@ Item {
                             objectName: "twoFactorSwitch"
                             Accessible.name: "Two-factor authentication"
                             checked: page.twoFactorOn
-                            Material.accent: AppColor.primary
+                            Material.accent: AppColor.primaryInk
                             // The switch shows the controller's state: a
                             // press asks for the change, and only a verified
                             // answer moves it.
@@ -473,7 +474,7 @@ Item {
                                 text: page.kycStatus.toUpperCase()
                                 font.pixelSize: 11
                                 font.weight: Font.Bold
-                                color: parent.colours[2]
+                                color: AppColor.ink(parent.colours[2], parent.colours[0])
                             }
                         }
                     }
@@ -487,7 +488,7 @@ Item {
                                 anchors.centerIn: parent
                                 text: page.kycVerified ? "verified_user" : "badge"
                                 font.pixelSize: 24
-                                color: page.kycVerified ? "#43A047" : "#FF9800"
+                                color: page.kycVerified ? AppColor.successText : "#FF9800"
                             }
                         }
                         ColumnLayout {
@@ -517,8 +518,8 @@ Item {
                         Layout.fillWidth: true
                         enabled: !busy
                         text: busy ? "" : "Verify Identity with Stripe"
-                        Material.background: "#1E88E5"
-                        Material.foreground: "white"
+                        Material.background: AppColor.infoFill
+                        Material.foreground: AppColor.onInfo
                         onClicked: page.controller.startKyc()
                         BusyIndicator {
                             anchors.centerIn: parent
@@ -542,8 +543,8 @@ Item {
                 enabled: !busy
                 text: busy ? "" : "Save Changes"
                 font.weight: Font.Bold
-                Material.background: AppColor.primary
-                Material.foreground: "white"
+                Material.background: AppColor.primaryFill
+                Material.foreground: AppColor.onPrimary
                 onClicked: page.controller.startSave()
                 BusyIndicator {
                     anchors.centerIn: parent
@@ -618,7 +619,7 @@ Item {
             AppGlyph {
                 text: box.glyph
                 font.pixelSize: 20
-                color: box.enabledField ? AppColor.primary : "grey"
+                color: box.enabledField ? AppColor.primaryInk : "grey"
             }
             ColumnLayout {
                 Layout.fillWidth: true
@@ -645,7 +646,7 @@ Item {
                     bottomPadding: 2
                     font.bold: box.enabledField
                     color: box.locked ? "grey" : AppColor.label
-                    Material.accent: AppColor.primary
+                    Material.accent: AppColor.primaryInk
                 }
             }
             AppGlyph {

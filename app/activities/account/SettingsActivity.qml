@@ -17,7 +17,7 @@ Item {
     readonly property var controller: Services.put("SettingsController")
     readonly property bool loading: controller ? controller.isLoading : false
     readonly property color lineColor: AppTheme.dark ? "#2E3348" : "#E5E7EB"
-    readonly property color danger: "#E53935"
+    readonly property color danger: AppColor.dangerText
 
     function openPasswordSheet() {
         Dialogs.open("qrc:/activities/account/ChangePasswordSheet.qml", { "controller": page.controller })
@@ -94,7 +94,7 @@ Item {
         property string title
         property string subtitle
         property string glyph
-        property color tint: AppColor.primary
+        property color tint: AppColor.primaryInk
         // "link", "switch" or "text"
         property string kind: "link"
         property bool on: false
@@ -124,7 +124,7 @@ Item {
                     anchors.centerIn: parent
                     text: row.glyph
                     font.pixelSize: 22
-                    color: row.tint
+                    color: AppColor.ink(row.tint, AppColor.surface)
                     Accessible.ignored: true
                 }
             }
@@ -167,7 +167,7 @@ Item {
                 objectName: row.objectName + "Switch"
                 visible: row.kind === "switch"
                 checked: row.on
-                Material.accent: AppColor.primary
+                Material.accent: AppColor.primaryInk
                 Accessible.name: row.title
                 onToggled: {
                     row.switched(checked)
@@ -214,7 +214,7 @@ Item {
                     title: "Change Password"
                     subtitle: "Update your security credentials"
                     glyph: "lock"
-                    tint: "#35A79C"
+                    tint: AppColor.primaryInk
                     onClicked: page.openPasswordSheet()
                 }
             }
@@ -303,7 +303,7 @@ Item {
                     spacing: 8
                     AppLabel {
                         text: "Account Deletion"
-                        color: page.danger
+                        color: AppColor.ink(page.danger, AppColor.surface)
                         font.pixelSize: 15
                         font.weight: Font.Bold
                     }

@@ -61,8 +61,8 @@ AppDialog {
         Layout.fillWidth: true
         text: "Verify and Disable"
         font.weight: Font.Bold
-        Material.background: dialog.redAccent
-        Material.foreground: "white"
+        Material.background: AppColor.dangerFill
+        Material.foreground: AppColor.onDanger
         onClicked: {
             if (!code.validate())
                 return

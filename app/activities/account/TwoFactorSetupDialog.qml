@@ -45,7 +45,7 @@ AppDialog {
                 AppGlyph {
                     text: "security"
                     font.pixelSize: 28
-                    color: AppColor.primary
+                    color: AppColor.primaryInk
                 }
                 AppLabel {
                     Layout.fillWidth: true
@@ -115,13 +115,13 @@ AppDialog {
                         font.bold: true
                         font.pixelSize: 15
                         color: AppColor.label
-                        selectionColor: AppColor.primary
+                        selectionColor: AppColor.primaryInk
                     }
                     AppIconButton {
                         objectName: "twoFactorCopySecret"
                         label: "Copy secret key"
                         glyph: "content_copy"
-                        glyphColor: AppColor.primary
+                        glyphColor: AppColor.primaryInk
                         onClicked: if (dialog.controller) dialog.controller.copySecret(dialog.secret)
                     }
                 }
@@ -143,8 +143,8 @@ AppDialog {
                 Layout.fillWidth: true
                 text: "Verify and Enable"
                 font.weight: Font.Bold
-                Material.background: AppColor.primary
-                Material.foreground: "white"
+                Material.background: AppColor.primaryFill
+                Material.foreground: AppColor.onPrimary
                 onClicked: {
                     if (!code.validate())
                         return

@@ -48,6 +48,13 @@ Item {
             color: AppColor.background
             opacity: AppTheme.dark ? 0.55 : 0
         }
+        // A narrow window has no card: the light theme's gradient is smoked
+        // as the card is, so that the form's white text reads on it.
+        Rectangle {
+            anchors.fill: parent
+            color: "black"
+            opacity: !scaffold.wide && !AppTheme.dark ? 0.3 : 0
+        }
     }
 
     ToolButton {

@@ -49,6 +49,7 @@ AuthScaffold {
         Layout.preferredHeight: 52
         enabled: !page.loading
         highlighted: true
+        Material.accent: AppColor.primaryFill
         text: "Send Reset Link"
         onClicked: page.controller.startRequest()
         contentItem: Item {
@@ -60,13 +61,13 @@ AuthScaffold {
                 height: 24
                 visible: page.loading
                 running: visible
-                Material.accent: "white"
+                Material.accent: AppColor.onPrimary
             }
             AppLabel {
                 anchors.centerIn: parent
                 visible: !page.loading
                 text: sendButton.text
-                color: "white"
+                color: AppColor.onPrimary
                 font.weight: Font.Bold
                 font.pixelSize: 16
             }

@@ -69,6 +69,7 @@ AuthScaffold {
         readonly property bool loading: page.controller ? page.controller.isLoading : false
         enabled: !loading
         highlighted: true
+        Material.accent: AppColor.primaryFill
         text: "Login"
         onClicked: page.controller.startLogin()
         contentItem: Item {
@@ -80,13 +81,13 @@ AuthScaffold {
                 height: 24
                 visible: loginButton.loading
                 running: visible
-                Material.accent: "white"
+                Material.accent: AppColor.onPrimary
             }
             AppLabel {
                 anchors.centerIn: parent
                 visible: !loginButton.loading
                 text: loginButton.text
-                color: "white"
+                color: AppColor.onPrimary
                 font.weight: Font.Bold
                 font.pixelSize: 16
             }

@@ -158,6 +158,7 @@ AuthScaffold {
         Layout.preferredHeight: 52
         enabled: !page.loading
         highlighted: true
+        Material.accent: AppColor.primaryFill
         text: "Register"
         onClicked: page.controller.startRegister()
         contentItem: Item {
@@ -169,13 +170,13 @@ AuthScaffold {
                 height: 24
                 visible: page.loading
                 running: visible
-                Material.accent: "white"
+                Material.accent: AppColor.onPrimary
             }
             AppLabel {
                 anchors.centerIn: parent
                 visible: !page.loading
                 text: registerButton.text
-                color: "white"
+                color: AppColor.onPrimary
                 font.weight: Font.Bold
                 font.pixelSize: 16
             }

@@ -16,7 +16,7 @@ Item {
 
     readonly property var routeArguments: Navigator.currentArguments()
     readonly property var controller: Services.put("ChatDetailController", routeArguments ? String(routeArguments.conversation_id) : "")
-    readonly property color primary: AppColor.primary
+    readonly property color primary: AppColor.primaryInk
     readonly property bool connected: controller ? controller.isConnected : false
 
     function sendText() {
@@ -96,7 +96,6 @@ Item {
                             text: page.connected ? "Real-Time Connected" : "Not connected"
                             font.pixelSize: 11
                             color: AppColor.appBarForeground
-                            opacity: 0.75
                         }
                     }
                 }
@@ -191,7 +190,7 @@ Item {
                             // ChatMessage::kShownCharacters).
                             text: row.shownContent
                             wrapMode: Text.Wrap
-                            color: row.isMe ? "white" : (AppTheme.dark ? "#ECEFF4" : "#212121")
+                            color: row.isMe ? AppColor.onPrimary : (AppTheme.dark ? "#ECEFF4" : "#212121")
                         }
                         AppLabel {
                             id: cutLabel
@@ -212,7 +211,7 @@ Item {
                             visible: text !== ""
                             text: row.state === 1 ? "Sending..." : row.timeText
                             font.pixelSize: 10
-                            color: row.isMe ? Qt.rgba(1, 1, 1, 0.8) : AppColor.sublabel
+                            color: row.isMe ? AppColor.onPrimary : AppColor.sublabel
                         }
                     }
                     RowLayout {
@@ -225,7 +224,7 @@ Item {
                         AppLabel {
                             text: "Not sent"
                             font.pixelSize: 11
-                            color: "#F44336"
+                            color: AppColor.dangerText
                         }
                         AppButton {
                             objectName: "retryButton"
@@ -261,7 +260,7 @@ Item {
                 AppRoundButton {
                     objectName: "sendButton"
                     Accessible.name: "Send"
-                    Material.background: page.primary
+                    Material.background: AppColor.primaryFill
                     Material.foreground: AppColor.onPrimary
                     font.family: "Material Icons"
                     font.capitalization: Font.MixedCase

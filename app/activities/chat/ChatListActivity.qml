@@ -23,7 +23,7 @@ Item {
     // The business inbox lives in the business home's frame.
     property bool showTitleBar: !isBusiness && Navigator.currentRoute === "/chat-list"
     readonly property var controller: Services.put("ChatListController", isBusiness ? "business" : "user")
-    readonly property color primary: AppColor.primary
+    readonly property color primary: AppColor.primaryInk
 
     Component.onCompleted: if (controller) controller.start(isBusiness)
 
@@ -103,7 +103,7 @@ Item {
                     text: page.controller ? String(page.controller.count) : "0"
                     font.pixelSize: 12
                     font.bold: true
-                    color: page.primary
+                    color: AppColor.primaryInk
                 }
             }
         }

@@ -163,7 +163,7 @@ Item {
                                 : card.modelData.type === "image" ? "image"
                                 : card.modelData.type === "video" ? "videocam" : "picture_as_pdf"
                             font.pixelSize: 22
-                            color: AppColor.primary
+                            color: AppColor.primaryInk
                             Accessible.ignored: true
                         }
                         AppLabel {
@@ -190,7 +190,7 @@ Item {
                             objectName: "removeEvidence_" + card.index
                             label: "Remove evidence"
                             glyph: "delete_outline"
-                            glyphColor: enabled ? "#E53935" : AppColor.hint
+                            glyphColor: enabled ? AppColor.dangerText : AppColor.hint
                             enabled: !page.submitting
                             onClicked: page.controller.removeEvidence(card.index)
                         }
@@ -237,7 +237,7 @@ Item {
                             objectName: "addPhotoButton"
                             label: "Add Photo"
                             glyph: "photo_camera"
-                            glyphColor: enabled ? AppColor.primary : AppColor.hint
+                            glyphColor: enabled ? AppColor.primaryInk : AppColor.hint
                             enabled: !page.submitting && !(page.controller && page.controller.isPicking)
                             onClicked: page.controller.startPickMedia()
                         }
@@ -245,7 +245,7 @@ Item {
                             objectName: "addFileButton"
                             label: "Add Video/PDF"
                             glyph: "attach_file"
-                            glyphColor: enabled ? AppColor.primary : AppColor.hint
+                            glyphColor: enabled ? AppColor.primaryInk : AppColor.hint
                             enabled: !page.submitting && !(page.controller && page.controller.isPicking)
                             onClicked: page.controller.startPickFile()
                         }

@@ -26,8 +26,8 @@ AppPopup {
     property bool membershipsFailed: false
     signal chosen(string value)
 
-    readonly property color danger: "#F44336"
-    readonly property color accent: "#35A79C"
+    readonly property color danger: AppColor.dangerText
+    readonly property color accent: AppColor.primaryInk
 
     width: 280
     padding: 6
@@ -186,7 +186,7 @@ AppPopup {
                                     anchors.centerIn: parent
                                     text: m.active ? "Active" : "Inactive"
                                     font.pixelSize: 10
-                                    color: m.active ? "#2E7D32" : AppColor.sublabel
+                                    color: AppColor.ink(m.active ? AppColor.successText : AppColor.sublabel, AppColor.surface)
                                 }
                             }
                         }

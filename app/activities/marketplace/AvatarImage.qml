@@ -14,9 +14,10 @@ Item {
     // The letters shown without a picture (the name's initials unless a
     // page has its own rule).
     property string initials: MarketplaceShell.initials(name)
-    property color initialsColor: "#35A79C"
     property color failedBackground: "white"
-    property color background: "#35A79C"
+    // The brand teal in the shade that reads on the fallback's ground.
+    property color initialsColor: AppColor.ink(AppColor.primary, failedBackground)
+    property color background: AppColor.primaryInk
     readonly property bool failed: picture.status === Image.Error || source === ""
     width: size
     height: size

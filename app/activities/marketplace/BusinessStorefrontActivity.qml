@@ -20,7 +20,7 @@ Item {
     readonly property int count: controller ? controller.listingsModel.count : 0
     readonly property bool hasBusiness: controller ? controller.hasBusiness : false
     readonly property bool loading: controller ? controller.isLoading : false
-    readonly property color accent: "#35A79C"
+    readonly property color accent: AppColor.primaryInk
 
     Rectangle { anchors.fill: parent; color: AppColor.background }
 
@@ -39,7 +39,7 @@ Item {
             id: chipText
             text: chip.text
             horizontalAlignment: Text.AlignHCenter; verticalAlignment: Text.AlignVCenter
-            color: chip.selected ? "white" : AppColor.label
+            color: chip.selected ? AppColor.onPrimary : AppColor.label
             font.pixelSize: 13
         }
     }
@@ -197,7 +197,7 @@ Item {
                                 visible: (page.header.business_code || "").length > 0
                                 radius: 6; color: "#1F35A79C"
                                 implicitWidth: codeText.implicitWidth + 12; implicitHeight: 22
-                                AppLabel { id: codeText; objectName: "businessCode"; anchors.centerIn: parent; text: page.header.business_code || ""; font.pixelSize: 11; color: page.accent }
+                                AppLabel { id: codeText; objectName: "businessCode"; anchors.centerIn: parent; text: page.header.business_code || ""; font.pixelSize: 11; color: AppColor.primaryInk }
                             }
                         }
                         AppLabel { objectName: "subdomainText"; text: "Subdomain: " + (page.header.subdomain || ""); font.pixelSize: 12; color: AppColor.sublabel }

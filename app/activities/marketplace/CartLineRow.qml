@@ -76,7 +76,7 @@ RowLayout {
             Rectangle {
                 visible: row.editable
                 radius: 4
-                color: row.line.itemType === "SERVICE" ? "#FFC107" : "#35A79C"
+                color: row.line.itemType === "SERVICE" ? "#FFC107" : AppColor.primaryInk
                 implicitWidth: typeText.implicitWidth + 10
                 implicitHeight: typeText.implicitHeight + 4
                 AppLabel {
@@ -85,7 +85,7 @@ RowLayout {
                     text: row.line.itemType || "PRODUCT"
                     font.pixelSize: 10
                     font.bold: true
-                    color: "white"
+                    color: row.line.itemType === "SERVICE" ? "#212121" : AppColor.onPrimary
                 }
             }
             AppLabel {
@@ -101,7 +101,7 @@ RowLayout {
         AppLabel {
             objectName: "cartLinePrice"
             text: row.line.priceText || ""
-            color: "#35A79C"
+            color: AppColor.primaryInk
             font.bold: true
         }
         AppLabel {

@@ -40,7 +40,7 @@ AppDialog {
 
     RowLayout {
         spacing: 8
-        AppGlyph { text: "check_circle"; font.pixelSize: 28; color: "#4CAF50" }
+        AppGlyph { text: "check_circle"; font.pixelSize: 28; color: AppColor.successText }
         AppLabel { text: "Order Successful!"; font.pixelSize: 20; font.bold: true }
     }
     Flickable {
@@ -57,7 +57,7 @@ AppDialog {
             RowLayout {
                 Layout.fillWidth: true
                 AppLabel { Layout.fillWidth: true; text: "Total Paid" }
-                AppLabel { objectName: "totalPaidText"; text: CurrencyFormat.format(dialog.currency, dialog.total); font.bold: true; color: "#35A79C" }
+                AppLabel { objectName: "totalPaidText"; text: CurrencyFormat.format(dialog.currency, dialog.total); font.bold: true; color: AppColor.primaryInk }
             }
             Rectangle { Layout.fillWidth: true; height: 1; color: Qt.rgba(0.5, 0.5, 0.5, 0.3) }
             AppLabel { text: "Sub-orders"; font.bold: true }

@@ -66,7 +66,7 @@ Item {
             Layout.alignment: Qt.AlignHCenter
             width: 96; height: 96; radius: 48
             color: "#1F35A79C"
-            AppGlyph { anchors.centerIn: parent; text: "favorite_border"; font.pixelSize: 48; color: "#35A79C" }
+            AppGlyph { anchors.centerIn: parent; text: "favorite_border"; font.pixelSize: 48; color: AppColor.primaryInk }
         }
         AppLabel { Layout.alignment: Qt.AlignHCenter; text: "No Saved Favorites Yet"; font.pixelSize: 20; font.bold: true }
         AppLabel {

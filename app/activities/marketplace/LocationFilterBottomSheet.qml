@@ -20,7 +20,7 @@ AppPopup {
     // The sheet's own copies of the filters, written back by "Apply".
     readonly property LocationFilterController controller: LocationFilterController {}
     readonly property var location: controller ? controller.locationService : null
-    readonly property color accent: "#35A79C"
+    readonly property color accent: AppColor.primaryInk
 
     parent: Overlay.overlay
     width: Math.min(parent ? parent.width : 600, 640)
@@ -152,7 +152,7 @@ AppPopup {
                     AppLabel {
                         objectName: "radiusText"
                         text: sheet.controller ? sheet.controller.radiusText : ""
-                        color: sheet.accent
+                        color: AppColor.primaryInk
                         font.bold: true
                     }
                 }
@@ -234,13 +234,13 @@ AppPopup {
                                     spacing: 6
                                     AppGlyph {
                                         text: chip.modelData.icon; font.pixelSize: 16
-                                        color: chip.selected ? "white" : AppColor.sublabel
+                                        color: chip.selected ? AppColor.onPrimary : AppColor.sublabel
                                         anchors.verticalCenter: parent.verticalCenter
                                     }
                                     AppLabel {
                                         text: chip.modelData.label
                                         font.bold: chip.selected
-                                        color: chip.selected ? "white" : AppColor.label
+                                        color: chip.selected ? AppColor.onPrimary : AppColor.label
                                         anchors.verticalCenter: parent.verticalCenter
                                     }
                                 }

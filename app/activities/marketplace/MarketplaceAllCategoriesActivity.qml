@@ -21,7 +21,7 @@ Item {
     readonly property var shown: IconMapper.filterCategories(categories, searchQuery)
     readonly property int columns: width < 600 ? 2 : (width < 900 ? 3 : 4)
     readonly property real tileRatio: width < 600 ? 1.25 : 1.35
-    readonly property color accent: "#35A79C"
+    readonly property color accent: AppColor.primaryInk
 
     Rectangle { anchors.fill: parent; color: AppColor.background }
 
@@ -202,7 +202,7 @@ Item {
                                 Layout.alignment: Qt.AlignHCenter
                                 text: "Browse \u2192"
                                 font.pixelSize: 11
-                                color: page.accent
+                                color: AppColor.primaryInk
                             }
                             Item { Layout.fillHeight: true }
                         }

@@ -50,7 +50,7 @@ Item {
             anchors.verticalCenter: parent.verticalCenter
             text: "Clear All"
             font.capitalization: Font.MixedCase
-            Material.foreground: "#E53935"
+            Material.foreground: AppColor.dangerText
             onClicked: page.cart.clearCart()
         }
     }
@@ -137,7 +137,7 @@ Item {
                         text: "storefront"
                         font.capitalization: Font.MixedCase
                         font.pixelSize: 22
-                        color: "#35A79C"
+                        color: AppColor.primaryInk
                     }
                     AppLabel {
                         objectName: "cartGroupName"
@@ -154,7 +154,7 @@ Item {
                         color: Qt.rgba(0.21, 0.65, 0.61, 0.15)
                         implicitWidth: badge.implicitWidth + 10
                         implicitHeight: badge.implicitHeight + 4
-                        AppLabel { id: badge; anchors.centerIn: parent; objectName: "separateOrderBadge"; text: "Separate order"; font.pixelSize: 10; color: "#35A79C" }
+                        AppLabel { id: badge; anchors.centerIn: parent; objectName: "separateOrderBadge"; text: "Separate order"; font.pixelSize: 10; color: AppColor.primaryInk }
                     }
                 }
                 Repeater {

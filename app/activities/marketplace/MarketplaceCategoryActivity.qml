@@ -17,7 +17,7 @@ Item {
     readonly property string name: controller ? controller.categoryName : ""
     readonly property int count: controller ? controller.listingsModel.count : 0
     readonly property int columns: width > 1200 ? 5 : width > 900 ? 4 : width > 600 ? 3 : 2
-    readonly property color accent: "#35A79C"
+    readonly property color accent: AppColor.primaryInk
 
     Rectangle { anchors.fill: parent; color: AppColor.background }
 
@@ -37,7 +37,7 @@ Item {
             text: chip.text
             horizontalAlignment: Text.AlignHCenter
             verticalAlignment: Text.AlignVCenter
-            color: chip.selected ? "white" : AppColor.label
+            color: chip.selected ? AppColor.onPrimary : AppColor.label
             font.pixelSize: 13
         }
     }

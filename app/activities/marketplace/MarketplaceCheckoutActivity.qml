@@ -22,7 +22,7 @@ Item {
     readonly property var ctl: controllerAlive && controller ? controller : idle
     readonly property var groups: ctl.groups
     readonly property bool empty: groups.length === 0
-    readonly property color teal: "#35A79C"
+    readonly property color teal: AppColor.primaryInk
     readonly property color blue: "#2F65F6"
     property bool breakdownOpen: false
     // Opened inside a scrolling panel, the breakdown comes into sight (once
@@ -126,7 +126,7 @@ Item {
             text: "check_circle_outline"
             font.capitalization: Font.MixedCase
             font.pixelSize: 72
-            color: "#4CAF50"
+            color: AppColor.successText
         }
         AppLabel { Layout.alignment: Qt.AlignHCenter; text: "Order placed or cart is empty"; font.pixelSize: 16 }
         AppButton { objectName: "goBackButton"; Layout.alignment: Qt.AlignHCenter; highlighted: true; text: "Go Back"; onClicked: Navigator.back() }
@@ -177,7 +177,7 @@ Item {
                         color: Qt.rgba(0.21, 0.65, 0.61, 0.15)
                         implicitWidth: badge.implicitWidth + 10
                         implicitHeight: badge.implicitHeight + 4
-                        AppLabel { id: badge; anchors.centerIn: parent; objectName: "separateOrderBadge"; text: "Separate order"; font.pixelSize: 10; color: page.teal }
+                        AppLabel { id: badge; anchors.centerIn: parent; objectName: "separateOrderBadge"; text: "Separate order"; font.pixelSize: 10; color: AppColor.primaryInk }
                     }
                 }
                 Repeater {
@@ -195,14 +195,14 @@ Item {
                 RowLayout {
                     Layout.fillWidth: true
                     visible: card.voucher.length > 0
-                    AppGlyph { text: "local_offer"; font.pixelSize: 18; color: "#4CAF50" }
-                    AppLabel { Layout.fillWidth: true; objectName: "voucherApplied"; text: "Voucher: " + card.voucher; color: "#4CAF50"; font.bold: true }
+                    AppGlyph { text: "local_offer"; font.pixelSize: 18; color: AppColor.successText }
+                    AppLabel { Layout.fillWidth: true; objectName: "voucherApplied"; text: "Voucher: " + card.voucher; color: AppColor.successText; font.bold: true }
                     AppIconButton {
                         objectName: "removeVoucherButton"
                         label: "Remove voucher"
                         glyph: "close"
                         glyphSize: 14
-                        Material.foreground: "#E53935"
+                        Material.foreground: AppColor.dangerText
                         onClicked: page.ctl.removeVoucher(card.businessId)
                     }
                 }
@@ -241,7 +241,7 @@ Item {
                         x: 8; y: 6
                         width: parent.width - 16
                         AppGlyph { text: "lock"; font.pixelSize: 16; color: page.teal }
-                        AppLabel { objectName: "lockedAffiliate"; Layout.fillWidth: true; text: "Referral Code Applied (Locked): " + card.affiliate; color: page.teal; wrapMode: Text.Wrap }
+                        AppLabel { objectName: "lockedAffiliate"; Layout.fillWidth: true; text: "Referral Code Applied (Locked): " + card.affiliate; color: AppColor.primaryInk; wrapMode: Text.Wrap }
                     }
                 }
                 RowLayout {
@@ -254,7 +254,7 @@ Item {
                         label: "Remove affiliate code"
                         glyph: "close"
                         glyphSize: 14
-                        Material.foreground: "#E53935"
+                        Material.foreground: AppColor.dangerText
                         onClicked: page.ctl.removeAffiliate(card.businessId)
                     }
                 }
@@ -305,8 +305,8 @@ Item {
                     }
                     RowLayout {
                         Layout.fillWidth: true
-                        AppLabel { Layout.fillWidth: true; text: "Total for this Store"; font.bold: true; color: page.teal }
-                        AppLabel { objectName: "storeTotal"; text: page.ctl.formatMoney(card.breakdown.total_amount || 0); font.bold: true; color: page.teal }
+                        AppLabel { Layout.fillWidth: true; text: "Total for this Store"; font.bold: true; color: AppColor.primaryInk }
+                        AppLabel { objectName: "storeTotal"; text: page.ctl.formatMoney(card.breakdown.total_amount || 0); font.bold: true; color: AppColor.primaryInk }
                     }
                 }
             }
@@ -432,7 +432,7 @@ Item {
                                             spacing: 0
                                             Layout.fillWidth: true
                                             AppLabel { text: method.modelData[1]; font.bold: true; elide: Text.ElideRight; Layout.fillWidth: true }
-                                            AppLabel { text: method.modelData[2]; font.pixelSize: 11; color: method.modelData[0] === "wallet" ? "#4CAF50" : AppColor.sublabel }
+                                            AppLabel { text: method.modelData[2]; font.pixelSize: 11; color: method.modelData[0] === "wallet" ? AppColor.successText : AppColor.sublabel }
                                         }
                                     }
                                 }
@@ -455,7 +455,7 @@ Item {
                     onClicked: page.breakdownOpen = !page.breakdownOpen
                     contentItem: AppLabel {
                         text: (page.breakdownOpen ? "\u25BE " : "\u25B8 ") + feeToggle.text
-                        color: page.teal
+                        color: AppColor.primaryInk
                     }
                 }
                 Repeater {
@@ -506,7 +506,7 @@ Item {
                     text: page.ctl.totalsUnavailable ? "Unavailable" : page.ctl.formatMoney(page.ctl.totalAmount)
                     font.bold: true
                     font.pixelSize: 22
-                    color: page.ctl.totalsUnavailable ? AppColor.error : page.teal
+                    color: page.ctl.totalsUnavailable ? AppColor.dangerText : AppColor.primaryInk
                 }
             }
             AppLabel {
@@ -524,7 +524,7 @@ Item {
                 visible: page.ctl.orderUnconfirmed
                 wrapMode: Text.WordWrap
                 textFormat: Text.PlainText
-                color: AppColor.error
+                color: AppColor.dangerText
                 text: "Could not confirm this order. Check your orders before placing it again."
             }
             AppButton {

@@ -27,7 +27,7 @@ Item {
     readonly property bool signedIn: MarketplaceShell.signedIn
     readonly property bool searching: controller && controller.searchQuery.trim() !== ""
     readonly property string avatarSource: controller ? MarketplaceShell.avatarUrl(controller.userName, controller.userAvatarUrl) : ""
-    readonly property color accent: "#35A79C"
+    readonly property color accent: AppColor.primaryInk
     readonly property var tabTitles: ["", "Inbox", "My orders", "Wallets", "My Service Quotes"]
 
     Component.onCompleted: MarketplaceShell.link(controller, location)
@@ -163,7 +163,7 @@ Item {
                 Layout.leftMargin: 4
                 width: badge.implicitWidth + 8; height: badge.implicitHeight + 4; radius: 4
                 color: page.accent
-                AppLabel { id: badge; anchors.centerIn: parent; text: "Filtered"; color: "white"; font.pixelSize: 9; font.bold: true }
+                AppLabel { id: badge; anchors.centerIn: parent; text: "Filtered"; color: AppColor.onPrimary; font.pixelSize: 9; font.bold: true }
             }
             Item { visible: !chip.filtered; Layout.preferredWidth: 4 }
             AppGlyph { Layout.rightMargin: 6; text: "keyboard_arrow_down"; font.pixelSize: 18; color: AppColor.sublabel }
@@ -209,7 +209,7 @@ Item {
                 Row {
                     visible: scaffold.currentIndex === 0
                     AppLabel { text: "Vend"; font.pixelSize: 22; font.weight: Font.Black; color: AppColor.label }
-                    AppLabel { text: "rova"; font.pixelSize: 22; font.weight: Font.Black; color: page.accent }
+                    AppLabel { text: "rova"; font.pixelSize: 22; font.weight: Font.Black; color: AppColor.primaryInk }
                 }
                 AppLabel {
                     objectName: "tabTitle"
@@ -257,7 +257,7 @@ Item {
                     }
                 }
                 // The number of lines in the cart, on an accent badge.
-                CartButton { badgeColor: page.accent }
+                CartButton { badgeColor: AppColor.appBarBackground }
                 Item {
                     id: accountSlot
                     Layout.preferredWidth: page.signedIn ? 44 : signInButton.implicitWidth
@@ -381,7 +381,7 @@ Item {
                                     visible: count > 8
                                     implicitWidth: seeAll.implicitWidth
                                     implicitHeight: seeAll.implicitHeight + 8
-                                    contentItem: AppLabel { id: seeAll; text: "See All (" + parent.count + ")"; color: page.accent; font.pixelSize: 12; font.bold: true }
+                                    contentItem: AppLabel { id: seeAll; text: "See All (" + parent.count + ")"; color: AppColor.primaryInk; font.pixelSize: 12; font.bold: true }
                                     onClicked: Navigator.open("/marketplace-all-categories")
                                 }
                             }

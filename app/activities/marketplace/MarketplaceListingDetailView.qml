@@ -22,7 +22,7 @@ Item {
                                       ? Services.put("MarketplaceListingDetailController", listingId) : null
     readonly property var listing: controller ? controller.listing : ({})
     readonly property bool shown: controller !== null && !controller.isLoading && controller.hasListing
-    readonly property color accent: "#35A79C"
+    readonly property color accent: AppColor.primaryInk
     readonly property string itemType: typeof listing.item_type === "string" && listing.item_type.length > 0
                                        ? listing.item_type : "PRODUCT"
     readonly property string pricingModel: typeof listing.pricing_model === "string" ? listing.pricing_model : "FIXED"
@@ -109,7 +109,7 @@ Item {
                 contentItem: AppGlyph {
                     text: page.isFavorite ? "favorite" : "favorite_border"
                     font.pixelSize: 24
-                    color: page.isFavorite ? "#F44336" : "white"
+                    color: page.isFavorite ? AppColor.dangerText : "white"
                     horizontalAlignment: Text.AlignHCenter; verticalAlignment: Text.AlignVCenter
                 }
                 onClicked: page.controller.startToggleFavorite()
@@ -261,7 +261,7 @@ Item {
                         anchors.centerIn: parent
                         text: page.itemType
                         font.pixelSize: 12; font.bold: true
-                        color: page.itemType === "SERVICE" ? "#B28704" : page.accent
+                        color: AppColor.ink(page.itemType === "SERVICE" ? "#B28704" : AppColor.primary, AppColor.surface)
                     }
                 }
                 Item { Layout.fillWidth: true }
@@ -270,12 +270,12 @@ Item {
                     objectName: "availability"
                     text: (available ? "check_circle" : "cancel")
                     font.pixelSize: 16; font.capitalization: Font.MixedCase
-                    color: available ? "#4CAF50" : "#F44336"
+                    color: available ? AppColor.successText : AppColor.dangerText
                 }
                 AppLabel {
                     objectName: "availabilityText"
                     text: page.listing.is_public !== false ? "Available" : "Unavailable"
-                    color: page.listing.is_public !== false ? "#4CAF50" : "#F44336"
+                    color: page.listing.is_public !== false ? AppColor.successText : AppColor.dangerText
                     font.bold: true
                 }
             }
@@ -321,7 +321,7 @@ Item {
                 objectName: "priceText"
                 text: page.controller ? page.controller.priceText : ""
                 font.pixelSize: 26; font.bold: true
-                color: page.accent
+                color: AppColor.primaryInk
             }
 
             Rectangle {
@@ -443,7 +443,7 @@ Item {
                                     font.pixelSize: 12; color: AppColor.sublabel
                                 }
                             }
-                            AppLabel { text: page.controller.formatMinor(option.modelData.price); font.bold: true; color: page.accent }
+                            AppLabel { text: page.controller.formatMinor(option.modelData.price); font.bold: true; color: AppColor.primaryInk }
                             AppGlyph {
                                 objectName: "packageRadio_" + option.index
                                 Layout.rightMargin: 12

@@ -25,8 +25,8 @@ Item {
     readonly property bool desktop: windowWidth >= 1024
     readonly property bool signedIn: MarketplaceShell.signedIn
     property bool sidebarExpanded: false
-    readonly property color accent: "#35A79C"
-    readonly property color danger: "#F44336"
+    readonly property color accent: AppColor.primaryInk
+    readonly property color danger: AppColor.dangerText
 
     // The top bar's menu button.
     function toggleMenu() {
@@ -107,7 +107,7 @@ Item {
         property var entry
         property bool showLabel: true
         readonly property bool selected: entry.index !== undefined && entry.index === scaffold.currentIndex
-        readonly property color tint: entry.danger ? scaffold.danger : (selected ? scaffold.accent : AppColor.label)
+        readonly property color tint: entry.danger ? AppColor.dangerText : (selected ? AppColor.primaryInk : AppColor.label)
         objectName: "menuEntry_" + entry.label
         Accessible.name: entry.label
         // A row of a list takes no focus of its own; the rail's and the
@@ -245,7 +245,7 @@ Item {
                                 anchors.horizontalCenter: parent.horizontalCenter
                                 text: modelData.label
                                 font.pixelSize: 12
-                                color: selected ? scaffold.accent : AppColor.sublabel
+                                color: selected ? AppColor.primaryInk : AppColor.sublabel
                             }
                         }
                     }
@@ -286,7 +286,7 @@ Item {
                     height: 170
                     gradient: Gradient {
                         orientation: Gradient.Horizontal
-                        GradientStop { position: 0; color: "#35A79C" }
+                        GradientStop { position: 0; color: AppColor.appBarBackground }
                         GradientStop { position: 1; color: "#2F65F6" }
                     }
                     Column {

@@ -68,7 +68,7 @@ AppPopup {
                             font.pixelSize: 12; color: AppColor.sublabel
                         }
                     }
-                    AppLabel { text: sheet.controller ? sheet.controller.formatMinor(modelData.price) : ""; font.bold: true; color: "#35A79C" }
+                    AppLabel { text: sheet.controller ? sheet.controller.formatMinor(modelData.price) : ""; font.bold: true; color: AppColor.primaryInk }
                 }
             }
         }

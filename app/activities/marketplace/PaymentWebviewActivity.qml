@@ -15,7 +15,7 @@ WebPageScaffold {
 
     controller: Services.put("PaymentWebviewController")
     elevated: true
-    iconColor: AppColor.primary
+    iconColor: AppColor.primaryInk
     Component.onCompleted: {
         controller.setCallbackUrl(callbackUrl)
         controller.load(paymentLink)

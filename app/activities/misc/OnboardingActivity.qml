@@ -19,8 +19,10 @@ Rectangle {
     readonly property bool last: controller ? controller.isLastPage : false
     readonly property var slide: slides.length > 0 ? slides[Math.min(current, slides.length - 1)] : null
     // The slides are drawn on white in both themes.
-    readonly property color titleColor: AppColor.primary
-    readonly property color textColor: "#727986"
+    // The page is white in both themes: its teal and grey are the shades
+    // that read on white.
+    readonly property color titleColor: AppColor.ink(AppColor.primary, "white")
+    readonly property color textColor: AppColor.ink("#727986", "white")
 
     color: "white"
     focus: true
@@ -323,9 +325,9 @@ Rectangle {
                     Keys.onEnterPressed: page.controller.nextPage()
                     background: Rectangle {
                         radius: width / 2
-                        color: next.down ? Qt.darker(AppColor.primary, 1.15) : AppColor.primary
+                        color: next.down ? Qt.darker(page.titleColor, 1.15) : page.titleColor
                         border.width: next.activeFocus ? 3 : 0
-                        border.color: Qt.lighter(AppColor.primary, 1.5)
+                        border.color: Qt.lighter(page.titleColor, 1.5)
                     }
                     contentItem: Item {
                         Icon {

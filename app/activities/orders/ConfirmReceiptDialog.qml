@@ -34,7 +34,7 @@ AppDialog {
             Layout.alignment: Qt.AlignTop
             text: bullet.icon
             font.pixelSize: 18
-            color: "#2E7D32"
+            color: AppColor.successText
         }
         AppLabel {
             Layout.fillWidth: true
@@ -49,7 +49,7 @@ AppDialog {
     RowLayout {
         Layout.fillWidth: true
         spacing: 10
-        AppGlyph { text: "check_circle"; font.pixelSize: 26; color: "#2E7D32" }
+        AppGlyph { text: "check_circle"; font.pixelSize: 26; color: AppColor.successText }
         AppLabel {
             objectName: "confirmReceiptTitle"
             Layout.fillWidth: true

@@ -61,7 +61,7 @@ Item {
         anchors.centerIn: parent
         visible: page.loading
         running: visible
-        Material.accent: AppColor.primary
+        Material.accent: AppColor.primaryInk
     }
 
     ColumnLayout {
@@ -134,7 +134,7 @@ Item {
                     AppLabel {
                         objectName: "orderTotal"
                         text: page.controller ? page.controller.totalText : ""
-                        color: AppColor.primary
+                        color: AppColor.primaryInk
                         font.bold: true
                         font.pixelSize: 24
                     }
@@ -180,7 +180,7 @@ Item {
                                 AppGlyph {
                                     text: "store"
                                     font.pixelSize: 22
-                                    color: AppColor.primary
+                                    color: AppColor.primaryInk
                                     Accessible.ignored: true
                                 }
                                 ColumnLayout {

@@ -19,7 +19,7 @@ Item {
     readonly property var subOrders: controller ? controller.subOrders : []
     readonly property bool loading: controller ? controller.isLoading : false
     readonly property bool hasMore: controller ? controller.hasMore : false
-    readonly property color primary: "#35A79C"
+    readonly property color primary: AppColor.primaryInk
 
     Rectangle { anchors.fill: parent; color: AppColor.background }
 
@@ -80,13 +80,13 @@ Item {
                         text: chip.modelData.label
                         font.pixelSize: 13
                         font.bold: chip.chosen
-                        color: chip.chosen ? "white" : AppColor.label
+                        color: chip.chosen ? AppColor.onPrimary : AppColor.label
                     }
                     Rectangle {
                         implicitWidth: Math.max(20, countText.implicitWidth + 10)
                         implicitHeight: 20
                         radius: 10
-                        color: chip.chosen ? Qt.rgba(1, 1, 1, 0.3) : (AppTheme.dark ? "#3A3F55" : "#D6D6D6")
+                        color: chip.chosen ? Qt.rgba(0, 0, 0, 0.25) : (AppTheme.dark ? "#3A3F55" : "#D6D6D6")
                         AppLabel {
                             id: countText
                             objectName: "ordersTabCount_" + chip.modelData.key
@@ -94,7 +94,7 @@ Item {
                             text: String(chip.count)
                             font.pixelSize: 11
                             font.bold: true
-                            color: chip.chosen ? "white" : AppColor.label
+                            color: chip.chosen ? AppColor.onPrimary : AppColor.label
                         }
                     }
                 }

@@ -110,7 +110,7 @@ Item {
                     AppGlyph {
                         text: "storefront"
                         font.pixelSize: 24
-                        color: AppColor.primary
+                        color: AppColor.primaryInk
                         Accessible.ignored: true
                     }
                     AppLabel {
@@ -170,7 +170,7 @@ Item {
                 radius: 14
                 color: Qt.rgba(0x35 / 255, 0xA7 / 255, 0x9C / 255, 0.1)
                 border.width: 1
-                border.color: "#35A79C"
+                border.color: AppColor.primaryInk
                 RowLayout {
                     id: pinRow
                     x: 14; y: 14
@@ -178,7 +178,7 @@ Item {
                     ColumnLayout {
                         Layout.fillWidth: true
                         spacing: 2
-                        AppLabel { text: "Delivery PIN"; font.bold: true; color: "#35A79C" }
+                        AppLabel { text: "Delivery PIN"; font.bold: true; color: AppColor.primaryInk }
                         AppLabel {
                             Layout.fillWidth: true
                             text: "Provide this to the delivery personnel upon delivery"
@@ -193,7 +193,7 @@ Item {
                         font.pixelSize: 28
                         font.bold: true
                         font.letterSpacing: 6
-                        color: "#35A79C"
+                        color: AppColor.primaryInk
                     }
                 }
             }
@@ -252,8 +252,8 @@ Item {
                                     id: reviewedRow
                                     anchors.centerIn: parent
                                     spacing: 4
-                                    AppGlyph { text: "check"; font.pixelSize: 14; color: "#2E7D32"; Accessible.ignored: true }
-                                    AppLabel { text: "Reviewed"; font.pixelSize: 12; font.bold: true; color: "#2E7D32" }
+                                    AppGlyph { text: "check"; font.pixelSize: 14; color: AppColor.ink("#2E7D32", "#E8F5E9"); Accessible.ignored: true }
+                                    AppLabel { text: "Reviewed"; font.pixelSize: 12; font.bold: true; color: AppColor.ink("#2E7D32", "#E8F5E9") }
                                 }
                             }
                             AppButton {
@@ -354,7 +354,7 @@ Item {
                     spacing: 8
                     RowLayout {
                         AppGlyph { text: "hourglass_empty"; font.pixelSize: 20; color: "#FF8F00"; Accessible.ignored: true }
-                        AppLabel { text: "Payment Pending"; font.bold: true; color: "#E65100" }
+                        AppLabel { text: "Payment Pending"; font.bold: true; color: AppColor.ink("#E65100", AppTheme.dark ? "#3A2E12" : "#FFF8E1") }
                     }
                     AppLabel {
                         Layout.fillWidth: true
@@ -391,7 +391,7 @@ Item {
                     enabled: !page.flag("isOpeningDispute")
                     text: "Dispute"
                     icon.source: "qrc:/activities/business/icons/warning.svg"
-                    Material.foreground: "#D32F2F"
+                    Material.foreground: AppColor.dangerText
                     onClicked: page.run("openDispute")
                 }
             }

@@ -29,7 +29,7 @@ AppDialog {
     RowLayout {
         Layout.fillWidth: true
         spacing: 10
-        AppGlyph { text: "schedule"; font.pixelSize: 24; color: AppColor.primary }
+        AppGlyph { text: "schedule"; font.pixelSize: 24; color: AppColor.primaryInk }
         AppLabel {
             objectName: "extendDeliveryTitle"
             Layout.fillWidth: true

@@ -17,7 +17,7 @@ Rectangle {
         objectName: badge.objectName.length > 0 ? badge.objectName + "Text" : ""
         anchors.centerIn: parent
         text: badge.status
-        color: AppColor.getStatusTextColor(badge.status)
+        color: AppColor.ink(AppColor.getStatusTextColor(badge.status), AppColor.getStatusBgColor(badge.status))
         font.pixelSize: 11
         font.bold: true
     }

@@ -20,7 +20,7 @@ RowLayout {
     AppLabel {
         objectName: "summaryAmount"
         text: row.amount
-        color: row.strong ? AppColor.primary : AppColor.label
+        color: row.strong ? AppColor.primaryInk : AppColor.label
         font.bold: row.strong
     }
 }

@@ -23,7 +23,7 @@ Rectangle {
         spacing: 4
         RowLayout {
             AppGlyph { text: "description"; font.pixelSize: 16; color: "#2563EB"; Accessible.ignored: true }
-            AppLabel { text: "Custom Quote Terms & Agreement"; font.bold: true; font.pixelSize: 13; color: "#2563EB" }
+            AppLabel { text: "Custom Quote Terms & Agreement"; font.bold: true; font.pixelSize: 13; color: AppColor.ink("#2563EB", box.color) }
         }
         AppLabel {
             visible: box.customerNotes.length > 0

@@ -13,7 +13,7 @@ Rectangle {
     property var subOrder: ({})
     // CustomerOrdersController.cardView(subOrder).
     property var view: ({})
-    readonly property color primary: "#35A79C"
+    readonly property color primary: AppColor.primaryInk
     signal opened()
 
     Accessible.role: Accessible.Button
@@ -169,7 +169,7 @@ Rectangle {
                     text: card.view.totalText || ""
                     font.pixelSize: 14
                     font.bold: true
-                    color: card.primary
+                    color: AppColor.primaryInk
                 }
             }
         }
@@ -177,7 +177,7 @@ Rectangle {
         RowLayout {
             Layout.alignment: Qt.AlignRight
             spacing: 4
-            AppLabel { text: "View Details & Timeline"; font.pixelSize: 12; font.bold: true; color: card.primary }
+            AppLabel { text: "View Details & Timeline"; font.pixelSize: 12; font.bold: true; color: AppColor.primaryInk }
             AppGlyph { text: "arrow_forward"; font.pixelSize: 16; color: card.primary }
         }
     }

@@ -23,8 +23,8 @@ Rectangle {
     readonly property color badgeColor: card.badgeKind === "quoted" ? "#1E88E5"
                                         : card.badgeKind === "accepted" ? "#43A047"
                                         : card.badgeKind === "rejected" ? "#E53935" : "#FB8C00"
-    readonly property color green: "#43A047"
-    readonly property color red: "#E53935"
+    readonly property color green: AppColor.successText
+    readonly property color red: AppColor.dangerText
 
     implicitHeight: column.implicitHeight + 32
     radius: 12
@@ -66,7 +66,7 @@ Rectangle {
                     objectName: "customerQuoteBadgeText"
                     anchors.centerIn: parent
                     text: root.card.badgeText || ""
-                    color: root.badgeColor
+                    color: AppColor.ink(root.badgeColor, AppColor.surface)
                     font.pixelSize: 11
                     font.weight: Font.Bold
                 }
@@ -125,7 +125,7 @@ Rectangle {
                 AppLabel {
                     objectName: "customerQuotePrice"
                     text: root.card.priceText || ""
-                    color: AppColor.primary
+                    color: AppColor.primaryInk
                     font.pixelSize: 16
                     font.weight: Font.Bold
                 }

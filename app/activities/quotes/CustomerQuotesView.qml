@@ -167,7 +167,7 @@ Page {
                     anchors.fill: parent
                     anchors.margins: 8
                     text: "Could not refresh your quotes: " + page.loadError
-                    color: AppColor.error
+                    color: AppColor.ink(AppColor.dangerText, AppColor.surface)
                     wrapMode: Text.Wrap
                 }
             }

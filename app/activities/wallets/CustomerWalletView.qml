@@ -20,7 +20,7 @@ Item {
     readonly property var transactions: controller ? controller.transactions : []
     readonly property bool loading: controller ? controller.isLoading : true
     readonly property bool loadingTransactions: controller ? controller.isLoadingTransactions : false
-    readonly property color creditColor: AppTheme.dark ? "#66BB6A" : "#2E7D32"
+    readonly property color creditColor: AppColor.successText
     readonly property color debitColor: AppTheme.dark ? "#CBD5E1" : "#334155"
 
     Component.onCompleted: if (controller) controller.pageShown()
@@ -80,8 +80,8 @@ Item {
             start: Qt.point(0, 0)
             end: Qt.point(width, height)
             gradient: Gradient {
-                GradientStop { position: 0.0; color: card.view.gradientFrom || "#8E2DE2" }
-                GradientStop { position: 1.0; color: card.view.gradientTo || "#4A00E0" }
+                GradientStop { position: 0.0; color: AppColor.fillUnderWhite(card.view.gradientFrom || "#8E2DE2") }
+                GradientStop { position: 1.0; color: AppColor.fillUnderWhite(card.view.gradientTo || "#4A00E0") }
             }
         }
         Rectangle {
@@ -115,7 +115,7 @@ Item {
                     implicitWidth: pillRow.implicitWidth + 16
                     implicitHeight: 24
                     radius: 12
-                    color: Qt.rgba(1, 1, 1, 0.25)
+                    color: Qt.rgba(0, 0, 0, 0.25)
                     Row {
                         id: pillRow
                         anchors.centerIn: parent
@@ -140,7 +140,7 @@ Item {
             AppLabel {
                 text: "Available Balance"
                 font.pixelSize: 13
-                color: Qt.rgba(1, 1, 1, 0.85)
+                color: "white"
             }
             AppLabel {
                 objectName: "walletBalance"
@@ -180,7 +180,7 @@ Item {
                     anchors.centerIn: parent
                     text: row.view.neutral ? "account_balance_wallet" : row.view.credit ? "arrow_downward" : "arrow_upward"
                     font.pixelSize: 22
-                    color: row.view.neutral ? AppColor.sublabel : row.view.credit ? page.creditColor : "#D32F2F"
+                    color: row.view.neutral ? AppColor.sublabel : row.view.credit ? page.creditColor : AppColor.dangerText
                 }
             }
             ColumnLayout {

@@ -17,7 +17,7 @@ Item {
     readonly property bool loading: controller ? controller.isLoading : true
     readonly property string errorMessage: controller ? controller.errorMessage : ""
     readonly property var wallets: controller ? controller.wallets : []
-    readonly property color primary: "#35A79C"
+    readonly property color primary: AppColor.primaryInk
 
     Rectangle { anchors.fill: parent; color: AppColor.background }
 
@@ -77,7 +77,7 @@ Item {
                 Layout.alignment: Qt.AlignHCenter
                 text: "error_outline"
                 font.pixelSize: 56
-                color: "#E53935"
+                color: AppColor.dangerText
             }
             AppLabel {
                 objectName: "vouchersErrorText"
@@ -173,7 +173,7 @@ Item {
                                 text: card.view.codeText || ""
                                 font.pixelSize: 12
                                 font.bold: true
-                                color: page.primary
+                                color: AppColor.primaryInk
                             }
                         }
                     }

@@ -42,10 +42,10 @@ void notify(const QString& title, const QString& message, Style style)
         options.backgroundColor = QColor::fromRgba(0xFF69C87D);
         break;
     case Style::Green:
-        options.backgroundColor = QColor::fromRgba(0xFF4CAF50);
+        options.backgroundColor = QColor::fromRgba(MessageColor::success);
         break;
     case Style::Error:
-        options.backgroundColor = QColor::fromRgba(0xFFF44336);
+        options.backgroundColor = QColor::fromRgba(MessageColor::error);
         break;
     case Style::Plain:
         break;

@@ -62,7 +62,7 @@ void showMessage(const QString& title, const QString& message, bool error)
     options.message = message;
     options.position = SnackbarOptions::Bottom;
     if (error) {
-        options.backgroundColor = QColor::fromRgba(0xFFF44336);
+        options.backgroundColor = QColor::fromRgba(MessageColor::error);
         options.textColor = Qt::white;
     }
     Snackbar::instance()->show(options);

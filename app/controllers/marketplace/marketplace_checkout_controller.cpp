@@ -23,8 +23,8 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-constexpr quint32 kRed = 0xFFF44336;
-constexpr quint32 kGreen = 0xFF4CAF50;
+constexpr quint32 kRed = MessageColor::error;
+constexpr quint32 kGreen = MessageColor::success;
 constexpr quint32 kAmber = 0xFFFFC107;
 // The result of a checkout whose session ended meanwhile (never shown).
 const QString kSessionEnded = QStringLiteral("The session has ended");

@@ -25,8 +25,8 @@ using ApiAnswers::isSuccess;
 using ApiAnswers::messageOr;
 
 namespace {
-constexpr unsigned kGreen = 0xFF4CAF50;
-constexpr unsigned kRed = 0xFFF44336;
+constexpr unsigned kGreen = MessageColor::success;
+constexpr unsigned kRed = MessageColor::error;
 constexpr unsigned kOrange = 0xFFFF9800;
 constexpr unsigned kDefault = 0;   // the snackbar's own colours
 

@@ -8,6 +8,7 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include "constants/app_color.h"
 #include "controller_fixture.h"
 #include "test_env.h"
 #include "controllers/business/workspace/business_home_controller.h"
@@ -481,7 +482,7 @@ private slots:
         QVERIFY(!in("salesRepCard_r-2", "repEmail")->isVisible());
         QCOMPARE(in("salesRepCard_r-2", "repUnpaid")->property("text").toString(),
                  CurrencyFormatter::formatPrice("NGN", 0));
-        QCOMPARE(in("salesRepCard_r-2", "repUnpaid")->property("color").value<QColor>(), QColor("#9E9E9E"));
+        QCOMPARE(in("salesRepCard_r-2", "repUnpaid")->property("color").value<QColor>(), AppColor::hint());
         QCOMPARE(in("salesRepCard_r-2", "repActiveChip")->property("text").toString(), QStringLiteral("Inactive"));
     }
 

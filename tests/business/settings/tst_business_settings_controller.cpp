@@ -30,9 +30,9 @@ const QByteArray kSettings = J(
     "'voucher_profit_spend_amount':1000,'voucher_reward_amount':2.5,'voucher_max_usage_percentage':80,"
     "'operating_hours':'9-5','address':'1 Road','phone':'0803','email':'a@b.ng',"
     "'social_links':{'facebook':'fb','instagram':'ig','twitter':'tw','linkedin':'li'}}}");
-constexpr QRgb kRed = 0xFFF44336;
+constexpr QRgb kRed = MessageColor::error;
 constexpr QRgb kBlue = 0xFF2196F3;
-constexpr QRgb kGreen = 0xFF4CAF50;
+constexpr QRgb kGreen = MessageColor::success;
 } // namespace
 
 class TestBusinessSettingsController : public QObject {

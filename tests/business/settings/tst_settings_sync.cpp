@@ -22,8 +22,8 @@ QByteArray J(const char* text)
 {
     return QByteArray(text).replace('\'', '"');
 }
-constexpr QRgb kRed = 0xFFF44336;
-constexpr QRgb kGreen = 0xFF4CAF50;
+constexpr QRgb kRed = MessageColor::error;
+constexpr QRgb kGreen = MessageColor::success;
 constexpr QRgb kOrange = 0xFFFF9800;
 const char* kDeltas[] = {"categories", "subcategories", "listings", "locations",
                          "staff", "suppliers", "inventory/ledger", "business/settings/sync"};

@@ -38,8 +38,8 @@ Json payloadOf(const LocalSyncQueueItem& row)
 {
     return Json::parse(row.payload.toStdString());
 }
-constexpr QRgb kRed = 0xFFF44336;
-constexpr QRgb kGreen = 0xFF4CAF50;
+constexpr QRgb kRed = MessageColor::error;
+constexpr QRgb kGreen = MessageColor::success;
 constexpr QRgb kOrange = 0xFFFF9800;
 
 // How the backend takes a call: an answer with a status, no answer (nothing

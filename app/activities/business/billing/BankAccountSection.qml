@@ -165,7 +165,7 @@ Rectangle {
                     Layout.alignment: Qt.AlignHCenter
                     flat: true
                     text: "+ Add Bank Account Now"
-                    Material.foreground: AppColor.primary
+                    Material.foreground: AppColor.primaryInk
                     onClicked: section.openAccountSheet(null)
                 }
             }
@@ -204,7 +204,7 @@ Rectangle {
                         elide: Text.ElideRight
                     }
                     Rectangle {
-                        readonly property color tone: section.shownVerified ? "#2E7D32" : "#E65100"
+                        readonly property color tone: AppColor.ink(section.shownVerified ? "#2E7D32" : "#E65100", AppColor.surface)
                         implicitWidth: badgeText.implicitWidth + 16
                         implicitHeight: badgeText.implicitHeight + 6
                         radius: height / 2
@@ -260,7 +260,7 @@ Rectangle {
                         objectName: "verifyBankButton"
                         visible: !section.shownVerified
                         flat: true
-                        Material.foreground: AppColor.primary
+                        Material.foreground: AppColor.primaryInk
                         text: section.pendingUpdate ? "Verify Modification OTP" : "Verify with OTP"
                         onClicked: section.openVerifySheet(String(section.account.id))
                     }

@@ -117,7 +117,7 @@ Item {
                             anchors.fill: parent
                             anchors.margins: 10
                             text: "The wallet could not be loaded. Check your connection and refresh."
-                            color: AppColor.error
+                            color: AppColor.ink(AppColor.dangerText, AppColor.surface)
                             wrapMode: Text.Wrap
                         }
                     }
@@ -154,8 +154,8 @@ Item {
                             radius: 16
                             gradient: Gradient {
                                 orientation: Gradient.Horizontal
-                                GradientStop { position: 0.0; color: "#35A79C" }
-                                GradientStop { position: 1.0; color: "#1F7A70" }
+                                GradientStop { position: 0.0; color: AppColor.appBarBackground }
+                                GradientStop { position: 1.0; color: "#1A5C55" }
                             }
 
                             ColumnLayout {
@@ -178,7 +178,7 @@ Item {
                                         implicitWidth: activeRow.implicitWidth + 16
                                         implicitHeight: activeRow.implicitHeight + 6
                                         radius: height / 2
-                                        color: Qt.rgba(1, 1, 1, 0.22)
+                                        color: Qt.rgba(0, 0, 0, 0.22)
                                         RowLayout {
                                             id: activeRow
                                             anchors.centerIn: parent
@@ -201,7 +201,7 @@ Item {
                                 AppLabel {
                                     text: "Available Balance"
                                     font.pixelSize: 13
-                                    color: Qt.rgba(1, 1, 1, 0.85)
+                                    color: "white"
                                 }
                                 AppLabel {
                                     objectName: "walletBalance"

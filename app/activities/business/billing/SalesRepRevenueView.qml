@@ -41,8 +41,8 @@ ColumnLayout {
         radius: 16
         gradient: Gradient {
             orientation: Gradient.Horizontal
-            GradientStop { position: 0.0; color: "#35A79C" }
-            GradientStop { position: 1.0; color: "#1F7A70" }
+            GradientStop { position: 0.0; color: AppColor.appBarBackground }
+            GradientStop { position: 1.0; color: "#1A5C55" }
         }
         ColumnLayout {
             id: commission
@@ -65,7 +65,7 @@ ColumnLayout {
                     implicitWidth: walletBadge.implicitWidth + 16
                     implicitHeight: walletBadge.implicitHeight + 6
                     radius: height / 2
-                    color: Qt.rgba(1, 1, 1, 0.2)
+                    color: Qt.rgba(0, 0, 0, 0.2)
                     AppLabel {
                         id: walletBadge
                         anchors.centerIn: parent
@@ -89,7 +89,7 @@ ColumnLayout {
                 Layout.fillWidth: true
                 text: "Commissions earned from completed referral sales ready to be paid out by your Business Admin."
                 font.pixelSize: 13
-                color: Qt.rgba(1, 1, 1, 0.85)
+                color: "white"
                 wrapMode: Text.Wrap
             }
             RowLayout {
@@ -140,7 +140,7 @@ ColumnLayout {
                         anchors.centerIn: parent
                         text: "vpn_key"
                         font.pixelSize: 22
-                        color: AppColor.primary
+                        color: AppColor.primaryInk
                         Accessible.ignored: true
                     }
                 }
@@ -212,7 +212,7 @@ ColumnLayout {
                             objectName: "copyPinButton"
                             glyph: "content_copy"
                             label: "Copy PIN"
-                            glyphColor: AppColor.primary
+                            glyphColor: AppColor.primaryInk
                             onClicked: view.permit.copyPin()
                         }
                     }
@@ -230,7 +230,7 @@ ColumnLayout {
                             text: "Expires in " + (view.permit ? view.permit.expiresText : "")
                             font.pixelSize: 13
                             font.weight: Font.DemiBold
-                            color: "#E65100"
+                            color: AppColor.ink("#E65100", AppColor.surface)
                         }
                     }
                 }

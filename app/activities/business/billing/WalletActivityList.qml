@@ -59,7 +59,7 @@ ColumnLayout {
                                                : ({})
                     // A movement of nothing (the "Wallet opened" entry)
                     // is drawn neutral, with no arrow and no sign.
-                    readonly property color tone: row.neutral ? AppColor.sublabel : row.credit ? "#2E7D32" : "#C62828"
+                    readonly property color tone: row.neutral ? AppColor.sublabel : row.credit ? AppColor.successText : AppColor.dangerText
                     objectName: "walletTransaction_" + index
                     Layout.fillWidth: true
                     spacing: 0
@@ -86,7 +86,7 @@ ColumnLayout {
                                 font.pixelSize: 20
                                 text: entry.row.neutral ? "account_balance_wallet"
                                       : entry.row.credit ? "arrow_downward" : "arrow_upward"
-                                color: entry.tone
+                                color: AppColor.ink(entry.tone, AppColor.surface)
                             }
                         }
                         ColumnLayout {

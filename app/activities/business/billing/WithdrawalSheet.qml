@@ -139,7 +139,7 @@ AppPopup {
                 radius: 10
                 color: AppColor.inputBackground
                 border.width: amountInput.activeFocus ? 2 : 1
-                border.color: amountInput.activeFocus ? AppColor.primary
+                border.color: amountInput.activeFocus ? AppColor.primaryInk
                                                       : Qt.rgba(AppColor.sublabel.r, AppColor.sublabel.g, AppColor.sublabel.b, 0.25)
                 TextField {
                     id: amountInput
@@ -188,7 +188,7 @@ AppPopup {
                         value: form.isCalculatingFee ? "Calculating..."
                                : form.feeFailed ? "Unavailable"
                                : form.amountLine(form.transferFeeCents)
-                        valueColor: form.feeFailed ? AppColor.error : AppColor.label
+                        valueColor: form.feeFailed ? AppColor.dangerText : AppColor.label
                     }
                     Rectangle {
                         Layout.fillWidth: true

@@ -68,7 +68,7 @@ Rectangle {
                     id: badgeText
                     anchors.centerIn: parent
                     text: root.card.status || ""
-                    color: root.badgeColor
+                    color: AppColor.ink(root.badgeColor, AppColor.surface)
                     font.pixelSize: 11
                     font.weight: Font.Bold
                 }

@@ -141,7 +141,7 @@ Item {
                         horizontalAlignment: Text.AlignHCenter
                         wrapMode: Text.Wrap
                         text: "Could not load campaigns: " + page.loadError
-                        color: AppColor.error
+                        color: AppColor.dangerText
                         font.pixelSize: 14
                     }
                     AppButton {
@@ -202,8 +202,8 @@ Item {
         icon.color: "white"
         font.capitalization: Font.MixedCase
         font.weight: Font.DemiBold
-        Material.background: AppColor.primary
-        Material.foreground: "white"
+        Material.background: AppColor.primaryFill
+        Material.foreground: AppColor.onPrimary
         onClicked: page.openLaunchSheet()
     }
 }

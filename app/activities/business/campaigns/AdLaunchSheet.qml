@@ -85,7 +85,7 @@ AppPopup {
             Layout.fillWidth: true
             visible: sheet.listings.length === 0
             text: "No published listings available. Publish a product first."
-            color: AppColor.error
+            color: AppColor.dangerText
             wrapMode: Text.Wrap
         }
         RowLayout {

@@ -73,8 +73,8 @@ AppDialog {
             enabled: !dialog.busy
             text: dialog.busy ? "" : "Apply Adjustment"
             font.capitalization: Font.MixedCase
-            Material.background: dialog.orange
-            Material.foreground: "white"
+            Material.background: AppColor.warningFill
+            Material.foreground: AppColor.onWarning
             onClicked: dialog.controller.applyAdjustment(dialog.reason, quantity.text, notes.text)
             BusyIndicator {
                 anchors.centerIn: parent

@@ -28,7 +28,7 @@ Flickable {
     signal editRequested(var row)
     signal deleteRequested(var row)
 
-    readonly property color green: "#35A79C"
+    readonly property color green: AppColor.primaryInk
 
     clip: true
     contentWidth: width
@@ -173,7 +173,7 @@ Flickable {
                         objectName: "rowDelete"
                         Accessible.name: list.deleteTooltip
                         icon.source: "qrc:/activities/business/icons/delete.svg"
-                        icon.color: AppColor.error
+                        icon.color: AppColor.dangerText
                         ToolTip.visible: hovered
                         ToolTip.text: list.deleteTooltip
                         onClicked: list.deleteRequested(modelData)

@@ -36,7 +36,7 @@ Rectangle {
         }
         AppLabel {
             text: chip.text
-            color: chip.accent
+            color: AppColor.ink(chip.accent, AppColor.surface)
             font.pixelSize: 11
             font.weight: Font.DemiBold
         }

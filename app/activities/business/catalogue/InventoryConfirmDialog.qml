@@ -38,8 +38,8 @@ AppDialog {
             objectName: "confirmDelete"
             text: dialog.confirmText
             font.capitalization: Font.MixedCase
-            Material.background: AppColor.error
-            Material.foreground: "white"
+            Material.background: AppColor.dangerFill
+            Material.foreground: AppColor.onDanger
             onClicked: {
                 const confirmed = dialog.confirmAction
                 dialog.close()

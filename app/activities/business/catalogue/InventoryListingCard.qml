@@ -26,13 +26,13 @@ Item {
     signal rejectionRequested()
 
     readonly property bool product: itemType === "PRODUCT"
-    readonly property color green: "#35A79C"
+    readonly property color green: AppColor.primaryInk
     readonly property color blue: "#2F65F6"
     // The approval badge: text, icon and colour family.
     readonly property var badge: approvalState === "APPROVED"
-                                 ? { text: "Approved", icon: "qrc:/activities/business/icons/check_circle.svg", color: "#2E7D32" }
+                                 ? { text: "Approved", icon: "qrc:/activities/business/icons/check_circle.svg", color: AppColor.successText }
                                  : approvalState === "REJECTED"
-                                   ? { text: "Rejected", icon: "qrc:/activities/business/icons/error_circle.svg", color: "#C62828" }
+                                   ? { text: "Rejected", icon: "qrc:/activities/business/icons/error_circle.svg", color: AppColor.dangerText }
                                    : { text: "Pending Review", icon: "qrc:/activities/business/icons/hourglass.svg", color: "#B7791F" }
 
     function tint(c, a) { return Qt.rgba(c.r, c.g, c.b, a) }

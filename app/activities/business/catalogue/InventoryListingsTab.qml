@@ -30,7 +30,7 @@ Item {
         }
     }
 
-    readonly property color green: "#35A79C"
+    readonly property color green: AppColor.primaryInk
     readonly property color blue: "#2F65F6"
     readonly property int columns: Math.max(1, Math.floor((grid.width - 8) / 400))
 
@@ -88,7 +88,7 @@ Item {
             AppMenuItem {
                 objectName: "listingDelete"
                 text: "Delete"
-                Material.foreground: AppColor.error
+                Material.foreground: AppColor.dangerText
                 onTriggered: {
                     menu.acted = true
                     tab.confirmDelete(menu.listingId, menu.listingName)
@@ -188,7 +188,7 @@ Item {
                     Layout.preferredHeight: 40
                     sourceSize: Qt.size(40, 40)
                     source: "qrc:/activities/business/icons/error_circle.svg"
-                    color: AppColor.error
+                    color: AppColor.dangerText
                 }
                 AppLabel {
                     Layout.fillWidth: true
@@ -252,8 +252,8 @@ Item {
         icon.color: "white"
         font.capitalization: Font.MixedCase
         font.weight: Font.DemiBold
-        Material.background: tab.green
-        Material.foreground: "white"
+        Material.background: AppColor.primaryFill
+        Material.foreground: AppColor.onPrimary
         onClicked: tab.inventory.openListingForm("")
     }
 }

@@ -21,7 +21,7 @@ Item {
     // long as the workspace, not as long as this tab's page.
     readonly property var inventory: Services.put("InventoryController")
     readonly property bool salesRep: controller ? controller.isSalesRep : false
-    readonly property color green: "#35A79C"
+    readonly property color green: AppColor.primaryInk
     readonly property color blue: "#2F65F6"
     readonly property bool wide: width >= 600
     // The wholesale sheet, once it is part of the program.

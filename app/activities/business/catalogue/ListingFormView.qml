@@ -123,7 +123,7 @@ Page {
                     Icon {
                         source: Qt.resolvedUrl("../icons/inventory.svg")
                         size: 28
-                        color: page.orange
+                        color: AppColor.ink(page.orange, AppColor.surface)
                     }
                     AppLabel {
                         Layout.fillWidth: true
@@ -137,8 +137,8 @@ Page {
                         Layout.alignment: Qt.AlignRight
                         text: "Adjust Stock"
                         font.capitalization: Font.MixedCase
-                        Material.background: page.orange
-                        Material.foreground: "white"
+                        Material.background: AppColor.warningFill
+                        Material.foreground: AppColor.onWarning
                         onClicked: page.showAdjustStockDialog()
                     }
                 }
@@ -177,7 +177,7 @@ Page {
                         objectName: "globalCategoryError"
                         visible: text.length > 0
                         text: page.error("globalCategory")
-                        color: AppColor.error
+                        color: AppColor.dangerText
                         font.pixelSize: 12
                     }
                 }
@@ -199,7 +199,7 @@ Page {
                         objectName: "globalSubcategoryError"
                         visible: text.length > 0
                         text: page.error("globalSubcategory")
-                        color: AppColor.error
+                        color: AppColor.dangerText
                         font.pixelSize: 12
                     }
                 }
@@ -357,7 +357,7 @@ Page {
                                         Accessible.name: "Remove package"
                                         Layout.alignment: Qt.AlignBottom
                                         icon.source: Qt.resolvedUrl("../../../components/icons/close.svg")
-                                        icon.color: AppColor.error
+                                        icon.color: AppColor.dangerText
                                         ToolTip.visible: hovered
                                         ToolTip.text: "Remove package"
                                         onClicked: page.controller.removePackage(card.index)
@@ -480,7 +480,7 @@ Page {
                         Icon {
                             source: Qt.resolvedUrl("../icons/storefront.svg")
                             size: 22
-                            color: AppColor.primary
+                            color: AppColor.primaryInk
                         }
                         AppLabel {
                             text: "Store Locations & Stock *"
@@ -515,7 +515,7 @@ Page {
                                 color: modelData.selected ? (AppTheme.dark ? AppColor.surface : "white")
                                                           : Qt.rgba(AppColor.sublabel.r, AppColor.sublabel.g, AppColor.sublabel.b, 0.12)
                                 border.width: modelData.selected ? 1.5 : 1
-                                border.color: line.error.length > 0 ? AppColor.error
+                                border.color: line.error.length > 0 ? AppColor.dangerText
                                               : modelData.selected ? page.teal
                                               : Qt.rgba(AppColor.sublabel.r, AppColor.sublabel.g, AppColor.sublabel.b, 0.2)
                                 RowLayout {
@@ -558,7 +558,7 @@ Page {
                                                     id: primaryText
                                                     anchors.centerIn: parent
                                                     text: "Primary"
-                                                    color: page.teal
+                                                    color: AppColor.primaryInk
                                                     font.pixelSize: 11
                                                     font.weight: Font.Bold
                                                 }
@@ -576,7 +576,7 @@ Page {
                                         AppLabel {
                                             visible: line.error.length > 0
                                             text: line.error
-                                            color: AppColor.error
+                                            color: AppColor.dangerText
                                             font.pixelSize: 12
                                         }
                                     }
@@ -669,7 +669,7 @@ Page {
                     objectName: "isPublicSwitch"
                     Accessible.name: "Is Public"
                     checked: page.controller ? page.controller.isPublic : true
-                    Material.accent: AppColor.primary
+                    Material.accent: AppColor.primaryInk
                     onToggled: page.controller.isPublic = checked
                 }
             }

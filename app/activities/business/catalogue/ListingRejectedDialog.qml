@@ -16,7 +16,7 @@ AppDialog {
         spacing: 10
         Icon {
             source: "qrc:/activities/business/icons/warning.svg"
-            color: AppColor.error
+            color: AppColor.dangerText
             size: 26
         }
         AppLabel {

@@ -16,7 +16,8 @@ Item {
     property var inventory: null
     property var controller: null
     readonly property alias catalog: catalog
-    readonly property color green: "#35A79C"
+    // The brand teal a shade darker: the card under white text, the labels on white.
+    readonly property color green: AppColor.appBarBackground
 
     SalesRepCatalogController {
         id: catalog
@@ -216,7 +217,7 @@ Item {
                                             objectName: "affiliateEarn"
                                             anchors.centerIn: parent
                                             text: "Earn " + card.modelData.commissionText + " / sale"
-                                            color: view.green
+                                            color: AppColor.primaryInk
                                             font.pixelSize: 13
                                             font.weight: Font.Bold
                                         }

@@ -18,7 +18,7 @@ AppPopup {
     // Read again when the catalogue changes (the rep's code arriving).
     readonly property var listing: catalog ? (catalog.listings, catalog.listing(listingId)) : ({})
     readonly property bool codeKnown: catalog ? catalog.codeKnown : false
-    readonly property color green: "#35A79C"
+    readonly property color green: AppColor.primaryInk
 
     parent: Overlay.overlay
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
@@ -140,7 +140,7 @@ AppPopup {
                             objectName: "sheetCommission"
                             Layout.alignment: Qt.AlignRight
                             text: sheet.listing.commissionText || ""
-                            color: sheet.green
+                            color: AppColor.primaryInk
                             font.pixelSize: 18
                             font.weight: Font.Bold
                         }
@@ -252,8 +252,8 @@ AppPopup {
                     Layout.fillWidth: true
                     text: "Share on WhatsApp"
                     enabled: sheet.codeKnown
-                    Material.background: "#25D366"
-                    Material.foreground: "white"
+                    Material.background: AppColor.whatsappFill
+                    Material.foreground: AppColor.onWhatsapp
                     onClicked: sheet.catalog.shareWhatsApp(sheet.listingId)
                 }
                 AppButton {

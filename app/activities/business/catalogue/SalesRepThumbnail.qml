@@ -8,7 +8,7 @@ import Vendrova.Components
 Rectangle {
     id: box
     property string source
-    property color accent: "#35A79C"
+    property color accent: AppColor.primaryInk
     property int size: 70
 
     implicitWidth: size

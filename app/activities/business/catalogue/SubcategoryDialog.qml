@@ -87,7 +87,7 @@ AppDialog {
             valueRole: "id"
             currentIndex: dialog.indexOfParent()
             displayText: currentIndex < 0 ? "" : currentText
-            Material.accent: "#35A79C"
+            Material.accent: AppColor.primaryInk
             onActivated: (index) => { dialog.parentId = dialog.categories[index].id }
         }
     }

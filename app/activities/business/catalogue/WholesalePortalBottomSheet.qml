@@ -18,7 +18,7 @@ AppPopup {
     // Set by the inventory page; not needed here.
     property var controller: null
     readonly property alias portal: portal
-    readonly property color green: "#35A79C"
+    readonly property color green: AppColor.primaryInk
 
     WholesalePortalController {
         id: portal
@@ -141,7 +141,7 @@ AppPopup {
                                     id: badge
                                     anchors.centerIn: parent
                                     text: "Protected"
-                                    color: "white"
+                                    color: AppColor.onPrimary
                                     font.pixelSize: 11
                                 }
                             }
@@ -177,8 +177,8 @@ AppPopup {
                                 text: "Revoke & Regenerate"
                                 enabled: !portal.isRegenerating
                                 icon.source: portal.isRegenerating ? "" : "qrc:/activities/business/icons/refresh.svg"
-                                Material.background: AppColor.error
-                                Material.foreground: "white"
+                                Material.background: AppColor.dangerFill
+                                Material.foreground: AppColor.onDanger
                                 onClicked: Dialogs.open("qrc:/activities/business/catalogue/WholesaleRegenerateDialog.qml",
                                                         { confirmAction: function() { if (portal) portal.startRegenerate() } })
                                 BusyIndicator {
@@ -307,7 +307,7 @@ AppPopup {
                     Layout.fillWidth: true
                     visible: text.length > 0
                     text: portal.minOrderError
-                    color: AppColor.error
+                    color: AppColor.dangerText
                     font.pixelSize: 12
                 }
                 AppLabel { text: "Wholesale Terms & Conditions"; color: AppColor.label; font.pixelSize: 13 }

@@ -35,8 +35,8 @@ AppDialog {
         AppButton {
             objectName: "regenerateConfirm"
             text: "Regenerate Link"
-            Material.background: AppColor.error
-            Material.foreground: "white"
+            Material.background: AppColor.dangerFill
+            Material.foreground: AppColor.onDanger
             onClicked: {
                 const confirmed = dialog.confirmAction
                 dialog.close()

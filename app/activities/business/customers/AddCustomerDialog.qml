@@ -43,7 +43,7 @@ AppDialog {
             radius: 10
             color: AppColor.inputBackground
             border.width: queryField.activeFocus ? 2 : 1
-            border.color: queryField.activeFocus ? AppColor.primary : Qt.rgba(0.5, 0.5, 0.5, 0.25)
+            border.color: queryField.activeFocus ? AppColor.primaryInk : Qt.rgba(0.5, 0.5, 0.5, 0.25)
             TextField {
                 id: queryField
                 objectName: "customerUserQuery"
@@ -100,7 +100,7 @@ AppDialog {
                 implicitHeight: 40
                 radius: 20
                 color: Qt.rgba(AppColor.primary.r, AppColor.primary.g, AppColor.primary.b, 0.15)
-                AppGlyph { anchors.centerIn: parent; text: "person"; font.pixelSize: 22; color: AppColor.primary }
+                AppGlyph { anchors.centerIn: parent; text: "person"; font.pixelSize: 22; color: AppColor.primaryInk }
             }
             ColumnLayout {
                 Layout.fillWidth: true

@@ -13,7 +13,7 @@ Rectangle {
     implicitHeight: column.implicitHeight + 24
     radius: 14
     color: AppColor.surface
-    border.color: activeFocus ? AppColor.primary : Qt.rgba(0.5, 0.5, 0.5, 0.25)
+    border.color: activeFocus ? AppColor.primaryInk : Qt.rgba(0.5, 0.5, 0.5, 0.25)
     activeFocusOnTab: true
     Accessible.role: Accessible.Button
     Accessible.name: customer.name
@@ -49,7 +49,7 @@ Rectangle {
                 implicitHeight: 40
                 radius: 20
                 color: Qt.rgba(AppColor.primary.r, AppColor.primary.g, AppColor.primary.b, 0.15)
-                AppGlyph { anchors.centerIn: parent; text: "person"; font.pixelSize: 22; color: AppColor.primary }
+                AppGlyph { anchors.centerIn: parent; text: "person"; font.pixelSize: 22; color: AppColor.primaryInk }
             }
             ColumnLayout {
                 Layout.fillWidth: true

@@ -77,7 +77,7 @@ Item {
             radius: 10
             color: AppColor.inputBackground
             border.width: searchField.activeFocus ? 2 : 1
-            border.color: searchField.activeFocus ? AppColor.primary : Qt.rgba(0.5, 0.5, 0.5, 0.25)
+            border.color: searchField.activeFocus ? AppColor.primaryInk : Qt.rgba(0.5, 0.5, 0.5, 0.25)
             RowLayout {
                 anchors.fill: parent
                 anchors.leftMargin: 12
@@ -115,7 +115,7 @@ Item {
                 width: parent.width - 32
                 visible: !view.customers.isLoading && view.customers.errorMessage !== "" && view.customers.customerCount === 0
                 spacing: 8
-                AppGlyph { Layout.alignment: Qt.AlignHCenter; text: "error_outline"; font.pixelSize: 48; color: AppColor.error }
+                AppGlyph { Layout.alignment: Qt.AlignHCenter; text: "error_outline"; font.pixelSize: 48; color: AppColor.dangerText }
                 AppLabel { Layout.alignment: Qt.AlignHCenter; text: view.customers.errorMessage; color: AppColor.label }
                 AppButton { objectName: "customersRetry"; Layout.alignment: Qt.AlignHCenter; text: "Try again"; onClicked: view.customers.startLoadCustomers() }
             }

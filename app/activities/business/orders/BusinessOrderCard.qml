@@ -83,7 +83,7 @@ Rectangle {
             AppLabel {
                 objectName: "orderCardTotal"
                 text: card.view.totalText || ""
-                color: AppColor.primary
+                color: AppColor.primaryInk
                 font.bold: true
                 font.pixelSize: 16
             }

@@ -99,7 +99,7 @@ Item {
                 color: chosen ? Qt.rgba(AppColor.primary.r, AppColor.primary.g, AppColor.primary.b, 0.16)
                               : (AppTheme.dark ? "#2A2E40" : "#EEEEEE")
                 border.width: chosen || activeFocus ? 1 : 0
-                border.color: AppColor.primary
+                border.color: AppColor.primaryInk
                 function choose() {
                     if (!chosen && page.controller)
                         page.controller.setTab(modelData.status)
@@ -112,7 +112,7 @@ Item {
                     text: chip.modelData.label
                     font.pixelSize: 13
                     font.bold: chip.chosen
-                    color: chip.chosen ? AppColor.primary : AppColor.label
+                    color: chip.chosen ? AppColor.primaryInk : AppColor.label
                 }
                 MouseArea {
                     anchors.fill: parent
@@ -138,7 +138,7 @@ Item {
                 anchors.fill: parent
                 anchors.margins: 8
                 text: page.loadError
-                color: AppColor.error
+                color: AppColor.ink(AppColor.dangerText, AppColor.surface)
                 wrapMode: Text.Wrap
             }
         }
@@ -166,7 +166,7 @@ Item {
                     horizontalAlignment: Text.AlignHCenter
                     wrapMode: Text.Wrap
                     text: page.loadError
-                    color: AppColor.error
+                    color: AppColor.dangerText
                     font.pixelSize: 15
                 }
                 AppButton {

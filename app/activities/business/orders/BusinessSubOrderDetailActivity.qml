@@ -66,7 +66,7 @@ Item {
         anchors.centerIn: parent
         visible: page.view.empty && page.loadError === ""
         running: visible
-        Material.accent: AppColor.primary
+        Material.accent: AppColor.primaryInk
     }
 
     ColumnLayout {
@@ -305,7 +305,7 @@ Item {
                     spacing: 8
                     RowLayout {
                         spacing: 8
-                        AppGlyph { text: "account_balance_wallet"; font.pixelSize: 20; color: "#2E7D32"; Accessible.ignored: true }
+                        AppGlyph { text: "account_balance_wallet"; font.pixelSize: 20; color: AppColor.successText; Accessible.ignored: true }
                         AppLabel {
                             Layout.fillWidth: true
                             text: "Order Delivered - Funds Escrowed"
@@ -388,7 +388,7 @@ Item {
                             enabled: !page.flag("isRespondingToExtension")
                             text: "Decline"
                             Material.background: "white"
-                            Material.foreground: "#D32F2F"
+                            Material.foreground: AppColor.dangerFill
                             onClicked: page.controller.respondToExtension(false)
                         }
                         AppButton {
@@ -397,8 +397,8 @@ Item {
                             Layout.preferredWidth: 1
                             enabled: !page.flag("isRespondingToExtension")
                             text: "Accept"
-                            Material.background: "#2E7D32"
-                            Material.foreground: "white"
+                            Material.background: AppColor.successFill
+                            Material.foreground: AppColor.onSuccess
                             onClicked: page.controller.respondToExtension(true)
                         }
                     }

@@ -44,7 +44,7 @@ AppDialog {
         ToolButton {
             objectName: "posUserSearch"
             icon.source: "qrc:/components/icons/search.svg"
-            icon.color: AppColor.primary
+            icon.color: AppColor.primaryInk
             Accessible.name: "Search"
             onClicked: dialog.search()
         }
@@ -80,7 +80,7 @@ AppDialog {
                     anchors.centerIn: parent
                     source: "icons/person.svg"
                     sourceSize: Qt.size(22, 22)
-                    color: AppColor.primary
+                    color: AppColor.primaryInk
                 }
             }
             ColumnLayout {

@@ -75,7 +75,7 @@ AppDialog {
                 AppLabel {
                     text: row.modelData.priceProblem ? "Price unavailable"
                                                      : dialog.controller.formatMoney(row.modelData.sellingPrice)
-                    color: row.modelData.priceProblem ? (AppTheme.dark ? AppColor.error : "#C62828") : AppColor.primary
+                    color: row.modelData.priceProblem ? (AppTheme.dark ? AppColor.dangerText : AppColor.dangerText) : AppColor.primaryInk
                     font.weight: Font.Bold
                 }
             }

@@ -31,7 +31,7 @@ PosCard {
             visible: card.lineCount > 0
             flat: true
             text: "Clear"
-            Material.foreground: "#E53935"
+            Material.foreground: AppColor.dangerText
             icon.source: Qt.resolvedUrl("icons/delete.svg")
             onClicked: card.controller.clearCart()
         }
@@ -109,7 +109,7 @@ PosCard {
                             elide: Text.ElideRight
                         }
                         Rectangle {
-                            readonly property color tone: lineBox.line.itemType === "SERVICE" ? "#F59E0B" : "#35A79C"
+                            readonly property color tone: lineBox.line.itemType === "SERVICE" ? "#F59E0B" : AppColor.primaryInk
                             implicitWidth: typeText.implicitWidth + 12
                             implicitHeight: typeText.implicitHeight + 4
                             radius: 6
@@ -128,7 +128,7 @@ PosCard {
                             implicitHeight: 36
                             objectName: "posRemove_" + lineBox.index
                             icon.source: Qt.resolvedUrl("icons/delete.svg")
-                            icon.color: "#E53935"
+                            icon.color: AppColor.dangerText
                             Accessible.name: "Remove " + lineBox.line.name
                             onClicked: card.controller.removeFromCart(lineBox.line.listingId)
                         }
@@ -145,7 +145,7 @@ PosCard {
                             implicitHeight: 36
                             objectName: "posEditPrice_" + lineBox.index
                             icon.source: Qt.resolvedUrl("icons/edit.svg")
-                            icon.color: AppColor.primary
+                            icon.color: AppColor.primaryInk
                             icon.width: 18
                             icon.height: 18
                             Accessible.name: "Edit price of " + lineBox.line.name
@@ -157,7 +157,7 @@ PosCard {
                         Layout.fillWidth: true
                         visible: !!lineBox.line.priceProblem
                         text: lineBox.line.priceProblem || ""
-                        color: "#E53935"
+                        color: AppColor.dangerText
                         font.pixelSize: 12
                         wrapMode: Text.Wrap
                     }
@@ -165,7 +165,7 @@ PosCard {
                         objectName: "posBelowCost_" + lineBox.index
                         visible: lineBox.line.belowCost
                         text: "Below cost price (" + card.controller.formatMoney(lineBox.line.costPrice) + ")"
-                        color: "#E53935"
+                        color: AppColor.dangerText
                         font.pixelSize: 12
                     }
                     RowLayout {

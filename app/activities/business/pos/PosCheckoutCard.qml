@@ -127,7 +127,7 @@ PosCard {
             IconImage {
                 source: "icons/person.svg"
                 sourceSize: Qt.size(22, 22)
-                color: AppColor.primary
+                color: AppColor.primaryInk
             }
             ColumnLayout {
                 Layout.fillWidth: true
@@ -233,7 +233,7 @@ PosCard {
         AppLabel {
             objectName: "posDiscount"
             text: "-" + card.money(card.c ? card.c.discountAmount : 0)
-            color: "#2E7D32"
+            color: AppColor.successText
         }
     }
 
@@ -254,7 +254,7 @@ PosCard {
         AppLabel {
             objectName: "posTotal"
             text: card.money(card.c ? card.c.cartTotal : 0)
-            color: AppColor.primary
+            color: AppColor.primaryInk
             font.pixelSize: 24
             font.weight: Font.Bold
         }

@@ -52,7 +52,7 @@ AppDialog {
         Layout.fillWidth: true
         visible: dialog.error !== ""
         text: dialog.error
-        color: "#E53935"
+        color: AppColor.dangerText
         font.pixelSize: 12
     }
     RowLayout {

@@ -53,7 +53,7 @@ FocusScope {
                 radius: 12
                 color: AppColor.surface
                 border.width: searchInput.activeFocus ? 2 : 1
-                border.color: searchInput.activeFocus ? AppColor.primary
+                border.color: searchInput.activeFocus ? AppColor.primaryInk
                                                       : Qt.rgba(AppColor.sublabel.r, AppColor.sublabel.g, AppColor.sublabel.b, 0.25)
                 RowLayout {
                     anchors.fill: parent

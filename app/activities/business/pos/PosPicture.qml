@@ -41,6 +41,6 @@ Rectangle {
                                   : box.source.startsWith("http") ? "qrc:/components/icons/image_outline.svg"
                                                                   : "qrc:/components/icons/broken_image.svg"
         sourceSize: Qt.size(box.size / 2, box.size / 2)
-        color: AppColor.primary
+        color: AppColor.primaryInk
     }
 }

@@ -16,16 +16,16 @@ PosCard {
     readonly property var listing: controller ? controller.lastCheckedListing : ({})
     readonly property bool priceUnavailable: !!listing.priceProblem
     // Dark enough to read on the card's tint in the light theme.
-    readonly property color problemColor: AppTheme.dark ? AppColor.error : "#C62828"
+    readonly property color problemColor: AppTheme.dark ? AppColor.dangerText : AppColor.dangerText
     color: Qt.rgba(AppColor.primary.r, AppColor.primary.g, AppColor.primary.b, AppTheme.dark ? 0.14 : 0.08)
-    border.color: AppColor.primary
+    border.color: AppColor.primaryInk
 
     RowLayout {
         Layout.fillWidth: true
         AppLabel {
             Layout.fillWidth: true
             text: "Price Information Check"
-            color: AppColor.primary
+            color: AppColor.primaryInk
             font.weight: Font.Bold
         }
         ToolButton {
@@ -76,7 +76,7 @@ PosCard {
                     id: badge
                     anchors.centerIn: parent
                     text: card.listing.itemType || ""
-                    color: AppColor.primary
+                    color: AppColor.primaryInk
                     font.pixelSize: 11
                     font.weight: Font.Bold
                 }
@@ -104,7 +104,7 @@ PosCard {
                 // shown as 0.
                 text: card.priceUnavailable ? "Price unavailable"
                       : card.controller ? card.controller.formatMoney(card.listing.sellingPrice || 0) : ""
-                color: card.priceUnavailable ? card.problemColor : AppColor.primary
+                color: card.priceUnavailable ? card.problemColor : AppColor.primaryInk
                 font.pixelSize: card.priceUnavailable ? 16 : 22
                 font.weight: Font.Bold
             }

@@ -64,7 +64,7 @@ Rectangle {
                     id: badgeText
                     anchors.centerIn: parent
                     text: root.status
-                    color: root.badgeColor
+                    color: AppColor.ink(root.badgeColor, AppColor.surface)
                     font.pixelSize: 11
                     font.weight: Font.Bold
                 }
@@ -119,7 +119,7 @@ Rectangle {
                 flat: true
                 text: "Reject"
                 enabled: !root.busy
-                Material.foreground: AppColor.error
+                Material.foreground: AppColor.dangerText
                 onClicked: root.rejectRequested()
             }
             AppButton {

@@ -36,8 +36,8 @@ AppDialog {
         AppButton {
             objectName: "rejectConfirmButton"
             text: "Reject"
-            Material.background: AppColor.error
-            Material.foreground: "white"
+            Material.background: AppColor.dangerFill
+            Material.foreground: AppColor.onDanger
             onClicked: {
                 const c = dialog.controller
                 const id = dialog.quoteId

@@ -70,7 +70,7 @@ Item {
                 anchors.fill: parent
                 anchors.margins: 8
                 text: "Could not refresh the quotes: " + page.loadError
-                color: AppColor.error
+                color: AppColor.ink(AppColor.dangerText, AppColor.surface)
                 wrapMode: Text.Wrap
             }
         }
@@ -97,7 +97,7 @@ Item {
                     horizontalAlignment: Text.AlignHCenter
                     wrapMode: Text.Wrap
                     text: page.loadError
-                    color: AppColor.error
+                    color: AppColor.dangerText
                     font.pixelSize: 15
                 }
                 AppButton {

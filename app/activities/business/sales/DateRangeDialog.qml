@@ -129,7 +129,7 @@ AppDialog {
                 Accessible.checked: isEnd || inside
                 background: Rectangle {
                     radius: 17
-                    color: cell.isEnd ? AppColor.primary
+                    color: cell.isEnd ? AppColor.primaryInk
                                       : cell.inside ? Qt.rgba(AppColor.primary.r, AppColor.primary.g, AppColor.primary.b, 0.18)
                                       : cell.hovered ? Qt.rgba(AppColor.primary.r, AppColor.primary.g, AppColor.primary.b, 0.08)
                                       : "transparent"

@@ -9,7 +9,7 @@ Rectangle {
     property string title
     property string value
     property string glyph
-    property color accent: AppColor.primary
+    property color accent: AppColor.primaryInk
 
     implicitHeight: column.implicitHeight + 28
     implicitWidth: 160
@@ -36,7 +36,7 @@ Rectangle {
                     text: card.glyph
                     font.capitalization: Font.MixedCase
                     font.pixelSize: 18
-                    color: card.accent
+                    color: AppColor.ink(card.accent, AppColor.surface)
                 }
             }
             AppLabel {

@@ -87,7 +87,7 @@ Rectangle {
                         height: chart.maxTotal > 0 ? Math.max(bar.modelData.total > 0 ? 2 : 0,
                                                               (bars.height - 20) * bar.modelData.total / chart.maxTotal) : 0
                         radius: Math.min(4, width / 2)
-                        color: AppColor.primary
+                        color: AppColor.primaryInk
                         opacity: 0.85
                     }
                     AppLabel {

@@ -20,7 +20,7 @@ Rectangle {
     implicitHeight: column.implicitHeight + 24
     radius: 14
     color: AppColor.surface
-    border.color: activeFocus ? AppColor.primary : Qt.rgba(0.5, 0.5, 0.5, 0.25)
+    border.color: activeFocus ? AppColor.primaryInk : Qt.rgba(0.5, 0.5, 0.5, 0.25)
     activeFocusOnTab: true
     Accessible.role: Accessible.Button
     Accessible.name: orderText + ", " + amountText + ", " + customerText
@@ -52,7 +52,7 @@ Rectangle {
             AppLabel {
                 objectName: "saleAmount"
                 text: card.amountText
-                color: AppColor.primary
+                color: AppColor.primaryInk
                 font.weight: Font.Bold
             }
         }
@@ -77,7 +77,7 @@ Rectangle {
                     objectName: "saleStatus"
                     anchors.centerIn: parent
                     text: card.statusText
-                    color: "#2E8B57"
+                    color: AppColor.ink("#2E8B57", AppColor.surface)
                     font.pixelSize: 11
                     font.weight: Font.DemiBold
                 }
@@ -95,7 +95,7 @@ Rectangle {
                 objectName: "saleCommission"
                 anchors.centerIn: parent
                 text: "Earned Commission: " + card.commissionText
-                color: "#2E8B57"
+                color: AppColor.ink("#2E8B57", AppColor.surface)
                 font.pixelSize: 12
                 font.weight: Font.DemiBold
             }
@@ -109,8 +109,8 @@ Rectangle {
                 color: AppColor.hint
                 font.pixelSize: 12
             }
-            AppLabel { text: "Details"; color: AppColor.primary; font.pixelSize: 12 }
-            AppGlyph { text: "chevron_right"; font.pixelSize: 18; color: AppColor.primary }
+            AppLabel { text: "Details"; color: AppColor.primaryInk; font.pixelSize: 12 }
+            AppGlyph { text: "chevron_right"; font.pixelSize: 18; color: AppColor.primaryInk }
         }
     }
 }

@@ -119,7 +119,7 @@ AppPopup {
                                 id: qty
                                 anchors.centerIn: parent
                                 text: sheet.num(line.modelData.quantity) + "x"
-                                color: AppColor.primary
+                                color: AppColor.primaryInk
                                 font.weight: Font.Bold
                             }
                         }

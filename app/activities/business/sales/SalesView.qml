@@ -103,7 +103,7 @@ Item {
                     id: pillRow
                     anchors.centerIn: parent
                     spacing: 8
-                    AppGlyph { text: "calendar_today"; font.pixelSize: 18; color: AppColor.primary }
+                    AppGlyph { text: "calendar_today"; font.pixelSize: 18; color: AppColor.primaryInk }
                     AppLabel {
                         id: pillText
                         objectName: "salesRangeText"
@@ -132,7 +132,7 @@ Item {
                     title: view.referral ? "Referral Sales" : "Total Revenue"
                     value: view.figure(view.sales.totalSales)
                     glyph: "payments"
-                    accent: "#35A79C"
+                    accent: AppColor.primaryInk
                 }
                 MetricCard {
                     objectName: "metricProfit"
@@ -184,7 +184,7 @@ Item {
                 Layout.topMargin: 40
                 visible: !view.sales.isLoading && view.sales.errorMessage !== ""
                 spacing: 8
-                AppGlyph { Layout.fillWidth: true; horizontalAlignment: Text.AlignHCenter; text: "error_outline"; font.pixelSize: 48; color: AppColor.error }
+                AppGlyph { Layout.fillWidth: true; horizontalAlignment: Text.AlignHCenter; text: "error_outline"; font.pixelSize: 48; color: AppColor.dangerText }
                 AppLabel {
                     objectName: "salesErrorText"
                     Layout.fillWidth: true

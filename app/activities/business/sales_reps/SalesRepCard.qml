@@ -52,7 +52,7 @@ Rectangle {
                     objectName: "repInitial"
                     anchors.centerIn: parent
                     text: root.card.initial || "?"
-                    color: "#35A79C"
+                    color: AppColor.primaryInk
                     font.pixelSize: 18
                     font.weight: Font.Bold
                 }
@@ -91,8 +91,8 @@ Rectangle {
                 visible: root.card.canPay === true && root.progress === ""
                 enabled: !root.flowRunning
                 text: "Pay"
-                Material.background: "#2E7D32"
-                Material.foreground: "white"
+                Material.background: AppColor.successFill
+                Material.foreground: AppColor.onSuccess
                 onClicked: root.payRequested()
             }
         }
@@ -128,7 +128,7 @@ Rectangle {
             AppLabel {
                 objectName: "repUnpaid"
                 text: root.card.amountText || ""
-                color: (root.card.unpaid || 0) < 1 ? "#9E9E9E" : root.green
+                color: (root.card.unpaid || 0) < 1 ? AppColor.hint : root.green
                 font.pixelSize: 16
                 font.weight: Font.Bold
             }

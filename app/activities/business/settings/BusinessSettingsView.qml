@@ -106,7 +106,7 @@ Item {
             id: tabBar
             objectName: "settingsTabs"
             Layout.fillWidth: true
-            Material.accent: AppColor.primary
+            Material.accent: AppColor.primaryInk
             Material.background: AppColor.surface
             Repeater {
                 model: [
@@ -131,14 +131,14 @@ Item {
                         AppGlyph {
                             text: modelData.glyph
                             font.pixelSize: 18
-                            color: tabBar.currentIndex === index ? AppColor.primary : AppColor.sublabel
+                            color: tabBar.currentIndex === index ? AppColor.primaryInk : AppColor.sublabel
                             Accessible.ignored: true
                         }
                         AppLabel {
                             text: modelData.label
                             font.pixelSize: 14
                             font.weight: tabBar.currentIndex === index ? Font.DemiBold : Font.Normal
-                            color: tabBar.currentIndex === index ? AppColor.primary : AppColor.sublabel
+                            color: tabBar.currentIndex === index ? AppColor.primaryInk : AppColor.sublabel
                         }
                     }
                 }

@@ -38,8 +38,8 @@ AppDialog {
             objectName: "confirmDiscard"
             text: "Discard"
             font.capitalization: Font.MixedCase
-            Material.background: AppColor.error
-            Material.foreground: "white"
+            Material.background: AppColor.dangerFill
+            Material.foreground: AppColor.onDanger
             onClicked: {
                 const confirmed = dialog.confirmAction
                 dialog.close()

@@ -66,7 +66,7 @@ AppDialog {
         AppGlyph {
             text: form.editing ? "edit_location" : "add_location"
             font.pixelSize: 24
-            color: AppColor.primary
+            color: AppColor.primaryInk
         }
         AppLabel {
             objectName: "locationDialogTitle"
@@ -194,7 +194,7 @@ AppDialog {
                     objectName: "coordinatesSet"
                     visible: form.coordinatesSet
                     text: "✓ Coordinates set"
-                    color: "#4CAF50"
+                    color: AppColor.successText
                     font.pixelSize: 12
                     font.weight: Font.DemiBold
                 }

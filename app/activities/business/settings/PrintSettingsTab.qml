@@ -15,7 +15,7 @@ ColumnLayout {
     spacing: 16
     // The running theme, also where the tab is shown outside the shell.
     Material.theme: AppTheme.dark ? Material.Dark : Material.Light
-    Material.accent: AppColor.primary
+    Material.accent: AppColor.primaryInk
     Material.foreground: AppColor.label
     Material.background: AppColor.surface
 
@@ -136,8 +136,8 @@ ColumnLayout {
             flat: true
             text: "Clear Default Printer"
             icon.source: Qt.resolvedUrl("../../../components/icons/clear.svg")
-            icon.color: AppColor.error
-            Material.foreground: AppColor.error
+            icon.color: AppColor.dangerText
+            Material.foreground: AppColor.dangerText
             onClicked: if (tab.controller) tab.controller.clearDefaultPrinter()
         }
     }

@@ -66,8 +66,8 @@ AppDialog {
             text: "Remove"
             enabled: !dialog.busy
             font.capitalization: Font.MixedCase
-            Material.background: AppColor.error
-            Material.foreground: "white"
+            Material.background: AppColor.dangerFill
+            Material.foreground: AppColor.onDanger
             onClicked: {
                 if (dialog.busy || !dialog.submit)
                     return

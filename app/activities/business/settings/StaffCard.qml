@@ -48,7 +48,7 @@ Rectangle {
             id: chipLabel
             anchors.centerIn: parent
             text: parent.text
-            color: parent.accent
+            color: AppColor.ink(parent.accent, AppColor.surface)
             font.pixelSize: 11
             font.weight: Font.DemiBold
         }
@@ -74,7 +74,7 @@ Rectangle {
                 AppLabel {
                     anchors.centerIn: parent
                     text: card.name.length > 0 ? card.name.charAt(0).toUpperCase() : "S"
-                    color: card.roleColor
+                    color: AppColor.ink(card.roleColor, AppColor.surface)
                     font.pixelSize: 18
                     font.weight: Font.Bold
                 }
@@ -176,7 +176,7 @@ Rectangle {
                 Chip {
                     required property var modelData
                     text: String(modelData).toUpperCase().replace(/_/g, " ")
-                    accent: AppColor.primary
+                    accent: AppColor.primaryInk
                 }
             }
         }
@@ -222,7 +222,7 @@ Rectangle {
         AppMenuItem {
             objectName: "staffRemove"
             text: "Remove Staff"
-            Material.foreground: AppColor.error
+            Material.foreground: AppColor.dangerText
             onTriggered: {
                 menu.acted = true
                 card.removeRequested()

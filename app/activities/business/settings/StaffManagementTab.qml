@@ -21,7 +21,7 @@ Item {
     implicitHeight: Math.max(360, list.contentHeight + 96)
 
     Material.theme: AppTheme.dark ? Material.Dark : Material.Light
-    Material.accent: AppColor.primary
+    Material.accent: AppColor.primaryInk
     Material.foreground: AppColor.label
     Material.background: AppColor.surface
 

@@ -24,12 +24,12 @@ Item {
     implicitHeight: Math.max(360, list.contentHeight + 96)
 
     Material.theme: AppTheme.dark ? Material.Dark : Material.Light
-    Material.accent: AppColor.primary
+    Material.accent: AppColor.primaryInk
     Material.foreground: AppColor.label
     Material.background: AppColor.surface
 
-    readonly property color teal: "#009688"
-    readonly property color green: "#4CAF50"
+    readonly property color teal: AppColor.ink("#009688", AppColor.surface)
+    readonly property color green: AppColor.successText
 
     // The place line of a backend record: city, state and country, blanks
     // left out.
@@ -136,7 +136,7 @@ Item {
                         anchors.centerIn: parent
                         text: "store"
                         font.pixelSize: 24
-                        color: AppColor.primary
+                        color: AppColor.primaryInk
                     }
                 }
                 ColumnLayout {
@@ -171,7 +171,7 @@ Item {
                                 id: badgeText
                                 anchors.centerIn: parent
                                 text: "MAIN BRANCH"
-                                color: tab.green
+                                color: AppColor.primaryInk
                                 font.pixelSize: 10
                                 font.weight: Font.Bold
                             }
@@ -209,7 +209,7 @@ Item {
                     Layout.alignment: Qt.AlignTop
                     label: "Remove location"
                     glyph: "delete"
-                    glyphColor: AppColor.error
+                    glyphColor: AppColor.dangerText
                     onClicked: tab.confirmRemove(card.modelData)
                 }
             }

@@ -105,7 +105,7 @@ AppDialog {
                         objectName: "failureReason" + entry.index
                         Layout.fillWidth: true
                         text: "Reason: " + entry.modelData.error
-                        color: AppColor.error
+                        color: AppColor.dangerText
                         font.pixelSize: 12
                         wrapMode: Text.Wrap
                     }
@@ -126,7 +126,7 @@ AppDialog {
                     flat: true
                     text: "Discard"
                     enabled: !!dialog.controller && dialog.controller.discardingQueueId === 0
-                    Material.foreground: AppColor.error
+                    Material.foreground: AppColor.dangerText
                     onClicked: dialog.confirmDiscard(entry.modelData)
                 }
             }

@@ -16,9 +16,9 @@ ColumnLayout {
     readonly property string status: tab.controller ? tab.controller.kycStatus : "UNVERIFIED"
     // The three states the tab knows; any other value counts as unverified.
     readonly property var state: status === "VERIFIED"
-                                 ? { text: "Verified", icon: "check_circle", color: "#4CAF50" }
+                                 ? { text: "Verified", icon: "check_circle", color: AppColor.successText }
                                  : status === "FAILED"
-                                   ? { text: "Verification Failed", icon: "error_circle", color: "#F44336" }
+                                   ? { text: "Verification Failed", icon: "error_circle", color: AppColor.dangerText }
                                    : { text: "Unverified", icon: "hourglass", color: "#FF9800" }
 
     SettingsCard {
@@ -45,7 +45,7 @@ ColumnLayout {
                     objectName: "kycStateText"
                     Layout.fillWidth: true
                     text: tab.state.text
-                    color: tab.state.color
+                    color: AppColor.ink(tab.state.color, AppColor.surface)
                     font.pixelSize: 18
                     font.weight: Font.Bold
                 }

@@ -20,7 +20,7 @@ Page {
     property string supplierId
     readonly property var controller: Services.put("RestockFormController")
     readonly property int entryId: Navigator.currentEntryId()
-    readonly property color green: "#35A79C"
+    readonly property color green: AppColor.primaryInk
     readonly property bool wide: width >= 640
     readonly property bool busy: controller ? controller.isSubmitting : false
     background: Rectangle { color: AppColor.pageBackground }
@@ -245,8 +245,8 @@ Page {
             text: page.busy ? "" : "Confirm Restock"
             font.capitalization: Font.MixedCase
             font.weight: Font.DemiBold
-            Material.background: page.green
-            Material.foreground: "white"
+            Material.background: AppColor.primaryFill
+            Material.foreground: AppColor.onPrimary
             onClicked: page.controller.confirmRestock()
             BusyIndicator {
                 anchors.centerIn: parent

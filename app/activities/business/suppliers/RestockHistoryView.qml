@@ -15,7 +15,7 @@ Page {
     objectName: "restockHistoryView"
 
     readonly property var controller: Services.put("RestockHistoryController")
-    readonly property color green: "#35A79C"
+    readonly property color green: AppColor.primaryInk
     readonly property var events: controller ? controller.filteredEvents : []
     background: Rectangle { color: AppColor.pageBackground }
 
@@ -201,7 +201,7 @@ Page {
                                 Glyph {
                                     anchors.centerIn: parent
                                     text: "add_shopping_cart"
-                                    color: "#4CAF50"
+                                    color: AppColor.successText
                                 }
                             }
                             ColumnLayout {
@@ -251,7 +251,7 @@ Page {
                                     objectName: "restockQuantity"
                                     caption: "Quantity Added"
                                     value: "+" + card.modelData.quantity
-                                    valueColor: "#4CAF50"
+                                    valueColor: AppColor.successText
                                 }
                                 Figure {
                                     objectName: "restockUnitCost"

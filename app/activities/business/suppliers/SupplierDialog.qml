@@ -96,8 +96,8 @@ AppDialog {
             enabled: !dialog.busy
             text: dialog.editing ? "Save Changes" : "Save"
             font.capitalization: Font.MixedCase
-            Material.background: "#35A79C"
-            Material.foreground: "white"
+            Material.background: AppColor.primaryFill
+            Material.foreground: AppColor.onPrimary
             onClicked: dialog.submit()
         }
     }

@@ -19,7 +19,7 @@ Item {
     // builds its tab pages inside that route's scope), so that the list
     // outlasts switches between tabs.
     readonly property var suppliers: Services.put("SuppliersController")
-    readonly property color green: "#35A79C"
+    readonly property color green: AppColor.primaryInk
     readonly property bool wide: width >= 600
     // The ids of the expanded cards.
     property var expanded: ({})
@@ -102,8 +102,8 @@ Item {
                 Accessible.name: "Add Supplier"
                 icon.source: "qrc:/activities/business/icons/add_box.svg"
                 font.capitalization: Font.MixedCase
-                Material.background: view.green
-                Material.foreground: "white"
+                Material.background: AppColor.primaryFill
+                Material.foreground: AppColor.onPrimary
                 ToolTip.visible: !view.wide && hovered
                 ToolTip.text: "Add Supplier"
                 onClicked: view.showAddSupplierDialog()
@@ -251,8 +251,8 @@ Item {
                                     objectName: "restockFromSupplier_" + card.modelData.id
                                     text: "Restock from Supplier"
                                     font.capitalization: Font.MixedCase
-                                    Material.background: view.green
-                                    Material.foreground: "white"
+                                    Material.background: AppColor.primaryFill
+                                    Material.foreground: AppColor.onPrimary
                                     onClicked: view.openRestockForm(card.modelData.id)
                                 }
                                 Item { Layout.fillWidth: true }
@@ -267,7 +267,7 @@ Item {
                                     objectName: "deleteSupplier_" + card.modelData.id
                                     label: "Delete Supplier"
                                     glyph: "delete"
-                                    glyphColor: AppColor.error
+                                    glyphColor: AppColor.dangerText
                                     onClicked: view.showDeleteConfirmation(card.modelData)
                                 }
                             }
@@ -300,7 +300,7 @@ Item {
                 Glyph {
                     anchors.centerIn: parent
                     text: "store"
-                    color: "#35A79C"
+                    color: AppColor.primaryInk
                 }
             }
             ColumnLayout {

@@ -16,8 +16,8 @@ AppPopup {
     property var controller
     property var memberships: []
 
-    readonly property color accent: "#35A79C"
-    readonly property color red: "#E53935"
+    readonly property color accent: AppColor.primaryInk
+    readonly property color red: AppColor.dangerText
 
     modal: false
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
@@ -80,7 +80,7 @@ AppPopup {
                 Layout.topMargin: 10
                 Layout.bottomMargin: 4
                 text: "SWITCH TO"
-                color: "#9E9E9E"
+                color: AppColor.hint
                 font.pixelSize: 11
                 font.letterSpacing: 1.2
                 font.weight: Font.DemiBold
@@ -141,7 +141,7 @@ AppPopup {
                                         objectName: "membershipStatus"
                                         anchors.centerIn: parent
                                         text: membership.active ? "Active" : "Inactive"
-                                        color: membership.active ? "#2E7D32" : "#757575"
+                                        color: AppColor.ink(membership.active ? "#4CAF50" : "#757575", AppColor.surface)
                                         font.pixelSize: 10
                                         font.weight: Font.DemiBold
                                     }

@@ -16,15 +16,15 @@ Drawer {
     property int selectedIndex: 0
     signal tabChosen(int index)
 
-    readonly property color accent: "#35A79C"
-    readonly property color red: "#E53935"
+    readonly property color accent: AppColor.primaryInk
+    readonly property color red: AppColor.dangerText
 
     width: Math.min(304, (parent ? parent.width : 304) * 0.85)
     edge: Qt.LeftEdge
 
     // Popups do not take the shell's theme (see components/AppPopup.qml).
     Material.theme: AppTheme.dark ? Material.Dark : Material.Light
-    Material.accent: AppColor.primary
+    Material.accent: AppColor.primaryInk
     Material.foreground: AppColor.label
     Material.background: AppColor.surface
     font.family: AppTheme.fontFamily
@@ -79,7 +79,7 @@ Drawer {
                     id: roleText
                     anchors.centerIn: parent
                     text: drawer.controller ? drawer.controller.roleLabel(drawer.controller.userRole) : ""
-                    color: drawer.accent
+                    color: AppColor.primaryInk
                     font.pixelSize: 12
                     font.weight: Font.DemiBold
                 }

@@ -20,7 +20,7 @@ Item {
     // The page of the selected tab.
     default property alias content: pageSlot.data
 
-    readonly property color accent: "#35A79C"
+    readonly property color accent: AppColor.primaryInk
     readonly property var tabs: controller ? controller.visibleTabs : []
     readonly property int index: tabs.length === 0 ? 0 : Math.max(0, Math.min(selectedIndex, tabs.length - 1))
     readonly property bool desktop: width >= 600
@@ -99,7 +99,7 @@ Item {
                             objectName: "avatarInitials"
                             anchors.centerIn: parent
                             text: scaffold.controller ? scaffold.controller.initials(scaffold.controller.userName) : "?"
-                            color: "white"
+                            color: AppColor.onPrimary
                             font.weight: Font.Bold
                         }
                     }

@@ -38,7 +38,7 @@ Page {
                 horizontalAlignment: Text.AlignHCenter
                 elide: Text.ElideRight
                 text: parent.entry ? String(parent.entry.symbol) : ""
-                color: AppColor.primary
+                color: AppColor.primaryInk
                 font.pixelSize: 13
                 font.weight: Font.Bold
             }
@@ -118,7 +118,7 @@ Page {
 
                     AppLabel {
                         text: "1. Store Identity"
-                        color: AppColor.primary
+                        color: AppColor.primaryInk
                         font.pixelSize: 16
                         font.weight: Font.Bold
                     }
@@ -157,7 +157,7 @@ Page {
                         AppLabel {
                             Layout.fillWidth: true
                             text: "2. Physical Store Location"
-                            color: AppColor.primary
+                            color: AppColor.primaryInk
                             font.pixelSize: 16
                             font.weight: Font.Bold
                             wrapMode: Text.WordWrap
@@ -258,7 +258,7 @@ Page {
                 readonly property bool loading: page.controller ? page.controller.isLoading : false
                 enabled: !loading
                 highlighted: true
-                Material.accent: AppColor.primary
+                Material.accent: AppColor.primaryInk
                 text: "Launch My Store"
                 onClicked: page.controller.launch()
                 contentItem: Item {

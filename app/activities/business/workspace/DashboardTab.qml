@@ -14,7 +14,7 @@ Flickable {
     objectName: "dashboardTab"
 
     property var controller
-    readonly property color accent: "#35A79C"
+    readonly property color accent: AppColor.primaryInk
     // Wider than 800: the tiles stand in one row.
     readonly property bool wide: Window.width > 800
     readonly property string role: controller ? controller.userRole : ""
@@ -63,13 +63,13 @@ Flickable {
             return []
         if (c.isSalesRep)
             return [
-                { label: "Today's Affiliate Earnings", value: figure("todaysAffiliateEarnings", money(c.todaysAffiliateEarnings)), icon: "money", color: "#35A79C", key: "billing" },
+                { label: "Today's Affiliate Earnings", value: figure("todaysAffiliateEarnings", money(c.todaysAffiliateEarnings)), icon: "money", color: AppColor.primaryInk, key: "billing" },
                 { label: "Affiliate Sales", value: figure("affiliateSalesCount", String(c.affiliateSalesCount)), icon: "sales", color: "#2F65F6", key: "sales" },
                 { label: "Affiliate Listings", value: figure("affiliateListingsCount", String(c.affiliateListingsCount)), icon: "inventory", color: "#E67E22", key: "inventory" }
             ]
         const list = []
         if (c.isAdmin || c.isCashier)
-            list.push({ label: "Today's Sales", value: figure("todaysSales", money(c.todaysSales)), icon: "receipt", color: "#35A79C", key: "sales", withoutTab: c.isCashier })
+            list.push({ label: "Today's Sales", value: figure("todaysSales", money(c.todaysSales)), icon: "receipt", color: AppColor.primaryInk, key: "sales", withoutTab: c.isCashier })
         if (c.isAdmin || c.isInventoryManager || c.isCashier)
             list.push({ label: "Active Orders", value: figure("activeOrders", String(c.activeOrders)), icon: "shopping_bag", color: "#2F65F6", key: "orders" })
         if (c.canAccessInventory)
@@ -88,12 +88,12 @@ Flickable {
         if (c.isSalesRep)
             return [
                 { label: "Affiliate Listings", icon: "inventory", color: "#E67E22", key: "inventory" },
-                { label: "Revenue & Commissions", icon: "billing", color: "#35A79C", key: "billing" },
+                { label: "Revenue & Commissions", icon: "billing", color: AppColor.primaryInk, key: "billing" },
                 { label: "Sales History", icon: "sales", color: "#2F65F6", key: "sales" }
             ]
         const list = []
         if (c.canAccessPOS)
-            list.push({ label: "Open POS", icon: "pos", color: "#35A79C", key: "pos" })
+            list.push({ label: "Open POS", icon: "pos", color: AppColor.primaryInk, key: "pos" })
         if (c.canAccessInventory)
             list.push({ label: "Add Listing", icon: "add_box", color: "#E67E22", key: "inventory" })
         if (c.canAccessPOS)
@@ -140,7 +140,7 @@ Flickable {
                 }
                 font.pixelSize: 26
                 font.weight: Font.Bold
-                color: tab.accent
+                color: AppColor.primaryInk
             }
             AppLabel {
                 text: "!"
@@ -185,7 +185,7 @@ Flickable {
                 IconImage {
                     source: "../icons/error.svg"
                     sourceSize: Qt.size(20, 20)
-                    color: "#E53935"
+                    color: AppColor.dangerText
                 }
                 AppLabel {
                     objectName: "dashboardErrorText"
@@ -267,7 +267,7 @@ Flickable {
                                 objectName: "kpiValue"
                                 Layout.fillWidth: true
                                 text: tile.modelData.value
-                                color: tile.modelData.color
+                                color: AppColor.ink(tile.modelData.color, AppColor.surface)
                                 font.pixelSize: 24
                                 font.weight: Font.Bold
                                 // A long figure (₦111,200,000.00) takes a
@@ -371,7 +371,7 @@ Flickable {
                 AppLabel {
                     objectName: "roleBadgeText"
                     text: "Role: " + (tab.controller ? tab.controller.roleLabel(tab.role) : "")
-                    color: parent.parent.tint
+                    color: AppColor.ink(parent.parent.tint, AppColor.surface)
                     font.weight: Font.DemiBold
                 }
             }

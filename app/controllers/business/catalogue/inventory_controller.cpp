@@ -607,7 +607,7 @@ void InventoryController::showDeleted(const QString& message)
     SnackbarOptions options;
     options.title = u"Deleted"_s;
     options.message = message;
-    options.backgroundColor = QColor(0xFF4CAF50);
+    options.backgroundColor = QColor::fromRgba(MessageColor::success);
     options.textColor = Qt::white;
     Snackbar::instance()->show(options);
 }

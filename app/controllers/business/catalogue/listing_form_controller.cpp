@@ -31,8 +31,8 @@ QCoro::Task<void> storeId(QCoro::Task<QString> write, QString* id)
     if (id)
         *id = std::move(written);
 }
-constexpr QRgb kRed = 0xFFF44336;
-constexpr QRgb kGreen = 0xFF4CAF50;
+constexpr QRgb kRed = MessageColor::error;
+constexpr QRgb kGreen = MessageColor::success;
 constexpr QRgb kDarkOrange = 0xFFE65100;
 
 const QString kProduct = u"PRODUCT"_s;

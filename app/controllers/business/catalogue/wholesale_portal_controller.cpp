@@ -27,8 +27,8 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-constexpr QRgb kRed = 0xFFF44336;
-constexpr QRgb kGreen = 0xFF4CAF50;
+constexpr QRgb kRed = MessageColor::error;
+constexpr QRgb kGreen = MessageColor::success;
 constexpr QRgb kOrange = 0xFFFF9800;
 constexpr QRgb kAccent = 0xFF35A79C;
 

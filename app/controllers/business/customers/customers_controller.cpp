@@ -191,7 +191,7 @@ void CustomersController::startLinkCustomer(const QString& userId)
         SnackbarOptions options;
         options.title = ok ? u"Success"_s : u"Error"_s;
         options.message = ok ? u"Customer added successfully"_s : u"Failed to link customer"_s;
-        options.backgroundColor = ok ? QColor(0xFF4CAF50) : QColor::fromRgba(0xFFF44336);
+        options.backgroundColor = ok ? QColor::fromRgba(MessageColor::success) : QColor::fromRgba(MessageColor::error);
         Snackbar::instance()->show(options);
         emit self->linkFinished(id, ok);
     }(this, userId),

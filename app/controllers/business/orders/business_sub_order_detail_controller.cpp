@@ -299,7 +299,7 @@ bool BusinessSubOrderDetailController::submitPin(const QString& typed)
         options.message = u"Please enter a valid 4-digit PIN."_s;
         options.position = SnackbarOptions::Top;
         options.durationMs = 3000;
-        options.backgroundColor = QColor::fromRgba(0xFFF44336);
+        options.backgroundColor = QColor::fromRgba(MessageColor::error);
         options.textColor = Qt::white;
         Snackbar::instance()->show(options);
         return false;

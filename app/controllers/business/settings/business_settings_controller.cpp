@@ -32,8 +32,8 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-constexpr QRgb kGreen = 0xFF4CAF50;
-constexpr QRgb kRed = 0xFFF44336;
+constexpr QRgb kGreen = MessageColor::success;
+constexpr QRgb kRed = MessageColor::error;
 constexpr QRgb kBlue = 0xFF2196F3;
 constexpr QRgb kOrange = 0xFFFF9800;
 constexpr QRgb kTeal = 0xFF009688;
@@ -567,7 +567,7 @@ void BusinessSettingsController::saveDefaultPrinter(const QVariantMap& printer)
         SnackbarOptions saved;
         saved.title = u"Printer Saved"_s;
         saved.message = u"Default POS printer set to "_s + record.name;
-        saved.backgroundColor = QColor::fromRgba(0xFF4CAF50);
+        saved.backgroundColor = QColor::fromRgba(MessageColor::success);
         saved.textColor = Qt::white;
         Snackbar::instance()->show(saved);
     }(this, m_tasks.start(SessionBound::Any), record), u"BusinessSettingsController"_s);

@@ -16,8 +16,8 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-constexpr QRgb kRed = 0xFFF44336;
-constexpr QRgb kGreen = 0xFF4CAF50;
+constexpr QRgb kRed = MessageColor::error;
+constexpr QRgb kGreen = MessageColor::success;
 
 void showMessage(const QString& title, const QString& message, QRgb background)
 {

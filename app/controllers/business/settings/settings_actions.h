@@ -46,11 +46,11 @@ inline ActionNotice notice(ActionOutcome::Kind kind)
 {
     return [kind](bool ok, const QString& message) {
         if (ok)
-            showSettingsMessage(QStringLiteral("Success"), message, 0xFF4CAF50);
+            showSettingsMessage(QStringLiteral("Success"), message, MessageColor::success);
         else if (kind == ActionOutcome::Unknown)
             showSettingsMessage(QStringLiteral("Not confirmed"), message, 0xFFFF9800);
         else
-            showSettingsMessage(QStringLiteral("Error"), message, 0xFFF44336);
+            showSettingsMessage(QStringLiteral("Error"), message, MessageColor::error);
     };
 }
 

@@ -20,8 +20,8 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-constexpr QRgb kGreen = 0xFF4CAF50;
-constexpr QRgb kRed = 0xFFF44336;
+constexpr QRgb kGreen = MessageColor::success;
+constexpr QRgb kRed = MessageColor::error;
 constexpr QRgb kOrange = 0xFFFF9800;
 
 struct RoleInfo {

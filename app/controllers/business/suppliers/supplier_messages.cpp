@@ -15,6 +15,6 @@ void show(const QString& title, const QString& message, QRgb background)
 } // namespace
 
 namespace SupplierMessages {
-void success(const QString& title, const QString& message) { show(title, message, 0xFF4CAF50); }
-void error(const QString& title, const QString& message) { show(title, message, 0xFFF44336); }
+void success(const QString& title, const QString& message) { show(title, message, MessageColor::success); }
+void error(const QString& title, const QString& message) { show(title, message, MessageColor::error); }
 } // namespace SupplierMessages
