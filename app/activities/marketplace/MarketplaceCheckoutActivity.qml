@@ -62,6 +62,7 @@ Item {
         property bool isPlacingOrder: false
         property bool canPlaceOrder: false
         property bool orderUnconfirmed: false
+        property bool canPlaceAgain: false
         property var feeSummary: ({})
         property real subtotal: 0
         property real businessVat: 0
@@ -81,6 +82,7 @@ Item {
         function setCheckoutCurrency(c) {}
         function setPaymentGateway(g) {}
         function placeOrder() {}
+        function placeOrderAgain() {}
     }
 
     Connections {
@@ -502,7 +504,16 @@ Item {
                 wrapMode: Text.WordWrap
                 textFormat: Text.PlainText
                 color: AppColor.error
-                text: "Could not confirm this order. Check your orders before placing it again."
+                text: page.ctl.canPlaceAgain
+                      ? "Could not confirm this order. If it went through, it is in your orders, and placing it again makes a second order."
+                      : "Could not confirm this order. Check your orders before placing it again."
+            }
+            AppButton {
+                objectName: "placeOrderAgainButton"
+                Layout.fillWidth: true
+                visible: page.ctl.canPlaceAgain
+                text: "Place Order Again"
+                onClicked: page.ctl.placeOrderAgain()
             }
             AppButton {
                 objectName: "placeOrderButton"
