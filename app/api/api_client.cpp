@@ -221,6 +221,7 @@ struct ApiClient::Request {
     std::optional<Json> body;
     QString filePath;   // multipart upload when set
     bool changes = verb != "GET";   // read as a change (see the header)
+    bool statusConfirms = false;     // a 2xx alone is the change's yes
     qint64 answerLimit = ApiClient::kAnswerLimit;
     bool readLarge = true;           // a large body is read on a worker
     bool plain = false;              // only the headers below (sendPlain)
@@ -236,9 +237,23 @@ thread_local std::optional<quint64> t_sendAs;
 // The last request to the backend ended in a transport failure or a 5xx
 // (replies are handled on the window's thread).
 thread_local bool t_backendUnreached = false;
+// Whether a StatusConfirms lives.
+thread_local bool t_statusConfirms = false;
+
+// A 2xx answer to a change that says nothing: no body (a 204 too), or an
+// empty JSON object. It says neither what was done nor that it failed.
+bool silent(const ApiResponse& response)
+{
+    const QByteArray body = response.body.trimmed();
+    if (body.isEmpty())
+        return true;
+    if (body.size() < 2 || body.front() != '{' || body.back() != '}')
+        return false;
+    return body.mid(1, body.size() - 2).trimmed().isEmpty();
+}
 
 // A 2xx answer to a change whose body cannot be read: the backend acted,
-// or may have, and what it said is lost. An empty body is a plain yes.
+// or may have, and what it said is lost. (A silent one is judged apart.)
 bool unreadable(const ApiResponse& response)
 {
     if (response.body.trimmed().isEmpty())
@@ -262,6 +277,16 @@ ApiClient::SendAs::SendAs(quint64 generation) : m_previous(t_sendAs)
 ApiClient::SendAs::~SendAs()
 {
     t_sendAs = m_previous;
+}
+
+ApiClient::StatusConfirms::StatusConfirms() : m_previous(t_statusConfirms)
+{
+    t_statusConfirms = true;
+}
+
+ApiClient::StatusConfirms::~StatusConfirms()
+{
+    t_statusConfirms = m_previous;
 }
 
 QNetworkAccessManager* ApiClient::network()
@@ -379,6 +404,7 @@ QCoro::Task<ApiResponse> ApiClient::_handleRequestWithRefresh(Request request)
 {
     // The session this request belongs to: a refusal ends that one only.
     const quint64 session = t_sendAs.value_or(SessionManager::sessionGeneration());
+    request.statusConfirms = request.statusConfirms || t_statusConfirms;
     const auto ownerGone = [session, &request] {
         return ApiError(ApiError::OwnerChanged,
                         u"not sent: the session it was made for has ended ("_s + QString::fromLatin1(request.verb)
@@ -399,7 +425,12 @@ QCoro::Task<ApiResponse> ApiClient::_handleRequestWithRefresh(Request request)
         if (response.statusCode >= 500)
             throw ApiError(ApiError::ServerError,
                            u"the server answered "_s + QString::number(response.statusCode) + u" to a change"_s);
-        if (response.statusCode >= 200 && response.statusCode <= 299 && unreadable(response))
+        const bool ok = response.statusCode >= 200 && response.statusCode <= 299;
+        if (ok && !request.statusConfirms && silent(response))
+            throw ApiError(ApiError::Unconfirmed,
+                           u"the server answered "_s + QString::number(response.statusCode)
+                               + u" to a change without saying what came of it"_s);
+        if (ok && unreadable(response))
             throw ApiError(ApiError::ParseError, u"the answer to a change could not be read"_s);
     }
     co_return response;

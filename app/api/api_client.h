@@ -29,8 +29,14 @@
 // verb but GET, save the few reads sent as POST through postRead): a 5xx is
 // raised as ApiError(ServerError) and a 2xx body that is not readable JSON
 // (an HTML page, too deep, a lone surrogate) as ApiError(ParseError), both
-// "outcome unknown": the backend may have acted. A 4xx is handed back, as is
-// a readable 2xx: the endpoint reads whether it was accepted or refused.
+// "outcome unknown": the backend may have acted. Success is read positively:
+// a 2xx that says nothing (no body, a 204, an empty object `{}`) meets no
+// success rule that reads the body and does not say the change failed, so it
+// is raised as ApiError(Unconfirmed), an unknown outcome too, never handed
+// back to be read as a refusal; only a change whose success rule is its 2xx
+// status alone (made under a StatusConfirms) takes it as its yes. A 4xx is
+// handed back, as is a readable 2xx that says something: the endpoint reads
+// whether it was accepted or refused.
 // controllers/guarded_action.h turns that into the action's outcome.
 //
 // The session at every send: a request belongs to the session it was made
@@ -82,6 +88,21 @@ public:
 
     private:
         std::optional<quint64> m_previous;
+    };
+
+    // Changes made while one lives (start them in the same statement, and
+    // await them after) are accepted by their 2xx status alone: no body, a
+    // 204 or `{}` is handed back as their yes, not raised as Unconfirmed
+    // (the sync push, the staff and location changes).
+    class StatusConfirms {
+    public:
+        StatusConfirms();
+        ~StatusConfirms();
+        StatusConfirms(const StatusConfirms&) = delete;
+        StatusConfirms& operator=(const StatusConfirms&) = delete;
+
+    private:
+        bool m_previous;
     };
 
     // The most an answer may hold: a page of a list, a record, a result.

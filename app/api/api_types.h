@@ -52,10 +52,12 @@ struct ApiResponse {
 // is ParseError, both "outcome unknown"; a request whose owner (the session
 // it was made for) is no longer the current one when it would leave is
 // OwnerChanged and never sent. An answer larger than its kind allows is
-// TooLarge: given up as it arrives, never held whole.
+// TooLarge: given up as it arrives, never held whole. A 2xx to a change that
+// says nothing (no body, a 204, `{}`) is Unconfirmed: it neither meets a
+// success rule nor says the change failed.
 class ApiError : public std::runtime_error {
 public:
-    enum Kind { Transport, TypeError, ParseError, Refused, ServerError, OwnerChanged, TooLarge };
+    enum Kind { Transport, TypeError, ParseError, Refused, ServerError, OwnerChanged, TooLarge, Unconfirmed };
     // Whether the request can have reached the backend: a transport failure
     // after it was sent (the connection closed, the time-out) may hide an
     // answer the backend had already acted on.
@@ -72,7 +74,7 @@ public:
     bool outcomeUnknown() const
     {
         return (m_kind == Transport && m_delivery == MayHaveArrived) || m_kind == ParseError
-               || m_kind == ServerError || m_kind == TooLarge;
+               || m_kind == ServerError || m_kind == TooLarge || m_kind == Unconfirmed;
     }
     // The request was made for a session that ended before it could leave:
     // nothing was sent, and the task ends as at any session change.

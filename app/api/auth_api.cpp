@@ -17,6 +17,19 @@ QCoro::Task<ResultMap> processed(QCoro::Task<ApiResponse> pending)
     co_return AuthApi::_processResponse(response);
 }
 
+// A change whose caller accepts it by its HTTP status alone (the sign-up
+// by 201, the reset request by 200): an answer without a body is handed
+// back for it to read, not raised as unconfirmed.
+template <typename Send>
+QCoro::Task<ResultMap> processedByStatus(Send send)
+{
+    auto pending = [&] {
+        ApiClient::StatusConfirms byStatus;
+        return send();
+    }();
+    return processed(std::move(pending));
+}
+
 std::string text(const QString& s) { return s.toStdString(); }
 std::string email(const QString& s) { return s.trimmed().toLower().toStdString(); }
 } // namespace
@@ -52,14 +65,14 @@ QCoro::Task<ResultMap> AuthApi::registerUser(const QString& firstName, const QSt
     body["phone"] = text(phone.trimmed());
     body["phone_country_code"] = text(phoneCountryCode);
     body["password"] = text(password);
-    return processed(ApiClient::post(AppConfig::registerEndpoint(), false, body));
+    return processedByStatus([&] { return ApiClient::post(AppConfig::registerEndpoint(), false, body); });
 }
 
 QCoro::Task<ResultMap> AuthApi::requestPasswordReset(const QString& mail)
 {
     Json body = Json::object();
     body["email"] = email(mail);
-    return processed(ApiClient::post(AppConfig::passwordResetEndpoint(), false, body));
+    return processedByStatus([&] { return ApiClient::post(AppConfig::passwordResetEndpoint(), false, body); });
 }
 
 QCoro::Task<ResultMap> AuthApi::getProfile()

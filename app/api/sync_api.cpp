@@ -9,6 +9,17 @@ using namespace Qt::StringLiterals;
 // Every task is made in a statement of its own and then awaited: GCC 12
 // destroys the temporaries of a co_await expression twice.
 
+namespace {
+// A pushed change counts by its 2xx status alone: an empty answer is a
+// success, read by the push, not raised as an unconfirmed change.
+template <typename Send>
+QCoro::Task<ApiResponse> byStatus(Send send)
+{
+    ApiClient::StatusConfirms confirms;
+    return send();
+}
+} // namespace
+
 SyncApiResult SyncApi::resultOf(const ApiResponse& response)
 {
     return SyncApiResult{response.statusCode, SyncApi::_processResponse(response),
@@ -38,21 +49,21 @@ ResultMap SyncApi::_processResponse(const ApiResponse& response)
 QCoro::Task<SyncApiResult> SyncApi::postRecord(const QString& endpointPath, Json body)
 {
     const QString url = ApiUrl::of(endpointPath);
-    auto task = ApiClient::post(url, true, std::move(body));
+    auto task = byStatus([&] { return ApiClient::post(url, true, std::move(body)); });
     co_return resultOf(co_await std::move(task));
 }
 
 QCoro::Task<SyncApiResult> SyncApi::putRecord(const QString& endpointPath, const QString& recordId, Json body)
 {
     const QString url = ApiUrl::of(endpointPath + u"/{}"_s, {recordId});
-    auto task = ApiClient::put(url, std::move(body));
+    auto task = byStatus([&] { return ApiClient::put(url, std::move(body)); });
     co_return resultOf(co_await std::move(task));
 }
 
 QCoro::Task<SyncApiResult> SyncApi::deleteRecord(const QString& endpointPath, const QString& recordId)
 {
     const QString url = ApiUrl::of(endpointPath + u"/{}"_s, {recordId});
-    auto task = ApiClient::delete_(url);
+    auto task = byStatus([&] { return ApiClient::delete_(url); });
     co_return resultOf(co_await std::move(task));
 }
 
@@ -61,7 +72,7 @@ QCoro::Task<SyncApiResult> SyncApi::pushLedger(Json entries)
     Json body = Json::object();
     body["entries"] = std::move(entries);
     const QString url = ApiUrl::of(u"sync/push"_s);
-    auto task = ApiClient::post(url, true, std::move(body));
+    auto task = byStatus([&] { return ApiClient::post(url, true, std::move(body)); });
     co_return resultOf(co_await std::move(task));
 }
 
@@ -94,7 +105,7 @@ QCoro::Task<MediaUploadAnswer> SyncApi::uploadMediaAnswer(const QString& filePat
 {
     MediaUploadAnswer answer;
     try {
-        auto task = ApiClient::multipartPost(ApiUrl::of(u"business/media/upload"_s), filePath);
+        auto task = byStatus([&] { return ApiClient::multipartPost(ApiUrl::of(u"business/media/upload"_s), filePath); });
         const ApiResponse response = co_await std::move(task);
         answer.statusCode = response.statusCode;
         answer.url = mediaUrlOf(response);

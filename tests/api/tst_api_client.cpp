@@ -467,7 +467,7 @@ private slots:
         const QString newAccess = makeJwtExpiringIn(ApiTestBase::now(), 3600, {{"sub", "u1"}});
         t.backend->on("POST", "/api/auth/token/refresh", 200, refreshAnswer(newAccess));
         t.backend->on("GET", "/api/orders", 200, "{}");
-        t.backend->on("POST", "/api/marketplace/checkout/fees", 200, "{}");
+        t.backend->on("POST", "/api/marketplace/checkout/fees", 200, R"({"status":"success"})");
         QCOMPARE(awaitTask(ApiClient::get(t.url("orders"))).statusCode, 200);
         QCOMPARE(awaitTask(ApiClient::post(t.url("marketplace/checkout/fees"), false, Json::object())).statusCode, 200);
         const QList<RecordedRequest> sent = t.backend->requests();
@@ -496,7 +496,7 @@ private slots:
         QFETCH(bool, withBody);
         QFETCH(QByteArray, expectedBody);
         t.signIn();
-        t.backend->on(verb, "/api/items/1", 200, "{}");
+        t.backend->on(verb, "/api/items/1", 200, R"({"status":"success"})");
         Json body = Json::object();
         body["zeta"] = 1500;
         body["alpha"] = 1500.0;
@@ -518,6 +518,80 @@ private slots:
         QCOMPARE(sent.body, expectedBody);
         QCOMPARE(sent.header("Content-Type"), QString("application/json"));
         QCOMPARE(sent.header("Authorization"), "Bearer " + SessionManager::getAuth());
+    }
+
+    // Success is read positively: a 2xx to a change that says nothing (no
+    // body, a 204, an empty object) neither meets a success rule nor says
+    // the change failed. It is an unknown outcome, raised as Unconfirmed,
+    // unless the change counts by its status alone; a read, a refusal and a
+    // 2xx that says something are handed back as they came.
+    void silentAnswerToAChange_data()
+    {
+        QTest::addColumn<QString>("verb");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<bool>("byStatus");   // made under StatusConfirms
+        QTest::addColumn<int>("raises");      // -1: handed back
+        const int unconfirmed = int(ApiError::Unconfirmed);
+        for (const char* verb : {"POST", "PUT", "PATCH", "DELETE", "UPLOAD"}) {
+            QTest::addRow("%s, 200 without a body", verb) << verb << 200 << QByteArray() << false << unconfirmed;
+            QTest::addRow("%s, 204", verb) << verb << 204 << QByteArray() << false << unconfirmed;
+            QTest::addRow("%s, 200 {}", verb) << verb << 200 << QByteArray("{}") << false << unconfirmed;
+            QTest::addRow("%s, 204 counted by its status", verb) << verb << 204 << QByteArray() << true << -1;
+            QTest::addRow("%s, 200 {} counted by its status", verb) << verb << 200 << QByteArray("{}") << true << -1;
+        }
+        QTest::newRow("POST, 201 { } with blanks") << "POST" << 201 << QByteArray(" {\n } ") << false << unconfirmed;
+        QTest::newRow("POST, 200 blanks only") << "POST" << 200 << QByteArray(" \n") << false << unconfirmed;
+        QTest::newRow("POST, 200 success") << "POST" << 200 << QByteArray(R"({"status":"success"})") << false << -1;
+        QTest::newRow("POST, 200 error") << "POST" << 200 << QByteArray(R"({"status":"error"})") << false << -1;
+        QTest::newRow("POST, 200 list") << "POST" << 200 << QByteArray("[]") << false << -1;
+        QTest::newRow("POST, 422 {}") << "POST" << 422 << QByteArray("{}") << false << -1;
+        QTest::newRow("POST, 400 without a body") << "POST" << 400 << QByteArray() << false << -1;
+        QTest::newRow("GET, 200 {}") << "GET" << 200 << QByteArray("{}") << false << -1;
+        QTest::newRow("GET, 204") << "GET" << 204 << QByteArray() << false << -1;
+        QTest::newRow("POST that reads, 200 {}") << "READ" << 200 << QByteArray("{}") << false << -1;
+    }
+    void silentAnswerToAChange()
+    {
+        QFETCH(QString, verb);
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        QFETCH(bool, byStatus);
+        QFETCH(int, raises);
+        t.signIn();
+        t.backend->onAnything([status, body](const RecordedRequest&) { return FakeResponse{status, body}; });
+        QTemporaryDir dir;
+        const QString file = dir.filePath("photo.png");
+        {
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("png");
+        }
+        const Json sent = {{"name", "Ada"}};
+        const QString u = t.url("items/1");
+        auto call = [&] {
+            std::optional<ApiClient::StatusConfirms> confirms;
+            if (byStatus)
+                confirms.emplace();
+            return verb == "POST"     ? ApiClient::post(u, true, sent)
+                   : verb == "PUT"    ? ApiClient::put(u, sent)
+                   : verb == "PATCH"  ? ApiClient::patch(u, sent)
+                   : verb == "DELETE" ? ApiClient::delete_(u)
+                   : verb == "UPLOAD" ? ApiClient::multipartPost(u, file)
+                   : verb == "READ"   ? ApiClient::postRead(u, true, sent)
+                                      : ApiClient::get(u);
+        }();
+        QCOMPARE(raisedKind(std::move(call)), raises);
+        QCOMPARE(t.backend->requests().size(), 1);
+        if (raises != -1) {
+            // An unknown outcome: the backend may have acted.
+            QVERIFY(ApiError(ApiError::Unconfirmed, {}).outcomeUnknown());
+            QVERIFY(!t.signedOut());
+        }
+        // The scope ends with its statement: the next change is read again.
+        if (byStatus) {
+            QCOMPARE(raisedKind(ApiClient::post(u, true, sent)), int(ApiError::Unconfirmed));
+        }
     }
 
     void multipartStreamsOneFilePart()

@@ -24,6 +24,7 @@
 #include "services/socket_service.h"
 #include "storage/session_manager.h"
 #include "test_env.h"
+#include "unreadable_answers.h"
 #include "../socketio/socketio_peer.h"
 
 using namespace Qt::StringLiterals;
@@ -46,12 +47,6 @@ QJsonObject message(const QString& id, const QString& senderType, const QString&
 QString backendNow(qint64 offsetSecs = 0)
 {
     return QDateTime::currentDateTimeUtc().addSecs(offsetSecs - 20).toString(Qt::ISODate);
-}
-
-// A JSON body nested deeper than any answer is read.
-QByteArray nestedTooDeep()
-{
-    return QByteArray(300, '[') + QByteArray(300, ']');
 }
 } // namespace
 
@@ -315,8 +310,6 @@ private slots:
         QTest::addColumn<FakeResponse>("answer");
         QTest::addColumn<bool>("stores");     // the backend stores the message whatever it answers
         QTest::addColumn<bool>("readBack");   // the history is read again after the answer
-        FakeResponse dropped = FakeResponse::json(R"({"status":"success","data":{}})");
-        dropped.cutAfter = 0;
         QTest::newRow("stored") << FakeResponse{0, {}} << true << false;
         QTest::newRow("refused in a 200") << FakeResponse::json(R"({"status":"error","message":"Conversation closed"})")
                                           << false << false;
@@ -324,11 +317,9 @@ private slots:
                                      << false << false;
         QTest::newRow("server error, not stored") << FakeResponse::json(500, R"({"status":"error"})") << false << true;
         QTest::newRow("html page, not stored") << FakeResponse::html("<html>oops</html>") << false << true;
-        QTest::newRow("stored, answer dropped") << dropped << true << true;
-        QTest::newRow("stored, 504 page") << FakeResponse{504, "<html>Gateway Time-out</html>", u"text/html"_s}
-                                          << true << true;
-        QTest::newRow("stored, 200 page") << FakeResponse::html("<html>ok</html>") << true << true;
-        QTest::newRow("stored, nested too deep") << FakeResponse::json(nestedTooDeep()) << true << true;
+        // Every answer the program cannot read as accepted or refused.
+        for (const UnreadableAnswer& a : unreadableAnswers())
+            QTest::addRow("stored, %s", a.name) << a.make(R"({"status":"success","data":{}})") << true << true;
         QTest::newRow("stored, success without the message") << FakeResponse::json(R"({"status":"success"})")
                                                              << true << true;
     }

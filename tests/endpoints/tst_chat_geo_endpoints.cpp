@@ -168,7 +168,11 @@ private slots:
         rawHtml["body"] = kHtml.toStdString();
 
         QTest::newRow("chat: HTML page fails") << conversations << 502 << kHtml << QByteArray() << int(ApiError::ParseError);
-        QTest::newRow("chat: empty body fails") << initiate << 200 << QByteArray() << QByteArray() << int(ApiError::ParseError);
+        // A 2xx that says nothing: the conversation or the message may exist.
+        QTest::newRow("chat: empty body is unconfirmed") << initiate << 200 << QByteArray() << QByteArray()
+                                                         << int(ApiError::Unconfirmed);
+        QTest::newRow("chat: {} is unconfirmed") << send << 200 << QByteArray("{}") << QByteArray()
+                                                 << int(ApiError::Unconfirmed);
         QTest::newRow("chat: list fails") << send << 200 << QByteArray("[]") << QByteArray() << int(ApiError::TypeError);
         QTest::newRow("chat: envelope kept") << send << 404 << envelope << envelope << kNoError;
         QTest::newRow("dispute: list") << escalate << 200 << QByteArray("[1]") << fixed("Invalid response format") << kNoError;

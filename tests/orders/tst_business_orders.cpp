@@ -21,8 +21,10 @@
 #include "core/log.h"
 #include "core/navigator.h"
 #include "core/service_registry.h"
+#include "models/sub_order_record.h"
 #include "my_app.h"
 #include "page_harness.h"
+#include "spoilt_answers.h"
 #include "test_env.h"
 
 using namespace salesfixture;
@@ -383,6 +385,94 @@ private slots:
         QCOMPARE(c->updatingIds().size(), 2);
         gate.open();
         QTRY_VERIFY_WITH_TIMEOUT(!c->isUpdating(), 10000);
+    }
+
+    // The answer of "Mark as In-Transit" or of the PIN check is lost or is a
+    // gateway's page: the list is read again. When it shows the card as it
+    // was (the backend did not act), the next press sends the change, once;
+    // when it shows the change made, a press sends nothing and says so again.
+    void unconfirmedChangeReadAgain_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<Spoilt>("how");
+        QTest::addColumn<bool>("acted");
+        for (const char* action : {"status", "pin"})
+            for (const Spoilt how : {Spoilt::Dropped, Spoilt::GatewayPage})
+                for (const bool acted : {false, true})
+                    QTest::addRow("%s, %s, %s", action, how == Spoilt::Dropped ? "answer lost" : "504 page",
+                                  acted ? "made" : "not made")
+                        << QString::fromLatin1(action) << how << acted;
+    }
+    void unconfirmedChangeReadAgain()
+    {
+        QFETCH(QString, action);
+        QFETCH(Spoilt, how);
+        QFETCH(bool, acted);
+        const bool pin = action == u"pin"_s;
+        const QString before = pin ? u"SHIPPED"_s : u"PAID"_s;
+        const QString after = pin ? u"DELIVERED"_s : u"SHIPPED"_s;
+        const QString path = pin ? u"/api/business-orders/p-2/verify-pin"_s : u"/api/business-orders/p-2/status"_s;
+        const QString unknown = pin ? u"Error: Could not confirm the PIN check. Check the order before trying again."_s
+                                    : u"Error: Could not confirm the status change. Check the order before trying "
+                                      "again."_s;
+        // The backend's card p-2 (the list keeps the chip's other cards).
+        const auto changed = std::make_shared<std::atomic<bool>>(false);
+        const auto sends = std::make_shared<std::atomic<int>>(0);
+        m_backend.on("GET", kOrders, [=](const RecordedRequest&) {
+            QJsonDocument page = QJsonDocument::fromJson(ordersPage(before, 3, u"p"_s));
+            QJsonObject root = page.object();
+            QJsonObject data = root["data"].toObject();
+            QJsonArray items = data["items"].toArray();
+            QJsonObject card = items[1].toObject();
+            card["status"] = *changed ? after : before;
+            items[1] = card;
+            data["items"] = items;
+            root["data"] = data;
+            return FakeResponse::json(QJsonDocument(root).toJson());
+        });
+        m_backend.on("PUT", path, [=](const RecordedRequest&) {
+            // The first send is answered spoilt, after acting or not; the
+            // next is made and answered.
+            const bool first = ++*sends == 1;
+            if (!first || acted)
+                *changed = true;
+            const FakeResponse done = FakeResponse::json(J("{'status':'success'}"));
+            return first ? spoil(done, how) : done;
+        });
+        auto c = f.loaded(std::make_unique<BusinessOrdersController>(),
+                          [](BusinessOrdersController& c) { return c.fetchOrders(); });
+        QVERIFY(c);
+        const auto press = [&] {
+            if (pin)
+                QVERIFY(c->submitPin(u"p-2"_s, u"9713"_s));
+            else
+                c->markInTransit(u"p-2"_s);
+        };
+        m_backend.clearLog();
+        press();
+        QTRY_COMPARE_WITH_TIMEOUT(m_messages->lines(), QStringList{unknown}, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(listRequests(m_backend).size(), 1, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!c->isLoading() && !c->isUpdating(), 10000);
+        QCOMPARE(SubOrderRecord::statusKey(c->orders().value(1).toMap()), acted ? after : before);
+
+        // Pressed again, twice at once.
+        m_messages->clear();
+        press();
+        press();
+        if (acted) {
+            // Made: said again, read again, not sent.
+            QTRY_COMPARE_WITH_TIMEOUT(m_messages->lines(), QStringList{unknown}, 10000);
+            QTRY_COMPARE_WITH_TIMEOUT(listRequests(m_backend).size(), 3, 10000);
+            QTRY_VERIFY_WITH_TIMEOUT(!c->isLoading(), 10000);
+            QCOMPARE(m_backend.count("PUT", path), 1);
+            return;
+        }
+        const QString success = pin ? u"Success: Delivery PIN verified successfully"_s
+                                    : u"Success: Status updated successfully"_s;
+        QTRY_COMPARE_WITH_TIMEOUT(m_messages->lines(), QStringList{success}, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!c->isLoading() && !c->isUpdating(), 10000);
+        QCOMPARE(m_backend.count("PUT", path), 2);
+        QCOMPARE(SubOrderRecord::statusKey(c->orders().value(1).toMap()), after);
     }
 
     // An action without its sub-order id is refused before anything is sent.

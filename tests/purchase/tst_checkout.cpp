@@ -488,6 +488,11 @@ private slots:
         QVERIFY(checkout->orderUnconfirmed());
         QVERIFY(!checkout->canPlaceOrder());
         QVERIFY(m_cart->pendingOrder() && m_cart->pendingOrder()->unconfirmed);
+        // After a placement, the shopper's orders are read again, and placing
+        // it again is offered (never for a payment that may have been made).
+        if (placement)
+            QTRY_VERIFY_WITH_TIMEOUT(checkout->canPlaceAgain(), kWait);
+        QCOMPARE(m_backend.count("GET", "/api/marketplace/my-sub-orders"), placement ? 1 : 0);
 
         // A second press, here or on checkout opened again: nothing is
         // placed, no payment page opens.
@@ -497,6 +502,9 @@ private slots:
         QVERIFY(checkout);
         QVERIFY(checkout->orderUnconfirmed());
         QVERIFY(!checkout->canPlaceOrder());
+        if (placement)
+            QTRY_VERIFY_WITH_TIMEOUT(checkout->canPlaceAgain(), kWait);
+        QVERIFY(!checkout->canPlaceAgain() || placement);
         checkout->placeOrder();
         QVERIFY(!m_backend.waitForRequests(m_backend.requests().size() + 1, 500));
         QCOMPARE(Navigator::instance()->depth(), 1);
@@ -511,6 +519,54 @@ private slots:
         SessionManager::clearSession();
         // The mark went with the session, as the unpaid order does.
         QVERIFY(!m_cart->pendingOrder());
+    }
+
+    // A placement whose answer was lost (the backend placed it, or did not):
+    // once the shopper's orders have been read again, placing it again is
+    // offered with the warning; a press (pressed twice) places it once more,
+    // and the offer is gone.
+    void placeAgainAfterOrdersRead_data()
+    {
+        QTest::addColumn<bool>("acts");
+        QTest::newRow("the first went through") << true;
+        QTest::newRow("the first did not") << false;
+    }
+    void placeAgainAfterOrdersRead()
+    {
+        QFETCH(bool, acts);
+        signInAs("user-a");
+        auto* checkout = openWithFees();
+        QVERIFY(checkout);
+        const QString path = QStringLiteral("/api/marketplace/checkout");
+        const FakeHandler real = m_backend.handler("POST", path);
+        QVERIFY(real);
+        const auto restore = qScopeGuard([&] { m_backend.on("POST", path, real); });
+        const auto sends = std::make_shared<std::atomic<int>>(0);
+        m_backend.on("POST", path, [real, acts, sends](const RecordedRequest& request) {
+            if (++*sends > 1)
+                return real(request);
+            return spoil(acts ? real(request) : FakeResponse::json("{}"), Spoilt::Dropped);
+        });
+        const int orders = m_shop.orders().size();
+        checkout->setPaymentGateway("wallet");
+        QTRY_VERIFY_WITH_TIMEOUT(checkout->canPlaceOrder(), kWait);
+        checkout->placeOrder();
+        QTRY_VERIFY_WITH_TIMEOUT(checkout->orderUnconfirmed() && !checkout->isPlacingOrder(), kWait);
+        QVERIFY(!checkout->canPlaceOrder());
+        QTRY_VERIFY_WITH_TIMEOUT(checkout->canPlaceAgain(), kWait);
+        QCOMPARE(m_backend.count("GET", "/api/marketplace/my-sub-orders"), 1);
+        QCOMPARE(m_backend.count("POST", path), 1);
+
+        QSignalSpy succeeded(checkout, &MarketplaceCheckoutController::orderSucceeded);
+        checkout->placeOrderAgain();
+        checkout->placeOrderAgain();
+        QVERIFY(!checkout->canPlaceAgain());
+        QTRY_COMPARE_WITH_TIMEOUT(succeeded.count(), 1, kWait);
+        QCOMPARE(m_backend.count("POST", path), 2);
+        QCOMPARE(m_shop.orders().size(), orders + (acts ? 2 : 1));
+        QVERIFY(!checkout->orderUnconfirmed());
+        QVERIFY(!checkout->canPlaceAgain());
+        SessionManager::clearSession();
     }
 
     // What the page looks up per business (the groups, the codes, the fee

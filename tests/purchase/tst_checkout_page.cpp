@@ -10,6 +10,8 @@
 #include <QAccessible>
 #include <QGuiApplication>
 #include <QQuickItem>
+#include <QScopeGuard>
+#include <atomic>
 #include <QtTest>
 
 #include "activities/marketplace/purchase_pages.h"
@@ -24,6 +26,7 @@
 #include "settle.h"
 #include "services/cart_service.h"
 #include "shop_backend.h"
+#include "spoilt_answers.h"
 #include "storage/session_manager.h"
 #include "test_env.h"
 
@@ -52,8 +55,10 @@ class TestCheckoutPage : public QObject {
         if (!h)
             return nullptr;
         const qint64 now = QDateTime::currentSecsSinceEpoch();
-        SessionManager::setAuth(makeJwtExpiringIn(now, 3600));
-        SessionManager::setRefreshToken(makeJwtExpiringIn(now, 86400));
+        const QJsonObject claims{{"sub", "user-a"}};
+        SessionManager::clearIdentityForSignIn();
+        SessionManager::setAuth(makeJwtExpiringIn(now, 3600, claims));
+        SessionManager::setRefreshToken(makeJwtExpiringIn(now, 86400, claims));
         SessionManager::setUserCurrency(u"NGN"_s);
         CartService* cart = CartService::instance();
         cart->clearCart();
@@ -143,6 +148,65 @@ private slots:
             PageHarness::scrollIntoView(item);
             QTRY_VERIFY2_WITH_TIMEOUT(sceneRect(scroll).contains(sceneRect(item)), qPrintable(name), kWait);
         }
+        Navigator::instance()->back();
+        QVERIFY(h->waitIdle());
+    }
+
+    // The placement's answer is lost: the panel says the order could not be
+    // confirmed; once the shopper's orders have been read again it warns
+    // that placing it again may make a second order and offers "Place Order
+    // Again", whole inside the panel. Clicked twice, it places once more.
+    void placeAgainOnThePage_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("450x800") << QSize(450, 800);
+        QTest::newRow("1200x900") << QSize(1200, 900);
+    }
+    void placeAgainOnThePage()
+    {
+        QFETCH(QSize, size);
+        auto h = openCheckout(size);
+        QVERIFY(h);
+        auto* checkout = ServiceRegistry::instance().find<MarketplaceCheckoutController>();
+        QVERIFY(checkout);
+        const QString path = u"/api/marketplace/checkout"_s;
+        const FakeHandler real = m_backend.handler("POST", path);
+        QVERIFY(real);
+        const auto restore = qScopeGuard([&] { m_backend.on("POST", path, real); });
+        const auto sends = std::make_shared<std::atomic<int>>(0);
+        m_backend.on("POST", path, [real, sends](const RecordedRequest& request) {
+            const FakeResponse answer = real(request);
+            return ++*sends == 1 ? spoil(answer, Spoilt::Dropped) : answer;
+        });
+        QVERIFY(h->clickInView(h->findItem(u"gateway_wallet"_s)));
+        QTRY_VERIFY_WITH_TIMEOUT(checkout->canPlaceOrder() && checkout->paymentGateway() == u"wallet"_s, kWait);
+        checkout->placeOrder();
+        QTRY_VERIFY2_WITH_TIMEOUT(checkout->canPlaceAgain(),
+                                  qPrintable(u"placed %1, unconfirmed %2, orders read %3"_s.arg(m_backend.count("POST", path))
+                                                 .arg(checkout->orderUnconfirmed())
+                                                 .arg(m_backend.count("GET", u"/api/marketplace/my-sub-orders"_s))),
+                                  kWait);
+        QVERIFY(h->waitIdle());
+        QQuickItem* text = h->findItem(u"orderUnconfirmedText"_s);
+        QQuickItem* again = h->findItem(u"placeOrderAgainButton"_s);
+        QVERIFY(text && text->isVisible() && again && again->isVisible());
+        QCOMPARE(text->property("text").toString(),
+                 u"Could not confirm this order. If it went through, it is in your orders, and placing it again "
+                 "makes a second order."_s);
+        QVERIFY(!h->findItem(u"placeOrderButton"_s)->isEnabled());
+        QQuickItem* page = h->findItem(u"marketplaceCheckoutActivity"_s);
+        QVERIFY(page);
+        QVERIFY(sceneRect(page).contains(sceneRect(again)));
+        QCOMPARE(*sends, 1);
+
+        QSignalSpy succeeded(checkout, &MarketplaceCheckoutController::orderSucceeded);
+        QVERIFY(h->click(again));
+        checkout->placeOrderAgain();   // a second press while it runs
+        QTRY_COMPARE_WITH_TIMEOUT(succeeded.count(), 1, kWait);
+        QCOMPARE(*sends, 2);
+        QVERIFY(!checkout->orderUnconfirmed());
+        Snackbar::instance()->dismiss();
+        SessionManager::clearSession();
         Navigator::instance()->back();
         QVERIFY(h->waitIdle());
     }

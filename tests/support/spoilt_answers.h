@@ -1,8 +1,9 @@
 #pragma once
-// Answers the program cannot read, for the table of a change whose backend
-// acted: the connection closes before any of the body, a gateway answers
-// 504 with its HTML page, or 200 comes with an HTML page or with JSON
-// nested 300 deep. Each is an unknown outcome, never a refusal.
+// Answers the program cannot read as accepted or refused, for the table of a
+// change whose backend acted: the connection closes before any of the body,
+// a gateway answers 504 with its HTML page, 200 comes with an HTML page or
+// with JSON nested 300 deep, or a 2xx says nothing (200 without a body, 200
+// with `{}`, 204). Each is an unknown outcome, never a refusal.
 
 #include <QByteArray>
 #include <QLatin1String>
@@ -13,16 +14,19 @@
 
 #include "fake_backend.h"
 
-enum class Spoilt { Dropped, GatewayPage, HtmlPage, TooDeep };
+enum class Spoilt { Dropped, GatewayPage, HtmlPage, TooDeep, EmptyBody, EmptyObject, NoContent };
 Q_DECLARE_METATYPE(Spoilt)
 
-// The four, with the names of their table rows.
+// Each, with the names of their table rows.
 inline QList<QPair<const char*, Spoilt>> spoiltAnswers()
 {
     return {{"connection dropped", Spoilt::Dropped},
             {"504 HTML", Spoilt::GatewayPage},
             {"200 HTML", Spoilt::HtmlPage},
-            {"200 nested 300 deep", Spoilt::TooDeep}};
+            {"200 nested 300 deep", Spoilt::TooDeep},
+            {"200 empty body", Spoilt::EmptyBody},
+            {"200 {}", Spoilt::EmptyObject},
+            {"204", Spoilt::NoContent}};
 }
 
 // `acted` (the answer the backend gave) as it reaches the program.
@@ -38,6 +42,12 @@ inline FakeResponse spoil(FakeResponse acted, Spoilt how)
         return FakeResponse::html("<html><body>Welcome</body></html>");
     case Spoilt::TooDeep:
         break;
+    case Spoilt::EmptyBody:
+        return FakeResponse::json(200, QByteArray());
+    case Spoilt::EmptyObject:
+        return FakeResponse::json(200, "{}");
+    case Spoilt::NoContent:
+        return FakeResponse::json(204, QByteArray());
     }
     return FakeResponse::json(QByteArray(300, '[') + QByteArray(300, ']'));
 }

@@ -63,6 +63,7 @@ Item {
         property bool canPlaceOrder: false
         property bool orderUnconfirmed: false
         property bool totalsUnavailable: false
+        property bool canPlaceAgain: false
         property var feeSummary: ({})
         property real subtotal: 0
         property real businessVat: 0
@@ -82,6 +83,7 @@ Item {
         function setCheckoutCurrency(c) {}
         function setPaymentGateway(g) {}
         function placeOrder() {}
+        function placeOrderAgain() {}
     }
 
     Connections {
@@ -515,7 +517,7 @@ Item {
                 visible: page.ctl.totalsUnavailable && !page.ctl.isCalculating
                 wrapMode: Text.WordWrap
                 textFormat: Text.PlainText
-                color: AppColor.error
+                color: AppColor.dangerText
                 text: "The totals could not be read, so the order cannot be placed. Please try again later."
             }
             AppLabel {
@@ -525,7 +527,16 @@ Item {
                 wrapMode: Text.WordWrap
                 textFormat: Text.PlainText
                 color: AppColor.dangerText
-                text: "Could not confirm this order. Check your orders before placing it again."
+                text: page.ctl.canPlaceAgain
+                      ? "Could not confirm this order. If it went through, it is in your orders, and placing it again makes a second order."
+                      : "Could not confirm this order. Check your orders before placing it again."
+            }
+            AppButton {
+                objectName: "placeOrderAgainButton"
+                Layout.fillWidth: true
+                visible: page.ctl.canPlaceAgain
+                text: "Place Order Again"
+                onClicked: page.ctl.placeOrderAgain()
             }
             AppButton {
                 objectName: "placeOrderButton"

@@ -144,6 +144,7 @@ void MarketplaceCheckoutController::onInit()
     emit changed();
     startDetached(fetchSupportedCurrencies(), u"MarketplaceCheckoutController"_s);
     startCalculation();
+    startDetached(readOrdersAgain(), u"MarketplaceCheckoutController"_s);
 }
 
 void MarketplaceCheckoutController::onClose()
@@ -538,6 +539,7 @@ QCoro::Task<ResultMap> MarketplaceCheckoutController::processCheckout()
                     // link to resume with, nor an id to read it by).
                     m_cart->setPendingOrder(body, Json::object(), true);
                     emit changed();
+                    startDetached(readOrdersAgain(), u"MarketplaceCheckoutController"_s);
                 }
                 co_return ResponseNormaliser::errorMap(outcomeText(placed, kPlacementTexts));
             }
@@ -639,6 +641,55 @@ QCoro::Task<std::optional<bool>> MarketplaceCheckoutController::orderPaid(QStrin
         debugLog(u"Checkout: the order could not be read again: "_s + QString::fromUtf8(e.what()));
     }
     co_return std::nullopt;
+}
+
+bool MarketplaceCheckoutController::canPlaceAgainOnceRead() const
+{
+    // A placement (not a payment's verification: that order exists) of this
+    // cart whose answer was lost.
+    const auto pending = m_cart ? m_cart->pendingOrderOfCurrentUser() : std::nullopt;
+    return pending && pending->unconfirmed && pending->answer.empty() && pending->body == checkoutBody();
+}
+
+bool MarketplaceCheckoutController::canPlaceAgain() const
+{
+    return canPlaceAgainOnceRead() && m_ordersReadFor && *m_ordersReadFor == checkoutBody() && !m_isCalculating
+           && !m_isPlacingOrder && !m_checkoutRunning;
+}
+
+void MarketplaceCheckoutController::placeOrderAgain()
+{
+    if (!canPlaceAgain())
+        return;
+    // The shopper has been told it may make a second order: a new placement,
+    // sent once (the press starts it at once, and a second finds it running).
+    m_ordersReadFor.reset();
+    m_cart->clearPendingOrder();
+    placeOrder();
+}
+
+QCoro::Task<void> MarketplaceCheckoutController::readOrdersAgain()
+{
+    // Only after a placement of this user whose answer was lost.
+    const auto pending = m_cart ? m_cart->pendingOrderOfCurrentUser() : std::nullopt;
+    if (!pending || !pending->unconfirmed || !pending->answer.empty())
+        co_return;
+    const Json body = pending->body;
+    TaskGuard guard = m_tasks.start();
+    if (!guard)
+        co_return;
+    try {
+        auto read = MarketplaceApi::getMySubOrders(1, QString());
+        const ResultMap answer = co_await std::move(read);
+        if (!guard || !ApiAnswers::isSuccess(answer))
+            co_return;
+    } catch (const std::exception& e) {
+        if (guard)
+            debugLog(u"Checkout: the orders could not be read again: "_s + QString::fromUtf8(e.what()));
+        co_return;
+    }
+    m_ordersReadFor = body;
+    emit changed();
 }
 
 bool MarketplaceCheckoutController::orderUnconfirmed() const

@@ -55,6 +55,10 @@ class MarketplaceCheckoutController : public Controller {
     // choices had its answer lost: the order may exist, or be paid. It is
     // not placed or paid again until the cart or a choice changes.
     Q_PROPERTY(bool orderUnconfirmed READ orderUnconfirmed NOTIFY changed)
+    // The placement of this cart is unconfirmed and the shopper's orders
+    // have been read again since: placing it again is offered, with the
+    // warning that it may make a second order (placeOrderAgain).
+    Q_PROPERTY(bool canPlaceAgain READ canPlaceAgain NOTIFY changed)
     Q_PROPERTY(QVariantMap feeSummary READ feeSummaryVariant NOTIFY changed)
     Q_PROPERTY(double subtotal READ subtotal NOTIFY changed)
     Q_PROPERTY(double businessVat READ businessVat NOTIFY changed)
@@ -87,6 +91,7 @@ public:
     // Why Place Order is refused while the totals are unavailable.
     static QString totalsUnavailableText();
     bool orderUnconfirmed() const;
+    bool canPlaceAgain() const;
     const Json& feeSummary() const { return m_feeSummary; }
     double subtotal() const { return amount("subtotal"); }
     double businessVat() const { return amount("business_vat"); }
@@ -128,6 +133,9 @@ public:
     // orderSucceeded with the answer's "data"; any other result shows
     // "Error" with its "message", or "Checkout failed".
     Q_INVOKABLE void placeOrder();
+    // The shopper's choice to place an unconfirmed order again, once its
+    // orders have been read: sent once, as a new placement.
+    Q_INVOKABLE void placeOrderAgain();
 
     // Tests: the pages pushed for sign-in and payment are stand-ins.
     static QString paymentTitle() { return QStringLiteral("Checkout Payment"); }
@@ -140,6 +148,11 @@ signals:
     void closing();
 
 private:
+    // Reads the shopper's orders after an unconfirmed placement; once read,
+    // placing the same cart again is offered.
+    QCoro::Task<void> readOrdersAgain();
+    // An unconfirmed placement of this cart and these choices.
+    bool canPlaceAgainOnceRead() const;
     double amount(const char* key) const;
     // Takes a fee calculation's "data" (or none: empty), or marks the totals
     // unavailable when it holds an amount that is not one.
@@ -181,4 +194,7 @@ private:
     BusyFlag m_isPlacingOrder{this, &MarketplaceCheckoutController::changed};
     // The whole "Place Order" action (a sign-in and a calculation first).
     BusyFlag m_checkoutRunning{this, &MarketplaceCheckoutController::changed};
+    // The body of the unconfirmed placement whose orders have been read
+    // again since (placing it again is offered for it).
+    std::optional<Json> m_ordersReadFor;
 };

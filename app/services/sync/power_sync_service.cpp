@@ -1127,6 +1127,7 @@ QCoro::Task<PowerSyncService::Outcome> PowerSyncService::settingsUpdate(const Js
     const Json payload = QueuePayload::settingsBody(queued);
     auto task = [&] {
         ApiClient::SendAs as(owner);
+        ApiClient::StatusConfirms byStatus;   // an empty 2xx is a success
         return ApiClient::put(ApiUrl::of(u"business/settings"_s), payload);
     }();
     const ApiResponse response = co_await std::move(task);

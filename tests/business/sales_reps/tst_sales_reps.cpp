@@ -234,7 +234,8 @@ private slots:
                                               << "Error: An error occurred while requesting OTP";
         QTest::newRow("payout refused") << false << FakeResponse::json(400, J("{'status':'error','message':'Invalid OTP'}"))
                                         << "Error: Invalid OTP";
-        QTest::newRow("payout failed") << false << FakeResponse::json(200, J("{}")) << "Error: Failed to process payout";
+        QTest::newRow("payout failed") << false << FakeResponse::json(200, J("{'status':'failed'}"))
+                                       << "Error: Failed to process payout";
     }
     void failures()
     {

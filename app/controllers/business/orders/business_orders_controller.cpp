@@ -134,6 +134,7 @@ QCoro::Task<void> BusinessOrdersController::load(bool firstPage)
         if (const auto items = itemsOf(answer)) {
             if (firstPage) {
                 m_orders = *items;
+                settleUnconfirmed(*items);
             } else {
                 // A sub-order that moved up between two pages is shown once.
                 QSet<QString> shown;
@@ -203,10 +204,18 @@ QCoro::Task<bool> BusinessOrdersController::runCardAction(QString subOrderId, QS
     const QString intent = what + u':' + subOrderId;
     if (m_unconfirmed.contains(intent)) {
         // It may have been made already: said again and the list read
-        // again, never sent a second time from this page.
+        // again, never sent a second time from this page until a list read
+        // since shows it was not made.
         ToastHelper::showError(texts.unknown);
         co_await fetchOrders();
         co_return false;
+    }
+    // The card's status as sent: a list read after an unknown outcome that
+    // still shows it tells the change was not made.
+    QString statusBefore;
+    for (const QVariant& order : std::as_const(m_orders)) {
+        if (SubOrderRecord::id(order.toMap()) == subOrderId)
+            statusBefore = SubOrderRecord::statusKey(order.toMap());
     }
     TaskGuard guard = m_actions.start();
     if (!guard)
@@ -231,11 +240,29 @@ QCoro::Task<bool> BusinessOrdersController::runCardAction(QString subOrderId, QS
     // The backend's own words, when it has some, over the success text.
     tell(outcome, outcome.accepted() ? ActionTexts{messageOr(outcome.answer, texts.success)} : texts);
     if (outcome.kind == ActionOutcome::Unknown)
-        m_unconfirmed.insert(intent);
+        m_unconfirmed.insert(intent, {subOrderId, statusBefore});
     // Accepted, or perhaps carried out: the list as the backend holds it.
     if (outcome.mayHaveActed())
         co_await fetchOrders();
     co_return outcome.accepted();
+}
+
+void BusinessOrdersController::settleUnconfirmed(const QVariantList& page)
+{
+    if (m_unconfirmed.isEmpty())
+        return;
+    QHash<QString, QString> shown;   // id -> status
+    for (const QVariant& entry : page) {
+        const QVariantMap order = entry.toMap();
+        shown.insert(SubOrderRecord::id(order), SubOrderRecord::statusKey(order));
+    }
+    for (auto it = m_unconfirmed.begin(); it != m_unconfirmed.end();) {
+        const auto status = shown.constFind(it->subOrderId);
+        if (!it->statusBefore.isEmpty() && status != shown.constEnd() && *status == it->statusBefore)
+            it = m_unconfirmed.erase(it);
+        else
+            ++it;
+    }
 }
 
 QCoro::Task<bool> BusinessOrdersController::updateStatus(QString subOrderId)

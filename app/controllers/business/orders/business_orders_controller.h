@@ -20,6 +20,7 @@
 #include "core/lifecycle.h"
 #include "storage/task_guard.h"
 
+#include <QHash>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -94,7 +95,7 @@ private:
     // A card's action (`what`, for the log and the intent): one at a time
     // per card, its outcome told, the list reloaded when it was (or may
     // have been) carried out. Outcome unknown: not sent again for that card
-    // from this page.
+    // from this page until a list read since shows it was not made.
     QCoro::Task<bool> runCardAction(QString subOrderId, QString what, std::function<QCoro::Task<ResultMap>()> call,
                                     ActionTexts texts);
     void setError(const QString& message);
@@ -107,8 +108,16 @@ private:
     QString m_loadError;
     int m_nextPage = 1;
     QSet<QString> m_updating;
-    // The card actions whose answer was lost or unreadable ("what:id").
-    QSet<QString> m_unconfirmed;
+    // The card actions whose answer was lost or unreadable ("what:id"),
+    // with their card's id and the status it had when the action was sent.
+    struct Unconfirmed {
+        QString subOrderId;
+        QString statusBefore;
+    };
+    QHash<QString, Unconfirmed> m_unconfirmed;
+    // Forgets the unconfirmed actions that `page`, read after them, shows
+    // were not made: their card still has the status it had before.
+    void settleUnconfirmed(const QVariantList& page);
     // The session the list belongs to.
     SessionScope m_session;
     // The loads (a first page abandons every load under way) and the cards'

@@ -140,10 +140,16 @@ QCoro::Task<void> written(QCoro::Task<Value> write)
     co_await std::move(write);
 }
 
-// The outcome of a change sent to the backend (a 2xx is accepted), read
-// whatever becomes of the page or the session meanwhile.
-QCoro::Task<ActionOutcome> outcomeOf(QCoro::Task<ApiResponse> request)
+// The outcome of a change that `send` sends to the backend, read whatever
+// becomes of the page or the session meanwhile. Its 2xx is accepted, an
+// answer without a body too.
+template <typename Send>
+QCoro::Task<ActionOutcome> outcomeOf(Send send)
 {
+    auto request = [&] {
+        ApiClient::StatusConfirms byStatus;
+        return send();
+    }();
     return SettingsActions::outcomeOf<ApiResponse>(std::move(request), is2xx);
 }
 
@@ -482,7 +488,7 @@ QCoro::Task<bool> StaffLocationsController::addStaffMember(QString email, QStrin
     body["permissions"] = keys;
     body["id"] = id.toStdString();
 
-    const ActionOutcome sent = co_await outcomeOf(ApiClient::post(ApiUrl::of(u"staff"_s), true, body));
+    const ActionOutcome sent = co_await outcomeOf([&] { return ApiClient::post(ApiUrl::of(u"staff"_s), true, body); });
     if (notSent(sent)) {
         // Kept as a pending, inactive member and queued, for the user and
         // business it was made in, whatever became of the page or the
@@ -540,7 +546,7 @@ QCoro::Task<void> StaffLocationsController::resendInvite(QString email)
 
     Json body = Json::object();
     body["user_email"] = email.toStdString();
-    const ActionOutcome sent = co_await outcomeOf(ApiClient::post(ApiUrl::of(u"staff/resend"_s), true, body));
+    const ActionOutcome sent = co_await outcomeOf([&] { return ApiClient::post(ApiUrl::of(u"staff/resend"_s), true, body); });
     // Queued only when it never left: once it may have reached the backend
     // (a lost answer, any 5xx, an answer that cannot be read), the backend
     // may have sent the e-mail, and a queued resend would send another.
@@ -590,7 +596,7 @@ QCoro::Task<bool> StaffLocationsController::addLocationDetails(LocationInput inp
         body[key] = value;
     body["id"] = id.toStdString();
 
-    const ActionOutcome sent = co_await outcomeOf(ApiClient::post(ApiUrl::of(u"locations"_s), true, body));
+    const ActionOutcome sent = co_await outcomeOf([&] { return ApiClient::post(ApiUrl::of(u"locations"_s), true, body); });
     if (notSent(sent)) {
         const QDateTime now = Clock::now();
         LocationsCompanion row = LocationsCompanion::insert(id, madeIn.businessId, input.name, now, now);
@@ -629,7 +635,7 @@ QCoro::Task<bool> StaffLocationsController::updateLocationDetails(QString id, Lo
         co_return co_await writtenHere(write(repository()), guard, false, u"Failed to update location."_s);
 
     const QString url = ApiUrl::of(u"locations/{}"_s, {id});
-    const ActionOutcome sent = co_await outcomeOf(ApiClient::put(url, locationBody(input)));
+    const ActionOutcome sent = co_await outcomeOf([&] { return ApiClient::put(url, locationBody(input)); });
     if (notSent(sent)) {
         auto keep = keepFor(db, ownerOf(madeIn), write, u"Error updating location: "_s);
         co_return co_await keptHere(std::move(keep), guard, false);
@@ -659,7 +665,7 @@ QCoro::Task<bool> StaffLocationsController::removeLocationDetails(QString id)
         co_return co_await writtenHere(repository().deleteLocation(id), guard, false, u"Failed to remove location."_s);
 
     const QString url = ApiUrl::of(u"locations/{}"_s, {id});
-    const ActionOutcome sent = co_await outcomeOf(ApiClient::delete_(url));
+    const ActionOutcome sent = co_await outcomeOf([&] { return ApiClient::delete_(url); });
     if (notSent(sent)) {
         auto keep = keepFor(db, ownerOf(madeIn), [id](LocalRepository& r) { return r.deleteLocation(id); },
                             u"Error removing location: "_s);
