@@ -234,7 +234,7 @@ struct ApiClient::Request {
 namespace {
 // The session named by the innermost live SendAs.
 thread_local std::optional<quint64> t_sendAs;
-// The last request to the backend ended in a transport failure or a 5xx
+// The last request to the backend ended in a transport failure
 // (replies are handled on the window's thread).
 thread_local bool t_backendUnreached = false;
 // Whether a StatusConfirms lives.
@@ -497,9 +497,7 @@ QCoro::Task<ApiResponse> ApiClient::send(const Request& request)
     }
     ApiResponse response = std::move(*answered);
     owner.reset();
-    if (!request.plain && response.statusCode >= 500) {
-        t_backendUnreached = true;
-    } else if (!request.plain && std::exchange(t_backendUnreached, false)) {
+    if (!request.plain && response.statusCode < 500 && std::exchange(t_backendUnreached, false)) {
         emit events()->backendAnswered();
     }
     if (request.readLarge && response.body.size() >= kReadOnWorkerFrom) {
@@ -560,6 +558,9 @@ RefreshOutcome refreshOutcomeOf(const ApiResponse& answer)
         return {RefreshOutcome::Refused};
     if (status < 200 || status > 299)
         return {RefreshOutcome::NoAnswer, {}, u"the server answered "_s + QString::number(status)};
+    // A 2xx that says nothing (no body, 204, an empty object) is no answer.
+    if (silent(answer))
+        return {RefreshOutcome::NoAnswer, {}, u"the answer says nothing"_s};
     Json decoded;
     try {
         decoded = parseJson(answer);

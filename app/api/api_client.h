@@ -64,7 +64,7 @@ signals:
     // once per session; the shell takes the user to the marketplace home.
     void sessionEnded();
     // The backend answered (any status below 500) after a request that
-    // could not reach it or got a 5xx: it is back. Work that waits for it
+    // could not reach it (a transport failure): it is back. Work that waits for it
     // (a push in back-off, a list that could not be loaded) may go at once.
     // Emitted once per return, so that work it starts, failing again with
     // a readable answer, does not start it again.

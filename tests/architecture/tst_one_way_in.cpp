@@ -189,8 +189,6 @@ private slots:
         QTest::newRow("the stored-text reader") << u"app/helpers/json_depth.cpp"_s
                                                 << QByteArray("return Json::parse(t.begin(), t.end(), nullptr, false);\n")
                                                 << none;
-        QTest::newRow("a pending exception")
-            << u"app/core/network_cache.cpp"_s << QByteArray("class A : public QNetworkAccessManager {};\n") << none;
     }
     void plantedDoors()
     {

@@ -1316,7 +1316,7 @@ private slots:
         QTest::newRow("branch removal") << "settings" << "settingsTab_Locations" << "removeLocationButton" << "removeLocationDialog";
         QTest::newRow("category deletion") << "inventory" << "inventoryTab_Categories" << "rowDelete" << "deleteCategoryDialog";
         QTest::newRow("staff card menu") << "settings" << "settingsTab_Staff" << "staffMenuButton_0" << "staffMenu_0";
-        QTest::newRow("staff removal") << "settings" << "settingsTab_Staff,staffMenuButton_0" << "staffRemove"
+        QTest::newRow("staff removal") << "settings" << "settingsTab_Staff,staffMenuButton_1" << "staffRemove"
                                        << "removeStaffDialog";
     }
     void businessDialogs()

@@ -459,15 +459,16 @@ private slots:
         QCOMPARE(m_backend.requests().size(), 0);
     }
 
-    // Enter in a field does not sign in; only the button does.
-    void enterDoesNotSignIn()
+    // Enter in the e-mail field does not sign in (Enter in the password
+    // field does: tst_keyboard).
+    void enterInTheEmailDoesNotSignIn()
     {
         m_backend.on("POST", kLogin, 401, J("{'status':'error','message':'No'}"));
         auto h = openLogin();
         QVERIFY(h);
         fill(*h, "ada@example.org", kPassword);
-        h->pressKey(Qt::Key_Return);
         QVERIFY(h->typeText(h->findItem(QStringLiteral("emailFieldInput")), QString()));
+        h->pressKey(Qt::Key_Return);
         h->pressKey(Qt::Key_Enter);
         QTest::qWait(500);
         QCOMPARE(m_backend.requests().size(), 0);

@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QtTest>
 
+#include "constants/app_color.h"
 #include "page_harness.h"
 #include "catalogue_backend.h"
 #include "constants/installation_settings.h"
@@ -350,7 +351,7 @@ private slots:
         // The bar's own colour behind its actions, not the page scrolled under it.
         const QImage shot = h->window()->grabWindow();
         const QColor behind = shot.pixelColor(QPoint(int(barRect.center().x()), 4) * shot.devicePixelRatio());
-        QCOMPARE(behind.name(), QColor(0x35, 0xA7, 0x9C).name());
+        QCOMPARE(behind.name(), AppColor::primaryFill().name());
         if (page == u"storefrontActivity"_s) {
             QQuickItem* categories = inPage(page, u"storefrontCategoryBar"_s);
             QVERIFY(categories);

@@ -702,7 +702,8 @@ private slots:
 
     // With the backend out of reach the home says so, for the categories
     // and for the listings, each with "Retry" (not that there are none);
-    // once the backend answers again, each Retry loads its list.
+    // once the backend answers again (here the categories' Retry), both
+    // lists load.
     void unreachableBackend()
     {
         FakeBackend dead;
@@ -724,8 +725,8 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(m_backend.count("GET", "/api/marketplace/global-categories"), 1, 10000);
         QTRY_VERIFY_WITH_TIMEOUT(h->shown(u"categoryItem_0"_s), 10000);
         QVERIFY(!h->shown(u"categoriesProblem"_s));
-        QVERIFY(h->shown(u"feedProblemText"_s));
-        QVERIFY(h->clickInView(h->findItem(u"feedRetryButton"_s)));
+        // The backend answered again: the listings load by themselves too.
+        QVERIFY(h->findItem(u"feedRetryButton"_s));
         QTRY_VERIFY_WITH_TIMEOUT(h->shown(u"cardCart"_s), 10000);
         QVERIFY(!h->shown(u"emptyFeed"_s));
         QVERIFY(!h->shown(u"feedProblem"_s));

@@ -365,6 +365,7 @@ private slots:
     {
         QFETCH(QByteArray, member);
         QFETCH(QByteArray, value);
+        const int placed = m_backend.count(u"POST"_s, u"/api/marketplace/checkout"_s);
         const QString path = u"/api/marketplace/checkout/calculate"_s;
         const FakeHandler shop = m_backend.handler(u"POST"_s, path);
         m_backend.on(u"POST"_s, path, [shop, member, value](const RecordedRequest& r) {
@@ -410,7 +411,7 @@ private slots:
         checkout->placeOrder();
         QTRY_VERIFY_WITH_TIMEOUT(Snackbar::instance()->isShowing(), kWait);
         QCOMPARE(Snackbar::instance()->message(), MarketplaceCheckoutController::totalsUnavailableText());
-        QCOMPARE(m_backend.count(u"POST"_s, u"/api/marketplace/checkout"_s), 0);
+        QCOMPARE(m_backend.count(u"POST"_s, u"/api/marketplace/checkout"_s), placed);
         Snackbar::instance()->dismiss();
         cart->clearCart();
         m_shop.install(m_backend);

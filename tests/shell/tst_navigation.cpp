@@ -333,7 +333,8 @@ private slots:
         QCOMPARE(Navigator::instance()->currentRoute(), QStringLiteral("/a"));
     }
 
-    // Escape closes the top dialog only; it never leaves the page.
+    // Escape closes the top dialog only, the page staying while a dialog is
+    // open; with none open, it leaves the pushed page.
     void escapeClosesOnlyTheTopDialog()
     {
         PageHarness harness;
@@ -344,9 +345,6 @@ private slots:
         Navigator::instance()->open(QStringLiteral("/b"));
         auto* stack = harness.findItem(QStringLiteral("pageStack"));
         QTRY_VERIFY(!stack->property("busy").toBool());
-        QTest::keyClick(harness.window(), Qt::Key_Escape);
-        QTest::qWait(100);
-        QCOMPARE(Navigator::instance()->stackNames(), (QStringList{QStringLiteral("/a"), QStringLiteral("/b")}));
 
         QPointer<QObject> first = MyApp::showDialog(m_dialog);
         QPointer<QObject> second = MyApp::showDialog(m_dialog);
@@ -354,12 +352,18 @@ private slots:
         QTest::keyClick(harness.window(), Qt::Key_Escape);
         QTRY_VERIFY(second.isNull());
         QVERIFY(first);
+        QCOMPARE(Navigator::instance()->currentRoute(), QStringLiteral("/b"));
         QTest::keyClick(harness.window(), Qt::Key_Escape);
         QTRY_VERIFY(first.isNull());
+        QCOMPARE(Navigator::instance()->currentRoute(), QStringLiteral("/b"));
+        QTRY_VERIFY(!stack->property("busy").toBool());
+        QTest::keyClick(harness.window(), Qt::Key_Escape);
+        QTRY_COMPARE(Navigator::instance()->stackNames(), QStringList{QStringLiteral("/a")});
+        // The first page stays.
+        QTRY_VERIFY(!stack->property("busy").toBool());
         QTest::keyClick(harness.window(), Qt::Key_Escape);
         QTest::qWait(100);
-        QCOMPARE(Navigator::instance()->currentRoute(), QStringLiteral("/b"));
-        QCOMPARE(stack->property("depth").toInt(), 2);
+        QCOMPARE(Navigator::instance()->stackNames(), QStringList{QStringLiteral("/a")});
     }
 
     void snackbarWithoutWindowLogsTheLine()

@@ -474,7 +474,7 @@ Item {
                         AppLabel {
                             visible: !page.ctl.isCalculating
                             text: page.ctl.totalsUnavailable ? "Unavailable" : page.ctl.formatMoney(value)
-                            color: page.ctl.totalsUnavailable ? AppColor.error : AppColor.label
+                            color: page.ctl.totalsUnavailable ? AppColor.dangerText : AppColor.label
                         }
                     }
                 }

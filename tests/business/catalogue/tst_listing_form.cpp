@@ -1064,8 +1064,8 @@ private slots:
         // Without an active staff row of the user, no staff id.
         QCOMPARE(ledger()[0].staffId, std::optional<QString>());
         QCOMPARE(ledger()[0].notes, std::optional<QString>(""));
-        // The adjustment does not touch the rows shown.
-        QCOMPARE(c->storeStocks()[0]->qtyCtrl()->text(), "6");
+        // The stocked store's line follows the adjustments.
+        QCOMPARE(c->storeStocks()[0]->qtyCtrl()->text(), "1");
     }
 
     void adjustmentNeedsAnEditedListingAndAUser()

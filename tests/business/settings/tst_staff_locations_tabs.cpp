@@ -79,6 +79,17 @@ class TestStaffLocationsTabs : public QObject {
         Snackbar::instance()->dismiss();
         QTRY_VERIFY_WITH_TIMEOUT(!item(u"snackbar"_s) || !item(u"snackbar"_s)->isVisible(), 10000);
     }
+    // The first card's ⋮ menu, then its "Remove Staff".
+    void pressRemoveOnFirstCard()
+    {
+        QQuickItem* card = item(u"staffCard0"_s);
+        QVERIFY(card);
+        QVERIFY(h->click(card->findChild<QQuickItem*>(u"staffMenuButton_0"_s)));
+        QQuickItem* remove = card->findChild<QQuickItem*>(u"staffRemove"_s);
+        QVERIFY(remove);
+        QTRY_VERIFY_WITH_TIMEOUT(remove->isVisible(), 10000);
+        QVERIFY(h->click(remove));
+    }
     void chooseRole(int index)
     {
         QQuickItem* picker = item(u"staffRolePicker"_s);
@@ -311,12 +322,9 @@ private slots:
         // message over the top of the window is gone first).
         dismissSnackbar();
         QVERIFY(h->waitIdle());
-        QQuickItem* card = item(u"staffCard0"_s);
-        QVERIFY(h->click(card->findChild<QQuickItem*>(u"staffMenuButton_0"_s)));
-        QQuickItem* remove = card->findChild<QQuickItem*>(u"staffRemove"_s);
-        QVERIFY(remove);
-        QTRY_VERIFY_WITH_TIMEOUT(remove->isVisible(), 10000);
-        QVERIFY(h->click(remove));
+        pressRemoveOnFirstCard();
+        if (QTest::currentTestFailed())
+            return;
         QTRY_VERIFY_WITH_TIMEOUT(dialog(u"removeStaffDialog"_s) != nullptr, 10000);
         QVERIFY(h->waitIdle());
         QCOMPARE(item(u"confirmMessage"_s)->property("text").toString(),
@@ -355,12 +363,10 @@ private slots:
         openTab(u"/staff-tab"_s, u"staffManagementTab"_s);
         QTRY_VERIFY_WITH_TIMEOUT(item(u"staffCard0"_s) != nullptr, 10000);
         QVERIFY(h->waitIdle());
+        pressRemoveOnFirstCard();
+        if (QTest::currentTestFailed())
+            return;
         QQuickItem* card = item(u"staffCard0"_s);
-        QVERIFY(h->click(card->findChild<QQuickItem*>(u"staffMenuButton_0"_s)));
-        QQuickItem* remove = card->findChild<QQuickItem*>(u"staffRemove"_s);
-        QVERIFY(remove);
-        QTRY_VERIFY_WITH_TIMEOUT(remove->isVisible(), 10000);
-        QVERIFY(h->click(remove));
         const QString reason =
             u"Ada Obi is the business's only admin, and a business needs at least one. Make another member an admin first."_s;
         if (refused) {

@@ -202,7 +202,7 @@ AppPopup {
                         // total of an earlier or an unreadable fee.
                         value: form.feeKnown ? form.amountLine(form.totalDebitCents)
                                : form.isCalculatingFee ? "Calculating..." : "Unavailable"
-                        valueColor: form.feeKnown || form.isCalculatingFee ? AppColor.label : AppColor.error
+                        valueColor: form.feeKnown || form.isCalculatingFee ? AppColor.label : AppColor.dangerText
                         strong: true
                     }
                 }
