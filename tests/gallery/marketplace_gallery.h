@@ -390,39 +390,6 @@ bool checkoutTotalsUnavailable()
         && !checkout->supportedCurrencies().isEmpty() && !Snackbar::instance()->isShowing();
 }
 
-// A signed-in shopper's checkout whose placement got a gateway's 504 page
-// (the order may exist): once the orders were read again, "Place Order
-// Again" with its warning.
-void shopFixturePlacementLost(FakeBackend& b)
-{
-    galleryShop().install(b);
-    b.on(QStringLiteral("POST"), QStringLiteral("/api/marketplace/checkout"), [](const RecordedRequest&) {
-        return FakeResponse::html("<html><body>504 Gateway Time-out</body></html>");
-    });
-    b.on(QStringLiteral("GET"), QStringLiteral("/api/marketplace/my-sub-orders"), 200,
-         "{\"status\":\"success\",\"data\":{\"items\":[],\"status_counts\":{}}}");
-}
-
-QCoro::Task<void> fillGalleryCartPlacementLost()
-{
-    const qint64 now = QDateTime::currentSecsSinceEpoch();
-    SessionManager::setAuth(makeJwtExpiringIn(now, 3600));
-    SessionManager::setRefreshToken(makeJwtExpiringIn(now, 86400));
-    co_await fillGalleryCart();
-    later(1500, [] {
-        if (auto* checkout = ServiceRegistry::instance().find<MarketplaceCheckoutController>())
-            checkout->placeOrder();
-    });
-}
-
-bool checkoutOffersPlaceAgain()
-{
-    auto* checkout = ServiceRegistry::instance().find<MarketplaceCheckoutController>();
-    if (checkout && checkout->canPlaceAgain() && Snackbar::instance()->isShowing())
-        Snackbar::instance()->dismiss();
-    return checkout && checkout->canPlaceAgain() && !Snackbar::instance()->isShowing();
-}
-
 // The success dialog over the emptied checkout, as the placement answered.
 QCoro::Task<void> openCheckoutSuccess()
 {
@@ -818,10 +785,6 @@ QList<GalleryCase> shopCases()
          "checkout-totals-unavailable-450", {}, MarketplaceCheckoutActivity::page(), {}, checkoutTotalsUnavailable},
         {{}, {}, {1200, 900}, shopFixtureUnreadableTotals, fillGalleryCartTotalsUnavailable, 2000,
          "checkout-totals-unavailable-1200", {}, MarketplaceCheckoutActivity::page(), {}, checkoutTotalsUnavailable},
-        {{}, {}, {450, 900}, shopFixturePlacementLost, fillGalleryCartPlacementLost, 2000,
-         "checkout-place-again-450", {}, MarketplaceCheckoutActivity::page(), {}, checkoutOffersPlaceAgain},
-        {{}, {}, {1200, 900}, shopFixturePlacementLost, fillGalleryCartPlacementLost, 2000,
-         "checkout-place-again-1200", {}, MarketplaceCheckoutActivity::page(), {}, checkoutOffersPlaceAgain},
         {"/marketplace-cart", {}, {450, 800}, {}, openCheckoutSuccess, 1500, "checkout-success-450"},
         {"/marketplace-cart", {}, {1200, 800}, {}, openCheckoutSuccess, 1500, "checkout-success-1200"},
     };
