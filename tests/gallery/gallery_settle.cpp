@@ -32,6 +32,18 @@ bool stillLoading(QQuickItem* item)
     return std::any_of(children.begin(), children.end(), stillLoading);
 }
 
+bool popupMoving(QQuickWindow* window)
+{
+    // A dialog fading in is drawn see-through over the page: it is pictured
+    // once open ("opened" is false while its enter or exit transition runs).
+    auto objects = window->findChildren<QObject*>();
+    objects += window->contentItem()->findChildren<QObject*>();
+    return std::any_of(objects.begin(), objects.end(), [](QObject* object) {
+        return object->inherits("QQuickPopup") && object->property("visible").toBool()
+            && !object->property("opened").toBool();
+    });
+}
+
 bool waitSettled(QQuickWindow* window, int capMs, const FakeBackend& backend)
 {
     constexpr qint64 kQuietMs = 500;
@@ -50,7 +62,7 @@ bool waitSettled(QQuickWindow* window, int capMs, const FakeBackend& backend)
         QTest::qWait(20);
         const int now = frames->load();
         const qsizetype nowAsked = backend.requests().size();
-        const bool loading = stillLoading(window->contentItem());
+        const bool loading = stillLoading(window->contentItem()) || popupMoving(window);
         if (total.elapsed() >= capMs
             && (!loading || backend.heldAnswers() > 0 || Snackbar::instance()->isShowing()
                 || total.elapsed() >= 3 * qint64(capMs)))

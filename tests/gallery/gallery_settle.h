@@ -10,6 +10,10 @@ class QQuickWindow;
 // component a Loader builds asynchronously, or a page that shows a spinner.
 bool stillLoading(QQuickItem* item);
 
+// Whether a popup of `window` is shown but still in its enter or exit
+// transition.
+bool popupMoving(QQuickWindow* window);
+
 // Waits until `window` has settled: nothing left loading, and for a while
 // no frame drawn (animations draw every frame while they run) and no request
 // to the backend. The while is longer than the pages' typing delays (300 and
