@@ -100,7 +100,7 @@ double nextFrame(QQuickWindow& window, const QElapsedTimer& clock)
 }
 // Processor time used so far, in milliseconds: by the whole process (every
 // thread: UI, rendering, the database worker) and by the calling thread.
-// On this shared machine the wall-clock figures follow the load; these
+// On a loaded machine the wall-clock figures follow the load; these
 // follow only the work done.
 double processCpuMs()
 {
