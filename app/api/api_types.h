@@ -92,7 +92,7 @@ Json parseJson(const QByteArray& text);
 // The answer's body as parseJson reads it, taken from what the client read
 // off the window's thread when it did.
 Json parseJson(const ApiResponse& response);
-// ordered_json text with its key order; doubles keep their fraction
+// JSON text with the members in their order; doubles keep their fraction
 // ("1500.0"), integers stay integers ("1500").
 QByteArray toJsonText(const Json& value);
 // For QML: objects become QVariantMap, arrays QVariantList.
