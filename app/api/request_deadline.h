@@ -3,8 +3,9 @@
 // time-out only measures silence, so an answer trickled a byte at a time
 // never ends under it; a RequestDeadline limits the whole request, from the
 // moment it is sent to its last byte, and aborts the reply when the limit
-// passes, whatever has arrived by then. Used by the backend client and by
-// the plain requests that bypass it (the update check).
+// passes, whatever has arrived by then. Used by the backend client for
+// every request (the plain ones, the update check among them, included) and
+// by the QML engine's picture requests (api/engine_network).
 
 #include <QString>
 #include <chrono>
