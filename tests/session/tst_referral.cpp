@@ -356,8 +356,9 @@ private slots:
             "DeferredAttributionService: Successfully recovered referral attribution: r1 for business: b1")));
     }
 
-    // The listing page is not built yet: its route is missing from the
-    // table, and opening it logs one line and changes nothing.
+    // A route missing from the table (here the table is emptied): opening
+    // the listing page logs one line and changes nothing; the attribution
+    // is kept.
     void missingListingRouteLogsOneLine()
     {
         Navigator::instance()->setRoutes({});
