@@ -390,6 +390,55 @@ bool checkoutTotalsUnavailable()
         && !checkout->supportedCurrencies().isEmpty() && !Snackbar::instance()->isShowing();
 }
 
+// A signed-in shopper's checkout whose placement got a gateway's 504 page
+// (the order may exist): once the orders were read again, "Place Order
+// Again" with its warning.
+void shopFixturePlacementLost(FakeBackend& b)
+{
+    galleryShop().install(b);
+    b.on(QStringLiteral("POST"), QStringLiteral("/api/marketplace/checkout"), [](const RecordedRequest&) {
+        return FakeResponse::html("<html><body>504 Gateway Time-out</body></html>");
+    });
+    b.on(QStringLiteral("GET"), QStringLiteral("/api/marketplace/my-sub-orders"), 200,
+         "{\"status\":\"success\",\"data\":{\"items\":[],\"status_counts\":{}}}");
+}
+
+// Whether this picture's placement was sent (once, as the checkout first
+// can place: the case waits for the offer before its steps run).
+bool& galleryPlacementSent()
+{
+    static bool sent = false;
+    return sent;
+}
+
+QCoro::Task<void> fillGalleryCartPlacementLost()
+{
+    // A shopper known by id: an order whose placer is not known is never
+    // offered again.
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    const QJsonObject claims{{QStringLiteral("sub"), QStringLiteral("gallery-shopper")}};
+    SessionManager::clearIdentityForSignIn();
+    SessionManager::setAuth(makeJwtExpiringIn(now, 3600, claims));
+    SessionManager::setRefreshToken(makeJwtExpiringIn(now, 86400, claims));
+    galleryPlacementSent() = false;
+    co_await fillGalleryCart();
+}
+
+bool checkoutOffersPlaceAgain()
+{
+    auto* checkout = ServiceRegistry::instance().find<MarketplaceCheckoutController>();
+    if (!checkout)
+        return false;
+    if (!galleryPlacementSent() && checkout->canPlaceOrder()) {
+        galleryPlacementSent() = true;
+        checkout->placeOrder();
+        return false;
+    }
+    if (checkout->canPlaceAgain() && Snackbar::instance()->isShowing())
+        Snackbar::instance()->dismiss();
+    return checkout->canPlaceAgain() && !Snackbar::instance()->isShowing();
+}
+
 // The success dialog over the emptied checkout, as the placement answered.
 QCoro::Task<void> openCheckoutSuccess()
 {
@@ -785,6 +834,10 @@ QList<GalleryCase> shopCases()
          "checkout-totals-unavailable-450", {}, MarketplaceCheckoutActivity::page(), {}, checkoutTotalsUnavailable},
         {{}, {}, {1200, 900}, shopFixtureUnreadableTotals, fillGalleryCartTotalsUnavailable, 2000,
          "checkout-totals-unavailable-1200", {}, MarketplaceCheckoutActivity::page(), {}, checkoutTotalsUnavailable},
+        {{}, {}, {450, 900}, shopFixturePlacementLost, fillGalleryCartPlacementLost, 2000,
+         "checkout-place-again-450", {}, MarketplaceCheckoutActivity::page(), {}, checkoutOffersPlaceAgain},
+        {{}, {}, {1200, 900}, shopFixturePlacementLost, fillGalleryCartPlacementLost, 2000,
+         "checkout-place-again-1200", {}, MarketplaceCheckoutActivity::page(), {}, checkoutOffersPlaceAgain},
         {"/marketplace-cart", {}, {450, 800}, {}, openCheckoutSuccess, 1500, "checkout-success-450"},
         {"/marketplace-cart", {}, {1200, 800}, {}, openCheckoutSuccess, 1500, "checkout-success-1200"},
     };
