@@ -25,6 +25,17 @@ struct Finding {
     QString capture;       // what it captures, as written
 };
 
+// Whether the quote at `i` separates the digits of a number (1'000,
+// 0xFF'FF): the word it ends begins with a digit. After any other word it
+// opens a character literal (the prefixes u, U, L and u8 included).
+inline bool digitSeparatorAt(const QString& source, qsizetype i)
+{
+    qsizetype start = i;
+    while (start > 0 && (source[start - 1].isLetterOrNumber() || source[start - 1] == u'_'))
+        --start;
+    return start < i && source[start].isDigit();
+}
+
 // `source` with comments and literals turned into spaces (line breaks kept).
 inline QString blanked(const QString& source)
 {
@@ -63,8 +74,9 @@ inline QString blanked(const QString& source)
             end = end < 0 ? n : end + delimiter.size();
             blank(i + 1, end);
             i = end;
-        } else if (c == u'"' || (c == u'\'' && !(i > 0 && source[i - 1].isLetterOrNumber()))) {
-            // A character literal, unless the quote is a digit separator (1'000).
+        } else if (c == u'"' || (c == u'\'' && !digitSeparatorAt(source, i))) {
+            // A string, or a character literal (u'"' too), unless the quote
+            // is a digit separator (1'000).
             qsizetype k = i + 1;
             while (k < n && source[k] != c && source[k] != u'\n')
                 k += source[k] == u'\\' ? 2 : 1;
@@ -102,6 +114,27 @@ inline qsizetype matching(const QString& s, qsizetype open)
             ++depth;
         else if (s[k] == last && --depth == 0)
             return k + 1;
+    }
+    return -1;
+}
+
+// The index just past the '>' that closes the '<' at `open`, or -1 when a
+// ';', '{' or '}' comes first (a comparison, not a bracket).
+inline qsizetype matchingAngle(const QString& s, qsizetype open)
+{
+    int depth = 0;
+    for (qsizetype k = open; k < s.size(); ++k) {
+        const QChar c = s[k];
+        if (c == u'<')
+            ++depth;
+        else if (c == u'>' && s[k - 1] != u'-' && --depth == 0)
+            return k + 1;
+        else if (c == u'(' || c == u'[') {
+            k = matching(s, k) - 1;
+            if (k < 0)
+                return -1;
+        } else if (c == u';' || c == u'{' || c == u'}')
+            return -1;
     }
     return -1;
 }
@@ -153,7 +186,10 @@ inline bool lambdaAt(const QString& s, qsizetype i, Lambda& found)
         if (k < 0)
             return false;
     } else if (k < s.size() && s[k] == u'<') {
-        return false;   // a template lambda is not written in this program
+        // A template lambda: its template parameters, then the rest below.
+        k = matchingAngle(s, k);
+        if (k < 0)
+            return false;
     }
     int angle = 0;
     for (; k < s.size(); ++k) {

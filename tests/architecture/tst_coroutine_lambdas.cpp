@@ -61,6 +61,19 @@ private slots:
         QTest::addRow("a digit separator before a lambda")
             << QStringLiteral("const int n = 1'000;\nrun([n]() -> Task<void> { co_await wait(n); });\n")
             << QList<int>{2};
+        QTest::addRow("a template lambda that captures")
+            << QStringLiteral("auto f = [this]<typename T>(T v) -> QCoro::Task<void> {\n    co_await use(v);\n};\n")
+            << QList<int>{1};
+        QTest::addRow("a template lambda with a constraint, laid out over lines")
+            << QStringLiteral("auto g = [&]<typename T, int N = 2>\n    requires std::integral<T>\n"
+                              "(T v) -> QCoro::Task<T> { co_return v * N; };\n")
+            << QList<int>{1};
+        QTest::addRow("a character literal that holds a double quote")
+            << QStringLiteral("quote(u'\"', [this]() -> QCoro::Task<void> { co_await g(); });\n")
+            << QList<int>{1};
+        QTest::addRow("character literals with their prefixes")
+            << QStringLiteral("f(L'\"', U'\\'', u8'\"', 0xFF'FF, [&] { co_return; });\n")
+            << QList<int>{1};
     }
     void scanFindsCapturingCoroutineLambdas()
     {
@@ -75,23 +88,32 @@ private slots:
     // Every source of app/: not one capturing coroutine lambda.
     void appHasNoCapturingCoroutineLambda()
     {
-        const QString root = QStringLiteral(VENDROVA_APP_SOURCE_DIR);
-        QDirIterator it(root, {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files, QDirIterator::Subdirectories);
         QStringList offences;
-        int files = 0;
-        while (it.hasNext()) {
-            const QString path = it.next();
-            QFile file(path);
-            QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(path));
-            ++files;
-            const QString relative = path.mid(root.size() + 1);
-            for (const auto& finding : capturingCoroutineLambdas(QString::fromUtf8(file.readAll())))
+        for (const auto& [relative, text] : appSources())
+            for (const auto& finding : capturingCoroutineLambdas(text))
                 offences << QStringLiteral("%1:%2 captures [%3]").arg(relative).arg(finding.line).arg(finding.capture);
-        }
-        QVERIFY2(files > 100, "app/ was not found");
         QVERIFY2(offences.isEmpty(), qPrintable(QStringLiteral("a coroutine lambda that captures (take the values as "
                                                                "parameters instead):\n")
                                                 + offences.join(u'\n')));
+    }
+
+private:
+    // The C++ sources of app/ (path below app/, text).
+    static QList<std::pair<QString, QString>> appSources()
+    {
+        const QString root = QStringLiteral(VENDROVA_APP_SOURCE_DIR);
+        QDirIterator it(root, {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files, QDirIterator::Subdirectories);
+        QList<std::pair<QString, QString>> out;
+        while (it.hasNext()) {
+            const QString path = it.next();
+            QFile file(path);
+            if (!file.open(QIODevice::ReadOnly))
+                qFatal("cannot read %s", qPrintable(path));
+            out.append({path.mid(root.size() + 1), QString::fromUtf8(file.readAll())});
+        }
+        if (out.size() <= 100)
+            qFatal("app/ was not found");
+        return out;
     }
 };
 
