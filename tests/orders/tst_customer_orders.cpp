@@ -116,9 +116,8 @@ class TestCustomerOrders : public QObject {
     void holdNextAnswer(Gate& gate)
     {
         auto held = std::make_shared<std::atomic<bool>>(false);
-        m_backend.on("GET", kPath, [this, held, hold = gate.hold([this](const RecordedRequest& r) {
-                                        return answerPage(m_book, r);
-                                    })](const RecordedRequest& r) {
+        FakeHandler hold = gate.holdAnswerOf([this](const RecordedRequest& r) { return answerPage(m_book, r); });
+        m_backend.on("GET", kPath, [this, held, hold](const RecordedRequest& r) {
             return held->exchange(true) ? answerPage(m_book, r) : hold(r);
         });
     }

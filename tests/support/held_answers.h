@@ -25,7 +25,7 @@ public:
         };
     }
     // The same for the answer `handler` makes when the request arrives.
-    FakeHandler hold(FakeHandler handler)
+    FakeHandler holdAnswerOf(FakeHandler handler)
     {
         auto sem = m_sem;
         return [sem, handler](const RecordedRequest& request) {

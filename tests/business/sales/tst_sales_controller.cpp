@@ -38,7 +38,8 @@ class TestSalesController : public QObject {
     // The backend's sales answers wait for `gate`.
     void holdSalesAnswers(Gate& gate)
     {
-        f.backend->on(QStringLiteral("GET"), kSalesPath, gate.hold(f.backend->handler(QStringLiteral("GET"), kSalesPath)));
+        const FakeHandler answer = f.backend->handler(QStringLiteral("GET"), kSalesPath);
+        f.backend->on(QStringLiteral("GET"), kSalesPath, gate.holdAnswerOf(answer));
     }
     // Returns once the database worker has run everything queued so far
     // and the answers of it were delivered (the worker answers in order,
