@@ -6,9 +6,6 @@
 
 using namespace Qt::StringLiterals;
 
-// Every task is made in a statement of its own and then awaited: GCC 12
-// destroys the temporaries of a co_await expression twice.
-
 namespace {
 // A pushed change counts by its 2xx status alone: an empty answer is a
 // success, read by the push, not raised as an unconfirmed change.

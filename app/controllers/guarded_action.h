@@ -17,9 +17,9 @@
 //                session ended before it left: nothing is shown.
 // It shows nothing; tell() shows an outcome with the action's texts. A
 // parser's own message never reaches the screen: it is logged.
-// As every task, it is made in a statement of its own and awaited in the
-// next: GCC 12 destroys the temporaries of a co_await expression twice
-// (here the success rule's std::function), which crashed or hung.
+// It is made in a statement of its own and awaited in the next: GCC 12
+// destroys a lambda made inside a co_await expression twice (here the
+// success rule's std::function), which crashed or hung.
 //
 //     TaskGuard guard = m_tasks.start(m_removing);
 //     if (!guard)

@@ -1,5 +1,6 @@
 #pragma once
-// Finds coroutine lambdas that capture. A lambda whose body suspends
+// Finds coroutine lambdas that capture, and co_awaits over temporaries that
+// GCC 12 mishandles (awaitedTemporaries, below). A lambda whose body suspends
 // (co_await, co_return, co_yield) keeps its captures in the lambda object,
 // not in the coroutine's frame: once the lambda object is gone (a temporary
 // called at once, a std::function dropped before the task ends) every
@@ -24,6 +25,17 @@ struct Finding {
     int line = 0;          // 1-based line of the lambda's '['
     QString capture;       // what it captures, as written
 };
+
+// Whether the quote at `i` separates the digits of a number (1'000,
+// 0xFF'FF): the word it ends begins with a digit. After any other word it
+// opens a character literal (the prefixes u, U, L and u8 included).
+inline bool digitSeparatorAt(const QString& source, qsizetype i)
+{
+    qsizetype start = i;
+    while (start > 0 && (source[start - 1].isLetterOrNumber() || source[start - 1] == u'_'))
+        --start;
+    return start < i && source[start].isDigit();
+}
 
 // `source` with comments and literals turned into spaces (line breaks kept).
 inline QString blanked(const QString& source)
@@ -63,8 +75,9 @@ inline QString blanked(const QString& source)
             end = end < 0 ? n : end + delimiter.size();
             blank(i + 1, end);
             i = end;
-        } else if (c == u'"' || (c == u'\'' && !(i > 0 && source[i - 1].isLetterOrNumber()))) {
-            // A character literal, unless the quote is a digit separator (1'000).
+        } else if (c == u'"' || (c == u'\'' && !digitSeparatorAt(source, i))) {
+            // A string, or a character literal (u'"' too), unless the quote
+            // is a digit separator (1'000).
             qsizetype k = i + 1;
             while (k < n && source[k] != c && source[k] != u'\n')
                 k += source[k] == u'\\' ? 2 : 1;
@@ -102,6 +115,27 @@ inline qsizetype matching(const QString& s, qsizetype open)
             ++depth;
         else if (s[k] == last && --depth == 0)
             return k + 1;
+    }
+    return -1;
+}
+
+// The index just past the '>' that closes the '<' at `open`, or -1 when a
+// ';', '{' or '}' comes first (a comparison, not a bracket).
+inline qsizetype matchingAngle(const QString& s, qsizetype open)
+{
+    int depth = 0;
+    for (qsizetype k = open; k < s.size(); ++k) {
+        const QChar c = s[k];
+        if (c == u'<')
+            ++depth;
+        else if (c == u'>' && s[k - 1] != u'-' && --depth == 0)
+            return k + 1;
+        else if (c == u'(' || c == u'[') {
+            k = matching(s, k) - 1;
+            if (k < 0)
+                return -1;
+        } else if (c == u';' || c == u'{' || c == u'}')
+            return -1;
     }
     return -1;
 }
@@ -153,7 +187,10 @@ inline bool lambdaAt(const QString& s, qsizetype i, Lambda& found)
         if (k < 0)
             return false;
     } else if (k < s.size() && s[k] == u'<') {
-        return false;   // a template lambda is not written in this program
+        // A template lambda: its template parameters, then the rest below.
+        k = matchingAngle(s, k);
+        if (k < 0)
+            return false;
     }
     int angle = 0;
     for (; k < s.size(); ++k) {
@@ -218,6 +255,94 @@ inline QList<Finding> capturingCoroutineLambdas(const QString& source)
             continue;
         const int line = int(QStringView(s).first(lambdas[l].introducer).count(u'\n')) + 1;
         findings << Finding{line, lambdas[l].capture};
+    }
+    return findings;
+}
+
+// What a co_await's operand must not hold. GCC 12 (Debian 12's 12.2)
+// mishandles some temporaries of a co_await expression: a lambda's closure
+// is destroyed twice, an aggregate made there (`Texts{a, b}`, a braced
+// argument) is used after it was destroyed, and so is what a conditional
+// (`c ? f(a) : g(b)`, also inside an argument) chose; a braced list does not
+// compile. Ordinary temporaries (a call's arguments, QString, containers)
+// are sound. The operand is the expression co_await applies to: names,
+// `::`, `.`, `->`, template arguments and bracketed parts, up to the first
+// operator, ';' or closing bracket. The form the program uses instead makes
+// the task in a statement of its own and awaits it (`auto send = f({...});
+// co_await std::move(send);`).
+struct AwaitFinding {
+    int line = 0;    // 1-based line of the co_await
+    QString kind;    // "a lambda", "a braced initialiser", "a conditional"
+};
+
+namespace detail {
+
+// The end of the operand of the co_await whose keyword ends at `from`.
+inline qsizetype operandEnd(const QString& s, qsizetype from)
+{
+    qsizetype k = skipSpace(s, from);
+    while (k < s.size()) {
+        const QChar c = s[k];
+        if (isNameChar(c) || c == u':' || c == u'.') {
+            ++k;
+        } else if (c == u'-' && k + 1 < s.size() && s[k + 1] == u'>') {
+            k += 2;
+        } else if (c == u'(' || c == u'[' || c == u'{') {
+            const qsizetype end = matching(s, k);
+            if (end < 0)
+                return k;
+            k = end;
+        } else if (c == u'<' && k > 0 && isNameChar(s[k - 1])) {
+            const qsizetype end = matchingAngle(s, k);
+            if (end < 0)
+                return k;
+            k = end;
+        } else if (c.isSpace()) {
+            // Space goes on only into what continues the same postfix
+            // expression: a call, a subscript, a braced argument, a member.
+            const qsizetype next = skipSpace(s, k);
+            if (next < s.size()
+                && (s[next] == u'(' || s[next] == u'[' || s[next] == u'{' || s[next] == u'.'
+                    || (s[next] == u'-' && next + 1 < s.size() && s[next + 1] == u'>')))
+                k = next;
+            else
+                return k;
+        } else {
+            return k;
+        }
+    }
+    return k;
+}
+
+} // namespace detail
+
+// The co_awaits of `source` whose operand holds a lambda, a braced
+// initialiser or a conditional, in the order written.
+inline QList<AwaitFinding> awaitedTemporaries(const QString& source)
+{
+    using namespace detail;
+    const QString s = blanked(source);
+    QList<AwaitFinding> findings;
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        if (!keywordAt(s, i, QLatin1StringView("co_await")))
+            continue;
+        const qsizetype from = i + qsizetype(qstrlen("co_await"));
+        const qsizetype to = operandEnd(s, from);
+        QString kind;
+        for (qsizetype k = from; k < to && kind.isEmpty(); ++k) {
+            Lambda lambda;
+            if (s[k] == u'[' && lambdaAt(s, k, lambda))
+                kind = QStringLiteral("a lambda");
+        }
+        for (qsizetype k = from; k < to && kind.isEmpty(); ++k) {
+            if (s[k] == u'{')
+                kind = QStringLiteral("a braced initialiser");
+            else if (s[k] == u'?')
+                kind = QStringLiteral("a conditional");
+        }
+        if (!kind.isEmpty())
+            findings << AwaitFinding{int(QStringView(s).first(i).count(u'\n')) + 1, kind};
+        i = from - 1;
     }
     return findings;
 }

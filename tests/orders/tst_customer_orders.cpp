@@ -19,9 +19,11 @@
 #include "core/navigator.h"
 #include "core/service_registry.h"
 #include "fake_backend.h"
+#include "held_answers.h"
 #include "my_app.h"
 #include "marketplace_entry.h"
 #include "page_harness.h"
+#include "settle.h"
 #include "sign_in.h"
 #include "storage/session_manager.h"
 #include "test_env.h"
@@ -53,8 +55,6 @@ struct OrdersBook {
     int total = 0;
     QString status = u"SHIPPED"_s;
     QByteArray counts = R"({"ALL":0})";
-    int delayMs = 0;
-    int delayPage = 0;   // only this page is slow (0: every page)
     QByteArray override;   // answers this body instead, when set
     int overrideStatus = 200;
 };
@@ -64,8 +64,6 @@ FakeResponse answerPage(OrdersBook& book, const RecordedRequest& r)
     std::lock_guard guard(book.lock);
     const int page = r.query.value(u"page"_s).toInt();
     FakeResponse response;
-    if (book.delayMs > 0 && (book.delayPage == 0 || book.delayPage == page))
-        response.delay = std::chrono::milliseconds(book.delayMs);
     if (!book.override.isEmpty()) {
         response.status = book.overrideStatus;
         response.body = book.override;
@@ -113,6 +111,20 @@ class TestCustomerOrders : public QObject {
             awaitTask(c->fetchSubOrders(false));
     }
     void signIn() { signInAs(u"user-1"_s); }
+    // The next request for the list waits for `gate` with the answer it
+    // was given when it came; the ones after it are answered at once.
+    void holdNextAnswer(Gate& gate)
+    {
+        auto held = std::make_shared<std::atomic<bool>>(false);
+        FakeHandler hold = gate.holdAnswerOf([this](const RecordedRequest& r) { return answerPage(m_book, r); });
+        m_backend.on("GET", kPath, [this, held, hold](const RecordedRequest& r) {
+            return held->exchange(true) ? answerPage(m_book, r) : hold(r);
+        });
+    }
+    bool waitForListRequests(int n)
+    {
+        return settleOrFail([&] { return targets().size() >= n; }, "the list's request");
+    }
 
 private slots:
     void initTestCase()
@@ -129,8 +141,6 @@ private slots:
             m_book.total = 0;
             m_book.status = u"SHIPPED"_s;
             m_book.counts = R"({"ALL":0})";
-            m_book.delayMs = 0;
-            m_book.delayPage = 0;
             m_book.override.clear();
             m_book.overrideStatus = 200;
         }
@@ -201,8 +211,9 @@ private slots:
         QCOMPARE(c->countOf("DISPUTED"), 2);
         QCOMPARE(c->subOrders().first().toMap().value("status").toString(), u"PENDING"_s);
 
+        // A load would hold the spinner at once.
         c->changeTab("PENDING");
-        QTest::qWait(100);
+        QVERIFY(!c->isLoading());
         QCOMPARE(targets().size(), 1);
         QCOMPARE(c->emptyTitle(), u"No pending sub-orders found."_s);
         c->changeTab("ALL");
@@ -217,54 +228,52 @@ private slots:
         auto* c = loaded();
         QVERIFY(c);
         QCOMPARE(c->subOrders().size(), 20);
-        {
-            std::lock_guard guard(m_book.lock);
-            m_book.delayMs = 800;
-            m_book.delayPage = 2;
-        }
-        c->loadMore();
-        QTRY_VERIFY(c->isLoadingMore());
+        // Page 2 of ALL is held until the new tab's list stands.
+        Gate gate;
+        m_backend.clearLog();
+        holdNextAnswer(gate);
+        auto late = c->fetchSubOrders(false);   // as loadMore() does
+        QVERIFY(waitForListRequests(1));
+        QVERIFY(c->isLoadingMore());
         c->changeTab("SHIPPED");
-        QTRY_VERIFY(!c->isLoading());
+        QVERIFY(settleOrFail([&] { return !c->isLoading() && targets().size() == 2; }, "the new tab's first page"));
         QCOMPARE(c->subOrders().size(), 20);
         QVERIFY(c->hasMore());
-        // The slow page 2 of ALL arrives now and is dropped.
-        QTest::qWait(1200);
+        // The held page 2 of ALL arrives now and is dropped.
+        gate.release();
+        awaitTask(late);
         QCOMPARE(c->subOrders().size(), 20);
         for (const auto& s : c->subOrders())
             QCOMPARE(s.toMap().value("status").toString(), u"SHIPPED"_s);
         QCOMPARE(c->currentPage(), 2);
         QVERIFY(!c->isLoadingMore());
         // Paging goes on for the new tab.
-        {
-            std::lock_guard guard(m_book.lock);
-            m_book.delayMs = 0;
-        }
         awaitTask(c->fetchSubOrders(false));
         QCOMPARE(c->subOrders().size(), 30);
         QVERIFY(!c->hasMore());
     }
 
-    // Two refreshes: the slower first one's answer does not land.
+    // Two refreshes: the first one's answer, held until the second has
+    // landed, does not land.
     void latestRefreshWins()
     {
         m_book.total = 3;
         auto* c = loaded();
         QVERIFY(c);
+        Gate gate;
+        m_backend.clearLog();
+        holdNextAnswer(gate);
+        auto first = c->fetchSubOrders(true);   // as refresh() does
+        QVERIFY(waitForListRequests(1));
         {
             std::lock_guard guard(m_book.lock);
-            m_book.delayMs = 700;
-        }
-        c->refresh();
-        QTest::qWait(100);
-        {
-            std::lock_guard guard(m_book.lock);
-            m_book.delayMs = 0;
             m_book.total = 1;
         }
         awaitTask(c->refreshOrders());
         QCOMPARE(c->subOrders().size(), 1);
-        QTest::qWait(900);
+        // The first refresh's answer (three sub-orders) comes back now.
+        gate.release();
+        awaitTask(first);
         QCOMPARE(c->subOrders().size(), 1);
         QVERIFY(!c->isLoading());
     }
@@ -287,12 +296,12 @@ private slots:
         auto* c = loaded();
         QVERIFY(c);
         QCOMPARE(c->countOf("ALL"), 5);
-        {
-            std::lock_guard guard(m_book.lock);
-            m_book.delayMs = 600;
-        }
-        c->refresh();
-        QTRY_VERIFY(c->isLoading());
+        Gate gate;
+        m_backend.clearLog();
+        holdNextAnswer(gate);
+        auto old = c->fetchSubOrders(true);   // as refresh() does
+        QVERIFY(waitForListRequests(1));
+        QVERIFY(c->isLoading());
         if (otherUser)
             signInAs(u"user-2"_s);
         else
@@ -301,8 +310,9 @@ private slots:
         QCOMPARE(c->subOrders().size(), 0);
         QCOMPARE(c->countOf("ALL"), 0);
         QVERIFY(!c->hasMore());
-        // The old session's answer arrives and is dropped.
-        QTest::qWait(900);
+        // The old session's answer arrives now and is dropped.
+        gate.release();
+        awaitTask(old);
         QCOMPARE(c->subOrders().size(), 0);
         QCOMPARE(c->countOf("ALL"), 0);
         QVERIFY(!c->isLoading());
@@ -311,7 +321,6 @@ private slots:
             signInAs(u"user-2"_s);
         {
             std::lock_guard guard(m_book.lock);
-            m_book.delayMs = 0;
             m_book.total = 2;
             m_book.counts = R"({"ALL":2})";
         }

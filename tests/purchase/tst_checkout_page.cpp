@@ -404,10 +404,11 @@ private slots:
                 QCOMPARE(label->property("text").toString(), u"Unavailable"_s);
         QQuickItem* place = h->findItem(u"placeOrderButton"_s);
         QVERIFY(place && !place->isEnabled());
-        QVERIFY(h->pressAgain(place));
-        // The calculation said so already; asked again, the page says why.
+        // The calculation's message lies over the button: closed first.
         Snackbar::instance()->dismiss();
         QTRY_VERIFY_WITH_TIMEOUT(!Snackbar::instance()->isShowing(), kWait);
+        QVERIFY(h->pressAgain(place));
+        // The calculation said so already; asked again, the page says why.
         checkout->placeOrder();
         QTRY_VERIFY_WITH_TIMEOUT(Snackbar::instance()->isShowing(), kWait);
         QCOMPARE(Snackbar::instance()->message(), MarketplaceCheckoutController::totalsUnavailableText());

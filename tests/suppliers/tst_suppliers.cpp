@@ -12,12 +12,14 @@
 #include "settle.h"
 #include "../sync/sync_fixture.h"
 #include "controllers/business/common/business_currency.h"
+#include "controllers/business/settings/business_settings_controller.h"
 #include "controllers/business/suppliers/restock_form_controller.h"
 #include "controllers/business/suppliers/restock_history_controller.h"
 #include "controllers/business/suppliers/restock_rules.h"
 #include "controllers/business/suppliers/suppliers_controller.h"
 #include "core/snackbar.h"
 #include "jwt.h"
+#include "my_app.h"
 #include "storage/database/local_queries.h"
 
 namespace {
@@ -571,6 +573,64 @@ private slots:
         // A report of no choice is ignored.
         c->chooseListing("");
         QCOMPARE(c->listingId(), QStringLiteral("l-2"));
+    }
+
+    // The form keeps each list it shows (built once, read by every row) and
+    // builds it again when its source changes while the form is open: the
+    // suppliers, the items and the branches when their tables change (a
+    // supplier added, stock raised by another restock, a branch added), and
+    // the items' cost once the business currency becomes known (the
+    // business settings loaded).
+    void keptListsFollowTheirSource_data()
+    {
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<QStringList>("before");
+        QTest::addColumn<QStringList>("after");
+        QTest::newRow("a supplier added") << "supplier" << QStringList{"ACME Ltd"} << QStringList{"ACME Ltd", "Bello Farms"};
+        QTest::newRow("stock raised by another restock")
+            << "restock" << QStringList{"In Stock: 7 units"} << QStringList{"In Stock: 12 units"};
+        QTest::newRow("a branch added") << "branch" << QStringList{"Lagos"} << QStringList{"Abuja", "Lagos"};
+        QTest::newRow("the business currency known")
+            << "currency" << QStringList{"In Stock: 7 units"} << QStringList{"In Stock: 7 units | Cost: GH₵45,000.00"};
+    }
+    void keptListsFollowTheirSource()
+    {
+        QFETCH(QString, source);
+        QFETCH(QStringList, before);
+        QFETCH(QStringList, after);
+        insertSupplier("s-1", "ACME Ltd");
+        insertLocation("loc-l", "Lagos");
+        insertListing("l-1", "Rice 50kg", 4500000.0, 10);
+        auto c = restockForm();
+        const auto shown = [&] {
+            QStringList out;
+            const QVariantList items = source == u"supplier" ? c->supplierItems()
+                                       : source == u"branch" ? c->locationItems()
+                                                             : c->listingItems();
+            for (const QVariant& item : items)
+                out << item.toMap().value(source == u"supplier" || source == u"branch" ? QStringLiteral("name") : QStringLiteral("subtitle")).toString();
+            return out;
+        };
+        QCOMPARE(shown(), before);
+        if (source == u"supplier") {
+            insertSupplier("s-2", "Bello Farms");
+        } else if (source == u"branch") {
+            insertLocation("loc-a", "Abuja");
+        } else if (source == u"restock") {
+            auto other = restockForm();
+            other->chooseListing("l-1");
+            other->quantity()->setText("5");
+            QVERIFY(awaitTask(other->confirm()));
+        } else {
+            // The business settings, as their page loads them.
+            MyApp::registerControllers();
+            f.backend->on("GET", "/api/business/settings", 200,
+                          R"({"status":"success","data":{"name":"Mama Put","subdomain":"mamaput","default_currency":"GHS"}})");
+            auto* settings = ServiceRegistry::instance().put(new BusinessSettingsController(nullptr, f.db));
+            awaitTask(settings->fetchSettings());
+            QVERIFY(settings->settingsLoaded());
+        }
+        QVERIFY(settleOrFail([&] { return shown() == after; }, "the list to follow its source"));
     }
 
     // The total is raised in the database (total + n), not written from

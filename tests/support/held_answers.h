@@ -24,6 +24,16 @@ public:
             return response;
         };
     }
+    // The same for the answer `handler` makes when the request arrives.
+    FakeHandler holdAnswerOf(FakeHandler handler)
+    {
+        auto sem = m_sem;
+        return [sem, handler](const RecordedRequest& request) {
+            FakeResponse response = handler(request);
+            sem->acquire();
+            return response;
+        };
+    }
     void release(int n = 1) { m_sem->release(n); }
     // Lets every held answer go (and any later one).
     void open() { m_sem->release(1000); }

@@ -21,6 +21,8 @@
 #include <qcoro/qcorotask.h>
 #include <QtTest>
 
+#include <algorithm>
+
 PageHarness::PageHarness()
 {
     static const bool styled = [] {
@@ -172,6 +174,82 @@ bool PageHarness::wentAway(const QString& name)
     return false;
 }
 
+namespace {
+// Whether `item` is `target` or holds it.
+bool onPathTo(const QQuickItem* item, const QQuickItem* target)
+{
+    for (const QQuickItem* i = target; i; i = i->parentItem())
+        if (i == item)
+            return true;
+    return false;
+}
+
+// Whether a left press on `item` stops there: it takes mouse buttons, or
+// it has an enabled pointer handler (a TapHandler, a DragHandler...).
+bool takesPresses(const QQuickItem* item)
+{
+    if (item->acceptedMouseButtons() & Qt::LeftButton)
+        return true;
+    const QObjectList children = item->children();
+    return std::any_of(children.cbegin(), children.cend(), [](const QObject* child) {
+        return child->inherits("QQuickPointerHandler") && child->property("enabled").toBool();
+    });
+}
+
+// Whether the popups' overlay takes a press that none of its popups took:
+// only while a modal popup is open (a message or another non-modal popup
+// lets it through to the page).
+bool overlayBlocks(const QQuickItem* overlay)
+{
+    const QList<QQuickItem*> items = overlay->childItems();
+    return std::any_of(items.cbegin(), items.cend(), [](const QQuickItem* popupItem) {
+        const QObject* popup = popupItem->parent();
+        return popup && popup->inherits("QQuickPopup") && popup->property("visible").toBool()
+               && popup->property("modal").toBool();
+    });
+}
+
+// The item a left press at `scene` stops at, as the window hands a press
+// on: the items on top first (children before their parent, by z, the last
+// one drawn first), hidden and disabled ones skipped, clipped ones only
+// inside their bounds; an item that takes no presses lets it through.
+// `target` (and what holds it) counts even when disabled, so that a press
+// on a button that the first press disabled is seen to land on it.
+QQuickItem* pressedItem(QQuickItem* item, QPointF scene, const QQuickItem* target)
+{
+    if (!item->isVisible() || (!item->isEnabled() && !onPathTo(item, target)))
+        return nullptr;
+    const bool inside = item->contains(item->mapFromScene(scene));
+    if (item->clip() && !inside)
+        return nullptr;
+    QList<QQuickItem*> children = item->childItems();
+    std::stable_sort(children.begin(), children.end(),
+                     [](const QQuickItem* a, const QQuickItem* b) { return a->z() < b->z(); });
+    for (auto it = children.crbegin(); it != children.crend(); ++it)
+        if (QQuickItem* found = pressedItem(*it, scene, target))
+            return found;
+    if (!inside)
+        return nullptr;
+    if (item == target)
+        return item;
+    if (item->inherits("QQuickOverlay"))
+        return overlayBlocks(item) ? item : nullptr;
+    return takesPresses(item) ? item : nullptr;
+}
+
+// "QQuickMouseArea in \"snackbar\"": the item and the nearest name.
+QString describe(const QQuickItem* item)
+{
+    if (!item)
+        return QStringLiteral("nothing that takes a press");
+    QString out = QString::fromLatin1(item->metaObject()->className());
+    for (const QQuickItem* i = item; i; i = i->parentItem())
+        if (!i->objectName().isEmpty())
+            return out + (i == item ? QStringLiteral(" \"%1\"") : QStringLiteral(" in \"%1\"")).arg(i->objectName());
+    return out;
+}
+} // namespace
+
 bool PageHarness::pressAgain(QQuickItem* item)
 {
     if (!item)
@@ -182,7 +260,19 @@ bool PageHarness::pressAgain(QQuickItem* item)
     const std::optional<QPointF> centre = settledCentre(item);
     if (!centre)
         return wentAway(name);
-    QTest::mouseClick(m_window.get(), Qt::LeftButton, {}, centre->toPoint());
+    // The press must land on the item: inside the window, and not on
+    // something over it (a dialog, a message, another control).
+    const QPoint point = centre->toPoint();
+    if (!QRect(QPoint(0, 0), m_window->size()).contains(point)) {
+        const QByteArray why = QStringLiteral("its middle (%1, %2) lies outside the window").arg(point.x()).arg(point.y()).toUtf8();
+        return cannotClick(item, why.constData());
+    }
+    const QQuickItem* landed = pressedItem(m_window->contentItem(), QPointF(point), item);
+    if (!landed || !onPathTo(item, landed)) {
+        const QByteArray why = (QStringLiteral("the press at its middle lands on ") + describe(landed)).toUtf8();
+        return cannotClick(item, why.constData());
+    }
+    QTest::mouseClick(m_window.get(), Qt::LeftButton, {}, point);
     return true;
 }
 

@@ -135,7 +135,9 @@ public:
     [[nodiscard]] bool clickInView(QQuickItem* item);
     // A mouse click in the middle of `item` whether or not it is enabled:
     // the user pressing a button again that the first press disabled. Fails
-    // the test (and returns false) only when the item is not shown.
+    // the test (and returns false) when the item is not shown, or when the
+    // press would not land on it: its middle outside the window, or under
+    // something that takes the press (a modal dialog, another control).
     [[nodiscard]] bool pressAgain(QQuickItem* item);
     // Scrolls the nearest Flickable holding `item` so that it is in view.
     static void scrollIntoView(QQuickItem* item);

@@ -12,7 +12,6 @@ struct SalesBackend::State {
     bool omitCommission = false;
     int failStatus = 0;
     QByteArray failBody;
-    std::chrono::milliseconds delay{0};
 };
 
 namespace {
@@ -42,7 +41,6 @@ SalesBackend::SalesBackend(FakeBackend& backend) : d(std::make_shared<State>())
     backend.on(QStringLiteral("GET"), QStringLiteral("/api/business-orders/sales"), [state](const RecordedRequest& r) {
         std::lock_guard lock(state->mutex);
         FakeResponse response;
-        response.delay = state->delay;
         if (state->failStatus) {
             response.status = state->failStatus;
             response.body = state->failBody;
@@ -146,10 +144,4 @@ void SalesBackend::setFailure(int status, const QByteArray& body)
     std::lock_guard lock(d->mutex);
     d->failStatus = status;
     d->failBody = body;
-}
-
-void SalesBackend::setDelay(std::chrono::milliseconds delay)
-{
-    std::lock_guard lock(d->mutex);
-    d->delay = delay;
 }

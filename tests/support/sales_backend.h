@@ -12,7 +12,6 @@
 #include <QList>
 #include <QMap>
 #include <QString>
-#include <chrono>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -36,8 +35,6 @@ public:
     void setOmitCommission(bool omit);
     // Answers every request with this status and body instead (0: off).
     void setFailure(int status, const QByteArray& body = {});
-    // Holds each answer this long before its headers.
-    void setDelay(std::chrono::milliseconds delay);
 
 private:
     struct State;

@@ -16,9 +16,6 @@
 
 using namespace Qt::StringLiterals;
 
-// Every task is made in a statement of its own and then awaited: GCC 12
-// destroys the temporaries of a co_await expression twice.
-
 namespace {
 
 const QString kGenericError = u"An error occurred while submitting. Try again later."_s;

@@ -14,9 +14,6 @@
 
 using namespace Qt::StringLiterals;
 
-// Every task is made in a statement of its own and then awaited: GCC 12
-// destroys the temporaries of a co_await expression twice.
-
 namespace {
 
 const QString kPreparing = u"Preparing media sync..."_s;

@@ -23,9 +23,6 @@
 
 using namespace Qt::StringLiterals;
 
-// Every task is made in a statement of its own and then awaited: GCC 12
-// destroys the temporaries of a co_await expression twice.
-
 namespace {
 constexpr qint64 kRateLimitMs = 60 * 1000;
 constexpr qint64 kSalesWindowSecs = 2592000;   // 30 days

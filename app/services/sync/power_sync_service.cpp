@@ -25,9 +25,6 @@
 
 using namespace Qt::StringLiterals;
 
-// Every task is made in a statement of its own and then awaited: GCC 12
-// destroys the temporaries of a co_await expression twice.
-
 // What one row's backend call came to. `answer` is the normalised answer
 // when there was one; `error` the error text a route chose itself.
 struct PowerSyncService::Outcome {

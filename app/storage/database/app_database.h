@@ -101,8 +101,8 @@ public:
     template <class Fn> auto run(Fn fn) -> QCoro::Task<std::invoke_result_t<Fn, DatabaseExecutor&>>
     {
         using R = std::invoke_result_t<Fn, DatabaseExecutor&>;
-        // The awaitables are named locals: GCC 12 destroys temporaries of a
-        // co_await expression twice.
+        // The awaitables are named locals: GCC 12 destroys an aggregate (or
+        // a lambda) made inside a co_await expression twice.
         if constexpr (std::is_void_v<R>) {
             WorkerCall<bool> call{this, [fn = std::move(fn)](DatabaseExecutor& ex) mutable {
                                       fn(ex);

@@ -5,6 +5,9 @@
 // changed while it waited.
 #include "sales_fixture.h"
 
+#include "held_answers.h"
+#include "read_replies.h"
+
 #include "core/async.h"
 #include "core/iso_time.h"
 #include "helpers/money.h"
@@ -12,6 +15,10 @@
 
 #include <atomic>
 #include <thread>
+
+namespace {
+const QString kSalesPath = QStringLiteral("/api/business-orders/sales");
+}
 
 class TestSalesController : public QObject {
     Q_OBJECT
@@ -28,6 +35,16 @@ class TestSalesController : public QObject {
     {
         return QTest::qWaitFor([&] { return c.loadsApplied() >= n && !c.isLoading(); }, 10000);
     }
+    // The backend's sales answers wait for `gate`.
+    void holdSalesAnswers(Gate& gate)
+    {
+        const FakeHandler answer = f.backend->handler(QStringLiteral("GET"), kSalesPath);
+        f.backend->on(QStringLiteral("GET"), kSalesPath, gate.holdAnswerOf(answer));
+    }
+    // Returns once the database worker has run everything queued so far
+    // and the answers of it were delivered (the worker answers in order,
+    // through queued calls on the window's thread).
+    void workerDone() { awaitTask(f.db->run([](DatabaseExecutor&) { return true; })); }
     int salesRequests() const { return f.backend->count(QStringLiteral("GET"), QStringLiteral("/api/business-orders/sales")); }
     static QVariantMap rec(const SalesController& c, int i) { return c.sales().value(i).toMap(); }
 
@@ -305,22 +322,24 @@ private slots:
         QCOMPARE(c->orderCount(), 1);
     }
 
-    // Only the latest load's answer is applied: a slow backend answer for
-    // an old range arriving after the local one of the new range changes
-    // nothing.
+    // Only the latest load's answer is applied: a backend answer for an old
+    // range, held until the local one of the new range has been applied,
+    // changes nothing when it comes.
     void latestLoadWins()
     {
         f.subOrder("L1", daysAgo(2), {{"A", 10000, 1}});
         f.sales->add(kBiz, SalesBackend::sale("R1", daysAgo(40), 20000));
-        f.sales->setDelay(std::chrono::milliseconds(800));
+        Gate gate;
+        holdSalesAnswers(gate);
+        ReadReplies replies;
         auto c = make();
-        c->setDateRange(daysAgo(45), daysAgo(35));   // remote, slow
+        c->setDateRange(daysAgo(45), daysAgo(35));   // remote, held
         QVERIFY(f.backend->waitForRequests(1));
         c->setDateRange(daysAgo(5), daysAgo(0));     // local
         QVERIFY(waitApplied(*c, 1));
         QCOMPARE(rec(*c, 0).value("id").toString(), QStringLiteral("L1"));
-        // Well after the slow answer came back.
-        QTest::qWait(1500);
+        gate.release();
+        QVERIFY(replies.waitFor(kSalesPath, 1));
         QCOMPARE(c->loadsApplied(), 1);
         QCOMPARE(c->sales().size(), 1);
         QCOMPARE(rec(*c, 0).value("id").toString(), QStringLiteral("L1"));
@@ -388,7 +407,9 @@ private slots:
         QFETCH(bool, signOut);
         f.subOrder("L1", daysAgo(2), {{"A", 10000, 1}});
         f.sales->add(kBiz, SalesBackend::sale("R1", daysAgo(40), 20000));
-        f.sales->setDelay(std::chrono::milliseconds(remote ? 600 : 0));
+        Gate gate;
+        holdSalesAnswers(gate);
+        ReadReplies replies;
         auto c = make();
         std::atomic<bool> release{false};
         if (remote) {
@@ -406,15 +427,20 @@ private slots:
             SessionManager::clearSession();
         else
             f.signInAs(QStringLiteral("ADMIN"), QStringLiteral("u1"), QStringLiteral("b2"));
+        // The old session's answer comes now.
         release = true;
-        QTest::qWait(1200);
+        gate.open();
+        if (remote)
+            QVERIFY(replies.waitFor(kSalesPath, 1));
+        else
+            workerDone();
         QCOMPARE(c->sales().size(), 0);
         QCOMPARE(c->orderCount(), 0);
         QCOMPARE(c->loadsApplied(), 0);
         QVERIFY(!c->isLoading());
         // A later write does not bring the old business's sales back.
         f.subOrder("L2", daysAgo(1), {{"A", 10000, 1}});
-        QTest::qWait(300);
+        workerDone();
         QCOMPARE(c->sales().size(), 0);
     }
 

@@ -12,9 +12,6 @@
 using namespace Qt::StringLiterals;
 using Json = ::Json;
 
-// Every task is made in a statement of its own and then awaited: GCC 12
-// destroys the temporaries of a co_await expression twice.
-
 namespace {
 QString fileExtension(const QString& entry)
 {

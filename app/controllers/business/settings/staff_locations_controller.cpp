@@ -488,7 +488,8 @@ QCoro::Task<bool> StaffLocationsController::addStaffMember(QString email, QStrin
     body["permissions"] = keys;
     body["id"] = id.toStdString();
 
-    const ActionOutcome sent = co_await outcomeOf([&] { return ApiClient::post(ApiUrl::of(u"staff"_s), true, body); });
+    auto send = outcomeOf([&] { return ApiClient::post(ApiUrl::of(u"staff"_s), true, body); });
+    const ActionOutcome sent = co_await std::move(send);
     if (notSent(sent)) {
         // Kept as a pending, inactive member and queued, for the user and
         // business it was made in, whatever became of the page or the
@@ -505,9 +506,9 @@ QCoro::Task<bool> StaffLocationsController::addStaffMember(QString email, QStrin
                             u"Error adding staff locally: "_s);
         co_return co_await keptHere(std::move(keep), guard, true);
     }
-    co_return co_await settle(sent, guard, true,
-                              {QString(), u"Failed to add staff member."_s, QString(),
-                               u"Could not confirm the invitation. Check the staff list before inviting again."_s});
+    const ActionTexts texts{QString(), u"Failed to add staff member."_s, QString(),
+                            u"Could not confirm the invitation. Check the staff list before inviting again."_s};
+    co_return co_await settle(sent, guard, true, texts);
 }
 
 QCoro::Task<bool> StaffLocationsController::updateStaffMember(QString id, bool isActive, QStringList permissions,
@@ -546,7 +547,8 @@ QCoro::Task<void> StaffLocationsController::resendInvite(QString email)
 
     Json body = Json::object();
     body["user_email"] = email.toStdString();
-    const ActionOutcome sent = co_await outcomeOf([&] { return ApiClient::post(ApiUrl::of(u"staff/resend"_s), true, body); });
+    auto send = outcomeOf([&] { return ApiClient::post(ApiUrl::of(u"staff/resend"_s), true, body); });
+    const ActionOutcome sent = co_await std::move(send);
     // Queued only when it never left: once it may have reached the backend
     // (a lost answer, any 5xx, an answer that cannot be read), the backend
     // may have sent the e-mail, and a queued resend would send another.
@@ -596,7 +598,8 @@ QCoro::Task<bool> StaffLocationsController::addLocationDetails(LocationInput inp
         body[key] = value;
     body["id"] = id.toStdString();
 
-    const ActionOutcome sent = co_await outcomeOf([&] { return ApiClient::post(ApiUrl::of(u"locations"_s), true, body); });
+    auto send = outcomeOf([&] { return ApiClient::post(ApiUrl::of(u"locations"_s), true, body); });
+    const ActionOutcome sent = co_await std::move(send);
     if (notSent(sent)) {
         const QDateTime now = Clock::now();
         LocationsCompanion row = LocationsCompanion::insert(id, madeIn.businessId, input.name, now, now);
@@ -608,9 +611,9 @@ QCoro::Task<bool> StaffLocationsController::addLocationDetails(LocationInput inp
                             u"Error adding location: "_s);
         co_return co_await keptHere(std::move(keep), guard, false);
     }
-    co_return co_await settle(sent, guard, false,
-                              {QString(), u"Failed to add location."_s, QString(),
-                               u"Could not confirm the new location. Check the locations before adding it again."_s});
+    const ActionTexts texts{QString(), u"Failed to add location."_s, QString(),
+                            u"Could not confirm the new location. Check the locations before adding it again."_s};
+    co_return co_await settle(sent, guard, false, texts);
 }
 
 QCoro::Task<bool> StaffLocationsController::updateLocationDetails(QString id, LocationInput input)
@@ -635,14 +638,15 @@ QCoro::Task<bool> StaffLocationsController::updateLocationDetails(QString id, Lo
         co_return co_await writtenHere(write(repository()), guard, false, u"Failed to update location."_s);
 
     const QString url = ApiUrl::of(u"locations/{}"_s, {id});
-    const ActionOutcome sent = co_await outcomeOf([&] { return ApiClient::put(url, locationBody(input)); });
+    auto send = outcomeOf([&] { return ApiClient::put(url, locationBody(input)); });
+    const ActionOutcome sent = co_await std::move(send);
     if (notSent(sent)) {
         auto keep = keepFor(db, ownerOf(madeIn), write, u"Error updating location: "_s);
         co_return co_await keptHere(std::move(keep), guard, false);
     }
-    co_return co_await settle(sent, guard, false,
-                              {QString(), u"Failed to update location."_s, QString(),
-                               u"Could not confirm the change of the location. Check the locations before changing it again."_s});
+    const ActionTexts texts{QString(), u"Failed to update location."_s, QString(),
+                            u"Could not confirm the change of the location. Check the locations before changing it again."_s};
+    co_return co_await settle(sent, guard, false, texts);
 }
 
 QCoro::Task<bool> StaffLocationsController::removeLocationDetails(QString id)
@@ -665,7 +669,8 @@ QCoro::Task<bool> StaffLocationsController::removeLocationDetails(QString id)
         co_return co_await writtenHere(repository().deleteLocation(id), guard, false, u"Failed to remove location."_s);
 
     const QString url = ApiUrl::of(u"locations/{}"_s, {id});
-    const ActionOutcome sent = co_await outcomeOf([&] { return ApiClient::delete_(url); });
+    auto send = outcomeOf([&] { return ApiClient::delete_(url); });
+    const ActionOutcome sent = co_await std::move(send);
     if (notSent(sent)) {
         auto keep = keepFor(db, ownerOf(madeIn), [id](LocalRepository& r) { return r.deleteLocation(id); },
                             u"Error removing location: "_s);
@@ -683,9 +688,9 @@ QCoro::Task<bool> StaffLocationsController::removeLocationDetails(QString id)
         if (!marked)
             co_return false;
     }
-    co_return co_await settle(sent, guard, false,
-                              {QString(), u"Failed to remove location."_s, QString(),
-                               u"Could not confirm the removal of the location. Check the locations before removing it again."_s});
+    const ActionTexts texts{QString(), u"Failed to remove location."_s, QString(),
+                            u"Could not confirm the removal of the location. Check the locations before removing it again."_s};
+    co_return co_await settle(sent, guard, false, texts);
 }
 
 // ---------------------------------------------------------------- for QML

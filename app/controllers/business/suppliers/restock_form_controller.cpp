@@ -12,9 +12,6 @@
 
 using namespace Qt::StringLiterals;
 
-// Every task is made in a statement of its own and then awaited: GCC 12
-// destroys the temporaries of a co_await expression twice.
-
 RestockFormController::RestockFormController(QObject* parent) : RestockFormController(nullptr, parent) {}
 
 RestockFormController::RestockFormController(AppDatabase* database, QObject* parent)

@@ -11,9 +11,6 @@
 
 using namespace Qt::StringLiterals;
 
-// Every task is made in a statement of its own and then awaited: GCC 12
-// destroys the temporaries of a co_await expression twice.
-
 namespace {
 // Null when blank after trimming, otherwise the text as typed.
 std::optional<QString> optionalText(const QString& text)
