@@ -427,12 +427,12 @@ private slots:
         auto c = restockForm("s-1");
 
         // The lists, by name, of this business only.
-        QCOMPARE(c->supplierItems().size(), 2);
-        QCOMPARE(c->supplierItems()[0].toMap().value("subtitle").toString(), QStringLiteral("0803 555 0199"));
-        QCOMPARE(c->supplierItems()[1].toMap().value("subtitle").toString(), QStringLiteral("bello@farms.test"));
-        QCOMPARE(c->listingItems().size(), 2);
-        QCOMPARE(c->listingItems()[0].toMap().value("name").toString(), QStringLiteral("Beans"));
-        QCOMPARE(c->listingItems()[1].toMap().value("subtitle").toString(),
+        QCOMPARE(c->supplierItems()->count(), 2);
+        QCOMPARE(c->supplierItems()->entries()[0].toMap().value("subtitle").toString(), QStringLiteral("0803 555 0199"));
+        QCOMPARE(c->supplierItems()->entries()[1].toMap().value("subtitle").toString(), QStringLiteral("bello@farms.test"));
+        QCOMPARE(c->listingItems()->count(), 2);
+        QCOMPARE(c->listingItems()->entries()[0].toMap().value("name").toString(), QStringLiteral("Beans"));
+        QCOMPARE(c->listingItems()->entries()[1].toMap().value("subtitle").toString(),
                  QStringLiteral("In Stock: 7 units | Cost: ₦45,000.00"));
         // The first branch by name is chosen.
         QCOMPARE(c->locationId(), QStringLiteral("loc-a"));
@@ -718,7 +718,7 @@ private slots:
         QCOMPARE(c.filter(), QStringLiteral("ALL"));
         QCOMPARE(c.supplierOptions()[0].toMap().value("name").toString(), QStringLiteral("All Suppliers"));
 
-        const QVariantList all = c.filteredEventsVariant();
+        const QVariantList all = c.eventEntries()->entries();
         QStringList ids;
         for (const QVariant& v : all)
             ids << v.toMap().value("id").toString();
@@ -745,11 +745,10 @@ private slots:
         QCOMPARE(full.value("totalText").toString(), QStringLiteral("₦225,000.00"));
         QCOMPARE(full.value("notes").toString(), QStringLiteral("PO-1"));
 
-        // The list on show (kept between reads) follows the filter and
-        // the rows.
+        // The list on show follows the filter and the rows.
         const auto shownIds = [&] {
             QStringList out;
-            for (const QVariant& v : c.filteredEventsVariant())
+            for (const QVariant& v : c.eventEntries()->entries())
                 out << v.toMap().value("id").toString();
             return out;
         };
@@ -764,11 +763,16 @@ private slots:
         QCOMPARE(c.filteredEvents().size(), 3);
         QCOMPARE(shownIds(), (QStringList{"e-2", "e-3", "e-1"}));
 
-        // A new restock shows at once.
+        // A new restock shows at once, as one row inserted above the others.
+        QSignalSpy resets(c.eventEntries(), &QAbstractItemModel::modelReset);
+        QSignalSpy inserted(c.eventEntries(), &QAbstractItemModel::rowsInserted);
         entry("e-6", "l-1", QStringLiteral("s-2"), std::nullopt, 3, 100.0, "RESTOCK", 9);
         QTRY_COMPARE_WITH_TIMEOUT(c.filteredEvents().size(), 4, 10000);
         QCOMPARE(c.filteredEvents()[0].id, QStringLiteral("e-6"));
         QCOMPARE(shownIds(), (QStringList{"e-6", "e-2", "e-3", "e-1"}));
+        QCOMPARE(c.eventEntries()->count(), 4);
+        QCOMPARE(resets.size(), 0);
+        QCOMPARE(inserted.size(), 1);
 
         // A supplier deleted after its restocks keeps its name on them but
         // leaves the options; a filter set to it goes back to every supplier.
@@ -793,11 +797,11 @@ private slots:
         RestockHistoryController c(f.db);
         c.onInit();
         QTRY_COMPARE_WITH_TIMEOUT(c.filteredEvents().size(), 1, 10000);
-        QCOMPARE(c.filteredEventsVariant()[0].toMap().value("unitCostText").toString(), QString());
+        QCOMPARE(c.eventEntries()->get(0).value("unitCostText").toString(), QString());
         QSignalSpy changed(&c, &RestockHistoryController::filteredEventsChanged);
         useNaira();
         QVERIFY(changed.size() >= 1);
-        QCOMPARE(c.filteredEventsVariant()[0].toMap().value("totalText").toString(), QStringLiteral("₦2.00"));
+        QCOMPARE(c.eventEntries()->get(0).value("totalText").toString(), QStringLiteral("₦2.00"));
         c.onClose();
     }
 
@@ -857,7 +861,7 @@ private slots:
         RestockHistoryController c(f.db);
         c.onInit();
         QTRY_COMPARE_WITH_TIMEOUT(c.filteredEvents().size(), 1, 10000);
-        QCOMPARE(c.filteredEventsVariant()[0].toMap().value("dateText").toString(), expected);
+        QCOMPARE(c.eventEntries()->get(0).value("dateText").toString(), expected);
         c.onClose();
     }
 };
