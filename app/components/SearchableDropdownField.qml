@@ -31,7 +31,7 @@ FocusScope {
     signal changed(string id)
 
     // The entries listed: `model`, else `items`.
-    readonly property EntryListModel source: field.model ? field.model : ownEntries
+    readonly property EntryListModel entryModel: field.model ? field.model : ownEntries
     EntryListModel {
         id: ownEntries
         entries: field.items || []
@@ -39,12 +39,12 @@ FocusScope {
 
     // The entry whose id equals `value`, or null.
     readonly property var selectedItem: {
-        const entries = field.source
+        const entries = field.entryModel
         void entries.revision
         const row = entries.indexOf(field.value)
         return row >= 0 ? entries.get(row) : null
     }
-    readonly property bool canOpen: field.enabled && field.source.count > 0
+    readonly property bool canOpen: field.enabled && field.entryModel.count > 0
     // The open sheet, while one is open.
     property var sheet: null
 
@@ -64,7 +64,7 @@ FocusScope {
         if (!canOpen || sheet)
             return null
         const url = Qt.resolvedUrl("SearchableBottomSheet.qml")
-        const properties = { label: field.label, model: field.source, leading: field.leading,
+        const properties = { label: field.label, model: field.entryModel, leading: field.leading,
                              selectedId: field.value }
         // In the shell the sheet joins its dialogs (back and Escape close
         // the newest first); on its own it opens over this window.

@@ -823,7 +823,7 @@ private slots:
         form->unitCost()->setText("44000.5");
         QVERIFY(awaitTask(form->confirm()));
         QTRY_COMPARE_WITH_TIMEOUT(history.filteredEvents().size(), 1, 10000);
-        const QVariantMap shown = history.filteredEventsVariant()[0].toMap();
+        const QVariantMap shown = history.eventEntries()->get(0);
         QCOMPARE(shown.value("supplierName").toString(), QStringLiteral("ACME Ltd"));
         QCOMPARE(shown.value("staffName").toString(), QStringLiteral("Grace"));
         QCOMPARE(shown.value("unitCostText").toString(), QStringLiteral("₦44,000.50"));
