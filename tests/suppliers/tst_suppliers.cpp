@@ -481,6 +481,38 @@ private slots:
         c->onClose();
     }
 
+    // The item picker follows its sources through its model: a new listing
+    // is one row inserted, the others kept; the currency becoming known
+    // rewrites the subtitles in place (no reset, the count unchanged).
+    void restockItemsFollowTheirSources()
+    {
+        insertListing("l-1", "Rice 50kg", 4500000.0, 10);
+        insertListing("l-3", "Salt", 10000.0, 4);
+        auto c = restockForm();
+        EntryListModel* items = c->listingItems();
+        QCOMPARE(items->count(), 2);
+        QCOMPARE(items->get(0).value("subtitle").toString(), QStringLiteral("In Stock: 7 units"));
+        QSignalSpy resets(items, &QAbstractItemModel::modelReset);
+        QSignalSpy inserted(items, &QAbstractItemModel::rowsInserted);
+        QSignalSpy changed(items, &QAbstractItemModel::dataChanged);
+
+        insertListing("l-2", "Sugar", std::nullopt, 5);
+        QTRY_COMPARE_WITH_TIMEOUT(items->count(), 3, 10000);
+        QCOMPARE(items->get(2).value("name").toString(), QStringLiteral("Sugar"));
+        QCOMPARE(inserted.size(), 1);
+
+        useNaira();
+        QTRY_COMPARE_WITH_TIMEOUT(items->get(0).value("subtitle").toString(),
+                                  QStringLiteral("In Stock: 7 units | Cost: ₦45,000.00"), 10000);
+        QCOMPARE(items->get(1).value("subtitle").toString(), QStringLiteral("In Stock: 1 units | Cost: ₦100.00"));
+        QCOMPARE(items->get(2).value("subtitle").toString(), QStringLiteral("In Stock: 2 units"));
+        QCOMPARE(items->count(), 3);
+        QCOMPARE(resets.size(), 0);
+        QCOMPARE(inserted.size(), 1);
+        QCOMPARE(changed.size(), 2);   // the two rows with a cost
+        c->onClose();
+    }
+
     // Each check in its order; the first failing one decides the message,
     // and nothing is written.
     void restockChecks_data()
