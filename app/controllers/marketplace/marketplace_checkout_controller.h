@@ -185,6 +185,8 @@ private:
     // entries up): built once per change; every change emits `changed`,
     // whose first receiver drops them.
     MapCache m_voucherCodesMap, m_affiliateCodesMap, m_lockedAffiliatesMap, m_feeSummaryMap;
+    // The cart's groups in the checkout currency, filled by the same first
+    // receiver of `changed`.
     EntryListModel* m_groups = new EntryListModel(this);
     TaskScope m_tasks;
     // Fee calculations: only the latest one's answer counts, and it holds

@@ -149,8 +149,6 @@ private:
     QString m_minOrder;
     QList<LocalCategory> m_categories;
     QList<LocalSubcategory> m_subcategories;
-    // The scope pickers' lists (QML joins them to their first entry entry
-    // by entry): built once per change of the rows or the category.
     // Fill the scope pickers from the lists and the chosen category.
     void fillScopes();
     EntryListModel* m_categoryScopes = new EntryListModel(this);

@@ -268,8 +268,6 @@ private:
     std::optional<LocalLocation> m_selectedLocation;
     QVariantList m_userResults;
     QList<LocalListing> m_scanChoices;
-    // The lists (and the checked listing) as QML reads them, entry by
-    // entry: built once per change, reset wherever their rows change.
     // The four lists as the screen reads them, filled from the members
     // above on every change.
     void fillSearchResults();
@@ -280,6 +278,8 @@ private:
     EntryListModel* m_customerResultEntries = new EntryListModel(this);
     EntryListModel* m_locationEntries = new EntryListModel(this);
     EntryListModel* m_scanChoiceEntries = new EntryListModel(this);
+    // The checked listing as QML reads it, key by key: built once per
+    // change, reset wherever it changes.
     MapCache m_lastCheckedMap;
     QList<QList<LocalListing>> m_pendingChoices;   // picks asked after the current one
     QList<LocalListing> m_heldListings;            // added while a checkout ran

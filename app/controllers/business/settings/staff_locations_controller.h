@@ -179,13 +179,13 @@ private:
     QList<LocalStaff> m_staff;
     QList<LocalLocation> m_locations;
     QHash<QString, Json> m_remoteLocationDetails;
-    // The properties as QML reads them (each location row looks up its
-    // details by id): built once per change of their rows.
     // The two tabs' rows, filled from m_staff and m_locations.
     void fillStaffList();
     void fillLocationList();
     EntryListModel* m_staffList = new EntryListModel(this);
     EntryListModel* m_locationList = new EntryListModel(this);
+    // The locations' details as QML reads them (each card looks its own up
+    // by id): built once per change.
     MapCache m_locationDetails;
     QSet<QString> m_resending;   // addresses whose resend runs
     QSet<QString> m_removing;    // locations whose removal runs
