@@ -6,6 +6,7 @@
 #include "controllers/marketplace/marketplace_listing_detail_controller.h"
 #include "core/first_frame.h"
 #include "models/listing_list_model.h"
+#include "models/entry_list_model.h"
 #include "models/listing_record.h"
 #include "models/sub_order_record.h"
 #include "components/masked_text_accessible.h"
@@ -394,6 +395,8 @@ void MyApp::registerQmlTypes()
     qmlRegisterType<PageScope>("Vendrova", 1, 0, "PageScope");
     qmlRegisterUncreatableType<ListingViewMode>("Vendrova", 1, 0, "ListingViewMode", u"an enumeration"_s);
     qmlRegisterType<ListingListModel>("Vendrova", 1, 0, "ListingListModel");
+    qmlRegisterType<EntryListModel>("Vendrova", 1, 0, "EntryListModel");
+    qmlRegisterType<EntryFilterModel>("Vendrova", 1, 0, "EntryFilterModel");
     qmlRegisterUncreatableType<ChatMessageModel>("Vendrova", 1, 0, "ChatMessageModel", u"a conversation's messages"_s);
     registerSingleton("Geolocator", GeolocatorRequests::instance());
     qmlRegisterType<MapViewport>("Vendrova", 1, 0, "MapViewport");

@@ -17,33 +17,20 @@ AppPopup {
     // The label without the form's required-field mark ("Item to Restock *"
     // reads "Item to Restock" in the title and the search hint).
     readonly property string plainLabel: label.replace(/\s*\*+\s*$/, "")
-    property var items: []
+    // The entries (a EntryListModel), and what is drawn at the start of each
+    // row (see SearchableDropdownField).
+    property EntryListModel model: null
+    property Component leading: null
     property string selectedId
     // The search as typed, and the entries it lists.
     readonly property alias searchText: search.text
-    readonly property var filteredItems: filter(items, search.text)
-    readonly property var filteredIds: filteredItems.map(function(item) { return String(item.id) })
+    readonly property EntryFilterModel filtered: EntryFilterModel {
+        sourceModel: sheet.model
+        query: search.text
+    }
+    readonly property var filteredIds: filtered.ids
 
     signal selected(string id)
-
-    // An entry is listed when its name, subtitle or id, in lower case,
-    // contains the trimmed query in lower case; the order is kept.
-    function filter(list, text) {
-        const all = list || []
-        const query = text.trim().toLowerCase()
-        if (query.length === 0)
-            return all.slice()
-        return all.filter(function(item) {
-            if (!item)
-                return false
-            if (String(item.name).toLowerCase().indexOf(query) >= 0)
-                return true
-            if (item.subtitle !== undefined && item.subtitle !== null
-                    && String(item.subtitle).toLowerCase().indexOf(query) >= 0)
-                return true
-            return String(item.id).toLowerCase().indexOf(query) >= 0
-        })
-    }
 
     function choose(id) {
         close()
@@ -193,9 +180,9 @@ AppPopup {
             Keys.onEnterPressed: pickFromKeyboard()
             function pickFromKeyboard() {
                 if (list.currentIndex >= 0)
-                    sheet.choose(String(sheet.filteredItems[list.currentIndex].id))
-                else if (sheet.filteredItems.length === 1)
-                    sheet.choose(String(sheet.filteredItems[0].id))
+                    sheet.choose(sheet.filtered.idAt(list.currentIndex))
+                else if (sheet.filtered.count === 1)
+                    sheet.choose(sheet.filtered.idAt(0))
             }
         }
 
@@ -215,7 +202,7 @@ AppPopup {
                 anchors.fill: parent
                 clip: true
                 visible: count > 0
-                model: sheet.filteredItems
+                model: sheet.filtered
                 currentIndex: -1
                 boundsBehavior: Flickable.StopAtBounds
                 highlightMoveDuration: 0
@@ -223,11 +210,14 @@ AppPopup {
 
                 delegate: ItemDelegate {
                     id: row
-                    required property var modelData
+                    required property string itemId
+                    required property string name
+                    required property string subtitle
+                    required property var entry
                     required property int index
-                    readonly property bool isSelected: String(modelData.id) === sheet.selectedId
-                    objectName: "searchableRow_" + String(modelData.id)
-                    Accessible.name: String(modelData.name)
+                    readonly property bool isSelected: row.itemId === sheet.selectedId
+                    objectName: "searchableRow_" + row.itemId
+                    Accessible.name: row.name
                     width: ListView.view.width
                     focusPolicy: Qt.NoFocus
                     highlighted: ListView.isCurrentItem
@@ -235,14 +225,14 @@ AppPopup {
                     rightPadding: 20
                     topPadding: 12
                     bottomPadding: 12
-                    onClicked: sheet.choose(String(modelData.id))
+                    onClicked: sheet.choose(row.itemId)
 
                     contentItem: RowLayout {
                         spacing: 14
                         Loader {
-                            active: row.modelData.leading !== undefined && row.modelData.leading !== null
+                            active: sheet.leading !== null
                             visible: active
-                            sourceComponent: active ? row.modelData.leading : null
+                            sourceComponent: sheet.leading
                         }
                         ColumnLayout {
                             Layout.fillWidth: true
@@ -250,7 +240,7 @@ AppPopup {
                             AppLabel {
                                 objectName: "searchableRowName"
                                 Layout.fillWidth: true
-                                text: String(row.modelData.name)
+                                text: row.name
                                 elide: Text.ElideRight
                                 color: row.isSelected ? AppColor.primaryInk : AppColor.label
                                 font.weight: row.isSelected ? Font.Bold : Font.Normal
@@ -258,9 +248,8 @@ AppPopup {
                             }
                             AppLabel {
                                 Layout.fillWidth: true
-                                visible: row.modelData.subtitle !== undefined && row.modelData.subtitle !== null
-                                         && String(row.modelData.subtitle).length > 0
-                                text: visible ? String(row.modelData.subtitle) : ""
+                                visible: row.subtitle.length > 0
+                                text: row.subtitle
                                 elide: Text.ElideRight
                                 color: AppColor.sublabel
                                 font.pixelSize: 12
@@ -283,7 +272,7 @@ AppPopup {
                         anchors.leftMargin: 20
                         anchors.rightMargin: 20
                         height: 1
-                        visible: row.index < sheet.filteredItems.length - 1
+                        visible: row.index < list.count - 1
                         color: Qt.rgba(AppColor.sublabel.r, AppColor.sublabel.g, AppColor.sublabel.b, 0.15)
                     }
                 }

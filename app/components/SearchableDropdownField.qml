@@ -4,9 +4,11 @@
 //
 // The field keeps no choice of its own: the page owns the selected id,
 // binds it to `value`, and is told each choice through `changed(id)`.
-// `items` are SearchableDropdownItem records: objects with `id` and `name`
-// (texts), and optionally `subtitle` (text) and `leading` (a Component drawn
-// at the start of the row).
+// The entries are a EntryListModel (`model`, a controller's list), or, for a
+// short list written in the page, `items`: objects with `id` and `name`
+// (texts), and optionally `subtitle` (text). `leading` (a Component) is
+// drawn at the start of every row; it finds the row's entry as `entry` on
+// its parents.
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
@@ -20,23 +22,29 @@ FocusScope {
     property string value
     property string hint
     property var items: []
+    property EntryListModel model: null
+    property Component leading: null
     // `enabled` (the item's own) says whether a click opens the sheet; it
     // never opens without items.
 
     // Told the chosen entry's id (also when it is the current one).
     signal changed(string id)
 
+    // The entries listed: `model`, else `items`.
+    readonly property EntryListModel entryModel: field.model ? field.model : ownEntries
+    EntryListModel {
+        id: ownEntries
+        entries: field.items || []
+    }
+
     // The entry whose id equals `value`, or null.
     readonly property var selectedItem: {
-        const list = field.items || []
-        for (let i = 0; i < list.length; ++i) {
-            if (list[i] && String(list[i].id) === field.value)
-                return list[i]
-        }
-        return null
+        const entries = field.entryModel
+        void entries.revision
+        const row = entries.indexOf(field.value)
+        return row >= 0 ? entries.get(row) : null
     }
-    readonly property bool canOpen: field.enabled && field.items !== undefined && field.items !== null
-                                    && field.items.length > 0
+    readonly property bool canOpen: field.enabled && field.entryModel.count > 0
     // The open sheet, while one is open.
     property var sheet: null
 
@@ -56,7 +64,8 @@ FocusScope {
         if (!canOpen || sheet)
             return null
         const url = Qt.resolvedUrl("SearchableBottomSheet.qml")
-        const properties = { label: field.label, items: field.items, selectedId: field.value }
+        const properties = { label: field.label, model: field.entryModel, leading: field.leading,
+                             selectedId: field.value }
         // In the shell the sheet joins its dialogs (back and Escape close
         // the newest first); on its own it opens over this window.
         let opened = Dialogs.open(url, properties)

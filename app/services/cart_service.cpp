@@ -340,23 +340,15 @@ int CartService::count() const
 
 QVariantList CartService::itemsVariant() const
 {
-    return m_itemsList.get([this] {
-        QVariantList list;
-        for (const MarketplaceCartItem& item : m_items)
-            list.append(item.toVariant(u"USD"_s));
-        return list;
-    });
-}
-
-QVariantList CartService::groupsVariant() const
-{
-    return m_groupsList.get([this] { return groupsWithCurrency(u"USD"_s); });
+    QVariantList list;
+    for (const MarketplaceCartItem& item : m_items)
+        list.append(item.toVariant(u"USD"_s));
+    return list;
 }
 
 void CartService::linesChanged()
 {
-    m_itemsList.reset();
-    m_groupsList.reset();
+    m_groupEntries->setEntries(groupsWithCurrency(u"USD"_s));
 }
 
 QVariantList CartService::groupsWithCurrency(const QString& fallbackCurrency) const
@@ -366,7 +358,8 @@ QVariantList CartService::groupsWithCurrency(const QString& fallbackCurrency) co
         QVariantList items;
         for (const MarketplaceCartItem& item : lines)
             items.append(item.toVariant(fallbackCurrency));
-        groups.append(QVariantMap{{u"businessId"_s, businessId},
+        groups.append(QVariantMap{{u"id"_s, businessId},
+                                  {u"businessId"_s, businessId},
                                   {u"businessName"_s, lines.first().businessName},
                                   {u"items"_s, items}});
     }

@@ -19,7 +19,7 @@
 
 #include "api/api_types.h"
 #include "core/lifecycle.h"
-#include "core/list_cache.h"
+#include "models/entry_list_model.h"
 
 #include <QList>
 #include <QPair>
@@ -71,9 +71,9 @@ class CartService : public Controller {
     Q_OBJECT
     // Lines as maps (MarketplaceCartItem::toVariant with "USD").
     Q_PROPERTY(QVariantList items READ itemsVariant NOTIFY changed)
-    // [{businessId, businessName, items: [line maps]}], in the order each
-    // business first occurs.
-    Q_PROPERTY(QVariantList groups READ groupsVariant NOTIFY changed)
+    // {id (the business id), businessId, businessName, items: [line
+    // maps]}, in the order each business first occurs.
+    Q_PROPERTY(EntryListModel* groups READ groupEntries CONSTANT)
     // Units over all lines.
     Q_PROPERTY(int count READ count NOTIFY changed)
     // Lines (the badge's number).
@@ -108,7 +108,7 @@ public:
     QString filePath() const { return m_filePath; }
 
     QVariantList itemsVariant() const;
-    QVariantList groupsVariant() const;
+    EntryListModel* groupEntries() const { return m_groupEntries; }
     // The groups with prices formatted in `fallbackCurrency` where a line
     // names none (checkout's rule).
     Q_INVOKABLE QVariantList groupsWithCurrency(const QString& fallbackCurrency) const;
@@ -161,9 +161,9 @@ private:
 
     QString m_filePath;
     QList<MarketplaceCartItem> m_items;
-    // `items` and `groups` as QML reads them (line by line, with their
-    // prices formatted): built once per change of the lines.
-    ListCache m_itemsList, m_groupsList;
+    // `groups` as the cart page shows them, filled on every change of the
+    // lines.
+    EntryListModel* m_groupEntries = new EntryListModel(this);
     std::optional<PendingOrder> m_pending;
     QString m_owner;
     bool m_wasSignedIn = false;

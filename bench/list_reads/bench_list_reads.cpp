@@ -4,13 +4,14 @@
 // builds its list on every read is then built once per entry walked.
 //
 // Printed, per list size:
-//   - the searchable picker (app/components/SearchableDropdownField) bound
-//     to a list of restock-form item entries (name, "In Stock" and the cost
-//     formatted in naira), built on every read (as the restock form's was)
-//     and kept until its rows change (ListCache, as it is now): the time to
-//     create the field and lay it out to its first frame, with the last
-//     entry chosen, and the time to find the chosen entry again after the
-//     choice changed (its `selectedItem`);
+//   - the searchable picker (app/components/SearchableDropdownField) over
+//     restock-form item entries (name, "In Stock" and the cost formatted in
+//     naira): given as a list property built on every read (as the restock
+//     form's once was), as one kept until its rows change (ListCache, as it
+//     was later), and as a list model (EntryListModel, as the restock
+//     form's is now): the time to create the field and lay it out to its
+//     first frame, with the last entry chosen, and the time to find the
+//     chosen entry again after the choice changed (its `selectedItem`);
 //   - real controllers over a real database file, their lists walked from
 //     QML as the pages walk them (a loop over `[i]`, `.map`): the restock
 //     form's items, the listing form's category picker, the inventory's
@@ -46,6 +47,7 @@
 #include "controllers/business/suppliers/restock_rules.h"
 #include "core/list_cache.h"
 #include "core/service_registry.h"
+#include "models/entry_list_model.h"
 #include "fake_backend.h"
 #include "my_app.h"
 #include "storage/database/local_queries.h"
@@ -66,12 +68,17 @@ QVariantList itemEntries(const QList<LocalListing>& rows)
     return out;
 }
 
-// The same entries handed to QML built on every read, or kept.
+// The same entries handed to QML built on every read, kept, or as a model.
 class EntrySource : public QObject {
     Q_OBJECT
     Q_PROPERTY(QVariantList items READ items NOTIFY itemsChanged)
+    Q_PROPERTY(EntryListModel* model READ model CONSTANT)
 public:
-    EntrySource(QList<LocalListing> rows, bool kept) : m_rows(std::move(rows)), m_kept(kept) {}
+    EntrySource(QList<LocalListing> rows, bool kept) : m_rows(std::move(rows)), m_kept(kept)
+    {
+        m_model.setEntries(itemEntries(m_rows));
+    }
+    EntryListModel* model() { return &m_model; }
     QVariantList items() const
     {
         ++m_builds;
@@ -88,6 +95,7 @@ private:
     QList<LocalListing> m_rows;
     bool m_kept;
     ListCache m_cache;
+    EntryListModel m_model;
     mutable int m_builds = 0;
 };
 
@@ -102,6 +110,17 @@ SearchableDropdownField {
 }
 )";
 
+const char* kModelPicker = R"(
+import QtQuick
+import Vendrova.Components
+SearchableDropdownField {
+    width: 320
+    label: "Item"
+    hint: "Select an item"
+    model: source.model
+}
+)";
+
 // Walks a list property of `target` as the pages do: a loop over `[i]`
 // reading a member of each entry, then `.map`.
 const char* kWalker = R"(
@@ -110,6 +129,12 @@ QtObject {
     function walk(target, name) {
         const list = target[name]
         let chars = 0
+        // A list model: its rows as a picker reads them.
+        if (list.count !== undefined) {
+            for (let i = 0; i < list.count; ++i)
+                chars += String(list.get(i).name).length
+            return chars + list.count
+        }
         for (let i = 0; i < list.length; ++i)
             chars += String(list[i].name).length
         const names = list.map(function(e) { return e.name })
@@ -147,14 +172,14 @@ struct PickerFigures {
 // The picker bound to `source`: created with the last entry chosen and laid
 // out to its first frame; then the one before it chosen and found.
 PickerFigures pickerOnce(QQmlEngine& engine, QQuickWindow& window, EntrySource& source, const QString& lastId,
-                         const QString& otherId)
+                         const QString& otherId, bool asModel)
 {
     PickerFigures out;
     source.resetBuilds();
     QQmlContext context(engine.rootContext());
     context.setContextProperty(QStringLiteral("source"), &source);
     QQmlComponent component(&engine);
-    component.setData(kPicker, QUrl(QStringLiteral("qrc:/bench/picker.qml")));
+    component.setData(asModel ? kModelPicker : kPicker, QUrl(QStringLiteral("qrc:/bench/picker.qml")));
     QElapsedTimer clock;
     clock.start();
     std::unique_ptr<QObject> object(component.beginCreate(&context));
@@ -286,8 +311,11 @@ int main(int argc, char** argv)
         const QString lastId = rows.last().id;
         const QString otherId = rows.at(rows.size() - 2).id;
 
-        for (const bool kept : {false, true}) {
-            const char* how = kept ? "kept until its rows change" : "built on every read";
+        enum class Given { EveryRead, Kept, Model };
+        for (const Given given : {Given::EveryRead, Given::Kept, Given::Model}) {
+            const bool kept = given != Given::EveryRead;
+            const bool asModel = given == Given::Model;
+            const char* how = asModel ? "as a list model" : kept ? "kept until its rows change" : "built on every read";
             if (!kept && size > everyReadMax) {
                 std::printf("picker over %d entries, %s: not measured (over --every-read-max %d)\n", size, how,
                             everyReadMax);
@@ -297,9 +325,9 @@ int main(int argc, char** argv)
             std::vector<double> layouts, lookUps;
             int builds = 0;
             // The first creation also compiles the field: not counted.
-            pickerOnce(engine, window, source, lastId, otherId);
+            pickerOnce(engine, window, source, lastId, otherId, asModel);
             for (int r = 0; r < (kept ? runs : std::min(runs, 3)); ++r) {
-                const PickerFigures f = pickerOnce(engine, window, source, lastId, otherId);
+                const PickerFigures f = pickerOnce(engine, window, source, lastId, otherId, asModel);
                 layouts.push_back(f.layout);
                 lookUps.push_back(f.lookUp);
                 builds = f.builds;
@@ -318,7 +346,7 @@ int main(int argc, char** argv)
                 return 1;
             }
             std::printf("restock form, %d items (listingItems) walked from QML: median %.2f ms\n",
-                        int(restock.listingItems().size()),
+                        int(restock.listingItems()->count()),
                         walkMedian(engine, walker.get(), &restock, "listingItems", runs));
             restock.onClose();
         }
@@ -335,7 +363,7 @@ int main(int argc, char** argv)
                         walkMedian(engine, walker.get(), inventory, "categories", runs));
             ListingFormController form(inventory, std::nullopt);
             std::printf("listing form, %d category entries (categoryItems) walked from QML: median %.2f ms\n",
-                        int(form.categoryItems().size()),
+                        int(form.categoryItems()->count()),
                         walkMedian(engine, walker.get(), &form, "categoryItems", runs));
             // Its look-up of the global categories ends first.
             (void)QTest::qWaitFor([&] { return backend.count("GET", "/api/marketplace/global-categories") > 0; }, 10000);

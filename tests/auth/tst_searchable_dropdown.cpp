@@ -24,7 +24,7 @@ Item {
     property string value: ""
     property var reported: []
     property var entries: [
-        { id: "NGN", name: "Nigerian Naira", subtitle: "N", leading: badge },
+        { id: "NGN", name: "Nigerian Naira", subtitle: "N" },
         { id: "USD", name: "US Dollar", subtitle: "$" },
         { id: "EUR", name: "Euro", subtitle: "Europe" },
         { id: "b-1", name: "École Centrale", subtitle: "12 Rue de Lyon" },
@@ -43,6 +43,7 @@ Item {
         hint: "Choose a currency"
         value: page.value
         items: page.entries
+        leading: badge
         onChanged: function(id) {
             page.reported = page.reported.concat([id])
             page.value = id
@@ -184,8 +185,58 @@ private slots:
             QCOMPARE(name->property("font").value<QFont>().bold(), isMarked);
         }
         QCOMPARE(checks, marked ? 1 : 0);
-        // The leading element of the entry that has one.
+        // The field's leading element, on the rows.
         QVERIFY(h->findItem(QStringLiteral("searchableRow_NGN"))->findChild<QQuickItem*>(QStringLiteral("leadingBadge")));
+    }
+
+    // A new list while the sheet is open shows in it: rows that stay keep
+    // their delegates, the marked row and the scroll position stay, a
+    // changed entry reads anew, and the count is right (nothing doubled).
+    void anUpdateShowsInTheOpenList()
+    {
+        auto h = openPage();
+        QVERIFY(h);
+        const auto entries = [](const QString& renamed, int from, int to) {
+            QVariantList out;
+            for (int i = from; i < to; ++i)
+                if (i != 30 || to == 60)
+                    out << QVariantMap{{"id", QStringLiteral("e-%1").arg(i)},
+                                       {"name", i == 2 && !renamed.isEmpty() ? renamed : QStringLiteral("Entry %1").arg(i)}};
+            return out;
+        };
+        page(*h)->setProperty("entries", entries({}, 0, 60));
+        QPointer<QObject> sheet = openSheet(*h);
+        QVERIFY(sheet);
+        auto* list = h->findItem(QStringLiteral("searchableSheetList"));
+        QTRY_COMPARE(list->property("count").toInt(), 60);
+        auto* search = h->findItem(QStringLiteral("searchableSheetSearch"));
+        QTRY_VERIFY(search->hasActiveFocus());
+        for (int i = 0; i < 3; ++i)
+            QTest::keyClick(h->window(), Qt::Key_Down);
+        QCOMPARE(list->property("currentIndex").toInt(), 2);
+        QPointer<QQuickItem> first = h->findItem(QStringLiteral("searchableRow_e-1"));
+        QVERIFY(first);
+        list->setProperty("contentY", 120.0);
+        QTRY_VERIFY(!list->property("moving").toBool());
+        const qreal scrolled = list->property("contentY").toReal();
+        QVERIFY(scrolled > 0);
+
+        // e-30 goes, e-60 comes, e-2 is renamed.
+        page(*h)->setProperty("entries", entries(QStringLiteral("Entry two, renamed"), 0, 61));
+        QStringList expected;
+        for (int i = 0; i < 61; ++i)
+            if (i != 30)
+                expected << QStringLiteral("e-%1").arg(i);
+        QCOMPARE(sheet->property("filteredIds").toStringList(), expected);
+        QCOMPARE(list->property("count").toInt(), 60);
+        QCOMPARE(list->property("currentIndex").toInt(), 2);
+        QCOMPARE(list->property("contentY").toReal(), scrolled);
+        QCOMPARE(h->findItem(QStringLiteral("searchableRow_e-1")), first.data());
+        auto* renamed = h->findItem(QStringLiteral("searchableRow_e-2"))->findChild<QQuickItem*>(QStringLiteral("searchableRowName"));
+        QCOMPARE(renamed->property("text").toString(), QStringLiteral("Entry two, renamed"));
+        // Enter picks the marked row.
+        QTest::keyClick(h->window(), Qt::Key_Return);
+        QTRY_COMPARE(page(*h)->property("value").toString(), QStringLiteral("e-2"));
     }
 
     // The form's required-field mark stays on the field's caption but not

@@ -141,14 +141,15 @@ private slots:
     {
         const QString name = kImage + u"<b>Food</b>"_s;
         std::unique_ptr<QQuickItem> host(create(
-            "import QtQuick\nimport \"qrc:/activities/business/catalogue\"\n"
+            "import QtQuick\nimport Vendrova 1.0\nimport \"qrc:/activities/business/catalogue\"\n"
             "Item {\n"
             "  anchors.fill: parent\n"
             "  SubcategoryDialog {\n"
             "    id: dialog\n"
             "    inventory: QtObject {\n"
-            "      property var categories: [{ id: \"c1\", name: \"<img src=\\\"x.png\\\"><b>Food</b>\" },\n"
-            "                                { id: \"c2\", name: \"Drinks\" }]\n"
+            "      property EntryListModel categories: EntryListModel {\n"
+            "        entries: [{ id: \"c1\", name: \"<img src=\\\"x.png\\\"><b>Food</b>\" }, { id: \"c2\", name: \"Drinks\" }]\n"
+            "      }\n"
             "      signal writeFinished(string requestId, bool ok)\n"
             "    }\n"
             "  }\n"

@@ -277,7 +277,7 @@ QString settingsScene(const QString& tab, const QString& dialog = {})
         qml += QStringLiteral(
                    "  Loader {\n"
                    "    objectName: \"sceneDialog\"\n"
-                   "    active: scene.c.staffList.length > 0 && scene.c.locationList.length > 0\n"
+                   "    active: scene.c.staffList.count > 0 && scene.c.locationList.count > 0\n"
                    "            && Object.keys(scene.c.locationDetails).length > 0\n"
                    "    sourceComponent: Component { %1 }\n"
                    "    onLoaded: item.open()\n"
@@ -285,7 +285,7 @@ QString settingsScene(const QString& tab, const QString& dialog = {})
     return qml + QStringLiteral("}\n");
 }
 const QString kStaffAddDialog = QStringLiteral("StaffFormDialog { parent: Overlay.overlay; controller: scene.c }");
-const QString kStaffEditDialog = QStringLiteral("StaffFormDialog { parent: Overlay.overlay; controller: scene.c; member: scene.c.staffList[2] }");
+const QString kStaffEditDialog = QStringLiteral("StaffFormDialog { parent: Overlay.overlay; controller: scene.c; member: scene.c.staffList.get(2) }");
 const QString kRemoveStaffDialog = QStringLiteral(
     "SettingsRemoveDialog { parent: Overlay.overlay; title: \"Remove Staff\";"
     " message: \"Are you sure you want to remove Tunde Bakare? This will soft-delete their staff row.\" }");
@@ -294,8 +294,8 @@ const QString kRemoveLocationDialog = QStringLiteral(
     " message: \"Are you sure you want to remove Yaba Shop? This will soft-delete their location row.\" }");
 const QString kLocationAddDialog = QStringLiteral("LocationFormDialog { parent: Overlay.overlay; controller: scene.c }");
 const QString kLocationEditDialog = QStringLiteral(
-    "LocationFormDialog { parent: Overlay.overlay; controller: scene.c; location: scene.c.locationList[0];"
-    " locationDetails: scene.c.locationDetails[scene.c.locationList[0].id] }");
+    "LocationFormDialog { parent: Overlay.overlay; controller: scene.c; location: scene.c.locationList.get(0);"
+    " locationDetails: scene.c.locationDetails[scene.c.locationList.get(0).id] }");
 
 std::function<QCoro::Task<void>()> printersListed(bool any)
 {

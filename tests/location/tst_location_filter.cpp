@@ -22,10 +22,10 @@ const QByteArray kNoList = R"({"status":"success","data":[]})";
 const QByteArray kCountryWithoutId =
     R"({"status":"success","data":[{"name":"Atlantis","iso2":"AT"},{"id":83,"name":"Ghana","iso2":"GH"}]})";
 
-QStringList ids(const QVariantList& entries)
+QStringList ids(const EntryListModel* entries)
 {
     QStringList out;
-    for (const QVariant& e : entries)
+    for (const QVariant& e : entries->entries())
         out << e.toMap().value("id").toString();
     return out;
 }
@@ -72,7 +72,7 @@ private slots:
         QVERIFY(loaded(c));
         QCOMPARE(c.countryHint(), u"Select Country"_s);
         QCOMPARE(ids(c.countryEntries()), (QStringList{"Nigeria", "Ghana", "Kenya"}));
-        const QVariantMap first = c.countryEntries().first().toMap();
+        const QVariantMap first = c.countryEntries()->get(0);
         QCOMPARE(first.value("name").toString(), u"🇳🇬 Nigeria"_s);
         QCOMPARE(first.value("subtitle").toString(), u"NG"_s);
         QVERIFY(!c.stateEnabled());
@@ -297,22 +297,22 @@ private slots:
         QCOMPARE(lookUps.first().query.value("country_id"), u"83"_s);
     }
 
-    // The sheet reads a list property again for every entry it touches: the
-    // entries are built once per change, and a change shows at once.
-    void entriesAreBuiltOncePerChange()
+    // The pickers' entries are models the sheet's fields read: a change of
+    // a list replaces its rows at once (nothing doubled), and a country
+    // chosen again empties the states before its own come.
+    void entriesFollowTheLists()
     {
         LocationFilterController c(service.get());
         c.open();
         QVERIFY(loaded(c));
-        const QVariantList first = c.countryEntries();
-        QCOMPARE(c.countryEntries().constData(), first.constData());
+        QCOMPARE(c.countryEntries()->count(), 3);
         c.selectCountry(u"Nigeria"_s);
         QVERIFY(QTest::qWaitFor([&] { return c.stateEnabled() && !c.isLoading(); }, 20000));
-        const QVariantList states = c.stateEntries();
-        QCOMPARE(c.stateEntries().constData(), states.constData());
-        QCOMPARE(states.at(0).toMap().value("subtitle").toString(), u"LA"_s);
+        QCOMPARE(c.stateEntries()->count(), 3);
+        QCOMPARE(c.stateEntries()->get(0).value("subtitle").toString(), u"LA"_s);
         c.selectCountry(u"Ghana"_s);
-        QVERIFY(c.stateEntries().isEmpty());   // Nigeria's states went at once
+        QCOMPARE(c.stateEntries()->count(), 0);   // Nigeria's states went at once
+        QVERIFY(QTest::qWaitFor([&] { return ids(c.stateEntries()) == QStringList{"Greater Accra"}; }, 20000));
         QCOMPARE(ids(c.countryEntries()), (QStringList{"Nigeria", "Ghana", "Kenya"}));
     }
 
@@ -366,7 +366,7 @@ private slots:
         c.resetAll();
         QVERIFY(!c.stateEnabled());
         QVERIFY(!c.cityEnabled());
-        QCOMPARE(c.countryEntries().size(), 3);   // the countries stay
+        QCOMPARE(c.countryEntries()->count(), 3);   // the countries stay
         QCOMPARE(service->country(), std::optional<QString>(u"Nigeria"_s));   // not yet applied
         QCOMPARE(service->sortBy(), u"price_asc"_s);
 

@@ -53,7 +53,7 @@ QStringList shownItems(const CartService& cart)
 QStringList shownGroupLines(const CartService& cart)
 {
     QStringList out;
-    for (const QVariant& g : cart.groupsVariant())
+    for (const QVariant& g : cart.groupEntries()->entries())
         for (const QVariant& v : g.toMap().value("items").toList())
             out << v.toMap().value("key").toString() + QStringLiteral("x%1").arg(v.toMap().value("quantity").toInt());
     return out;
@@ -206,12 +206,12 @@ private slots:
         shownAsHeld();
         cart.addToCart(listing("L2", "B2"));
         shownAsHeld();
-        QCOMPARE(cart.groupsVariant().size(), 2);
+        QCOMPARE(cart.groupEntries()->count(), 2);
         cart.clearCart();
         QVERIFY(cart.isEmpty());
         QCOMPARE(cart.count(), 0);
         QVERIFY(cart.itemsVariant().isEmpty());
-        QVERIFY(cart.groupsVariant().isEmpty());
+        QCOMPARE(cart.groupEntries()->count(), 0);
     }
 
     // Groups come in the order each business first occurs; lines keep
@@ -233,7 +233,7 @@ private slots:
             ids << item.listingId();
         QCOMPARE(ids, (QStringList{"A1", "A2", "A3"}));
         QCOMPARE(groups.at(1).first, QStringLiteral("B1"));
-        const QVariantList shown = cart.groupsVariant();
+        const QVariantList shown = cart.groupEntries()->entries();
         QCOMPARE(shown.at(0).toMap().value("businessName").toString(), QStringLiteral("Shop B2"));
         QCOMPARE(shown.at(0).toMap().value("items").toList().size(), 3);
     }
@@ -474,13 +474,13 @@ private slots:
             cart.setPendingOrder(kBody, kAnswer);
         QCOMPARE(cart.owner(), filledBy);
         QCOMPARE(cart.itemsVariant().size(), 1);
-        QCOMPARE(cart.groupsVariant().size(), 1);
+        QCOMPARE(cart.groupEntries()->count(), 1);
         for (const QString& user : then)
             becomeUser(user);
         QCOMPARE(cart.lineCount(), lines);
         // The lines shown (read before the session changed) follow it.
         QCOMPARE(cart.itemsVariant().size(), lines);
-        QCOMPARE(cart.groupsVariant().size(), lines);
+        QCOMPARE(cart.groupEntries()->count(), lines);
         QCOMPARE(cart.pendingOrder().has_value(), pending);
         QCOMPARE(cart.owner(), owner);
         QCOMPARE(cart.pendingOrderOfCurrentUser().has_value(), pending);

@@ -570,22 +570,27 @@ private slots:
     }
 
     // What the page looks up per business (the groups, the codes, the fee
-    // summary) is kept between reads: each change shows at once, the cart's
-    // own changes too.
+    // summary) follows each change at once, the cart's own changes too; a
+    // new store's group is inserted once beside the one shown.
     void shownValuesFollowChanges()
     {
         auto* checkout = openWithFees();
         QVERIFY(checkout);
         const auto businesses = [&] {
             QStringList out;
-            for (const QVariant& g : checkout->property("groups").toList())
+            for (const QVariant& g : checkout->groups()->entries())
                 out << g.toMap().value("businessId").toString();
             return out;
         };
         QCOMPARE(businesses(), QStringList{"B2"});
         QVERIFY(checkout->property("feeSummary").toMap().contains("business_breakdowns"));
+        QSignalSpy resets(checkout->groups(), &QAbstractItemModel::modelReset);
+        QSignalSpy inserted(checkout->groups(), &QAbstractItemModel::rowsInserted);
         m_cart->addToCart(record(m_shop, "L1", "Basic"));
         QCOMPARE(businesses(), (QStringList{"B2", "B1"}));
+        QCOMPARE(checkout->groups()->count(), 2);
+        QCOMPARE(resets.size(), 0);
+        QCOMPARE(inserted.size(), 1);
 
         const auto codes = [&](const char* name) { return checkout->property(name).toMap(); };
         QVERIFY(codes("voucherCodes").isEmpty());
@@ -623,7 +628,7 @@ private slots:
         auto* checkout = open();
         QTRY_VERIFY_WITH_TIMEOUT(!checkout->isCalculating() && !checkout->feeSummary().empty(), kWait);
         QCOMPARE(checkout->formatMoney(4890.6), QStringLiteral("₦4,890.60"));
-        const QVariantMap line = checkout->groups().first().toMap().value("items").toList().first().toMap();
+        const QVariantMap line = checkout->groups()->get(0).value("items").toList().first().toMap();
         QCOMPARE(line.value("priceText").toString(), QStringLiteral("₦9,000.00"));
         checkout->setCheckoutCurrency("GHS");
         QCOMPARE(checkout->formatMoney(1500.5), QStringLiteral("GH₵1,500.50"));

@@ -429,12 +429,12 @@ private slots:
         auto c = restockForm("s-1");
 
         // The lists, by name, of this business only.
-        QCOMPARE(c->supplierItems().size(), 2);
-        QCOMPARE(c->supplierItems()[0].toMap().value("subtitle").toString(), QStringLiteral("0803 555 0199"));
-        QCOMPARE(c->supplierItems()[1].toMap().value("subtitle").toString(), QStringLiteral("bello@farms.test"));
-        QCOMPARE(c->listingItems().size(), 2);
-        QCOMPARE(c->listingItems()[0].toMap().value("name").toString(), QStringLiteral("Beans"));
-        QCOMPARE(c->listingItems()[1].toMap().value("subtitle").toString(),
+        QCOMPARE(c->supplierItems()->count(), 2);
+        QCOMPARE(c->supplierItems()->entries()[0].toMap().value("subtitle").toString(), QStringLiteral("0803 555 0199"));
+        QCOMPARE(c->supplierItems()->entries()[1].toMap().value("subtitle").toString(), QStringLiteral("bello@farms.test"));
+        QCOMPARE(c->listingItems()->count(), 2);
+        QCOMPARE(c->listingItems()->entries()[0].toMap().value("name").toString(), QStringLiteral("Beans"));
+        QCOMPARE(c->listingItems()->entries()[1].toMap().value("subtitle").toString(),
                  QStringLiteral("In Stock: 7 units | Cost: ₦45,000.00"));
         // The first branch by name is chosen.
         QCOMPARE(c->locationId(), QStringLiteral("loc-a"));
@@ -480,6 +480,38 @@ private slots:
         QCOMPARE(payload["unit_cost_price"].get<double>(), 4500000.0);
         QCOMPARE(payload["type"].get<std::string>(), "RESTOCK");
         QCOMPARE(payload["idempotency_key"].get<std::string>(), e.id.toStdString());
+        c->onClose();
+    }
+
+    // The item picker follows its sources through its model: a new listing
+    // is one row inserted, the others kept; the currency becoming known
+    // rewrites the subtitles in place (no reset, the count unchanged).
+    void restockItemsFollowTheirSources()
+    {
+        insertListing("l-1", "Rice 50kg", 4500000.0, 10);
+        insertListing("l-3", "Salt", 10000.0, 4);
+        auto c = restockForm();
+        EntryListModel* items = c->listingItems();
+        QCOMPARE(items->count(), 2);
+        QCOMPARE(items->get(0).value("subtitle").toString(), QStringLiteral("In Stock: 7 units"));
+        QSignalSpy resets(items, &QAbstractItemModel::modelReset);
+        QSignalSpy inserted(items, &QAbstractItemModel::rowsInserted);
+        QSignalSpy changed(items, &QAbstractItemModel::dataChanged);
+
+        insertListing("l-2", "Sugar", std::nullopt, 5);
+        QTRY_COMPARE_WITH_TIMEOUT(items->count(), 3, 10000);
+        QCOMPARE(items->get(2).value("name").toString(), QStringLiteral("Sugar"));
+        QCOMPARE(inserted.size(), 1);
+
+        useNaira();
+        QTRY_COMPARE_WITH_TIMEOUT(items->get(0).value("subtitle").toString(),
+                                  QStringLiteral("In Stock: 7 units | Cost: ₦45,000.00"), 10000);
+        QCOMPARE(items->get(1).value("subtitle").toString(), QStringLiteral("In Stock: 1 units | Cost: ₦100.00"));
+        QCOMPARE(items->get(2).value("subtitle").toString(), QStringLiteral("In Stock: 2 units"));
+        QCOMPARE(items->count(), 3);
+        QCOMPARE(resets.size(), 0);
+        QCOMPARE(inserted.size(), 1);
+        QCOMPARE(changed.size(), 2);   // the two rows with a cost
         c->onClose();
     }
 
@@ -778,7 +810,7 @@ private slots:
         QCOMPARE(c.filter(), QStringLiteral("ALL"));
         QCOMPARE(c.supplierOptions()[0].toMap().value("name").toString(), QStringLiteral("All Suppliers"));
 
-        const QVariantList all = c.filteredEventsVariant();
+        const QVariantList all = c.eventEntries()->entries();
         QStringList ids;
         for (const QVariant& v : all)
             ids << v.toMap().value("id").toString();
@@ -805,11 +837,10 @@ private slots:
         QCOMPARE(full.value("totalText").toString(), QStringLiteral("₦225,000.00"));
         QCOMPARE(full.value("notes").toString(), QStringLiteral("PO-1"));
 
-        // The list on show (kept between reads) follows the filter and
-        // the rows.
+        // The list on show follows the filter and the rows.
         const auto shownIds = [&] {
             QStringList out;
-            for (const QVariant& v : c.filteredEventsVariant())
+            for (const QVariant& v : c.eventEntries()->entries())
                 out << v.toMap().value("id").toString();
             return out;
         };
@@ -824,11 +855,16 @@ private slots:
         QCOMPARE(c.filteredEvents().size(), 3);
         QCOMPARE(shownIds(), (QStringList{"e-2", "e-3", "e-1"}));
 
-        // A new restock shows at once.
+        // A new restock shows at once, as one row inserted above the others.
+        QSignalSpy resets(c.eventEntries(), &QAbstractItemModel::modelReset);
+        QSignalSpy inserted(c.eventEntries(), &QAbstractItemModel::rowsInserted);
         entry("e-6", "l-1", QStringLiteral("s-2"), std::nullopt, 3, 100.0, "RESTOCK", 9);
         QTRY_COMPARE_WITH_TIMEOUT(c.filteredEvents().size(), 4, 10000);
         QCOMPARE(c.filteredEvents()[0].id, QStringLiteral("e-6"));
         QCOMPARE(shownIds(), (QStringList{"e-6", "e-2", "e-3", "e-1"}));
+        QCOMPARE(c.eventEntries()->count(), 4);
+        QCOMPARE(resets.size(), 0);
+        QCOMPARE(inserted.size(), 1);
 
         // A supplier deleted after its restocks keeps its name on them but
         // leaves the options; a filter set to it goes back to every supplier.
@@ -853,11 +889,11 @@ private slots:
         RestockHistoryController c(f.db);
         c.onInit();
         QTRY_COMPARE_WITH_TIMEOUT(c.filteredEvents().size(), 1, 10000);
-        QCOMPARE(c.filteredEventsVariant()[0].toMap().value("unitCostText").toString(), QString());
+        QCOMPARE(c.eventEntries()->get(0).value("unitCostText").toString(), QString());
         QSignalSpy changed(&c, &RestockHistoryController::filteredEventsChanged);
         useNaira();
         QVERIFY(changed.size() >= 1);
-        QCOMPARE(c.filteredEventsVariant()[0].toMap().value("totalText").toString(), QStringLiteral("₦2.00"));
+        QCOMPARE(c.eventEntries()->get(0).value("totalText").toString(), QStringLiteral("₦2.00"));
         c.onClose();
     }
 
@@ -879,7 +915,7 @@ private slots:
         form->unitCost()->setText("44000.5");
         QVERIFY(awaitTask(form->confirm()));
         QTRY_COMPARE_WITH_TIMEOUT(history.filteredEvents().size(), 1, 10000);
-        const QVariantMap shown = history.filteredEventsVariant()[0].toMap();
+        const QVariantMap shown = history.eventEntries()->get(0);
         QCOMPARE(shown.value("supplierName").toString(), QStringLiteral("ACME Ltd"));
         QCOMPARE(shown.value("staffName").toString(), QStringLiteral("Grace"));
         QCOMPARE(shown.value("unitCostText").toString(), QStringLiteral("₦44,000.50"));
@@ -917,7 +953,7 @@ private slots:
         RestockHistoryController c(f.db);
         c.onInit();
         QTRY_COMPARE_WITH_TIMEOUT(c.filteredEvents().size(), 1, 10000);
-        QCOMPARE(c.filteredEventsVariant()[0].toMap().value("dateText").toString(), expected);
+        QCOMPARE(c.eventEntries()->get(0).value("dateText").toString(), expected);
         c.onClose();
     }
 };

@@ -187,7 +187,7 @@ private slots:
         QVERIFY(h->click(item("confirmRestock")));
         QTRY_COMPARE_WITH_TIMEOUT(Snackbar::instance()->message(), QStringLiteral("Please fill in all required fields."),
                                   10000);
-        QTRY_VERIFY_WITH_TIMEOUT(form->listingItems().size() == 1, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(form->listingItems()->count() == 1, 10000);
         // The item is chosen in the picker's sheet.
         Snackbar::instance()->dismiss();
         QVERIFY(h->click(item("restockItemField")));

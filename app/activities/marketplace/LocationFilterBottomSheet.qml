@@ -177,7 +177,7 @@ AppPopup {
                 Picker {
                     objectName: "countryPicker"
                     label: "Country"
-                    items: sheet.controller ? sheet.controller.countryEntries : []
+                    model: sheet.controller ? sheet.controller.countryEntries : null
                     selected: sheet.controller ? sheet.controller.selectedCountry : undefined
                     hint: sheet.controller ? sheet.controller.countryHint : ""
                     onChosen: id => sheet.controller.selectCountry(id)
@@ -185,7 +185,7 @@ AppPopup {
                 Picker {
                     objectName: "statePicker"
                     label: "State / Region"
-                    items: sheet.controller ? sheet.controller.stateEntries : []
+                    model: sheet.controller ? sheet.controller.stateEntries : null
                     selected: sheet.controller ? sheet.controller.selectedState : undefined
                     hint: sheet.controller ? sheet.controller.stateHint : ""
                     pickerEnabled: sheet.controller ? sheet.controller.stateEnabled : false
@@ -194,7 +194,7 @@ AppPopup {
                 Picker {
                     objectName: "cityPicker"
                     label: "City / Municipality"
-                    items: sheet.controller ? sheet.controller.cityEntries : []
+                    model: sheet.controller ? sheet.controller.cityEntries : null
                     selected: sheet.controller ? sheet.controller.selectedCity : undefined
                     hint: sheet.controller ? sheet.controller.cityHint : ""
                     pickerEnabled: sheet.controller ? sheet.controller.cityEnabled : false

@@ -13,7 +13,7 @@ Item {
     objectName: "marketplaceCartActivity"
 
     readonly property var cart: Services.put("CartService")
-    readonly property var groups: cart ? cart.groups : []
+    readonly property EntryListModel groups: cart ? cart.groups : null
     readonly property bool empty: !cart || cart.isEmpty
     readonly property bool wide: width >= 600
 
@@ -118,7 +118,7 @@ Item {
         delegate: Rectangle {
             id: card
             objectName: "cartGroup_" + index
-            required property var modelData
+            required property var entry
             required property int index
             x: 12
             width: list.width - 24
@@ -142,14 +142,14 @@ Item {
                     AppLabel {
                         objectName: "cartGroupName"
                         Layout.fillWidth: true
-                        text: card.modelData.businessName
+                        text: card.entry.businessName
                         font.bold: true
                         font.pixelSize: 16
                         elide: Text.ElideRight
                     }
                     // With several stores each becomes its own order.
                     Rectangle {
-                        visible: page.groups.length > 1
+                        visible: page.groups !== null && page.groups.count > 1
                         radius: 4
                         color: Qt.rgba(0.21, 0.65, 0.61, 0.15)
                         implicitWidth: badge.implicitWidth + 10
@@ -158,7 +158,7 @@ Item {
                     }
                 }
                 Repeater {
-                    model: card.modelData.items
+                    model: card.entry.items
                     delegate: ColumnLayout {
                         required property var modelData
                         required property int index

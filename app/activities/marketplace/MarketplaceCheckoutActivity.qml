@@ -20,8 +20,8 @@ Item {
     // bindings read `ctl`, which falls back to empty values then.
     property bool controllerAlive: controller !== null
     readonly property var ctl: controllerAlive && controller ? controller : idle
-    readonly property var groups: ctl.groups
-    readonly property bool empty: groups.length === 0
+    readonly property EntryListModel groups: ctl.groups
+    readonly property bool empty: !groups || groups.count === 0
     readonly property color teal: AppColor.primaryInk
     readonly property color blue: "#2F65F6"
     property bool breakdownOpen: false
@@ -71,7 +71,7 @@ Item {
         property real paymentGatewayFee: 0
         property real serviceVat: 0
         property real totalAmount: 0
-        property var groups: []
+        property var groups: null
         function breakdownFor(id) { return {} }
         function formatMoney(v) { return "" }
         function getVoucherController(id) { return null }
@@ -149,9 +149,9 @@ Item {
         model: page.groups
         delegate: Rectangle {
             id: card
-            required property var modelData
+            required property var entry
             required property int index
-            readonly property string businessId: modelData.businessId
+            readonly property string businessId: entry.businessId
             readonly property string voucher: page.ctl.voucherCodes[businessId] || ""
             readonly property string affiliate: page.ctl.affiliateCodes[businessId] || ""
             readonly property bool locked: page.ctl.lockedAffiliates[businessId] === true
@@ -171,10 +171,10 @@ Item {
                 RowLayout {
                     spacing: 8
                     AppGlyph { text: "storefront"; font.pixelSize: 22; color: page.teal }
-                    AppLabel { Layout.fillWidth: true; text: card.modelData.businessName; font.bold: true; font.pixelSize: 16; elide: Text.ElideRight }
+                    AppLabel { Layout.fillWidth: true; text: card.entry.businessName; font.bold: true; font.pixelSize: 16; elide: Text.ElideRight }
                     // With several stores each becomes its own order.
                     Rectangle {
-                        visible: page.groups.length > 1
+                        visible: page.groups !== null && page.groups.count > 1
                         radius: 4
                         color: Qt.rgba(0.21, 0.65, 0.61, 0.15)
                         implicitWidth: badge.implicitWidth + 10
@@ -183,7 +183,7 @@ Item {
                     }
                 }
                 Repeater {
-                    model: card.modelData.items
+                    model: card.entry.items
                     delegate: ColumnLayout {
                         required property var modelData
                         required property int index

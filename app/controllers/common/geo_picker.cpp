@@ -90,7 +90,7 @@ QCoro::Task<void> GeoPicker::loadCountries()
     if (!guard)
         co_return;
     m_countries = countries.is_array() ? countries : Json::array();
-    m_countryItems.reset();
+    m_countryItems->setEntries(pickerItems(m_countries, "iso2"));
     m_changed();
 }
 
@@ -134,7 +134,10 @@ QCoro::Task<void> GeoPicker::loadList(bool states, QString parentId, Below below
     if (!guard)
         co_return;
     (states ? m_states : m_cities) = answer.is_array() ? answer : Json::array();
-    (states ? m_stateItems : m_cityItems).reset();
+    if (states)
+        m_stateItems->setEntries(pickerItems(m_states));
+    else
+        m_cityItems->setEntries(pickerItems(m_cities));
     // The state held by name, when the states' answer lists it: its cities
     // are looked up next.
     const Json* held = below == Below::Follow && states && !m_stateName.isEmpty() ? byName(m_states, m_stateName)
@@ -149,7 +152,7 @@ QCoro::Task<void> GeoPicker::loadList(bool states, QString parentId, Below below
             m_stateId.clear();
             m_stateName.clear();
             m_cities = Json::array();
-            m_cityItems.reset();
+            m_cityItems->setEntries({});
             m_tasks.latest(m_cityLoads);   // a cities answer of the old state is dropped
         }
     }
@@ -278,7 +281,7 @@ void GeoPicker::dropStates()
     m_stateId.clear();
     m_stateName.clear();
     m_states = Json::array();
-    m_stateItems.reset();
+    m_stateItems->setEntries({});
     m_tasks.supersede(m_stateLoads);
     dropCities();
 }
@@ -288,6 +291,6 @@ void GeoPicker::dropCities()
     m_cityId.clear();
     m_cityName.clear();
     m_cities = Json::array();
-    m_cityItems.reset();
+    m_cityItems->setEntries({});
     m_tasks.supersede(m_cityLoads);
 }

@@ -5,12 +5,13 @@
 // marketplace's location filter picks its region through it too, by names.
 
 #include "controllers/common/geo_picker_items.h"
-#include "core/list_cache.h"
+#include "models/entry_list_model.h"
 #include "services/platform/geolocator.h"
 #include "storage/task_guard.h"
 
 #include <QString>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <qcoro/qcorotask.h>
 
@@ -138,8 +139,10 @@ private:
     Json m_countries = Json::array();
     Json m_states = Json::array();
     Json m_cities = Json::array();
-    // The three lists as picker items; reset wherever the list changes.
-    ListCache m_countryItems, m_stateItems, m_cityItems;
+    // The three lists as picker entries, filled wherever the list changes.
+    std::unique_ptr<EntryListModel> m_countryItems = std::make_unique<EntryListModel>();
+    std::unique_ptr<EntryListModel> m_stateItems = std::make_unique<EntryListModel>();
+    std::unique_ptr<EntryListModel> m_cityItems = std::make_unique<EntryListModel>();
     QString m_countryId, m_countryName, m_stateId, m_stateName, m_cityId, m_cityName;
     std::optional<double> m_latitude, m_longitude;
 };
@@ -149,19 +152,10 @@ private:
 // same names). The controller derives from it after its QObject base.
 class GeoPickerForm {
 public:
-    // Built once per answer: the pickers walk them entry by entry.
-    QVariantList countryItems() const
-    {
-        return m_geo.m_countryItems.get([this] { return GeoPickerItems::pickerItems(m_geo.m_countries, "iso2"); });
-    }
-    QVariantList stateItems() const
-    {
-        return m_geo.m_stateItems.get([this] { return GeoPickerItems::pickerItems(m_geo.m_states); });
-    }
-    QVariantList cityItems() const
-    {
-        return m_geo.m_cityItems.get([this] { return GeoPickerItems::pickerItems(m_geo.m_cities); });
-    }
+    // The pickers' entries, filled once per answer.
+    EntryListModel* countryItems() const { return m_geo.m_countryItems.get(); }
+    EntryListModel* stateItems() const { return m_geo.m_stateItems.get(); }
+    EntryListModel* cityItems() const { return m_geo.m_cityItems.get(); }
     const Json& countries() const { return m_geo.m_countries; }
     const Json& states() const { return m_geo.m_states; }
     const Json& cities() const { return m_geo.m_cities; }

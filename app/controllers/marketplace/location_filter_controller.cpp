@@ -64,51 +64,33 @@ QObject* LocationFilterController::locationServiceObject() const
 
 void LocationFilterController::geographyChanged()
 {
-    for (ListCache* cache : {&m_countryList, &m_stateList, &m_cityList, &m_countryEntries, &m_stateEntries, &m_cityEntries})
-        cache->reset();
+    m_countryEntries->setEntries(entries(m_geo.countries(), [](const Json& country, const QString& name) {
+        const QString emoji = member(country, "emoji");
+        return entry(name, emoji.isEmpty() ? name : emoji + u" "_s + name, member(country, "iso2"));
+    }));
+    m_stateEntries->setEntries(entries(m_geo.states(), [](const Json& state, const QString& name) {
+        return entry(name, name, member(state, "state_code"));
+    }));
+    m_cityEntries->setEntries(
+        entries(m_geo.cities(), [](const Json&, const QString& name) { return entry(name, name, QString()); }));
     emit listsChanged();
     emit valuesChanged();
 }
 
+// Read whole by their callers: built on each read.
 QVariantList LocationFilterController::countries() const
 {
-    return m_countryList.get([this] { return records(m_geo.countries()); });
+    return records(m_geo.countries());
 }
 
 QVariantList LocationFilterController::states() const
 {
-    return m_stateList.get([this] { return records(m_geo.states()); });
+    return records(m_geo.states());
 }
 
 QVariantList LocationFilterController::cities() const
 {
-    return m_cityList.get([this] { return records(m_geo.cities()); });
-}
-
-QVariantList LocationFilterController::countryEntries() const
-{
-    return m_countryEntries.get([this] {
-        return entries(m_geo.countries(), [](const Json& country, const QString& name) {
-            const QString emoji = member(country, "emoji");
-            return entry(name, emoji.isEmpty() ? name : emoji + u" "_s + name, member(country, "iso2"));
-        });
-    });
-}
-
-QVariantList LocationFilterController::stateEntries() const
-{
-    return m_stateEntries.get([this] {
-        return entries(m_geo.states(), [](const Json& state, const QString& name) {
-            return entry(name, name, member(state, "state_code"));
-        });
-    });
-}
-
-QVariantList LocationFilterController::cityEntries() const
-{
-    return m_cityEntries.get([this] {
-        return entries(m_geo.cities(), [](const Json&, const QString& name) { return entry(name, name, QString()); });
-    });
+    return records(m_geo.cities());
 }
 
 QString LocationFilterController::countryHint() const

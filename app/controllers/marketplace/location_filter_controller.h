@@ -12,7 +12,7 @@
 
 #include "controllers/common/geo_picker.h"
 #include "core/lifecycle.h"
-#include "core/list_cache.h"
+#include "models/entry_list_model.h"
 #include "storage/task_guard.h"
 
 class UserLocationService;
@@ -23,9 +23,9 @@ class LocationFilterController : public Controller {
     Q_PROPERTY(QVariantList states READ states NOTIFY listsChanged)
     Q_PROPERTY(QVariantList cities READ cities NOTIFY listsChanged)
     // Searchable picker entries: {id, name, subtitle when not empty}.
-    Q_PROPERTY(QVariantList countryEntries READ countryEntries NOTIFY listsChanged)
-    Q_PROPERTY(QVariantList stateEntries READ stateEntries NOTIFY listsChanged)
-    Q_PROPERTY(QVariantList cityEntries READ cityEntries NOTIFY listsChanged)
+    Q_PROPERTY(EntryListModel* countryEntries READ countryEntries CONSTANT)
+    Q_PROPERTY(EntryListModel* stateEntries READ stateEntries CONSTANT)
+    Q_PROPERTY(EntryListModel* cityEntries READ cityEntries CONSTANT)
     Q_PROPERTY(QVariant selectedCountry READ selectedCountry NOTIFY valuesChanged)
     Q_PROPERTY(QVariant selectedState READ selectedState NOTIFY valuesChanged)
     Q_PROPERTY(QVariant selectedCity READ selectedCity NOTIFY valuesChanged)
@@ -50,9 +50,9 @@ public:
     QVariantList countries() const;
     QVariantList states() const;
     QVariantList cities() const;
-    QVariantList countryEntries() const;
-    QVariantList stateEntries() const;
-    QVariantList cityEntries() const;
+    EntryListModel* countryEntries() const { return m_countryEntries; }
+    EntryListModel* stateEntries() const { return m_stateEntries; }
+    EntryListModel* cityEntries() const { return m_cityEntries; }
     // The names chosen; none when empty.
     QVariant selectedCountry() const { return opt(m_geo.countryName()); }
     QVariant selectedState() const { return opt(m_geo.stateName()); }
@@ -109,7 +109,8 @@ private:
     // The lists are the same for anyone, so its look-ups outlive a sign-out;
     // only the latest look-up of the states and of the cities is applied.
     GeoPicker m_geo;
-    // The list properties, built once per change (QML reads a list property
-    // again for every entry it touches).
-    ListCache m_countryList, m_stateList, m_cityList, m_countryEntries, m_stateEntries, m_cityEntries;
+    // The pickers' entries, filled on every change of the lists.
+    EntryListModel* m_countryEntries = new EntryListModel(this);
+    EntryListModel* m_stateEntries = new EntryListModel(this);
+    EntryListModel* m_cityEntries = new EntryListModel(this);
 };

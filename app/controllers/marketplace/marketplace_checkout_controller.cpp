@@ -122,9 +122,10 @@ MarketplaceCheckoutController::MarketplaceCheckoutController(QObject* parent)
         m_affiliateCodesMap.reset();
         m_lockedAffiliatesMap.reset();
         m_feeSummaryMap.reset();
-        m_groups.reset();
+        m_groups->setEntries(m_cart ? m_cart->groupsWithCurrency(m_checkoutCurrency) : QVariantList());
     });
     connect(m_cart, &CartService::changed, this, &MarketplaceCheckoutController::changed);
+    m_groups->setEntries(m_cart ? m_cart->groupsWithCurrency(m_checkoutCurrency) : QVariantList());
 }
 
 void MarketplaceCheckoutController::onInit()
@@ -207,11 +208,6 @@ QVariantMap MarketplaceCheckoutController::breakdownFor(const QString& businessI
         return out;
     }
     return {};
-}
-
-QVariantList MarketplaceCheckoutController::groups() const
-{
-    return m_groups.get([this] { return m_cart ? m_cart->groupsWithCurrency(m_checkoutCurrency) : QVariantList(); });
 }
 
 QString MarketplaceCheckoutController::formatMoney(double amount) const

@@ -20,6 +20,7 @@
 #include "api/api_types.h"
 #include "core/lifecycle.h"
 #include "core/list_cache.h"
+#include "models/entry_list_model.h"
 #include "storage/task_guard.h"
 
 #include <QHash>
@@ -68,7 +69,7 @@ class MarketplaceCheckoutController : public Controller {
     Q_PROPERTY(double totalAmount READ totalAmount NOTIFY changed)
     Q_PROPERTY(QVariantList businessBreakdowns READ businessBreakdowns NOTIFY changed)
     // The cart's groups, prices in the checkout currency where a line names none.
-    Q_PROPERTY(QVariantList groups READ groups NOTIFY changed)
+    Q_PROPERTY(EntryListModel* groups READ groups CONSTANT)
 public:
     explicit MarketplaceCheckoutController(QObject* parent = nullptr);
 
@@ -100,7 +101,7 @@ public:
     double serviceVat() const { return amount("service_vat"); }
     double totalAmount() const { return amount("total_amount"); }
     QVariantList businessBreakdowns() const;
-    QVariantList groups() const;
+    EntryListModel* groups() const { return m_groups; }
 
     // The body of both the fee calculation and the placement, built from
     // the current state: "checkout_currency", "payment_gateway",
@@ -184,7 +185,9 @@ private:
     // entries up): built once per change; every change emits `changed`,
     // whose first receiver drops them.
     MapCache m_voucherCodesMap, m_affiliateCodesMap, m_lockedAffiliatesMap, m_feeSummaryMap;
-    ListCache m_groups;
+    // The cart's groups in the checkout currency, filled by the same first
+    // receiver of `changed`.
+    EntryListModel* m_groups = new EntryListModel(this);
     TaskScope m_tasks;
     // Fee calculations: only the latest one's answer counts, and it holds
     // `m_isCalculating` until it ends.

@@ -249,6 +249,48 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(item("categoriesTabRow_" + inventory->categories()[0].id) != nullptr, 10000);
     }
 
+    // The Subcategories tab follows both lists: a renamed parent shows in
+    // the card that names it, a new subcategory adds its card once while
+    // the others keep theirs, and the edit dialog's parent choice shows the
+    // parent.
+    void subcategoriesTabFollowsTheLists()
+    {
+        awaitTask(f.db->insert(f.db->categories(), CategoriesCompanion::insert("c1", "b-1", "Drinks", "drinks", kStamp, kStamp)));
+        awaitTask(f.db->insert(f.db->categories(),
+                               CategoriesCompanion::insert("c2", "b-1", "Grains", "grains", kStamp.addSecs(1), kStamp.addSecs(1))));
+        awaitTask(f.db->insert(f.db->subcategories(),
+                               SubcategoriesCompanion::insert("s1", "b-1", "c1", "Juice", "juice", kStamp, kStamp)));
+        openPage();
+        QVERIFY(h->click(item("inventoryTab_Subcategories")));
+        const auto subtitle = [&](const QString& id) {
+            QQuickItem* row = item("subcategoriesTabRow_" + id);
+            QQuickItem* text = row ? row->findChild<QQuickItem*>(QStringLiteral("rowSubtitle")) : nullptr;
+            return text ? text->property("text").toString() : QString();
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(subtitle("s1"), QStringLiteral("Category: Drinks • Slug: juice"), 10000);
+        QPointer<QQuickItem> first = item("subcategoriesTabRow_s1");
+
+        CategoriesCompanion rename;
+        rename.name = QStringLiteral("Cold Drinks");
+        awaitTask(f.db->update(f.db->categories(), f.db->categories().id.equals("c1"), rename));
+        QTRY_COMPARE_WITH_TIMEOUT(subtitle("s1"), QStringLiteral("Category: Cold Drinks • Slug: juice"), 10000);
+
+        awaitTask(f.db->insert(f.db->subcategories(), SubcategoriesCompanion::insert("s2", "b-1", "c2", "Rice", "rice",
+                                                                                     kStamp.addSecs(2), kStamp.addSecs(2))));
+        QTRY_COMPARE_WITH_TIMEOUT(subtitle("s2"), QStringLiteral("Category: Grains • Slug: rice"), 10000);
+        QCOMPARE(inventory->subcategoryEntries()->count(), 2);
+        QCOMPARE(item("subcategoriesTabRow_s1"), first.data());
+        int cards = 0;
+        for (QQuickItem* child : first->parentItem()->childItems())
+            cards += child->objectName().startsWith(QStringLiteral("subcategoriesTabRow_")) ? 1 : 0;
+        QCOMPARE(cards, 2);
+
+        QVERIFY(h->click(item("subcategoriesTabRow_s2")->findChild<QQuickItem*>(QStringLiteral("rowEdit"))));
+        QTRY_VERIFY_WITH_TIMEOUT(dialog("editSubcategoryDialog") != nullptr, 10000);
+        QVERIFY(h->waitIdle());
+        QCOMPARE(item("parentCategory")->property("currentText").toString(), QStringLiteral("Grains"));
+    }
+
     // Without categories the parent check answers first, whatever the name.
     void addSubcategoryNeedsParent()
     {

@@ -308,9 +308,9 @@ private slots:
         QCOMPARE(c->globalCategoryId(), std::optional<QString>("gc-phones"));
     }
 
-    // The pick lists are kept between reads (the page walks them entry by
-    // entry): each shows a change of what it lists once it happens, also
-    // when it was read before.
+    // The pick lists (models the page's fields read) show a change of what
+    // they list once it happens: rows that stay stay (no reset), the new
+    // ones are inserted once.
     void pickListsFollowTheirSources()
     {
         const auto names = [](const QVariantList& items) {
@@ -320,43 +320,48 @@ private slots:
             return out;
         };
         auto c = form();
-        QCOMPARE(names(c->globalCategoryItems()), QStringList({"Misc", "Phones"}));
+        QCOMPARE(names(c->globalCategoryItems()->entries()), QStringList({"Misc", "Phones"}));
         c->setItemType("SERVICE");
-        QCOMPARE(names(c->globalCategoryItems()), QStringList({"Misc", "Repairs"}));
+        QCOMPARE(names(c->globalCategoryItems()->entries()), QStringList({"Misc", "Repairs"}));
         c->setItemType("PRODUCT");
 
-        QCOMPARE(names(c->globalSubcategoryItems()), QStringList());
+        QCOMPARE(names(c->globalSubcategoryItems()->entries()), QStringList());
         c->chooseGlobalCategory("gc-phones");
-        QCOMPARE(names(c->globalSubcategoryItems()), QStringList({"Android"}));
+        QCOMPARE(names(c->globalSubcategoryItems()->entries()), QStringList({"Android"}));
         c->chooseGlobalCategory("gc-misc");
-        QCOMPARE(names(c->globalSubcategoryItems()), QStringList());
+        QCOMPARE(names(c->globalSubcategoryItems()->entries()), QStringList());
 
         // The business's own categories arrive from the database.
-        QCOMPARE(names(c->categoryItems()), QStringList({"None"}));
-        QCOMPARE(names(c->subcategoryItems()), QStringList({"None"}));
-        QVERIFY(inventory->categoriesVariant().isEmpty());
-        QVERIFY(inventory->subcategoriesVariant().isEmpty());
+        QCOMPARE(names(c->categoryItems()->entries()), QStringList({"None"}));
+        QCOMPARE(names(c->subcategoryItems()->entries()), QStringList({"None"}));
+        QVERIFY(inventory->categoryEntries()->entries().isEmpty());
+        QVERIFY(inventory->subcategoryEntries()->entries().isEmpty());
         awaitTask(f.db->insert(f.db->categories(), CategoriesCompanion::insert("c1", kBusiness, "Drinks", "drinks", kStamp, kStamp)));
         awaitTask(f.db->insert(f.db->categories(), CategoriesCompanion::insert("c2", kBusiness, "Grains", "grains", kStamp, kStamp)));
         awaitTask(f.db->insert(f.db->subcategories(),
                                SubcategoriesCompanion::insert("s1", kBusiness, "c1", "Juice", "juice", kStamp, kStamp)));
         awaitTask(f.db->insert(f.db->subcategories(),
                                SubcategoriesCompanion::insert("s2", kBusiness, "c2", "Rice", "rice", kStamp, kStamp)));
-        QTRY_COMPARE_WITH_TIMEOUT(names(c->categoryItems()), QStringList({"None", "Drinks", "Grains"}), 10000);
-        QTRY_COMPARE_WITH_TIMEOUT(names(c->subcategoryItems()), QStringList({"None", "Juice", "Rice"}), 10000);
-        QCOMPARE(names(inventory->categoriesVariant()), QStringList({"Drinks", "Grains"}));
-        QCOMPARE(names(inventory->subcategoriesVariant()), QStringList({"Juice", "Rice"}));
+        QTRY_COMPARE_WITH_TIMEOUT(names(c->categoryItems()->entries()), QStringList({"None", "Drinks", "Grains"}), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(names(c->subcategoryItems()->entries()), QStringList({"None", "Juice", "Rice"}), 10000);
+        QCOMPARE(names(inventory->categoryEntries()->entries()), QStringList({"Drinks", "Grains"}));
+        QCOMPARE(names(inventory->subcategoryEntries()->entries()), QStringList({"Juice", "Rice"}));
         c->chooseCategory("c2");
-        QCOMPARE(names(c->subcategoryItems()), QStringList({"None", "Rice"}));
+        QCOMPARE(names(c->subcategoryItems()->entries()), QStringList({"None", "Rice"}));
         c->chooseCategory(QString());
-        QCOMPARE(names(c->subcategoryItems()), QStringList({"None", "Juice", "Rice"}));
+        QCOMPARE(names(c->subcategoryItems()->entries()), QStringList({"None", "Juice", "Rice"}));
 
         // A global list changed by a pull.
-        QCOMPARE(inventory->globalCategoriesVariant().size(), 3);
+        QCOMPARE(inventory->globalCategoryEntries()->entries().size(), 3);
+        QSignalSpy resets(c->globalCategoryItems(), &QAbstractItemModel::modelReset);
+        QSignalSpy inserted(c->globalCategoryItems(), &QAbstractItemModel::rowsInserted);
         awaitTask(f.db->insert(f.db->globalCategories(),
                                GlobalCategoriesCompanion::insert("gc-food", "Food", "food", "PRODUCT")));
-        QTRY_COMPARE_WITH_TIMEOUT(names(c->globalCategoryItems()), QStringList({"Food", "Misc", "Phones"}), 10000);
-        QCOMPARE(inventory->globalCategoriesVariant().size(), 4);
+        QTRY_COMPARE_WITH_TIMEOUT(names(c->globalCategoryItems()->entries()), QStringList({"Food", "Misc", "Phones"}), 10000);
+        QCOMPARE(inventory->globalCategoryEntries()->entries().size(), 4);
+        QCOMPARE(c->globalCategoryItems()->count(), 3);
+        QCOMPARE(resets.size(), 0);
+        QCOMPARE(inserted.size(), 1);
     }
 
     // An edited listing's choices are filled in when the form starts: a
@@ -365,11 +370,11 @@ private slots:
     {
         const LocalListing listing = insertListing();
         auto c = std::make_unique<ListingFormController>(inventory, listing);
-        QCOMPARE(c->globalSubcategoryItems().size(), 0);
+        QCOMPARE(c->globalSubcategoryItems()->count(), 0);
         c->onInit();
         waitLoaded(*c);
-        QCOMPARE(c->globalSubcategoryItems().size(), 1);
-        QCOMPARE(c->globalSubcategoryItems()[0].toMap().value("id").toString(), "gs-android");
+        QCOMPARE(c->globalSubcategoryItems()->count(), 1);
+        QCOMPARE(c->globalSubcategoryItems()->get(0).value("id").toString(), "gs-android");
     }
 
     void undecodableMediaAndPackages_data()

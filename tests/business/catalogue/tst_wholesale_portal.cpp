@@ -361,7 +361,7 @@ private slots:
         addListing(u"l-e"_s, u"b-1"_s, 50000, u"[\"%1/pictures/gone.png\"]"_s.arg(origin));
         addListing(u"l-z"_s, u"b-2"_s, 80000, u"[]"_s);
         openLoaded();
-        QTRY_COMPARE(portal()->categories().size(), 1);
+        QTRY_COMPARE(portal()->categoryScopes()->count(), 2);
         portal()->setSelectedCategoryId(category);
         QVERIFY(h->click(item(u"generatePdf"_s)));
         const auto why = [&] {
@@ -395,7 +395,7 @@ private slots:
         awaitTask(f.db->insert(f.db->categories(), CategoriesCompanion::insert("c-9", "b-1", "Empty", "empty", kStamp, kStamp)));
         addListing(u"l-a"_s, u"b-1"_s, 150000, u"[]"_s);
         openLoaded();
-        QTRY_COMPARE(portal()->categories().size(), 1);
+        QTRY_COMPARE(portal()->categoryScopes()->count(), 2);
         portal()->setSelectedCategoryId(u"c-9"_s);
         QVERIFY(h->click(item(u"generatePdf"_s)));
         QTRY_VERIFY(Snackbar::instance()->isShowing());
@@ -405,9 +405,8 @@ private slots:
         QVERIFY(offered.isEmpty());
     }
 
-    // The scope lists are kept between reads (the sheet joins them to
-    // their first entry entry by entry): the subcategories follow the
-    // category chosen.
+    // The scope pickers: "All" and the categories; the subcategories follow
+    // the category chosen, after their own "All".
     void subcategoriesFollowTheCategory()
     {
         f.backend->on("GET", "/api/business/wholesale-portal", 200, portalAnswer());
@@ -418,18 +417,19 @@ private slots:
         awaitTask(f.db->insert(f.db->subcategories(),
                                SubcategoriesCompanion::insert("s-2", "b-1", "c-2", "Rice", "rice", kStamp, kStamp)));
         openLoaded();
-        QTRY_COMPARE(portal()->categories().size(), 2);
+        QTRY_COMPARE(portal()->categoryScopes()->count(), 3);
         const auto names = [&] {
             QStringList out;
-            for (const QVariant& v : portal()->subcategoriesOfSelection())
+            for (const QVariant& v : portal()->subcategoryScopes()->entries())
                 out << v.toMap().value(u"name"_s).toString();
             return out;
         };
+        QCOMPARE(portal()->categoryScopes()->get(0).value(u"name"_s).toString(), u"All Categories (Entire Catalog)"_s);
         QCOMPARE(names(), QStringList());
         portal()->setSelectedCategoryId(u"c-1"_s);
-        QCOMPARE(names(), QStringList{u"Juice"_s});
+        QCOMPARE(names(), (QStringList{u"All Subcategories in Category"_s, u"Juice"_s}));
         portal()->setSelectedCategoryId(u"c-2"_s);
-        QCOMPARE(names(), QStringList{u"Rice"_s});
+        QCOMPARE(names(), (QStringList{u"All Subcategories in Category"_s, u"Rice"_s}));
         portal()->setSelectedCategoryId(QString());
         QCOMPARE(names(), QStringList());
     }

@@ -510,7 +510,7 @@ private slots:
             ids << line.listing.id;
         QCOMPARE(ids, cart);
         QCOMPARE(pos->lastCheckedListing() ? pos->lastCheckedListing()->id : QString(), checked);
-        QCOMPARE(pos->scanChoices().size(), choices);
+        QCOMPARE(pos->scanChoiceEntries()->count(), choices);
         QCOMPARE(f.lastTitle(), title);
         if (title == QStringLiteral("Product Not Found"))
             QCOMPARE(f.lastMessage(), QStringLiteral("No listing found for barcode \"%1\"").arg(code.trimmed()));
@@ -518,7 +518,7 @@ private slots:
             pos->chooseScanResult("L5");
             QCOMPARE(pos->cart().size(), 1);
             QCOMPARE(pos->cart()[0].listing.id, QStringLiteral("L5"));
-            QVERIFY(pos->scanChoices().isEmpty());
+            QCOMPARE(pos->scanChoiceEntries()->count(), 0);
         }
     }
 
@@ -537,32 +537,37 @@ private slots:
         f.insert(makeLocation("B1", "Lekki", kBusiness));
         f.insert(makeLocation("B2", "Their Branch", kOtherBusiness));
         PosScannerController* pos = f.makePos();
-        // The lists as the screen reads them (kept between reads) follow
-        // each answer; they are read before it comes as well.
+        // The lists as the screen reads them follow each answer: the rows
+        // are replaced, never added to the old ones.
         const auto ids = [](const QVariantList& rows) {
             QStringList out;
             for (const QVariant& v : rows)
                 out << v.toMap().value("id").toString();
             return out;
         };
-        QVERIFY(pos->searchResultsVariant().isEmpty());
-        QVERIFY(pos->customerResultsVariant().isEmpty());
+        QCOMPARE(pos->searchResultEntries()->count(), 0);
+        QCOMPARE(pos->customerResultEntries()->count(), 0);
         QTRY_COMPARE_WITH_TIMEOUT(pos->locations().size(), 1, 10000);
         QCOMPARE(pos->selectedLocation()->id, QStringLiteral("B1"));
-        QCOMPARE(ids(pos->locationsVariant()), QStringList{"B1"});
+        QCOMPARE(ids(pos->locationEntries()->entries()), QStringList{"B1"});
         awaitTask(pos->searchListings("rice"));
         QCOMPARE(pos->searchResults().size(), 1);
         QCOMPARE(pos->searchResults()[0].id, QStringLiteral("L1"));
-        QCOMPARE(ids(pos->searchResultsVariant()), QStringList{"L1"});
+        QCOMPARE(ids(pos->searchResultEntries()->entries()), QStringList{"L1"});
+        // The same answer again changes no row.
+        QSignalSpy inserted(pos->searchResultEntries(), &QAbstractItemModel::rowsInserted);
+        awaitTask(pos->searchListings("rice"));
+        QCOMPARE(pos->searchResultEntries()->count(), 1);
+        QCOMPARE(inserted.size(), 0);
         awaitTask(pos->searchCustomers("ada"));
         QCOMPARE(pos->customerResults().size(), 1);
         QCOMPARE(pos->customerResults()[0].id, QStringLiteral("C1"));
-        QCOMPARE(ids(pos->customerResultsVariant()), QStringList{"C1"});
+        QCOMPARE(ids(pos->customerResultEntries()->entries()), QStringList{"C1"});
         awaitTask(pos->searchCustomers(""));
-        QVERIFY(pos->customerResultsVariant().isEmpty());
+        QCOMPARE(pos->customerResultEntries()->count(), 0);
         awaitTask(pos->searchListings("  "));
         QVERIFY(pos->searchResults().isEmpty());
-        QVERIFY(pos->searchResultsVariant().isEmpty());
+        QCOMPARE(pos->searchResultEntries()->count(), 0);
     }
 
     // ---------------------------------------------------------------- checkout
@@ -846,12 +851,12 @@ private slots:
         };
         // The search, through the real query over the database file.
         awaitTask(pos->searchListings(QStringLiteral("gold bar")));
-        const QVariantList results = pos->searchResultsVariant();
+        const QVariantList results = pos->searchResultEntries()->entries();
         QCOMPARE(results.size(), 1);
         check(results.first().toMap());
         // The barcode both share: the choice between them.
         awaitTask(pos->addScanResult(QStringLiteral("777")));
-        const QVariantList choices = pos->scanChoices();
+        const QVariantList choices = pos->scanChoiceEntries()->entries();
         QCOMPARE(choices.size(), 2);
         check(choices.first().toMap().value(QStringLiteral("id")).toString() == QStringLiteral("G1")
                   ? choices.first().toMap()
@@ -1154,22 +1159,22 @@ private slots:
         PosScannerController* pos = f.makePos();
         QSignalSpy asked(pos, &PosScannerController::scanChoicesChanged);
         awaitTask(pos->addScanResult("444"));
-        QCOMPARE(pos->scanChoices().size(), 2);
+        QCOMPARE(pos->scanChoiceEntries()->count(), 2);
         awaitTask(pos->addScanResult("666"));
         awaitTask(pos->addScanResult("111"));
-        QCOMPARE(pos->scanChoices().size(), 2);
-        QCOMPARE(pos->scanChoices()[0].toMap().value("id").toString(), QStringLiteral("L4"));
+        QCOMPARE(pos->scanChoiceEntries()->count(), 2);
+        QCOMPARE(pos->scanChoiceEntries()->get(0).value("id").toString(), QStringLiteral("L4"));
         QCOMPARE(pos->cart().size(), 1);
         QCOMPARE(pos->cart()[0].listing.id, QStringLiteral("L1"));
         QCOMPARE(asked.size(), 1);
         pos->chooseScanResult("L5");
         QCOMPARE(pos->cart().size(), 2);
-        QTRY_COMPARE_WITH_TIMEOUT(pos->scanChoices().size(), 2, 10000);
-        QCOMPARE(pos->scanChoices()[0].toMap().value("id").toString(), QStringLiteral("L7"));   // by name
+        QTRY_COMPARE_WITH_TIMEOUT(pos->scanChoiceEntries()->count(), 2, 10000);
+        QCOMPARE(pos->scanChoiceEntries()->get(0).value("id").toString(), QStringLiteral("L7"));   // by name
         pos->cancelScanChoice();
         QTRY_COMPARE_WITH_TIMEOUT(asked.size(), 4, 10000);
         QCoreApplication::processEvents();
-        QVERIFY(pos->scanChoices().isEmpty());
+        QCOMPARE(pos->scanChoiceEntries()->count(), 0);
         QCOMPARE(pos->cart().size(), 2);
     }
 

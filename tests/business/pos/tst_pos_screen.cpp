@@ -314,7 +314,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(focusIn("posBarcodeChoices"), 10000);
         key(Qt::Key_Escape);
         QTRY_VERIFY_WITH_TIMEOUT(!h->findObject("posBarcodeChoiceDialog"), 10000);
-        QVERIFY(pos()->scanChoices().isEmpty());
+        QCOMPARE(pos()->scanChoiceEntries()->count(), 0);
         QCOMPARE(pos()->cart()[0].quantity, 1);
     }
 
@@ -361,7 +361,7 @@ private slots:
             QCOMPARE(focused()->property("text").toString(), fieldBefore);
             QCOMPARE(fieldBefore, QStringLiteral("4500.00"));
         } else {
-            QCOMPARE(pos()->scanChoices().size(), 2);
+            QCOMPARE(pos()->scanChoiceEntries()->count(), 2);
         }
         // A person's keys still reach it.
         key(Qt::Key_Escape);

@@ -207,7 +207,7 @@ private slots:
         awaitTask(f.db->update(f.db->staff(), f.db->staff().id.equals(u"gone"_s), deleted));
         auto c = make();
         awaitTask(c->fetchStaff());
-        const QVariantList list = c->staffList();
+        const QVariantList list = c->staffList()->entries();
         QCOMPARE(list.size(), 2);
         const QVariantMap first = list.at(0).toMap();
         QCOMPARE(first.value("id").toString(), u"s1"_s);
@@ -467,7 +467,7 @@ private slots:
         storeStaff(u"s1"_s, kBusiness, u"CASHIER"_s, u"[\"pos\"]"_s, t);
         auto c = make();
         awaitTask(c->fetchStaff());
-        QCOMPARE(c->staffList().first().toMap().value("role").toString(), u"CASHIER"_s);
+        QCOMPARE(c->staffList()->get(0).value("role").toString(), u"CASHIER"_s);
         QVERIFY(awaitTask(c->updateStaffMember(u"s1"_s, false, {u"inventory"_s, u"suppliers"_s}, u"INVENTORY_MANAGER"_s)));
         auto rows = staffRows();
         QCOMPARE(rows.first().role, u"INVENTORY_MANAGER"_s);
@@ -480,11 +480,11 @@ private slots:
         expected["permissions"] = "[\"inventory\",\"suppliers\"]";
         expected["is_active"] = false;
         QCOMPARE(payloadOf(queue.first()), expected);
-        QCOMPARE(c->staffList().first().toMap().value("role").toString(), u"INVENTORY_MANAGER"_s);
+        QCOMPARE(c->staffList()->get(0).value("role").toString(), u"INVENTORY_MANAGER"_s);
 
         QVERIFY(awaitTask(c->removeStaffMember(u"s1"_s)));
         QCOMPARE(c->staffCount(), 0);
-        QVERIFY(c->staffList().isEmpty());
+        QCOMPARE(c->staffList()->count(), 0);
         QVERIFY(staffRows().first().deletedAt.has_value());
         queue = f.queue();
         QCOMPARE(queue.size(), 2);
@@ -713,9 +713,9 @@ private slots:
             QTRY_COMPARE_WITH_TIMEOUT(c->staffCount(), 1, 10000);
             QCOMPARE(c->staffMembers().first().id, *madeId);
         } else if (action == u"add location"_s || action == u"update location"_s) {
-            QTRY_VERIFY_WITH_TIMEOUT(c->locationList().size() >= 1, 10000);
+            QTRY_VERIFY_WITH_TIMEOUT(c->locationList()->count() >= 1, 10000);
             QStringList names;
-            for (const QVariant& l : c->locationList())
+            for (const QVariant& l : c->locationList()->entries())
                 names << l.toMap().value("name").toString();
             QVERIFY2(names.contains(u"Ikeja Branch"_s), qPrintable(names.join(u',')));
             QVERIFY(!form.editing() || !names.contains(u"Yaba"_s));
@@ -1079,7 +1079,7 @@ private slots:
         form.start(c.get(), QVariant(), QVariant());
         QVERIFY(!form.editing());
         QCOMPARE(form.isPrimary(), firstLocation);
-        QTRY_COMPARE_WITH_TIMEOUT(form.stateItems().size(), 1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(form.stateItems()->count(), 1, 10000);
         QCOMPARE(form.countryName(), u"Nigeria"_s);
         QCOMPARE(f.backend->requestsTo("GET", "/api/geo/states").first().query.value("country_id"), u"161"_s);
         QCOMPARE(form.stateHint(), u"Select state"_s);
@@ -1111,7 +1111,7 @@ private slots:
         auto c = make();
         LocationFormController form;
         form.start(c.get(), QVariant(), QVariant());
-        QTRY_COMPARE_WITH_TIMEOUT(form.stateItems().size(), 1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(form.stateItems()->count(), 1, 10000);
         QCOMPARE(f.backend->requestsTo("GET", "/api/geo/states").first().query.value("country_id"), sent);
     }
 
@@ -1144,13 +1144,13 @@ private slots:
             QCOMPARE(form.coordinatesText(), u"Lat: 6.601800 | Lng: 3.351500"_s);
             QVERIFY(form.coordinatesSet());
             // Its states and cities are loaded; the choices stay.
-            QTRY_COMPARE_WITH_TIMEOUT(form.cityItems().size(), 1, 10000);
-            QCOMPARE(form.stateItems().size(), 1);
+            QTRY_COMPARE_WITH_TIMEOUT(form.cityItems()->count(), 1, 10000);
+            QCOMPARE(form.stateItems()->count(), 1);
             QCOMPARE(form.stateName(), u"Lagos"_s);
             QCOMPARE(form.cityName(), u"Ikeja"_s);
         } else {
             QTRY_VERIFY_WITH_TIMEOUT(f.backend->count("GET", "/api/geo/countries") == 1, 10000);
-            QTRY_COMPARE_WITH_TIMEOUT(form.countryItems().size(), 1, 10000);
+            QTRY_COMPARE_WITH_TIMEOUT(form.countryItems()->count(), 1, 10000);
             QVERIFY(!form.isPrimary());
             QCOMPARE(form.countryName(), QString());
             QVERIFY(!form.coordinatesSet());
@@ -1178,9 +1178,9 @@ private slots:
         LocationFormController form;
         QSignalSpy saved(&form, &LocationFormController::saved);
         form.start(c.get(), QVariant(), QVariant());
-        QTRY_COMPARE_WITH_TIMEOUT(form.stateItems().size(), 1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(form.stateItems()->count(), 1, 10000);
         form.chooseState(u"Lagos"_s);
-        QTRY_COMPARE_WITH_TIMEOUT(form.cityItems().size(), 2, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(form.cityItems()->count(), 2, 10000);
         form.chooseCity(u"Ikeja"_s);
         QCOMPARE(form.coordinatesText(), u"Lat: 6.601800 | Lng: 3.351500"_s);
         form.chooseCity(u"Lagos"_s);
@@ -1194,11 +1194,11 @@ private slots:
         QCOMPARE(f.backend->count("POST", "/api/locations"), 0);
 
         form.chooseCountry(u"Ghana"_s);
-        QTRY_COMPARE_WITH_TIMEOUT(form.stateItems().size(), 1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(form.stateItems()->count(), 1, 10000);
         QTRY_COMPARE_WITH_TIMEOUT(form.stateName(), QString(), 10000);
-        QCOMPARE(form.stateItems().first().toMap().value("name").toString(), u"Greater Accra"_s);
+        QCOMPARE(form.stateItems()->get(0).value("name").toString(), u"Greater Accra"_s);
         QCOMPARE(form.cityName(), QString());
-        QVERIFY(form.cityItems().isEmpty());
+        QCOMPARE(form.cityItems()->count(), 0);
         QCOMPARE(form.cityHint(), u"Select state first"_s);
 
         QVERIFY(awaitTask(form.saveTask(u" Osu "_s, u" 1 Oxford St "_s, u""_s)));
@@ -1266,12 +1266,12 @@ private slots:
         auto c = make();
         LocationFormController form;
         form.start(c.get(), QVariant(), QVariant());
-        QTRY_COMPARE_WITH_TIMEOUT(form.countryItems().size(), 2, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(form.countryItems()->count(), 2, 10000);
         form.chooseCountry(u"Ghana"_s);   // while Nigeria's states are on their way
         QTRY_COMPARE_WITH_TIMEOUT(f.backend->count("GET", "/api/geo/states"), 2, 10000);
-        QTRY_COMPARE_WITH_TIMEOUT(form.stateItems().size(), 1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(form.stateItems()->count(), 1, 10000);
         QTest::qWait(900);   // Nigeria's late answer has arrived by now
-        QCOMPARE(form.stateItems().first().toMap().value("name").toString(), u"Greater Accra"_s);
+        QCOMPARE(form.stateItems()->get(0).value("name").toString(), u"Greater Accra"_s);
         QCOMPARE(form.countryName(), u"Ghana"_s);
     }
 

@@ -142,8 +142,8 @@ private slots:
         auto* c = controller();
         QCOMPARE(c->currencies().size(), 6);
         // The page read the list before it came: the answer shows.
-        QCOMPARE(c->currencyItems().size(), 6);
-        QCOMPARE(c->currencyItems().first().toMap().value("name").toString(), QStringLiteral("NGN (₦) — Nigerian Naira"));
+        QCOMPARE(c->currencyItems()->count(), 6);
+        QCOMPARE(c->currencyItems()->get(0).value("name").toString(), QStringLiteral("NGN (₦) — Nigerian Naira"));
         QCOMPARE(c->selectedCurrency(), "NGN");
         QCOMPARE(c->countryName(), "Nigeria");
         QCOMPARE(c->countryId(), "161");

@@ -18,7 +18,7 @@ InventoryCategoryList {
     iconSource: "qrc:/activities/business/icons/category.svg"
     editTooltip: "Edit Category"
     deleteTooltip: "Delete Category"
-    rows: inventory ? inventory.categories : []
+    rows: inventory ? inventory.categories : null
     subtitleOf: function(row) { return "Slug: " + row.slug }
 
     onAddRequested: Dialogs.open("qrc:/activities/business/catalogue/CategoryDialog.qml", { inventory: inventory })

@@ -20,8 +20,9 @@ Flickable {
     property url iconSource
     property string editTooltip
     property string deleteTooltip
-    // Rows as maps; `subtitleOf(row)` gives each card's second line.
-    property var rows: []
+    // The rows (an EntryListModel of maps); `subtitleOf(row)` gives each
+    // card's second line.
+    property EntryListModel rows: null
     property var subtitleOf: function(row) { return "" }
     property bool wide: false
     signal addRequested()
@@ -80,7 +81,7 @@ Flickable {
             objectName: list.objectName + "Empty"
             Layout.fillWidth: true
             Layout.topMargin: 40
-            visible: list.rows.length === 0
+            visible: !list.rows || list.rows.count === 0
             spacing: 10
             Icon {
                 Layout.alignment: Qt.AlignHCenter
@@ -116,7 +117,9 @@ Flickable {
         Repeater {
             model: list.rows
             Rectangle {
-                objectName: list.objectName + "Row_" + modelData.id
+                id: card
+                required property var entry
+                objectName: list.objectName + "Row_" + card.entry.id
                 Layout.fillWidth: true
                 implicitHeight: 68
                 radius: 12
@@ -145,7 +148,7 @@ Flickable {
                         spacing: 2
                         AppLabel {
                             Layout.fillWidth: true
-                            text: modelData.name
+                            text: card.entry.name
                             color: AppColor.label
                             font.pixelSize: 15
                             font.weight: Font.DemiBold
@@ -154,7 +157,7 @@ Flickable {
                         AppLabel {
                             objectName: "rowSubtitle"
                             Layout.fillWidth: true
-                            text: list.subtitleOf(modelData)
+                            text: list.subtitleOf(card.entry)
                             color: AppColor.sublabel
                             font.pixelSize: 12
                             elide: Text.ElideRight
@@ -167,7 +170,7 @@ Flickable {
                         icon.color: AppColor.sublabel
                         ToolTip.visible: hovered
                         ToolTip.text: list.editTooltip
-                        onClicked: list.editRequested(modelData)
+                        onClicked: list.editRequested(card.entry)
                     }
                     ToolButton {
                         objectName: "rowDelete"
@@ -176,7 +179,7 @@ Flickable {
                         icon.color: AppColor.dangerText
                         ToolTip.visible: hovered
                         ToolTip.text: list.deleteTooltip
-                        onClicked: list.deleteRequested(modelData)
+                        onClicked: list.deleteRequested(card.entry)
                     }
                 }
             }

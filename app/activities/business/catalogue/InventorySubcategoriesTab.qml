@@ -19,14 +19,16 @@ InventoryCategoryList {
     iconSource: "qrc:/activities/business/icons/layers.svg"
     editTooltip: "Edit Subcategory"
     deleteTooltip: "Delete Subcategory"
-    rows: inventory ? inventory.subcategories : []
+    rows: inventory ? inventory.subcategories : null
     subtitleOf: function(row) {
-        // Re-read when the categories change.
-        const categories = inventory ? inventory.categories : []
+        const categories = inventory ? inventory.categories : null
         let parent = ""
-        for (let i = 0; i < categories.length; ++i) {
-            if (categories[i].id === row.categoryId)
-                parent = categories[i].name
+        if (categories) {
+            // Re-read when the categories change.
+            void categories.revision
+            const i = categories.indexOf(row.categoryId)
+            if (i >= 0)
+                parent = categories.get(i).name
         }
         return "Category: " + (parent === "" ? "General" : parent) + " • Slug: " + row.slug
     }

@@ -169,7 +169,7 @@ Page {
                         Layout.fillWidth: true
                         label: "Global Category *"
                         hint: "Select a category"
-                        items: page.controller ? page.controller.globalCategoryItems : []
+                        model: page.controller ? page.controller.globalCategoryItems : null
                         value: page.controller ? page.controller.globalCategoryId : ""
                         onChanged: id => page.controller.chooseGlobalCategory(id)
                     }
@@ -191,7 +191,7 @@ Page {
                         Layout.fillWidth: true
                         label: "Global Subcategory *"
                         hint: "Select a subcategory"
-                        items: page.controller ? page.controller.globalSubcategoryItems : []
+                        model: page.controller ? page.controller.globalSubcategoryItems : null
                         value: page.controller ? page.controller.globalSubcategoryId : ""
                         onChanged: id => page.controller.chooseGlobalSubcategory(id)
                     }
@@ -214,7 +214,7 @@ Page {
                     Layout.fillWidth: true
                     Layout.preferredWidth: 1
                     label: "Local Category (Optional)"
-                    items: page.controller ? page.controller.categoryItems : []
+                    model: page.controller ? page.controller.categoryItems : null
                     // "None" when the stored category is not among the entries.
                     value: page.listed(items, page.controller ? page.controller.categoryId : "")
                     onChanged: id => page.controller.chooseCategory(id)
@@ -224,7 +224,7 @@ Page {
                     Layout.fillWidth: true
                     Layout.preferredWidth: 1
                     label: "Local Subcategory (Optional)"
-                    items: page.controller ? page.controller.subcategoryItems : []
+                    model: page.controller ? page.controller.subcategoryItems : null
                     value: page.listed(items, page.controller ? page.controller.subcategoryId : "")
                     onChanged: id => page.controller.chooseSubcategory(id)
                 }

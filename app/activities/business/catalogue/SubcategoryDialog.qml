@@ -19,7 +19,8 @@ AppDialog {
     property string initialName
     property string initialCategoryId
     readonly property bool editing: subcategoryId !== ""
-    readonly property var categories: inventory ? inventory.categories : []
+    // The business's categories (an EntryListModel).
+    readonly property EntryListModel categories: inventory ? inventory.categories : null
     // The chosen parent id.
     property string parentId: ""
     readonly property string requestId: "subcategory-" + Math.random()
@@ -29,11 +30,11 @@ AppDialog {
     maxWidth: 440
 
     function indexOfParent() {
-        for (let i = 0; i < categories.length; ++i) {
-            if (categories[i].id === parentId)
-                return i
-        }
-        return -1
+        if (!categories)
+            return -1
+        // Found again when the categories change.
+        void categories.revision
+        return categories.indexOf(parentId)
     }
 
     function submit() {
@@ -53,7 +54,7 @@ AppDialog {
     }
 
     Component.onCompleted: {
-        parentId = editing ? initialCategoryId : (categories.length > 0 ? categories[0].id : "")
+        parentId = editing ? initialCategoryId : (categories && categories.count > 0 ? categories.get(0).id : "")
         nameField.text = initialName
     }
 
@@ -84,11 +85,11 @@ AppDialog {
             Layout.fillWidth: true
             model: dialog.categories
             textRole: "name"
-            valueRole: "id"
+            valueRole: "itemId"
             currentIndex: dialog.indexOfParent()
             displayText: currentIndex < 0 ? "" : currentText
             Material.accent: AppColor.primaryInk
-            onActivated: (index) => { dialog.parentId = dialog.categories[index].id }
+            onActivated: (index) => { dialog.parentId = dialog.categories.get(index).id }
         }
     }
     AppTextField {

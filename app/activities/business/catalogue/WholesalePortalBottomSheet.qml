@@ -218,8 +218,8 @@ AppPopup {
                             objectName: "categoryScope"
                             Layout.fillWidth: true
                             textRole: "name"
-                            valueRole: "id"
-                            model: [{ id: "", name: "All Categories (Entire Catalog)" }].concat(portal.categories)
+                            valueRole: "itemId"
+                            model: portal.categoryScopes
                             currentIndex: Math.max(0, indexOfValue(portal.selectedCategoryId))
                             onActivated: portal.selectedCategoryId = currentValue
                         }
@@ -233,10 +233,10 @@ AppPopup {
                             id: subScope
                             objectName: "subcategoryScope"
                             Layout.fillWidth: true
-                            visible: portal.selectedCategoryId !== "" && portal.subcategories.length > 0
+                            visible: portal.selectedCategoryId !== "" && portal.subcategoryScopes.count > 0
                             textRole: "name"
-                            valueRole: "id"
-                            model: [{ id: "", name: "All Subcategories in Category" }].concat(portal.subcategories)
+                            valueRole: "itemId"
+                            model: portal.subcategoryScopes
                             currentIndex: Math.max(0, indexOfValue(portal.selectedSubcategoryId))
                             onActivated: portal.selectedSubcategoryId = currentValue
                         }

@@ -11,16 +11,17 @@ AppDialog {
     id: dialog
     objectName: "posBarcodeChoiceDialog"
     property var controller
-    readonly property var choices: controller ? controller.scanChoices : []
+    readonly property EntryListModel choices: controller ? controller.scanChoices : null
+    readonly property int choiceCount: choices ? choices.count : 0
     property bool chosen: false
     title: "Which item was scanned?"
     maxWidth: 480
 
     function choose(index) {
-        if (index < 0 || index >= choices.length)
+        if (index < 0 || index >= choiceCount)
             return
         dialog.chosen = true
-        dialog.controller.chooseScanResult(choices[index].id)
+        dialog.controller.chooseScanResult(choices.get(index).id)
         dialog.close()
     }
     onClosed: if (!chosen && controller) controller.cancelScanChoice()
@@ -28,7 +29,7 @@ AppDialog {
     AppLabel {
         Layout.fillWidth: true
         wrapMode: Text.Wrap
-        text: "These items share the barcode " + (dialog.choices.length > 0 ? "\"" + dialog.choices[0].barcode + "\"" : "")
+        text: "These items share the barcode " + (dialog.choiceCount > 0 ? "\"" + dialog.choices.get(0).barcode + "\"" : "")
               + ". Choose the one being sold."
         color: AppColor.sublabel
     }
@@ -46,10 +47,10 @@ AppDialog {
         Component.onCompleted: forceActiveFocus()
         delegate: ItemDelegate {
             id: row
-            required property var modelData
+            required property var entry
             required property int index
             objectName: "posChoice_" + index
-            Accessible.name: String(modelData.name)
+            Accessible.name: String(entry.name)
             width: list.width
             highlighted: ListView.isCurrentItem
             onClicked: dialog.choose(index)
@@ -59,23 +60,23 @@ AppDialog {
                     spacing: 0
                     AppLabel {
                         Layout.fillWidth: true
-                        text: row.modelData.name
+                        text: row.entry.name
                         color: AppColor.label
                         font.weight: Font.DemiBold
                         elide: Text.ElideRight
                     }
                     AppLabel {
                         Layout.fillWidth: true
-                        text: [row.modelData.brand, row.modelData.model].filter(function(t) { return t !== "" }).join(" ")
+                        text: [row.entry.brand, row.entry.model].filter(function(t) { return t !== "" }).join(" ")
                         visible: text !== ""
                         color: AppColor.sublabel
                         font.pixelSize: 12
                     }
                 }
                 AppLabel {
-                    text: row.modelData.priceProblem ? "Price unavailable"
-                                                     : dialog.controller.formatMoney(row.modelData.sellingPrice)
-                    color: row.modelData.priceProblem ? (AppTheme.dark ? AppColor.dangerText : AppColor.dangerText) : AppColor.primaryInk
+                    text: row.entry.priceProblem ? "Price unavailable"
+                                                     : dialog.controller.formatMoney(row.entry.sellingPrice)
+                    color: row.entry.priceProblem ? (AppTheme.dark ? AppColor.dangerText : AppColor.dangerText) : AppColor.primaryInk
                     font.weight: Font.Bold
                 }
             }

@@ -61,19 +61,23 @@ PosCard {
             accessibleName: customerCaption.text
             placeholder: "Search by phone or name..."
             property int highlighted: 0
-            readonly property var results: card.c ? card.c.customerResults : []
-            onResultsChanged: highlighted = 0
+            readonly property EntryListModel results: card.c ? card.c.customerResults : null
+            readonly property int resultCount: results ? results.count : 0
+            Connections {
+                target: customerField.results
+                function onEntriesChanged() { customerField.highlighted = 0 }
+            }
             // Starts empty whenever the picker reappears.
             onVisibleChanged: if (!visible) text = ""
             onEdited: t => card.c.startSearchCustomers(t)
-            Keys.onDownPressed: highlighted = Math.min(results.length - 1, highlighted + 1)
+            Keys.onDownPressed: highlighted = Math.min(resultCount - 1, highlighted + 1)
             Keys.onUpPressed: highlighted = Math.max(0, highlighted - 1)
             Keys.onReturnPressed: (event) => pick(event)
             Keys.onEnterPressed: (event) => pick(event)
             function pick(event) {
-                event.accepted = results.length > 0
-                if (results.length > 0)
-                    card.pickCustomer(results[highlighted].id)
+                event.accepted = resultCount > 0
+                if (resultCount > 0)
+                    card.pickCustomer(results.get(highlighted).id)
             }
         }
         ListView {
@@ -81,30 +85,30 @@ PosCard {
             objectName: "posCustomerResults"
             Layout.fillWidth: true
             Layout.preferredHeight: Math.min(150, contentHeight)
-            visible: customerField.results.length > 0
+            visible: customerField.resultCount > 0
             clip: true
             model: customerField.results
             currentIndex: customerField.highlighted
             boundsBehavior: Flickable.StopAtBounds
             delegate: ItemDelegate {
                 id: customerRow
-                Accessible.name: String(modelData.name)
-                required property var modelData
+                Accessible.name: String(entry.name)
+                required property var entry
                 required property int index
                 width: customerList.width
                 focusPolicy: Qt.NoFocus
                 highlighted: index === customerField.highlighted
-                onClicked: card.pickCustomer(modelData.id)
+                onClicked: card.pickCustomer(entry.id)
                 contentItem: ColumnLayout {
                     spacing: 0
                     AppLabel {
-                        text: customerRow.modelData.name
+                        text: customerRow.entry.name
                         color: AppColor.label
                         font.weight: Font.DemiBold
                     }
                     AppLabel {
-                        text: customerRow.modelData.phone !== "" ? customerRow.modelData.phone
-                              : customerRow.modelData.email !== "" ? customerRow.modelData.email : "No contact info"
+                        text: customerRow.entry.phone !== "" ? customerRow.entry.phone
+                              : customerRow.entry.email !== "" ? customerRow.entry.email : "No contact info"
                         color: AppColor.sublabel
                         font.pixelSize: 12
                     }

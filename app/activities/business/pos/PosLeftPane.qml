@@ -15,18 +15,23 @@ FocusScope {
     signal openListing(string listingId)
 
     implicitHeight: column.implicitHeight
-    readonly property var results: controller ? controller.searchResults : []
-    // The highlighted search result (Down/Up), -1 for none.
-    property int highlighted: results.length > 0 ? 0 : -1
-    onResultsChanged: highlighted = results.length > 0 ? 0 : -1
+    readonly property EntryListModel results: controller ? controller.searchResults : null
+    readonly property int resultCount: results ? results.count : 0
+    // The highlighted search result (Down/Up), -1 for none; the first again
+    // with every new list.
+    property int highlighted: resultCount > 0 ? 0 : -1
+    Connections {
+        target: pane.results
+        function onEntriesChanged() { pane.highlighted = pane.resultCount > 0 ? 0 : -1 }
+    }
 
     // The catalogue search: the focus comes back here when a dialog closes.
     readonly property Item searchField: searchInput
     function focusSearch() { searchInput.forceActiveFocus() }
     function addResult(index) {
-        if (index < 0 || index >= results.length)
+        if (index < 0 || index >= resultCount)
             return
-        controller.addSearchResult(results[index].id)
+        controller.addSearchResult(results.get(index).id)
         searchInput.forceActiveFocus()
     }
 
@@ -82,10 +87,10 @@ FocusScope {
                             pane.controller.searchController.text = text
                             pane.controller.startSearchListings(text)
                         }
-                        Keys.onDownPressed: pane.highlighted = Math.min(pane.results.length - 1, pane.highlighted + 1)
-                        Keys.onUpPressed: pane.highlighted = Math.max(pane.results.length > 0 ? 0 : -1, pane.highlighted - 1)
-                        Keys.onReturnPressed: (event) => { event.accepted = pane.results.length > 0; pane.addResult(pane.highlighted) }
-                        Keys.onEnterPressed: (event) => { event.accepted = pane.results.length > 0; pane.addResult(pane.highlighted) }
+                        Keys.onDownPressed: pane.highlighted = Math.min(pane.resultCount - 1, pane.highlighted + 1)
+                        Keys.onUpPressed: pane.highlighted = Math.max(pane.resultCount > 0 ? 0 : -1, pane.highlighted - 1)
+                        Keys.onReturnPressed: (event) => { event.accepted = pane.resultCount > 0; pane.addResult(pane.highlighted) }
+                        Keys.onEnterPressed: (event) => { event.accepted = pane.resultCount > 0; pane.addResult(pane.highlighted) }
                         Keys.onEscapePressed: (event) => {
                             event.accepted = text.length > 0
                             if (text.length > 0) {
@@ -112,7 +117,7 @@ FocusScope {
 
             Rectangle {
                 objectName: "posSearchResults"
-                visible: pane.results.length > 0
+                visible: pane.resultCount > 0
                 y: parent.height + 4
                 width: parent.width
                 height: Math.min(300, resultList.contentHeight + 8)
@@ -131,10 +136,10 @@ FocusScope {
                     ScrollBar.vertical: ScrollBar {}
                     delegate: ItemDelegate {
                         id: resultRow
-                        required property var modelData
+                        required property var entry
                         required property int index
                         objectName: "posResult_" + index
-                        Accessible.name: String(modelData.name)
+                        Accessible.name: String(entry.name)
                         width: resultList.width
                         focusPolicy: Qt.NoFocus
                         highlighted: index === pane.highlighted
@@ -146,7 +151,7 @@ FocusScope {
                                 spacing: 2
                                 AppLabel {
                                     Layout.fillWidth: true
-                                    text: resultRow.modelData.name
+                                    text: resultRow.entry.name
                                     font.weight: Font.Bold
                                     color: AppColor.label
                                     elide: Text.ElideRight
@@ -156,11 +161,11 @@ FocusScope {
                                     Layout.fillWidth: true
                                     // Brand and model when there are any, then the price.
                                     text: {
-                                        const made = [resultRow.modelData.brand, resultRow.modelData.model]
+                                        const made = [resultRow.entry.brand, resultRow.entry.model]
                                                      .filter(function(t) { return !!t && t.trim() !== "" }).join(" ")
-                                        const price = resultRow.modelData.priceProblem
+                                        const price = resultRow.entry.priceProblem
                                                       ? "Price unavailable"
-                                                      : pane.controller.formatMoney(resultRow.modelData.sellingPrice)
+                                                      : pane.controller.formatMoney(resultRow.entry.sellingPrice)
                                         return made !== "" ? made + " • " + price : price
                                     }
                                     color: AppColor.sublabel

@@ -54,7 +54,7 @@ FocusScope {
     Connections {
         target: page.controller
         function onScanChoicesChanged() {
-            if (page.controller.scanChoices.length > 0)
+            if (page.controller.scanChoices.count > 0)
                 Dialogs.open(Qt.resolvedUrl("PosBarcodeChoiceDialog.qml"), { controller: page.controller })
         }
     }

@@ -36,18 +36,16 @@ PosCard {
     SearchableDropdownField {
         objectName: "posBranch"
         Layout.fillWidth: true
-        visible: !!card.c && card.c.locations.length > 0
+        visible: !!card.c && card.c.locations.count > 0
         label: "Store Branch"
         hint: "Choose a branch"
         value: card.c ? card.c.selectedLocationId : ""
-        items: card.c ? card.c.locations.map(function(l) {
-            return { id: l.id, name: l.name, subtitle: l.address || "" }
-        }) : []
+        model: card.c ? card.c.locations : null
         onChanged: (id) => card.c.selectLocation(id)
     }
     RowLayout {
         Layout.fillWidth: true
-        visible: !card.c || card.c.locations.length === 0
+        visible: !card.c || card.c.locations.count === 0
         AppLabel { Layout.fillWidth: true; text: "Store Branch"; color: AppColor.label }
         AppLabel {
             objectName: "posMainStore"

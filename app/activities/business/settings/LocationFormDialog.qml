@@ -120,7 +120,7 @@ AppDialog {
                     Layout.preferredWidth: 1
                     label: "Country"
                     hint: "Select country"
-                    items: form.countryItems
+                    model: form.countryItems
                     value: form.countryName
                     onChanged: id => form.chooseCountry(id)
                 }
@@ -130,9 +130,9 @@ AppDialog {
                     Layout.preferredWidth: 1
                     label: "State / Region"
                     hint: form.stateHint
-                    items: form.stateItems
+                    model: form.stateItems
                     value: form.stateName
-                    enabled: form.stateItems.length > 0
+                    enabled: form.stateItems.count > 0
                     onChanged: id => form.chooseState(id)
                 }
             }
@@ -141,9 +141,9 @@ AppDialog {
                 Layout.fillWidth: true
                 label: "City / District"
                 hint: form.cityHint
-                items: form.cityItems
+                model: form.cityItems
                 value: form.cityName
-                enabled: form.cityItems.length > 0
+                enabled: form.cityItems.count > 0
                 onChanged: id => form.chooseCity(id)
             }
             RowLayout {

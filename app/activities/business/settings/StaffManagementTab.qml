@@ -15,7 +15,7 @@ Item {
     property QtObject controller: null
     // The widest the cards grow, as on the settings' other tabs.
     readonly property int columnWidth: 760
-    readonly property var members: controller ? controller.staffList : []
+    readonly property EntryListModel members: controller ? controller.staffList : null
 
     implicitWidth: 600
     implicitHeight: Math.max(360, list.contentHeight + 96)
@@ -60,23 +60,23 @@ Item {
         model: tab.members
         ScrollBar.vertical: ScrollBar {}
         delegate: StaffCard {
-            required property var modelData
+            required property var entry
             required property int index
             objectName: "staffCard" + index
             position: index
             // The same centred column as the settings' other tabs.
             width: Math.min(list.width - 32, tab.columnWidth)
             x: (list.width - width) / 2
-            member: modelData
-            onResendRequested: tab.controller.startResendInvite(modelData.user_email ? modelData.user_email : "")
-            onEditRequested: tab.openEdit(modelData)
-            onRemoveRequested: tab.confirmRemove(modelData)
+            member: entry
+            onResendRequested: tab.controller.startResendInvite(entry.user_email ? entry.user_email : "")
+            onEditRequested: tab.openEdit(entry)
+            onRemoveRequested: tab.confirmRemove(entry)
         }
     }
 
     ColumnLayout {
         objectName: "staffEmpty"
-        visible: tab.members.length === 0
+        visible: !tab.members || tab.members.count === 0
         anchors.centerIn: parent
         width: Math.min(parent.width - 48, 420)
         spacing: 8

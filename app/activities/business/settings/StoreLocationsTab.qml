@@ -17,7 +17,7 @@ Item {
     property QtObject controller: null
     // The widest the cards grow, as on the settings' other tabs.
     readonly property int columnWidth: 760
-    readonly property var rows: controller ? controller.locationList : []
+    readonly property EntryListModel rows: controller ? controller.locationList : null
     readonly property var details: controller ? controller.locationDetails : ({})
 
     implicitWidth: 600
@@ -107,9 +107,9 @@ Item {
         ScrollBar.vertical: ScrollBar {}
         delegate: Rectangle {
             id: card
-            required property var modelData
+            required property var entry
             required property int index
-            readonly property var record: tab.details[modelData.id]
+            readonly property var record: tab.details[entry.id]
             readonly property string place: tab.placeOf(record)
             objectName: "locationCard" + index
             // The same centred column as the settings' other tabs.
@@ -151,7 +151,7 @@ Item {
                             objectName: "locationName"
                             anchors.verticalCenter: parent.verticalCenter
                             width: Math.min(implicitWidth, parent.width - (badge.visible ? badge.width + 8 : 0))
-                            text: card.modelData.name
+                            text: card.entry.name
                             color: AppColor.label
                             font.pixelSize: 16
                             font.weight: Font.Bold
@@ -179,9 +179,9 @@ Item {
                     }
                     InfoLine {
                         objectName: "locationAddress"
-                        visible: !!card.modelData.address && String(card.modelData.address).length > 0
+                        visible: !!card.entry.address && String(card.entry.address).length > 0
                         glyph: "place"
-                        text: card.modelData.address ? String(card.modelData.address) : ""
+                        text: card.entry.address ? String(card.entry.address) : ""
                     }
                     InfoLine {
                         objectName: "locationPlace"
@@ -192,9 +192,9 @@ Item {
                     }
                     InfoLine {
                         objectName: "locationPhone"
-                        visible: !!card.modelData.phone && String(card.modelData.phone).length > 0
+                        visible: !!card.entry.phone && String(card.entry.phone).length > 0
                         glyph: "phone"
-                        text: card.modelData.phone ? String(card.modelData.phone) : ""
+                        text: card.entry.phone ? String(card.entry.phone) : ""
                     }
                 }
                 AppIconButton {
@@ -202,7 +202,7 @@ Item {
                     Layout.alignment: Qt.AlignTop
                     label: "Edit location"
                     glyph: "edit"
-                    onClicked: tab.openForm(card.modelData)
+                    onClicked: tab.openForm(card.entry)
                 }
                 AppIconButton {
                     objectName: "removeLocationButton"
@@ -210,7 +210,7 @@ Item {
                     label: "Remove location"
                     glyph: "delete"
                     glyphColor: AppColor.dangerText
-                    onClicked: tab.confirmRemove(card.modelData)
+                    onClicked: tab.confirmRemove(card.entry)
                 }
             }
         }
@@ -218,7 +218,7 @@ Item {
 
     ColumnLayout {
         objectName: "locationsEmpty"
-        visible: tab.rows.length === 0
+        visible: !tab.rows || tab.rows.count === 0
         anchors.centerIn: parent
         width: Math.min(parent.width - 48, 420)
         spacing: 8

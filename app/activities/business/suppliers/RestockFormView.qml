@@ -131,7 +131,7 @@ Page {
                     Layout.fillWidth: true
                     label: "Supplier (Optional)"
                     hint: "Choose a supplier"
-                    items: page.controller ? page.controller.supplierItems : []
+                    model: page.controller ? page.controller.supplierItems : null
                     value: page.controller ? page.controller.supplierId : ""
                     onChanged: id => page.controller.chooseSupplier(id)
                 }
@@ -142,10 +142,10 @@ Page {
                 SearchableDropdownField {
                     objectName: "restockBranchField"
                     Layout.fillWidth: true
-                    visible: page.controller !== null && page.controller.locationItems.length > 0
+                    visible: page.controller !== null && page.controller.locationItems.count > 0
                     label: "Receiving Store Branch *"
                     hint: "Choose a store branch"
-                    items: page.controller ? page.controller.locationItems : []
+                    model: page.controller ? page.controller.locationItems : null
                     value: page.controller ? page.controller.locationId : ""
                     onChanged: id => page.controller.chooseLocation(id)
                 }
@@ -154,7 +154,7 @@ Page {
                     Layout.fillWidth: true
                     label: "Item to Restock *"
                     hint: "Choose an item from your catalog"
-                    items: page.controller ? page.controller.listingItems : []
+                    model: page.controller ? page.controller.listingItems : null
                     value: page.controller ? page.controller.listingId : ""
                     onChanged: id => page.controller.chooseListing(id)
                 }

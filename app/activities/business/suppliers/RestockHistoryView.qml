@@ -16,7 +16,7 @@ Page {
 
     readonly property var controller: Services.put("RestockHistoryController")
     readonly property color green: AppColor.primaryInk
-    readonly property var events: controller ? controller.filteredEvents : []
+    readonly property EntryListModel events: controller ? controller.filteredEvents : null
     background: Rectangle { color: AppColor.pageBackground }
 
     header: ToolBar {
@@ -99,7 +99,7 @@ Page {
             ColumnLayout {
                 objectName: "noRestocks"
                 anchors.centerIn: parent
-                visible: page.events.length === 0
+                visible: !page.events || page.events.count === 0
                 spacing: 8
                 Glyph {
                     Layout.alignment: Qt.AlignHCenter
@@ -128,8 +128,8 @@ Page {
 
                 delegate: Rectangle {
                     id: card
-                    objectName: "restockCard_" + modelData.id
-                    required property var modelData
+                    objectName: "restockCard_" + card.entry.id
+                    required property var entry
                     width: ListView.view.width
                     implicitHeight: cardColumn.implicitHeight + 28
                     radius: 12
@@ -156,7 +156,7 @@ Page {
                             AppLabel {
                                 objectName: "restockDate"
                                 Layout.fillWidth: true
-                                text: card.modelData.dateText
+                                text: card.entry.dateText
                                 color: AppColor.sublabel
                                 font.pixelSize: 13
                                 elide: Text.ElideRight
@@ -177,7 +177,7 @@ Page {
                                     }
                                     AppLabel {
                                         objectName: "restockStaff"
-                                        text: card.modelData.staffName
+                                        text: card.entry.staffName
                                         color: AppColor.label
                                         font.pixelSize: 12
                                     }
@@ -210,7 +210,7 @@ Page {
                                 AppLabel {
                                     objectName: "restockItem"
                                     Layout.fillWidth: true
-                                    text: card.modelData.itemName
+                                    text: card.entry.itemName
                                     color: AppColor.label
                                     font.pixelSize: 16
                                     font.weight: Font.Bold
@@ -227,7 +227,7 @@ Page {
                                     AppLabel {
                                         objectName: "restockSupplier"
                                         Layout.fillWidth: true
-                                        text: card.modelData.supplierName
+                                        text: card.entry.supplierName
                                         color: AppColor.sublabel
                                         font.pixelSize: 13
                                         elide: Text.ElideRight
@@ -250,25 +250,25 @@ Page {
                                 Figure {
                                     objectName: "restockQuantity"
                                     caption: "Quantity Added"
-                                    value: "+" + card.modelData.quantity
+                                    value: "+" + card.entry.quantity
                                     valueColor: AppColor.successText
                                 }
                                 Figure {
                                     objectName: "restockUnitCost"
                                     caption: "Unit Cost"
-                                    value: card.modelData.unitCostText !== "" ? card.modelData.unitCostText : "—"
+                                    value: card.entry.unitCostText !== "" ? card.entry.unitCostText : "—"
                                 }
                                 Figure {
                                     objectName: "restockTotal"
                                     caption: "Total Value"
-                                    value: card.modelData.totalText !== "" ? card.modelData.totalText : "—"
+                                    value: card.entry.totalText !== "" ? card.entry.totalText : "—"
                                     heavy: true
                                 }
                             }
                         }
                         RowLayout {
                             Layout.fillWidth: true
-                            visible: card.modelData.notes !== ""
+                            visible: card.entry.notes !== ""
                             spacing: 6
                             Glyph {
                                 Layout.alignment: Qt.AlignTop
@@ -279,7 +279,7 @@ Page {
                             AppLabel {
                                 objectName: "restockNotes"
                                 Layout.fillWidth: true
-                                text: "Note: " + card.modelData.notes
+                                text: "Note: " + card.entry.notes
                                 color: AppColor.sublabel
                                 font.italic: true
                                 wrapMode: Text.Wrap

@@ -23,8 +23,8 @@ Page {
             // The sheet's row that shows it carries the entry.
             readonly property var entry: {
                 for (let p = parent; p; p = p.parent)
-                    if (p.modelData !== undefined)
-                        return p.modelData
+                    if (p.entry !== undefined)
+                        return p.entry
                 return null
             }
             implicitWidth: 44
@@ -141,7 +141,8 @@ Page {
                         label: "Default Currency"
                         hint: "Select currency"
                         // Each entry with its symbol in a badge in front.
-                        items: (page.controller ? page.controller.currencyItems : []).map(c => Object.assign({}, c, { leading: symbolBadge }))
+                        model: page.controller ? page.controller.currencyItems : null
+                        leading: symbolBadge
                         value: page.controller ? page.controller.selectedCurrency : ""
                         onChanged: id => page.controller.chooseCurrency(id)
                     }
@@ -207,7 +208,7 @@ Page {
                             Layout.fillWidth: true
                             label: "Country"
                             hint: "Select country"
-                            items: page.controller ? page.controller.countryItems : []
+                            model: page.controller ? page.controller.countryItems : null
                             value: page.controller ? page.controller.countryName : ""
                             onChanged: id => page.controller.chooseCountry(id)
                         }
@@ -217,7 +218,7 @@ Page {
                             Layout.fillWidth: true
                             label: "State / Region"
                             hint: "Select state"
-                            items: page.controller ? page.controller.stateItems : []
+                            model: page.controller ? page.controller.stateItems : null
                             value: page.controller ? page.controller.stateName : ""
                             onChanged: id => page.controller.chooseState(id)
                         }
@@ -227,7 +228,7 @@ Page {
                         Layout.fillWidth: true
                         label: "City / Municipality"
                         hint: "Select city"
-                        items: page.controller ? page.controller.cityItems : []
+                        model: page.controller ? page.controller.cityItems : null
                         value: page.controller ? page.controller.cityName : ""
                         onChanged: id => page.controller.chooseCity(id)
                     }

@@ -139,7 +139,7 @@ void InventoryController::_bindStreams()
         db->globalCategories(), LocalQueries::globalCategories(db->globalCategories()),
         std::function<void(const QList<LocalGlobalCategory>&)>([this](const QList<LocalGlobalCategory>& rows) {
             m_globalCategories = rows;
-            m_globalCategoryRows.reset();
+            m_globalCategoryEntries->setEntries(rowsToVariant(m_globalCategories));
             emit globalCategoriesChanged();
         }));
     m_globalSubcategoriesWatch.reset();
@@ -147,7 +147,7 @@ void InventoryController::_bindStreams()
         db->globalSubcategories(), LocalQueries::globalSubcategories(db->globalSubcategories()),
         std::function<void(const QList<LocalGlobalSubcategory>&)>([this](const QList<LocalGlobalSubcategory>& rows) {
             m_globalSubcategories = rows;
-            m_globalSubcategoryRows.reset();
+            m_globalSubcategoryEntries->setEntries(rowsToVariant(m_globalSubcategories));
             emit globalSubcategoriesChanged();
         }));
 }
@@ -223,7 +223,7 @@ void InventoryController::setSearchQuery(const QString& text)
 void InventoryController::setCategories(QList<LocalCategory> rows)
 {
     m_categories = std::move(rows);
-    m_categoryRows.reset();
+    m_categoryEntries->setEntries(rowsToVariant(m_categories));
     m_categoryNames.clear();
     for (const LocalCategory& c : m_categories)
         m_categoryNames.insert(c.id, c.name);
@@ -234,29 +234,12 @@ void InventoryController::setCategories(QList<LocalCategory> rows)
 void InventoryController::setSubcategories(QList<LocalSubcategory> rows)
 {
     m_subcategories = std::move(rows);
-    m_subcategoryRows.reset();
+    m_subcategoryEntries->setEntries(rowsToVariant(m_subcategories));
     m_subcategoryNames.clear();
     for (const LocalSubcategory& c : m_subcategories)
         m_subcategoryNames.insert(c.id, c.name);
     m_model->refreshSubtitles();
     emit subcategoriesChanged();
-}
-
-QVariantList InventoryController::categoriesVariant() const
-{
-    return m_categoryRows.get([this] { return rowsToVariant(m_categories); });
-}
-QVariantList InventoryController::subcategoriesVariant() const
-{
-    return m_subcategoryRows.get([this] { return rowsToVariant(m_subcategories); });
-}
-QVariantList InventoryController::globalCategoriesVariant() const
-{
-    return m_globalCategoryRows.get([this] { return rowsToVariant(m_globalCategories); });
-}
-QVariantList InventoryController::globalSubcategoriesVariant() const
-{
-    return m_globalSubcategoryRows.get([this] { return rowsToVariant(m_globalSubcategories); });
 }
 
 bool InventoryController::matches(const std::array<QString, 3>& keys, const QString& needle)

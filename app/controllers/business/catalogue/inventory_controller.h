@@ -35,7 +35,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "core/lifecycle.h"
-#include "core/list_cache.h"
+#include "models/entry_list_model.h"
 #include "storage/database/app_database.h"
 #include "storage/local_repository.h"
 #include "storage/task_guard.h"
@@ -53,11 +53,11 @@ class InventoryController : public Controller {
     Q_PROPERTY(int listingCount READ listingCount NOTIFY listingsChanged)
     Q_PROPERTY(QString searchQuery READ searchQuery WRITE setSearchQuery NOTIFY searchQueryChanged)
     Q_PROPERTY(InventoryListingModel* filteredModel READ filteredModel CONSTANT)
-    // Each as a list of maps {id, name, slug, ...} in the lists' order.
-    Q_PROPERTY(QVariantList categories READ categoriesVariant NOTIFY categoriesChanged)
-    Q_PROPERTY(QVariantList subcategories READ subcategoriesVariant NOTIFY subcategoriesChanged)
-    Q_PROPERTY(QVariantList globalCategories READ globalCategoriesVariant NOTIFY globalCategoriesChanged)
-    Q_PROPERTY(QVariantList globalSubcategories READ globalSubcategoriesVariant NOTIFY globalSubcategoriesChanged)
+    // Each as rows of maps {id, name, slug, ...} in the lists' order.
+    Q_PROPERTY(EntryListModel* categories READ categoryEntries CONSTANT)
+    Q_PROPERTY(EntryListModel* subcategories READ subcategoryEntries CONSTANT)
+    Q_PROPERTY(EntryListModel* globalCategories READ globalCategoryEntries CONSTANT)
+    Q_PROPERTY(EntryListModel* globalSubcategories READ globalSubcategoryEntries CONSTANT)
 public:
     // The listings with their search keys, as the watch hands them over.
     struct ListingsSnapshot {
@@ -100,10 +100,10 @@ public:
     const QList<LocalGlobalCategory>& globalCategories() const { return m_globalCategories; }
     const QList<LocalGlobalSubcategory>& globalSubcategories() const { return m_globalSubcategories; }
 
-    QVariantList categoriesVariant() const;
-    QVariantList subcategoriesVariant() const;
-    QVariantList globalCategoriesVariant() const;
-    QVariantList globalSubcategoriesVariant() const;
+    EntryListModel* categoryEntries() const { return m_categoryEntries; }
+    EntryListModel* subcategoryEntries() const { return m_subcategoryEntries; }
+    EntryListModel* globalCategoryEntries() const { return m_globalCategoryEntries; }
+    EntryListModel* globalSubcategoryEntries() const { return m_globalSubcategoryEntries; }
 
     // The listings matching the trimmed search (name, model or brand contain
     // it, ignoring case), in the order of `listings`; all when it is blank.
@@ -209,9 +209,11 @@ private:
     QList<LocalSubcategory> m_subcategories;
     QList<LocalGlobalCategory> m_globalCategories;
     QList<LocalGlobalSubcategory> m_globalSubcategories;
-    // The four lists as QML reads them (row by row, and each category's
-    // name looked up by the subcategories tab): built once per change.
-    ListCache m_categoryRows, m_subcategoryRows, m_globalCategoryRows, m_globalSubcategoryRows;
+    // The four lists as QML reads them, filled on each change.
+    EntryListModel* m_categoryEntries = new EntryListModel(this);
+    EntryListModel* m_subcategoryEntries = new EntryListModel(this);
+    EntryListModel* m_globalCategoryEntries = new EntryListModel(this);
+    EntryListModel* m_globalSubcategoryEntries = new EntryListModel(this);
     QHash<QString, QString> m_categoryNames;
     QHash<QString, QString> m_subcategoryNames;
     InventoryListingModel* m_model = nullptr;

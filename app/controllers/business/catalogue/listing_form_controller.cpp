@@ -204,24 +204,25 @@ ListingFormController::ListingFormController(InventoryController* inventory, std
       m_media(new ListingMedia(inventory, this))
 {
     m_showStockBanner = m_existing && m_existing->itemType == kProduct;
-    // First of all listsChanged's receivers, so that none reads a list built
+    // First of all listsChanged's receivers, so that none reads a list of
     // before the change.
-    connect(this, &ListingFormController::listsChanged, this, &ListingFormController::resetLists);
+    connect(this, &ListingFormController::listsChanged, this, &ListingFormController::fillLists);
     connect(this, &ListingFormController::isSavingChanged, this, &ListingFormController::canSaveChanged);
     connect(this, &ListingFormController::isLoadingLocationsChanged, this, &ListingFormController::canSaveChanged);
     connect(m_media, &ListingMedia::changed, this, &ListingFormController::mediaUrlsChanged);
     connect(m_media, &ListingMedia::refused, this, [](const QString& message) { showMessage(u"Error"_s, message, kRed); });
     followInventoryLists();
+    fillLists();
 }
 
 ListingFormController::~ListingFormController() = default;
 
-void ListingFormController::resetLists()
+void ListingFormController::fillLists()
 {
-    m_globalCategoryItems.reset();
-    m_globalSubcategoryItems.reset();
-    m_categoryItems.reset();
-    m_subcategoryItems.reset();
+    m_globalCategoryItems->setEntries(globalCategoryEntries());
+    m_globalSubcategoryItems->setEntries(globalSubcategoryEntries());
+    m_categoryItems->setEntries(categoryEntries());
+    m_subcategoryItems->setEntries(subcategoryEntries());
 }
 
 void ListingFormController::followInventoryLists()
@@ -229,7 +230,7 @@ void ListingFormController::followInventoryLists()
     if (!m_inventory)
         return;
     // Without the inventory the lists are empty.
-    connect(m_inventory, &QObject::destroyed, this, &ListingFormController::resetLists);
+    connect(m_inventory, &QObject::destroyed, this, &ListingFormController::fillLists);
     for (auto signal : {&InventoryController::categoriesChanged, &InventoryController::subcategoriesChanged,
                         &InventoryController::globalCategoriesChanged,
                         &InventoryController::globalSubcategoriesChanged})
@@ -266,7 +267,7 @@ void ListingFormController::fillFromListing(const LocalListing& row)
     m_globalSubcategoryId = row.globalSubcategoryId;
     m_categoryId = row.categoryId;
     m_subcategoryId = row.subcategoryId;
-    resetLists();
+    fillLists();
     m_name->setText(row.name);
     m_model->setText(row.model.value_or(QString()));
     m_brand->setText(row.brand.value_or(QString()));
@@ -412,80 +413,68 @@ QList<QObject*> ListingFormController::packageObjects() const
 
 // ---------------------------------------------------------------- lists
 
-QVariantList ListingFormController::globalCategoryItems() const
+QVariantList ListingFormController::globalCategoryEntries() const
 {
-    return m_globalCategoryItems.get([this] {
-        QVariantList items;
-        if (!m_inventory)
-            return items;
-        for (const LocalGlobalCategory& c : m_inventory->globalCategories()) {
-            if (c.type == u"BOTH"_s || c.type == m_itemType)
-                items.append(QVariantMap{{u"id"_s, c.id}, {u"name"_s, c.name}});
-        }
+    QVariantList items;
+    if (!m_inventory)
         return items;
-    });
-}
-
-QVariantList ListingFormController::globalSubcategoryItems() const
-{
-    return m_globalSubcategoryItems.get([this] {
-        QVariantList items;
-        if (!m_inventory || !m_globalCategoryId)
-            return items;
-        for (const LocalGlobalSubcategory& s : m_inventory->globalSubcategories()) {
-            if (s.globalCategoryId == *m_globalCategoryId)
-                items.append(QVariantMap{{u"id"_s, s.id}, {u"name"_s, s.name}});
-        }
-        return items;
-    });
-}
-
-QVariantList ListingFormController::categoryItems() const
-{
-    return m_categoryItems.get([this] {
-        QVariantList items{QVariantMap{{u"id"_s, QString()}, {u"name"_s, u"None"_s}}};
-        if (!m_inventory)
-            return items;
-        for (const LocalCategory& c : m_inventory->categories())
+    for (const LocalGlobalCategory& c : m_inventory->globalCategories()) {
+        if (c.type == u"BOTH"_s || c.type == m_itemType)
             items.append(QVariantMap{{u"id"_s, c.id}, {u"name"_s, c.name}});
-        return items;
-    });
+    }
+    return items;
 }
 
-QVariantList ListingFormController::subcategoryItems() const
+QVariantList ListingFormController::globalSubcategoryEntries() const
 {
-    return m_subcategoryItems.get([this] {
-        QVariantList items{QVariantMap{{u"id"_s, QString()}, {u"name"_s, u"None"_s}}};
-        if (!m_inventory)
-            return items;
-        for (const LocalSubcategory& s : m_inventory->subcategories()) {
-            if (!m_categoryId || s.categoryId == *m_categoryId)
-                items.append(QVariantMap{{u"id"_s, s.id}, {u"name"_s, s.name}});
-        }
+    QVariantList items;
+    if (!m_inventory || !m_globalCategoryId)
         return items;
-    });
+    for (const LocalGlobalSubcategory& s : m_inventory->globalSubcategories()) {
+        if (s.globalCategoryId == *m_globalCategoryId)
+            items.append(QVariantMap{{u"id"_s, s.id}, {u"name"_s, s.name}});
+    }
+    return items;
+}
+
+QVariantList ListingFormController::categoryEntries() const
+{
+    QVariantList items{QVariantMap{{u"id"_s, QString()}, {u"name"_s, u"None"_s}}};
+    if (!m_inventory)
+        return items;
+    for (const LocalCategory& c : m_inventory->categories())
+        items.append(QVariantMap{{u"id"_s, c.id}, {u"name"_s, c.name}});
+    return items;
+}
+
+QVariantList ListingFormController::subcategoryEntries() const
+{
+    QVariantList items{QVariantMap{{u"id"_s, QString()}, {u"name"_s, u"None"_s}}};
+    if (!m_inventory)
+        return items;
+    for (const LocalSubcategory& s : m_inventory->subcategories()) {
+        if (!m_categoryId || s.categoryId == *m_categoryId)
+            items.append(QVariantMap{{u"id"_s, s.id}, {u"name"_s, s.name}});
+    }
+    return items;
 }
 
 QVariantList ListingFormController::pricingModelItems() const
 {
-    return m_pricingModelItems.get([this] {
-        QVariantList items{QVariantMap{{u"id"_s, kFixed}, {u"name"_s, u"Fixed Price"_s}},
-                           QVariantMap{{u"id"_s, kPackages}, {u"name"_s, u"Packages / Tiers"_s}}};
-        // An edited quote-based listing can keep its model.
-        if (m_existing && m_existing->pricingModel == kQuoteBased)
-            items.append(QVariantMap{{u"id"_s, kQuoteBased}, {u"name"_s, u"Quote Based"_s}});
-        return items;
-    });
+    QVariantList items{QVariantMap{{u"id"_s, kFixed}, {u"name"_s, u"Fixed Price"_s}},
+                       QVariantMap{{u"id"_s, kPackages}, {u"name"_s, u"Packages / Tiers"_s}}};
+    // An edited quote-based listing can keep its model.
+    if (m_existing && m_existing->pricingModel == kQuoteBased)
+        items.append(QVariantMap{{u"id"_s, kQuoteBased}, {u"name"_s, u"Quote Based"_s}});
+    return items;
 }
 
 QVariantList ListingFormController::reasonItems() const
 {
-    return m_reasonItems.get([this] {
-        QVariantList items;
-        for (const Reason& r : reasons())
-            items.append(QVariantMap{{u"id"_s, QString::fromLatin1(r.key)}, {u"name"_s, QString::fromLatin1(r.label)}});
-        return items;
-    });
+    QVariantList items;
+    for (const Reason& r : reasons())
+        items.append(QVariantMap{{u"id"_s, QString::fromLatin1(r.key)}, {u"name"_s, QString::fromLatin1(r.label)}});
+    return items;
 }
 
 // ---------------------------------------------------------------- media
@@ -539,9 +528,9 @@ ListingFormInput ListingFormController::input() const
     in.categoryId = m_categoryId;
     in.subcategoryId = m_subcategoryId;
     in.isPublic = m_isPublic;
-    for (const QVariant& item : globalCategoryItems())
+    for (const QVariant& item : m_globalCategoryItems->entries())
         in.offeredGlobalCategories.append(item.toMap().value(u"id"_s).toString());
-    for (const QVariant& item : globalSubcategoryItems())
+    for (const QVariant& item : m_globalSubcategoryItems->entries())
         in.offeredGlobalSubcategories.append(item.toMap().value(u"id"_s).toString());
     return in;
 }

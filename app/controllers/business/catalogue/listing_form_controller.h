@@ -27,7 +27,7 @@
 #include "controllers/business/catalogue/listing_form_rules.h"
 #include "controllers/business/catalogue/listing_media.h"
 #include "core/lifecycle.h"
-#include "core/list_cache.h"
+#include "models/entry_list_model.h"
 #include "core/text_field_controller.h"
 #include "storage/database/tables.h"
 #include "storage/task_guard.h"
@@ -126,11 +126,13 @@ class ListingFormController : public Controller {
     // The messages of the last failed check, by field key ("name",
     // "sellingPrice", "package.0.price", "stock.1", ...).
     Q_PROPERTY(QVariantMap errors READ errors NOTIFY errorsChanged)
-    // The entries of the four lists, as {id, name}.
-    Q_PROPERTY(QVariantList globalCategoryItems READ globalCategoryItems NOTIFY listsChanged)
-    Q_PROPERTY(QVariantList globalSubcategoryItems READ globalSubcategoryItems NOTIFY listsChanged)
-    Q_PROPERTY(QVariantList categoryItems READ categoryItems NOTIFY listsChanged)
-    Q_PROPERTY(QVariantList subcategoryItems READ subcategoryItems NOTIFY listsChanged)
+    // The entries of the four category lists, as {id, name}, filled on
+    // every listsChanged.
+    Q_PROPERTY(EntryListModel* globalCategoryItems READ globalCategoryItems CONSTANT)
+    Q_PROPERTY(EntryListModel* globalSubcategoryItems READ globalSubcategoryItems CONSTANT)
+    Q_PROPERTY(EntryListModel* categoryItems READ categoryItems CONSTANT)
+    Q_PROPERTY(EntryListModel* subcategoryItems READ subcategoryItems CONSTANT)
+    // The two short fixed lists, as {id, name}.
     Q_PROPERTY(QVariantList pricingModelItems READ pricingModelItems CONSTANT)
     Q_PROPERTY(QVariantList reasonItems READ reasonItems CONSTANT)
 public:
@@ -211,10 +213,10 @@ public:
     bool canAddMedia() const { return m_media->canAdd(); }
     QVariantMap errors() const { return m_errors; }
 
-    QVariantList globalCategoryItems() const;
-    QVariantList globalSubcategoryItems() const;
-    QVariantList categoryItems() const;
-    QVariantList subcategoryItems() const;
+    EntryListModel* globalCategoryItems() const { return m_globalCategoryItems; }
+    EntryListModel* globalSubcategoryItems() const { return m_globalSubcategoryItems; }
+    EntryListModel* categoryItems() const { return m_categoryItems; }
+    EntryListModel* subcategoryItems() const { return m_subcategoryItems; }
     QVariantList pricingModelItems() const;
     QVariantList reasonItems() const;
 
@@ -275,9 +277,13 @@ private:
     void setErrors(const QVariantMap& errors);
     void clearStockRows();
     void followInventoryLists();
-    // The pick lists are read entry by entry by their fields: each is built
-    // once per change of the inventory's lists or of the choice it follows.
-    void resetLists();
+    // The four category pick lists, from the inventory's lists and the
+    // choices they follow.
+    void fillLists();
+    QVariantList globalCategoryEntries() const;
+    QVariantList globalSubcategoryEntries() const;
+    QVariantList categoryEntries() const;
+    QVariantList subcategoryEntries() const;
     // The fields as they stand, for the form's rules.
     ListingFormInput input() const;
 
@@ -300,8 +306,10 @@ private:
     QString m_itemType = QStringLiteral("PRODUCT");
     QString m_pricingModel = QStringLiteral("FIXED");
     std::optional<QString> m_globalCategoryId, m_globalSubcategoryId, m_categoryId, m_subcategoryId;
-    ListCache m_globalCategoryItems, m_globalSubcategoryItems, m_categoryItems, m_subcategoryItems;
-    ListCache m_pricingModelItems, m_reasonItems;
+    EntryListModel* m_globalCategoryItems = new EntryListModel(this);
+    EntryListModel* m_globalSubcategoryItems = new EntryListModel(this);
+    EntryListModel* m_categoryItems = new EntryListModel(this);
+    EntryListModel* m_subcategoryItems = new EntryListModel(this);
     ListingMedia* m_media;
     bool m_isPublic = true;
     QList<StockRow*> m_storeStocks;

@@ -141,6 +141,7 @@ WholesalePortalController::WholesalePortalController(AppDatabase* database, QObj
     : QObject(parent), m_database(database ? database : ServiceRegistry::instance().find<AppDatabase>())
 {
     connect(BusinessCurrency::instance(), &BusinessCurrency::codeChanged, this, &WholesalePortalController::portalChanged);
+    fillScopes();
 }
 
 WholesalePortalController::~WholesalePortalController() = default;
@@ -212,27 +213,20 @@ QString WholesalePortalController::minOrderError() const
     return minOrderMinor(m_minOrder) ? QString() : u"Enter an amount such as 50000.00"_s;
 }
 
-QVariantList WholesalePortalController::categories() const
+void WholesalePortalController::fillScopes()
 {
-    return m_categoryItems.get([this] {
-        QVariantList out;
-        for (const LocalCategory& c : m_categories)
-            out.append(QVariantMap{{u"id"_s, c.id}, {u"name"_s, c.name}});
-        return out;
-    });
-}
-
-QVariantList WholesalePortalController::subcategoriesOfSelection() const
-{
-    return m_subcategoryItems.get([this] {
-        QVariantList out;
-        if (m_categoryId.isEmpty())
-            return out;
+    QVariantList categories{QVariantMap{{u"id"_s, QString()}, {u"name"_s, u"All Categories (Entire Catalog)"_s}}};
+    for (const LocalCategory& c : m_categories)
+        categories.append(QVariantMap{{u"id"_s, c.id}, {u"name"_s, c.name}});
+    m_categoryScopes->setEntries(categories);
+    QVariantList subcategories;
+    if (!m_categoryId.isEmpty())
         for (const LocalSubcategory& s : m_subcategories)
             if (s.categoryId == m_categoryId)
-                out.append(QVariantMap{{u"id"_s, s.id}, {u"name"_s, s.name}});
-        return out;
-    });
+                subcategories.append(QVariantMap{{u"id"_s, s.id}, {u"name"_s, s.name}});
+    if (!subcategories.isEmpty())
+        subcategories.prepend(QVariantMap{{u"id"_s, QString()}, {u"name"_s, u"All Subcategories in Category"_s}});
+    m_subcategoryScopes->setEntries(subcategories);
 }
 
 void WholesalePortalController::setSelectedCategoryId(const QString& id)
@@ -240,8 +234,8 @@ void WholesalePortalController::setSelectedCategoryId(const QString& id)
     if (id == m_categoryId)
         return;
     m_categoryId = id;
-    m_subcategoryItems.reset();
     m_subcategoryId.clear();
+    fillScopes();
     emit scopeChanged();
 }
 
@@ -274,8 +268,7 @@ QCoro::Task<void> WholesalePortalController::loadScopes()
             co_return;
         m_categories = std::move(categories);
         m_subcategories = std::move(subcategories);
-        m_categoryItems.reset();
-        m_subcategoryItems.reset();
+        fillScopes();
         emit scopeChanged();
     } catch (const std::exception& e) {
         // The scopes stay as they were.

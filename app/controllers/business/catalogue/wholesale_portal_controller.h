@@ -22,7 +22,7 @@
 
 #include "api/api_client.h"
 #include "api/api_types.h"
-#include "core/list_cache.h"
+#include "models/entry_list_model.h"
 #include "services/wholesale_pdf_service.h"
 #include "storage/database/tables.h"
 #include "storage/task_guard.h"
@@ -44,9 +44,12 @@ class WholesalePortalController : public QObject {
     Q_PROPERTY(QString minOrder READ minOrder WRITE setMinOrder NOTIFY fieldsChanged)
     // Why the typed minimum order cannot be saved, or empty.
     Q_PROPERTY(QString minOrderError READ minOrderError NOTIFY fieldsChanged)
-    Q_PROPERTY(QVariantList categories READ categories NOTIFY scopeChanged)
-    // The subcategories of the chosen category.
-    Q_PROPERTY(QVariantList subcategories READ subcategoriesOfSelection NOTIFY scopeChanged)
+    // The scope pickers' entries, {id, name}: "All Categories (Entire
+    // Catalog)" (id "") and the categories; "All Subcategories in
+    // Category" and the chosen category's subcategories (none while no
+    // category with subcategories is chosen).
+    Q_PROPERTY(EntryListModel* categoryScopes READ categoryScopes CONSTANT)
+    Q_PROPERTY(EntryListModel* subcategoryScopes READ subcategoryScopes CONSTANT)
     Q_PROPERTY(QString selectedCategoryId READ selectedCategoryId WRITE setSelectedCategoryId NOTIFY scopeChanged)
     Q_PROPERTY(QString selectedSubcategoryId READ selectedSubcategoryId WRITE setSelectedSubcategoryId NOTIFY scopeChanged)
 public:
@@ -81,8 +84,8 @@ public:
     QString minOrder() const { return m_minOrder; }
     void setMinOrder(const QString& text);
     QString minOrderError() const;
-    QVariantList categories() const;
-    QVariantList subcategoriesOfSelection() const;
+    EntryListModel* categoryScopes() const { return m_categoryScopes; }
+    EntryListModel* subcategoryScopes() const { return m_subcategoryScopes; }
     QString selectedCategoryId() const { return m_categoryId; }
     void setSelectedCategoryId(const QString& id);
     QString selectedSubcategoryId() const { return m_subcategoryId; }
@@ -146,9 +149,10 @@ private:
     QString m_minOrder;
     QList<LocalCategory> m_categories;
     QList<LocalSubcategory> m_subcategories;
-    // The scope pickers' lists (QML joins them to their first entry entry
-    // by entry): built once per change of the rows or the category.
-    ListCache m_categoryItems, m_subcategoryItems;
+    // Fill the scope pickers from the lists and the chosen category.
+    void fillScopes();
+    EntryListModel* m_categoryScopes = new EntryListModel(this);
+    EntryListModel* m_subcategoryScopes = new EntryListModel(this);
     QString m_categoryId;
     QString m_subcategoryId;
 };

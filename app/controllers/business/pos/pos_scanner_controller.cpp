@@ -197,14 +197,12 @@ QVariantMap PosScannerController::cartLineMap(int row) const { return m_cart->li
 QVariantList PosScannerController::cartItemsVariant() const { return m_cart->linesVariant(); }
 QAbstractListModel* PosScannerController::cartModel() const { return m_cart->model(); }
 
-QVariantList PosScannerController::searchResultsVariant() const
+void PosScannerController::fillSearchResults()
 {
-    return m_searchResultsList.get([this] {
-        QVariantList list;
-        for (const LocalListing& l : m_searchResults)
-            list.append(listingMap(l));
-        return list;
-    });
+    QVariantList list;
+    for (const LocalListing& l : m_searchResults)
+        list.append(listingMap(l));
+    m_searchResultEntries->setEntries(list);
 }
 
 QVariantMap PosScannerController::selectedCustomerMap() const
@@ -212,34 +210,31 @@ QVariantMap PosScannerController::selectedCustomerMap() const
     return m_cart->customer() ? customerMap(*m_cart->customer()) : QVariantMap();
 }
 
-QVariantList PosScannerController::customerResultsVariant() const
+void PosScannerController::fillCustomerResults()
 {
-    return m_customerResultsList.get([this] {
-        QVariantList list;
-        for (const LocalBusinessCustomer& c : m_customerResults)
-            list.append(customerMap(c));
-        return list;
-    });
+    QVariantList list;
+    for (const LocalBusinessCustomer& c : m_customerResults)
+        list.append(customerMap(c));
+    m_customerResultEntries->setEntries(list);
 }
 
-QVariantList PosScannerController::locationsVariant() const
+void PosScannerController::fillLocations()
 {
-    return m_locationsList.get([this] {
-        QVariantList list;
-        for (const LocalLocation& l : m_locations)
-            list.append(QVariantMap{{u"id"_s, l.id}, {u"name"_s, l.name}, {u"address"_s, optionalText(l.address)}});
-        return list;
-    });
+    QVariantList list;
+    for (const LocalLocation& l : m_locations)
+        list.append(QVariantMap{{u"id"_s, l.id},
+                                {u"name"_s, l.name},
+                                {u"address"_s, optionalText(l.address)},
+                                {u"subtitle"_s, l.address.value_or(QString())}});
+    m_locationEntries->setEntries(list);
 }
 
-QVariantList PosScannerController::scanChoices() const
+void PosScannerController::fillScanChoices()
 {
-    return m_scanChoicesList.get([this] {
-        QVariantList list;
-        for (const LocalListing& l : m_scanChoices)
-            list.append(listingMap(l));
-        return list;
-    });
+    QVariantList list;
+    for (const LocalListing& l : m_scanChoices)
+        list.append(listingMap(l));
+    m_scanChoiceEntries->setEntries(list);
 }
 
 QString PosScannerController::saleCurrency() const
@@ -290,7 +285,7 @@ QCoro::Task<void> PosScannerController::loadLocations()
         if (!guard)
             co_return;
         m_locations = rows;
-        m_locationsList.reset();
+        fillLocations();
         emit locationsChanged();
         if (!m_selectedLocation && !m_locations.isEmpty()) {
             m_selectedLocation = m_locations.first();
@@ -321,7 +316,7 @@ QCoro::Task<void> PosScannerController::searchListings(QString query)
     TaskGuard guard = m_tasks.latest(m_searches, m_searching);
     if (q.isEmpty()) {
         m_searchResults.clear();
-        m_searchResultsList.reset();
+        fillSearchResults();
         emit searchResultsChanged();
         co_return;
     }
@@ -336,7 +331,7 @@ QCoro::Task<void> PosScannerController::searchListings(QString query)
         if (!guard)
             co_return;
         m_searchResults = rows;
-        m_searchResultsList.reset();
+        fillSearchResults();
         emit searchResultsChanged();
     } catch (const std::exception& e) {
         if (!guard)
@@ -478,7 +473,7 @@ QCoro::Task<void> PosScannerController::searchCustomers(QString query)
     TaskGuard guard = m_tasks.latest(m_customerSearches, m_searchingCustomers);
     if (q.isEmpty()) {
         m_customerResults.clear();
-        m_customerResultsList.reset();
+        fillCustomerResults();
         emit customerResultsChanged();
         co_return;
     }
@@ -493,7 +488,7 @@ QCoro::Task<void> PosScannerController::searchCustomers(QString query)
         if (!guard)
             co_return;
         m_customerResults = rows;
-        m_customerResultsList.reset();
+        fillCustomerResults();
         emit customerResultsChanged();
     } catch (const std::exception& e) {
         if (!guard)
@@ -509,7 +504,7 @@ void PosScannerController::selectCustomer(const LocalBusinessCustomer& customer)
         TaskGuard drop = m_tasks.latest(m_customerSearches, m_searchingCustomers);
     }
     m_customerResults.clear();
-    m_customerResultsList.reset();
+    fillCustomerResults();
     m_customerQuery.clear();
     m_cart->setCustomer(customer);
     emit customerResultsChanged();
@@ -697,7 +692,7 @@ QCoro::Task<void> PosScannerController::addScanResult(QString code)
         } else {
             // Several listings share the code: the cashier picks one.
             m_scanChoices = rows;
-            m_scanChoicesList.reset();
+            fillScanChoices();
             emit scanChoicesChanged();
         }
     } catch (const std::exception& e) {
@@ -713,7 +708,7 @@ QCoro::Task<void> PosScannerController::addScanResult(QString code)
 void PosScannerController::chooseScanResult(const QString& listingId)
 {
     const QList<LocalListing> choices = std::exchange(m_scanChoices, {});
-    m_scanChoicesList.reset();
+    fillScanChoices();
     emit scanChoicesChanged();
     for (const LocalListing& l : choices) {
         if (l.id == listingId) {
@@ -729,7 +724,7 @@ void PosScannerController::cancelScanChoice()
     if (m_scanChoices.isEmpty())
         return;
     m_scanChoices.clear();
-    m_scanChoicesList.reset();
+    fillScanChoices();
     emit scanChoicesChanged();
     askNextScanChoice();
 }
@@ -741,7 +736,7 @@ void PosScannerController::askNextScanChoice()
         if (!m_scanChoices.isEmpty() || m_pendingChoices.isEmpty())
             return;
         m_scanChoices = m_pendingChoices.takeFirst();
-        m_scanChoicesList.reset();
+        fillScanChoices();
         emit scanChoicesChanged();
     }, Qt::QueuedConnection);
 }

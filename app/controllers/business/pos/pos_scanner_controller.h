@@ -25,6 +25,7 @@
 #include "controllers/business/pos/pos_pricing.h"
 #include "core/lifecycle.h"
 #include "core/list_cache.h"
+#include "models/entry_list_model.h"
 #include "core/text_field_controller.h"
 #include "storage/database/app_database.h"
 #include "storage/task_guard.h"
@@ -42,19 +43,19 @@ class PosScannerController : public Controller {
     Q_PROPERTY(QAbstractListModel* cartModel READ cartModel CONSTANT)
     Q_PROPERTY(int cartCount READ cartCount NOTIFY cartChanged)
     Q_PROPERTY(TextFieldController* searchController READ searchController CONSTANT)
-    Q_PROPERTY(QVariantList searchResults READ searchResultsVariant NOTIFY searchResultsChanged)
+    Q_PROPERTY(EntryListModel* searchResults READ searchResultEntries CONSTANT)
     Q_PROPERTY(bool isSearching READ isSearching NOTIFY isSearchingChanged)
     Q_PROPERTY(QString searchQuery READ searchQuery NOTIFY searchQueryChanged)
     Q_PROPERTY(QVariantMap selectedCustomer READ selectedCustomerMap NOTIFY selectedCustomerChanged)
     Q_PROPERTY(bool hasCustomer READ hasCustomer NOTIFY selectedCustomerChanged)
     Q_PROPERTY(QString customerQuery READ customerQuery NOTIFY customerQueryChanged)
-    Q_PROPERTY(QVariantList customerResults READ customerResultsVariant NOTIFY customerResultsChanged)
+    Q_PROPERTY(EntryListModel* customerResults READ customerResultEntries CONSTANT)
     Q_PROPERTY(bool isSearchingCustomers READ isSearchingCustomers NOTIFY isSearchingCustomersChanged)
     Q_PROPERTY(QString appliedVoucherCode READ appliedVoucherCode NOTIFY voucherChanged)
     Q_PROPERTY(TextFieldController* voucherController READ voucherController CONSTANT)
     Q_PROPERTY(bool isApplyingVoucher READ isApplyingVoucher NOTIFY isApplyingVoucherChanged)
     Q_PROPERTY(double vatPercentage READ vatPercentage NOTIFY vatPercentageChanged)
-    Q_PROPERTY(QVariantList locations READ locationsVariant NOTIFY locationsChanged)
+    Q_PROPERTY(EntryListModel* locations READ locationEntries CONSTANT)
     Q_PROPERTY(QString selectedLocationId READ selectedLocationId NOTIFY selectedLocationChanged)
     Q_PROPERTY(bool isSearchingUsers READ isSearchingUsers NOTIFY isSearchingUsersChanged)
     Q_PROPERTY(QVariantList userResults READ userResults NOTIFY userResultsChanged)
@@ -62,7 +63,7 @@ class PosScannerController : public Controller {
     Q_PROPERTY(bool isCheckingOut READ isCheckingOut NOTIFY isCheckingOutChanged)
     // Listings that share a scanned barcode, for the cashier to pick one;
     // empty when no pick is waiting.
-    Q_PROPERTY(QVariantList scanChoices READ scanChoices NOTIFY scanChoicesChanged)
+    Q_PROPERTY(EntryListModel* scanChoices READ scanChoiceEntries CONSTANT)
     // Totals in major units, derived on each read.
     Q_PROPERTY(double cartSubtotal READ cartSubtotal NOTIFY totalsChanged)
     Q_PROPERTY(double vatAmount READ vatAmount NOTIFY totalsChanged)
@@ -97,7 +98,7 @@ public:
     int cartCount() const { return m_cart->count(); }
     TextFieldController* searchController() const { return m_searchController; }
     const QList<LocalListing>& searchResults() const { return m_searchResults; }
-    QVariantList searchResultsVariant() const;
+    EntryListModel* searchResultEntries() const { return m_searchResultEntries; }
     bool isSearching() const { return m_searching; }
     QString searchQuery() const { return m_searchQuery; }
     const std::optional<LocalBusinessCustomer>& selectedCustomer() const { return m_cart->customer(); }
@@ -105,21 +106,21 @@ public:
     bool hasCustomer() const { return m_cart->customer().has_value(); }
     QString customerQuery() const { return m_customerQuery; }
     const QList<LocalBusinessCustomer>& customerResults() const { return m_customerResults; }
-    QVariantList customerResultsVariant() const;
+    EntryListModel* customerResultEntries() const { return m_customerResultEntries; }
     bool isSearchingCustomers() const { return m_searchingCustomers; }
     QString appliedVoucherCode() const { return m_cart->appliedVoucherCode(); }
     TextFieldController* voucherController() const { return m_cart->voucherController(); }
     bool isApplyingVoucher() const { return m_cart->isApplyingVoucher(); }
     double vatPercentage() const { return m_cart->vatPercentage(); }
     const QList<LocalLocation>& locations() const { return m_locations; }
-    QVariantList locationsVariant() const;
+    EntryListModel* locationEntries() const { return m_locationEntries; }
     const std::optional<LocalLocation>& selectedLocation() const { return m_selectedLocation; }
     QString selectedLocationId() const { return m_selectedLocation ? m_selectedLocation->id : QString(); }
     bool isSearchingUsers() const { return m_searchingUsers; }
     QVariantList userResults() const { return m_userResults; }
     bool isLinkingUser() const { return m_linkingUser; }
     bool isCheckingOut() const { return m_checkout->isRunning(); }
-    QVariantList scanChoices() const;
+    EntryListModel* scanChoiceEntries() const { return m_scanChoiceEntries; }
     QString currency() const;
 
     // ---- totals (minor units)
@@ -267,9 +268,18 @@ private:
     std::optional<LocalLocation> m_selectedLocation;
     QVariantList m_userResults;
     QList<LocalListing> m_scanChoices;
-    // The lists (and the checked listing) as QML reads them, entry by
-    // entry: built once per change, reset wherever their rows change.
-    ListCache m_searchResultsList, m_customerResultsList, m_locationsList, m_scanChoicesList;
+    // The four lists as the screen reads them, filled from the members
+    // above on every change.
+    void fillSearchResults();
+    void fillCustomerResults();
+    void fillLocations();
+    void fillScanChoices();
+    EntryListModel* m_searchResultEntries = new EntryListModel(this);
+    EntryListModel* m_customerResultEntries = new EntryListModel(this);
+    EntryListModel* m_locationEntries = new EntryListModel(this);
+    EntryListModel* m_scanChoiceEntries = new EntryListModel(this);
+    // The checked listing as QML reads it, key by key: built once per
+    // change, reset wherever it changes.
     MapCache m_lastCheckedMap;
     QList<QList<LocalListing>> m_pendingChoices;   // picks asked after the current one
     QList<LocalListing> m_heldListings;            // added while a checkout ran

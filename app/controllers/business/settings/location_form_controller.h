@@ -25,9 +25,9 @@ class StaffLocationsController;
 class LocationFormController : public QObject, public GeoPickerForm {
     Q_OBJECT
     Q_PROPERTY(bool editing READ editing NOTIFY started)
-    Q_PROPERTY(QVariantList countryItems READ countryItems NOTIFY geographyChanged)
-    Q_PROPERTY(QVariantList stateItems READ stateItems NOTIFY geographyChanged)
-    Q_PROPERTY(QVariantList cityItems READ cityItems NOTIFY geographyChanged)
+    Q_PROPERTY(EntryListModel* countryItems READ countryItems CONSTANT)
+    Q_PROPERTY(EntryListModel* stateItems READ stateItems CONSTANT)
+    Q_PROPERTY(EntryListModel* cityItems READ cityItems CONSTANT)
     Q_PROPERTY(QString countryName READ countryName NOTIFY geographyChanged)
     Q_PROPERTY(QString stateName READ stateName NOTIFY geographyChanged)
     Q_PROPERTY(QString cityName READ cityName NOTIFY geographyChanged)

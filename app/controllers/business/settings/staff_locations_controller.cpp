@@ -265,10 +265,9 @@ QStringList StaffLocationsController::permissionsOf(const QString& stored)
 
 // ---------------------------------------------------------------- lists for the tabs
 
-QVariantList StaffLocationsController::staffList() const
+void StaffLocationsController::fillStaffList()
 {
-    return m_staffList.get([this] {
-        return mapsOf(m_staff, [](const LocalStaff& s) {
+    m_staffList->setEntries(mapsOf(m_staff, [](const LocalStaff& s) {
             return QVariantMap{
                 {u"id"_s, s.id},
                 {u"user_id"_s, s.userId},
@@ -283,14 +282,12 @@ QVariantList StaffLocationsController::staffList() const
                 {u"invite_status"_s, s.inviteStatus},
                 {u"is_active"_s, s.isActive},
             };
-        });
-    });
+        }));
 }
 
-QVariantList StaffLocationsController::locationList() const
+void StaffLocationsController::fillLocationList()
 {
-    return m_locationList.get([this] {
-        return mapsOf(m_locations, [](const LocalLocation& l) {
+    m_locationList->setEntries(mapsOf(m_locations, [](const LocalLocation& l) {
             return QVariantMap{
                 {u"id"_s, l.id},
                 {u"business_id"_s, l.businessId},
@@ -298,8 +295,7 @@ QVariantList StaffLocationsController::locationList() const
                 {u"address"_s, orNull(l.address)},
                 {u"phone"_s, orNull(l.phone)},
             };
-        });
-    });
+        }));
 }
 
 QVariantMap StaffLocationsController::locationDetails() const
@@ -324,7 +320,7 @@ void StaffLocationsController::_bindStreams()
     m_staffSubscription = m_db->watch(staff, LocalQueries::activeStaff(staff, businessId),
                                       [this](const QList<LocalStaff>& rows) {
                                           m_staff = rows;
-                                          m_staffList.reset();
+                                          fillStaffList();
                                           emit staffMembersChanged();
                                       });
     m_locationsSubscription.reset();
@@ -332,7 +328,7 @@ void StaffLocationsController::_bindStreams()
     m_locationsSubscription = m_db->watch(locations, LocalQueries::activeLocations(locations, businessId),
                                           [this](const QList<LocalLocation>& rows) {
                                               m_locations = rows;
-                                              m_locationList.reset();
+                                              fillLocationList();
                                               emit locationsChanged();
                                           });
 }
@@ -345,7 +341,7 @@ QCoro::Task<void> StaffLocationsController::fetchStaff()
     const StaffTable t = m_db->staff();
     auto read = readRows(*m_db, t, LocalQueries::activeStaff(t, guard.session().businessId), guard, m_staff,
                          [this] {
-                             m_staffList.reset();
+                             fillStaffList();
                              emit staffMembersChanged();
                          },
                          u"Error fetching staff: "_s);
@@ -378,7 +374,7 @@ QCoro::Task<void> StaffLocationsController::fetchLocations()
     const LocationsTable t = m_db->locations();
     auto read = readRows(*m_db, t, LocalQueries::activeLocations(t, businessId), guard, m_locations,
                          [this] {
-                             m_locationList.reset();
+                             fillLocationList();
                              emit locationsChanged();
                          },
                          u"Error fetching locations: "_s);

@@ -34,6 +34,7 @@
 #include "controllers/guarded_action.h"
 #include "core/lifecycle.h"
 #include "core/list_cache.h"
+#include "models/entry_list_model.h"
 #include "storage/database/app_database.h"
 #include "storage/task_guard.h"
 
@@ -47,8 +48,8 @@ class StaffLocationsController : public Controller {
     // The staff and store locations as the tabs show them (maps of the
     // rows; a staff map also has "permissionList"), the backend's location
     // records by id, and whether an invitation is being sent.
-    Q_PROPERTY(QVariantList staffList READ staffList NOTIFY staffMembersChanged)
-    Q_PROPERTY(QVariantList locationList READ locationList NOTIFY locationsChanged)
+    Q_PROPERTY(EntryListModel* staffList READ staffList CONSTANT)
+    Q_PROPERTY(EntryListModel* locationList READ locationList CONSTANT)
     Q_PROPERTY(QVariantMap locationDetails READ locationDetails NOTIFY remoteLocationDetailsChanged)
     Q_PROPERTY(bool isInviting READ isInviting NOTIFY isInvitingChanged)
 public:
@@ -95,7 +96,7 @@ public:
     // does nothing.
     QCoro::Task<void> resendInvite(QString email);
     bool isInviting() const { return m_inviting; }
-    QVariantList staffList() const;
+    EntryListModel* staffList() const { return m_staffList; }
 
     // ------------------------------------------------------------ locations
     struct LocationInput {
@@ -120,7 +121,7 @@ public:
     // a refused one keeps the row and shows the message; one that could
     // not be sent is a local soft delete with a queued DELETE.
     QCoro::Task<bool> removeLocationDetails(QString id);
-    QVariantList locationList() const;
+    EntryListModel* locationList() const { return m_locationList; }
     QVariantMap locationDetails() const;
 
     // For the tabs and dialogs: each runs the operation and answers with
@@ -178,9 +179,13 @@ private:
     QList<LocalStaff> m_staff;
     QList<LocalLocation> m_locations;
     QHash<QString, Json> m_remoteLocationDetails;
-    // The properties as QML reads them (each location row looks up its
-    // details by id): built once per change of their rows.
-    ListCache m_staffList, m_locationList;
+    // The two tabs' rows, filled from m_staff and m_locations.
+    void fillStaffList();
+    void fillLocationList();
+    EntryListModel* m_staffList = new EntryListModel(this);
+    EntryListModel* m_locationList = new EntryListModel(this);
+    // The locations' details as QML reads them (each card looks its own up
+    // by id): built once per change.
     MapCache m_locationDetails;
     QSet<QString> m_resending;   // addresses whose resend runs
     QSet<QString> m_removing;    // locations whose removal runs

@@ -19,12 +19,14 @@ RestockFormController::RestockFormController(AppDatabase* database, QObject* par
       m_database(database ? database : ServiceRegistry::instance().find<AppDatabase>()),
       m_quantity(new TextFieldController(this)),
       m_unitCost(new TextFieldController(this)),
-      m_notes(new TextFieldController(this))
+      m_notes(new TextFieldController(this)),
+      m_supplierItems(new EntryListModel(this)),
+      m_listingItems(new EntryListModel(this)),
+      m_locationItems(new EntryListModel(this))
 {
     // The item subtitles show the cost in the business currency once known.
     connect(BusinessCurrency::instance(), &BusinessCurrency::codeChanged, this, [this] {
-        m_listingItems.reset();
-        emit listingsChanged();
+        fillListingItems();
     });
 }
 
@@ -60,14 +62,14 @@ void RestockFormController::_bindStreams()
     m_suppliersWatch = db->watch(db->suppliers(), LocalQueries::activeSuppliers(db->suppliers(), businessId),
                                  std::function<void(const QList<LocalSupplier>&)>([this](const QList<LocalSupplier>& rows) {
                                      m_suppliers = rows;
-                                     m_supplierItems.reset();
+                                     fillSupplierItems();
                                      m_suppliersLoaded = true;
                                      emit suppliersChanged();
                                  }));
     m_listingsWatch = db->watch(db->listings(), LocalQueries::activeListingsByName(db->listings(), businessId),
                                 std::function<void(const QList<LocalListing>&)>([this](const QList<LocalListing>& rows) {
                                     m_listings = rows;
-                                    m_listingItems.reset();
+                                    fillListingItems();
                                     m_listingsLoaded = true;
                                     emit listingsChanged();
                                 }));
@@ -75,7 +77,7 @@ void RestockFormController::_bindStreams()
         db->locations(), LocalQueries::activeLocations(db->locations(), businessId, true),
         std::function<void(const QList<LocalLocation>&)>([this](const QList<LocalLocation>& rows) {
             m_locations = rows;
-            m_locationItems.reset();
+            fillLocationItems();
             m_locationsLoaded = true;
             emit locationsChanged();
             // The first branch by name, once, when none is chosen yet.
@@ -103,37 +105,31 @@ void RestockFormController::setLocationId(const QString& id)
     emit selectionChanged();
 }
 
-QVariantList RestockFormController::supplierItems() const
+void RestockFormController::fillSupplierItems()
 {
-    return m_supplierItems.get([this] {
-        QVariantList out;
-        for (const LocalSupplier& s : m_suppliers)
-            out << QVariantMap{{u"id"_s, s.id}, {u"name"_s, s.name}, {u"subtitle"_s, RestockRules::supplierSubtitle(s)}};
-        return out;
-    });
+    QVariantList out;
+    for (const LocalSupplier& s : m_suppliers)
+        out << QVariantMap{{u"id"_s, s.id}, {u"name"_s, s.name}, {u"subtitle"_s, RestockRules::supplierSubtitle(s)}};
+    m_supplierItems->setEntries(out);
 }
 
-QVariantList RestockFormController::listingItems() const
+void RestockFormController::fillListingItems()
 {
-    return m_listingItems.get([this] {
-        const QString currency = BusinessCurrency::current();
-        QVariantList out;
-        for (const LocalListing& l : m_listings)
-            out << QVariantMap{{u"id"_s, l.id},
-                               {u"name"_s, RestockRules::listingName(l)},
-                               {u"subtitle"_s, RestockRules::listingSubtitle(l, currency)}};
-        return out;
-    });
+    const QString currency = BusinessCurrency::current();
+    QVariantList out;
+    for (const LocalListing& l : m_listings)
+        out << QVariantMap{{u"id"_s, l.id},
+                           {u"name"_s, RestockRules::listingName(l)},
+                           {u"subtitle"_s, RestockRules::listingSubtitle(l, currency)}};
+    m_listingItems->setEntries(out);
 }
 
-QVariantList RestockFormController::locationItems() const
+void RestockFormController::fillLocationItems()
 {
-    return m_locationItems.get([this] {
-        QVariantList out;
-        for (const LocalLocation& l : m_locations)
-            out << QVariantMap{{u"id"_s, l.id}, {u"name"_s, l.name}, {u"subtitle"_s, l.address.value_or(QString()).trimmed()}};
-        return out;
-    });
+    QVariantList out;
+    for (const LocalLocation& l : m_locations)
+        out << QVariantMap{{u"id"_s, l.id}, {u"name"_s, l.name}, {u"subtitle"_s, l.address.value_or(QString()).trimmed()}};
+    m_locationItems->setEntries(out);
 }
 
 void RestockFormController::chooseListing(const QString& id)

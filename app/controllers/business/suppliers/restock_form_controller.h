@@ -21,8 +21,8 @@
 #include <qcoro/qcorotask.h>
 
 #include "core/lifecycle.h"
-#include "core/list_cache.h"
 #include "core/text_field_controller.h"
+#include "models/entry_list_model.h"
 #include "storage/database/app_database.h"
 #include "storage/local_repository.h"
 #include "storage/task_guard.h"
@@ -35,10 +35,10 @@ class RestockFormController : public Controller {
     Q_PROPERTY(TextFieldController* quantity READ quantity CONSTANT)
     Q_PROPERTY(TextFieldController* unitCost READ unitCost CONSTANT)
     Q_PROPERTY(TextFieldController* notes READ notes CONSTANT)
-    // The pickers' items: {id, name, subtitle}.
-    Q_PROPERTY(QVariantList supplierItems READ supplierItems NOTIFY suppliersChanged)
-    Q_PROPERTY(QVariantList listingItems READ listingItems NOTIFY listingsChanged)
-    Q_PROPERTY(QVariantList locationItems READ locationItems NOTIFY locationsChanged)
+    // The pickers' entries: {id, name, subtitle}.
+    Q_PROPERTY(EntryListModel* supplierItems READ supplierItems CONSTANT)
+    Q_PROPERTY(EntryListModel* listingItems READ listingItems CONSTANT)
+    Q_PROPERTY(EntryListModel* locationItems READ locationItems CONSTANT)
     Q_PROPERTY(bool isSubmitting READ isSubmitting NOTIFY isSubmittingChanged)
 public:
     explicit RestockFormController(QObject* parent = nullptr);
@@ -64,9 +64,9 @@ public:
     const QList<LocalSupplier>& suppliers() const { return m_suppliers; }
     const QList<LocalListing>& listings() const { return m_listings; }
     const QList<LocalLocation>& locations() const { return m_locations; }
-    QVariantList supplierItems() const;
-    QVariantList listingItems() const;
-    QVariantList locationItems() const;
+    EntryListModel* supplierItems() const { return m_supplierItems; }
+    EntryListModel* listingItems() const { return m_listingItems; }
+    EntryListModel* locationItems() const { return m_locationItems; }
     // Whether each watched query has delivered once.
     bool loaded() const { return m_suppliersLoaded && m_listingsLoaded && m_locationsLoaded; }
 
@@ -97,6 +97,11 @@ signals:
     void restockRecorded();
 
 private:
+    // Fill each picker from its rows.
+    void fillSupplierItems();
+    void fillListingItems();
+    void fillLocationItems();
+
     QPointer<AppDatabase> m_database;
     std::unique_ptr<LocalRepository> m_repository;
     QString m_businessId;
@@ -109,9 +114,9 @@ private:
     QList<LocalSupplier> m_suppliers;
     QList<LocalListing> m_listings;
     QList<LocalLocation> m_locations;
-    ListCache m_supplierItems;
-    ListCache m_listingItems;
-    ListCache m_locationItems;
+    EntryListModel* m_supplierItems;
+    EntryListModel* m_listingItems;
+    EntryListModel* m_locationItems;
     bool m_suppliersLoaded = false;
     bool m_listingsLoaded = false;
     bool m_locationsLoaded = false;

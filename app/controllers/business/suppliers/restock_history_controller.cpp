@@ -34,7 +34,7 @@ RestockHistoryController::RestockHistoryController(AppDatabase* database, QObjec
     m_options = {QVariantMap{{u"id"_s, kAll}, {u"name"_s, u"All Suppliers"_s}}};
     // The figures are written in the business currency once it is known.
     connect(BusinessCurrency::instance(), &BusinessCurrency::codeChanged, this, [this] {
-        m_filteredEventsList.reset();
+        fillEvents();
         emit filteredEventsChanged();
     });
 }
@@ -79,7 +79,7 @@ void RestockHistoryController::_bindStreams()
                                             for (const RestockEntry& r : rows)
                                                 events << RestockEvent::from(r);
                                             m_events = std::move(events);
-                                            m_filteredEventsList.reset();
+                                            fillEvents();
                                             m_eventsLoaded = true;
                                             emit filteredEventsChanged();
                                         });
@@ -94,7 +94,7 @@ void RestockHistoryController::setFilter(const QString& id)
     if (value == m_filter)
         return;
     m_filter = value;
-    m_filteredEventsList.reset();
+    fillEvents();
     emit filterChanged();
     emit filteredEventsChanged();
 }
@@ -115,9 +115,9 @@ QString RestockHistoryController::dateText(const QDateTime& local)
     return QLocale().toString(local, u"MMM d, yyyy • h:mm AP"_s);
 }
 
-QVariantList RestockHistoryController::filteredEventsVariant() const
+void RestockHistoryController::fillEvents()
 {
-    return m_filteredEventsList.get([this] {
+    {
         const QString currency = BusinessCurrency::current();
         const auto money = [&](qint64 minor) {
             return currency.isEmpty() ? QString() : CurrencyFormatter::formatPrice(currency, Money::toMajor(minor));
@@ -134,6 +134,6 @@ QVariantList RestockHistoryController::filteredEventsVariant() const
                                {u"totalText"_s, money(e.totalMinor())},
                                {u"staffName"_s, e.staffName},
                                {u"notes"_s, e.notes}};
-        return out;
-    });
+        m_eventEntries->setEntries(out);
+    }
 }

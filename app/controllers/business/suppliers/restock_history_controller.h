@@ -15,7 +15,7 @@
 #include <memory>
 
 #include "core/lifecycle.h"
-#include "core/list_cache.h"
+#include "models/entry_list_model.h"
 #include "storage/database/app_database.h"
 #include "storage/database/local_queries.h"
 
@@ -40,7 +40,7 @@ class RestockHistoryController : public Controller {
     Q_PROPERTY(QString filter READ filter WRITE setFilter NOTIFY filterChanged)
     // Maps {id, dateText, itemName, supplierId, supplierName, quantity,
     // unitCostText, totalText, staffName, notes}.
-    Q_PROPERTY(QVariantList filteredEvents READ filteredEventsVariant NOTIFY filteredEventsChanged)
+    Q_PROPERTY(EntryListModel* filteredEvents READ eventEntries CONSTANT)
     // {id: "ALL", name: "All Suppliers"} then one {id, name} per supplier.
     Q_PROPERTY(QVariantList supplierOptions READ supplierOptions NOTIFY supplierOptionsChanged)
 public:
@@ -57,7 +57,7 @@ public:
     void setFilter(const QString& id);
     const QList<RestockEvent>& events() const { return m_events; }
     QList<RestockEvent> filteredEvents() const;
-    QVariantList filteredEventsVariant() const;
+    EntryListModel* eventEntries() const { return m_eventEntries; }
     QVariantList supplierOptions() const { return m_options; }
     bool eventsLoaded() const { return m_eventsLoaded; }
 
@@ -77,7 +77,10 @@ private:
     QList<RestockEvent> m_events;
     // The shown events with their dates and figures written out: built
     // once per change of the events, the filter or the currency.
-    ListCache m_filteredEventsList;
+    // The events shown, as the cards read them; filled on every change of
+    // the events, the filter or the currency.
+    void fillEvents();
+    EntryListModel* m_eventEntries = new EntryListModel(this);
     QVariantList m_options;
     bool m_eventsLoaded = false;
     std::unique_ptr<QueryWatch> m_suppliersWatch;

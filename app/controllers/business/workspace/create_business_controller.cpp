@@ -119,17 +119,15 @@ void CreateBusinessController::setSelectedCurrency(const QString& code)
     emit selectedCurrencyChanged();
 }
 
-QVariantList CreateBusinessController::currencyItems() const
+void CreateBusinessController::fillCurrencyItems()
 {
-    return m_currencyItems.get([this] {
-        QVariantList items;
-        for (const auto& c : m_currencies)
-            items.append(QVariantMap{{u"id"_s, c.code},
-                                     {u"name"_s, u"%1 (%2) — %3"_s.arg(c.code, c.symbol, c.name)},
-                                     {u"subtitle"_s, c.name},
-                                     {u"symbol"_s, c.symbol}});
-        return items;
-    });
+    QVariantList items;
+    for (const auto& c : m_currencies)
+        items.append(QVariantMap{{u"id"_s, c.code},
+                                 {u"name"_s, u"%1 (%2) — %3"_s.arg(c.code, c.symbol, c.name)},
+                                 {u"subtitle"_s, c.name},
+                                 {u"symbol"_s, c.symbol}});
+    m_currencyItems->setEntries(items);
 }
 
 // ---------------------------------------------------------------- loads
@@ -158,7 +156,7 @@ QCoro::Task<void> CreateBusinessController::_loadCurrencies()
         if (records.isEmpty())
             co_return;
         m_currencies = records;
-        m_currencyItems.reset();
+        fillCurrencyItems();
         emit currenciesChanged();
         if (m_selectedCurrency.isEmpty())
             setSelectedCurrency(records.first().code);

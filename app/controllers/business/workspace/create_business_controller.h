@@ -25,7 +25,7 @@
 #include "core/text_field_controller.h"
 #include "controllers/common/geo_picker.h"
 #include "core/lifecycle.h"
-#include "core/list_cache.h"
+#include "models/entry_list_model.h"
 
 class BusinessController;
 
@@ -39,11 +39,11 @@ class CreateBusinessController : public Controller, public GeoPickerForm {
     Q_PROPERTY(bool isLoading READ isLoading NOTIFY isLoadingChanged)
     Q_PROPERTY(QString errorMessage READ errorMessage NOTIFY errorMessageChanged)
     Q_PROPERTY(bool isCapturing READ isCapturing NOTIFY isCapturingChanged)
-    Q_PROPERTY(QVariantList currencyItems READ currencyItems NOTIFY currenciesChanged)
+    Q_PROPERTY(EntryListModel* currencyItems READ currencyItems CONSTANT)
     Q_PROPERTY(QString selectedCurrency READ selectedCurrency NOTIFY selectedCurrencyChanged)
-    Q_PROPERTY(QVariantList countryItems READ countryItems NOTIFY geographyChanged)
-    Q_PROPERTY(QVariantList stateItems READ stateItems NOTIFY geographyChanged)
-    Q_PROPERTY(QVariantList cityItems READ cityItems NOTIFY geographyChanged)
+    Q_PROPERTY(EntryListModel* countryItems READ countryItems CONSTANT)
+    Q_PROPERTY(EntryListModel* stateItems READ stateItems CONSTANT)
+    Q_PROPERTY(EntryListModel* cityItems READ cityItems CONSTANT)
     Q_PROPERTY(QString countryName READ countryName NOTIFY geographyChanged)
     Q_PROPERTY(QString stateName READ stateName NOTIFY geographyChanged)
     Q_PROPERTY(QString cityName READ cityName NOTIFY geographyChanged)
@@ -71,7 +71,7 @@ public:
     QString errorMessage() const { return m_errorMessage; }
     bool isCapturing() const { return m_capturing; }
     const QList<Currency>& currencies() const { return m_currencies; }
-    QVariantList currencyItems() const;
+    EntryListModel* currencyItems() const { return m_currencyItems; }
     QString selectedCurrency() const { return m_selectedCurrency; }
     // "e.g. +234 800 000 0000" with the dialling code of the chosen
     // country (found by its "iso2"); Nigeria's when it has none.
@@ -121,6 +121,8 @@ signals:
     void coordinatesChanged();
 
 private:
+    // The currency picker's entries from m_currencies.
+    void fillCurrencyItems();
     void setErrorMessage(const QString& value);
     void setSelectedCurrency(const QString& code);
     // The registered BusinessController (memberships and switching), or a
@@ -139,6 +141,6 @@ private:
     QString m_errorMessage;
     QList<Currency> m_currencies;
     // The currencies as picker items, built once per answer.
-    ListCache m_currencyItems;
+    EntryListModel* m_currencyItems = new EntryListModel(this);
     QString m_selectedCurrency;
 };
